@@ -1,0 +1,56 @@
+#pragma once
+
+// Wall time, monotonic uptime and the injectable clock that gives both.
+
+#include <chrono>
+#include <compare>
+#include <cstdint>
+
+namespace lumaro {
+
+// A point in wall time as seconds since 2001-01-01T00:00:00Z, the system's stored date form.
+struct Date {
+  static constexpr double kUnixOffset = 978307200.0;
+
+  double secondsSinceReferenceDate = 0;
+
+  static Date fromUnixSeconds(double unix) { return Date{unix - kUnixOffset}; }
+  double unixSeconds() const { return secondsSinceReferenceDate + kUnixOffset; }
+  Date addingSeconds(double seconds) const { return Date{secondsSinceReferenceDate + seconds}; }
+  double secondsSince(Date other) const {
+    return secondsSinceReferenceDate - other.secondsSinceReferenceDate;
+  }
+
+  friend auto operator<=>(const Date&, const Date&) = default;
+};
+
+// Monotonic time since an arbitrary origin (system uptime).
+using MonotonicTime = std::chrono::nanoseconds;
+using Duration = std::chrono::nanoseconds;
+
+constexpr Duration fromSeconds(double s) {
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
+}
+constexpr Duration fromMilliseconds(std::int64_t ms) {
+  return std::chrono::milliseconds(ms);
+}
+constexpr double toSeconds(Duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// Gives wall time and uptime. Any thread.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual Date now() const = 0;
+  virtual MonotonicTime uptime() const = 0;
+};
+
+// The host's real clocks.
+class SystemClock final : public Clock {
+ public:
+  Date now() const override;
+  MonotonicTime uptime() const override;
+};
+
+}  // namespace lumaro

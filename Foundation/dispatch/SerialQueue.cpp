@@ -1,0 +1,63 @@
+#include "Foundation/dispatch/SerialQueue.h"
+
+#include <pthread.h>
+
+#include <future>
+#include <thread>
+
+#include "Foundation/dispatch/TaskLoop.h"
+
+namespace lumaro {
+
+void setCurrentThreadName(const std::string& name) {
+  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+
+SerialQueue::SerialQueue(std::string name)
+    : name_(std::move(name)), loop_(std::make_shared<TaskLoop>()) {
+  std::promise<void> started;
+  auto ready = started.get_future();
+  thread_ = std::thread([loop = loop_, name = name_, &started] {
+    setCurrentThreadName(name);
+    loop->markRunner();
+    started.set_value();
+    loop->run();
+  });
+  ready.wait();
+}
+
+SerialQueue::~SerialQueue() {
+  loop_->add(Duration::zero(), std::nullopt, [loop = loop_.get()] { loop->stop(); });
+  thread_.join();
+}
+
+void SerialQueue::async(std::function<void()> work) {
+  loop_->add(Duration::zero(), std::nullopt, std::move(work));
+}
+
+void SerialQueue::sync(const std::function<void()>& work) {
+  if (isCurrent()) {
+    work();
+    return;
+  }
+  std::promise<void> done;
+  auto finished = done.get_future();
+  WorkItem item = loop_->add(Duration::zero(), std::nullopt, [&] {
+    work();
+    done.set_value();
+  });
+  if (item.isCancelled()) {
+    return;  // the queue is shutting down
+  }
+  finished.wait();
+}
+
+WorkItem SerialQueue::asyncAfter(Duration delay, std::function<void()> work) {
+  return loop_->add(delay, std::nullopt, std::move(work));
+}
+
+bool SerialQueue::isCurrent() const {
+  return loop_->isCurrent();
+}
+
+}  // namespace lumaro

@@ -1,0 +1,57 @@
+# Shared build settings and the helpers every module uses.
+
+add_library(lumaro_warnings INTERFACE)
+target_compile_options(lumaro_warnings INTERFACE -Wall -Wextra)
+
+if(LUMARO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(LUMARO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# lumaro_library(<name> SOURCES ... DEPS ...): one module folder, one static library.
+function(lumaro_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE lumaro_warnings ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# lumaro_test(<name> SOURCES ... DEPS ...): one GoogleTest executable registered with CTest.
+function(lumaro_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT LUMARO_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumaro_test_support GTest::gtest GTest::gmock
+                                        GTest::gtest_main lumaro_warnings)
+  target_compile_definitions(${name} PRIVATE LUMARO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "LUMARO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                                          TIMEOUT 600)
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# lumaro_fuzz_target(<name> SOURCE <file> DEPS ...): a libFuzzer entry point. Under the fuzz
+# build it is a fuzzer; under the test build the same entry point is linked with a replay
+# driver that feeds it every named bad input in fuzz/inputs/<name>/.
+function(lumaro_fuzz_target name)
+  cmake_parse_arguments(ARG "" "SOURCE" "DEPS" ${ARGN})
+  if(LUMARO_FUZZ)
+    add_executable(fuzz_${name} ${ARG_SOURCE})
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS} lumaro_warnings)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzzers fuzz_${name})
+  elseif(LUMARO_BUILD_TESTS)
+    add_executable(replay_${name} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    target_link_libraries(replay_${name} PRIVATE ${ARG_DEPS} lumaro_warnings)
+    add_test(NAME replay_${name}
+             COMMAND replay_${name} ${PROJECT_SOURCE_DIR}/fuzz/inputs/${name})
+  endif()
+endfunction()

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything under the sanitizers, runs every test, then gives
+# each fuzz target a short run under clang's libFuzzer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+
+cmake --preset test >/dev/null
+cmake --build --preset test -j "$jobs"
+export QT_QPA_PLATFORM=offscreen
+ctest --preset test -j "$jobs"
+
+scripts/fuzz.sh "${LUMARO_FUZZ_SECONDS:-10}"

@@ -1,0 +1,68 @@
+#include "Foundation/Signal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumaro {
+namespace {
+
+TEST(Published, DeliversCurrentValueThenWillChangeAndDidChangeInOrder) {
+  Published<int> value(1);
+  std::vector<std::string> events;
+  auto will = value.onWillChange([&](const int& incoming) {
+    events.push_back("will old=" + std::to_string(value.get()) +
+                     " new=" + std::to_string(incoming));
+  });
+  auto did = value.subscribe(
+      [&](const int& current) { events.push_back("did " + std::to_string(current)); });
+  value = 2;
+  value = 2;  // equal values still notify
+  EXPECT_EQ(events, (std::vector<std::string>{"did 1", "will old=1 new=2", "did 2",
+                                              "will old=2 new=2", "did 2"}));
+}
+
+TEST(Published, SubscriptionEndsWhenItsTokenIsReleased) {
+  Published<std::string> name("a");
+  int calls = 0;
+  {
+    auto token = name.onDidChange([&](const std::string&) { ++calls; });
+    name = "b";
+  }
+  name = "c";
+  EXPECT_EQ(calls, 1);
+
+  auto token = name.onDidChange([&](const std::string&) { ++calls; });
+  token.reset();
+  name = "d";
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(Signal, SubscriberRemovedDuringEmissionIsNotCalledAfterwards) {
+  Signal<int> signal;
+  std::vector<std::string> calls;
+  Subscription second;
+  auto first = signal.connect([&](int) {
+    calls.push_back("first");
+    second.reset();
+  });
+  second = signal.connect([&](int) { calls.push_back("second"); });
+  signal.emit(1);
+  signal.emit(2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "first"}));
+  EXPECT_EQ(signal.subscriberCount(), 1u);
+}
+
+TEST(Signal, TokenOutlivingTheSignalIsHarmless) {
+  Subscription token;
+  {
+    Signal<> signal;
+    token = signal.connect([] {});
+  }
+  token.reset();
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace lumaro

@@ -1,0 +1,132 @@
+#include "Foundation/dispatch/VirtualMainQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumaro {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(VirtualMainQueue, TimersFireInDeadlineOrderAtTheirOwnTimes) {
+  VirtualMainQueue queue;
+  const auto start = queue.clock().uptime();
+  std::vector<std::pair<std::string, milliseconds>> fired;
+  auto record = [&](std::string name) {
+    return [&, name] {
+      fired.emplace_back(name,
+                         std::chrono::duration_cast<milliseconds>(queue.clock().uptime() - start));
+    };
+  };
+  queue.postAfter(milliseconds(300), record("c"));
+  queue.postAfter(milliseconds(100), record("a"));
+  queue.postAfter(milliseconds(200), record("b1"));
+  queue.postAfter(milliseconds(200), record("b2"));  // same deadline: posting order
+
+  EXPECT_EQ(queue.advance(milliseconds(250)), 3u);
+  EXPECT_EQ(queue.clock().uptime() - start, milliseconds(250));
+  queue.advance(milliseconds(100));
+  const std::vector<std::pair<std::string, milliseconds>> expected{{"a", milliseconds(100)},
+                                                                   {"b1", milliseconds(200)},
+                                                                   {"b2", milliseconds(200)},
+                                                                   {"c", milliseconds(300)}};
+  EXPECT_EQ(fired, expected);
+}
+
+TEST(VirtualMainQueue, WallTimeMovesWithUptime) {
+  VirtualMainQueue queue;
+  const Date before = queue.clock().now();
+  queue.advance(milliseconds(1500));
+  EXPECT_DOUBLE_EQ(queue.clock().now().secondsSince(before), 1.5);
+}
+
+TEST(VirtualMainQueue, CancelAndReplaceLeavesOnePendingItem) {
+  VirtualMainQueue queue;
+  TimerSlot slot;
+  int fired = 0;
+  int which = 0;
+  for (int i = 1; i <= 3; ++i) {
+    slot.replace(queue.postAfter(milliseconds(100 * i), [&, i] {
+      ++fired;
+      which = i;
+    }));
+  }
+  EXPECT_EQ(queue.pendingCount(), 1u);
+  queue.advance(milliseconds(1000));
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(which, 3);
+  EXPECT_FALSE(slot.isPending());
+}
+
+TEST(VirtualMainQueue, ZeroDelayNeverRunsInline) {
+  VirtualMainQueue queue;
+  std::vector<std::string> order;
+  queue.post([&] {
+    order.push_back("outer");
+    queue.postAfter(milliseconds(0), [&] { order.push_back("inner"); });
+    order.push_back("outer-end");
+  });
+  queue.postAfter(milliseconds(0), [&] { order.push_back("second"); });
+  EXPECT_TRUE(order.empty());
+  queue.runDue();
+  EXPECT_EQ(order, (std::vector<std::string>{"outer", "outer-end", "second", "inner"}));
+}
+
+TEST(VirtualMainQueue, RepeatingTimerCancelledFromItsOwnCallback) {
+  VirtualMainQueue queue;
+  std::vector<std::int64_t> ticks;
+  const auto start = queue.clock().uptime();
+  WorkItem timer;
+  timer = queue.scheduleRepeating(milliseconds(550), milliseconds(100), [&] {
+    ticks.push_back(
+        std::chrono::duration_cast<milliseconds>(queue.clock().uptime() - start).count());
+    if (ticks.size() == 3) {
+      timer.cancel();
+    }
+  });
+  queue.advance(milliseconds(2000));
+  EXPECT_EQ(ticks, (std::vector<std::int64_t>{550, 650, 750}));
+  EXPECT_EQ(queue.pendingCount(), 0u);
+}
+
+TEST(VirtualMainQueue, CancelledItemNeverRuns) {
+  VirtualMainQueue queue;
+  bool ran = false;
+  auto item = queue.postAfter(milliseconds(10), [&] { ran = true; });
+  item.cancel();
+  queue.advance(milliseconds(20));
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(item.isCancelled());
+}
+
+TEST(VirtualMainQueue, NestedRunUntilDeadlineRunsDueWorkInsideAnItem) {
+  VirtualMainQueue queue;
+  const auto start = queue.clock().uptime();
+  std::vector<std::string> order;
+  bool answered = false;
+  queue.post([&] {
+    order.push_back("waiter starts");
+    queue.postAfter(milliseconds(40), [&] {
+      order.push_back("answer");
+      answered = true;
+    });
+    queue.postAfter(milliseconds(500), [&] { order.push_back("late"); });
+    const bool done = queue.runUntil(start + milliseconds(200), [&] { return answered; });
+    order.push_back(done ? "waiter done" : "waiter timed out");
+  });
+  queue.runDue();
+  EXPECT_EQ(order, (std::vector<std::string>{"waiter starts", "answer", "waiter done"}));
+  EXPECT_EQ(queue.clock().uptime() - start, milliseconds(40));
+
+  // A pass whose condition never holds runs until the deadline and reports it.
+  bool done = queue.runUntil(queue.clock().uptime() + milliseconds(100), [] { return false; });
+  EXPECT_FALSE(done);
+  EXPECT_EQ(queue.clock().uptime() - start, milliseconds(140));
+  queue.advance(milliseconds(1000));
+  EXPECT_EQ(order.back(), "late");
+}
+
+}  // namespace
+}  // namespace lumaro
