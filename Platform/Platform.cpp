@@ -1,0 +1,1 @@
+// The platform layer's library; each family folder adds its own sources.
