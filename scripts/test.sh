@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything under the sanitizers, runs every test, then gives
-# each fuzz target a short run under clang's libFuzzer.
+# Sets up the machine, builds everything under the sanitizers, gives each fuzz target a short
+# run under clang's libFuzzer, then runs every test and prints CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -8,7 +8,8 @@ jobs=$(nproc)
 
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"
-export QT_QPA_PLATFORM=offscreen
-ctest --preset test -j "$jobs"
 
 scripts/fuzz.sh "${LUMARO_FUZZ_SECONDS:-10}"
+
+export QT_QPA_PLATFORM=offscreen
+ctest --preset test -j "$jobs"
