@@ -1,0 +1,288 @@
+// Throughput of the voice decoding path (frame cutting, IMA ADPCM decoding and post-processing)
+// beside FFmpeg's adpcm_ima_ssi decoder, which reads the same stream form: headerless IMA ADPCM,
+// high nibble first, state carried across packets. Both decode the same bytes, and before any
+// timing the two decoders must agree sample for sample. Prints the throughput ratio and what a
+// live 16 kHz stream costs of one core.
+
+#include "Foundation/Bytes.h"
+#include "Kestrune/bluetooth/FrameAccumulator.h"
+#include "Kestrune/bluetooth/IMAADPCMDecoder.h"
+#include "Kestrune/bluetooth/PCMPostprocessor.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lumaro::Bytes;
+using Samples = std::vector<std::int16_t>;
+
+constexpr int sampleRate = 16000;
+constexpr int frameSize = 120;  // bytes per frame and per notification, as a remote sends them
+constexpr int streamSeconds = 60;
+
+// A voice-like test signal: a gliding pitch with harmonics under a syllable envelope, and a
+// little noise.
+Samples voiceLikeSignal() {
+  std::mt19937 random(20240601);
+  std::normal_distribution<double> noise(0.0, 150.0);
+  Samples samples(static_cast<std::size_t>(sampleRate) * streamSeconds);
+  double phase = 0.0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double t = static_cast<double>(i) / sampleRate;
+    const double pitch = 140.0 + 40.0 * std::sin(2 * M_PI * 0.7 * t);
+    phase += 2 * M_PI * pitch / sampleRate;
+    const double envelope = std::pow(std::max(0.0, std::sin(2 * M_PI * 2.5 * t)), 2);
+    double value = 0.0;
+    for (int harmonic = 1; harmonic <= 6; ++harmonic)
+      value += std::sin(harmonic * phase) / harmonic;
+    value = 9000.0 * envelope * value + noise(random);
+    samples[i] = static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0));
+  }
+  return samples;
+}
+
+// A plain IMA ADPCM encoder, high nibble first, tracking the decoder's state exactly.
+Bytes encode(const Samples& samples) {
+  static constexpr std::array<int, 89> steps = {
+      7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+      25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+      88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+      307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+      1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+      3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
+      12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+  static constexpr std::array<int, 8> adjustments = {-1, -1, -1, -1, 2, 4, 6, 8};
+  int predictor = 0;
+  int index = 0;
+  Bytes bytes(samples.size() / 2);
+  for (std::size_t i = 0; i < bytes.size() * 2; ++i) {
+    const int step = steps[static_cast<std::size_t>(index)];
+    int difference = samples[i] - predictor;
+    unsigned nibble = 0;
+    if (difference < 0) {
+      nibble = 8;
+      difference = -difference;
+    }
+    int quantised = step >> 3;
+    if (difference >= step) {
+      nibble |= 4;
+      difference -= step;
+      quantised += step;
+    }
+    if (difference >= step >> 1) {
+      nibble |= 2;
+      difference -= step >> 1;
+      quantised += step >> 1;
+    }
+    if (difference >= step >> 2) {
+      nibble |= 1;
+      quantised += step >> 2;
+    }
+    predictor = std::clamp(predictor + ((nibble & 8) ? -quantised : quantised), -32768, 32767);
+    index = std::clamp(index + adjustments[nibble & 7], 0, 88);
+    bytes[i / 2] |= static_cast<std::uint8_t>(i % 2 == 0 ? nibble << 4 : nibble);
+  }
+  return bytes;
+}
+
+// The stream, with the zeroed padding FFmpeg may read past a packet's end.
+struct Stream {
+  Bytes bytes;
+  std::size_t size = 0;
+  std::span<const std::uint8_t> data() const { return {bytes.data(), size}; }
+};
+
+const Stream& stream() {
+  static const Stream stream = [] {
+    Stream s;
+    s.bytes = encode(voiceLikeSignal());
+    s.size = s.bytes.size();
+    s.bytes.resize(s.size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    return s;
+  }();
+  return stream;
+}
+
+// The toolkit as a voice link runs it, handing each frame's samples to `consume`.
+template <class Consume>
+void decodeWithToolkit(std::span<const std::uint8_t> bytes, bool postprocess, Consume consume) {
+  kestrune::FrameAccumulator accumulator;
+  kestrune::IMAADPCMDecoder decoder;
+  for (std::size_t offset = 0; offset < bytes.size(); offset += frameSize) {
+    const auto notification =
+        bytes.subspan(offset, std::min<std::size_t>(frameSize, bytes.size() - offset));
+    for (const Bytes& frame : accumulator.append(notification, frameSize)) {
+      const Samples samples = decoder.decode(frame);
+      if (postprocess)
+        consume(kestrune::PCMPostprocessor::process(samples, 0.0));
+      else
+        consume(samples);
+    }
+  }
+}
+
+class FFmpegDecoder {
+ public:
+  FFmpegDecoder() {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_ADPCM_IMA_SSI);
+    if (codec == nullptr)
+      return;
+    context_ = avcodec_alloc_context3(codec);
+    context_->sample_rate = sampleRate;
+    av_channel_layout_default(&context_->ch_layout, 1);
+    if (avcodec_open2(context_, codec, nullptr) < 0)
+      avcodec_free_context(&context_);
+    packet_ = av_packet_alloc();
+    frame_ = av_frame_alloc();
+  }
+  FFmpegDecoder(const FFmpegDecoder&) = delete;
+  FFmpegDecoder& operator=(const FFmpegDecoder&) = delete;
+  ~FFmpegDecoder() {
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&context_);
+  }
+
+  bool isOpen() const { return context_ != nullptr; }
+
+  // Decodes one packet; calls consume with the samples of every frame it gives. False on error.
+  template <class Consume>
+  bool decode(std::span<const std::uint8_t> bytes, Consume consume) {
+    packet_->data = const_cast<std::uint8_t*>(bytes.data());
+    packet_->size = static_cast<int>(bytes.size());
+    if (avcodec_send_packet(context_, packet_) < 0)
+      return false;
+    while (true) {
+      const int result = avcodec_receive_frame(context_, frame_);
+      if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+        return true;
+      if (result < 0 ||
+          (frame_->format != AV_SAMPLE_FMT_S16 && frame_->format != AV_SAMPLE_FMT_S16P))
+        return false;
+      consume(std::span<const std::int16_t>(reinterpret_cast<const std::int16_t*>(frame_->data[0]),
+                                            static_cast<std::size_t>(frame_->nb_samples)));
+      av_frame_unref(frame_);
+    }
+  }
+
+ private:
+  AVCodecContext* context_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  AVFrame* frame_ = nullptr;
+};
+
+template <class Consume>
+bool decodeWithFFmpeg(std::span<const std::uint8_t> bytes, Consume consume) {
+  FFmpegDecoder decoder;
+  if (!decoder.isOpen())
+    return false;
+  for (std::size_t offset = 0; offset < bytes.size(); offset += frameSize) {
+    if (!decoder.decode(
+            bytes.subspan(offset, std::min<std::size_t>(frameSize, bytes.size() - offset)),
+            consume))
+      return false;
+  }
+  return true;
+}
+
+bool decodersAgree() {
+  Samples ours;
+  decodeWithToolkit(stream().data(), false,
+                    [&](const Samples& s) { ours.insert(ours.end(), s.begin(), s.end()); });
+  Samples theirs;
+  if (!decodeWithFFmpeg(stream().data(), [&](std::span<const std::int16_t> s) {
+        theirs.insert(theirs.end(), s.begin(), s.end());
+      })) {
+    std::fprintf(stderr, "FFmpeg's adpcm_ima_ssi decoder failed\n");
+    return false;
+  }
+  const auto mismatch = std::mismatch(ours.begin(), ours.end(), theirs.begin(), theirs.end());
+  if (ours.size() != theirs.size() || mismatch.first != ours.end()) {
+    std::fprintf(stderr, "decoders disagree: %zu and %zu samples, first difference at %td\n",
+                 ours.size(), theirs.size(), mismatch.first - ours.begin());
+    return false;
+  }
+  std::printf("decoders agree on all %zu samples\n", ours.size());
+  return true;
+}
+
+void toolkitDecodeAndPostprocess(benchmark::State& state) {
+  std::int64_t checksum = 0;
+  for (auto _ : state) {
+    decodeWithToolkit(stream().data(), true, [&](const Samples& s) { checksum += s.back(); });
+    benchmark::DoNotOptimize(checksum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(stream().size) * 2);
+}
+BENCHMARK(toolkitDecodeAndPostprocess)->Unit(benchmark::kMillisecond);
+
+void ffmpegAdpcmImaSsi(benchmark::State& state) {
+  std::int64_t checksum = 0;
+  for (auto _ : state) {
+    if (!decodeWithFFmpeg(stream().data(),
+                          [&](std::span<const std::int16_t> s) { checksum += s.back(); })) {
+      state.SkipWithError("FFmpeg's decoder failed");
+      break;
+    }
+    benchmark::DoNotOptimize(checksum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(stream().size) * 2);
+}
+BENCHMARK(ffmpegAdpcmImaSsi)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's samples per second while printing the usual table.
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  RateReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (auto rate = run.counters.find("items_per_second"); rate != run.counters.end())
+        samplesPerSecond[run.run_name.function_name] = rate->second.value;
+    }
+  }
+  std::map<std::string, double> samplesPerSecond;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  std::printf("stream: %d s of 16 kHz IMA ADPCM, %zu bytes in %d-byte notifications\n",
+              streamSeconds, stream().size, frameSize);
+  if (!decodersAgree())
+    return 1;
+  std::fflush(stdout);
+  RateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const auto ours = reporter.samplesPerSecond.find("toolkitDecodeAndPostprocess");
+  const auto theirs = reporter.samplesPerSecond.find("ffmpegAdpcmImaSsi");
+  if (ours == reporter.samplesPerSecond.end() || theirs == reporter.samplesPerSecond.end())
+    return 0;  // filtered out
+  std::printf("toolkit %.1f M samples/s, FFmpeg adpcm_ima_ssi %.1f M samples/s, ratio %.2f\n",
+              ours->second / 1e6, theirs->second / 1e6, ours->second / theirs->second);
+  std::printf("a live 16 kHz stream costs %.4f %% of one core\n",
+              100.0 * sampleRate / ours->second);
+  return 0;
+}

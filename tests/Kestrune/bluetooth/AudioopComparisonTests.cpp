@@ -1,0 +1,155 @@
+// Decodes a stream of real speech and compares every sample, before post-processing, with
+// Python's audioop decoding the same bytes from the same state. The stream is made by
+// audioop_reference.py beside this file (espeak-ng, then audioop.lin2adpcm) and arrives in
+// notifications of uneven lengths, cut into frames, re-seeded by audio syncs and closed by a
+// trailing partial frame.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Foundation/Bytes.h"
+#include "Kestrune/bluetooth/ATVVProtocol.h"
+#include "Kestrune/bluetooth/FrameAccumulator.h"
+#include "Kestrune/bluetooth/IMAADPCMDecoder.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace kestrune {
+namespace {
+
+using lumaro::Bytes;
+using Samples = std::vector<std::int16_t>;
+
+constexpr const char* python = "/usr/bin/python3";
+constexpr int frameSize = 120;
+
+struct Sync {
+  std::size_t frame;
+  int predictor;
+  int stepIndex;
+};
+
+// Within audioop's accepted states: syncs to both ends of the ranges and one in between.
+const std::vector<Sync> syncs = {{37, -1234, 40}, {90, 32767, 88}, {91, -32768, 0}};
+
+Bytes readAll(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The audio sync message a remote sends for the given state.
+Bytes syncMessage(const Sync& sync) {
+  const auto predictor = static_cast<std::uint16_t>(static_cast<std::int16_t>(sync.predictor));
+  return {0x0A,
+          0x00,
+          0x00,
+          0x00,
+          static_cast<std::uint8_t>(predictor >> 8),
+          static_cast<std::uint8_t>(predictor & 0xFF),
+          static_cast<std::uint8_t>(sync.stepIndex)};
+}
+
+// Feeds the stream as the owner of a voice link does: notifications through the accumulator,
+// each sync held and applied just before the frame it names, the partial tail decoded last.
+Samples decodeLikeALink(const Bytes& stream, bool lowNibbleFirst) {
+  std::map<std::size_t, ATVVAudioSync> pendingSyncs;
+  for (const Sync& sync : syncs) {
+    const auto message = ATVVProtocol::parseControl(syncMessage(sync));
+    pendingSyncs[sync.frame] = std::get<ATVVAudioSync>(message.value());
+  }
+  FrameAccumulator accumulator;
+  IMAADPCMDecoder decoder;
+  decoder.setLowNibbleFirst(lowNibbleFirst);
+  Samples samples;
+  std::size_t frameIndex = 0;
+  auto decodeNext = [&](const Bytes& frame) {
+    if (auto sync = pendingSyncs.find(frameIndex); sync != pendingSyncs.end())
+      decoder.applySync(sync->second.predictor, sync->second.stepIndex);
+    const Samples decoded = decoder.decode(frame);
+    EXPECT_EQ(decoded.size(), frame.size() * 2);
+    samples.insert(samples.end(), decoded.begin(), decoded.end());
+    ++frameIndex;
+  };
+  const std::size_t notificationSizes[] = {20, 57, 133, 1, 240, 119, 121, 64};
+  std::size_t offset = 0;
+  for (std::size_t i = 0; offset < stream.size(); ++i) {
+    const std::size_t length =
+        std::min(notificationSizes[i % std::size(notificationSizes)], stream.size() - offset);
+    const std::span<const std::uint8_t> notification(stream.data() + offset, length);
+    for (const Bytes& frame : accumulator.append(notification, frameSize)) {
+      EXPECT_EQ(frame.size(), static_cast<std::size_t>(frameSize));
+      decodeNext(frame);
+    }
+    offset += length;
+  }
+  decodeNext(accumulator.takePending());
+  return samples;
+}
+
+std::size_t firstDifference(const Samples& a, const Samples& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i])
+    ++i;
+  return i;
+}
+
+class AudioopComparison : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(python)) << python << " is needed for this check";
+    std::string command =
+        std::string(python) + " '" +
+        (lumaro::test::sourceRoot() / "tests/Kestrune/bluetooth/audioop_reference.py").string() +
+        "' '" + folder_.path().string() + "' " + std::to_string(frameSize);
+    for (const Sync& sync : syncs) {
+      command += " " + std::to_string(sync.frame) + ":" + std::to_string(sync.predictor) + ":" +
+                 std::to_string(sync.stepIndex);
+    }
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    stream_ = readAll(folder_ / "stream.adpcm");
+    const Bytes reference = readAll(folder_ / "reference.pcm");
+    for (std::size_t i = 0; i + 1 < reference.size(); i += 2) {
+      reference_.push_back(static_cast<std::int16_t>(reference[i] | reference[i + 1] << 8));
+    }
+  }
+
+  lumaro::test::TemporaryFolder folder_;
+  Bytes stream_;
+  Samples reference_;
+};
+
+TEST_F(AudioopComparison, FixtureIsRealSpeech) {
+  // Several seconds of voice, not silence, reaching past the syncs, with a partial tail frame.
+  ASSERT_GT(stream_.size(), 92u * frameSize);
+  EXPECT_NE(stream_.size() % frameSize, 0u);
+  EXPECT_EQ(reference_.size(), stream_.size() * 2);
+  int peak = 0;
+  for (std::size_t i = 0; i < 36 * frameSize * 2; ++i)
+    peak = std::max(peak, std::abs(static_cast<int>(reference_[i])));
+  EXPECT_GT(peak, 2000);
+}
+
+TEST_F(AudioopComparison, HighNibbleFirstMatchesAudioop) {
+  const Samples decoded = decodeLikeALink(stream_, false);
+  ASSERT_EQ(decoded.size(), reference_.size());
+  EXPECT_EQ(firstDifference(decoded, reference_), decoded.size());
+}
+
+TEST_F(AudioopComparison, LowNibbleFirstMatchesAudioopOnSwappedBytes) {
+  Bytes swapped = stream_;
+  for (std::uint8_t& byte : swapped)
+    byte = static_cast<std::uint8_t>(byte << 4 | byte >> 4);
+  const Samples decoded = decodeLikeALink(swapped, true);
+  ASSERT_EQ(decoded.size(), reference_.size());
+  EXPECT_EQ(firstDifference(decoded, reference_), decoded.size());
+}
+
+}  // namespace
+}  // namespace kestrune
