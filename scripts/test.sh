@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything under the sanitizers, gives each fuzz target a short
-# run under clang's libFuzzer, then runs every test and prints CTest's summary.
+# run under clang's libFuzzer, runs the benchmarks briefly, then runs every test and prints
+# CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -10,6 +11,7 @@ cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"
 
 scripts/fuzz.sh "${LUMARO_FUZZ_SECONDS:-10}"
+scripts/bench.sh
 
 export QT_QPA_PLATFORM=offscreen
 ctest --preset test -j "$jobs"

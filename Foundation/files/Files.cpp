@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 
+#include <fmt/format.h>
+
 namespace lumaro {
 
 namespace fs = std::filesystem;
@@ -40,8 +42,7 @@ Unexpected<FileError> failure(std::string operation, const fs::path& path, int c
 std::string temporaryName(const fs::path& path) {
   static std::atomic<unsigned> counter{0};
   std::random_device device;
-  return "." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-         std::to_string(counter++) + "-" + std::to_string(device());
+  return fmt::format(".{}.tmp-{}-{}-{}", path.filename().string(), ::getpid(), counter++, device());
 }
 
 }  // namespace
