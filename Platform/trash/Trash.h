@@ -1,7 +1,7 @@
 #pragma once
 
 // Moving files and folders to the user's trash, the way desktop file managers on Linux keep
-// it (the freedesktop.org trash specification), so that a deletion can be undone from there.
+// it (the freedesktop.org Trash layout), so that a deletion can be undone from there.
 
 #include <filesystem>
 

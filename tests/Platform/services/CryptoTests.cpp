@@ -157,7 +157,7 @@ TEST(HkdfTest, RefusesLengthsOutsideTheDigestRange) {
   EXPECT_EQ(hkdfSha256(Bytes(32, 1), {}, {}, 255 * 32)->size(), 255u * 32u);
 }
 
-// The GCM specification's test case 16 (AES-256, 96-bit IV, associated data, a plaintext
+// Test case 16 of McGrew and Viega's GCM paper (AES-256, 96-bit IV, associated data, a plaintext
 // that does not fill its last block), as published with NIST's GCM documents.
 struct GcmVector {
   Bytes key = hex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
