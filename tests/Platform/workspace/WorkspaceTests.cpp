@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "Platform/workspace/linux/DesktopEntryWorkspace.h"
+#include "Platform/workspace/sim/SimWorkspace.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace lumaro::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each backend with a way to install an application into it.
+struct SimBackend {
+  SimWorkspace workspace;
+  fs::path install(const std::string& bundleIdentifier) {
+    fs::path location = "/Applications/" + bundleIdentifier + ".app";
+    workspace.installApplication(bundleIdentifier, location);
+    return location;
+  }
+};
+
+struct DesktopEntryBackend {
+  test::TemporaryFolder home;
+  DesktopEntryWorkspace workspace{{home / "applications"}};
+  fs::path install(const std::string& bundleIdentifier) {
+    fs::create_directories(home / "applications");
+    fs::path entry = home / "applications" / (bundleIdentifier + ".desktop");
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Test\n";
+    return entry;
+  }
+};
+
+template <class Backend>
+class WorkspaceContract : public testing::Test {
+ protected:
+  Backend backend;
+  const Workspace& workspace() const { return backend.workspace; }
+};
+
+using Backends = testing::Types<SimBackend, DesktopEntryBackend>;
+TYPED_TEST_SUITE(WorkspaceContract, Backends);
+
+TYPED_TEST(WorkspaceContract, FindsInstalledApplicationsByExactBundleIdentifier) {
+  EXPECT_FALSE(this->workspace().isApplicationInstalled("com.apple.Safari"));
+  const fs::path location = this->backend.install("com.apple.Safari");
+  EXPECT_EQ(this->workspace().urlForApplication("com.apple.Safari"), location);
+  EXPECT_TRUE(this->workspace().isApplicationInstalled("com.apple.Safari"));
+  EXPECT_FALSE(this->workspace().isApplicationInstalled("com.apple.Safar"));
+  EXPECT_FALSE(this->workspace().isApplicationInstalled("com.apple.safari"));
+  EXPECT_FALSE(this->workspace().isApplicationInstalled(""));
+}
+
+std::vector<fs::path> foldersFor(std::map<std::string, std::string> variables) {
+  return DesktopEntryWorkspace::applicationFolders(
+      [&](const char* name) -> std::optional<std::string> {
+        if (auto found = variables.find(name); found != variables.end()) {
+          return found->second;
+        }
+        return std::nullopt;
+      });
+}
+
+TEST(DesktopEntryWorkspace, ApplicationFoldersFollowTheXdgVariables) {
+  EXPECT_EQ(
+      foldersFor({{"XDG_DATA_HOME", "/data/home"}, {"XDG_DATA_DIRS", "/a:/b/"}}),
+      (std::vector<fs::path>{"/data/home/applications", "/a/applications", "/b/applications"}));
+  EXPECT_EQ(foldersFor({{"HOME", "/home/ann"}}),
+            (std::vector<fs::path>{"/home/ann/.local/share/applications",
+                                   "/usr/local/share/applications", "/usr/share/applications"}));
+  EXPECT_EQ(foldersFor({{"HOME", "/home/ann"}, {"XDG_DATA_HOME", ""}, {"XDG_DATA_DIRS", ""}}),
+            (std::vector<fs::path>{"/home/ann/.local/share/applications",
+                                   "/usr/local/share/applications", "/usr/share/applications"}));
+  // Relative entries and empty ones are ignored.
+  EXPECT_EQ(foldersFor({{"XDG_DATA_HOME", "relative"}, {"XDG_DATA_DIRS", "::rel:/c"}}),
+            (std::vector<fs::path>{"/c/applications"}));
+}
+
+TEST(DesktopEntryWorkspace, SearchesTheFoldersInOrder) {
+  test::TemporaryFolder root;
+  const fs::path first = root / "home/applications";
+  const fs::path second = root / "system/applications";
+  fs::create_directories(first);
+  fs::create_directories(second);
+  std::ofstream(second / "dev.zed.Zed.desktop") << "[Desktop Entry]\n";
+  std::ofstream(second / "com.google.Chrome.desktop") << "[Desktop Entry]\n";
+  std::ofstream(first / "com.google.Chrome.desktop") << "[Desktop Entry]\n";
+  fs::create_directories(first / "com.openai.codex.desktop");  // a folder is no entry
+
+  DesktopEntryWorkspace workspace({root / "missing", first, second});
+  EXPECT_EQ(workspace.urlForApplication("com.google.Chrome"), first / "com.google.Chrome.desktop");
+  EXPECT_EQ(workspace.urlForApplication("dev.zed.Zed"), second / "dev.zed.Zed.desktop");
+  EXPECT_EQ(workspace.urlForApplication("com.openai.codex"), std::nullopt);
+}
+
+TEST(DesktopEntryWorkspace, IdentifiersThatAreNoPlainFileNameFindNothing) {
+  test::TemporaryFolder root;
+  const fs::path folder = root / "share/applications";
+  fs::create_directories(folder);
+  std::ofstream(root / "share/outside.desktop") << "[Desktop Entry]\n";
+  std::ofstream(root / "share/applications/..desktop") << "[Desktop Entry]\n";
+  DesktopEntryWorkspace workspace({folder});
+  for (std::string_view identifier :
+       {std::string_view("../outside"), std::string_view("."), std::string_view(".."),
+        std::string_view("a/b"), std::string_view("ok\0x", 4)}) {
+    SCOPED_TRACE(identifier);
+    EXPECT_EQ(workspace.urlForApplication(identifier), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace lumaro::platform
