@@ -1,9 +1,6 @@
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
+#include "Platform/text/TextServices.h"
 
 #include <array>
 #include <optional>
@@ -83,41 +80,6 @@ std::string formatted(std::string format, std::string_view argument) {
   return format;
 }
 
-std::string uppercased(std::string_view text) {
-  std::string result;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toUpper(icu::Locale::getRoot())
-      .toUTF8String(result);
-  return result;
-}
-
-// Trims Unicode white space and line breaks at both ends.
-std::string_view trimmed(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t start = 0;
-  while (start < length) {
-    int32_t next = start;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) {
-      break;
-    }
-    start = next;
-  }
-  int32_t end = length;
-  while (end > start) {
-    int32_t previous = end;
-    UChar32 c;
-    U8_PREV(bytes, start, previous, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) {
-      break;
-    }
-    end = previous;
-  }
-  return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-}
-
 bool namesKeyCode(std::string_view label, std::string_view chinesePrefix) {
   return label.starts_with("Key Code ") || label.starts_with(chinesePrefix);
 }
@@ -147,7 +109,8 @@ std::string symbolKeyLabel(const CustomKeyboardShortcut& shortcut, const TextLoo
   if (auto label = find(kSymbolKeys, shortcut.keyCode)) {
     return std::string(*label);
   }
-  const std::string_view label = trimmed(shortcut.keyLabel);
+  const std::string_view label =
+      lumaro::platform::text::trimmingWhitespaceAndNewlines(shortcut.keyLabel);
   if (label.empty() || namesKeyCode(label, "键码")) {
     return keyCodeText(shortcut, texts);
   }
@@ -213,7 +176,7 @@ std::string CustomKeyboardShortcut::keyLabelFor(const KeyEvent& event) {
   if (auto label = find(kCapturedKeys, event.keyCode)) {
     return std::string(*label);
   }
-  std::string characters = uppercased(event.charactersIgnoringModifiers);
+  std::string characters = lumaro::platform::text::uppercased(event.charactersIgnoringModifiers);
   if (!characters.empty()) {
     return characters;
   }
