@@ -66,3 +66,25 @@ TEST(Signal, TokenOutlivingTheSignalIsHarmless) {
 
 }  // namespace
 }  // namespace lumaro
+
+#include "Foundation/Log.h"
+
+namespace lumaro {
+namespace {
+
+TEST(Log, CaptureGuardsNestAndRestoreThePreviousSink) {
+  writeLog("dropped: no sink");
+  ScopedLogCapture outer;
+  writeLog("APP START");
+  {
+    ScopedLogCapture inner;
+    writeLog("HID PRESS button=ok");
+    EXPECT_EQ(inner.linesStartingWith("HID PRESS"),
+              (std::vector<std::string>{"HID PRESS button=ok"}));
+  }
+  writeLog("APP STOP");
+  EXPECT_EQ(outer.lines(), (std::vector<std::string>{"APP START", "APP STOP"}));
+}
+
+}  // namespace
+}  // namespace lumaro
