@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -83,20 +84,17 @@ Expected<PropertyList, PropertyListReadError> fromNode(plist_t node, int depth) 
       return PropertyList(real);
     }
     case PLIST_STRING: {
-      char* text = nullptr;
-      plist_get_string_val(node, &text);
-      std::string copy = text != nullptr ? text : "";
-      std::free(text);
-      return PropertyList(std::move(copy));
+      // The pointer forms: the copying ones assert on texts holding a NUL.
+      std::uint64_t length = 0;
+      const char* text = plist_get_string_ptr(node, &length);
+      return PropertyList(text != nullptr ? std::string(text, ::strnlen(text, length))
+                                          : std::string());
     }
     case PLIST_DATA: {
-      char* bytes = nullptr;
       std::uint64_t length = 0;
-      plist_get_data_val(node, &bytes, &length);
-      Bytes copy(reinterpret_cast<const std::uint8_t*>(bytes),
-                 reinterpret_cast<const std::uint8_t*>(bytes) + (bytes != nullptr ? length : 0));
-      std::free(bytes);
-      return PropertyList(std::move(copy));
+      const char* bytes = plist_get_data_ptr(node, &length);
+      const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes);
+      return PropertyList(bytes != nullptr ? Bytes(begin, begin + length) : Bytes());
     }
     case PLIST_DATE: {
       std::int32_t seconds = 0;
