@@ -1,0 +1,41 @@
+# Bundle information read at run time, and the build step that writes it.
+target_sources(lumaro_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/BundleInformation.cpp)
+
+set(LUMARO_BUNDLE_IDENTIFIER "com.fernwick.k4t4t" CACHE STRING "CFBundleIdentifier")
+set(LUMARO_BUILD_NUMBER "1" CACHE STRING "CFBundleVersion")
+set(LUMARO_BUILD_CHANNEL "local" CACHE STRING
+    "LumaroBuildChannel: local, release, internalQA, public, private or beta")
+set(LUMARO_PRIVATE_PLATFORM_VERSION "${PROJECT_VERSION}" CACHE STRING
+    "LumaroPrivatePlatformVersion")
+set(LUMARO_DIAGNOSTIC_PUBLIC_KEY "" CACHE STRING
+    "LumaroDiagnosticPublicKey (Base64); left out when empty")
+option(LUMARO_HCI_CANDIDATE "K4T4THCICandidate" OFF)
+
+# lumaro_bundle_information(<target> RESOURCES <folder>): writes Info.plist beside the target's
+# executable on every build (the file changes only when a value does, the source commit and
+# dirty flag included) and links "resources" there to the given folder.
+function(lumaro_bundle_information target)
+  cmake_parse_arguments(ARG "" "RESOURCES" "" ${ARGN})
+  if(LUMARO_HCI_CANDIDATE)
+    set(hci true)
+  else()
+    set(hci false)
+  endif()
+  add_custom_target(${target}_bundle_information ALL
+    COMMAND ${CMAKE_COMMAND}
+      -DOUTPUT_FOLDER=$<TARGET_FILE_DIR:${target}>
+      -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+      -DRESOURCES=${ARG_RESOURCES}
+      -DEXECUTABLE=$<TARGET_FILE_NAME:${target}>
+      -DIDENTIFIER=${LUMARO_BUNDLE_IDENTIFIER}
+      -DSHORT_VERSION=${PROJECT_VERSION}
+      -DBUILD_NUMBER=${LUMARO_BUILD_NUMBER}
+      -DCHANNEL=${LUMARO_BUILD_CHANNEL}
+      -DPLATFORM_VERSION=${LUMARO_PRIVATE_PLATFORM_VERSION}
+      -DPUBLIC_KEY=${LUMARO_DIAGNOSTIC_PUBLIC_KEY}
+      -DHCI_CANDIDATE=${hci}
+      -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/GenerateBundleInformation.cmake
+    COMMENT "Writing the bundle information of ${target}"
+    VERBATIM)
+  add_dependencies(${target} ${target}_bundle_information)
+endfunction()

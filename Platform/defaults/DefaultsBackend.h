@@ -1,0 +1,64 @@
+#pragma once
+
+// Where user-defaults domains live: the storage under UserDefaults, one per process, shared by
+// the standard defaults and every suite made from it. Backends: InMemoryDefaultsBackend and,
+// on Linux, PlistFileDefaultsBackend. Main queue only.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Foundation/Expected.h"
+#include "Foundation/files/Files.h"
+#include "Platform/defaults/PropertyList.h"
+
+namespace lumaro::platform {
+
+enum class DefaultsErrorKind {
+  unreadableFile,  // the domain's file could not be parsed; it was kept aside
+  readFailed,      // the domain's file could not be read
+  writeFailed,     // the domain's file could not be written or removed
+  lockFailed,      // the preferences folder could not be locked
+};
+
+struct DefaultsError {
+  DefaultsErrorKind kind = DefaultsErrorKind::writeFailed;
+  std::string domain;
+  FileError file;  // the failing file operation, when there is one
+  // unreadableFile: where the unparsable file was moved (empty when it could not be moved).
+  std::filesystem::path keptAsidePath;
+
+  std::string description() const;
+  friend bool operator==(const DefaultsError&, const DefaultsError&) = default;
+};
+
+// True for a name that can name a domain: not empty, at most 200 bytes, not "." or "..", no
+// "/" and no NUL, so that "<name>.plist" is exactly one file inside the preferences folder.
+bool isUsableDomainName(std::string_view name);
+
+class DefaultsBackend {
+ public:
+  virtual ~DefaultsBackend() = default;
+
+  // Every operation takes a domain name that passes isUsableDomainName(); callers check.
+
+  virtual std::optional<PropertyList> value(std::string_view domain, std::string_view key) = 0;
+  // Memory changes at once; the change reaches storage promptly or at synchronize().
+  virtual void setValue(std::string_view domain, std::string_view key, PropertyList value) = 0;
+  virtual void removeValue(std::string_view domain, std::string_view key) = 0;
+
+  // The whole domain; absent when the domain does not exist (never written, or removed).
+  virtual std::optional<PropertyListDictionary> domain(std::string_view name) = 0;
+  // Replaces the whole domain (it exists afterwards, also when `values` is empty).
+  virtual void setDomain(std::string_view name, PropertyListDictionary values) = 0;
+  virtual void removeDomain(std::string_view name) = 0;
+
+  // Writes the domain's changes to storage now; the error says why they could not be.
+  virtual Expected<void, DefaultsError> synchronize(std::string_view name) = 0;
+
+  // The problem met when the domain was loaded (for example a file kept aside), if any.
+  virtual std::optional<DefaultsError> loadError(std::string_view name) = 0;
+};
+
+}  // namespace lumaro::platform

@@ -1,0 +1,181 @@
+#include "Platform/defaults/PropertyListXml.h"
+
+#include <plist/plist.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace lumaro::platform {
+
+namespace {
+
+struct PlistFree {
+  void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistNode = std::unique_ptr<void, PlistFree>;
+
+// libplist keeps dates as whole seconds and microseconds since 2001 in 32-bit fields.
+plist_t newDate(Date date) {
+  double seconds = std::floor(date.secondsSinceReferenceDate);
+  if (!std::isfinite(seconds)) {
+    seconds = 0;
+  }
+  constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+  constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+  seconds = std::clamp(seconds, kLowest, kHighest);
+  return plist_new_date(static_cast<std::int32_t>(seconds), 0);
+}
+
+plist_t toNode(const PropertyList& value) {
+  return std::visit(
+      [](const auto& member) -> plist_t {
+        using T = std::decay_t<decltype(member)>;
+        if constexpr (std::is_same_v<T, Bytes>) {
+          return plist_new_data(reinterpret_cast<const char*>(member.data()), member.size());
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return plist_new_string(member.c_str());
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return plist_new_bool(member ? 1 : 0);
+        } else if constexpr (std::is_same_v<T, PropertyList::Integer>) {
+          return plist_new_uint(static_cast<std::uint64_t>(member.bits));
+        } else if constexpr (std::is_same_v<T, double>) {
+          return plist_new_real(member);
+        } else if constexpr (std::is_same_v<T, Date>) {
+          return newDate(member);
+        } else if constexpr (std::is_same_v<T, PropertyListArray>) {
+          plist_t array = plist_new_array();
+          for (const auto& item : member) {
+            plist_array_append_item(array, toNode(item));
+          }
+          return array;
+        } else {
+          plist_t dictionary = plist_new_dict();
+          for (const auto& [key, item] : member) {
+            plist_dict_set_item(dictionary, key.c_str(), toNode(item));
+          }
+          return dictionary;
+        }
+      },
+      value.value());
+}
+
+Expected<PropertyList, PropertyListReadError> fromNode(plist_t node, int depth) {
+  if (depth > kMaxPropertyListDepth) {
+    return unexpected(PropertyListReadError::tooDeep);
+  }
+  switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+      std::uint8_t flag = 0;
+      plist_get_bool_val(node, &flag);
+      return PropertyList(flag != 0);
+    }
+    case PLIST_UINT: {
+      std::uint64_t bits = 0;
+      plist_get_uint_val(node, &bits);
+      return PropertyList(static_cast<std::int64_t>(bits));
+    }
+    case PLIST_REAL: {
+      double real = 0;
+      plist_get_real_val(node, &real);
+      return PropertyList(real);
+    }
+    case PLIST_STRING: {
+      // The pointer forms: the copying ones assert on texts holding a NUL.
+      std::uint64_t length = 0;
+      const char* text = plist_get_string_ptr(node, &length);
+      return PropertyList(text != nullptr ? std::string(text, ::strnlen(text, length))
+                                          : std::string());
+    }
+    case PLIST_DATA: {
+      std::uint64_t length = 0;
+      const char* bytes = plist_get_data_ptr(node, &length);
+      const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes);
+      return PropertyList(bytes != nullptr ? Bytes(begin, begin + length) : Bytes());
+    }
+    case PLIST_DATE: {
+      std::int32_t seconds = 0;
+      std::int32_t microseconds = 0;
+      plist_get_date_val(node, &seconds, &microseconds);
+      return PropertyList(Date{static_cast<double>(seconds) + microseconds / 1e6});
+    }
+    case PLIST_ARRAY: {
+      PropertyListArray array;
+      std::uint32_t count = plist_array_get_size(node);
+      array.reserve(count);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        auto item = fromNode(plist_array_get_item(node, i), depth + 1);
+        if (!item) {
+          return unexpected(item.error());
+        }
+        array.push_back(std::move(*item));
+      }
+      return PropertyList(std::move(array));
+    }
+    case PLIST_DICT: {
+      PropertyListDictionary dictionary;
+      plist_dict_iter iterator = nullptr;
+      plist_dict_new_iter(node, &iterator);
+      Expected<PropertyList, PropertyListReadError> failure;
+      bool failed = false;
+      while (iterator != nullptr) {
+        char* key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(node, iterator, &key, &item);
+        if (item == nullptr) {
+          std::free(key);
+          break;
+        }
+        std::string keyCopy = key != nullptr ? key : "";
+        std::free(key);
+        auto converted = fromNode(item, depth + 1);
+        if (!converted) {
+          failure = unexpected(converted.error());
+          failed = true;
+          break;
+        }
+        dictionary.insert_or_assign(std::move(keyCopy), std::move(*converted));
+      }
+      std::free(iterator);
+      if (failed) {
+        return failure;
+      }
+      return PropertyList(std::move(dictionary));
+    }
+    default:
+      return unexpected(PropertyListReadError::unsupported);
+  }
+}
+
+}  // namespace
+
+Expected<PropertyList, PropertyListReadError> parsePropertyListXml(
+    std::span<const std::uint8_t> bytes) {
+  if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+    return unexpected(PropertyListReadError::malformed);
+  }
+  plist_t root = nullptr;
+  plist_from_xml(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::uint32_t>(bytes.size()), &root);
+  if (root == nullptr) {
+    return unexpected(PropertyListReadError::malformed);
+  }
+  PlistNode owner(root);
+  return fromNode(root, 0);
+}
+
+Bytes propertyListXml(const PropertyList& value) {
+  PlistNode root(toNode(value));
+  char* xml = nullptr;
+  std::uint32_t length = 0;
+  plist_to_xml(root.get(), &xml, &length);
+  Bytes bytes(reinterpret_cast<const std::uint8_t*>(xml),
+              reinterpret_cast<const std::uint8_t*>(xml) + (xml != nullptr ? length : 0));
+  plist_to_xml_free(xml);
+  return bytes;
+}
+
+}  // namespace lumaro::platform

@@ -1,0 +1,117 @@
+#include "Platform/defaults/linux/PreferencesFolder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "Platform/defaults/PropertyListXml.h"
+
+namespace lumaro::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+DefaultsError errorOf(DefaultsErrorKind kind, std::string_view domain, std::string operation,
+                      const fs::path& path, int code) {
+  return DefaultsError{
+      kind, std::string(domain), FileError{std::move(operation), code, path.string()}, {}};
+}
+
+}  // namespace
+
+PreferencesFolder::PreferencesFolder(fs::path folder, FileWriter& writer)
+    : folder_(std::move(folder)), writer_(writer) {}
+
+fs::path PreferencesFolder::fileFor(std::string_view domain) const {
+  return folder_ / (std::string(domain) + ".plist");
+}
+
+Expected<PreferencesFolder::Lock, DefaultsError> PreferencesFolder::lock(std::string_view domain,
+                                                                         bool createFolder) {
+  if (createFolder) {
+    if (auto created = createDirectories(folder_, 0700); !created) {
+      return unexpected(
+          DefaultsError{DefaultsErrorKind::writeFailed, std::string(domain), created.error(), {}});
+    }
+  }
+  int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT && !createFolder) {
+      return Lock();
+    }
+    return unexpected(errorOf(DefaultsErrorKind::lockFailed, domain, "open", folder_, errno));
+  }
+  FileDescriptor descriptor(fd);
+  while (::flock(descriptor.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      return unexpected(errorOf(DefaultsErrorKind::lockFailed, domain, "flock", folder_, errno));
+    }
+  }
+  return Lock(std::move(descriptor));
+}
+
+Expected<PreferencesFolder::Contents, DefaultsError> PreferencesFolder::read(
+    std::string_view domain) {
+  fs::path file = fileFor(domain);
+  auto bytes = readFile(file);
+  if (!bytes) {
+    if (bytes.error().code == ENOENT) {
+      return Contents{};
+    }
+    return unexpected(
+        DefaultsError{DefaultsErrorKind::readFailed, std::string(domain), bytes.error(), {}});
+  }
+  auto parsed = parsePropertyListXml(*bytes);
+  if (parsed && parsed->isDictionary()) {
+    return Contents{*parsed->asDictionary(), true, std::nullopt};
+  }
+  return Contents{{}, false, keepAside(domain)};
+}
+
+DefaultsError PreferencesFolder::keepAside(std::string_view domain) {
+  fs::path file = fileFor(domain);
+  DefaultsError error{DefaultsErrorKind::unreadableFile, std::string(domain), {}, {}};
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    fs::path aside = file;
+    aside += attempt == 1 ? std::string(".corrupt") : ".corrupt-" + std::to_string(attempt);
+    // RENAME_NOREPLACE: an earlier kept-aside file is never overwritten.
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      error.keptAsidePath = aside;
+      return error;
+    }
+    if (errno != EEXIST) {
+      error.file = FileError{"rename", errno, file.string()};
+      break;
+    }
+  }
+  if (error.file.operation.empty()) {
+    error.file = FileError{"rename", EEXIST, file.string()};
+  }
+  return error;
+}
+
+Expected<void, DefaultsError> PreferencesFolder::write(std::string_view domain,
+                                                       const PropertyListDictionary& values) {
+  Bytes xml = propertyListXml(PropertyList(values));
+  fs::path file = fileFor(domain);
+  if (auto written = writer_.writeAtomically(file, xml, 0600); !written) {
+    return unexpected(
+        DefaultsError{DefaultsErrorKind::writeFailed, std::string(domain), written.error(), {}});
+  }
+  return {};
+}
+
+Expected<void, DefaultsError> PreferencesFolder::remove(std::string_view domain) {
+  fs::path file = fileFor(domain);
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+    return unexpected(errorOf(DefaultsErrorKind::writeFailed, domain, "unlink", file, errno));
+  }
+  return {};
+}
+
+}  // namespace lumaro::platform

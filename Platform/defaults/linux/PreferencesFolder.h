@@ -1,0 +1,58 @@
+#pragma once
+
+// The folder of domain files "<domain>.plist" (XML property lists) and its exclusive lock,
+// which every process takes around reading, merging and replacing a domain file. Writes go
+// through the injected FileWriter (atomic replacement); an unparsable file is moved aside to
+// "<domain>.plist.corrupt" (or ".corrupt-2", ...), never overwritten. Any thread, but one
+// object is used by one thread at a time.
+
+#include <filesystem>
+#include <optional>
+
+#include "Foundation/files/Files.h"
+#include "Platform/defaults/DefaultsBackend.h"
+
+namespace lumaro::platform {
+
+class PreferencesFolder {
+ public:
+  PreferencesFolder(std::filesystem::path folder, FileWriter& writer);
+
+  // The folder's exclusive advisory lock (flock on the folder itself, so no lock file is
+  // left beside the domains); released with the object.
+  class Lock {
+   public:
+    Lock() = default;
+    explicit Lock(FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
+
+   private:
+    FileDescriptor descriptor_;  // invalid when the folder does not exist: nothing to guard
+  };
+  // `createFolder`: make the folder (0700) when it is missing, for a write that follows.
+  Expected<Lock, DefaultsError> lock(std::string_view domain, bool createFolder);
+
+  struct Contents {
+    PropertyListDictionary values;
+    bool exists = false;
+    // Set when the file could not be parsed and was kept aside; the values are then empty.
+    std::optional<DefaultsError> keptAside;
+  };
+  // Under the lock: the domain's file, or no values when there is none.
+  Expected<Contents, DefaultsError> read(std::string_view domain);
+  // Under the lock: replaces the domain's file with the values.
+  Expected<void, DefaultsError> write(std::string_view domain,
+                                      const PropertyListDictionary& values);
+  // Under the lock: removes the domain's file (a missing file is fine).
+  Expected<void, DefaultsError> remove(std::string_view domain);
+
+  std::filesystem::path fileFor(std::string_view domain) const;
+  const std::filesystem::path& path() const { return folder_; }
+
+ private:
+  DefaultsError keepAside(std::string_view domain);
+
+  std::filesystem::path folder_;
+  FileWriter& writer_;
+};
+
+}  // namespace lumaro::platform

@@ -1,0 +1,44 @@
+#pragma once
+
+// Where the application keeps its files, in one place. On Linux the platform's folders map to
+// the XDG base directories: Preferences → config home, Application Support → data home, Logs →
+// state home, and the trash is the data home's "Trash" (freedesktop.org trash). Every folder is
+// injectable (tests build their own value) and may be absent when the user has no home.
+// Folders the system creates are private (0700): use createPrivateFolder().
+
+#include <filesystem>
+#include <optional>
+
+#include "Foundation/Expected.h"
+#include "Foundation/files/Files.h"
+#include "Platform/environment/ProcessEnvironment.h"
+
+namespace lumaro::platform {
+
+struct ApplicationPaths {
+  std::optional<std::filesystem::path> preferences;
+  std::optional<std::filesystem::path> applicationSupport;
+  std::optional<std::filesystem::path> logs;
+  std::optional<std::filesystem::path> trash;
+
+  // From XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME when they hold absolute paths,
+  // else from HOME (".config", ".local/share", ".local/state"); absent when neither serves.
+  static ApplicationPaths fromEnvironment(const EnvironmentVariables& variables);
+  // Every folder under one root ("<root>/Preferences", ...), for tests and isolated runs.
+  static ApplicationPaths underRoot(const std::filesystem::path& root);
+
+  // The application's own folder in Application Support: "k4t4t".
+  std::optional<std::filesystem::path> supportFolder() const;
+  // The public diagnostic event store's folder: "Lumaro/Diagnostics" in Application Support.
+  std::optional<std::filesystem::path> diagnosticsFolder() const;
+  // The user log folder: "k4t4t" in Logs.
+  std::optional<std::filesystem::path> logFolder() const;
+
+  friend bool operator==(const ApplicationPaths&, const ApplicationPaths&) = default;
+};
+
+// Creates the folder and its missing parents with permissions 0700 (an existing folder is
+// accepted as it is).
+Expected<void, FileError> createPrivateFolder(const std::filesystem::path& folder);
+
+}  // namespace lumaro::platform

@@ -1,0 +1,336 @@
+#include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Platform/defaults/UserDefaults.h"
+#include "tests/support/FailingFileWriter.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace lumaro::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDomain = "com.fernwick.k4t4t";
+
+std::string readText(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs /usr/bin/python3 with a script and one path argument; returns its standard output.
+std::string runPython(const std::string& script, const fs::path& argument) {
+  fs::path scriptFile = argument.parent_path() / "check.py";
+  writeText(scriptFile, script);
+  std::string command =
+      "/usr/bin/python3 '" + scriptFile.string() + "' '" + argument.string() + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    return "popen failed";
+  }
+  std::string output;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+    output.append(buffer, n);
+  }
+  int status = ::pclose(pipe);
+  if (status != 0) {
+    output += "\nexit status " + std::to_string(status);
+  }
+  return output;
+}
+
+class PlistFileDefaultsTest : public ::testing::Test {
+ protected:
+  fs::path preferences() const { return folder.path() / "Preferences"; }
+  fs::path domainFile() const { return preferences() / (std::string(kDomain) + ".plist"); }
+
+  test::TemporaryFolder folder;
+  AtomicFileWriter writer;
+};
+
+PropertyListDictionary everyKind() {
+  return {
+      {"data", PropertyList(Bytes{0, 1, 2, 255})},
+      {"text", PropertyList("Wohnzimmer & 客厅 <1>")},
+      {"flag", PropertyList(true)},
+      {"count", PropertyList(std::uint64_t{1234567890123})},
+      {"negative", PropertyList(-5)},
+      {"volume", PropertyList(62.5)},
+      {"when", PropertyList(Date{794016000})},
+      {"ids", PropertyList(std::vector<std::string>{"A", "B"})},
+      {"nested",
+       PropertyList(PropertyListDictionary{
+           {"list", PropertyList(PropertyListArray{PropertyList(1), PropertyList(false)})}})},
+  };
+}
+
+TEST_F(PlistFileDefaultsTest, AnotherStoreReadsBackWhatOneWrote) {
+  {
+    PlistFileDefaultsBackend backend(preferences(), writer);
+    UserDefaults defaults(backend, kDomain);
+    for (const auto& [key, value] : everyKind()) {
+      defaults.set(key, value);
+    }
+    ASSERT_TRUE(defaults.synchronize().has_value());
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(domainFile().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(preferences().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  PlistFileDefaultsBackend other(preferences(), writer);
+  UserDefaults reader(other, kDomain);
+  EXPECT_EQ(reader.dictionaryRepresentation(), everyKind());
+  EXPECT_EQ(reader.loadError(), std::nullopt);
+}
+
+constexpr const char* kDescribeWithPlistlib = R"(
+import base64, datetime, json, plistlib, sys
+def plain(value):
+    if isinstance(value, dict):
+        return {k: plain(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [plain(v) for v in value]
+    if isinstance(value, bytes):
+        return 'data:' + base64.b64encode(value).decode()
+    if isinstance(value, datetime.datetime):
+        return 'date:' + value.isoformat()
+    if isinstance(value, bool):
+        return 'bool:' + str(value)
+    return value
+with open(sys.argv[1], 'rb') as f:
+    print(json.dumps(plain(plistlib.load(f)), sort_keys=True, ensure_ascii=True))
+)";
+
+TEST_F(PlistFileDefaultsTest, PythonPlistlibReadsTheFile) {
+  PlistFileDefaultsBackend backend(preferences(), writer);
+  UserDefaults defaults(backend, kDomain);
+  for (const auto& [key, value] : everyKind()) {
+    defaults.set(key, value);
+  }
+  ASSERT_TRUE(defaults.synchronize().has_value());
+
+  EXPECT_EQ(runPython(kDescribeWithPlistlib, domainFile()),
+            R"({"count": 1234567890123, "data": "data:AAEC/w==", "flag": "bool:True", )"
+            R"("ids": ["A", "B"], "negative": -5, "nested": {"list": [1, "bool:False"]}, )"
+            R"("text": "Wohnzimmer & \u5ba2\u5385 <1>", "volume": 62.5, )"
+            R"("when": "date:2026-03-01T00:00:00"})"
+            "\n");
+}
+
+TEST_F(PlistFileDefaultsTest, ReadsAFileThatPlistlibWrote) {
+  ASSERT_TRUE(createDirectories(preferences()).has_value());
+  constexpr const char* kWrite = R"(
+import datetime, plistlib, sys
+value = {'text': 'hi', 'flag': False, 'count': 9, 'real': 1.5, 'blob': b'\x00\x07',
+         'when': datetime.datetime(2001, 1, 2, 0, 0, 0), 'list': ['a', 1]}
+with open(sys.argv[1], 'wb') as f:
+    plistlib.dump(value, f, fmt=plistlib.FMT_XML)
+print('ok')
+)";
+  ASSERT_EQ(runPython(kWrite, domainFile()), "ok\n");
+  PlistFileDefaultsBackend backend(preferences(), writer);
+  UserDefaults defaults(backend, kDomain);
+  EXPECT_EQ(defaults.dictionaryRepresentation(),
+            (PropertyListDictionary{
+                {"text", PropertyList("hi")},
+                {"flag", PropertyList(false)},
+                {"count", PropertyList(9)},
+                {"real", PropertyList(1.5)},
+                {"blob", PropertyList(Bytes{0, 7})},
+                {"when", PropertyList(Date{86400})},
+                {"list", PropertyList(PropertyListArray{PropertyList("a"), PropertyList(1)})},
+            }));
+}
+
+TEST_F(PlistFileDefaultsTest, ChangesAreCoalescedOnTheQueueAndSynchronizeWritesAtOnce) {
+  VirtualMainQueue queue;
+  PlistFileDefaultsBackend backend(preferences(), writer, &queue, fromMilliseconds(250));
+  UserDefaults defaults(backend, kDomain);
+
+  defaults.set("a", 1);
+  defaults.set("b", 2);
+  EXPECT_EQ(defaults.integer("a"), 1);  // memory at once
+  EXPECT_FALSE(fs::exists(domainFile()));
+  EXPECT_EQ(queue.pendingCount(), 1u);  // one write for both changes
+
+  queue.advance(fromMilliseconds(250));
+  {
+    PlistFileDefaultsBackend reader(preferences(), writer);
+    EXPECT_EQ(UserDefaults(reader, kDomain).integer("b"), 2);
+  }
+
+  defaults.set("c", 3);
+  ASSERT_TRUE(defaults.synchronize().has_value());
+  EXPECT_EQ(queue.pendingCount(), 0u);
+  PlistFileDefaultsBackend reader(preferences(), writer);
+  EXPECT_EQ(UserDefaults(reader, kDomain).integer("c"), 3);
+}
+
+TEST_F(PlistFileDefaultsTest, PendingChangesAreWrittenWhenTheBackendEnds) {
+  {
+    VirtualMainQueue queue;
+    PlistFileDefaultsBackend backend(preferences(), writer, &queue);
+    UserDefaults(backend, kDomain).set("last", "words");
+  }
+  PlistFileDefaultsBackend reader(preferences(), writer);
+  EXPECT_EQ(UserDefaults(reader, kDomain).string("last"), "words");
+}
+
+TEST_F(PlistFileDefaultsTest, SynchronizeReportsAFailingWriterAndRetriesLater) {
+  test::FailingFileWriter failing(true, ENOSPC);
+  PlistFileDefaultsBackend backend(preferences(), failing);
+  UserDefaults defaults(backend, kDomain);
+
+  defaults.set("recovery", Bytes{1, 2});
+  auto result = defaults.synchronize();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind, DefaultsErrorKind::writeFailed);
+  EXPECT_EQ(result.error().domain, kDomain);
+  EXPECT_EQ(result.error().file.code, ENOSPC);
+  EXPECT_EQ(defaults.data("recovery"), (Bytes{1, 2}));
+  EXPECT_FALSE(fs::exists(domainFile()));
+
+  failing.setFailing(false);
+  ASSERT_TRUE(defaults.synchronize().has_value());
+  PlistFileDefaultsBackend reader(preferences(), writer);
+  EXPECT_EQ(UserDefaults(reader, kDomain).data("recovery"), (Bytes{1, 2}));
+}
+
+TEST_F(PlistFileDefaultsTest, AnUnparsableFileIsKeptAsideAndTheDomainStartsEmpty) {
+  ASSERT_TRUE(createDirectories(preferences()).has_value());
+  const std::string firstDamage = "<?xml version=\"1.0\"?><plist><dict><key>half";
+  writeText(domainFile(), firstDamage);
+  fs::path firstAside = preferences() / (std::string(kDomain) + ".plist.corrupt");
+  {
+    PlistFileDefaultsBackend backend(preferences(), writer);
+    UserDefaults defaults(backend, kDomain);
+    EXPECT_EQ(defaults.dictionaryRepresentation(), PropertyListDictionary{});
+    auto error = defaults.loadError();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind, DefaultsErrorKind::unreadableFile);
+    EXPECT_EQ(error->keptAsidePath, firstAside);
+    EXPECT_EQ(readText(firstAside), firstDamage);
+    EXPECT_FALSE(fs::exists(domainFile()));
+
+    defaults.set("fresh", true);
+    ASSERT_TRUE(defaults.synchronize().has_value());
+  }
+  // A second damaged file goes beside the first, which stays as it was.
+  writeText(domainFile(), "[1, 2]");
+  PlistFileDefaultsBackend backend(preferences(), writer);
+  UserDefaults defaults(backend, kDomain);
+  EXPECT_EQ(defaults.object("fresh"), std::nullopt);
+  ASSERT_TRUE(defaults.loadError().has_value());
+  EXPECT_EQ(defaults.loadError()->keptAsidePath,
+            preferences() / (std::string(kDomain) + ".plist.corrupt-2"));
+  EXPECT_EQ(readText(firstAside), firstDamage);
+}
+
+TEST_F(PlistFileDefaultsTest, AStoreLaysOnlyItsOwnChangesOverTheFile) {
+  PlistFileDefaultsBackend first(preferences(), writer);
+  PlistFileDefaultsBackend second(preferences(), writer);
+  UserDefaults app(first, kDomain);
+  UserDefaults agent(second, kDomain);
+
+  app.set("shared", "from app");
+  app.set("appOnly", 1);
+  ASSERT_TRUE(app.synchronize().has_value());
+  EXPECT_EQ(agent.string("shared"), "from app");  // loads now
+
+  app.set("shared", "app again");
+  ASSERT_TRUE(app.synchronize().has_value());
+  agent.set("agentOnly", 2);  // agent still holds the older "shared" in memory
+  ASSERT_TRUE(agent.synchronize().has_value());
+  EXPECT_EQ(agent.string("shared"), "app again");
+
+  agent.set("shared", "from agent");  // the later write of one key wins
+  ASSERT_TRUE(agent.synchronize().has_value());
+  ASSERT_TRUE(app.synchronize().has_value());
+  EXPECT_EQ(app.string("shared"), "from agent");
+  EXPECT_EQ(app.integer("agentOnly"), 2);
+  EXPECT_EQ(app.integer("appOnly"), 1);
+
+  agent.remove("appOnly");
+  ASSERT_TRUE(agent.synchronize().has_value());
+  ASSERT_TRUE(app.synchronize().has_value());
+  EXPECT_EQ(app.object("appOnly"), std::nullopt);
+}
+
+TEST_F(PlistFileDefaultsTest, TwoProcessesWritingOneDomainLoseNothing) {
+  constexpr int kWrites = 40;
+  auto writeKeys = [&](const std::string& prefix) {
+    AtomicFileWriter childWriter;
+    PlistFileDefaultsBackend backend(preferences(), childWriter);
+    UserDefaults defaults(backend, kDomain);
+    for (int i = 0; i < kWrites; ++i) {
+      defaults.set(prefix + std::to_string(i), i);
+      if (!defaults.synchronize()) {
+        return 1;
+      }
+    }
+    return 0;
+  };
+  pid_t children[2];
+  const char* prefixes[2] = {"app.", "agent."};
+  for (int i = 0; i < 2; ++i) {
+    children[i] = ::fork();
+    ASSERT_GE(children[i], 0);
+    if (children[i] == 0) {
+      ::_exit(writeKeys(prefixes[i]));
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  PlistFileDefaultsBackend backend(preferences(), writer);
+  UserDefaults defaults(backend, kDomain);
+  EXPECT_EQ(defaults.dictionaryRepresentation().size(), 2u * kWrites);
+  for (int i = 0; i < kWrites; ++i) {
+    EXPECT_EQ(defaults.integer("app." + std::to_string(i)), i);
+    EXPECT_EQ(defaults.integer("agent." + std::to_string(i)), i);
+  }
+}
+
+TEST_F(PlistFileDefaultsTest, ASuiteIsOneFileThatRemovingItsDomainDeletes) {
+  PlistFileDefaultsBackend backend(preferences(), writer);
+  UserDefaults defaults(backend, kDomain);
+  defaults.set("keep", true);
+  ASSERT_TRUE(defaults.synchronize().has_value());
+
+  auto suite = defaults.makeSuite("com.fernwick.k4t4t.agent-stage.0F1E2D3C");
+  ASSERT_NE(suite, nullptr);
+  suite->set("staged", 1);
+  ASSERT_TRUE(suite->synchronize().has_value());
+  fs::path suiteFile = preferences() / "com.fernwick.k4t4t.agent-stage.0F1E2D3C.plist";
+  EXPECT_TRUE(fs::exists(suiteFile));
+
+  suite->removePersistentDomain(suite->domainName());
+  ASSERT_TRUE(suite->synchronize().has_value());
+  EXPECT_FALSE(fs::exists(suiteFile));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(preferences())) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{std::string(kDomain) + ".plist"});
+}
+
+}  // namespace
+}  // namespace lumaro::platform

@@ -1,0 +1,150 @@
+#include "Platform/defaults/PropertyList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "Platform/defaults/PropertyListXml.h"
+
+namespace lumaro::platform {
+namespace {
+
+struct ScalarReadCase {
+  const char* name;
+  PropertyList value;
+  std::optional<std::string> text;
+  bool flag;
+  std::int64_t integer;
+  double real;
+};
+
+TEST(PropertyListTest, ScalarReadsConvertLikeThePlatform) {
+  const ScalarReadCase cases[] = {
+      {"string", PropertyList("hello"), "hello", false, 0, 0},
+      {"numeric string", PropertyList("42"), "42", true, 42, 42},
+      {"string with leading blanks and tail", PropertyList("  -17abc"), "  -17abc", true, -17, -17},
+      {"decimal string", PropertyList("3.75"), "3.75", true, 3, 3.75},
+      {"zero string", PropertyList("0"), "0", false, 0, 0},
+      {"YES", PropertyList("YES"), "YES", true, 0, 0},
+      {"true in capitals", PropertyList("TRUE"), "TRUE", true, 0, 0},
+      {"no", PropertyList("no"), "no", false, 0, 0},
+      {"empty string", PropertyList(""), "", false, 0, 0},
+      {"huge integer string saturates", PropertyList("99999999999999999999"),
+       "99999999999999999999", true, std::numeric_limits<std::int64_t>::max(), 1e20},
+      {"inf word is no number", PropertyList("inf"), "inf", false, 0, 0},
+      {"true", PropertyList(true), "1", true, 1, 1},
+      {"false", PropertyList(false), "0", false, 0, 0},
+      {"integer", PropertyList(7), "7", true, 7, 7},
+      {"negative integer", PropertyList(-3), "-3", true, -3, -3},
+      {"zero", PropertyList(0), "0", false, 0, 0},
+      {"real", PropertyList(2.5), "2.5", true, 2, 2.5},
+      {"whole real", PropertyList(100.0), "100", true, 100, 100},
+      {"negative real toward zero", PropertyList(-2.9), "-2.9", true, -2, -2.9},
+      {"huge real saturates", PropertyList(1e300), "1e+300", true,
+       std::numeric_limits<std::int64_t>::max(), 1e300},
+      {"data", PropertyList(Bytes{1, 2}), std::nullopt, false, 0, 0},
+      {"date", PropertyList(Date{5}), std::nullopt, false, 0, 0},
+      {"array", PropertyList(std::vector<std::string>{"1"}), std::nullopt, false, 0, 0},
+      {"dictionary", PropertyList(PropertyListDictionary{{"a", PropertyList(1)}}), std::nullopt,
+       false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.value.asString(), c.text);
+    EXPECT_EQ(c.value.asBoolean(), c.flag);
+    EXPECT_EQ(c.value.asInteger(), c.integer);
+    EXPECT_DOUBLE_EQ(c.value.asReal(), c.real);
+  }
+}
+
+TEST(PropertyListTest, ExactKindReadsGiveNothingForOtherKinds) {
+  PropertyList text("abc");
+  EXPECT_EQ(text.asData(), std::nullopt);
+  EXPECT_EQ(text.asDate(), std::nullopt);
+  EXPECT_EQ(text.asArray(), std::nullopt);
+  EXPECT_EQ(text.asDictionary(), std::nullopt);
+  EXPECT_EQ(text.asUnsignedInteger(), std::nullopt);
+
+  EXPECT_EQ(PropertyList(Bytes{9}).asData(), Bytes{9});
+  EXPECT_EQ(PropertyList(Date{12.5}).asDate(), Date{12.5});
+
+  PropertyList mixed(PropertyListArray{PropertyList("a"), PropertyList(1)});
+  EXPECT_EQ(mixed.asStringArray(), std::nullopt);
+  EXPECT_TRUE(mixed.asArray().has_value());
+  EXPECT_EQ(PropertyList(std::vector<std::string>{"a", "b"}).asStringArray(),
+            (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(PropertyList(PropertyListArray{}).asStringArray(), std::vector<std::string>{});
+}
+
+TEST(PropertyListTest, UnsignedReadsKeepTheWholeUnsignedRange) {
+  constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+  EXPECT_EQ(PropertyList(kLargest).asUnsignedInteger(), kLargest);
+  EXPECT_EQ(PropertyList(std::uint64_t{12}).asUnsignedInteger(), 12u);
+  EXPECT_EQ(PropertyList(true).asUnsignedInteger(), 1u);
+  EXPECT_EQ(PropertyList(3.9).asUnsignedInteger(), 3u);
+  EXPECT_EQ(PropertyList(-3.9).asUnsignedInteger(), 0u);
+
+  auto parsed = parsePropertyListXml(propertyListXml(PropertyList(kLargest)));
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->asUnsignedInteger(), kLargest);
+}
+
+TEST(PropertyListXmlTest, EveryKindSurvivesTheXmlForm) {
+  PropertyListDictionary values{
+      {"data", PropertyList(Bytes{0, 1, 254, 255})},
+      {"text", PropertyList("a<b & \"c\" — 中文")},
+      {"yes", PropertyList(true)},
+      {"no", PropertyList(false)},
+      {"integer", PropertyList(-42)},
+      {"large", PropertyList(std::int64_t{1} << 62)},
+      {"real", PropertyList(0.1)},
+      {"date", PropertyList(Date{789012345})},
+      {"before 2001", PropertyList(Date{-86400})},
+      {"strings", PropertyList(std::vector<std::string>{"x", "y"})},
+      {"nested", PropertyList(PropertyListDictionary{
+                     {"list", PropertyList(PropertyListArray{PropertyList(1), PropertyList("2")})},
+                     {"empty", PropertyList(PropertyListDictionary{})}})},
+  };
+  auto parsed = parsePropertyListXml(propertyListXml(PropertyList(values)));
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(*parsed, PropertyList(values));
+}
+
+TEST(PropertyListXmlTest, DatesKeepWholeSecondsOnly) {
+  auto parsed = parsePropertyListXml(propertyListXml(PropertyList(Date{100.75})));
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->asDate(), Date{100});
+}
+
+TEST(PropertyListXmlTest, RejectsWhatIsNoPropertyList) {
+  struct Case {
+    const char* name;
+    std::string text;
+    PropertyListReadError error;
+  };
+  std::string deep = "<plist><array>";
+  for (int i = 0; i < kMaxPropertyListDepth + 5; ++i) {
+    deep += "<array>";
+  }
+  for (int i = 0; i < kMaxPropertyListDepth + 5; ++i) {
+    deep += "</array>";
+  }
+  deep += "</array></plist>";
+  const Case cases[] = {
+      {"empty", "", PropertyListReadError::malformed},
+      {"plain text", "not a property list", PropertyListReadError::malformed},
+      {"truncated", "<?xml version=\"1.0\"?><plist><dict><key>a</key>",
+       PropertyListReadError::malformed},
+      {"nested too deep", deep, PropertyListReadError::tooDeep},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = parsePropertyListXml(bytesOf(c.text));
+    ASSERT_FALSE(parsed.has_value());
+    EXPECT_EQ(parsed.error(), c.error);
+  }
+}
+
+}  // namespace
+}  // namespace lumaro::platform

@@ -1,0 +1,47 @@
+#include "Platform/paths/ApplicationPaths.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/support/TemporaryFolder.h"
+
+namespace lumaro::platform {
+namespace {
+
+TEST(ApplicationPathsTest, FoldersMapToTheXdgHomes) {
+  auto paths = ApplicationPaths::fromEnvironment(
+      {{"HOME", "/home/ada"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "relative/ignored"}});
+  EXPECT_EQ(paths.preferences, "/cfg");
+  EXPECT_EQ(paths.applicationSupport, "/home/ada/.local/share");
+  EXPECT_EQ(paths.logs, "/home/ada/.local/state");
+  EXPECT_EQ(paths.trash, "/home/ada/.local/share/Trash");
+  EXPECT_EQ(paths.supportFolder(), "/home/ada/.local/share/k4t4t");
+  EXPECT_EQ(paths.diagnosticsFolder(), "/home/ada/.local/share/Lumaro/Diagnostics");
+  EXPECT_EQ(paths.logFolder(), "/home/ada/.local/state/k4t4t");
+}
+
+TEST(ApplicationPathsTest, FoldersAreAbsentWithoutAHome) {
+  auto paths = ApplicationPaths::fromEnvironment({{"XDG_STATE_HOME", "/state"}});
+  EXPECT_EQ(paths.preferences, std::nullopt);
+  EXPECT_EQ(paths.applicationSupport, std::nullopt);
+  EXPECT_EQ(paths.trash, std::nullopt);
+  EXPECT_EQ(paths.supportFolder(), std::nullopt);
+  EXPECT_EQ(paths.diagnosticsFolder(), std::nullopt);
+  EXPECT_EQ(paths.logFolder(), "/state/k4t4t");
+}
+
+TEST(ApplicationPathsTest, CreatedFoldersArePrivate) {
+  test::TemporaryFolder root;
+  auto paths = ApplicationPaths::underRoot(root.path());
+  ASSERT_TRUE(createPrivateFolder(*paths.diagnosticsFolder()).has_value());
+  for (const auto& folder : {*paths.applicationSupport, *paths.applicationSupport / "Lumaro",
+                             *paths.diagnosticsFolder()}) {
+    SCOPED_TRACE(folder.string());
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+  }
+}
+
+}  // namespace
+}  // namespace lumaro::platform
