@@ -38,6 +38,18 @@ function(lumaro_test name)
   endif()
 endfunction()
 
+# lumaro_view_test(<name> SOURCES ... DEPS ...): a test of views; Qt runs on its offscreen
+# platform and the test gets a QApplication before its first case.
+function(lumaro_view_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT LUMARO_BUILD_TESTS)
+    return()
+  endif()
+  lumaro_test(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} lumaro_qt_test_support
+              LABELS ${ARG_LABELS})
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endfunction()
+
 # lumaro_fuzz_target(<name> SOURCE <file> DEPS ...): a libFuzzer entry point. Under the fuzz
 # build it is a fuzzer; under the test build the same entry point is linked with a replay
 # driver that feeds it every named bad input in fuzz/inputs/<name>/.

@@ -1,0 +1,34 @@
+#include "ViewKit/Render.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QPainter>
+#include <QWidget>
+#include <cmath>
+
+namespace lumaro::viewkit {
+
+QImage renderWidget(QWidget* widget, double scale, const QColor& background) {
+  if (!widget->isVisible()) {
+    widget->setAttribute(Qt::WA_DontShowOnScreen, true);
+    widget->show();
+  }
+  if (widget->layout() != nullptr) {
+    widget->layout()->activate();
+  }
+  QApplication::processEvents();
+  const QSize size = widget->size();
+  QImage image(static_cast<int>(std::ceil(size.width() * scale)),
+               static_cast<int>(std::ceil(size.height() * scale)),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(background);
+  widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+bool writePng(const QImage& image, const std::filesystem::path& path) {
+  return image.save(QString::fromStdString(path.string()), "PNG");
+}
+
+}  // namespace lumaro::viewkit

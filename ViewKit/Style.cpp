@@ -1,0 +1,76 @@
+#include "ViewKit/Style.h"
+
+#include <QFontDatabase>
+#include <algorithm>
+#include <cmath>
+
+#include "ViewKit/Environment.h"
+
+namespace lumaro::viewkit {
+
+QColor toQColor(const Rgba& color) {
+  return QColor::fromRgbF(static_cast<float>(std::clamp(color.red, 0.0, 1.0)),
+                          static_cast<float>(std::clamp(color.green, 0.0, 1.0)),
+                          static_cast<float>(std::clamp(color.blue, 0.0, 1.0)),
+                          static_cast<float>(std::clamp(color.alpha, 0.0, 1.0)));
+}
+
+QColor resolveColor(const QWidget* widget, const ColorSpec& color) {
+  const Environment values = environment(widget);
+  return toQColor(resolve(color, values.appearance, values.accent));
+}
+
+QColor mix(const QColor& from, const QColor& to, double progress) {
+  const double t = std::clamp(progress, 0.0, 1.0);
+  auto lerp = [t](float a, float b) { return static_cast<float>(a + (b - a) * t); };
+  return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
+                          lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
+}
+
+QFont systemFont(double size, FontWeight weight) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+  switch (weight) {
+    case FontWeight::regular:
+      font.setWeight(QFont::Normal);
+      break;
+    case FontWeight::medium:
+      font.setWeight(QFont::Medium);
+      break;
+    case FontWeight::semibold:
+      font.setWeight(QFont::DemiBold);
+      break;
+    case FontWeight::bold:
+      font.setWeight(QFont::Bold);
+      break;
+  }
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
+}
+
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
+  // A continuous corner starts bending earlier than a circular one: each corner is a cubic
+  // whose handles reach 1.28 × radius along the edges, which blends the curvature smoothly.
+  const double r = std::min({radius, rect.width() / 2, rect.height() / 2});
+  QPainterPath path;
+  if (r <= 0) {
+    path.addRect(rect);
+    return path;
+  }
+  const double e = std::min({r * 1.28, rect.width() / 2, rect.height() / 2});
+  const double k = 0.64;  // how far the handles reach towards the corner
+  const double l = rect.left(), t = rect.top(), rr = rect.right(), b = rect.bottom();
+  path.moveTo(l + e, t);
+  path.lineTo(rr - e, t);
+  path.cubicTo(rr - e + e * k, t, rr, t + e - e * k, rr, t + e);
+  path.lineTo(rr, b - e);
+  path.cubicTo(rr, b - e + e * k, rr - e + e * k, b, rr - e, b);
+  path.lineTo(l + e, b);
+  path.cubicTo(l + e - e * k, b, l, b - e + e * k, l, b - e);
+  path.lineTo(l, t + e);
+  path.cubicTo(l, t + e - e * k, l + e - e * k, t, l + e, t);
+  path.closeSubpath();
+  return path;
+}
+
+}  // namespace lumaro::viewkit

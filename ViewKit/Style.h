@@ -1,0 +1,33 @@
+#pragma once
+
+// Turns the view kit's Qt-free colours and fonts into Qt's, and small drawing helpers shared
+// by the widgets. Main thread only.
+
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QRectF>
+
+#include "ViewKit/Color.h"
+#include "ViewKit/Font.h"
+
+class QWidget;
+
+namespace lumaro::viewkit {
+
+QColor toQColor(const Rgba& color);
+// The colour resolved against the widget's environment.
+QColor resolveColor(const QWidget* widget, const ColorSpec& color);
+// Linear mix: 0 gives `from`, 1 gives `to`.
+QColor mix(const QColor& from, const QColor& to, double progress);
+
+// The system font at a size in points (pixels at scale 1) and a weight.
+QFont systemFont(double size, FontWeight weight = FontWeight::regular);
+inline QFont systemFont(const FontSpec& spec) {
+  return systemFont(spec.size, spec.weight);
+}
+
+// A rounded rectangle with the platform's continuous (squircle-like) corners.
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
+
+}  // namespace lumaro::viewkit

@@ -1,0 +1,397 @@
+#include "ViewKit/Symbols.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+
+namespace lumaro::viewkit {
+
+namespace {
+
+// Glyphs are drawn on a grid 24 units high; `width` is the glyph's width on that grid. The
+// painter paints the mask in white; `cut` clears pixels (cut-outs in filled glyphs).
+struct GlyphPainter {
+  QPainter& painter;
+  double stroke;
+
+  QPen pen(double widthFactor = 1.0) const {
+    QPen pen(Qt::white, stroke * widthFactor, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    return pen;
+  }
+  void strokePath(const QPainterPath& path, double widthFactor = 1.0) {
+    painter.setPen(pen(widthFactor));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+  }
+  void fillPath(const QPainterPath& path) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawPath(path);
+  }
+  void cut(const QPainterPath& path, double width) {
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    painter.restore();
+  }
+  void line(QPointF from, QPointF to, double widthFactor = 1.0) {
+    QPainterPath path(from);
+    path.lineTo(to);
+    strokePath(path, widthFactor);
+  }
+  void polyline(std::initializer_list<QPointF> points, double widthFactor = 1.0) {
+    QPainterPath path;
+    bool first = true;
+    for (QPointF point : points) {
+      if (first) {
+        path.moveTo(point);
+        first = false;
+      } else {
+        path.lineTo(point);
+      }
+    }
+    strokePath(path, widthFactor);
+  }
+  void circle(QPointF centre, double radius, bool filled) {
+    QPainterPath path;
+    path.addEllipse(centre, radius, radius);
+    filled ? fillPath(path) : strokePath(path);
+  }
+};
+
+using Draw = std::function<void(GlyphPainter&)>;
+
+struct Glyph {
+  std::string_view name;
+  double width;
+  Draw draw;
+};
+
+void battery(GlyphPainter& g, double fraction) {
+  QPainterPath body;
+  body.addRoundedRect(QRectF(2, 5.5, 32, 13), 4, 4);
+  g.strokePath(body, 0.8);
+  QPainterPath nub;
+  nub.addRoundedRect(QRectF(35.2, 9.5, 2.6, 5), 1.2, 1.2);
+  g.fillPath(nub);
+  if (fraction > 0) {
+    QPainterPath level;
+    level.addRoundedRect(QRectF(4.6, 8.1, 26.8 * fraction, 7.8), 2, 2);
+    g.fillPath(level);
+  }
+}
+
+void questionMark(GlyphPainter& g, QPointF origin, double scale) {
+  auto p = [&](double x, double y) {
+    return QPointF(origin.x() + x * scale, origin.y() + y * scale);
+  };
+  QPainterPath hook(p(0, 4.5));
+  hook.cubicTo(p(0, 0), p(9, -0.5), p(9, 4.5));
+  hook.cubicTo(p(9, 8), p(4.5, 8), p(4.5, 11.5));
+  g.strokePath(hook, scale < 1 ? 0.9 : 1.0);
+  g.circle(p(4.5, 16.2), 1.55 * std::max(scale, 0.8), true);
+}
+
+const std::vector<Glyph>& glyphs() {
+  static const std::vector<Glyph> table = {
+      {"arrow.uturn.backward", 24,
+       [](GlyphPainter& g) {
+         g.polyline({{8.5, 2.5}, {3.5, 7.5}, {8.5, 12.5}});
+         QPainterPath turn(QPointF(3.5, 7.5));
+         turn.lineTo(14, 7.5);
+         turn.cubicTo(18, 7.5, 20.5, 10.3, 20.5, 13.75);
+         turn.cubicTo(20.5, 17.2, 18, 20, 14, 20);
+         turn.lineTo(9, 20);
+         g.strokePath(turn);
+       }},
+      {"battery.0percent", 40, [](GlyphPainter& g) { battery(g, 0); }},
+      {"battery.25percent", 40, [](GlyphPainter& g) { battery(g, 0.25); }},
+      {"battery.50percent", 40, [](GlyphPainter& g) { battery(g, 0.5); }},
+      {"battery.75percent", 40, [](GlyphPainter& g) { battery(g, 0.75); }},
+      {"battery.100percent", 40, [](GlyphPainter& g) { battery(g, 1.0); }},
+      {"bolt.fill", 16,
+       [](GlyphPainter& g) {
+         QPainterPath bolt;
+         bolt.moveTo(10.5, 0.5);
+         bolt.lineTo(1.5, 13.5);
+         bolt.lineTo(7.5, 13.5);
+         bolt.lineTo(5.5, 23.5);
+         bolt.lineTo(14.5, 10);
+         bolt.lineTo(8.5, 10);
+         bolt.closeSubpath();
+         g.fillPath(bolt);
+       }},
+      {"checkmark.circle.fill", 24,
+       [](GlyphPainter& g) {
+         g.circle({12, 12}, 11, true);
+         QPainterPath check(QPointF(6.8, 12.4));
+         check.lineTo(10.4, 16);
+         check.lineTo(17.2, 8.4);
+         g.cut(check, g.stroke * 1.15);
+       }},
+      {"chevron.down", 24,
+       [](GlyphPainter& g) {
+         g.polyline({{4.5, 8.5}, {12, 16}, {19.5, 8.5}});
+       }},
+      {"chevron.left", 16,
+       [](GlyphPainter& g) {
+         g.polyline({{11.5, 4.5}, {4, 12}, {11.5, 19.5}});
+       }},
+      {"chevron.right", 16,
+       [](GlyphPainter& g) {
+         g.polyline({{4.5, 4.5}, {12, 12}, {4.5, 19.5}});
+       }},
+      {"chevron.up", 24,
+       [](GlyphPainter& g) {
+         g.polyline({{4.5, 16}, {12, 8.5}, {19.5, 16}});
+       }},
+      {"circle.circle", 24,
+       [](GlyphPainter& g) {
+         g.circle({12, 12}, 10, false);
+         g.circle({12, 12}, 4.5, false);
+       }},
+      {"dpad", 24,
+       [](GlyphPainter& g) {
+         QPainterPath cross;
+         cross.moveTo(8.5, 2);
+         cross.lineTo(15.5, 2);
+         cross.lineTo(15.5, 8.5);
+         cross.lineTo(22, 8.5);
+         cross.lineTo(22, 15.5);
+         cross.lineTo(15.5, 15.5);
+         cross.lineTo(15.5, 22);
+         cross.lineTo(8.5, 22);
+         cross.lineTo(8.5, 15.5);
+         cross.lineTo(2, 15.5);
+         cross.lineTo(2, 8.5);
+         cross.lineTo(8.5, 8.5);
+         cross.closeSubpath();
+         g.strokePath(cross, 0.8);
+         g.circle({12, 12}, 1.8, true);
+       }},
+      {"house", 26,
+       [](GlyphPainter& g) {
+         g.polyline({{2, 12.5}, {13, 2.5}, {24, 12.5}});
+         g.polyline({{5.5, 9.5}, {5.5, 21.5}, {20.5, 21.5}, {20.5, 9.5}});
+         g.polyline({{10.5, 21.5}, {10.5, 15}, {15.5, 15}, {15.5, 21.5}}, 0.8);
+       }},
+      {"line.3.horizontal", 24,
+       [](GlyphPainter& g) {
+         for (double y : {6.0, 12.0, 18.0}) {
+           g.line({3.5, y}, {20.5, y});
+         }
+       }},
+      {"link", 24,
+       [](GlyphPainter& g) {
+         for (QPointF centre : {QPointF(8.6, 15.4), QPointF(15.4, 8.6)}) {
+           QPainterPath capsule;
+           capsule.addRoundedRect(QRectF(-6.5, -3.6, 13, 7.2), 3.6, 3.6);
+           QTransform transform;
+           transform.translate(centre.x(), centre.y());
+           transform.rotate(-45);
+           g.strokePath(transform.map(capsule), 0.9);
+         }
+       }},
+      {"mic.fill", 18,
+       [](GlyphPainter& g) {
+         QPainterPath capsule;
+         capsule.addRoundedRect(QRectF(5.2, 1, 7.6, 14), 3.8, 3.8);
+         g.fillPath(capsule);
+         QPainterPath cradle;
+         cradle.arcMoveTo(QRectF(2.5, 3.5, 13, 14.5), 180);
+         cradle.arcTo(QRectF(2.5, 3.5, 13, 14.5), 180, 180);
+         g.strokePath(cradle, 0.85);
+         g.line({9, 18}, {9, 22}, 0.85);
+         g.line({5.5, 22.2}, {12.5, 22.2}, 0.85);
+       }},
+      {"playpause.fill", 30,
+       [](GlyphPainter& g) {
+         QPainterPath play;
+         play.moveTo(2, 5);
+         play.lineTo(13.5, 12);
+         play.lineTo(2, 19);
+         play.closeSubpath();
+         g.fillPath(play);
+         QPainterPath bars;
+         bars.addRoundedRect(QRectF(17, 5, 3.8, 14), 1, 1);
+         bars.addRoundedRect(QRectF(23.5, 5, 3.8, 14), 1, 1);
+         g.fillPath(bars);
+       }},
+      {"power", 24,
+       [](GlyphPainter& g) {
+         QPainterPath ring;
+         const QRectF box(3, 4, 18, 18);
+         ring.arcMoveTo(box, 125);
+         ring.arcTo(box, 125, 290);
+         g.strokePath(ring);
+         g.line({12, 1.8}, {12, 11.5});
+       }},
+      {"questionmark", 16,
+       [](GlyphPainter& g) {
+         questionMark(g, {3.5, 3}, 1.0);
+       }},
+      {"questionmark.circle", 24,
+       [](GlyphPainter& g) {
+         g.circle({12, 12}, 10.5, false);
+         questionMark(g, {8.4, 5.6}, 0.72);
+       }},
+      {"speaker.minus", 30,
+       [](GlyphPainter& g) {
+         QPainterPath speaker;
+         speaker.moveTo(2.5, 9);
+         speaker.lineTo(6.5, 9);
+         speaker.lineTo(12.5, 4);
+         speaker.lineTo(12.5, 20);
+         speaker.lineTo(6.5, 15);
+         speaker.lineTo(2.5, 15);
+         speaker.closeSubpath();
+         g.strokePath(speaker, 0.85);
+         g.line({18, 12}, {27, 12});
+       }},
+      {"speaker.plus", 30,
+       [](GlyphPainter& g) {
+         QPainterPath speaker;
+         speaker.moveTo(2.5, 9);
+         speaker.lineTo(6.5, 9);
+         speaker.lineTo(12.5, 4);
+         speaker.lineTo(12.5, 20);
+         speaker.lineTo(6.5, 15);
+         speaker.lineTo(2.5, 15);
+         speaker.closeSubpath();
+         g.strokePath(speaker, 0.85);
+         g.line({18, 12}, {27, 12});
+         g.line({22.5, 7.5}, {22.5, 16.5});
+       }},
+      {"speaker.slash", 24,
+       [](GlyphPainter& g) {
+         QPainterPath speaker;
+         speaker.moveTo(3.5, 9);
+         speaker.lineTo(7.5, 9);
+         speaker.lineTo(14, 4);
+         speaker.lineTo(14, 20);
+         speaker.lineTo(7.5, 15);
+         speaker.lineTo(3.5, 15);
+         speaker.closeSubpath();
+         g.strokePath(speaker, 0.85);
+         QPainterPath slash(QPointF(3, 2.5));
+         slash.lineTo(21, 21.5);
+         g.cut(slash, g.stroke * 2.4);
+         g.strokePath(slash);
+       }},
+      {"tv", 28,
+       [](GlyphPainter& g) {
+         QPainterPath screen;
+         screen.addRoundedRect(QRectF(2, 3, 24, 15), 2.5, 2.5);
+         g.strokePath(screen, 0.85);
+         g.line({9, 21.5}, {19, 21.5});
+       }},
+  };
+  return table;
+}
+
+const Glyph* findGlyph(std::string_view name) {
+  const auto& table = glyphs();
+  auto found = std::find_if(table.begin(), table.end(),
+                            [name](const Glyph& glyph) { return glyph.name == name; });
+  return found == table.end() ? nullptr : &*found;
+}
+
+// The unknown-name placeholder: a dashed square with a cross, impossible to mistake for a
+// real symbol.
+void drawPlaceholder(GlyphPainter& g) {
+  QPainterPath box;
+  box.addRoundedRect(QRectF(2.5, 2.5, 19, 19), 3, 3);
+  QPen pen = g.pen(0.7);
+  pen.setDashPattern({2.0, 1.6});
+  g.painter.setPen(pen);
+  g.painter.setBrush(Qt::NoBrush);
+  g.painter.drawPath(box);
+  g.line({7, 7}, {17, 17}, 0.7);
+  g.line({17, 7}, {7, 17}, 0.7);
+}
+
+double strokeWidth(FontWeight weight) {
+  switch (weight) {
+    case FontWeight::regular:
+      return 2.0;
+    case FontWeight::medium:
+      return 2.25;
+    case FontWeight::semibold:
+      return 2.55;
+    case FontWeight::bold:
+      return 2.9;
+  }
+  return 2.0;
+}
+
+constexpr double kGrid = 24.0;
+
+}  // namespace
+
+bool hasSymbol(std::string_view name) {
+  return findGlyph(name) != nullptr;
+}
+
+std::vector<std::string_view> symbolNames() {
+  std::vector<std::string_view> names;
+  for (const Glyph& glyph : glyphs()) {
+    names.push_back(glyph.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+QSizeF symbolSize(std::string_view name, double pointSize) {
+  const Glyph* glyph = findGlyph(name);
+  const double width = glyph ? glyph->width : kGrid;
+  return {pointSize * width / kGrid, pointSize};
+}
+
+QImage symbolImage(std::string_view name, double pointSize, FontWeight weight, const QColor& color,
+                   double devicePixelRatio) {
+  const QSizeF size = symbolSize(name, pointSize);
+  QImage image(static_cast<int>(std::ceil(size.width() * devicePixelRatio)),
+               static_cast<int>(std::ceil(size.height() * devicePixelRatio)),
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double scale = pointSize * devicePixelRatio / kGrid;
+    painter.scale(scale, scale);
+    GlyphPainter glyphPainter{painter, strokeWidth(weight)};
+    if (const Glyph* glyph = findGlyph(name)) {
+      glyph->draw(glyphPainter);
+    } else {
+      drawPlaceholder(glyphPainter);
+    }
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+  }
+  image.setDevicePixelRatio(devicePixelRatio);
+  return image;
+}
+
+void drawSymbol(QPainter& painter, const QRectF& box, std::string_view name, double pointSize,
+                FontWeight weight, const QColor& color) {
+  const QSizeF natural = symbolSize(name, pointSize);
+  const double fit =
+      std::min({1.0, box.width() / natural.width(), box.height() / natural.height()});
+  const QSizeF size = natural * fit;
+  const double ratio = std::max(1.0, painter.device()->devicePixelRatioF());
+  const QImage image = symbolImage(name, pointSize * fit, weight, color, ratio * 2);
+  const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2,
+                      size.width(), size.height());
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(target, image);
+  painter.restore();
+}
+
+}  // namespace lumaro::viewkit
