@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 
 #include "Platform/text/Locale.h"
 
@@ -120,6 +121,9 @@ std::optional<Directive> parseDirective(std::string_view format, std::size_t& at
       }
       directive.placeholder.kind = PlaceholderKind::integer;
       directive.isUnsigned = conversion == 'u';
+      if (directive.isUnsigned) {
+        directive.sign = 0;  // unsigned numbers take no sign, as in C
+      }
       return directive;
     case 'f':
     case 'F':
@@ -270,12 +274,16 @@ std::string formatLocalized(std::string_view format, std::span<const FormatArgum
   }
   const std::string decimalSeparator = locale.decimalSeparator();
   std::string result;
-  for (const auto& piece : *pieces) {
-    if (piece.directive) {
-      const auto index = static_cast<std::size_t>(piece.directive->placeholder.argument - 1);
-      result += render(*piece.directive, arguments[index], decimalSeparator);
+  try {
+    for (const auto& piece : *pieces) {
+      if (piece.directive) {
+        const auto index = static_cast<std::size_t>(piece.directive->placeholder.argument - 1);
+        result += render(*piece.directive, arguments[index], decimalSeparator);
+      }
+      result += piece.literal;
     }
-    result += piece.literal;
+  } catch (const std::exception&) {
+    return std::string(format);  // fmt refused a field; the text stays unformatted
   }
   return result;
 }

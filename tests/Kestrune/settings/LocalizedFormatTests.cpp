@@ -23,6 +23,7 @@ TEST(LocalizedFormatTest, FillsThePlaceholdersOfTheTables) {
       {"%d presses", {7}, "7 presses"},
       {"%ld of %lld", {3L, 4LL}, "3 of 4"},
       {"%i|%u", {-2, 5u}, "-2|5"},
+      {"%+u|% u", {5, 6}, "5|6"},  // no sign on unsigned numbers
       {"%02d:%02d", {5, 9}, "05:09"},
       {"%5d|%-5d|%+d|% d", {42, 42, 42, 42}, "   42|42   |+42| 42"},
       {"%.1f%%", {12.25}, "12.2%"},
