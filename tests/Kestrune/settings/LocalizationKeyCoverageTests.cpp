@@ -22,6 +22,8 @@
 #include "Kestrune/keyboard/ModifierFlags.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
+#include "Kestrune/remote_buttons/RemoteButtonHoldMode.h"
+#include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
 #include "Kestrune/settings/LocalizedFormat.h"
 #include "Kestrune/settings/TextLookup.h"
 #include "Platform/defaults/PropertyListXml.h"
@@ -74,6 +76,28 @@ std::set<std::string> formedKeys() {
   for (auto action : lumaro::allCases<ButtonAction>()) {
     displayName(action, texts);
     detailedDisplayName(action, texts);
+  }
+  for (auto mode : lumaro::allCases<RemoteButtonHoldMode>()) {
+    texts.text(localizationKey(mode));
+  }
+  // One snapshot per reason a hold mode can be unavailable.
+  struct ReasonCase {
+    std::optional<RemoteButtonHoldMode> mode;
+    bool allowsKeyHold;
+  };
+  for (const auto& reason :
+       {ReasonCase{std::nullopt, true}, ReasonCase{RemoteButtonHoldMode::singleHold, false},
+        ReasonCase{RemoteButtonHoldMode::repeatLong, true},
+        ReasonCase{RemoteButtonHoldMode::repeatSingle, true},
+        ReasonCase{RemoteButtonHoldMode::singleHold, true},
+        ReasonCase{RemoteButtonHoldMode::longHold, true}}) {
+    RemoteButtonInteractionSnapshot snapshot;
+    snapshot.mode = reason.mode;
+    snapshot.allowsKeyHold = reason.allowsKeyHold;
+    snapshot.settings.doubleClickMilliseconds = 300;
+    if (auto key = snapshot.unavailableReason()) {
+      texts.text(*key);
+    }
   }
   for (auto modifier : lumaro::allCases<KeyboardShortcutModifier>()) {
     displayName(modifier, texts);
