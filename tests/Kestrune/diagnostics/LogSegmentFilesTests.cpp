@@ -27,6 +27,14 @@ class FlakyFileManager final : public LogFileManager {
  public:
   bool failAppends = false;
   bool failListing = false;
+  bool failFolder = false;
+
+  Expected<void, FileError> createDirectory(const fs::path& folder, mode_t mode) override {
+    if (failFolder) {
+      return lumaro::Unexpected<FileError>(FileError{"mkdir", EROFS, folder.string()});
+    }
+    return LogFileManager::createDirectory(folder, mode);
+  }
 
   Expected<void, FileError> append(const fs::path& path,
                                    std::span<const std::uint8_t> bytes) override {
@@ -177,6 +185,45 @@ TEST_F(LogSegmentFilesTests, aKeyThatGoesAwayFailsEveryLaterSegmentWithTheNextPa
   EXPECT_FALSE(fs::exists(part(2)));
   EXPECT_EQ(segmentMessages(part(3)), Lines{line(4)});
   EXPECT_EQ(segmentMessages(part(4)), Lines{gap});
+}
+
+// Without a folder there is no first segment: every record fails and no segment is tried.
+TEST_F(LogSegmentFilesTests, aStartUpWithoutAFolderLosesEveryRecordAndReportsIt) {
+  auto files = std::make_shared<FlakyFileManager>();
+  files->failFolder = true;
+  auto configuration = this->configuration();
+  configuration.fileManager = files;
+  AppLogger logger(std::move(configuration));
+  logger.write("APP START");
+  logger.write("APP READY");
+  logger.flush();
+  // The lock file cannot be opened in a folder that is not there.
+  const std::string lost =
+      "encrypted_log_write_failed error_domain=NSPOSIXErrorDomain error_code=2";
+  EXPECT_EQ(reports(),
+            (Lines{"session_file_create_failed error_domain=NSPOSIXErrorDomain error_code=30", lost,
+                   lost}));
+  EXPECT_FALSE(fs::exists(logFolder()));
+}
+
+TEST_F(LogSegmentFilesTests, aFailedPlainTextAppendIsReportedAndLost) {
+  auto files = std::make_shared<FlakyFileManager>();
+  auto configuration = this->configuration(/*withKey=*/false);
+  configuration.fileManager = files;
+  AppLogger logger(std::move(configuration));
+  files->failAppends = true;
+  logger.write("LOST");
+  logger.flush();
+  files->failAppends = false;
+  logger.write("APP READY");
+  logger.flush();
+  EXPECT_EQ(reports(),
+            (Lines{"encryption_public_key_missing",
+                   "plaintext_log_write_failed error_domain=NSPOSIXErrorDomain error_code=28"}));
+  const auto lines = readLines(plaintextLog());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(messageOf(lines[1]), "APP READY");
+  EXPECT_EQ(sequenceOf(lines[1]), 1);
 }
 
 // A configured key that the envelope cannot use falls back to plain text like a missing key,
