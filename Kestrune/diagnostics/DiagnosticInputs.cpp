@@ -3,6 +3,10 @@
 #include <sys/utsname.h>
 
 #include <limits>
+#include <memory>
+
+#include "Platform/bundle/BundleInformation.h"
+#include "Platform/environment/ProcessEnvironment.h"
 
 namespace kestrune {
 
@@ -12,6 +16,19 @@ ProcessInformation ProcessInformation::current() {
     return {};
   }
   return {majorVersion(names.release)};
+}
+
+ProcessInformation ProcessInformation::of(const lumaro::platform::ProcessEnvironment& process) {
+  return {process.operatingSystemMajorVersion};
+}
+
+ProcessEnvironment processEnvironmentOf(const lumaro::platform::ProcessEnvironment& process) {
+  return ProcessEnvironment(process.variables.begin(), process.variables.end());
+}
+
+BundleTextLookup bundleTextLookupOf(const lumaro::platform::BundleInformation& bundle) {
+  return [bundle = std::make_shared<const lumaro::platform::BundleInformation>(bundle)](
+             std::string_view key) { return bundle->text(key); };
 }
 
 int ProcessInformation::majorVersion(std::string_view release) {

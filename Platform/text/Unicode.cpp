@@ -59,6 +59,10 @@ bool isDecimalDigit(char32_t scalar) {
   return (categoryMask(scalar) & U_GC_ND_MASK) != 0;
 }
 
+bool isControlOrFormat(char32_t scalar) {
+  return (categoryMask(scalar) & (U_GC_CC_MASK | U_GC_CF_MASK)) != 0;
+}
+
 bool isUppercase(char32_t scalar) {
   return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_UPPERCASE) != 0;
 }

@@ -12,10 +12,11 @@ std::u32string scalars(std::string_view text);
 std::string utf8(std::u32string_view scalars);
 
 // General categories.
-bool isLetter(char32_t scalar);        // L
-bool isMark(char32_t scalar);          // M
-bool isNumber(char32_t scalar);        // N
-bool isDecimalDigit(char32_t scalar);  // Nd
+bool isLetter(char32_t scalar);           // L
+bool isMark(char32_t scalar);             // M
+bool isNumber(char32_t scalar);           // N
+bool isDecimalDigit(char32_t scalar);     // Nd
+bool isControlOrFormat(char32_t scalar);  // Cc or Cf
 // The Unicode Uppercase property (capital letters and a few symbols).
 bool isUppercase(char32_t scalar);
 // Has a numeric value of any kind (digits, numerals, fractions, ideographic numbers).

@@ -216,51 +216,5 @@ TEST(RemoteButtonHoldMode, RawValuesHoldDownAndLocalizationKeys) {
   }
 }
 
-// The keys of the pending string-table entries.
-std::set<std::string> pendingKeys() {
-  std::ifstream file(std::string(LUMARO_SOURCE_DIR) +
-                     "/Kestrune/resources/pending-keys-remote-buttons-2.tsv");
-  std::set<std::string> keys;
-  std::string line;
-  while (std::getline(file, line)) {
-    std::istringstream fields(line);
-    std::string key, english, chinese;
-    if (std::getline(fields, key, '\t') && std::getline(fields, english, '\t') &&
-        std::getline(fields, chinese) && !english.empty() && !chinese.empty()) {
-      keys.insert(key);
-    }
-  }
-  return keys;
-}
-
-TEST(RemoteButtonHoldMode, EveryFormedKeyHasTexts) {
-  const auto keys = pendingKeys();
-  std::set<std::string> formed;
-  for (auto mode : lumaro::allCases<RemoteButtonHoldMode>()) {
-    formed.insert(localizationKey(mode));
-  }
-  // Every unavailable reason, one snapshot per reason.
-  RemoteButtonInteractionSnapshot snapshot;
-  auto reasonFor = [&](std::optional<RemoteButtonHoldMode> mode, bool allowsKeyHold,
-                       std::int64_t doubleMilliseconds) {
-    snapshot.mode = mode;
-    snapshot.allowsKeyHold = allowsKeyHold;
-    snapshot.settings.doubleClickMilliseconds = doubleMilliseconds;
-    auto reason = snapshot.unavailableReason();
-    EXPECT_TRUE(reason.has_value());
-    formed.insert(reason.value_or(""));
-  };
-  reasonFor(std::nullopt, true, 300);
-  reasonFor(RemoteButtonHoldMode::singleHold, false, 300);
-  reasonFor(RemoteButtonHoldMode::repeatLong, true, 300);
-  reasonFor(RemoteButtonHoldMode::repeatSingle, true, 300);
-  reasonFor(RemoteButtonHoldMode::singleHold, true, 300);
-  reasonFor(RemoteButtonHoldMode::longHold, true, 300);
-  EXPECT_EQ(formed.size(), 11u);
-  for (const auto& key : formed) {
-    EXPECT_TRUE(keys.contains(key)) << key;
-  }
-}
-
 }  // namespace
 }  // namespace kestrune

@@ -1,0 +1,286 @@
+#include "Kestrune/diagnostics/AppLogger.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "Foundation/dispatch/SerialQueue.h"
+#include "Kestrune/diagnostics/DiagnosticInputs.h"
+#include "Kestrune/diagnostics/DiagnosticLogPublicKeyConfiguration.h"
+#include "Kestrune/diagnostics/LogRepeatFolding.h"
+#include "Platform/bundle/BundleInformation.h"
+#include "Platform/crypto/RandomSource.h"
+#include "Platform/paths/ApplicationPaths.h"
+#include "Platform/system_log/linux/SyslogFailureReporter.h"
+#include "Platform/trash/Trash.h"
+
+namespace kestrune {
+
+namespace fs = std::filesystem;
+using lumaro::Expected;
+using lumaro::Unexpected;
+
+namespace {
+
+constexpr std::string_view defaultSubsystem = "Lumaro";
+constexpr std::string_view reporterCategory = "AppLogger";
+
+const lumaro::SystemClock& systemClock() {
+  static const lumaro::SystemClock clock;
+  return clock;
+}
+
+std::string tokenOrUnknown(const std::string& text) {
+  std::string token = logtext::stableToken(text);
+  return token.empty() ? "unknown" : token;
+}
+
+std::function<void(const std::string&)> systemLogReporter(std::string subsystem) {
+  auto reporter = std::make_shared<lumaro::platform::SyslogFailureReporter>(
+      std::move(subsystem), std::string(reporterCategory));
+  return [reporter](const std::string& text) { reporter->report(text); };
+}
+
+// Moves a retired segment into the trash folder (the user's, when none is given).
+AppLogger::RetirementHandler trashRetirement(std::optional<fs::path> trashFolder) {
+  if (!trashFolder) {
+    trashFolder = lumaro::platform::ApplicationPaths::fromEnvironment(
+                      lumaro::platform::ProcessEnvironment::current(0, nullptr).variables)
+                      .trash;
+  }
+  return [trashFolder](const fs::path& segment) -> Expected<void, LogError> {
+    if (!trashFolder) {
+      return Unexpected<LogError>(LogError::posix(ENOENT));
+    }
+    const lumaro::platform::Trash trash(*trashFolder, systemClock());
+    if (auto moved = trash.trashItem(segment); !moved) {
+      return Unexpected<LogError>(LogError::from(moved.error()));
+    }
+    return {};
+  };
+}
+
+LogSegmentFiles::Limits correctedLimits(const AppLogger::Configuration& configuration) {
+  LogSegmentFiles::Limits limits;
+  limits.maximumFileSize = std::max<std::uint64_t>(configuration.maximumFileSize, 1);
+  limits.maximumFileCount = std::max(configuration.archiveCount + 1, 1);
+  limits.maximumDirectorySize =
+      std::max(configuration.maximumDirectorySize, limits.maximumFileSize);
+  limits.retentionInterval = std::max(configuration.retentionInterval, 1.0);
+  return limits;
+}
+
+}  // namespace
+
+AppLogger::AppLogger(Configuration configuration)
+    : logURL_(configuration.logURL),
+      isEnabled_(configuration.isEnabled),
+      now_(configuration.now ? std::move(configuration.now) : [] { return systemClock().now(); }),
+      reportFailure_(configuration.reportFailure
+                         ? std::move(configuration.reportFailure)
+                         : systemLogReporter(std::string(defaultSubsystem))),
+      fileManager_(configuration.fileManager ? std::move(configuration.fileManager)
+                                             : std::make_shared<LogFileManager>()),
+      publicEventStore_(std::move(configuration.publicEventStore)) {
+  Metadata metadata = configuration.metadata;
+  metadata.version = tokenOrUnknown(metadata.version);
+  metadata.build = tokenOrUnknown(metadata.build);
+  auto retire = configuration.retirementHandler ? std::move(configuration.retirementHandler)
+                                                : trashRetirement(std::nullopt);
+  files_ = std::make_unique<LogSegmentFiles>(
+      logURL_, std::move(metadata), correctedLimits(configuration),
+      LogSegmentFiles::Dependencies{*fileManager_, now_, reportFailure_, std::move(retire),
+                                    std::move(configuration.publicKeyDataProvider)});
+  folding_ = std::make_unique<LogRepeatFolding>(
+      [files = files_.get()](const std::string& line, lumaro::Date date) {
+        files->appendRecord(line, date);
+      });
+  if (!isEnabled_) {
+    return;
+  }
+  files_->startUp();
+  queue_ = std::make_unique<lumaro::SerialQueue>(std::string(queueLabel));
+}
+
+AppLogger::~AppLogger() {
+  if (!queue_) {
+    return;
+  }
+  queue_->sync([this] {
+    drain();
+    flushOnQueue();
+    files_->closeActiveSegment();
+  });
+  queue_.reset();
+}
+
+void AppLogger::write(std::string message) {
+  if (!isEnabled_) {
+    return;
+  }
+  enqueue(Work{std::move(message), nullptr, nullptr});
+}
+
+void AppLogger::record(const PublicDiagnosticEvent& event) {
+  if (!isEnabled_) {
+    return;
+  }
+  enqueue(Work{{}, std::make_unique<PublicDiagnosticEvent>(event), nullptr});
+}
+
+void AppLogger::writeDiagnosticSummary(std::string_view summary, std::string_view event) {
+  if (!isEnabled_) {
+    return;
+  }
+  auto pieces = std::make_unique<Summary>(
+      Summary{logtext::singleLine(event), logtext::summaryPieces(summary)});
+  enqueue(Work{{}, nullptr, std::move(pieces)});
+}
+
+void AppLogger::flush() {
+  if (!isEnabled_) {
+    return;
+  }
+  queue_->sync([this] {
+    drain();
+    flushOnQueue();
+  });
+}
+
+// The caller's whole cost: one short lock and, when no drain is queued yet, one post.
+void AppLogger::enqueue(Work work) {
+  bool schedule = false;
+  {
+    std::lock_guard lock(pendingMutex_);
+    pending_.push_back(std::move(work));
+    schedule = !std::exchange(drainScheduled_, true);
+  }
+  if (schedule) {
+    queue_->async([this] { drain(); });
+  }
+}
+
+void AppLogger::drain() {
+  while (true) {
+    {
+      std::lock_guard lock(pendingMutex_);
+      if (pending_.empty()) {
+        drainScheduled_ = false;
+        return;
+      }
+      std::swap(pending_, processing_);
+    }
+    for (Work& work : processing_) {
+      perform(work);
+    }
+    processing_.clear();
+  }
+}
+
+void AppLogger::perform(Work& work) {
+  if (work.event) {
+    recordOnQueue(*work.event);
+  } else if (work.summary) {
+    summaryOnQueue(*work.summary);
+  } else {
+    const lumaro::Date date = now_();
+    folding_->write(logtext::singleLine(work.message), date);
+  }
+}
+
+void AppLogger::recordOnQueue(const PublicDiagnosticEvent& event) {
+  const lumaro::Date date = now_();
+  folding_->flushObservationRepeats(date);
+  folding_->flushRepeats();
+  folding_->forgetLastMessage();
+  if (publicEventStore_ && event.isApprovedForStorage()) {
+    if (auto stored = publicEventStore_->append(event); !stored) {
+      reportFailure_("public_event_store_write_failed " + LogError::from(stored.error()).fields());
+    }
+  }
+  files_->appendRecord(logtext::singleLine(event.canonicalLine()), now_());
+}
+
+void AppLogger::summaryOnQueue(const Summary& summary) {
+  folding_->flushRepeats();
+  folding_->forgetLastMessage();
+  const lumaro::Date date = now_();
+  folding_->flushObservationRepeats(date);
+  files_->appendRecord(summary.event + " BEGIN", date);
+  for (const auto& piece : summary.pieces) {
+    files_->appendRecord(summary.event + " FIELD " + piece, date);
+  }
+  files_->appendRecord(summary.event + " END", date);
+}
+
+void AppLogger::flushOnQueue() {
+  const lumaro::Date date = now_();
+  folding_->flushObservationRepeats(date);
+  folding_->flushRepeats();
+}
+
+std::string AppLogger::errorFields(std::string_view domain, long long code,
+                                   std::string_view fieldPrefix) {
+  return logtext::errorFields(domain, code, fieldPrefix);
+}
+
+bool AppLogger::shouldEnableSharedLogging(
+    const std::vector<std::string>& arguments,
+    const lumaro::platform::EnvironmentVariables& environment) {
+  for (const auto& argument : arguments) {
+    if (argument.find(".xctest") != std::string::npos) {
+      return false;
+    }
+  }
+  for (std::string_view variable :
+       {"XCTestConfigurationFilePath", "XCTestBundlePath", "XCTestSessionIdentifier"}) {
+    if (environment.contains(variable)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+AppLogger::Metadata AppLogger::currentMetadata(
+    const lumaro::platform::BundleInformation& bundle,
+    const lumaro::platform::ProcessEnvironment& process) {
+  return Metadata{static_cast<std::int32_t>(process.processId),
+                  bundle.shortVersion().value_or("unknown"), bundle.build().value_or("unknown")};
+}
+
+std::unique_ptr<AppLogger> AppLogger::makeShared(
+    const lumaro::platform::ProcessEnvironment& process,
+    const lumaro::platform::BundleInformation& bundle,
+    const lumaro::platform::ApplicationPaths& paths) {
+  lumaro::platform::SystemRandomSource random;
+  std::string token = lumaro::platform::randomUuid(random).uuidString();
+  std::erase(token, '-');
+  token.resize(8);
+  const std::string name =
+      "lumarolog-" + logtext::dayIdentifier(systemClock().now()) + "-session-" + token + ".ktlog";
+
+  Configuration configuration;
+  configuration.reportFailure =
+      systemLogReporter(bundle.bundleIdentifier().value_or(std::string(defaultSubsystem)));
+  configuration.isEnabled = shouldEnableSharedLogging(process.arguments, process.variables);
+  const auto folder = paths.logFolder();
+  configuration.logURL = folder.value_or(fs::path()) / name;
+  if (configuration.isEnabled && !folder) {
+    // Without a home there is no log folder: nothing can be written, so nothing is tried.
+    configuration.reportFailure("session_file_create_failed " + LogError::posix(ENOENT).fields());
+    configuration.isEnabled = false;
+  }
+  configuration.metadata = currentMetadata(bundle, process);
+  if (configuration.isEnabled && paths.applicationSupport) {
+    configuration.publicEventStore = std::make_unique<PublicDiagnosticEventStore>(
+        PublicDiagnosticEventStore::fileURL(*paths.applicationSupport),
+        PublicDiagnosticEventStore::defaultCapacity, PublicDiagnosticEventStore::defaultTTL);
+  }
+  configuration.retirementHandler = trashRetirement(paths.trash);
+  configuration.publicKeyDataProvider = [environment = processEnvironmentOf(process),
+                                         lookup = bundleTextLookupOf(bundle)] {
+    return DiagnosticLogPublicKeyConfiguration::current(environment, lookup);
+  };
+  return std::make_unique<AppLogger>(std::move(configuration));
+}
+
+}  // namespace kestrune

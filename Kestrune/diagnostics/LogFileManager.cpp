@@ -1,0 +1,139 @@
+#include "Kestrune/diagnostics/LogFileManager.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace kestrune {
+
+namespace fs = std::filesystem;
+using lumaro::Expected;
+using lumaro::FileDescriptor;
+using lumaro::FileError;
+using lumaro::Unexpected;
+
+namespace {
+
+Unexpected<FileError> failure(std::string operation, const fs::path& path, int code = errno) {
+  return Unexpected<FileError>(FileError{std::move(operation), code, path.string()});
+}
+
+lumaro::Date dateOf(const struct timespec& time) {
+  return lumaro::Date::fromUnixSeconds(static_cast<double>(time.tv_sec) +
+                                       static_cast<double>(time.tv_nsec) / 1e9);
+}
+
+// Writes every byte; a write that makes no progress fails with EIO.
+Expected<void, FileError> writeEverything(int fd, std::span<const std::uint8_t> bytes,
+                                          const fs::path& path) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return failure("write", path);
+    }
+    if (n == 0) {
+      return failure("write", path, EIO);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+}  // namespace
+
+Expected<void, FileError> LogFileManager::createDirectory(const fs::path& folder, mode_t mode) {
+  return lumaro::createDirectories(folder, mode);
+}
+
+Expected<void, FileError> LogFileManager::setPermissions(const fs::path& path, mode_t mode) {
+  if (::chmod(path.c_str(), mode) != 0) {
+    return failure("chmod", path);
+  }
+  return {};
+}
+
+Expected<void, FileError> LogFileManager::createNewFile(const fs::path& path,
+                                                        std::span<const std::uint8_t> contents,
+                                                        mode_t mode) {
+  auto fd = lumaro::openNoFollow(path, O_WRONLY | O_CREAT | O_EXCL, mode);
+  if (!fd) {
+    return Unexpected<FileError>(fd.error());
+  }
+  return writeEverything(fd->get(), contents, path);
+}
+
+Expected<void, FileError> LogFileManager::append(const fs::path& path,
+                                                 std::span<const std::uint8_t> bytes) {
+  auto fd = lumaro::openNoFollow(path, O_WRONLY | O_APPEND | O_CREAT, 0600);
+  if (!fd) {
+    return Unexpected<FileError>(fd.error());
+  }
+  return writeEverything(fd->get(), bytes, path);
+}
+
+std::optional<std::uint64_t> LogFileManager::fileSize(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || info.st_size < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+Expected<std::vector<std::string>, FileError> LogFileManager::contentsOfDirectory(
+    const fs::path& folder) {
+  std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), &::closedir);
+  if (!directory) {
+    return failure("opendir", folder);
+  }
+  std::vector<std::string> names;
+  while (true) {
+    errno = 0;
+    const dirent* item = ::readdir(directory.get());
+    if (item == nullptr) {
+      if (errno != 0) {
+        return failure("readdir", folder);
+      }
+      break;
+    }
+    std::string name = item->d_name;
+    if (name != "." && name != "..") {
+      names.push_back(std::move(name));
+    }
+  }
+  return names;
+}
+
+Expected<LogItemAttributes, FileError> LogFileManager::attributesOfItem(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    return failure("lstat", path);
+  }
+  return LogItemAttributes{S_ISREG(info.st_mode), S_ISLNK(info.st_mode), dateOf(info.st_mtim),
+                           static_cast<std::int64_t>(info.st_size)};
+}
+
+Expected<FileDescriptor, FileError> openLocked(const fs::path& path, int openFlags,
+                                               int lockOperation) {
+  auto fd = lumaro::openNoFollow(path, openFlags, 0600);
+  if (!fd) {
+    return fd;
+  }
+  while (::flock(fd->get(), lockOperation) != 0) {
+    if (errno == EINTR && (lockOperation & LOCK_NB) == 0) {
+      continue;
+    }
+    return failure("flock", path);
+  }
+  return fd;
+}
+
+}  // namespace kestrune

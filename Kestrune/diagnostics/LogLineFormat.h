@@ -1,0 +1,82 @@
+#pragma once
+
+// The texts of the diagnostic log: single-line messages, tokens, error fields, timestamps and
+// the day of a segment's name, and the error value that log lines and failure reports render.
+// Pure functions; any thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/Time.h"
+#include "Foundation/files/Files.h"
+#include "Kestrune/diagnostics/DiagnosticLogEnvelope.h"
+
+namespace kestrune {
+
+// The domain of errors that carry a POSIX error number.
+inline constexpr std::string_view posixErrorDomain = "NSPOSIXErrorDomain";
+
+// An error as the log renders it: a domain and a code.
+struct LogError {
+  std::string domain;
+  long long code = 0;
+
+  static LogError posix(int code) { return {std::string(posixErrorDomain), code}; }
+  static LogError from(const lumaro::FileError& error) { return posix(error.code); }
+  static LogError from(const DiagnosticLogEnvelope::Failure& failure) {
+    return {std::string(failure.domain()), failure.code()};
+  }
+  static LogError from(DiagnosticLogEnvelope::Error error) {
+    return from(DiagnosticLogEnvelope::Failure(error));
+  }
+
+  // "error_domain=<domain> error_code=<code>", or with another field prefix.
+  std::string fields(std::string_view prefix = "error") const;
+
+  friend bool operator==(const LogError&, const LogError&) = default;
+};
+
+// The process identity written into every record line.
+struct AppLoggerMetadata {
+  std::int32_t processID = 0;
+  std::string version;
+  std::string build;
+
+  friend bool operator==(const AppLoggerMetadata&, const AppLoggerMetadata&) = default;
+};
+
+namespace logtext {
+
+// Every scalar of the control (Cc, Cf) and line-break sets becomes one space; a carriage return
+// and line feed pair becomes two.
+std::string singleLine(std::string_view text);
+
+// ASCII letters, digits, ".", "_" and "-" stay; every other scalar becomes one "_". May be empty.
+std::string stableToken(std::string_view text);
+
+// "<p>_domain=<d> <p>_code=<code>"; an empty token of prefix or domain reads "unknown".
+std::string errorFields(std::string_view domain, long long code, std::string_view fieldPrefix);
+
+// The record timestamp: UTC with milliseconds, "2025-01-31T23:59:58.123Z".
+std::string timestamp(lumaro::Date date);
+
+// The day of a segment's name: "yyyy-MM-dd" in UTC.
+std::string dayIdentifier(lumaro::Date date);
+
+// The text of one record: "<timestamp> pid=<pid> ver=<version> build=<build> seq=<sequence>
+// <message>" and a line feed.
+std::string recordLine(lumaro::Date date, const AppLoggerMetadata& metadata, std::uint64_t sequence,
+                       std::string_view message);
+
+// Milliseconds since 1970-01-01 UTC, truncated toward zero.
+std::int64_t millisecondsSince1970(lumaro::Date date);
+
+// The lines of a diagnostic summary: split at every line feed or carriage return that stands
+// alone (a carriage return and line feed pair is no separator), keeping empty pieces; each
+// piece made single-line.
+std::vector<std::string> summaryPieces(std::string_view summary);
+
+}  // namespace logtext
+}  // namespace kestrune

@@ -1,0 +1,271 @@
+#include "Kestrune/diagnostics/LogSegmentFiles.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace kestrune {
+
+namespace fs = std::filesystem;
+using lumaro::Bytes;
+using lumaro::Expected;
+using lumaro::Unexpected;
+
+namespace {
+
+constexpr std::string_view segmentPrefix = "lumarolog-";
+constexpr std::string_view missingKeyReason = "encryption_public_key_missing";
+// A configured key that the envelope refuses (not 32 bytes, or no key agreement with it).
+constexpr std::string_view unusableKeyReason = "encryption_public_key_unusable";
+
+std::span<const std::uint8_t> bytesView(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+Unexpected<LogError> posixFailure(int code) {
+  return Unexpected<LogError>(LogError::posix(code));
+}
+
+// Key bytes that the envelope cannot use: refused outright, or failing the key agreement.
+bool refusesKey(const DiagnosticLogEnvelope::Failure& failure) {
+  const auto error = failure.envelopeError();
+  return !error || *error == DiagnosticLogEnvelope::Error::invalidPublicKey;
+}
+
+}  // namespace
+
+LogSegmentFiles::LogSegmentFiles(fs::path logURL, AppLoggerMetadata metadata, Limits limits,
+                                 Dependencies dependencies)
+    : logURL_(std::move(logURL)),
+      folder_(logURL_.parent_path()),
+      plaintextLogURL_(plaintextLogURL(logURL_)),
+      metadata_(std::move(metadata)),
+      limits_(limits),
+      files_(dependencies.files),
+      now_(std::move(dependencies.now)),
+      reportFailure_(std::move(dependencies.reportFailure)),
+      retire_(std::move(dependencies.retire)),
+      publicKey_(std::move(dependencies.publicKey)),
+      activeLogURL_(logURL_),
+      sessionID_(DiagnosticLogEnvelope::sessionID()) {}
+
+fs::path LogSegmentFiles::plaintextLogURL(const fs::path& logURL) {
+  if (logURL.filename().string().starts_with(segmentPrefix)) {
+    return logURL.parent_path() / plaintextFileName;
+  }
+  fs::path plain = logURL;
+  plain.replace_extension("log");
+  return plain;
+}
+
+fs::path LogSegmentFiles::partURL(const fs::path& logURL, int part) {
+  fs::path url = logURL;
+  url.replace_extension("part-" + std::to_string(part) + ".ktlog");
+  return url;
+}
+
+template <typename Work>
+auto LogSegmentFiles::withExclusiveLogLock(Work&& work) -> decltype(work()) {
+  using ResultType = decltype(work());
+  auto lock = openLocked(folder_ / lockFileName, O_RDWR | O_CREAT, LOCK_EX);
+  if (!lock) {
+    if constexpr (std::is_same_v<typename ResultType::error_type, SegmentError>) {
+      return Unexpected<SegmentError>(SegmentError{LogError::from(lock.error())});
+    } else {
+      return Unexpected<LogError>(LogError::from(lock.error()));
+    }
+  }
+  auto result = work();
+  ::flock(lock->get(), LOCK_UN);
+  return result;
+}
+
+void LogSegmentFiles::startUp() {
+  auto folder = files_.createDirectory(folder_, 0700);
+  if (folder) {
+    folder = files_.setPermissions(folder_, 0700);
+  }
+  if (!folder) {
+    report("session_file_create_failed " + LogError::from(folder.error()).fields());
+    return;
+  }
+  if (!publicKey_()) {
+    startPlaintext(missingKeyReason, {});
+    return;
+  }
+  auto first = withExclusiveLogLock([this]() -> Result<void> {
+    auto created = createSegment();
+    if (created) {
+      applyRetention();
+    }
+    return created;
+  });
+  if (first) {
+    return;
+  }
+  if (first.error().keyRefused) {
+    startPlaintext(unusableKeyReason, first.error().error.fields());
+    return;
+  }
+  report("session_file_create_failed " + first.error().error.fields());
+}
+
+// Enters plain-text mode for good: prepares the file, reports the reason and writes it as the
+// first plain-text record of this process.
+void LogSegmentFiles::startPlaintext(std::string_view reason, std::string_view fields) {
+  usesPlaintextFallback_ = true;
+  if (auto prepared = preparePlaintextLog(); !prepared) {
+    report("session_file_create_failed " + prepared.error().fields());
+    return;
+  }
+  std::string detail(reason);
+  if (!fields.empty()) {
+    detail += ' ';
+    detail += fields;
+  }
+  report(detail);
+  appendPlaintextRecord("LOGGING mode=plaintext reason=" + detail, now_());
+}
+
+LogSegmentFiles::Result<void> LogSegmentFiles::createSegment() {
+  const auto key = publicKey_();
+  if (!key) {
+    return Unexpected<SegmentError>(
+        SegmentError{LogError::from(DiagnosticLogEnvelope::Error::invalidPublicKey)});
+  }
+  auto session = DiagnosticLogEnvelope::makeSession(*key, DiagnosticLogEnvelope::sessionID());
+  if (!session) {
+    return Unexpected<SegmentError>(
+        SegmentError{LogError::from(session.error()), refusesKey(session.error())});
+  }
+  if (auto written = files_.createNewFile(activeLogURL_, session->header, 0600); !written) {
+    return Unexpected<SegmentError>(SegmentError{LogError::from(written.error())});
+  }
+  if (auto permitted = files_.setPermissions(activeLogURL_, 0600); !permitted) {
+    return Unexpected<SegmentError>(SegmentError{LogError::from(permitted.error())});
+  }
+  auto descriptor = openLocked(activeLogURL_, O_RDONLY, LOCK_SH | LOCK_NB);
+  if (!descriptor) {
+    return Unexpected<SegmentError>(SegmentError{LogError::posix(EIO)});
+  }
+  activeDescriptor_ = std::move(*descriptor);
+  headerSize_ = session->header.size();
+  sessionID_ = std::move(session->sessionID);
+  fileKey_ = session->fileKey;
+  nextSequence_ = 0;
+  return {};
+}
+
+LogSegmentFiles::Result<void> LogSegmentFiles::rotateSegment() {
+  fs::path previous = activeLogURL_;
+  segment_ += 1;
+  activeLogURL_ = partURL(logURL_, segment_);
+  if (auto created = createSegment(); !created) {
+    activeLogURL_ = std::move(previous);
+    return created;
+  }
+  needsFreshSegment_ = false;
+  applyRetention();
+  return {};
+}
+
+LogSegmentFiles::Result<Bytes> LogSegmentFiles::sealedRecord(std::string_view message,
+                                                             lumaro::Date date) {
+  const std::string line = logtext::recordLine(date, metadata_, nextSequence_, message);
+  auto sealed =
+      DiagnosticLogEnvelope::sealRecord(fileKey_, sessionID_, nextSequence_, bytesView(line));
+  if (!sealed) {
+    return Unexpected<SegmentError>(SegmentError{LogError::from(sealed.error())});
+  }
+  return std::move(*sealed);
+}
+
+std::uint64_t LogSegmentFiles::fileSize(const fs::path& path) {
+  return files_.fileSize(path).value_or(0);
+}
+
+void LogSegmentFiles::appendRecord(std::string_view message, lumaro::Date date) {
+  if (usesPlaintextFallback_) {
+    appendPlaintextRecord(message, date);
+    return;
+  }
+  enum class Outcome { written, tooLarge };
+  auto outcome = withExclusiveLogLock([&]() -> Result<Outcome> {
+    if (needsFreshSegment_) {
+      if (auto rotated = rotateSegment(); !rotated) {
+        return Unexpected<SegmentError>(rotated.error());
+      }
+    }
+    auto record = sealedRecord(message, date);
+    if (!record) {
+      return Unexpected<SegmentError>(record.error());
+    }
+    if (headerSize_ + record->size() > limits_.maximumFileSize) {
+      pendingWriteFailures_ += 1;
+      report("encrypted_log_record_too_large");
+      return Outcome::tooLarge;
+    }
+    if (fileSize(activeLogURL_) + record->size() > limits_.maximumFileSize) {
+      if (auto rotated = rotateSegment(); !rotated) {
+        return Unexpected<SegmentError>(rotated.error());
+      }
+      record = sealedRecord(message, date);
+      if (!record) {
+        return Unexpected<SegmentError>(record.error());
+      }
+    }
+    if (auto appended = files_.append(activeLogURL_, *record); !appended) {
+      return Unexpected<SegmentError>(SegmentError{LogError::from(appended.error())});
+    }
+    nextSequence_ += 1;
+    return Outcome::written;
+  });
+  if (!outcome) {
+    pendingWriteFailures_ += 1;
+    needsFreshSegment_ = fileKey_.has_value();
+    report("encrypted_log_write_failed " + outcome.error().error.fields());
+    return;
+  }
+  if (*outcome != Outcome::written) {
+    return;
+  }
+  if (retentionSummary_) {
+    const std::string summary = std::exchange(retentionSummary_, std::nullopt).value();
+    appendRecord(summary, date);
+  }
+  if (pendingWriteFailures_ > 0) {
+    const auto lost = std::exchange(pendingWriteFailures_, 0);
+    appendRecord("LOG GAP phase=recovered lost_record_count=" + std::to_string(lost), date);
+  }
+}
+
+Expected<void, LogError> LogSegmentFiles::preparePlaintextLog() {
+  if (!files_.attributesOfItem(plaintextLogURL_)) {
+    if (!files_.createNewFile(plaintextLogURL_, {}, 0600)) {
+      return posixFailure(EIO);
+    }
+  }
+  if (auto permitted = files_.setPermissions(plaintextLogURL_, 0600); !permitted) {
+    return Unexpected<LogError>(LogError::from(permitted.error()));
+  }
+  return {};
+}
+
+void LogSegmentFiles::appendPlaintextRecord(std::string_view message, lumaro::Date date) {
+  const std::string line = logtext::recordLine(date, metadata_, nextSequence_, message);
+  auto appended = withExclusiveLogLock([&]() -> Expected<void, LogError> {
+    if (auto written = files_.append(plaintextLogURL_, bytesView(line)); !written) {
+      return Unexpected<LogError>(LogError::from(written.error()));
+    }
+    return {};
+  });
+  if (appended) {
+    nextSequence_ += 1;
+  } else {
+    report("plaintext_log_write_failed " + appended.error().fields());
+  }
+}
+
+}  // namespace kestrune

@@ -1,0 +1,125 @@
+#pragma once
+
+// Everything the diagnostic logger does on disk. With a public key, records go into encrypted
+// session segments ("lumarolog-<day>-session-<token>.ktlog", then ".part-<n>.ktlog" files when a
+// segment is full or a write failed), each with its own envelope session; old segments are
+// retired by age, byte budget and count, never while a live process writes them. Without a key
+// the same record lines go to the plain-text "runtime.log". A lock file serialises the file
+// work of every process logging into the folder; lost records are counted and announced once
+// writing works again. Confined to the logger's queue (the start-up runs in the logger's
+// constructor, before any work is queued).
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Foundation/Bytes.h"
+#include "Foundation/Expected.h"
+#include "Foundation/Time.h"
+#include "Foundation/files/Files.h"
+#include "Kestrune/diagnostics/DiagnosticLogEnvelope.h"
+#include "Kestrune/diagnostics/LogFileManager.h"
+#include "Kestrune/diagnostics/LogLineFormat.h"
+
+namespace kestrune {
+
+class LogSegmentFiles final {
+ public:
+  static constexpr std::string_view lockFileName = ".lumaro-diagnostic-log.lock";
+  static constexpr std::string_view plaintextFileName = "runtime.log";
+
+  struct Limits {
+    std::uint64_t maximumFileSize = 10'000'000;
+    int maximumFileCount = 16;
+    std::uint64_t maximumDirectorySize = 33'554'432;
+    double retentionInterval = 604800;
+  };
+
+  // Retires one old segment (moves it to the trash); may fail.
+  using RetirementHandler =
+      std::function<lumaro::Expected<void, LogError>(const std::filesystem::path&)>;
+  // The public key bytes, asked afresh for every new segment; nothing when none is configured.
+  using PublicKeyProvider = std::function<std::optional<lumaro::Bytes>()>;
+
+  struct Dependencies {
+    LogFileManager& files;
+    std::function<lumaro::Date()> now;
+    std::function<void(const std::string&)> reportFailure;
+    RetirementHandler retire;
+    PublicKeyProvider publicKey;
+  };
+
+  // `logURL` names the first segment; its folder is the log folder.
+  LogSegmentFiles(std::filesystem::path logURL, AppLoggerMetadata metadata, Limits limits,
+                  Dependencies dependencies);
+  LogSegmentFiles(const LogSegmentFiles&) = delete;
+  LogSegmentFiles& operator=(const LogSegmentFiles&) = delete;
+
+  // "runtime.log" beside a "lumarolog-" segment, else the segment's path with extension "log".
+  static std::filesystem::path plaintextLogURL(const std::filesystem::path& logURL);
+  // The segment's path with ".part-<n>.ktlog" in place of ".ktlog".
+  static std::filesystem::path partURL(const std::filesystem::path& logURL, int part);
+  // Whether a file name is one that retention treats as a segment.
+  static bool isSegmentName(std::string_view name);
+
+  // Makes the folder (0700) and the first segment with a retention pass, or prepares the
+  // plain-text file when no usable key is configured. Reports problems; never fails.
+  void startUp();
+  // Appends one record (in plain text when in that mode); reports problems; never fails.
+  void appendRecord(std::string_view message, lumaro::Date date);
+  // Gives up the shared lock on the active segment.
+  void closeActiveSegment() { activeDescriptor_.reset(); }
+
+  const std::filesystem::path& logURL() const { return logURL_; }
+  const std::filesystem::path& activeLogURL() const { return activeLogURL_; }
+  bool usesPlaintextFallback() const { return usesPlaintextFallback_; }
+
+ private:
+  struct SegmentError {
+    LogError error;
+    bool keyRefused = false;  // the envelope refused the configured key bytes
+  };
+  template <typename T>
+  using Result = lumaro::Expected<T, SegmentError>;
+
+  template <typename Work>
+  auto withExclusiveLogLock(Work&& work) -> decltype(work());
+  Result<void> createSegment();
+  Result<void> rotateSegment();
+  Result<lumaro::Bytes> sealedRecord(std::string_view message, lumaro::Date date);
+  void applyRetention();
+  lumaro::Expected<void, LogError> retireOldSegments();
+  lumaro::Expected<void, LogError> preparePlaintextLog();
+  void appendPlaintextRecord(std::string_view message, lumaro::Date date);
+  void startPlaintext(std::string_view reason, std::string_view fields);
+  std::uint64_t fileSize(const std::filesystem::path& path);
+  void report(const std::string& text) { reportFailure_(text); }
+
+  const std::filesystem::path logURL_;
+  const std::filesystem::path folder_;
+  const std::filesystem::path plaintextLogURL_;
+  const AppLoggerMetadata metadata_;
+  const Limits limits_;
+  LogFileManager& files_;
+  const std::function<lumaro::Date()> now_;
+  const std::function<void(const std::string&)> reportFailure_;
+  const RetirementHandler retire_;
+  const PublicKeyProvider publicKey_;
+
+  std::filesystem::path activeLogURL_;
+  lumaro::FileDescriptor activeDescriptor_;  // holds the shared lock on the active segment
+  int segment_ = 0;
+  std::uint64_t headerSize_ = 0;
+  bool needsFreshSegment_ = false;
+  lumaro::Bytes sessionID_;
+  std::optional<DiagnosticLogEnvelope::FileKey> fileKey_;
+  std::uint64_t nextSequence_ = 0;
+  std::uint64_t pendingWriteFailures_ = 0;
+  std::optional<std::string> retentionSummary_;
+  bool usesPlaintextFallback_ = false;
+};
+
+}  // namespace kestrune

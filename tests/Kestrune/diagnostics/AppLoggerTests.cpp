@@ -1,0 +1,263 @@
+// The logger as its callers see it: record lines with their sequence numbers, single-lining,
+// folding through the real queue, public events with the store, diagnostic summaries, flush,
+// the disabled logger, the application's logger, and the process log sink.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "Foundation/Log.h"
+#include "Kestrune/diagnostics/AppLogger.h"
+#include "Platform/bundle/BundleInformation.h"
+#include "Platform/paths/ApplicationPaths.h"
+#include "tests/Kestrune/diagnostics/LoggerTestSupport.h"
+#include "tests/support/FailingFileWriter.h"
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kestrune::test;
+using Lines = std::vector<std::string>;
+
+PublicDiagnosticEvent settingsLoadFailure() {
+  return *PublicDiagnosticEvent::create({.operationID = "0123456789ab",
+                                         .component = "settings",
+                                         .action = "load",
+                                         .phase = "failed",
+                                         .result = "defaults_applied",
+                                         .reason = "usage_key_missing",
+                                         .source = "app"});
+}
+
+// Refused for storage: a settings event may not carry an elapsed time.
+PublicDiagnosticEvent unapprovedEvent() {
+  auto fields = settingsLoadFailure().fields();
+  fields.elapsedMS = 3;
+  return *PublicDiagnosticEvent::create(fields);
+}
+
+class AppLoggerTests : public testing::Test, public LoggerTest {
+ protected:
+  Lines plaintextMessages() const { return messagesOf(readLines(plaintextLog())); }
+  void advance(double seconds) { clock_.advance(lumaro::fromSeconds(seconds)); }
+};
+
+TEST_F(AppLoggerTests, withoutAKeyRecordsGoToThePlainTextLogFromSequenceZero) {
+  auto logger = makeLogger(/*withKey=*/false);
+  logger->write("APP START version=1");
+  logger->write("");
+  logger->flush();
+  EXPECT_EQ(readLines(plaintextLog()),
+            (Lines{"2026-05-09T06:13:20.000Z pid=4242 ver=1.4.0 build=140 seq=0 LOGGING "
+                   "mode=plaintext reason=encryption_public_key_missing\n",
+                   "2026-05-09T06:13:20.000Z pid=4242 ver=1.4.0 build=140 seq=1 APP START "
+                   "version=1\n",
+                   "2026-05-09T06:13:20.000Z pid=4242 ver=1.4.0 build=140 seq=2 \n"}));
+  EXPECT_EQ(reports(), Lines{"encryption_public_key_missing"});
+  EXPECT_EQ(permissionsOf(logFolder()), 0700u);
+  EXPECT_EQ(permissionsOf(plaintextLog()), 0600u);
+  EXPECT_EQ(permissionsOf(logFolder() / ".lumaro-diagnostic-log.lock"), 0600u);
+
+  logger.reset();
+  makeLogger(false)->write("APP START again");  // a later start appends, again from 0
+  const auto lines = readLines(plaintextLog());
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(sequenceOf(lines[3]), 0);
+  EXPECT_EQ(messageOf(lines[4]), "APP START again");
+  EXPECT_EQ(sequenceOf(lines[4]), 1);
+}
+
+TEST_F(AppLoggerTests, messagesBecomeOneLineAndVersionsBecomeTokens) {
+  auto configuration = this->configuration(false);
+  configuration.metadata = {7, "1.2 beta", ""};
+  AppLogger logger(std::move(configuration));
+  logger.write("A\tB\nC");
+  logger.write("D\r\nE");
+  logger.flush();
+  const auto lines = readLines(plaintextLog());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "2026-05-09T06:13:20.000Z pid=7 ver=1.2_beta build=unknown seq=1 A B C\n");
+  EXPECT_EQ(messageOf(lines[2]), "D  E");
+}
+
+// Each reading of the clock is one second after the one before: the start-up's line at 0 s,
+// then one reading per message, in order.
+TEST_F(AppLoggerTests, repeatFoldingWritesExactRecordsAndSequenceNumbers) {
+  auto configuration = this->configuration(false);
+  configuration.now = [readings = std::make_shared<int>(0)] {
+    return startDate.addingSeconds((*readings)++);
+  };
+  AppLogger logger(std::move(configuration));
+  for (int i = 0; i < 3; ++i) {
+    logger.write("HID FILTER usage=0x0C");
+  }
+  logger.write("APP READY");
+  logger.flush();
+  EXPECT_EQ(
+      readLines(plaintextLog()),
+      (Lines{
+          "2026-05-09T06:13:20.000Z pid=4242 ver=1.4.0 build=140 seq=0 LOGGING "
+          "mode=plaintext reason=encryption_public_key_missing\n",
+          "2026-05-09T06:13:21.000Z pid=4242 ver=1.4.0 build=140 seq=1 HID FILTER usage=0x0C\n",
+          "2026-05-09T06:13:23.000Z pid=4242 ver=1.4.0 build=140 seq=2 LOG REPEAT repeat_count=2 "
+          "first_at_ms=1778307202000 last_at_ms=1778307203000 state=HID FILTER usage=0x0C\n",
+          "2026-05-09T06:13:24.000Z pid=4242 ver=1.4.0 build=140 seq=3 APP READY\n"}));
+}
+
+TEST_F(AppLoggerTests, flushAndReleaseWriteWhatFoldingHoldsBack) {
+  auto logger = makeLogger(false);
+  logger->flush();
+  logger->flush();  // nothing held back: nothing written
+  EXPECT_EQ(plaintextMessages().size(), 1u);
+  logger->write("BLE SCANNING");
+  logger->write("BLE SCANNING");
+  logger->write("HID PERMISSIONS ok");
+  logger->write("HID PERMISSIONS ok");
+  logger.reset();
+  EXPECT_EQ(
+      plaintextMessages(),
+      (Lines{"LOGGING mode=plaintext reason=encryption_public_key_missing", "BLE SCANNING",
+             "LOG REPEAT aggregation=discovery_observation repeat_count=1 "
+             "first_at_ms=1778307200000 last_at_ms=1778307200000 last_observation=BLE SCANNING",
+             "HID PERMISSIONS ok",
+             "LOG REPEAT repeat_count=1 first_at_ms=1778307200000 last_at_ms=1778307200000 "
+             "state=HID PERMISSIONS ok"}));
+}
+
+TEST_F(AppLoggerTests, publicEventsAreStoredWhenApprovedAndAlwaysLogged) {
+  auto configuration = this->configuration(false);
+  const fs::path storeFile = folder_ / "Diagnostics/public-events.json";
+  configuration.publicEventStore = std::make_unique<PublicDiagnosticEventStore>(
+      storeFile, 256, 604800, [this] { return clock_.now(); });
+  AppLogger logger(std::move(configuration));
+  logger.write("HID FILTER usage=1");
+  logger.record(unapprovedEvent());
+  EXPECT_FALSE(fs::exists(storeFile));
+  logger.write("HID FILTER usage=1");  // not a repeat: the event made the logger forget
+  logger.record(settingsLoadFailure());
+  logger.flush();
+  EXPECT_EQ(plaintextMessages(),
+            (Lines{"LOGGING mode=plaintext reason=encryption_public_key_missing",
+                   "HID FILTER usage=1", unapprovedEvent().canonicalLine(), "HID FILTER usage=1",
+                   settingsLoadFailure().canonicalLine()}));
+  const auto stored = readLines(storeFile);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_NE(stored[0].find(settingsLoadFailure().canonicalLine()), std::string::npos);
+}
+
+TEST_F(AppLoggerTests, aFailingStoreIsReportedOncePerEventAndTheLineStillWritten) {
+  auto configuration = this->configuration(false);
+  configuration.publicEventStore = std::make_unique<PublicDiagnosticEventStore>(
+      folder_ / "store.json", 256, 604800, [this] { return clock_.now(); },
+      std::make_unique<lumaro::test::FailingFileWriter>(true, ENOSPC));
+  AppLogger logger(std::move(configuration));
+  logger.record(settingsLoadFailure());
+  logger.record(unapprovedEvent());
+  logger.flush();
+  EXPECT_EQ(reports(), (Lines{"encryption_public_key_missing",
+                              "public_event_store_write_failed error_domain=NSPOSIXErrorDomain "
+                              "error_code=28"}));
+  EXPECT_EQ(plaintextMessages().size(), 3u);
+}
+
+TEST_F(AppLoggerTests, aDiagnosticSummaryIsWrittenLineByLineWithOneTimestamp) {
+  auto logger = makeLogger(false);
+  logger->write("HID FILTER usage=1");
+  logger->write("HID FILTER usage=1");
+  logger->writeDiagnosticSummary("first\n\nthird\n", "ONBOARDING\nDIAGNOSTICS");
+  logger->write("HID FILTER usage=1");
+  logger->flush();
+  const auto lines = readLines(plaintextLog());
+  EXPECT_EQ(
+      messagesOf(lines),
+      (Lines{"LOGGING mode=plaintext reason=encryption_public_key_missing", "HID FILTER usage=1",
+             "LOG REPEAT repeat_count=1 first_at_ms=1778307200000 last_at_ms=1778307200000 "
+             "state=HID FILTER usage=1",
+             "ONBOARDING DIAGNOSTICS BEGIN", "ONBOARDING DIAGNOSTICS FIELD first",
+             "ONBOARDING DIAGNOSTICS FIELD ", "ONBOARDING DIAGNOSTICS FIELD third",
+             "ONBOARDING DIAGNOSTICS FIELD ", "ONBOARDING DIAGNOSTICS END", "HID FILTER usage=1"}));
+  for (std::size_t i = 3; i <= 8; ++i) {
+    EXPECT_EQ(sequenceOf(lines[i]), static_cast<long long>(i));
+  }
+}
+
+TEST_F(AppLoggerTests, aDisabledLoggerTouchesNothing) {
+  auto configuration = this->configuration(true);
+  configuration.isEnabled = false;
+  AppLogger logger(std::move(configuration));
+  logger.write("APP START");
+  logger.record(settingsLoadFailure());
+  logger.writeDiagnosticSummary("a", "X");
+  logger.flush();
+  EXPECT_FALSE(logger.isEnabled());
+  EXPECT_FALSE(fs::exists(logFolder()));
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(AppLoggerTests, linesWrittenThroughTheProcessLogReachTheInstalledLogger) {
+  auto logger = makeLogger(false);
+  {
+    lumaro::ScopedLogSink installed(*logger);
+    lumaro::writeLog("BUTTON HOLD phase=start");
+  }
+  lumaro::writeLog("DROPPED");
+  logger->flush();
+  EXPECT_EQ(plaintextMessages().back(), "BUTTON HOLD phase=start");
+}
+
+TEST_F(AppLoggerTests, theApplicationsLoggerUsesTheUserFoldersAndIsOffUnderATestRunner) {
+  const auto paths = lumaro::platform::ApplicationPaths::underRoot(folder_.path());
+  lumaro::platform::ProcessEnvironment process;
+  process.processId = 99;
+  process.arguments = {"/opt/k4t4t/Kestrune"};
+  process.variables = {
+      {"LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", lumaro::toBase64(recipient_.publicKey())}};
+  const lumaro::platform::BundleInformation bundle;
+  {
+    auto logger = AppLogger::makeShared(process, bundle, paths);
+    ASSERT_TRUE(logger->isEnabled());
+    logger->write("APP START");
+    logger->flush();
+    EXPECT_EQ(logger->logURL().parent_path(), *paths.logFolder());
+    EXPECT_TRUE(LogSegmentFiles::isSegmentName(logger->logURL().filename().string()));
+    const auto lines = readSegment(recipient_, logger->logURL());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" pid=99 ver=unknown build=unknown seq=0 APP START\n"),
+              std::string::npos);
+  }
+  lumaro::test::TemporaryFolder other;
+  const auto otherPaths = lumaro::platform::ApplicationPaths::underRoot(other.path());
+  process.arguments.push_back("/build/KestruneTests.xctest");
+  auto disabled = AppLogger::makeShared(process, bundle, otherPaths);
+  disabled->write("APP START");
+  EXPECT_FALSE(disabled->isEnabled());
+  EXPECT_TRUE(namesIn(other.path()).empty());
+}
+
+// The reference reader, tools/read_log_segment.py, opens a segment that the logger wrote.
+TEST_F(AppLoggerTests, theReferenceReaderOpensASegmentWrittenByTheLogger) {
+  auto logger = makeLogger(true);
+  logger->write("APP START");
+  logger->write("BLE REJECTED name=客厅遥控器");
+  logger->write("");
+  logger->flush();
+  const auto keyPath = folder_ / "recipient.key";
+  std::ofstream(keyPath) << lumaro::toBase64(recipient_.rawRepresentation()) << "\n";
+  const auto script = lumaro::test::sourceRoot() / "tools" / "read_log_segment.py";
+  const auto output = folder_ / "out";
+  const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + keyPath.string() +
+                              "' '" + firstSegment().string() + "' >'" + output.string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(readLines(output),
+            (Lines{"2026-05-09T06:13:20.000Z pid=4242 ver=1.4.0 build=140 seq=0 APP START\n",
+                   "2026-05-09T06:13:20.000Z pid=4242 ver=1.4.0 build=140 seq=1 BLE REJECTED "
+                   "name=客厅遥控器\n",
+                   "2026-05-09T06:13:20.000Z pid=4242 ver=1.4.0 build=140 seq=2 \n"}));
+}
+
+}  // namespace
+}  // namespace kestrune

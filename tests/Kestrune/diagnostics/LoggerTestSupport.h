@@ -1,0 +1,75 @@
+#pragma once
+
+// Shared pieces of the logger tests: a logger in a temporary log folder on a virtual clock
+// with a collecting failure reporter, a recipient key pair, and readers for what the logger
+// wrote (plain-text lines, and encrypted segments opened here over the platform's crypto).
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/Bytes.h"
+#include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Kestrune/diagnostics/AppLogger.h"
+#include "Platform/crypto/RandomSource.h"
+#include "Platform/crypto/X25519.h"
+#include "Platform/system_log/sim/CollectingFailureReporter.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace kestrune::test {
+
+// 2026-05-09T06:13:20Z.
+inline constexpr lumaro::Date startDate{800000000.0};
+inline constexpr std::string_view firstSegmentName = "lumarolog-2026-05-09-session-0A1B2C3D.ktlog";
+
+std::vector<std::string> readLines(const std::filesystem::path& path);
+// The record lines of an encrypted segment, each with its line feed; stops at the first record
+// that does not open (and fails the test).
+std::vector<std::string> readSegment(const lumaro::platform::X25519PrivateKey& key,
+                                     const std::filesystem::path& path);
+// The message of a record line: what follows "seq=<n> ", without the line feed.
+std::string messageOf(const std::string& line);
+// The sequence number of a record line.
+long long sequenceOf(const std::string& line);
+std::vector<std::string> messagesOf(const std::vector<std::string>& lines);
+void setModificationDate(const std::filesystem::path& path, lumaro::Date date);
+mode_t permissionsOf(const std::filesystem::path& path);
+// Every file name in the folder, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
+
+class LoggerTest {
+ public:
+  LoggerTest();
+
+  // A configuration with the folder, clock, reporter and metadata (pid 4242, 1.4.0, 140).
+  AppLogger::Configuration configuration(bool withKey = true);
+  std::unique_ptr<AppLogger> makeLogger(bool withKey = true);
+
+  std::filesystem::path logFolder() const { return folder_.path() / "Logs" / "k4t4t"; }
+  std::filesystem::path firstSegment() const { return logFolder() / std::string(firstSegmentName); }
+  std::filesystem::path plaintextLog() const { return logFolder() / "runtime.log"; }
+  std::filesystem::path part(int n) const {
+    return logFolder() /
+           ("lumarolog-2026-05-09-session-0A1B2C3D.part-" + std::to_string(n) + ".ktlog");
+  }
+  std::vector<std::string> reports() const { return reporter_->reports(); }
+  std::vector<std::string> segmentMessages(const std::filesystem::path& path) const {
+    return messagesOf(readSegment(recipient_, path));
+  }
+
+ protected:
+  lumaro::test::TemporaryFolder folder_;
+  lumaro::VirtualClock clock_{startDate};
+  std::shared_ptr<lumaro::platform::CollectingFailureReporter> reporter_ =
+      std::make_shared<lumaro::platform::CollectingFailureReporter>();
+  lumaro::platform::SystemRandomSource random_;
+  lumaro::platform::X25519PrivateKey recipient_ =
+      *lumaro::platform::X25519PrivateKey::generate(random_);
+  std::vector<std::filesystem::path> retired_;
+};
+
+}  // namespace kestrune::test
