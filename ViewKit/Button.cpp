@@ -112,6 +112,10 @@ void Button::paintEvent(QPaintEvent*) {
   QColor textColor = resolveColor(this, ColorSpec::system(SystemColor::primary));
   switch (style_) {
     case ButtonStyle::plain:
+      if (background_) {
+        const double radius = backgroundRadius_.value_or(bounds.height() / 2);
+        painter.fillPath(continuousRoundedRect(bounds, radius), resolveColor(this, *background_));
+      }
       if (pressed) {
         painter.setOpacity(painter.opacity() * 0.7);
       }

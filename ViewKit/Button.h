@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "ViewKit/Color.h"
@@ -28,6 +29,8 @@ class Button final : public QAbstractButton {
   // The colour of a borderless title and of a prominent bezel; the accent by default.
   void setTint(ColorSpec tint);
   void setAction(std::function<void()> action);
+  // A plain button's background: a rounded rectangle (a capsule when the radius is absent).
+  void setBackground(std::optional<ColorSpec> fill, std::optional<double> cornerRadius);
   // Draws no focus ring when the button has keyboard focus.
   void setFocusEffectEnabled(bool enabled);
   bool isFocusEffectEnabled() const { return focusEffect_; }
@@ -47,6 +50,8 @@ class Button final : public QAbstractButton {
   ControlSize size_ = ControlSize::regular;
   ColorSpec tint_ = ColorSpec::system(SystemColor::accent);
   std::function<void()> action_;
+  std::optional<ColorSpec> background_;
+  std::optional<double> backgroundRadius_;
   bool focusEffect_ = true;
 };
 

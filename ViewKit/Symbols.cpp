@@ -74,14 +74,14 @@ struct Glyph {
 
 void battery(GlyphPainter& g, double fraction) {
   QPainterPath body;
-  body.addRoundedRect(QRectF(2, 5.5, 32, 13), 4, 4);
+  body.addRoundedRect(QRectF(1.5, 6, 29, 12), 3.8, 3.8);
   g.strokePath(body, 0.8);
   QPainterPath nub;
-  nub.addRoundedRect(QRectF(35.2, 9.5, 2.6, 5), 1.2, 1.2);
+  nub.addRoundedRect(QRectF(31.7, 9.8, 2.4, 4.4), 1.1, 1.1);
   g.fillPath(nub);
   if (fraction > 0) {
     QPainterPath level;
-    level.addRoundedRect(QRectF(4.6, 8.1, 26.8 * fraction, 7.8), 2, 2);
+    level.addRoundedRect(QRectF(3.9, 8.4, 24.2 * fraction, 7.2), 1.8, 1.8);
     g.fillPath(level);
   }
 }
@@ -109,11 +109,11 @@ const std::vector<Glyph>& glyphs() {
          turn.lineTo(9, 20);
          g.strokePath(turn);
        }},
-      {"battery.0percent", 40, [](GlyphPainter& g) { battery(g, 0); }},
-      {"battery.25percent", 40, [](GlyphPainter& g) { battery(g, 0.25); }},
-      {"battery.50percent", 40, [](GlyphPainter& g) { battery(g, 0.5); }},
-      {"battery.75percent", 40, [](GlyphPainter& g) { battery(g, 0.75); }},
-      {"battery.100percent", 40, [](GlyphPainter& g) { battery(g, 1.0); }},
+      {"battery.0percent", 35, [](GlyphPainter& g) { battery(g, 0); }},
+      {"battery.25percent", 35, [](GlyphPainter& g) { battery(g, 0.25); }},
+      {"battery.50percent", 35, [](GlyphPainter& g) { battery(g, 0.5); }},
+      {"battery.75percent", 35, [](GlyphPainter& g) { battery(g, 0.75); }},
+      {"battery.100percent", 35, [](GlyphPainter& g) { battery(g, 1.0); }},
       {"bolt.fill", 16,
        [](GlyphPainter& g) {
          QPainterPath bolt;

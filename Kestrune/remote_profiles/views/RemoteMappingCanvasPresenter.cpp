@@ -1,6 +1,7 @@
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvasPresenter.h"
 
 #include "Kestrune/app/K4T4TTheme.h"
+#include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
 
 namespace kestrune {
 
@@ -11,6 +12,11 @@ namespace {
 constexpr std::string_view kSeparator = " \u00B7 ";   // middle dot
 constexpr std::string_view kDetailDash = " \u2014 ";  // em dash
 }  // namespace
+
+std::string mappingPhotoResource(std::optional<XiaomiRemoteModel> model) {
+  return VoiceRemoteCatalog::photoResource(model.value_or(XiaomiRemoteModel::rc003))
+      .value_or("RC003-remote-photo");
+}
 
 MappingCardLook mappingCardLook(bool selected, bool active, bool reserved) {
   MappingCardLook look;

@@ -4,11 +4,16 @@
 // state (selected, active, reserved), the look of the voice card, the tooltip texts and the
 // trigger titles. Plain values and pure functions; main queue (texts come from the store).
 
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "Kestrune/remote_buttons/ButtonAction.h"
+#include "Kestrune/remote_buttons/RemoteButton.h"
+#include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
+#include "ViewKit/Binding.h"
 #include "ViewKit/Color.h"
 #include "ViewKit/Font.h"
 
@@ -21,6 +26,28 @@ enum class RemoteMappingActionSource {
   explicit_,  // the profile sets its own binding ("explicit" is a C++ keyword)
   unavailable,
 };
+
+// Everything the mapping page hands the canvas; the canvas owns no data. Every callback is
+// called on the main queue during refresh or on a click and must return quickly.
+struct RemoteMappingCanvasInputs {
+  // The highlighted card; clicks on a card, a tile or a chip write it before any callback.
+  lumaro::viewkit::Binding<RemoteButton> selectedButton;
+  std::set<RemoteButton> activeButtons;  // held down on the remote now
+  bool voiceActive = false;
+  std::optional<XiaomiRemoteModel> remoteModel;  // chooses the photo
+  std::function<std::string(RemoteButton, ButtonTrigger)> actionSummary;
+  std::function<std::string(RemoteButton)> holdSummary;
+  std::function<std::string(RemoteButton, ButtonTrigger)> actionDetail;  // may be empty
+  std::function<RemoteMappingActionSource(RemoteButton, ButtonTrigger)> actionSource;  // may be empty
+  std::function<void(RemoteButton, ButtonTrigger)> onEdit;
+  std::function<void(RemoteButton)> onEditHold;
+  std::function<void()> onVoiceSettings;
+  std::set<RemoteButton> reservedButtons;  // dimmed, taking no clicks
+};
+
+// The photo resource for the model: its catalogue photo; the RC003 photo for an absent model
+// and for models without one.
+std::string mappingPhotoResource(std::optional<XiaomiRemoteModel> model);
 
 struct MappingCardLook {
   std::optional<lumaro::viewkit::ColorSpec> tint;  // the layer over the card surface
