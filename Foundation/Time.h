@@ -38,6 +38,15 @@ constexpr double toSeconds(Duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+// `time + delay` that stops at the largest representable time instead of wrapping, so a
+// timer asked for the far future never becomes an immediate one.
+constexpr MonotonicTime saturatingAdd(MonotonicTime time, Duration delay) {
+  if (delay > Duration::zero() && time > MonotonicTime::max() - delay) {
+    return MonotonicTime::max();
+  }
+  return time + delay;
+}
+
 // Gives wall time and uptime. Any thread.
 class Clock {
  public:

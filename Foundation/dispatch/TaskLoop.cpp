@@ -22,7 +22,7 @@ WorkItem TaskLoop::add(Duration delay, std::optional<Duration> interval,
       interval = std::max(*interval, Duration(1));
     }
     entries_.push_back(
-        Entry{now() + std::max(delay, Duration::zero()), nextOrder_++, item, interval});
+        Entry{saturatingAdd(now(), std::max(delay, Duration::zero())), nextOrder_++, item, interval});
   }
   wake_.notify_all();
   return item;
@@ -64,7 +64,8 @@ std::optional<TaskLoop::Entry> TaskLoop::next(std::optional<MonotonicTime> deadl
     if (wakeAt) {
       // A nested pass with a `done` condition polls it at least every few milliseconds.
       auto limit = done ? std::min(*wakeAt, current + fromMilliseconds(5)) : *wakeAt;
-      wake_.wait_for(lock, limit - current);
+      // Waits in bounded steps: a far-future deadline must not overflow the wait's own sum.
+      wake_.wait_for(lock, std::min<Duration>(limit - current, std::chrono::hours(1)));
     } else {
       wake_.wait(lock);
     }
@@ -75,7 +76,7 @@ void TaskLoop::runEntry(Entry entry) {
   if (entry.interval) {
     std::lock_guard lock(mutex_);
     entries_.push_back(
-        Entry{entry.fireAt + *entry.interval, nextOrder_++, entry.item, entry.interval});
+        Entry{saturatingAdd(entry.fireAt, *entry.interval), nextOrder_++, entry.item, entry.interval});
   }
   entry.item.perform();
   if (!entry.interval) {

@@ -53,13 +53,13 @@ void VirtualMainQueue::post(std::function<void()> work) {
 }
 
 WorkItem VirtualMainQueue::postAfter(Duration delay, std::function<void()> work) {
-  return enqueue(clock_->uptime() + std::max(delay, Duration::zero()), std::nullopt,
+  return enqueue(saturatingAdd(clock_->uptime(), std::max(delay, Duration::zero())), std::nullopt,
                  std::move(work));
 }
 
 WorkItem VirtualMainQueue::scheduleRepeating(Duration delay, Duration interval,
                                              std::function<void()> work) {
-  return enqueue(clock_->uptime() + std::max(delay, Duration::zero()),
+  return enqueue(saturatingAdd(clock_->uptime(), std::max(delay, Duration::zero())),
                  std::max(interval, Duration(1)), std::move(work));
 }
 
@@ -98,7 +98,7 @@ void VirtualMainQueue::runEntry(Entry entry) {
     // Re-arm before running so the work may cancel itself from inside.
     std::lock_guard lock(mutex_);
     entries_.push_back(
-        Entry{entry.fireAt + *entry.interval, nextOrder_++, entry.item, entry.interval});
+        Entry{saturatingAdd(entry.fireAt, *entry.interval), nextOrder_++, entry.item, entry.interval});
   }
   entry.item.perform();
   if (!entry.interval) {
@@ -116,7 +116,7 @@ std::size_t VirtualMainQueue::runDue() {
 }
 
 std::size_t VirtualMainQueue::advance(Duration by) {
-  const MonotonicTime target = clock_->uptime() + by;
+  const MonotonicTime target = saturatingAdd(clock_->uptime(), by);
   std::size_t count = 0;
   while (auto entry = takeDue(target)) {
     runEntry(std::move(*entry));

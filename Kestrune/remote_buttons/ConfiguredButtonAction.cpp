@@ -46,4 +46,15 @@ bool ConfiguredButtonAction::isDirectionalOrDeleteBackward() const {
   }
 }
 
+bool ConfiguredButtonAction::allowsHoldRepeat() const {
+  if (action == ButtonAction::disabled || action == ButtonAction::appSwitcher) {
+    return false;
+  }
+  if (allowsRepeat(action)) {
+    return true;
+  }
+  return action == ButtonAction::customShortcut && shortcut &&
+         shortcut->isRepeatableNavigationKey();
+}
+
 }  // namespace kestrune

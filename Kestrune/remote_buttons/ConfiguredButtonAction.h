@@ -39,6 +39,10 @@ struct ConfiguredButtonAction {
   std::optional<HoldableKey> holdableKey() const;
   // The arrows and Delete, or a custom shortcut that is a repeatable navigation key.
   bool isDirectionalOrDeleteBackward() const;
+  // Whether holding a button may repeat this action: never the disabled action or the
+  // application switcher; the catalogue's repeatable actions; a custom shortcut on a repeatable
+  // navigation key.
+  bool allowsHoldRepeat() const;
 
   friend bool operator==(const ConfiguredButtonAction&, const ConfiguredButtonAction&) = default;
 };

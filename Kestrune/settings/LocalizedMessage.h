@@ -1,16 +1,27 @@
 #pragma once
 
-// A user-facing text to be looked up later in the chosen language: a localisation key and its
-// arguments in order. Views resolve it through the localisation store. Plain value.
+// A status text formed before the language is known: a localisation key with text arguments,
+// turned into text where it is shown. A plain value.
 
 #include <string>
 #include <vector>
 
+namespace lumaro::platform {
+struct Locale;
+}
+
 namespace kestrune {
+
+class TextLookup;
 
 struct LocalizedMessage {
   std::string key;
   std::vector<std::string> arguments;
+
+  // The key's text; with arguments, that text filled with them as a format ("%@", "%1$@")
+  // in the locale.
+  std::string resolved(const TextLookup& texts, const lumaro::platform::Locale& locale) const;
+
   friend bool operator==(const LocalizedMessage&, const LocalizedMessage&) = default;
 };
 

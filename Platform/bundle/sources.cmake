@@ -1,5 +1,9 @@
-# Bundle information read at run time, and the build step that writes it.
-target_sources(lumaro_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/BundleInformation.cpp)
+# Bundle information read at run time, the build step that writes it, resource bundles with
+# their string tables and the choice of localisations.
+target_sources(lumaro_platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/BundleInformation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PreferredLocalizations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResourceBundle.cpp)
 
 set(LUMARO_BUNDLE_IDENTIFIER "com.fernwick.k4t4t" CACHE STRING "CFBundleIdentifier")
 set(LUMARO_BUILD_NUMBER "1" CACHE STRING "CFBundleVersion")

@@ -91,6 +91,16 @@ TEST(VirtualMainQueue, RepeatingTimerCancelledFromItsOwnCallback) {
   EXPECT_EQ(queue.pendingCount(), 0u);
 }
 
+TEST(VirtualMainQueue, FarFutureDelaysSaturateInsteadOfWrapping) {
+  VirtualMainQueue queue;
+  bool ran = false;
+  queue.postAfter(Duration::max(), [&] { ran = true; });
+  queue.scheduleRepeating(milliseconds(1), Duration::max(), [] {});
+  queue.advance(std::chrono::hours(24 * 365));
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(queue.nextDeadline(), MonotonicTime::max());
+}
+
 TEST(VirtualMainQueue, CancelledItemNeverRuns) {
   VirtualMainQueue queue;
   bool ran = false;
