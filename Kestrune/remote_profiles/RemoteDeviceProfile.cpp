@@ -34,7 +34,8 @@ RemoteDeviceMappings RemoteDeviceMappings::make(
     const std::map<RemoteButton, lumaro::Uuid>& buttonApplicationProfileIDs,
     const std::map<RemoteButton, std::map<ButtonTrigger, ConfiguredButtonAction>>&
         secondaryButtonBindings,
-    const std::map<RemoteButton, bool>& buttonRapidPressEnabled) {
+    const std::map<RemoteButton, bool>& buttonRapidPressEnabled,
+    std::optional<RemoteButtonInteractionSettings> interactionSettings) {
   RemoteDeviceMappings mappings;
   mappings.buttonBindings = rawKeyed(buttonBindings);
   mappings.buttonShortcuts = rawKeyed(buttonShortcuts);
@@ -54,6 +55,7 @@ RemoteDeviceMappings RemoteDeviceMappings::make(
   if (!rapid.empty()) {
     mappings.buttonRapidPressEnabled = std::move(rapid);
   }
+  mappings.interactionSettings = std::move(interactionSettings);
   return mappings;
 }
 

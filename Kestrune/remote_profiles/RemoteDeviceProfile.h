@@ -15,6 +15,7 @@
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
+#include "Kestrune/remote_buttons/RemoteButtonInteractionSettings.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 
 namespace kestrune {
@@ -30,16 +31,20 @@ struct RemoteDeviceMappings {
   std::map<std::string, std::map<std::string, ConfiguredButtonAction>> secondaryButtonBindings;
   // Only true entries, and absent rather than empty, when built by make().
   std::optional<std::map<std::string, bool>> buttonRapidPressEnabled;
+  // The remote's press timings and hold modes.
+  std::optional<RemoteButtonInteractionSettings> interactionSettings;
 
   // The stored form of typed maps: keys become raw values, an empty application-profile map
-  // and a rapid-press map without a true flag become absent. Never fails.
+  // and a rapid-press map without a true flag become absent; the settings are kept as given.
+  // Never fails.
   static RemoteDeviceMappings make(
       const std::map<RemoteButton, ButtonAction>& buttonBindings,
       const std::map<RemoteButton, CustomKeyboardShortcut>& buttonShortcuts,
       const std::map<RemoteButton, lumaro::Uuid>& buttonApplicationProfileIDs,
       const std::map<RemoteButton, std::map<ButtonTrigger, ConfiguredButtonAction>>&
           secondaryButtonBindings,
-      const std::map<RemoteButton, bool>& buttonRapidPressEnabled);
+      const std::map<RemoteButton, bool>& buttonRapidPressEnabled,
+      std::optional<RemoteButtonInteractionSettings> interactionSettings);
 
   // Typed views, computed on every call: entries whose key is no button (or, inside the
   // secondary bindings, no trigger) are left out, and so is a button whose trigger map is then
@@ -79,7 +84,8 @@ struct lumaro::json::RecordFields<kestrune::RemoteDeviceMappings> {
       field("buttonBindings", &M::buttonBindings), field("buttonShortcuts", &M::buttonShortcuts),
       field("buttonApplicationProfileIDs", &M::buttonApplicationProfileIDs),
       field("secondaryButtonBindings", &M::secondaryButtonBindings),
-      field("buttonRapidPressEnabled", &M::buttonRapidPressEnabled));
+      field("buttonRapidPressEnabled", &M::buttonRapidPressEnabled),
+      field("interactionSettings", &M::interactionSettings));
 };
 
 template <>

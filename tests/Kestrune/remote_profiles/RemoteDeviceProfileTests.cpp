@@ -19,7 +19,7 @@ const lumaro::Uuid kPeripheral = *lumaro::Uuid::parse("7C9E6679-7425-40DE-944B-E
 const lumaro::Uuid kAppProfile = *lumaro::Uuid::parse("0F6B1C1E-2D3A-4B5C-8D9E-A1B2C3D4E5F6");
 
 // A stored profile with keys this build does not know: the button "turbo", the trigger
-// "tripleClick" and the fields "legacyNote" in both objects.
+// "tripleClick" and the fields "legacyNote" in both objects. Every field is present.
 Json storedProfileWithUnknownKeys() {
   return Json::parse(R"({
     "id": "3F2504E0-4F89-41D3-9A0C-0305E82C3301",
@@ -44,6 +44,8 @@ Json storedProfileWithUnknownKeys() {
         "turbo": {"longPress": {"action": "escape"}}
       },
       "buttonRapidPressEnabled": {"up": true, "down": false, "turbo": true},
+      "interactionSettings": {"doubleClickMilliseconds": 350, "longPressMilliseconds": 600,
+                              "modes": {"left": "longHold", "turbo": "repeatSingle"}},
       "legacyNote": 3
     }
   })");
@@ -76,6 +78,9 @@ TEST(RemoteDeviceProfile, UnknownMapKeysSurviveAndUnknownFieldsAreDropped) {
   // Stored false entries read as false.
   EXPECT_EQ(mappings.parsedButtonRapidPressEnabled(),
             (std::map<RemoteButton, bool>{{RemoteButton::up, true}, {RemoteButton::down, false}}));
+  EXPECT_EQ(mappings.interactionSettings,
+            (RemoteButtonInteractionSettings{
+                350, 600, {{"left", "longHold"}, {"turbo", "repeatSingle"}}, std::nullopt}));
 
   // Writing back keeps every map key and leaves the unknown fields out.
   Json expected = storedProfileWithUnknownKeys();
@@ -175,6 +180,8 @@ TEST(RemoteDeviceProfile, MalformedRecordsFail) {
        "teleport", DecodeErrorKind::dataCorrupted},
       {"application profile not a UUID", "/mappings/buttonApplicationProfileIDs/home", "app",
        DecodeErrorKind::dataCorrupted},
+      {"malformed interaction settings", "/mappings/interactionSettings/longPressMilliseconds",
+       "long", DecodeErrorKind::typeMismatch},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,6 +196,14 @@ TEST(RemoteDeviceProfile, MalformedRecordsFail) {
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().kind, c.kind) << read.error().description();
   }
+  // The interaction settings are read with their own migrations.
+  Json migrating = storedProfileWithUnknownKeys();
+  migrating["mappings"]["interactionSettings"] = Json::parse(R"({"modes":{"up":"singleHold"}})");
+  auto migrated = lumaro::json::fromJson<RemoteDeviceProfile>(migrating);
+  ASSERT_TRUE(migrated);
+  EXPECT_EQ(migrated->mappings.interactionSettings,
+            (RemoteButtonInteractionSettings{300, 550, {{"up", "once"}}, std::nullopt}));
+
   // Null in a required field is a missing value.
   Json stored = storedProfileWithUnknownKeys();
   stored["mappings"]["buttonShortcuts"] = nullptr;
@@ -202,7 +217,7 @@ TEST(RemoteDeviceMappings, MakeStoresRawKeysAndDropsEmptyOptionalMaps) {
   const auto bare = RemoteDeviceMappings::make(
       {{RemoteButton::volumeUp, ButtonAction::volumeUp}}, {{RemoteButton::playPause, copy}}, {},
       {{RemoteButton::ok, {}}, {RemoteButton::back, {{ButtonTrigger::longPress, escape}}}},
-      {{RemoteButton::up, false}, {RemoteButton::down, false}});
+      {{RemoteButton::up, false}, {RemoteButton::down, false}}, std::nullopt);
   EXPECT_EQ(bare.buttonBindings,
             (std::map<std::string, ButtonAction>{{"volume_up", ButtonAction::volumeUp}}));
   EXPECT_EQ(bare.buttonShortcuts,
@@ -222,9 +237,12 @@ TEST(RemoteDeviceMappings, MakeStoresRawKeysAndDropsEmptyOptionalMaps) {
             R"("keyLabel":"C"}},"secondaryButtonBindings":{"back":{"longPress":)"
             R"({"action":"escape"}},"ok":{}}})");
 
+  // Settings are stored as given, even ones that would not pass an import.
+  const RemoteButtonInteractionSettings settings{450, 700, {{"home", "nonsense"}}, {{"up"}}};
   const auto rapid =
       RemoteDeviceMappings::make({}, {}, {{RemoteButton::home, kAppProfile}}, {},
-                                 {{RemoteButton::up, true}, {RemoteButton::down, false}});
+                                 {{RemoteButton::up, true}, {RemoteButton::down, false}}, settings);
+  EXPECT_EQ(rapid.interactionSettings, settings);
   EXPECT_EQ(rapid.buttonRapidPressEnabled, (std::map<std::string, bool>{{"up", true}}));
   EXPECT_EQ(rapid.buttonApplicationProfileIDs,
             (std::map<std::string, lumaro::Uuid>{{"home", kAppProfile}}));
