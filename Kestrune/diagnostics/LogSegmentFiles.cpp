@@ -231,9 +231,13 @@ void LogSegmentFiles::appendRecord(std::string_view message, lumaro::Date date) 
   if (*outcome != Outcome::written) {
     return;
   }
-  if (retentionSummary_) {
+  // A retention line written here may itself rotate and so make the next one; that one waits
+  // for the next record rather than chaining without end when no archived segment is kept.
+  if (retentionSummary_ && !appendingRetentionSummary_) {
     const std::string summary = std::exchange(retentionSummary_, std::nullopt).value();
+    appendingRetentionSummary_ = true;
     appendRecord(summary, date);
+    appendingRetentionSummary_ = false;
   }
   if (pendingWriteFailures_ > 0) {
     const auto lost = std::exchange(pendingWriteFailures_, 0);

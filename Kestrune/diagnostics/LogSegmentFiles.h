@@ -119,6 +119,7 @@ class LogSegmentFiles final {
   std::uint64_t nextSequence_ = 0;
   std::uint64_t pendingWriteFailures_ = 0;
   std::optional<std::string> retentionSummary_;
+  bool appendingRetentionSummary_ = false;
   bool usesPlaintextFallback_ = false;
 };
 

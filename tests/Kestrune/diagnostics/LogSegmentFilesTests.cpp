@@ -117,6 +117,30 @@ TEST_F(LogSegmentFilesTests, aRecordThatWouldOverflowTheSegmentStartsTheNextPart
   }
 }
 
+// With no archived segment kept, a retention line that starts a part of its own retires the
+// part before it and so makes another retention line; that one waits for the next record
+// instead of chaining without end.
+TEST_F(LogSegmentFilesTests, aRetentionLineNeverChainsAnotherWithoutEnd) {
+  const lumaro::Date realNow = lumaro::SystemClock().now();
+  clock_.setNow(realNow);
+  for (std::uint64_t slack : {0, 10, 40, 80}) {
+    SCOPED_TRACE(slack);
+    fs::remove_all(logFolder());
+    auto configuration = this->configuration();
+    configuration.archiveCount = 0;
+    configuration.maximumFileSize =
+        118 + recordSize("LOG RETENTION retired_count=1 retired_bytes=1000 blocked_count=0") +
+        slack;
+    AppLogger logger(std::move(configuration));
+    for (int i = 1; i <= 6; ++i) {
+      logger.write("LINE " + std::to_string(i));
+    }
+    logger.flush();
+    EXPECT_LE(retired_.size(), 12u);
+    retired_.clear();
+  }
+}
+
 TEST_F(LogSegmentFilesTests, aRecordTooLargeForAnySegmentIsLostAndCountedInTheGapLine) {
   auto configuration = this->configuration();
   configuration.maximumFileSize = 400;

@@ -24,6 +24,9 @@
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_buttons/RemoteButtonHoldMode.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
+#include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
+#include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
+#include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/LocalizedFormat.h"
 #include "Kestrune/settings/TextLookup.h"
 #include "Platform/defaults/PropertyListXml.h"
@@ -104,6 +107,15 @@ std::set<std::string> formedKeys() {
   }
   for (auto modifier : lumaro::allCases<StandaloneKeyboardModifier>()) {
     displayName(modifier, texts);
+  }
+  for (auto model : lumaro::allCases<XiaomiRemoteModel>()) {
+    displayName(model, texts);
+  }
+  for (auto status : lumaro::allCases<RemoteDeviceCardStatus>()) {
+    texts.text(localizationKey(status));
+  }
+  for (auto status : lumaro::allCases<RemoteConnectionRecoveryStatus>()) {
+    texts.text(message(status).key);
   }
   const ModifierFlags flagSets[] = {
       {},

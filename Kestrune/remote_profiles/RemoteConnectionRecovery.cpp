@@ -1,0 +1,112 @@
+#include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
+
+#include <algorithm>
+#include <string>
+
+namespace kestrune {
+
+using Status = RemoteConnectionRecoveryStatus;
+
+LocalizedMessage message(RemoteConnectionRecoveryStatus status) {
+  return {"connection.history.status." + std::string(lumaro::toRaw(status)), {}};
+}
+
+bool RemoteConnectionRecovery::begin(bool manual, double now) {
+  if (status_ == Status::recovering || status_ == Status::ready) {
+    return false;
+  }
+  double window = kAutomaticWindow;
+  if (manual) {
+    if (lastManualCompletion_ && now - *lastManualCompletion_ < kManualCooldown) {
+      return false;
+    }
+    window = kManualWindow;
+  } else if (status_ != Status::waiting) {
+    return false;
+  }
+  isManual_ = manual;
+  attemptCount_ = 0;
+  ++generation_;
+  deadline_ = now + window;
+  status_ = Status::recovering;
+  return true;
+}
+
+bool RemoteConnectionRecovery::claimAttempt(double now) {
+  if (status_ != Status::recovering) {
+    return false;
+  }
+  std::erase_if(automaticAttempts_, [&](double at) { return now - at >= kAttemptBudgetWindow; });
+  if (windowOpen(now)) {
+    if (isManual_) {
+      if (attemptCount_ < kManualAttempts) {
+        ++attemptCount_;
+        return true;
+      }
+    } else if (attemptCount_ < kAutomaticAttempts && automaticAttempts_.size() < kAttemptBudget) {
+      ++attemptCount_;
+      automaticAttempts_.push_back(now);
+      return true;
+    }
+  }
+  finish(now, false);
+  return false;
+}
+
+std::optional<double> RemoteConnectionRecovery::retryDelay(double now) {
+  if (status_ != Status::recovering) {
+    return std::nullopt;
+  }
+  const double candidate = attemptCount_ == 1 ? kFirstRetryDelay : kLaterRetryDelay;
+  if (!isManual_ && attemptCount_ < kAutomaticAttempts &&
+      automaticAttempts_.size() < kAttemptBudget && windowOpen(now + candidate)) {
+    return candidate;
+  }
+  finish(now, false);
+  return std::nullopt;
+}
+
+bool RemoteConnectionRecovery::connected(double now) {
+  if (status_ == Status::recovering && windowOpen(now)) {
+    if (isManual_) {
+      lastManualCompletion_ = now;
+    }
+    readyAt_ = now;
+    needsResume_ = false;
+    status_ = Status::ready;
+    return true;
+  }
+  finish(now, false);
+  return false;
+}
+
+void RemoteConnectionRecovery::disconnected(double now) {
+  if (status_ != Status::ready) {
+    return;
+  }
+  needsResume_ = false;
+  if (!readyAt_ || now - *readyAt_ < kStableLink) {
+    // The link did not last: the earlier window goes on as it was.
+    status_ = Status::recovering;
+  } else {
+    status_ = Status::waiting;
+    begin(false, now);
+  }
+  readyAt_.reset();
+}
+
+void RemoteConnectionRecovery::finish(double now, bool cancelled) {
+  if (status_ != Status::recovering) {
+    return;
+  }
+  if (isManual_) {
+    lastManualCompletion_ = now;
+  }
+  if (cancelled) {
+    status_ = Status::cancelled;
+  } else {
+    status_ = isManual_ ? Status::notFound : Status::paused;
+  }
+}
+
+}  // namespace kestrune

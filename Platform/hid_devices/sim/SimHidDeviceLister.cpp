@@ -1,0 +1,34 @@
+#include "Platform/hid_devices/sim/SimHidDeviceLister.h"
+
+namespace lumaro::platform {
+
+std::optional<std::vector<HidDeviceProperties>> SimHidDeviceLister::copyDevices() const {
+  std::lock_guard lock(mutex_);
+  ++copyCount_;
+  if (missing_) {
+    return std::nullopt;
+  }
+  return devices_;
+}
+
+void SimHidDeviceLister::attachDevice(HidDeviceProperties device) {
+  std::lock_guard lock(mutex_);
+  devices_.push_back(std::move(device));
+}
+
+void SimHidDeviceLister::detachAllDevices() {
+  std::lock_guard lock(mutex_);
+  devices_.clear();
+}
+
+void SimHidDeviceLister::simulateMissingDeviceSet(bool missing) {
+  std::lock_guard lock(mutex_);
+  missing_ = missing;
+}
+
+std::size_t SimHidDeviceLister::copyCount() const {
+  std::lock_guard lock(mutex_);
+  return copyCount_;
+}
+
+}  // namespace lumaro::platform
