@@ -44,9 +44,9 @@ struct Palette {
 struct Model {
   std::string resource;
   Palette palette;
-  double bodyWidth;   // points
+  double bodyWidth;  // points
   double cornerRadius;
-  bool appRow;        // two extra pill buttons under the mapped ones
+  bool appRow;  // two extra pill buttons under the mapped ones
 };
 
 QPointF at(UnitPoint anchor) {
@@ -69,7 +69,8 @@ void roundButton(QPainter& painter, const Palette& palette, QPointF centre, doub
 void glyph(QPainter& painter, std::string_view name, QPointF centre, double size,
            const QColor& color) {
   const QSizeF box = lumaro::viewkit::symbolSize(name, size);
-  lumaro::viewkit::drawSymbol(painter, QRectF(centre - QPointF(box.width() / 2, box.height() / 2), box),
+  lumaro::viewkit::drawSymbol(painter,
+                              QRectF(centre - QPointF(box.width() / 2, box.height() / 2), box),
                               name, size, FontWeight::semibold, color);
 }
 
@@ -128,8 +129,8 @@ QImage drawRemote(const Model& model) {
   // Two columns of round keys: back, home, menu on the left; volume up, down and tv on the right.
   const std::pair<RemoteButton, std::string_view> keys[] = {
       {RemoteButton::back, "arrow.uturn.backward"}, {RemoteButton::home, "house"},
-      {RemoteButton::menu, "line.3.horizontal"},     {RemoteButton::volumeUp, "speaker.plus"},
-      {RemoteButton::volumeDown, "speaker.minus"},   {RemoteButton::tv, "tv"},
+      {RemoteButton::menu, "line.3.horizontal"},    {RemoteButton::volumeUp, "speaker.plus"},
+      {RemoteButton::volumeDown, "speaker.minus"},  {RemoteButton::tv, "tv"},
   };
   for (const auto& [button, symbol] : keys) {
     const QPointF centre = anchorOf(button);
@@ -168,12 +169,16 @@ int main(int argc, char** argv) {
        {QColor(0x3a, 0x3c, 0x41), QColor(0x25, 0x26, 0x2a), QColor(0x15, 0x16, 0x18),
         QColor(0x4a, 0x4d, 0x53), QColor(0x1c, 0x1d, 0x20), QColor(0x43, 0x46, 0x4c),
         QColor(0xe6, 0xe7, 0xea), QColor(0xff, 0x6b, 0x5a)},
-       112, 38, false},
+       112,
+       38,
+       false},
       {"RC003-remote-photo",
        {QColor(0xf1, 0xf2, 0xf4), QColor(0xd4, 0xd6, 0xda), QColor(0x9a, 0x9d, 0xa3),
         QColor(0xfb, 0xfb, 0xfc), QColor(0xa9, 0xac, 0xb2), QColor(0xe6, 0xe8, 0xeb),
         QColor(0x3c, 0x3f, 0x45), QColor(0xd9, 0x3b, 0x2b)},
-       118, 50, true},
+       118,
+       50,
+       true},
   };
   for (const Model& model : models) {
     const auto path = folder / (model.resource + ".png");

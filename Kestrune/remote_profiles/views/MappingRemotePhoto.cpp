@@ -61,13 +61,12 @@ void MappingRemotePhoto::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.setClipPath(
-      continuousRoundedRect(canvasArea_, RemoteMappingLayout::kPhotoCornerRadius));
+  painter.setClipPath(continuousRoundedRect(canvasArea_, RemoteMappingLayout::kPhotoCornerRadius));
   const auto& images = images_.images();
   if (auto found = images.find(resourceName_); found != images.end()) {
     // Fill mode: cover the box with the aspect ratio kept; what reaches past it stays.
-    const QSizeF size = QSizeF(found->second.size()).scaled(photoBox_.size(),
-                                                            Qt::KeepAspectRatioByExpanding);
+    const QSizeF size =
+        QSizeF(found->second.size()).scaled(photoBox_.size(), Qt::KeepAspectRatioByExpanding);
     QRectF target(QPointF(), size);
     target.moveCenter(photoBox_.center());
     painter.drawImage(target, found->second);

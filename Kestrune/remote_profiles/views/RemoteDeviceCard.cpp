@@ -25,7 +25,7 @@ namespace {
 constexpr double kRowHeight = 16;
 constexpr double kSystemNameHeight = 14;
 
-SurfaceStyle surfaceStyle(const RemoteDeviceCardLook& look) {
+SurfaceStyle cardSurfaceStyle(const RemoteDeviceCardLook& look) {
   SurfaceStyle style;
   style.cornerRadius = 11;
   style.fills = {look.surface};
@@ -103,7 +103,8 @@ class RemoteDeviceCard::BatteryLabel final : public QWidget {
       painter.setPen(Qt::NoPen);
       painter.setBrush(resolveColor(this, ColorSpec::system(SystemColor::windowBackground)));
       painter.drawEllipse(frame.center(), diameter / 2, diameter / 2);
-      drawSymbol(painter, QRectF(frame.center() - QPointF(bolt.width() / 2, bolt.height() / 2), bolt),
+      drawSymbol(painter,
+                 QRectF(frame.center() - QPointF(bolt.width() / 2, bolt.height() / 2), bolt),
                  kChargingBadgeSymbol, 7, FontWeight::bold,
                  resolveColor(this, ColorSpec::system(SystemColor::green)));
     }
@@ -112,9 +113,7 @@ class RemoteDeviceCard::BatteryLabel final : public QWidget {
     painter.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
   }
 
-  void mousePressEvent(QMouseEvent* event) override {
-    event->setAccepted(hits(event->position()));
-  }
+  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(hits(event->position())); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (hits(event->position()) && onTap_) {
       auto onTap = onTap_;
@@ -214,8 +213,9 @@ RemoteDeviceCard::~RemoteDeviceCard() = default;
 
 void RemoteDeviceCard::setInputs(RemoteDeviceCardInputs inputs) {
   inputs_ = std::move(inputs);
-  readout_->setInputs({inputs_.status, inputs_.statusDisplayOverride, inputs_.settlesTransientStatus},
-                      [this] { select(); });
+  readout_->setInputs(
+      {inputs_.status, inputs_.statusDisplayOverride, inputs_.settlesTransientStatus},
+      [this] { select(); });
   refresh();
 }
 
@@ -227,8 +227,8 @@ void RemoteDeviceCard::select() {
 }
 
 void RemoteDeviceCard::refresh() {
-  setSurfaceStyle(surfaceStyle(remoteDeviceCardLook(inputs_.selected, inputs_.status, false)));
-  setHoverStyle(surfaceStyle(remoteDeviceCardLook(inputs_.selected, inputs_.status, true)));
+  setSurfaceStyle(cardSurfaceStyle(remoteDeviceCardLook(inputs_.selected, inputs_.status, false)));
+  setHoverStyle(cardSurfaceStyle(remoteDeviceCardLook(inputs_.selected, inputs_.status, true)));
 
   modelName_->setText(inputs_.modelName);
   checkmark_->setVisible(inputs_.selected);

@@ -68,13 +68,15 @@ RemoteDeviceCardLook remoteDeviceCardLook(bool selected, RemoteDeviceCardStatus 
                                           bool hovered) {
   const bool connected = status == RemoteDeviceCardStatus::connected;
   RemoteDeviceCardLook look;
-  look.surface = ColorSpec::dynamic(hovered ? K4T4TTheme::cardSurfaceHover : K4T4TTheme::cardSurface);
+  look.surface =
+      ColorSpec::dynamic(hovered ? K4T4TTheme::cardSurfaceHover : K4T4TTheme::cardSurface);
   if (selected) {
     look.selectionTint = ColorSpec::dynamic(K4T4TTheme::accent, connected ? 0.065 : 0.035);
     look.border = ColorSpec::dynamic(K4T4TTheme::accent, connected ? 0.75 : 0.45);
     look.borderWidth = 1.25;
   } else {
-    look.border = ColorSpec::dynamic(hovered ? K4T4TTheme::hoverBorder : K4T4TTheme::hairlineBorder);
+    look.border =
+        ColorSpec::dynamic(hovered ? K4T4TTheme::hoverBorder : K4T4TTheme::hairlineBorder);
     look.borderWidth = 1;
   }
   look.shadow = ColorSpec::dynamic(K4T4TTheme::cardShadow);

@@ -29,7 +29,8 @@ RemoteDeviceCardStatusReadout::RemoteDeviceCardStatusReadout(lumaro::MainQueue& 
   spinnerFrame_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   spinner_->setGeometry(-1, 0, 12, 12);  // 12 across, centred over the 10-point frame
   Stack::horizontal(this, 4, Qt::AlignVCenter).add(dot_).add(spinnerFrame_).add(text_, 1);
-  timeline_ = std::make_unique<RemoteCardStatusReadoutTimeline>(queue, inputs, [this] { refresh(); });
+  timeline_ =
+      std::make_unique<RemoteCardStatusReadoutTimeline>(queue, inputs, [this] { refresh(); });
   refresh();
 }
 
@@ -42,9 +43,13 @@ void RemoteDeviceCardStatusReadout::setInputs(const Inputs& inputs,
   refresh();
 }
 
-bool RemoteDeviceCardStatusReadout::showsSpinner() const { return !spinnerFrame_->isHidden(); }
+bool RemoteDeviceCardStatusReadout::showsSpinner() const {
+  return !spinnerFrame_->isHidden();
+}
 
-QString RemoteDeviceCardStatusReadout::text() const { return text_->text(); }
+QString RemoteDeviceCardStatusReadout::text() const {
+  return text_->text();
+}
 
 void RemoteDeviceCardStatusReadout::refresh() {
   const StatusLinePresentation line = statusLinePresentation(timeline_->display());

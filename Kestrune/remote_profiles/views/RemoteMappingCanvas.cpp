@@ -7,6 +7,7 @@
 #include "Kestrune/app/K4T4TTheme.h"
 #include "Kestrune/remote_profiles/views/MappingRemotePhoto.h"
 #include "Kestrune/remote_profiles/views/RemoteMappingCards.h"
+#include "ViewKit/Layout.h"
 #include "ViewKit/Style.h"
 
 namespace kestrune {
@@ -15,7 +16,9 @@ using namespace lumaro::viewkit;
 
 namespace {
 
-QPointF toQt(Point point, QPointF origin) { return {origin.x() + point.x, origin.y() + point.y}; }
+QPointF toQt(Point point, QPointF origin) {
+  return {origin.x() + point.x, origin.y() + point.y};
+}
 
 // The card's surface: the frame's width and its content's height, centred on the frame; the
 // surface is drawn behind the content, so content taller than the frame reaches past it.
@@ -59,8 +62,7 @@ class RemoteMappingCanvas::ConnectorLayer final : public QWidget {
     const QPointF origin = canvas_->canvasOrigin();
     const QColor color = resolveColor(this, style.color);
     QPainterPath curve(toQt(line.start, origin));
-    curve.cubicTo(toQt(line.control1, origin), toQt(line.control2, origin),
-                  toQt(line.end, origin));
+    curve.cubicTo(toQt(line.control1, origin), toQt(line.control2, origin), toQt(line.end, origin));
     QPen pen(color, style.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setMiterLimit(10);
     painter.strokePath(curve, pen);

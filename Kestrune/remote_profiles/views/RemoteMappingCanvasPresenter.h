@@ -38,7 +38,8 @@ struct RemoteMappingCanvasInputs {
   std::function<std::string(RemoteButton, ButtonTrigger)> actionSummary;
   std::function<std::string(RemoteButton)> holdSummary;
   std::function<std::string(RemoteButton, ButtonTrigger)> actionDetail;  // may be empty
-  std::function<RemoteMappingActionSource(RemoteButton, ButtonTrigger)> actionSource;  // may be empty
+  std::function<RemoteMappingActionSource(RemoteButton, ButtonTrigger)>
+      actionSource;  // may be empty
   std::function<void(RemoteButton, ButtonTrigger)> onEdit;
   std::function<void(RemoteButton)> onEditHold;
   std::function<void()> onVoiceSettings;

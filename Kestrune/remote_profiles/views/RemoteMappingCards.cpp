@@ -67,8 +67,8 @@ MappingCard::MappingCard(RemoteButton button, const TextLookup& texts,
       name_(new Text("", {13, FontWeight::semibold}, this)),
       holdChip_(makeChip(this, holdText_, {12, FontWeight::semibold})) {
   setObjectName(QStringLiteral("mappingCard.%1").arg(toQString(lumaro::toRaw(button))));
-  auto* symbol = new SymbolImage(systemImage(button), {13}, ColorSpec::system(SystemColor::primary),
-                                 this);
+  auto* symbol =
+      new SymbolImage(systemImage(button), {13}, ColorSpec::system(SystemColor::primary), this);
   symbol->setFixedWidth(14);
   symbol->setMinimumHeight(13);
   holdChip_->setObjectName("holdChip");
@@ -92,8 +92,7 @@ MappingCard::MappingCard(RemoteButton button, const TextLookup& texts,
   for (ButtonTrigger trigger : kTriggers) {
     Tile& tile = tiles_[indexOf(trigger)];
     tile.button = new Button(ButtonStyle::plain, this);
-    tile.button->setObjectName(
-        QStringLiteral("tile.%1").arg(toQString(lumaro::toRaw(trigger))));
+    tile.button->setObjectName(QStringLiteral("tile.%1").arg(toQString(lumaro::toRaw(trigger))));
     tile.button->setBackground(ColorSpec::system(SystemColor::quaternaryFill), 5.0);
     tile.button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     tile.title = new Text("", {12, FontWeight::medium}, tile.button);
@@ -123,7 +122,9 @@ MappingCard::MappingCard(RemoteButton button, const TextLookup& texts,
   refresh();
 }
 
-Button* MappingCard::tile(ButtonTrigger trigger) const { return tiles_[indexOf(trigger)].button; }
+Button* MappingCard::tile(ButtonTrigger trigger) const {
+  return tiles_[indexOf(trigger)].button;
+}
 Text* MappingCard::summary(ButtonTrigger trigger) const {
   return tiles_[indexOf(trigger)].summary;
 }
@@ -180,16 +181,16 @@ VoiceCard::VoiceCard(const TextLookup& texts, const RemoteMappingCanvasInputs& i
       texts_(texts),
       inputs_(inputs),
       refreshCanvas_(std::move(refreshCanvas)),
-      microphone_(new SymbolImage(kVoiceButtonSymbol, {13}, ColorSpec::dynamic(K4T4TTheme::accent),
-                                  this)),
+      microphone_(
+          new SymbolImage(kVoiceButtonSymbol, {13}, ColorSpec::dynamic(K4T4TTheme::accent), this)),
       chip_(makeChip(this, chipText_, {12, FontWeight::semibold})) {
   setObjectName("voiceCard");
   microphone_->setFixedWidth(14);
   microphone_->setMinimumHeight(13);
   chip_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   chip_->setFocusPolicy(Qt::NoFocus);
-  auto* title = new Text(texts_.text("button_mapping.voice_button.title"),
-                         {13, FontWeight::semibold}, this);
+  auto* title =
+      new Text(texts_.text("button_mapping.voice_button.title"), {13, FontWeight::semibold}, this);
   title->setLineLimit(0);
   chipText_->setText(texts_.text("button_mapping.voice_button.fixed"));
   chipText_->setLineLimit(0);

@@ -23,9 +23,8 @@ class TextLookup;
 
 class MappingCard final : public lumaro::viewkit::Surface {
  public:
-  MappingCard(RemoteButton button, const TextLookup& texts,
-              const RemoteMappingCanvasInputs& inputs, std::function<void()> refreshCanvas,
-              QWidget* parent);
+  MappingCard(RemoteButton button, const TextLookup& texts, const RemoteMappingCanvasInputs& inputs,
+              std::function<void()> refreshCanvas, QWidget* parent);
 
   void refresh();
   RemoteButton button() const { return button_; }

@@ -83,6 +83,17 @@ TEST(MappingCanvasTextTests, TriggerTitlesAndWeights) {
   EXPECT_EQ(actionSummaryWeight(ButtonTrigger::longPress), FontWeight::regular);
 }
 
+TEST(MappingPhotoTests, ModelsWithoutAPhotoShowTheRC003Photo) {
+  EXPECT_EQ(mappingPhotoResource(XiaomiRemoteModel::rc001), "RC001-remote-photo");
+  EXPECT_EQ(mappingPhotoResource(XiaomiRemoteModel::rc003), "RC003-remote-photo");
+  for (auto model :
+       {std::optional<XiaomiRemoteModel>(), std::optional(XiaomiRemoteModel::appleSiriRemoteA2854),
+        std::optional(XiaomiRemoteModel::chromecastVoiceRemote),
+        std::optional(XiaomiRemoteModel::unknown)}) {
+    EXPECT_EQ(mappingPhotoResource(model), "RC003-remote-photo");
+  }
+}
+
 TEST(MappingCanvasTextTests, OnlyInheritedBindingsShowTheLink) {
   EXPECT_TRUE(showsInheritedLink(RemoteMappingActionSource::inherited));
   for (auto source : {std::optional(RemoteMappingActionSource::base),
