@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Kestrune/app/K4T4TTheme.h"
+#include "Kestrune/remote_profiles/views/RemoteDeviceCardBatteryLabel.h"
 #include "Kestrune/remote_profiles/views/RemoteDeviceCardStatusReadout.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
 #include "ViewKit/Annotations.h"
@@ -42,97 +43,6 @@ SurfaceStyle cardSurfaceStyle(const RemoteDeviceCardLook& look) {
 
 }  // namespace
 
-// The battery: its symbol in a 20-point frame with the charging badge at its bottom-trailing
-// corner (moved 3 points right and down), then the level text. Clicks on either call back.
-class RemoteDeviceCard::BatteryLabel final : public QWidget {
- public:
-  static constexpr double kSymbolFrame = 20;
-  static constexpr double kSpacing = 4;
-  static constexpr double kBadgeOffset = 3;
-
-  explicit BatteryLabel(QWidget* parent) : QWidget(parent) {
-    setFont(systemFont(12));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  }
-
-  void set(std::string_view symbol, ColorSpec color, bool badge, std::string_view text,
-           std::function<void()> onTap) {
-    symbol_ = std::string(symbol);
-    color_ = color;
-    badge_ = badge;
-    text_ = toQString(text);
-    onTap_ = std::move(onTap);
-    updateGeometry();
-    update();
-  }
-
-  const std::string& symbol() const { return symbol_; }
-  bool showsBadge() const { return badge_; }
-  const ColorSpec& color() const { return color_; }
-  QString text() const { return text_; }
-  QRectF symbolRect() const {
-    const QSizeF size = symbolSize(symbol_, 13);
-    return {kSymbolFrame - size.width(), (height() - size.height()) / 2, size.width(),
-            size.height()};
-  }
-  QRectF textRect() const {
-    return {kSymbolFrame + kSpacing, 0, QFontMetricsF(font()).horizontalAdvance(text_),
-            static_cast<double>(height())};
-  }
-
-  QSize sizeHint() const override {
-    const double width = kSymbolFrame + kSpacing + QFontMetricsF(font()).horizontalAdvance(text_);
-    return {static_cast<int>(std::ceil(width)), points(kRowHeight)};
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = resolveColor(this, color_);
-    const QRectF symbolBox = symbolRect();
-    drawSymbol(painter, symbolBox, symbol_, 13, FontWeight::medium, color);
-    if (badge_) {
-      const QSizeF bolt = symbolSize(kChargingBadgeSymbol, 7);
-      const QSizeF padded(bolt.width() + 4, bolt.height() + 4);
-      const QPointF corner(kSymbolFrame + kBadgeOffset, symbolBox.bottom() + kBadgeOffset);
-      QRectF frame(corner - QPointF(padded.width(), padded.height()), padded);
-      // Kept inside the label so that nothing of it is cut.
-      frame.moveBottom(std::min(frame.bottom(), static_cast<double>(height())));
-      const double diameter = std::min(padded.width(), padded.height());
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(resolveColor(this, ColorSpec::system(SystemColor::windowBackground)));
-      painter.drawEllipse(frame.center(), diameter / 2, diameter / 2);
-      drawSymbol(painter,
-                 QRectF(frame.center() - QPointF(bolt.width() / 2, bolt.height() / 2), bolt),
-                 kChargingBadgeSymbol, 7, FontWeight::bold,
-                 resolveColor(this, ColorSpec::system(SystemColor::green)));
-    }
-    painter.setPen(color);
-    painter.setFont(font());
-    painter.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
-  }
-
-  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(hits(event->position())); }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (hits(event->position()) && onTap_) {
-      auto onTap = onTap_;
-      onTap();
-    }
-  }
-
- private:
-  bool hits(QPointF point) const {
-    return symbolRect().contains(point) || textRect().contains(point);
-  }
-
-  std::string symbol_;
-  ColorSpec color_;
-  bool badge_ = false;
-  QString text_;
-  std::function<void()> onTap_;
-};
-
 RemoteDeviceCard::RemoteDeviceCard(Services services, RemoteDeviceCardInputs inputs,
                                    QWidget* parent)
     : Surface(parent),
@@ -148,7 +58,7 @@ RemoteDeviceCard::RemoteDeviceCard(Services services, RemoteDeviceCardInputs inp
           services.queue, services.texts,
           {inputs_.status, inputs_.statusDisplayOverride, inputs_.settlesTransientStatus},
           [this] { select(); }, this)),
-      battery_(new BatteryLabel(this)),
+      battery_(new RemoteDeviceCardBatteryLabel(this)),
       connectionButton_(new Button(ButtonStyle::bordered, this)) {
   setFixedFrame(this, kWidth, kHeight);
   setFont(systemFont(12));
@@ -156,6 +66,8 @@ RemoteDeviceCard::RemoteDeviceCard(Services services, RemoteDeviceCardInputs inp
   setAccessibilityHidden(this, true);
 
   nameButton_->setObjectName("nameButton");
+  modelName_->setObjectName("modelName");
+  checkmark_->setObjectName("selectedCheckmark");
   compatibilityFocusEffectDisabled(nameButton_);
   nameButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   nameButton_->setFixedHeight(points(kRowHeight));

@@ -21,6 +21,7 @@ class Text;
 
 namespace kestrune {
 
+class RemoteDeviceCardBatteryLabel;
 class RemoteDeviceCardStatusReadout;
 class SettingsVisualRenderingPolicy;
 class TextLookup;
@@ -42,10 +43,9 @@ class RemoteDeviceCard final : public lumaro::viewkit::Surface {
   void setInputs(RemoteDeviceCardInputs inputs);
   const RemoteDeviceCardInputs& inputs() const { return inputs_; }
   RemoteDeviceCardStatusReadout* statusReadout() const { return readout_; }
+  RemoteDeviceCardBatteryLabel* battery() const { return battery_; }
 
  private:
-  class BatteryLabel;
-
   void refresh();
   void select();
 
@@ -57,7 +57,7 @@ class RemoteDeviceCard final : public lumaro::viewkit::Surface {
   lumaro::viewkit::Button* enableButton_;
   lumaro::viewkit::Text* systemName_;
   RemoteDeviceCardStatusReadout* readout_;
-  BatteryLabel* battery_;
+  RemoteDeviceCardBatteryLabel* battery_;
   lumaro::viewkit::Button* connectionButton_;
 };
 
