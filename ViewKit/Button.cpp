@@ -49,6 +49,12 @@ void Button::setAction(std::function<void()> action) {
   action_ = std::move(action);
 }
 
+void Button::setBackground(std::optional<ColorSpec> fill, std::optional<double> cornerRadius) {
+  background_ = fill;
+  backgroundRadius_ = cornerRadius;
+  update();
+}
+
 void Button::setFocusEffectEnabled(bool enabled) {
   focusEffect_ = enabled;
   update();
@@ -87,7 +93,7 @@ QSize Button::sizeHint() const {
   switch (style_) {
     case ButtonStyle::plain:
     case ButtonStyle::borderless:
-      return {static_cast<int>(textWidth), static_cast<int>(std::ceil(metrics.height()))};
+      return {static_cast<int>(textWidth), static_cast<int>(lineHeight(font()))};
     case ButtonStyle::bordered:
     case ButtonStyle::borderedProminent: {
       const double horizontal = size_ == ControlSize::regular ? 12 : 8;

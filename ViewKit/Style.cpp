@@ -29,6 +29,9 @@ QColor mix(const QColor& from, const QColor& to, double progress) {
 
 QFont systemFont(double size, FontWeight weight) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  // A sans face with Latin and Chinese in one design and metrics close to the platform's
+  // interface font; the general system font stands in where it is not installed.
+  font.setFamilies({QStringLiteral("Noto Sans CJK SC"), font.family()});
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
   switch (weight) {
     case FontWeight::regular:
@@ -46,6 +49,10 @@ QFont systemFont(double size, FontWeight weight) {
   }
   font.setHintingPreference(QFont::PreferNoHinting);
   return font;
+}
+
+double lineHeight(const QFont& font) {
+  return std::ceil(font.pixelSize() * 1.2);
 }
 
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {

@@ -27,6 +27,10 @@ inline QFont systemFont(const FontSpec& spec) {
   return systemFont(spec.size, spec.weight);
 }
 
+// The height of one line of text in the font: 1.2 × its size, as the platform's interface font
+// sets lines, whatever extra room the installed face reserves for other scripts.
+double lineHeight(const QFont& font);
+
 // A rounded rectangle with the platform's continuous (squircle-like) corners.
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
 

@@ -106,19 +106,19 @@ QStringList Text::displayedLines() const {
 QSize Text::sizeHint() const {
   const QFontMetricsF metrics(font());
   const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(text_)));
-  const int height = static_cast<int>(std::ceil(metrics.height()));
+  const int height = static_cast<int>(lineHeight(font()));
   return {width, height};
 }
 
 QSize Text::minimumSizeHint() const {
   const QFontMetricsF metrics(font());
-  return {0, static_cast<int>(std::ceil(metrics.height()))};
+  return {0, static_cast<int>(lineHeight(font()))};
 }
 
 int Text::heightForWidth(int width) const {
   const QFontMetricsF metrics(font());
   const auto lines = layoutLines(width);
-  return static_cast<int>(std::ceil(metrics.lineSpacing() * (lines.size() - 1) + metrics.height()));
+  return static_cast<int>(std::ceil(lineHeight(font()) * static_cast<double>(lines.size())));
 }
 
 void Text::paintEvent(QPaintEvent*) {
@@ -128,7 +128,7 @@ void Text::paintEvent(QPaintEvent*) {
   painter.setFont(font());
   const QFontMetricsF metrics(font());
   const QStringList lines = layoutLines(width());
-  const double total = metrics.lineSpacing() * (lines.size() - 1) + metrics.height();
+  const double total = lineHeight(font()) * static_cast<double>(lines.size());
   double y = 0;
   if (alignment_ & Qt::AlignVCenter) {
     y = (height() - total) / 2;
@@ -136,10 +136,10 @@ void Text::paintEvent(QPaintEvent*) {
     y = height() - total;
   }
   for (const QString& line : lines) {
-    const QRectF rect(0, y, width(), metrics.height());
+    const QRectF rect(0, y, width(), lineHeight(font()));
     painter.drawText(
         rect, static_cast<int>((alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), line);
-    y += metrics.lineSpacing();
+    y += lineHeight(font());
   }
 }
 

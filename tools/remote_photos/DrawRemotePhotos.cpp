@@ -59,7 +59,7 @@ QPointF anchorOf(RemoteButton button) {
 
 void roundButton(QPainter& painter, const Palette& palette, QPointF centre, double radius) {
   QRadialGradient face(centre - QPointF(0, radius * 0.4), radius * 1.6);
-  face.setColorAt(0, palette.button.lighter(112));
+  face.setColorAt(0, palette.button.lighter(106));
   face.setColorAt(1, palette.button);
   painter.setPen(QPen(palette.buttonEdge, 0.8));
   painter.setBrush(face);
@@ -173,8 +173,8 @@ int main(int argc, char** argv) {
        38,
        false},
       {"RC003-remote-photo",
-       {QColor(0xf1, 0xf2, 0xf4), QColor(0xd4, 0xd6, 0xda), QColor(0x9a, 0x9d, 0xa3),
-        QColor(0xfb, 0xfb, 0xfc), QColor(0xa9, 0xac, 0xb2), QColor(0xe6, 0xe8, 0xeb),
+       {QColor(0xf6, 0xf7, 0xf8), QColor(0xe3, 0xe5, 0xe8), QColor(0x9a, 0x9d, 0xa3),
+        QColor(0xcf, 0xd2, 0xd7), QColor(0xa3, 0xa6, 0xac), QColor(0xd8, 0xdb, 0xdf),
         QColor(0x3c, 0x3f, 0x45), QColor(0xd9, 0x3b, 0x2b)},
        118,
        50,

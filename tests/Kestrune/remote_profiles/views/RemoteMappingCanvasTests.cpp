@@ -1,0 +1,184 @@
+#include "Kestrune/remote_profiles/views/RemoteMappingCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include "Kestrune/remote_profiles/views/MappingRemotePhoto.h"
+#include "Kestrune/remote_profiles/views/RemoteMappingCards.h"
+#include "ViewKit/Annotations.h"
+#include "ViewKit/Button.h"
+#include "ViewKit/SymbolImage.h"
+#include "ViewKit/Text.h"
+#include "ViewTestSupport.h"
+
+namespace kestrune {
+namespace {
+
+using namespace lumaro::viewkit;
+using test::click;
+using test::clickAt;
+
+lumaro::platform::ResourceBundle projectResources() {
+  return lumaro::platform::ResourceBundle::open(std::filesystem::path(LUMARO_SOURCE_DIR) /
+                                                "Kestrune/resources")
+      .value();
+}
+
+std::string triggerName(ButtonTrigger trigger) {
+  return std::string(lumaro::toRaw(trigger));
+}
+
+class RemoteMappingCanvasTests : public ::testing::Test {
+ protected:
+  RemoteMappingCanvasInputs inputs() {
+    RemoteMappingCanvasInputs in;
+    in.selectedButton = {[this] { return selected_; },
+                         [this](const RemoteButton& button) {
+                           selected_ = button;
+                           calls_.push_back("select " + std::string(lumaro::toRaw(button)));
+                         }};
+    in.actionSummary = [](RemoteButton button, ButtonTrigger trigger) {
+      return std::string(lumaro::toRaw(button)) + "/" + triggerName(trigger);
+    };
+    in.holdSummary = [](RemoteButton) { return std::string("Once"); };
+    in.actionDetail = [](RemoteButton button, ButtonTrigger) {
+      return button == RemoteButton::back ? std::string("Goes back") : std::string();
+    };
+    in.actionSource = [](RemoteButton button, ButtonTrigger trigger) {
+      return button == RemoteButton::ok && trigger == ButtonTrigger::longPress
+                 ? RemoteMappingActionSource::inherited
+                 : RemoteMappingActionSource::explicit_;
+    };
+    in.onEdit = [this](RemoteButton button, ButtonTrigger trigger) {
+      calls_.push_back("edit " + std::string(lumaro::toRaw(button)) + " " + triggerName(trigger) +
+                       " selected " + std::string(lumaro::toRaw(selected_)));
+    };
+    in.onEditHold = [this](RemoteButton button) {
+      calls_.push_back("hold " + std::string(lumaro::toRaw(button)) + " selected " +
+                       std::string(lumaro::toRaw(selected_)));
+    };
+    in.onVoiceSettings = [this] { calls_.push_back("voice"); };
+    return in;
+  }
+
+  RemoteMappingCanvas* makeCanvas(RemoteMappingCanvasInputs in) {
+    auto* canvas = new RemoteMappingCanvas(images_, texts_, std::move(in), &host_);
+    canvas->setGeometry(0, 0, 860 + 2 * RemoteMappingCanvas::kBleed, 578);
+    host_.resize(canvas->size());
+    test::showOffscreen(&host_);
+    return canvas;
+  }
+
+  MappingRemoteImageResource images_{projectResources};
+  test::TestTextTable texts_ = test::viewTexts();
+  QWidget host_;
+  RemoteButton selected_ = RemoteButton::power;
+  std::vector<std::string> calls_;
+};
+
+TEST_F(RemoteMappingCanvasTests, ClickingACardOnlySelectsItsButton) {
+  RemoteMappingCanvas* canvas = makeCanvas(inputs());
+  MappingCard* menu = canvas->card(RemoteButton::menu);
+  clickAt(menu, {3, menu->height() / 2});  // the card's margin
+  EXPECT_EQ(calls_, (std::vector<std::string>{"select menu"}));
+  EXPECT_EQ(menu->look(), mappingCardLook(true, false, false));
+}
+
+TEST_F(RemoteMappingCanvasTests, TileSelectsThenCallsEdit) {
+  RemoteMappingCanvas* canvas = makeCanvas(inputs());
+  click(canvas->card(RemoteButton::back)->tile(ButtonTrigger::doubleClick));
+  EXPECT_EQ(calls_,
+            (std::vector<std::string>{"select back", "edit back doubleClick selected back"}));
+}
+
+TEST_F(RemoteMappingCanvasTests, HoldChipSelectsThenCallsEditHold) {
+  RemoteMappingCanvas* canvas = makeCanvas(inputs());
+  click(canvas->card(RemoteButton::volumeUp)->holdChip());
+  EXPECT_EQ(calls_,
+            (std::vector<std::string>{"select volume_up", "hold volume_up selected volume_up"}));
+}
+
+TEST_F(RemoteMappingCanvasTests, ReservedCardIgnoresEveryClickButKeepsItsLook) {
+  auto in = inputs();
+  in.reservedButtons = {RemoteButton::home};
+  in.activeButtons = {RemoteButton::home};
+  RemoteMappingCanvas* canvas = makeCanvas(in);
+  MappingCard* home = canvas->card(RemoteButton::home);
+  click(home->tile(ButtonTrigger::singleClick));
+  click(home->holdChip());
+  clickAt(home, {3, home->height() / 2});
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(selected_, RemoteButton::power);
+  EXPECT_DOUBLE_EQ(home->contentOpacity(), 0.5);
+  EXPECT_EQ(home->look(), mappingCardLook(false, true, true));
+}
+
+TEST_F(RemoteMappingCanvasTests, VoiceCardKeepsTheSelection) {
+  RemoteMappingCanvas* canvas = makeCanvas(inputs());
+  click(canvas->voiceCard());
+  EXPECT_EQ(calls_, (std::vector<std::string>{"voice"}));
+  EXPECT_EQ(selected_, RemoteButton::power);
+}
+
+TEST_F(RemoteMappingCanvasTests, TooltipsNameTheButtonTriggerAndDetail) {
+  RemoteMappingCanvas* canvas = makeCanvas(inputs());
+  MappingCard* back = canvas->card(RemoteButton::back);
+  EXPECT_EQ(plainToolTip(back->tile(ButtonTrigger::doubleClick)),
+            QString::fromUtf8("Back · Double Click — Goes back"));
+  EXPECT_EQ(plainToolTip(canvas->card(RemoteButton::ok)->tile(ButtonTrigger::singleClick)),
+            QString::fromUtf8("OK · Single Click"));
+  EXPECT_EQ(plainToolTip(back->holdChip()), QString::fromUtf8("Back · Once"));
+  EXPECT_EQ(accessibilityLabel(back), "Back");
+}
+
+TEST_F(RemoteMappingCanvasTests, TilesShowSummariesAndTheInheritedLink) {
+  RemoteMappingCanvas* canvas = makeCanvas(inputs());
+  MappingCard* ok = canvas->card(RemoteButton::ok);
+  EXPECT_EQ(ok->summary(ButtonTrigger::doubleClick)->text(), "ok/doubleClick");
+  EXPECT_TRUE(ok->inheritedLink(ButtonTrigger::longPress)->isVisible());
+  EXPECT_FALSE(ok->inheritedLink(ButtonTrigger::singleClick)->isVisible());
+  EXPECT_EQ(accessibilityLabel(ok->inheritedLink(ButtonTrigger::longPress)), "Inherited");
+  auto in = inputs();
+  in.actionSource = nullptr;
+  canvas->setInputs(in);
+  EXPECT_FALSE(ok->inheritedLink(ButtonTrigger::longPress)->isVisible());
+}
+
+TEST_F(RemoteMappingCanvasTests, CardsFollowSelectionAndPresses) {
+  auto in = inputs();
+  selected_ = RemoteButton::ok;
+  in.activeButtons = {RemoteButton::menu};
+  in.voiceActive = true;
+  RemoteMappingCanvas* canvas = makeCanvas(in);
+  EXPECT_EQ(canvas->card(RemoteButton::ok)->look(), mappingCardLook(true, false, false));
+  EXPECT_EQ(canvas->card(RemoteButton::menu)->look(), mappingCardLook(false, true, false));
+  EXPECT_EQ(canvas->voiceCard()->look(), voiceCardLook(true));
+}
+
+TEST_F(RemoteMappingCanvasTests, CardsStandAtTheirSlotsAndNothingIsCut) {
+  RemoteMappingCanvas* canvas = makeCanvas(inputs());
+  const double bleed = RemoteMappingCanvas::kBleed;
+  const QRect power = canvas->card(RemoteButton::power)->geometry();
+  EXPECT_EQ(power.left(), bleed);
+  EXPECT_EQ(power.width(), 300);
+  EXPECT_NEAR(power.center().y(), 45.6, 1.0);
+  const QRect tv = canvas->card(RemoteButton::tv)->geometry();
+  EXPECT_EQ(tv.right() + 1, bleed + 860);
+  EXPECT_GT(tv.bottom() + 1, 570);               // past the 570-point canvas …
+  EXPECT_LE(tv.bottom() + 1, canvas->height());  // … and still inside the widget
+  EXPECT_NEAR(canvas->voiceCard()->geometry().center().y(), 39.9, 1.0);
+}
+
+TEST_F(RemoteMappingCanvasTests, PhotoFallsBackToRC003AndThenToThePlaceholder) {
+  auto in = inputs();
+  in.remoteModel = XiaomiRemoteModel::chromecastVoiceRemote;
+  RemoteMappingCanvas* canvas = makeCanvas(in);
+  EXPECT_EQ(canvas->photo()->resourceName(), "RC003-remote-photo");
+  EXPECT_FALSE(canvas->photo()->showsPlaceholder());
+
+  MappingRemoteImageResource empty{[] { return lumaro::platform::ResourceBundle(); }};
+  RemoteMappingCanvas bare(empty, texts_, inputs());
+  EXPECT_TRUE(bare.photo()->showsPlaceholder());
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,155 @@
+// Renders the device card in every status and battery range and the mapping canvas, light and
+// dark, into PNG files under the build folder (renders/remote_profiles/), and checks that
+// they hold what they should: the page, the card's surface, a dark variant that is dark.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Kestrune/remote_profiles/views/MappingRemotePhoto.h"
+#include "Kestrune/remote_profiles/views/RemoteProfileViewSnapshots.h"
+#include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
+#include "ViewKit/Render.h"
+#include "ViewKit/Style.h"
+#include "ViewTestSupport.h"
+
+namespace kestrune {
+namespace {
+
+using lumaro::viewkit::Appearance;
+
+const std::filesystem::path kRenderFolder = LUMARO_RENDER_DIR;
+
+std::string appearanceName(Appearance appearance) {
+  return appearance == Appearance::dark ? "dark" : "light";
+}
+
+double luminance(QRgb pixel) {
+  return 0.2126 * qRed(pixel) + 0.7152 * qGreen(pixel) + 0.0722 * qBlue(pixel);
+}
+
+class RemoteProfileRenderTests : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(kRenderFolder); }
+
+  RemoteDeviceCardInputs card() {
+    RemoteDeviceCardInputs in;
+    in.modelName = "Xiaomi Voice Remote (RC003)";
+    in.systemName = "Living room remote";
+    in.statusDetail = "Ready";
+    in.showsBattery = true;
+    in.batteryLevel = 64;
+    in.powerState = RemotePowerState::onBattery;
+    in.connectionTitle = "Disconnect";
+    return in;
+  }
+
+  void save(const QImage& image, const std::string& name) {
+    ASSERT_FALSE(image.isNull());
+    ASSERT_TRUE(lumaro::viewkit::writePng(image, kRenderFolder / (name + ".png"))) << name;
+  }
+
+  lumaro::VirtualMainQueue queue_;
+  test::TestTextTable texts_ = test::viewTexts();
+  SettingsVisualRenderingPolicy policy_{{}, false};
+};
+
+TEST_F(RemoteProfileRenderTests, CardInEveryStatus) {
+  for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+    for (RemoteDeviceCardStatus status : lumaro::allCases<RemoteDeviceCardStatus>()) {
+      auto in = card();
+      in.status = status;
+      in.selected =
+          status == RemoteDeviceCardStatus::connected || status == RemoteDeviceCardStatus::checking;
+      in.enableTitle = status == RemoteDeviceCardStatus::disconnected
+                           ? std::optional<std::string>("Enable")
+                           : std::nullopt;
+      const QImage image = renderDeviceCard(in, queue_, texts_, policy_, {appearance});
+      save(image,
+           "card-status-" + std::string(lumaro::toRaw(status)) + "-" + appearanceName(appearance));
+      // The page at the corner; the card mostly its surface.
+      const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+      const QRgb page = rgb.pixel(4, 4);
+      EXPECT_EQ(page,
+                lumaro::viewkit::toQColor(K4T4TTheme::pageBackground.resolved(appearance)).rgb());
+      double sum = 0;
+      for (int y = 40; y < 170; ++y) {
+        for (int x = 40; x < 490; ++x) {
+          sum += luminance(rgb.pixel(x, y));
+        }
+      }
+      const double light = sum / (130 * 450);
+      if (appearance == Appearance::dark) {
+        EXPECT_LT(light, 128);
+      } else {
+        EXPECT_GT(light, 128);
+      }
+    }
+  }
+}
+
+TEST_F(RemoteProfileRenderTests, CardInEveryBatteryRange) {
+  struct Case {
+    std::optional<int> level;
+    std::optional<RemotePowerState> power;
+    std::string name;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, "absent"},
+      {5, RemotePowerState::onBattery, "5"},
+      {20, RemotePowerState::charging, "20-charging"},
+      {40, RemotePowerState::onBattery, "40"},
+      {60, RemotePowerState::externalPower, "60-external"},
+      {90, RemotePowerState::onBattery, "90"},
+  };
+  for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+    for (const Case& c : cases) {
+      auto in = card();
+      in.status = RemoteDeviceCardStatus::connected;
+      in.batteryLevel = c.level;
+      in.powerState = c.power;
+      save(renderDeviceCard(in, queue_, texts_, policy_, {appearance}),
+           "card-battery-" + c.name + "-" + appearanceName(appearance));
+    }
+  }
+}
+
+TEST_F(RemoteProfileRenderTests, MappingCanvas) {
+  MappingRemoteImageResource images{[] {
+    return lumaro::platform::ResourceBundle::open(std::filesystem::path(LUMARO_SOURCE_DIR) /
+                                                  "Kestrune/resources")
+        .value();
+  }};
+  RemoteButton selected = RemoteButton::ok;
+  RemoteMappingCanvasInputs in;
+  in.selectedButton = lumaro::viewkit::Binding<RemoteButton>::over(selected);
+  in.activeButtons = {RemoteButton::menu};
+  in.reservedButtons = {RemoteButton::home};
+  in.remoteModel = XiaomiRemoteModel::rc001;
+  in.actionSummary = [](RemoteButton button, ButtonTrigger trigger) -> std::string {
+    if (trigger == ButtonTrigger::singleClick) {
+      return button == RemoteButton::ok ? "Return" : "Default";
+    }
+    return trigger == ButtonTrigger::doubleClick ? "None" : "Mission Control";
+  };
+  in.holdSummary = [](RemoteButton button) {
+    return std::string(button == RemoteButton::up ? "Repeat" : "Once");
+  };
+  in.actionSource = [](RemoteButton button, ButtonTrigger trigger) {
+    return button == RemoteButton::back && trigger == ButtonTrigger::longPress
+               ? RemoteMappingActionSource::inherited
+               : RemoteMappingActionSource::base;
+  };
+  for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+    in.voiceActive = appearance == Appearance::dark;
+    const QImage image = renderMappingCanvas(in, 860, images, texts_, {appearance});
+    save(image, "canvas-rc001-" + appearanceName(appearance));
+    EXPECT_EQ(image.width(), (860 + 2 * 16) * 2);
+  }
+  in.remoteModel = XiaomiRemoteModel::rc003;
+  save(renderMappingCanvas(in, 800, images, texts_, {Appearance::light}), "canvas-rc003-800-light");
+}
+
+}  // namespace
+}  // namespace kestrune
