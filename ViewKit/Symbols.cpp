@@ -86,6 +86,19 @@ void battery(GlyphPainter& g, double fraction) {
   }
 }
 
+// A speaker's body: the box from `left` with its cone widening to `right`.
+QPainterPath speakerPath(double left, double right) {
+  QPainterPath speaker;
+  speaker.moveTo(left, 9);
+  speaker.lineTo(left + 4, 9);
+  speaker.lineTo(right, 4);
+  speaker.lineTo(right, 20);
+  speaker.lineTo(left + 4, 15);
+  speaker.lineTo(left, 15);
+  speaker.closeSubpath();
+  return speaker;
+}
+
 void questionMark(GlyphPainter& g, QPointF origin, double scale) {
   auto p = [&](double x, double y) {
     return QPointF(origin.x() + x * scale, origin.y() + y * scale);
@@ -242,42 +255,18 @@ const std::vector<Glyph>& glyphs() {
        }},
       {"speaker.minus", 30,
        [](GlyphPainter& g) {
-         QPainterPath speaker;
-         speaker.moveTo(2.5, 9);
-         speaker.lineTo(6.5, 9);
-         speaker.lineTo(12.5, 4);
-         speaker.lineTo(12.5, 20);
-         speaker.lineTo(6.5, 15);
-         speaker.lineTo(2.5, 15);
-         speaker.closeSubpath();
-         g.strokePath(speaker, 0.85);
+         g.strokePath(speakerPath(2.5, 12.5), 0.85);
          g.line({18, 12}, {27, 12});
        }},
       {"speaker.plus", 30,
        [](GlyphPainter& g) {
-         QPainterPath speaker;
-         speaker.moveTo(2.5, 9);
-         speaker.lineTo(6.5, 9);
-         speaker.lineTo(12.5, 4);
-         speaker.lineTo(12.5, 20);
-         speaker.lineTo(6.5, 15);
-         speaker.lineTo(2.5, 15);
-         speaker.closeSubpath();
-         g.strokePath(speaker, 0.85);
+         g.strokePath(speakerPath(2.5, 12.5), 0.85);
          g.line({18, 12}, {27, 12});
          g.line({22.5, 7.5}, {22.5, 16.5});
        }},
       {"speaker.slash", 24,
        [](GlyphPainter& g) {
-         QPainterPath speaker;
-         speaker.moveTo(3.5, 9);
-         speaker.lineTo(7.5, 9);
-         speaker.lineTo(14, 4);
-         speaker.lineTo(14, 20);
-         speaker.lineTo(7.5, 15);
-         speaker.lineTo(3.5, 15);
-         speaker.closeSubpath();
-         g.strokePath(speaker, 0.85);
+         g.strokePath(speakerPath(3.5, 14), 0.85);
          QPainterPath slash(QPointF(3, 2.5));
          slash.lineTo(21, 21.5);
          g.cut(slash, g.stroke * 2.4);

@@ -6,4 +6,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset dev >/dev/null
 cmake --build --preset dev --target lumaro_draw_remote_photos
-QT_QPA_PLATFORM=offscreen build/dev/tools/lumaro_draw_remote_photos Kestrune/resources
+QT_QPA_PLATFORM=offscreen build/dev/Kestrune/remote_profiles/views/tools/lumaro_draw_remote_photos Kestrune/resources

@@ -187,25 +187,25 @@ bool takes(const FormatArgument& argument, PlaceholderKind kind) {
 
 // The fmt replacement field for a numeric directive, made from the parsed options only.
 std::string fieldSpecification(const Directive& directive, char type) {
-  std::string spec = "{:";
+  std::string fieldFormat = "{:";
   if (directive.leftAlign) {
-    spec += '<';
+    fieldFormat += '<';
   }
   if (directive.sign != 0) {
-    spec += directive.sign;
+    fieldFormat += directive.sign;
   }
   if (directive.zeroPad && !directive.leftAlign) {
-    spec += '0';
+    fieldFormat += '0';
   }
   if (directive.width > 0) {
-    spec += std::to_string(directive.width);
+    fieldFormat += std::to_string(directive.width);
   }
   if (type == 'f') {
-    spec += '.' + std::to_string(directive.precision.value_or(6));
+    fieldFormat += '.' + std::to_string(directive.precision.value_or(6));
   }
-  spec += type;
-  spec += '}';
-  return spec;
+  fieldFormat += type;
+  fieldFormat += '}';
+  return fieldFormat;
 }
 
 std::string render(const Directive& directive, const FormatArgument& argument,
@@ -215,11 +215,11 @@ std::string render(const Directive& directive, const FormatArgument& argument,
       return std::get<std::string>(argument.value());
     case PlaceholderKind::integer: {
       const auto number = std::get<std::int64_t>(argument.value());
-      const std::string spec = fieldSpecification(directive, 'd');
+      const std::string fieldFormat = fieldSpecification(directive, 'd');
       if (directive.isUnsigned) {
-        return fmt::format(fmt::runtime(spec), static_cast<std::uint64_t>(number));
+        return fmt::format(fmt::runtime(fieldFormat), static_cast<std::uint64_t>(number));
       }
-      return fmt::format(fmt::runtime(spec), number);
+      return fmt::format(fmt::runtime(fieldFormat), number);
     }
     case PlaceholderKind::real: {
       std::string text = fmt::format(fmt::runtime(fieldSpecification(directive, 'f')),
