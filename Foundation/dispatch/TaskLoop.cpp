@@ -21,8 +21,8 @@ WorkItem TaskLoop::add(Duration delay, std::optional<Duration> interval,
     if (interval) {
       interval = std::max(*interval, Duration(1));
     }
-    entries_.push_back(
-        Entry{saturatingAdd(now(), std::max(delay, Duration::zero())), nextOrder_++, item, interval});
+    entries_.push_back(Entry{saturatingAdd(now(), std::max(delay, Duration::zero())), nextOrder_++,
+                             item, interval});
   }
   wake_.notify_all();
   return item;
@@ -35,27 +35,29 @@ std::optional<TaskLoop::Entry> TaskLoop::next(std::optional<MonotonicTime> deadl
     if (stopped_) {
       return std::nullopt;
     }
+    // A nested pass asks before each item, so work that keeps arriving cannot hold it past
+    // its condition or its deadline. The condition runs unlocked and may add work.
+    if (done) {
+      lock.unlock();
+      const bool finished = done();
+      lock.lock();
+      if (finished || stopped_) {
+        return std::nullopt;
+      }
+    }
+    const MonotonicTime current = now();
+    if (deadline && current >= *deadline) {
+      return std::nullopt;
+    }
     std::erase_if(entries_, [](const Entry& e) { return !e.item.isPending(); });
     auto earliest =
         std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
           return a.fireAt != b.fireAt ? a.fireAt < b.fireAt : a.order < b.order;
         });
-    const MonotonicTime current = now();
     if (earliest != entries_.end() && earliest->fireAt <= current) {
       Entry entry = std::move(*earliest);
       entries_.erase(earliest);
       return entry;
-    }
-    if (done) {
-      lock.unlock();
-      const bool finished = done();
-      lock.lock();
-      if (finished) {
-        return std::nullopt;
-      }
-    }
-    if (deadline && current >= *deadline) {
-      return std::nullopt;
     }
     std::optional<MonotonicTime> wakeAt = deadline;
     if (earliest != entries_.end() && (!wakeAt || earliest->fireAt < *wakeAt)) {
@@ -75,8 +77,8 @@ std::optional<TaskLoop::Entry> TaskLoop::next(std::optional<MonotonicTime> deadl
 void TaskLoop::runEntry(Entry entry) {
   if (entry.interval) {
     std::lock_guard lock(mutex_);
-    entries_.push_back(
-        Entry{saturatingAdd(entry.fireAt, *entry.interval), nextOrder_++, entry.item, entry.interval});
+    entries_.push_back(Entry{saturatingAdd(entry.fireAt, *entry.interval), nextOrder_++, entry.item,
+                             entry.interval});
   }
   entry.item.perform();
   if (!entry.interval) {

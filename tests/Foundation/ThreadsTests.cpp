@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -159,6 +160,46 @@ TEST(EventLoopMainQueue, NestedRunUntilStopsWhenDone) {
   });
   queue.run();
   EXPECT_TRUE(result);
+}
+
+// Work that keeps the queue busy (here it posts itself again) must not keep a nested pass
+// running after its condition is met or its deadline has passed.
+TEST(EventLoopMainQueue, NestedRunUntilReturnsWhileWorkKeepsComing) {
+  EventLoopMainQueue queue;
+  constexpr int kLimit = 20000;
+  int runs = 0;
+  std::function<void()> busy = [&] {
+    if (++runs < kLimit) {
+      queue.post(busy);
+    }
+  };
+  queue.post(busy);
+  EXPECT_TRUE(
+      queue.runUntil(queue.clock().uptime() + std::chrono::seconds(30), [&] { return runs >= 3; }));
+  EXPECT_LT(runs, kLimit);
+
+  runs = 0;
+  queue.post(busy);
+  EXPECT_FALSE(queue.runUntil(queue.clock().uptime(), [] { return false; }));
+  EXPECT_LT(runs, kLimit);
+  queue.quit();
+}
+
+// The condition runs while the pass waits for later work; work it adds must not disturb the
+// pass's view of what is queued.
+TEST(EventLoopMainQueue, NestedRunUntilConditionMayPostWork) {
+  EventLoopMainQueue queue;
+  WorkItem later = queue.postAfter(std::chrono::hours(1), [] {});
+  int ran = 0;
+  EXPECT_FALSE(queue.runUntil(queue.clock().uptime() + milliseconds(20), [&] {
+    for (int i = 0; i < 64; ++i) {
+      queue.post([&] { ++ran; });
+    }
+    return false;
+  }));
+  EXPECT_GT(ran, 0);
+  EXPECT_TRUE(later.isPending());
+  queue.quit();
 }
 
 }  // namespace
