@@ -247,7 +247,9 @@ void LogSegmentFiles::appendRecord(std::string_view message, lumaro::Date date) 
 
 Expected<void, LogError> LogSegmentFiles::preparePlaintextLog() {
   if (!files_.attributesOfItem(plaintextLogURL_)) {
-    if (!files_.createNewFile(plaintextLogURL_, {}, 0600)) {
+    // Another process of the application starting at the same moment may have made it since.
+    if (auto created = files_.createNewFile(plaintextLogURL_, {}, 0600);
+        !created && created.error().code != EEXIST) {
       return posixFailure(EIO);
     }
   }

@@ -28,7 +28,17 @@ class FlakyFileManager final : public LogFileManager {
   bool failAppends = false;
   bool failListing = false;
   bool failFolder = false;
+  // Another process of the application makes the plain-text file just before this one does.
+  bool plaintextMadeMeanwhile = false;
 
+  Expected<void, FileError> createNewFile(const fs::path& path,
+                                          std::span<const std::uint8_t> contents,
+                                          mode_t mode) override {
+    if (plaintextMadeMeanwhile && path.filename() == "runtime.log") {
+      std::ofstream{path};
+    }
+    return LogFileManager::createNewFile(path, contents, mode);
+  }
   Expected<void, FileError> createDirectory(const fs::path& folder, mode_t mode) override {
     if (failFolder) {
       return lumaro::Unexpected<FileError>(FileError{"mkdir", EROFS, folder.string()});
@@ -248,6 +258,23 @@ TEST_F(LogSegmentFilesTests, aFailedPlainTextAppendIsReportedAndLost) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(messageOf(lines[1]), "APP READY");
   EXPECT_EQ(sequenceOf(lines[1]), 1);
+}
+
+// Processes starting together without a key may all find no plain-text file; the one that
+// comes second to make it uses the file the other made.
+TEST_F(LogSegmentFilesTests, aPlainTextFileMadeByAnotherProcessMeanwhileIsUsed) {
+  auto files = std::make_shared<FlakyFileManager>();
+  files->plaintextMadeMeanwhile = true;
+  auto configuration = this->configuration(/*withKey=*/false);
+  configuration.fileManager = files;
+  {
+    AppLogger logger(std::move(configuration));
+    logger.write("APP START");
+  }
+  EXPECT_EQ(reports(), Lines{"encryption_public_key_missing"});
+  EXPECT_EQ(messagesOf(readLines(plaintextLog())),
+            (Lines{"LOGGING mode=plaintext reason=encryption_public_key_missing", "APP START"}));
+  EXPECT_EQ(permissionsOf(plaintextLog()), 0600u);
 }
 
 // A configured key that the envelope cannot use falls back to plain text like a missing key,
