@@ -97,8 +97,8 @@ void VirtualMainQueue::runEntry(Entry entry) {
   if (entry.interval) {
     // Re-arm before running so the work may cancel itself from inside.
     std::lock_guard lock(mutex_);
-    entries_.push_back(
-        Entry{saturatingAdd(entry.fireAt, *entry.interval), nextOrder_++, entry.item, entry.interval});
+    entries_.push_back(Entry{saturatingAdd(entry.fireAt, *entry.interval), nextOrder_++, entry.item,
+                             entry.interval});
   }
   entry.item.perform();
   if (!entry.interval) {
