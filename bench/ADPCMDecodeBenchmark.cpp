@@ -61,20 +61,11 @@ Samples voiceLikeSignal() {
 
 // A plain IMA ADPCM encoder, high nibble first, tracking the decoder's state exactly.
 Bytes encode(const Samples& samples) {
-  static constexpr std::array<int, 89> steps = {
-      7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
-      25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
-      88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
-      307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
-      1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
-      3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
-      12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-  static constexpr std::array<int, 8> adjustments = {-1, -1, -1, -1, 2, 4, 6, 8};
   int predictor = 0;
   int index = 0;
   Bytes bytes(samples.size() / 2);
   for (std::size_t i = 0; i < bytes.size() * 2; ++i) {
-    const int step = steps[static_cast<std::size_t>(index)];
+    const int step = kestrune::imaStepTable[static_cast<std::size_t>(index)];
     int difference = samples[i] - predictor;
     unsigned nibble = 0;
     if (difference < 0) {
@@ -97,7 +88,7 @@ Bytes encode(const Samples& samples) {
       quantised += step >> 2;
     }
     predictor = std::clamp(predictor + ((nibble & 8) ? -quantised : quantised), -32768, 32767);
-    index = std::clamp(index + adjustments[nibble & 7], 0, 88);
+    index = std::clamp(index + kestrune::imaIndexTable[nibble & 7], 0, 88);
     bytes[i / 2] |= static_cast<std::uint8_t>(i % 2 == 0 ? nibble << 4 : nibble);
   }
   return bytes;

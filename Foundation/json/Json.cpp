@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 namespace lumaro::json {
 
 std::string_view toString(DecodeErrorKind kind) {
@@ -37,7 +39,7 @@ std::string CodingPath::render() const {
   std::string text;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     if ((*it)->index_ != kNoIndex) {
-      text += "[" + std::to_string((*it)->index_) + "]";
+      text += fmt::format("[{}]", (*it)->index_);
     } else {
       if (!text.empty())
         text += ".";

@@ -1,5 +1,6 @@
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -99,6 +100,16 @@ std::vector<HIDUsageMapping> usageMappings(const std::optional<PropertyList>& va
         {*source->second.asUnsignedInteger(), *destination->second.asUnsignedInteger()});
   }
   return mappings;
+}
+
+std::optional<HIDUsageMapping> firstWithSource(const std::vector<HIDUsageMapping>& mappings,
+                                               std::uint64_t source) {
+  auto found = std::find_if(mappings.begin(), mappings.end(),
+                            [source](const HIDUsageMapping& m) { return m.source == source; });
+  if (found == mappings.end()) {
+    return std::nullopt;
+  }
+  return *found;
 }
 
 PropertyList userKeyMappingValue(const std::vector<HIDUsageMapping>& mappings) {

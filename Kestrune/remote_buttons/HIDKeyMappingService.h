@@ -65,6 +65,9 @@ HIDServiceMatch siriRemoteServices();
 // the destination key is skipped.
 std::vector<HIDUsageMapping> usageMappings(
     const std::optional<lumaro::platform::PropertyList>& value);
+// The first entry of `mappings` whose source is `source`, if any.
+std::optional<HIDUsageMapping> firstWithSource(const std::vector<HIDUsageMapping>& mappings,
+                                               std::uint64_t source);
 // The raw "UserKeyMapping" value of `mappings`: one dictionary per entry, in order.
 lumaro::platform::PropertyList userKeyMappingValue(const std::vector<HIDUsageMapping>& mappings);
 

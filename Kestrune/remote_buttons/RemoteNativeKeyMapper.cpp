@@ -12,16 +12,6 @@ namespace kestrune {
 
 namespace {
 
-std::optional<HIDUsageMapping> firstWithSource(const std::vector<HIDUsageMapping>& mappings,
-                                               std::uint64_t source) {
-  auto found = std::find_if(mappings.begin(), mappings.end(),
-                            [source](const HIDUsageMapping& m) { return m.source == source; });
-  if (found == mappings.end()) {
-    return std::nullopt;
-  }
-  return *found;
-}
-
 // Same length and, both sorted by source (stable), equal entry by entry.
 bool entriesMatch(std::vector<HIDUsageMapping> a, std::vector<HIDUsageMapping> b) {
   if (a.size() != b.size()) {

@@ -24,16 +24,6 @@ std::vector<HIDUsageMapping> entriesWithSource(const std::vector<HIDUsageMapping
   return found;
 }
 
-std::optional<HIDUsageMapping> firstWithSource(const std::vector<HIDUsageMapping>& mappings,
-                                               std::uint64_t source) {
-  auto found = std::find_if(mappings.begin(), mappings.end(),
-                            [source](const HIDUsageMapping& m) { return m.source == source; });
-  if (found == mappings.end()) {
-    return std::nullopt;
-  }
-  return *found;
-}
-
 // `current` without its voice-key entries and, unless the power key is left alone, without its
 // power-key entries: the part of a service's mapping that is not this mapper's.
 std::vector<HIDUsageMapping> othersOf(const std::vector<HIDUsageMapping>& current,

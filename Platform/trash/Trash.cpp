@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+#include <fmt/format.h>
+
 namespace lumaro::platform {
 namespace fs = std::filesystem;
 namespace {
@@ -56,7 +58,7 @@ std::string deletionDate(Date now) {
 // The name of the n-th candidate in files/: the item's own name, then "<name>.2", "<name>.3"
 // ..., shortened (at a UTF-8 character boundary) so that its record's name still fits.
 std::string candidateName(const std::string& name, int attempt) {
-  const std::string suffix = attempt == 1 ? "" : "." + std::to_string(attempt);
+  const std::string suffix = attempt == 1 ? std::string() : fmt::format(".{}", attempt);
   const std::size_t room = kMaximumNameLength - kInfoExtension.size() - suffix.size();
   std::size_t length = std::min(name.size(), room);
   while (length > 0 && length < name.size() &&
