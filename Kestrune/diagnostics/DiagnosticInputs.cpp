@@ -1,8 +1,5 @@
 #include "Kestrune/diagnostics/DiagnosticInputs.h"
 
-#include <sys/utsname.h>
-
-#include <limits>
 #include <memory>
 
 #include "Platform/bundle/BundleInformation.h"
@@ -11,11 +8,7 @@
 namespace kestrune {
 
 ProcessInformation ProcessInformation::current() {
-  struct utsname names {};
-  if (::uname(&names) != 0) {
-    return {};
-  }
-  return {majorVersion(names.release)};
+  return of(lumaro::platform::ProcessEnvironment::current(0, nullptr));
 }
 
 ProcessInformation ProcessInformation::of(const lumaro::platform::ProcessEnvironment& process) {
@@ -32,17 +25,7 @@ BundleTextLookup bundleTextLookupOf(const lumaro::platform::BundleInformation& b
 }
 
 int ProcessInformation::majorVersion(std::string_view release) {
-  int major = 0;
-  for (char c : release) {
-    if (c < '0' || c > '9') {
-      break;
-    }
-    if (major > (std::numeric_limits<int>::max() - (c - '0')) / 10) {
-      return 0;
-    }
-    major = major * 10 + (c - '0');
-  }
-  return major;
+  return lumaro::platform::operatingSystemVersionFromRelease(release).major;
 }
 
 }  // namespace kestrune
