@@ -29,7 +29,7 @@ function(lumaro_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumaro_test_support GTest::gtest GTest::gmock
                                         GTest::gtest_main lumaro_warnings)
-  target_compile_definitions(${name} PRIVATE LUMARO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # Paths reach the test at run time, so that nothing compiled names the checkout's folder.
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "LUMARO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                                           TIMEOUT 600)
