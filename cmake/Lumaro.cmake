@@ -1,5 +1,18 @@
 # Shared build settings and the helpers every module uses.
 
+# Compiler cache shared by every checkout: ccache rewrites paths under the source root to paths
+# relative to the build folder and leaves the working folder out of its keys, and the prefix map
+# keeps the checkout's folder out of debug information and __FILE__, so a clone in another folder
+# reuses what any other clone compiled.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(lumaro_compiler_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+                               CCACHE_NOHASHDIR=true ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${lumaro_compiler_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${lumaro_compiler_launcher})
+endif()
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+
 add_library(lumaro_warnings INTERFACE)
 target_compile_options(lumaro_warnings INTERFACE -Wall -Wextra)
 
