@@ -42,6 +42,7 @@ function(lumaro_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumaro_test_support GTest::gtest GTest::gmock
                                         GTest::gtest_main lumaro_warnings)
+  add_dependencies(tests ${name})
   # Paths reach the test at run time, so that nothing compiled names the checkout's folder.
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "LUMARO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
@@ -76,6 +77,7 @@ function(lumaro_fuzz_target name)
   elseif(LUMARO_BUILD_TESTS)
     add_executable(replay_${name} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
     target_link_libraries(replay_${name} PRIVATE ${ARG_DEPS} lumaro_warnings)
+    add_dependencies(tests replay_${name})
     add_test(NAME replay_${name}
              COMMAND replay_${name} ${PROJECT_SOURCE_DIR}/fuzz/inputs/${name})
   endif()
