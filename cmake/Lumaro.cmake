@@ -21,7 +21,8 @@ if(LUMARO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(LUMARO_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
