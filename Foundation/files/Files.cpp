@@ -62,6 +62,9 @@ Expected<void, FileError> writeAll(int fd, std::span<const std::uint8_t> bytes,
         continue;
       return failure("write", pathForErrors);
     }
+    if (n == 0) {
+      return failure("write", pathForErrors, EIO);
+    }
     written += static_cast<std::size_t>(n);
   }
   return {};

@@ -67,7 +67,8 @@ class FileDescriptor {
 Expected<FileDescriptor, FileError> openNoFollow(const std::filesystem::path& path, int flags,
                                                  mode_t mode = 0600);
 
-// Writes every byte, retrying short writes and interruptions.
+// Writes every byte, retrying short writes and interruptions; a write that makes no progress
+// fails with EIO.
 Expected<void, FileError> writeAll(int fd, std::span<const std::uint8_t> bytes,
                                    const std::string& pathForErrors = {});
 

@@ -68,21 +68,7 @@ Expected<void, FileError> LogFileManager::append(const fs::path& path,
 Expected<void, FileError> LogFileManager::writeContents(int descriptor,
                                                         std::span<const std::uint8_t> bytes,
                                                         const fs::path& path) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return failure("write", path);
-    }
-    if (n == 0) {
-      return failure("write", path, EIO);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return {};
+  return lumaro::writeAll(descriptor, bytes, path.string());
 }
 
 std::optional<std::uint8_t> LogFileManager::lastByte(const fs::path& path) {

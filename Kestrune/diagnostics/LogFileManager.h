@@ -47,8 +47,8 @@ class LogFileManager {
   // before a failure stay in the file.
   virtual lumaro::Expected<void, lumaro::FileError> append(const std::filesystem::path& path,
                                                            std::span<const std::uint8_t> bytes);
-  // Writes every byte to an open file: the one step through which the two calls above put
-  // bytes into a file. A write that makes no progress fails with EIO.
+  // Writes every byte to an open file (lumaro::writeAll): the one step through which the two
+  // calls above put bytes into a file.
   virtual lumaro::Expected<void, lumaro::FileError> writeContents(
       int descriptor, std::span<const std::uint8_t> bytes, const std::filesystem::path& path);
   // The file's last byte; nothing when it is empty or cannot be read.
