@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileHelpers.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace lumaro {
@@ -47,23 +48,11 @@ TEST(AtomicWrite, MissingFolderIsAnErrorWithItsStep) {
   EXPECT_EQ(result.error().code, ENOENT);
 }
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test::namesIn;
 
 // Sets a file's modification time `seconds` into the past, as a killed writer's file ages.
 void age(const std::filesystem::path& path, double seconds) {
-  const double unix = SystemClock().now().unixSeconds() - seconds;
-  struct timespec times[2];
-  times[0].tv_sec = static_cast<time_t>(unix);
-  times[0].tv_nsec = 0;
-  times[1] = times[0];
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+  test::setModificationDate(path, SystemClock().now().addingSeconds(-seconds));
 }
 
 bool lockedElsewhere(const std::filesystem::path& path) {

@@ -9,6 +9,7 @@
 
 #include "Foundation/Time.h"
 #include "Foundation/files/Files.h"
+#include "tests/support/FileHelpers.h"
 
 namespace lumaro::crash {
 
@@ -55,12 +56,7 @@ std::vector<std::string> entriesWithOtherModes(const fs::path& root) {
 }
 
 void age(const fs::path& path, double seconds) {
-  const double unix = SystemClock().now().unixSeconds() - seconds;
-  struct timespec times[2];
-  times[0].tv_sec = static_cast<time_t>(unix);
-  times[0].tv_nsec = 0;
-  times[1] = times[0];
-  EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+  test::setModificationDate(path, SystemClock().now().addingSeconds(-seconds));
 }
 
 std::string readText(const fs::path& path) {

@@ -119,28 +119,10 @@ std::vector<std::string> messagesOf(const std::vector<std::string>& lines) {
   return messages;
 }
 
-void setModificationDate(const fs::path& path, lumaro::Date date) {
-  const double unix = date.unixSeconds();
-  struct timespec times[2];
-  times[0].tv_sec = static_cast<time_t>(unix);
-  times[0].tv_nsec = 0;
-  times[1] = times[0];
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
 mode_t permissionsOf(const fs::path& path) {
   struct stat info {};
   ::lstat(path.c_str(), &info);
   return info.st_mode & 07777;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 LoggerTest::LoggerTest() = default;

@@ -18,6 +18,7 @@
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/crypto/X25519.h"
 #include "Platform/system_log/sim/CollectingFailureReporter.h"
+#include "tests/support/FileHelpers.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace kestrune::test {
@@ -48,10 +49,9 @@ std::string messageOf(const std::string& line);
 // The sequence number of a record line.
 long long sequenceOf(const std::string& line);
 std::vector<std::string> messagesOf(const std::vector<std::string>& lines);
-void setModificationDate(const std::filesystem::path& path, lumaro::Date date);
+using lumaro::test::namesIn;
+using lumaro::test::setModificationDate;
 mode_t permissionsOf(const std::filesystem::path& path);
-// Every file name in the folder, sorted.
-std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 class LoggerTest {
  public:
