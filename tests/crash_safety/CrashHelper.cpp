@@ -70,8 +70,8 @@ class CrashPoint {
   CrashPoint() = default;
   CrashPoint(int write, std::size_t keptBytes) : write_(write), keptBytes_(keptBytes) {}
 
-  // The bytes to write now: all of them, or the part kept before the crash (then crashAfter()
-  // must follow the write).
+  // The bytes to write now: all of them, or the part kept before the crash (then
+  // crashAfterCutWrite() must follow the write).
   std::span<const std::uint8_t> bytesToWrite(std::span<const std::uint8_t> bytes) {
     if (bytes.empty() || write_ == 0 || ++seen_ != write_) {
       return bytes;
@@ -306,6 +306,20 @@ std::optional<long long> number(std::string_view text) {
   return n;
 }
 
+// "K:B": the K-th write keeps B bytes.
+std::optional<CrashPoint> cutWrite(std::string_view value) {
+  const auto colon = value.find(':');
+  if (colon == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto write = number(value.substr(0, colon));
+  const auto kept = number(value.substr(colon + 1));
+  if (!write || !kept) {
+    return std::nullopt;
+  }
+  return CrashPoint(static_cast<int>(*write), static_cast<std::size_t>(*kept));
+}
+
 Options parse(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   if (arguments.size() < 2) {
@@ -329,12 +343,8 @@ Options parse(int argc, char** argv) {
       options.publicKey = lumaro::fromBase64(value);
     } else if (name == "--writer" && !value.empty()) {
       options.writer = value;
-    } else if (name == "--cut-write" && value.find(':') != std::string_view::npos &&
-               number(value.substr(0, value.find(':'))) &&
-               number(value.substr(value.find(':') + 1))) {
-      options.crash =
-          CrashPoint(static_cast<int>(*number(value.substr(0, value.find(':')))),
-                     static_cast<std::size_t>(*number(value.substr(value.find(':') + 1))));
+    } else if (name == "--cut-write" && cutWrite(value)) {
+      options.crash = *cutWrite(value);
     } else {
       fail("bad option " + std::string(name) + " " + std::string(value), 2);
     }

@@ -32,11 +32,10 @@ inline std::optional<long long> parseValueText(std::string_view text, std::size_
   }
   const std::string_view rest = text.substr(valuePrefix.size());
   long long n = 0;
-  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
-  if (error != std::errc() || n < 0 || valueText(n, recordSize) != text) {
+  if (std::from_chars(rest.data(), rest.data() + rest.size(), n).ec != std::errc() || n < 0 ||
+      valueText(n, recordSize) != text) {
     return std::nullopt;
   }
-  (void)end;
   return n;
 }
 
