@@ -33,26 +33,18 @@ void AppSettings::observeBindings() {
     interactionModeChanged();
     storeJson(key::unifiedBaseBindings, json::encode(unifiedBaseBindings.get()));
   });
-  observe(buttonBindings, [this](const auto&) {
-    interactionModeChanged();
-    saveBindings();
-    saveSelectedRemoteProfileMappings();
-  });
-  observe(buttonShortcuts, [this](const auto&) {
-    interactionModeChanged();
-    saveShortcuts();
-    saveSelectedRemoteProfileMappings();
-  });
-  observe(buttonApplicationProfileIDs, [this](const auto&) {
-    interactionModeChanged();
-    saveButtonApplicationProfileIDs();
-    saveSelectedRemoteProfileMappings();
-  });
-  observe(secondaryButtonBindings, [this](const auto&) {
-    interactionModeChanged();
-    saveSecondaryBindings();
-    saveSelectedRemoteProfileMappings();
-  });
+  // Each mirror: tell the hook, store the table, copy the tables into the selected profile.
+  auto mirror = [this](auto& property, void (AppSettings::*store)()) {
+    observe(property, [this, store](const auto&) {
+      interactionModeChanged();
+      (this->*store)();
+      saveSelectedRemoteProfileMappings();
+    });
+  };
+  mirror(buttonBindings, &AppSettings::saveBindings);
+  mirror(buttonShortcuts, &AppSettings::saveShortcuts);
+  mirror(buttonApplicationProfileIDs, &AppSettings::saveButtonApplicationProfileIDs);
+  mirror(secondaryButtonBindings, &AppSettings::saveSecondaryBindings);
   // A rapid-press flag changes no hold mode: the hook is not told.
   observe(buttonRapidPressEnabled, [this](const auto&) {
     saveButtonRapidPressEnabled();

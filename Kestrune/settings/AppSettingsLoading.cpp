@@ -5,11 +5,9 @@
 // writes of the profile list and the interaction settings.
 
 #include <algorithm>
-#include <cmath>
 
 #include "Foundation/Log.h"
 #include "Foundation/json/Json.h"
-#include "Kestrune/audio/VirtualAudioOutputLevelPolicy.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppSettings.h"
