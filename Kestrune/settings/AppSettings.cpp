@@ -1,7 +1,6 @@
 #include "Kestrune/settings/AppSettings.h"
 
 #include "Foundation/Log.h"
-#include "Foundation/json/Json.h"
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -20,10 +19,9 @@ std::optional<lumaro::Bytes> AppSettings::storedData(std::string_view key) const
   return services_.defaults.data(key);
 }
 
-void AppSettings::storeJson(
-    std::string_view key, const lumaro::Expected<std::string, lumaro::json::EncodeError>& encoded) {
-  if (encoded) {
-    services_.defaults.set(key, lumaro::bytesOf(*encoded));
+void AppSettings::storeJson(std::string_view key, const std::optional<std::string>& json) {
+  if (json) {
+    services_.defaults.set(key, lumaro::bytesOf(*json));
   }
 }
 
@@ -73,21 +71,6 @@ std::string_view AppSettings::diagnosticSettingCategory(std::string_view key) {
     return "onboarding";
   }
   return "other";
-}
-
-std::string_view AppSettings::diagnosticDecodeReason(lumaro::json::DecodeErrorKind kind) {
-  using lumaro::json::DecodeErrorKind;
-  switch (kind) {
-    case DecodeErrorKind::typeMismatch:
-      return "type_mismatch";
-    case DecodeErrorKind::valueNotFound:
-      return "value_missing";
-    case DecodeErrorKind::keyNotFound:
-      return "key_missing";
-    case DecodeErrorKind::dataCorrupted:
-      return "data_corrupted";
-  }
-  return "unknown";
 }
 
 void AppSettings::observeStoredProperties() {

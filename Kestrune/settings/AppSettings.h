@@ -49,7 +49,6 @@
 namespace lumaro::json {
 enum class DecodeErrorKind;
 struct DecodeError;
-struct EncodeError;
 }  // namespace lumaro::json
 
 namespace lumaro::platform {
@@ -256,9 +255,8 @@ class AppSettings final : public ApplicationLanguageSetting {
                          lumaro::json::DecodeErrorKind kind, std::vector<std::string>& corrupted);
   // Records a public event of the load, when its texts pass the event's checks.
   void recordLoadEvent(std::string_view phase, std::string_view result, std::string_view reason);
-  // Writes the bytes of an encoded JSON value; an encoding error writes nothing.
-  void storeJson(std::string_view key,
-                 const lumaro::Expected<std::string, lumaro::json::EncodeError>& encoded);
+  // Writes the bytes of a JSON text (SettingsJson.h); nothing for a value that did not encode.
+  void storeJson(std::string_view key, const std::optional<std::string>& json);
 
   // Loading, in order (AppSettingsLoading.cpp).
   void load();

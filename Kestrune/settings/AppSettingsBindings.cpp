@@ -3,15 +3,13 @@
 
 #include <algorithm>
 
-#include "Foundation/json/Json.h"
-#include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/SettingsJson.h"
 #include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
 
-namespace json = lumaro::json;
 namespace key = settings_key;
 
 const std::map<RemoteButton, ButtonAction>& AppSettings::defaultBindings() {
@@ -31,7 +29,7 @@ const std::map<RemoteButton, ButtonAction>& AppSettings::defaultBindings() {
 void AppSettings::observeBindings() {
   observe(unifiedBaseBindings, [this](const auto&) {
     interactionModeChanged();
-    storeJson(key::unifiedBaseBindings, json::encode(unifiedBaseBindings.get()));
+    storeJson(key::unifiedBaseBindings, encodedJson(unifiedBaseBindings.get()));
   });
   // Each mirror: tell the hook, store the table, copy the tables into the selected profile.
   auto mirror = [this](auto& property, void (AppSettings::*store)()) {
@@ -54,23 +52,23 @@ void AppSettings::observeBindings() {
 
 // Each table is stored keyed by raw values, as the profile records keep theirs.
 void AppSettings::saveBindings() {
-  storeJson(key::buttonBindings, json::encode(buttonBindings.get()));
+  storeJson(key::buttonBindings, encodedJson(buttonBindings.get()));
 }
 
 void AppSettings::saveShortcuts() {
-  storeJson(key::buttonShortcuts, json::encode(buttonShortcuts.get()));
+  storeJson(key::buttonShortcuts, encodedJson(buttonShortcuts.get()));
 }
 
 void AppSettings::saveButtonApplicationProfileIDs() {
-  storeJson(key::buttonApplicationProfileIDs, json::encode(buttonApplicationProfileIDs.get()));
+  storeJson(key::buttonApplicationProfileIDs, encodedJson(buttonApplicationProfileIDs.get()));
 }
 
 void AppSettings::saveSecondaryBindings() {
-  storeJson(key::secondaryButtonBindings, json::encode(secondaryButtonBindings.get()));
+  storeJson(key::secondaryButtonBindings, encodedJson(secondaryButtonBindings.get()));
 }
 
 void AppSettings::saveButtonRapidPressEnabled() {
-  storeJson(key::buttonRapidPressEnabled, json::encode(buttonRapidPressEnabled.get()));
+  storeJson(key::buttonRapidPressEnabled, encodedJson(buttonRapidPressEnabled.get()));
 }
 
 void AppSettings::saveSelectedRemoteProfileMappings() {

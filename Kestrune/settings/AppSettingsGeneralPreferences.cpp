@@ -7,16 +7,14 @@
 #include <set>
 #include <string>
 
-#include "Foundation/json/Json.h"
 #include "Kestrune/audio/VirtualAudioOutputLevelPolicy.h"
-#include "Kestrune/remote_buttons/RemoteButtonsJson.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/SettingsJson.h"
 #include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
 
-namespace json = lumaro::json;
 namespace key = settings_key;
 
 namespace {
@@ -73,7 +71,7 @@ void AppSettings::observeGeneralPreferences() {
           [&defaults](const std::optional<CustomKeyboardShortcut>& shortcut) {
             // An absent shortcut, or one that cannot be encoded, removes the key.
             if (shortcut) {
-              if (auto encoded = json::encode(*shortcut)) {
+              if (auto encoded = encodedJson(*shortcut)) {
                 defaults.set(key::macMicrophoneShortcut, lumaro::bytesOf(*encoded));
                 return;
               }
@@ -132,7 +130,7 @@ void AppSettings::saveContinuousRecordingPowerBindingBackup() {
     return;
   }
   storeJson(key::continuousRecordingPowerBindingBackup,
-            json::encode(*continuousRecordingPowerBindingBackup));
+            encodedJson(*continuousRecordingPowerBindingBackup));
 }
 
 void AppSettings::applyContinuousRecordingExperimentState(

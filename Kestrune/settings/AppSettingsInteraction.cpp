@@ -1,14 +1,12 @@
 // Interaction settings, hold modes and press timings: their stored forms and the migrations of
 // values written by older versions.
 
-#include "Foundation/json/Json.h"
-#include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/SettingsJson.h"
 
 namespace kestrune {
 
-namespace json = lumaro::json;
 namespace key = settings_key;
 
 void AppSettings::observeInteraction() {
@@ -23,14 +21,14 @@ void AppSettings::observeInteraction() {
     if (interactionModesChanging_) {
       interactionModeChanged();
     }
-    storeJson(key::interactionSettings, json::encode(settings));
+    storeJson(key::interactionSettings, encodedJson(settings));
     saveSelectedRemoteProfileMappings();
   });
   observe(buttonGestureTimingsByModel, [this](const auto& timings) {
-    storeJson(key::buttonGestureTimingsByModel, json::encode(timings));
+    storeJson(key::buttonGestureTimingsByModel, encodedJson(timings));
   });
   observe(buttonGestureLearningsByModel, [this](const auto& learnings) {
-    storeJson(key::buttonGestureLearningsByModel, json::encode(learnings));
+    storeJson(key::buttonGestureLearningsByModel, encodedJson(learnings));
   });
 }
 

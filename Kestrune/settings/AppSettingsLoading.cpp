@@ -12,6 +12,7 @@
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/SettingsJson.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/UserDefaults.h"
 
@@ -372,9 +373,9 @@ void AppSettings::loadUnifiedBaseBindings(LoadRun& run) {
 void AppSettings::finishLoading(const LoadRun& run) {
   corruptedSettingKeys = run.corruptedKeys;
   if (!unreadableStoredRemoteProfiles_) {
-    storeJson(key::remoteDeviceProfiles, json::encode(remoteDeviceProfiles.get()));
+    storeJson(key::remoteDeviceProfiles, encodedJson(remoteDeviceProfiles.get()));
   }
-  storeJson(key::interactionSettings, json::encode(interactionSettings.get()));
+  storeJson(key::interactionSettings, encodedJson(interactionSettings.get()));
   isLoadingStoredSettings_ = false;
   createLocalUsageLedger();
 }

@@ -1,13 +1,12 @@
 // The onboarding's progress and choices, the voice-tool bindings and the voice-tool trial.
 
-#include "Foundation/json/Json.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/SettingsJson.h"
 #include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
 
-namespace json = lumaro::json;
 namespace key = settings_key;
 
 namespace {
@@ -48,7 +47,7 @@ void AppSettings::observeOnboarding() {
   });
   observe(verifiedVoiceToolBinding, [this, &defaults](const auto& binding) {
     if (binding) {
-      storeJson(key::verifiedVoiceToolBinding, json::encode(*binding));
+      storeJson(key::verifiedVoiceToolBinding, encodedJson(*binding));
     } else {
       defaults.remove(key::verifiedVoiceToolBinding);
     }

@@ -4,15 +4,13 @@
 #include <utility>
 
 #include "Foundation/Log.h"
-#include "Foundation/json/Json.h"
-#include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/SettingsJson.h"
 #include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
 
-namespace json = lumaro::json;
 namespace key = settings_key;
 
 void AppSettings::observeRemoteProfiles() {
@@ -42,7 +40,7 @@ void AppSettings::saveRemoteDeviceProfiles() {
         "SETTINGS REMOTE_PROFILES phase=completed result=recovery_snapshot_saved "
         "reason=stored_decode_failed");
   }
-  storeJson(key::remoteDeviceProfiles, json::encode(remoteDeviceProfiles.get()));
+  storeJson(key::remoteDeviceProfiles, encodedJson(remoteDeviceProfiles.get()));
 }
 
 RemoteProfileDeduplicationResult AppSettings::deduplicateRemoteProfiles(

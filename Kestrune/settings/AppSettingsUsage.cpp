@@ -1,14 +1,13 @@
 // The usage statistics: the lifetime totals, the day buckets, the ranking of the longest voice
 // sessions, and the local usage ledger.
 
-#include "Foundation/json/Json.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/SettingsJson.h"
 #include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
 
-namespace json = lumaro::json;
 namespace key = settings_key;
 
 void AppSettings::observeUsageStatistics() {
@@ -18,9 +17,9 @@ void AppSettings::observeUsageStatistics() {
   observe(totalVoiceDuration,
           [&defaults](double seconds) { defaults.set(key::totalVoiceDuration, seconds); });
   observe(dailyStatistics_,
-          [this](const auto& days) { storeJson(key::dailyStatistics, json::encode(days)); });
+          [this](const auto& days) { storeJson(key::dailyStatistics, encodedJson(days)); });
   observe(voiceSessionRanking, [this](const auto& ranking) {
-    storeJson(key::voiceSessionRanking, json::encode(ranking));
+    storeJson(key::voiceSessionRanking, encodedJson(ranking));
   });
 }
 
