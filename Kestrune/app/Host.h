@@ -1,9 +1,10 @@
 #pragma once
 
 // The host: every Platform backend the application uses, chosen here and nowhere else. The
-// simulated host runs every family on its simulated backend with every file under one root
-// folder; the Linux host takes the Linux backend where a family has one and the simulated one
-// otherwise. Both record which backend each family got, for the log. The process entry makes
+// simulated host runs every family that has a simulated backend on it and keeps every file
+// (settings, logs, trash) under one root folder; the Linux host takes the Linux backend where
+// a family has one and the simulated one otherwise. Both record which backend each family
+// got, for the log. The process entry makes
 // one host and keeps it for the life of the process; the objects it builds hold references
 // into it. Main queue only.
 //
@@ -83,7 +84,8 @@ struct Host {
 };
 
 // Every family simulated, every file under `root` (Preferences, Application Support, Logs,
-// Trash, Applications), whatever the process environment says; the clock is the main queue's
+// Trash, Applications) whatever the process environment says: user defaults are property-list
+// files in "<root>/Preferences", so settings survive a restart. The clock is the main queue's
 // and randomness the system's.
 std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, lumaro::MainQueue& mainQueue,
                                   lumaro::platform::ProcessEnvironment process,

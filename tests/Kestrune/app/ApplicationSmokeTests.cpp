@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/PlainTextLog.h"
 #include "tests/support/TemporaryFolder.h"
 
 extern char** environ;
@@ -52,18 +53,6 @@ std::string readText(const fs::path& path) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
-}
-
-// The messages of a plain-text log: each record without its "<date> pid=… seq=<n> " prefix.
-Lines messagesIn(const fs::path& log) {
-  Lines messages;
-  std::ifstream file(log);
-  std::string line;
-  while (std::getline(file, line)) {
-    const auto seq = line.find(" seq=");
-    messages.push_back(seq == std::string::npos ? line : line.substr(line.find(' ', seq + 1) + 1));
-  }
-  return messages;
 }
 
 // The application running in its own folder: a home, XDG folders and a runtime folder there,
@@ -135,7 +124,7 @@ class RunningApplication {
   bool waitForLog(Condition enough) {
     const auto deadline = Clock::now() + kStartBound;
     while (Clock::now() < deadline) {
-      if (enough(messagesIn(log()))) {
+      if (enough(lumaro::test::plainTextLogMessages(log()))) {
         return true;
       }
       if (reapIfExited()) {
@@ -213,7 +202,7 @@ TEST_P(ApplicationSmokeTest, startsOnTheSimulatedHostAndStopsCleanlyOnASignal) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
       << "wait status " << *status << "; output:\n"
       << application.output();
-  const Lines messages = messagesIn(application.log());
+  const Lines messages = lumaro::test::plainTextLogMessages(application.log());
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), std::string("APP TERMINATE reason=") + GetParam().reason);
 }

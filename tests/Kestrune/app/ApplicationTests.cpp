@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/diagnostics/AppLogger.h"
+#include "tests/support/PlainTextLog.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace kestrune {
@@ -21,18 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-
-// The messages of a plain-text log: each record without its "<date> pid=… seq=<n> " prefix.
-Lines messagesIn(const fs::path& log) {
-  Lines messages;
-  std::ifstream file(log);
-  std::string line;
-  while (std::getline(file, line)) {
-    const auto seq = line.find(" seq=");
-    messages.push_back(seq == std::string::npos ? line : line.substr(line.find(' ', seq + 1) + 1));
-  }
-  return messages;
-}
 
 class ApplicationTest : public testing::Test {
  protected:
@@ -66,7 +54,7 @@ TEST_F(ApplicationTest, aTerminationSignalEndsTheLoopAndTheLastLinesReachTheLog)
                          [&] { queue.quit(); }};
     EXPECT_EQ(runApplication(process(), {}, loop), 0);
 
-    const Lines messages = messagesIn(log());
+    const Lines messages = lumaro::test::plainTextLogMessages(log());
     ASSERT_EQ(messages.size(), 11u);
     EXPECT_EQ(messages[0], "LOGGING mode=plaintext reason=encryption_public_key_missing");
     EXPECT_EQ(messages[1], "HOST BACKEND host=sim family=paths backend=sim_root");
@@ -91,7 +79,7 @@ TEST_F(ApplicationTest, terminationRunsOnceAndFlushesTheLog) {
   application.terminate("sigterm");
   EXPECT_EQ(quits, 1);
   // Flushed before the loop was asked to quit: the line is on disk already.
-  const Lines messages = messagesIn(log());
+  const Lines messages = lumaro::test::plainTextLogMessages(log());
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), "APP TERMINATE reason=quit_command");
 }

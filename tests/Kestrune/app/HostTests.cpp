@@ -42,6 +42,13 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.failureReporter, nullptr);
 }
 
+// Whether a stored setting of the application lands in its domain file in `folder`.
+bool storesDefaultsIn(Host& host, const fs::path& folder) {
+  lumaro::platform::UserDefaults defaults(*host.defaults, "com.fernwick.k4t4t");
+  defaults.set("launchCount", std::int64_t{1});
+  return defaults.synchronize().has_value() && fs::exists(folder / "com.fernwick.k4t4t.plist");
+}
+
 class HostTest : public testing::Test {
  protected:
   lumaro::VirtualMainQueue queue_;
@@ -69,10 +76,7 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
   EXPECT_EQ(host->paths, lumaro::platform::ApplicationPaths::underRoot(root));
   EXPECT_EQ(&host->clock, &queue_.clock());
 
-  lumaro::platform::UserDefaults defaults(*host->defaults, "com.fernwick.k4t4t");
-  defaults.set("launchCount", std::int64_t{1});
-  ASSERT_TRUE(defaults.synchronize().has_value());
-  EXPECT_TRUE(fs::exists(root / "Preferences/com.fernwick.k4t4t.plist"));
+  EXPECT_TRUE(storesDefaultsIn(*host, root / "Preferences"));
 
   std::ofstream(folder_ / "item.txt") << "x";
   ASSERT_NE(host->trash, nullptr);
@@ -103,10 +107,7 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"system_log", "syslog", ""},
                                       {"trash", "freedesktop", ""}}));
 
-  lumaro::platform::UserDefaults defaults(*host->defaults, "com.fernwick.k4t4t");
-  defaults.set("launchCount", std::int64_t{1});
-  ASSERT_TRUE(defaults.synchronize().has_value());
-  EXPECT_TRUE(fs::exists(folder_ / "config/com.fernwick.k4t4t.plist"));
+  EXPECT_TRUE(storesDefaultsIn(*host, folder_ / "config"));
 
   // Installed applications come from the XDG data folders.
   fs::create_directories(folder_ / "system/applications");
