@@ -8,6 +8,9 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/diagnostics/AppLogger.h"
+#include "Kestrune/keyboard/ScrollRegionTargetStore.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Platform/defaults/UserDefaults.h"
 #include "Platform/signals/SignalSources.h"
 
 namespace kestrune {
@@ -34,6 +37,11 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
       host_->process, host_->bundle, host_->paths,
       {host_->clock, *host_->random, *host_->failureReporter, host_->trash.get()});
   logSink_ = std::make_unique<lumaro::ScopedLogSink>(*logger_);
+  standardDefaults_ = std::make_unique<lumaro::platform::UserDefaults>(
+      *host_->defaults, host_->bundle.identifierOrDefault());
+  scrollRegionTargets_ = std::make_unique<ScrollRegionTargetStore>();
+  settings_ = std::make_unique<AppSettings>(
+      AppSettings::Services{*standardDefaults_, *scrollRegionTargets_, *logger_, *host_->random});
 }
 
 Application::~Application() {

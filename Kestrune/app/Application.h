@@ -1,7 +1,8 @@
 #pragma once
 
 // The application between launch and exit, Qt-free: the host and the object graph built over
-// it in order (for now the diagnostic logger, installed as the process's log sink), the launch
+// it in order (for now the diagnostic logger, installed as the process's log sink, and the
+// settings store over the standard user defaults with its scroll-region targets), the launch
 // log, and the orderly termination that SIGTERM and SIGINT start. The process entry owns it
 // and runs the event loop around it; main queue only.
 //
@@ -22,11 +23,14 @@ class ScopedLogSink;
 }  // namespace lumaro
 namespace lumaro::platform {
 class SignalSources;
-}
+class UserDefaults;
+}  // namespace lumaro::platform
 
 namespace kestrune {
 
 class AppLogger;
+class AppSettings;
+class ScrollRegionTargetStore;
 struct Host;
 
 class Application final {
@@ -46,12 +50,17 @@ class Application final {
 
   const Host& host() const { return *host_; }
   AppLogger& logger() { return *logger_; }
+  AppSettings& settings() { return *settings_; }
 
  private:
   std::unique_ptr<Host> host_;
   std::function<void()> quitEventLoop_;
   std::unique_ptr<AppLogger> logger_;
   std::unique_ptr<lumaro::ScopedLogSink> logSink_;
+  // The application's own domain, named by the bundle identifier.
+  std::unique_ptr<lumaro::platform::UserDefaults> standardDefaults_;
+  std::unique_ptr<ScrollRegionTargetStore> scrollRegionTargets_;
+  std::unique_ptr<AppSettings> settings_;
   std::unique_ptr<lumaro::platform::SignalSources> terminationSignals_;
   bool terminating_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/diagnostics/AppLogger.h"
+#include "Kestrune/settings/AppSettings.h"
 #include "tests/support/PlainTextLog.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -55,11 +57,13 @@ TEST_F(ApplicationTest, aTerminationSignalEndsTheLoopAndTheLastLinesReachTheLog)
     EXPECT_EQ(runApplication(process(), {}, loop), 0);
 
     const Lines messages = lumaro::test::plainTextLogMessages(log());
-    ASSERT_EQ(messages.size(), 11u);
-    EXPECT_EQ(messages[0], "LOGGING mode=plaintext reason=encryption_public_key_missing");
-    EXPECT_EQ(messages[1], "HOST BACKEND host=sim family=paths backend=sim_root");
-    EXPECT_EQ(messages[9], "HOST BACKEND host=sim family=trash backend=freedesktop");
-    EXPECT_EQ(messages[10],
+    const auto backendLines =
+        std::count_if(messages.begin(), messages.end(), [](const std::string& message) {
+          return message.starts_with("HOST BACKEND host=sim family=");
+        });
+    EXPECT_EQ(backendLines, 9);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(),
               std::string("APP TERMINATE reason=") + (signal == SIGTERM ? "sigterm" : "sigint"));
     // The signals have their own dispositions back.
     struct sigaction current {};
@@ -82,6 +86,23 @@ TEST_F(ApplicationTest, terminationRunsOnceAndFlushesTheLog) {
   const Lines messages = lumaro::test::plainTextLogMessages(log());
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), "APP TERMINATE reason=quit_command");
+}
+
+TEST_F(ApplicationTest, theSettingsStoreKeepsItsValuesInTheHostsDefaults) {
+  lumaro::VirtualMainQueue queue;
+  const fs::path domain = folder_ / "state/k4t4t/sim-host/Preferences/com.fernwick.k4t4t.plist";
+  {
+    auto host = makeHost(queue, process(), {});
+    ASSERT_TRUE(host.has_value());
+    Application application(std::move(*host), [] {});
+    EXPECT_TRUE(application.settings().openMainWindowAtLaunch.get());
+    application.settings().openMainWindowAtLaunch = false;
+  }
+  EXPECT_TRUE(fs::exists(domain));
+  auto host = makeHost(queue, process(), {});
+  ASSERT_TRUE(host.has_value());
+  Application restarted(std::move(*host), [] {});
+  EXPECT_FALSE(restarted.settings().openMainWindowAtLaunch.get());
 }
 
 TEST_F(ApplicationTest, anUnknownHostStopsTheProcessBeforeItsLoopRuns) {
