@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything under the sanitizers, gives each fuzz target a short
 # run under clang's libFuzzer, runs the benchmarks briefly, then runs every test and prints
-# CTest's summary.
+# CTest's summary, with a private PulseAudio server for the audio tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -14,4 +14,8 @@ scripts/fuzz.sh "${LUMARO_FUZZ_SECONDS:-10}"
 scripts/bench.sh
 
 export QT_QPA_PLATFORM=offscreen
+# The audio tests play against a private sound server that lives for this run only.
+pulse_server=$(scripts/pulseaudio-server.sh start)
+eval "$pulse_server"
+trap 'scripts/pulseaudio-server.sh stop "${LUMARO_TEST_PULSE_FOLDER:-}"' EXIT
 ctest --preset test -j "$jobs"
