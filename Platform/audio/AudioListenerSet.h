@@ -1,8 +1,9 @@
 #pragma once
 
 // The listeners of one audio hardware backend: installs and removes them, and hands each change
-// to every listener of the changed property through its own delivery. Any thread; a
-// notification never runs a callback inline, and never one whose handle was removed meanwhile.
+// to every listener of the changed property through that listener's delivery, never calling a
+// callback itself. A call runs only while its handle is installed, also one handed over before
+// the handle was removed. Any thread.
 
 #include <map>
 #include <memory>
@@ -23,7 +24,7 @@ class AudioListenerSet final {
 
   AudioHardwareListener add(AudioHardwareProperty property, AudioListenerDelivery delivery,
                             AudioHardwareListenerCallback callback);
-  // Tells every listener of each property in `changed` which of them changed.
+  // Hands every listener of a property in `changed` one call naming its property.
   void notify(const std::vector<AudioHardwareProperty>& changed);
   std::size_t size() const;
 
