@@ -10,16 +10,6 @@ namespace {
 constexpr Uuid::Bytes baseUuid = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                   0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB};
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 Uuid bluetoothUuid(std::uint16_t assigned) {
@@ -55,15 +45,11 @@ std::optional<Uuid> parseGattUuid(std::string_view text) {
   if (text.size() != 4) {
     return Uuid::parse(text);
   }
-  std::uint16_t assigned = 0;
-  for (char c : text) {
-    const int digit = hexDigit(c);
-    if (digit < 0) {
-      return std::nullopt;
-    }
-    assigned = static_cast<std::uint16_t>(assigned << 4 | digit);
+  const auto bytes = fromHex(text);
+  if (!bytes) {
+    return std::nullopt;
   }
-  return bluetoothUuid(assigned);
+  return bluetoothUuid(static_cast<std::uint16_t>((*bytes)[0] << 8 | (*bytes)[1]));
 }
 
 const GattCharacteristic* GattService::characteristic(const Uuid& wanted) const {

@@ -4,6 +4,22 @@
 
 namespace lumaro::platform::sim_bluetooth {
 
+namespace {
+
+// The one-shot failure set for the characteristic, taken so that it hits one request only.
+std::optional<BluetoothError> takeFailure(std::map<Handle, BluetoothError>& failures,
+                                          Handle handle) {
+  auto found = failures.find(handle);
+  if (found == failures.end()) {
+    return std::nullopt;
+  }
+  BluetoothError error = std::move(found->second);
+  failures.erase(found);
+  return error;
+}
+
+}  // namespace
+
 // ---- Peripherals ----
 
 Link* World::connectedLink(CentralId centralId, DeviceId deviceId) {
@@ -138,11 +154,8 @@ void World::read(CentralId centralId, DeviceId deviceId, Handle handle) {
     return;
   }
   DeviceRecord* target = device(deviceId);
-  std::optional<BluetoothError> error;
-  if (auto failure = target->readFailures.find(handle); failure != target->readFailures.end()) {
-    error = failure->second;
-    target->readFailures.erase(failure);
-  } else if (!target->characteristic(handle)->properties.contains(GattProperty::read)) {
+  std::optional<BluetoothError> error = takeFailure(target->readFailures, handle);
+  if (!error && !target->characteristic(handle)->properties.contains(GattProperty::read)) {
     error = BluetoothError::attribute(GattAttributeError::readNotPermitted);
   }
   std::optional<Bytes> value = target->characteristic(handle)->value;
@@ -168,12 +181,8 @@ void World::setNotify(CentralId centralId, DeviceId deviceId, Handle handle, boo
     return;
   }
   DeviceRecord* target = device(deviceId);
-  std::optional<BluetoothError> error;
-  if (auto failure = target->subscriptionFailures.find(handle);
-      failure != target->subscriptionFailures.end()) {
-    error = failure->second;
-    target->subscriptionFailures.erase(failure);
-  } else if (!target->characteristic(handle)->properties.canSubscribe()) {
+  std::optional<BluetoothError> error = takeFailure(target->subscriptionFailures, handle);
+  if (!error && !target->characteristic(handle)->properties.canSubscribe()) {
     error = BluetoothError::attribute(GattAttributeError::requestNotSupported);
   }
   later([centralId, deviceId, handle, enabled, epoch = source->epoch, error](World& world) {
@@ -202,11 +211,8 @@ void World::write(CentralId centralId, DeviceId deviceId, Handle handle, Bytes v
   }
   DeviceRecord* target = device(deviceId);
   const GattProperties properties = target->characteristic(handle)->properties;
-  std::optional<BluetoothError> error;
-  if (auto failure = target->writeFailures.find(handle); failure != target->writeFailures.end()) {
-    error = failure->second;
-    target->writeFailures.erase(failure);
-  } else if (type == GattWriteType::withResponse && !properties.contains(GattProperty::write)) {
+  std::optional<BluetoothError> error = takeFailure(target->writeFailures, handle);
+  if (!error && type == GattWriteType::withResponse && !properties.contains(GattProperty::write)) {
     error = BluetoothError::attribute(GattAttributeError::writeNotPermitted);
   }
   const std::size_t index = target->writes.size();
