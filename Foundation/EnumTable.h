@@ -4,8 +4,13 @@
 //   template <> struct lumaro::EnumTable<Button> {
 //     static constexpr std::array entries{std::pair{Button::ok, std::string_view("ok")}, ...};
 //   };
+// An enumeration whose stored texts may name no member, and that reads such texts as one of its
+// members, adds to its table
+//     static constexpr Button decodingFallback(std::string_view text);
+// which the JSON reader asks for a text that matches no raw value. fromRaw stays exact.
 
 #include <array>
+#include <concepts>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -18,6 +23,11 @@ struct EnumTable;
 template <class E>
 concept TabledEnum = requires {
   EnumTable<E>::entries;
+};
+
+template <class E>
+concept HasDecodingFallback = TabledEnum<E> && requires(std::string_view text) {
+  { EnumTable<E>::decodingFallback(text) } -> std::same_as<E>;
 };
 
 template <TabledEnum E>

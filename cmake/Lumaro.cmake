@@ -20,7 +20,9 @@ function(lumaro_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE lumaro_warnings ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# lumaro_test(<name> SOURCES ... DEPS ...): one GoogleTest executable registered with CTest.
+# lumaro_test(<name> SOURCES ... DEPS ... [LABELS ...]): one GoogleTest executable registered
+# with CTest. The label "golden" marks a test that compares with golden files, so that the target
+# regenerate_golden_files rewrites them.
 function(lumaro_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT LUMARO_BUILD_TESTS)
@@ -35,6 +37,9 @@ function(lumaro_test name)
                                           TIMEOUT 600)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  if("golden" IN_LIST ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY LUMARO_GOLDEN_TESTS ${name})
   endif()
 endfunction()
 

@@ -8,12 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -203,6 +205,8 @@ struct Coder<Bytes> {
   static Expected<Bytes, DecodeError> decode(const Json& j, const CodingPath& path);
 };
 
+// A text that names no member fails, unless the table gives a member for such texts
+// (EnumTable.h, `decodingFallback`).
 template <TabledEnum E>
 struct Coder<E> {
   static Json encode(E v, Encoder&, const CodingPath&) { return std::string(toRaw(v)); }
@@ -212,8 +216,12 @@ struct Coder<E> {
     const auto& text = j.get_ref<const std::string&>();
     if (auto value = fromRaw<E>(text))
       return *value;
-    return decodeFailure(DecodeErrorKind::dataCorrupted, path,
-                         "cannot initialize from invalid raw value " + text);
+    if constexpr (HasDecodingFallback<E>) {
+      return EnumTable<E>::decodingFallback(text);
+    } else {
+      return decodeFailure(DecodeErrorKind::dataCorrupted, path,
+                           "cannot initialize from invalid raw value " + text);
+    }
   }
 };
 
@@ -253,13 +261,52 @@ struct Coder<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>>
   }
 };
 
-// Map keys: strings, or string-valued enumerations by their raw values.
+// Sets: a JSON array, written in ascending order; duplicates read as one member.
+template <class T>
+struct Coder<std::set<T>> {
+  static Json encode(const std::set<T>& v, Encoder& e, const CodingPath& path) {
+    Json array = Json::array();
+    std::size_t index = 0;
+    for (const auto& member : v) {
+      array.push_back(Coder<T>::encode(member, e, path.child(index++)));
+    }
+    return array;
+  }
+  static Expected<std::set<T>, DecodeError> decode(const Json& j, const CodingPath& path) {
+    if (!j.is_array())
+      return typeMismatch(path, "Array", j);
+    std::set<T> values;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      auto member = Coder<T>::decode(j[i], path.child(i));
+      if (!member)
+        return Unexpected<DecodeError>(std::move(member.error()));
+      values.insert(std::move(*member));
+    }
+    return values;
+  }
+};
+
+// Map keys: strings, integers as their decimal text, or string-valued enumerations by their
+// raw values.
 template <class K>
 struct KeyCoder;
 template <>
 struct KeyCoder<std::string> {
   static std::string encode(const std::string& k) { return k; }
   static std::optional<std::string> decode(const std::string& k) { return k; }
+};
+template <std::integral K>
+requires(!std::same_as<K, bool>) struct KeyCoder<K> {
+  static std::string encode(K k) { return std::to_string(k); }
+  // The whole text must be the decimal integer, with a "-" sign at most, in range.
+  static std::optional<K> decode(const std::string& k) {
+    K value{};
+    const char* end = k.data() + k.size();
+    auto [stop, error] = std::from_chars(k.data(), end, value);
+    if (k.empty() || error != std::errc() || stop != end)
+      return std::nullopt;
+    return value;
+  }
 };
 template <TabledEnum K>
 struct KeyCoder<K> {

@@ -24,4 +24,15 @@ std::optional<AccessibilityFocusTarget> AccessibilityFocusPreset::target(
   return std::nullopt;
 }
 
+std::vector<std::pair<std::string, ScrollRegionTarget>> scrollRegionTargets(
+    std::span<const CustomApplicationProfile> profiles) {
+  std::vector<std::pair<std::string, ScrollRegionTarget>> entries;
+  for (const CustomApplicationProfile& profile : profiles) {
+    if (profile.scrollRegionTarget) {
+      entries.emplace_back(profile.bundleIdentifier, *profile.scrollRegionTarget);
+    }
+  }
+  return entries;
+}
+
 }  // namespace kestrune

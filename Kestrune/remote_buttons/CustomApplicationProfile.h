@@ -8,10 +8,12 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/Uuid.h"
@@ -62,6 +64,12 @@ struct AccessibilityFocusPreset {
   // The target of the first rule whose bundle identifier equals this one exactly.
   static std::optional<AccessibilityFocusTarget> target(std::string_view bundleIdentifier);
 };
+
+// The entries of the scroll region store for these profiles: the bundle identifier and target
+// of each profile that has a target, in list order (the store keeps the later of two for one
+// application). ScrollRegionTargetStore is refreshed with store.replace(scrollRegionTargets(…)).
+std::vector<std::pair<std::string, ScrollRegionTarget>> scrollRegionTargets(
+    std::span<const CustomApplicationProfile> profiles);
 
 }  // namespace kestrune
 

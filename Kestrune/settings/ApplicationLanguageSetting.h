@@ -10,9 +10,9 @@ namespace kestrune {
 class ApplicationLanguageSetting {
  public:
   virtual ~ApplicationLanguageSetting() = default;
-  virtual AppLanguage applicationLanguage() const = 0;
+  virtual AppLanguage storedApplicationLanguage() const = 0;
   // Assigns the setting and writes its key.
-  virtual void setApplicationLanguage(AppLanguage language) = 0;
+  virtual void storeApplicationLanguage(AppLanguage language) = 0;
 };
 
 }  // namespace kestrune

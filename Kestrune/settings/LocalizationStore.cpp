@@ -34,7 +34,7 @@ LocalizationStore::LocalizationStore(ApplicationLanguageSetting& settings,
     : settings_(settings),
       resourceBundle_(std::move(resourceBundle)),
       preferredLanguages_(std::move(preferredLanguages)),
-      language_(settings.applicationLanguage()),
+      language_(settings.storedApplicationLanguage()),
       locale_(resolvedLocale(language_.get())) {}
 
 std::string LocalizationStore::text(std::string_view key) const {
@@ -84,7 +84,7 @@ void LocalizationStore::select(AppLanguage language) {
   if (language == language_.get()) {
     return;
   }
-  settings_.setApplicationLanguage(language);
+  settings_.storeApplicationLanguage(language);
   language_.set(language);
   locale_.set(resolvedLocale(language));
 }

@@ -16,6 +16,19 @@ struct EnumTable<Fruit> {
       std::pair{Fruit::darkCherry, std::string_view("dark_cherry")}};
 };
 
+// A source that reads an older spelling as one member and any other unknown text as another.
+enum class Origin { orchard, market, unknown };
+
+template <>
+struct EnumTable<Origin> {
+  static constexpr std::array entries{std::pair{Origin::orchard, std::string_view("orchard")},
+                                      std::pair{Origin::market, std::string_view("market")},
+                                      std::pair{Origin::unknown, std::string_view("unknown")}};
+  static constexpr Origin decodingFallback(std::string_view text) {
+    return text == "farm" ? Origin::orchard : Origin::unknown;
+  }
+};
+
 namespace {
 
 struct Basket {
@@ -173,6 +186,41 @@ TEST(Json, IntegerRangesAndIntegralFloats) {
             std::numeric_limits<std::uint64_t>::max());
   EXPECT_FALSE(json::decode<bool>("1"));
   EXPECT_EQ(*json::encode(std::vector<double>{1.0, 0.1, -2.5, 1e21}), "[1,0.1,-2.5,1e+21]");
+}
+
+TEST(Json, EnumerationWithFallbackReadsUnknownTextsAsAMember) {
+  struct Case {
+    const char* text;
+    Origin origin;
+  };
+  for (const auto& c : {Case{R"("market")", Origin::market}, Case{R"("farm")", Origin::orchard},
+                        Case{R"("Market")", Origin::unknown}, Case{R"("")", Origin::unknown}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(json::decode<Origin>(c.text), c.origin);
+  }
+  EXPECT_EQ(json::decode<Origin>("1").error().kind, DecodeErrorKind::typeMismatch);
+  EXPECT_EQ(fromRaw<Origin>("farm"), std::nullopt);
+  EXPECT_EQ(*json::encode(Origin::orchard), R"("orchard")");
+}
+
+TEST(Json, SetsAreArraysAndIntegerKeysAreDecimalText) {
+  EXPECT_EQ(*json::encode(std::set<std::string>{"b", "a"}), R"(["a","b"])");
+  using Names = std::set<std::string>;
+  EXPECT_EQ(json::decode<Names>(R"(["b","a","b"])"), (Names{"a", "b"}));
+  EXPECT_EQ(json::decode<Names>(R"({"a":1})").error().kind, DecodeErrorKind::typeMismatch);
+
+  const std::map<std::int64_t, double> byHour{{0, 1.5}, {23, 2}};
+  EXPECT_EQ(*json::encode(byHour), R"({"0":1.5,"23":2})");
+  using ByHour = std::map<std::int64_t, double>;
+  EXPECT_EQ(json::decode<ByHour>(R"({"23":2,"0":1.5,"-1":0})"),
+            (ByHour{{-1, 0}, {0, 1.5}, {23, 2}}));
+  for (const char* text : {R"({"":1})", R"({"1x":1})", R"({" 1":1})", R"({"+1":1})",
+                           R"({"99999999999999999999":1})"}) {
+    SCOPED_TRACE(text);
+    auto decoded = json::decode<ByHour>(text);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().kind, DecodeErrorKind::dataCorrupted);
+  }
 }
 
 TEST(EnumTable, RawValuesBothWays) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/remote_buttons/RemoteButtonsJson.h"
 
 namespace kestrune {
@@ -153,6 +154,43 @@ TEST(AccessibilityFocusPreset, DimAgentComposer) {
   EXPECT_EQ(AccessibilityFocusPreset::target("com.apple.Safari"), std::nullopt);
   EXPECT_EQ(lumaro::allCases<Strategy>(), (std::array{Strategy::none, Strategy::keyboardShortcut,
                                                       Strategy::recordedAccessibility}));
+}
+
+TEST(CustomApplicationProfile, ScrollRegionTargetsFeedTheStoreInListOrder) {
+  auto profile = [](std::string bundleIdentifier, std::optional<std::string> region) {
+    CustomApplicationProfile p = fullProfile();
+    p.bundleIdentifier = std::move(bundleIdentifier);
+    p.scrollRegionTarget.reset();
+    if (region) {
+      p.scrollRegionTarget = fullProfile().scrollRegionTarget;
+      p.scrollRegionTarget->identifier = *region;
+    }
+    return p;
+  };
+  const std::vector<CustomApplicationProfile> profiles{
+      profile("com.example.chat", "first"),      profile("com.example.notes", std::nullopt),
+      profile("com.example.chat", "second"),     profile("com.example.mail", "inbox"),
+      profile("com.example.mail", std::nullopt),
+  };
+  const auto entries = scrollRegionTargets(profiles);
+  std::vector<std::pair<std::string, std::string>> named;
+  for (const auto& [bundleIdentifier, target] : entries) {
+    named.emplace_back(bundleIdentifier, target.identifier);
+  }
+  EXPECT_EQ(named,
+            (std::vector<std::pair<std::string, std::string>>{{"com.example.chat", "first"},
+                                                              {"com.example.chat", "second"},
+                                                              {"com.example.mail", "inbox"}}));
+
+  // Of two profiles of one application the later target wins, and a later profile without a
+  // target removes nothing.
+  ScrollRegionTargetStore store;
+  store.replace(scrollRegionTargets(profiles));
+  EXPECT_EQ(store.target("com.example.chat"), profiles[2].scrollRegionTarget);
+  EXPECT_EQ(store.target("com.example.mail"), profiles[3].scrollRegionTarget);
+  EXPECT_EQ(store.target("com.example.notes"), std::nullopt);
+  store.replace(scrollRegionTargets({}));
+  EXPECT_EQ(store.target("com.example.chat"), std::nullopt);
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ using lumaro::platform::ResourceBundle;
 class RecordingLanguageSetting final : public ApplicationLanguageSetting {
  public:
   explicit RecordingLanguageSetting(AppLanguage language) : language_(language) {}
-  AppLanguage applicationLanguage() const override { return language_; }
-  void setApplicationLanguage(AppLanguage language) override {
+  AppLanguage storedApplicationLanguage() const override { return language_; }
+  void storeApplicationLanguage(AppLanguage language) override {
     language_ = language;
     writes.push_back(language);
   }
@@ -182,7 +182,7 @@ TEST_F(BilingualBundle, SelectWritesTheSettingThenPublishesLanguageThenLocale) {
   store.select(AppLanguage::system);
   EXPECT_EQ(store.language(), AppLanguage::system);
   EXPECT_EQ(store.locale(), Locale{"zh-Hans"});
-  EXPECT_EQ(setting.applicationLanguage(), AppLanguage::system);
+  EXPECT_EQ(setting.storedApplicationLanguage(), AppLanguage::system);
 }
 
 TEST_F(BilingualBundle, FindsLocalizedResourcesFallingBackToEnglish) {

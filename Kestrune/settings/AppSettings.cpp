@@ -1,0 +1,92 @@
+#include "Kestrune/settings/AppSettings.h"
+
+#include "Foundation/Log.h"
+#include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
+#include "Kestrune/settings/AppSettingsKeys.h"
+#include "Platform/defaults/UserDefaults.h"
+
+namespace kestrune {
+
+namespace key = settings_key;
+
+AppSettings::AppSettings(Services services) : services_(services) {
+  load();
+}
+
+AppSettings::~AppSettings() = default;
+
+std::optional<lumaro::Bytes> AppSettings::storedData(std::string_view key) const {
+  return services_.defaults.data(key);
+}
+
+void AppSettings::storeJson(std::string_view key, const std::optional<std::string>& json) {
+  if (json) {
+    services_.defaults.set(key, lumaro::bytesOf(*json));
+  }
+}
+
+void AppSettings::rescueUndecodable(std::string_view key, const lumaro::Bytes& data,
+                                    lumaro::json::DecodeErrorKind kind,
+                                    std::vector<std::string>& corrupted) {
+  services_.defaults.set(std::string(key) + std::string(key::corruptCopySuffix), data);
+  corrupted.emplace_back(key);
+  const std::string category(diagnosticSettingCategory(key));
+  const std::string reason(diagnosticDecodeReason(kind));
+  lumaro::writeLog("SETTINGS decode_failed category=" + category +
+                   " bytes=" + std::to_string(data.size()) + " reason=" + reason);
+  recordLoadEvent("failed", "defaults_applied", category + "_" + reason);
+}
+
+void AppSettings::recordLoadEvent(std::string_view phase, std::string_view result,
+                                  std::string_view reason) {
+  PublicDiagnosticEvent::Fields fields;
+  fields.operationID = PublicDiagnosticEvent::newOperationID(services_.random);
+  fields.component = "settings";
+  fields.action = "load";
+  fields.phase = phase;
+  fields.result = result;
+  fields.reason = reason;
+  fields.source = "app";
+  if (auto event = PublicDiagnosticEvent::create(std::move(fields))) {
+    services_.events.record(*event);
+  }
+}
+
+std::string_view AppSettings::diagnosticSettingCategory(std::string_view key) {
+  if (key == key::remoteDeviceProfiles) {
+    return "remote_profiles";
+  }
+  if (key == key::buttonBindings || key == key::buttonShortcuts ||
+      key == key::buttonApplicationProfileIDs || key == key::secondaryButtonBindings ||
+      key == key::buttonRapidPressEnabled || key == key::continuousRecordingPowerBindingBackup) {
+    return "button_mapping";
+  }
+  if (key == key::customApplicationProfiles) {
+    return "custom_apps";
+  }
+  if (key == key::dailyStatistics || key == key::voiceSessionRanking) {
+    return "usage";
+  }
+  if (key == key::stagedVoiceToolBinding) {
+    return "onboarding";
+  }
+  return "other";
+}
+
+void AppSettings::observeStoredProperties() {
+  observeGeneralPreferences();
+  observeBindings();
+  observeCustomApplicationProfiles();
+  observeRemoteProfiles();
+  observeInteraction();
+  observeUsageStatistics();
+  observeOnboarding();
+}
+
+void AppSettings::interactionModeChanged() const {
+  if (onInteractionModeChanged) {
+    onInteractionModeChanged(selectedRemoteProfileID.get());
+  }
+}
+
+}  // namespace kestrune

@@ -1,0 +1,383 @@
+// The loading of every stored setting, in its fixed order. Values up to the onboarding choices
+// are installed directly, without writes; from there on every assignment runs its observer.
+// The writes that loading itself makes are the seeded last known device, the copies of
+// undecodable values, the one-time copy of the profile list before migration, and the final
+// writes of the profile list and the interaction settings.
+
+#include <algorithm>
+
+#include "Foundation/Log.h"
+#include "Foundation/json/Json.h"
+#include "Kestrune/keyboard/ScrollRegionTargetStore.h"
+#include "Kestrune/remote_profiles/RemoteProfilesJson.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/SettingsJson.h"
+#include "Platform/crypto/RandomSource.h"
+#include "Platform/defaults/UserDefaults.h"
+
+namespace kestrune {
+
+namespace json = lumaro::json;
+namespace key = settings_key;
+using lumaro::Bytes;
+using lumaro::Uuid;
+
+namespace {
+
+// The default single-click actions with the given ones laid over them.
+std::map<RemoteButton, ButtonAction> overDefaults(const std::map<RemoteButton, ButtonAction>& own) {
+  auto bindings = AppSettings::defaultBindings();
+  for (const auto& [button, action] : own) {
+    bindings[button] = action;
+  }
+  return bindings;
+}
+
+std::optional<Uuid> storedUuid(const lumaro::platform::UserDefaults& defaults,
+                               std::string_view key) {
+  auto text = defaults.string(key);
+  return text ? Uuid::parse(*text) : std::nullopt;
+}
+
+// The Boolean under a key, or `absent` when the key holds nothing.
+bool storedFlag(const lumaro::platform::UserDefaults& defaults, std::string_view key, bool absent) {
+  auto value = defaults.object(key);
+  return value ? value->asBoolean() : absent;
+}
+
+}  // namespace
+
+void AppSettings::load() {
+  LoadRun run;
+  restoreInterruptedOnboardingTrial(services_.defaults);
+  // The profile list starts empty and nothing is selected: the initial values.
+  loadAudioPreferences(run);
+  loadCustomMappingEnabled();
+  loadBindingMirrors(run);
+  loadCustomApplicationProfiles(run);
+  loadInterfacePreferences();
+  loadVoiceAndRemotePreferences();
+  loadContinuousRecordingBackup(run);
+  loadUsageStatistics(run);
+  loadTrustedPhoneIdentities();
+  loadOnboardingChoices(run);
+
+  // Every property has its value: from here on assignments write through their observers.
+  observeStoredProperties();
+  loadOnboardingBindings(run);
+  loadInteractionSettings(run);
+  loadRemoteProfiles(run, legacyMappings(run));
+  loadGestureTimings(run);
+  loadGestureLearnings(run);
+  applyContinuousRecordingExperimentState(experimentalContinuousRecordingEnabled.get(),
+                                          continuousRecordingPowerBindingBackup);
+  loadUnifiedBaseBindings(run);
+  finishLoading(run);
+}
+
+void AppSettings::loadAudioPreferences(LoadRun& run) {
+  auto& defaults = services_.defaults;
+  outputVolumePercent.set(initialOutputVolumePercent(defaults));
+  selectedAudioDeviceUID.set(defaults.string(key::selectedAudioDeviceUID).value_or(""));
+  macMicrophoneInputUID.set(defaults.string(key::macMicrophoneInputUID).value_or(""));
+  macMicrophoneShortcut.set(decodeSetting(key::macMicrophoneShortcut, run.corruptedKeys,
+                                          &json::decode<CustomKeyboardShortcut>));
+  if (auto lastKnown = defaults.string(key::lastKnownAudioDeviceUID)) {
+    lastKnownAudioDeviceUID_ = *lastKnown;
+  } else {
+    lastKnownAudioDeviceUID_ = selectedAudioDeviceUID.get();
+    if (!lastKnownAudioDeviceUID_.empty()) {
+      defaults.set(key::lastKnownAudioDeviceUID, lastKnownAudioDeviceUID_);
+    }
+  }
+}
+
+void AppSettings::loadCustomMappingEnabled() {
+  auto& defaults = services_.defaults;
+  // The older name stands in until the setting is next assigned; nothing is written.
+  auto stored = defaults.object(key::customMappingEnabled);
+  customMappingEnabled.set(stored ? stored->asBoolean()
+                                  : defaults.boolean(key::legacyExclusiveHID));
+}
+
+void AppSettings::loadBindingMirrors(LoadRun& run) {
+  // The flat tables that older versions kept for their single remote, keyed by raw values;
+  // their typed views drop entries that name no button or trigger.
+  RemoteDeviceMappings stored;
+  auto& corrupted = run.corruptedKeys;
+  if (auto bindings = decodeSetting(key::buttonBindings, corrupted,
+                                    &json::decode<std::map<std::string, ButtonAction>>)) {
+    stored.buttonBindings = std::move(*bindings);
+  }
+  stored.buttonShortcuts =
+      decodeSetting(key::buttonShortcuts, corrupted,
+                    &json::decode<std::map<std::string, CustomKeyboardShortcut>>)
+          .value_or(std::map<std::string, CustomKeyboardShortcut>{});
+  stored.buttonApplicationProfileIDs = decodeSetting(key::buttonApplicationProfileIDs, corrupted,
+                                                     &json::decode<std::map<std::string, Uuid>>);
+  stored.buttonRapidPressEnabled = decodeSetting(key::buttonRapidPressEnabled, corrupted,
+                                                 &json::decode<std::map<std::string, bool>>);
+  if (auto secondary = decodeSetting(
+          key::secondaryButtonBindings, corrupted,
+          &json::decode<std::map<std::string, std::map<std::string, ConfiguredButtonAction>>>)) {
+    stored.secondaryButtonBindings = std::move(*secondary);
+  }
+  buttonBindings.set(overDefaults(stored.parsedButtonBindings()));
+  buttonShortcuts.set(stored.parsedButtonShortcuts());
+  buttonApplicationProfileIDs.set(stored.parsedButtonApplicationProfileIDs());
+  buttonRapidPressEnabled.set(stored.parsedButtonRapidPressEnabled());
+  secondaryButtonBindings.set(stored.parsedSecondaryButtonBindings());
+}
+
+void AppSettings::loadCustomApplicationProfiles(LoadRun& run) {
+  customApplicationProfiles.set(decodeSetting(key::customApplicationProfiles, run.corruptedKeys,
+                                              &json::decode<std::vector<CustomApplicationProfile>>)
+                                    .value_or(std::vector<CustomApplicationProfile>{}));
+  services_.scrollRegionTargets.replace(scrollRegionTargets(customApplicationProfiles.get()));
+}
+
+void AppSettings::loadInterfacePreferences() {
+  auto& defaults = services_.defaults;
+  applicationLanguage.set(
+      lumaro::fromRaw<AppLanguage>(defaults.string(key::applicationLanguage).value_or(""))
+          .value_or(AppLanguage::system));
+  // Kept as stored: the icon catalogue resolves identifiers it does not have.
+  appIconIdentifier.set(defaults.string(key::appIconIdentifier)
+                            .transform([](std::string text) { return AppIconIdentifier{text}; })
+                            .value_or(AppIconIdentifier::facetedDuck()));
+  showDockIcon.set(storedFlag(defaults, key::showDockIcon, true));
+  showStatusBarIcon.set(storedFlag(defaults, key::showStatusBarIcon, true));
+  openMainWindowAtLaunch.set(storedFlag(defaults, key::openMainWindowAtLaunch, true));
+}
+
+void AppSettings::loadVoiceAndRemotePreferences() {
+  auto& defaults = services_.defaults;
+  experimentalContinuousRecordingEnabled.set(
+      defaults.boolean(key::experimentalContinuousRecordingEnabled));
+  voiceFnTapModeEnabled.set(defaults.boolean(key::voiceFnTapModeEnabled));
+  chromecastAllowSystemReservedKeys.set(defaults.boolean(key::chromecastAllowSystemReservedKeys));
+
+  // Every non-empty piece between commas, exactly as written.
+  std::set<std::string> exceptions;
+  const std::string joined = defaults.string(key::chromecastSystemReservedExceptions).value_or("");
+  for (std::size_t start = 0; start <= joined.size();) {
+    std::size_t comma = std::min(joined.find(',', start), joined.size());
+    if (comma > start) {
+      exceptions.insert(joined.substr(start, comma - start));
+    }
+    start = comma + 1;
+  }
+  chromecastSystemReservedExceptions.set(std::move(exceptions));
+
+  voiceKeyMode.set(lumaro::fromRaw<VoiceKeyMode>(defaults.string(key::voiceKeyMode).value_or(""))
+                       .value_or(VoiceKeyMode::function));
+  siriRemoteScrollArrowReversed.set(defaults.boolean(key::siriRemoteScrollArrowReversed));
+  siriRemoteEnabled.set(defaults.boolean(key::siriRemoteEnabled));
+  siriRemoteNeedsUserAction.set(defaults.boolean(key::siriRemoteNeedsUserAction));
+  chromecastEnabled.set(storedFlag(defaults, key::chromecastEnabled, true));
+  chromecastHCIButtonsEnabled.set(defaults.boolean(key::chromecastHCIButtonsEnabled));
+  chromecastVoiceMode.set(defaults.string(key::chromecastVoiceMode) == "hold"
+                              ? ChromecastVoiceMode::hold
+                              : ChromecastVoiceMode::toggle);
+  localTranscriptHistoryEnabled.set(defaults.boolean(key::localTranscriptHistoryEnabled));
+  localOriginalAudioRecordingEnabled.set(defaults.boolean(key::localOriginalAudioRecordingEnabled));
+}
+
+void AppSettings::loadContinuousRecordingBackup(LoadRun& run) {
+  continuousRecordingPowerBindingBackup =
+      decodeSetting(key::continuousRecordingPowerBindingBackup, run.corruptedKeys,
+                    &json::decode<ConfiguredButtonAction>);
+}
+
+void AppSettings::loadUsageStatistics(LoadRun& run) {
+  auto& defaults = services_.defaults;
+  totalButtonPressCount.set(defaults.unsignedInteger(key::totalButtonPressCount).value_or(0));
+  const double voice = defaults.real(key::totalVoiceDuration);
+  totalVoiceDuration.set(voice >= 0 ? voice : 0);  // negative and not-a-number read as 0
+  dailyStatistics_.set(decodeSetting(key::dailyStatistics, run.corruptedKeys,
+                                     &json::decode<std::map<std::string, DailyUsageStatistics>>)
+                           .value_or(std::map<std::string, DailyUsageStatistics>{}));
+  voiceSessionRanking.set(normalizedVoiceSessionRanking(
+      decodeSetting(key::voiceSessionRanking, run.corruptedKeys,
+                    &json::decode<std::vector<VoiceSessionUsageRecord>>)
+          .value_or(std::vector<VoiceSessionUsageRecord>{})));
+}
+
+void AppSettings::loadTrustedPhoneIdentities() {
+  auto fingerprints = services_.defaults.stringArray(key::trustedPhoneIdentityFingerprints)
+                          .value_or(std::vector<std::string>{});
+  trustedPhoneIdentityFingerprints.set({fingerprints.begin(), fingerprints.end()});
+}
+
+void AppSettings::loadInteractionSettings(LoadRun& run) {
+  // Read without the rescue: an undecodable value gets its copy and its listing only.
+  auto data = storedData(key::interactionSettings);
+  if (!data) {
+    return;
+  }
+  run.interactionSettingsStored = true;
+  if (auto decoded = json::decode<RemoteButtonInteractionSettings>(lumaro::stringOf(*data))) {
+    interactionSettings = *decoded;
+    return;
+  }
+  run.interactionSettingsUndecodable = true;
+  services_.defaults.set(
+      std::string(key::interactionSettings) + std::string(key::corruptCopySuffix), *data);
+  run.corruptedKeys.emplace_back(key::interactionSettings);
+  RemoteButtonInteractionSettings unreadable;
+  unreadable.doubleClickMilliseconds = 0;
+  interactionSettings = unreadable;
+}
+
+RemoteDeviceMappings AppSettings::legacyMappings(const LoadRun& run) const {
+  std::optional<RemoteButtonInteractionSettings> settings;
+  if (run.interactionSettingsStored) {
+    // The 0 ms double click that stands in for unreadable settings would be refused by every
+    // later restore of this profile: the first profile gets the initial timings instead.
+    settings = run.interactionSettingsUndecodable ? RemoteButtonInteractionSettings{}
+                                                  : interactionSettings.get();
+  }
+  return RemoteDeviceMappings::make(
+      buttonBindings.get(), buttonShortcuts.get(), buttonApplicationProfileIDs.get(),
+      secondaryButtonBindings.get(), buttonRapidPressEnabled.get(), settings);
+}
+
+void AppSettings::loadRemoteProfiles(LoadRun& run, const RemoteDeviceMappings& legacy) {
+  auto stored = storedData(key::remoteDeviceProfiles);
+  auto profiles = decodeSettingData(key::remoteDeviceProfiles, stored, run.corruptedKeys,
+                                    &json::decode<std::vector<RemoteDeviceProfile>>);
+  if (profiles && !profiles->empty()) {
+    loadStoredRemoteProfiles(*stored, std::move(*profiles));
+  } else {
+    createFirstRemoteProfile(stored, legacy);
+  }
+}
+
+void AppSettings::loadStoredRemoteProfiles(const Bytes& stored,
+                                           std::vector<RemoteDeviceProfile> profiles) {
+  auto& defaults = services_.defaults;
+  auto hint = storedUuid(defaults, key::selectedRemoteProfileID);
+  auto result = deduplicateRemoteProfiles(std::move(profiles), hint, {});
+  // The list as it was before its first migration, kept once.
+  if (!storedData(key::interactionMigrationBackup)) {
+    defaults.set(key::interactionMigrationBackup, stored);
+  }
+  std::vector<RemoteDeviceProfile> migrated;
+  migrated.reserve(result.profiles.size());
+  for (auto& profile : result.profiles) {
+    migrated.push_back(migratingButtonInteraction(std::move(profile)));
+  }
+  remoteDeviceProfiles = std::move(migrated);
+  saveRemoteDeviceProfiles();
+  if (!result.replacements.empty()) {
+    lumaro::writeLog("SETTINGS REMOTE_PROFILES phase=completed result=deduplicated removed=" +
+                     std::to_string(result.replacements.size()) +
+                     " remaining=" + std::to_string(result.profiles.size()));
+  }
+  recordLoadEvent("completed", "loaded", "remote_profiles");
+
+  const auto& list = remoteDeviceProfiles.get();
+  auto named = [&](const std::optional<Uuid>& id) {
+    return std::find_if(list.begin(), list.end(),
+                        [&](const RemoteDeviceProfile& profile) { return profile.id == id; });
+  };
+  selectedRemoteProfileID =
+      named(result.selectedProfileID) != list.end() ? result.selectedProfileID : list.front().id;
+  if (auto selected = named(selectedRemoteProfileID.get()); selected != list.end()) {
+    loadSelectedProfileMirrors(RemoteDeviceProfile(*selected));
+  }
+}
+
+void AppSettings::loadSelectedProfileMirrors(const RemoteDeviceProfile& profile) {
+  const auto& mappings = profile.mappings;
+  buttonBindings = overDefaults(mappings.parsedButtonBindings());
+  saveBindings();
+  buttonShortcuts = mappings.parsedButtonShortcuts();
+  saveShortcuts();
+  buttonApplicationProfileIDs = mappings.parsedButtonApplicationProfileIDs();
+  saveButtonApplicationProfileIDs();
+  secondaryButtonBindings = mappings.parsedSecondaryButtonBindings();
+  saveSecondaryBindings();
+  buttonRapidPressEnabled = mappings.parsedButtonRapidPressEnabled();
+  saveButtonRapidPressEnabled();
+  saveSelectedRemoteProfileMappings();
+  interactionSettings = mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
+}
+
+void AppSettings::createFirstRemoteProfile(const std::optional<Bytes>& stored,
+                                           const RemoteDeviceMappings& legacy) {
+  auto& defaults = services_.defaults;
+  if (stored && !stored->empty()) {
+    // Never lost: the bytes stay under their key and move to a backup at the first save.
+    unreadableStoredRemoteProfiles_ = *stored;
+    lumaro::writeLog(
+        "SETTINGS REMOTE_PROFILES phase=completed result=preserved_unreadable "
+        "reason=stored_decode_failed");
+  }
+  RemoteDeviceProfile profile;
+  profile.id = lumaro::platform::randomUuid(services_.random);
+  profile.model = XiaomiRemoteModel::unknown;
+  profile.bluetoothIdentifier = storedUuid(defaults, key::legacyPeripheralIdentifier);
+  profile.mappings = legacy;
+  profile = migratingButtonInteraction(std::move(profile));
+  interactionSettings =
+      profile.mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
+  const Uuid id = profile.id;
+  remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{std::move(profile)};
+  saveRemoteDeviceProfiles();
+  selectedRemoteProfileID = id;
+}
+
+void AppSettings::loadGestureTimings(LoadRun& run) {
+  auto stored = decodeSetting(key::buttonGestureTimingsByModel, run.corruptedKeys,
+                              &json::decode<std::map<std::string, RemoteButtonGestureTiming>>)
+                    .value_or(std::map<std::string, RemoteButtonGestureTiming>{});
+  const std::size_t storedCount = stored.size();
+  std::erase_if(stored, [](const auto& entry) {
+    auto model = lumaro::fromRaw<XiaomiRemoteModel>(entry.first);
+    return !model || *model == XiaomiRemoteModel::unknown || !entry.second.isValid();
+  });
+  if (stored.size() != storedCount) {
+    run.corruptedKeys.emplace_back(key::buttonGestureTimingsByModel);
+  }
+  buttonGestureTimingsByModel = migratedGestureTimings(
+      std::move(stored), remoteDeviceProfiles.get(), selectedRemoteProfileID.get());
+}
+
+void AppSettings::loadGestureLearnings(LoadRun& run) {
+  // Unlike the timings, a learning dropped here is not listed as corrupted.
+  auto stored = decodeSetting(key::buttonGestureLearningsByModel, run.corruptedKeys,
+                              &json::decode<std::map<std::string, StoredButtonGestureLearning>>)
+                    .value_or(std::map<std::string, StoredButtonGestureLearning>{});
+  std::erase_if(stored, [](const auto& entry) {
+    auto model = lumaro::fromRaw<XiaomiRemoteModel>(entry.first);
+    return !model || *model == XiaomiRemoteModel::unknown;
+  });
+  buttonGestureLearningsByModel = std::move(stored);
+}
+
+void AppSettings::loadUnifiedBaseBindings(LoadRun& run) {
+  // Read without the rescue: an undecodable list is only listed, and keeps its bytes.
+  auto data = storedData(key::unifiedBaseBindings);
+  if (!data) {
+    return;
+  }
+  if (auto decoded = json::decode<std::vector<UnifiedButtonBinding>>(lumaro::stringOf(*data))) {
+    unifiedBaseBindings = std::move(*decoded);
+  } else {
+    run.corruptedKeys.emplace_back(key::unifiedBaseBindings);
+  }
+}
+
+void AppSettings::finishLoading(const LoadRun& run) {
+  corruptedSettingKeys = run.corruptedKeys;
+  if (!unreadableStoredRemoteProfiles_) {
+    storeJson(key::remoteDeviceProfiles, encodedJson(remoteDeviceProfiles.get()));
+  }
+  storeJson(key::interactionSettings, encodedJson(interactionSettings.get()));
+  isLoadingStoredSettings_ = false;
+  createLocalUsageLedger();
+}
+
+}  // namespace kestrune

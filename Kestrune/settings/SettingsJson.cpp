@@ -1,0 +1,87 @@
+#include "Kestrune/settings/SettingsJson.h"
+
+#include "Foundation/json/Json.h"
+#include "Kestrune/remote_profiles/RemoteProfilesJson.h"
+#include "Kestrune/settings/AppSettings.h"
+
+namespace kestrune {
+
+namespace {
+
+template <class T>
+std::optional<std::string> encoded(const T& value) {
+  auto text = lumaro::json::encode(value);
+  return text ? std::optional(std::move(*text)) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> encodedJson(const CustomKeyboardShortcut& shortcut) {
+  return encoded(shortcut);
+}
+std::optional<std::string> encodedJson(const ConfiguredButtonAction& action) {
+  return encoded(action);
+}
+std::optional<std::string> encodedJson(const std::vector<UnifiedButtonBinding>& bindings) {
+  return encoded(bindings);
+}
+std::optional<std::string> encodedJson(const std::map<RemoteButton, ButtonAction>& bindings) {
+  return encoded(bindings);
+}
+std::optional<std::string> encodedJson(
+    const std::map<RemoteButton, CustomKeyboardShortcut>& shortcuts) {
+  return encoded(shortcuts);
+}
+std::optional<std::string> encodedJson(const std::map<RemoteButton, lumaro::Uuid>& identifiers) {
+  return encoded(identifiers);
+}
+std::optional<std::string> encodedJson(
+    const std::map<RemoteButton, std::map<ButtonTrigger, ConfiguredButtonAction>>& bindings) {
+  return encoded(bindings);
+}
+std::optional<std::string> encodedJson(const std::map<RemoteButton, bool>& flags) {
+  return encoded(flags);
+}
+std::optional<std::string> encodedJson(const RemoteButtonInteractionSettings& settings) {
+  return encoded(settings);
+}
+std::optional<std::string> encodedJson(
+    const std::map<std::string, RemoteButtonGestureTiming>& timings) {
+  return encoded(timings);
+}
+std::optional<std::string> encodedJson(
+    const std::map<std::string, StoredButtonGestureLearning>& learnings) {
+  return encoded(learnings);
+}
+std::optional<std::string> encodedJson(const std::vector<CustomApplicationProfile>& profiles) {
+  return encoded(profiles);
+}
+std::optional<std::string> encodedJson(const std::vector<RemoteDeviceProfile>& profiles) {
+  return encoded(profiles);
+}
+std::optional<std::string> encodedJson(const std::map<std::string, DailyUsageStatistics>& days) {
+  return encoded(days);
+}
+std::optional<std::string> encodedJson(const std::vector<VoiceSessionUsageRecord>& ranking) {
+  return encoded(ranking);
+}
+std::optional<std::string> encodedJson(const VoiceToolUserBinding& binding) {
+  return encoded(binding);
+}
+
+std::string_view AppSettings::diagnosticDecodeReason(lumaro::json::DecodeErrorKind kind) {
+  using lumaro::json::DecodeErrorKind;
+  switch (kind) {
+    case DecodeErrorKind::typeMismatch:
+      return "type_mismatch";
+    case DecodeErrorKind::valueNotFound:
+      return "value_missing";
+    case DecodeErrorKind::keyNotFound:
+      return "key_missing";
+    case DecodeErrorKind::dataCorrupted:
+      return "data_corrupted";
+  }
+  return "unknown";
+}
+
+}  // namespace kestrune

@@ -1,0 +1,322 @@
+// What assigning a setting writes: every assignment writes its key, equal values included, in
+// the setting's stored form; what the store's own observers add (the last known device, the
+// selected profile's copy of its tables, the hooks); and a domain written by one store read back
+// equal by the next.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Foundation/files/Files.h"
+#include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
+#include "tests/Kestrune/settings/SettingsStoreFixture.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace kestrune {
+namespace {
+
+using lumaro::platform::PropertyList;
+using test::SettingsDomain;
+
+class AppSettingsPreferences : public ::testing::Test {
+ protected:
+  AppSettingsPreferences() : settings(domain.load()) { domain.recording.clear(); }
+
+  const std::vector<std::string>& operations() const { return domain.recording.operations(); }
+
+  SettingsDomain domain;
+  std::unique_ptr<AppSettings> settings;
+};
+
+TEST_F(AppSettingsPreferences, OutputLevelIsWrittenClampedAndKeptAsAssigned) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::pair<double, double> cases[] = {{1500, 1000}, {1000, 1000}, {-1, 0},
+                                             {nan, 100},   {42.5, 42.5}, {0, 0}};
+  for (const auto& [assigned, written] : cases) {
+    SCOPED_TRACE(assigned);
+    settings->outputVolumePercent = assigned;
+    EXPECT_EQ(domain.defaults.object("outputVolumePercent"), PropertyList(written));
+    if (std::isnan(assigned)) {
+      EXPECT_TRUE(std::isnan(settings->outputVolumePercent.get()));
+    } else {
+      EXPECT_EQ(settings->outputVolumePercent.get(), assigned);
+    }
+  }
+  settings->outputVolumePercent = 1500;
+  EXPECT_EQ(domain.load()->outputVolumePercent.get(), 1000);
+}
+
+TEST_F(AppSettingsPreferences, EveryAssignmentWritesItsKeyEvenWhenUnchanged) {
+  settings->showDockIcon = true;
+  settings->showDockIcon = true;
+  settings->voiceKeyMode = VoiceKeyMode::leftOption;
+  settings->chromecastVoiceMode = ChromecastVoiceMode::hold;
+  settings->applicationLanguage = AppLanguage::english;
+  settings->appIconIdentifier = AppIconIdentifier{"no-such-icon"};
+  settings->onboardingAppleRemoteGeneration = OnboardingAppleRemoteGeneration::generation7;
+  settings->onboardingAppleRemoteGeneration = std::nullopt;
+  settings->totalButtonPressCount = std::numeric_limits<std::uint64_t>::max();
+  EXPECT_EQ(operations(),
+            (std::vector<std::string>{
+                "write showDockIcon", "write showDockIcon", "write voiceKeyMode",
+                "write chromecast.voiceMode", "write applicationLanguage",
+                "write appIconIdentifier", "write onboarding.appleRemoteGeneration",
+                "remove onboarding.appleRemoteGeneration", "write usage.totalButtonPressCount"}));
+  EXPECT_EQ(domain.defaults.string("voiceKeyMode"), "left_option");
+  EXPECT_EQ(domain.defaults.string("chromecast.voiceMode"), "hold");
+  EXPECT_EQ(domain.defaults.string("applicationLanguage"), "en");
+  EXPECT_EQ(domain.defaults.string("appIconIdentifier"), "no-such-icon");
+  EXPECT_EQ(domain.defaults.unsignedInteger("usage.totalButtonPressCount"),
+            std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST_F(AppSettingsPreferences, SelectedDeviceBecomesTheLastKnownOneUnlessEmpty) {
+  settings->selectedAudioDeviceUID = "A";
+  EXPECT_EQ(settings->lastKnownAudioDeviceUID(), "A");
+  settings->selectedAudioDeviceUID = "";
+  EXPECT_EQ(operations(), (std::vector<std::string>{"write selectedAudioDeviceUID",
+                                                    "write lastKnownAudioDeviceUID",
+                                                    "write selectedAudioDeviceUID"}));
+  EXPECT_EQ(domain.defaults.string("selectedAudioDeviceUID"), "");
+  EXPECT_EQ(settings->lastKnownAudioDeviceUID(), "A");
+  EXPECT_EQ(domain.defaults.string("lastKnownAudioDeviceUID"), "A");
+}
+
+TEST_F(AppSettingsPreferences, OptionalValuesRemoveTheirKeysWhenAbsent) {
+  settings->macMicrophoneShortcut = CustomKeyboardShortcut{49, 0x80000, "Space"};
+  EXPECT_EQ(domain.json("macMicrophoneShortcut"),
+            R"({"keyCode":49,"modifierFlagsRawValue":524288,"keyLabel":"Space"})");
+  settings->macMicrophoneShortcut = std::nullopt;
+  EXPECT_FALSE(domain.has("macMicrophoneShortcut"));
+
+  settings->continuousRecordingPowerBindingBackup = test::configured(ButtonAction::escape);
+  settings->saveContinuousRecordingPowerBindingBackup();
+  EXPECT_EQ(domain.json("continuousRecordingPowerBindingBackup"), R"({"action":"escape"})");
+  settings->continuousRecordingPowerBindingBackup = std::nullopt;
+  settings->saveContinuousRecordingPowerBindingBackup();
+  EXPECT_FALSE(domain.has("continuousRecordingPowerBindingBackup"));
+}
+
+TEST_F(AppSettingsPreferences, SetsAreWrittenSorted) {
+  settings->chromecastSystemReservedExceptions.set({"com.zeta", "com.alpha "});
+  EXPECT_EQ(domain.defaults.string("chromecast.systemReservedExceptions"), "com.alpha ,com.zeta");
+  settings->chromecastSystemReservedExceptions.set({});
+  EXPECT_EQ(domain.defaults.string("chromecast.systemReservedExceptions"), "");
+
+  domain.recording.clear();
+  settings->trustPhoneIdentity("");
+  EXPECT_TRUE(operations().empty());
+  settings->trustPhoneIdentity("f2");
+  settings->trustPhoneIdentity("f1");
+  settings->trustPhoneIdentity("f2");
+  EXPECT_EQ(settings->trustedPhoneIdentityFingerprints.get(), (std::set<std::string>{"f1", "f2"}));
+  EXPECT_EQ(domain.defaults.stringArray("security.trustedPhoneIdentityFingerprints"),
+            (std::vector<std::string>{"f1", "f2"}));
+  EXPECT_EQ(std::count(operations().begin(), operations().end(),
+                       "write security.trustedPhoneIdentityFingerprints"),
+            3);
+}
+
+TEST_F(AppSettingsPreferences, EndingTheExperimentSwitchesItOffAndDropsTheBackup) {
+  settings->experimentalContinuousRecordingEnabled = true;
+  settings->continuousRecordingPowerBindingBackup = test::configured(ButtonAction::escape);
+  settings->saveContinuousRecordingPowerBindingBackup();
+  domain.recording.clear();
+
+  settings->applyContinuousRecordingExperimentState(
+      true, settings->continuousRecordingPowerBindingBackup);
+  EXPECT_FALSE(settings->experimentalContinuousRecordingEnabled.get());
+  EXPECT_EQ(settings->continuousRecordingPowerBindingBackup, std::nullopt);
+  EXPECT_EQ(operations(),
+            (std::vector<std::string>{"write experimentalContinuousRecordingEnabled",
+                                      "remove continuousRecordingPowerBindingBackup"}));
+}
+
+TEST_F(AppSettingsPreferences, MirrorChangesReachTheSelectedProfileAndTheHook) {
+  std::vector<std::optional<lumaro::Uuid>> told;
+  settings->onInteractionModeChanged = [&](std::optional<lumaro::Uuid> id) { told.push_back(id); };
+  const auto selected = settings->selectedRemoteProfileID.get();
+
+  auto bindings = settings->buttonBindings.get();
+  bindings[RemoteButton::ok] = ButtonAction::commandCopy;
+  settings->buttonBindings = bindings;
+  EXPECT_EQ(operations(),
+            (std::vector<std::string>{"write buttonBindings", "write remoteDeviceProfiles"}));
+  EXPECT_EQ(settings->remoteDeviceProfiles->front().mappings.buttonBindings.at("ok"),
+            ButtonAction::commandCopy);
+  EXPECT_EQ(told, std::vector<std::optional<lumaro::Uuid>>{selected});
+
+  // Rapid-press flags change no hold mode; times alone neither.
+  settings->buttonRapidPressEnabled.set({{RemoteButton::up, true}});
+  auto timing = settings->interactionSettings.get();
+  timing.longPressMilliseconds = 700;
+  settings->interactionSettings = timing;
+  EXPECT_EQ(told.size(), 1u);
+  auto modes = timing;
+  modes.modes["up"] = "repeatSingle";
+  settings->interactionSettings = modes;
+  EXPECT_EQ(told.size(), 2u);
+  EXPECT_EQ(settings->remoteDeviceProfiles->front().mappings.interactionSettings, modes);
+
+  // A change of selection tells the profile selected before.
+  settings->selectedRemoteProfileID = std::nullopt;
+  EXPECT_EQ(told.back(), selected);
+  EXPECT_FALSE(domain.has("selectedRemoteProfileID"));
+}
+
+TEST_F(AppSettingsPreferences, CustomApplicationsRefreshTheScrollRegions) {
+  CustomApplicationProfile notes;
+  notes.bundleIdentifier = "com.apple.Notes";
+  ScrollRegionTarget region;
+  region.role = "AXScrollArea";
+  region.identifier = "notes";
+  notes.scrollRegionTarget = region;
+  settings->customApplicationProfiles.set({notes});
+  EXPECT_EQ(domain.scrollRegions.target("com.apple.Notes"), notes.scrollRegionTarget);
+  settings->customApplicationProfiles.set({});
+  EXPECT_EQ(domain.scrollRegions.target("com.apple.Notes"), std::nullopt);
+  EXPECT_EQ(domain.json("customApplicationProfiles"), "[]");
+}
+
+TEST_F(AppSettingsPreferences, LanguageSettingAndEnvironmentValues) {
+  ApplicationLanguageSetting& language = *settings;
+  language.storeApplicationLanguage(AppLanguage::simplifiedChinese);
+  EXPECT_EQ(language.storedApplicationLanguage(), AppLanguage::simplifiedChinese);
+  EXPECT_EQ(domain.defaults.string("applicationLanguage"), "zh-Hans");
+
+  settings->selectedAudioDeviceUID = "BlackHole2ch_UID";
+  settings->onboardingVoiceTool = OnboardingVoiceTool::typeless;
+  EXPECT_EQ(settings->environmentSettingsValues(),
+            (EnvironmentSettingsValues{.applicationLanguage = "zh-Hans",
+                                       .selectedAudioDeviceUID = "BlackHole2ch_UID",
+                                       .onboardingVoiceTool = "typeless"}));
+}
+
+// Assigns a value other than its default to every setting the store keeps in the user defaults.
+void assignEverySetting(AppSettings& s) {
+  s.outputVolumePercent = 250.5;
+  s.selectedAudioDeviceUID = "Dunsalo2ch_UID";
+  s.macMicrophoneInputUID = "BuiltInMicrophone";
+  s.macMicrophoneShortcut = CustomKeyboardShortcut{49, 0x100000, "Space"};
+  s.customMappingEnabled = true;
+  s.unifiedBaseBindings.set(
+      {UnifiedButtonBinding{std::nullopt, RemoteButton::home, ButtonTrigger::longPress,
+                            test::configured(ButtonAction::volumeMute)}});
+  auto bindings = s.buttonBindings.get();
+  bindings[RemoteButton::youtube] = ButtonAction::customShortcut;
+  s.buttonBindings = bindings;
+  s.buttonShortcuts.set({{RemoteButton::youtube, CustomKeyboardShortcut{0, 0x100000, "A"}}});
+  s.buttonApplicationProfileIDs.set(
+      {{RemoteButton::netflix, *lumaro::Uuid::parse("A1B2C3D4-E5F6-4718-9A0B-C1D2E3F4A5B6")}});
+  s.secondaryButtonBindings.set(
+      {{RemoteButton::ok,
+        {{ButtonTrigger::doubleClick, test::configured(ButtonAction::playPause)}}}});
+  s.buttonRapidPressEnabled.set({{RemoteButton::down, true}});
+  s.interactionSettings = RemoteButtonInteractionSettings{400, 700, {{"up", "repeatSingle"}}, {}};
+  s.buttonGestureTimingsByModel.set({{"rc003", RemoteButtonGestureTiming{350, 600, 150}}});
+  s.buttonGestureLearningsByModel.set(
+      {{"rc003", StoredButtonGestureLearning{80, 200, 650, 250, 600}}});
+  CustomApplicationProfile notes;
+  notes.id = *lumaro::Uuid::parse("0B1C2D3E-4F50-4162-8394-A5B6C7D8E9F0");
+  notes.displayName = "Notes";
+  notes.bundleIdentifier = "com.apple.Notes";
+  s.customApplicationProfiles.set({notes});
+  s.applicationLanguage = AppLanguage::english;
+  s.appIconIdentifier = AppIconIdentifier::standard();
+  s.showDockIcon = false;
+  s.showStatusBarIcon = false;
+  s.openMainWindowAtLaunch = false;
+  s.voiceFnTapModeEnabled = true;
+  s.chromecastAllowSystemReservedKeys = true;
+  s.chromecastSystemReservedExceptions.set({"com.apple.Safari", "com.apple.Music"});
+  s.voiceKeyMode = VoiceKeyMode::rightCommand;
+  s.siriRemoteScrollArrowReversed = true;
+  s.siriRemoteEnabled = true;
+  s.siriRemoteNeedsUserAction = true;
+  s.chromecastEnabled = false;
+  s.chromecastHCIButtonsEnabled = true;
+  s.chromecastVoiceMode = ChromecastVoiceMode::hold;
+  s.localTranscriptHistoryEnabled = true;
+  s.localOriginalAudioRecordingEnabled = true;
+  s.totalButtonPressCount = std::numeric_limits<std::uint64_t>::max();
+  s.totalVoiceDuration = 3600.25;
+  s.voiceSessionRanking.set({VoiceSessionUsageRecord{
+      *lumaro::Uuid::parse("C0FFEE00-1234-4321-8888-0123456789AB"), std::nullopt,
+      lumaro::Date{763000000.5}, 12.5, UsageEventSource::webRemote, "Notes"}});
+  s.trustPhoneIdentity("phone-fingerprint");
+}
+
+// Every stored setting of two stores, side by side.
+void expectSameSettings(const AppSettings& a, const AppSettings& b) {
+  EXPECT_EQ(a.outputVolumePercent.get(), b.outputVolumePercent.get());
+  EXPECT_EQ(a.selectedAudioDeviceUID.get(), b.selectedAudioDeviceUID.get());
+  EXPECT_EQ(a.lastKnownAudioDeviceUID(), b.lastKnownAudioDeviceUID());
+  EXPECT_EQ(a.macMicrophoneInputUID.get(), b.macMicrophoneInputUID.get());
+  EXPECT_EQ(a.macMicrophoneShortcut.get(), b.macMicrophoneShortcut.get());
+  EXPECT_EQ(a.customMappingEnabled.get(), b.customMappingEnabled.get());
+  EXPECT_EQ(a.unifiedBaseBindings.get(), b.unifiedBaseBindings.get());
+  EXPECT_EQ(a.buttonBindings.get(), b.buttonBindings.get());
+  EXPECT_EQ(a.buttonShortcuts.get(), b.buttonShortcuts.get());
+  EXPECT_EQ(a.buttonApplicationProfileIDs.get(), b.buttonApplicationProfileIDs.get());
+  EXPECT_EQ(a.secondaryButtonBindings.get(), b.secondaryButtonBindings.get());
+  EXPECT_EQ(a.buttonRapidPressEnabled.get(), b.buttonRapidPressEnabled.get());
+  EXPECT_EQ(a.interactionSettings.get(), b.interactionSettings.get());
+  EXPECT_EQ(a.buttonGestureTimingsByModel.get(), b.buttonGestureTimingsByModel.get());
+  EXPECT_EQ(a.buttonGestureLearningsByModel.get(), b.buttonGestureLearningsByModel.get());
+  EXPECT_EQ(a.customApplicationProfiles.get(), b.customApplicationProfiles.get());
+  EXPECT_EQ(a.remoteDeviceProfiles.get(), b.remoteDeviceProfiles.get());
+  EXPECT_EQ(a.selectedRemoteProfileID.get(), b.selectedRemoteProfileID.get());
+  EXPECT_EQ(a.applicationLanguage.get(), b.applicationLanguage.get());
+  EXPECT_EQ(a.appIconIdentifier.get(), b.appIconIdentifier.get());
+  EXPECT_EQ(a.showDockIcon.get(), b.showDockIcon.get());
+  EXPECT_EQ(a.showStatusBarIcon.get(), b.showStatusBarIcon.get());
+  EXPECT_EQ(a.openMainWindowAtLaunch.get(), b.openMainWindowAtLaunch.get());
+  EXPECT_EQ(a.experimentalContinuousRecordingEnabled.get(),
+            b.experimentalContinuousRecordingEnabled.get());
+  EXPECT_EQ(a.voiceFnTapModeEnabled.get(), b.voiceFnTapModeEnabled.get());
+  EXPECT_EQ(a.chromecastAllowSystemReservedKeys.get(), b.chromecastAllowSystemReservedKeys.get());
+  EXPECT_EQ(a.chromecastSystemReservedExceptions.get(), b.chromecastSystemReservedExceptions.get());
+  EXPECT_EQ(a.voiceKeyMode.get(), b.voiceKeyMode.get());
+  EXPECT_EQ(a.siriRemoteScrollArrowReversed.get(), b.siriRemoteScrollArrowReversed.get());
+  EXPECT_EQ(a.siriRemoteEnabled.get(), b.siriRemoteEnabled.get());
+  EXPECT_EQ(a.siriRemoteNeedsUserAction.get(), b.siriRemoteNeedsUserAction.get());
+  EXPECT_EQ(a.chromecastEnabled.get(), b.chromecastEnabled.get());
+  EXPECT_EQ(a.chromecastHCIButtonsEnabled.get(), b.chromecastHCIButtonsEnabled.get());
+  EXPECT_EQ(a.chromecastVoiceMode.get(), b.chromecastVoiceMode.get());
+  EXPECT_EQ(a.localTranscriptHistoryEnabled.get(), b.localTranscriptHistoryEnabled.get());
+  EXPECT_EQ(a.localOriginalAudioRecordingEnabled.get(), b.localOriginalAudioRecordingEnabled.get());
+  EXPECT_EQ(a.totalButtonPressCount.get(), b.totalButtonPressCount.get());
+  EXPECT_EQ(a.totalVoiceDuration.get(), b.totalVoiceDuration.get());
+  EXPECT_EQ(a.voiceSessionRanking.get(), b.voiceSessionRanking.get());
+  EXPECT_EQ(a.trustedPhoneIdentityFingerprints.get(), b.trustedPhoneIdentityFingerprints.get());
+  EXPECT_EQ(a.corruptedSettingKeys.get(), b.corruptedSettingKeys.get());
+}
+
+// The application's own file-backed domain: what one store wrote, the next store reads back.
+TEST(AppSettingsPersistence, ADomainWrittenByTheStoreIsReadBackEqual) {
+  lumaro::test::TemporaryFolder folder;
+  lumaro::AtomicFileWriter writer;
+  ScrollRegionTargetStore scrollRegions;
+  test::RecordingEventSink events;
+  lumaro::test::SequenceRandomSource random;
+
+  lumaro::platform::PlistFileDefaultsBackend writing(folder / "Preferences", writer);
+  lumaro::platform::UserDefaults written(writing, SettingsDomain::kDomain);
+  AppSettings first({written, scrollRegions, events, random});
+  assignEverySetting(first);
+  ASSERT_TRUE(written.synchronize());
+
+  // A second backend reads the file afresh, as the next run of the application would.
+  lumaro::platform::PlistFileDefaultsBackend reading(folder / "Preferences", writer);
+  lumaro::platform::UserDefaults read(reading, SettingsDomain::kDomain);
+  AppSettings second({read, scrollRegions, events, random});
+  expectSameSettings(first, second);
+  EXPECT_EQ(second.remoteDeviceProfiles->front().mappings.buttonBindings.at("youtube"),
+            ButtonAction::customShortcut);
+  EXPECT_TRUE(second.corruptedSettingKeys->empty());
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,72 @@
+#pragma once
+
+// An application's user-defaults domain in memory, seen through a recording backend, with what
+// a settings store needs beside it; stores made over it load that domain.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/Bytes.h"
+#include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
+#include "Kestrune/keyboard/ScrollRegionTargetStore.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Platform/defaults/InMemoryDefaultsBackend.h"
+#include "Platform/defaults/UserDefaults.h"
+#include "tests/support/RecordingDefaultsBackend.h"
+#include "tests/support/SequenceRandomSource.h"
+
+namespace kestrune::test {
+
+// A configured action with nothing but its action.
+inline ConfiguredButtonAction configured(ButtonAction action) {
+  ConfiguredButtonAction configured;
+  configured.action = action;
+  return configured;
+}
+
+class RecordingEventSink final : public PublicDiagnosticEventSink {
+ public:
+  void record(const PublicDiagnosticEvent& event) override { events.push_back(event); }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> lines;
+    for (const auto& event : events) {
+      lines.push_back(event.canonicalLine());
+    }
+    return lines;
+  }
+  std::vector<PublicDiagnosticEvent> events;
+};
+
+class SettingsDomain {
+ public:
+  static constexpr const char* kDomain = "com.fernwick.k4t4t";
+
+  // A store loaded from the domain as it stands; the recorded operations start with it.
+  std::unique_ptr<AppSettings> load() {
+    recording.clear();
+    return std::make_unique<AppSettings>(
+        AppSettings::Services{defaults, scrollRegions, events, random});
+  }
+
+  void setJson(std::string_view key, std::string_view json) {
+    defaults.set(key, lumaro::bytesOf(json));
+  }
+  // The text of a data value; nothing for an absent key or another kind of value.
+  std::optional<std::string> json(std::string_view key) const {
+    auto data = defaults.data(key);
+    return data ? std::optional(lumaro::stringOf(*data)) : std::nullopt;
+  }
+  bool has(std::string_view key) const { return defaults.object(key).has_value(); }
+
+  lumaro::platform::InMemoryDefaultsBackend memory;
+  lumaro::test::RecordingDefaultsBackend recording{memory};
+  lumaro::platform::UserDefaults defaults{recording, kDomain};
+  ScrollRegionTargetStore scrollRegions;
+  RecordingEventSink events;
+  lumaro::test::SequenceRandomSource random;
+};
+
+}  // namespace kestrune::test
