@@ -59,10 +59,10 @@ function(lumaro_test name)
 endfunction()
 
 # lumaro_view_test(<name> SOURCES ... DEPS ...): a test of views; Qt runs on its offscreen
-# platform and the test gets a QApplication before its first case.
+# platform and the test gets a QApplication before its first case. Left out without the views.
 function(lumaro_view_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
-  if(NOT LUMARO_BUILD_TESTS)
+  if(NOT LUMARO_BUILD_TESTS OR NOT LUMARO_BUILD_VIEWS)
     return()
   endif()
   lumaro_test(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} lumaro_qt_test_support
