@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,25 +43,47 @@ TYPED_TEST_SUITE_P(MainQueueContract);
 
 using std::chrono::milliseconds;
 
+// On real time the poster may be held up between two posts, so a timer's deadline is known
+// only between the clock read before and after its post: a timer must fire before another
+// whenever its latest possible deadline is not after the other's earliest, and posting order
+// breaks ties. Posted without delay between them (and on virtual time), the order is a, b1, b2, c.
 TYPED_TEST_P(MainQueueContract, TimersFireInDeadlineOrderAndNeverEarly) {
   auto& queue = this->queue;
-  std::vector<std::pair<std::string, Duration>> fired;
-  auto record = [&](std::string name) {
-    return [this, &fired, name] { fired.emplace_back(name, this->sinceStart()); };
+  struct Timer {
+    std::string name;
+    MonotonicTime earliestDeadline;
+    MonotonicTime latestDeadline;
+    std::optional<MonotonicTime> firedAt;
   };
-  queue.postAfter(milliseconds(30), record("c"));
-  queue.postAfter(milliseconds(10), record("a"));
-  queue.postAfter(milliseconds(20), record("b1"));
-  queue.postAfter(milliseconds(20), record("b2"));  // same delay: posting order
-  ASSERT_TRUE(this->driveUntil([&] { return fired.size() == 4; }));
-  const std::pair<const char*, milliseconds> expected[] = {{"a", milliseconds(10)},
-                                                           {"b1", milliseconds(20)},
-                                                           {"b2", milliseconds(20)},
-                                                           {"c", milliseconds(30)}};
-  for (std::size_t i = 0; i < 4; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(fired[i].first, expected[i].first);
-    EXPECT_GE(fired[i].second, expected[i].second);
+  std::vector<Timer> timers;
+  std::vector<std::size_t> firingOrder;
+  timers.reserve(4);
+  auto post = [&](std::string name, milliseconds delay) {
+    const std::size_t index = timers.size();
+    const MonotonicTime before = queue.clock().uptime();
+    timers.push_back({std::move(name), before + delay, before + delay, std::nullopt});
+    queue.postAfter(delay, [&, index] {
+      timers[index].firedAt = queue.clock().uptime();
+      firingOrder.push_back(index);
+    });
+    timers[index].latestDeadline = queue.clock().uptime() + delay;
+  };
+  post("c", milliseconds(30));
+  post("a", milliseconds(10));
+  post("b1", milliseconds(20));
+  post("b2", milliseconds(20));  // same delay: posting order
+  ASSERT_TRUE(this->driveUntil([&] { return firingOrder.size() == 4; }));
+  for (std::size_t i = 0; i < firingOrder.size(); ++i) {
+    const Timer& earlier = timers[firingOrder[i]];
+    SCOPED_TRACE(earlier.name);
+    EXPECT_GE(*earlier.firedAt, earlier.earliestDeadline);  // never early
+    for (std::size_t j = i + 1; j < firingOrder.size(); ++j) {
+      const Timer& later = timers[firingOrder[j]];
+      const bool laterWasDueFirst =
+          later.latestDeadline < earlier.earliestDeadline ||
+          (later.latestDeadline == earlier.earliestDeadline && firingOrder[j] < firingOrder[i]);
+      EXPECT_FALSE(laterWasDueFirst) << later.name << " fired after " << earlier.name;
+    }
   }
 }
 
