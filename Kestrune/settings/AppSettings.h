@@ -61,14 +61,6 @@ namespace kestrune {
 class PublicDiagnosticEventSink;
 class ScrollRegionTargetStore;
 
-// The outcome of merging stored profiles that stand for one remote.
-struct RemoteProfileDeduplicationResult {
-  std::vector<RemoteDeviceProfile> profiles;
-  std::optional<lumaro::Uuid> selectedProfileID;
-  // Each removed profile's identifier, mapped to the identifier of the profile that absorbed it.
-  std::map<lumaro::Uuid, lumaro::Uuid> replacements;
-};
-
 class AppSettings final : public ApplicationLanguageSetting {
  public:
   // What the store works with; every one outlives the store.
@@ -314,9 +306,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   // Writes the profile list; nothing while loading. The first save after a load that kept an
   // unreadable list first moves those bytes to "remoteDeviceProfilesUnreadableBackup".
   void saveRemoteDeviceProfiles();
-  static RemoteProfileDeduplicationResult deduplicateRemoteProfiles(
-      std::vector<RemoteDeviceProfile> profiles, std::optional<lumaro::Uuid> selectedProfileID,
-      const std::set<lumaro::Uuid>& preferredProfileIDs);
 
   // Interaction settings and timings (AppSettingsInteraction.cpp).
   // A profile without interaction settings gets those of the current form.

@@ -12,6 +12,7 @@
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/RemoteProfileMerging.h"
 #include "Kestrune/settings/SettingsJson.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -271,9 +272,7 @@ void AppSettings::loadStoredRemoteProfiles(const Bytes& stored,
   remoteDeviceProfiles = std::move(migrated);
   saveRemoteDeviceProfiles();
   if (!result.replacements.empty()) {
-    lumaro::writeLog("SETTINGS REMOTE_PROFILES phase=completed result=deduplicated removed=" +
-                     std::to_string(result.replacements.size()) +
-                     " remaining=" + std::to_string(result.profiles.size()));
+    lumaro::writeLog(deduplicatedLogLine(result));
   }
   recordLoadEvent("completed", "loaded", "remote_profiles");
 

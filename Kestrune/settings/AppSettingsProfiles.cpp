@@ -1,5 +1,4 @@
-// The registry of remote profiles: its stored list, the selection, and the merging of stored
-// profiles that stand for one remote.
+// The registry of remote profiles: its stored list and the selection.
 
 #include <utility>
 
@@ -41,13 +40,6 @@ void AppSettings::saveRemoteDeviceProfiles() {
         "reason=stored_decode_failed");
   }
   storeJson(key::remoteDeviceProfiles, encodedJson(remoteDeviceProfiles.get()));
-}
-
-RemoteProfileDeduplicationResult AppSettings::deduplicateRemoteProfiles(
-    std::vector<RemoteDeviceProfile> profiles, std::optional<lumaro::Uuid> selectedProfileID,
-    const std::set<lumaro::Uuid>& /*preferredProfileIDs*/) {
-  // Profiles are kept as stored until duplicates are merged by identity.
-  return {std::move(profiles), selectedProfileID, {}};
 }
 
 }  // namespace kestrune

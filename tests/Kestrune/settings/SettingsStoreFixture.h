@@ -13,6 +13,7 @@
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/RemoteProfileMerging.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "tests/support/RecordingDefaultsBackend.h"
@@ -25,6 +26,31 @@ inline ConfiguredButtonAction configured(ButtonAction action) {
   ConfiguredButtonAction configured;
   configured.action = action;
   return configured;
+}
+
+// "00000000-0000-4000-8000-0000000000<nn>", a profile id that reads well in a failure.
+inline lumaro::Uuid profileUuid(int number) {
+  char text[] = "00000000-0000-4000-8000-000000000000";
+  text[34] = static_cast<char>('0' + number / 10 % 10);
+  text[35] = static_cast<char>('0' + number % 10);
+  return *lumaro::Uuid::parse(text);
+}
+
+// A profile of the model with the default mappings and nothing else: score 0 when unknown.
+inline RemoteDeviceProfile remoteProfile(int number,
+                                         XiaomiRemoteModel model = XiaomiRemoteModel::unknown) {
+  RemoteDeviceProfile profile;
+  profile.id = profileUuid(number);
+  profile.model = model;
+  profile.mappings = defaultRemoteMappings();
+  return profile;
+}
+
+// Mappings that bind "ok" to copying: the remote's own, not the defaults.
+inline RemoteDeviceMappings ownMappings() {
+  auto mappings = defaultRemoteMappings();
+  mappings.buttonBindings["ok"] = ButtonAction::commandCopy;
+  return mappings;
 }
 
 class RecordingEventSink final : public PublicDiagnosticEventSink {
