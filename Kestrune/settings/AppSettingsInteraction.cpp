@@ -32,6 +32,11 @@ void AppSettings::observeInteraction() {
   });
 }
 
+void AppSettings::ensureGestureTiming(XiaomiRemoteModel /*model*/,
+                                      const lumaro::Uuid& /*profileID*/) {
+  // Models without a timing keep none until the timings are completed from the profiles.
+}
+
 RemoteDeviceProfile AppSettings::migratingButtonInteraction(RemoteDeviceProfile profile) {
   // Profiles keep the interaction settings they were stored with until the hold-mode migration
   // gives the older ones theirs.

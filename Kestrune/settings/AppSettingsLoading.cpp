@@ -26,15 +26,6 @@ using lumaro::Uuid;
 
 namespace {
 
-// The default single-click actions with the given ones laid over them.
-std::map<RemoteButton, ButtonAction> overDefaults(const std::map<RemoteButton, ButtonAction>& own) {
-  auto bindings = AppSettings::defaultBindings();
-  for (const auto& [button, action] : own) {
-    bindings[button] = action;
-  }
-  return bindings;
-}
-
 std::optional<Uuid> storedUuid(const lumaro::platform::UserDefaults& defaults,
                                std::string_view key) {
   auto text = defaults.string(key);
@@ -124,7 +115,7 @@ void AppSettings::loadBindingMirrors(LoadRun& run) {
           &json::decode<std::map<std::string, std::map<std::string, ConfiguredButtonAction>>>)) {
     stored.secondaryButtonBindings = std::move(*secondary);
   }
-  buttonBindings.set(overDefaults(stored.parsedButtonBindings()));
+  buttonBindings.set(defaultBindingsOverlaid(stored.parsedButtonBindings()));
   buttonShortcuts.set(stored.parsedButtonShortcuts());
   buttonApplicationProfileIDs.set(stored.parsedButtonApplicationProfileIDs());
   buttonRapidPressEnabled.set(stored.parsedButtonRapidPressEnabled());
@@ -290,7 +281,7 @@ void AppSettings::loadStoredRemoteProfiles(const Bytes& stored,
 
 void AppSettings::loadSelectedProfileMirrors(const RemoteDeviceProfile& profile) {
   const auto& mappings = profile.mappings;
-  buttonBindings = overDefaults(mappings.parsedButtonBindings());
+  buttonBindings = defaultBindingsOverlaid(mappings.parsedButtonBindings());
   saveBindings();
   buttonShortcuts = mappings.parsedButtonShortcuts();
   saveShortcuts();

@@ -87,6 +87,17 @@ class SettingsDomain {
   }
   bool has(std::string_view key) const { return defaults.object(key).has_value(); }
 
+  // A store whose registry holds exactly these profiles, with this selection, installed after
+  // an empty load; the recorded operations start after them.
+  std::unique_ptr<AppSettings> loadWithProfiles(std::vector<RemoteDeviceProfile> profiles,
+                                                std::optional<lumaro::Uuid> selected) {
+    auto settings = load();
+    settings->remoteDeviceProfiles = std::move(profiles);
+    settings->selectedRemoteProfileID = selected;
+    recording.clear();
+    return settings;
+  }
+
   lumaro::platform::InMemoryDefaultsBackend memory;
   lumaro::test::RecordingDefaultsBackend recording{memory};
   lumaro::platform::UserDefaults defaults{recording, kDomain};
