@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/Log.h"
-#include "Kestrune/remote_profiles/RemoteDeviceIdentity.h"
 #include "Kestrune/settings/SettingsJson.h"
 #include "tests/Kestrune/settings/SettingsStoreFixture.h"
 
@@ -19,12 +18,8 @@ using test::remoteProfile;
 using test::SettingsDomain;
 using Replacements = std::map<Uuid, Uuid>;
 
-const std::string kSerialToken = *RemoteDeviceIdentity::token("A1B2C3D4E5");
-const Uuid kPeripheral = *Uuid::parse("11111111-2222-4333-8444-555555555555");
-
-std::size_t countOf(const std::vector<std::string>& operations, const std::string& operation) {
-  return static_cast<std::size_t>(std::count(operations.begin(), operations.end(), operation));
-}
+using test::kPeripheral;
+using test::kSerialToken;
 
 std::vector<Uuid> idsOf(const std::vector<RemoteDeviceProfile>& profiles) {
   std::vector<Uuid> ids;
@@ -125,9 +120,8 @@ TEST(AppSettingsDeduplication, CollapseKeepsTheConnectedProfileAndMovesTheSelect
   EXPECT_EQ(settings->selectedRemoteProfileID.get(), profileUuid(2));
   EXPECT_EQ(told, (std::vector<std::optional<Uuid>>{profileUuid(1)}));
   EXPECT_EQ(settings->buttonBindings.get(), AppSettings::defaultBindings());
-  const auto& operations = domain.recording.operations();
-  EXPECT_EQ(countOf(operations, "write remoteDeviceProfiles"), 1u);
-  EXPECT_EQ(countOf(operations, "write selectedRemoteProfileID"), 1u);
+  EXPECT_EQ(domain.writeCount("remoteDeviceProfiles"), 1u);
+  EXPECT_EQ(domain.writeCount("selectedRemoteProfileID"), 1u);
   EXPECT_EQ(domain.json("remoteDeviceProfiles"), encodedJson(profiles));
   EXPECT_EQ(domain.defaults.string("selectedRemoteProfileID"), profileUuid(2).uuidString());
 
@@ -140,7 +134,7 @@ TEST(AppSettingsDeduplication, CollapseKeepsTheConnectedProfileAndMovesTheSelect
   settings->remoteDeviceProfiles = withDuplicate;
   EXPECT_EQ(settings->collapseDuplicateRemoteProfiles({}),
             (Replacements{{profileUuid(5), profileUuid(2)}}));
-  EXPECT_EQ(countOf(domain.recording.operations(), "write selectedRemoteProfileID"), 0u);
+  EXPECT_EQ(domain.writeCount("selectedRemoteProfileID"), 0u);
 }
 
 // The sides of one rc001 or rc003 registered apart, and what the coordinator reports of them.
@@ -226,9 +220,8 @@ TEST(AppSettingsDeduplication, ReconcileJoinsTheTwoSidesOfOneRemote) {
               (std::vector<RemoteDeviceProfile>{remoteProfile(9), joined}));
     EXPECT_EQ(settings->selectedRemoteProfileID.get(),
               profileUuid(c.selected == 2 ? 1 : c.selected));
-    EXPECT_EQ(countOf(domain.recording.operations(), "write remoteDeviceProfiles"), 2u);
-    EXPECT_EQ(countOf(domain.recording.operations(), "write selectedRemoteProfileID"),
-              c.selected == 2 ? 1u : 0u);
+    EXPECT_EQ(domain.writeCount("remoteDeviceProfiles"), 2u);
+    EXPECT_EQ(domain.writeCount("selectedRemoteProfileID"), c.selected == 2 ? 1u : 0u);
   }
 }
 

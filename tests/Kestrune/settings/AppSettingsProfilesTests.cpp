@@ -18,17 +18,7 @@ using test::profileUuid;
 using test::remoteProfile;
 using test::SettingsDomain;
 
-const Uuid kPeripheral = *Uuid::parse("11111111-2222-4333-8444-555555555555");
-
-std::vector<std::string> writesOf(const SettingsDomain& domain, const std::string& key) {
-  std::vector<std::string> writes;
-  for (const auto& operation : domain.recording.operations()) {
-    if (operation == "write " + key) {
-      writes.push_back(operation);
-    }
-  }
-  return writes;
-}
+using test::kPeripheral;
 
 TEST(AppSettingsRegistry, BluetoothRemoteIsFoundAdoptedOrAdded) {
   SettingsDomain domain;
@@ -40,7 +30,7 @@ TEST(AppSettingsRegistry, BluetoothRemoteIsFoundAdoptedOrAdded) {
   // The unknown-model profile without an identifier is this remote's HID side.
   EXPECT_EQ(settings->registerBluetoothRemote(kPeripheral), profileUuid(1));
   EXPECT_EQ(settings->remoteDeviceProfiles->at(1).bluetoothIdentifier, kPeripheral);
-  EXPECT_EQ(writesOf(domain, "remoteDeviceProfiles").size(), 1u);
+  EXPECT_EQ(domain.writeCount("remoteDeviceProfiles"), 1u);
 
   domain.recording.clear();
   EXPECT_EQ(settings->registerBluetoothRemote(kPeripheral), profileUuid(1));
@@ -65,7 +55,7 @@ TEST(AppSettingsRegistry, HidRemoteTakesTheSelectedProfileFirst) {
 
   EXPECT_EQ(settings->registerHIDRemote("aa01"), profileUuid(2));
   EXPECT_EQ(settings->registerHIDRemote("aa02"), profileUuid(1));
-  EXPECT_EQ(writesOf(domain, "remoteDeviceProfiles").size(), 2u);
+  EXPECT_EQ(domain.writeCount("remoteDeviceProfiles"), 2u);
   domain.recording.clear();
   EXPECT_EQ(settings->registerHIDRemote("aa01"), profileUuid(2));
   EXPECT_TRUE(domain.recording.operations().empty());
@@ -168,7 +158,7 @@ TEST(AppSettingsRegistry, SelectingAProfileLoadsItsTablesIntoTheMirrors) {
   ASSERT_FALSE(told.empty());
   EXPECT_EQ(told.front(), profileUuid(1));
   EXPECT_EQ(settings->remoteDeviceProfiles.get(), stored);
-  EXPECT_TRUE(writesOf(domain, "remoteDeviceProfiles").empty());
+  EXPECT_EQ(domain.writeCount("remoteDeviceProfiles"), 0u);
 
   // The selected profile again, or one that does not exist: nothing at all.
   told.clear();
@@ -202,7 +192,7 @@ TEST(AppSettingsRegistry, FingerprintMovesOntoOneProfileOnly) {
 
   // Each holder gives it up in a save of its own, then the target takes it.
   settings->bindHIDFingerprint("f00d", profileUuid(2));
-  EXPECT_EQ(writesOf(domain, "remoteDeviceProfiles").size(), 3u);
+  EXPECT_EQ(domain.writeCount("remoteDeviceProfiles"), 3u);
   std::vector<std::optional<std::string>> fingerprints;
   for (const auto& profile : settings->remoteDeviceProfiles.get()) {
     fingerprints.push_back(profile.hidFingerprint);
@@ -272,7 +262,7 @@ TEST(AppSettingsRegistry, SystemNameAndCustomName) {
     const auto& after = settings->remoteDeviceProfiles->front();
     EXPECT_EQ(after.lastKnownBluetoothName, c.systemNameAfter);
     EXPECT_EQ(after.customName, c.customNameAfter);
-    EXPECT_EQ(writesOf(domain, "remoteDeviceProfiles").empty(), !c.changed);
+    EXPECT_EQ(domain.writeCount("remoteDeviceProfiles") > 0, c.changed);
   }
   SettingsDomain domain;
   auto settings = domain.loadWithProfiles({remoteProfile(1)}, profileUuid(1));

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Kestrune/remote_profiles/RemoteDeviceIdentity.h"
 #include "Kestrune/settings/RemoteProfileMerging.h"
 #include "tests/Kestrune/settings/SettingsStoreFixture.h"
 
@@ -17,7 +16,7 @@ using test::profileUuid;
 using test::remoteProfile;
 using Replacements = std::map<Uuid, Uuid>;
 
-const std::string kSerialToken = *RemoteDeviceIdentity::token("A1B2C3D4E5");
+using test::kSerialToken;
 
 // A profile that carries the serial token, so that any two of them are duplicates.
 RemoteDeviceProfile serialProfile(int number, int score) {
