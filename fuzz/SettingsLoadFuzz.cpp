@@ -2,8 +2,7 @@
 // input is the stored text of the i-th key below (an empty line leaves the key absent). Loading
 // never fails and always ends with a selected profile, one profile per identity, only known
 // models' timings and learnings, and only keys that held something listed as corrupted; a second
-// load of what the first left behind gives the same settings. The fold of the stored profiles
-// on its own gives replacements that always lead to a profile it kept.
+// load of what the first left behind gives the same settings.
 
 #include <algorithm>
 #include <cstdint>
@@ -20,9 +19,7 @@
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/remote_profiles/RemoteDeviceIdentity.h"
-#include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings/RemoteProfileMerging.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -125,40 +122,6 @@ void checkInvariants(const AppSettings& settings, const lumaro::platform::UserDe
   }
 }
 
-// Following the replacements from any removed id ends, within as many steps as there are
-// entries, at the id of a kept profile; the selection is kept or was never a profile's.
-void checkFold(const lumaro::platform::UserDefaults& stored) {
-  auto data = stored.data("remoteDeviceProfiles");
-  if (!data) {
-    return;
-  }
-  auto profiles =
-      lumaro::json::decode<std::vector<kestrune::RemoteDeviceProfile>>(lumaro::stringOf(*data));
-  if (!profiles) {
-    return;
-  }
-  std::set<lumaro::Uuid> storedIDs;
-  for (const auto& profile : *profiles) {
-    storedIDs.insert(profile.id);
-  }
-  auto selected = lumaro::Uuid::parse(stored.string("selectedRemoteProfileID").value_or(""));
-  auto result = kestrune::deduplicateRemoteProfiles(*profiles, selected, {});
-  std::set<lumaro::Uuid> kept;
-  for (const auto& profile : result.profiles) {
-    kept.insert(profile.id);
-  }
-  for (const auto& [removed, absorbing] : result.replacements) {
-    lumaro::Uuid id = absorbing;
-    for (std::size_t steps = 0; result.replacements.contains(id); ++steps) {
-      require(steps < result.replacements.size());
-      id = result.replacements.at(id);
-    }
-    require(kept.contains(id));
-  }
-  require(!result.selectedProfileID || kept.contains(*result.selectedProfileID) ||
-          !storedIDs.contains(*result.selectedProfileID));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -178,8 +141,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       defaults.set(key, lumaro::bytesOf(line));
     }
   }
-
-  checkFold(defaults);
 
   kestrune::ScrollRegionTargetStore scrollRegions;
   DiscardingEventSink events;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Kestrune/remote_profiles/RemoteDeviceIdentity.h"
 #include "Kestrune/settings/RemoteProfileMerging.h"
 #include "tests/Kestrune/settings/SettingsStoreFixture.h"
 
@@ -154,6 +155,85 @@ TEST(RemoteProfileMerging, ProfilesStoredWithOneIdNeverLoopTheReplacements) {
   ASSERT_EQ(back.profiles.size(), 1u);
   EXPECT_EQ(back.profiles.front().id, profileUuid(1));
   EXPECT_EQ(back.replacements, (Replacements{{profileUuid(2), profileUuid(1)}}));
+}
+
+// Every list of up to three profiles drawn from three ids (repeats included), two identities
+// and two scores, with and without a selection and a preference: one profile per identity,
+// and every chain of replacements ends, within as many steps as there are entries, at a kept
+// profile; a selection that named a profile still does.
+TEST(RemoteProfileMerging, EveryFoldOfASmallSpaceKeepsItsPromises) {
+  std::vector<RemoteDeviceProfile> variants;
+  for (int id = 1; id <= 3; ++id) {
+    for (bool bySerial : {true, false}) {
+      for (int score : {0, 5}) {
+        auto profile = serialProfile(id, score);
+        if (!bySerial) {
+          profile.hardwareIdentity.reset();
+          profile.hidFingerprint = "f00d";
+        }
+        variants.push_back(profile);
+      }
+    }
+  }
+  auto check = [](const std::vector<RemoteDeviceProfile>& list, std::optional<Uuid> selected,
+                  const std::set<Uuid>& preferred) {
+    auto result = deduplicateRemoteProfiles(list, selected, preferred);
+    std::set<std::string> identities, expectedIdentities;
+    std::set<Uuid> kept, listed;
+    for (const auto& profile : list) {
+      expectedIdentities.insert(RemoteDeviceIdentity::key(profile));
+      listed.insert(profile.id);
+    }
+    for (const auto& profile : result.profiles) {
+      identities.insert(RemoteDeviceIdentity::key(profile));
+      kept.insert(profile.id);
+    }
+    bool promised =
+        identities == expectedIdentities && result.profiles.size() == expectedIdentities.size();
+    for (const auto& [absorbed, survivor] : result.replacements) {
+      Uuid id = survivor;
+      for (std::size_t steps = 0; promised && result.replacements.contains(id); ++steps) {
+        promised = steps < result.replacements.size();
+        id = result.replacements.at(id);
+      }
+      promised = promised && kept.contains(id);
+    }
+    if (selected && listed.contains(*selected)) {
+      promised = promised && result.selectedProfileID && kept.contains(*result.selectedProfileID);
+    }
+    return promised;
+  };
+  std::vector<std::size_t> picks;
+  std::function<void()> visit = [&] {
+    if (!picks.empty()) {
+      std::vector<RemoteDeviceProfile> list;
+      for (auto pick : picks) {
+        list.push_back(variants[pick]);
+      }
+      const std::pair<std::optional<Uuid>, std::set<Uuid>> choices[] = {
+          {std::nullopt, {}}, {profileUuid(1), {}}, {profileUuid(1), {profileUuid(2)}}};
+      for (const auto& [selected, preferred] : choices) {
+        if (!check(list, selected, preferred)) {
+          std::string ids;
+          for (const auto& profile : list) {
+            ids += profile.id.uuidString().substr(34) + (profile.hidFingerprint ? "f " : "s ");
+          }
+          ADD_FAILURE() << "profiles " << ids << "selected " << selected.has_value()
+                        << " preferred " << preferred.size();
+          return;
+        }
+      }
+    }
+    if (picks.size() == 3) {
+      return;
+    }
+    for (std::size_t pick = 0; pick < variants.size(); ++pick) {
+      picks.push_back(pick);
+      visit();
+      picks.pop_back();
+    }
+  };
+  visit();
 }
 
 TEST(RemoteProfileMerging, AbsorbedProfileFillsOnlyTheSurvivorsGaps) {
