@@ -34,7 +34,7 @@ void AppSettings::observeInteraction() {
 
 void AppSettings::ensureGestureTiming(XiaomiRemoteModel /*model*/,
                                       const lumaro::Uuid& /*profileID*/) {
-  // Models without a timing keep none until the timings are completed from the profiles.
+  // A model named after loading gets no timing of its own until one is taken from its profile.
 }
 
 RemoteDeviceProfile AppSettings::migratingButtonInteraction(RemoteDeviceProfile profile) {
