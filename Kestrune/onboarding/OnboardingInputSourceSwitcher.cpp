@@ -57,12 +57,26 @@ bool OnboardingInputSourceSwitcher::isSelected(OnboardingVoiceTool tool) const {
 
 OnboardingInputSourceSwitchResult OnboardingInputSourceSwitcher::selectIfNeeded(
     OnboardingVoiceTool tool) const {
+  return switchTo(tool, true);
+}
+
+OnboardingInputSourceSwitchResult OnboardingInputSourceSwitcher::prepareForVoiceSession(
+    OnboardingVoiceTool tool) const {
+  return switchTo(tool, false);
+}
+
+OnboardingInputSourceSwitchResult OnboardingInputSourceSwitcher::switchTo(
+    OnboardingVoiceTool tool, bool enablingFirst) const {
   auto identifier = inputSourceIdentifier(tool);
   if (!identifier) {
     return Result::notApplicable;
   }
   if (currentInputSourceID() == *identifier) {
     return Result::selected;
+  }
+  // A voice session never enables an input method: only the onboarding's explicit switch does.
+  if (!enablingFirst) {
+    return selectEnabledInputSource(*identifier);
   }
   auto source = inputSource(*identifier, true);
   if (!source) {
@@ -72,19 +86,6 @@ OnboardingInputSourceSwitchResult OnboardingInputSourceSwitcher::selectIfNeeded(
     return Result::failed;
   }
   return selectionResult(*source);
-}
-
-OnboardingInputSourceSwitchResult OnboardingInputSourceSwitcher::prepareForVoiceSession(
-    OnboardingVoiceTool tool) const {
-  auto identifier = inputSourceIdentifier(tool);
-  if (!identifier) {
-    return Result::notApplicable;
-  }
-  if (currentInputSourceID() == *identifier) {
-    return Result::selected;
-  }
-  // A voice session never enables an input method: only the onboarding's explicit switch does.
-  return selectEnabledInputSource(*identifier);
 }
 
 OnboardingInputSourceSwitchResult OnboardingInputSourceSwitcher::selectEnabledInputSource(

@@ -61,6 +61,8 @@ class OnboardingInputSourceSwitcher final {
   OnboardingInputSourceSwitchResult selectEnabledInputSource(std::string_view identifier) const;
 
  private:
+  OnboardingInputSourceSwitchResult switchTo(OnboardingVoiceTool tool, bool enablingFirst) const;
+
   lumaro::platform::InputSources* inputSources_;
 };
 
