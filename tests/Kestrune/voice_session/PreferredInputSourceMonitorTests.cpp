@@ -97,6 +97,22 @@ struct InputSourceWorld : lumaro::LogSink {
     endExplicit();
   }
 
+  // Writes the monitor's session into the timeline.
+  void noteSession() {
+    const auto& current = monitor->managedInputSourceSession();
+    if (!current) {
+      record("no session");
+      return;
+    }
+    std::string owners;
+    for (Owner owner : current->owners) {
+      owners += owners.empty() ? "" : ",";
+      owners += owner == Owner::functionKey ? "functionKey" : "explicitVoice";
+    }
+    record("session owners=" + owners +
+           " pending=" + (current->activationPending ? "true" : "false"));
+  }
+
   ManagedInputSourceSession session(std::optional<std::string> previous, std::set<Owner> owners,
                                     bool activationPending = false) const {
     return ManagedInputSourceSession{std::move(previous), kDoubao, std::move(owners),
@@ -199,12 +215,10 @@ TEST(PreferredInputSourceMonitor, FnAndAnExplicitSessionRestoreOnlyAfterBothLetG
 TEST(PreferredInputSourceMonitor, FnJoinsAndLeavesWhileTheActivationIsPending) {
   InputSourceWorld world;
   world.sources.activateSelectionAfter(world.doubao, 90ms);
-  std::optional<ManagedInputSourceSession> whileFnDown;
   world.later(30, [&] { world.events.changeModifierFlags(kFn); });
-  world.later(50, [&] { whileFnDown = world.monitor->managedInputSourceSession(); });
+  world.later(50, [&] { world.noteSession(); });
   world.later(70, [&] { world.events.changeModifierFlags(0); });
   world.beginExplicit(0);
-  EXPECT_EQ(whileFnDown, world.session(kAbc, {Owner::functionKey, Owner::explicitVoice}, true));
   EXPECT_EQ(world.monitor->managedInputSourceSession(),
             world.session(kAbc, {Owner::explicitVoice}));
   world.endExplicit(200);
@@ -213,6 +227,7 @@ TEST(PreferredInputSourceMonitor, FnJoinsAndLeavesWhileTheActivationIsPending) {
                       line(0, "source_prepare tool=doubao result=selected managed=true"),
                       line(30, "function_key edge=down tool=doubao"),
                       line(30, "session edge=down reason=function_key_down tool=doubao"),
+                      at(50, "session owners=functionKey,explicitVoice pending=true"),
                       line(70, "function_key edge=up tool=doubao"), at(100, "begin true"),
                       line(200, "source_restore result=selected reason=voice_session_end")}));
   EXPECT_FALSE(world.monitor->explicitVoiceSessionActivationPending());
@@ -271,81 +286,81 @@ TEST(PreferredInputSourceMonitor, RestoreAtTheEndOfASession) {
   }
 }
 
-TEST(PreferredInputSourceMonitor, ATargetNotCurrentWithinHalfASecondTimesOut) {
-  InputSourceWorld world;
-  world.sources.activateSelectionAfter(world.doubao, 2s);
-  world.beginExplicit(0);
-  EXPECT_EQ(world.timeline,
-            (Timeline{line(0, "session edge=down reason=voice_session_start tool=doubao"),
-                      line(0, "source_prepare tool=doubao result=selected managed=true"),
-                      line(500, "source_prepare tool=doubao result=activation_timeout"),
-                      line(500, "source_restore result=selected reason=activation_timeout"),
-                      at(500, "begin false")}));
-  EXPECT_FALSE(world.monitor->managedInputSourceSession());
-  EXPECT_FALSE(world.monitor->explicitVoiceSessionActivationPending());
-  world.moveTo(3000);
-  EXPECT_EQ(world.sources.currentIdentifier(), kAbc);
-}
-
-TEST(PreferredInputSourceMonitor, ClearingThePendingFlagCancelsTheWaitAtTheNextSlice) {
-  InputSourceWorld world;
-  world.sources.activateSelectionAfter(world.doubao, 2s);
-  world.later(50, [&] { world.monitor->setExplicitVoiceSessionActivationPending(false); });
-  world.beginExplicit(0);
-  EXPECT_EQ(world.timeline,
-            (Timeline{line(0, "session edge=down reason=voice_session_start tool=doubao"),
-                      line(0, "source_prepare tool=doubao result=selected managed=true"),
-                      line(60, "source_prepare tool=doubao result=activation_cancelled"),
-                      line(60, "source_restore result=selected reason=activation_cancelled"),
-                      at(60, "begin false")}));
-  EXPECT_EQ(world.sources.currentIdentifier(), kAbc);
-}
-
-TEST(PreferredInputSourceMonitor, TheCoordinatorEndingTheSessionDuringTheWait) {
-  InputSourceWorld world;
-  world.sources.activateSelectionAfter(world.doubao, 2s);
-  world.later(50, [&] { world.endExplicit(); });
-  world.beginExplicit(0);
-  EXPECT_EQ(world.timeline,
-            (Timeline{line(0, "session edge=down reason=voice_session_start tool=doubao"),
-                      line(0, "source_prepare tool=doubao result=selected managed=true"),
-                      line(50, "source_restore result=selected reason=voice_session_end"),
-                      line(60, "source_prepare tool=doubao result=activation_cancelled"),
-                      at(60, "begin false")}));
-  EXPECT_FALSE(world.monitor->managedInputSourceSession());
-}
-
-// The session ends while the wait goes on, and the target becomes current anyway: the begin
-// fails without a word.
-TEST(PreferredInputSourceMonitor, ATargetThatArrivesAfterTheSessionEndedIsNoSuccess) {
-  InputSourceWorld world;
-  world.sources.activateSelectionAfter(world.doubao, 2s);
-  world.later(30, [&] {
-    world.monitor->finishManagedInputSourceSession("voice_session_end", std::nullopt);
-  });
-  world.later(50, [&] { world.sources.makeCurrent(world.doubao); });
-  world.beginExplicit(0);
-  EXPECT_EQ(world.timeline,
-            (Timeline{line(0, "session edge=down reason=voice_session_start tool=doubao"),
-                      line(0, "source_prepare tool=doubao result=selected managed=true"),
-                      line(30, "source_restore result=selected reason=voice_session_end"),
-                      at(60, "begin false")}));
-  EXPECT_FALSE(world.monitor->managedInputSourceSession());
-}
-
-TEST(PreferredInputSourceMonitor, ReleasingTheMonitorDuringItsWaitRestoresAndFails) {
-  InputSourceWorld world;
-  world.sources.activateSelectionAfter(world.doubao, 2s);
-  world.later(50, [&] { world.monitor.reset(); });
-  world.moveTo(0);
-  const bool began = world.monitor->beginVoiceSession();
-  world.record(began ? "begin true" : "begin false");
-  EXPECT_EQ(world.timeline,
-            (Timeline{line(0, "session edge=down reason=voice_session_start tool=doubao"),
-                      line(0, "source_prepare tool=doubao result=selected managed=true"),
-                      line(50, "source_restore result=selected reason=monitor_stop"),
-                      at(60, "begin false")}));
-  EXPECT_EQ(world.events.installedMonitorCount(), 0u);
+// An explicit begin for the Doubao input method, which would take 2 s to become current, and
+// what happens on the main queue while the begin waits for it.
+TEST(PreferredInputSourceMonitor, WhatHappensDuringTheActivationWait) {
+  struct Case {
+    const char* name;
+    std::function<void(InputSourceWorld&)> during;
+    Timeline after;
+    std::optional<std::string> currentAfter;
+  };
+  const std::vector<Case> cases = {
+      {"nothing: the target is not current within 0.5 s",
+       [](InputSourceWorld&) {},
+       {line(500, "source_prepare tool=doubao result=activation_timeout"),
+        line(500, "source_restore result=selected reason=activation_timeout"),
+        at(500, "begin false")},
+       kAbc},
+      {"the coordinator clears the pending flag",
+       [](InputSourceWorld& w) {
+         w.later(50, [&w] { w.monitor->setExplicitVoiceSessionActivationPending(false); });
+       },
+       {line(60, "source_prepare tool=doubao result=activation_cancelled"),
+        line(60, "source_restore result=selected reason=activation_cancelled"),
+        at(60, "begin false")},
+       kAbc},
+      {"the coordinator ends the session",
+       [](InputSourceWorld& w) { w.later(50, [&w] { w.endExplicit(); }); },
+       {line(50, "source_restore result=selected reason=voice_session_end"),
+        line(60, "source_prepare tool=doubao result=activation_cancelled"), at(60, "begin false")},
+       kAbc},
+      {"the session ends, then the target becomes current anyway",
+       [](InputSourceWorld& w) {
+         w.later(30, [&w] {
+           w.monitor->finishManagedInputSourceSession("voice_session_end", std::nullopt);
+         });
+         w.later(50, [&w] { w.sources.makeCurrent(w.doubao); });
+       },
+       {line(30, "source_restore result=selected reason=voice_session_end"), at(60, "begin false")},
+       kDoubao},
+      {"the user switches to a third source and presses Fn",
+       [](InputSourceWorld& w) {
+         w.later(30, [&w] { w.sources.makeCurrent(w.pinyin); });
+         w.later(50, [&w] { w.events.changeModifierFlags(kFn); });
+         w.later(70, [&w] { w.noteSession(); });
+       },
+       {line(50, "function_key edge=down tool=doubao"),
+        line(50, "session edge=down reason=function_key_down tool=doubao"),
+        line(50, "session_rejected reason=source_changed"),
+        at(70, "session owners=explicitVoice pending=true"),
+        line(500, "source_prepare tool=doubao result=activation_timeout"),
+        line(500, "source_restore skipped reason=user_changed session_reason=activation_timeout"),
+        at(500, "begin false")},
+       kPinyin},
+      {"the monitor is released",
+       [](InputSourceWorld& w) { w.later(50, [&w] { w.monitor.reset(); }); },
+       {line(50, "source_restore result=selected reason=monitor_stop"), at(60, "begin false")},
+       kAbc},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputSourceWorld world;
+    world.sources.activateSelectionAfter(world.doubao, 2s);
+    c.during(world);
+    world.beginExplicit(0);
+    Timeline expected{line(0, "session edge=down reason=voice_session_start tool=doubao"),
+                      line(0, "source_prepare tool=doubao result=selected managed=true")};
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(world.timeline, expected);
+    if (world.monitor) {
+      EXPECT_FALSE(world.monitor->managedInputSourceSession());
+      EXPECT_FALSE(world.monitor->explicitVoiceSessionActivationPending());
+    }
+    EXPECT_EQ(world.events.installedMonitorCount(), world.monitor ? 1u : 0u);
+    world.moveTo(3000);
+    EXPECT_EQ(world.sources.currentIdentifier(), c.currentAfter);
+  }
 }
 
 TEST(PreferredInputSourceMonitor, RepeatedFnReportsOfOneStateAreIgnored) {
@@ -382,29 +397,6 @@ TEST(PreferredInputSourceMonitor, ANewOwnerForAnotherTargetIsRejected) {
   EXPECT_EQ(world.timeline[world.timeline.size() - 2],
             line(100, "session_rejected reason=target_changed"));
   EXPECT_EQ(world.monitor->managedInputSourceSession(), before);
-}
-
-TEST(PreferredInputSourceMonitor, FnIsRejectedWhenTheUserSwitchedAwayDuringAPendingActivation) {
-  InputSourceWorld world;
-  world.sources.activateSelectionAfter(world.doubao, 2s);
-  std::optional<ManagedInputSourceSession> afterFn;
-  world.later(30, [&] { world.sources.makeCurrent(world.pinyin); });
-  world.later(50, [&] { world.events.changeModifierFlags(kFn); });
-  world.later(70, [&] { afterFn = world.monitor->managedInputSourceSession(); });
-  world.beginExplicit(0);
-  EXPECT_EQ(afterFn, world.session(kAbc, {Owner::explicitVoice}, true));
-  EXPECT_EQ(world.timeline,
-            (Timeline{line(0, "session edge=down reason=voice_session_start tool=doubao"),
-                      line(0, "source_prepare tool=doubao result=selected managed=true"),
-                      line(50, "function_key edge=down tool=doubao"),
-                      line(50, "session edge=down reason=function_key_down tool=doubao"),
-                      line(50, "session_rejected reason=source_changed"),
-                      line(500, "source_prepare tool=doubao result=activation_timeout"),
-                      line(500,
-                           "source_restore skipped reason=user_changed "
-                           "session_reason=activation_timeout"),
-                      at(500, "begin false")}));
-  EXPECT_EQ(world.sources.currentIdentifier(), kPinyin);
 }
 
 TEST(PreferredInputSourceMonitor, FnIsRejectedWhenTheUserSwitchedAwayFromAnActiveSession) {
