@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Kestrune/voice_session/VoiceFnTapSessionController.h"
+#include "Kestrune/voice_session/VoiceInputDestinationWait.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "tests/support/GoldenFile.h"
 #include "tests/support/RawValueTable.h"
@@ -12,11 +14,26 @@ namespace {
 
 TEST(VoiceSessionRawValues, TablesAreSound) {
   lumaro::test::expectSoundRawValueTable<VoiceKeyMode>();
+  lumaro::test::expectSoundRawValueTable<VoiceInputDestinationCancellation>();
+  lumaro::test::expectSoundRawValueTable<VoiceFnTapFailure>();
 }
 
 TEST(VoiceSessionRawValues, MatchTheGoldenFile) {
-  lumaro::test::expectMatchesGoldenFile("tests/Kestrune/voice_session/StoredRawValues.golden",
-                                        lumaro::test::rawValueLines<VoiceKeyMode>("VoiceKeyMode"));
+  lumaro::test::expectMatchesGoldenFile(
+      "tests/Kestrune/voice_session/StoredRawValues.golden",
+      lumaro::test::rawValueLines<VoiceKeyMode>("VoiceKeyMode") +
+          lumaro::test::rawValueLines<VoiceInputDestinationCancellation>(
+              "VoiceInputDestinationCancellation") +
+          lumaro::test::rawValueLines<VoiceFnTapFailure>("VoiceFnTapFailure"));
+}
+
+TEST(VoiceSessionRawValues, TextThatIsNoRawValueMakesNoCancellation) {
+  EXPECT_EQ(lumaro::fromRaw<VoiceInputDestinationCancellation>("timed_out"),
+            VoiceInputDestinationCancellation::timedOut);
+  for (const char* text : {"timedOut", "Timed_out", "cancelled", ""}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(lumaro::fromRaw<VoiceInputDestinationCancellation>(text), std::nullopt);
+  }
 }
 
 }  // namespace
