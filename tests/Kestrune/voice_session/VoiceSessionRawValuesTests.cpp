@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Kestrune/voice_session/VoiceFnTapSessionController.h"
+#include "Kestrune/voice_session/VoiceFnTapSession.h"
 #include "Kestrune/voice_session/VoiceInputDestinationWait.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
+#include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
 #include "tests/support/GoldenFile.h"
 #include "tests/support/RawValueTable.h"
 
@@ -15,6 +16,7 @@ namespace {
 TEST(VoiceSessionRawValues, TablesAreSound) {
   lumaro::test::expectSoundRawValueTable<VoiceKeyMode>();
   lumaro::test::expectSoundRawValueTable<VoiceInputDestinationCancellation>();
+  lumaro::test::expectSoundRawValueTable<VoiceTargetActivityInterruption>();
   lumaro::test::expectSoundRawValueTable<VoiceFnTapFailure>();
 }
 
@@ -24,6 +26,8 @@ TEST(VoiceSessionRawValues, MatchTheGoldenFile) {
       lumaro::test::rawValueLines<VoiceKeyMode>("VoiceKeyMode") +
           lumaro::test::rawValueLines<VoiceInputDestinationCancellation>(
               "VoiceInputDestinationCancellation") +
+          lumaro::test::rawValueLines<VoiceTargetActivityInterruption>(
+              "VoiceTargetActivityInterruption") +
           lumaro::test::rawValueLines<VoiceFnTapFailure>("VoiceFnTapFailure"));
 }
 
