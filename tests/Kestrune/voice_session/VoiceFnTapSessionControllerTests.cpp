@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "tests/support/VirtualTimeline.h"
 
 namespace kestrune {
 namespace {
@@ -28,19 +29,17 @@ Samples batch(std::size_t count, std::int16_t value) {
 }
 
 // A controller on the virtual main queue whose operations write what they are asked to do, with
-// the log lines, into one timeline stamped with milliseconds since the start. The destination,
-// the key posts and the drain answer as each test scripts them.
+// the log lines, into one timeline. The destination, the key posts and the drain answer as each
+// test scripts them.
 class TapSessionFixture : public ::testing::Test {
  protected:
   enum class Destination { immediate, waiting, cancelled };
 
-  TapSessionFixture() { make(); }
-
-  void make() {
+  TapSessionFixture() {
     VoiceFnTapSessionController::Operations operations;
     operations.schedule = mainQueueSchedule(queue);
     operations.destinationReadiness = [this](VoiceFnTapSessionController::WaitCompletion done) {
-      record("destination asked");
+      timeline.record("destination asked");
       switch (destination) {
         case Destination::immediate:
           return VoiceInputDestinationWait::immediate();
@@ -54,43 +53,31 @@ class TapSessionFixture : public ::testing::Test {
       // `superseded`; once answered, cancelling does nothing.
       return VoiceInputDestinationWait::waiting(VoiceFnTapScheduledTask{[this] {
         if (waiter) {
-          record("destination wait cancelled");
+          timeline.record("destination wait cancelled");
           answerDestination(VoiceInputDestinationWaitResult::cancelled(Cancellation::superseded));
         }
       }});
     };
     operations.setFunctionKeyPressed = [this](bool pressed) {
       const bool fails = pressed ? failKeyDown : failKeyUp;
-      record(std::string(pressed ? "key down" : "key up") + (fails ? " failed" : ""));
+      timeline.record(std::string(pressed ? "key down" : "key up") + (fails ? " failed" : ""));
       return !fails;
     };
     operations.enqueueAudio = [this](Samples samples) {
-      record("enqueue " + std::to_string(samples.size()) + " " + std::to_string(samples.front()) +
-             ".." + std::to_string(samples.back()));
+      timeline.record("enqueue " + std::to_string(samples.size()) + " " +
+                      std::to_string(samples.front()) + ".." + std::to_string(samples.back()));
     };
     operations.drainAudio = [this](std::uint64_t operationID, std::function<void()> done) {
-      record("drain " + std::to_string(operationID));
+      timeline.record("drain " + std::to_string(operationID));
       drainAnswers.push_back(std::move(done));
     };
     operations.onFailure = [this](VoiceFnTapFailure failure) {
-      record("failure " + std::string(lumaro::toRaw(failure)));
+      timeline.record("failure " + std::string(lumaro::toRaw(failure)));
     };
-    operations.logger = [this](std::string line) { record(line); };
+    operations.logger = [this](std::string line) { timeline.record(line); };
     controller =
         std::make_unique<VoiceFnTapSessionController>(std::move(operations), queue.clock());
     controller->setEnabled(true);
-  }
-
-  void record(const std::string& what) {
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(queue.clock().uptime() - start)
-            .count();
-    timeline.push_back(std::to_string(elapsed) + " " + what);
-  }
-
-  // Moves the virtual clock to the given milliseconds since the start, running due timers.
-  void at(std::int64_t milliseconds) {
-    queue.advance(start + std::chrono::milliseconds(milliseconds) - queue.clock().uptime());
   }
 
   void answerDestination(const VoiceInputDestinationWaitResult& result) {
@@ -102,21 +89,20 @@ class TapSessionFixture : public ::testing::Test {
   void answerDrain(std::size_t index = 0) { drainAnswers.at(index)(); }
 
   std::function<void()> completion(const std::string& name) {
-    return [this, name] { record("completion " + name); };
+    return [this, name] { timeline.record("completion " + name); };
   }
 
   // One session from the start to the drain request: start at 0, the tool listens at 270, the
   // remote stops at 400.
   void runUntilDraining() {
     ASSERT_TRUE(controller->startVoice());
-    at(400);
+    timeline.at(400);
     ASSERT_TRUE(controller->stopVoice(completion("first")));
     ASSERT_EQ(controller->phase(), Phase{Phase::Draining{1}});
   }
 
   lumaro::VirtualMainQueue queue;
-  lumaro::MonotonicTime start = queue.clock().uptime();
-  Timeline timeline;
+  lumaro::test::VirtualTimeline timeline{queue};
   Destination destination = Destination::immediate;
   VoiceFnTapSessionController::WaitCompletion waiter;
   bool failKeyDown = false;
@@ -128,32 +114,33 @@ class TapSessionFixture : public ::testing::Test {
 TEST_F(TapSessionFixture, ImmediateDestinationTapsAfterTheStartDelayAndDeliversTheNewestPreRoll) {
   ASSERT_TRUE(controller->startVoice());
   for (std::int16_t n = 1; n <= 10; ++n) {  // 100 000 samples while starting
-    at(10 * n);
+    timeline.at(10 * n);
     EXPECT_TRUE(controller->receive(batch(10000, n)));
   }
-  at(300);
+  timeline.at(300);
   EXPECT_TRUE(controller->receive(batch(320, 11)));
-  at(400);
+  timeline.at(400);
   EXPECT_TRUE(controller->stopVoice(completion("stop")));
-  at(600);
+  timeline.at(600);
   answerDrain();
-  at(2000);
-  EXPECT_EQ(timeline, (Timeline{
-                          "0 destination asked",
-                          "150 key down",
-                          "270 key up",
-                          "270 enqueue 80000 3..10",  // the newest 80 000, one batch, in order
-                          "300 enqueue 320 11..11",
-                          "400 " + drainLine(1, "phase=requested result=pending timeout_ms=2000"),
-                          "400 drain 1",
-                          "600 " + drainLine(1, "phase=resolved result=answered elapsed_ms=200"),
-                          "600 key down",
-                          "720 key up",
-                          "720 " + drainLine(1,
-                                             "phase=completed result=session_closed "
-                                             "reason=stop_tap_completed elapsed_ms=320"),
-                          "720 completion stop",
-                      }));
+  timeline.at(2000);
+  EXPECT_EQ(timeline.lines,
+            (Timeline{
+                "0 destination asked",
+                "150 key down",
+                "270 key up",
+                "270 enqueue 80000 3..10",  // the newest 80 000, one batch, in order
+                "300 enqueue 320 11..11",
+                "400 " + drainLine(1, "phase=requested result=pending timeout_ms=2000"),
+                "400 drain 1",
+                "600 " + drainLine(1, "phase=resolved result=answered elapsed_ms=200"),
+                "600 key down",
+                "720 key up",
+                "720 " + drainLine(1,
+                                   "phase=completed result=session_closed "
+                                   "reason=stop_tap_completed elapsed_ms=320"),
+                "720 completion stop",
+            }));
   EXPECT_EQ(controller->phase(), Phase{Phase::Idle{}});
   EXPECT_FALSE(controller->functionKeyIsPressed());
   EXPECT_FALSE(controller->receive(batch(10, 12)));  // idle: the caller delivers
@@ -161,133 +148,137 @@ TEST_F(TapSessionFixture, ImmediateDestinationTapsAfterTheStartDelayAndDeliversT
 
 TEST_F(TapSessionFixture, AStopWhileStartingLetsTheStartTapFinishThenDrainsAndTapsOff) {
   ASSERT_TRUE(controller->startVoice());
-  at(20);
+  timeline.at(20);
   EXPECT_TRUE(controller->receive(batch(160, 1)));
-  at(50);
+  timeline.at(50);
   EXPECT_TRUE(controller->stopVoice());
   EXPECT_TRUE(controller->remoteEnded());
-  at(300);
+  timeline.at(300);
   answerDrain();
-  at(2000);
-  EXPECT_EQ(timeline, (Timeline{
-                          "0 destination asked",
-                          "150 key down",
-                          "270 key up",
-                          "270 enqueue 160 1..1",
-                          "270 " + drainLine(1, "phase=requested result=pending timeout_ms=2000"),
-                          "270 drain 1",
-                          "300 " + drainLine(1, "phase=resolved result=answered elapsed_ms=30"),
-                          "300 key down",
-                          "420 key up",
-                          "420 " + drainLine(1,
-                                             "phase=completed result=session_closed "
-                                             "reason=stop_tap_completed elapsed_ms=150"),
-                      }));
+  timeline.at(2000);
+  EXPECT_EQ(timeline.lines,
+            (Timeline{
+                "0 destination asked",
+                "150 key down",
+                "270 key up",
+                "270 enqueue 160 1..1",
+                "270 " + drainLine(1, "phase=requested result=pending timeout_ms=2000"),
+                "270 drain 1",
+                "300 " + drainLine(1, "phase=resolved result=answered elapsed_ms=30"),
+                "300 key down",
+                "420 key up",
+                "420 " + drainLine(1,
+                                   "phase=completed result=session_closed "
+                                   "reason=stop_tap_completed elapsed_ms=150"),
+            }));
 }
 
 TEST_F(TapSessionFixture, AStartDuringTheDrainIsBufferedAndBegunRightAfterTheStopTap) {
   runUntilDraining();
-  at(500);
+  timeline.at(500);
   EXPECT_TRUE(controller->startVoice());
   EXPECT_TRUE(controller->receive(batch(60000, 1)));
   EXPECT_TRUE(controller->receive(batch(30000, 2)));  // more than fits: the oldest go
   EXPECT_TRUE(controller->stopVoice(completion("second")));
   ASSERT_TRUE(controller->pendingVoice());
   EXPECT_TRUE(controller->pendingVoice()->ended);
-  at(600);
-  timeline.clear();
+  timeline.at(600);
+  timeline.lines.clear();
   answerDrain();
-  at(2000);
+  timeline.at(2000);
   answerDrain(1);
-  at(3000);
-  EXPECT_EQ(timeline, (Timeline{
-                          "600 " + drainLine(1, "phase=resolved result=answered elapsed_ms=200"),
-                          "600 key down",
-                          "720 key up",
-                          "720 " + drainLine(1,
-                                             "phase=completed result=session_closed "
-                                             "reason=stop_tap_completed elapsed_ms=320"),
-                          "720 completion first",
-                          "720 completion second",
-                          // The buffered stream, already ended: the tool listens, takes it and is
-                          // tapped off again.
-                          "720 destination asked",
-                          "870 key down",
-                          "990 key up",
-                          "990 enqueue 80000 1..2",
-                          "990 " + drainLine(2, "phase=requested result=pending timeout_ms=2000"),
-                          "990 drain 2",
-                          "2000 " + drainLine(2, "phase=resolved result=answered elapsed_ms=1010"),
-                          "2000 key down",
-                          "2120 key up",
-                          "2120 " + drainLine(2,
-                                              "phase=completed result=session_closed "
-                                              "reason=stop_tap_completed elapsed_ms=1130"),
-                      }));
+  timeline.at(3000);
+  EXPECT_EQ(timeline.lines,
+            (Timeline{
+                "600 " + drainLine(1, "phase=resolved result=answered elapsed_ms=200"),
+                "600 key down",
+                "720 key up",
+                "720 " + drainLine(1,
+                                   "phase=completed result=session_closed "
+                                   "reason=stop_tap_completed elapsed_ms=320"),
+                "720 completion first",
+                "720 completion second",
+                // The buffered stream, already ended: the tool listens, takes it and is
+                // tapped off again.
+                "720 destination asked",
+                "870 key down",
+                "990 key up",
+                "990 enqueue 80000 1..2",
+                "990 " + drainLine(2, "phase=requested result=pending timeout_ms=2000"),
+                "990 drain 2",
+                "2000 " + drainLine(2, "phase=resolved result=answered elapsed_ms=1010"),
+                "2000 key down",
+                "2120 key up",
+                "2120 " + drainLine(2,
+                                    "phase=completed result=session_closed "
+                                    "reason=stop_tap_completed elapsed_ms=1130"),
+            }));
 }
 
 TEST_F(TapSessionFixture, AStartDuringTheStopTapBeginsAStreamThatGoesOn) {
   runUntilDraining();
-  at(600);
+  timeline.at(600);
   answerDrain();
-  at(650);  // the stop tap's key is down
+  timeline.at(650);  // the stop tap's key is down
   ASSERT_EQ(controller->phase(), Phase{Phase::Stopping{1}});
   EXPECT_TRUE(controller->startVoice());
   EXPECT_TRUE(controller->receive(batch(100, 7)));
-  timeline.clear();
-  at(1000);
+  timeline.lines.clear();
+  timeline.at(1000);
   EXPECT_TRUE(controller->receive(batch(50, 8)));
-  EXPECT_EQ(timeline, (Timeline{
-                          "720 key up",
-                          "720 " + drainLine(1,
-                                             "phase=completed result=session_closed "
-                                             "reason=stop_tap_completed elapsed_ms=320"),
-                          "720 completion first",
-                          "720 destination asked",
-                          "870 key down",
-                          "990 key up",
-                          "990 enqueue 100 7..7",
-                          "1000 enqueue 50 8..8",
-                      }));
+  EXPECT_EQ(timeline.lines, (Timeline{
+                                "720 key up",
+                                "720 " + drainLine(1,
+                                                   "phase=completed result=session_closed "
+                                                   "reason=stop_tap_completed elapsed_ms=320"),
+                                "720 completion first",
+                                "720 destination asked",
+                                "870 key down",
+                                "990 key up",
+                                "990 enqueue 100 7..7",
+                                "1000 enqueue 50 8..8",
+                            }));
   EXPECT_EQ(controller->phase(), Phase{Phase::Active{2}});
 }
 
 TEST_F(TapSessionFixture, ADrainThatNeverAnswersTimesOutAndItsLateAnswerIsStale) {
   runUntilDraining();
-  timeline.clear();
-  at(5000);
+  timeline.lines.clear();
+  timeline.at(5000);
   answerDrain();
-  EXPECT_EQ(timeline, (Timeline{
-                          "2400 " + drainLine(1, "phase=resolved result=timed_out elapsed_ms=2000"),
-                          "2400 key down",
-                          "2520 key up",
-                          "2520 " + drainLine(1,
-                                              "phase=completed result=session_closed "
-                                              "reason=stop_tap_completed elapsed_ms=2120"),
-                          "2520 completion first",
-                          "5000 " + drainLine(1, "phase=ignored result=stale trigger=answered"),
-                      }));
+  EXPECT_EQ(timeline.lines,
+            (Timeline{
+                "2400 " + drainLine(1, "phase=resolved result=timed_out elapsed_ms=2000"),
+                "2400 key down",
+                "2520 key up",
+                "2520 " + drainLine(1,
+                                    "phase=completed result=session_closed "
+                                    "reason=stop_tap_completed elapsed_ms=2120"),
+                "2520 completion first",
+                "5000 " + drainLine(1, "phase=ignored result=stale trigger=answered"),
+            }));
 }
 
 TEST_F(TapSessionFixture, AFailedStopTapFailsTheSessionDisablesAndDropsThePendingVoice) {
   runUntilDraining();
-  at(500);
+  timeline.at(500);
   EXPECT_TRUE(controller->startVoice());
   EXPECT_TRUE(controller->receive(batch(100, 1)));
   failKeyDown = true;
-  timeline.clear();
-  at(600);
+  timeline.lines.clear();
+  timeline.at(600);
   answerDrain();
-  at(3000);
-  EXPECT_EQ(timeline, (Timeline{
-                          "600 " + drainLine(1, "phase=resolved result=answered elapsed_ms=200"),
-                          "600 key down failed",
-                          "600 " + drainLine(1,
-                                             "phase=completed result=failed "
-                                             "reason=stop_tap_failed elapsed_ms=200"),
-                          "600 failure stop_tap_failed",
-                          "600 completion first",
-                      }));
+  timeline.at(3000);
+  EXPECT_EQ(timeline.lines,
+            (Timeline{
+                "600 " + drainLine(1, "phase=resolved result=answered elapsed_ms=200"),
+                "600 key down failed",
+                "600 " + drainLine(1,
+                                   "phase=completed result=failed "
+                                   "reason=stop_tap_failed elapsed_ms=200"),
+                "600 failure stop_tap_failed",
+                "600 completion first",
+            }));
   EXPECT_FALSE(controller->isEnabled());
   EXPECT_FALSE(controller->pendingVoice());
   EXPECT_FALSE(controller->startVoice());
@@ -295,21 +286,21 @@ TEST_F(TapSessionFixture, AFailedStopTapFailsTheSessionDisablesAndDropsThePendin
 
 TEST_F(TapSessionFixture, AStopTapWhoseKeyUpFailsFailsAndTriesTheKeyUpAgain) {
   runUntilDraining();
-  at(600);
+  timeline.at(600);
   answerDrain();
   failKeyUp = true;
-  timeline.clear();
-  at(3000);
-  EXPECT_EQ(timeline, (Timeline{
-                          "720 key up failed",  // the tap's own key up
-                          "720 key up failed",  // the failure releasing the held key
-                          "720 " + drainLine(1,
-                                             "phase=completed result=failed "
-                                             "reason=stop_tap_failed elapsed_ms=320"),
-                          "720 key up failed",  // the reset releasing it once more
-                          "720 failure stop_tap_failed",
-                          "720 completion first",
-                      }));
+  timeline.lines.clear();
+  timeline.at(3000);
+  EXPECT_EQ(timeline.lines, (Timeline{
+                                "720 key up failed",  // the tap's own key up
+                                "720 key up failed",  // the failure releasing the held key
+                                "720 " + drainLine(1,
+                                                   "phase=completed result=failed "
+                                                   "reason=stop_tap_failed elapsed_ms=320"),
+                                "720 key up failed",  // the reset releasing it once more
+                                "720 failure stop_tap_failed",
+                                "720 completion first",
+                            }));
   EXPECT_TRUE(controller->functionKeyIsPressed());
 }
 
@@ -317,9 +308,9 @@ TEST_F(TapSessionFixture, AFailedStartTapDisablesTheController) {
   failKeyDown = true;
   ASSERT_TRUE(controller->startVoice());
   EXPECT_TRUE(controller->receive(batch(100, 1)));
-  at(1000);
-  EXPECT_EQ(timeline, (Timeline{"0 destination asked", "150 key down failed",
-                                "150 failure start_tap_failed"}));
+  timeline.at(1000);
+  EXPECT_EQ(timeline.lines, (Timeline{"0 destination asked", "150 key down failed",
+                                      "150 failure start_tap_failed"}));
   EXPECT_FALSE(controller->isEnabled());
   failKeyDown = false;
   EXPECT_FALSE(controller->startVoice());
@@ -329,10 +320,10 @@ TEST_F(TapSessionFixture, AFailedStartTapDisablesTheController) {
 TEST_F(TapSessionFixture, AWaitedDestinationTapsAtOnceWhenReady) {
   destination = Destination::waiting;
   ASSERT_TRUE(controller->startVoice());
-  at(1000);
+  timeline.at(1000);
   answerDestination(VoiceInputDestinationWaitResult::ready());
-  at(2000);
-  EXPECT_EQ(timeline, (Timeline{"0 destination asked", "1000 key down", "1120 key up"}));
+  timeline.at(2000);
+  EXPECT_EQ(timeline.lines, (Timeline{"0 destination asked", "1000 key down", "1120 key up"}));
   EXPECT_EQ(controller->phase(), Phase{Phase::Active{1}});
 }
 
@@ -340,7 +331,7 @@ TEST_F(TapSessionFixture, ACancelledDestinationSwallowsTheStreamUntilItsStop) {
   destination = Destination::waiting;
   ASSERT_TRUE(controller->startVoice());
   EXPECT_TRUE(controller->receive(batch(100, 1)));
-  at(300);
+  timeline.at(300);
   answerDestination(VoiceInputDestinationWaitResult::cancelled(Cancellation::targetChanged));
   EXPECT_EQ(controller->phase(), Phase{Phase::Idle{}});
   EXPECT_TRUE(controller->suppressAudioUntilRemoteStop());
@@ -348,10 +339,10 @@ TEST_F(TapSessionFixture, ACancelledDestinationSwallowsTheStreamUntilItsStop) {
   EXPECT_TRUE(controller->receive({}));
   // The coordinator ends the (already abandoned) session: its completion waits for the stop.
   controller->terminateCurrentSession(false, true, completion("terminated"));
-  at(500);
+  timeline.at(500);
   EXPECT_FALSE(controller->stopVoice(completion("stop")));
   EXPECT_FALSE(controller->receive(batch(100, 3)));
-  EXPECT_EQ(timeline,
+  EXPECT_EQ(timeline.lines,
             (Timeline{"0 destination asked", "500 completion terminated", "500 completion stop"}));
 }
 
@@ -362,8 +353,8 @@ TEST_F(TapSessionFixture, ADestinationCancelledAtOnceAbandonsTheStartWithoutAKey
   EXPECT_EQ(controller->generation(), 2u);  // the abandoned session's callbacks are stale
   EXPECT_TRUE(controller->receive(batch(100, 1)));
   EXPECT_FALSE(controller->stopVoice(completion("stop")));
-  at(1000);
-  EXPECT_EQ(timeline, (Timeline{"0 destination asked", "0 completion stop"}));
+  timeline.at(1000);
+  EXPECT_EQ(timeline.lines, (Timeline{"0 destination asked", "0 completion stop"}));
 }
 
 TEST_F(TapSessionFixture, StopWhileIdleReturnsFalseAndRunsItsCompletion) {
@@ -375,17 +366,17 @@ TEST_F(TapSessionFixture, StopWhileIdleReturnsFalseAndRunsItsCompletion) {
   EXPECT_FALSE(controller->startVoice());
   EXPECT_FALSE(controller->receive(batch(100, 1)));
   EXPECT_FALSE(controller->receive({}));
-  EXPECT_EQ(timeline, (Timeline{"0 completion idle"}));
+  EXPECT_EQ(timeline.lines, (Timeline{"0 completion idle"}));
 }
 
 TEST_F(TapSessionFixture, TerminatingWhileTheStartKeyIsDownReleasesItAndTapsOnceMore) {
   ASSERT_TRUE(controller->startVoice());
-  at(200);
+  timeline.at(200);
   ASSERT_TRUE(controller->functionKeyIsPressed());
   controller->terminateCurrentSession(false, false, completion("terminated"));
-  at(1000);
-  EXPECT_EQ(timeline, (Timeline{"0 destination asked", "150 key down", "200 key up", "200 key down",
-                                "200 key up", "200 completion terminated"}));
+  timeline.at(1000);
+  EXPECT_EQ(timeline.lines, (Timeline{"0 destination asked", "150 key down", "200 key up",
+                                      "200 key down", "200 key up", "200 completion terminated"}));
   EXPECT_EQ(controller->phase(), Phase{Phase::Idle{}});
   EXPECT_TRUE(controller->isEnabled());
 }
@@ -393,33 +384,33 @@ TEST_F(TapSessionFixture, TerminatingWhileTheStartKeyIsDownReleasesItAndTapsOnce
 TEST_F(TapSessionFixture, TerminatingBeforeTheStartTapPressesNothing) {
   destination = Destination::waiting;
   ASSERT_TRUE(controller->startVoice());
-  at(100);
+  timeline.at(100);
   controller->terminateCurrentSession(false, false, completion("terminated"));
-  at(1000);
+  timeline.at(1000);
   // The wait's late answer to its cancellation belongs to a finished session.
-  EXPECT_EQ(timeline, (Timeline{"0 destination asked", "100 destination wait cancelled",
-                                "100 completion terminated"}));
+  EXPECT_EQ(timeline.lines, (Timeline{"0 destination asked", "100 destination wait cancelled",
+                                      "100 completion terminated"}));
 }
 
 TEST_F(TapSessionFixture, TerminatingWhileActiveDrainsAndTapsOff) {
   ASSERT_TRUE(controller->startVoice());
-  at(400);
+  timeline.at(400);
   controller->terminateCurrentSession(true, false, completion("terminated"));
   EXPECT_EQ(controller->phase(), Phase{Phase::Draining{1}});
   EXPECT_TRUE(controller->remoteEnded());
-  at(500);
+  timeline.at(500);
   answerDrain();
-  at(1000);
-  EXPECT_EQ(timeline.back(), "620 completion terminated");
+  timeline.at(1000);
+  EXPECT_EQ(timeline.lines.back(), "620 completion terminated");
 }
 
 TEST_F(TapSessionFixture, ShutdownWhileActiveTapsOffAtOnceWithoutADrainLine) {
   ASSERT_TRUE(controller->startVoice());
-  at(400);
-  timeline.clear();
+  timeline.at(400);
+  timeline.lines.clear();
   controller->shutdown();
-  at(3000);
-  EXPECT_EQ(timeline, (Timeline{"400 key down", "400 key up"}));
+  timeline.at(3000);
+  EXPECT_EQ(timeline.lines, (Timeline{"400 key down", "400 key up"}));
   EXPECT_FALSE(controller->isEnabled());
   EXPECT_TRUE(controller->isSuspended());
   EXPECT_EQ(controller->phase(), Phase{Phase::Idle{}});
@@ -427,82 +418,84 @@ TEST_F(TapSessionFixture, ShutdownWhileActiveTapsOffAtOnceWithoutADrainLine) {
 
 TEST_F(TapSessionFixture, ShutdownWhileDrainingTapsOffAndLogsTheCancelledDrain) {
   runUntilDraining();
-  at(500);
-  timeline.clear();
+  timeline.at(500);
+  timeline.lines.clear();
   controller->shutdown();
-  at(3000);
+  timeline.at(3000);
   answerDrain();
-  EXPECT_EQ(timeline, (Timeline{
-                          "500 key down",
-                          "500 key up",
-                          "500 " + drainLine(1,
-                                             "phase=completed result=cancelled reason=shutdown "
-                                             "elapsed_ms=100"),
-                          "500 completion first",
-                          "3000 " + drainLine(1, "phase=ignored result=stale trigger=answered"),
-                      }));
+  EXPECT_EQ(timeline.lines,
+            (Timeline{
+                "500 key down",
+                "500 key up",
+                "500 " + drainLine(1,
+                                   "phase=completed result=cancelled reason=shutdown "
+                                   "elapsed_ms=100"),
+                "500 completion first",
+                "3000 " + drainLine(1, "phase=ignored result=stale trigger=answered"),
+            }));
 }
 
 TEST_F(TapSessionFixture, ShutdownDuringTheStopTapOnlyReleasesTheKey) {
   runUntilDraining();
-  at(600);
+  timeline.at(600);
   answerDrain();
-  at(650);
-  timeline.clear();
+  timeline.at(650);
+  timeline.lines.clear();
   controller->shutdown();
-  at(3000);
-  EXPECT_EQ(timeline, (Timeline{
-                          "650 key up",
-                          "650 " + drainLine(1,
-                                             "phase=completed result=cancelled reason=shutdown "
-                                             "elapsed_ms=250"),
-                          "650 completion first",
-                      }));
+  timeline.at(3000);
+  EXPECT_EQ(timeline.lines,
+            (Timeline{
+                "650 key up",
+                "650 " + drainLine(1,
+                                   "phase=completed result=cancelled reason=shutdown "
+                                   "elapsed_ms=250"),
+                "650 completion first",
+            }));
 }
 
 TEST_F(TapSessionFixture, ShutdownWhileStartingTapsOnceMoreOnlyWhenTheStartKeyWasDown) {
   ASSERT_TRUE(controller->startVoice());
-  at(100);  // before the start tap
+  timeline.at(100);  // before the start tap
   controller->shutdown();
-  at(200);
-  EXPECT_EQ(timeline, (Timeline{"0 destination asked"}));
+  timeline.at(200);
+  EXPECT_EQ(timeline.lines, (Timeline{"0 destination asked"}));
 
   controller->setSuspended(false);
   controller->setEnabled(true);
-  timeline.clear();
+  timeline.lines.clear();
   ASSERT_TRUE(controller->startVoice());
-  at(400);  // the start tap's key is down
+  timeline.at(400);  // the start tap's key is down
   controller->shutdown();
-  at(3000);
-  EXPECT_EQ(timeline, (Timeline{"200 destination asked", "350 key down", "400 key up",
-                                "400 key down", "400 key up"}));
+  timeline.at(3000);
+  EXPECT_EQ(timeline.lines, (Timeline{"200 destination asked", "350 key down", "400 key up",
+                                      "400 key down", "400 key up"}));
 }
 
 TEST_F(TapSessionFixture, AFailedExtraTapReportsTheStopTapFailure) {
   ASSERT_TRUE(controller->startVoice());
-  at(400);
+  timeline.at(400);
   failKeyDown = true;
-  timeline.clear();
+  timeline.lines.clear();
   controller->shutdown();
-  EXPECT_EQ(timeline, (Timeline{"400 key down failed", "400 failure stop_tap_failed"}));
+  EXPECT_EQ(timeline.lines, (Timeline{"400 key down failed", "400 failure stop_tap_failed"}));
 }
 
 TEST_F(TapSessionFixture, LateCallbacksAfterTheControllerIsGoneDoNothing) {
   runUntilDraining();
   controller.reset();
-  timeline.clear();
+  timeline.lines.clear();
   answerDrain();
-  at(5000);
-  EXPECT_TRUE(timeline.empty());
+  timeline.at(5000);
+  EXPECT_TRUE(timeline.lines.empty());
 }
 
 TEST_F(TapSessionFixture, DestroyingTheControllerReleasesAHeldKey) {
   ASSERT_TRUE(controller->startVoice());
-  at(200);
-  timeline.clear();
+  timeline.at(200);
+  timeline.lines.clear();
   controller.reset();
-  at(1000);
-  EXPECT_EQ(timeline, (Timeline{"200 key up"}));
+  timeline.at(1000);
+  EXPECT_EQ(timeline.lines, (Timeline{"200 key up"}));
 }
 
 }  // namespace

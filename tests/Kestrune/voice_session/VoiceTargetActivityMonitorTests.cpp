@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "tests/support/VirtualTimeline.h"
 
 namespace kestrune {
 namespace {
@@ -31,23 +32,11 @@ TranscriptCaptureSnapshot helloWorld(Range selection = {6, 5}) {
 }
 
 // A monitor polling a scripted focused field on the virtual main queue; log lines and
-// interruptions go into one timeline stamped with milliseconds since the start.
+// interruptions go into one timeline.
 class TargetMonitorFixture : public ::testing::Test {
  protected:
-  void record(const std::string& what) {
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(queue.clock().uptime() - start)
-            .count();
-    timeline.push_back(std::to_string(elapsed) + " " + what);
-  }
-
-  void at(std::int64_t milliseconds) {
-    queue.advance(start + std::chrono::milliseconds(milliseconds) - queue.clock().uptime());
-  }
-
   lumaro::VirtualMainQueue queue;
-  lumaro::MonotonicTime start = queue.clock().uptime();
-  Timeline timeline;
+  lumaro::test::VirtualTimeline timeline{queue};
   std::optional<TranscriptCaptureSnapshot> field = helloWorld();
   int reads = 0;
   std::unique_ptr<VoiceTargetActivityMonitor> monitor =
@@ -58,9 +47,9 @@ class TargetMonitorFixture : public ::testing::Test {
             return field;
           },
           [this](VoiceTargetActivityInterruption reason) {
-            record("interruption " + std::string(lumaro::toRaw(reason)));
+            timeline.record("interruption " + std::string(lumaro::toRaw(reason)));
           },
-          [this](std::string line) { record(line); });
+          [this](std::string line) { timeline.record(line); });
 };
 
 TEST_F(TargetMonitorFixture, ATargetThatIsMissingOrUnsafeAtTheStartIsNeverWatched) {
@@ -68,7 +57,7 @@ TEST_F(TargetMonitorFixture, ATargetThatIsMissingOrUnsafeAtTheStartIsNeverWatche
   password.isSafeEditableDestination = false;
   for (const auto& initial :
        {std::optional<TranscriptCaptureSnapshot>(), std::optional(password)}) {
-    timeline.clear();
+    timeline.lines.clear();
     reads = 0;
     field = initial;
     monitor->start();
@@ -77,23 +66,23 @@ TEST_F(TargetMonitorFixture, ATargetThatIsMissingOrUnsafeAtTheStartIsNeverWatche
     monitor->stop();  // not running: nothing to log
     EXPECT_FALSE(monitor->isRunning());
     EXPECT_EQ(reads, 1);
-    ASSERT_EQ(timeline.size(), 1u);
+    ASSERT_EQ(timeline.lines.size(), 1u);
     EXPECT_THAT(
-        timeline[0],
+        timeline.lines[0],
         ::testing::EndsWith(" VOICE TARGET MONITOR skipped reason=initial_target_unavailable"));
   }
 }
 
 TEST_F(TargetMonitorFixture, UnreadablePollsDecideNothingAndWatchingGoesOn) {
   monitor->start();
-  at(100);
+  timeline.at(100);
   field = std::nullopt;
-  at(500);  // three polls without a snapshot
+  timeline.at(500);  // three polls without a snapshot
   field = helloWorld();
-  at(1000);
+  timeline.at(1000);
   EXPECT_TRUE(monitor->isRunning());
   EXPECT_EQ(reads, 7);  // the start and a poll every 150 ms
-  EXPECT_EQ(timeline, (Timeline{"0 " + kStarted}));
+  EXPECT_EQ(timeline.lines, (Timeline{"0 " + kStarted}));
 }
 
 TEST_F(TargetMonitorFixture, AnotherTargetInterruptsWithTargetChanged) {
@@ -110,65 +99,67 @@ TEST_F(TargetMonitorFixture, AnotherTargetInterruptsWithTargetChanged) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    timeline.clear();
+    timeline.lines.clear();
     field = helloWorld();
-    start = queue.clock().uptime();
+    timeline.restart();
     monitor->start();
-    at(200);
+    timeline.at(200);
     c.change(*field);
-    at(1000);
-    EXPECT_EQ(timeline, (Timeline{"0 " + kStarted, "300 " + kStopped,
-                                  "300 VOICE TARGET MONITOR interrupted reason=target_changed",
-                                  "300 interruption target_changed"}));
+    timeline.at(1000);
+    EXPECT_EQ(timeline.lines,
+              (Timeline{"0 " + kStarted, "300 " + kStopped,
+                        "300 VOICE TARGET MONITOR interrupted reason=target_changed",
+                        "300 interruption target_changed"}));
     EXPECT_FALSE(monitor->isRunning());
   }
 }
 
 TEST_F(TargetMonitorFixture, DeletingTheSelectedTextInterruptsOnce) {
   monitor->start();
-  at(200);
+  timeline.at(200);
   field->text = "hello ";
   field->selection = {6, 0};
-  at(1000);
-  EXPECT_EQ(timeline, (Timeline{"0 " + kStarted, "300 " + kStopped,
-                                "300 VOICE TARGET MONITOR interrupted reason=selected_text_deleted",
-                                "300 interruption selected_text_deleted"}));
+  timeline.at(1000);
+  EXPECT_EQ(timeline.lines,
+            (Timeline{"0 " + kStarted, "300 " + kStopped,
+                      "300 VOICE TARGET MONITOR interrupted reason=selected_text_deleted",
+                      "300 interruption selected_text_deleted"}));
   EXPECT_EQ(reads, 3);  // the start and two polls; none after the interruption
 }
 
 TEST_F(TargetMonitorFixture, TypingOverTheSelectionIsNoInterruption) {
   monitor->start();
-  at(200);
+  timeline.at(200);
   field->text = "hello x";
   field->selection = {7, 0};
-  at(1000);
-  EXPECT_EQ(timeline, (Timeline{"0 " + kStarted}));
+  timeline.at(1000);
+  EXPECT_EQ(timeline.lines, (Timeline{"0 " + kStarted}));
   EXPECT_TRUE(monitor->isRunning());
 }
 
 TEST_F(TargetMonitorFixture, ADeletionIsJudgedAgainstTheLastAcceptedSnapshot) {
   field->selection = {0, 0};
   monitor->start();
-  at(200);
+  timeline.at(200);
   field->selection = {0, 5};  // the user selects "hello"
-  at(350);
+  timeline.at(350);
   field = std::nullopt;  // then the field is unreadable for a moment
-  at(500);
+  timeline.at(500);
   field = helloWorld({0, 0});
   field->text = " world";
-  at(650);
-  EXPECT_EQ(timeline.back(), "600 interruption selected_text_deleted");
+  timeline.at(650);
+  EXPECT_EQ(timeline.lines.back(), "600 interruption selected_text_deleted");
 }
 
 TEST_F(TargetMonitorFixture, StartReplacesAnEarlierRunAndStopEndsIt) {
   monitor->start();
-  at(100);
+  timeline.at(100);
   monitor->start();
-  at(200);
+  timeline.at(200);
   monitor->stop();
   monitor->stop();
-  at(1000);
-  EXPECT_EQ(timeline,
+  timeline.at(1000);
+  EXPECT_EQ(timeline.lines,
             (Timeline{"0 " + kStarted, "100 " + kStopped, "100 " + kStarted, "200 " + kStopped}));
   EXPECT_EQ(reads, 2);  // the two starts; the stopped runs never polled
 }
@@ -177,8 +168,8 @@ TEST_F(TargetMonitorFixture, APollOfADestroyedMonitorDoesNothing) {
   monitor->start();
   monitor.reset();
   field->focusIdentity = "elsewhere";
-  at(1000);
-  EXPECT_EQ(timeline, (Timeline{"0 " + kStarted}));
+  timeline.at(1000);
+  EXPECT_EQ(timeline.lines, (Timeline{"0 " + kStarted}));
 }
 
 TEST(VoiceTargetActivityMonitor, SelectedTextDeletionNeedsExactlyTheSelectionRemoved) {
