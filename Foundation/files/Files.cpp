@@ -1,13 +1,18 @@
 #include "Foundation/files/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -57,46 +62,144 @@ Expected<void, FileError> writeAll(int fd, std::span<const std::uint8_t> bytes,
         continue;
       return failure("write", pathForErrors);
     }
+    if (n == 0) {
+      return failure("write", pathForErrors, EIO);
+    }
     written += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+TemporaryFile::TemporaryFile(fs::path target, fs::path path, FileDescriptor descriptor)
+    : target_(std::move(target)), path_(std::move(path)), descriptor_(std::move(descriptor)) {}
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      path_(std::move(other.path_)),
+      descriptor_(std::move(other.descriptor_)),
+      committed_(std::exchange(other.committed_, true)) {}
+
+TemporaryFile::~TemporaryFile() {
+  if (!committed_) {
+    ::unlink(path_.c_str());
+  }
+}
+
+Expected<TemporaryFile, FileError> TemporaryFile::create(const fs::path& path, mode_t mode) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  fs::path temporary = folder / temporaryName(path);
+  FileDescriptor fd(
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+  if (!fd.isValid()) {
+    return failure("open", temporary);
+  }
+  // From here on the destructor removes the file on every failure.
+  TemporaryFile file(path, std::move(temporary), std::move(fd));
+  // Nobody else can hold it yet: a sweep removes only files older than a minute.
+  if (::flock(file.descriptor(), LOCK_EX | LOCK_NB) != 0) {
+    return failure("flock", file.path());
+  }
+  if (::fchmod(file.descriptor(), mode) != 0) {
+    return failure("fchmod", file.path());
+  }
+  return file;
+}
+
+Expected<void, FileError> TemporaryFile::commit(Existing existing) {
+  if (::fsync(descriptor()) != 0) {
+    return failure("fsync", path_);
+  }
+  const unsigned flags = existing == Existing::keep ? RENAME_NOREPLACE : 0;
+  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), flags) != 0) {
+    return failure("rename", target_);
+  }
+  committed_ = true;
+  descriptor_.reset();
+  const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.isValid()) {
+    ::fsync(dir.get());
   }
   return {};
 }
 
 Expected<void, FileError> writeFileAtomically(const fs::path& path,
                                               std::span<const std::uint8_t> contents, mode_t mode) {
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  const fs::path temporary = folder / temporaryName(path);
-  FileDescriptor fd(
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
-  if (!fd.isValid()) {
-    return failure("open", temporary);
+  auto file = TemporaryFile::create(path, mode);
+  if (!file) {
+    return Unexpected<FileError>(file.error());
   }
-  auto cleanUp = [&] { ::unlink(temporary.c_str()); };
-  if (::fchmod(fd.get(), mode) != 0) {
-    auto error = failure("fchmod", temporary);
-    cleanUp();
-    return error;
-  }
-  if (auto written = writeAll(fd.get(), contents, temporary.string()); !written) {
-    cleanUp();
+  if (auto written = writeAll(file->descriptor(), contents, file->path().string()); !written) {
     return written;
   }
-  if (::fsync(fd.get()) != 0) {
-    auto error = failure("fsync", temporary);
-    cleanUp();
-    return error;
+  return file->commit(TemporaryFile::Existing::replace);
+}
+
+// ".<name>.tmp-<pid>-<n>-<random>", each number in decimal.
+bool isTemporaryFileName(std::string_view name) {
+  const auto marker = name.rfind(".tmp-");
+  if (!name.starts_with('.') || marker == std::string_view::npos || marker < 2) {
+    return false;
   }
-  fd.reset();
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    auto error = failure("rename", path);
-    cleanUp();
-    return error;
+  std::string_view numbers = name.substr(marker + 5);
+  for (int field = 0; field < 3; ++field) {
+    std::size_t digits = 0;
+    while (digits < numbers.size() && numbers[digits] >= '0' && numbers[digits] <= '9') {
+      ++digits;
+    }
+    if (digits == 0) {
+      return false;
+    }
+    numbers.remove_prefix(digits);
+    if (field < 2) {
+      if (!numbers.starts_with('-')) {
+        return false;
+      }
+      numbers.remove_prefix(1);
+    }
   }
-  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.isValid()) {
-    ::fsync(dir.get());
+  return numbers.empty();
+}
+
+namespace {
+
+// Removes one temporary file if it is a regular file, old enough, and no writer holds its lock;
+// the name must still lead to the file that was inspected.
+bool removeIfStale(const fs::path& path, Date cutoff) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  struct stat opened {};
+  if (!fd.isValid() || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    return false;
   }
-  return {};
+  const Date changed = Date::fromUnixSeconds(static_cast<double>(opened.st_mtim.tv_sec) +
+                                             static_cast<double>(opened.st_mtim.tv_nsec) / 1e9);
+  if (!(changed < cutoff) || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    return false;
+  }
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
+      named.st_ino != opened.st_ino) {
+    return false;
+  }
+  return ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace
+
+std::size_t removeStaleTemporaryFiles(const fs::path& folder) {
+  std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), &::closedir);
+  if (!directory) {
+    return 0;
+  }
+  // File times are wall time, so this compares them with the system's wall clock.
+  const Date cutoff = SystemClock().now().addingSeconds(-toSeconds(kStaleTemporaryFileAge));
+  std::size_t removed = 0;
+  while (const dirent* item = ::readdir(directory.get())) {
+    if (isTemporaryFileName(item->d_name) && removeIfStale(folder / item->d_name, cutoff)) {
+      ++removed;
+    }
+  }
+  return removed;
 }
 
 Expected<Bytes, FileError> readFile(const fs::path& path) {

@@ -1,17 +1,20 @@
 #pragma once
 
 // File helpers: atomic writes (temporary file with the final mode, write, flush, rename, sync
-// the folder) so a crash never leaves half a file; opening without following links; and the
-// writer interface that stores take, so tests can inject a failing one.
+// the folder) so a crash never leaves half a file; the sweep of the temporary files that killed
+// writers left; opening without following links; and the writer interface that stores take, so
+// tests can inject a failing one.
 
 #include <sys/types.h>
 
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "Foundation/Bytes.h"
 #include "Foundation/Expected.h"
+#include "Foundation/Time.h"
 
 namespace lumaro {
 
@@ -64,9 +67,55 @@ class FileDescriptor {
 Expected<FileDescriptor, FileError> openNoFollow(const std::filesystem::path& path, int flags,
                                                  mode_t mode = 0600);
 
-// Writes every byte, retrying short writes and interruptions.
+// Writes every byte, retrying short writes and interruptions; a write that makes no progress
+// fails with EIO.
 Expected<void, FileError> writeAll(int fd, std::span<const std::uint8_t> bytes,
                                    const std::string& pathForErrors = {});
+
+// The temporary file of an atomic write: ".<name>.tmp-<pid>-<n>-<random>" beside the file it
+// becomes, made with the final mode and held under an exclusive flock from its creation until
+// it is renamed into place or removed, so a sweep tells a live writer's file from one that a
+// killed writer left. Removed on destruction unless committed. One thread at a time.
+class TemporaryFile {
+ public:
+  // Creates and locks the temporary file for `path`, whose folder must exist.
+  static Expected<TemporaryFile, FileError> create(const std::filesystem::path& path, mode_t mode);
+  TemporaryFile(TemporaryFile&& other) noexcept;
+  TemporaryFile& operator=(TemporaryFile&&) = delete;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile();
+
+  int descriptor() const { return descriptor_.get(); }
+  const std::filesystem::path& path() const { return path_; }
+
+  enum class Existing { replace, keep };
+  // Flushes the file to disk and renames it to its final name, still locked; then syncs the
+  // folder. With `Existing::keep` an entry already at the final name stays and the commit fails
+  // with EEXIST.
+  Expected<void, FileError> commit(Existing existing);
+
+ private:
+  TemporaryFile(std::filesystem::path target, std::filesystem::path path,
+                FileDescriptor descriptor);
+
+  std::filesystem::path target_;
+  std::filesystem::path path_;
+  FileDescriptor descriptor_;
+  bool committed_ = false;
+};
+
+// Whether a folder entry's name is one that TemporaryFile gives.
+bool isTemporaryFileName(std::string_view name);
+
+// Temporary files younger than this may belong to a writer that has not locked its file yet.
+inline constexpr Duration kStaleTemporaryFileAge = fromSeconds(60);
+
+// Removes the temporary files in `folder` that no writer holds and that were last changed more
+// than kStaleTemporaryFileAge before now (the file system's wall time). A store calls it once
+// when it first opens its folder in a process; process ids in the names prove nothing, since
+// they are reused. Best effort: entries it cannot inspect stay. Returns how many it removed.
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder);
 
 // The stores' way to put a file on disk; tests inject one that fails.
 class FileWriter {

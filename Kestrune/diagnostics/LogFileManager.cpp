@@ -28,26 +28,6 @@ lumaro::Date dateOf(const struct timespec& time) {
                                        static_cast<double>(time.tv_nsec) / 1e9);
 }
 
-// Writes every byte; a write that makes no progress fails with EIO.
-Expected<void, FileError> writeEverything(int fd, std::span<const std::uint8_t> bytes,
-                                          const fs::path& path) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return failure("write", path);
-    }
-    if (n == 0) {
-      return failure("write", path, EIO);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
 }  // namespace
 
 Expected<void, FileError> LogFileManager::createDirectory(const fs::path& folder, mode_t mode) {
@@ -64,11 +44,16 @@ Expected<void, FileError> LogFileManager::setPermissions(const fs::path& path, m
 Expected<void, FileError> LogFileManager::createNewFile(const fs::path& path,
                                                         std::span<const std::uint8_t> contents,
                                                         mode_t mode) {
-  auto fd = lumaro::openNoFollow(path, O_WRONLY | O_CREAT | O_EXCL, mode);
-  if (!fd) {
-    return Unexpected<FileError>(fd.error());
+  // A process killed before the last byte leaves only a temporary file, never a file under
+  // this name that readers would refuse.
+  auto file = lumaro::TemporaryFile::create(path, mode);
+  if (!file) {
+    return Unexpected<FileError>(file.error());
   }
-  return writeEverything(fd->get(), contents, path);
+  if (auto written = writeContents(file->descriptor(), contents, file->path()); !written) {
+    return written;
+  }
+  return file->commit(lumaro::TemporaryFile::Existing::keep);
 }
 
 Expected<void, FileError> LogFileManager::append(const fs::path& path,
@@ -77,7 +62,33 @@ Expected<void, FileError> LogFileManager::append(const fs::path& path,
   if (!fd) {
     return Unexpected<FileError>(fd.error());
   }
-  return writeEverything(fd->get(), bytes, path);
+  return writeContents(fd->get(), bytes, path);
+}
+
+Expected<void, FileError> LogFileManager::writeContents(int descriptor,
+                                                        std::span<const std::uint8_t> bytes,
+                                                        const fs::path& path) {
+  return lumaro::writeAll(descriptor, bytes, path.string());
+}
+
+std::optional<std::uint8_t> LogFileManager::lastByte(const fs::path& path) {
+  auto fd = lumaro::openNoFollow(path, O_RDONLY);
+  struct stat info {};
+  if (!fd || ::fstat(fd->get(), &info) != 0 || info.st_size <= 0) {
+    return std::nullopt;
+  }
+  std::uint8_t byte = 0;
+  if (::pread(fd->get(), &byte, 1, info.st_size - 1) != 1) {
+    return std::nullopt;
+  }
+  return byte;
+}
+
+Expected<void, FileError> LogFileManager::removeItem(const fs::path& path) {
+  if (::unlink(path.c_str()) != 0) {
+    return failure("unlink", path);
+  }
+  return {};
 }
 
 std::optional<std::uint64_t> LogFileManager::fileSize(const fs::path& path) {

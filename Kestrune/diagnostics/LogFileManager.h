@@ -37,14 +37,23 @@ class LogFileManager {
       const std::filesystem::path& folder, mode_t mode);
   virtual lumaro::Expected<void, lumaro::FileError> setPermissions(
       const std::filesystem::path& path, mode_t mode);
-  // Writes a new file with the given contents; an existing entry at `path` is left alone and
-  // the call fails with EEXIST.
+  // Writes a new file with the given contents. It appears under its name only whole: the
+  // contents go to a temporary file beside it (named and locked as atomic writes do), which is
+  // then renamed without replacing; an existing entry at `path` is left alone and the call
+  // fails with EEXIST.
   virtual lumaro::Expected<void, lumaro::FileError> createNewFile(
       const std::filesystem::path& path, std::span<const std::uint8_t> contents, mode_t mode);
   // Appends every byte to the file, creating it with mode 0600 when missing. Bytes written
   // before a failure stay in the file.
   virtual lumaro::Expected<void, lumaro::FileError> append(const std::filesystem::path& path,
                                                            std::span<const std::uint8_t> bytes);
+  // Writes every byte to an open file (lumaro::writeAll): the one step through which the two
+  // calls above put bytes into a file.
+  virtual lumaro::Expected<void, lumaro::FileError> writeContents(
+      int descriptor, std::span<const std::uint8_t> bytes, const std::filesystem::path& path);
+  // The file's last byte; nothing when it is empty or cannot be read.
+  virtual std::optional<std::uint8_t> lastByte(const std::filesystem::path& path);
+  virtual lumaro::Expected<void, lumaro::FileError> removeItem(const std::filesystem::path& path);
   // The file's size; nothing when it cannot be read.
   virtual std::optional<std::uint64_t> fileSize(const std::filesystem::path& path);
   // The names of every entry of the folder, hidden ones included, in the system's order.

@@ -1,5 +1,6 @@
 // The retention pass of the log segments: retires segments by age, then by byte budget and by
-// count, oldest first, never the active one and never one another process still holds.
+// count, oldest first, never the active one and never one another process still holds; and the
+// start-up's removal of segments that hold no record.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -76,6 +77,32 @@ bool LogSegmentFiles::isSegmentName(std::string_view name) {
     return false;
   }
   return name == ".ktlog";
+}
+
+// A segment shorter than its header holds no record: a process was killed while making it
+// (segments that appear only whole leave none, but older writers could). Such files go at
+// start-up, before retention and outside its counts; a file that another process holds, or
+// that cannot be removed, stays for retention.
+void LogSegmentFiles::removeHeaderlessSegments() {
+  auto names = files_.contentsOfDirectory(folder_);
+  if (!names) {
+    return;  // the retention pass that follows reports the listing
+  }
+  for (const auto& name : *names) {
+    if (!isSegmentName(name)) {
+      continue;
+    }
+    const fs::path url = folder_ / name;
+    auto attributes = files_.attributesOfItem(url);
+    if (!attributes || !attributes->isRegularFile || attributes->isSymbolicLink ||
+        attributes->size.value_or(0) >=
+            static_cast<std::int64_t>(DiagnosticLogEnvelope::headerSize)) {
+      continue;
+    }
+    if (auto held = openLocked(url, O_RDONLY, LOCK_EX | LOCK_NB)) {
+      (void)files_.removeItem(url);
+    }
+  }
 }
 
 void LogSegmentFiles::applyRetention() {

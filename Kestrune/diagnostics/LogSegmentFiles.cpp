@@ -91,11 +91,13 @@ void LogSegmentFiles::startUp() {
     report("session_file_create_failed " + LogError::from(folder.error()).fields());
     return;
   }
+  lumaro::removeStaleTemporaryFiles(folder_);
   if (!publicKey_()) {
     startPlaintext(missingKeyReason, {});
     return;
   }
   auto first = withExclusiveLogLock([this]() -> Result<void> {
+    removeHeaderlessSegments();
     auto created = createSegment();
     if (created) {
       applyRetention();
@@ -260,8 +262,13 @@ Expected<void, LogError> LogSegmentFiles::preparePlaintextLog() {
 }
 
 void LogSegmentFiles::appendPlaintextRecord(std::string_view message, lumaro::Date date) {
-  const std::string line = logtext::recordLine(date, metadata_, nextSequence_, message);
+  std::string line = logtext::recordLine(date, metadata_, nextSequence_, message);
   auto appended = withExclusiveLogLock([&]() -> Expected<void, LogError> {
+    // A writer killed inside a write (or a failed append) leaves a line without its end; the
+    // record starts on a line of its own rather than glued to that fragment.
+    if (auto last = files_.lastByte(plaintextLogURL_); last && *last != '\n') {
+      line.insert(line.begin(), '\n');
+    }
     if (auto written = files_.append(plaintextLogURL_, bytesView(line)); !written) {
       return Unexpected<LogError>(LogError::from(written.error()));
     }

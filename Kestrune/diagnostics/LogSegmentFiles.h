@@ -6,8 +6,10 @@
 // retired by age, byte budget and count, never while a live process writes them. Without a key
 // the same record lines go to the plain-text "runtime.log". A lock file serialises the file
 // work of every process logging into the folder; lost records are counted and announced once
-// writing works again. Confined to the logger's queue (the start-up runs in the logger's
-// constructor, before any work is queued).
+// writing works again. A process killed at any moment leaves every file readable: a segment
+// appears only with its whole header, a segment's cut final record is the readers' accepted
+// tail, and a plain-text fragment is ended before the next record. Confined to the logger's queue
+// (the start-up runs in the logger's constructor, before any work is queued).
 
 #include <cstdint>
 #include <filesystem>
@@ -92,6 +94,7 @@ class LogSegmentFiles final {
   Result<lumaro::Bytes> sealedRecord(std::string_view message, lumaro::Date date);
   void applyRetention();
   lumaro::Expected<void, LogError> retireOldSegments();
+  void removeHeaderlessSegments();
   lumaro::Expected<void, LogError> preparePlaintextLog();
   void appendPlaintextRecord(std::string_view message, lumaro::Date date);
   void startPlaintext(std::string_view reason, std::string_view fields);

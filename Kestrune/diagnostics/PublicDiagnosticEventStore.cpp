@@ -46,6 +46,7 @@ PublicDiagnosticEventStore::PublicDiagnosticEventStore(fs::path fileURL, int cap
       ttl_(ttl),
       now_(now ? std::move(now) : [] { return lumaro::SystemClock().now(); }),
       writer_(writer ? std::move(writer) : std::make_unique<lumaro::AtomicFileWriter>()) {
+  lumaro::removeStaleTemporaryFiles(fileURL_.parent_path());
   if (auto contents = lumaro::readFile(fileURL_)) {
     const std::string_view text(reinterpret_cast<const char*>(contents->data()), contents->size());
     if (auto stored = lumaro::json::decode<std::vector<Record>>(text)) {

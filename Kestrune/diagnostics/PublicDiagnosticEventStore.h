@@ -29,7 +29,8 @@ class PublicDiagnosticEventStore final {
   static std::filesystem::path fileURL(const std::filesystem::path& applicationSupportFolder);
 
   // Loads the file; a missing or damaged one gives an empty store and is left in place until
-  // the next successful append replaces it. Nothing is written here. `now` defaults to the
+  // the next successful append replaces it. Nothing is written here but the sweep of the
+  // temporary files that killed writers left in the store's folder. `now` defaults to the
   // system clock, `writer` to atomic writes.
   PublicDiagnosticEventStore(std::filesystem::path fileURL, int capacity = defaultCapacity,
                              double ttl = defaultTTL, std::function<lumaro::Date()> now = {},

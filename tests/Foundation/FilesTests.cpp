@@ -1,11 +1,18 @@
 #include "Foundation/files/Files.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/FileHelpers.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace lumaro {
@@ -39,6 +46,107 @@ TEST(AtomicWrite, MissingFolderIsAnErrorWithItsStep) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().operation, "open");
   EXPECT_EQ(result.error().code, ENOENT);
+}
+
+using test::namesIn;
+
+// Sets a file's modification time `seconds` into the past, as a killed writer's file ages.
+void age(const std::filesystem::path& path, double seconds) {
+  test::setModificationDate(path, SystemClock().now().addingSeconds(-seconds));
+}
+
+bool lockedElsewhere(const std::filesystem::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return fd.isValid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0;
+}
+
+TEST(TemporaryFile, IsLockedWhileWrittenAndRemovedUnlessCommitted) {
+  test::TemporaryFolder folder;
+  std::filesystem::path left;
+  {
+    auto file = TemporaryFile::create(folder / "store.json", 0640);
+    ASSERT_TRUE(file);
+    left = file->path();
+    EXPECT_TRUE(isTemporaryFileName(left.filename().string())) << left;
+    EXPECT_TRUE(left.filename().string().starts_with(".store.json.tmp-")) << left;
+    EXPECT_EQ(modeOf(left), 0640u);
+    EXPECT_TRUE(lockedElsewhere(left));
+  }
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_TRUE(namesIn(folder.path()).empty());
+}
+
+TEST(TemporaryFile, CommitKeepingAnExistingFileFailsAndLeavesBoth) {
+  test::TemporaryFolder folder;
+  ASSERT_TRUE(writeFileAtomically(folder / "segment", bytesOf("first")));
+  {
+    auto file = TemporaryFile::create(folder / "segment", 0600);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(writeAll(file->descriptor(), bytesOf("second")));
+    auto committed = file->commit(TemporaryFile::Existing::keep);
+    ASSERT_FALSE(committed);
+    EXPECT_EQ(committed.error().code, EEXIST);
+  }
+  EXPECT_EQ(*readFile(folder / "segment"), bytesOf("first"));
+  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"segment"});
+
+  auto file = TemporaryFile::create(folder / "fresh", 0600);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(writeAll(file->descriptor(), bytesOf("whole")));
+  ASSERT_TRUE(file->commit(TemporaryFile::Existing::keep));
+  EXPECT_EQ(*readFile(folder / "fresh"), bytesOf("whole"));
+}
+
+TEST(TemporaryFile, NamesAreRecognisedExactly) {
+  const std::pair<const char*, bool> cases[] = {
+      {".store.json.tmp-4242-0-3735928559", true},
+      {".a.tmp-1-2-3", true},
+      {".x.tmp-1-2-3.tmp-4-5-6", true},
+      {"store.json.tmp-4242-0-1", false},    // not hidden
+      {"..tmp-1-2-3", false},                // no file name
+      {".store.json.tmp-4242-0", false},     // two numbers
+      {".store.json.tmp-4242-0-1-", false},  // trailing dash
+      {".store.json.tmp-42a2-0-1", false},
+      {".store.json.tmp--0-1", false},
+      {".store.json", false},
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(isTemporaryFileName(name), expected) << name;
+  }
+}
+
+// Only what a killed writer left goes: an unheld temporary file older than a minute. A live
+// writer's file (locked), a young one (its writer may not have locked it yet), other names,
+// folders and links stay.
+TEST(TemporaryFileSweep, RemovesOnlyUnheldTemporaryFilesOlderThanAMinute) {
+  test::TemporaryFolder folder;
+  auto write = [&](const std::string& name, double ageSeconds) {
+    std::ofstream(folder / name) << "left";
+    age(folder / name, ageSeconds);
+  };
+  write(".store.json.tmp-999999-0-1", 120);  // a killed writer's
+  write(".store.json.tmp-999999-1-2", 61);   // just past a minute
+  write(".store.json.tmp-999999-2-3", 30);   // young
+  write("store.json.tmp-999999-0-1", 120);   // not of that naming
+  write("store.json", 120);
+  std::filesystem::create_directory(folder / ".dir.tmp-1-2-3");
+  age(folder / ".dir.tmp-1-2-3", 120);
+  std::filesystem::create_symlink(folder / "store.json", folder / ".link.tmp-1-2-3");
+  age(folder / ".link.tmp-1-2-3", 120);
+  auto live = TemporaryFile::create(folder / "store.json", 0600);
+  ASSERT_TRUE(live);
+  age(live->path(), 120);
+
+  EXPECT_EQ(removeStaleTemporaryFiles(folder.path()), 2u);
+  std::vector<std::string> expected{".dir.tmp-1-2-3",
+                                    ".link.tmp-1-2-3",
+                                    live->path().filename().string(),
+                                    ".store.json.tmp-999999-2-3",
+                                    "store.json",
+                                    "store.json.tmp-999999-0-1"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesIn(folder.path()), expected);
+  EXPECT_EQ(removeStaleTemporaryFiles(folder / "absent"), 0u);
 }
 
 TEST(OpenNoFollow, RefusesASymbolicLink) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "Platform/defaults/PropertyListXml.h"
 
@@ -51,6 +52,9 @@ Expected<PreferencesFolder::Lock, DefaultsError> PreferencesFolder::lock(std::st
     if (errno != EINTR) {
       return unexpected(errorOf(DefaultsErrorKind::lockFailed, domain, "flock", folder_, errno));
     }
+  }
+  if (!std::exchange(swept_, true)) {
+    removeStaleTemporaryFiles(folder_);
   }
   return Lock(std::move(descriptor));
 }

@@ -3,8 +3,9 @@
 // The folder of domain files "<domain>.plist" (XML property lists) and its exclusive lock,
 // which every process takes around reading, merging and replacing a domain file. Writes go
 // through the injected FileWriter (atomic replacement); an unparsable file is moved aside to
-// "<domain>.plist.corrupt" (or ".corrupt-2", ...), never overwritten. Any thread, but one
-// object is used by one thread at a time.
+// "<domain>.plist.corrupt" (or ".corrupt-2", ...), never overwritten. The first lock taken
+// also sweeps the temporary files that killed writers left. Any thread, but one object is used
+// by one thread at a time.
 
 #include <filesystem>
 #include <optional>
@@ -53,6 +54,7 @@ class PreferencesFolder {
 
   std::filesystem::path folder_;
   FileWriter& writer_;
+  bool swept_ = false;
 };
 
 }  // namespace lumaro::platform

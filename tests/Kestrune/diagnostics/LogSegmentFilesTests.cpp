@@ -1,11 +1,14 @@
 // The encrypted segments on disk: headers and sequence numbers, rotation into part files,
 // records that are too large, failed appends with their gap line, a key that goes away, a key
-// that cannot be used, and retention by count, age and budget.
+// that cannot be used, retention by count, age and budget, and what a write cut short leaves:
+// no segment without its header, no plain-text record glued to a fragment.
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fstream>
+#include <optional>
+#include <utility>
 
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/diagnostics/DiagnosticLogPublicKeyConfiguration.h"
@@ -30,6 +33,21 @@ class FlakyFileManager final : public LogFileManager {
   bool failFolder = false;
   // Another process of the application makes the plain-text file just before this one does.
   bool plaintextMadeMeanwhile = false;
+  // The next write of file contents stops with EIO after this many bytes.
+  std::optional<std::size_t> cutNextWriteAfter;
+
+  Expected<void, FileError> writeContents(int descriptor, std::span<const std::uint8_t> bytes,
+                                          const fs::path& path) override {
+    if (!cutNextWriteAfter) {
+      return LogFileManager::writeContents(descriptor, bytes, path);
+    }
+    const std::size_t kept = std::exchange(cutNextWriteAfter, std::nullopt).value();
+    if (auto written = LogFileManager::writeContents(descriptor, bytes.first(kept), path);
+        !written) {
+      return written;
+    }
+    return lumaro::Unexpected<FileError>(FileError{"write", EIO, path.string()});
+  }
 
   Expected<void, FileError> createNewFile(const fs::path& path,
                                           std::span<const std::uint8_t> contents,
@@ -315,6 +333,66 @@ TEST_F(LogSegmentFilesTests, anUnusableKeyFallsBackToPlainTextWithItsOwnReason) 
     EXPECT_EQ(messagesOf(readLines(root.path() / "runtime.log")),
               (Lines{"LOGGING mode=plaintext reason=" + c.report, "APP START"}));
   }
+}
+
+TEST_F(LogSegmentFilesTests, aSegmentWhoseHeaderWriteFailsNeverAppearsUnderItsName) {
+  auto files = std::make_shared<FlakyFileManager>();
+  files->cutNextWriteAfter = 40;
+  auto configuration = this->configuration();
+  configuration.fileManager = files;
+  AppLogger logger(std::move(configuration));
+  EXPECT_EQ(reports(), Lines{"session_file_create_failed error_domain=NSPOSIXErrorDomain "
+                             "error_code=5"});
+  EXPECT_EQ(namesIn(logFolder()), Lines{".lumaro-diagnostic-log.lock"});
+}
+
+// Segments that a process killed while making them left (before segments appeared only whole)
+// hold no record: the start-up removes them before retention, which neither retires nor
+// counts them. Whole segments are left to retention.
+TEST_F(LogSegmentFilesTests, segmentsShorterThanTheirHeaderAreRemovedAtStartOutsideRetention) {
+  fs::create_directories(logFolder());
+  makeSegment(oldSegment(1), startDate.addingSeconds(-60), 0);
+  makeSegment(oldSegment(2), startDate.addingSeconds(-60), 117);
+  makeSegment(oldSegment(3), startDate.addingSeconds(-8 * 86400.0), 0);
+  makeSegment(oldSegment(4), startDate.addingSeconds(-60), 118);
+  makeSegment(oldSegment(5), startDate.addingSeconds(-8 * 86400.0), 200);
+  auto logger = makeLogger();
+  logger->write("APP START");
+  logger->flush();
+  EXPECT_EQ(retired_, std::vector<fs::path>{logFolder() / oldSegment(5)});
+  EXPECT_EQ(reports(), Lines{"encrypted_log_retention retired_count=1 retired_bytes=200 "
+                             "blocked_count=0"});
+  EXPECT_EQ(namesIn(logFolder()),
+            (Lines{".lumaro-diagnostic-log.lock", oldSegment(4), std::string(firstSegmentName)}));
+}
+
+// A plain-text line cut short (by a writer killed inside its write, or by a failed append)
+// stays a fragment on its own line: the next record starts on a fresh one.
+TEST_F(LogSegmentFilesTests, aPlainTextRecordNeverContinuesALineLeftWithoutItsEnd) {
+  fs::create_directories(logFolder());
+  const std::string earlier =
+      "2026-05-09T06:13:19.000Z pid=41 ver=1.4.0 build=140 seq=0 APP START\n";
+  const std::string fragment = "2026-05-09T06:13:19.500Z pid=41 ver=1.";
+  std::ofstream(plaintextLog()) << earlier << fragment;
+  auto files = std::make_shared<FlakyFileManager>();
+  auto configuration = this->configuration(/*withKey=*/false);
+  configuration.fileManager = files;
+  AppLogger logger(std::move(configuration));
+  files->cutNextWriteAfter = 20;
+  logger.write("CUT SHORT");
+  logger.write("APP READY");
+  logger.flush();
+  EXPECT_EQ(reports(),
+            (Lines{"encryption_public_key_missing",
+                   "plaintext_log_write_failed error_domain=NSPOSIXErrorDomain error_code=5"}));
+  const auto lines = readLines(plaintextLog());
+  ASSERT_EQ(lines.size(), 5u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], earlier);
+  EXPECT_EQ(lines[1], fragment + "\n");
+  EXPECT_EQ(messageOf(lines[2]), "LOGGING mode=plaintext reason=encryption_public_key_missing");
+  EXPECT_EQ(lines[3], "2026-05-09T06:13:20.\n");
+  EXPECT_EQ(messageOf(lines[4]), "APP READY");
+  EXPECT_EQ(sequenceOf(lines[4]), 1);
 }
 
 TEST_F(LogSegmentFilesTests, retentionRetiresTheOldestSegmentBeyondSixteen) {

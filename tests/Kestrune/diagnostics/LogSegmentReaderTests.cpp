@@ -1,7 +1,9 @@
 // Seals a segment here and reads it back with the reference reader, tools/read_log_segment.py,
 // which implements the format independently over Python's `cryptography` package: it derives
-// the wrapping key, opens the file key and every record with its sequence number, and refuses
-// records that were swapped, cut short or read with the wrong private key.
+// the wrapping key, opens the file key and every record with its sequence number, refuses
+// records that were swapped, damaged or read with the wrong private key (status 1), and accepts
+// a segment whose last record was cut short by a killed writer (status 3) after printing every
+// whole record.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -78,10 +80,14 @@ class LogSegmentReaderTests : public testing::Test {
     const auto segmentPath = folder_ / "lumarolog-2025-01-31-session-0A1B2C3D.ktlog";
     writeBytes(keyPath, lumaro::bytesOf(lumaro::toBase64(key.rawRepresentation()) + "\n"));
     writeBytes(segmentPath, segmentBytes);
+    return run("'" + keyPath.string() + "' '" + segmentPath.string() + "'");
+  }
+
+  ReaderRun run(const std::string& arguments) {
     const auto script = lumaro::test::sourceRoot() / "tools" / "read_log_segment.py";
-    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + keyPath.string() +
-                                "' '" + segmentPath.string() + "' >'" + (folder_ / "out").string() +
-                                "' 2>'" + (folder_ / "err").string() + "'";
+    const std::string command = "/usr/bin/python3 '" + script.string() + "' " + arguments +
+                                " >'" + (folder_ / "out").string() + "' 2>'" +
+                                (folder_ / "err").string() + "'";
     ReaderRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -107,20 +113,69 @@ TEST_F(LogSegmentReaderTests, readerOpensEveryRecordInOrder) {
   EXPECT_EQ(run.output, expected);
 }
 
-TEST_F(LogSegmentReaderTests, readerRefusesASwappedPairOfRecords) {
-  const auto run = read(segment({0, 2, 1, 3, 4}), recipient_);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, lines[0]);
-  EXPECT_NE(run.errors.find("record 1: damaged or out of order"), std::string::npos) << run.errors;
+// What the reader prints and how it ends for segments that a killed writer, a damaged disk or
+// a reordering left.
+TEST_F(LogSegmentReaderTests, readerExitStatusSaysWhetherTheSegmentIsWholeCutOrDamaged) {
+  auto cut = [](Bytes bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+  };
+  auto joined = [](Bytes bytes, const Bytes& more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    return bytes;
+  };
+  const std::size_t recordsTo2 = segment({0, 1}).size();
+  struct Case {
+    const char* name;
+    Bytes segment;
+    int status;
+    std::vector<std::size_t> printed;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"headerOnly", header_, 0, {}, ""},
+      {"lastRecordCutInItsBox", cut(segment({0, 1, 2}), segment({0, 1, 2}).size() - 5), 3,
+       {0, 1}, "record 2 is cut short"},
+      {"lastRecordCutInItsLength", cut(segment({0, 1, 2}), recordsTo2 + 2), 3, {0, 1},
+       "record 2 is cut short: 2 of its 4 length bytes"},
+      {"cutRecordFollowedByAnother", joined(cut(segment({0, 1}), recordsTo2 - 40), records_[2]),
+       1, {0}, "record 1: damaged or out of order"},
+      {"swappedRecords", segment({0, 2, 1, 3, 4}), 1, {0}, "record 1: damaged or out of order"},
+      {"headerCutShort", cut(header_, 40), 1, {}, "truncated header: 40 bytes, no record"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = read(c.segment, recipient_);
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    std::string expected;
+    for (std::size_t n : c.printed) {
+      expected += lines[n];
+    }
+    EXPECT_EQ(run.output, expected);
+    if (c.error.empty()) {
+      EXPECT_EQ(run.errors, "");
+    } else {
+      EXPECT_NE(run.errors.find(c.error), std::string::npos) << run.errors;
+    }
+  }
 }
 
-TEST_F(LogSegmentReaderTests, readerRefusesATruncatedLastRecord) {
-  Bytes bytes = segment({0, 1, 2});
-  bytes.resize(bytes.size() - 5);
-  const auto run = read(bytes, recipient_);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, lines[0] + lines[1]);
-  EXPECT_NE(run.errors.find("record 2: truncated"), std::string::npos) << run.errors;
+TEST_F(LogSegmentReaderTests, readerRefusesWrongArgumentsAndUnreadableKeysAsUsage) {
+  const auto segmentPath = folder_ / "segment.ktlog";
+  writeBytes(segmentPath, segment({0}));
+  writeBytes(folder_ / "not-base64.key", lumaro::bytesOf("not a key!\n"));
+  const std::string cases[] = {
+      "'" + segmentPath.string() + "'",
+      "'" + (folder_ / "missing.key").string() + "' '" + segmentPath.string() + "'",
+      "'" + (folder_ / "not-base64.key").string() + "' '" + segmentPath.string() + "'",
+  };
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(arguments);
+    const auto result = run(arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.output, "");
+    EXPECT_NE(result.errors, "");
+  }
 }
 
 TEST_F(LogSegmentReaderTests, readerRefusesAnotherPrivateKey) {

@@ -48,14 +48,14 @@ std::vector<std::string> readLines(const fs::path& path) {
   return lines;
 }
 
-std::vector<std::string> readSegment(const lumaro::platform::X25519PrivateKey& key,
-                                     const fs::path& path) {
+SegmentContents readSegmentContents(const lumaro::platform::X25519PrivateKey& key,
+                                    const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<std::string> lines;
+  SegmentContents contents;
   if (bytes.size() < DiagnosticLogEnvelope::headerSize) {
-    ADD_FAILURE() << path << ": no header";
-    return lines;
+    contents.damage = "the header is not whole (" + std::to_string(bytes.size()) + " bytes)";
+    return contents;
   }
   const std::span<const std::uint8_t> all(bytes);
   const auto sessionID = all.subspan(6, 16);
@@ -64,22 +64,37 @@ std::vector<std::string> readSegment(const lumaro::platform::X25519PrivateKey& k
       *secret, sessionID, lumaro::bytesOf(DiagnosticLogEnvelope::keyDerivationInfo), 32);
   auto fileKey = openBox(*wrappingKey, all.subspan(58, 60), sessionID);
   if (!fileKey) {
-    ADD_FAILURE() << path << ": the file key does not open";
-    return lines;
+    contents.damage = "the file key does not open";
+    return contents;
   }
   std::size_t offset = DiagnosticLogEnvelope::headerSize;
   for (std::uint64_t sequence = 0; offset < bytes.size(); ++sequence) {
+    if (bytes.size() - offset < 4 || bytes.size() - offset - 4 < bigEndian32(bytes, offset)) {
+      contents.endsInCutRecord = true;
+      return contents;
+    }
     const std::uint32_t size = bigEndian32(bytes, offset);
     const auto plain = openBox(*fileKey, all.subspan(offset + 4, size),
                                DiagnosticLogEnvelope::associatedData(sessionID, sequence));
     if (!plain) {
-      ADD_FAILURE() << path << ": record " << sequence << " does not open";
-      return lines;
+      contents.damage = "record " + std::to_string(sequence) + " does not open";
+      return contents;
     }
-    lines.emplace_back(plain->begin(), plain->end());
+    contents.lines.emplace_back(plain->begin(), plain->end());
     offset += 4 + size;
   }
-  return lines;
+  return contents;
+}
+
+std::vector<std::string> readSegment(const lumaro::platform::X25519PrivateKey& key,
+                                     const fs::path& path) {
+  auto contents = readSegmentContents(key, path);
+  if (contents.damage) {
+    ADD_FAILURE() << path << ": " << *contents.damage;
+  } else if (contents.endsInCutRecord) {
+    ADD_FAILURE() << path << ": the last record is cut short";
+  }
+  return std::move(contents.lines);
 }
 
 std::string messageOf(const std::string& line) {
@@ -104,28 +119,10 @@ std::vector<std::string> messagesOf(const std::vector<std::string>& lines) {
   return messages;
 }
 
-void setModificationDate(const fs::path& path, lumaro::Date date) {
-  const double unix = date.unixSeconds();
-  struct timespec times[2];
-  times[0].tv_sec = static_cast<time_t>(unix);
-  times[0].tv_nsec = 0;
-  times[1] = times[0];
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
 mode_t permissionsOf(const fs::path& path) {
   struct stat info {};
   ::lstat(path.c_str(), &info);
   return info.st_mode & 07777;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 LoggerTest::LoggerTest() = default;

@@ -18,6 +18,7 @@
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/crypto/X25519.h"
 #include "Platform/system_log/sim/CollectingFailureReporter.h"
+#include "tests/support/FileHelpers.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace kestrune::test {
@@ -27,8 +28,20 @@ inline constexpr lumaro::Date startDate{800000000.0};
 inline constexpr std::string_view firstSegmentName = "lumarolog-2026-05-09-session-0A1B2C3D.ktlog";
 
 std::vector<std::string> readLines(const std::filesystem::path& path);
-// The record lines of an encrypted segment, each with its line feed; stops at the first record
-// that does not open (and fails the test).
+
+// What an encrypted segment holds: the lines of the records that open, in order, each with its
+// line feed; whether it ends in a record cut short (the tail a killed writer leaves); and the
+// first damage met (a header that is not whole, a record that does not open), which stops the
+// reading.
+struct SegmentContents {
+  std::vector<std::string> lines;
+  bool endsInCutRecord = false;
+  std::optional<std::string> damage;
+};
+SegmentContents readSegmentContents(const lumaro::platform::X25519PrivateKey& key,
+                                    const std::filesystem::path& path);
+// The record lines of an encrypted segment whose every record is whole; fails the test at a
+// cut or damaged record.
 std::vector<std::string> readSegment(const lumaro::platform::X25519PrivateKey& key,
                                      const std::filesystem::path& path);
 // The message of a record line: what follows "seq=<n> ", without the line feed.
@@ -36,10 +49,9 @@ std::string messageOf(const std::string& line);
 // The sequence number of a record line.
 long long sequenceOf(const std::string& line);
 std::vector<std::string> messagesOf(const std::vector<std::string>& lines);
-void setModificationDate(const std::filesystem::path& path, lumaro::Date date);
+using lumaro::test::namesIn;
+using lumaro::test::setModificationDate;
 mode_t permissionsOf(const std::filesystem::path& path);
-// Every file name in the folder, sorted.
-std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 class LoggerTest {
  public:

@@ -1,0 +1,19 @@
+#pragma once
+
+// What tests read of a folder and how they age a file.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Foundation/Time.h"
+
+namespace lumaro::test {
+
+// Every entry name in the folder, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
+// Sets the modification (and access) time of the entry itself, a link not followed, as time
+// passing would; fails the test when it cannot.
+void setModificationDate(const std::filesystem::path& path, Date date);
+
+}  // namespace lumaro::test
