@@ -20,12 +20,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/crypto/X25519.h"
+#include "Platform/system_log/FailureReporter.h"
 
 namespace {
 
@@ -67,22 +69,28 @@ class ScratchFolder {
   fs::path path_;
 };
 
+// Prints the logger's problems, except the retirement notices that a run expects.
+class PrintingFailureReporter final : public lumaro::platform::FailureReporter {
+ public:
+  void report(std::string_view text) override {
+    if (!text.starts_with("encrypted_log_retention ")) {
+      std::fprintf(stderr, "logger failure: %.*s\n", static_cast<int>(text.size()), text.data());
+    }
+  }
+};
+
 std::unique_ptr<kestrune::AppLogger> makeAppLogger(const fs::path& folder) {
   static lumaro::platform::SystemRandomSource random;
   static const auto recipient = *lumaro::platform::X25519PrivateKey::generate(random);
-  kestrune::AppLogger::Configuration configuration;
+  static const lumaro::SystemClock clock;
+  static PrintingFailureReporter reporter;
+  kestrune::AppLogger::Configuration configuration(
+      clock, reporter, [](const fs::path& segment) -> lumaro::Expected<void, kestrune::LogError> {
+        fs::remove(segment);
+        return {};
+      });
   configuration.logURL = folder / "lumarolog-2026-05-09-session-0A1B2C3D.ktlog";
   configuration.metadata = {4242, "1.4.0", "140"};
-  configuration.reportFailure = [](const std::string& text) {
-    if (!text.starts_with("encrypted_log_retention ")) {  // retirement notices are expected
-      std::fprintf(stderr, "logger failure: %s\n", text.c_str());
-    }
-  };
-  configuration.retirementHandler =
-      [](const fs::path& segment) -> lumaro::Expected<void, kestrune::LogError> {
-    fs::remove(segment);
-    return {};
-  };
   configuration.publicKeyDataProvider = [] {
     const auto& key = recipient.publicKey();
     return std::optional<lumaro::Bytes>(lumaro::Bytes(key.begin(), key.end()));

@@ -1,5 +1,18 @@
 # Shared build settings and the helpers every module uses.
 
+# Compiler cache shared by every checkout: ccache rewrites paths under the source root to paths
+# relative to the build folder and leaves the working folder out of its keys, and the prefix map
+# keeps the checkout's folder out of debug information and __FILE__, so a clone in another folder
+# reuses what any other clone compiled.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(lumaro_compiler_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+                               CCACHE_NOHASHDIR=true ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${lumaro_compiler_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${lumaro_compiler_launcher})
+endif()
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+
 add_library(lumaro_warnings INTERFACE)
 target_compile_options(lumaro_warnings INTERFACE -Wall -Wextra)
 
@@ -8,7 +21,8 @@ if(LUMARO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(LUMARO_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -31,7 +45,8 @@ function(lumaro_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumaro_test_support GTest::gtest GTest::gmock
                                         GTest::gtest_main lumaro_warnings)
-  target_compile_definitions(${name} PRIVATE LUMARO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_dependencies(tests ${name})
+  # Paths reach the test at run time, so that nothing compiled names the checkout's folder.
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "LUMARO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                                           TIMEOUT 600)
@@ -68,6 +83,7 @@ function(lumaro_fuzz_target name)
   elseif(LUMARO_BUILD_TESTS)
     add_executable(replay_${name} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
     target_link_libraries(replay_${name} PRIVATE ${ARG_DEPS} lumaro_warnings)
+    add_dependencies(tests replay_${name})
     add_test(NAME replay_${name}
              COMMAND replay_${name} ${PROJECT_SOURCE_DIR}/fuzz/inputs/${name})
   endif()

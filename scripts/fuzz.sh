@@ -1,22 +1,80 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang-16 and runs each for the given number of seconds,
-# starting from its named bad inputs.
+# Builds the fuzz targets with clang-16 and fuzzes them all within one time budget in seconds
+# (default 120): the targets run side by side, one per core, each for an equal share of the
+# budget, starting from its named bad inputs, so that a new target does not lengthen the run.
+# A target that fails prints the input that made it fail, in Base64, and where to keep it so that
+# the test build replays it from then on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-10}
+budget=${1:-120}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
+
 shopt -s nullglob
-for fuzzer in build/fuzz/fuzz/fuzz_*; do
-  name=${fuzzer##*/fuzz_}
-  work=$(mktemp -d)
-  cp fuzz/inputs/"$name"/* "$work"/ 2>/dev/null || true
-  echo "fuzz $name: ${seconds}s"
-  "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "$work" >"$work.log" 2>&1 || {
-    cat "$work.log"
-    echo "fuzz $name failed"
-    exit 1
-  }
-  rm -rf "$work" "$work.log"
+fuzzers=(build/fuzz/fuzz/fuzz_*)
+if ((${#fuzzers[@]} == 0)); then
+  echo "no fuzz targets were built"
+  exit 1
+fi
+cores=$(nproc)
+rounds=$(((${#fuzzers[@]} + cores - 1) / cores))
+seconds=$((budget / rounds > 0 ? budget / rounds : 1))
+# The sanitizers name the functions and lines of a failure through llvm-symbolizer.
+if symbolizer=$(command -v llvm-symbolizer); then
+  export ASAN_SYMBOLIZER_PATH=$symbolizer
+fi
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# Runs one target for its share; new inputs go to a scratch corpus, failing ones to artifacts/.
+fuzz() {
+  local fuzzer=$1 name=${1##*/fuzz_}
+  local folder=$work/$name seeds=()
+  mkdir -p "$folder/corpus" "$folder/artifacts"
+  [[ -d fuzz/inputs/$name ]] && seeds=("fuzz/inputs/$name")
+  local status=0
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 \
+    -artifact_prefix="$folder/artifacts/" "$folder/corpus" "${seeds[@]}" >"$folder/log" 2>&1 ||
+    status=$?
+  echo "$status" >"$folder/status"
+}
+
+echo "fuzzing ${#fuzzers[@]} targets in ${budget}s: ${seconds}s each, $cores at a time"
+for fuzzer in "${fuzzers[@]}"; do
+  while (($(jobs -rp | wc -l) >= cores)); do
+    wait -n || true
+  done
+  fuzz "$fuzzer" &
 done
+wait
+
+failed=0
+for fuzzer in "${fuzzers[@]}"; do
+  name=${fuzzer##*/fuzz_}
+  folder=$work/$name
+  runs=$(sed -n "s/^Done \([0-9]*\) runs.*/\1/p" "$folder/log")
+  if [[ $(cat "$folder/status") == 0 ]]; then
+    echo "fuzz $name: ${runs:-0} runs"
+    continue
+  fi
+  failed=1
+  echo "fuzz $name failed:"
+  # The sanitizer's report from its first line to its summary, or else the end of the log.
+  report=$(awk '/ERROR: |runtime error: / { shown = 1 } shown { print } shown && /^SUMMARY: / { exit }' \
+    "$folder/log")
+  echo "${report:-$(tail -n 20 "$folder/log")}"
+  extension=bin
+  seeds=(fuzz/inputs/"$name"/*.*)
+  ((${#seeds[@]})) && extension=${seeds[0]##*.}
+  for input in "$folder"/artifacts/*; do
+    echo
+    echo "fuzz $name: the failing input ($(stat -c %s "$input") bytes), in Base64. Keep it as a named"
+    echo "bad input, its file named for what it holds, so that the test build replays it:"
+    echo "  echo '$(base64 -w 0 "$input")' | base64 -d >fuzz/inputs/$name/<whatItHolds>.$extension"
+  done
+done
+if ((failed)); then
+  echo "fuzzing failed"
+  exit 1
+fi
 echo "fuzzing passed"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything under the sanitizers, gives each fuzz target a short
-# run under clang's libFuzzer, runs the benchmarks briefly, then runs every test and prints
-# CTest's summary.
+# Sets up the machine, builds the tests under the sanitizers, fuzzes every fuzz target under
+# clang's libFuzzer within one time budget (LUMARO_FUZZ_SECONDS, two minutes in all), runs the
+# benchmarks briefly, then runs every test (the audio tests against a private PulseAudio server)
+# and prints CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -10,8 +11,12 @@ jobs=$(nproc)
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"
 
-scripts/fuzz.sh "${LUMARO_FUZZ_SECONDS:-10}"
+scripts/fuzz.sh "${LUMARO_FUZZ_SECONDS:-120}"
 scripts/bench.sh
 
 export QT_QPA_PLATFORM=offscreen
+# The audio tests play against a private sound server that lives for this run only.
+pulse_server=$(scripts/pulseaudio-server.sh start)
+eval "$pulse_server"
+trap 'scripts/pulseaudio-server.sh stop "${LUMARO_TEST_PULSE_FOLDER:-}"' EXIT
 ctest --preset test -j "$jobs"

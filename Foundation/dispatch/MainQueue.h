@@ -30,7 +30,8 @@ class MainQueue {
   virtual bool isCurrent() const = 0;
 
   // Main queue only. Runs due work (re-entrantly) until `done` answers true or the monotonic
-  // deadline passes. Returns whether `done` answered true.
+  // deadline passes, asking both before each item; work due at or after the deadline stays
+  // queued. Returns whether `done` answered true.
   virtual bool runUntil(MonotonicTime deadline, const std::function<bool()>& done) = 0;
 
   // The clock this queue measures its delays on.

@@ -11,18 +11,15 @@ MonotonicTime TaskLoop::now() {
 
 WorkItem TaskLoop::add(Duration delay, std::optional<Duration> interval,
                        std::function<void()> work) {
-  WorkItem item(std::move(work));
+  WorkItem item;
   {
     std::lock_guard lock(mutex_);
     if (stopped_) {
+      item = WorkItem(std::move(work));
       item.cancel();
       return item;
     }
-    if (interval) {
-      interval = std::max(*interval, Duration(1));
-    }
-    entries_.push_back(Entry{saturatingAdd(now(), std::max(delay, Duration::zero())), nextOrder_++,
-                             item, interval});
+    item = timers_.add(TimerQueue::deadlineAfter(now(), delay), interval, std::move(work));
   }
   wake_.notify_all();
   return item;
@@ -49,19 +46,12 @@ std::optional<TaskLoop::Entry> TaskLoop::next(std::optional<MonotonicTime> deadl
     if (deadline && current >= *deadline) {
       return std::nullopt;
     }
-    std::erase_if(entries_, [](const Entry& e) { return !e.item.isPending(); });
-    auto earliest =
-        std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
-          return a.fireAt != b.fireAt ? a.fireAt < b.fireAt : a.order < b.order;
-        });
-    if (earliest != entries_.end() && earliest->fireAt <= current) {
-      Entry entry = std::move(*earliest);
-      entries_.erase(earliest);
+    if (auto entry = timers_.takeDue(current)) {
       return entry;
     }
     std::optional<MonotonicTime> wakeAt = deadline;
-    if (earliest != entries_.end() && (!wakeAt || earliest->fireAt < *wakeAt)) {
-      wakeAt = earliest->fireAt;
+    if (auto earliest = timers_.nextDeadline(); earliest && (!wakeAt || *earliest < *wakeAt)) {
+      wakeAt = earliest;
     }
     if (wakeAt) {
       // A nested pass with a `done` condition polls it at least every few milliseconds.
@@ -77,13 +67,9 @@ std::optional<TaskLoop::Entry> TaskLoop::next(std::optional<MonotonicTime> deadl
 void TaskLoop::runEntry(Entry entry) {
   if (entry.interval) {
     std::lock_guard lock(mutex_);
-    entries_.push_back(Entry{saturatingAdd(entry.fireAt, *entry.interval), nextOrder_++, entry.item,
-                             entry.interval});
+    timers_.rearm(entry);
   }
-  entry.item.perform();
-  if (!entry.interval) {
-    entry.item.markFinished();
-  }
+  TimerQueue::perform(entry);
 }
 
 void TaskLoop::markRunner() {
@@ -109,7 +95,7 @@ void TaskLoop::stop() {
   {
     std::lock_guard lock(mutex_);
     stopped_ = true;
-    dropped.swap(entries_);
+    dropped = timers_.takeAll();
   }
   for (auto& entry : dropped) {
     entry.item.cancel();

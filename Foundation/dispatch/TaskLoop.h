@@ -5,13 +5,12 @@
 // thread, so a thread that outlives its owner's bounded join still has a live loop to finish.
 
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <vector>
 
 #include "Foundation/Time.h"
+#include "Foundation/dispatch/TimerQueue.h"
 #include "Foundation/dispatch/WorkItem.h"
 
 namespace lumaro {
@@ -37,12 +36,7 @@ class TaskLoop {
   static MonotonicTime now();
 
  private:
-  struct Entry {
-    MonotonicTime fireAt;
-    std::uint64_t order;
-    WorkItem item;
-    std::optional<Duration> interval;
-  };
+  using Entry = TimerQueue::Entry;
   // Waits for and takes the next due entry; none when stopped or past `deadline`.
   std::optional<Entry> next(std::optional<MonotonicTime> deadline,
                             const std::function<bool()>& done);
@@ -50,8 +44,7 @@ class TaskLoop {
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::vector<Entry> entries_;
-  std::uint64_t nextOrder_ = 0;
+  TimerQueue timers_;
   bool stopped_ = false;
   std::thread::id runner_;
 };

@@ -42,52 +42,43 @@ VirtualMainQueue::VirtualMainQueue(VirtualClock& clock)
     : clock_(&clock), owner_(std::this_thread::get_id()) {}
 
 VirtualMainQueue::~VirtualMainQueue() {
-  std::lock_guard lock(mutex_);
-  for (auto& entry : entries_) {
+  std::vector<Entry> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped = timers_.takeAll();
+  }
+  for (auto& entry : dropped) {
     entry.item.cancel();
   }
 }
 
 void VirtualMainQueue::post(std::function<void()> work) {
-  enqueue(clock_->uptime(), std::nullopt, std::move(work));
+  enqueue(Duration::zero(), std::nullopt, std::move(work));
 }
 
 WorkItem VirtualMainQueue::postAfter(Duration delay, std::function<void()> work) {
-  return enqueue(saturatingAdd(clock_->uptime(), std::max(delay, Duration::zero())), std::nullopt,
-                 std::move(work));
+  return enqueue(delay, std::nullopt, std::move(work));
 }
 
 WorkItem VirtualMainQueue::scheduleRepeating(Duration delay, Duration interval,
                                              std::function<void()> work) {
-  return enqueue(saturatingAdd(clock_->uptime(), std::max(delay, Duration::zero())),
-                 std::max(interval, Duration(1)), std::move(work));
+  return enqueue(delay, interval, std::move(work));
 }
 
 bool VirtualMainQueue::isCurrent() const {
   return std::this_thread::get_id() == owner_;
 }
 
-WorkItem VirtualMainQueue::enqueue(MonotonicTime fireAt, std::optional<Duration> interval,
+WorkItem VirtualMainQueue::enqueue(Duration delay, std::optional<Duration> interval,
                                    std::function<void()> work) {
-  WorkItem item(std::move(work));
+  const MonotonicTime fireAt = TimerQueue::deadlineAfter(clock_->uptime(), delay);
   std::lock_guard lock(mutex_);
-  entries_.push_back(Entry{fireAt, nextOrder_++, item, interval});
-  return item;
+  return timers_.add(fireAt, interval, std::move(work));
 }
 
 std::optional<VirtualMainQueue::Entry> VirtualMainQueue::takeDue(MonotonicTime limit) {
   std::lock_guard lock(mutex_);
-  std::erase_if(entries_, [](const Entry& e) { return !e.item.isPending(); });
-  auto earliest =
-      std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
-        return a.fireAt != b.fireAt ? a.fireAt < b.fireAt : a.order < b.order;
-      });
-  if (earliest == entries_.end() || earliest->fireAt > limit) {
-    return std::nullopt;
-  }
-  Entry entry = std::move(*earliest);
-  entries_.erase(earliest);
-  return entry;
+  return timers_.takeDue(limit);
 }
 
 void VirtualMainQueue::runEntry(Entry entry) {
@@ -97,13 +88,9 @@ void VirtualMainQueue::runEntry(Entry entry) {
   if (entry.interval) {
     // Re-arm before running so the work may cancel itself from inside.
     std::lock_guard lock(mutex_);
-    entries_.push_back(Entry{saturatingAdd(entry.fireAt, *entry.interval), nextOrder_++, entry.item,
-                             entry.interval});
+    timers_.rearm(entry);
   }
-  entry.item.perform();
-  if (!entry.interval) {
-    entry.item.markFinished();
-  }
+  TimerQueue::perform(entry);
 }
 
 std::size_t VirtualMainQueue::runDue() {
@@ -142,7 +129,8 @@ bool VirtualMainQueue::runUntil(MonotonicTime deadline, const std::function<bool
     if (done && done()) {
       return true;
     }
-    auto entry = takeDue(deadline);
+    // Work due at the deadline itself would start once the deadline has passed: it stays.
+    auto entry = clock_->uptime() < deadline ? takeDue(deadline - Duration(1)) : std::nullopt;
     if (!entry) {
       break;
     }
@@ -156,19 +144,12 @@ bool VirtualMainQueue::runUntil(MonotonicTime deadline, const std::function<bool
 
 std::size_t VirtualMainQueue::pendingCount() const {
   std::lock_guard lock(mutex_);
-  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(),
-                                                [](const Entry& e) { return e.item.isPending(); }));
+  return timers_.pendingCount();
 }
 
 std::optional<MonotonicTime> VirtualMainQueue::nextDeadline() const {
   std::lock_guard lock(mutex_);
-  std::optional<MonotonicTime> next;
-  for (const auto& entry : entries_) {
-    if (entry.item.isPending() && (!next || entry.fireAt < *next)) {
-      next = entry.fireAt;
-    }
-  }
-  return next;
+  return timers_.nextDeadline();
 }
 
 }  // namespace lumaro

@@ -4,12 +4,11 @@
 // drains the queue, and then work runs in deadline order (ties in posting order).
 // Posting is allowed from any thread; running happens on the thread that drives the queue.
 
-#include <cstdint>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "Foundation/dispatch/MainQueue.h"
+#include "Foundation/dispatch/TimerQueue.h"
 
 namespace lumaro {
 
@@ -61,15 +60,9 @@ class VirtualMainQueue final : public MainQueue {
   std::optional<MonotonicTime> nextDeadline() const;
 
  private:
-  struct Entry {
-    MonotonicTime fireAt;
-    std::uint64_t order;
-    WorkItem item;
-    std::optional<Duration> interval;
-  };
+  using Entry = TimerQueue::Entry;
 
-  WorkItem enqueue(MonotonicTime fireAt, std::optional<Duration> interval,
-                   std::function<void()> work);
+  WorkItem enqueue(Duration delay, std::optional<Duration> interval, std::function<void()> work);
   // Takes the earliest live entry due at or before `limit`.
   std::optional<Entry> takeDue(MonotonicTime limit);
   void runEntry(Entry entry);
@@ -78,8 +71,7 @@ class VirtualMainQueue final : public MainQueue {
   VirtualClock* clock_;
   std::thread::id owner_;
   mutable std::mutex mutex_;
-  std::vector<Entry> entries_;
-  std::uint64_t nextOrder_ = 0;
+  TimerQueue timers_;
 };
 
 }  // namespace lumaro

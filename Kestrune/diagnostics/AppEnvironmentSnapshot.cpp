@@ -1,5 +1,6 @@
 #include "Kestrune/diagnostics/AppEnvironmentSnapshot.h"
 
+#include "Platform/audio/DunsaloDevice.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/text/TextServices.h"
 #include "Platform/text/Unicode.h"
@@ -10,8 +11,6 @@ namespace {
 
 // Set by the build from the target processor.
 constexpr std::string_view buildArchitecture = LUMARO_CPU_ARCHITECTURE;
-
-constexpr std::string_view virtualOutputDeviceUID = "Dunsalo2ch_UID";
 
 // Keeps A-Z, a-z, 0-9, "-", "." and "_"; every other scalar becomes one "_". Empty gives
 // "unknown"; longer than 64 is cut to the first 64.
@@ -69,7 +68,7 @@ std::string AppEnvironmentSnapshot::audioDeviceKindFor(std::string_view deviceUI
   if (deviceUID.empty()) {
     return "not_configured";
   }
-  if (deviceUID == virtualOutputDeviceUID) {
+  if (deviceUID == lumaro::platform::kDunsaloDeviceUID) {
     return "lumaro_virtual";
   }
   const auto folded = lumaro::platform::text::folded(deviceUID, {.caseInsensitive = true});

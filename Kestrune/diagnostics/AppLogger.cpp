@@ -10,7 +10,7 @@
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/paths/ApplicationPaths.h"
-#include "Platform/system_log/linux/SyslogFailureReporter.h"
+#include "Platform/system_log/FailureReporter.h"
 #include "Platform/trash/Trash.h"
 
 namespace kestrune {
@@ -21,38 +21,18 @@ using lumaro::Unexpected;
 
 namespace {
 
-constexpr std::string_view defaultSubsystem = "Lumaro";
-constexpr std::string_view reporterCategory = "AppLogger";
-
-const lumaro::SystemClock& systemClock() {
-  static const lumaro::SystemClock clock;
-  return clock;
-}
-
 std::string tokenOrUnknown(const std::string& text) {
   std::string token = logtext::stableToken(text);
   return token.empty() ? "unknown" : token;
 }
 
-std::function<void(const std::string&)> systemLogReporter(std::string subsystem) {
-  auto reporter = std::make_shared<lumaro::platform::SyslogFailureReporter>(
-      std::move(subsystem), std::string(reporterCategory));
-  return [reporter](const std::string& text) { reporter->report(text); };
-}
-
-// Moves a retired segment into the trash folder (the user's, when none is given).
-AppLogger::RetirementHandler trashRetirement(std::optional<fs::path> trashFolder) {
-  if (!trashFolder) {
-    trashFolder = lumaro::platform::ApplicationPaths::fromEnvironment(
-                      lumaro::platform::ProcessEnvironment::current(0, nullptr).variables)
-                      .trash;
-  }
-  return [trashFolder](const fs::path& segment) -> Expected<void, LogError> {
-    if (!trashFolder) {
+// Moves a retired segment into the trash; fails as a missing folder would without one.
+AppLogger::RetirementHandler trashRetirement(const lumaro::platform::Trash* trash) {
+  return [trash](const fs::path& segment) -> Expected<void, LogError> {
+    if (!trash) {
       return Unexpected<LogError>(LogError::posix(ENOENT));
     }
-    const lumaro::platform::Trash trash(*trashFolder, systemClock());
-    if (auto moved = trash.trashItem(segment); !moved) {
+    if (auto moved = trash->trashItem(segment); !moved) {
       return Unexpected<LogError>(LogError::from(moved.error()));
     }
     return {};
@@ -71,25 +51,31 @@ LogSegmentFiles::Limits correctedLimits(const AppLogger::Configuration& configur
 
 }  // namespace
 
+AppLogger::Configuration::Configuration(const lumaro::Clock& clock,
+                                        lumaro::platform::FailureReporter& failureReporter,
+                                        RetirementHandler retirementHandler)
+    : clock(clock),
+      failureReporter(failureReporter),
+      retirementHandler(std::move(retirementHandler)) {}
+
 AppLogger::AppLogger(Configuration configuration)
     : logURL_(configuration.logURL),
       isEnabled_(configuration.isEnabled),
-      now_(configuration.now ? std::move(configuration.now) : [] { return systemClock().now(); }),
-      reportFailure_(configuration.reportFailure
-                         ? std::move(configuration.reportFailure)
-                         : systemLogReporter(std::string(defaultSubsystem))),
+      clock_(configuration.clock),
+      failureReporter_(configuration.failureReporter),
       fileManager_(configuration.fileManager ? std::move(configuration.fileManager)
                                              : std::make_shared<LogFileManager>()),
       publicEventStore_(std::move(configuration.publicEventStore)) {
   Metadata metadata = configuration.metadata;
   metadata.version = tokenOrUnknown(metadata.version);
   metadata.build = tokenOrUnknown(metadata.build);
-  auto retire = configuration.retirementHandler ? std::move(configuration.retirementHandler)
-                                                : trashRetirement(std::nullopt);
   files_ = std::make_unique<LogSegmentFiles>(
       logURL_, std::move(metadata), correctedLimits(configuration),
-      LogSegmentFiles::Dependencies{*fileManager_, now_, reportFailure_, std::move(retire),
-                                    std::move(configuration.publicKeyDataProvider)});
+      LogSegmentFiles::Dependencies{
+          *fileManager_, [&clock = clock_] { return clock.now(); },
+          [&reporter = failureReporter_](const std::string& text) { reporter.report(text); },
+          std::move(configuration.retirementHandler),
+          std::move(configuration.publicKeyDataProvider)});
   folding_ = std::make_unique<LogRepeatFolding>(
       [files = files_.get()](const std::string& line, lumaro::Date date) {
         files->appendRecord(line, date);
@@ -182,28 +168,29 @@ void AppLogger::perform(Work& work) {
   } else if (work.summary) {
     summaryOnQueue(*work.summary);
   } else {
-    const lumaro::Date date = now_();
+    const lumaro::Date date = clock_.now();
     folding_->write(logtext::singleLine(work.message), date);
   }
 }
 
 void AppLogger::recordOnQueue(const PublicDiagnosticEvent& event) {
-  const lumaro::Date date = now_();
+  const lumaro::Date date = clock_.now();
   folding_->flushObservationRepeats(date);
   folding_->flushRepeats();
   folding_->forgetLastMessage();
   if (publicEventStore_ && event.isApprovedForStorage()) {
     if (auto stored = publicEventStore_->append(event); !stored) {
-      reportFailure_("public_event_store_write_failed " + LogError::from(stored.error()).fields());
+      failureReporter_.report("public_event_store_write_failed " +
+                              LogError::from(stored.error()).fields());
     }
   }
-  files_->appendRecord(logtext::singleLine(event.canonicalLine()), now_());
+  files_->appendRecord(logtext::singleLine(event.canonicalLine()), clock_.now());
 }
 
 void AppLogger::summaryOnQueue(const Summary& summary) {
   folding_->flushRepeats();
   folding_->forgetLastMessage();
-  const lumaro::Date date = now_();
+  const lumaro::Date date = clock_.now();
   folding_->flushObservationRepeats(date);
   files_->appendRecord(summary.event + " BEGIN", date);
   for (const auto& piece : summary.pieces) {
@@ -213,7 +200,7 @@ void AppLogger::summaryOnQueue(const Summary& summary) {
 }
 
 void AppLogger::flushOnQueue() {
-  const lumaro::Date date = now_();
+  const lumaro::Date date = clock_.now();
   folding_->flushObservationRepeats(date);
   folding_->flushRepeats();
 }
@@ -250,33 +237,32 @@ AppLogger::Metadata AppLogger::currentMetadata(
 std::unique_ptr<AppLogger> AppLogger::makeShared(
     const lumaro::platform::ProcessEnvironment& process,
     const lumaro::platform::BundleInformation& bundle,
-    const lumaro::platform::ApplicationPaths& paths) {
-  lumaro::platform::SystemRandomSource random;
-  std::string token = lumaro::platform::randomUuid(random).uuidString();
+    const lumaro::platform::ApplicationPaths& paths, const HostServices& services) {
+  std::string token = lumaro::platform::randomUuid(services.random).uuidString();
   std::erase(token, '-');
   token.resize(8);
   const std::string name =
-      "lumarolog-" + logtext::dayIdentifier(systemClock().now()) + "-session-" + token + ".ktlog";
+      "lumarolog-" + logtext::dayIdentifier(services.clock.now()) + "-session-" + token + ".ktlog";
 
-  Configuration configuration;
-  configuration.reportFailure =
-      systemLogReporter(bundle.bundleIdentifier().value_or(std::string(defaultSubsystem)));
+  Configuration configuration(services.clock, services.failureReporter,
+                              trashRetirement(services.trash));
   configuration.isEnabled = shouldEnableSharedLogging(process.arguments, process.variables);
   const auto folder = paths.logFolder();
   configuration.logURL = folder.value_or(fs::path()) / name;
   if (configuration.isEnabled && !folder) {
     // Without a home there is no log folder: nothing can be written, so nothing is tried.
-    configuration.reportFailure("session_file_create_failed " + LogError::posix(ENOENT).fields());
+    services.failureReporter.report("session_file_create_failed " +
+                                    LogError::posix(ENOENT).fields());
     configuration.isEnabled = false;
   }
   configuration.metadata = currentMetadata(bundle, process);
   if (configuration.isEnabled && paths.applicationSupport) {
     configuration.publicEventStore = std::make_unique<PublicDiagnosticEventStore>(
         PublicDiagnosticEventStore::fileURL(*paths.applicationSupport),
-        PublicDiagnosticEventStore::defaultCapacity, PublicDiagnosticEventStore::defaultTTL);
+        PublicDiagnosticEventStore::defaultCapacity, PublicDiagnosticEventStore::defaultTTL,
+        [&clock = services.clock] { return clock.now(); });
   }
-  configuration.retirementHandler = trashRetirement(paths.trash);
-  configuration.publicKeyDataProvider = [environment = processEnvironmentOf(process),
+  configuration.publicKeyDataProvider = [environment = process.variables,
                                          lookup = bundleTextLookupOf(bundle)] {
     return DiagnosticLogPublicKeyConfiguration::current(environment, lookup);
   };

@@ -37,6 +37,9 @@ class SerialQueue;
 }
 namespace lumaro::platform {
 class BundleInformation;
+class FailureReporter;
+class RandomSource;
+class Trash;
 struct ApplicationPaths;
 }  // namespace lumaro::platform
 
@@ -52,25 +55,36 @@ class AppLogger final : public lumaro::LogSink, public PublicDiagnosticEventSink
 
   static constexpr std::string_view queueLabel = "Kestrune.logger";
 
-  // What the logger is made with. The limits are taken as given and corrected (see the
-  // constructor); an empty callback takes its default.
+  // What the logger is made with. The clock, the failure reporter and the retirement handler
+  // are the composition root's to choose; the clock and the reporter outlive the logger. The
+  // limits are taken as given and corrected (see the constructor).
   struct Configuration {
-    std::filesystem::path logURL;  // the first segment; its folder is the log folder
+    Configuration(const lumaro::Clock& clock, lumaro::platform::FailureReporter& failureReporter,
+                  RetirementHandler retirementHandler);
+
+    std::reference_wrapper<const lumaro::Clock> clock;  // dates every record
+    // Receives every problem of the logger.
+    std::reference_wrapper<lumaro::platform::FailureReporter> failureReporter;
+    RetirementHandler retirementHandler;  // retires one old segment
+    std::filesystem::path logURL;         // the first segment; its folder is the log folder
     Metadata metadata;
     std::uint64_t maximumFileSize = 10'000'000;
     int archiveCount = 15;  // segments kept besides the active one
     // The logger's file-system calls; nothing = the real ones.
     std::shared_ptr<LogFileManager> fileManager;
-    // Retires one old segment; nothing = move it to the user's trash.
-    RetirementHandler retirementHandler;
     std::uint64_t maximumDirectorySize = 33'554'432;
-    double retentionInterval = 604800;  // seconds
-    std::function<lumaro::Date()> now;  // nothing = the system clock
-    // Receives every problem of the logger; nothing = the system log ("Lumaro", "AppLogger").
-    std::function<void(const std::string&)> reportFailure;
+    double retentionInterval = 604800;        // seconds
     PublicKeyProvider publicKeyDataProvider;  // nothing = no key
     std::unique_ptr<PublicDiagnosticEventStore> publicEventStore;
     bool isEnabled = true;
+  };
+
+  // The host's services that the application's logger uses; each outlives the logger.
+  struct HostServices {
+    const lumaro::Clock& clock;
+    lumaro::platform::RandomSource& random;  // draws the session token
+    lumaro::platform::FailureReporter& failureReporter;
+    const lumaro::platform::Trash* trash;  // the user's trash; none: retiring a segment fails
   };
 
   // Makes the logger. When enabled, the log folder and the first segment (with a retention
@@ -85,12 +99,13 @@ class AppLogger final : public lumaro::LogSink, public PublicDiagnosticEventSink
 
   // The application's logger: a new session segment "lumarolog-<day>-session-<token>.ktlog" in
   // the user's log folder, the key from the environment or the bundle, the event store in
-  // Application Support, retirement into the user's trash, failures to the system log.
+  // Application Support, retirement into the host's trash, failures to the host's reporter.
   // Disabled under a test runner (shouldEnableSharedLogging); disabled, with a failure report,
   // when the user has no log folder at all.
   static std::unique_ptr<AppLogger> makeShared(const lumaro::platform::ProcessEnvironment& process,
                                                const lumaro::platform::BundleInformation& bundle,
-                                               const lumaro::platform::ApplicationPaths& paths);
+                                               const lumaro::platform::ApplicationPaths& paths,
+                                               const HostServices& services);
 
   const std::filesystem::path& logURL() const { return logURL_; }
   bool isEnabled() const { return isEnabled_; }
@@ -142,8 +157,8 @@ class AppLogger final : public lumaro::LogSink, public PublicDiagnosticEventSink
 
   const std::filesystem::path logURL_;
   const bool isEnabled_;
-  const std::function<lumaro::Date()> now_;
-  const std::function<void(const std::string&)> reportFailure_;
+  const lumaro::Clock& clock_;
+  lumaro::platform::FailureReporter& failureReporter_;
   const std::shared_ptr<LogFileManager> fileManager_;
   const std::unique_ptr<PublicDiagnosticEventStore> publicEventStore_;
 

@@ -7,7 +7,7 @@ namespace kestrune {
 namespace {
 
 // The trimmed candidate text; nothing when no key is configured or the text is blank.
-std::optional<std::string> candidateText(const ProcessEnvironment& environment,
+std::optional<std::string> candidateText(const lumaro::platform::EnvironmentVariables& environment,
                                          const BundleTextLookup& bundle) {
   std::optional<std::string> candidate;
   if (auto variable =
@@ -30,7 +30,7 @@ std::optional<std::string> candidateText(const ProcessEnvironment& environment,
 }  // namespace
 
 std::optional<lumaro::Bytes> DiagnosticLogPublicKeyConfiguration::current(
-    const ProcessEnvironment& environment, const BundleTextLookup& bundle) {
+    const lumaro::platform::EnvironmentVariables& environment, const BundleTextLookup& bundle) {
   const auto text = candidateText(environment, bundle);
   if (!text) {
     return std::nullopt;
@@ -39,7 +39,7 @@ std::optional<lumaro::Bytes> DiagnosticLogPublicKeyConfiguration::current(
 }
 
 DiagnosticLogPublicKeyConfiguration::Lookup DiagnosticLogPublicKeyConfiguration::lookUp(
-    const ProcessEnvironment& environment, const BundleTextLookup& bundle) {
+    const lumaro::platform::EnvironmentVariables& environment, const BundleTextLookup& bundle) {
   const auto text = candidateText(environment, bundle);
   if (!text) {
     return {Status::noKey, {}};

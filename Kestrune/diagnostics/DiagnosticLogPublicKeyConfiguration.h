@@ -18,8 +18,8 @@ struct DiagnosticLogPublicKeyConfiguration {
   // The configured key bytes, or nothing. A variable that is set wins over the bundle even
   // when it is blank (and then gives nothing). The text is trimmed and decoded as strict
   // Base64; the bytes are returned without a length check (the session refuses a wrong one).
-  static std::optional<lumaro::Bytes> current(const ProcessEnvironment& environment,
-                                              const BundleTextLookup& bundle);
+  static std::optional<lumaro::Bytes> current(
+      const lumaro::platform::EnvironmentVariables& environment, const BundleTextLookup& bundle);
 
   // The same lookup, telling a missing key from one that is configured but cannot be used.
   enum class Status {
@@ -33,7 +33,8 @@ struct DiagnosticLogPublicKeyConfiguration {
 
     friend bool operator==(const Lookup&, const Lookup&) = default;
   };
-  static Lookup lookUp(const ProcessEnvironment& environment, const BundleTextLookup& bundle);
+  static Lookup lookUp(const lumaro::platform::EnvironmentVariables& environment,
+                       const BundleTextLookup& bundle);
 };
 
 }  // namespace kestrune

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace lumaro::platform {
 
@@ -15,8 +14,5 @@ inline constexpr const char* kLinuxBootIdFile = "/proc/sys/kernel/random/boot_id
 // The identifier read from `file`: its text up to the first NUL, without the trailing line
 // break, invalid UTF-8 repaired; absent when the file cannot be read or holds no text.
 std::optional<std::string> systemBootSession(const std::filesystem::path& file = kLinuxBootIdFile);
-
-// `bytes` as UTF-8 with every invalid sequence replaced by U+FFFD.
-std::string repairedUtf8(std::string_view bytes);
 
 }  // namespace lumaro::platform

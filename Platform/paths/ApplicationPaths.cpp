@@ -24,6 +24,20 @@ std::optional<fs::path> baseFolder(const EnvironmentVariables& variables, std::s
   return std::nullopt;
 }
 
+// The absolute entries of a colon-separated list of folders, in order.
+std::vector<fs::path> absoluteEntries(std::string_view list) {
+  std::vector<fs::path> folders;
+  while (!list.empty()) {
+    const std::size_t colon = list.find(':');
+    const fs::path entry(list.substr(0, colon));
+    if (entry.is_absolute()) {
+      folders.push_back(entry);
+    }
+    list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+  }
+  return folders;
+}
+
 std::optional<fs::path> within(const std::optional<fs::path>& base, std::string_view relative) {
   if (!base) {
     return std::nullopt;
@@ -39,12 +53,29 @@ ApplicationPaths ApplicationPaths::fromEnvironment(const EnvironmentVariables& v
   paths.applicationSupport = baseFolder(variables, "XDG_DATA_HOME", ".local/share");
   paths.logs = baseFolder(variables, "XDG_STATE_HOME", ".local/state");
   paths.trash = within(paths.applicationSupport, "Trash");
+
+  std::vector<fs::path> dataFolders;
+  if (paths.applicationSupport) {
+    dataFolders.push_back(*paths.applicationSupport);
+  }
+  const auto dataDirs = variables.find("XDG_DATA_DIRS");
+  const bool dataDirsSet = dataDirs != variables.end() && !dataDirs->second.empty();
+  for (auto& folder :
+       absoluteEntries(dataDirsSet ? dataDirs->second : "/usr/local/share/:/usr/share/")) {
+    dataFolders.push_back(std::move(folder));
+  }
+  for (const auto& folder : dataFolders) {
+    paths.applications.push_back(folder / "applications");
+  }
   return paths;
 }
 
 ApplicationPaths ApplicationPaths::underRoot(const fs::path& root) {
-  return ApplicationPaths{root / "Preferences", root / "Application Support", root / "Logs",
-                          root / "Trash"};
+  return ApplicationPaths{root / "Preferences",
+                          root / "Application Support",
+                          root / "Logs",
+                          root / "Trash",
+                          {root / "Applications"}};
 }
 
 std::optional<fs::path> ApplicationPaths::supportFolder() const {

@@ -1,13 +1,16 @@
 #pragma once
 
-// Where the application keeps its files, in one place. On Linux the platform's folders map to
-// the XDG base directories: Preferences → config home, Application Support → data home, Logs →
-// state home, and the trash is the data home's "Trash" (freedesktop.org trash). Every folder is
-// injectable (tests build their own value) and may be absent when the user has no home.
-// Folders the system creates are private (0700): use createPrivateFolder().
+// Where the application keeps its files and finds installed applications, in one place: the
+// only reader of the XDG base-directory rules. On Linux the platform's folders map to the XDG
+// base directories: Preferences → config home, Application Support → data home, Logs → state
+// home, the trash is the data home's "Trash" (freedesktop.org trash), and installed
+// applications are described by the desktop entries in the "applications" folder of each data
+// folder. Every folder is injectable (tests build their own value) and may be absent when the
+// user has no home. Folders the system creates are private (0700): use createPrivateFolder().
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "Foundation/Expected.h"
 #include "Foundation/files/Files.h"
@@ -20,11 +23,16 @@ struct ApplicationPaths {
   std::optional<std::filesystem::path> applicationSupport;
   std::optional<std::filesystem::path> logs;
   std::optional<std::filesystem::path> trash;
+  // Where installed applications are described, most important first.
+  std::vector<std::filesystem::path> applications;
 
   // From XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME when they hold absolute paths,
   // else from HOME (".config", ".local/share", ".local/state"); absent when neither serves.
+  // The application folders: "applications" in the data home, then in each absolute entry of
+  // XDG_DATA_DIRS (when unset or empty, "/usr/local/share/:/usr/share/").
   static ApplicationPaths fromEnvironment(const EnvironmentVariables& variables);
-  // Every folder under one root ("<root>/Preferences", ...), for tests and isolated runs.
+  // Every folder under one root ("<root>/Preferences", ..., "<root>/Applications"), for tests
+  // and isolated runs.
   static ApplicationPaths underRoot(const std::filesystem::path& root);
 
   // The application's own folder in Application Support: "k4t4t".

@@ -43,6 +43,10 @@ std::string utf8(std::u32string_view scalars) {
   return result;
 }
 
+std::string repairedUtf8(std::string_view text) {
+  return utf8(scalars(text));
+}
+
 bool isLetter(char32_t scalar) {
   return (categoryMask(scalar) & U_GC_L_MASK) != 0;
 }

@@ -10,6 +10,8 @@ namespace lumaro::platform::text {
 
 std::u32string scalars(std::string_view text);
 std::string utf8(std::u32string_view scalars);
+// The text as valid UTF-8: valid text unchanged, each ill-formed sequence replaced by U+FFFD.
+std::string repairedUtf8(std::string_view text);
 
 // General categories.
 bool isLetter(char32_t scalar);           // L

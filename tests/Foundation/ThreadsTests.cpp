@@ -148,43 +148,6 @@ TEST(EventLoopMainQueue, RunsPostedAndDelayedWorkUntilQuit) {
   EXPECT_EQ(order, (std::vector<std::string>{"from thread", "delayed"}));
 }
 
-TEST(EventLoopMainQueue, NestedRunUntilStopsWhenDone) {
-  EventLoopMainQueue queue;
-  bool answered = false;
-  bool result = false;
-  queue.post([&] {
-    queue.postAfter(milliseconds(5), [&] { answered = true; });
-    result =
-        queue.runUntil(queue.clock().uptime() + std::chrono::seconds(2), [&] { return answered; });
-    queue.quit();
-  });
-  queue.run();
-  EXPECT_TRUE(result);
-}
-
-// Work that keeps the queue busy (here it posts itself again) must not keep a nested pass
-// running after its condition is met or its deadline has passed.
-TEST(EventLoopMainQueue, NestedRunUntilReturnsWhileWorkKeepsComing) {
-  EventLoopMainQueue queue;
-  constexpr int kLimit = 20000;
-  int runs = 0;
-  std::function<void()> busy = [&] {
-    if (++runs < kLimit) {
-      queue.post(busy);
-    }
-  };
-  queue.post(busy);
-  EXPECT_TRUE(
-      queue.runUntil(queue.clock().uptime() + std::chrono::seconds(30), [&] { return runs >= 3; }));
-  EXPECT_LT(runs, kLimit);
-
-  runs = 0;
-  queue.post(busy);
-  EXPECT_FALSE(queue.runUntil(queue.clock().uptime(), [] { return false; }));
-  EXPECT_LT(runs, kLimit);
-  queue.quit();
-}
-
 // The condition runs while the pass waits for later work; work it adds must not disturb the
 // pass's view of what is queued.
 TEST(EventLoopMainQueue, NestedRunUntilConditionMayPostWork) {

@@ -42,39 +42,7 @@ TEST(VirtualMainQueue, WallTimeMovesWithUptime) {
   EXPECT_DOUBLE_EQ(queue.clock().now().secondsSince(before), 1.5);
 }
 
-TEST(VirtualMainQueue, CancelAndReplaceLeavesOnePendingItem) {
-  VirtualMainQueue queue;
-  TimerSlot slot;
-  int fired = 0;
-  int which = 0;
-  for (int i = 1; i <= 3; ++i) {
-    slot.replace(queue.postAfter(milliseconds(100 * i), [&, i] {
-      ++fired;
-      which = i;
-    }));
-  }
-  EXPECT_EQ(queue.pendingCount(), 1u);
-  queue.advance(milliseconds(1000));
-  EXPECT_EQ(fired, 1);
-  EXPECT_EQ(which, 3);
-  EXPECT_FALSE(slot.isPending());
-}
-
-TEST(VirtualMainQueue, ZeroDelayNeverRunsInline) {
-  VirtualMainQueue queue;
-  std::vector<std::string> order;
-  queue.post([&] {
-    order.push_back("outer");
-    queue.postAfter(milliseconds(0), [&] { order.push_back("inner"); });
-    order.push_back("outer-end");
-  });
-  queue.postAfter(milliseconds(0), [&] { order.push_back("second"); });
-  EXPECT_TRUE(order.empty());
-  queue.runDue();
-  EXPECT_EQ(order, (std::vector<std::string>{"outer", "outer-end", "second", "inner"}));
-}
-
-TEST(VirtualMainQueue, RepeatingTimerCancelledFromItsOwnCallback) {
+TEST(VirtualMainQueue, RepeatingTimerFiresAtItsExactTimes) {
   VirtualMainQueue queue;
   std::vector<std::int64_t> ticks;
   const auto start = queue.clock().uptime();
@@ -99,16 +67,7 @@ TEST(VirtualMainQueue, FarFutureDelaysSaturateInsteadOfWrapping) {
   queue.advance(std::chrono::hours(24 * 365));
   EXPECT_FALSE(ran);
   EXPECT_EQ(queue.nextDeadline(), MonotonicTime::max());
-}
-
-TEST(VirtualMainQueue, CancelledItemNeverRuns) {
-  VirtualMainQueue queue;
-  bool ran = false;
-  auto item = queue.postAfter(milliseconds(10), [&] { ran = true; });
-  item.cancel();
-  queue.advance(milliseconds(20));
-  EXPECT_FALSE(ran);
-  EXPECT_TRUE(item.isCancelled());
+  EXPECT_EQ(queue.pendingCount(), 2u);
 }
 
 TEST(VirtualMainQueue, NestedRunUntilDeadlineRunsDueWorkInsideAnItem) {
@@ -130,10 +89,16 @@ TEST(VirtualMainQueue, NestedRunUntilDeadlineRunsDueWorkInsideAnItem) {
   EXPECT_EQ(order, (std::vector<std::string>{"waiter starts", "answer", "waiter done"}));
   EXPECT_EQ(queue.clock().uptime() - start, milliseconds(40));
 
-  // A pass whose condition never holds runs until the deadline and reports it.
+  // A pass whose condition never holds runs until the deadline and reports it; work due at
+  // the deadline itself is left for later.
+  bool ranAtDeadline = false;
+  queue.postAfter(milliseconds(100), [&] { ranAtDeadline = true; });
   bool done = queue.runUntil(queue.clock().uptime() + milliseconds(100), [] { return false; });
   EXPECT_FALSE(done);
+  EXPECT_FALSE(ranAtDeadline);
   EXPECT_EQ(queue.clock().uptime() - start, milliseconds(140));
+  queue.runDue();
+  EXPECT_TRUE(ranAtDeadline);
   queue.advance(milliseconds(1000));
   EXPECT_EQ(order.back(), "late");
 }

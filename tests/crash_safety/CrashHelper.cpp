@@ -48,6 +48,7 @@
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
+#include "Platform/system_log/FailureReporter.h"
 #include "tests/crash_safety/CrashValues.h"
 
 namespace {
@@ -160,24 +161,19 @@ class LogStore final : public Store {
     std::string token = lumaro::platform::randomUuid(random).uuidString();
     std::erase(token, '-');
     token.resize(8);
-    kestrune::AppLogger::Configuration configuration;
+    kestrune::AppLogger::Configuration configuration(
+        clock_, reporter_, [](const fs::path& segment) -> Expected<void, kestrune::LogError> {
+          std::error_code error;
+          if (!fs::remove(segment, error)) {
+            return lumaro::Unexpected<kestrune::LogError>(kestrune::LogError::posix(error.value()));
+          }
+          return {};
+        });
     configuration.logURL =
-        options_.folder /
-        ("lumarolog-" + kestrune::logtext::dayIdentifier(lumaro::SystemClock().now()) +
-         "-session-" + token + ".ktlog");
+        options_.folder / ("lumarolog-" + kestrune::logtext::dayIdentifier(clock_.now()) +
+                           "-session-" + token + ".ktlog");
     configuration.metadata = {static_cast<std::int32_t>(::getpid()), "1.0", "1"};
     configuration.fileManager = std::make_shared<CrashingLogFileManager>(options_.crash);
-    configuration.retirementHandler =
-        [](const fs::path& segment) -> Expected<void, kestrune::LogError> {
-      std::error_code error;
-      if (!fs::remove(segment, error)) {
-        return lumaro::Unexpected<kestrune::LogError>(kestrune::LogError::posix(error.value()));
-      }
-      return {};
-    };
-    configuration.reportFailure = [](const std::string& text) {
-      std::fprintf(stderr, "lumaro_crash_helper: logger: %s\n", text.c_str());
-    };
     configuration.publicKeyDataProvider = [key = options_.publicKey] { return key; };
     logger_ = std::make_unique<kestrune::AppLogger>(std::move(configuration));
     return options_.publicKey ? logger_->logURL()
@@ -190,7 +186,18 @@ class LogStore final : public Store {
   }
 
  private:
+  // The logger's problems, on standard error.
+  class StandardErrorReporter final : public lumaro::platform::FailureReporter {
+   public:
+    void report(std::string_view text) override {
+      std::fprintf(stderr, "lumaro_crash_helper: logger: %.*s\n", static_cast<int>(text.size()),
+                   text.data());
+    }
+  };
+
   Options& options_;
+  const lumaro::SystemClock clock_;
+  StandardErrorReporter reporter_;
   std::unique_ptr<kestrune::AppLogger> logger_;
 };
 

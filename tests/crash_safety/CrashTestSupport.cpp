@@ -10,13 +10,14 @@
 #include "Foundation/Time.h"
 #include "Foundation/files/Files.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace lumaro::crash {
 
 namespace fs = std::filesystem;
 
 fs::path helperPath() {
-  return LUMARO_CRASH_HELPER;
+  return test::pathFromTestEnvironment("LUMARO_CRASH_HELPER");
 }
 
 std::vector<fs::path> temporaryFilesIn(const fs::path& root) {

@@ -18,11 +18,16 @@ TemporaryFolder::~TemporaryFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::filesystem::path sourceRoot() {
-  if (const char* root = std::getenv("LUMARO_SOURCE_DIR")) {
-    return root;
+std::filesystem::path pathFromTestEnvironment(const std::string& variable) {
+  const char* value = std::getenv(variable.c_str());
+  if (value == nullptr || *value == '\0') {
+    throw std::runtime_error(variable + " is not set: run the test through ctest, or set it");
   }
-  return LUMARO_SOURCE_ROOT;
+  return value;
+}
+
+std::filesystem::path sourceRoot() {
+  return pathFromTestEnvironment("LUMARO_SOURCE_DIR");
 }
 
 }  // namespace lumaro::test

@@ -22,7 +22,11 @@ class TemporaryFolder {
   std::filesystem::path path_;
 };
 
-// Where the repository's sources are (fixtures, tools), from the build.
+// A path CTest hands the test in its environment (the build names no folder in what it
+// compiles); throws, naming the variable, when the test runs outside CTest without it.
+std::filesystem::path pathFromTestEnvironment(const std::string& variable);
+
+// Where the repository's sources are (fixtures, tools): LUMARO_SOURCE_DIR.
 std::filesystem::path sourceRoot();
 
 }  // namespace lumaro::test

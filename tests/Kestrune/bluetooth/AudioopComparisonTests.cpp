@@ -2,10 +2,12 @@
 // Python's audioop decoding the same bytes from the same state. The stream is made by
 // audioop_reference.py beside this file (espeak-ng, then audioop.lin2adpcm) and arrives in
 // notifications of uneven lengths, cut into frames, re-seeded by audio syncs and closed by a
-// trailing partial frame.
+// trailing partial frame. The same script, given the spoken fixture the simulated remote streams,
+// checks the tests' own encoder against audioop.lin2adpcm byte for byte.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +21,9 @@
 #include "Kestrune/bluetooth/ATVVProtocol.h"
 #include "Kestrune/bluetooth/FrameAccumulator.h"
 #include "Kestrune/bluetooth/IMAADPCMDecoder.h"
+#include "tests/support/ImaAdpcmEncoder.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/WavFile.h"
 
 namespace kestrune {
 namespace {
@@ -100,24 +104,33 @@ std::size_t firstDifference(const Samples& a, const Samples& b) {
   return i;
 }
 
+// The command that runs audioop_reference.py into the folder; more arguments may follow it.
+std::string referenceCommand(const lumaro::test::TemporaryFolder& folder) {
+  return std::string(python) + " '" +
+         (lumaro::test::sourceRoot() / "tests/Kestrune/bluetooth/audioop_reference.py").string() +
+         "' '" + folder.path().string() + "' " + std::to_string(frameSize);
+}
+
+Samples littleEndianSamples(const Bytes& bytes) {
+  Samples samples;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    samples.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
+  }
+  return samples;
+}
+
 class AudioopComparison : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(python)) << python << " is needed for this check";
-    std::string command =
-        std::string(python) + " '" +
-        (lumaro::test::sourceRoot() / "tests/Kestrune/bluetooth/audioop_reference.py").string() +
-        "' '" + folder_.path().string() + "' " + std::to_string(frameSize);
+    std::string command = referenceCommand(folder_);
     for (const Sync& sync : syncs) {
       command += " " + std::to_string(sync.frame) + ":" + std::to_string(sync.predictor) + ":" +
                  std::to_string(sync.stepIndex);
     }
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     stream_ = readAll(folder_ / "stream.adpcm");
-    const Bytes reference = readAll(folder_ / "reference.pcm");
-    for (std::size_t i = 0; i + 1 < reference.size(); i += 2) {
-      reference_.push_back(static_cast<std::int16_t>(reference[i] | reference[i + 1] << 8));
-    }
+    reference_ = littleEndianSamples(readAll(folder_ / "reference.pcm"));
   }
 
   lumaro::test::TemporaryFolder folder_;
@@ -149,6 +162,46 @@ TEST_F(AudioopComparison, LowNibbleFirstMatchesAudioopOnSwappedBytes) {
   const Samples decoded = decodeLikeALink(swapped, true);
   ASSERT_EQ(decoded.size(), reference_.size());
   EXPECT_EQ(firstDifference(decoded, reference_), decoded.size());
+}
+
+TEST(SpeechFixtureEncoding, TheTestEncoderMatchesAudioopAndDecodesBackToItsReference) {
+  ASSERT_TRUE(std::filesystem::exists(python)) << python << " is needed for this check";
+  const auto speech = lumaro::test::readWav(lumaro::test::speechFixturePath());
+  ASSERT_TRUE(speech);
+  ASSERT_EQ(speech->sampleRate, 16000);
+  ASSERT_GT(speech->samples.size(), 16000u);
+  lumaro::test::TemporaryFolder folder;
+  const std::string command =
+      referenceCommand(folder) + " --speech '" + lumaro::test::speechFixturePath().string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const Bytes reference = readAll(folder / "stream.adpcm");
+
+  lumaro::test::ImaAdpcmEncoder encoder;
+  const Bytes encoded = encoder.encode(speech->samples);
+  ASSERT_EQ(encoded.size(), speech->samples.size() / 2);
+  ASSERT_EQ(encoded.size(), reference.size());
+  EXPECT_TRUE(encoded == reference)
+      << "first difference at byte "
+      << std::mismatch(encoded.begin(), encoded.end(), reference.begin()).first - encoded.begin();
+
+  // A remote that sends the low nibble first sends the same codes swapped in each byte.
+  lumaro::test::ImaAdpcmEncoder lowFirst(lumaro::test::ImaAdpcmEncoder::NibbleOrder::lowFirst);
+  Bytes swapped = lowFirst.encode(speech->samples);
+  for (std::uint8_t& byte : swapped)
+    byte = static_cast<std::uint8_t>(byte << 4 | byte >> 4);
+  EXPECT_TRUE(swapped == reference);
+
+  // Decoded frame by frame, with no sync, the stream is audioop's own decoding.
+  IMAADPCMDecoder decoder;
+  Samples decoded;
+  for (std::size_t offset = 0; offset < encoded.size(); offset += frameSize) {
+    const auto length = std::min<std::size_t>(frameSize, encoded.size() - offset);
+    const Samples frame = decoder.decode(std::span(encoded).subspan(offset, length));
+    decoded.insert(decoded.end(), frame.begin(), frame.end());
+  }
+  const Samples expected = littleEndianSamples(readAll(folder / "reference.pcm"));
+  ASSERT_EQ(decoded.size(), expected.size());
+  EXPECT_EQ(firstDifference(decoded, expected), decoded.size());
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
 #!/usr/bin/python3
 """Makes a stream of real speech in IMA ADPCM and its reference decoding with Python's audioop.
 
-espeak-ng speaks the text; audioop resamples it to 16 kHz mono 16-bit and encodes it with
-lin2adpcm (high nibble of each byte first). The stream is then decoded with adpcm2lin frame by
-frame, the state carried from one frame to the next and re-seeded before the frames the syncs
-name; the bytes after the last whole frame decode as one trailing partial frame.
+espeak-ng speaks the text, or the speech is read from the WAV file given with --speech; audioop
+resamples it to 16 kHz mono 16-bit and encodes it with lin2adpcm (high nibble of each byte
+first). The stream is then decoded with adpcm2lin frame by frame, the state carried from one
+frame to the next and re-seeded before the frames the syncs name; the bytes after the last whole
+frame decode as one trailing partial frame.
 
 Writes, into the output folder: stream.adpcm (the encoded bytes) and reference.pcm (the decoded
 samples, signed 16-bit little-endian).
 
-usage: audioop_reference.py OUT_DIR FRAME_SIZE [FRAME:PREDICTOR:STEP_INDEX ...]
+usage: audioop_reference.py OUT_DIR FRAME_SIZE [--speech WAV] [FRAME:PREDICTOR:STEP_INDEX ...]
 """
 
 import os
@@ -27,15 +28,20 @@ TEXT = "Turn on the living room lights, then play the evening news on channel se
 RATE = 16000
 
 
-def speech_pcm():
-    with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "speech.wav")
-        subprocess.run(["espeak-ng", "-w", path, TEXT], check=True)
-        with wave.open(path, "rb") as speech:
-            assert speech.getsampwidth() == 2, "espeak-ng wrote other than 16-bit samples"
-            channels = speech.getnchannels()
-            rate = speech.getframerate()
-            pcm = speech.readframes(speech.getnframes())
+def read_wav(path):
+    with wave.open(path, "rb") as speech:
+        assert speech.getsampwidth() == 2, path + " holds other than 16-bit samples"
+        return speech.getnchannels(), speech.getframerate(), speech.readframes(speech.getnframes())
+
+
+def speech_pcm(wav_path):
+    if wav_path:
+        channels, rate, pcm = read_wav(wav_path)
+    else:
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "speech.wav")
+            subprocess.run(["espeak-ng", "-w", path, TEXT], check=True)
+            channels, rate, pcm = read_wav(path)
     if channels != 1:
         pcm = audioop.tomono(pcm, 2, 0.5, 0.5)
     if rate != RATE:
@@ -45,12 +51,16 @@ def speech_pcm():
 
 def main():
     out_dir, frame_size = sys.argv[1], int(sys.argv[2])
+    arguments = sys.argv[3:]
+    wav_path = None
+    if arguments[:1] == ["--speech"]:
+        wav_path, arguments = arguments[1], arguments[2:]
     syncs = {}
-    for argument in sys.argv[3:]:
+    for argument in arguments:
         frame, predictor, step_index = (int(part) for part in argument.split(":"))
         syncs[frame] = (predictor, step_index)
 
-    stream, _ = audioop.lin2adpcm(speech_pcm(), 2, None)
+    stream, _ = audioop.lin2adpcm(speech_pcm(wav_path), 2, None)
     whole = len(stream) // frame_size
     pieces = [stream[i * frame_size:(i + 1) * frame_size] for i in range(whole)]
     pieces.append(stream[whole * frame_size:])

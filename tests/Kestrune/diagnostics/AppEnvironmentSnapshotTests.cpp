@@ -157,16 +157,8 @@ TEST(AppEnvironmentSnapshotTests, bannedWordInTheVersionLeavesNoEvent) {
 }
 
 TEST(AppEnvironmentSnapshotTests, operatingSystemMajorIsTheKernelMajorVersion) {
-  const std::pair<const char*, int> releases[] = {{"6.1.0-18-amd64", 6},
-                                                  {"5.15.153.1-microsoft-standard-WSL2", 5},
-                                                  {"10", 10},
-                                                  {"", 0},
-                                                  {"x6.1", 0}};
-  for (const auto& [release, major] : releases) {
-    SCOPED_TRACE(release);
-    EXPECT_EQ(ProcessInformation::majorVersion(release), major);
-  }
-  const auto running = ProcessInformation::current();
+  const auto running =
+      ProcessInformation::of(lumaro::platform::ProcessEnvironment::current(0, nullptr));
   EXPECT_GT(running.operatingSystemMajorVersion, 0);
   const auto snapshot =
       AppEnvironmentSnapshot::current(usualSettings, bundleOf(releaseBundle), running, {}, "");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 
@@ -83,13 +84,21 @@ TEST_F(AppLoggerTests, messagesBecomeOneLineAndVersionsBecomeTokens) {
   EXPECT_EQ(messageOf(lines[2]), "D  E");
 }
 
-// Each reading of the clock is one second after the one before: the start-up's line at 0 s,
-// then one reading per message, in order.
+// A clock whose every reading of the wall time is one second after the one before.
+class SteppingClock final : public lumaro::Clock {
+ public:
+  lumaro::Date now() const override { return startDate.addingSeconds(readings_++); }
+  lumaro::MonotonicTime uptime() const override { return {}; }
+
+ private:
+  mutable std::atomic<int> readings_{0};
+};
+
+// The start-up's line at 0 s, then one clock reading per message, in order.
 TEST_F(AppLoggerTests, repeatFoldingWritesExactRecordsAndSequenceNumbers) {
+  const SteppingClock clock;
   auto configuration = this->configuration(false);
-  configuration.now = [readings = std::make_shared<int>(0)] {
-    return startDate.addingSeconds((*readings)++);
-  };
+  configuration.clock = clock;
   AppLogger logger(std::move(configuration));
   for (int i = 0; i < 3; ++i) {
     logger.write("HID FILTER usage=0x0C");
@@ -216,8 +225,9 @@ TEST_F(AppLoggerTests, theApplicationsLoggerUsesTheUserFoldersAndIsOffUnderATest
   process.variables = {
       {"LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", lumaro::toBase64(recipient_.publicKey())}};
   const lumaro::platform::BundleInformation bundle;
+  const AppLogger::HostServices services{clock_, random_, *reporter_, nullptr};
   {
-    auto logger = AppLogger::makeShared(process, bundle, paths);
+    auto logger = AppLogger::makeShared(process, bundle, paths, services);
     ASSERT_TRUE(logger->isEnabled());
     logger->write("APP START");
     logger->flush();
@@ -231,7 +241,7 @@ TEST_F(AppLoggerTests, theApplicationsLoggerUsesTheUserFoldersAndIsOffUnderATest
   lumaro::test::TemporaryFolder other;
   const auto otherPaths = lumaro::platform::ApplicationPaths::underRoot(other.path());
   process.arguments.push_back("/build/KestruneTests.xctest");
-  auto disabled = AppLogger::makeShared(process, bundle, otherPaths);
+  auto disabled = AppLogger::makeShared(process, bundle, otherPaths, services);
   disabled->write("APP START");
   EXPECT_FALSE(disabled->isEnabled());
   EXPECT_TRUE(namesIn(other.path()).empty());

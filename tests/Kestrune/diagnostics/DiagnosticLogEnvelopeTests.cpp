@@ -206,7 +206,7 @@ TEST(DiagnosticLogPublicKeyConfigurationTests, variableWinsThenBundleThenNothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ProcessEnvironment environment{{"HOME", "/root"}};
+    lumaro::platform::EnvironmentVariables environment{{"HOME", "/root"}};
     if (c.variable) {
       environment["LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64"] = *c.variable;
     }
@@ -221,7 +221,7 @@ TEST(DiagnosticLogPublicKeyConfigurationTests, variableWinsThenBundleThenNothing
 TEST(DiagnosticLogPublicKeyConfigurationTests, wrongLengthKeyIsRefusedBySession) {
   for (std::size_t size : {31u, 33u}) {
     SCOPED_TRACE(size);
-    const ProcessEnvironment environment{
+    const lumaro::platform::EnvironmentVariables environment{
         {"LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", lumaro::toBase64(Bytes(size, 5))}};
     const auto key = DiagnosticLogPublicKeyConfiguration::current(environment, {});
     ASSERT_TRUE(key.has_value());

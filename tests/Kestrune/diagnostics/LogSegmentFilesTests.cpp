@@ -319,7 +319,7 @@ TEST_F(LogSegmentFilesTests, anUnusableKeyFallsBackToPlainTextWithItsOwnReason) 
     lumaro::platform::CollectingFailureReporter reporter;
     auto configuration = this->configuration();
     configuration.logURL = root.path() / std::string(firstSegmentName);
-    configuration.reportFailure = [&](const std::string& text) { reporter.report(text); };
+    configuration.failureReporter = reporter;
     configuration.publicKeyDataProvider = [text = c.base64] {
       return DiagnosticLogPublicKeyConfiguration::current(
           {{"LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", text}}, {});

@@ -46,9 +46,11 @@ class LogSegmentLockingTests : public testing::Test, public LoggerTest {
     auto configuration = this->configuration();
     configuration.logURL = segmentOf(token);
     configuration.archiveCount = 0;
-    configuration.now = [] { return lumaro::SystemClock().now(); };
+    configuration.clock = systemClock_;
     return configuration;
   }
+
+  const lumaro::SystemClock systemClock_;
 
   // The other process: starts its logger, appends, tells the parent, waits until the parent
   // has run its retention pass, appends again and ends.

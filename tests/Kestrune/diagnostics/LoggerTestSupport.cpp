@@ -128,19 +128,14 @@ mode_t permissionsOf(const fs::path& path) {
 LoggerTest::LoggerTest() = default;
 
 AppLogger::Configuration LoggerTest::configuration(bool withKey) {
-  AppLogger::Configuration configuration;
+  AppLogger::Configuration configuration(
+      clock_, *reporter_, [this](const fs::path& segment) -> lumaro::Expected<void, LogError> {
+        retired_.push_back(segment);
+        fs::remove(segment);
+        return {};
+      });
   configuration.logURL = firstSegment();
   configuration.metadata = {4242, "1.4.0", "140"};
-  configuration.now = [this] { return clock_.now(); };
-  configuration.reportFailure = [reporter = reporter_](const std::string& text) {
-    reporter->report(text);
-  };
-  configuration.retirementHandler =
-      [this](const fs::path& segment) -> lumaro::Expected<void, LogError> {
-    retired_.push_back(segment);
-    fs::remove(segment);
-    return {};
-  };
   if (withKey) {
     configuration.publicKeyDataProvider = [key = recipient_.publicKey()] {
       return std::optional<Bytes>(Bytes(key.begin(), key.end()));

@@ -38,7 +38,9 @@ namespace {
 namespace fs = std::filesystem;
 using Table = std::map<std::string, std::string>;
 
-const fs::path kResources = lumaro::test::sourceRoot() / "Kestrune/resources";
+fs::path resourcesFolder() {
+  return lumaro::test::sourceRoot() / "Kestrune/resources";
+}
 
 Table readTable(const fs::path& file) {
   Table table;
@@ -184,8 +186,8 @@ std::optional<std::set<std::pair<int, PlaceholderKind>>> normalizedPlaceholders(
 
 class StringTables : public ::testing::Test {
  protected:
-  Table english = readTable(kResources / "en.lproj/Localizable.strings");
-  Table chinese = readTable(kResources / "zh-Hans.lproj/Localizable.strings");
+  Table english = readTable(resourcesFolder() / "en.lproj/Localizable.strings");
+  Table chinese = readTable(resourcesFolder() / "zh-Hans.lproj/Localizable.strings");
 };
 
 TEST_F(StringTables, HoldEveryKeyTheCodeLooksUp) {
@@ -236,7 +238,7 @@ class AddLocalizationKeys : public ::testing::Test {
   AddLocalizationKeys() {
     for (const char* language : {"en.lproj", "zh-Hans.lproj"}) {
       fs::create_directories(folder / language);
-      fs::copy_file(kResources / language / "Localizable.strings",
+      fs::copy_file(resourcesFolder() / language / "Localizable.strings",
                     folder / language / "Localizable.strings");
     }
   }

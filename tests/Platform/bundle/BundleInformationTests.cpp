@@ -5,11 +5,18 @@
 #include <cstdio>
 #include <regex>
 
+#include "tests/support/TemporaryFolder.h"
+
 namespace lumaro::platform {
 namespace {
 
+// The application executable the build wrote the bundle information beside, from CTest.
+std::filesystem::path kestruneExecutable() {
+  return test::pathFromTestEnvironment("KESTRUNE_EXECUTABLE");
+}
+
 TEST(BundleInformationTest, TheBuildWritesTheValuesBesideTheExecutable) {
-  auto bundle = BundleInformation::forExecutable(KESTRUNE_EXECUTABLE);
+  auto bundle = BundleInformation::forExecutable(kestruneExecutable());
   EXPECT_EQ(bundle.bundleIdentifier(), LUMARO_EXPECTED_BUNDLE_IDENTIFIER);
   EXPECT_EQ(bundle.shortVersion(), LUMARO_EXPECTED_SHORT_VERSION);
   EXPECT_EQ(bundle.build(), LUMARO_EXPECTED_BUILD_NUMBER);
@@ -26,8 +33,7 @@ TEST(BundleInformationTest, TheBuildWritesTheValuesBesideTheExecutable) {
 }
 
 TEST(BundleInformationTest, PythonPlistlibReadsTheGeneratedList) {
-  std::filesystem::path info =
-      std::filesystem::path(KESTRUNE_EXECUTABLE).parent_path() / "Info.plist";
+  std::filesystem::path info = kestruneExecutable().parent_path() / "Info.plist";
   std::string command =
       "/usr/bin/python3 -c \"import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); "
       "print(d['CFBundleIdentifier'], type(d.get('LumaroSourceDirty')).__name__, "

@@ -78,7 +78,10 @@ TEST(ProcessEnvironmentTest, VersionComesFromTheKernelRelease) {
   EXPECT_EQ(operatingSystemVersionFromRelease("5.15"), (OperatingSystemVersion{"5.15.0", 5}));
   EXPECT_EQ(operatingSystemVersionFromRelease("4.19.128-microsoft-standard"),
             (OperatingSystemVersion{"4.19.128", 4}));
+  EXPECT_EQ(operatingSystemVersionFromRelease("10"), (OperatingSystemVersion{"10.0.0", 10}));
   EXPECT_EQ(operatingSystemVersionFromRelease("weird"), (OperatingSystemVersion{"0.0.0", 0}));
+  EXPECT_EQ(operatingSystemVersionFromRelease("x6.1"), (OperatingSystemVersion{"0.0.0", 0}));
+  EXPECT_EQ(operatingSystemVersionFromRelease(""), (OperatingSystemVersion{"0.0.0", 0}));
 }
 
 }  // namespace

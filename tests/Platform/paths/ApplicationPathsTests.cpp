@@ -30,6 +30,26 @@ TEST(ApplicationPathsTest, FoldersAreAbsentWithoutAHome) {
   EXPECT_EQ(paths.logFolder(), "/state/k4t4t");
 }
 
+TEST(ApplicationPathsTest, ApplicationFoldersFollowTheXdgDataFolders) {
+  using Folders = std::vector<std::filesystem::path>;
+  const std::pair<EnvironmentVariables, Folders> cases[] = {
+      {{{"XDG_DATA_HOME", "/data/home"}, {"XDG_DATA_DIRS", "/a:/b/"}},
+       {"/data/home/applications", "/a/applications", "/b/applications"}},
+      {{{"HOME", "/home/ann"}},
+       {"/home/ann/.local/share/applications", "/usr/local/share/applications",
+        "/usr/share/applications"}},
+      {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", ""}, {"XDG_DATA_DIRS", ""}},
+       {"/home/ann/.local/share/applications", "/usr/local/share/applications",
+        "/usr/share/applications"}},
+      // Relative entries and empty ones are ignored.
+      {{{"XDG_DATA_HOME", "relative"}, {"XDG_DATA_DIRS", "::rel:/c"}}, {"/c/applications"}},
+  };
+  for (const auto& [variables, folders] : cases) {
+    EXPECT_EQ(ApplicationPaths::fromEnvironment(variables).applications, folders);
+  }
+  EXPECT_EQ(ApplicationPaths::underRoot("/sim").applications, Folders{"/sim/Applications"});
+}
+
 TEST(ApplicationPathsTest, CreatedFoldersArePrivate) {
   test::TemporaryFolder root;
   auto paths = ApplicationPaths::underRoot(root.path());

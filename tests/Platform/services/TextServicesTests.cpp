@@ -189,6 +189,21 @@ TEST(TextServicesTest, ScalarCategories) {
   EXPECT_EQ(utf8(U"小米 2"), "小米 2");
 }
 
+TEST(TextServicesTest, RepairedUtf8KeepsValidTextAndReplacesEachBadSequence) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"\xE4\xB8", "\xEF\xBF\xBD"},                              // truncated
+      {"\xE4\xB8x", "\xEF\xBF\xBDx"},
+  };
+  for (const auto& [input, output] : cases) {
+    EXPECT_EQ(repairedUtf8(input), output);
+  }
+}
+
 TEST(TextServicesTest, CharacterProperties) {
   struct Case {
     std::string character;

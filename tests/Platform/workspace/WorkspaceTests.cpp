@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 #include <memory>
 
 #include "Platform/workspace/linux/DesktopEntryWorkspace.h"
@@ -52,31 +51,6 @@ TYPED_TEST(WorkspaceContract, FindsInstalledApplicationsByExactBundleIdentifier)
   EXPECT_FALSE(this->workspace().isApplicationInstalled("com.apple.Safar"));
   EXPECT_FALSE(this->workspace().isApplicationInstalled("com.apple.safari"));
   EXPECT_FALSE(this->workspace().isApplicationInstalled(""));
-}
-
-std::vector<fs::path> foldersFor(std::map<std::string, std::string> variables) {
-  return DesktopEntryWorkspace::applicationFolders(
-      [&](const char* name) -> std::optional<std::string> {
-        if (auto found = variables.find(name); found != variables.end()) {
-          return found->second;
-        }
-        return std::nullopt;
-      });
-}
-
-TEST(DesktopEntryWorkspace, ApplicationFoldersFollowTheXdgVariables) {
-  EXPECT_EQ(
-      foldersFor({{"XDG_DATA_HOME", "/data/home"}, {"XDG_DATA_DIRS", "/a:/b/"}}),
-      (std::vector<fs::path>{"/data/home/applications", "/a/applications", "/b/applications"}));
-  EXPECT_EQ(foldersFor({{"HOME", "/home/ann"}}),
-            (std::vector<fs::path>{"/home/ann/.local/share/applications",
-                                   "/usr/local/share/applications", "/usr/share/applications"}));
-  EXPECT_EQ(foldersFor({{"HOME", "/home/ann"}, {"XDG_DATA_HOME", ""}, {"XDG_DATA_DIRS", ""}}),
-            (std::vector<fs::path>{"/home/ann/.local/share/applications",
-                                   "/usr/local/share/applications", "/usr/share/applications"}));
-  // Relative entries and empty ones are ignored.
-  EXPECT_EQ(foldersFor({{"XDG_DATA_HOME", "relative"}, {"XDG_DATA_DIRS", "::rel:/c"}}),
-            (std::vector<fs::path>{"/c/applications"}));
 }
 
 TEST(DesktopEntryWorkspace, SearchesTheFoldersInOrder) {

@@ -8,6 +8,8 @@
 //                               [--active <button,…>] [--reserved <button,…>] [--voice]
 //                               [common] --out <png>
 //     common: [--dark] [--scale <n>] [--language en|zh-Hans] [--resources <folder>]
+//
+// The resources default to Kestrune/resources under the current folder (the repository root).
 
 #include <QApplication>
 #include <cstdio>
@@ -135,7 +137,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
 
   const std::filesystem::path resources =
-      arguments->option("--resources").value_or(LUMARO_SOURCE_DIR "/Kestrune/resources");
+      arguments->option("--resources").value_or("Kestrune/resources");
   const auto bundle = lumaro::platform::ResourceBundle::open(resources);
   if (!bundle) {
     std::fprintf(stderr, "no resource folder at %s\n", resources.c_str());

@@ -9,6 +9,7 @@
 #include "ViewKit/SymbolImage.h"
 #include "ViewKit/Text.h"
 #include "ViewTestSupport.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace kestrune {
 namespace {
@@ -18,8 +19,7 @@ using test::click;
 using test::clickAt;
 
 lumaro::platform::ResourceBundle projectResources() {
-  return lumaro::platform::ResourceBundle::open(std::filesystem::path(LUMARO_SOURCE_DIR) /
-                                                "Kestrune/resources")
+  return lumaro::platform::ResourceBundle::open(lumaro::test::sourceRoot() / "Kestrune/resources")
       .value();
 }
 

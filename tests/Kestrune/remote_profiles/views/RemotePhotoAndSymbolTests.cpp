@@ -16,12 +16,12 @@
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvasPresenter.h"
 #include "Kestrune/remote_profiles/views/RemoteMappingLayout.h"
 #include "ViewKit/Symbols.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace kestrune {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kSourceDir = LUMARO_SOURCE_DIR;
 
 // Mean colour of a small square around a point of the image.
 QColor meanAround(const QImage& image, QPointF centre, int radius) {
@@ -50,7 +50,8 @@ TEST(RemotePhotoTests, EveryMappedButtonSitsAtItsAnchor) {
     SCOPED_TRACE(entry.photoResource);
     QImage photo;
     ASSERT_TRUE(photo.load(QString::fromStdString(
-        (kSourceDir / "Kestrune/resources" / (entry.photoResource + ".png")).string())));
+        (lumaro::test::sourceRoot() / "Kestrune/resources" / (entry.photoResource + ".png"))
+            .string())));
     photo = photo.convertToFormat(QImage::Format_ARGB32);
     const auto box = RemoteMappingLayout::kPhotoSize;
     EXPECT_NEAR(photo.width() / static_cast<double>(photo.height()), box.width / box.height, 0.005);
@@ -78,7 +79,8 @@ std::set<std::string> symbolNamesInSources() {
   const std::regex call(
       R"re((?:SymbolImage|drawSymbol|symbolSize|glyph)\([^;]*?"([a-z0-9]+(?:\.[a-z0-9]+)*)")re");
   std::set<std::string> names;
-  for (const fs::path& folder : {kSourceDir / "Kestrune", kSourceDir / "tools"}) {
+  const fs::path source = lumaro::test::sourceRoot();
+  for (const fs::path& folder : {source / "Kestrune", source / "tools"}) {
     for (const auto& file : fs::recursive_directory_iterator(folder)) {
       const std::string path = file.path().string();
       if (file.path().extension() != ".cpp" || (path.find("/views/") == std::string::npos &&

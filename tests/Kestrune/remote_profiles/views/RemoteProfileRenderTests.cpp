@@ -13,13 +13,17 @@
 #include "ViewKit/Render.h"
 #include "ViewKit/Style.h"
 #include "ViewTestSupport.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace kestrune {
 namespace {
 
 using lumaro::viewkit::Appearance;
 
-const std::filesystem::path kRenderFolder = LUMARO_RENDER_DIR;
+// The build folder's renders/remote_profiles, from CTest.
+std::filesystem::path renderFolder() {
+  return lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR");
+}
 
 std::string appearanceName(Appearance appearance) {
   return appearance == Appearance::dark ? "dark" : "light";
@@ -31,7 +35,7 @@ double luminance(QRgb pixel) {
 
 class RemoteProfileRenderTests : public ::testing::Test {
  protected:
-  void SetUp() override { std::filesystem::create_directories(kRenderFolder); }
+  void SetUp() override { std::filesystem::create_directories(renderFolder()); }
 
   RemoteDeviceCardInputs card() {
     RemoteDeviceCardInputs in;
@@ -47,7 +51,7 @@ class RemoteProfileRenderTests : public ::testing::Test {
 
   void save(const QImage& image, const std::string& name) {
     ASSERT_FALSE(image.isNull());
-    ASSERT_TRUE(lumaro::viewkit::writePng(image, kRenderFolder / (name + ".png"))) << name;
+    ASSERT_TRUE(lumaro::viewkit::writePng(image, renderFolder() / (name + ".png"))) << name;
   }
 
   lumaro::VirtualMainQueue queue_;
@@ -117,8 +121,7 @@ TEST_F(RemoteProfileRenderTests, CardInEveryBatteryRange) {
 
 TEST_F(RemoteProfileRenderTests, MappingCanvas) {
   MappingRemoteImageResource images{[] {
-    return lumaro::platform::ResourceBundle::open(std::filesystem::path(LUMARO_SOURCE_DIR) /
-                                                  "Kestrune/resources")
+    return lumaro::platform::ResourceBundle::open(lumaro::test::sourceRoot() / "Kestrune/resources")
         .value();
   }};
   RemoteButton selected = RemoteButton::ok;

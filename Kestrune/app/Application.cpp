@@ -1,0 +1,89 @@
+#include "Kestrune/app/Application.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/app/Host.h"
+#include "Kestrune/diagnostics/AppLogger.h"
+#include "Kestrune/keyboard/ScrollRegionTargetStore.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Platform/defaults/UserDefaults.h"
+#include "Platform/signals/SignalSources.h"
+
+namespace kestrune {
+
+namespace {
+
+// The termination reason a signal gives: "sigterm", "sigint".
+std::string signalReason(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "sigterm";
+    case SIGINT:
+      return "sigint";
+    default:
+      return "signal_" + std::to_string(signal);
+  }
+}
+
+}  // namespace
+
+Application::Application(std::unique_ptr<Host> host, std::function<void()> quitEventLoop)
+    : host_(std::move(host)), quitEventLoop_(std::move(quitEventLoop)) {
+  logger_ = AppLogger::makeShared(
+      host_->process, host_->bundle, host_->paths,
+      {host_->clock, *host_->random, *host_->failureReporter, host_->trash.get()});
+  logSink_ = std::make_unique<lumaro::ScopedLogSink>(*logger_);
+  standardDefaults_ = std::make_unique<lumaro::platform::UserDefaults>(
+      *host_->defaults, host_->bundle.identifierOrDefault());
+  scrollRegionTargets_ = std::make_unique<ScrollRegionTargetStore>();
+  settings_ = std::make_unique<AppSettings>(
+      AppSettings::Services{*standardDefaults_, *scrollRegionTargets_, *logger_, *host_->random});
+}
+
+Application::~Application() {
+  terminationSignals_.reset();
+  logger_->flush();
+}
+
+void Application::launch() {
+  // Before anything is logged: whoever waits for the launch lines may stop the process next.
+  terminationSignals_ = std::make_unique<lumaro::platform::SignalSources>(
+      std::vector<int>{SIGTERM, SIGINT}, host_->mainQueue,
+      [this](int signal) { terminate(signalReason(signal)); });
+  for (auto& line : hostBackendLines(*host_)) {
+    lumaro::writeLog(std::move(line));
+  }
+}
+
+void Application::terminate(std::string_view reason) {
+  if (std::exchange(terminating_, true)) {
+    return;
+  }
+  lumaro::writeLog("APP TERMINATE reason=" + std::string(reason));
+  if (terminationSignals_) {
+    terminationSignals_->cancel();
+  }
+  logger_->flush();
+  quitEventLoop_();
+}
+
+int runApplication(lumaro::platform::ProcessEnvironment process,
+                   lumaro::platform::BundleInformation bundle, const EventLoop& loop) {
+  auto host = makeHost(loop.mainQueue, std::move(process), std::move(bundle));
+  if (!host) {
+    std::fprintf(stderr, "Kestrune: %s\n", host.error().c_str());
+    return 1;
+  }
+  const auto logFolder = (*host)->paths.logFolder();
+  std::fprintf(stderr, "Kestrune: running on the %s host; log folder: %s\n", (*host)->name.c_str(),
+               logFolder ? logFolder->c_str() : "none");
+  Application application(std::move(*host), loop.quit);
+  application.launch();
+  return loop.run();
+}
+
+}  // namespace kestrune

@@ -1,0 +1,82 @@
+#pragma once
+
+// The application between launch and exit, Qt-free: the host and the object graph built over
+// it in order (for now the diagnostic logger, installed as the process's log sink, and the
+// settings store over the standard user defaults with its scroll-region targets), the launch
+// log, and the orderly termination that SIGTERM and SIGINT start. The process entry owns it
+// and runs the event loop around it; main queue only.
+//
+// A later long-lived object joins as a member after the ones it needs, built in the
+// constructor in that order (members are destroyed in reverse); its stop goes into
+// terminate() before the log is flushed.
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "Platform/bundle/BundleInformation.h"
+#include "Platform/environment/ProcessEnvironment.h"
+
+namespace lumaro {
+class MainQueue;
+class ScopedLogSink;
+}  // namespace lumaro
+namespace lumaro::platform {
+class SignalSources;
+class UserDefaults;
+}  // namespace lumaro::platform
+
+namespace kestrune {
+
+class AppLogger;
+class AppSettings;
+class ScrollRegionTargetStore;
+struct Host;
+
+class Application final {
+ public:
+  // Builds the object graph over the host. `quitEventLoop` asks the event loop to return.
+  Application(std::unique_ptr<Host> host, std::function<void()> quitEventLoop);
+  // Flushes the log, then tears the graph down in reverse order, the host last.
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Starts turning SIGTERM and SIGINT into terminate(), then logs the backend of each family.
+  void launch();
+  // The orderly termination, once: logs "APP TERMINATE reason=<reason>", stops watching the
+  // signals, flushes the log and asks the event loop to quit. Later calls do nothing.
+  void terminate(std::string_view reason);
+
+  const Host& host() const { return *host_; }
+  AppLogger& logger() { return *logger_; }
+  AppSettings& settings() { return *settings_; }
+
+ private:
+  std::unique_ptr<Host> host_;
+  std::function<void()> quitEventLoop_;
+  std::unique_ptr<AppLogger> logger_;
+  std::unique_ptr<lumaro::ScopedLogSink> logSink_;
+  // The application's own domain, named by the bundle identifier.
+  std::unique_ptr<lumaro::platform::UserDefaults> standardDefaults_;
+  std::unique_ptr<ScrollRegionTargetStore> scrollRegionTargets_;
+  std::unique_ptr<AppSettings> settings_;
+  std::unique_ptr<lumaro::platform::SignalSources> terminationSignals_;
+  bool terminating_ = false;
+};
+
+// The event loop the application runs on: its main queue, a call that runs the loop until it
+// is asked to quit and gives the exit status, and the call that asks it to quit.
+struct EventLoop {
+  lumaro::MainQueue& mainQueue;
+  std::function<int()> run;
+  std::function<void()> quit;
+};
+
+// The process entry's work around its event loop: makes the host the environment asks for
+// (Host.h, makeHost), the application over it, launches it and runs the loop. Returns the
+// loop's status, or 1 after a one-line message on standard error when no host can be made.
+int runApplication(lumaro::platform::ProcessEnvironment process,
+                   lumaro::platform::BundleInformation bundle, const EventLoop& loop);
+
+}  // namespace kestrune

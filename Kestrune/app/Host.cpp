@@ -1,0 +1,137 @@
+#include "Kestrune/app/Host.h"
+
+#include "Foundation/dispatch/MainQueue.h"
+#include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
+#include "Platform/crypto/RandomSource.h"
+#include "Platform/defaults/InMemoryDefaultsBackend.h"
+#include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
+#include "Platform/hid_devices/sim/SimHidDeviceLister.h"
+#include "Platform/hid_event_system/sim/SimHidEventSystem.h"
+#include "Platform/system_log/linux/SyslogFailureReporter.h"
+#include "Platform/system_log/sim/CollectingFailureReporter.h"
+#include "Platform/trash/Trash.h"
+#include "Platform/workspace/linux/DesktopEntryWorkspace.h"
+#include "Platform/workspace/sim/SimWorkspace.h"
+
+namespace kestrune {
+
+namespace fs = std::filesystem;
+using namespace lumaro::platform;
+
+namespace {
+
+constexpr std::string_view kNoLinuxBackend = "no_linux_backend";
+
+// The families that have no Linux backend yet run simulated on either host.
+void addSimulatedDevices(Host& host, std::string_view reason) {
+  host.hidEventSystem = std::make_unique<SimHidEventSystem>();
+  host.backends.push_back({"hid_event_system", "sim", std::string(reason)});
+  host.hidDevices = std::make_unique<SimHidDeviceLister>();
+  host.backends.push_back({"hid_devices", "sim", std::string(reason)});
+  host.pairedBluetoothDevices = std::make_unique<SimPairedBluetoothDevices>();
+  host.backends.push_back({"bluetooth_pairing", "sim", std::string(reason)});
+}
+
+void addSystemRandom(Host& host) {
+  host.random = std::make_unique<SystemRandomSource>();
+  host.backends.push_back({"random", "system", ""});
+}
+
+void addPreferenceFiles(Host& host, const fs::path& folder) {
+  host.defaults =
+      std::make_unique<PlistFileDefaultsBackend>(folder, *host.fileWriter, &host.mainQueue);
+  host.backends.push_back({"defaults", "plist_files", ""});
+}
+
+}  // namespace
+
+Host::Host(std::string name, lumaro::MainQueue& mainQueue, ProcessEnvironment process,
+           BundleInformation bundle, ApplicationPaths paths)
+    : name(std::move(name)),
+      mainQueue(mainQueue),
+      clock(mainQueue.clock()),
+      process(std::move(process)),
+      bundle(std::move(bundle)),
+      paths(std::move(paths)),
+      fileWriter(std::make_unique<lumaro::AtomicFileWriter>()) {}
+
+Host::~Host() = default;
+
+std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQueue,
+                                  ProcessEnvironment process, BundleInformation bundle) {
+  auto host = std::make_unique<Host>("sim", mainQueue, std::move(process), std::move(bundle),
+                                     ApplicationPaths::underRoot(root));
+  host->backends.push_back({"paths", "sim_root", ""});
+  addSystemRandom(*host);
+  addPreferenceFiles(*host, *host->paths.preferences);
+  host->workspace = std::make_unique<SimWorkspace>();
+  host->backends.push_back({"workspace", "sim", ""});
+  addSimulatedDevices(*host, "");
+  host->failureReporter = std::make_unique<CollectingFailureReporter>();
+  host->backends.push_back({"system_log", "sim", ""});
+  host->trash = std::make_unique<Trash>(*host->paths.trash, host->clock);
+  host->backends.push_back({"trash", "freedesktop", ""});
+  return host;
+}
+
+std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnvironment process,
+                                    BundleInformation bundle) {
+  auto paths = ApplicationPaths::fromEnvironment(process.variables);
+  auto host = std::make_unique<Host>("linux", mainQueue, std::move(process), std::move(bundle),
+                                     std::move(paths));
+  host->backends.push_back({"paths", "xdg", ""});
+  addSystemRandom(*host);
+  if (host->paths.preferences) {
+    addPreferenceFiles(*host, *host->paths.preferences);
+  } else {
+    host->defaults = std::make_unique<InMemoryDefaultsBackend>();
+    host->backends.push_back({"defaults", "in_memory", "no_preferences_folder"});
+  }
+  host->workspace = std::make_unique<DesktopEntryWorkspace>(host->paths.applications);
+  host->backends.push_back({"workspace", "desktop_entries", ""});
+  addSimulatedDevices(*host, kNoLinuxBackend);
+  host->failureReporter = std::make_unique<SyslogFailureReporter>(
+      host->bundle.bundleIdentifier().value_or("Lumaro"), "AppLogger");
+  host->backends.push_back({"system_log", "syslog", ""});
+  if (host->paths.trash) {
+    host->trash = std::make_unique<Trash>(*host->paths.trash, host->clock);
+    host->backends.push_back({"trash", "freedesktop", ""});
+  } else {
+    host->backends.push_back({"trash", "none", "no_data_folder"});
+  }
+  return host;
+}
+
+lumaro::Expected<std::unique_ptr<Host>, std::string> makeHost(lumaro::MainQueue& mainQueue,
+                                                              ProcessEnvironment process,
+                                                              BundleInformation bundle) {
+  const std::string requested = process.variable(kHostVariable).value_or("");
+  if (requested.empty() || requested == "linux") {
+    return makeLinuxHost(mainQueue, std::move(process), std::move(bundle));
+  }
+  if (requested != "sim") {
+    return lumaro::unexpected(std::string(kHostVariable) + " must be \"sim\" or \"linux\", not \"" +
+                              requested + "\"");
+  }
+  const auto stateFolder = ApplicationPaths::fromEnvironment(process.variables).logFolder();
+  if (!stateFolder) {
+    return lumaro::unexpected(std::string(kHostVariable) +
+                              "=sim needs a state folder: set HOME or XDG_STATE_HOME");
+  }
+  return makeSimHost(*stateFolder / "sim-host", mainQueue, std::move(process), std::move(bundle));
+}
+
+std::vector<std::string> hostBackendLines(const Host& host) {
+  std::vector<std::string> lines;
+  for (const auto& entry : host.backends) {
+    std::string line =
+        "HOST BACKEND host=" + host.name + " family=" + entry.family + " backend=" + entry.backend;
+    if (!entry.reason.empty()) {
+      line += " reason=" + entry.reason;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+}  // namespace kestrune

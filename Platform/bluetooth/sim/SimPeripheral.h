@@ -1,0 +1,127 @@
+#pragma once
+
+// A simulated Bluetooth Low Energy device in range of a SimBluetoothLowEnergy host: its
+// advertising, its GATT database, its bond and its links, the device side of every exchange, and
+// faults on demand. Owned by a test or by a simulated remote built on it; the device leaves the
+// air when this object is destroyed (its links end with a connection time-out). Main queue only.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/Bytes.h"
+#include "Foundation/Uuid.h"
+#include "Platform/bluetooth/BluetoothLowEnergy.h"
+#include "Platform/bluetooth/Gatt.h"
+
+namespace lumaro::platform {
+
+class SimBluetoothLowEnergy;
+
+namespace sim_bluetooth {
+class World;
+}
+
+class SimPeripheral {
+ public:
+  // One write a central made to the device, in the order made.
+  struct Write {
+    std::uint16_t handle = 0;
+    Bytes value;
+    GattWriteType type = GattWriteType::withResponse;
+    // It reached the device (not refused, dropped for want of room, failed, or lost with the
+    // link).
+    bool delivered = false;
+
+    friend bool operator==(const Write&, const Write&) = default;
+  };
+
+  SimPeripheral(SimBluetoothLowEnergy& host, Uuid identifier);
+  SimPeripheral(const SimPeripheral&) = delete;
+  SimPeripheral& operator=(const SimPeripheral&) = delete;
+  ~SimPeripheral();
+
+  const Uuid& identifier() const { return identifier_; }
+
+  // GATT database, built before centrals explore it. Handles are given in order from 1; adding a
+  // characteristic to a service that does not exist gives 0 and adds nothing.
+  std::uint16_t addService(const Uuid& uuid);
+  std::uint16_t addCharacteristic(std::uint16_t service, const Uuid& uuid,
+                                  GattProperties properties,
+                                  std::optional<Bytes> value = std::nullopt);
+
+  // Identity and presence.
+  // Connected centrals hear the new name.
+  void setName(std::optional<std::string> name);
+  std::optional<std::string> name() const;
+  // Scanning centrals hear the advertisement (again when it changes); connection requests that
+  // waited for the device complete.
+  void startAdvertising(AdvertisementData advertisement, int rssi = -60);
+  void stopAdvertising();
+  bool isAdvertising() const;
+  void setBonded(bool bonded);
+  // The host links the device for its own use (as it does with a paired remote's buttons): it is
+  // then among the connected peripherals of every central and can be connected without
+  // advertising.
+  void linkToSystem();
+  void unlinkFromSystem();
+  // Linked to the host at all: by the host itself or by any central.
+  bool isLinked() const;
+  // Centrals connected to the device now.
+  std::size_t centralLinkCount() const;
+
+  // The device side of its characteristics.
+  // What reads return from now on.
+  void setValue(std::uint16_t characteristic, std::optional<Bytes> value);
+  std::optional<Bytes> value(std::uint16_t characteristic) const;
+  // Sends a notification to every central that switched notifications on; returns how many it
+  // reached. The value is also what reads return from now on.
+  std::size_t notify(std::uint16_t characteristic, const Bytes& value);
+  // Some central has notifications of the characteristic on.
+  bool isSubscribed(std::uint16_t characteristic) const;
+  // The device ends every link, the host's own included; each connected central hears the
+  // disconnection with `reason`. Connection requests keep waiting.
+  void disconnect(const BluetoothError& reason);
+
+  // What the device does with the centrals' requests.
+  void onWrite(
+      std::function<void(std::uint16_t characteristic, const Bytes& value, GattWriteType type)>
+          reaction);
+  // Called when the device becomes linked to the host at all, and when its last link ends.
+  void onLinkChange(std::function<void(bool linked)> reaction);
+  // Called when the first central switches notifications of a characteristic on, and when the
+  // last switches them off (or its link ends).
+  void onSubscriptionChange(
+      std::function<void(std::uint16_t characteristic, bool subscribed)> reaction);
+
+  // Faults on demand; each "next" fault hits one request, then the device behaves again.
+  void failNextConnection(const BluetoothError& error);
+  // While held, connection requests wait (as for a device that does not answer).
+  void holdConnectionRequests(bool hold);
+  void failNextServiceDiscovery(const BluetoothError& error);
+  void failNextCharacteristicDiscovery(const BluetoothError& error);
+  void failNextSubscription(std::uint16_t characteristic, const BluetoothError& error);
+  void failNextRead(std::uint16_t characteristic, const BluetoothError& error);
+  // A write with response completes with the error; one without is lost.
+  void failNextWrite(std::uint16_t characteristic, const BluetoothError& error);
+  // The device switches notifications of the characteristic off; subscribed centrals hear that
+  // it no longer notifies.
+  void stopNotifying(std::uint16_t characteristic);
+  // Without room, writes without response are dropped and canSendWriteWithoutResponse() is
+  // false; when room comes back connected centrals hear that they may write again.
+  void setWriteWithoutResponseRoom(bool room);
+
+  // Every write the centrals made, in order.
+  std::vector<Write> writes() const;
+
+ private:
+  std::shared_ptr<sim_bluetooth::World> world_;
+  std::uint64_t device_;
+  Uuid identifier_;
+};
+
+}  // namespace lumaro::platform

@@ -1,0 +1,131 @@
+#include "Platform/signals/SignalSources.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Foundation/dispatch/MainQueue.h"
+#include "Foundation/dispatch/SerialQueue.h"
+
+namespace lumaro::platform {
+
+namespace {
+
+// The byte that tells the reader to end; no signal has the number 0.
+constexpr unsigned char kStopByte = 0;
+
+// The process's one signal pipe, made on first use and kept open for the life of the
+// process, so that a handler running late on another thread never writes into a closed or
+// reused descriptor. Both ends are non-blocking: a handler never waits, and a full pipe drops
+// a delivery rather than stalling the thread the signal interrupted.
+struct SignalPipe {
+  int readEnd = -1;
+  int writeEnd = -1;
+};
+
+const SignalPipe& signalPipe() {
+  static const SignalPipe pipe = [] {
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+      std::perror("lumaro: the signal pipe cannot be made");
+      std::abort();
+    }
+    return SignalPipe{ends[0], ends[1]};
+  }();
+  return pipe;
+}
+
+std::atomic<int> noteDescriptor{-1};
+std::atomic<bool> sourcesActive{false};
+
+// Async-signal-safe: one write of the signal's number, errno left as it was.
+void noteSignal(int signal) {
+  const int saved = errno;
+  const auto byte = static_cast<unsigned char>(signal);
+  [[maybe_unused]] const auto written = ::write(noteDescriptor.load(), &byte, 1);
+  errno = saved;
+}
+
+void drain(int descriptor) {
+  unsigned char buffer[64];
+  while (::read(descriptor, buffer, sizeof buffer) > 0) {
+  }
+}
+
+}  // namespace
+
+// Main queue only: `cancelled` is set and read there.
+struct SignalSources::State {
+  Handler handler;
+  bool cancelled = false;
+};
+
+SignalSources::SignalSources(std::vector<int> signals, MainQueue& queue, Handler handler)
+    : signals_(std::move(signals)), state_(std::make_shared<State>(State{std::move(handler)})) {
+  if (sourcesActive.exchange(true)) {
+    std::fputs("lumaro: only one set of signal sources may watch at a time\n", stderr);
+    std::abort();
+  }
+  const SignalPipe& pipe = signalPipe();
+  drain(pipe.readEnd);  // what an earlier set of sources left
+  noteDescriptor.store(pipe.writeEnd);
+
+  struct sigaction noting {};
+  noting.sa_handler = noteSignal;
+  ::sigemptyset(&noting.sa_mask);
+  noting.sa_flags = SA_RESTART;
+  previous_.resize(signals_.size());
+  for (std::size_t i = 0; i < signals_.size(); ++i) {
+    ::sigaction(signals_[i], &noting, &previous_[i]);
+  }
+
+  reader_ = std::thread([readEnd = pipe.readEnd, &queue, state = state_] {
+    setCurrentThreadName("lumaro.signals");
+    while (true) {
+      pollfd readable{readEnd, POLLIN, 0};
+      if (::poll(&readable, 1, -1) < 0 && errno != EINTR) {
+        return;
+      }
+      unsigned char bytes[64];
+      const ssize_t count = ::read(readEnd, bytes, sizeof bytes);
+      for (ssize_t i = 0; i < count; ++i) {
+        if (bytes[i] == kStopByte) {
+          return;
+        }
+        queue.post([state, signal = static_cast<int>(bytes[i])] {
+          if (!state->cancelled) {
+            state->handler(signal);
+          }
+        });
+      }
+    }
+  });
+}
+
+SignalSources::~SignalSources() {
+  cancel();
+}
+
+void SignalSources::cancel() {
+  if (!reader_.joinable()) {
+    return;
+  }
+  state_->cancelled = true;
+  for (std::size_t i = 0; i < signals_.size(); ++i) {
+    ::sigaction(signals_[i], &previous_[i], nullptr);
+  }
+  // Every delivery noted before the dispositions went back lies ahead of this byte.
+  const unsigned char stop = kStopByte;
+  while (::write(signalPipe().writeEnd, &stop, 1) < 0 && errno == EAGAIN) {
+    std::this_thread::yield();  // the pipe is full of deliveries: the reader is emptying it
+  }
+  reader_.join();
+  sourcesActive.store(false);
+}
+
+}  // namespace lumaro::platform

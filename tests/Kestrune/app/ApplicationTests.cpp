@@ -1,0 +1,128 @@
+// The application's life on the simulated host, Qt-free: what it logs at launch, how a
+// termination signal ends its event loop, and that the log reaches the disk on the way out.
+
+#include "Kestrune/app/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "Foundation/dispatch/EventLoopMainQueue.h"
+#include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Kestrune/app/Host.h"
+#include "Kestrune/diagnostics/AppLogger.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "tests/support/PlainTextLog.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+class ApplicationTest : public testing::Test {
+ protected:
+  // A process that asks for the simulated host in the temporary folder, with no log key, so
+  // that the log is plain text.
+  lumaro::platform::ProcessEnvironment process() const {
+    lumaro::platform::ProcessEnvironment process;
+    process.arguments = {"/opt/k4t4t/Kestrune"};
+    process.processId = 4242;
+    process.variables = {{"KESTRUNE_HOST", "sim"},
+                         {"XDG_STATE_HOME", (folder_ / "state").string()},
+                         {"LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", ""}};
+    return process;
+  }
+  fs::path log() const { return folder_ / "state/k4t4t/sim-host/Logs/k4t4t/runtime.log"; }
+
+  lumaro::test::TemporaryFolder folder_;
+};
+
+TEST_F(ApplicationTest, aTerminationSignalEndsTheLoopAndTheLastLinesReachTheLog) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    fs::remove_all(folder_ / "state");
+    lumaro::EventLoopMainQueue queue;
+    const EventLoop loop{queue,
+                         [&] {
+                           queue.post([signal] { std::raise(signal); });
+                           queue.run();
+                           return 0;
+                         },
+                         [&] { queue.quit(); }};
+    EXPECT_EQ(runApplication(process(), {}, loop), 0);
+
+    const Lines messages = lumaro::test::plainTextLogMessages(log());
+    const auto backendLines =
+        std::count_if(messages.begin(), messages.end(), [](const std::string& message) {
+          return message.starts_with("HOST BACKEND host=sim family=");
+        });
+    EXPECT_EQ(backendLines, 9);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(),
+              std::string("APP TERMINATE reason=") + (signal == SIGTERM ? "sigterm" : "sigint"));
+    // The signals have their own dispositions back.
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+  }
+}
+
+TEST_F(ApplicationTest, terminationRunsOnceAndFlushesTheLog) {
+  lumaro::VirtualMainQueue queue;
+  auto host = makeHost(queue, process(), {});
+  ASSERT_TRUE(host.has_value());
+  int quits = 0;
+  Application application(std::move(*host), [&] { ++quits; });
+  application.launch();
+  application.terminate("quit_command");
+  application.terminate("sigterm");
+  EXPECT_EQ(quits, 1);
+  // Flushed before the loop was asked to quit: the line is on disk already.
+  const Lines messages = lumaro::test::plainTextLogMessages(log());
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "APP TERMINATE reason=quit_command");
+}
+
+TEST_F(ApplicationTest, theSettingsStoreKeepsItsValuesInTheHostsDefaults) {
+  lumaro::VirtualMainQueue queue;
+  const fs::path domain = folder_ / "state/k4t4t/sim-host/Preferences/com.fernwick.k4t4t.plist";
+  {
+    auto host = makeHost(queue, process(), {});
+    ASSERT_TRUE(host.has_value());
+    Application application(std::move(*host), [] {});
+    EXPECT_TRUE(application.settings().openMainWindowAtLaunch.get());
+    application.settings().openMainWindowAtLaunch = false;
+  }
+  EXPECT_TRUE(fs::exists(domain));
+  auto host = makeHost(queue, process(), {});
+  ASSERT_TRUE(host.has_value());
+  Application restarted(std::move(*host), [] {});
+  EXPECT_FALSE(restarted.settings().openMainWindowAtLaunch.get());
+}
+
+TEST_F(ApplicationTest, anUnknownHostStopsTheProcessBeforeItsLoopRuns) {
+  lumaro::VirtualMainQueue queue;
+  auto environment = process();
+  environment.variables["KESTRUNE_HOST"] = "mac";
+  bool ran = false;
+  const EventLoop loop{queue,
+                       [&] {
+                         ran = true;
+                         return 0;
+                       },
+                       [] {}};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runApplication(environment, {}, loop), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Kestrune: KESTRUNE_HOST must be \"sim\" or \"linux\", not \"mac\"\n");
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(fs::exists(folder_ / "state"));
+}
+
+}  // namespace
+}  // namespace kestrune

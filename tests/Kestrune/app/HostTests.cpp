@@ -1,0 +1,183 @@
+// The two hosts: which backend each family gets, where their files go, and how the
+// environment picks one.
+
+#include "Kestrune/app/Host.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Platform/bluetooth_pairing/PairedBluetoothDevices.h"
+#include "Platform/defaults/UserDefaults.h"
+#include "Platform/hid_devices/HidDeviceLister.h"
+#include "Platform/hid_event_system/HidEventSystem.h"
+#include "Platform/system_log/FailureReporter.h"
+#include "Platform/trash/Trash.h"
+#include "Platform/workspace/Workspace.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+using lumaro::platform::ProcessEnvironment;
+using Backends = std::vector<HostBackend>;
+
+ProcessEnvironment environmentWith(lumaro::platform::EnvironmentVariables variables) {
+  ProcessEnvironment process;
+  process.arguments = {"/opt/k4t4t/Kestrune"};
+  process.variables = std::move(variables);
+  return process;
+}
+
+// Every family of a host is there to be used.
+void expectEveryFamily(const Host& host) {
+  EXPECT_NE(host.random, nullptr);
+  EXPECT_NE(host.defaults, nullptr);
+  EXPECT_NE(host.workspace, nullptr);
+  EXPECT_NE(host.hidEventSystem, nullptr);
+  EXPECT_NE(host.hidDevices, nullptr);
+  EXPECT_NE(host.pairedBluetoothDevices, nullptr);
+  EXPECT_NE(host.failureReporter, nullptr);
+}
+
+// Whether a stored setting of the application lands in its domain file in `folder`.
+bool storesDefaultsIn(Host& host, const fs::path& folder) {
+  lumaro::platform::UserDefaults defaults(*host.defaults, "com.fernwick.k4t4t");
+  defaults.set("launchCount", std::int64_t{1});
+  return defaults.synchronize().has_value() && fs::exists(folder / "com.fernwick.k4t4t.plist");
+}
+
+class HostTest : public testing::Test {
+ protected:
+  lumaro::VirtualMainQueue queue_;
+  lumaro::test::TemporaryFolder folder_;
+};
+
+TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoot) {
+  const fs::path root = folder_ / "sim";
+  // Whatever the environment says, nothing of the simulated host goes there.
+  auto host = makeSimHost(root, queue_,
+                          environmentWith({{"HOME", (folder_ / "home").string()},
+                                           {"XDG_DATA_DIRS", (folder_ / "system").string()}}),
+                          {});
+  expectEveryFamily(*host);
+  EXPECT_EQ(host->name, "sim");
+  EXPECT_EQ(host->backends, (Backends{{"paths", "sim_root", ""},
+                                      {"random", "system", ""},
+                                      {"defaults", "plist_files", ""},
+                                      {"workspace", "sim", ""},
+                                      {"hid_event_system", "sim", ""},
+                                      {"hid_devices", "sim", ""},
+                                      {"bluetooth_pairing", "sim", ""},
+                                      {"system_log", "sim", ""},
+                                      {"trash", "freedesktop", ""}}));
+  EXPECT_EQ(host->paths, lumaro::platform::ApplicationPaths::underRoot(root));
+  EXPECT_EQ(&host->clock, &queue_.clock());
+
+  EXPECT_TRUE(storesDefaultsIn(*host, root / "Preferences"));
+
+  std::ofstream(folder_ / "item.txt") << "x";
+  ASSERT_NE(host->trash, nullptr);
+  EXPECT_EQ(host->trash->trashItem(folder_ / "item.txt"), root / "Trash/files/item.txt");
+
+  EXPECT_FALSE(host->workspace->isApplicationInstalled("com.apple.Safari"));
+  EXPECT_EQ(host->hidDevices->copyDevices(), std::vector<lumaro::platform::HidDeviceProperties>{});
+  EXPECT_FALSE(fs::exists(folder_ / "home"));
+}
+
+TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulated) {
+  const fs::path data = folder_ / "data";
+  auto host = makeLinuxHost(queue_,
+                            environmentWith({{"HOME", (folder_ / "home").string()},
+                                             {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+                                             {"XDG_DATA_HOME", data.string()},
+                                             {"XDG_DATA_DIRS", (folder_ / "system").string()}}),
+                            {});
+  expectEveryFamily(*host);
+  EXPECT_EQ(host->name, "linux");
+  EXPECT_EQ(host->backends, (Backends{{"paths", "xdg", ""},
+                                      {"random", "system", ""},
+                                      {"defaults", "plist_files", ""},
+                                      {"workspace", "desktop_entries", ""},
+                                      {"hid_event_system", "sim", "no_linux_backend"},
+                                      {"hid_devices", "sim", "no_linux_backend"},
+                                      {"bluetooth_pairing", "sim", "no_linux_backend"},
+                                      {"system_log", "syslog", ""},
+                                      {"trash", "freedesktop", ""}}));
+
+  EXPECT_TRUE(storesDefaultsIn(*host, folder_ / "config"));
+
+  // Installed applications come from the XDG data folders.
+  fs::create_directories(folder_ / "system/applications");
+  std::ofstream(folder_ / "system/applications/org.gnome.Nautilus.desktop") << "[Desktop Entry]\n";
+  EXPECT_TRUE(host->workspace->isApplicationInstalled("org.gnome.Nautilus"));
+
+  ASSERT_NE(host->trash, nullptr);
+  EXPECT_EQ(host->trash->folder(), data / "Trash");
+}
+
+TEST_F(HostTest, aLinuxHostWithoutAHomeKeepsDefaultsInMemoryAndHasNoTrash) {
+  auto host = makeLinuxHost(queue_, environmentWith({}), {});
+  expectEveryFamily(*host);
+  EXPECT_EQ(host->trash, nullptr);
+  const Backends expected{{"defaults", "in_memory", "no_preferences_folder"},
+                          {"trash", "none", "no_data_folder"}};
+  for (const auto& backend : expected) {
+    EXPECT_NE(std::find(host->backends.begin(), host->backends.end(), backend),
+              host->backends.end())
+        << backend.family;
+  }
+}
+
+TEST_F(HostTest, theEnvironmentPicksTheHost) {
+  const std::string state = (folder_ / "state").string();
+  struct Case {
+    const char* name;
+    std::optional<std::string> value;  // nothing: the variable is not set
+    std::string host;                  // empty: no host, this error
+    std::string error;
+  };
+  const Case cases[] = {
+      {"unset", std::nullopt, "linux", ""},
+      {"empty", "", "linux", ""},
+      {"linux", "linux", "linux", ""},
+      {"sim", "sim", "sim", ""},
+      {"unknown", "Sim", "", "KESTRUNE_HOST must be \"sim\" or \"linux\", not \"Sim\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lumaro::platform::EnvironmentVariables variables{{"XDG_STATE_HOME", state}};
+    if (c.value) {
+      variables.emplace("KESTRUNE_HOST", *c.value);
+    }
+    auto host = makeHost(queue_, environmentWith(variables), {});
+    if (c.host.empty()) {
+      ASSERT_FALSE(host.has_value());
+      EXPECT_EQ(host.error(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(host.has_value()) << host.error();
+    EXPECT_EQ((*host)->name, c.host);
+    if (c.host == "sim") {
+      EXPECT_EQ((*host)->paths.logFolder(), folder_ / "state/k4t4t/sim-host/Logs/k4t4t");
+    }
+  }
+
+  auto homeless = makeHost(queue_, environmentWith({{"KESTRUNE_HOST", "sim"}}), {});
+  ASSERT_FALSE(homeless.has_value());
+  EXPECT_EQ(homeless.error(), "KESTRUNE_HOST=sim needs a state folder: set HOME or XDG_STATE_HOME");
+}
+
+TEST_F(HostTest, eachFamilyIsOneLogLine) {
+  auto host = makeLinuxHost(queue_, environmentWith({{"HOME", folder_.path().string()}}), {});
+  const auto lines = hostBackendLines(*host);
+  ASSERT_EQ(lines.size(), host->backends.size());
+  EXPECT_EQ(lines[2], "HOST BACKEND host=linux family=defaults backend=plist_files");
+  EXPECT_EQ(lines[4],
+            "HOST BACKEND host=linux family=hid_event_system backend=sim reason=no_linux_backend");
+}
+
+}  // namespace
+}  // namespace kestrune
