@@ -63,10 +63,15 @@ TEST(SerialQueue, DelayedWorkRunsAfterItsDelayUnlessCancelled) {
   std::atomic<bool> cancelledRan{false};
   using std::chrono::steady_clock;
   std::promise<steady_clock::duration> ran;
+  // The queue is kept busy until the cancel: however late this thread gets there, the
+  // cancelled work cannot have had its turn before.
+  std::latch release(1);
+  queue.async([&] { release.wait(); });
   const steady_clock::time_point posted = steady_clock::now();
   auto cancelled = queue.asyncAfter(milliseconds(20), [&] { cancelledRan = true; });
   queue.asyncAfter(milliseconds(20), [&] { ran.set_value(steady_clock::now() - posted); });
   cancelled.cancel();
+  release.count_down();
   auto waited = ran.get_future();
   ASSERT_EQ(waited.wait_for(kPatience), std::future_status::ready);
   EXPECT_GE(waited.get(), milliseconds(20));  // late under load, never early
