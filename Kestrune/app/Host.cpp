@@ -1,6 +1,7 @@
 #include "Kestrune/app/Host.h"
 
 #include "Foundation/dispatch/MainQueue.h"
+#include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
@@ -30,6 +31,8 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.backends.push_back({"hid_devices", "sim", std::string(reason)});
   host.pairedBluetoothDevices = std::make_unique<SimPairedBluetoothDevices>();
   host.backends.push_back({"bluetooth_pairing", "sim", std::string(reason)});
+  host.bluetooth = std::make_unique<SimBluetoothLowEnergy>(host.mainQueue);
+  host.backends.push_back({"bluetooth", "sim", std::string(reason)});
 }
 
 void addSystemRandom(Host& host) {

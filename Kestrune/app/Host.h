@@ -28,6 +28,7 @@ namespace lumaro {
 class MainQueue;
 }
 namespace lumaro::platform {
+class BluetoothLowEnergy;
 class DefaultsBackend;
 class FailureReporter;
 class HidDeviceLister;
@@ -74,6 +75,8 @@ struct Host {
   std::unique_ptr<lumaro::platform::HidEventSystem> hidEventSystem;
   std::unique_ptr<lumaro::platform::HidDeviceLister> hidDevices;
   std::unique_ptr<lumaro::platform::PairedBluetoothDevices> pairedBluetoothDevices;
+  // Bluetooth Low Energy: the central role through which the voice remotes are reached.
+  std::unique_ptr<lumaro::platform::BluetoothLowEnergy> bluetooth;
   // Where the diagnostic logger reports its own problems.
   std::unique_ptr<lumaro::platform::FailureReporter> failureReporter;
   // The user's trash; none when the user has no data folder.

@@ -45,6 +45,7 @@ const Lines kFamilies = {"paths",
                          "hid_event_system",
                          "hid_devices",
                          "bluetooth_pairing",
+                         "bluetooth",
                          "system_log",
                          "trash"};
 
