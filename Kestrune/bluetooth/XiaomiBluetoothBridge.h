@@ -273,6 +273,10 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
   void startInitializationTimeout(std::uint64_t generation);
   void failInitialization(LocalizedMessage message);
   void handleDisconnect(const Error& error);
+  // Ends an attempt whose connection failed or dropped: running, it reconnects after the
+  // requested delay or the recovery's next one (deferred while suspended); stopped, it
+  // publishes stopped.
+  void finishEndedLink(bool bypassCachedTarget);
   // A ready link is going: the recovery notes the loss (only once the system is awake).
   void noteReadyLinkLost();
   void finishAttempt(std::optional<double> reconnectAfter);

@@ -204,21 +204,7 @@ void XiaomiBluetoothBridge::centralDidFailToConnect(Central& central,
   }
   writeLog("BLE CONNECT FAILED operation_id=" + discoveryOperationID_ + " " +
            bridge_log::errorFields(error));
-  std::optional<double> delay;
-  if (shouldRun_) {
-    if (isSuspended()) {
-      suspension_.connectionCycleNeeded = true;
-      delay = 0;
-    } else {
-      delay = requestedReconnectDelay_
-                  ? requestedReconnectDelay_
-                  : nextAutomaticReconnectDelay(currentAttemptUsesCachedTarget_);
-    }
-  }
-  finishAttempt(delay);
-  if (!shouldRun_) {
-    setState(BluetoothBridgeState::Stopped{});
-  }
+  finishEndedLink(currentAttemptUsesCachedTarget_);
 }
 
 void XiaomiBluetoothBridge::centralDidDisconnect(Central& central,
@@ -249,14 +235,16 @@ void XiaomiBluetoothBridge::handleDisconnect(const Error& error) {
   }
   writeLog("BLE DISCONNECTED operation_id=" + discoveryOperationID_ + " phase=" + describe(phase) +
            " " + bridge_log::errorFields(error));
-  const bool bypassCachedTarget =
-      phase.kind == Kind::connecting || phase.kind == Kind::discovering ||
-      phase.kind == Kind::awaitingCapabilities || currentAttemptUsesCachedTarget_;
+  finishEndedLink(phase.kind == Kind::connecting || phase.kind == Kind::discovering ||
+                  phase.kind == Kind::awaitingCapabilities || currentAttemptUsesCachedTarget_);
+}
+
+void XiaomiBluetoothBridge::finishEndedLink(bool bypassCachedTarget) {
   std::optional<double> delay;
   if (shouldRun_) {
     if (isSuspended()) {
       suspension_.connectionCycleNeeded = true;
-      delay = 0;
+      delay = 0;  // finishAttempt defers it
     } else {
       delay = requestedReconnectDelay_ ? requestedReconnectDelay_
                                        : nextAutomaticReconnectDelay(bypassCachedTarget);
