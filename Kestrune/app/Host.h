@@ -32,7 +32,9 @@ class BluetoothLowEnergy;
 class DefaultsBackend;
 class FailureReporter;
 class HidDeviceLister;
+class GlobalEventMonitor;
 class HidEventSystem;
+class InputSources;
 class PairedBluetoothDevices;
 class RandomSource;
 class Trash;
@@ -77,6 +79,9 @@ struct Host {
   std::unique_ptr<lumaro::platform::PairedBluetoothDevices> pairedBluetoothDevices;
   // Bluetooth Low Energy: the central role through which the voice remotes are reached.
   std::unique_ptr<lumaro::platform::BluetoothLowEnergy> bluetooth;
+  std::unique_ptr<lumaro::platform::InputSources> inputSources;
+  // Modifier-flag changes of the whole desktop, seen whichever application is in front.
+  std::unique_ptr<lumaro::platform::GlobalEventMonitor> globalEvents;
   // Where the diagnostic logger reports its own problems.
   std::unique_ptr<lumaro::platform::FailureReporter> failureReporter;
   // The user's trash; none when the user has no data folder.

@@ -46,6 +46,8 @@ const Lines kFamilies = {"paths",
                          "hid_devices",
                          "bluetooth_pairing",
                          "bluetooth",
+                         "input_sources",
+                         "events",
                          "system_log",
                          "trash"};
 

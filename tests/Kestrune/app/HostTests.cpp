@@ -40,6 +40,8 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.hidDevices, nullptr);
   EXPECT_NE(host.pairedBluetoothDevices, nullptr);
   EXPECT_NE(host.bluetooth, nullptr);
+  EXPECT_NE(host.inputSources, nullptr);
+  EXPECT_NE(host.globalEvents, nullptr);
   EXPECT_NE(host.failureReporter, nullptr);
 }
 
@@ -73,6 +75,8 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                       {"hid_devices", "sim", ""},
                                       {"bluetooth_pairing", "sim", ""},
                                       {"bluetooth", "sim", ""},
+                                      {"input_sources", "sim", ""},
+                                      {"events", "sim", ""},
                                       {"system_log", "sim", ""},
                                       {"trash", "freedesktop", ""}}));
   EXPECT_EQ(host->paths, lumaro::platform::ApplicationPaths::underRoot(root));
@@ -107,6 +111,8 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"hid_devices", "sim", "no_linux_backend"},
                                       {"bluetooth_pairing", "sim", "no_linux_backend"},
                                       {"bluetooth", "sim", "no_linux_backend"},
+                                      {"input_sources", "sim", "no_linux_backend"},
+                                      {"events", "sim", "no_linux_backend"},
                                       {"system_log", "syslog", ""},
                                       {"trash", "freedesktop", ""}}));
 

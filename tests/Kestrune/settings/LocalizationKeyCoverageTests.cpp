@@ -30,6 +30,7 @@
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/LocalizedFormat.h"
 #include "Kestrune/settings/TextLookup.h"
+#include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "Platform/defaults/PropertyListXml.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -125,6 +126,9 @@ std::set<std::string> formedKeys() {
                               Bridge(Bridge::Scanning{}), Bridge(Bridge::Connecting{}),
                               Bridge(Bridge::Discovering{}), Bridge(Bridge::Reconnecting{})}) {
     texts.text(state.message().key);
+  }
+  for (auto mode : lumaro::allCases<VoiceKeyMode>()) {
+    texts.text(localizationKey(mode));
   }
   const ModifierFlags flagSets[] = {
       {},
