@@ -7,12 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,7 +69,7 @@ class BridgeTimeline final : public XiaomiBluetoothBridgeDelegate, public lumaro
                                           std::optional<RemotePowerState>) override {
     add("report power");
   }
-  void write(std::string line) override { add(std::move(line)); }
+  void write(std::string line) override { add(line); }
 
   // Everything so far.
   const Lines& all() const { return entries_; }
@@ -103,21 +104,36 @@ class BridgeTimeline final : public XiaomiBluetoothBridgeDelegate, public lumaro
   int stateReports = 0;
 
  private:
-  void add(std::string what) {
-    static const std::regex operationID("\\b[0-9a-f]{12}\\b");
+  // A word of twelve lower-case hexadecimal digits is an operation identifier, unless it is the
+  // last group of a device identifier.
+  static bool isOperationID(std::string_view text, std::size_t begin, std::size_t end) {
+    return end - begin == 12 && (begin == 0 || text[begin - 1] != '-') &&
+           std::all_of(text.begin() + begin, text.begin() + end,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  }
+
+  void add(const std::string& what) {
+    const auto isWordCharacter = [](unsigned char c) { return std::isalnum(c) || c == '_'; };
     std::string named;
-    auto position = what.cbegin();
-    for (std::sregex_iterator match(what.begin(), what.end(), operationID), end; match != end;
-         ++match) {
-      if (match->position() > 0 && what[match->position() - 1] == '-') {
-        continue;  // the last group of a device identifier
+    std::size_t position = 0;
+    while (position < what.size()) {
+      std::size_t end = position;
+      while (end < what.size() && isWordCharacter(what[end])) {
+        ++end;
       }
-      named.append(position, (*match)[0].first);
-      auto [entry, fresh] = names_.try_emplace(match->str(), names_.size() + 1);
-      named += "#" + std::to_string(entry->second);
-      position = (*match)[0].second;
+      if (end == position) {
+        named += what[position++];
+        continue;
+      }
+      if (isOperationID(what, position, end)) {
+        auto [entry, fresh] =
+            names_.try_emplace(what.substr(position, end - position), names_.size() + 1);
+        named += "#" + std::to_string(entry->second);
+      } else {
+        named.append(what, position, end - position);
+      }
+      position = end;
     }
-    named.append(position, what.cend());
     const double seconds = std::chrono::duration<double>(clock_.uptime() - start_).count();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%.3f ", seconds);
