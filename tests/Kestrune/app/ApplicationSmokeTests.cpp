@@ -47,6 +47,7 @@ const Lines kFamilies = {"paths",
                          "bluetooth_pairing",
                          "input_sources",
                          "events",
+                         "accessibility",
                          "system_log",
                          "trash"};
 

@@ -41,6 +41,7 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.pairedBluetoothDevices, nullptr);
   EXPECT_NE(host.inputSources, nullptr);
   EXPECT_NE(host.globalEvents, nullptr);
+  EXPECT_NE(host.accessibility, nullptr);
   EXPECT_NE(host.failureReporter, nullptr);
 }
 
@@ -75,6 +76,7 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                       {"bluetooth_pairing", "sim", ""},
                                       {"input_sources", "sim", ""},
                                       {"events", "sim", ""},
+                                      {"accessibility", "sim", ""},
                                       {"system_log", "sim", ""},
                                       {"trash", "freedesktop", ""}}));
   EXPECT_EQ(host->paths, lumaro::platform::ApplicationPaths::underRoot(root));
@@ -110,6 +112,7 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"bluetooth_pairing", "sim", "no_linux_backend"},
                                       {"input_sources", "sim", "no_linux_backend"},
                                       {"events", "sim", "no_linux_backend"},
+                                      {"accessibility", "sim", "no_linux_backend"},
                                       {"system_log", "syslog", ""},
                                       {"trash", "freedesktop", ""}}));
 
