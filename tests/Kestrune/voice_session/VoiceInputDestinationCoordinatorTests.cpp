@@ -73,9 +73,17 @@ class TimelineLog final : public lumaro::LogSink {
   lumaro::test::VirtualTimeline& timeline_;
 };
 
+// The virtual main queue, and a timeline that the log writes into while this lives.
+struct LoggedTimeline {
+  lumaro::VirtualMainQueue queue;
+  lumaro::test::VirtualTimeline timeline{queue};
+  TimelineLog log{timeline};
+  lumaro::ScopedLogSink logGuard{log};
+};
+
 // A coordinator on the virtual main queue polling a scripted focused field every 0.05 s, with
 // switches living 5.0 s.
-class DestinationWaitFixture : public ::testing::Test {
+class DestinationWaitFixture : public ::testing::Test, protected LoggedTimeline {
  protected:
   VoiceInputDestinationCoordinator::WaitCompletion waiter(std::string name) {
     return [this, name](VoiceInputDestinationWaitResult result) {
@@ -89,10 +97,6 @@ class DestinationWaitFixture : public ::testing::Test {
     return answer;
   }
 
-  lumaro::VirtualMainQueue queue;
-  lumaro::test::VirtualTimeline timeline{queue};
-  TimelineLog log{timeline};
-  lumaro::ScopedLogSink logGuard{log};
   VoiceInputDestinationSnapshot focused = field(kNotes, "300:11");
   int reads = 0;
   std::unique_ptr<VoiceInputDestinationCoordinator> coordinator =
@@ -228,12 +232,10 @@ TEST_F(DestinationWaitFixture, AShortcutFollowsTheFieldOrTheApplicationItBringsT
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    lumaro::VirtualMainQueue rowQueue;
-    lumaro::test::VirtualTimeline rowTimeline{rowQueue};
-    TimelineLog rowLog{rowTimeline};
-    lumaro::ScopedLogSink guard{rowLog};
+    LoggedTimeline run;
+    auto& rowTimeline = run.timeline;
     VoiceInputDestinationSnapshot now = row.initial;
-    VoiceInputDestinationCoordinator wait(0.05, 5.0, mainQueueSchedule(rowQueue),
+    VoiceInputDestinationCoordinator wait(0.05, 5.0, mainQueueSchedule(run.queue),
                                           [&] { return now; }, {});
     wait.beginTargetSwitch(VoiceInputDestinationIntent::shortcut());
     wait.waitUntilReady({});
@@ -348,12 +350,10 @@ TEST_F(DestinationWaitFixture, TheOwnersCallsEndOnlyTheRequestTheyName) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    lumaro::VirtualMainQueue rowQueue;
-    lumaro::test::VirtualTimeline rowTimeline{rowQueue};
-    TimelineLog rowLog{rowTimeline};
-    lumaro::ScopedLogSink guard{rowLog};
+    LoggedTimeline run;
+    auto& rowTimeline = run.timeline;
     VoiceInputDestinationCoordinator wait(
-        0.05, 5.0, mainQueueSchedule(rowQueue), [] { return field(kNotes, "300:1"); },
+        0.05, 5.0, mainQueueSchedule(run.queue), [] { return field(kNotes, "300:1"); },
         [&](VoiceInputDestinationState state) { rowTimeline.record("state " + describe(state)); });
     wait.beginTargetSwitch(VoiceInputDestinationIntent::application(kSafari));
     if (row.waited) {
@@ -406,10 +406,8 @@ TEST_F(DestinationWaitFixture, AnApplicationThatLeftRefusesTheStartAtOnce) {
 // An action that opens this application never becomes ready: while it is in front the
 // reading names no application.
 TEST(DestinationWaitOnTheDesktop, ThisApplicationInFrontTimesOut) {
-  lumaro::VirtualMainQueue queue;
-  lumaro::test::VirtualTimeline timeline{queue};
-  TimelineLog log{timeline};
-  lumaro::ScopedLogSink guard{log};
+  LoggedTimeline run;
+  auto& timeline = run.timeline;
   lumaro::platform::SimWorkspace workspace;
   lumaro::platform::SimAccessibility accessibility;
   workspace.launchApplication({100, "com.k4t4t.Kestrune", "Kestrune"});
@@ -417,7 +415,7 @@ TEST(DestinationWaitOnTheDesktop, ThisApplicationInFrontTimesOut) {
   accessibility.focus(accessibility.addElement(100, {{"AXRole", {std::string("AXTextField")}}}));
   const DesktopAccessibility desktop{accessibility, workspace, 100};
   VoiceInputDestinationCoordinator coordinator(
-      0.05, 5.0, mainQueueSchedule(queue),
+      0.05, 5.0, mainQueueSchedule(run.queue),
       [&] { return VoiceInputDestinationSnapshot::system(desktop); },
       [&](VoiceInputDestinationState state) { timeline.record("state " + describe(state)); });
   coordinator.beginTargetSwitch(VoiceInputDestinationIntent::application("com.k4t4t.Kestrune"));
