@@ -1,6 +1,7 @@
 #include "Kestrune/app/Host.h"
 
 #include "Foundation/dispatch/MainQueue.h"
+#include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
 #include "Platform/crypto/RandomSource.h"
@@ -39,6 +40,8 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.backends.push_back({"input_sources", "sim", std::string(reason)});
   host.globalEvents = std::make_unique<SimGlobalEventMonitor>(host.mainQueue);
   host.backends.push_back({"events", "sim", std::string(reason)});
+  host.accessibility = std::make_unique<SimAccessibility>();
+  host.backends.push_back({"accessibility", "sim", std::string(reason)});
 }
 
 void addSystemRandom(Host& host) {

@@ -28,6 +28,7 @@ namespace lumaro {
 class MainQueue;
 }
 namespace lumaro::platform {
+class Accessibility;
 class BluetoothLowEnergy;
 class DefaultsBackend;
 class FailureReporter;
@@ -82,6 +83,8 @@ struct Host {
   std::unique_ptr<lumaro::platform::InputSources> inputSources;
   // Modifier-flag changes of the whole desktop, seen whichever application is in front.
   std::unique_ptr<lumaro::platform::GlobalEventMonitor> globalEvents;
+  // The accessibility tree of the desktop: the focused element and its attributes.
+  std::unique_ptr<lumaro::platform::Accessibility> accessibility;
   // Where the diagnostic logger reports its own problems.
   std::unique_ptr<lumaro::platform::FailureReporter> failureReporter;
   // The user's trash; none when the user has no data folder.

@@ -48,6 +48,7 @@ const Lines kFamilies = {"paths",
                          "bluetooth",
                          "input_sources",
                          "events",
+                         "accessibility",
                          "system_log",
                          "trash"};
 

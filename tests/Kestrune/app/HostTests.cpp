@@ -42,6 +42,7 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.bluetooth, nullptr);
   EXPECT_NE(host.inputSources, nullptr);
   EXPECT_NE(host.globalEvents, nullptr);
+  EXPECT_NE(host.accessibility, nullptr);
   EXPECT_NE(host.failureReporter, nullptr);
 }
 
@@ -77,6 +78,7 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                       {"bluetooth", "sim", ""},
                                       {"input_sources", "sim", ""},
                                       {"events", "sim", ""},
+                                      {"accessibility", "sim", ""},
                                       {"system_log", "sim", ""},
                                       {"trash", "freedesktop", ""}}));
   EXPECT_EQ(host->paths, lumaro::platform::ApplicationPaths::underRoot(root));
@@ -113,6 +115,7 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"bluetooth", "sim", "no_linux_backend"},
                                       {"input_sources", "sim", "no_linux_backend"},
                                       {"events", "sim", "no_linux_backend"},
+                                      {"accessibility", "sim", "no_linux_backend"},
                                       {"system_log", "syslog", ""},
                                       {"trash", "freedesktop", ""}}));
 
