@@ -55,13 +55,13 @@ void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
 class LogSegmentReaderTests : public testing::Test {
  protected:
   void SetUp() override {
-    auto session = DiagnosticLogEnvelope::makeSession(recipient_.publicKey(),
-                                                      DiagnosticLogEnvelope::sessionID());
+    auto session = DiagnosticLogEnvelope::makeSession(
+        recipient_.publicKey(), DiagnosticLogEnvelope::sessionID(random_), random_);
     ASSERT_TRUE(session.has_value());
     header_ = session->header;
     for (std::size_t n = 0; n < lines.size(); ++n) {
       auto record = DiagnosticLogEnvelope::sealRecord(session->fileKey, session->sessionID, n,
-                                                      lumaro::bytesOf(lines[n]));
+                                                      lumaro::bytesOf(lines[n]), random_);
       ASSERT_TRUE(record.has_value());
       records_.push_back(*record);
     }
