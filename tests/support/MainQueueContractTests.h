@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,48 +43,46 @@ TYPED_TEST_SUITE_P(MainQueueContract);
 
 using std::chrono::milliseconds;
 
-// On real time the poster may be held up between two posts, so a timer's deadline is known
-// only between the clock read before and after its post: a timer must fire before another
-// whenever its latest possible deadline is not after the other's earliest, and posting order
-// breaks ties. Posted without delay between them (and on virtual time), the order is a, b1, b2, c.
 TYPED_TEST_P(MainQueueContract, TimersFireInDeadlineOrderAndNeverEarly) {
   auto& queue = this->queue;
+  // Each deadline counts from its own post, and on a busy machine real time moves between the
+  // posts and even within one. So each timer's deadline is known to lie between the time read
+  // just before its post and the time read just after, plus its delay; on virtual time the two
+  // are one.
   struct Timer {
     std::string name;
-    MonotonicTime earliestDeadline;
-    MonotonicTime latestDeadline;
-    std::optional<MonotonicTime> firedAt;
+    Duration earliest;
+    Duration latest;
   };
-  std::vector<Timer> timers;
-  std::vector<std::size_t> firingOrder;
-  timers.reserve(4);
+  std::vector<Timer> posted;
+  std::vector<std::pair<std::string, Duration>> fired;
   auto post = [&](std::string name, milliseconds delay) {
-    const std::size_t index = timers.size();
-    const MonotonicTime before = queue.clock().uptime();
-    timers.push_back({std::move(name), before + delay, before + delay, std::nullopt});
-    queue.postAfter(delay, [&, index] {
-      timers[index].firedAt = queue.clock().uptime();
-      firingOrder.push_back(index);
-    });
-    timers[index].latestDeadline = queue.clock().uptime() + delay;
+    const Duration before = this->sinceStart();
+    queue.postAfter(delay, [this, &fired, name] { fired.emplace_back(name, this->sinceStart()); });
+    posted.push_back({name, before + delay, this->sinceStart() + delay});
   };
   post("c", milliseconds(30));
   post("a", milliseconds(10));
   post("b1", milliseconds(20));
   post("b2", milliseconds(20));  // same delay: posting order
-  ASSERT_TRUE(this->driveUntil([&] { return firingOrder.size() == 4; }));
-  for (std::size_t i = 0; i < firingOrder.size(); ++i) {
-    const Timer& earlier = timers[firingOrder[i]];
-    SCOPED_TRACE(earlier.name);
-    EXPECT_GE(*earlier.firedAt, earlier.earliestDeadline);  // never early
-    for (std::size_t j = i + 1; j < firingOrder.size(); ++j) {
-      const Timer& later = timers[firingOrder[j]];
-      const bool laterWasDueFirst =
-          later.latestDeadline < earlier.earliestDeadline ||
-          (later.latestDeadline == earlier.earliestDeadline && firingOrder[j] < firingOrder[i]);
-      EXPECT_FALSE(laterWasDueFirst) << later.name << " fired after " << earlier.name;
+  ASSERT_TRUE(this->driveUntil([&] { return fired.size() == 4; }));
+  auto timer = [&](const std::string& name) {
+    return *std::find_if(posted.begin(), posted.end(),
+                         [&](const Timer& t) { return t.name == name; });
+  };
+  for (std::size_t i = 0; i < fired.size(); ++i) {
+    SCOPED_TRACE(fired[i].first);
+    EXPECT_GE(fired[i].second, timer(fired[i].first).earliest);  // never early
+    for (std::size_t later = i + 1; later < fired.size(); ++later) {
+      // Whatever fired first can not have been due after what fired later.
+      EXPECT_LE(timer(fired[i].first).earliest, timer(fired[later].first).latest)
+          << fired[later].first << " fired after it";
     }
   }
+  auto position = [&](const std::string& name) {
+    return std::find_if(fired.begin(), fired.end(), [&](const auto& f) { return f.first == name; });
+  };
+  EXPECT_LT(position("b1"), position("b2"));
 }
 
 TYPED_TEST_P(MainQueueContract, PostedWorkRunsLaterInPostingOrderNeverInline) {
