@@ -32,6 +32,7 @@
 #include "Kestrune/diagnostics/DiagnosticInputs.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
+#include "Kestrune/onboarding/OnboardingVoicePairingPlan.h"
 #include "Kestrune/onboarding/VoiceToolUserBinding.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
@@ -368,6 +369,41 @@ class AppSettings final : public ApplicationLanguageSetting {
   // The values the environment snapshot at launch reads.
   EnvironmentSettingsValues environmentSettingsValues() const;
 
+  // Onboarding (AppSettingsOnboarding.cpp). The setters keep the choices consistent with each
+  // other; changing the control source, the voice tool, the binding preference or the preferred
+  // gesture discards an open voice-tool trial.
+  // Ignored once onboarding is complete; the control-method step reads as remote availability.
+  void setOnboardingStep(OnboardingStep step);
+  // Also sets the method and availability the source implies.
+  void setOnboardingControlSource(OnboardingControlSource source);
+  // Keeps a chosen source that implies the method, else takes the source the method implies.
+  void setOnboardingControlMethod(OnboardingControlMethod method);
+  // A generation chooses the Siri Remote as the control source.
+  void setOnboardingAppleRemoteGeneration(
+      std::optional<OnboardingAppleRemoteGeneration> generation);
+  // Also resets the binding preference and the preferred gesture.
+  void setOnboardingVoiceTool(OnboardingVoiceTool tool);
+  void setOnboardingVoiceBindingPreference(OnboardingVoiceBindingPreference preference);
+  void setOnboardingPreferredGesture(std::optional<VoiceGestureMode> gesture);
+
+  // The voice-tool trial: stages the plan's binding and applies the voice key, Fn-tap mode and
+  // Chromecast voice mode it needs, keeping the configuration from before the first of
+  // consecutive trials. A verified trial keeps what it applied; a discarded one (any time,
+  // also with no trial open) puts the kept configuration back. The verified binding survives
+  // both.
+  void beginOnboardingVoiceTrial(const OnboardingVoicePairingPlan& plan);
+  void verifyOnboardingVoiceBinding(lumaro::Date date);
+  void discardOnboardingVoiceTrial();
+
+  // Whether the Siri Remote was enabled before onboarding's first Siri Remote trial; nothing
+  // until one begins.
+  std::optional<bool> onboardingSiriRemoteInitiallyEnabled() const;
+  void beginOnboardingSiriRemoteTrial();
+
+  // Discards an open trial and resets every choice, the step and the completion. The first-use
+  // events and the verified binding are kept.
+  void restartOnboarding();
+
   // ApplicationLanguageSetting: the localisation store reads and assigns applicationLanguage.
   AppLanguage storedApplicationLanguage() const override { return applicationLanguage.get(); }
   void storeApplicationLanguage(AppLanguage language) override { applicationLanguage = language; }
@@ -514,9 +550,12 @@ class AppSettings final : public ApplicationLanguageSetting {
   // Onboarding (AppSettingsOnboarding.cpp).
   // Puts back what a voice-tool trial that a crash left open changed; before any read.
   static void restoreInterruptedOnboardingTrial(lumaro::platform::UserDefaults& defaults);
+  // Ends an open trial's keys: the staged binding, the snapshot and the agent's pending flag.
+  void removeOnboardingTrialKeys();
   // The choices up to the binding preference, installed directly without writes.
   void loadOnboardingChoices(LoadRun& run);
-  // The preferred gesture and the two bindings, through their observers.
+  // The preferred gesture and the two bindings, through their observers (in
+  // AppSettingsLoading.cpp, with the other rescue-decodes).
   void loadOnboardingBindings(LoadRun& run);
 
   // Usage (AppSettingsUsage.cpp).

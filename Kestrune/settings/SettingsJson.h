@@ -22,6 +22,7 @@
 #include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
+#include "Kestrune/settings/OnboardingVoiceConfigurationSnapshot.h"
 #include "Kestrune/settings/UsageStatistics.h"
 
 namespace kestrune {
@@ -46,10 +47,14 @@ std::optional<std::string> encodedJson(const std::vector<RemoteDeviceProfile>& p
 std::optional<std::string> encodedJson(const std::map<std::string, DailyUsageStatistics>& days);
 std::optional<std::string> encodedJson(const std::vector<VoiceSessionUsageRecord>& ranking);
 std::optional<std::string> encodedJson(const VoiceToolUserBinding& binding);
+std::optional<std::string> encodedJson(const OnboardingVoiceConfigurationSnapshot& snapshot);
 
 // The values the store reads back after a write, or nothing when the text does not decode.
 std::optional<std::vector<UnifiedButtonBinding>> decodedUnifiedButtonBindings(
     std::string_view json);
 std::optional<RemoteButtonInteractionSettings> decodedInteractionSettings(std::string_view json);
+// Every field required.
+std::optional<OnboardingVoiceConfigurationSnapshot> decodedVoiceConfigurationSnapshot(
+    std::string_view json);
 
 }  // namespace kestrune
