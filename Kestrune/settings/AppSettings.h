@@ -26,11 +26,13 @@
 #include "Foundation/Bytes.h"
 #include "Foundation/Expected.h"
 #include "Foundation/Signal.h"
+#include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/app/AppIconIdentifier.h"
 #include "Kestrune/chromecast/ChromecastVoiceMode.h"
 #include "Kestrune/diagnostics/DiagnosticInputs.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
+#include "Kestrune/onboarding/FirstUseEvent.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/onboarding/OnboardingVoicePairingPlan.h"
 #include "Kestrune/onboarding/VoiceToolUserBinding.h"
@@ -75,6 +77,8 @@ class AppSettings final : public ApplicationLanguageSetting {
     PublicDiagnosticEventSink& events;
     // Identifiers of new profiles and of public events.
     lumaro::platform::RandomSource& random;
+    // The time of the events the store records itself.
+    const lumaro::Clock& clock;
   };
 
   // Loads every setting from the defaults before it returns.
@@ -400,9 +404,26 @@ class AppSettings final : public ApplicationLanguageSetting {
   std::optional<bool> onboardingSiriRemoteInitiallyEnabled() const;
   void beginOnboardingSiriRemoteTrial();
 
+  // Records the first-use event "completed", marks onboarding complete and forgets the Siri
+  // Remote's first value. An open voice-tool trial stays open.
+  void completeOnboarding();
   // Discards an open trial and resets every choice, the step and the completion. The first-use
   // events and the verified binding are kept.
   void restartOnboarding();
+
+  // The onboarding's first-use events (AppSettingsFirstUseEvents.cpp), oldest first, at most 100,
+  // read from storage at each call. An undecodable stored list reads as empty; each such read
+  // copies it under "<key>.corrupt" and logs it, until the next recorded event replaces it.
+  std::vector<FirstUseEvent> firstUseEvents() const;
+  // Records an event, timed since the step's last "entered" event. A "blocked" event equal to
+  // the last recorded one is dropped.
+  void recordFirstUseEvent(FirstUseEventKind kind, OnboardingStep step,
+                           std::optional<FirstUseFailureReason> failureReason,
+                           std::optional<std::int64_t> voiceAttemptID,
+                           std::optional<FirstUseVoiceAttemptResult> voiceResult,
+                           lumaro::Date date);
+  // Whether audio was configured before: onboarding completed, or its audio step passed.
+  bool hasHistoricalAudioConfiguration() const;
 
   // ApplicationLanguageSetting: the localisation store reads and assigns applicationLanguage.
   AppLanguage storedApplicationLanguage() const override { return applicationLanguage.get(); }

@@ -75,6 +75,7 @@ inline constexpr std::string_view onboardingAgentConfigurationPending =
     "onboarding.agentConfigurationPending";
 inline constexpr std::string_view onboardingSiriRemoteInitiallyEnabled =
     "onboarding.siriRemoteInitiallyEnabled";
+inline constexpr std::string_view onboardingDiagnosticsEvents = "onboarding.diagnostics.events";
 inline constexpr std::string_view onboardingDiagnosticsStepStartedAt =
     "onboarding.diagnostics.stepStartedAt";
 inline constexpr std::string_view onboardingDiagnosticsLastSignature =

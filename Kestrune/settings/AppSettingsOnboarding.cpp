@@ -321,6 +321,15 @@ void AppSettings::beginOnboardingSiriRemoteTrial() {
                    (enabled ? "true" : "false"));
 }
 
+void AppSettings::completeOnboarding() {
+  recordFirstUseEvent(FirstUseEventKind::completed, OnboardingStep::complete, std::nullopt,
+                      std::nullopt, std::nullopt, services_.clock.now());
+  onboardingStep = OnboardingStep::complete;  // past the completion guard
+  onboardingCompletedVersion = 1;
+  pendingOnboardingVoiceKeyMigration = std::nullopt;
+  services_.defaults.remove(key::onboardingSiriRemoteInitiallyEnabled);
+}
+
 void AppSettings::restartOnboarding() {
   discardOnboardingVoiceTrial();
   onboardingVoiceTool = OnboardingVoiceTool::unselected;
