@@ -1,6 +1,10 @@
 #include "Kestrune/app/Host.h"
 
 #include "Foundation/dispatch/MainQueue.h"
+#include "Platform/audio/DunsaloDevice.h"
+#include "Platform/audio/linux/PulseAudioHardware.h"
+#include "Platform/audio/sim/SimAudioHardware.h"
+#include "Platform/audio/sim/SimAudioOutputEngine.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
@@ -30,6 +34,29 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.backends.push_back({"hid_devices", "sim", std::string(reason)});
   host.pairedBluetoothDevices = std::make_unique<SimPairedBluetoothDevices>();
   host.backends.push_back({"bluetooth_pairing", "sim", std::string(reason)});
+}
+
+// The simulated engines play into the host's audio hardware on the main queue's clock.
+void addSimulatedAudioOutput(Host& host, std::string_view reason) {
+  host.audioOutputEngines =
+      std::make_unique<SimAudioOutputEngineFactory>(*host.audioHardware, host.mainQueue);
+  host.backends.push_back({"audio_output_engine", "sim", std::string(reason)});
+}
+
+// Simulated audio hardware with the virtual two-channel device the voice is played into,
+// audible on both sides.
+std::unique_ptr<AudioHardware> makeSimulatedAudioHardware() {
+  SimAudioDeviceSide side;
+  side.streams = {2};
+  side.muted = false;
+  side.volumeScalar = 1.0F;
+  auto hardware = std::make_unique<SimAudioHardware>();
+  hardware->addDevice({.uid = std::string(kDunsaloDeviceUID),
+                       .name = std::string(kDunsaloDeviceName),
+                       .transportType = AudioTransportType::virtualDevice,
+                       .input = side,
+                       .output = side});
+  return hardware;
 }
 
 void addSystemRandom(Host& host) {
@@ -67,6 +94,9 @@ std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQ
   host->workspace = std::make_unique<SimWorkspace>();
   host->backends.push_back({"workspace", "sim", ""});
   addSimulatedDevices(*host, "");
+  host->audioHardware = makeSimulatedAudioHardware();
+  host->backends.push_back({"audio_hardware", "sim", ""});
+  addSimulatedAudioOutput(*host, "");
   host->failureReporter = std::make_unique<CollectingFailureReporter>();
   host->backends.push_back({"system_log", "sim", ""});
   host->trash = std::make_unique<Trash>(*host->paths.trash, host->clock);
@@ -90,6 +120,10 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
   host->workspace = std::make_unique<DesktopEntryWorkspace>(host->paths.applications);
   host->backends.push_back({"workspace", "desktop_entries", ""});
   addSimulatedDevices(*host, kNoLinuxBackend);
+  // The user's session server.
+  host->audioHardware = std::make_unique<PulseAudioHardware>(PulseAudioHardware::Options{});
+  host->backends.push_back({"audio_hardware", "pulseaudio", ""});
+  addSimulatedAudioOutput(*host, kNoLinuxBackend);
   host->failureReporter = std::make_unique<SyslogFailureReporter>(
       host->bundle.bundleIdentifier().value_or("Lumaro"), "AppLogger");
   host->backends.push_back({"system_log", "syslog", ""});

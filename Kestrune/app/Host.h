@@ -28,6 +28,8 @@ namespace lumaro {
 class MainQueue;
 }
 namespace lumaro::platform {
+class AudioHardware;
+class AudioOutputEngineFactory;
 class DefaultsBackend;
 class FailureReporter;
 class HidDeviceLister;
@@ -74,6 +76,9 @@ struct Host {
   std::unique_ptr<lumaro::platform::HidEventSystem> hidEventSystem;
   std::unique_ptr<lumaro::platform::HidDeviceLister> hidDevices;
   std::unique_ptr<lumaro::platform::PairedBluetoothDevices> pairedBluetoothDevices;
+  std::unique_ptr<lumaro::platform::AudioHardware> audioHardware;
+  // Engines that play voice into the devices of audioHardware.
+  std::unique_ptr<lumaro::platform::AudioOutputEngineFactory> audioOutputEngines;
   // Where the diagnostic logger reports its own problems.
   std::unique_ptr<lumaro::platform::FailureReporter> failureReporter;
   // The user's trash; none when the user has no data folder.

@@ -45,6 +45,8 @@ const Lines kFamilies = {"paths",
                          "hid_event_system",
                          "hid_devices",
                          "bluetooth_pairing",
+                         "audio_hardware",
+                         "audio_output_engine",
                          "system_log",
                          "trash"};
 

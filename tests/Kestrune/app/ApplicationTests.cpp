@@ -61,7 +61,7 @@ TEST_F(ApplicationTest, aTerminationSignalEndsTheLoopAndTheLastLinesReachTheLog)
         std::count_if(messages.begin(), messages.end(), [](const std::string& message) {
           return message.starts_with("HOST BACKEND host=sim family=");
         });
-    EXPECT_EQ(backendLines, 9);
+    EXPECT_EQ(backendLines, 11);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(),
               std::string("APP TERMINATE reason=") + (signal == SIGTERM ? "sigterm" : "sigint"));

@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Platform/audio/AudioHardware.h"
+#include "Platform/audio/AudioOutputEngine.h"
 #include "Platform/bluetooth_pairing/PairedBluetoothDevices.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/hid_devices/HidDeviceLister.h"
@@ -39,6 +41,8 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.hidEventSystem, nullptr);
   EXPECT_NE(host.hidDevices, nullptr);
   EXPECT_NE(host.pairedBluetoothDevices, nullptr);
+  EXPECT_NE(host.audioHardware, nullptr);
+  EXPECT_NE(host.audioOutputEngines, nullptr);
   EXPECT_NE(host.failureReporter, nullptr);
 }
 
@@ -71,6 +75,8 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                       {"hid_event_system", "sim", ""},
                                       {"hid_devices", "sim", ""},
                                       {"bluetooth_pairing", "sim", ""},
+                                      {"audio_hardware", "sim", ""},
+                                      {"audio_output_engine", "sim", ""},
                                       {"system_log", "sim", ""},
                                       {"trash", "freedesktop", ""}}));
   EXPECT_EQ(host->paths, lumaro::platform::ApplicationPaths::underRoot(root));
@@ -84,6 +90,12 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
 
   EXPECT_FALSE(host->workspace->isApplicationInstalled("com.apple.Safari"));
   EXPECT_EQ(host->hidDevices->copyDevices(), std::vector<lumaro::platform::HidDeviceProperties>{});
+  // The voice has its virtual device to play into.
+  const auto devices = host->audioHardware->devices();
+  ASSERT_TRUE(devices.has_value());
+  ASSERT_EQ(devices->size(), 1U);
+  EXPECT_EQ(host->audioHardware->deviceUID(devices->front()), "Dunsalo2ch_UID");
+  EXPECT_EQ(host->audioOutputEngines->makeEngine()->setCurrentDevice(devices->front()), 0);
   EXPECT_FALSE(fs::exists(folder_ / "home"));
 }
 
@@ -104,6 +116,8 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"hid_event_system", "sim", "no_linux_backend"},
                                       {"hid_devices", "sim", "no_linux_backend"},
                                       {"bluetooth_pairing", "sim", "no_linux_backend"},
+                                      {"audio_hardware", "pulseaudio", ""},
+                                      {"audio_output_engine", "sim", "no_linux_backend"},
                                       {"system_log", "syslog", ""},
                                       {"trash", "freedesktop", ""}}));
 
