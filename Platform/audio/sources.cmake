@@ -12,5 +12,6 @@ target_sources(lumaro_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sim/SimAudioOutputEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/AcpiLidState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/PulseAudioDevices.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/linux/PulseAudioHardware.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/linux/PulseAudioHardware.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/PulseAudioOutputEngine.cpp)
 target_link_libraries(lumaro_platform PRIVATE PkgConfig::LIBPULSE)
