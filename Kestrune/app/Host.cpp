@@ -3,6 +3,7 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/audio/linux/PulseAudioHardware.h"
+#include "Platform/audio/linux/PulseAudioOutputEngine.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
@@ -34,13 +35,6 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.backends.push_back({"hid_devices", "sim", std::string(reason)});
   host.pairedBluetoothDevices = std::make_unique<SimPairedBluetoothDevices>();
   host.backends.push_back({"bluetooth_pairing", "sim", std::string(reason)});
-}
-
-// The simulated engines play into the host's audio hardware on the main queue's clock.
-void addSimulatedAudioOutput(Host& host, std::string_view reason) {
-  host.audioOutputEngines =
-      std::make_unique<SimAudioOutputEngineFactory>(*host.audioHardware, host.mainQueue);
-  host.backends.push_back({"audio_output_engine", "sim", std::string(reason)});
 }
 
 // Simulated audio hardware with the virtual two-channel device the voice is played into,
@@ -96,7 +90,9 @@ std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQ
   addSimulatedDevices(*host, "");
   host->audioHardware = makeSimulatedAudioHardware();
   host->backends.push_back({"audio_hardware", "sim", ""});
-  addSimulatedAudioOutput(*host, "");
+  host->audioOutputEngines =
+      std::make_unique<SimAudioOutputEngineFactory>(*host->audioHardware, host->mainQueue);
+  host->backends.push_back({"audio_output_engine", "sim", ""});
   host->failureReporter = std::make_unique<CollectingFailureReporter>();
   host->backends.push_back({"system_log", "sim", ""});
   host->trash = std::make_unique<Trash>(*host->paths.trash, host->clock);
@@ -123,7 +119,9 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
   // The user's session server.
   host->audioHardware = std::make_unique<PulseAudioHardware>(PulseAudioHardware::Options{});
   host->backends.push_back({"audio_hardware", "pulseaudio", ""});
-  addSimulatedAudioOutput(*host, kNoLinuxBackend);
+  host->audioOutputEngines =
+      std::make_unique<PulseAudioOutputEngineFactory>(PulseAudioOutputEngineFactory::Options{});
+  host->backends.push_back({"audio_output_engine", "pulseaudio", ""});
   host->failureReporter = std::make_unique<SyslogFailureReporter>(
       host->bundle.bundleIdentifier().value_or("Lumaro"), "AppLogger");
   host->backends.push_back({"system_log", "syslog", ""});

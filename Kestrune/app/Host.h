@@ -97,8 +97,8 @@ std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, lumaro::Mai
                                   lumaro::platform::BundleInformation bundle);
 
 // The Linux backend of each family that has one (user defaults as property lists in the XDG
-// config home, desktop entries for installed applications, the system log, the freedesktop
-// trash), the simulated backend of the others.
+// config home, desktop entries for installed applications, the session's PulseAudio server for
+// audio, the system log, the freedesktop trash), the simulated backend of the others.
 std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue,
                                     lumaro::platform::ProcessEnvironment process,
                                     lumaro::platform::BundleInformation bundle);

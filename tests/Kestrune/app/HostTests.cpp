@@ -117,7 +117,7 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"hid_devices", "sim", "no_linux_backend"},
                                       {"bluetooth_pairing", "sim", "no_linux_backend"},
                                       {"audio_hardware", "pulseaudio", ""},
-                                      {"audio_output_engine", "sim", "no_linux_backend"},
+                                      {"audio_output_engine", "pulseaudio", ""},
                                       {"system_log", "syslog", ""},
                                       {"trash", "freedesktop", ""}}));
 
