@@ -33,7 +33,9 @@ class AudioOutputEngineFactory;
 class DefaultsBackend;
 class FailureReporter;
 class HidDeviceLister;
+class GlobalEventMonitor;
 class HidEventSystem;
+class InputSources;
 class PairedBluetoothDevices;
 class RandomSource;
 class Trash;
@@ -76,6 +78,9 @@ struct Host {
   std::unique_ptr<lumaro::platform::HidEventSystem> hidEventSystem;
   std::unique_ptr<lumaro::platform::HidDeviceLister> hidDevices;
   std::unique_ptr<lumaro::platform::PairedBluetoothDevices> pairedBluetoothDevices;
+  std::unique_ptr<lumaro::platform::InputSources> inputSources;
+  // Modifier-flag changes of the whole desktop, seen whichever application is in front.
+  std::unique_ptr<lumaro::platform::GlobalEventMonitor> globalEvents;
   std::unique_ptr<lumaro::platform::AudioHardware> audioHardware;
   // Engines that play voice into the devices of audioHardware.
   std::unique_ptr<lumaro::platform::AudioOutputEngineFactory> audioOutputEngines;

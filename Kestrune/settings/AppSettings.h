@@ -61,14 +61,6 @@ namespace kestrune {
 class PublicDiagnosticEventSink;
 class ScrollRegionTargetStore;
 
-// The outcome of merging stored profiles that stand for one remote.
-struct RemoteProfileDeduplicationResult {
-  std::vector<RemoteDeviceProfile> profiles;
-  std::optional<lumaro::Uuid> selectedProfileID;
-  // Each removed profile's identifier, mapped to the identifier of the profile that absorbed it.
-  std::map<lumaro::Uuid, lumaro::Uuid> replacements;
-};
-
 class AppSettings final : public ApplicationLanguageSetting {
  public:
   // What the store works with; every one outlives the store.
@@ -122,7 +114,9 @@ class AppSettings final : public ApplicationLanguageSetting {
   // Applications the user added; the scroll regions follow the list.
   lumaro::Published<std::vector<CustomApplicationProfile>> customApplicationProfiles;
 
-  // The registry of remotes and the selected one (absent removes its key).
+  // The registry of remotes, one profile per remote, and the selected one (absent removes its
+  // key). New profiles go at the end; every search takes the first match in list order. Only
+  // selectRemoteProfile loads the selected profile's tables into the mirrors.
   lumaro::Published<std::vector<RemoteDeviceProfile>> remoteDeviceProfiles;
   lumaro::Published<std::optional<lumaro::Uuid>> selectedRemoteProfileID;
 
@@ -195,6 +189,54 @@ class AppSettings final : public ApplicationLanguageSetting {
       configuredActionOverride;
   std::function<std::optional<std::string>(std::optional<lumaro::Uuid>, RemoteButton)>
       interactionModeOverride;
+
+  // The remote registry (AppSettingsProfiles.cpp). Every change of a profile assigns the
+  // whole list, which saves it.
+  // The first profile with the selected id; nothing when none is selected or none has the id.
+  std::optional<RemoteDeviceProfile> selectedRemoteProfile() const;
+  // Selects a profile and loads its tables and interaction settings into the mirrors without
+  // writing them back into it. The selected id, or an id of no profile, changes nothing.
+  void selectRemoteProfile(const lumaro::Uuid& id);
+  // The profile of a remote met over Bluetooth: the one with that identifier, else the first
+  // unknown-model profile without one (which takes it), else a new one.
+  lumaro::Uuid registerBluetoothRemote(const lumaro::Uuid& identifier);
+  // The profile of a remote met over HID, by its fingerprint (hidRemoteFingerprint): the one
+  // with it, else the selected profile or the first one when it has none (it takes it), else a
+  // new one.
+  lumaro::Uuid registerHIDRemote(const std::string& fingerprint);
+  // The profile of the Chromecast voice remote: the first of that model, else the first bare
+  // unknown-model profile (which becomes one), else a new one.
+  lumaro::Uuid registerChromecastRemote();
+  std::optional<lumaro::Uuid> profileID(const lumaro::Uuid& bluetoothIdentifier) const;
+  std::optional<lumaro::Uuid> profileID(std::string_view hidFingerprint) const;
+  // Leaves the fingerprint on the given profile only; nothing when no profile has the id.
+  void bindHIDFingerprint(const std::string& fingerprint, const lumaro::Uuid& profileID);
+  // Records the name the system reports for a remote (not one that only repeats its serial
+  // number) and the custom name it gives; true when the profile changed.
+  bool updateRemoteProfileSystemName(const lumaro::Uuid& profileID,
+                                     const std::optional<std::string>& name,
+                                     const std::optional<std::string>& serialNumber);
+  // Records the identity token of the remote's serial number; true when the profile changed.
+  bool updateRemoteProfileHardwareIdentity(const lumaro::Uuid& profileID,
+                                           const std::optional<std::string>& serialNumber);
+  // Records a recognised model (never unknown); a profile with the default mappings then takes
+  // those of the selected profile of the same model.
+  void updateRemoteProfileModel(const lumaro::Uuid& profileID, XiaomiRemoteModel model);
+  // The model of the profile, or of the selected profile for nothing; nothing without one.
+  std::optional<XiaomiRemoteModel> settingsModel(
+      const std::optional<lumaro::Uuid>& profileID) const;
+
+  // Folding the registry (AppSettingsProfileDeduplication.cpp). Each returns the identifier of
+  // every removed profile mapped to the one that absorbed it; entries can chain, so callers
+  // follow them until an identifier that is no key. The mirrors are not reloaded.
+  // Merges the profiles that share an identity; a preferred one survives, then the selected one.
+  std::map<lumaro::Uuid, lumaro::Uuid> collapseDuplicateRemoteProfiles(
+      const std::set<lumaro::Uuid>& preferredProfileIDs);
+  // Joins the Bluetooth-side profile of a connected rc001 or rc003 into its HID-side profile
+  // (active or selected), when the two are the only profiles of the model and may be one remote.
+  std::map<lumaro::Uuid, lumaro::Uuid> reconcileComplementaryRemoteProfiles(
+      const std::set<lumaro::Uuid>& connectedProfileIDs,
+      const std::set<lumaro::Uuid>& activeHIDProfileIDs);
 
   // True from the first loading step to the end of loading, never again.
   bool isLoadingStoredSettings() const { return isLoadingStoredSettings_; }
@@ -314,11 +356,30 @@ class AppSettings final : public ApplicationLanguageSetting {
   // Writes the profile list; nothing while loading. The first save after a load that kept an
   // unreadable list first moves those bytes to "remoteDeviceProfilesUnreadableBackup".
   void saveRemoteDeviceProfiles();
-  static RemoteProfileDeduplicationResult deduplicateRemoteProfiles(
-      std::vector<RemoteDeviceProfile> profiles, std::optional<lumaro::Uuid> selectedProfileID,
-      const std::set<lumaro::Uuid>& preferredProfileIDs);
+  // The position of the first profile that has the id or passes the test.
+  std::optional<std::size_t> remoteProfileIndex(const std::optional<lumaro::Uuid>& id) const;
+  std::optional<std::size_t> remoteProfileIndex(
+      const std::function<bool(const RemoteDeviceProfile&)>& matches) const;
+  // Changes the profile at `index` and assigns the list, which saves it.
+  void changeRemoteProfile(std::size_t index,
+                           const std::function<void(RemoteDeviceProfile&)>& change);
+  // Appends a profile and assigns the list; returns its id.
+  lumaro::Uuid appendRemoteProfile(RemoteDeviceProfile profile);
+  // A new unknown-model profile with a new id and the default mappings.
+  RemoteDeviceProfile newRemoteProfile();
+  // The mappings a new profile of the model starts with: the mirrors when nothing is selected,
+  // the selected profile's when it has that model, else the defaults.
+  RemoteDeviceMappings mappingsForNewRemote(XiaomiRemoteModel model) const;
+  // Gives a profile with the default mappings those of the selected profile of the same model.
+  void inheritMappingsIfCompatible(const lumaro::Uuid& profileID, XiaomiRemoteModel model);
+  // The default single-click actions with the given ones laid over them.
+  static std::map<RemoteButton, ButtonAction> defaultBindingsOverlaid(
+      const std::map<RemoteButton, ButtonAction>& bindings);
 
   // Interaction settings and timings (AppSettingsInteraction.cpp).
+  // Gives a model that has no press timing one, taken from the profile's own settings when
+  // they are valid; called when a profile takes a model.
+  void ensureGestureTiming(XiaomiRemoteModel model, const lumaro::Uuid& profileID);
   // A profile without interaction settings gets those of the current form.
   static RemoteDeviceProfile migratingButtonInteraction(RemoteDeviceProfile profile);
   // The timings completed from the profiles' own settings, the selected profile first.

@@ -26,6 +26,15 @@ const std::map<RemoteButton, ButtonAction>& AppSettings::defaultBindings() {
   return bindings;
 }
 
+std::map<RemoteButton, ButtonAction> AppSettings::defaultBindingsOverlaid(
+    const std::map<RemoteButton, ButtonAction>& bindings) {
+  auto overlaid = defaultBindings();
+  for (const auto& [button, action] : bindings) {
+    overlaid[button] = action;
+  }
+  return overlaid;
+}
+
 void AppSettings::observeBindings() {
   observe(unifiedBaseBindings, [this](const auto&) {
     interactionModeChanged();

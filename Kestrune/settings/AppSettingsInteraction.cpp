@@ -32,6 +32,11 @@ void AppSettings::observeInteraction() {
   });
 }
 
+void AppSettings::ensureGestureTiming(XiaomiRemoteModel /*model*/,
+                                      const lumaro::Uuid& /*profileID*/) {
+  // A model named after loading gets no timing of its own until one is taken from its profile.
+}
+
 RemoteDeviceProfile AppSettings::migratingButtonInteraction(RemoteDeviceProfile profile) {
   // Profiles keep the interaction settings they were stored with until the hold-mode migration
   // gives the older ones theirs.

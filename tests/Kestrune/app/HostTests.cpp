@@ -41,6 +41,8 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.hidEventSystem, nullptr);
   EXPECT_NE(host.hidDevices, nullptr);
   EXPECT_NE(host.pairedBluetoothDevices, nullptr);
+  EXPECT_NE(host.inputSources, nullptr);
+  EXPECT_NE(host.globalEvents, nullptr);
   EXPECT_NE(host.audioHardware, nullptr);
   EXPECT_NE(host.audioOutputEngines, nullptr);
   EXPECT_NE(host.failureReporter, nullptr);
@@ -75,6 +77,8 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                       {"hid_event_system", "sim", ""},
                                       {"hid_devices", "sim", ""},
                                       {"bluetooth_pairing", "sim", ""},
+                                      {"input_sources", "sim", ""},
+                                      {"events", "sim", ""},
                                       {"audio_hardware", "sim", ""},
                                       {"audio_output_engine", "sim", ""},
                                       {"system_log", "sim", ""},
@@ -116,6 +120,8 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"hid_event_system", "sim", "no_linux_backend"},
                                       {"hid_devices", "sim", "no_linux_backend"},
                                       {"bluetooth_pairing", "sim", "no_linux_backend"},
+                                      {"input_sources", "sim", "no_linux_backend"},
+                                      {"events", "sim", "no_linux_backend"},
                                       {"audio_hardware", "pulseaudio", ""},
                                       {"audio_output_engine", "pulseaudio", ""},
                                       {"system_log", "syslog", ""},
