@@ -301,17 +301,7 @@ std::optional<AudioDeviceInfo> VirtualAudioOutput::State::currentOutputDevice() 
 }
 
 void VirtualAudioOutput::State::stopOnEngineQueue() {
-  std::vector<DrainRequest> taken;
-  std::int64_t buffers = 0;
-  std::int64_t samples = 0;
-  std::vector<std::string> contexts;
-  {
-    std::lock_guard lock(playbackLock);
-    contexts = discardPendingLocked(taken, buffers, samples);
-  }
-  for (const std::string& context : contexts) {
-    lumaro::writeLog("AUDIO PLAYBACK interrupted " + context);
-  }
+  Discarded discarded = discardPending();
   removeEngineConfigurationObserver();
   if (engine) {
     engine->player().stop();
@@ -326,28 +316,35 @@ void VirtualAudioOutput::State::stopOnEngineQueue() {
     outputState.selectedDevice.reset();
     outputState.actualDevice.reset();
   }
-  completeDrainRequests(std::move(taken), {VirtualAudioDrainOutcome::forced, "forced",
-                                           "output_stop", 0, 0, buffers, samples});
+  completeDrainRequests(std::move(discarded.requests),
+                        {VirtualAudioDrainOutcome::forced, "forced", "output_stop", 0, 0,
+                         discarded.buffers, discarded.samples});
 }
 
-std::vector<std::string> VirtualAudioOutput::State::discardPendingLocked(
-    std::vector<DrainRequest>& takenRequests, std::int64_t& buffers, std::int64_t& samples) {
-  buffers = pendingVoiceBufferCount;
-  samples = pendingVoiceSampleCount;
+VirtualAudioOutput::State::Discarded VirtualAudioOutput::State::discardPending() {
+  Discarded discarded;
   std::vector<std::string> contexts;
-  if (buffers >= 1) {
-    contexts = pendingDrainLogContexts;
+  {
+    std::lock_guard lock(playbackLock);
+    discarded.buffers = pendingVoiceBufferCount;
+    discarded.samples = pendingVoiceSampleCount;
+    if (discarded.buffers >= 1) {
+      contexts = pendingDrainLogContexts;
+    }
+    playbackCounters.interruptedBuffers += discarded.buffers;
+    playbackCounters.interruptedSamples += discarded.samples;
+    recordPendingDeliveriesAsInterrupted();
+    pendingVoiceBufferCount = 0;
+    pendingVoiceSampleCount = 0;
+    ++playbackGeneration;
+    pendingDrainLogContexts.clear();
+    discarded.requests = std::exchange(drainRequests, {});
+    ++drainGeneration;
   }
-  playbackCounters.interruptedBuffers += buffers;
-  playbackCounters.interruptedSamples += samples;
-  recordPendingDeliveriesAsInterrupted();
-  pendingVoiceBufferCount = 0;
-  pendingVoiceSampleCount = 0;
-  ++playbackGeneration;
-  pendingDrainLogContexts.clear();
-  takenRequests = std::exchange(drainRequests, {});
-  ++drainGeneration;
-  return contexts;
+  for (const std::string& context : contexts) {
+    lumaro::writeLog("AUDIO PLAYBACK interrupted " + context);
+  }
+  return discarded;
 }
 
 void VirtualAudioOutput::State::recordPendingDeliveriesAsInterrupted() {

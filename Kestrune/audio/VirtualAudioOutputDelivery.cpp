@@ -341,17 +341,7 @@ void VirtualAudioOutput::flushPlayer() {
 }
 
 void VirtualAudioOutput::State::flushPlayer() {
-  std::vector<DrainRequest> taken;
-  std::int64_t buffers = 0;
-  std::int64_t samples = 0;
-  std::vector<std::string> contexts;
-  {
-    std::lock_guard lock(playbackLock);
-    contexts = discardPendingLocked(taken, buffers, samples);
-  }
-  for (const std::string& context : contexts) {
-    lumaro::writeLog("AUDIO PLAYBACK interrupted " + context);
-  }
+  Discarded discarded = discardPending();
   if (engineQueue.isCurrent()) {
     restartPlayerOnEngineQueue();
   } else {
@@ -361,8 +351,9 @@ void VirtualAudioOutput::State::flushPlayer() {
       }
     });
   }
-  completeDrainRequests(std::move(taken), {VirtualAudioDrainOutcome::forced, "forced",
-                                           "player_flush", 0, 0, buffers, samples});
+  completeDrainRequests(std::move(discarded.requests),
+                        {VirtualAudioDrainOutcome::forced, "forced", "player_flush", 0, 0,
+                         discarded.buffers, discarded.samples});
 }
 
 void VirtualAudioOutput::State::restartPlayerOnEngineQueue() {

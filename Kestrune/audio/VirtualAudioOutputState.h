@@ -149,11 +149,16 @@ struct VirtualAudioOutput::State : std::enable_shared_from_this<State> {
   // playbackLock held.
   void recordPendingDeliveriesAsInterrupted();
   void pruneDeliveryDiagnostics(std::int64_t keeping);
-  // playbackLock held: moves pending voice into the interrupted counters, advances the playback
-  // generation and takes every open drain request. Returns the waiting log contexts when voice
-  // was pending.
-  std::vector<std::string> discardPendingLocked(std::vector<DrainRequest>& takenRequests,
-                                                std::int64_t& buffers, std::int64_t& samples);
+  // What discarding the queued voice took away.
+  struct Discarded {
+    std::vector<DrainRequest> requests;
+    std::int64_t buffers = 0;
+    std::int64_t samples = 0;
+  };
+  // No lock held: moves pending voice into the interrupted counters, advances the playback
+  // generation, takes every open drain request, and logs the contexts waiting for the voice as
+  // interrupted.
+  Discarded discardPending();
 
   // No lock held. One "AUDIO DRAIN" line per request.
   void logDrainEnd(const DrainRequest& request, std::string_view phase, const DrainEnding& ending,
