@@ -13,5 +13,6 @@ target_sources(lumaro_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linux/AcpiLidState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/PulseAudioDevices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/PulseAudioHardware.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/linux/PulseAudioOutputEngine.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/linux/PulseAudioOutputEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/PulseMainLoop.cpp)
 target_link_libraries(lumaro_platform PRIVATE PkgConfig::LIBPULSE)

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/audio/linux/PulseMainLoop.h"
+
 namespace lumaro::platform {
 
 namespace {
@@ -26,11 +28,6 @@ constexpr std::uint64_t kBytesPerSecond =
 // What the server keeps queued ahead of playback; voice arrives in batches of a few tens of ms.
 constexpr std::uint32_t kTargetBufferBytes = kBytesPerSecond / 10;
 
-pa_usec_t microseconds(Duration duration) {
-  return static_cast<pa_usec_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
-}
-
 AudioEngineStartError startError(int pulseError) {
   return {"pulseaudio", pulseError, pa_strerror(pulseError)};
 }
@@ -41,18 +38,7 @@ struct QueuedBuffer {
   std::function<void()> playedBack;
 };
 
-class MainLoopLock {
- public:
-  explicit MainLoopLock(pa_threaded_mainloop* loop) : loop_(loop) {
-    pa_threaded_mainloop_lock(loop_);
-  }
-  MainLoopLock(const MainLoopLock&) = delete;
-  MainLoopLock& operator=(const MainLoopLock&) = delete;
-  ~MainLoopLock() { pa_threaded_mainloop_unlock(loop_); }
-
- private:
-  pa_threaded_mainloop* loop_;
-};
+using MainLoopLock = PulseMainLoopLock;
 
 class PulseEngine;
 
@@ -300,55 +286,16 @@ class PulseEngine final : public AudioOutputEngine {
     return stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY;
   }
 
-  struct Wait {
-    pa_threaded_mainloop* loop = nullptr;
-    bool timedOut = false;
-  };
-
   // Waits until `done` holds or the time-out passes; the loop signals every change.
   template <class Done>
   bool waitUntil(const Done& done) {
-    if (done()) {
-      return true;
-    }
-    Wait wait{loop_, false};
-    pa_time_event* timer = pa_context_rttime_new(
-        context_, pa_rtclock_now() + microseconds(timeout_),
-        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
-          auto* waiting = static_cast<Wait*>(userdata);
-          waiting->timedOut = true;
-          pa_threaded_mainloop_signal(waiting->loop, 0);
-        },
-        &wait);
-    if (timer == nullptr) {
-      return false;
-    }
-    while (!done() && !wait.timedOut) {
-      pa_threaded_mainloop_wait(loop_);
-    }
-    pa_threaded_mainloop_get_api(loop_)->time_free(timer);
-    return done();
+    return waitForPulse(loop_, context_, timeout_, done);
   }
 
   // Runs one request to its end; false when it failed or did not end in time.
   bool complete(pa_operation* operation) {
-    if (operation == nullptr) {
-      return false;
-    }
-    pa_operation_set_state_callback(
-        operation,
-        [](pa_operation*, void* userdata) {
-          pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
-        },
-        loop_);
-    waitUntil([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
-    const pa_operation_state_t state = pa_operation_get_state(operation);
-    if (state == PA_OPERATION_RUNNING) {
-      pa_operation_cancel(operation);
-    }
-    pa_operation_set_state_callback(operation, nullptr, nullptr);
-    pa_operation_unref(operation);
-    return state == PA_OPERATION_DONE;
+    return operation != nullptr &&
+           completePulseOperation(loop_, context_, timeout_, operation) == PA_OPERATION_DONE;
   }
 
   Expected<void, AudioEngineStartError> openStream(bool corked) {
