@@ -10,7 +10,6 @@
 #include <pulse/timeval.h>
 
 #include <algorithm>
-#include <chrono>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -33,7 +32,7 @@ AudioEngineStartError startError(int pulseError) {
 }
 
 struct QueuedBuffer {
-  // Where its last sample ends, in bytes written to the stream.
+  // Where its last sample ends, in bytes scheduled on the stream.
   std::uint64_t endByte = 0;
   std::function<void()> playedBack;
 };
@@ -300,9 +299,9 @@ class PulseEngine final : public AudioOutputEngine {
 
   Expected<void, AudioEngineStartError> openStream(bool corked) {
     closeStream();
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE,
-                              static_cast<std::uint32_t>(kAudioOutputSampleRate), 1};
-    stream_ = pa_stream_new(context_, "Voice", &spec, nullptr);
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE,
+                                      static_cast<std::uint32_t>(kAudioOutputSampleRate), 1};
+    stream_ = pa_stream_new(context_, "Voice", &sampleFormat, nullptr);
     if (stream_ == nullptr) {
       return unexpected(startError(pa_context_errno(context_)));
     }
