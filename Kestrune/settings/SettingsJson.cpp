@@ -69,6 +69,16 @@ std::optional<std::string> encodedJson(const VoiceToolUserBinding& binding) {
   return encoded(binding);
 }
 
+std::optional<std::vector<UnifiedButtonBinding>> decodedUnifiedButtonBindings(
+    std::string_view json) {
+  auto value = lumaro::json::decode<std::vector<UnifiedButtonBinding>>(json);
+  return value ? std::optional(std::move(*value)) : std::nullopt;
+}
+std::optional<RemoteButtonInteractionSettings> decodedInteractionSettings(std::string_view json) {
+  auto value = lumaro::json::decode<RemoteButtonInteractionSettings>(json);
+  return value ? std::optional(std::move(*value)) : std::nullopt;
+}
+
 std::string_view AppSettings::diagnosticDecodeReason(lumaro::json::DecodeErrorKind kind) {
   using lumaro::json::DecodeErrorKind;
   switch (kind) {

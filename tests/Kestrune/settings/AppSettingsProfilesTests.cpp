@@ -90,11 +90,16 @@ TEST(AppSettingsRegistry, ChromecastRemoteIsFoundAdoptedOrAdded) {
     withHandle.bluetoothIdentifier = kPeripheral;
     auto bare = remoteProfile(2);
     bare.mappings = ownMappings();
+    bare.mappings.interactionSettings = RemoteButtonInteractionSettings{450, 800, {}, {}};
     auto settings = domain.loadWithProfiles({withHandle, bare}, profileUuid(1));
     EXPECT_EQ(settings->registerChromecastRemote(), profileUuid(2));
     EXPECT_EQ(settings->remoteDeviceProfiles->at(1).model,
               XiaomiRemoteModel::chromecastVoiceRemote);
-    EXPECT_EQ(settings->remoteDeviceProfiles->at(1).mappings, ownMappings());
+    EXPECT_EQ(settings->remoteDeviceProfiles->at(1).mappings, bare.mappings);
+    // The model's first timing comes from the profile's own valid times.
+    EXPECT_EQ(settings->buttonGestureTiming(XiaomiRemoteModel::chromecastVoiceRemote),
+              (RemoteButtonGestureTiming{450, 800, std::nullopt}));
+    EXPECT_EQ(domain.writeCount("buttonGestureTimingsByModel"), 1u);
   }
   {
     SCOPED_TRACE("another profile is selected: a new one with the default mappings");
@@ -107,6 +112,8 @@ TEST(AppSettingsRegistry, ChromecastRemoteIsFoundAdoptedOrAdded) {
     auto expected = remoteProfile(0, XiaomiRemoteModel::chromecastVoiceRemote);
     expected.id = added;
     EXPECT_EQ(settings->remoteDeviceProfiles->back(), expected);
+    EXPECT_EQ(settings->buttonGestureTimingsByModel.get(),
+              (std::map<std::string, RemoteButtonGestureTiming>{{"chromecast_voice_remote", {}}}));
   }
   {
     SCOPED_TRACE("nothing selected: a new one with a copy of the mirrors");
@@ -123,7 +130,7 @@ TEST(AppSettingsRegistry, ChromecastRemoteIsFoundAdoptedOrAdded) {
     EXPECT_EQ(mappings.parsedButtonBindings(), AppSettings::defaultBindings());
     EXPECT_EQ(mappings.buttonRapidPressEnabled, (std::map<std::string, bool>{{"up", true}}));
     EXPECT_EQ(mappings.parsedSecondaryButtonBindings(), settings->secondaryButtonBindings.get());
-    EXPECT_EQ(mappings.interactionSettings, RemoteButtonInteractionSettings{});
+    EXPECT_EQ(mappings.interactionSettings, settings->interactionSettings.get());
   }
 }
 
@@ -314,6 +321,10 @@ TEST(AppSettingsRegistry, ModelChangesAndInheritedMappings) {
   settings->updateRemoteProfileModel(profileUuid(4), XiaomiRemoteModel::rc003);
   EXPECT_EQ(settings->remoteDeviceProfiles->at(3).mappings, defaultRemoteMappings());
   EXPECT_EQ(log.lines().size(), 1u);
+  // Each model got a timing when its first profile took it; none has times of its own.
+  EXPECT_EQ(settings->buttonGestureTimingsByModel.get(),
+            (std::map<std::string, RemoteButtonGestureTiming>{{"rc001", {}}, {"rc003", {}}}));
+  EXPECT_EQ(domain.writeCount("buttonGestureTimingsByModel"), 2u);
 
   // The selected profile's mappings are the defaults: nothing to inherit.
   SettingsDomain plain;

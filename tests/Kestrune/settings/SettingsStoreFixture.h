@@ -53,6 +53,18 @@ inline RemoteDeviceProfile remoteProfile(int number,
   return profile;
 }
 
+// The interaction settings a profile stored without any gets when its binding of each
+// navigation and volume button can repeat: repeatSingle on all seven, listed as migrated.
+inline RemoteButtonInteractionSettings migratedInteractionSettings() {
+  RemoteButtonInteractionSettings settings;
+  settings.migratedRepeatButtons.emplace();
+  for (const char* button : {"up", "left", "right", "down", "back", "volume_up", "volume_down"}) {
+    settings.modes[button] = "repeatSingle";
+    settings.migratedRepeatButtons->push_back(button);
+  }
+  return settings;
+}
+
 // Mappings that bind "ok" to copying: the remote's own, not the defaults.
 inline RemoteDeviceMappings ownMappings() {
   auto mappings = defaultRemoteMappings();
