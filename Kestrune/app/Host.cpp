@@ -1,6 +1,7 @@
 #include "Kestrune/app/Host.h"
 
 #include "Foundation/dispatch/MainQueue.h"
+#include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/audio/linux/PulseAudioHardware.h"
 #include "Platform/audio/linux/PulseAudioOutputEngine.h"
@@ -41,6 +42,8 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.backends.push_back({"input_sources", "sim", std::string(reason)});
   host.globalEvents = std::make_unique<SimGlobalEventMonitor>(host.mainQueue);
   host.backends.push_back({"events", "sim", std::string(reason)});
+  host.accessibility = std::make_unique<SimAccessibility>();
+  host.backends.push_back({"accessibility", "sim", std::string(reason)});
 }
 
 // Simulated audio hardware with the virtual two-channel device the voice is played into,

@@ -28,6 +28,7 @@ namespace lumaro {
 class MainQueue;
 }
 namespace lumaro::platform {
+class Accessibility;
 class AudioHardware;
 class AudioOutputEngineFactory;
 class DefaultsBackend;
@@ -81,6 +82,8 @@ struct Host {
   std::unique_ptr<lumaro::platform::InputSources> inputSources;
   // Modifier-flag changes of the whole desktop, seen whichever application is in front.
   std::unique_ptr<lumaro::platform::GlobalEventMonitor> globalEvents;
+  // The accessibility tree of the desktop: the focused element and its attributes.
+  std::unique_ptr<lumaro::platform::Accessibility> accessibility;
   std::unique_ptr<lumaro::platform::AudioHardware> audioHardware;
   // Engines that play voice into the devices of audioHardware.
   std::unique_ptr<lumaro::platform::AudioOutputEngineFactory> audioOutputEngines;

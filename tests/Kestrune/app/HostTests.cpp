@@ -43,6 +43,7 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.pairedBluetoothDevices, nullptr);
   EXPECT_NE(host.inputSources, nullptr);
   EXPECT_NE(host.globalEvents, nullptr);
+  EXPECT_NE(host.accessibility, nullptr);
   EXPECT_NE(host.audioHardware, nullptr);
   EXPECT_NE(host.audioOutputEngines, nullptr);
   EXPECT_NE(host.failureReporter, nullptr);
@@ -79,6 +80,7 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                       {"bluetooth_pairing", "sim", ""},
                                       {"input_sources", "sim", ""},
                                       {"events", "sim", ""},
+                                      {"accessibility", "sim", ""},
                                       {"audio_hardware", "sim", ""},
                                       {"audio_output_engine", "sim", ""},
                                       {"system_log", "sim", ""},
@@ -122,6 +124,7 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"bluetooth_pairing", "sim", "no_linux_backend"},
                                       {"input_sources", "sim", "no_linux_backend"},
                                       {"events", "sim", "no_linux_backend"},
+                                      {"accessibility", "sim", "no_linux_backend"},
                                       {"audio_hardware", "pulseaudio", ""},
                                       {"audio_output_engine", "pulseaudio", ""},
                                       {"system_log", "syslog", ""},
