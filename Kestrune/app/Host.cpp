@@ -7,6 +7,7 @@
 #include "Platform/audio/linux/PulseAudioOutputEngine.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
+#include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
@@ -38,6 +39,8 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.backends.push_back({"hid_devices", "sim", std::string(reason)});
   host.pairedBluetoothDevices = std::make_unique<SimPairedBluetoothDevices>();
   host.backends.push_back({"bluetooth_pairing", "sim", std::string(reason)});
+  host.bluetooth = std::make_unique<SimBluetoothLowEnergy>(host.mainQueue);
+  host.backends.push_back({"bluetooth", "sim", std::string(reason)});
   host.inputSources = std::make_unique<SimInputSources>(host.mainQueue);
   host.backends.push_back({"input_sources", "sim", std::string(reason)});
   host.globalEvents = std::make_unique<SimGlobalEventMonitor>(host.mainQueue);

@@ -31,6 +31,7 @@ namespace lumaro::platform {
 class Accessibility;
 class AudioHardware;
 class AudioOutputEngineFactory;
+class BluetoothLowEnergy;
 class DefaultsBackend;
 class FailureReporter;
 class HidDeviceLister;
@@ -79,6 +80,8 @@ struct Host {
   std::unique_ptr<lumaro::platform::HidEventSystem> hidEventSystem;
   std::unique_ptr<lumaro::platform::HidDeviceLister> hidDevices;
   std::unique_ptr<lumaro::platform::PairedBluetoothDevices> pairedBluetoothDevices;
+  // Bluetooth Low Energy: the central role through which the voice remotes are reached.
+  std::unique_ptr<lumaro::platform::BluetoothLowEnergy> bluetooth;
   std::unique_ptr<lumaro::platform::InputSources> inputSources;
   // Modifier-flag changes of the whole desktop, seen whichever application is in front.
   std::unique_ptr<lumaro::platform::GlobalEventMonitor> globalEvents;
