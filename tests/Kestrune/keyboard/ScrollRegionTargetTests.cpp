@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Kestrune/keyboard/ScrollRegionTargetJson.h"
+#include "tests/support/DecodeFailures.h"
 
 namespace kestrune {
 namespace {
@@ -77,13 +78,7 @@ TEST(ScrollRegionTarget, EveryStrategyTextButThePageActionReadsAsLineWheel) {
 }
 
 TEST(ScrollRegionTarget, DecodeFailures) {
-  struct Case {
-    const char* name;
-    const char* text;
-    DecodeErrorKind kind;
-    const char* path;
-  };
-  const Case cases[] = {
+  const lumaro::test::DecodeFailure cases[] = {
       {"missing context",
        R"({"role":"r","identifier":"i","windowTitle":"","source":"learned","strategy":"lineWheel"})",
        DecodeErrorKind::keyNotFound, ""},
@@ -104,13 +99,7 @@ TEST(ScrollRegionTarget, DecodeFailures) {
        R"("strategy":"lineWheel","normalizedFrame":{"x":0,"y":0,"width":1}})",
        DecodeErrorKind::keyNotFound, "normalizedFrame"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto target = lumaro::json::decode<ScrollRegionTarget>(c.text);
-    ASSERT_FALSE(target);
-    EXPECT_EQ(target.error().kind, c.kind) << target.error().description();
-    EXPECT_EQ(target.error().codingPath, c.path);
-  }
+  lumaro::test::expectDecodeFailures<ScrollRegionTarget>(cases);
 }
 
 TEST(ScrollRegionTarget, EqualityComparesEveryField) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/json/Json.h"
+#include "tests/support/DecodeFailures.h"
 
 namespace kestrune {
 namespace {
@@ -68,13 +69,7 @@ TEST(VoiceToolUserBinding, ReadsNullOptionalsAsAbsentAndDatesFromTheReferenceDat
 }
 
 TEST(VoiceToolUserBinding, DecodeFailures) {
-  struct Case {
-    const char* name;
-    const char* json;
-    DecodeErrorKind kind;
-    const char* path;
-  };
-  const Case cases[] = {
+  const lumaro::test::DecodeFailure cases[] = {
       {"unknown tool",
        R"({"tool":"quillara","shortcut":"fn","gestureMode":"hold","source":"documented_default",)"
        R"("validationState":"staged"})",
@@ -100,13 +95,7 @@ TEST(VoiceToolUserBinding, DecodeFailures) {
        DecodeErrorKind::typeMismatch, "verifiedAt"},
       {"not an object", R"(["doubao"])", DecodeErrorKind::typeMismatch, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto decoded = lumaro::json::decode<VoiceToolUserBinding>(c.json);
-    ASSERT_FALSE(decoded);
-    EXPECT_EQ(decoded.error().kind, c.kind) << decoded.error().description();
-    EXPECT_EQ(decoded.error().codingPath, c.path);
-  }
+  lumaro::test::expectDecodeFailures<VoiceToolUserBinding>(cases);
 }
 
 }  // namespace

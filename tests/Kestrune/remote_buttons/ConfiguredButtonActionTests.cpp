@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Kestrune/remote_buttons/RemoteButtonsJson.h"
+#include "tests/support/DecodeFailures.h"
 
 namespace kestrune {
 namespace {
@@ -105,13 +106,7 @@ TEST(ConfiguredButtonAction, JsonRoundTripKeepsUnnormalisedFlags) {
 }
 
 TEST(ConfiguredButtonAction, DecodeFailures) {
-  struct Case {
-    const char* name;
-    const char* text;
-    DecodeErrorKind kind;
-    const char* path;
-  };
-  const Case cases[] = {
+  const lumaro::test::DecodeFailure cases[] = {
       {"no action", R"({"shortcut":{"keyCode":0,"modifierFlagsRawValue":0,"keyLabel":"A"}})",
        DecodeErrorKind::keyNotFound, ""},
       {"unknown action", R"({"action":"command_copy"})", DecodeErrorKind::dataCorrupted, "action"},
@@ -124,13 +119,7 @@ TEST(ConfiguredButtonAction, DecodeFailures) {
       {"macro identifier not a text", R"({"action":"combinationAction","macroID":3})",
        DecodeErrorKind::typeMismatch, "macroID"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto decoded = lumaro::json::decode<ConfiguredButtonAction>(c.text);
-    ASSERT_FALSE(decoded);
-    EXPECT_EQ(decoded.error().kind, c.kind) << decoded.error().description();
-    EXPECT_EQ(decoded.error().codingPath, c.path);
-  }
+  lumaro::test::expectDecodeFailures<ConfiguredButtonAction>(cases);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/remote_buttons/RemoteButtonsJson.h"
+#include "tests/support/DecodeFailures.h"
 
 namespace kestrune {
 namespace {
@@ -79,13 +80,7 @@ TEST(CustomApplicationProfile, DecodeFailures) {
       R"("applicationPath":"/A",)";
   const std::string target =
       R"({"role":"r","identifier":"","title":"","description":"","help":"","context":"","windowTitle":""})";
-  struct Case {
-    const char* name;
-    std::string text;
-    DecodeErrorKind kind;
-    const char* path;
-  };
-  const Case cases[] = {
+  const lumaro::test::DecodeFailure cases[] = {
       {"no focus strategy", head.substr(0, head.size() - 1) + "}", DecodeErrorKind::keyNotFound,
        ""},
       {"unknown focus strategy", head + R"("focusStrategy":"shortcut"})",
@@ -102,13 +97,7 @@ TEST(CustomApplicationProfile, DecodeFailures) {
               R"("windowTitle":"","context":"","source":"manual","strategy":"lineWheel"}})",
        DecodeErrorKind::dataCorrupted, "scrollRegionTarget.source"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto decoded = lumaro::json::decode<CustomApplicationProfile>(c.text);
-    ASSERT_FALSE(decoded);
-    EXPECT_EQ(decoded.error().kind, c.kind) << decoded.error().description();
-    EXPECT_EQ(decoded.error().codingPath, c.path);
-  }
+  lumaro::test::expectDecodeFailures<CustomApplicationProfile>(cases);
 }
 
 TEST(AccessibilityFocusTarget, FrameIsOptional) {

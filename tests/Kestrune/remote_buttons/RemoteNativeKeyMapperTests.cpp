@@ -11,7 +11,7 @@
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
-#include "tests/Kestrune/remote_buttons/HIDKeyMappingFixtures.h"
+#include "tests/Kestrune/remote_buttons/NativeKeyMapperFixtures.h"
 #include "tests/support/FailingFileWriter.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -23,12 +23,6 @@ using lumaro::platform::InMemoryDefaultsBackend;
 using lumaro::platform::PlistFileDefaultsBackend;
 using lumaro::platform::UserDefaults;
 using Writes = std::vector<MappingWrite>;
-using Lines = std::vector<std::string>;
-using Originals = std::map<std::uint64_t, Mappings>;
-
-constexpr const char* kDomain = "com.fernwick.k4t4t";
-constexpr const char* kBoot = "0B5C3E2A-7F41-4D1C-9A66-5E2B1C0D9F10";
-constexpr const char* kXiaomiKey = "lumaro.native-key-mapping-recovery.v1";
 
 // The Xiaomi remote's silenced usages in ascending order.
 Mappings xiaomiSilenced() {
