@@ -20,6 +20,10 @@ if(LUMARO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(LUMARO_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 if(LUMARO_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
@@ -36,7 +40,8 @@ endfunction()
 
 # lumaro_test(<name> SOURCES ... DEPS ... [LABELS ...]): one GoogleTest executable registered
 # with CTest. The label "golden" marks a test that compares with golden files, so that the target
-# regenerate_golden_files rewrites them.
+# regenerate_golden_files rewrites them; the label "tsan" a test that the tsan preset builds and
+# runs under ThreadSanitizer.
 function(lumaro_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT LUMARO_BUILD_TESTS)
@@ -52,6 +57,9 @@ function(lumaro_test name)
                                           TIMEOUT 600)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  if("tsan" IN_LIST ARG_LABELS)
+    add_dependencies(tsan_tests ${name})
   endif()
   if("golden" IN_LIST ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY LUMARO_GOLDEN_TESTS ${name})

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the tests under the sanitizers, fuzzes every fuzz target under
 # clang's libFuzzer within one time budget (LUMARO_FUZZ_SECONDS, two minutes in all), runs the
-# benchmarks briefly, then runs every test (the audio tests against a private PulseAudio server)
-# and prints CTest's summary.
+# benchmarks briefly, runs the stress tests under ThreadSanitizer, then runs every test (the
+# audio tests against a private PulseAudio server) and prints CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -13,6 +13,11 @@ cmake --build --preset test -j "$jobs"
 
 scripts/fuzz.sh "${LUMARO_FUZZ_SECONDS:-120}"
 scripts/bench.sh
+
+# The stress tests under ThreadSanitizer: the tsan tree builds only what they need.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
 # The audio tests play against a private sound server that lives for this run only.

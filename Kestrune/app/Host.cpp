@@ -2,6 +2,11 @@
 
 #include "Foundation/dispatch/MainQueue.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/audio/DunsaloDevice.h"
+#include "Platform/audio/linux/PulseAudioHardware.h"
+#include "Platform/audio/linux/PulseAudioOutputEngine.h"
+#include "Platform/audio/sim/SimAudioHardware.h"
+#include "Platform/audio/sim/SimAudioOutputEngine.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
 #include "Platform/crypto/RandomSource.h"
@@ -44,6 +49,22 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.backends.push_back({"accessibility", "sim", std::string(reason)});
 }
 
+// Simulated audio hardware with the virtual two-channel device the voice is played into,
+// audible on both sides.
+std::unique_ptr<AudioHardware> makeSimulatedAudioHardware() {
+  SimAudioDeviceSide side;
+  side.streams = {2};
+  side.muted = false;
+  side.volumeScalar = 1.0F;
+  auto hardware = std::make_unique<SimAudioHardware>();
+  hardware->addDevice({.uid = std::string(kDunsaloDeviceUID),
+                       .name = std::string(kDunsaloDeviceName),
+                       .transportType = AudioTransportType::virtualDevice,
+                       .input = side,
+                       .output = side});
+  return hardware;
+}
+
 void addSystemRandom(Host& host) {
   host.random = std::make_unique<SystemRandomSource>();
   host.backends.push_back({"random", "system", ""});
@@ -79,6 +100,11 @@ std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQ
   host->workspace = std::make_unique<SimWorkspace>();
   host->backends.push_back({"workspace", "sim", ""});
   addSimulatedDevices(*host, "");
+  host->audioHardware = makeSimulatedAudioHardware();
+  host->backends.push_back({"audio_hardware", "sim", ""});
+  host->audioOutputEngines =
+      std::make_unique<SimAudioOutputEngineFactory>(*host->audioHardware, host->mainQueue);
+  host->backends.push_back({"audio_output_engine", "sim", ""});
   host->failureReporter = std::make_unique<CollectingFailureReporter>();
   host->backends.push_back({"system_log", "sim", ""});
   host->trash = std::make_unique<Trash>(*host->paths.trash, host->clock);
@@ -102,6 +128,12 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
   host->workspace = std::make_unique<DesktopEntryWorkspace>(host->paths.applications);
   host->backends.push_back({"workspace", "desktop_entries", ""});
   addSimulatedDevices(*host, kNoLinuxBackend);
+  // The user's session server.
+  host->audioHardware = std::make_unique<PulseAudioHardware>(PulseAudioHardware::Options{});
+  host->backends.push_back({"audio_hardware", "pulseaudio", ""});
+  host->audioOutputEngines =
+      std::make_unique<PulseAudioOutputEngineFactory>(PulseAudioOutputEngineFactory::Options{});
+  host->backends.push_back({"audio_output_engine", "pulseaudio", ""});
   host->failureReporter = std::make_unique<SyslogFailureReporter>(
       host->bundle.bundleIdentifier().value_or("Lumaro"), "AppLogger");
   host->backends.push_back({"system_log", "syslog", ""});

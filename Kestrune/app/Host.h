@@ -29,6 +29,8 @@ class MainQueue;
 }
 namespace lumaro::platform {
 class Accessibility;
+class AudioHardware;
+class AudioOutputEngineFactory;
 class BluetoothLowEnergy;
 class DefaultsBackend;
 class FailureReporter;
@@ -86,6 +88,9 @@ struct Host {
   std::unique_ptr<lumaro::platform::GlobalEventMonitor> globalEvents;
   // The accessibility tree of the desktop: the focused element and its attributes.
   std::unique_ptr<lumaro::platform::Accessibility> accessibility;
+  std::unique_ptr<lumaro::platform::AudioHardware> audioHardware;
+  // Engines that play voice into the devices of audioHardware.
+  std::unique_ptr<lumaro::platform::AudioOutputEngineFactory> audioOutputEngines;
   // Where the diagnostic logger reports its own problems.
   std::unique_ptr<lumaro::platform::FailureReporter> failureReporter;
   // The user's trash; none when the user has no data folder.
@@ -104,8 +109,8 @@ std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, lumaro::Mai
                                   lumaro::platform::BundleInformation bundle);
 
 // The Linux backend of each family that has one (user defaults as property lists in the XDG
-// config home, desktop entries for installed applications, the system log, the freedesktop
-// trash), the simulated backend of the others.
+// config home, desktop entries for installed applications, the session's PulseAudio server for
+// audio, the system log, the freedesktop trash), the simulated backend of the others.
 std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue,
                                     lumaro::platform::ProcessEnvironment process,
                                     lumaro::platform::BundleInformation bundle);

@@ -17,6 +17,7 @@
 #include "Foundation/Log.h"
 #include "Platform/audio/AudioListenerSet.h"
 #include "Platform/audio/linux/PulseAudioDevices.h"
+#include "Platform/audio/linux/PulseMainLoop.h"
 
 namespace lumaro::platform {
 
@@ -113,11 +114,6 @@ void onSuccess(pa_context*, int success, void* userdata) {
   *static_cast<bool*>(userdata) = success != 0;
 }
 
-pa_usec_t microseconds(Duration duration) {
-  return static_cast<pa_usec_t>(std::max<std::int64_t>(
-      0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count()));
-}
-
 }  // namespace
 
 // The connection and everything libpulse's thread touches; guarded by the main loop's lock,
@@ -144,16 +140,7 @@ struct PulseAudioHardware::Connection {
   ServerDefaults knownDefaults;
   AudioListenerSet listeners;
 
-  class Lock {
-   public:
-    explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-    ~Lock() { pa_threaded_mainloop_unlock(loop_); }
-
-   private:
-    pa_threaded_mainloop* loop_;
-  };
+  using Lock = PulseMainLoopLock;
 
   pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(loop); }
   bool ready() const { return context && pa_context_get_state(context) == PA_CONTEXT_READY; }
@@ -243,7 +230,7 @@ struct PulseAudioHardware::Connection {
       return;
     }
     reconnectTimer =
-        pa_context_rttime_new(context, pa_rtclock_now() + microseconds(options.reconnectDelay),
+        pa_context_rttime_new(context, pa_rtclock_now() + pulseMicroseconds(options.reconnectDelay),
                               &Connection::onReconnectDue, this);
   }
 
@@ -302,40 +289,10 @@ struct PulseAudioHardware::Connection {
     }
   }
 
-  struct Wait {
-    pa_threaded_mainloop* loop = nullptr;
-    bool timedOut = false;
-  };
-
-  static void onWaitTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*,
-                            void* userdata) {
-    auto* wait = static_cast<Wait*>(userdata);
-    wait->timedOut = true;
-    pa_threaded_mainloop_signal(wait->loop, 0);
-  }
-
-  static void onOperationState(pa_operation*, void* userdata) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
-  }
-
   // Waits until `done` holds or the answer time-out passes; the main loop signals every change.
   template <class Done>
   bool waitUntil(const Done& done) {
-    if (done()) {
-      return true;
-    }
-    Wait wait{loop, false};
-    pa_time_event* timer =
-        pa_context_rttime_new(context, pa_rtclock_now() + microseconds(options.timeout),
-                              &Connection::onWaitTimeout, &wait);
-    if (timer == nullptr) {
-      return false;
-    }
-    while (!done() && !wait.timedOut) {
-      pa_threaded_mainloop_wait(loop);
-    }
-    api()->time_free(timer);
-    return done();
+    return waitForPulse(loop, context, options.timeout, done);
   }
 
   // Runs one request to its end; its callback has filled the caller's result by then.
@@ -343,14 +300,8 @@ struct PulseAudioHardware::Connection {
     if (operation == nullptr) {
       return unexpected(errorOf(pa_context_errno(context)));
     }
-    pa_operation_set_state_callback(operation, &Connection::onOperationState, loop);
-    waitUntil([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
-    const pa_operation_state_t state = pa_operation_get_state(operation);
-    if (state == PA_OPERATION_RUNNING) {
-      pa_operation_cancel(operation);
-    }
-    pa_operation_set_state_callback(operation, nullptr, nullptr);
-    pa_operation_unref(operation);
+    const pa_operation_state_t state =
+        completePulseOperation(loop, context, options.timeout, operation);
     if (state == PA_OPERATION_DONE) {
       return {};
     }

@@ -49,6 +49,8 @@ const Lines kFamilies = {"paths",
                          "input_sources",
                          "events",
                          "accessibility",
+                         "audio_hardware",
+                         "audio_output_engine",
                          "system_log",
                          "trash"};
 

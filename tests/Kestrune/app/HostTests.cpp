@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Platform/audio/AudioHardware.h"
+#include "Platform/audio/AudioOutputEngine.h"
 #include "Platform/bluetooth_pairing/PairedBluetoothDevices.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/hid_devices/HidDeviceLister.h"
@@ -43,6 +45,8 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.inputSources, nullptr);
   EXPECT_NE(host.globalEvents, nullptr);
   EXPECT_NE(host.accessibility, nullptr);
+  EXPECT_NE(host.audioHardware, nullptr);
+  EXPECT_NE(host.audioOutputEngines, nullptr);
   EXPECT_NE(host.failureReporter, nullptr);
 }
 
@@ -79,6 +83,8 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                       {"input_sources", "sim", ""},
                                       {"events", "sim", ""},
                                       {"accessibility", "sim", ""},
+                                      {"audio_hardware", "sim", ""},
+                                      {"audio_output_engine", "sim", ""},
                                       {"system_log", "sim", ""},
                                       {"trash", "freedesktop", ""}}));
   EXPECT_EQ(host->paths, lumaro::platform::ApplicationPaths::underRoot(root));
@@ -92,6 +98,12 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
 
   EXPECT_FALSE(host->workspace->isApplicationInstalled("com.apple.Safari"));
   EXPECT_EQ(host->hidDevices->copyDevices(), std::vector<lumaro::platform::HidDeviceProperties>{});
+  // The voice has its virtual device to play into.
+  const auto devices = host->audioHardware->devices();
+  ASSERT_TRUE(devices.has_value());
+  ASSERT_EQ(devices->size(), 1U);
+  EXPECT_EQ(host->audioHardware->deviceUID(devices->front()), "Dunsalo2ch_UID");
+  EXPECT_EQ(host->audioOutputEngines->makeEngine()->setCurrentDevice(devices->front()), 0);
   EXPECT_FALSE(fs::exists(folder_ / "home"));
 }
 
@@ -116,6 +128,8 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"input_sources", "sim", "no_linux_backend"},
                                       {"events", "sim", "no_linux_backend"},
                                       {"accessibility", "sim", "no_linux_backend"},
+                                      {"audio_hardware", "pulseaudio", ""},
+                                      {"audio_output_engine", "pulseaudio", ""},
                                       {"system_log", "syslog", ""},
                                       {"trash", "freedesktop", ""}}));
 

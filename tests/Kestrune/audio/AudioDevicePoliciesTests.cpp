@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Kestrune/audio/SystemAudioSuspensionState.h"
+#include "Kestrune/audio/VirtualAudioPlayback.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
 #include "tests/support/GoldenFile.h"
 #include "tests/support/RawValueTable.h"
@@ -211,6 +212,7 @@ TEST(AudioVocabulary, RawValueTablesAreSound) {
   lumaro::test::expectSoundRawValueTable<VirtualAudioSelectionRecoveryReason>();
   lumaro::test::expectSoundRawValueTable<SystemAudioLifecycleEvent>();
   lumaro::test::expectSoundRawValueTable<SystemAudioSuspensionReason>();
+  lumaro::test::expectSoundRawValueTable<VirtualAudioDrainOutcome>();
   EXPECT_EQ(lumaro::fromRaw<SystemAudioLifecycleEvent>("system_did_wake"),
             SystemAudioLifecycleEvent::systemDidWake);
 }
@@ -225,7 +227,8 @@ TEST(AudioVocabulary, LoggedRawValuesMatchTheGoldenFile) {
           rawValueLines<VirtualAudioSelectionRecoveryReason>(
               "VirtualAudioSelectionRecoveryReason") +
           rawValueLines<SystemAudioLifecycleEvent>("SystemAudioLifecycleEvent") +
-          rawValueLines<SystemAudioSuspensionReason>("SystemAudioSuspensionReason"));
+          rawValueLines<SystemAudioSuspensionReason>("SystemAudioSuspensionReason") +
+          rawValueLines<VirtualAudioDrainOutcome>("VirtualAudioDrainOutcome"));
 }
 
 }  // namespace

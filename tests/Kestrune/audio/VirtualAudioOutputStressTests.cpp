@@ -1,0 +1,114 @@
+// The virtual audio output under load from all its threads at once: the main queue accepting
+// voice, flushing, draining and reconfiguring while the simulated player plays on virtual time
+// and calls back on its own thread, the engine queue schedules, and another thread reads the
+// counters, changes the level and stops the output. Every buffer stays counted once: scheduled =
+// played + interrupted + pending whenever the counters are read, in total and summed over the
+// delivery generations. Built and run under ThreadSanitizer by the tsan preset as well.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+#include "tests/Kestrune/audio/VirtualAudioOutputFixture.h"
+
+namespace kestrune {
+namespace {
+
+using lumaro::fromSeconds;
+
+void expectBalanced(const VirtualAudioOutputDiagnosticSnapshot& snapshot) {
+  const VirtualAudioPlaybackCounters& c = snapshot.counters;
+  EXPECT_EQ(c.scheduledBuffers, c.playedBuffers + c.interruptedBuffers + snapshot.pendingBuffers);
+  EXPECT_EQ(c.scheduledSamples, c.playedSamples + c.interruptedSamples + snapshot.pendingSamples);
+}
+
+class VirtualAudioOutputStressTest : public test::VirtualAudioOutputFixture {};
+
+TEST_F(VirtualAudioOutputStressTest, everyBufferIsCountedOnceWhateverTheThreadsDo) {
+  ASSERT_TRUE(configure());
+  std::atomic<bool> done = false;
+  std::atomic<int> reads = 0;
+  std::thread reader([&] {
+    std::minstd_rand random(7);
+    while (!done) {
+      expectBalanced(output->diagnosticSnapshot(std::nullopt));
+      output->atvvPlaybackTiming(static_cast<std::int64_t>(random() % 20));
+      output->setOutputLevelPercent(static_cast<double>(random() % 300));
+      (void)output->diagnosticState();
+      (void)output->isReady();
+      if (random() % 5000 == 0) {
+        // From a thread other than the main queue the stop waits for the engine queue.
+        output->stop();
+      }
+      ++reads;
+    }
+  });
+
+  std::minstd_rand random(11);
+  std::int64_t generation = 1;
+  int drainsCompleted = 0;
+  int drainsRequested = 0;
+  for (int step = 0; step < 3000; ++step) {
+    const auto samples = static_cast<std::size_t>(16 + random() % 480);
+    output->enqueue(batch(samples), generation);
+    const auto roll = random() % 300;
+    if (roll == 0) {
+      output->flushPlayer();
+    } else if (roll <= 8) {
+      ++generation;
+    } else if (roll <= 10) {
+      ++drainsRequested;
+      output->endSessionAfterDraining("stress", std::nullopt, 0.5,
+                                      [&](VirtualAudioDrainOutcome) { ++drainsCompleted; });
+    } else if (roll == 15) {
+      output->configureAsync("Dunsalo2ch_UID", {});
+    } else if (roll <= 40 && !output->isReady()) {
+      // After the other thread's stop, the owner configures again.
+      output->configureAsync("Dunsalo2ch_UID", {});
+    }
+    mainQueue.advance(fromSeconds(static_cast<double>(random() % 40) / 1000.0));
+    mainQueue.runDue();
+  }
+  done = true;
+  reader.join();
+  EXPECT_GT(reads, 0);
+
+  // Let everything settle: the last configuration, the drains' deadlines, then a final stop.
+  settle();
+  mainQueue.advance(fromSeconds(1));
+  output->stop();
+  settle();
+  mainQueue.advance(fromSeconds(1));
+  settle();
+  EXPECT_EQ(drainsCompleted, drainsRequested);
+
+  const VirtualAudioOutputDiagnosticSnapshot total = output->diagnosticSnapshot(std::nullopt);
+  expectBalanced(total);
+  EXPECT_EQ(total.pendingBuffers, 0);
+  EXPECT_GT(total.counters.playedBuffers, 0);
+  EXPECT_GT(total.counters.interruptedBuffers, 0);
+  // The generations' counters add up to the totals. Read from the oldest up: a snapshot of one
+  // generation prunes only generations well below it, which have been read by then.
+  VirtualAudioPlaybackCounters sum;
+  for (std::int64_t each = 1; each <= generation; ++each) {
+    const VirtualAudioPlaybackCounters c = output->diagnosticSnapshot(each).counters;
+    sum.scheduledBuffers += c.scheduledBuffers;
+    sum.scheduledSamples += c.scheduledSamples;
+    sum.playedBuffers += c.playedBuffers;
+    sum.playedSamples += c.playedSamples;
+    sum.interruptedBuffers += c.interruptedBuffers;
+    sum.interruptedSamples += c.interruptedSamples;
+  }
+  EXPECT_EQ(sum, total.counters);
+  std::printf("stress: %d reads; scheduled %lld, played %lld, interrupted %lld buffers\n",
+              reads.load(), static_cast<long long>(total.counters.scheduledBuffers),
+              static_cast<long long>(total.counters.playedBuffers),
+              static_cast<long long>(total.counters.interruptedBuffers));
+}
+
+}  // namespace
+}  // namespace kestrune
