@@ -12,7 +12,7 @@ namespace {
 
 using A = ButtonAction;
 using M = RemoteButtonHoldMode;
-using B = RemoteButtonHoldBlocker;
+using Blocker = RemoteButtonHoldBlocker;
 using Snapshot = RemoteButtonInteractionSnapshot;
 
 ConfiguredButtonAction act(ButtonAction action) {
@@ -74,16 +74,16 @@ TEST(RemoteButtonInteractionSnapshot, Blockers) {
     const char* name;
     Snapshot snapshot;
     M mode;
-    std::vector<B> blockers;
+    std::vector<Blocker> blockers;
   };
   const auto badTiming = [](Snapshot& s) { s.settings.longPressMilliseconds = 275; };
   const Case cases[] = {
       {"once, even with invalid timing", with(badTiming), M::once, {}},
-      {"invalid timing", with(badTiming), M::repeatSingle, {B::timingInvalid()}},
+      {"invalid timing", with(badTiming), M::repeatSingle, {Blocker::timingInvalid()}},
       {"hold-down on a button without key holds",
        with([](Snapshot& s) { s.allowsKeyHold = false; }),
        M::singleHold,
-       {B::buttonNotHoldable()}},
+       {Blocker::buttonNotHoldable()}},
       {"repeat on a button without key holds",
        with([](Snapshot& s) { s.allowsKeyHold = false; }),
        M::repeatSingle,
@@ -92,16 +92,16 @@ TEST(RemoteButtonInteractionSnapshot, Blockers) {
       {"single hold without a held action",
        with([](Snapshot& s) { s.holdableSingle.reset(); }),
        M::singleHold,
-       {B::actionUnset()}},
+       {Blocker::actionUnset()}},
       {"single hold of an empty shortcut",
        with([](Snapshot& s) { s.holdableSingle = kEmptyShortcut; }),
        M::singleHold,
-       {B::actionUnset()}},
+       {Blocker::actionUnset()}},
       {"single hold of an action without a key",
        with([](Snapshot& s) { s.holdableSingle = kCopy; }),
        M::singleHold,
-       {B::actionNotHoldable(kCopy)}},
-      {"long hold of a disabled long press", arrowButton(), M::longHold, {B::actionUnset()}},
+       {Blocker::actionNotHoldable(kCopy)}},
+      {"long hold of a disabled long press", arrowButton(), M::longHold, {Blocker::actionUnset()}},
       {"long hold of an arrow shortcut",
        with([](Snapshot& s) { s.holdableLong = shortcut(123); }),
        M::longHold,
@@ -117,19 +117,19 @@ TEST(RemoteButtonInteractionSnapshot, Blockers) {
          s.opaqueLong = true;
        }),
        M::repeatLong,
-       {B::profileOwned()}},
+       {Blocker::profileOwned()}},
       {"repeat long with a profile-owned long press",
        with([](Snapshot& s) {
          s.longPress = act(A::volumeUp);
          s.opaqueLong = true;
        }),
        M::repeatLong,
-       {B::longPressOwnedByProfile()}},
-      {"repeat long of nothing", arrowButton(), M::repeatLong, {B::actionUnset()}},
+       {Blocker::longPressOwnedByProfile()}},
+      {"repeat long of nothing", arrowButton(), M::repeatLong, {Blocker::actionUnset()}},
       {"repeat long of a one-shot action",
        with([](Snapshot& s) { s.longPress = kCopy; }),
        M::repeatLong,
-       {B::actionNotRepeatable(kCopy)}},
+       {Blocker::actionNotRepeatable(kCopy)}},
       {"repeat single of an arrow", arrowButton(), M::repeatSingle, {}},
       {"repeat single with a double click bound",
        with([](Snapshot& s) { s.doubleClick = act(A::escape); }),
@@ -138,26 +138,26 @@ TEST(RemoteButtonInteractionSnapshot, Blockers) {
       {"repeat single with a profile binding",
        with([](Snapshot& s) { s.hasOpaqueBinding = true; }),
        M::repeatSingle,
-       {B::profileOwned()}},
+       {Blocker::profileOwned()}},
       {"repeat single of a one-shot action with a long press",
        with([](Snapshot& s) {
          s.single = kCopy;
          s.longPress = act(A::escape);
        }),
        M::repeatSingle,
-       {B::actionNotRepeatable(kCopy), B::longPressConfigured(act(A::escape))}},
+       {Blocker::actionNotRepeatable(kCopy), Blocker::longPressConfigured(act(A::escape))}},
       {"repeat single with a profile-owned long press",
        with([](Snapshot& s) { s.opaqueLong = true; }),
        M::repeatSingle,
-       {B::longPressOwnedByProfile()}},
+       {Blocker::longPressOwnedByProfile()}},
       {"repeat single with an empty shortcut on the long press",
        with([](Snapshot& s) { s.longPress = kEmptyShortcut; }),
        M::repeatSingle,
-       {B::longPressConfigured(kEmptyShortcut)}},
+       {Blocker::longPressConfigured(kEmptyShortcut)}},
       {"repeat single of nothing",
        with([](Snapshot& s) { s.single = act(A::disabled); }),
        M::repeatSingle,
-       {B::actionUnset()}},
+       {Blocker::actionUnset()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
