@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Foundation/json/Json.h"
+#include "Foundation/json/JsonText.h"
 #include "Kestrune/remote_buttons/InstalledApplications.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/TestTextTable.h"
@@ -11,89 +11,89 @@ namespace kestrune {
 namespace {
 
 using A = ButtonAction;
-using C = ButtonActionCategory;
+using Category = ButtonActionCategory;
 using P = PresetApplication;
 
 struct ActionFacts {
   A action;
-  C category;
+  Category category;
   bool allowsRepeat;
   const char* key;
 };
 
 // The catalogue in declaration order.
 const ActionFacts kCatalogue[] = {
-    {A::disabled, C::basicKeys, true, "action.disabled"},
-    {A::escape, C::basicKeys, true, "action.escape"},
-    {A::returnKey, C::basicKeys, true, "action.return_key"},
-    {A::commandReturn, C::basicKeys, false, "action.command_return"},
-    {A::shiftReturn, C::basicKeys, false, "action.shift_return"},
-    {A::commandCopy, C::basicKeys, false, "action.command_copy"},
-    {A::commandPaste, C::basicKeys, false, "action.command_paste"},
-    {A::commandClose, C::basicKeys, false, "action.command_close"},
-    {A::commandQuit, C::basicKeys, false, "action.command_quit"},
-    {A::commandCut, C::basicKeys, false, "action.command_cut"},
-    {A::commandSelectAll, C::basicKeys, false, "action.command_select_all"},
-    {A::commandUndo, C::basicKeys, false, "action.command_undo"},
-    {A::commandRedo, C::basicKeys, false, "action.command_redo"},
-    {A::commandFind, C::basicKeys, false, "action.command_find"},
-    {A::commandSave, C::basicKeys, false, "action.command_save"},
-    {A::commandDelete, C::basicKeys, false, "action.command_delete"},
-    {A::commandMinimize, C::basicKeys, false, "action.command_minimize"},
-    {A::toggleFullScreen, C::basicKeys, false, "action.toggle_full_screen"},
-    {A::commandNewTab, C::basicKeys, false, "action.command_new_tab"},
-    {A::commandPreviousTab, C::basicKeys, false, "action.command_previous_tab"},
-    {A::commandNextTab, C::basicKeys, false, "action.command_next_tab"},
-    {A::commandNextWindow, C::basicKeys, false, "action.command_next_window"},
-    {A::commandHide, C::basicKeys, false, "action.command_hide"},
-    {A::commandNew, C::basicKeys, false, "action.command_new"},
-    {A::arrowUp, C::basicKeys, true, "action.arrow_up"},
-    {A::arrowDown, C::basicKeys, true, "action.arrow_down"},
-    {A::arrowLeft, C::basicKeys, true, "action.arrow_left"},
-    {A::arrowRight, C::basicKeys, true, "action.arrow_right"},
-    {A::scrollUp, C::basicKeys, true, "action.scroll_up"},
-    {A::scrollDown, C::basicKeys, true, "action.scroll_down"},
-    {A::pageUp, C::basicKeys, true, "action.page_up"},
-    {A::pageDown, C::basicKeys, true, "action.page_down"},
-    {A::scrollToTop, C::basicKeys, false, "action.scroll_to_top"},
-    {A::scrollToBottom, C::basicKeys, false, "action.scroll_to_bottom"},
-    {A::deleteBackward, C::basicKeys, true, "action.delete_backspace"},
-    {A::showDesktop, C::systemAndMedia, true, "action.show_desktop"},
-    {A::contextMenu, C::systemAndMedia, true, "action.context_menu"},
-    {A::appSwitcher, C::systemAndMedia, true, "action.app_switcher"},
-    {A::missionControl, C::systemAndMedia, false, "action.mission_control"},
-    {A::applicationWindows, C::systemAndMedia, false, "action.application_windows"},
-    {A::spaceLeft, C::systemAndMedia, false, "action.space_left"},
-    {A::spaceRight, C::systemAndMedia, false, "action.space_right"},
-    {A::lockScreen, C::systemAndMedia, false, "action.lock_screen"},
-    {A::screenshot, C::systemAndMedia, false, "action.screenshot"},
-    {A::volumeUp, C::systemAndMedia, true, "action.system_volume_up"},
-    {A::volumeDown, C::systemAndMedia, true, "action.system_volume_down"},
-    {A::volumeMute, C::systemAndMedia, true, "action.system_mute"},
-    {A::playPause, C::systemAndMedia, true, "action.play_pause"},
-    {A::previousCommandLeft, C::systemAndMedia, false, "action.previous_command_left"},
-    {A::nextCommandRight, C::systemAndMedia, false, "action.next_command_right"},
-    {A::customShortcut, C::customShortcuts, false, "action.custom_shortcut"},
-    {A::combinationAction, C::combinations, true, "action.combination_action"},
-    {A::focusInput, C::custom, false, "action.focus_input"},
-    {A::openCustomApplication, C::applications, false, "action.open_custom_application"},
-    {A::toggleLongRecording, C::systemAndMedia, false, "action.toggle_long_recording"},
-    {A::openCommonPhrases, C::commonPhrases, false, "action.open_common_phrases"},
-    {A::openKestrune, C::applications, false, "action.open_kestrune"},
-    {A::openCodex, C::applications, false, "action.open_codex"},
-    {A::openWorkBuddy, C::applications, false, "action.open_workbuddy"},
-    {A::openClaude, C::applications, false, "action.open_claude"},
-    {A::openCmux, C::applications, false, "action.open_cmux"},
-    {A::openWeChat, C::applications, false, "action.open_wechat"},
-    {A::openCursor, C::applications, false, "action.open_cursor"},
-    {A::openXcode, C::applications, false, "action.open_xcode"},
-    {A::openSlack, C::applications, false, "action.open_slack"},
-    {A::openWeCom, C::applications, false, "action.open_wecom"},
-    {A::openNeteaseMusic, C::applications, false, "action.open_netease_music"},
-    {A::openChrome, C::applications, false, "action.open_chrome"},
-    {A::openSafari, C::applications, false, "action.open_safari"},
-    {A::openZed, C::applications, false, "action.open_zed"},
-    {A::openDimAgent, C::applications, false, "action.open_dim_agent"},
+    {A::disabled, Category::basicKeys, true, "action.disabled"},
+    {A::escape, Category::basicKeys, true, "action.escape"},
+    {A::returnKey, Category::basicKeys, true, "action.return_key"},
+    {A::commandReturn, Category::basicKeys, false, "action.command_return"},
+    {A::shiftReturn, Category::basicKeys, false, "action.shift_return"},
+    {A::commandCopy, Category::basicKeys, false, "action.command_copy"},
+    {A::commandPaste, Category::basicKeys, false, "action.command_paste"},
+    {A::commandClose, Category::basicKeys, false, "action.command_close"},
+    {A::commandQuit, Category::basicKeys, false, "action.command_quit"},
+    {A::commandCut, Category::basicKeys, false, "action.command_cut"},
+    {A::commandSelectAll, Category::basicKeys, false, "action.command_select_all"},
+    {A::commandUndo, Category::basicKeys, false, "action.command_undo"},
+    {A::commandRedo, Category::basicKeys, false, "action.command_redo"},
+    {A::commandFind, Category::basicKeys, false, "action.command_find"},
+    {A::commandSave, Category::basicKeys, false, "action.command_save"},
+    {A::commandDelete, Category::basicKeys, false, "action.command_delete"},
+    {A::commandMinimize, Category::basicKeys, false, "action.command_minimize"},
+    {A::toggleFullScreen, Category::basicKeys, false, "action.toggle_full_screen"},
+    {A::commandNewTab, Category::basicKeys, false, "action.command_new_tab"},
+    {A::commandPreviousTab, Category::basicKeys, false, "action.command_previous_tab"},
+    {A::commandNextTab, Category::basicKeys, false, "action.command_next_tab"},
+    {A::commandNextWindow, Category::basicKeys, false, "action.command_next_window"},
+    {A::commandHide, Category::basicKeys, false, "action.command_hide"},
+    {A::commandNew, Category::basicKeys, false, "action.command_new"},
+    {A::arrowUp, Category::basicKeys, true, "action.arrow_up"},
+    {A::arrowDown, Category::basicKeys, true, "action.arrow_down"},
+    {A::arrowLeft, Category::basicKeys, true, "action.arrow_left"},
+    {A::arrowRight, Category::basicKeys, true, "action.arrow_right"},
+    {A::scrollUp, Category::basicKeys, true, "action.scroll_up"},
+    {A::scrollDown, Category::basicKeys, true, "action.scroll_down"},
+    {A::pageUp, Category::basicKeys, true, "action.page_up"},
+    {A::pageDown, Category::basicKeys, true, "action.page_down"},
+    {A::scrollToTop, Category::basicKeys, false, "action.scroll_to_top"},
+    {A::scrollToBottom, Category::basicKeys, false, "action.scroll_to_bottom"},
+    {A::deleteBackward, Category::basicKeys, true, "action.delete_backspace"},
+    {A::showDesktop, Category::systemAndMedia, true, "action.show_desktop"},
+    {A::contextMenu, Category::systemAndMedia, true, "action.context_menu"},
+    {A::appSwitcher, Category::systemAndMedia, true, "action.app_switcher"},
+    {A::missionControl, Category::systemAndMedia, false, "action.mission_control"},
+    {A::applicationWindows, Category::systemAndMedia, false, "action.application_windows"},
+    {A::spaceLeft, Category::systemAndMedia, false, "action.space_left"},
+    {A::spaceRight, Category::systemAndMedia, false, "action.space_right"},
+    {A::lockScreen, Category::systemAndMedia, false, "action.lock_screen"},
+    {A::screenshot, Category::systemAndMedia, false, "action.screenshot"},
+    {A::volumeUp, Category::systemAndMedia, true, "action.system_volume_up"},
+    {A::volumeDown, Category::systemAndMedia, true, "action.system_volume_down"},
+    {A::volumeMute, Category::systemAndMedia, true, "action.system_mute"},
+    {A::playPause, Category::systemAndMedia, true, "action.play_pause"},
+    {A::previousCommandLeft, Category::systemAndMedia, false, "action.previous_command_left"},
+    {A::nextCommandRight, Category::systemAndMedia, false, "action.next_command_right"},
+    {A::customShortcut, Category::customShortcuts, false, "action.custom_shortcut"},
+    {A::combinationAction, Category::combinations, true, "action.combination_action"},
+    {A::focusInput, Category::custom, false, "action.focus_input"},
+    {A::openCustomApplication, Category::applications, false, "action.open_custom_application"},
+    {A::toggleLongRecording, Category::systemAndMedia, false, "action.toggle_long_recording"},
+    {A::openCommonPhrases, Category::commonPhrases, false, "action.open_common_phrases"},
+    {A::openKestrune, Category::applications, false, "action.open_kestrune"},
+    {A::openCodex, Category::applications, false, "action.open_codex"},
+    {A::openWorkBuddy, Category::applications, false, "action.open_workbuddy"},
+    {A::openClaude, Category::applications, false, "action.open_claude"},
+    {A::openCmux, Category::applications, false, "action.open_cmux"},
+    {A::openWeChat, Category::applications, false, "action.open_wechat"},
+    {A::openCursor, Category::applications, false, "action.open_cursor"},
+    {A::openXcode, Category::applications, false, "action.open_xcode"},
+    {A::openSlack, Category::applications, false, "action.open_slack"},
+    {A::openWeCom, Category::applications, false, "action.open_wecom"},
+    {A::openNeteaseMusic, Category::applications, false, "action.open_netease_music"},
+    {A::openChrome, Category::applications, false, "action.open_chrome"},
+    {A::openSafari, Category::applications, false, "action.open_safari"},
+    {A::openZed, Category::applications, false, "action.open_zed"},
+    {A::openDimAgent, Category::applications, false, "action.open_dim_agent"},
 };
 
 TEST(ButtonAction, CatalogueOfSeventyOneActions) {
@@ -120,19 +120,19 @@ TEST(ButtonAction, RawValuesAreTheCaseNames) {
   EXPECT_EQ(presetApplication(A::openKestrune), P::kestrune);
   EXPECT_EQ(lumaro::fromRaw<A>("open_kestrune"), std::nullopt);
   EXPECT_EQ(lumaro::toRaw(A::commandSelectAll), "commandSelectAll");
-  auto unknown = lumaro::json::decode<A>(R"("open_kestrune")");
+  auto unknown = lumaro::json::decodeText<A>(R"("open_kestrune")");
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().kind, lumaro::json::DecodeErrorKind::dataCorrupted);
 
   EXPECT_EQ(lumaro::allCases<ButtonTrigger>(),
             (std::array{ButtonTrigger::singleClick, ButtonTrigger::doubleClick,
                         ButtonTrigger::longPress}));
-  EXPECT_EQ(*lumaro::json::decode<ButtonTrigger>(R"("longPress")"), ButtonTrigger::longPress);
-  EXPECT_FALSE(lumaro::json::decode<ButtonTrigger>(R"("long_press")"));
+  EXPECT_EQ(*lumaro::json::decodeText<ButtonTrigger>(R"("longPress")"), ButtonTrigger::longPress);
+  EXPECT_FALSE(lumaro::json::decodeText<ButtonTrigger>(R"("long_press")"));
 
-  EXPECT_EQ(lumaro::fromRaw<C>("systemAndMedia"), C::systemAndMedia);
-  EXPECT_EQ(lumaro::fromRaw<C>("system_and_media"), std::nullopt);
-  EXPECT_EQ(lumaro::allCases<C>().size(), 7u);
+  EXPECT_EQ(lumaro::fromRaw<Category>("systemAndMedia"), Category::systemAndMedia);
+  EXPECT_EQ(lumaro::fromRaw<Category>("system_and_media"), std::nullopt);
+  EXPECT_EQ(lumaro::allCases<Category>().size(), 7u);
 }
 
 TEST(PresetApplication, FifteenPresetsOpenedByTheirActions) {
