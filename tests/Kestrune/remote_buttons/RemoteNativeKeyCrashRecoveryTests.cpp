@@ -25,10 +25,7 @@ using lumaro::platform::UserDefaults;
 using Lines = std::vector<std::string>;
 using Originals = std::map<std::uint64_t, Mappings>;
 
-constexpr const char* kDomain = "com.fernwick.k4t4t";
-constexpr const char* kBoot = "0B5C3E2A-7F41-4D1C-9A66-5E2B1C0D9F10";
 constexpr const char* kNextBoot = "71D0A9E4-2C33-4B8E-8F0A-1D6C5B4E3A21";
-constexpr const char* kXiaomiKey = "lumaro.native-key-mapping-recovery.v1";
 
 const Mappings kFirstOwn{{usage(0x50), usage(0x52)}, {usage(0xF1), usage(0x29)}};
 const Mappings kSecondOwn{{usage(0x4A), usage(0x3A)}};

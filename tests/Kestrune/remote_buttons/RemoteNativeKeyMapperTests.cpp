@@ -26,10 +26,6 @@ using Writes = std::vector<MappingWrite>;
 using Lines = std::vector<std::string>;
 using Originals = std::map<std::uint64_t, Mappings>;
 
-constexpr const char* kDomain = "com.fernwick.k4t4t";
-constexpr const char* kBoot = "0B5C3E2A-7F41-4D1C-9A66-5E2B1C0D9F10";
-constexpr const char* kXiaomiKey = "lumaro.native-key-mapping-recovery.v1";
-
 // The Xiaomi remote's silenced usages in ascending order.
 Mappings xiaomiSilenced() {
   Mappings silenced;
