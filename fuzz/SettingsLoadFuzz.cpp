@@ -1,8 +1,9 @@
 // Fuzzes the settings store's load over a stored domain of arbitrary JSON values: line i of the
 // input is the stored text of the i-th key below (an empty line leaves the key absent). Loading
-// never fails and always ends with a selected profile, only known models' timings and learnings,
-// and only keys that held something listed as corrupted; a second load of what the first left
-// behind gives the same settings.
+// never fails and always ends with a selected profile, one profile per identity, only known
+// models' timings and learnings, interaction settings on every profile, the continuous-recording
+// experiment ended, and only keys that held something listed as corrupted; a second load of what
+// the first left behind gives the same settings.
 
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "Foundation/Bytes.h"
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
+#include "Kestrune/remote_profiles/RemoteDeviceIdentity.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
@@ -104,12 +106,27 @@ void checkInvariants(const AppSettings& settings, const lumaro::platform::UserDe
     selectedFound = selectedFound || profile.id == settings.selectedRemoteProfileID.get();
   }
   require(selectedFound);
+  std::set<std::string> identities;
+  for (const auto& profile : profiles) {
+    require(identities.insert(kestrune::RemoteDeviceIdentity::key(profile)).second);
+  }
   for (const auto& [model, timing] : settings.buttonGestureTimingsByModel.get()) {
     require(isKnownModel(model) && timing.isValid());
   }
   for (const auto& [model, learning] : settings.buttonGestureLearningsByModel.get()) {
     require(isKnownModel(model));
   }
+  // Every profile has interaction settings of the current form; the continuous-recording
+  // experiment is over, and the power button's tables no longer name the long recording.
+  for (const auto& profile : profiles) {
+    require(profile.mappings.interactionSettings.has_value());
+  }
+  require(!settings.experimentalContinuousRecordingEnabled.get());
+  require(!settings.continuousRecordingPowerBindingBackup.has_value());
+  require(!stored.object("continuousRecordingPowerBindingBackup").has_value());
+  const auto power = settings.buttonBindings->find(kestrune::RemoteButton::power);
+  require(power == settings.buttonBindings->end() ||
+          power->second != kestrune::ButtonAction::toggleLongRecording);
   // Each listed key held a value when it was read: it still does, or its copy does (the
   // power-binding backup is removed when the experiment ends).
   for (const auto& key : settings.corruptedSettingKeys.get()) {

@@ -5,8 +5,10 @@
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
+#include "Platform/events/sim/SimGlobalEventMonitor.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
+#include "Platform/input_sources/sim/SimInputSources.h"
 #include "Platform/system_log/linux/SyslogFailureReporter.h"
 #include "Platform/system_log/sim/CollectingFailureReporter.h"
 #include "Platform/trash/Trash.h"
@@ -30,6 +32,10 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.backends.push_back({"hid_devices", "sim", std::string(reason)});
   host.pairedBluetoothDevices = std::make_unique<SimPairedBluetoothDevices>();
   host.backends.push_back({"bluetooth_pairing", "sim", std::string(reason)});
+  host.inputSources = std::make_unique<SimInputSources>(host.mainQueue);
+  host.backends.push_back({"input_sources", "sim", std::string(reason)});
+  host.globalEvents = std::make_unique<SimGlobalEventMonitor>(host.mainQueue);
+  host.backends.push_back({"events", "sim", std::string(reason)});
 }
 
 void addSystemRandom(Host& host) {

@@ -31,7 +31,9 @@ namespace lumaro::platform {
 class DefaultsBackend;
 class FailureReporter;
 class HidDeviceLister;
+class GlobalEventMonitor;
 class HidEventSystem;
+class InputSources;
 class PairedBluetoothDevices;
 class RandomSource;
 class Trash;
@@ -74,6 +76,9 @@ struct Host {
   std::unique_ptr<lumaro::platform::HidEventSystem> hidEventSystem;
   std::unique_ptr<lumaro::platform::HidDeviceLister> hidDevices;
   std::unique_ptr<lumaro::platform::PairedBluetoothDevices> pairedBluetoothDevices;
+  std::unique_ptr<lumaro::platform::InputSources> inputSources;
+  // Modifier-flag changes of the whole desktop, seen whichever application is in front.
+  std::unique_ptr<lumaro::platform::GlobalEventMonitor> globalEvents;
   // Where the diagnostic logger reports its own problems.
   std::unique_ptr<lumaro::platform::FailureReporter> failureReporter;
   // The user's trash; none when the user has no data folder.

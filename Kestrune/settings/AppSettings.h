@@ -37,7 +37,9 @@
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
+#include "Kestrune/remote_buttons/RemoteButtonHoldMode.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSettings.h"
+#include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
 #include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
@@ -60,14 +62,6 @@ namespace kestrune {
 
 class PublicDiagnosticEventSink;
 class ScrollRegionTargetStore;
-
-// The outcome of merging stored profiles that stand for one remote.
-struct RemoteProfileDeduplicationResult {
-  std::vector<RemoteDeviceProfile> profiles;
-  std::optional<lumaro::Uuid> selectedProfileID;
-  // Each removed profile's identifier, mapped to the identifier of the profile that absorbed it.
-  std::map<lumaro::Uuid, lumaro::Uuid> replacements;
-};
 
 class AppSettings final : public ApplicationLanguageSetting {
  public:
@@ -119,10 +113,86 @@ class AppSettings final : public ApplicationLanguageSetting {
   // The action a button press binds to by default, single click only.
   static const std::map<RemoteButton, ButtonAction>& defaultBindings();
 
-  // Applications the user added; the scroll regions follow the list.
-  lumaro::Published<std::vector<CustomApplicationProfile>> customApplicationProfiles;
+  // Binding lookups (AppSettingsBindings.cpp). In the unified list a binding of no profile is
+  // shared by every profile without its own; the first match in list order wins. A profile id
+  // that no profile has is answered for the selected profile.
+  // The stored binding of a profile: its own, else a shared one, else its tables.
+  ConfiguredButtonAction configuredBaseAction(RemoteButton button, ButtonTrigger trigger,
+                                              const std::optional<lumaro::Uuid>& profileID) const;
+  // The same for the selected profile, whose tables are the mirrors.
+  ConfiguredButtonAction configuredBaseAction(RemoteButton button, ButtonTrigger trigger) const;
+  // What the selected profile executes: the override first, a shortcut action without a
+  // shortcut disabled.
+  ConfiguredButtonAction configuredAction(RemoteButton button, ButtonTrigger trigger) const;
+  // The single-click action a profile executes, found the same way.
+  ButtonAction action(RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const;
+  // Whether the unified list binds the button and trigger for the profile (or for all).
+  bool hasExplicitBaseBinding(RemoteButton button, ButtonTrigger trigger,
+                              const std::optional<lumaro::Uuid>& profileID) const;
+  bool allowsRapidPress(RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const;
+  // What a device does now, as the bindings and hold modes of a new mapping profile.
+  struct MappingProfileSnapshot {
+    std::vector<UnifiedButtonBinding> bindings;
+    std::map<std::string, std::string> holdModes;  // button raw value -> hold mode raw value
+    friend bool operator==(const MappingProfileSnapshot&, const MappingProfileSnapshot&) = default;
+  };
+  // Only the buttons whose raw value `supports` accepts; the hold modes are the selected
+  // profile's whatever the device.
+  MappingProfileSnapshot mappingProfileSnapshot(
+      const std::optional<lumaro::Uuid>& deviceID,
+      const std::function<bool(std::string_view)>& supports) const;
 
-  // The registry of remotes and the selected one (absent removes its key).
+  // Binding writers. Each mirror write is one assignment; none of the per-button writers
+  // touches the unified list.
+  // Makes this the one binding of the profile, button and trigger, at the end of the list; for
+  // the selected profile also the mirrors', and a hold mode it can no longer run goes to once.
+  void setBaseBinding(const ConfiguredButtonAction& configured, RemoteButton button,
+                      ButtonTrigger trigger, const std::optional<lumaro::Uuid>& profileID);
+  // setBaseBinding, then whether the stored list holds exactly that binding.
+  bool writeBaseBinding(const ConfiguredButtonAction& configured, RemoteButton button,
+                        ButtonTrigger trigger, const std::optional<lumaro::Uuid>& profileID);
+  // Reassigns the stored unified list; false, changing nothing, when none decodes.
+  bool reloadBaseMapping();
+  void setAction(ButtonAction action, RemoteButton button);
+  // Nothing removes the entry.
+  void setShortcut(const std::optional<CustomKeyboardShortcut>& shortcut, RemoteButton button);
+  // A double click or long press keeps the shortcut and application of its record, not its macro.
+  void setAction(ButtonAction action, RemoteButton button, ButtonTrigger trigger);
+  // For a double click or long press without a record, these two change nothing.
+  void setShortcut(const std::optional<CustomKeyboardShortcut>& shortcut, RemoteButton button,
+                   ButtonTrigger trigger);
+  void setApplicationProfileID(const std::optional<lumaro::Uuid>& id, RemoteButton button,
+                               ButtonTrigger trigger);
+  // Only true flags are kept.
+  void setAllowsRapidPress(bool allowed, RemoteButton button);
+  // Gives the selected profile (or, with none, the mirrors) the default bindings; the shared
+  // bindings stay for other profiles and are shadowed for it by bindings of its own.
+  void resetBindings();
+
+  // Applications the user added; the scroll regions follow the list
+  // (AppSettingsCustomApplications.cpp). Entries are found by id, the first one first.
+  lumaro::Published<std::vector<CustomApplicationProfile>> customApplicationProfiles;
+  // Nothing for no id.
+  std::optional<CustomApplicationProfile> customApplicationProfile(
+      const std::optional<lumaro::Uuid>& id) const;
+  // Appended even when the id is taken; returns the id.
+  lumaro::Uuid addCustomApplicationProfile(const CustomApplicationProfile& profile);
+  // Replaces the first entry with its id; a newly recorded accessibility target ends its
+  // pending transfer. An unknown id changes nothing.
+  void updateCustomApplicationProfile(const CustomApplicationProfile& profile);
+  // Removes every entry with the id, and its pending mark.
+  void removeCustomApplicationProfile(const lumaro::Uuid& id);
+  // Takes the id out of the pending list, which is written back sorted either way.
+  void markPortableApplicationVerified(const lumaro::Uuid& id);
+  // The ids of the entries brought from another computer whose accessibility target must be
+  // recorded again, as stored (upper-case UUID texts).
+  std::vector<std::string> portableTransferPendingApplications() const;
+  // Announced after a mark or a removal, whether or not the pending list changed.
+  lumaro::Signal<> portableTransferPendingChanged;
+
+  // The registry of remotes, one profile per remote, and the selected one (absent removes its
+  // key). New profiles go at the end; every search takes the first match in list order. Only
+  // selectRemoteProfile loads the selected profile's tables into the mirrors.
   lumaro::Published<std::vector<RemoteDeviceProfile>> remoteDeviceProfiles;
   lumaro::Published<std::optional<lumaro::Uuid>> selectedRemoteProfileID;
 
@@ -195,6 +265,92 @@ class AppSettings final : public ApplicationLanguageSetting {
       configuredActionOverride;
   std::function<std::optional<std::string>(std::optional<lumaro::Uuid>, RemoteButton)>
       interactionModeOverride;
+
+  // The remote registry (AppSettingsProfiles.cpp). Every change of a profile assigns the
+  // whole list, which saves it.
+  // The first profile with the selected id; nothing when none is selected or none has the id.
+  std::optional<RemoteDeviceProfile> selectedRemoteProfile() const;
+  // Selects a profile and loads its tables and interaction settings into the mirrors without
+  // writing them back into it. The selected id, or an id of no profile, changes nothing.
+  void selectRemoteProfile(const lumaro::Uuid& id);
+  // The profile of a remote met over Bluetooth: the one with that identifier, else the first
+  // unknown-model profile without one (which takes it), else a new one.
+  lumaro::Uuid registerBluetoothRemote(const lumaro::Uuid& identifier);
+  // The profile of a remote met over HID, by its fingerprint (hidRemoteFingerprint): the one
+  // with it, else the selected profile or the first one when it has none (it takes it), else a
+  // new one.
+  lumaro::Uuid registerHIDRemote(const std::string& fingerprint);
+  // The profile of the Chromecast voice remote: the first of that model, else the first bare
+  // unknown-model profile (which becomes one), else a new one.
+  lumaro::Uuid registerChromecastRemote();
+  std::optional<lumaro::Uuid> profileID(const lumaro::Uuid& bluetoothIdentifier) const;
+  std::optional<lumaro::Uuid> profileID(std::string_view hidFingerprint) const;
+  // Leaves the fingerprint on the given profile only; nothing when no profile has the id.
+  void bindHIDFingerprint(const std::string& fingerprint, const lumaro::Uuid& profileID);
+  // Records the name the system reports for a remote (not one that only repeats its serial
+  // number) and the custom name it gives; true when the profile changed.
+  bool updateRemoteProfileSystemName(const lumaro::Uuid& profileID,
+                                     const std::optional<std::string>& name,
+                                     const std::optional<std::string>& serialNumber);
+  // Records the identity token of the remote's serial number; true when the profile changed.
+  bool updateRemoteProfileHardwareIdentity(const lumaro::Uuid& profileID,
+                                           const std::optional<std::string>& serialNumber);
+  // Records a recognised model (never unknown); a profile with the default mappings then takes
+  // those of the selected profile of the same model.
+  void updateRemoteProfileModel(const lumaro::Uuid& profileID, XiaomiRemoteModel model);
+  // The model of the profile, or of the selected profile for nothing; nothing without one.
+  std::optional<XiaomiRemoteModel> settingsModel(
+      const std::optional<lumaro::Uuid>& profileID) const;
+
+  // Folding the registry (AppSettingsProfileDeduplication.cpp). Each returns the identifier of
+  // every removed profile mapped to the one that absorbed it; entries can chain, so callers
+  // follow them until an identifier that is no key. The mirrors are not reloaded.
+  // Merges the profiles that share an identity; a preferred one survives, then the selected one.
+  std::map<lumaro::Uuid, lumaro::Uuid> collapseDuplicateRemoteProfiles(
+      const std::set<lumaro::Uuid>& preferredProfileIDs);
+  // Joins the Bluetooth-side profile of a connected rc001 or rc003 into its HID-side profile
+  // (active or selected), when the two are the only profiles of the model and may be one remote.
+  std::map<lumaro::Uuid, lumaro::Uuid> reconcileComplementaryRemoteProfiles(
+      const std::set<lumaro::Uuid>& connectedProfileIDs,
+      const std::set<lumaro::Uuid>& activeHIDProfileIDs);
+
+  // Hold modes, press timings and the snapshot a press reads (AppSettingsInteraction.cpp).
+  // The selected profile's mode of a button; a hold-down mode off left and right becomes once.
+  void setHoldMode(RemoteButtonHoldMode mode, RemoteButton button);
+  // setHoldMode for the selected profile (false at once for another), then whether the stored
+  // settings hold exactly the requested mode.
+  bool writeHoldMode(RemoteButtonHoldMode mode, RemoteButton button,
+                     const std::optional<lumaro::Uuid>& profileID);
+  // Reassigns the stored interaction settings; false, changing nothing, when none decode.
+  bool reloadBaseHoldModes();
+  // A hold mode the button's binding can no longer run goes back to once.
+  void dropUnrunnableHoldMode(RemoteButton button);
+  // A profile's settings (the selected one's for nothing) with its model's press timing.
+  RemoteButtonInteractionSettings buttonInteractionSettings(
+      const std::optional<lumaro::Uuid>& profileID) const;
+  // The model's timing, the default one for unknown or none stored.
+  RemoteButtonGestureTiming buttonGestureTiming(XiaomiRemoteModel model) const;
+  // Stores a valid timing of a known model, with its log line; anything else is ignored.
+  void setButtonGestureTiming(const RemoteButtonGestureTiming& timing, XiaomiRemoteModel model);
+  std::optional<StoredButtonGestureLearning> buttonGestureLearning(XiaomiRemoteModel model) const;
+  void setButtonGestureLearning(const StoredButtonGestureLearning& learning,
+                                XiaomiRemoteModel model);
+  // What a press of the button does now, read afresh (nothing for the selected profile).
+  // `opaque` tells whether something outside these bindings handles a trigger; it may be asked
+  // several times and must have no side effects. Without it no trigger is opaque.
+  RemoteButtonInteractionSnapshot interactionSnapshot(
+      RemoteButton button, const std::optional<lumaro::Uuid>& profileID,
+      const std::function<bool(ButtonTrigger)>& opaque = {}) const;
+  // A profile without interaction settings gets those of the current form: 300/550 ms and, but
+  // for the Chromecast remote, repeatSingle (listed as migrated) on each navigation and volume
+  // button whose single click can repeat and whose other triggers are disabled.
+  static RemoteDeviceProfile migratingButtonInteraction(RemoteDeviceProfile profile);
+  // The timings completed from the profiles' own valid times, the selected profile first; a
+  // model's first profile decides.
+  static std::map<std::string, RemoteButtonGestureTiming> migratedGestureTimings(
+      std::map<std::string, RemoteButtonGestureTiming> timings,
+      const std::vector<RemoteDeviceProfile>& profiles,
+      const std::optional<lumaro::Uuid>& selectedProfileID);
 
   // True from the first loading step to the end of loading, never again.
   bool isLoadingStoredSettings() const { return isLoadingStoredSettings_; }
@@ -307,25 +463,53 @@ class AppSettings final : public ApplicationLanguageSetting {
   // Copies the mirrors and interaction settings into the selected profile and saves the list;
   // nothing while stored settings or a profile are being loaded.
   void saveSelectedRemoteProfileMappings();
+  void copyMirrorsIntoSelectedProfile();
   // Puts the power button's single click back when the continuous-recording experiment ends.
   void restorePowerButtonBinding(const std::optional<ConfiguredButtonAction>& backup);
+  // The unified list without the bindings of this profile, button and trigger.
+  std::vector<UnifiedButtonBinding> unifiedBindingsWithout(
+      const std::optional<lumaro::Uuid>& profileID, RemoteButton button,
+      ButtonTrigger trigger) const;
+  // The first binding of the unified list for the profile (nothing: shared), button and trigger.
+  std::optional<ConfiguredButtonAction> unifiedBinding(const std::optional<lumaro::Uuid>& profileID,
+                                                       RemoteButton button,
+                                                       ButtonTrigger trigger) const;
+  // The profile with the id, unless the id is absent or the selected one (whose tables are the
+  // mirrors); nothing when no profile has it.
+  const RemoteDeviceProfile* unselectedProfile(const std::optional<lumaro::Uuid>& id) const;
+  // The override's answer, else the stored binding; a shortcut action without a shortcut
+  // disabled.
+  ConfiguredButtonAction executedAction(const std::optional<lumaro::Uuid>& profileID,
+                                        RemoteButton button, ButtonTrigger trigger) const;
 
   // Remote profiles (AppSettingsProfiles.cpp).
   // Writes the profile list; nothing while loading. The first save after a load that kept an
   // unreadable list first moves those bytes to "remoteDeviceProfilesUnreadableBackup".
   void saveRemoteDeviceProfiles();
-  static RemoteProfileDeduplicationResult deduplicateRemoteProfiles(
-      std::vector<RemoteDeviceProfile> profiles, std::optional<lumaro::Uuid> selectedProfileID,
-      const std::set<lumaro::Uuid>& preferredProfileIDs);
+  // The position of the first profile that has the id or passes the test.
+  std::optional<std::size_t> remoteProfileIndex(const std::optional<lumaro::Uuid>& id) const;
+  std::optional<std::size_t> remoteProfileIndex(
+      const std::function<bool(const RemoteDeviceProfile&)>& matches) const;
+  // Changes the profile at `index` and assigns the list, which saves it.
+  void changeRemoteProfile(std::size_t index,
+                           const std::function<void(RemoteDeviceProfile&)>& change);
+  // Appends a profile and assigns the list; returns its id.
+  lumaro::Uuid appendRemoteProfile(RemoteDeviceProfile profile);
+  // A new unknown-model profile with a new id and the default mappings.
+  RemoteDeviceProfile newRemoteProfile();
+  // The mappings a new profile of the model starts with: the mirrors when nothing is selected,
+  // the selected profile's when it has that model, else the defaults.
+  RemoteDeviceMappings mappingsForNewRemote(XiaomiRemoteModel model) const;
+  // Gives a profile with the default mappings those of the selected profile of the same model.
+  void inheritMappingsIfCompatible(const lumaro::Uuid& profileID, XiaomiRemoteModel model);
+  // The default single-click actions with the given ones laid over them.
+  static std::map<RemoteButton, ButtonAction> defaultBindingsOverlaid(
+      const std::map<RemoteButton, ButtonAction>& bindings);
 
   // Interaction settings and timings (AppSettingsInteraction.cpp).
-  // A profile without interaction settings gets those of the current form.
-  static RemoteDeviceProfile migratingButtonInteraction(RemoteDeviceProfile profile);
-  // The timings completed from the profiles' own settings, the selected profile first.
-  static std::map<std::string, RemoteButtonGestureTiming> migratedGestureTimings(
-      std::map<std::string, RemoteButtonGestureTiming> timings,
-      const std::vector<RemoteDeviceProfile>& profiles,
-      const std::optional<lumaro::Uuid>& selectedProfileID);
+  // Gives a model that has no press timing one, taken from the profile's own settings when
+  // they are valid; called when a profile takes a model.
+  void ensureGestureTiming(XiaomiRemoteModel model, const lumaro::Uuid& profileID);
 
   // Onboarding (AppSettingsOnboarding.cpp).
   // Puts back what a voice-tool trial that a crash left open changed; before any read.

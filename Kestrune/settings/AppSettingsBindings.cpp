@@ -1,5 +1,6 @@
 // The button bindings: the unified list, the per-button tables of the selected profile (the
-// mirrors) with their stored forms keyed by raw values, and the default single-click actions.
+// mirrors) with their stored forms keyed by raw values, the default single-click actions, the
+// lookups over the three layers and the writers.
 
 #include <algorithm>
 
@@ -11,6 +12,53 @@
 namespace kestrune {
 
 namespace key = settings_key;
+using lumaro::Uuid;
+
+namespace {
+
+// A record of the action alone.
+ConfiguredButtonAction actionOnly(ButtonAction action) {
+  ConfiguredButtonAction configured;
+  configured.action = action;
+  return configured;
+}
+
+template <class Map, class Key>
+std::optional<typename Map::mapped_type> entry(const Map& map, const Key& key) {
+  auto found = map.find(key);
+  return found == map.end() ? std::nullopt : std::optional(found->second);
+}
+
+// One assignment of the table with the entry set, or removed for nothing.
+template <class Value>
+void assignEntry(lumaro::Published<std::map<RemoteButton, Value>>& table, RemoteButton button,
+                 const std::optional<Value>& value) {
+  auto changed = table.get();
+  if (value) {
+    changed[button] = *value;
+  } else {
+    changed.erase(button);
+  }
+  table = std::move(changed);
+}
+
+using SecondaryBindings = std::map<RemoteButton, std::map<ButtonTrigger, ConfiguredButtonAction>>;
+
+// Changes the double-click or long-press record of a button when it has one: one assignment;
+// without a record nothing happens.
+template <class Change>
+void changeSecondaryRecord(lumaro::Published<SecondaryBindings>& table, RemoteButton button,
+                           ButtonTrigger trigger, Change change) {
+  auto changed = table.get();
+  auto triggers = changed.find(button);
+  if (triggers == changed.end() || !triggers->second.contains(trigger)) {
+    return;
+  }
+  change(triggers->second.at(trigger));
+  table = std::move(changed);
+}
+
+}  // namespace
 
 const std::map<RemoteButton, ButtonAction>& AppSettings::defaultBindings() {
   using B = RemoteButton;
@@ -24,6 +72,15 @@ const std::map<RemoteButton, ButtonAction>& AppSettings::defaultBindings() {
       {B::playPause, A::playPause},   {B::mute, A::volumeMute},
   };
   return bindings;
+}
+
+std::map<RemoteButton, ButtonAction> AppSettings::defaultBindingsOverlaid(
+    const std::map<RemoteButton, ButtonAction>& bindings) {
+  auto overlaid = defaultBindings();
+  for (const auto& [button, action] : bindings) {
+    overlaid[button] = action;
+  }
+  return overlaid;
 }
 
 void AppSettings::observeBindings() {
@@ -75,6 +132,10 @@ void AppSettings::saveSelectedRemoteProfileMappings() {
   if (isLoadingStoredSettings_ || isLoadingRemoteProfile_) {
     return;
   }
+  copyMirrorsIntoSelectedProfile();
+}
+
+void AppSettings::copyMirrorsIntoSelectedProfile() {
   auto profiles = remoteDeviceProfiles.get();
   auto selected = std::find_if(profiles.begin(), profiles.end(), [&](const auto& profile) {
     return profile.id == selectedRemoteProfileID.get();
@@ -88,9 +149,292 @@ void AppSettings::saveSelectedRemoteProfileMappings() {
   remoteDeviceProfiles = std::move(profiles);
 }
 
-void AppSettings::restorePowerButtonBinding(const std::optional<ConfiguredButtonAction>&) {
-  // Putting the power button's single click back needs the binding lookups and writers; until
-  // they exist the binding stays as loaded.
+void AppSettings::restorePowerButtonBinding(const std::optional<ConfiguredButtonAction>& backup) {
+  constexpr auto power = RemoteButton::power;
+  constexpr auto single = ButtonTrigger::singleClick;
+  if (!backup && configuredAction(power, single).action != ButtonAction::toggleLongRecording) {
+    return;
+  }
+  // Never the long recording itself; the macro is not restored.
+  auto restored = backup.value_or(actionOnly(ButtonAction::escape));
+  if (restored.action == ButtonAction::toggleLongRecording) {
+    restored = actionOnly(ButtonAction::escape);
+  }
+  setAction(restored.action, power, single);
+  setShortcut(restored.shortcut, power, single);
+  setApplicationProfileID(restored.applicationProfileID, power, single);
+  if (isLoadingStoredSettings_) {
+    // Loading holds the copy into the selected profile back; without it the profile would keep
+    // the experiment's binding and bring it back whenever it is selected or copied. The list is
+    // written at the end of loading.
+    copyMirrorsIntoSelectedProfile();
+  }
+}
+
+// Lookups.
+
+std::optional<ConfiguredButtonAction> AppSettings::unifiedBinding(
+    const std::optional<Uuid>& profileID, RemoteButton button, ButtonTrigger trigger) const {
+  const auto& bindings = unifiedBaseBindings.get();
+  auto found = std::find_if(bindings.begin(), bindings.end(), [&](const auto& binding) {
+    return binding.remoteProfileID == profileID && binding.button == button &&
+           binding.trigger == trigger;
+  });
+  return found == bindings.end() ? std::nullopt : std::optional(found->configured);
+}
+
+const RemoteDeviceProfile* AppSettings::unselectedProfile(const std::optional<Uuid>& id) const {
+  if (!id || id == selectedRemoteProfileID.get()) {
+    return nullptr;
+  }
+  auto index = remoteProfileIndex(id);
+  return index ? &remoteDeviceProfiles->at(*index) : nullptr;
+}
+
+ConfiguredButtonAction AppSettings::configuredBaseAction(RemoteButton button,
+                                                         ButtonTrigger trigger) const {
+  if (auto own = unifiedBinding(selectedRemoteProfileID.get(), button, trigger)) {
+    return *own;
+  }
+  if (auto shared = unifiedBinding(std::nullopt, button, trigger)) {
+    return *shared;
+  }
+  if (trigger != ButtonTrigger::singleClick) {
+    auto triggers = entry(secondaryButtonBindings.get(), button);
+    return triggers ? entry(*triggers, trigger).value_or(ConfiguredButtonAction::disabled())
+                    : ConfiguredButtonAction::disabled();
+  }
+  // The mirror already carries the default table.
+  ConfiguredButtonAction single;
+  single.action = entry(buttonBindings.get(), button).value_or(ButtonAction::disabled);
+  single.shortcut = entry(buttonShortcuts.get(), button);
+  single.applicationProfileID = entry(buttonApplicationProfileIDs.get(), button);
+  return single;
+}
+
+ConfiguredButtonAction AppSettings::configuredBaseAction(
+    RemoteButton button, ButtonTrigger trigger, const std::optional<Uuid>& profileID) const {
+  if (auto own = unifiedBinding(profileID, button, trigger)) {
+    return *own;
+  }
+  if (auto shared = unifiedBinding(std::nullopt, button, trigger)) {
+    return *shared;
+  }
+  const auto* profile = unselectedProfile(profileID);
+  if (!profile) {
+    return configuredBaseAction(button, trigger);
+  }
+  const auto& mappings = profile->mappings;
+  if (trigger != ButtonTrigger::singleClick) {
+    auto triggers = entry(mappings.parsedSecondaryButtonBindings(), button);
+    return triggers ? entry(*triggers, trigger).value_or(ConfiguredButtonAction::disabled())
+                    : ConfiguredButtonAction::disabled();
+  }
+  ConfiguredButtonAction single;
+  single.action = entry(mappings.parsedButtonBindings(), button)
+                      .or_else([&] { return entry(defaultBindings(), button); })
+                      .value_or(ButtonAction::disabled);
+  single.shortcut = entry(mappings.parsedButtonShortcuts(), button);
+  single.applicationProfileID = entry(mappings.parsedButtonApplicationProfileIDs(), button);
+  return single;
+}
+
+ConfiguredButtonAction AppSettings::executedAction(const std::optional<Uuid>& profileID,
+                                                   RemoteButton button,
+                                                   ButtonTrigger trigger) const {
+  std::optional<ConfiguredButtonAction> overridden;
+  if (configuredActionOverride) {
+    overridden = configuredActionOverride(profileID, button, trigger);
+  }
+  return (overridden ? *overridden : configuredBaseAction(button, trigger, profileID))
+      .normalizedForExecution();
+}
+
+ConfiguredButtonAction AppSettings::configuredAction(RemoteButton button,
+                                                     ButtonTrigger trigger) const {
+  return executedAction(selectedRemoteProfileID.get(), button, trigger);
+}
+
+ButtonAction AppSettings::action(RemoteButton button, const std::optional<Uuid>& profileID) const {
+  return executedAction(profileID, button, ButtonTrigger::singleClick).action;
+}
+
+bool AppSettings::hasExplicitBaseBinding(RemoteButton button, ButtonTrigger trigger,
+                                         const std::optional<Uuid>& profileID) const {
+  return std::ranges::any_of(unifiedBaseBindings.get(), [&](const UnifiedButtonBinding& binding) {
+    return binding.button == button && binding.trigger == trigger &&
+           (!binding.remoteProfileID || binding.remoteProfileID == profileID);
+  });
+}
+
+bool AppSettings::allowsRapidPress(RemoteButton button,
+                                   const std::optional<Uuid>& profileID) const {
+  if (const auto* profile = unselectedProfile(profileID)) {
+    return entry(profile->mappings.parsedButtonRapidPressEnabled(), button).value_or(false);
+  }
+  return entry(buttonRapidPressEnabled.get(), button).value_or(false);
+}
+
+AppSettings::MappingProfileSnapshot AppSettings::mappingProfileSnapshot(
+    const std::optional<Uuid>& deviceID,
+    const std::function<bool(std::string_view)>& supports) const {
+  MappingProfileSnapshot snapshot;
+  for (RemoteButton button : lumaro::allCases<RemoteButton>()) {
+    const std::string_view raw = lumaro::toRaw(button);
+    if (!supports(raw)) {
+      continue;
+    }
+    for (ButtonTrigger trigger : lumaro::allCases<ButtonTrigger>()) {
+      auto configured = configuredBaseAction(button, trigger, deviceID);
+      if (configured.action == ButtonAction::disabled &&
+          !hasExplicitBaseBinding(button, trigger, deviceID)) {
+        continue;
+      }
+      snapshot.bindings.push_back({deviceID, button, trigger, std::move(configured)});
+    }
+    if (auto mode = entry(interactionSettings->modes, std::string(raw))) {
+      snapshot.holdModes.emplace(raw, *mode);
+    }
+  }
+  return snapshot;
+}
+
+// Writers.
+
+std::vector<UnifiedButtonBinding> AppSettings::unifiedBindingsWithout(
+    const std::optional<Uuid>& profileID, RemoteButton button, ButtonTrigger trigger) const {
+  auto bindings = unifiedBaseBindings.get();
+  std::erase_if(bindings, [&](const UnifiedButtonBinding& binding) {
+    return binding.remoteProfileID == profileID && binding.button == button &&
+           binding.trigger == trigger;
+  });
+  return bindings;
+}
+
+void AppSettings::setBaseBinding(const ConfiguredButtonAction& configured, RemoteButton button,
+                                 ButtonTrigger trigger, const std::optional<Uuid>& profileID) {
+  // Two assignments: the list without the old binding, then with the new one at its end.
+  unifiedBaseBindings = unifiedBindingsWithout(profileID, button, trigger);
+  auto bindings = unifiedBaseBindings.get();
+  bindings.push_back({profileID, button, trigger, configured});
+  unifiedBaseBindings = std::move(bindings);
+  if (profileID != selectedRemoteProfileID.get()) {
+    return;  // the mirrors are another profile's
+  }
+  if (trigger == ButtonTrigger::singleClick) {
+    // A macro stays in the unified list only.
+    setAction(configured.action, button);
+    setShortcut(configured.shortcut, button);
+    setApplicationProfileID(configured.applicationProfileID, button, trigger);
+  } else {
+    auto secondary = secondaryButtonBindings.get();
+    secondary[button][trigger] = configured;
+    secondaryButtonBindings = std::move(secondary);
+  }
+  saveSelectedRemoteProfileMappings();
+  dropUnrunnableHoldMode(button);
+  saveSelectedRemoteProfileMappings();
+}
+
+bool AppSettings::writeBaseBinding(const ConfiguredButtonAction& configured, RemoteButton button,
+                                   ButtonTrigger trigger, const std::optional<Uuid>& profileID) {
+  setBaseBinding(configured, button, trigger, profileID);
+  auto data = storedData(key::unifiedBaseBindings);
+  auto stored = data ? decodedUnifiedButtonBindings(lumaro::stringOf(*data)) : std::nullopt;
+  if (!stored) {
+    return false;
+  }
+  auto found = std::find_if(stored->begin(), stored->end(), [&](const auto& binding) {
+    return binding.remoteProfileID == profileID && binding.button == button &&
+           binding.trigger == trigger;
+  });
+  return found != stored->end() && found->configured == configured;
+}
+
+bool AppSettings::reloadBaseMapping() {
+  auto data = storedData(key::unifiedBaseBindings);
+  auto stored = data ? decodedUnifiedButtonBindings(lumaro::stringOf(*data)) : std::nullopt;
+  if (!stored) {
+    return false;
+  }
+  unifiedBaseBindings = std::move(*stored);
+  return true;
+}
+
+void AppSettings::setAction(ButtonAction action, RemoteButton button) {
+  assignEntry(buttonBindings, button, std::optional(action));
+}
+
+void AppSettings::setShortcut(const std::optional<CustomKeyboardShortcut>& shortcut,
+                              RemoteButton button) {
+  assignEntry(buttonShortcuts, button, shortcut);
+}
+
+void AppSettings::setAction(ButtonAction action, RemoteButton button, ButtonTrigger trigger) {
+  if (trigger == ButtonTrigger::singleClick) {
+    setAction(action, button);
+    return;
+  }
+  auto secondary = secondaryButtonBindings.get();
+  auto& record = secondary[button][trigger];  // a new record is disabled with nothing else
+  record.action = action;
+  record.macroID.reset();
+  secondaryButtonBindings = std::move(secondary);
+}
+
+void AppSettings::setShortcut(const std::optional<CustomKeyboardShortcut>& shortcut,
+                              RemoteButton button, ButtonTrigger trigger) {
+  if (trigger == ButtonTrigger::singleClick) {
+    setShortcut(shortcut, button);
+    return;
+  }
+  changeSecondaryRecord(secondaryButtonBindings, button, trigger,
+                        [&](ConfiguredButtonAction& record) { record.shortcut = shortcut; });
+}
+
+void AppSettings::setApplicationProfileID(const std::optional<Uuid>& id, RemoteButton button,
+                                          ButtonTrigger trigger) {
+  if (trigger == ButtonTrigger::singleClick) {
+    assignEntry(buttonApplicationProfileIDs, button, id);
+    return;
+  }
+  changeSecondaryRecord(secondaryButtonBindings, button, trigger,
+                        [&](ConfiguredButtonAction& record) { record.applicationProfileID = id; });
+}
+
+void AppSettings::setAllowsRapidPress(bool allowed, RemoteButton button) {
+  assignEntry(buttonRapidPressEnabled, button, allowed ? std::optional(true) : std::nullopt);
+}
+
+void AppSettings::resetBindings() {
+  buttonBindings = defaultBindings();
+  buttonShortcuts.set({});
+  const auto selected = selectedRemoteProfileID.get();
+  auto bindings = unifiedBaseBindings.get();
+  std::erase_if(bindings, [&](const auto& binding) { return binding.remoteProfileID == selected; });
+  unifiedBaseBindings = std::move(bindings);
+  if (selected) {
+    // Shadow each shared binding for the selected profile only: other profiles keep it.
+    const auto shared = unifiedBaseBindings.get();
+    for (const auto& binding : shared) {
+      if (binding.remoteProfileID) {
+        continue;
+      }
+      const auto reset = binding.trigger == ButtonTrigger::singleClick
+                             ? entry(defaultBindings(), binding.button)
+                             : std::nullopt;
+      setBaseBinding(actionOnly(reset.value_or(ButtonAction::disabled)), binding.button,
+                     binding.trigger, selected);
+    }
+  }
+  buttonApplicationProfileIDs.set({});
+  secondaryButtonBindings.set({});
+  buttonRapidPressEnabled.set({});
+  if (experimentalContinuousRecordingEnabled.get()) {
+    continuousRecordingPowerBindingBackup = actionOnly(ButtonAction::escape);
+    saveContinuousRecordingPowerBindingBackup();
+    setAction(ButtonAction::toggleLongRecording, RemoteButton::power, ButtonTrigger::singleClick);
+  }
 }
 
 }  // namespace kestrune

@@ -1,13 +1,43 @@
-// Interaction settings, hold modes and press timings: their stored forms and the migrations of
-// values written by older versions.
+// Interaction settings, hold modes and press timings: their stored forms, the hold-mode writes
+// and their veto, the per-model timings and learnings, the snapshot a button press reads, and
+// the migrations of values written by older versions.
 
+#include <algorithm>
+#include <array>
+
+#include "Foundation/Log.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
 #include "Kestrune/settings/SettingsJson.h"
+#include "Platform/crypto/RandomSource.h"
 
 namespace kestrune {
 
 namespace key = settings_key;
+using lumaro::Uuid;
+
+namespace {
+
+bool allowsKeyHold(RemoteButton button) {
+  return button == RemoteButton::left || button == RemoteButton::right;
+}
+
+bool isKnownModel(XiaomiRemoteModel model) {
+  return model != XiaomiRemoteModel::unknown;
+}
+
+// A profile's own times as a model's timing, when they pass the ranges and steps of a timing;
+// else the default timing. No repeat start either way.
+RemoteButtonGestureTiming timingOfProfile(const RemoteDeviceProfile* profile) {
+  const auto& settings = profile ? profile->mappings.interactionSettings : std::nullopt;
+  if (settings &&
+      isValidGestureTiming(settings->doubleClickMilliseconds, settings->longPressMilliseconds)) {
+    return {settings->doubleClickMilliseconds, settings->longPressMilliseconds, std::nullopt};
+  }
+  return {};
+}
+
+}  // namespace
 
 void AppSettings::observeInteraction() {
   // A change of hold modes, not of the times alone, alters how buttons behave.
@@ -32,17 +62,266 @@ void AppSettings::observeInteraction() {
   });
 }
 
+// Hold modes.
+
+void AppSettings::setHoldMode(RemoteButtonHoldMode mode, RemoteButton button) {
+  const auto effective =
+      isHoldDown(mode) && !allowsKeyHold(button) ? RemoteButtonHoldMode::once : mode;
+  const std::string raw(lumaro::toRaw(button));
+  interactionModeChanged();
+  // The user's choice: the button is no longer one the migration gave its mode.
+  auto settings = interactionSettings.get();
+  if (settings.migratedRepeatButtons) {
+    std::erase(*settings.migratedRepeatButtons, raw);
+  }
+  interactionSettings = settings;
+  settings.modes[raw] = lumaro::toRaw(effective);
+  interactionSettings = std::move(settings);
+  lumaro::writeLog("BUTTON HOLD CONFIG operation_id=" +
+                   lumaro::platform::randomUuid(services_.random).uuidString() +
+                   " phase=completed result=saved button=" + raw +
+                   " requested_mode=" + std::string(lumaro::toRaw(mode)) +
+                   " mode=" + std::string(lumaro::toRaw(effective)));
+}
+
+bool AppSettings::writeHoldMode(RemoteButtonHoldMode mode, RemoteButton button,
+                                const std::optional<Uuid>& profileID) {
+  if (profileID != selectedRemoteProfileID.get()) {
+    return false;
+  }
+  setHoldMode(mode, button);
+  auto data = storedData(key::interactionSettings);
+  auto stored = data ? decodedInteractionSettings(lumaro::stringOf(*data)) : std::nullopt;
+  if (!stored) {
+    return false;
+  }
+  auto found = stored->modes.find(std::string(lumaro::toRaw(button)));
+  return found != stored->modes.end() && found->second == lumaro::toRaw(mode);
+}
+
+bool AppSettings::reloadBaseHoldModes() {
+  auto data = storedData(key::interactionSettings);
+  auto stored = data ? decodedInteractionSettings(lumaro::stringOf(*data)) : std::nullopt;
+  if (!stored) {
+    return false;
+  }
+  interactionSettings = std::move(*stored);
+  return true;
+}
+
+void AppSettings::dropUnrunnableHoldMode(RemoteButton button) {
+  const auto& modes = interactionSettings->modes;
+  auto stored = modes.find(std::string(lumaro::toRaw(button)));
+  if (stored == modes.end()) {
+    return;
+  }
+  auto mode = lumaro::fromRaw<RemoteButtonHoldMode>(stored->second);
+  if (mode && !interactionSnapshot(button, std::nullopt).blockers(*mode).empty()) {
+    setHoldMode(RemoteButtonHoldMode::once, button);
+  }
+}
+
+// Timings and learnings.
+
+RemoteButtonInteractionSettings AppSettings::buttonInteractionSettings(
+    const std::optional<Uuid>& profileID) const {
+  RemoteButtonInteractionSettings settings;
+  if (!profileID || profileID == selectedRemoteProfileID.get()) {
+    settings = interactionSettings.get();
+  } else if (auto index = remoteProfileIndex(profileID)) {
+    settings = remoteDeviceProfiles->at(*index).mappings.interactionSettings.value_or(
+        RemoteButtonInteractionSettings{});
+  }
+  // A profile's times are its model's; only without a profile do the settings' own stay.
+  if (auto model = settingsModel(profileID)) {
+    const auto timing = buttonGestureTiming(*model);
+    settings.doubleClickMilliseconds = timing.doubleClickMilliseconds;
+    settings.longPressMilliseconds = timing.longPressMilliseconds;
+  }
+  return settings;
+}
+
+RemoteButtonGestureTiming AppSettings::buttonGestureTiming(XiaomiRemoteModel model) const {
+  if (!isKnownModel(model)) {
+    return {};
+  }
+  const auto& timings = buttonGestureTimingsByModel.get();
+  auto stored = timings.find(std::string(lumaro::toRaw(model)));
+  return stored == timings.end() ? RemoteButtonGestureTiming{} : stored->second;
+}
+
+void AppSettings::setButtonGestureTiming(const RemoteButtonGestureTiming& timing,
+                                         XiaomiRemoteModel model) {
+  if (!isKnownModel(model) || !timing.isValid()) {
+    return;
+  }
+  auto timings = buttonGestureTimingsByModel.get();
+  timings[std::string(lumaro::toRaw(model))] = timing;
+  buttonGestureTimingsByModel = std::move(timings);
+  const auto repeatStart = timing.repeatSingleStartMilliseconds;
+  lumaro::writeLog("BUTTON GESTURE TIMING operation_id=" +
+                   lumaro::platform::randomUuid(services_.random).uuidString() +
+                   " phase=completed result=saved model=" + std::string(lumaro::toRaw(model)) +
+                   " double_ms=" + std::to_string(timing.doubleClickMilliseconds) +
+                   " long_ms=" + std::to_string(timing.longPressMilliseconds) +
+                   " repeat_start_ms=" + (repeatStart ? std::to_string(*repeatStart) : "legacy"));
+}
+
+std::optional<StoredButtonGestureLearning> AppSettings::buttonGestureLearning(
+    XiaomiRemoteModel model) const {
+  if (!isKnownModel(model)) {
+    return std::nullopt;
+  }
+  const auto& learnings = buttonGestureLearningsByModel.get();
+  auto stored = learnings.find(std::string(lumaro::toRaw(model)));
+  return stored == learnings.end() ? std::nullopt : std::optional(stored->second);
+}
+
+void AppSettings::setButtonGestureLearning(const StoredButtonGestureLearning& learning,
+                                           XiaomiRemoteModel model) {
+  if (!isKnownModel(model)) {
+    return;
+  }
+  auto learnings = buttonGestureLearningsByModel.get();
+  learnings[std::string(lumaro::toRaw(model))] = learning;
+  buttonGestureLearningsByModel = std::move(learnings);
+}
+
+void AppSettings::ensureGestureTiming(XiaomiRemoteModel model, const Uuid& profileID) {
+  const std::string raw(lumaro::toRaw(model));
+  if (!isKnownModel(model) || buttonGestureTimingsByModel->contains(raw)) {
+    return;
+  }
+  auto index = remoteProfileIndex(profileID);
+  auto timings = buttonGestureTimingsByModel.get();
+  timings[raw] = timingOfProfile(index ? &remoteDeviceProfiles->at(*index) : nullptr);
+  buttonGestureTimingsByModel = std::move(timings);
+}
+
+// The snapshot of a press.
+
+RemoteButtonInteractionSnapshot AppSettings::interactionSnapshot(
+    RemoteButton button, const std::optional<Uuid>& profileID,
+    const std::function<bool(ButtonTrigger)>& opaque) const {
+  using Mode = RemoteButtonHoldMode;
+  const std::string raw(lumaro::toRaw(button));
+  const auto owner = profileID ? profileID : selectedRemoteProfileID.get();
+  auto overriddenMode = [&]() -> std::optional<std::string> {
+    return interactionModeOverride ? interactionModeOverride(owner, button) : std::nullopt;
+  };
+  auto isOpaque = [&](ButtonTrigger trigger) { return opaque && opaque(trigger); };
+
+  RemoteButtonInteractionSnapshot snapshot;
+  snapshot.settings = buttonInteractionSettings(profileID);
+  const auto overridden = overriddenMode();
+  if (overridden) {
+    snapshot.mode = lumaro::fromRaw<Mode>(*overridden);
+  } else {
+    auto stored = snapshot.settings.modes.find(raw);
+    snapshot.mode = stored == snapshot.settings.modes.end() ? std::optional(Mode::once)
+                                                            : lumaro::fromRaw<Mode>(stored->second);
+  }
+  snapshot.single = executedAction(profileID, button, ButtonTrigger::singleClick);
+  snapshot.doubleClick = executedAction(profileID, button, ButtonTrigger::doubleClick);
+  snapshot.longPress = executedAction(profileID, button, ButtonTrigger::longPress);
+  snapshot.hasOpaqueBinding = isOpaque(ButtonTrigger::singleClick) ||
+                              isOpaque(ButtonTrigger::doubleClick) ||
+                              isOpaque(ButtonTrigger::longPress);
+  snapshot.opaqueDouble = isOpaque(ButtonTrigger::doubleClick);
+  snapshot.opaqueLong = isOpaque(ButtonTrigger::longPress);
+  snapshot.repeatInterval = button == RemoteButton::back ? 50 : 100;
+  if (auto model = settingsModel(profileID)) {
+    snapshot.repeatSingleStartMilliseconds =
+        buttonGestureTiming(*model).repeatSingleStartMilliseconds;
+  }
+  snapshot.repeatAllowed = true;
+  snapshot.allowsKeyHold = allowsKeyHold(button);
+  snapshot.holdableSingle = snapshot.single;
+  snapshot.holdableLong = snapshot.longPress;
+
+  // A repeat the migration gave the button yields to any other use of it; one the user chose
+  // is judged by the veto alone.
+  const auto& migrated = snapshot.settings.migratedRepeatButtons;
+  if (snapshot.mode == Mode::repeatSingle && !overridden && migrated &&
+      std::ranges::find(*migrated, raw) != migrated->end()) {
+    const bool otherwiseUsed =
+        snapshot.hasOpaqueBinding || snapshot.opaqueDouble ||
+        snapshot.doubleClick.action != ButtonAction::disabled || snapshot.opaqueLong ||
+        snapshot.longPress.action != ButtonAction::disabled || !snapshot.single.allowsHoldRepeat();
+    if (otherwiseUsed) {
+      snapshot.mode = Mode::once;
+    }
+  }
+  // The veto: a mode that cannot run is once, unless the override holds a key down.
+  if (snapshot.mode && !snapshot.blockers(*snapshot.mode).empty() &&
+      !(isHoldDown(*snapshot.mode) && overriddenMode())) {
+    snapshot.mode = Mode::once;
+  }
+  return snapshot;
+}
+
+// Migrations.
+
 RemoteDeviceProfile AppSettings::migratingButtonInteraction(RemoteDeviceProfile profile) {
-  // Profiles keep the interaction settings they were stored with until the hold-mode migration
-  // gives the older ones theirs.
+  auto& mappings = profile.mappings;
+  if (mappings.interactionSettings) {
+    return profile;
+  }
+  RemoteButtonInteractionSettings settings;
+  if (profile.model != XiaomiRemoteModel::chromecastVoiceRemote) {
+    using B = RemoteButton;
+    constexpr std::array repeatable{B::up,   B::left,     B::right,     B::down,
+                                    B::back, B::volumeUp, B::volumeDown};
+    const auto bindings = mappings.parsedButtonBindings();
+    const auto shortcuts = mappings.parsedButtonShortcuts();
+    const auto secondary = mappings.parsedSecondaryButtonBindings();
+    for (RemoteButton button : repeatable) {
+      ConfiguredButtonAction single;
+      single.action = bindings.contains(button)            ? bindings.at(button)
+                      : defaultBindings().contains(button) ? defaultBindings().at(button)
+                                                           : ButtonAction::disabled;
+      if (shortcuts.contains(button)) {
+        single.shortcut = shortcuts.at(button);
+      }
+      const bool othersDisabled =
+          !secondary.contains(button) ||
+          std::ranges::all_of(secondary.at(button), [](const auto& trigger) {
+            return trigger.second.action == ButtonAction::disabled;
+          });
+      if (single.allowsHoldRepeat() && othersDisabled) {
+        const std::string raw(lumaro::toRaw(button));
+        settings.modes[raw] = lumaro::toRaw(RemoteButtonHoldMode::repeatSingle);
+        if (!settings.migratedRepeatButtons) {
+          settings.migratedRepeatButtons.emplace();
+        }
+        settings.migratedRepeatButtons->push_back(raw);
+      }
+    }
+  }
+  mappings.interactionSettings = std::move(settings);
   return profile;
 }
 
 std::map<std::string, RemoteButtonGestureTiming> AppSettings::migratedGestureTimings(
     std::map<std::string, RemoteButtonGestureTiming> timings,
-    const std::vector<RemoteDeviceProfile>& /*profiles*/,
-    const std::optional<lumaro::Uuid>& /*selectedProfileID*/) {
-  // Models without a timing keep none until the timings are completed from the profiles.
+    const std::vector<RemoteDeviceProfile>& profiles,
+    const std::optional<Uuid>& selectedProfileID) {
+  std::vector<const RemoteDeviceProfile*> ordered;
+  for (const auto& profile : profiles) {
+    ordered.push_back(&profile);
+  }
+  // The selected profile first, the others in their order: a model's first profile decides.
+  auto selected = std::ranges::find_if(ordered, [&](const RemoteDeviceProfile* profile) {
+    return profile->id == selectedProfileID;
+  });
+  if (selected != ordered.end()) {
+    std::rotate(ordered.begin(), selected, selected + 1);
+  }
+  for (const auto* profile : ordered) {
+    if (isKnownModel(profile->model)) {
+      timings.try_emplace(std::string(lumaro::toRaw(profile->model)), timingOfProfile(profile));
+    }
+  }
   return timings;
 }
 

@@ -76,6 +76,9 @@ inline constexpr std::string_view legacyPeripheralIdentifier = "peripheralIdenti
 inline constexpr std::string_view interactionMigrationBackup = "buttonInteractionMigrationBackup";
 inline constexpr std::string_view unreadableRemoteProfilesBackup =
     "remoteDeviceProfilesUnreadableBackup";
+// Ids of custom applications brought from another computer: a plain array of texts.
+inline constexpr std::string_view portableTransferPendingApplications =
+    "portableTransferPendingApplications";
 // Appended to a key for the copy of its undecodable value.
 inline constexpr std::string_view corruptCopySuffix = ".corrupt";
 

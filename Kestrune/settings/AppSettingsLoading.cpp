@@ -12,6 +12,7 @@
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/RemoteProfileMerging.h"
 #include "Kestrune/settings/SettingsJson.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -24,15 +25,6 @@ using lumaro::Bytes;
 using lumaro::Uuid;
 
 namespace {
-
-// The default single-click actions with the given ones laid over them.
-std::map<RemoteButton, ButtonAction> overDefaults(const std::map<RemoteButton, ButtonAction>& own) {
-  auto bindings = AppSettings::defaultBindings();
-  for (const auto& [button, action] : own) {
-    bindings[button] = action;
-  }
-  return bindings;
-}
 
 std::optional<Uuid> storedUuid(const lumaro::platform::UserDefaults& defaults,
                                std::string_view key) {
@@ -123,7 +115,7 @@ void AppSettings::loadBindingMirrors(LoadRun& run) {
           &json::decode<std::map<std::string, std::map<std::string, ConfiguredButtonAction>>>)) {
     stored.secondaryButtonBindings = std::move(*secondary);
   }
-  buttonBindings.set(overDefaults(stored.parsedButtonBindings()));
+  buttonBindings.set(defaultBindingsOverlaid(stored.parsedButtonBindings()));
   buttonShortcuts.set(stored.parsedButtonShortcuts());
   buttonApplicationProfileIDs.set(stored.parsedButtonApplicationProfileIDs());
   buttonRapidPressEnabled.set(stored.parsedButtonRapidPressEnabled());
@@ -271,9 +263,7 @@ void AppSettings::loadStoredRemoteProfiles(const Bytes& stored,
   remoteDeviceProfiles = std::move(migrated);
   saveRemoteDeviceProfiles();
   if (!result.replacements.empty()) {
-    lumaro::writeLog("SETTINGS REMOTE_PROFILES phase=completed result=deduplicated removed=" +
-                     std::to_string(result.replacements.size()) +
-                     " remaining=" + std::to_string(result.profiles.size()));
+    lumaro::writeLog(deduplicatedLogLine(result));
   }
   recordLoadEvent("completed", "loaded", "remote_profiles");
 
@@ -291,7 +281,7 @@ void AppSettings::loadStoredRemoteProfiles(const Bytes& stored,
 
 void AppSettings::loadSelectedProfileMirrors(const RemoteDeviceProfile& profile) {
   const auto& mappings = profile.mappings;
-  buttonBindings = overDefaults(mappings.parsedButtonBindings());
+  buttonBindings = defaultBindingsOverlaid(mappings.parsedButtonBindings());
   saveBindings();
   buttonShortcuts = mappings.parsedButtonShortcuts();
   saveShortcuts();

@@ -87,6 +87,16 @@ lumaro::json::DecodeResult<std::vector<VoiceSessionUsageRecord>> decodeJson(
   return lumaro::json::decode<std::vector<VoiceSessionUsageRecord>>(text);
 }
 
+std::optional<std::vector<UnifiedButtonBinding>> decodedUnifiedButtonBindings(
+    std::string_view json) {
+  auto value = lumaro::json::decode<std::vector<UnifiedButtonBinding>>(json);
+  return value ? std::optional(std::move(*value)) : std::nullopt;
+}
+std::optional<RemoteButtonInteractionSettings> decodedInteractionSettings(std::string_view json) {
+  auto value = lumaro::json::decode<RemoteButtonInteractionSettings>(json);
+  return value ? std::optional(std::move(*value)) : std::nullopt;
+}
+
 std::string_view AppSettings::diagnosticDecodeReason(lumaro::json::DecodeErrorKind kind) {
   using lumaro::json::DecodeErrorKind;
   switch (kind) {

@@ -2,12 +2,13 @@
 
 // The JSON text of each value the settings store keeps as JSON data: one compact document in
 // the platform coder's form, or nothing when the value cannot be encoded (a non-finite
-// number). Plain functions, so that the store's files do not compile the JSON library; they are
-// coded in SettingsJson.cpp.
+// number); and readers of the values the store reads back after loading. Plain functions, so
+// that the store's files do not compile the JSON library; they are coded in SettingsJson.cpp.
 
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/Uuid.h"
@@ -45,5 +46,10 @@ std::optional<std::string> encodedJson(const std::vector<RemoteDeviceProfile>& p
 std::optional<std::string> encodedJson(const std::map<std::string, DailyUsageStatistics>& days);
 std::optional<std::string> encodedJson(const std::vector<VoiceSessionUsageRecord>& ranking);
 std::optional<std::string> encodedJson(const VoiceToolUserBinding& binding);
+
+// The values the store reads back after a write, or nothing when the text does not decode.
+std::optional<std::vector<UnifiedButtonBinding>> decodedUnifiedButtonBindings(
+    std::string_view json);
+std::optional<RemoteButtonInteractionSettings> decodedInteractionSettings(std::string_view json);
 
 }  // namespace kestrune

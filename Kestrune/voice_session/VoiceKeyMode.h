@@ -5,10 +5,13 @@
 // case, Fn, is the default wherever nothing names a key. Plain value; any thread.
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "Foundation/EnumTable.h"
+#include "Kestrune/keyboard/ModifierFlags.h"
 
 namespace kestrune {
 
@@ -19,6 +22,14 @@ enum class VoiceKeyMode {
   leftOption,
   rightOption,
 };
+
+// The virtual key code of the mode's key, posted as a flags-changed event.
+std::uint16_t keyCode(VoiceKeyMode mode);
+// The flags of the pressed key: the modifier's own flag and, for Command and Option, the device
+// bit of the key's side. The released key is posted with the same key code and no flags.
+ModifierFlags pressedFlags(VoiceKeyMode mode);
+// "connection.voice_key.mode." followed by the raw value.
+std::string localizationKey(VoiceKeyMode mode);
 
 }  // namespace kestrune
 

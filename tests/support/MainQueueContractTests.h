@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -44,23 +45,29 @@ using std::chrono::milliseconds;
 
 TYPED_TEST_P(MainQueueContract, TimersFireInDeadlineOrderAndNeverEarly) {
   auto& queue = this->queue;
-  std::vector<std::pair<std::string, Duration>> fired;
-  auto record = [&](std::string name) {
-    return [this, &fired, name] { fired.emplace_back(name, this->sinceStart()); };
+  // Each deadline counts from its own post: on a busy machine real time moves between the
+  // posts, so the expected order is that of the deadlines as posted (ties in posting order).
+  struct Timer {
+    std::string name;
+    Duration deadline;
   };
-  queue.postAfter(milliseconds(30), record("c"));
-  queue.postAfter(milliseconds(10), record("a"));
-  queue.postAfter(milliseconds(20), record("b1"));
-  queue.postAfter(milliseconds(20), record("b2"));  // same delay: posting order
+  std::vector<Timer> posted;
+  std::vector<std::pair<std::string, Duration>> fired;
+  auto post = [&](std::string name, milliseconds delay) {
+    posted.push_back({name, this->sinceStart() + delay});
+    queue.postAfter(delay, [this, &fired, name] { fired.emplace_back(name, this->sinceStart()); });
+  };
+  post("c", milliseconds(30));
+  post("a", milliseconds(10));
+  post("b1", milliseconds(20));
+  post("b2", milliseconds(20));  // same delay: posting order
   ASSERT_TRUE(this->driveUntil([&] { return fired.size() == 4; }));
-  const std::pair<const char*, milliseconds> expected[] = {{"a", milliseconds(10)},
-                                                           {"b1", milliseconds(20)},
-                                                           {"b2", milliseconds(20)},
-                                                           {"c", milliseconds(30)}};
+  std::stable_sort(posted.begin(), posted.end(),
+                   [](const Timer& x, const Timer& y) { return x.deadline < y.deadline; });
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(fired[i].first, expected[i].first);
-    EXPECT_GE(fired[i].second, expected[i].second);
+    EXPECT_EQ(fired[i].first, posted[i].name);
+    EXPECT_GE(fired[i].second, posted[i].deadline);
   }
 }
 

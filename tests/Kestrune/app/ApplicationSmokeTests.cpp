@@ -45,6 +45,8 @@ const Lines kFamilies = {"paths",
                          "hid_event_system",
                          "hid_devices",
                          "bluetooth_pairing",
+                         "input_sources",
+                         "events",
                          "system_log",
                          "trash"};
 

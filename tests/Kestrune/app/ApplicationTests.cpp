@@ -61,7 +61,9 @@ TEST_F(ApplicationTest, aTerminationSignalEndsTheLoopAndTheLastLinesReachTheLog)
         std::count_if(messages.begin(), messages.end(), [](const std::string& message) {
           return message.starts_with("HOST BACKEND host=sim family=");
         });
-    EXPECT_EQ(backendLines, 9);
+    // One line for each family of the host.
+    const auto host = makeSimHost(folder_ / "reference", queue, {}, {});
+    EXPECT_EQ(static_cast<std::size_t>(backendLines), host->backends.size());
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(),
               std::string("APP TERMINATE reason=") + (signal == SIGTERM ? "sigterm" : "sigint"));

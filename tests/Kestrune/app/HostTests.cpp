@@ -39,6 +39,8 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.hidEventSystem, nullptr);
   EXPECT_NE(host.hidDevices, nullptr);
   EXPECT_NE(host.pairedBluetoothDevices, nullptr);
+  EXPECT_NE(host.inputSources, nullptr);
+  EXPECT_NE(host.globalEvents, nullptr);
   EXPECT_NE(host.failureReporter, nullptr);
 }
 
@@ -71,6 +73,8 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                       {"hid_event_system", "sim", ""},
                                       {"hid_devices", "sim", ""},
                                       {"bluetooth_pairing", "sim", ""},
+                                      {"input_sources", "sim", ""},
+                                      {"events", "sim", ""},
                                       {"system_log", "sim", ""},
                                       {"trash", "freedesktop", ""}}));
   EXPECT_EQ(host->paths, lumaro::platform::ApplicationPaths::underRoot(root));
@@ -104,6 +108,8 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"hid_event_system", "sim", "no_linux_backend"},
                                       {"hid_devices", "sim", "no_linux_backend"},
                                       {"bluetooth_pairing", "sim", "no_linux_backend"},
+                                      {"input_sources", "sim", "no_linux_backend"},
+                                      {"events", "sim", "no_linux_backend"},
                                       {"system_log", "syslog", ""},
                                       {"trash", "freedesktop", ""}}));
 

@@ -126,7 +126,8 @@ TEST(AppSettingsLoading, EmptyDomainLoadsEveryDefault) {
   EXPECT_EQ(s.buttonBindings.get(), AppSettings::defaultBindings());
   EXPECT_TRUE(s.buttonShortcuts->empty());
   EXPECT_TRUE(s.secondaryButtonBindings->empty());
-  EXPECT_EQ(s.interactionSettings.get(), RemoteButtonInteractionSettings{});
+  // The first profile had no interaction settings: it gets those of the current form.
+  EXPECT_EQ(s.interactionSettings.get(), test::migratedInteractionSettings());
   EXPECT_EQ(s.applicationLanguage.get(), AppLanguage::system);
   EXPECT_EQ(s.appIconIdentifier.get(), AppIconIdentifier::facetedDuck());
   EXPECT_TRUE(s.showDockIcon.get() && s.showStatusBarIcon.get() && s.openMainWindowAtLaunch.get());
@@ -142,11 +143,15 @@ TEST(AppSettingsLoading, EmptyDomainLoadsEveryDefault) {
   EXPECT_EQ(profile.model, XiaomiRemoteModel::unknown);
   EXPECT_EQ(profile.customName, "");
   EXPECT_EQ(profile.bluetoothIdentifier, std::nullopt);
-  EXPECT_EQ(profile.mappings.interactionSettings, std::nullopt);
+  EXPECT_EQ(profile.mappings.interactionSettings, test::migratedInteractionSettings());
   EXPECT_EQ(s.selectedRemoteProfileID.get(), profile.id);
   EXPECT_EQ(domain.defaults.string("selectedRemoteProfileID"), profile.id.uuidString());
   EXPECT_EQ(domain.json("buttonInteractionSettings"),
-            R"({"doubleClickMilliseconds":300,"longPressMilliseconds":550,"modes":{}})");
+            R"({"doubleClickMilliseconds":300,"longPressMilliseconds":550,"modes":{"back":)"
+            R"("repeatSingle","down":"repeatSingle","left":"repeatSingle","right":"repeatSingle",)"
+            R"("up":"repeatSingle","volume_down":"repeatSingle","volume_up":"repeatSingle"},)"
+            R"("migratedRepeatButtons":["up","left","right","down","back","volume_up",)"
+            R"("volume_down"]})");
   EXPECT_EQ(domain.defaults.object("experimentalContinuousRecordingEnabled"),
             lumaro::platform::PropertyList(false));
   EXPECT_EQ(domain.json("buttonGestureTimingsByModel"), "{}");
@@ -192,13 +197,17 @@ TEST(AppSettingsLoading, OlderVersionDomainIsMigrated) {
   EXPECT_TRUE(domain.has("buttonInteractionMigrationBackup"));
   EXPECT_EQ(s.unifiedBaseBindings->size(), 1u);
 
-  // The experiment ends and its backup goes; the invalid and unknown timings are dropped.
+  // The living-room remote had no interaction settings: it gets those of the current form.
+  EXPECT_EQ(s.remoteDeviceProfiles->front().mappings.interactionSettings,
+            test::migratedInteractionSettings());
+  // The experiment ends and its backup goes; the invalid and unknown timings are dropped, and
+  // rc003 takes the times of its (selected) profile.
   EXPECT_FALSE(s.experimentalContinuousRecordingEnabled.get());
   EXPECT_EQ(s.continuousRecordingPowerBindingBackup, std::nullopt);
   EXPECT_FALSE(domain.has("continuousRecordingPowerBindingBackup"));
-  EXPECT_EQ(
-      s.buttonGestureTimingsByModel.get(),
-      (std::map<std::string, RemoteButtonGestureTiming>{{"rc001", {300, 500, std::nullopt}}}));
+  EXPECT_EQ(s.buttonGestureTimingsByModel.get(),
+            (std::map<std::string, RemoteButtonGestureTiming>{
+                {"rc001", {300, 500, std::nullopt}}, {"rc003", {400, 700, std::nullopt}}}));
   EXPECT_TRUE(s.buttonGestureLearningsByModel->empty());
   EXPECT_EQ(s.corruptedSettingKeys.get(),
             (std::vector<std::string>{"buttonShortcuts", "buttonGestureTimingsByModel"}));
@@ -390,7 +399,7 @@ TEST(AppSettingsLoading, SelectionHintThatNamesNoProfileSelectsTheFirst) {
     EXPECT_EQ(domain.defaults.string("selectedRemoteProfileID"), kLivingRoomRemote.uuidString());
     // The living-room remote binds nothing of its own: its tables are the defaults.
     EXPECT_EQ(settings->buttonBindings.get(), AppSettings::defaultBindings());
-    EXPECT_EQ(settings->interactionSettings.get(), RemoteButtonInteractionSettings{});
+    EXPECT_EQ(settings->interactionSettings.get(), test::migratedInteractionSettings());
   }
 }
 

@@ -129,9 +129,13 @@ TEST_F(AppSettingsPreferences, EndingTheExperimentSwitchesItOffAndDropsTheBackup
       true, settings->continuousRecordingPowerBindingBackup);
   EXPECT_FALSE(settings->experimentalContinuousRecordingEnabled.get());
   EXPECT_EQ(settings->continuousRecordingPowerBindingBackup, std::nullopt);
+  // The backup's action, shortcut and application go back into the power button's tables.
   EXPECT_EQ(operations(),
-            (std::vector<std::string>{"write experimentalContinuousRecordingEnabled",
-                                      "remove continuousRecordingPowerBindingBackup"}));
+            (std::vector<std::string>{
+                "write experimentalContinuousRecordingEnabled", "write buttonBindings",
+                "write remoteDeviceProfiles", "write buttonShortcuts", "write remoteDeviceProfiles",
+                "write buttonApplicationProfileIDs", "write remoteDeviceProfiles",
+                "remove continuousRecordingPowerBindingBackup"}));
 }
 
 TEST_F(AppSettingsPreferences, MirrorChangesReachTheSelectedProfileAndTheHook) {
@@ -155,7 +159,7 @@ TEST_F(AppSettingsPreferences, MirrorChangesReachTheSelectedProfileAndTheHook) {
   settings->interactionSettings = timing;
   EXPECT_EQ(told.size(), 1u);
   auto modes = timing;
-  modes.modes["up"] = "repeatSingle";
+  modes.modes["ok"] = "repeatLong";
   settings->interactionSettings = modes;
   EXPECT_EQ(told.size(), 2u);
   EXPECT_EQ(settings->remoteDeviceProfiles->front().mappings.interactionSettings, modes);

@@ -29,6 +29,7 @@
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/LocalizedFormat.h"
 #include "Kestrune/settings/TextLookup.h"
+#include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "Platform/defaults/PropertyListXml.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -118,6 +119,9 @@ std::set<std::string> formedKeys() {
   }
   for (auto status : lumaro::allCases<RemoteConnectionRecoveryStatus>()) {
     texts.text(message(status).key);
+  }
+  for (auto mode : lumaro::allCases<VoiceKeyMode>()) {
+    texts.text(localizationKey(mode));
   }
   const ModifierFlags flagSets[] = {
       {},

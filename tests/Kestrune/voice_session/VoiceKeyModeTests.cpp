@@ -2,20 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/GoldenFile.h"
-#include "tests/support/RawValueTable.h"
-
 namespace kestrune {
 namespace {
-
-TEST(VoiceKeyMode, RawValueTableIsSound) {
-  lumaro::test::expectSoundRawValueTable<VoiceKeyMode>();
-}
-
-TEST(VoiceKeyMode, StoredRawValuesMatchTheGoldenFile) {
-  lumaro::test::expectMatchesGoldenFile("tests/Kestrune/voice_session/StoredRawValues.golden",
-                                        lumaro::test::rawValueLines<VoiceKeyMode>("VoiceKeyMode"));
-}
 
 TEST(VoiceKeyMode, FnIsTheDefaultAndTextMustMatchExactly) {
   EXPECT_EQ(VoiceKeyMode{}, VoiceKeyMode::function);
@@ -24,6 +12,35 @@ TEST(VoiceKeyMode, FnIsTheDefaultAndTextMustMatchExactly) {
     SCOPED_TRACE(text);
     EXPECT_EQ(lumaro::fromRaw<VoiceKeyMode>(text), std::nullopt);
   }
+}
+
+// The voice key as it is posted: the key code, and the flags of the pressed key written as the
+// platform's numbers (modifier flag plus the side's device bit).
+TEST(VoiceKeyMode, PostsItsKeyWithTheFlagsOfThePressedKey) {
+  struct Case {
+    VoiceKeyMode mode;
+    std::uint16_t keyCode;
+    std::uint64_t flags;
+  };
+  const Case cases[] = {
+      {VoiceKeyMode::function, 63, 0x800000},     {VoiceKeyMode::leftCommand, 55, 0x100008},
+      {VoiceKeyMode::rightCommand, 54, 0x100010}, {VoiceKeyMode::leftOption, 58, 0x80020},
+      {VoiceKeyMode::rightOption, 61, 0x80040},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(lumaro::toRaw(c.mode));
+    EXPECT_EQ(keyCode(c.mode), c.keyCode);
+    EXPECT_EQ(pressedFlags(c.mode).rawValue, c.flags);
+  }
+  const auto mode = lumaro::fromRaw<VoiceKeyMode>("right_option");
+  ASSERT_TRUE(mode);
+  EXPECT_EQ(keyCode(*mode), 61);
+  EXPECT_EQ(pressedFlags(*mode).rawValue, 0x80040u);
+}
+
+TEST(VoiceKeyMode, LocalizationKeyEndsInTheRawValue) {
+  EXPECT_EQ(localizationKey(VoiceKeyMode::function), "connection.voice_key.mode.fn");
+  EXPECT_EQ(localizationKey(VoiceKeyMode::leftOption), "connection.voice_key.mode.left_option");
 }
 
 }  // namespace

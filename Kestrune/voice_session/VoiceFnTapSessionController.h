@@ -1,0 +1,142 @@
+#pragma once
+
+// The voice-key tap session, for voice tools that listen from one tap of their key to the next:
+// around each remote voice stream it waits for a safe destination, taps the Fn key to make the
+// tool listen, lets the remote's voice through to the tool's microphone, and when the remote
+// stops lets the output drain (at most 2.0 s) and taps the tool off. Voice that arrives before
+// the tool listens is held as pre-roll; a stream that begins while the previous one closes is
+// held and started right after. The coordinator owns the application's one controller and
+// enables it while the Fn-tap mode applies. Everything it does goes through injected
+// operations. Main queue only: calls, timers and completions all run there.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/Time.h"
+#include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
+#include "Kestrune/voice_session/VoiceFnTapSession.h"
+#include "Kestrune/voice_session/VoiceInputDestinationWait.h"
+
+namespace kestrune {
+
+class VoiceFnTapSessionController final {
+ public:
+  // The upper bound of the audio drain before the stop tap.
+  static constexpr double kDrainTimeout = 2.0;
+
+  using Timing = VoiceFnTapTiming;
+
+  using WaitCompletion = std::function<void(VoiceInputDestinationWaitResult)>;
+  // An operation left empty does nothing harmful: a timer never fires, readiness answers
+  // immediate, a key post fails, a drain never answers and lines go to lumaro::writeLog.
+  struct Operations {
+    VoiceFnTapSchedule schedule;
+    // Whether the focused field may receive text now; a `waiting` answer is completed later.
+    std::function<VoiceInputDestinationWait(WaitCompletion)> destinationReadiness;
+    // Posts the Fn key down (true) or up; true when the event was posted.
+    std::function<bool(bool pressed)> setFunctionKeyPressed;
+    // Hands samples to the virtual audio output.
+    std::function<void(std::vector<std::int16_t>)> enqueueAudio;
+    // Plays out what the output holds, then calls the completion once.
+    std::function<void(std::uint64_t operationID, std::function<void()> completion)> drainAudio;
+    std::function<void(VoiceFnTapFailure)> onFailure;
+    std::function<void(std::string)> logger;
+  };
+
+  using Phase = VoiceFnTapPhase;
+  using PendingVoice = VoiceFnTapPendingVoice;
+
+  // The clock gives the drain's elapsed time and must outlive the controller.
+  VoiceFnTapSessionController(Operations operations, const lumaro::Clock& clock,
+                              Timing timing = {});
+  VoiceFnTapSessionController(const VoiceFnTapSessionController&) = delete;
+  VoiceFnTapSessionController& operator=(const VoiceFnTapSessionController&) = delete;
+  // Cancels every timer and releases a key that is still down; runs no completion.
+  ~VoiceFnTapSessionController();
+
+  // The remote started streaming. False when disabled or suspended: the caller then delivers
+  // the voice itself.
+  bool startVoice();
+  // True when the controller took the samples and the caller must not deliver them.
+  bool receive(std::vector<std::int16_t> samples);
+  // The remote stopped streaming. The completion, if any, runs once the controller is idle.
+  // False when already idle (the completion has then run).
+  bool stopVoice(std::function<void()> completion = {});
+  // Ends the session early (mode switched off, voice key changed, fallback, disconnect).
+  void terminateCurrentSession(bool remoteHasEnded, bool suppressUntilRemoteStop,
+                               std::function<void()> completion = {});
+  // Application stop: taps the tool off where needed, then disables and suspends.
+  void shutdown();
+
+  const Phase& phase() const { return phase_; }
+  bool isEnabled() const { return isEnabled_; }
+  void setEnabled(bool enabled) { isEnabled_ = enabled; }
+  bool isSuspended() const { return isSuspended_; }
+  void setSuspended(bool suspended) { isSuspended_ = suspended; }
+  std::uint64_t generation() const { return generation_; }
+  bool remoteEnded() const { return remoteEnded_; }
+  bool functionKeyIsPressed() const { return functionKeyIsPressed_; }
+  bool suppressAudioUntilRemoteStop() const { return suppressAudioUntilRemoteStop_; }
+  const std::optional<PendingVoice>& pendingVoice() const { return pendingVoice_; }
+
+ private:
+  using Completion = std::function<void(bool succeeded)>;
+
+  void beginSession(std::optional<PendingVoice> preloaded);
+  void destinationAnswered(std::uint64_t generation, const VoiceInputDestinationWaitResult& result);
+  void abandonStart(std::uint64_t generation);
+  void scheduleStartTap(std::uint64_t generation, double after);
+  void beginStartTap(std::uint64_t generation);
+  void startTapCompleted(std::uint64_t generation, bool succeeded);
+  void performFunctionKeyTap(std::uint64_t generation, Completion completion);
+  void beginDrain(std::uint64_t generation);
+  void resolveDrain(std::uint64_t generation, std::string_view trigger);
+  void beginStopTap(std::uint64_t generation);
+  void stopTapCompleted(std::uint64_t generation, bool succeeded);
+  void finishSession();
+  void fail(VoiceFnTapFailure failure);
+  void resetSessionState();
+  void runIdleCompletions();
+  void cancelScheduledTasks();
+  // Posts the key up when a key down is outstanding; true when it was and the post succeeded.
+  bool releaseHeldKey();
+  // Key down and key up at once, for the extra tap of an early end; reports stopTapFailed.
+  void tapAtOnce();
+  void appendCapped(std::vector<std::int16_t>& buffer, const std::vector<std::int16_t>& samples);
+  void logDrainTerminalIfNeeded(std::string_view result, std::string_view reason);
+  std::int64_t elapsedMilliseconds() const;
+  bool isCurrent(std::uint64_t generation) const { return generation_ == generation; }
+  // The phase is `Case` of this generation, and the generation is still the current one.
+  template <class Case>
+  bool isIn(std::uint64_t generation) const {
+    const auto* current = std::get_if<Case>(&phase_.value);
+    return current != nullptr && current->generation == generation && isCurrent(generation);
+  }
+
+  Operations operations_;
+  const lumaro::Clock& clock_;
+  Timing timing_;
+
+  Phase phase_;
+  bool isEnabled_ = false;
+  bool isSuspended_ = false;
+  std::uint64_t generation_ = 0;
+  std::vector<std::int16_t> preRoll_;
+  bool remoteEnded_ = false;
+  std::optional<PendingVoice> pendingVoice_;
+  std::vector<VoiceFnTapScheduledTask> scheduledTasks_;
+  bool functionKeyIsPressed_ = false;
+  std::vector<std::function<void()>> idleCompletions_;
+  bool suppressAudioUntilRemoteStop_ = false;
+  std::optional<std::uint64_t> drainOperationID_;
+  std::optional<lumaro::MonotonicTime> drainStartedAtUptime_;
+  // Timers and completions hold this weakly and do nothing once it is gone.
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};
+
+}  // namespace kestrune

@@ -1,0 +1,118 @@
+#include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
+
+#include "Foundation/Log.h"
+#include "Platform/text/Utf16.h"
+
+namespace kestrune {
+
+namespace text = lumaro::platform::text;
+
+VoiceTargetActivityMonitor::VoiceTargetActivityMonitor(double pollInterval,
+                                                       VoiceFnTapSchedule schedule,
+                                                       SnapshotSource snapshot,
+                                                       InterruptionHandler onInterruption,
+                                                       std::function<void(std::string)> log)
+    : pollInterval_(pollInterval),
+      schedule_(std::move(schedule)),
+      snapshot_(std::move(snapshot)),
+      onInterruption_(std::move(onInterruption)),
+      log_(log ? std::move(log) : lumaro::writeLog) {}
+
+VoiceTargetActivityMonitor::~VoiceTargetActivityMonitor() {
+  lifetime_.reset();
+  if (task_) {
+    task_->cancel();
+  }
+}
+
+void VoiceTargetActivityMonitor::start() {
+  stop();
+  std::optional<TranscriptCaptureSnapshot> initial = snapshot_ ? snapshot_() : std::nullopt;
+  if (!initial || !initial->isSafeEditableDestination) {
+    log_("VOICE TARGET MONITOR skipped reason=initial_target_unavailable");
+    return;
+  }
+  baseline_ = initial;
+  previous_ = std::move(initial);
+  isRunning_ = true;
+  log_("VOICE TARGET MONITOR started");
+  schedulePoll();
+}
+
+void VoiceTargetActivityMonitor::stop() {
+  if (!isRunning_ && !task_) {
+    return;
+  }
+  if (task_) {
+    task_->cancel();
+  }
+  task_.reset();
+  baseline_.reset();
+  previous_.reset();
+  isRunning_ = false;
+  log_("VOICE TARGET MONITOR stopped");
+}
+
+bool VoiceTargetActivityMonitor::isSelectedTextDeletion(const TranscriptCaptureSnapshot& from,
+                                                        const TranscriptCaptureSnapshot& to) {
+  if (from.focusIdentity != to.focusIdentity || from.bundleIdentifier != to.bundleIdentifier) {
+    return false;
+  }
+  if (from.selection.length <= 0 || to.selection.length != 0) {
+    return false;
+  }
+  if (from.selection.location != to.selection.location) {
+    return false;
+  }
+  // Also refuses a negative location or a range past the end of the text.
+  const std::optional<std::string> remaining = text::removingUtf16Range(from.text, from.selection);
+  return remaining && *remaining == to.text;
+}
+
+void VoiceTargetActivityMonitor::schedulePoll() {
+  std::weak_ptr<int> alive = lifetime_;
+  task_ = schedule_(pollInterval_, [this, alive] {
+    if (!alive.expired()) {
+      poll();
+    }
+  });
+}
+
+void VoiceTargetActivityMonitor::poll() {
+  if (!isRunning_) {
+    return;
+  }
+  std::optional<TranscriptCaptureSnapshot> current = snapshot_ ? snapshot_() : std::nullopt;
+  if (!isRunning_) {
+    return;  // stopped while reading
+  }
+  if (!current) {
+    schedulePoll();  // unreadable this time: decide nothing, keep the last accepted snapshot
+    return;
+  }
+  if (current->focusIdentity != baseline_->focusIdentity ||
+      current->bundleIdentifier != baseline_->bundleIdentifier ||
+      !current->isSafeEditableDestination) {
+    interrupt(VoiceTargetActivityInterruption::targetChanged);
+    return;
+  }
+  if (isSelectedTextDeletion(*previous_, *current)) {
+    interrupt(VoiceTargetActivityInterruption::selectedTextDeleted);
+    return;
+  }
+  previous_ = std::move(current);
+  schedulePoll();
+}
+
+void VoiceTargetActivityMonitor::interrupt(VoiceTargetActivityInterruption reason) {
+  if (!isRunning_) {
+    return;
+  }
+  stop();
+  log_("VOICE TARGET MONITOR interrupted reason=" + std::string(lumaro::toRaw(reason)));
+  if (onInterruption_) {
+    onInterruption_(reason);
+  }
+}
+
+}  // namespace kestrune

@@ -1,0 +1,86 @@
+#pragma once
+
+// Watches the focused text field while a companion remote's voice session types into it, and
+// reports the first change that would send the dictation to the wrong place: another field or
+// application in front, the field no longer a safe destination, or the selected text deleted.
+// Polls accessibility snapshots every 0.15 s against the one taken at the start. The
+// coordinator owns one monitor, starts it with such a session and stops it when the session
+// ends. Main queue only: calls and polls run there.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "Foundation/EnumTable.h"
+#include "Kestrune/voice_session/TranscriptCaptureSnapshot.h"
+#include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
+
+namespace kestrune {
+
+// Stored and logged by raw value.
+enum class VoiceTargetActivityInterruption {
+  targetChanged,
+  selectedTextDeleted,
+};
+
+class VoiceTargetActivityMonitor final {
+ public:
+  // The focused element now; none when it cannot be read.
+  using SnapshotSource = std::function<std::optional<TranscriptCaptureSnapshot>()>;
+  using InterruptionHandler = std::function<void(VoiceTargetActivityInterruption)>;
+
+  // The coordinator polls every 0.15 s. Lines go to lumaro::writeLog unless `log` is given.
+  VoiceTargetActivityMonitor(double pollInterval, VoiceFnTapSchedule schedule,
+                             SnapshotSource snapshot, InterruptionHandler onInterruption,
+                             std::function<void(std::string)> log = {});
+  VoiceTargetActivityMonitor(const VoiceTargetActivityMonitor&) = delete;
+  VoiceTargetActivityMonitor& operator=(const VoiceTargetActivityMonitor&) = delete;
+  // Cancels the pending poll; logs nothing.
+  ~VoiceTargetActivityMonitor();
+
+  // Watches the field focused now, replacing any earlier run; a field that is missing or not a
+  // safe destination is not watched.
+  void start();
+  // Ends watching; does nothing (and logs nothing) when not watching.
+  void stop();
+
+  bool isRunning() const { return isRunning_; }
+
+  // Whether `to` is `from` after exactly its selected text was deleted (Backspace over a
+  // selection): same element, a selection that became a caret at its start, and the text
+  // without the selected UTF-16 range. Typing over the selection or moving the caret is not.
+  static bool isSelectedTextDeletion(const TranscriptCaptureSnapshot& from,
+                                     const TranscriptCaptureSnapshot& to);
+
+ private:
+  void schedulePoll();
+  void poll();
+  void interrupt(VoiceTargetActivityInterruption reason);
+
+  double pollInterval_;
+  VoiceFnTapSchedule schedule_;
+  SnapshotSource snapshot_;
+  InterruptionHandler onInterruption_;
+  std::function<void(std::string)> log_;
+  std::optional<VoiceFnTapScheduledTask> task_;
+  std::optional<TranscriptCaptureSnapshot> baseline_;
+  std::optional<TranscriptCaptureSnapshot> previous_;
+  bool isRunning_ = false;
+  // Polls hold this weakly and do nothing once it is gone.
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};
+
+}  // namespace kestrune
+
+template <>
+struct lumaro::EnumTable<kestrune::VoiceTargetActivityInterruption> {
+  using I = kestrune::VoiceTargetActivityInterruption;
+  static constexpr std::array entries{
+      std::pair{I::targetChanged, std::string_view("target_changed")},
+      std::pair{I::selectedTextDeleted, std::string_view("selected_text_deleted")},
+  };
+};

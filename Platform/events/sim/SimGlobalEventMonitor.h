@@ -1,0 +1,49 @@
+#pragma once
+
+// A deterministic global event monitor for tests and machines without input monitoring: a test
+// changes the modifier flags and every installed handler gets the new flags on a later turn of
+// the main queue; installation can be refused, as the system does without the user's permission.
+// Main queue only.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Platform/events/GlobalEventMonitor.h"
+
+namespace lumaro {
+class MainQueue;
+}
+
+namespace lumaro::platform {
+
+class SimGlobalEventMonitor final : public GlobalEventMonitor {
+ public:
+  // Deliveries run on `mainQueue`, which must outlive this object.
+  explicit SimGlobalEventMonitor(MainQueue& mainQueue);
+  SimGlobalEventMonitor(const SimGlobalEventMonitor&) = delete;
+  SimGlobalEventMonitor& operator=(const SimGlobalEventMonitor&) = delete;
+  ~SimGlobalEventMonitor() override;
+
+  std::optional<EventMonitorToken> addModifierFlagsMonitor(
+      std::function<void(std::uint64_t modifierFlags)> handler) override;
+  void removeMonitor(EventMonitorToken token) override;
+
+  // The user's modifier flags become `modifierFlags`: each monitor installed now gets them on a
+  // later turn of the main queue, unless it is removed first.
+  void changeModifierFlags(std::uint64_t modifierFlags);
+  // While set, installing a monitor is refused.
+  void refuseInstallation(bool refusing);
+
+  std::size_t installedMonitorCount() const;
+
+ private:
+  struct State;
+
+  MainQueue& mainQueue_;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace lumaro::platform
