@@ -1,6 +1,8 @@
 #include "Kestrune/app/Host.h"
 
 #include "Foundation/dispatch/MainQueue.h"
+#include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
@@ -32,10 +34,14 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.backends.push_back({"hid_devices", "sim", std::string(reason)});
   host.pairedBluetoothDevices = std::make_unique<SimPairedBluetoothDevices>();
   host.backends.push_back({"bluetooth_pairing", "sim", std::string(reason)});
+  host.bluetooth = std::make_unique<SimBluetoothLowEnergy>(host.mainQueue);
+  host.backends.push_back({"bluetooth", "sim", std::string(reason)});
   host.inputSources = std::make_unique<SimInputSources>(host.mainQueue);
   host.backends.push_back({"input_sources", "sim", std::string(reason)});
   host.globalEvents = std::make_unique<SimGlobalEventMonitor>(host.mainQueue);
   host.backends.push_back({"events", "sim", std::string(reason)});
+  host.accessibility = std::make_unique<SimAccessibility>();
+  host.backends.push_back({"accessibility", "sim", std::string(reason)});
 }
 
 void addSystemRandom(Host& host) {

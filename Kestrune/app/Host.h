@@ -28,6 +28,8 @@ namespace lumaro {
 class MainQueue;
 }
 namespace lumaro::platform {
+class Accessibility;
+class BluetoothLowEnergy;
 class DefaultsBackend;
 class FailureReporter;
 class HidDeviceLister;
@@ -76,9 +78,13 @@ struct Host {
   std::unique_ptr<lumaro::platform::HidEventSystem> hidEventSystem;
   std::unique_ptr<lumaro::platform::HidDeviceLister> hidDevices;
   std::unique_ptr<lumaro::platform::PairedBluetoothDevices> pairedBluetoothDevices;
+  // Bluetooth Low Energy: the central role through which the voice remotes are reached.
+  std::unique_ptr<lumaro::platform::BluetoothLowEnergy> bluetooth;
   std::unique_ptr<lumaro::platform::InputSources> inputSources;
   // Modifier-flag changes of the whole desktop, seen whichever application is in front.
   std::unique_ptr<lumaro::platform::GlobalEventMonitor> globalEvents;
+  // The accessibility tree of the desktop: the focused element and its attributes.
+  std::unique_ptr<lumaro::platform::Accessibility> accessibility;
   // Where the diagnostic logger reports its own problems.
   std::unique_ptr<lumaro::platform::FailureReporter> failureReporter;
   // The user's trash; none when the user has no data folder.

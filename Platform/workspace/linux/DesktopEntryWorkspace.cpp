@@ -33,4 +33,12 @@ std::optional<std::filesystem::path> DesktopEntryWorkspace::urlForApplication(
   return std::nullopt;
 }
 
+std::optional<RunningApplication> DesktopEntryWorkspace::frontmostApplication() const {
+  return std::nullopt;
+}
+
+std::optional<RunningApplication> DesktopEntryWorkspace::runningApplication(std::int32_t) const {
+  return std::nullopt;
+}
+
 }  // namespace lumaro::platform

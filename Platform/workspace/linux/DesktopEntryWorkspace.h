@@ -2,7 +2,8 @@
 
 // The workspace of a Linux desktop: an application is installed when a desktop entry named
 // "<bundle identifier>.desktop" lies in one of the application folders (ApplicationPaths
-// gives the XDG ones). Any thread; reads the file system on every lookup.
+// gives the XDG ones). Running applications are not known: it answers none. Any thread; reads the
+// file system on every lookup.
 
 #include <vector>
 
@@ -19,6 +20,11 @@ class DesktopEntryWorkspace final : public Workspace {
   // name (empty, ".", "..", or holding a "/" or NUL).
   std::optional<std::filesystem::path> urlForApplication(
       std::string_view bundleIdentifier) const override;
+
+  // Running applications are not known yet: none.
+  std::optional<RunningApplication> frontmostApplication() const override;
+  std::optional<RunningApplication> runningApplication(
+      std::int32_t processIdentifier) const override;
 
   const std::vector<std::filesystem::path>& folders() const { return folders_; }
 

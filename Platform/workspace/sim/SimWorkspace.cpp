@@ -28,4 +28,47 @@ std::vector<std::string> SimWorkspace::lookups() const {
   return lookups_;
 }
 
+std::optional<RunningApplication> SimWorkspace::frontmostApplication() const {
+  std::lock_guard lock(mutex_);
+  if (!frontmost_) {
+    return std::nullopt;
+  }
+  return running_.at(*frontmost_);
+}
+
+std::optional<RunningApplication> SimWorkspace::runningApplication(
+    std::int32_t processIdentifier) const {
+  std::lock_guard lock(mutex_);
+  if (auto found = running_.find(processIdentifier); found != running_.end()) {
+    return found->second;
+  }
+  return std::nullopt;
+}
+
+void SimWorkspace::launchApplication(RunningApplication application) {
+  std::lock_guard lock(mutex_);
+  const std::int32_t processIdentifier = application.processIdentifier;
+  running_.insert_or_assign(processIdentifier, std::move(application));
+}
+
+void SimWorkspace::quitApplication(std::int32_t processIdentifier) {
+  std::lock_guard lock(mutex_);
+  running_.erase(processIdentifier);
+  if (frontmost_ == processIdentifier) {
+    frontmost_.reset();
+  }
+}
+
+void SimWorkspace::activateApplication(std::int32_t processIdentifier) {
+  std::lock_guard lock(mutex_);
+  if (running_.contains(processIdentifier)) {
+    frontmost_ = processIdentifier;
+  }
+}
+
+void SimWorkspace::clearFrontmostApplication() {
+  std::lock_guard lock(mutex_);
+  frontmost_.reset();
+}
+
 }  // namespace lumaro::platform

@@ -45,8 +45,10 @@ const Lines kFamilies = {"paths",
                          "hid_event_system",
                          "hid_devices",
                          "bluetooth_pairing",
+                         "bluetooth",
                          "input_sources",
                          "events",
+                         "accessibility",
                          "system_log",
                          "trash"};
 

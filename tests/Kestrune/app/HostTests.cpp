@@ -39,8 +39,10 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.hidEventSystem, nullptr);
   EXPECT_NE(host.hidDevices, nullptr);
   EXPECT_NE(host.pairedBluetoothDevices, nullptr);
+  EXPECT_NE(host.bluetooth, nullptr);
   EXPECT_NE(host.inputSources, nullptr);
   EXPECT_NE(host.globalEvents, nullptr);
+  EXPECT_NE(host.accessibility, nullptr);
   EXPECT_NE(host.failureReporter, nullptr);
 }
 
@@ -73,8 +75,10 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                       {"hid_event_system", "sim", ""},
                                       {"hid_devices", "sim", ""},
                                       {"bluetooth_pairing", "sim", ""},
+                                      {"bluetooth", "sim", ""},
                                       {"input_sources", "sim", ""},
                                       {"events", "sim", ""},
+                                      {"accessibility", "sim", ""},
                                       {"system_log", "sim", ""},
                                       {"trash", "freedesktop", ""}}));
   EXPECT_EQ(host->paths, lumaro::platform::ApplicationPaths::underRoot(root));
@@ -108,8 +112,10 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"hid_event_system", "sim", "no_linux_backend"},
                                       {"hid_devices", "sim", "no_linux_backend"},
                                       {"bluetooth_pairing", "sim", "no_linux_backend"},
+                                      {"bluetooth", "sim", "no_linux_backend"},
                                       {"input_sources", "sim", "no_linux_backend"},
                                       {"events", "sim", "no_linux_backend"},
+                                      {"accessibility", "sim", "no_linux_backend"},
                                       {"system_log", "syslog", ""},
                                       {"trash", "freedesktop", ""}}));
 

@@ -17,6 +17,7 @@
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/files/Files.h"
+#include "Kestrune/bluetooth/BluetoothBridgeState.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Kestrune/keyboard/KeyboardModifiers.h"
 #include "Kestrune/keyboard/ModifierFlags.h"
@@ -119,6 +120,12 @@ std::set<std::string> formedKeys() {
   }
   for (auto status : lumaro::allCases<RemoteConnectionRecoveryStatus>()) {
     texts.text(message(status).key);
+  }
+  using Bridge = BluetoothBridgeState;
+  for (const Bridge& state : {Bridge(Bridge::Ready{"MI RC"}), Bridge(Bridge::Stopped{}),
+                              Bridge(Bridge::Scanning{}), Bridge(Bridge::Connecting{}),
+                              Bridge(Bridge::Discovering{}), Bridge(Bridge::Reconnecting{})}) {
+    texts.text(state.message().key);
   }
   for (auto mode : lumaro::allCases<VoiceKeyMode>()) {
     texts.text(localizationKey(mode));

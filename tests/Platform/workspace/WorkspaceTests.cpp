@@ -85,5 +85,40 @@ TEST(DesktopEntryWorkspace, IdentifiersThatAreNoPlainFileNameFindNothing) {
   }
 }
 
+TEST(DesktopEntryWorkspace, KnowsNoRunningApplicationYet) {
+  DesktopEntryWorkspace workspace({});
+  EXPECT_EQ(workspace.frontmostApplication(), std::nullopt);
+  EXPECT_EQ(workspace.runningApplication(1), std::nullopt);
+}
+
+TEST(SimWorkspace, RunsApplicationsAndBringsOneToTheFront) {
+  SimWorkspace workspace;
+  const RunningApplication safari{200, "com.apple.Safari", "Safari"};
+  const RunningApplication tool{300, std::nullopt, std::nullopt};
+  EXPECT_EQ(workspace.frontmostApplication(), std::nullopt);
+  workspace.launchApplication(safari);
+  workspace.launchApplication(tool);
+  EXPECT_EQ(workspace.frontmostApplication(), std::nullopt);  // launched in the background
+  EXPECT_EQ(workspace.runningApplication(300), tool);
+  EXPECT_EQ(workspace.runningApplication(400), std::nullopt);
+
+  workspace.activateApplication(200);
+  EXPECT_EQ(workspace.frontmostApplication(), safari);
+  workspace.activateApplication(400);  // no such application: Safari stays in front
+  EXPECT_EQ(workspace.frontmostApplication(), safari);
+
+  const RunningApplication renamed{200, "com.apple.Safari", "Safari Technology Preview"};
+  workspace.launchApplication(renamed);
+  EXPECT_EQ(workspace.frontmostApplication(), renamed);
+  workspace.quitApplication(200);
+  EXPECT_EQ(workspace.frontmostApplication(), std::nullopt);
+  EXPECT_EQ(workspace.runningApplication(200), std::nullopt);
+
+  workspace.activateApplication(300);
+  workspace.clearFrontmostApplication();
+  EXPECT_EQ(workspace.frontmostApplication(), std::nullopt);
+  EXPECT_EQ(workspace.runningApplication(300), tool);
+}
+
 }  // namespace
 }  // namespace lumaro::platform

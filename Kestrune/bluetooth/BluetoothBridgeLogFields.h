@@ -1,0 +1,31 @@
+#pragma once
+
+// The fields the Xiaomi bridge's log lines share. Used by the bridge's own sources only.
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Kestrune/diagnostics/LogLineFormat.h"
+#include "Platform/bluetooth/BluetoothError.h"
+
+namespace kestrune::bridge_log {
+
+inline std::string_view flag(bool value) {
+  return value ? "true" : "false";
+}
+
+// "error_domain=<domain> error_code=<code>", "error_domain=none error_code=0" without an error.
+inline std::string errorFields(const std::optional<lumaro::platform::BluetoothError>& error) {
+  return error ? logtext::errorFields(error->domain, error->code, "error")
+               : logtext::errorFields("none", 0, "error");
+}
+
+// Seconds as whole milliseconds, halves away from zero.
+inline long long milliseconds(double seconds) {
+  return std::llround(seconds * 1000);
+}
+
+}  // namespace kestrune::bridge_log

@@ -1,0 +1,111 @@
+#pragma once
+
+// The wait for a safe text field before voice starts. A button action that brings a new text
+// target to the front (an application opened or focused, a shortcut that opens a composer)
+// announces the expected switch first; a voice start that follows asks whether the target is
+// ready and gets a go-ahead, a refusal, or a wait answered later. A switch lapses 5.0 s after
+// it began; while a start waits, the focused element is read every 0.05 s. Request identifiers
+// start at 1 and only grow, so a late timer, poll or waiting task of an earlier request does
+// nothing. The owner makes one coordinator; main queue only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
+#include "Kestrune/voice_session/VoiceInputDestinationSnapshot.h"
+#include "Kestrune/voice_session/VoiceInputDestinationWait.h"
+
+namespace kestrune {
+
+struct ConfiguredButtonAction;
+struct CustomApplicationProfile;
+
+// What an action is expected to bring to the front.
+struct VoiceInputDestinationIntent {
+  // The application with this bundle identifier; the destination must appear inside it.
+  struct Application {
+    std::string bundleIdentifier;
+    friend bool operator==(const Application&, const Application&) = default;
+  };
+  // A keyboard shortcut: whatever field ends up focused, in whichever application comes to the
+  // front.
+  struct Shortcut {
+    friend bool operator==(const Shortcut&, const Shortcut&) = default;
+  };
+
+  std::variant<Application, Shortcut> value;
+
+  static VoiceInputDestinationIntent application(std::string bundleIdentifier) {
+    return {Application{std::move(bundleIdentifier)}};
+  }
+  static VoiceInputDestinationIntent shortcut() { return {Shortcut{}}; }
+
+  // The intent of a configured action: a preset application's or the given custom
+  // application's bundle identifier, a shortcut for a custom shortcut that has one; none for
+  // every other action. `applicationProfile` is the profile the action refers to, if any.
+  static std::optional<VoiceInputDestinationIntent> resolve(
+      const ConfiguredButtonAction& configured, const CustomApplicationProfile* applicationProfile);
+
+  friend bool operator==(const VoiceInputDestinationIntent&,
+                         const VoiceInputDestinationIntent&) = default;
+};
+
+class VoiceInputDestinationCoordinator final {
+ public:
+  using SnapshotSource = std::function<VoiceInputDestinationSnapshot()>;
+  using StateHandler = std::function<void(VoiceInputDestinationState)>;
+  using WaitCompletion = std::function<void(VoiceInputDestinationWaitResult)>;
+
+  // The owner polls every 0.05 s and lets a switch live 5.0 s. Lines go to lumaro::writeLog.
+  VoiceInputDestinationCoordinator(double pollInterval, double maximumWait,
+                                   VoiceFnTapSchedule schedule, SnapshotSource snapshot,
+                                   StateHandler onStateChange);
+  VoiceInputDestinationCoordinator(const VoiceInputDestinationCoordinator&) = delete;
+  VoiceInputDestinationCoordinator& operator=(const VoiceInputDestinationCoordinator&) = delete;
+  // Cancels the timers; calls no waiter and logs nothing.
+  ~VoiceInputDestinationCoordinator();
+
+  // Announces the switch an action is about to make, ending the one pending (superseded);
+  // returns its request identifier.
+  std::uint64_t beginTargetSwitch(VoiceInputDestinationIntent intent);
+  // The action of that request failed: ends it (action_failed) if it is still the pending one.
+  void failTargetSwitch(std::uint64_t requestID);
+  // The application stops: ends any pending request (superseded).
+  void cancelPendingRequest();
+
+  // A voice start asks whether it may go ahead. `completion` is called later, at most once, and
+  // only when the answer is `waiting`; a later call replaces an earlier waiter, which is then
+  // never called. Cancelling the waiting task ends the request (superseded).
+  VoiceInputDestinationWait waitUntilReady(WaitCompletion completion);
+
+  // The identifier of the switch being waited for, if any.
+  std::optional<std::uint64_t> pendingRequestID() const;
+
+ private:
+  struct PendingRequest;
+  enum class Verdict { ready, keepWaiting };
+  using Evaluation = std::variant<Verdict, VoiceInputDestinationCancellation>;
+
+  Evaluation evaluate(const VoiceInputDestinationSnapshot& snapshot, PendingRequest& request);
+  void schedulePoll(std::uint64_t requestID);
+  void poll(std::uint64_t requestID);
+  void completePending(VoiceInputDestinationWaitResult result);
+
+  double pollInterval_;
+  double maximumWait_;
+  VoiceFnTapSchedule schedule_;
+  SnapshotSource snapshot_;
+  StateHandler onStateChange_;
+  std::uint64_t generation_ = 0;
+  std::unique_ptr<PendingRequest> pendingRequest_;
+  std::optional<VoiceFnTapScheduledTask> timeoutTask_;
+  std::optional<VoiceFnTapScheduledTask> pollTask_;
+  // Timers and the waiting task hold this weakly and do nothing once it is gone.
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};
+
+}  // namespace kestrune
