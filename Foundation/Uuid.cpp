@@ -1,30 +1,25 @@
 #include "Foundation/Uuid.h"
 
+#include <algorithm>
 #include <cctype>
+
+#include "Foundation/Bytes.h"
 
 namespace lumaro {
 
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
+// Where the canonical text has its four dashes.
+constexpr std::array<std::size_t, 4> kDashes{8, 13, 18, 23};
+
+bool isDash(std::size_t index) {
+  return std::find(kDashes.begin(), kDashes.end(), index) != kDashes.end();
 }
 
-std::string format(const Uuid::Bytes& bytes, const char* digits) {
-  std::string text;
-  text.reserve(36);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) {
-      text.push_back('-');
-    }
-    text.push_back(digits[bytes[i] >> 4]);
-    text.push_back(digits[bytes[i] & 0xF]);
+std::string canonicalLowercase(const Uuid::Bytes& bytes) {
+  std::string text = toHex(bytes);
+  for (std::size_t dash : kDashes) {
+    text.insert(dash, 1, '-');
   }
   return text;
 }
@@ -35,22 +30,22 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
   if (text.size() != 36) {
     return std::nullopt;
   }
-  Bytes bytes{};
-  std::size_t byte = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (text[i] != '-')
-        return std::nullopt;
-      ++i;
-      continue;
-    }
-    int high = hexValue(text[i]);
-    int low = hexValue(text[i + 1]);
-    if (high < 0 || low < 0)
+  std::string digits;
+  digits.reserve(32);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!isDash(i)) {
+      digits.push_back(text[i]);
+    } else if (text[i] != '-') {
       return std::nullopt;
-    bytes[byte++] = static_cast<std::uint8_t>(high << 4 | low);
-    i += 2;
+    }
   }
+  // A dash anywhere else is not a hexadecimal digit, so fromHex refuses it.
+  const auto decoded = fromHex(digits);
+  if (!decoded) {
+    return std::nullopt;
+  }
+  Bytes bytes{};
+  std::copy(decoded->begin(), decoded->end(), bytes.begin());
   return Uuid(bytes);
 }
 
@@ -61,11 +56,14 @@ Uuid Uuid::fromRandomBytes(Bytes random) {
 }
 
 std::string Uuid::uuidString() const {
-  return format(bytes_, "0123456789ABCDEF");
+  std::string text = canonicalLowercase(bytes_);
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
 }
 
 std::string Uuid::lowercaseString() const {
-  return format(bytes_, "0123456789abcdef");
+  return canonicalLowercase(bytes_);
 }
 
 }  // namespace lumaro

@@ -1,6 +1,6 @@
 #include "ViewKit/Render.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLayout>
 #include <QPainter>
 #include <QWidget>
@@ -16,7 +16,9 @@ QImage renderWidget(QWidget* widget, double scale, const QColor& background) {
   if (widget->layout() != nullptr) {
     widget->layout()->activate();
   }
-  QApplication::processEvents();
+  // Posted events only (polish, layout, updates): no timer gets a turn, so the image does not
+  // depend on how long rendering took, and an animation shows its first frame.
+  QCoreApplication::sendPostedEvents();
   const QSize size = widget->size();
   QImage image(static_cast<int>(std::ceil(size.width() * scale)),
                static_cast<int>(std::ceil(size.height() * scale)),

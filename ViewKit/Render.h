@@ -2,7 +2,8 @@
 
 // Renders a widget off screen into an image, for screenshots and the tests that look at views.
 // The widget is laid out at its current (or given) size, shown without a window on the screen,
-// and painted with its children and effects. Main thread only.
+// and painted with its children and effects, as it stands when shown: no timer runs meanwhile,
+// so the same widget gives the same image however busy the machine is. Main thread only.
 
 #include <QImage>
 #include <filesystem>

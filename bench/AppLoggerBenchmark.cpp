@@ -85,7 +85,8 @@ std::unique_ptr<kestrune::AppLogger> makeAppLogger(const fs::path& folder) {
   static const lumaro::SystemClock clock;
   static PrintingFailureReporter reporter;
   kestrune::AppLogger::Configuration configuration(
-      clock, reporter, [](const fs::path& segment) -> lumaro::Expected<void, kestrune::LogError> {
+      clock, random, reporter,
+      [](const fs::path& segment) -> lumaro::Expected<void, kestrune::LogError> {
         fs::remove(segment);
         return {};
       });

@@ -59,15 +59,17 @@ function(lumaro_test name)
 endfunction()
 
 # lumaro_view_test(<name> SOURCES ... DEPS ...): a test of views; Qt runs on its offscreen
-# platform and the test gets a QApplication before its first case.
+# platform, sees only the fonts of the test fontconfig file, and gets a QApplication before its
+# first case. Left out without the views.
 function(lumaro_view_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
-  if(NOT LUMARO_BUILD_TESTS)
+  if(NOT LUMARO_BUILD_TESTS OR NOT LUMARO_BUILD_VIEWS)
     return()
   endif()
   lumaro_test(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} lumaro_qt_test_support
               LABELS ${ARG_LABELS})
-  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=offscreen
+               FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/support/fontconfig/fonts.conf)
 endfunction()
 
 # lumaro_fuzz_target(<name> SOURCE <file> DEPS ...): a libFuzzer entry point. Under the fuzz

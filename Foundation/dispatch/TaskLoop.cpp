@@ -4,11 +4,6 @@
 
 namespace lumaro {
 
-MonotonicTime TaskLoop::now() {
-  return std::chrono::duration_cast<MonotonicTime>(
-      std::chrono::steady_clock::now().time_since_epoch());
-}
-
 WorkItem TaskLoop::add(Duration delay, std::optional<Duration> interval,
                        std::function<void()> work) {
   WorkItem item;
@@ -19,7 +14,8 @@ WorkItem TaskLoop::add(Duration delay, std::optional<Duration> interval,
       item.cancel();
       return item;
     }
-    item = timers_.add(TimerQueue::deadlineAfter(now(), delay), interval, std::move(work));
+    item =
+        timers_.add(TimerQueue::deadlineAfter(clock_.uptime(), delay), interval, std::move(work));
   }
   wake_.notify_all();
   return item;
@@ -42,7 +38,7 @@ std::optional<TaskLoop::Entry> TaskLoop::next(std::optional<MonotonicTime> deadl
         return std::nullopt;
       }
     }
-    const MonotonicTime current = now();
+    const MonotonicTime current = clock_.uptime();
     if (deadline && current >= *deadline) {
       return std::nullopt;
     }

@@ -33,8 +33,6 @@ class TaskLoop {
   bool isStopped() const;
   bool isCurrent() const;
 
-  static MonotonicTime now();
-
  private:
   using Entry = TimerQueue::Entry;
   // Waits for and takes the next due entry; none when stopped or past `deadline`.
@@ -42,6 +40,7 @@ class TaskLoop {
                             const std::function<bool()>& done);
   void runEntry(Entry entry);
 
+  const SystemClock clock_;  // deadlines are the host's uptime, as its queues report it
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   TimerQueue timers_;

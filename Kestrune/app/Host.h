@@ -71,6 +71,7 @@ struct Host {
   const lumaro::platform::BundleInformation bundle;
   const lumaro::platform::ApplicationPaths paths;
 
+  // Used from any thread: the logger draws the segments' randomness on its own queue.
   std::unique_ptr<lumaro::platform::RandomSource> random;
   std::unique_ptr<lumaro::FileWriter> fileWriter;  // atomic replacement of whole files
   std::unique_ptr<lumaro::platform::DefaultsBackend> defaults;

@@ -1,7 +1,6 @@
 #include "Kestrune/diagnostics/AppEnvironmentSnapshot.h"
 
 #include "Platform/audio/DunsaloDevice.h"
-#include "Platform/crypto/RandomSource.h"
 #include "Platform/text/TextServices.h"
 #include "Platform/text/Unicode.h"
 
@@ -76,11 +75,6 @@ std::string AppEnvironmentSnapshot::audioDeviceKindFor(std::string_view deviceUI
     return "blackhole";
   }
   return "other";
-}
-
-std::optional<PublicDiagnosticEvent> AppEnvironmentSnapshot::publicEvent() const {
-  lumaro::platform::SystemRandomSource random;
-  return publicEvent(random);
 }
 
 std::optional<PublicDiagnosticEvent> AppEnvironmentSnapshot::publicEvent(

@@ -43,7 +43,6 @@ struct AppEnvironmentSnapshot {
 
   // The snapshot as an "environment snapshot" event; nothing when validation refuses a value
   // (a banned word inside the version, for example).
-  std::optional<PublicDiagnosticEvent> publicEvent() const;
   std::optional<PublicDiagnosticEvent> publicEvent(lumaro::platform::RandomSource& random) const;
 
   friend bool operator==(const AppEnvironmentSnapshot&, const AppEnvironmentSnapshot&) = default;

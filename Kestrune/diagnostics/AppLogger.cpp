@@ -52,9 +52,11 @@ LogSegmentFiles::Limits correctedLimits(const AppLogger::Configuration& configur
 }  // namespace
 
 AppLogger::Configuration::Configuration(const lumaro::Clock& clock,
+                                        lumaro::platform::RandomSource& random,
                                         lumaro::platform::FailureReporter& failureReporter,
                                         RetirementHandler retirementHandler)
     : clock(clock),
+      random(random),
       failureReporter(failureReporter),
       retirementHandler(std::move(retirementHandler)) {}
 
@@ -72,7 +74,7 @@ AppLogger::AppLogger(Configuration configuration)
   files_ = std::make_unique<LogSegmentFiles>(
       logURL_, std::move(metadata), correctedLimits(configuration),
       LogSegmentFiles::Dependencies{
-          *fileManager_, [&clock = clock_] { return clock.now(); },
+          *fileManager_, clock_, configuration.random.get(),
           [&reporter = failureReporter_](const std::string& text) { reporter.report(text); },
           std::move(configuration.retirementHandler),
           std::move(configuration.publicKeyDataProvider)});
@@ -244,7 +246,7 @@ std::unique_ptr<AppLogger> AppLogger::makeShared(
   const std::string name =
       "lumarolog-" + logtext::dayIdentifier(services.clock.now()) + "-session-" + token + ".ktlog";
 
-  Configuration configuration(services.clock, services.failureReporter,
+  Configuration configuration(services.clock, services.random, services.failureReporter,
                               trashRetirement(services.trash));
   configuration.isEnabled = shouldEnableSharedLogging(process.arguments, process.variables);
   const auto folder = paths.logFolder();
@@ -258,9 +260,7 @@ std::unique_ptr<AppLogger> AppLogger::makeShared(
   configuration.metadata = currentMetadata(bundle, process);
   if (configuration.isEnabled && paths.applicationSupport) {
     configuration.publicEventStore = std::make_unique<PublicDiagnosticEventStore>(
-        PublicDiagnosticEventStore::fileURL(*paths.applicationSupport),
-        PublicDiagnosticEventStore::defaultCapacity, PublicDiagnosticEventStore::defaultTTL,
-        [&clock = services.clock] { return clock.now(); });
+        PublicDiagnosticEventStore::fileURL(*paths.applicationSupport), services.clock);
   }
   configuration.publicKeyDataProvider = [environment = process.variables,
                                          lookup = bundleTextLookupOf(bundle)] {

@@ -55,14 +55,18 @@ class AppLogger final : public lumaro::LogSink, public PublicDiagnosticEventSink
 
   static constexpr std::string_view queueLabel = "Kestrune.logger";
 
-  // What the logger is made with. The clock, the failure reporter and the retirement handler
-  // are the composition root's to choose; the clock and the reporter outlive the logger. The
-  // limits are taken as given and corrected (see the constructor).
+  // What the logger is made with. The clock, the random source, the failure reporter and the
+  // retirement handler are the composition root's to choose; the clock, the random source and
+  // the reporter outlive the logger. The limits are taken as given and corrected (see the
+  // constructor).
   struct Configuration {
-    Configuration(const lumaro::Clock& clock, lumaro::platform::FailureReporter& failureReporter,
+    Configuration(const lumaro::Clock& clock, lumaro::platform::RandomSource& random,
+                  lumaro::platform::FailureReporter& failureReporter,
                   RetirementHandler retirementHandler);
 
     std::reference_wrapper<const lumaro::Clock> clock;  // dates every record
+    // Draws the segments' session identifiers, keys and nonces on the logger's queue.
+    std::reference_wrapper<lumaro::platform::RandomSource> random;
     // Receives every problem of the logger.
     std::reference_wrapper<lumaro::platform::FailureReporter> failureReporter;
     RetirementHandler retirementHandler;  // retires one old segment
@@ -82,7 +86,7 @@ class AppLogger final : public lumaro::LogSink, public PublicDiagnosticEventSink
   // The host's services that the application's logger uses; each outlives the logger.
   struct HostServices {
     const lumaro::Clock& clock;
-    lumaro::platform::RandomSource& random;  // draws the session token
+    lumaro::platform::RandomSource& random;  // the session token and the segments' randomness
     lumaro::platform::FailureReporter& failureReporter;
     const lumaro::platform::Trash* trash;  // the user's trash; none: retiring a segment fails
   };

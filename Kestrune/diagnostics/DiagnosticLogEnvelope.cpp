@@ -19,11 +19,6 @@ using lumaro::platform::X25519PrivateKey;
 
 namespace {
 
-RandomSource& systemRandom() {
-  static lumaro::platform::SystemRandomSource source;
-  return source;
-}
-
 void appendBigEndian32(Bytes& bytes, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) {
     bytes.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -57,19 +52,9 @@ long long DiagnosticLogEnvelope::Failure::code() const {
   return std::get<lumaro::platform::CryptoError>(cause).code();
 }
 
-Bytes DiagnosticLogEnvelope::sessionID() {
-  return sessionID(systemRandom());
-}
-
 Bytes DiagnosticLogEnvelope::sessionID(RandomSource& random) {
   const auto uuid = lumaro::platform::randomUuid(random);
   return Bytes(uuid.bytes().begin(), uuid.bytes().end());
-}
-
-Expected<DiagnosticLogEnvelope::Session, DiagnosticLogEnvelope::Failure>
-DiagnosticLogEnvelope::makeSession(std::span<const std::uint8_t> publicKeyData,
-                                   std::span<const std::uint8_t> sessionID) {
-  return makeSession(publicKeyData, sessionID, systemRandom());
 }
 
 Expected<DiagnosticLogEnvelope::Session, DiagnosticLogEnvelope::Failure>
@@ -126,12 +111,6 @@ Bytes DiagnosticLogEnvelope::associatedData(std::span<const std::uint8_t> sessio
     data.push_back(static_cast<std::uint8_t>(sequence >> shift));
   }
   return data;
-}
-
-Expected<Bytes, DiagnosticLogEnvelope::Failure> DiagnosticLogEnvelope::sealRecord(
-    const std::optional<FileKey>& fileKey, std::span<const std::uint8_t> sessionID,
-    std::uint64_t sequence, std::span<const std::uint8_t> plaintext) {
-  return sealRecord(fileKey, sessionID, sequence, plaintext, systemRandom());
 }
 
 Expected<Bytes, DiagnosticLogEnvelope::Failure> DiagnosticLogEnvelope::sealRecord(

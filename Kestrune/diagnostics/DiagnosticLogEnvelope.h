@@ -75,14 +75,11 @@ struct DiagnosticLogEnvelope {
   };
 
   // A new session identifier: the 16 bytes of a new random (version 4) UUID.
-  static lumaro::Bytes sessionID();
   static lumaro::Bytes sessionID(lumaro::platform::RandomSource& random);
 
   // A new session for a segment: fresh file key, ephemeral key pair and nonce each time.
   // Checks the identifier before the key: `invalidSessionID`, then `invalidPublicKey` for key
   // bytes that are not exactly 32; key agreement and sealing errors pass on.
-  static lumaro::Expected<Session, Failure> makeSession(std::span<const std::uint8_t> publicKeyData,
-                                                        std::span<const std::uint8_t> sessionID);
   static lumaro::Expected<Session, Failure> makeSession(std::span<const std::uint8_t> publicKeyData,
                                                         std::span<const std::uint8_t> sessionID,
                                                         lumaro::platform::RandomSource& random);
@@ -94,9 +91,6 @@ struct DiagnosticLogEnvelope {
 
   // The framed bytes of record number `sequence`: the 4-byte length of the sealed box, then the
   // box. No file key, or a box too long for the length field, is `invalidRecord`.
-  static lumaro::Expected<lumaro::Bytes, Failure> sealRecord(
-      const std::optional<FileKey>& fileKey, std::span<const std::uint8_t> sessionID,
-      std::uint64_t sequence, std::span<const std::uint8_t> plaintext);
   static lumaro::Expected<lumaro::Bytes, Failure> sealRecord(
       const std::optional<FileKey>& fileKey, std::span<const std::uint8_t> sessionID,
       std::uint64_t sequence, std::span<const std::uint8_t> plaintext,

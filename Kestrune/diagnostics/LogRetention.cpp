@@ -132,7 +132,7 @@ Expected<void, LogError> LogSegmentFiles::retireOldSegments() {
       continue;
     }
     const std::int64_t size = attributes->size.value_or(0);
-    candidates.push_back(Candidate{url, attributes->modificationDate.value_or(now_()),
+    candidates.push_back(Candidate{url, attributes->modificationDate.value_or(clock_.now()),
                                    size > 0 ? static_cast<std::uint64_t>(size) : 0});
   }
   std::stable_sort(candidates.begin(), candidates.end(),
@@ -143,7 +143,7 @@ Expected<void, LogError> LogSegmentFiles::retireOldSegments() {
     total += candidate.size;
   }
   auto remaining = static_cast<std::int64_t>(candidates.size());
-  const lumaro::Date cutoff = now_().addingSeconds(-limits_.retentionInterval);
+  const lumaro::Date cutoff = clock_.now().addingSeconds(-limits_.retentionInterval);
   const std::uint64_t budget = limits_.maximumFileSize < limits_.maximumDirectorySize
                                    ? limits_.maximumDirectorySize - limits_.maximumFileSize
                                    : limits_.maximumDirectorySize;

@@ -44,12 +44,13 @@ LogSegmentFiles::LogSegmentFiles(fs::path logURL, AppLoggerMetadata metadata, Li
       metadata_(std::move(metadata)),
       limits_(limits),
       files_(dependencies.files),
-      now_(std::move(dependencies.now)),
+      clock_(dependencies.clock),
+      random_(dependencies.random),
       reportFailure_(std::move(dependencies.reportFailure)),
       retire_(std::move(dependencies.retire)),
       publicKey_(std::move(dependencies.publicKey)),
       activeLogURL_(logURL_),
-      sessionID_(DiagnosticLogEnvelope::sessionID()) {}
+      sessionID_(DiagnosticLogEnvelope::sessionID(random_)) {}
 
 fs::path LogSegmentFiles::plaintextLogURL(const fs::path& logURL) {
   if (logURL.filename().string().starts_with(segmentPrefix)) {
@@ -128,7 +129,7 @@ void LogSegmentFiles::startPlaintext(std::string_view reason, std::string_view f
     detail += fields;
   }
   report(detail);
-  appendPlaintextRecord("LOGGING mode=plaintext reason=" + detail, now_());
+  appendPlaintextRecord("LOGGING mode=plaintext reason=" + detail, clock_.now());
 }
 
 LogSegmentFiles::Result<void> LogSegmentFiles::createSegment() {
@@ -137,7 +138,8 @@ LogSegmentFiles::Result<void> LogSegmentFiles::createSegment() {
     return Unexpected<SegmentError>(
         SegmentError{LogError::from(DiagnosticLogEnvelope::Error::invalidPublicKey)});
   }
-  auto session = DiagnosticLogEnvelope::makeSession(*key, DiagnosticLogEnvelope::sessionID());
+  auto session =
+      DiagnosticLogEnvelope::makeSession(*key, DiagnosticLogEnvelope::sessionID(random_), random_);
   if (!session) {
     return Unexpected<SegmentError>(
         SegmentError{LogError::from(session.error()), refusesKey(session.error())});
@@ -176,8 +178,8 @@ LogSegmentFiles::Result<void> LogSegmentFiles::rotateSegment() {
 LogSegmentFiles::Result<Bytes> LogSegmentFiles::sealedRecord(std::string_view message,
                                                              lumaro::Date date) {
   const std::string line = logtext::recordLine(date, metadata_, nextSequence_, message);
-  auto sealed =
-      DiagnosticLogEnvelope::sealRecord(fileKey_, sessionID_, nextSequence_, bytesView(line));
+  auto sealed = DiagnosticLogEnvelope::sealRecord(fileKey_, sessionID_, nextSequence_,
+                                                  bytesView(line), random_);
   if (!sealed) {
     return Unexpected<SegmentError>(SegmentError{LogError::from(sealed.error())});
   }

@@ -26,6 +26,10 @@
 #include "Kestrune/diagnostics/LogFileManager.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 
+namespace lumaro::platform {
+class RandomSource;
+}
+
 namespace kestrune {
 
 class LogSegmentFiles final {
@@ -46,9 +50,12 @@ class LogSegmentFiles final {
   // The public key bytes, asked afresh for every new segment; nothing when none is configured.
   using PublicKeyProvider = std::function<std::optional<lumaro::Bytes>()>;
 
+  // The files, clock and random source outlive the object; the random source is used on the
+  // logger's queue.
   struct Dependencies {
     LogFileManager& files;
-    std::function<lumaro::Date()> now;
+    const lumaro::Clock& clock;
+    lumaro::platform::RandomSource& random;  // session identifiers, keys and nonces
     std::function<void(const std::string&)> reportFailure;
     RetirementHandler retire;
     PublicKeyProvider publicKey;
@@ -107,7 +114,8 @@ class LogSegmentFiles final {
   const AppLoggerMetadata metadata_;
   const Limits limits_;
   LogFileManager& files_;
-  const std::function<lumaro::Date()> now_;
+  const lumaro::Clock& clock_;
+  lumaro::platform::RandomSource& random_;
   const std::function<void(const std::string&)> reportFailure_;
   const RetirementHandler retire_;
   const PublicKeyProvider publicKey_;

@@ -319,11 +319,6 @@ std::optional<PublicDiagnosticEvent> PublicDiagnosticEvent::parse(std::string_vi
   return event;
 }
 
-std::string PublicDiagnosticEvent::newOperationID() {
-  static lumaro::platform::SystemRandomSource random;
-  return newOperationID(random);
-}
-
 std::string PublicDiagnosticEvent::newOperationID(lumaro::platform::RandomSource& random) {
   std::string digits = lumaro::platform::randomUuid(random).lowercaseString();
   std::erase(digits, '-');

@@ -67,7 +67,6 @@ class PublicDiagnosticEvent final {
   static std::optional<PublicDiagnosticEvent> parse(std::string_view line);
 
   // A new operation identifier: 12 lowercase hexadecimal digits from a random UUID.
-  static std::string newOperationID();
   static std::string newOperationID(lumaro::platform::RandomSource& random);
 
   // The lowercase hexadecimal SHA-256 of the names sorted and joined with ",".

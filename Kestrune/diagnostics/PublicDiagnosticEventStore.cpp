@@ -38,13 +38,13 @@ fs::path PublicDiagnosticEventStore::fileURL(const fs::path& applicationSupportF
   return applicationSupportFolder / relativePath;
 }
 
-PublicDiagnosticEventStore::PublicDiagnosticEventStore(fs::path fileURL, int capacity, double ttl,
-                                                       std::function<lumaro::Date()> now,
+PublicDiagnosticEventStore::PublicDiagnosticEventStore(fs::path fileURL, const lumaro::Clock& clock,
+                                                       int capacity, double ttl,
                                                        std::unique_ptr<lumaro::FileWriter> writer)
     : fileURL_(std::move(fileURL)),
       capacity_(capacity),
       ttl_(ttl),
-      now_(now ? std::move(now) : [] { return lumaro::SystemClock().now(); }),
+      clock_(clock),
       writer_(writer ? std::move(writer) : std::make_unique<lumaro::AtomicFileWriter>()) {
   lumaro::removeStaleTemporaryFiles(fileURL_.parent_path());
   if (auto contents = lumaro::readFile(fileURL_)) {
@@ -65,13 +65,13 @@ Expected<void, FileError> PublicDiagnosticEventStore::append(const PublicDiagnos
     return {};
   }
   prune();
-  records_.push_back({now_(), std::move(line)});
+  records_.push_back({clock_.now(), std::move(line)});
   trim();
   return persist();
 }
 
 void PublicDiagnosticEventStore::prune() {
-  const lumaro::Date cutoff = now_().addingSeconds(-ttl_);
+  const lumaro::Date cutoff = clock_.now().addingSeconds(-ttl_);
   std::erase_if(records_, [&](const Record& record) {
     return record.occurredAt < cutoff || !isStorable(record.line);
   });

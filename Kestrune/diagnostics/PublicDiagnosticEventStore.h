@@ -6,7 +6,6 @@
 // free text. Created and used by the diagnostic logger on its serial queue only: no lock.
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,10 +29,10 @@ class PublicDiagnosticEventStore final {
 
   // Loads the file; a missing or damaged one gives an empty store and is left in place until
   // the next successful append replaces it. Nothing is written here but the sweep of the
-  // temporary files that killed writers left in the store's folder. `now` defaults to the
-  // system clock, `writer` to atomic writes.
-  PublicDiagnosticEventStore(std::filesystem::path fileURL, int capacity = defaultCapacity,
-                             double ttl = defaultTTL, std::function<lumaro::Date()> now = {},
+  // temporary files that killed writers left in the store's folder. The clock dates the events
+  // and outlives the store; `writer` defaults to atomic writes.
+  PublicDiagnosticEventStore(std::filesystem::path fileURL, const lumaro::Clock& clock,
+                             int capacity = defaultCapacity, double ttl = defaultTTL,
                              std::unique_ptr<lumaro::FileWriter> writer = {});
   PublicDiagnosticEventStore(const PublicDiagnosticEventStore&) = delete;
   PublicDiagnosticEventStore& operator=(const PublicDiagnosticEventStore&) = delete;
@@ -62,7 +61,7 @@ class PublicDiagnosticEventStore final {
   const std::filesystem::path fileURL_;
   const int capacity_;
   const double ttl_;
-  const std::function<lumaro::Date()> now_;
+  const lumaro::Clock& clock_;
   const std::unique_ptr<lumaro::FileWriter> writer_;
   std::vector<Record> records_;  // oldest first
 };

@@ -31,16 +31,15 @@ lumaro::Duration delayFor(std::uint64_t milliseconds) {
 
 }  // namespace
 
-std::shared_ptr<HIDRemoteScheduledTask> DispatchHIDRemoteScheduler::schedule(
+HIDRemoteScheduledTask DispatchHIDRemoteScheduler::schedule(
     std::uint64_t afterMilliseconds, std::optional<std::uint64_t> repeatingEveryMilliseconds,
     std::function<void()> operation) {
   const lumaro::Duration delay = delayFor(afterMilliseconds);
-  lumaro::WorkItem source =
-      repeatingEveryMilliseconds
-          ? queue_->scheduleRepeating(delay, delayFor(*repeatingEveryMilliseconds),
-                                      std::move(operation))
-          : queue_->postAfter(delay, std::move(operation));
-  return std::make_shared<DispatchHIDRemoteScheduledTask>(std::move(source));
+  if (repeatingEveryMilliseconds) {
+    return queue_->scheduleRepeating(delay, delayFor(*repeatingEveryMilliseconds),
+                                     std::move(operation));
+  }
+  return queue_->postAfter(delay, std::move(operation));
 }
 
 }  // namespace kestrune

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "Foundation/Log.h"
-#include "Platform/crypto/RandomSource.h"
 
 namespace kestrune {
 
@@ -13,17 +12,6 @@ namespace {
 constexpr std::uint64_t kGuardMilliseconds = 100;
 // The earliest first repeat after a single click that fired at the press.
 constexpr std::int64_t kImmediateRepeatMilliseconds = 350;
-
-lumaro::Uuid randomIdentifier() {
-  lumaro::platform::SystemRandomSource random;
-  return lumaro::platform::randomUuid(random);
-}
-
-void cancelTask(const std::shared_ptr<HIDRemoteScheduledTask>& task) {
-  if (task) {
-    task->cancel();
-  }
-}
 
 }  // namespace
 
@@ -66,9 +54,7 @@ struct RemoteButtonInteractionController::Interaction {
 
 RemoteButtonInteractionController::RemoteButtonInteractionController(HIDRemoteScheduling& scheduler,
                                                                      IdentifierSource newIdentifier)
-    : scheduler_(scheduler),
-      newIdentifier_(newIdentifier ? std::move(newIdentifier)
-                                   : IdentifierSource(randomIdentifier)) {}
+    : scheduler_(scheduler), newIdentifier_(std::move(newIdentifier)) {}
 
 RemoteButtonInteractionController::~RemoteButtonInteractionController() {
   std::vector<RemoteButton> buttons;
@@ -107,7 +93,7 @@ void RemoteButtonInteractionController::press(RemoteButton button, const Snapsho
     if (!interaction->waiting) {
       return;  // already down, or refused
     }
-    cancelTask(interaction->timer);
+    interaction->timer.cancel();
     interaction->pressed = true;
     interaction->second = true;
     interaction->waiting = false;
@@ -210,8 +196,8 @@ void RemoteButtonInteractionController::release(RemoteButton button) {
   }
   InteractionPtr interaction = found->second;
   interaction->pressed = false;
-  cancelTask(interaction->timer);
-  cancelTask(interaction->longTimer);
+  interaction->timer.cancel();
+  interaction->longTimer.cancel();
   if (interaction->consumed) {
     finish(interaction, "released");
   } else if (interaction->second) {
@@ -329,9 +315,9 @@ void RemoteButtonInteractionController::finish(const InteractionPtr& interaction
     return;
   }
   interactions_.erase(interaction->button);
-  cancelTask(interaction->timer);
-  cancelTask(interaction->longTimer);
-  cancelTask(interaction->guardTimer);
+  interaction->timer.cancel();
+  interaction->longTimer.cancel();
+  interaction->guardTimer.cancel();
   if (interaction->holding) {
     interaction->holding = false;
     if (interaction->endHold) {

@@ -40,12 +40,12 @@ class RemoteButtonInteractionController final {
   using HoldStarter = std::function<bool(const ConfiguredButtonAction&)>;
   // Releases the held key; receives the reason that ended the interaction. May be absent.
   using HoldEnder = std::function<void(const std::string& reason)>;
-  // A new identifier for every interaction, logged as its operation_id.
+  // A new identifier for every interaction, logged as its operation_id. The owner draws them
+  // from the host's random source.
   using IdentifierSource = std::function<lumaro::Uuid()>;
 
-  // The scheduler must outlive the controller. Identifiers are random unless a source is given.
-  explicit RemoteButtonInteractionController(HIDRemoteScheduling& scheduler,
-                                             IdentifierSource newIdentifier = {});
+  // The scheduler must outlive the controller.
+  RemoteButtonInteractionController(HIDRemoteScheduling& scheduler, IdentifierSource newIdentifier);
   RemoteButtonInteractionController(const RemoteButtonInteractionController&) = delete;
   RemoteButtonInteractionController& operator=(const RemoteButtonInteractionController&) = delete;
   // Ends every interaction in progress with the reason "disposed".
@@ -62,7 +62,7 @@ class RemoteButtonInteractionController final {
  private:
   struct Interaction;
   using InteractionPtr = std::shared_ptr<Interaction>;
-  using Task = std::shared_ptr<HIDRemoteScheduledTask>;
+  using Task = HIDRemoteScheduledTask;
   using Step = std::function<void(RemoteButtonInteractionController&, const InteractionPtr&)>;
 
   void press(RemoteButton button, const SnapshotSource& snapshot, ValidityCheck valid,

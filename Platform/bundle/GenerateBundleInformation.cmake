@@ -1,5 +1,6 @@
 # Writes <OUTPUT_FOLDER>/Info.plist (an XML property list) from the values passed with -D, and
-# links <OUTPUT_FOLDER>/resources to RESOURCES. Run at build time by lumaro_bundle_information.
+# links <OUTPUT_FOLDER>/resources to RESOURCES. Run at build time by
+# lumaro_bundle_information_folder.
 
 function(xml_escape out text)
   string(REPLACE "&" "&amp;" text "${text}")

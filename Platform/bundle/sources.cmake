@@ -15,22 +15,23 @@ set(LUMARO_DIAGNOSTIC_PUBLIC_KEY "" CACHE STRING
     "LumaroDiagnosticPublicKey (Base64); left out when empty")
 option(LUMARO_HCI_CANDIDATE "K4T4THCICandidate" OFF)
 
-# lumaro_bundle_information(<target> RESOURCES <folder>): writes Info.plist beside the target's
-# executable on every build (the file changes only when a value does, the source commit and
+# lumaro_bundle_information_folder(<name> FOLDER <folder> EXECUTABLE <file name>
+#                                  RESOURCES <folder>): a target <name> that writes Info.plist
+# into the folder on every build (the file changes only when a value does, the source commit and
 # dirty flag included) and links "resources" there to the given folder.
-function(lumaro_bundle_information target)
-  cmake_parse_arguments(ARG "" "RESOURCES" "" ${ARGN})
+function(lumaro_bundle_information_folder name)
+  cmake_parse_arguments(ARG "" "FOLDER;EXECUTABLE;RESOURCES" "" ${ARGN})
   if(LUMARO_HCI_CANDIDATE)
     set(hci true)
   else()
     set(hci false)
   endif()
-  add_custom_target(${target}_bundle_information ALL
+  add_custom_target(${name} ALL
     COMMAND ${CMAKE_COMMAND}
-      -DOUTPUT_FOLDER=$<TARGET_FILE_DIR:${target}>
+      -DOUTPUT_FOLDER=${ARG_FOLDER}
       -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
       -DRESOURCES=${ARG_RESOURCES}
-      -DEXECUTABLE=$<TARGET_FILE_NAME:${target}>
+      -DEXECUTABLE=${ARG_EXECUTABLE}
       -DIDENTIFIER=${LUMARO_BUNDLE_IDENTIFIER}
       -DSHORT_VERSION=${PROJECT_VERSION}
       -DBUILD_NUMBER=${LUMARO_BUILD_NUMBER}
@@ -39,7 +40,17 @@ function(lumaro_bundle_information target)
       -DPUBLIC_KEY=${LUMARO_DIAGNOSTIC_PUBLIC_KEY}
       -DHCI_CANDIDATE=${hci}
       -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/GenerateBundleInformation.cmake
-    COMMENT "Writing the bundle information of ${target}"
+    COMMENT "Writing the bundle information into ${ARG_FOLDER}"
     VERBATIM)
+endfunction()
+
+# lumaro_bundle_information(<target> RESOURCES <folder>): the bundle information of an
+# executable, written beside it.
+function(lumaro_bundle_information target)
+  cmake_parse_arguments(ARG "" "RESOURCES" "" ${ARGN})
+  lumaro_bundle_information_folder(${target}_bundle_information
+    FOLDER $<TARGET_FILE_DIR:${target}>
+    EXECUTABLE $<TARGET_FILE_NAME:${target}>
+    RESOURCES ${ARG_RESOURCES})
   add_dependencies(${target} ${target}_bundle_information)
 endfunction()

@@ -38,9 +38,13 @@ TEST(Uuid, CanonicalTextAndVersionBits) {
   auto uuid = Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
   ASSERT_TRUE(uuid);
   EXPECT_EQ(uuid->uuidString(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+  EXPECT_EQ(uuid->lowercaseString(), "e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+  EXPECT_EQ(uuid->bytes().front(), 0xE6);
+  EXPECT_EQ(uuid->bytes().back(), 0x5F);
   for (const char* bad :
        {"", "E621E1F8C36C495A93FC0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5G",
-        "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}"}) {
+        "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}", "E621E1F-8C36C-495A-93FC-0C247A3E6E5F",
+        "E621E1F8-C36C-495A-93FC-0C247A3E6E5-", "E621E1F8+C36C-495A-93FC-0C247A3E6E5F"}) {
     EXPECT_FALSE(Uuid::parse(bad)) << bad;
   }
   Uuid::Bytes ones;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,11 @@ namespace lumaro {
 namespace {
 
 using std::chrono::milliseconds;
+
+// How long a test waits for something that must happen. Under load a thread may be scheduled
+// late, so the bound is far beyond any delay a test asks for; a passing test never waits it out.
+// The short real time-outs below are only ever for operations that cannot finish in time.
+constexpr std::chrono::seconds kPatience{60};
 
 TEST(SerialQueue, RunsWorkInOrderOffTheCallingThread) {
   std::vector<int> order;
@@ -55,19 +61,27 @@ TEST(SerialQueue, SyncFromAnotherThreadAndInlineOnItself) {
 TEST(SerialQueue, DelayedWorkRunsAfterItsDelayUnlessCancelled) {
   SerialQueue queue("lumaro.test");
   std::atomic<bool> cancelledRan{false};
-  std::atomic<bool> ran{false};
+  using std::chrono::steady_clock;
+  std::promise<steady_clock::duration> ran;
+  // The queue is kept busy until the cancel: however late this thread gets there, the
+  // cancelled work cannot have had its turn before.
+  std::latch release(1);
+  queue.async([&] { release.wait(); });
+  const steady_clock::time_point posted = steady_clock::now();
   auto cancelled = queue.asyncAfter(milliseconds(20), [&] { cancelledRan = true; });
-  queue.asyncAfter(milliseconds(20), [&] { ran = true; });
+  queue.asyncAfter(milliseconds(20), [&] { ran.set_value(steady_clock::now() - posted); });
   cancelled.cancel();
-  std::this_thread::sleep_for(milliseconds(80));
-  queue.sync([] {});
-  EXPECT_TRUE(ran);
+  release.count_down();
+  auto waited = ran.get_future();
+  ASSERT_EQ(waited.wait_for(kPatience), std::future_status::ready);
+  EXPECT_GE(waited.get(), milliseconds(20));  // late under load, never early
+  // Both fall due together and the cancelled one was posted first: its turn has passed.
   EXPECT_FALSE(cancelledRan);
 }
 
 TEST(LoopThread, TimedOutOperationNeverRunsLater) {
   LoopThread thread("lumaro.test.loop");
-  ASSERT_TRUE(thread.start(std::chrono::seconds(2)));
+  ASSERT_TRUE(thread.start(kPatience));
   std::latch started(1);
   std::latch release(1);
   ASSERT_TRUE(thread.post([&] {
@@ -80,16 +94,16 @@ TEST(LoopThread, TimedOutOperationNeverRunsLater) {
   EXPECT_FALSE(thread.performAndWait(milliseconds(30), [&] { lateRan = true; }));
   release.count_down();
   // The thread is free again: a new operation runs, the withdrawn one did not.
-  EXPECT_TRUE(thread.performAndWait(std::chrono::seconds(2), [] {}));
+  EXPECT_TRUE(thread.performAndWait(kPatience, [] {}));
   EXPECT_FALSE(lateRan);
 }
 
 TEST(LoopThread, CallOnItsOwnThreadRunsInline) {
   LoopThread thread("lumaro.test.loop");
-  ASSERT_TRUE(thread.start(std::chrono::seconds(2)));
+  ASSERT_TRUE(thread.start(kPatience));
   bool innerRan = false;
   bool innerResult = false;
-  ASSERT_TRUE(thread.performAndWait(std::chrono::seconds(2), [&] {
+  ASSERT_TRUE(thread.performAndWait(kPatience, [&] {
     EXPECT_TRUE(thread.isCurrent());
     innerResult = thread.performAndWait(milliseconds(1), [&] { innerRan = true; });
   }));
@@ -103,23 +117,23 @@ TEST(LoopThread, StartStopAndRestart) {
   EXPECT_FALSE(thread.performAndWait(milliseconds(10), [] {}));
   EXPECT_FALSE(thread.post([] {}));
 
-  ASSERT_TRUE(thread.start(std::chrono::seconds(2)));
-  EXPECT_TRUE(thread.start(std::chrono::seconds(2)));  // running: no new thread
+  ASSERT_TRUE(thread.start(kPatience));
+  EXPECT_TRUE(thread.start(kPatience));  // running: no new thread
   std::thread::id first;
-  thread.performAndWait(std::chrono::seconds(2), [&] { first = std::this_thread::get_id(); });
-  EXPECT_TRUE(thread.stop(std::chrono::seconds(2)));
+  thread.performAndWait(kPatience, [&] { first = std::this_thread::get_id(); });
+  EXPECT_TRUE(thread.stop(kPatience));
   EXPECT_FALSE(thread.isRunning());
 
-  ASSERT_TRUE(thread.start(std::chrono::seconds(2)));
+  ASSERT_TRUE(thread.start(kPatience));
   std::thread::id second;
-  thread.performAndWait(std::chrono::seconds(2), [&] { second = std::this_thread::get_id(); });
+  thread.performAndWait(kPatience, [&] { second = std::this_thread::get_id(); });
   EXPECT_NE(first, std::thread::id());
   EXPECT_NE(second, std::thread::id());
 }
 
 TEST(LoopThread, StopThatTimesOutLeavesTheOldThreadHarmless) {
   LoopThread thread("lumaro.test.loop");
-  ASSERT_TRUE(thread.start(std::chrono::seconds(2)));
+  ASSERT_TRUE(thread.start(kPatience));
   // Shared with the busy thread, which outlives this test's bounded stop.
   auto started = std::make_shared<std::latch>(1);
   auto release = std::make_shared<std::latch>(1);
@@ -128,11 +142,11 @@ TEST(LoopThread, StopThatTimesOutLeavesTheOldThreadHarmless) {
     release->wait();
   });
   started->wait();
-  EXPECT_FALSE(thread.stop(milliseconds(20)));         // the busy thread cannot end in time
-  ASSERT_TRUE(thread.start(std::chrono::seconds(2)));  // a new thread, a new state block
+  EXPECT_FALSE(thread.stop(milliseconds(20)));  // the busy thread cannot end in time
+  ASSERT_TRUE(thread.start(kPatience));         // a new thread, a new state block
   release->count_down();
-  EXPECT_TRUE(thread.performAndWait(std::chrono::seconds(2), [] {}));
-  EXPECT_TRUE(thread.stop(std::chrono::seconds(2)));
+  EXPECT_TRUE(thread.performAndWait(kPatience, [] {}));
+  EXPECT_TRUE(thread.stop(kPatience));
 }
 
 TEST(EventLoopMainQueue, RunsPostedAndDelayedWorkUntilQuit) {
@@ -148,19 +162,25 @@ TEST(EventLoopMainQueue, RunsPostedAndDelayedWorkUntilQuit) {
   EXPECT_EQ(order, (std::vector<std::string>{"from thread", "delayed"}));
 }
 
-// The condition runs while the pass waits for later work; work it adds must not disturb the
-// pass's view of what is queued.
+// The condition runs unlocked before each item and may post work; what it adds must not disturb
+// the pass's view of what is queued. The pass ends on its condition, never on its deadline.
 TEST(EventLoopMainQueue, NestedRunUntilConditionMayPostWork) {
   EventLoopMainQueue queue;
   WorkItem later = queue.postAfter(std::chrono::hours(1), [] {});
   int ran = 0;
-  EXPECT_FALSE(queue.runUntil(queue.clock().uptime() + milliseconds(20), [&] {
+  int asked = 0;
+  EXPECT_TRUE(queue.runUntil(queue.clock().uptime() + kPatience, [&] {
+    ++asked;
+    if (ran > 0) {
+      return true;
+    }
     for (int i = 0; i < 64; ++i) {
       queue.post([&] { ++ran; });
     }
     return false;
   }));
-  EXPECT_GT(ran, 0);
+  EXPECT_EQ(ran, 1);  // asked again after the first item, and done
+  EXPECT_GE(asked, 2);
   EXPECT_TRUE(later.isPending());
   queue.quit();
 }

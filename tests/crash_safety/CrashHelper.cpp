@@ -157,12 +157,12 @@ class LogStore final : public Store {
   explicit LogStore(Options& options) : options_(options) {}
 
   fs::path open() override {
-    lumaro::platform::SystemRandomSource random;
-    std::string token = lumaro::platform::randomUuid(random).uuidString();
+    std::string token = lumaro::platform::randomUuid(random_).uuidString();
     std::erase(token, '-');
     token.resize(8);
     kestrune::AppLogger::Configuration configuration(
-        clock_, reporter_, [](const fs::path& segment) -> Expected<void, kestrune::LogError> {
+        clock_, random_, reporter_,
+        [](const fs::path& segment) -> Expected<void, kestrune::LogError> {
           std::error_code error;
           if (!fs::remove(segment, error)) {
             return lumaro::Unexpected<kestrune::LogError>(kestrune::LogError::posix(error.value()));
@@ -197,6 +197,7 @@ class LogStore final : public Store {
 
   Options& options_;
   const lumaro::SystemClock clock_;
+  lumaro::platform::SystemRandomSource random_;
   StandardErrorReporter reporter_;
   std::unique_ptr<kestrune::AppLogger> logger_;
 };
@@ -244,10 +245,9 @@ class EventStore final : public Store {
 
   fs::path open() override {
     store_ = std::make_unique<kestrune::PublicDiagnosticEventStore>(
-        kestrune::PublicDiagnosticEventStore::fileURL(options_.folder),
+        kestrune::PublicDiagnosticEventStore::fileURL(options_.folder), clock_,
         kestrune::PublicDiagnosticEventStore::defaultCapacity,
-        kestrune::PublicDiagnosticEventStore::defaultTTL, std::function<lumaro::Date()>(),
-        makeWriter(options_.crash));
+        kestrune::PublicDiagnosticEventStore::defaultTTL, makeWriter(options_.crash));
     return store_->fileURL();
   }
 
@@ -273,6 +273,7 @@ class EventStore final : public Store {
 
  private:
   Options& options_;
+  const lumaro::SystemClock clock_;
   std::unique_ptr<kestrune::PublicDiagnosticEventStore> store_;
 };
 

@@ -45,30 +45,44 @@ using std::chrono::milliseconds;
 
 TYPED_TEST_P(MainQueueContract, TimersFireInDeadlineOrderAndNeverEarly) {
   auto& queue = this->queue;
-  // Each deadline counts from its own post: on a busy machine real time moves between the
-  // posts, so the expected order is that of the deadlines as posted (ties in posting order).
+  // Each deadline counts from its own post, and on a busy machine real time moves between the
+  // posts and even within one. So each timer's deadline is known to lie between the time read
+  // just before its post and the time read just after, plus its delay; on virtual time the two
+  // are one.
   struct Timer {
     std::string name;
-    Duration deadline;
+    Duration earliest;
+    Duration latest;
   };
   std::vector<Timer> posted;
   std::vector<std::pair<std::string, Duration>> fired;
   auto post = [&](std::string name, milliseconds delay) {
-    posted.push_back({name, this->sinceStart() + delay});
+    const Duration before = this->sinceStart();
     queue.postAfter(delay, [this, &fired, name] { fired.emplace_back(name, this->sinceStart()); });
+    posted.push_back({name, before + delay, this->sinceStart() + delay});
   };
   post("c", milliseconds(30));
   post("a", milliseconds(10));
   post("b1", milliseconds(20));
   post("b2", milliseconds(20));  // same delay: posting order
   ASSERT_TRUE(this->driveUntil([&] { return fired.size() == 4; }));
-  std::stable_sort(posted.begin(), posted.end(),
-                   [](const Timer& x, const Timer& y) { return x.deadline < y.deadline; });
-  for (std::size_t i = 0; i < 4; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(fired[i].first, posted[i].name);
-    EXPECT_GE(fired[i].second, posted[i].deadline);
+  auto timer = [&](const std::string& name) {
+    return *std::find_if(posted.begin(), posted.end(),
+                         [&](const Timer& t) { return t.name == name; });
+  };
+  for (std::size_t i = 0; i < fired.size(); ++i) {
+    SCOPED_TRACE(fired[i].first);
+    EXPECT_GE(fired[i].second, timer(fired[i].first).earliest);  // never early
+    for (std::size_t later = i + 1; later < fired.size(); ++later) {
+      // Whatever fired first can not have been due after what fired later.
+      EXPECT_LE(timer(fired[i].first).earliest, timer(fired[later].first).latest)
+          << fired[later].first << " fired after it";
+    }
   }
+  auto position = [&](const std::string& name) {
+    return std::find_if(fired.begin(), fired.end(), [&](const auto& f) { return f.first == name; });
+  };
+  EXPECT_LT(position("b1"), position("b2"));
 }
 
 TYPED_TEST_P(MainQueueContract, PostedWorkRunsLaterInPostingOrderNeverInline) {

@@ -5,10 +5,10 @@
 #include <QPainter>
 #include <cmath>
 
-#include "Kestrune/app/K4T4TTheme.h"
 #include "Kestrune/remote_profiles/views/RemoteDeviceCardBatteryLabel.h"
 #include "Kestrune/remote_profiles/views/RemoteDeviceCardStatusReadout.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
+#include "Kestrune/theme/K4T4TTheme.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Layout.h"

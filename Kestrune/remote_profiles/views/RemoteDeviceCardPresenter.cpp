@@ -1,6 +1,6 @@
 #include "Kestrune/remote_profiles/views/RemoteDeviceCardPresenter.h"
 
-#include "Kestrune/app/K4T4TTheme.h"
+#include "Kestrune/theme/K4T4TTheme.h"
 
 namespace kestrune {
 

@@ -4,9 +4,9 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "Kestrune/app/K4T4TTheme.h"
 #include "Kestrune/remote_profiles/views/MappingRemotePhoto.h"
 #include "Kestrune/remote_profiles/views/RemoteMappingCards.h"
+#include "Kestrune/theme/K4T4TTheme.h"
 #include "ViewKit/Layout.h"
 #include "ViewKit/Style.h"
 

@@ -1,7 +1,7 @@
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvasPresenter.h"
 
-#include "Kestrune/app/K4T4TTheme.h"
 #include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
+#include "Kestrune/theme/K4T4TTheme.h"
 
 namespace kestrune {
 

@@ -1,7 +1,7 @@
 #include "Kestrune/remote_profiles/views/RemoteMappingCards.h"
 
-#include "Kestrune/app/K4T4TTheme.h"
 #include "Kestrune/settings/TextLookup.h"
+#include "Kestrune/theme/K4T4TTheme.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Layout.h"

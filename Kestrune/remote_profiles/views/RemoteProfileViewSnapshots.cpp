@@ -3,9 +3,9 @@
 #include <QWidget>
 #include <cmath>
 
-#include "Kestrune/app/K4T4TTheme.h"
 #include "Kestrune/remote_profiles/views/RemoteDeviceCard.h"
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvas.h"
+#include "Kestrune/theme/K4T4TTheme.h"
 #include "ViewKit/Environment.h"
 #include "ViewKit/Layout.h"
 #include "ViewKit/Render.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Kestrune/diagnostics/AppEnvironmentSnapshot.h"
+#include "tests/support/SequenceRandomSource.h"
 
 namespace kestrune {
 namespace {
@@ -128,10 +129,12 @@ TEST(AppEnvironmentSnapshotTests, settingsValuesAreTakenAsTokens) {
 }
 
 TEST(AppEnvironmentSnapshotTests, eventIsStoredWithApprovedValues) {
-  const auto event = snapshotOf(releaseBundle).publicEvent();
+  lumaro::test::SequenceRandomSource random;
+  const auto event = snapshotOf(releaseBundle).publicEvent(random);
   ASSERT_TRUE(event.has_value());
   const auto& f = event->fields();
-  EXPECT_EQ(f.operationID.size(), 12u);
+  lumaro::test::SequenceRandomSource sameSeed;
+  EXPECT_EQ(f.operationID, PublicDiagnosticEvent::newOperationID(sameSeed));
   EXPECT_EQ(event->canonicalLine(),
             "PUBLIC_EVENT schema_version=1 operation_id=" + f.operationID +
                 " component=environment action=snapshot phase=completed result=observed "
@@ -145,7 +148,8 @@ TEST(AppEnvironmentSnapshotTests, eventIsStoredWithApprovedValues) {
 TEST(AppEnvironmentSnapshotTests, voiceToolMelraIsRecordedButNotStored) {
   auto settings = usualSettings;
   settings.onboardingVoiceTool = "melra";
-  const auto event = snapshotOf(releaseBundle, settings).publicEvent();
+  lumaro::test::SequenceRandomSource random;
+  const auto event = snapshotOf(releaseBundle, settings).publicEvent(random);
   ASSERT_TRUE(event.has_value());
   EXPECT_FALSE(event->isApprovedForStorage());
 }
@@ -153,7 +157,8 @@ TEST(AppEnvironmentSnapshotTests, voiceToolMelraIsRecordedButNotStored) {
 TEST(AppEnvironmentSnapshotTests, bannedWordInTheVersionLeavesNoEvent) {
   const auto snapshot = snapshotOf({{"CFBundleShortVersionString", "1.0-path"}});
   EXPECT_EQ(snapshot.appVersion, "1.0-path");
-  EXPECT_FALSE(snapshot.publicEvent().has_value());
+  lumaro::test::SequenceRandomSource random;
+  EXPECT_FALSE(snapshot.publicEvent(random).has_value());
 }
 
 TEST(AppEnvironmentSnapshotTests, operatingSystemMajorIsTheKernelMajorVersion) {

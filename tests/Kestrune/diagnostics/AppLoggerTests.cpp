@@ -139,8 +139,8 @@ TEST_F(AppLoggerTests, flushAndReleaseWriteWhatFoldingHoldsBack) {
 TEST_F(AppLoggerTests, publicEventsAreStoredWhenApprovedAndAlwaysLogged) {
   auto configuration = this->configuration(false);
   const fs::path storeFile = folder_ / "Diagnostics/public-events.json";
-  configuration.publicEventStore = std::make_unique<PublicDiagnosticEventStore>(
-      storeFile, 256, 604800, [this] { return clock_.now(); });
+  configuration.publicEventStore =
+      std::make_unique<PublicDiagnosticEventStore>(storeFile, clock_, 256, 604800);
   AppLogger logger(std::move(configuration));
   logger.write("HID FILTER usage=1");
   logger.record(unapprovedEvent());
@@ -160,7 +160,7 @@ TEST_F(AppLoggerTests, publicEventsAreStoredWhenApprovedAndAlwaysLogged) {
 TEST_F(AppLoggerTests, aFailingStoreIsReportedOncePerEventAndTheLineStillWritten) {
   auto configuration = this->configuration(false);
   configuration.publicEventStore = std::make_unique<PublicDiagnosticEventStore>(
-      folder_ / "store.json", 256, 604800, [this] { return clock_.now(); },
+      folder_ / "store.json", clock_, 256, 604800,
       std::make_unique<lumaro::test::FailingFileWriter>(true, ENOSPC));
   AppLogger logger(std::move(configuration));
   logger.record(settingsLoadFailure());

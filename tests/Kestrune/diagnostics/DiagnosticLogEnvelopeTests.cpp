@@ -55,8 +55,9 @@ std::optional<Bytes> openFileKey(const Bytes& header, const X25519PrivateKey& re
 
 TEST(DiagnosticLogEnvelopeTests, headerWrapsTheFileKeyForTheRecipient) {
   const auto recipient = newRecipient();
-  const Bytes sessionID = DiagnosticLogEnvelope::sessionID();
-  const auto session = DiagnosticLogEnvelope::makeSession(bytesOfKey(recipient), sessionID);
+  const Bytes sessionID = DiagnosticLogEnvelope::sessionID(randomSource);
+  const auto session =
+      DiagnosticLogEnvelope::makeSession(bytesOfKey(recipient), sessionID, randomSource);
   ASSERT_TRUE(session.has_value());
 
   const Bytes& header = session->header;
@@ -73,18 +74,18 @@ TEST(DiagnosticLogEnvelopeTests, headerWrapsTheFileKeyForTheRecipient) {
 }
 
 TEST(DiagnosticLogEnvelopeTests, sessionIdentifierIsARandomVersion4Uuid) {
-  const Bytes first = DiagnosticLogEnvelope::sessionID();
+  const Bytes first = DiagnosticLogEnvelope::sessionID(randomSource);
   ASSERT_EQ(first.size(), 16u);
   EXPECT_EQ(first[6] >> 4, 4);
   EXPECT_EQ(first[8] & 0xC0, 0x80);
-  EXPECT_NE(first, DiagnosticLogEnvelope::sessionID());
+  EXPECT_NE(first, DiagnosticLogEnvelope::sessionID(randomSource));
 }
 
 TEST(DiagnosticLogEnvelopeTests, sessionsWithTheSameKeyAndIdentifierShareNoSecret) {
   const Bytes key = bytesOfKey(newRecipient());
-  const Bytes sessionID = DiagnosticLogEnvelope::sessionID();
-  const auto first = DiagnosticLogEnvelope::makeSession(key, sessionID);
-  const auto second = DiagnosticLogEnvelope::makeSession(key, sessionID);
+  const Bytes sessionID = DiagnosticLogEnvelope::sessionID(randomSource);
+  const auto first = DiagnosticLogEnvelope::makeSession(key, sessionID, randomSource);
+  const auto second = DiagnosticLogEnvelope::makeSession(key, sessionID, randomSource);
   ASSERT_TRUE(first && second);
   EXPECT_NE(first->fileKey, second->fileKey);
   EXPECT_NE(slice(first->header, 22, 32), slice(second->header, 22, 32));  // ephemeral key
@@ -97,7 +98,7 @@ TEST(DiagnosticLogEnvelopeTests, sessionIdentifierIsCheckedBeforeTheKey) {
   for (std::size_t idSize : {0u, 15u, 17u}) {
     for (const Bytes* key : {&goodKey, &shortKey}) {
       SCOPED_TRACE(testing::Message() << "identifier " << idSize << ", key " << key->size());
-      const auto session = DiagnosticLogEnvelope::makeSession(*key, Bytes(idSize, 1));
+      const auto session = DiagnosticLogEnvelope::makeSession(*key, Bytes(idSize, 1), randomSource);
       ASSERT_FALSE(session.has_value());
       EXPECT_EQ(session.error(), Failure(Error::invalidSessionID));
     }
@@ -105,10 +106,11 @@ TEST(DiagnosticLogEnvelopeTests, sessionIdentifierIsCheckedBeforeTheKey) {
 }
 
 TEST(DiagnosticLogEnvelopeTests, keysOfTheWrongLengthAreInvalid) {
-  const Bytes sessionID = DiagnosticLogEnvelope::sessionID();
+  const Bytes sessionID = DiagnosticLogEnvelope::sessionID(randomSource);
   for (std::size_t keySize : {0u, 31u, 33u}) {
     SCOPED_TRACE(keySize);
-    const auto session = DiagnosticLogEnvelope::makeSession(Bytes(keySize, 7), sessionID);
+    const auto session =
+        DiagnosticLogEnvelope::makeSession(Bytes(keySize, 7), sessionID, randomSource);
     ASSERT_FALSE(session.has_value());
     EXPECT_EQ(session.error().envelopeError(), Error::invalidPublicKey);
     EXPECT_EQ(session.error().domain(), "Kestrune.DiagnosticLogEnvelope.Error");
@@ -118,15 +120,15 @@ TEST(DiagnosticLogEnvelopeTests, keysOfTheWrongLengthAreInvalid) {
 
 TEST(DiagnosticLogEnvelopeTests, keyAgreementFailurePassesOnUnchanged) {
   // The all-zero point has low order: the shared secret would be all zeros.
-  const auto session =
-      DiagnosticLogEnvelope::makeSession(Bytes(32, 0), DiagnosticLogEnvelope::sessionID());
+  const auto session = DiagnosticLogEnvelope::makeSession(
+      Bytes(32, 0), DiagnosticLogEnvelope::sessionID(randomSource), randomSource);
   ASSERT_FALSE(session.has_value());
   EXPECT_FALSE(session.error().envelopeError().has_value());
   EXPECT_EQ(session.error().domain(), lumaro::platform::CryptoError::domain());
 }
 
 TEST(DiagnosticLogEnvelopeTests, associatedDataAppendsTheSequenceBigEndian) {
-  const Bytes sessionID = DiagnosticLogEnvelope::sessionID();
+  const Bytes sessionID = DiagnosticLogEnvelope::sessionID(randomSource);
   Bytes expected = sessionID;
   expected.insert(expected.end(), {0, 0, 0, 0, 0, 0, 0, 1});
   EXPECT_EQ(DiagnosticLogEnvelope::associatedData(sessionID, 1), expected);
@@ -136,19 +138,19 @@ TEST(DiagnosticLogEnvelopeTests, associatedDataAppendsTheSequenceBigEndian) {
 }
 
 TEST(DiagnosticLogEnvelopeTests, recordIsFramedAndBoundToItsSequence) {
-  const auto session = DiagnosticLogEnvelope::makeSession(bytesOfKey(newRecipient()),
-                                                          DiagnosticLogEnvelope::sessionID());
+  const auto session = DiagnosticLogEnvelope::makeSession(
+      bytesOfKey(newRecipient()), DiagnosticLogEnvelope::sessionID(randomSource), randomSource);
   ASSERT_TRUE(session.has_value());
 
-  const auto empty =
-      DiagnosticLogEnvelope::sealRecord(session->fileKey, session->sessionID, 0, Bytes{});
+  const auto empty = DiagnosticLogEnvelope::sealRecord(session->fileKey, session->sessionID, 0,
+                                                       Bytes{}, randomSource);
   ASSERT_TRUE(empty.has_value());
   ASSERT_EQ(empty->size(), 4u + 28u);
   EXPECT_EQ(slice(*empty, 0, 4), (Bytes{0, 0, 0, 28}));
 
   const Bytes line = lumaro::bytesOf("2025-01-31T23:59:58.123Z pid=1 ver=1 build=1 seq=5 APP\n");
-  const auto record =
-      DiagnosticLogEnvelope::sealRecord(session->fileKey, session->sessionID, 5, line);
+  const auto record = DiagnosticLogEnvelope::sealRecord(session->fileKey, session->sessionID, 5,
+                                                        line, randomSource);
   ASSERT_TRUE(record.has_value());
   ASSERT_EQ(record->size(), 4 + line.size() + 28);
   const auto box = AesGcmSealedBox::fromCombined(slice(*record, 4, record->size() - 4));
@@ -162,7 +164,8 @@ TEST(DiagnosticLogEnvelopeTests, recordIsFramedAndBoundToItsSequence) {
 
 TEST(DiagnosticLogEnvelopeTests, recordWithoutAFileKeyIsInvalid) {
   const auto record = DiagnosticLogEnvelope::sealRecord(
-      std::nullopt, DiagnosticLogEnvelope::sessionID(), 0, lumaro::bytesOf("line\n"));
+      std::nullopt, DiagnosticLogEnvelope::sessionID(randomSource), 0, lumaro::bytesOf("line\n"),
+      randomSource);
   ASSERT_FALSE(record.has_value());
   EXPECT_EQ(record.error(), Failure(Error::invalidRecord));
   EXPECT_EQ(record.error().code(), 2);
@@ -225,8 +228,8 @@ TEST(DiagnosticLogPublicKeyConfigurationTests, wrongLengthKeyIsRefusedBySession)
         {"LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", lumaro::toBase64(Bytes(size, 5))}};
     const auto key = DiagnosticLogPublicKeyConfiguration::current(environment, {});
     ASSERT_TRUE(key.has_value());
-    const auto session =
-        DiagnosticLogEnvelope::makeSession(*key, DiagnosticLogEnvelope::sessionID());
+    const auto session = DiagnosticLogEnvelope::makeSession(
+        *key, DiagnosticLogEnvelope::sessionID(randomSource), randomSource);
     ASSERT_FALSE(session.has_value());
     EXPECT_EQ(session.error(), Failure(Error::invalidPublicKey));
   }

@@ -55,13 +55,13 @@ void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
 class LogSegmentReaderTests : public testing::Test {
  protected:
   void SetUp() override {
-    auto session = DiagnosticLogEnvelope::makeSession(recipient_.publicKey(),
-                                                      DiagnosticLogEnvelope::sessionID());
+    auto session = DiagnosticLogEnvelope::makeSession(
+        recipient_.publicKey(), DiagnosticLogEnvelope::sessionID(random_), random_);
     ASSERT_TRUE(session.has_value());
     header_ = session->header;
     for (std::size_t n = 0; n < lines.size(); ++n) {
       auto record = DiagnosticLogEnvelope::sealRecord(session->fileKey, session->sessionID, n,
-                                                      lumaro::bytesOf(lines[n]));
+                                                      lumaro::bytesOf(lines[n]), random_);
       ASSERT_TRUE(record.has_value());
       records_.push_back(*record);
     }
@@ -85,9 +85,9 @@ class LogSegmentReaderTests : public testing::Test {
 
   ReaderRun run(const std::string& arguments) {
     const auto script = lumaro::test::sourceRoot() / "tools" / "read_log_segment.py";
-    const std::string command = "/usr/bin/python3 '" + script.string() + "' " + arguments +
-                                " >'" + (folder_ / "out").string() + "' 2>'" +
-                                (folder_ / "err").string() + "'";
+    const std::string command = "/usr/bin/python3 '" + script.string() + "' " + arguments + " >'" +
+                                (folder_ / "out").string() + "' 2>'" + (folder_ / "err").string() +
+                                "'";
     ReaderRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -134,12 +134,21 @@ TEST_F(LogSegmentReaderTests, readerExitStatusSaysWhetherTheSegmentIsWholeCutOrD
   };
   const Case cases[] = {
       {"headerOnly", header_, 0, {}, ""},
-      {"lastRecordCutInItsBox", cut(segment({0, 1, 2}), segment({0, 1, 2}).size() - 5), 3,
-       {0, 1}, "record 2 is cut short"},
-      {"lastRecordCutInItsLength", cut(segment({0, 1, 2}), recordsTo2 + 2), 3, {0, 1},
+      {"lastRecordCutInItsBox",
+       cut(segment({0, 1, 2}), segment({0, 1, 2}).size() - 5),
+       3,
+       {0, 1},
+       "record 2 is cut short"},
+      {"lastRecordCutInItsLength",
+       cut(segment({0, 1, 2}), recordsTo2 + 2),
+       3,
+       {0, 1},
        "record 2 is cut short: 2 of its 4 length bytes"},
-      {"cutRecordFollowedByAnother", joined(cut(segment({0, 1}), recordsTo2 - 40), records_[2]),
-       1, {0}, "record 1: damaged or out of order"},
+      {"cutRecordFollowedByAnother",
+       joined(cut(segment({0, 1}), recordsTo2 - 40), records_[2]),
+       1,
+       {0},
+       "record 1: damaged or out of order"},
       {"swappedRecords", segment({0, 2, 1, 3, 4}), 1, {0}, "record 1: damaged or out of order"},
       {"headerCutShort", cut(header_, 40), 1, {}, "truncated header: 40 bytes, no record"},
   };

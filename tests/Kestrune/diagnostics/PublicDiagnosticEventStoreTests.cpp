@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/json/Json.h"
 #include "Kestrune/diagnostics/PublicDiagnosticEventStore.h"
 #include "tests/support/TemporaryFolder.h"
@@ -60,8 +61,8 @@ class PublicDiagnosticEventStoreTests : public testing::Test {
     auto writer = std::make_unique<ScriptedWriter>();
     writer_ = writer.get();
     return std::make_unique<PublicDiagnosticEventStore>(
-        file_, PublicDiagnosticEventStore::defaultCapacity, PublicDiagnosticEventStore::defaultTTL,
-        [this] { return now_; }, std::move(writer));
+        file_, clock_, PublicDiagnosticEventStore::defaultCapacity,
+        PublicDiagnosticEventStore::defaultTTL, std::move(writer));
   }
 
   std::string fileText() const {
@@ -93,7 +94,7 @@ class PublicDiagnosticEventStoreTests : public testing::Test {
 
   lumaro::test::TemporaryFolder folder_;
   fs::path file_ = PublicDiagnosticEventStore::fileURL(folder_ / "support");
-  Date now_ = start;
+  lumaro::VirtualClock clock_{start};
   ScriptedWriter* writer_ = nullptr;
 };
 
@@ -101,7 +102,7 @@ TEST_F(PublicDiagnosticEventStoreTests, writesACompactJsonArrayOfDatedLines) {
   EXPECT_EQ(file_, folder_ / "support" / "Lumaro" / "Diagnostics" / "public-events.json");
   auto store = makeStore();
   EXPECT_FALSE(fs::exists(file_));  // nothing is written at construction
-  now_ = Date{760000000.5};
+  clock_.setNow(Date{760000000.5});
   ASSERT_TRUE(store->append(remoteEvent(1)).has_value());
   EXPECT_EQ(fileText(),
             "[{\"occurredAt\":760000000.5,\"line\":\"" + remoteEvent(1).canonicalLine() + "\"}]");
@@ -113,7 +114,7 @@ TEST_F(PublicDiagnosticEventStoreTests, writesACompactJsonArrayOfDatedLines) {
 TEST_F(PublicDiagnosticEventStoreTests, keepsTheNewest256) {
   auto store = makeStore();
   for (int n = 1; n <= 257; ++n) {
-    now_ = start.addingSeconds(n);
+    clock_.setNow(start.addingSeconds(n));
     ASSERT_TRUE(store->append(remoteEvent(n)).has_value());
   }
   const auto lines = storedLines();
@@ -125,9 +126,9 @@ TEST_F(PublicDiagnosticEventStoreTests, keepsTheNewest256) {
 TEST_F(PublicDiagnosticEventStoreTests, dropsRecordsOlderThanSevenDaysAtTheNextAppend) {
   auto store = makeStore();
   ASSERT_TRUE(store->append(remoteEvent(1)).has_value());  // at start
-  now_ = start.addingSeconds(1);
+  clock_.setNow(start.addingSeconds(1));
   ASSERT_TRUE(store->append(remoteEvent(2)).has_value());  // at start + 1
-  now_ = start.addingSeconds(1 + week);  // 1 is a week and a second old, 2 exactly a week
+  clock_.setNow(start.addingSeconds(1 + week));  // 1 is a week and a second old, 2 exactly a week
   ASSERT_TRUE(store->append(remoteEvent(3)).has_value());
   const auto lines = storedLines();
   ASSERT_EQ(lines.size(), 2u);
@@ -201,7 +202,7 @@ TEST_F(PublicDiagnosticEventStoreTests, failedFolderKeepsTheRecordForTheNextAppe
   EXPECT_EQ(failed.error().code, ENOTDIR);
 
   fs::remove(blocker);
-  now_ = start.addingSeconds(1);
+  clock_.setNow(start.addingSeconds(1));
   ASSERT_TRUE(store->append(remoteEvent(2)).has_value());
   const auto lines = storedLines();
   ASSERT_EQ(lines.size(), 2u);

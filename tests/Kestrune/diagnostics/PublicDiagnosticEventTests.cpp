@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
+#include "tests/support/SequenceRandomSource.h"
 
 namespace kestrune {
 namespace {
@@ -250,10 +251,13 @@ TEST(PublicDiagnosticEventTests, parseRefusesEveryLineThatIsNotCanonical) {
 }
 
 TEST(PublicDiagnosticEventTests, operationIdentifiersAreTwelveLowercaseHexDigits) {
-  const auto first = PublicDiagnosticEvent::newOperationID();
+  lumaro::test::SequenceRandomSource random;
+  const auto first = PublicDiagnosticEvent::newOperationID(random);
   ASSERT_EQ(first.size(), 12u);
   EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
-  EXPECT_NE(first, PublicDiagnosticEvent::newOperationID());
+  EXPECT_NE(first, PublicDiagnosticEvent::newOperationID(random));
+  lumaro::test::SequenceRandomSource sameSeed;
+  EXPECT_EQ(PublicDiagnosticEvent::newOperationID(sameSeed), first);
 }
 
 TEST(PublicDiagnosticEventTests, capabilitySignatureIsTheDigestOfTheSortedNames) {

@@ -51,8 +51,8 @@ TEST_F(SchedulerFixture, OneShotFiresOnceAtItsDeadline) {
   queue.advance(10s);
   EXPECT_EQ(fired.size(), 1u);
   // Cancelling after the timer fired, and twice, changes nothing.
-  task->cancel();
-  task->cancel();
+  task.cancel();
+  task.cancel();
   EXPECT_EQ(queue.pendingCount(), 0u);
 }
 
@@ -60,7 +60,7 @@ TEST_F(SchedulerFixture, CancelledOneShotNeverRuns) {
   std::vector<std::int64_t> fired;
   auto task = scheduler.schedule(550, std::nullopt, recorder(fired));
   queue.advance(549ms);
-  task->cancel();
+  task.cancel();
   queue.advance(10s);
   EXPECT_TRUE(fired.empty());
 }
@@ -70,18 +70,18 @@ TEST_F(SchedulerFixture, RepeatingTaskRunsAfterTheDelayThenEveryIntervalUntilCan
   auto task = scheduler.schedule(100, 100, recorder(fired));
   queue.advance(450ms);
   EXPECT_EQ(fired, (std::vector<std::int64_t>{100, 200, 300, 400}));
-  task->cancel();
+  task.cancel();
   queue.advance(10s);
   EXPECT_EQ(fired.size(), 4u);
 }
 
 TEST_F(SchedulerFixture, RepeatingTaskCancelledFromInsideItsOwnOperation) {
   std::vector<std::int64_t> fired;
-  std::shared_ptr<HIDRemoteScheduledTask> task;
+  HIDRemoteScheduledTask task;
   task = scheduler.schedule(550, 100, [&] {
     fired.push_back(elapsedMilliseconds());
     if (fired.size() == 3) {
-      task->cancel();
+      task.cancel();
     }
   });
   queue.advance(10s);
@@ -94,7 +94,7 @@ TEST_F(SchedulerFixture, ReleasingATaskDoesNotStopItsTimer) {
   std::vector<std::int64_t> repeating;
   scheduler.schedule(300, std::nullopt, recorder(once));  // the task is dropped at once
   auto task = scheduler.schedule(50, 50, recorder(repeating));
-  task.reset();
+  task = {};
   queue.advance(200ms);
   queue.advance(100ms);
   EXPECT_EQ(once, (std::vector<std::int64_t>{300}));
@@ -114,7 +114,7 @@ TEST_F(SchedulerFixture, LargestDelaysAreClampedAndNeverWrapToAnImmediateTimer) 
     EXPECT_TRUE(fired.empty());
     ASSERT_TRUE(queue.nextDeadline().has_value());
     EXPECT_GT(*queue.nextDeadline(), queue.clock().uptime());
-    task->cancel();
+    task.cancel();
   }
 }
 
@@ -123,7 +123,7 @@ TEST_F(SchedulerFixture, LargestIntervalFiresOnceAndThenWaitsAlmostForever) {
   auto task = scheduler.schedule(10, std::numeric_limits<std::uint64_t>::max(), recorder(fired));
   queue.advance(std::chrono::hours(24 * 366));
   EXPECT_EQ(fired, (std::vector<std::int64_t>{10}));
-  task->cancel();
+  task.cancel();
 }
 
 }  // namespace

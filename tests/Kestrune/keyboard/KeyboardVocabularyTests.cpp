@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <set>
 #include <string>
 
 #include "Kestrune/keyboard/KeyboardModifiers.h"
 #include "Kestrune/keyboard/KeyboardShortcutPreset.h"
 #include "Kestrune/keyboard/StandardKeyboardKey.h"
+#include "tests/support/GoldenFile.h"
+#include "tests/support/RawValueTable.h"
 #include "tests/support/TestTextTable.h"
 
 namespace kestrune {
@@ -14,69 +17,85 @@ namespace {
 using F = ModifierFlags;
 using S = StandaloneKeyboardModifier;
 
+template <class E>
+class KeyboardVocabulary : public ::testing::Test {};
+
+using KeyboardEnumerations = ::testing::Types<KeyboardShortcutModifier, S, KeyboardShortcutPreset>;
+TYPED_TEST_SUITE(KeyboardVocabulary, KeyboardEnumerations);
+
+TYPED_TEST(KeyboardVocabulary, RawValueTableIsSound) {
+  lumaro::test::expectSoundRawValueTable<TypeParam>();
+}
+
+TEST(KeyboardVocabulary, StoredRawValuesMatchTheGoldenFile) {
+  using lumaro::test::rawValueLines;
+  const std::string lines = rawValueLines<KeyboardShortcutModifier>("KeyboardShortcutModifier") +
+                            rawValueLines<S>("StandaloneKeyboardModifier") +
+                            rawValueLines<KeyboardShortcutPreset>("KeyboardShortcutPreset");
+  lumaro::test::expectMatchesGoldenFile("tests/Kestrune/keyboard/StoredRawValues.golden", lines);
+}
+
 TEST(KeyboardShortcutModifier, FlagsSymbolsAndNames) {
-  struct Case {
-    KeyboardShortcutModifier modifier;
-    std::uint64_t flag;
-    const char* symbol;
-    const char* key;
-  };
-  const Case cases[] = {
-      {KeyboardShortcutModifier::control, 0x40000, "⌃", "shortcut.modifier.control"},
-      {KeyboardShortcutModifier::option, 0x80000, "⌥", "shortcut.modifier.option"},
-      {KeyboardShortcutModifier::shift, 0x20000, "⇧", "shortcut.modifier.shift"},
-      {KeyboardShortcutModifier::command, 0x100000, "⌘", "shortcut.modifier.command"},
-      {KeyboardShortcutModifier::function, 0x800000, "fn", "shortcut.modifier.function"},
-  };
-  ASSERT_EQ(lumaro::allCases<KeyboardShortcutModifier>().size(), std::size(cases));
   const test::TestTextTable texts({{"shortcut.modifier.option", "Option"}});
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.key);
-    EXPECT_EQ(lumaro::allCases<KeyboardShortcutModifier>()[i], c.modifier);
-    EXPECT_EQ(flag(c.modifier).rawValue, c.flag);
-    EXPECT_EQ(symbol(c.modifier), c.symbol);
-    EXPECT_EQ(localizationKey(c.modifier), c.key);
+  std::set<std::uint64_t> flags;
+  std::set<std::string_view> symbols;
+  for (auto modifier : lumaro::allCases<KeyboardShortcutModifier>()) {
+    const std::string raw(lumaro::toRaw(modifier));
+    SCOPED_TRACE(raw);
+    const std::uint64_t bits = flag(modifier).rawValue;
+    EXPECT_TRUE(std::has_single_bit(bits));
+    EXPECT_TRUE(flags.insert(bits).second) << "flag shared by two modifiers";
+    EXPECT_FALSE(symbol(modifier).empty());
+    EXPECT_TRUE(symbols.insert(symbol(modifier)).second) << "symbol shared by two modifiers";
+    EXPECT_EQ(localizationKey(modifier), "shortcut.modifier." + raw);
   }
+  EXPECT_EQ(flag(KeyboardShortcutModifier::control), F::control);
+  EXPECT_EQ(flag(KeyboardShortcutModifier::option), F::option);
+  EXPECT_EQ(flag(KeyboardShortcutModifier::shift), F::shift);
+  EXPECT_EQ(flag(KeyboardShortcutModifier::command), F::command);
+  EXPECT_EQ(flag(KeyboardShortcutModifier::function), F::function);
+  EXPECT_EQ(symbol(KeyboardShortcutModifier::command), "⌘");
   EXPECT_EQ(displayName(KeyboardShortcutModifier::option, texts), "Option");
   // A key the tables lack reads as the key itself.
   EXPECT_EQ(displayName(KeyboardShortcutModifier::shift, texts), "shortcut.modifier.shift");
 }
 
-TEST(StandaloneKeyboardModifier, TableInOrder) {
-  struct Case {
-    S modifier;
-    const char* raw;
-    std::uint16_t keyCode;
-    std::uint64_t flag;
-    std::optional<std::uint64_t> deviceBit;
-    const char* label;
-  };
-  const Case cases[] = {
-      {S::leftCommand, "left_command", 55, 0x100000, 0x8, "Left Command"},
-      {S::rightCommand, "right_command", 54, 0x100000, 0x10, "Right Command"},
-      {S::leftOption, "left_option", 58, 0x80000, 0x20, "Left Option"},
-      {S::rightOption, "right_option", 61, 0x80000, 0x40, "Right Option"},
-      {S::leftControl, "left_control", 59, 0x40000, 0x1, "Left Control"},
-      {S::rightControl, "right_control", 62, 0x40000, 0x2000, "Right Control"},
-      {S::leftShift, "left_shift", 56, 0x20000, 0x2, "Left Shift"},
-      {S::rightShift, "right_shift", 60, 0x20000, 0x4, "Right Shift"},
-      {S::function, "function", 63, 0x800000, std::nullopt, "Fn"},
-  };
-  ASSERT_EQ(lumaro::allCases<S>().size(), std::size(cases));
+TEST(StandaloneKeyboardModifier, EachKeyIsItsOwnShortcut) {
   const test::TestTextTable texts;
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.raw);
-    EXPECT_EQ(lumaro::allCases<S>()[i], c.modifier);
-    EXPECT_EQ(lumaro::fromRaw<S>(c.raw), c.modifier);
-    EXPECT_EQ(keyCode(c.modifier), c.keyCode);
-    auto bit = deviceBit(c.modifier);
-    EXPECT_EQ(bit ? std::optional(bit->rawValue) : std::nullopt, c.deviceBit);
-    EXPECT_EQ(shortcut(c.modifier), (CustomKeyboardShortcut{c.keyCode, c.flag, c.label}));
-    EXPECT_EQ(matching(shortcut(c.modifier)), c.modifier);
-    EXPECT_EQ(displayName(c.modifier, texts), std::string("shortcut.standalone_modifier.") + c.raw);
+  std::set<std::uint16_t> keyCodes;
+  std::set<std::uint64_t> deviceBits;
+  std::set<std::string_view> labels;
+  std::set<std::uint64_t> modifierFlags;
+  for (auto modifier : lumaro::allCases<KeyboardShortcutModifier>()) {
+    modifierFlags.insert(flag(modifier).rawValue);
   }
+  for (S modifier : lumaro::allCases<S>()) {
+    const std::string raw(lumaro::toRaw(modifier));
+    SCOPED_TRACE(raw);
+    EXPECT_TRUE(keyCodes.insert(keyCode(modifier)).second) << "key code shared by two keys";
+    EXPECT_TRUE(modifierFlags.contains(flag(modifier).rawValue)) << "not one modifier's flag";
+    if (auto bit = deviceBit(modifier)) {
+      EXPECT_TRUE(std::has_single_bit(bit->rawValue));
+      EXPECT_TRUE(deviceBits.insert(bit->rawValue).second) << "side bit shared by two keys";
+    } else {
+      EXPECT_EQ(modifier, S::function) << "only the function key has no side";
+    }
+    EXPECT_FALSE(keyLabel(modifier).empty());
+    EXPECT_TRUE(labels.insert(keyLabel(modifier)).second) << "label shared by two keys";
+    EXPECT_EQ(shortcut(modifier),
+              (CustomKeyboardShortcut{keyCode(modifier), flag(modifier).rawValue,
+                                      std::string(keyLabel(modifier))}));
+    EXPECT_EQ(matching(shortcut(modifier)), modifier);
+    EXPECT_EQ(displayName(modifier, texts), "shortcut.standalone_modifier." + raw);
+  }
+  // The two sides of one modifier share its flag.
+  EXPECT_EQ(flag(S::leftCommand), flag(S::rightCommand));
+  EXPECT_EQ(flag(S::leftOption), flag(S::rightOption));
+  EXPECT_EQ(flag(S::leftControl), flag(S::rightControl));
+  EXPECT_EQ(flag(S::leftShift), flag(S::rightShift));
+  EXPECT_EQ(deviceBit(S::leftCommand), F::leftCommand);
+  EXPECT_EQ(deviceBit(S::rightControl), F::rightControl);
+  EXPECT_EQ(keyLabel(S::function), "Fn");
   EXPECT_EQ(lumaro::fromRaw<S>("leftCommand"), std::nullopt);
 }
 

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Foundation/json/JsonText.h"
+#include "Foundation/json/Json.h"
+#include "tests/support/DecodeFailures.h"
 
 namespace kestrune {
 namespace {
@@ -46,17 +47,17 @@ TEST(VoiceToolUserBinding, CodedWithKeysInFieldOrderAndOptionalsLeftOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto encoded = lumaro::json::encodeText(c.binding);
+    auto encoded = lumaro::json::encode(c.binding);
     ASSERT_TRUE(encoded);
     EXPECT_EQ(*encoded, c.json);
-    auto decoded = lumaro::json::decodeText<VoiceToolUserBinding>(c.json);
+    auto decoded = lumaro::json::decode<VoiceToolUserBinding>(c.json);
     ASSERT_TRUE(decoded) << decoded.error().description();
     EXPECT_EQ(*decoded, c.binding);
   }
 }
 
 TEST(VoiceToolUserBinding, ReadsNullOptionalsAsAbsentAndDatesFromTheReferenceDate) {
-  auto decoded = lumaro::json::decodeText<VoiceToolUserBinding>(
+  auto decoded = lumaro::json::decode<VoiceToolUserBinding>(
       R"({"extra":[1],"tool":"doubao","shortcut":"fn","gestureMode":"hold",)"
       R"("source":"documented_default","validationState":"staged","verifiedToolVersion":null,)"
       R"("verifiedAt":0})");
@@ -68,13 +69,7 @@ TEST(VoiceToolUserBinding, ReadsNullOptionalsAsAbsentAndDatesFromTheReferenceDat
 }
 
 TEST(VoiceToolUserBinding, DecodeFailures) {
-  struct Case {
-    const char* name;
-    const char* json;
-    DecodeErrorKind kind;
-    const char* path;
-  };
-  const Case cases[] = {
+  const lumaro::test::DecodeFailure cases[] = {
       {"unknown tool",
        R"({"tool":"quillara","shortcut":"fn","gestureMode":"hold","source":"documented_default",)"
        R"("validationState":"staged"})",
@@ -100,13 +95,7 @@ TEST(VoiceToolUserBinding, DecodeFailures) {
        DecodeErrorKind::typeMismatch, "verifiedAt"},
       {"not an object", R"(["doubao"])", DecodeErrorKind::typeMismatch, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto decoded = lumaro::json::decodeText<VoiceToolUserBinding>(c.json);
-    ASSERT_FALSE(decoded);
-    EXPECT_EQ(decoded.error().kind, c.kind) << decoded.error().description();
-    EXPECT_EQ(decoded.error().codingPath, c.path);
-  }
+  lumaro::test::expectDecodeFailures<VoiceToolUserBinding>(cases);
 }
 
 }  // namespace

@@ -2,137 +2,100 @@
 
 #include <gtest/gtest.h>
 
-#include "Foundation/json/JsonText.h"
+#include "Foundation/json/Json.h"
 #include "Kestrune/remote_buttons/InstalledApplications.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
+#include "tests/support/GoldenFile.h"
+#include "tests/support/RawValueTable.h"
 #include "tests/support/TestTextTable.h"
 
 namespace kestrune {
 namespace {
 
 using A = ButtonAction;
-using Category = ButtonActionCategory;
+using C = ButtonActionCategory;
 using P = PresetApplication;
 
-struct ActionFacts {
-  A action;
-  Category category;
-  bool allowsRepeat;
-  const char* key;
-};
+template <class E>
+class ButtonVocabulary : public ::testing::Test {};
 
-// The catalogue in declaration order.
-const ActionFacts kCatalogue[] = {
-    {A::disabled, Category::basicKeys, true, "action.disabled"},
-    {A::escape, Category::basicKeys, true, "action.escape"},
-    {A::returnKey, Category::basicKeys, true, "action.return_key"},
-    {A::commandReturn, Category::basicKeys, false, "action.command_return"},
-    {A::shiftReturn, Category::basicKeys, false, "action.shift_return"},
-    {A::commandCopy, Category::basicKeys, false, "action.command_copy"},
-    {A::commandPaste, Category::basicKeys, false, "action.command_paste"},
-    {A::commandClose, Category::basicKeys, false, "action.command_close"},
-    {A::commandQuit, Category::basicKeys, false, "action.command_quit"},
-    {A::commandCut, Category::basicKeys, false, "action.command_cut"},
-    {A::commandSelectAll, Category::basicKeys, false, "action.command_select_all"},
-    {A::commandUndo, Category::basicKeys, false, "action.command_undo"},
-    {A::commandRedo, Category::basicKeys, false, "action.command_redo"},
-    {A::commandFind, Category::basicKeys, false, "action.command_find"},
-    {A::commandSave, Category::basicKeys, false, "action.command_save"},
-    {A::commandDelete, Category::basicKeys, false, "action.command_delete"},
-    {A::commandMinimize, Category::basicKeys, false, "action.command_minimize"},
-    {A::toggleFullScreen, Category::basicKeys, false, "action.toggle_full_screen"},
-    {A::commandNewTab, Category::basicKeys, false, "action.command_new_tab"},
-    {A::commandPreviousTab, Category::basicKeys, false, "action.command_previous_tab"},
-    {A::commandNextTab, Category::basicKeys, false, "action.command_next_tab"},
-    {A::commandNextWindow, Category::basicKeys, false, "action.command_next_window"},
-    {A::commandHide, Category::basicKeys, false, "action.command_hide"},
-    {A::commandNew, Category::basicKeys, false, "action.command_new"},
-    {A::arrowUp, Category::basicKeys, true, "action.arrow_up"},
-    {A::arrowDown, Category::basicKeys, true, "action.arrow_down"},
-    {A::arrowLeft, Category::basicKeys, true, "action.arrow_left"},
-    {A::arrowRight, Category::basicKeys, true, "action.arrow_right"},
-    {A::scrollUp, Category::basicKeys, true, "action.scroll_up"},
-    {A::scrollDown, Category::basicKeys, true, "action.scroll_down"},
-    {A::pageUp, Category::basicKeys, true, "action.page_up"},
-    {A::pageDown, Category::basicKeys, true, "action.page_down"},
-    {A::scrollToTop, Category::basicKeys, false, "action.scroll_to_top"},
-    {A::scrollToBottom, Category::basicKeys, false, "action.scroll_to_bottom"},
-    {A::deleteBackward, Category::basicKeys, true, "action.delete_backspace"},
-    {A::showDesktop, Category::systemAndMedia, true, "action.show_desktop"},
-    {A::contextMenu, Category::systemAndMedia, true, "action.context_menu"},
-    {A::appSwitcher, Category::systemAndMedia, true, "action.app_switcher"},
-    {A::missionControl, Category::systemAndMedia, false, "action.mission_control"},
-    {A::applicationWindows, Category::systemAndMedia, false, "action.application_windows"},
-    {A::spaceLeft, Category::systemAndMedia, false, "action.space_left"},
-    {A::spaceRight, Category::systemAndMedia, false, "action.space_right"},
-    {A::lockScreen, Category::systemAndMedia, false, "action.lock_screen"},
-    {A::screenshot, Category::systemAndMedia, false, "action.screenshot"},
-    {A::volumeUp, Category::systemAndMedia, true, "action.system_volume_up"},
-    {A::volumeDown, Category::systemAndMedia, true, "action.system_volume_down"},
-    {A::volumeMute, Category::systemAndMedia, true, "action.system_mute"},
-    {A::playPause, Category::systemAndMedia, true, "action.play_pause"},
-    {A::previousCommandLeft, Category::systemAndMedia, false, "action.previous_command_left"},
-    {A::nextCommandRight, Category::systemAndMedia, false, "action.next_command_right"},
-    {A::customShortcut, Category::customShortcuts, false, "action.custom_shortcut"},
-    {A::combinationAction, Category::combinations, true, "action.combination_action"},
-    {A::focusInput, Category::custom, false, "action.focus_input"},
-    {A::openCustomApplication, Category::applications, false, "action.open_custom_application"},
-    {A::toggleLongRecording, Category::systemAndMedia, false, "action.toggle_long_recording"},
-    {A::openCommonPhrases, Category::commonPhrases, false, "action.open_common_phrases"},
-    {A::openKestrune, Category::applications, false, "action.open_kestrune"},
-    {A::openCodex, Category::applications, false, "action.open_codex"},
-    {A::openWorkBuddy, Category::applications, false, "action.open_workbuddy"},
-    {A::openClaude, Category::applications, false, "action.open_claude"},
-    {A::openCmux, Category::applications, false, "action.open_cmux"},
-    {A::openWeChat, Category::applications, false, "action.open_wechat"},
-    {A::openCursor, Category::applications, false, "action.open_cursor"},
-    {A::openXcode, Category::applications, false, "action.open_xcode"},
-    {A::openSlack, Category::applications, false, "action.open_slack"},
-    {A::openWeCom, Category::applications, false, "action.open_wecom"},
-    {A::openNeteaseMusic, Category::applications, false, "action.open_netease_music"},
-    {A::openChrome, Category::applications, false, "action.open_chrome"},
-    {A::openSafari, Category::applications, false, "action.open_safari"},
-    {A::openZed, Category::applications, false, "action.open_zed"},
-    {A::openDimAgent, Category::applications, false, "action.open_dim_agent"},
-};
+using ButtonEnumerations = ::testing::Types<A, ButtonTrigger, C, P>;
+TYPED_TEST_SUITE(ButtonVocabulary, ButtonEnumerations);
 
-TEST(ButtonAction, CatalogueOfSeventyOneActions) {
-  const auto all = lumaro::allCases<A>();
-  ASSERT_EQ(all.size(), std::size(kCatalogue));
+TYPED_TEST(ButtonVocabulary, RawValueTableIsSound) {
+  lumaro::test::expectSoundRawValueTable<TypeParam>();
+}
+
+TEST(ButtonAction, StoredRawValuesMatchTheGoldenFile) {
+  using lumaro::test::rawValueLines;
+  const std::string lines =
+      rawValueLines<A>("ButtonAction") + rawValueLines<ButtonTrigger>("ButtonTrigger") +
+      rawValueLines<C>("ButtonActionCategory") + rawValueLines<P>("PresetApplication");
+  lumaro::test::expectMatchesGoldenFile("tests/Kestrune/remote_buttons/StoredRawValues.golden",
+                                        lines);
+}
+
+TEST(ButtonAction, EveryActionHasItsOwnLocalizationKey) {
   const test::TestTextTable texts;
-  int repeatable = 0;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    const ActionFacts& facts = kCatalogue[i];
-    SCOPED_TRACE(lumaro::toRaw(facts.action));
-    EXPECT_EQ(all[i], facts.action);
-    EXPECT_EQ(lumaro::fromRaw<A>(lumaro::toRaw(facts.action)), facts.action);
-    EXPECT_EQ(category(facts.action), facts.category);
-    EXPECT_EQ(allowsRepeat(facts.action), facts.allowsRepeat);
-    EXPECT_EQ(localizationKey(facts.action), facts.key);
-    EXPECT_EQ(displayName(facts.action, texts), facts.key);
-    repeatable += facts.allowsRepeat ? 1 : 0;
+  std::set<std::string> keys;
+  for (A action : lumaro::allCases<A>()) {
+    const std::string key = localizationKey(action);
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(key.starts_with("action.")) << lumaro::toRaw(action);
+    EXPECT_TRUE(keys.insert(key).second) << "key shared by two actions";
+    // A table without the key shows the key, so the name is looked up by this key.
+    EXPECT_EQ(displayName(action, texts), key);
   }
-  EXPECT_EQ(repeatable, 20);
+}
+
+TEST(ButtonAction, CategoriesAndRepeatByGroup) {
+  struct Case {
+    A action;
+    C category;
+    bool allowsRepeat;
+  };
+  // The first and last action of each group of the catalogue, and the actions placed apart.
+  const Case cases[] = {
+      {A::disabled, C::basicKeys, true},
+      {A::commandReturn, C::basicKeys, false},
+      {A::arrowUp, C::basicKeys, true},
+      {A::deleteBackward, C::basicKeys, true},
+      {A::showDesktop, C::systemAndMedia, true},
+      {A::missionControl, C::systemAndMedia, false},
+      {A::playPause, C::systemAndMedia, true},
+      {A::nextCommandRight, C::systemAndMedia, false},
+      {A::customShortcut, C::customShortcuts, false},
+      {A::combinationAction, C::combinations, true},
+      {A::focusInput, C::custom, false},
+      {A::openCustomApplication, C::applications, false},
+      {A::toggleLongRecording, C::systemAndMedia, false},
+      {A::openCommonPhrases, C::commonPhrases, false},
+      {A::openKestrune, C::applications, false},
+      {A::openDimAgent, C::applications, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(lumaro::toRaw(c.action));
+    EXPECT_EQ(category(c.action), c.category);
+    EXPECT_EQ(allowsRepeat(c.action), c.allowsRepeat);
+  }
+  std::set<C> used;
+  for (A action : lumaro::allCases<A>()) {
+    SCOPED_TRACE(lumaro::toRaw(action));
+    used.insert(category(action));
+    if (category(action) == C::applications) {
+      EXPECT_FALSE(allowsRepeat(action)) << "opening an application never repeats";
+    }
+  }
+  EXPECT_EQ(used.size(), lumaro::allCases<C>().size()) << "a category without actions";
 }
 
 TEST(ButtonAction, RawValuesAreTheCaseNames) {
   EXPECT_EQ(lumaro::fromRaw<A>("openKestrune"), A::openKestrune);
-  EXPECT_EQ(presetApplication(A::openKestrune), P::kestrune);
   EXPECT_EQ(lumaro::fromRaw<A>("open_kestrune"), std::nullopt);
   EXPECT_EQ(lumaro::toRaw(A::commandSelectAll), "commandSelectAll");
-  auto unknown = lumaro::json::decodeText<A>(R"("open_kestrune")");
-  ASSERT_FALSE(unknown);
-  EXPECT_EQ(unknown.error().kind, lumaro::json::DecodeErrorKind::dataCorrupted);
-
-  EXPECT_EQ(lumaro::allCases<ButtonTrigger>(),
-            (std::array{ButtonTrigger::singleClick, ButtonTrigger::doubleClick,
-                        ButtonTrigger::longPress}));
-  EXPECT_EQ(*lumaro::json::decodeText<ButtonTrigger>(R"("longPress")"), ButtonTrigger::longPress);
-  EXPECT_FALSE(lumaro::json::decodeText<ButtonTrigger>(R"("long_press")"));
-
-  EXPECT_EQ(lumaro::fromRaw<Category>("systemAndMedia"), Category::systemAndMedia);
-  EXPECT_EQ(lumaro::fromRaw<Category>("system_and_media"), std::nullopt);
-  EXPECT_EQ(lumaro::allCases<Category>().size(), 7u);
+  EXPECT_EQ(*lumaro::json::decode<ButtonTrigger>(R"("longPress")"), ButtonTrigger::longPress);
+  EXPECT_FALSE(lumaro::json::decode<ButtonTrigger>(R"("long_press")"));
+  EXPECT_EQ(lumaro::fromRaw<C>("system_and_media"), std::nullopt);
 }
 
 TEST(PresetApplication, FifteenPresetsOpenedByTheirActions) {

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Foundation/json/JsonText.h"
+#include "Kestrune/remote_buttons/RemoteButtonsJson.h"
+#include "tests/support/DecodeFailures.h"
 
 namespace kestrune {
 namespace {
@@ -86,32 +87,26 @@ TEST(ConfiguredButtonAction, JsonRoundTripKeepsUnnormalisedFlags) {
   const std::uint64_t unnormalised = (F::command | F::leftOption | F::numericPad).rawValue;
   const ConfiguredButtonAction full{A::customShortcut, CustomKeyboardShortcut{0, unnormalised, "A"},
                                     kProfile, "macro-7"};
-  auto text = lumaro::json::encodeText(full);
+  auto text = lumaro::json::encode(full);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text,
             R"({"action":"customShortcut","shortcut":{"keyCode":0,"modifierFlagsRawValue":)" +
                 std::to_string(unnormalised) +
                 R"(,"keyLabel":"A"},"applicationProfileID":"0F6B1C1E-2D3A-4B5C-8D9E-A1B2C3D4E5F6",)"
                 R"("macroID":"macro-7"})");
-  auto back = lumaro::json::decodeText<ConfiguredButtonAction>(*text);
+  auto back = lumaro::json::decode<ConfiguredButtonAction>(*text);
   ASSERT_TRUE(back) << back.error().description();
   EXPECT_EQ(*back, full);
   EXPECT_EQ(back->shortcut->modifierFlagsRawValue, unnormalised);
 
-  auto escape = lumaro::json::decodeText<ConfiguredButtonAction>(R"({"action":"escape"})");
+  auto escape = lumaro::json::decode<ConfiguredButtonAction>(R"({"action":"escape"})");
   ASSERT_TRUE(escape);
   EXPECT_EQ(*escape, only(A::escape));
-  EXPECT_EQ(*lumaro::json::encodeText(*escape), R"({"action":"escape"})");
+  EXPECT_EQ(*lumaro::json::encode(*escape), R"({"action":"escape"})");
 }
 
 TEST(ConfiguredButtonAction, DecodeFailures) {
-  struct Case {
-    const char* name;
-    const char* text;
-    DecodeErrorKind kind;
-    const char* path;
-  };
-  const Case cases[] = {
+  const lumaro::test::DecodeFailure cases[] = {
       {"no action", R"({"shortcut":{"keyCode":0,"modifierFlagsRawValue":0,"keyLabel":"A"}})",
        DecodeErrorKind::keyNotFound, ""},
       {"unknown action", R"({"action":"command_copy"})", DecodeErrorKind::dataCorrupted, "action"},
@@ -124,13 +119,7 @@ TEST(ConfiguredButtonAction, DecodeFailures) {
       {"macro identifier not a text", R"({"action":"combinationAction","macroID":3})",
        DecodeErrorKind::typeMismatch, "macroID"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto decoded = lumaro::json::decodeText<ConfiguredButtonAction>(c.text);
-    ASSERT_FALSE(decoded);
-    EXPECT_EQ(decoded.error().kind, c.kind) << decoded.error().description();
-    EXPECT_EQ(decoded.error().codingPath, c.path);
-  }
+  lumaro::test::expectDecodeFailures<ConfiguredButtonAction>(cases);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
-#include "tests/Kestrune/remote_buttons/HIDKeyMappingFixtures.h"
+#include "tests/Kestrune/remote_buttons/NativeKeyMapperFixtures.h"
 #include "tests/support/FailingFileWriter.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -22,8 +22,6 @@ namespace {
 
 using lumaro::platform::PlistFileDefaultsBackend;
 using lumaro::platform::UserDefaults;
-using Lines = std::vector<std::string>;
-using Originals = std::map<std::uint64_t, Mappings>;
 
 constexpr const char* kNextBoot = "71D0A9E4-2C33-4B8E-8F0A-1D6C5B4E3A21";
 

@@ -11,7 +11,7 @@
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
-#include "tests/Kestrune/remote_buttons/HIDKeyMappingFixtures.h"
+#include "tests/Kestrune/remote_buttons/NativeKeyMapperFixtures.h"
 #include "tests/support/FailingFileWriter.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -23,8 +23,6 @@ using lumaro::platform::InMemoryDefaultsBackend;
 using lumaro::platform::PlistFileDefaultsBackend;
 using lumaro::platform::UserDefaults;
 using Writes = std::vector<MappingWrite>;
-using Lines = std::vector<std::string>;
-using Originals = std::map<std::uint64_t, Mappings>;
 
 // The Xiaomi remote's silenced usages in ascending order.
 Mappings xiaomiSilenced() {

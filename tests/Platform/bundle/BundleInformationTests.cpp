@@ -10,30 +10,37 @@
 namespace lumaro::platform {
 namespace {
 
-// The application executable the build wrote the bundle information beside, from CTest.
-std::filesystem::path kestruneExecutable() {
-  return test::pathFromTestEnvironment("KESTRUNE_EXECUTABLE");
+// The folder the build wrote this test's bundle information into, from CTest; the executable
+// it names is not there.
+std::filesystem::path bundleFolder() {
+  return test::pathFromTestEnvironment("LUMARO_BUNDLE_FOLDER");
 }
 
 TEST(BundleInformationTest, TheBuildWritesTheValuesBesideTheExecutable) {
-  auto bundle = BundleInformation::forExecutable(kestruneExecutable());
+  auto bundle = BundleInformation::forExecutable(bundleFolder() / "Kestrune");
   EXPECT_EQ(bundle.bundleIdentifier(), LUMARO_EXPECTED_BUNDLE_IDENTIFIER);
   EXPECT_EQ(bundle.shortVersion(), LUMARO_EXPECTED_SHORT_VERSION);
   EXPECT_EQ(bundle.build(), LUMARO_EXPECTED_BUILD_NUMBER);
   EXPECT_EQ(bundle.buildChannel(), LUMARO_EXPECTED_BUILD_CHANNEL);
   EXPECT_EQ(bundle.privatePlatformVersion(), LUMARO_EXPECTED_PLATFORM_VERSION);
   EXPECT_EQ(bundle.hciCandidate(), LUMARO_EXPECTED_HCI_CANDIDATE);
-  // Built where git can read the checkout, the commit and a Boolean dirty flag are recorded.
-  if (bundle.sourceCommit()) {
+  EXPECT_EQ(bundle.text("CFBundleExecutable"), "Kestrune");
+  // Built where git can read the checkout, the commit and a Boolean dirty flag are recorded;
+  // built from a source archive, neither.
+  if (LUMARO_EXPECTED_SOURCE_UNDER_GIT) {
+    ASSERT_TRUE(bundle.sourceCommit().has_value());
     EXPECT_TRUE(std::regex_match(*bundle.sourceCommit(), std::regex("[0-9a-f]{40}")));
     EXPECT_TRUE(bundle.sourceDirty().has_value());
+  } else {
+    EXPECT_EQ(bundle.sourceCommit(), std::nullopt);
+    EXPECT_EQ(bundle.sourceDirty(), std::nullopt);
   }
   ASSERT_TRUE(bundle.resourceFolder().has_value());
   EXPECT_TRUE(std::filesystem::exists(*bundle.resourceFolder() / "README.md"));
 }
 
 TEST(BundleInformationTest, PythonPlistlibReadsTheGeneratedList) {
-  std::filesystem::path info = kestruneExecutable().parent_path() / "Info.plist";
+  std::filesystem::path info = bundleFolder() / "Info.plist";
   std::string command =
       "/usr/bin/python3 -c \"import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); "
       "print(d['CFBundleIdentifier'], type(d.get('LumaroSourceDirty')).__name__, "
@@ -47,7 +54,8 @@ TEST(BundleInformationTest, PythonPlistlibReadsTheGeneratedList) {
     output += buffer;
   }
   EXPECT_EQ(::pclose(pipe), 0);
-  EXPECT_EQ(output, std::string(LUMARO_EXPECTED_BUNDLE_IDENTIFIER) + " bool " +
+  EXPECT_EQ(output, std::string(LUMARO_EXPECTED_BUNDLE_IDENTIFIER) + " " +
+                        (LUMARO_EXPECTED_SOURCE_UNDER_GIT ? "bool" : "NoneType") + " " +
                         (LUMARO_EXPECTED_HCI_CANDIDATE ? "True" : "False") + "\n");
 }
 

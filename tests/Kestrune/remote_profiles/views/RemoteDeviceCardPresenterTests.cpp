@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Kestrune/app/K4T4TTheme.h"
+#include "Kestrune/theme/K4T4TTheme.h"
 
 namespace kestrune {
 namespace {

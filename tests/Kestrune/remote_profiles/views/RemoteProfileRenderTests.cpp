@@ -1,18 +1,21 @@
 // Renders the device card in every status and battery range and the mapping canvas, light and
-// dark, into PNG files under the build folder (renders/remote_profiles/), and checks that
-// they hold what they should: the page, the card's surface, a dark variant that is dark.
+// dark, and compares each render with its reviewed reference image (references/, refreshed by
+// scripts/refresh-render-references.sh). The renders are also written under the build folder
+// (renders/remote_profiles/) for review. Fonts are pinned by the test fontconfig file.
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QPainter>
 #include <filesystem>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/remote_profiles/views/MappingRemotePhoto.h"
 #include "Kestrune/remote_profiles/views/RemoteProfileViewSnapshots.h"
 #include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
-#include "ViewKit/Render.h"
 #include "ViewKit/Style.h"
 #include "ViewTestSupport.h"
+#include "tests/support/QtReferenceImage.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace kestrune {
@@ -49,15 +52,48 @@ class RemoteProfileRenderTests : public ::testing::Test {
     return in;
   }
 
-  void save(const QImage& image, const std::string& name) {
-    ASSERT_FALSE(image.isNull());
-    ASSERT_TRUE(lumaro::viewkit::writePng(image, renderFolder() / (name + ".png"))) << name;
+  void expectMatchesReference(const QImage& image, const std::string& name) {
+    SCOPED_TRACE(name);
+    lumaro::test::expectMatchesReferenceImage(
+        image, "tests/Kestrune/remote_profiles/views/references/" + name + ".png", renderFolder());
   }
 
   lumaro::VirtualMainQueue queue_;
   test::TestTextTable texts_ = test::viewTexts();
   SettingsVisualRenderingPolicy policy_{{}, false};
 };
+
+// The references were rendered with the faces the setup installs, as the test fontconfig file
+// gives them; a render with any other face would fail every comparison for a reason this names.
+TEST_F(RemoteProfileRenderTests, FontsArePinned) {
+  const QFontInfo info(lumaro::viewkit::systemFont(13, lumaro::viewkit::FontWeight::regular));
+  EXPECT_EQ(info.family().toStdString(), "Noto Sans CJK SC")
+      << "FONTCONFIG_FILE is " << qEnvironmentVariable("FONTCONFIG_FILE").toStdString()
+      << "; the view tests need tests/support/fontconfig/fonts.conf and fonts-noto-cjk";
+}
+
+// The tolerance lets the same render through and stops a card moved by two pixels.
+TEST_F(RemoteProfileRenderTests, ToleranceCatchesATwoPixelShift) {
+  auto in = card();
+  in.status = RemoteDeviceCardStatus::connected;
+  const QImage image = renderDeviceCard(in, queue_, texts_, policy_, {Appearance::light});
+  const auto tolerance = lumaro::test::kRenderTolerance;
+  const auto again = lumaro::test::compareImages(
+      renderDeviceCard(in, queue_, texts_, policy_, {Appearance::light}), image,
+      tolerance.channelTolerance);
+  EXPECT_TRUE(again.within(tolerance));
+  EXPECT_EQ(again.differingPixels, 0);
+
+  QImage pixels = image;
+  pixels.setDevicePixelRatio(1);
+  QImage shifted(pixels.size(), pixels.format());
+  shifted.fill(lumaro::viewkit::toQColor(K4T4TTheme::pageBackground.resolved(Appearance::light)));
+  QPainter painter(&shifted);
+  painter.drawImage(QPoint(2, 0), pixels.copy(0, 0, pixels.width() - 2, pixels.height()));
+  painter.end();
+  const auto moved = lumaro::test::compareImages(shifted, image, tolerance.channelTolerance);
+  EXPECT_FALSE(moved.within(tolerance)) << moved.differingPixels << " of " << moved.pixels;
+}
 
 TEST_F(RemoteProfileRenderTests, CardInEveryStatus) {
   for (Appearance appearance : {Appearance::light, Appearance::dark}) {
@@ -70,8 +106,8 @@ TEST_F(RemoteProfileRenderTests, CardInEveryStatus) {
                            ? std::optional<std::string>("Enable")
                            : std::nullopt;
       const QImage image = renderDeviceCard(in, queue_, texts_, policy_, {appearance});
-      save(image,
-           "card-status-" + std::string(lumaro::toRaw(status)) + "-" + appearanceName(appearance));
+      expectMatchesReference(image, "card-status-" + std::string(lumaro::toRaw(status)) + "-" +
+                                        appearanceName(appearance));
       // The page at the corner; the card mostly its surface.
       const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
       const QRgb page = rgb.pixel(4, 4);
@@ -113,8 +149,8 @@ TEST_F(RemoteProfileRenderTests, CardInEveryBatteryRange) {
       in.status = RemoteDeviceCardStatus::connected;
       in.batteryLevel = c.level;
       in.powerState = c.power;
-      save(renderDeviceCard(in, queue_, texts_, policy_, {appearance}),
-           "card-battery-" + c.name + "-" + appearanceName(appearance));
+      expectMatchesReference(renderDeviceCard(in, queue_, texts_, policy_, {appearance}),
+                             "card-battery-" + c.name + "-" + appearanceName(appearance));
     }
   }
 }
@@ -147,11 +183,12 @@ TEST_F(RemoteProfileRenderTests, MappingCanvas) {
   for (Appearance appearance : {Appearance::light, Appearance::dark}) {
     in.voiceActive = appearance == Appearance::dark;
     const QImage image = renderMappingCanvas(in, 860, images, texts_, {appearance});
-    save(image, "canvas-rc001-" + appearanceName(appearance));
+    expectMatchesReference(image, "canvas-rc001-" + appearanceName(appearance));
     EXPECT_EQ(image.width(), (860 + 2 * 16) * 2);
   }
   in.remoteModel = XiaomiRemoteModel::rc003;
-  save(renderMappingCanvas(in, 800, images, texts_, {Appearance::light}), "canvas-rc003-800-light");
+  expectMatchesReference(renderMappingCanvas(in, 800, images, texts_, {Appearance::light}),
+                         "canvas-rc003-800-light");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "Kestrune/app/K4T4TTheme.h"
+#include "Kestrune/theme/K4T4TTheme.h"
 #include "ViewKit/Environment.h"
 #include "tests/support/TestTextTable.h"
 
