@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Foundation/Bytes.h"
+#include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/remote_profiles/RemoteDeviceIdentity.h"
@@ -157,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kestrune::ScrollRegionTargetStore scrollRegions;
   DiscardingEventSink events;
   FixedRandomSource random;
-  const AppSettings::Services services{defaults, scrollRegions, events, random};
+  lumaro::VirtualClock clock;
+  const AppSettings::Services services{defaults, scrollRegions, events, random, clock};
   auto first = std::make_unique<AppSettings>(services);
   checkInvariants(*first, defaults);
   auto second = std::make_unique<AppSettings>(services);

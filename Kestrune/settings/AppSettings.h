@@ -26,12 +26,15 @@
 #include "Foundation/Bytes.h"
 #include "Foundation/Expected.h"
 #include "Foundation/Signal.h"
+#include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/app/AppIconIdentifier.h"
 #include "Kestrune/chromecast/ChromecastVoiceMode.h"
 #include "Kestrune/diagnostics/DiagnosticInputs.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
+#include "Kestrune/onboarding/FirstUseEvent.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
+#include "Kestrune/onboarding/OnboardingVoicePairingPlan.h"
 #include "Kestrune/onboarding/VoiceToolUserBinding.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
@@ -74,6 +77,8 @@ class AppSettings final : public ApplicationLanguageSetting {
     PublicDiagnosticEventSink& events;
     // Identifiers of new profiles and of public events.
     lumaro::platform::RandomSource& random;
+    // The time of the events the store records itself.
+    const lumaro::Clock& clock;
   };
 
   // Loads every setting from the defaults before it returns.
@@ -368,6 +373,58 @@ class AppSettings final : public ApplicationLanguageSetting {
   // The values the environment snapshot at launch reads.
   EnvironmentSettingsValues environmentSettingsValues() const;
 
+  // Onboarding (AppSettingsOnboarding.cpp). The setters keep the choices consistent with each
+  // other; changing the control source, the voice tool, the binding preference or the preferred
+  // gesture discards an open voice-tool trial.
+  // Ignored once onboarding is complete; the control-method step reads as remote availability.
+  void setOnboardingStep(OnboardingStep step);
+  // Also sets the method and availability the source implies.
+  void setOnboardingControlSource(OnboardingControlSource source);
+  // Keeps a chosen source that implies the method, else takes the source the method implies.
+  void setOnboardingControlMethod(OnboardingControlMethod method);
+  // A generation chooses the Siri Remote as the control source.
+  void setOnboardingAppleRemoteGeneration(
+      std::optional<OnboardingAppleRemoteGeneration> generation);
+  // Also resets the binding preference and the preferred gesture.
+  void setOnboardingVoiceTool(OnboardingVoiceTool tool);
+  void setOnboardingVoiceBindingPreference(OnboardingVoiceBindingPreference preference);
+  void setOnboardingPreferredGesture(std::optional<VoiceGestureMode> gesture);
+
+  // The voice-tool trial: stages the plan's binding and applies the voice key, Fn-tap mode and
+  // Chromecast voice mode it needs, keeping the configuration from before the first of
+  // consecutive trials. A verified trial keeps what it applied; a discarded one (any time,
+  // also with no trial open) puts the kept configuration back. The verified binding survives
+  // both.
+  void beginOnboardingVoiceTrial(const OnboardingVoicePairingPlan& plan);
+  void verifyOnboardingVoiceBinding(lumaro::Date date);
+  void discardOnboardingVoiceTrial();
+
+  // Whether the Siri Remote was enabled before onboarding's first Siri Remote trial; nothing
+  // until one begins.
+  std::optional<bool> onboardingSiriRemoteInitiallyEnabled() const;
+  void beginOnboardingSiriRemoteTrial();
+
+  // Records the first-use event "completed", marks onboarding complete and forgets the Siri
+  // Remote's first value. An open voice-tool trial stays open.
+  void completeOnboarding();
+  // Discards an open trial and resets every choice, the step and the completion. The first-use
+  // events and the verified binding are kept.
+  void restartOnboarding();
+
+  // The onboarding's first-use events (AppSettingsFirstUseEvents.cpp), oldest first, at most 100,
+  // read from storage at each call. An undecodable stored list reads as empty; each such read
+  // copies it under "<key>.corrupt" and logs it, until the next recorded event replaces it.
+  std::vector<FirstUseEvent> firstUseEvents() const;
+  // Records an event, timed since the step's last "entered" event. A "blocked" event equal to
+  // the last recorded one is dropped.
+  void recordFirstUseEvent(FirstUseEventKind kind, OnboardingStep step,
+                           std::optional<FirstUseFailureReason> failureReason,
+                           std::optional<std::int64_t> voiceAttemptID,
+                           std::optional<FirstUseVoiceAttemptResult> voiceResult,
+                           lumaro::Date date);
+  // Whether audio was configured before: onboarding completed, or its audio step passed.
+  bool hasHistoricalAudioConfiguration() const;
+
   // ApplicationLanguageSetting: the localisation store reads and assigns applicationLanguage.
   AppLanguage storedApplicationLanguage() const override { return applicationLanguage.get(); }
   void storeApplicationLanguage(AppLanguage language) override { applicationLanguage = language; }
@@ -514,9 +571,12 @@ class AppSettings final : public ApplicationLanguageSetting {
   // Onboarding (AppSettingsOnboarding.cpp).
   // Puts back what a voice-tool trial that a crash left open changed; before any read.
   static void restoreInterruptedOnboardingTrial(lumaro::platform::UserDefaults& defaults);
+  // Ends an open trial's keys: the staged binding, the snapshot and the agent's pending flag.
+  void removeOnboardingTrialKeys();
   // The choices up to the binding preference, installed directly without writes.
   void loadOnboardingChoices(LoadRun& run);
-  // The preferred gesture and the two bindings, through their observers.
+  // The preferred gesture and the two bindings, through their observers (in
+  // AppSettingsLoading.cpp, with the other rescue-decodes).
   void loadOnboardingBindings(LoadRun& run);
 
   // Usage (AppSettingsUsage.cpp).

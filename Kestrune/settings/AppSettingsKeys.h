@@ -68,6 +68,18 @@ inline constexpr std::string_view onboardingVoiceBindingPreference =
 inline constexpr std::string_view onboardingPreferredGesture = "onboarding.preferredGesture";
 inline constexpr std::string_view verifiedVoiceToolBinding = "onboarding.verifiedVoiceBinding";
 inline constexpr std::string_view stagedVoiceToolBinding = "onboarding.stagedVoiceBinding";
+// The voice configuration from before the open voice-tool trial; present exactly while one is.
+inline constexpr std::string_view onboardingTrialSnapshot = "onboarding.trialSnapshot";
+// True while the agent configuration's trial awaits its voice test: loading leaves it open.
+inline constexpr std::string_view onboardingAgentConfigurationPending =
+    "onboarding.agentConfigurationPending";
+inline constexpr std::string_view onboardingSiriRemoteInitiallyEnabled =
+    "onboarding.siriRemoteInitiallyEnabled";
+inline constexpr std::string_view onboardingDiagnosticsEvents = "onboarding.diagnostics.events";
+inline constexpr std::string_view onboardingDiagnosticsStepStartedAt =
+    "onboarding.diagnostics.stepStartedAt";
+inline constexpr std::string_view onboardingDiagnosticsLastSignature =
+    "onboarding.diagnostics.lastSignature";
 
 // Read or written besides the settings' own keys.
 inline constexpr std::string_view legacyGainDecibels = "gainDB";

@@ -202,6 +202,17 @@ void AppSettings::loadTrustedPhoneIdentities() {
   trustedPhoneIdentityFingerprints.set({fingerprints.begin(), fingerprints.end()});
 }
 
+void AppSettings::loadOnboardingBindings(LoadRun& run) {
+  // Written back: an unknown gesture and an undecodable verified binding disappear.
+  auto gesture = services_.defaults.string(key::onboardingPreferredGesture);
+  onboardingPreferredGesture = gesture ? lumaro::fromRaw<VoiceGestureMode>(*gesture) : std::nullopt;
+  verifiedVoiceToolBinding = decodeSetting(key::verifiedVoiceToolBinding, run.corruptedKeys,
+                                           &json::decode<VoiceToolUserBinding>);
+  // Only the trial writes the staged binding.
+  stagedVoiceToolBinding = decodeSetting(key::stagedVoiceToolBinding, run.corruptedKeys,
+                                         &json::decode<VoiceToolUserBinding>);
+}
+
 void AppSettings::loadInteractionSettings(LoadRun& run) {
   // Read without the rescue: an undecodable value gets its copy and its listing only.
   auto data = storedData(key::interactionSettings);

@@ -1,5 +1,8 @@
 // The onboarding's progress and choices, the voice-tool bindings and the voice-tool trial.
 
+#include <string>
+
+#include "Foundation/Log.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
 #include "Kestrune/settings/SettingsJson.h"
@@ -20,6 +23,70 @@ void storeRaw(lumaro::platform::UserDefaults& defaults, std::string_view key,
   } else {
     defaults.remove(key);
   }
+}
+
+template <class E>
+std::string raw(E value) {
+  return std::string(lumaro::toRaw(value));
+}
+
+// The stored raw value of an enumeration; nothing when absent or of no case.
+template <class E>
+std::optional<E> storedRaw(const lumaro::platform::UserDefaults& defaults, std::string_view key) {
+  auto text = defaults.string(key);
+  return text ? lumaro::fromRaw<E>(*text) : std::nullopt;
+}
+
+// The method and availability a control source implies, and the source a method implies.
+OnboardingControlMethod impliedControlMethod(OnboardingControlSource source) {
+  using S = OnboardingControlSource;
+  switch (source) {
+    case S::unselected:
+      return OnboardingControlMethod::unselected;
+    case S::xiaomiRemote:
+    case S::siriRemote:
+    case S::chromecastRemote:
+      return OnboardingControlMethod::physicalRemote;
+    case S::appleCompanion:
+      return OnboardingControlMethod::iPhoneApp;
+    case S::webRemote:
+      return OnboardingControlMethod::webRemote;
+  }
+  return OnboardingControlMethod::unselected;
+}
+
+OnboardingRemoteAvailability impliedRemoteAvailability(OnboardingControlMethod method) {
+  using M = OnboardingControlMethod;
+  switch (method) {
+    case M::unselected:
+      return OnboardingRemoteAvailability::unselected;
+    case M::physicalRemote:
+      return OnboardingRemoteAvailability::hasRemote;
+    case M::iPhoneApp:
+    case M::webRemote:
+      return OnboardingRemoteAvailability::noRemote;
+  }
+  return OnboardingRemoteAvailability::unselected;
+}
+
+OnboardingControlSource impliedControlSource(OnboardingControlMethod method) {
+  switch (method) {
+    case OnboardingControlMethod::iPhoneApp:
+      return OnboardingControlSource::appleCompanion;
+    case OnboardingControlMethod::webRemote:
+      return OnboardingControlSource::webRemote;
+    case OnboardingControlMethod::unselected:
+    case OnboardingControlMethod::physicalRemote:
+      break;
+  }
+  return OnboardingControlSource::unselected;
+}
+
+// The open trial's snapshot; nothing when there is none or it does not decode.
+std::optional<OnboardingVoiceConfigurationSnapshot> storedVoiceConfigurationSnapshot(
+    const lumaro::platform::UserDefaults& defaults) {
+  auto data = defaults.data(key::onboardingTrialSnapshot);
+  return data ? decodedVoiceConfigurationSnapshot(lumaro::stringOf(*data)) : std::nullopt;
 }
 
 }  // namespace
@@ -55,17 +122,227 @@ void AppSettings::observeOnboarding() {
   // The staged binding has no observer: only the trial writes its key.
 }
 
-void AppSettings::restoreInterruptedOnboardingTrial(lumaro::platform::UserDefaults&) {
-  // No voice-tool trial keeps a snapshot yet, so none can have been left open.
+void AppSettings::restoreInterruptedOnboardingTrial(lumaro::platform::UserDefaults& defaults) {
+  if (defaults.boolean(key::onboardingAgentConfigurationPending)) {
+    return;  // the agent's trial awaits its voice test
+  }
+  if (auto snapshot = storedVoiceConfigurationSnapshot(defaults)) {
+    defaults.set(key::voiceKeyMode, raw(snapshot->voiceKeyMode));
+    defaults.set(key::voiceFnTapModeEnabled, snapshot->appliedFnTapMode());
+    defaults.set(key::chromecastVoiceMode, raw(snapshot->chromecastVoiceMode));
+    defaults.remove(key::stagedVoiceToolBinding);
+    defaults.remove(key::onboardingTrialSnapshot);
+    lumaro::writeLog("ONBOARDING BINDING restored reason=interrupted_trial");
+    return;
+  }
+  defaults.remove(key::stagedVoiceToolBinding);
+  defaults.remove(key::onboardingTrialSnapshot);
 }
 
 void AppSettings::loadOnboardingChoices(LoadRun&) {
-  // The onboarding's choices keep their initial values until their load rules exist.
+  auto& defaults = services_.defaults;
+  onboardingCompletedVersion.set(defaults.integer(key::onboardingCompletedVersion));
+
+  const auto step =
+      storedRaw<OnboardingStep>(defaults, key::onboardingStep).value_or(OnboardingStep::welcome);
+  onboardingStep.set(step == OnboardingStep::controlMethod ? OnboardingStep::remoteAvailability
+                                                           : step);
+  const bool beforeControlChoice =
+      step == OnboardingStep::welcome || step == OnboardingStep::voiceTool ||
+      step == OnboardingStep::remoteAvailability || step == OnboardingStep::controlMethod;
+  const auto method = storedRaw<OnboardingControlMethod>(defaults, key::onboardingControlMethod)
+                          .value_or(beforeControlChoice ? OnboardingControlMethod::unselected
+                                                        : OnboardingControlMethod::physicalRemote);
+  onboardingControlMethod.set(method);
+  onboardingControlSource.set(
+      storedRaw<OnboardingControlSource>(defaults, key::onboardingControlSource)
+          .value_or(impliedControlSource(method)));
+  onboardingAppleRemoteGeneration.set(
+      storedRaw<OnboardingAppleRemoteGeneration>(defaults, key::onboardingAppleRemoteGeneration));
+  onboardingRemoteAvailability.set(
+      storedRaw<OnboardingRemoteAvailability>(defaults, key::onboardingRemoteAvailability)
+          .value_or(impliedRemoteAvailability(method)));
+
+  // The retired "quillara" tool is no longer offered: its users choose again.
+  auto tool = defaults.string(key::onboardingVoiceTool);
+  if (tool == "quillara") {
+    tool = raw(OnboardingVoiceTool::unselected);
+    defaults.set(key::onboardingVoiceTool, *tool);
+    lumaro::writeLog("ONBOARDING VOICE_TOOL migrated_from=quillara to=unselected");
+  }
+  onboardingVoiceTool.set((tool ? lumaro::fromRaw<OnboardingVoiceTool>(*tool) : std::nullopt)
+                              .value_or(OnboardingVoiceTool::unselected));
+  onboardingVoiceBindingPreference.set(
+      defaults.string(key::onboardingVoiceBindingPreference) ==
+              lumaro::toRaw(OnboardingVoiceBindingPreference::learnCurrent)
+          ? OnboardingVoiceBindingPreference::learnCurrent
+          : OnboardingVoiceBindingPreference::documentedDefault);
 }
 
-void AppSettings::loadOnboardingBindings(LoadRun&) {
-  // The preferred gesture and the voice-tool bindings keep their initial values until their
-  // load rules exist.
+void AppSettings::setOnboardingStep(OnboardingStep step) {
+  if (step == OnboardingStep::controlMethod) {
+    step = OnboardingStep::remoteAvailability;
+  }
+  if (step == onboardingStep.get() || onboardingCompletedVersion.get() > 0) {
+    return;
+  }
+  onboardingStep = step;
+}
+
+void AppSettings::setOnboardingControlSource(OnboardingControlSource source) {
+  if (source == onboardingControlSource.get()) {
+    return;
+  }
+  onboardingControlSource = source;
+  onboardingControlMethod = impliedControlMethod(source);
+  onboardingRemoteAvailability = impliedRemoteAvailability(impliedControlMethod(source));
+  discardOnboardingVoiceTrial();
+}
+
+void AppSettings::setOnboardingControlMethod(OnboardingControlMethod method) {
+  const auto source = onboardingControlSource.get();
+  if (source == OnboardingControlSource::unselected || impliedControlMethod(source) != method) {
+    onboardingControlSource = impliedControlSource(method);
+  }
+  if (method != onboardingControlMethod.get()) {
+    onboardingControlMethod = method;
+  }
+}
+
+void AppSettings::setOnboardingAppleRemoteGeneration(
+    std::optional<OnboardingAppleRemoteGeneration> generation) {
+  onboardingAppleRemoteGeneration = generation;
+  if (generation && onboardingControlSource.get() != OnboardingControlSource::siriRemote) {
+    setOnboardingControlSource(OnboardingControlSource::siriRemote);
+  }
+}
+
+void AppSettings::setOnboardingVoiceTool(OnboardingVoiceTool tool) {
+  if (tool == onboardingVoiceTool.get()) {
+    return;
+  }
+  discardOnboardingVoiceTrial();
+  onboardingVoiceTool = tool;
+  onboardingVoiceBindingPreference = OnboardingVoiceBindingPreference::documentedDefault;
+  onboardingPreferredGesture = std::nullopt;
+  stagedVoiceToolBinding = std::nullopt;
+}
+
+void AppSettings::setOnboardingVoiceBindingPreference(OnboardingVoiceBindingPreference preference) {
+  if (preference == onboardingVoiceBindingPreference.get()) {
+    return;
+  }
+  discardOnboardingVoiceTrial();
+  onboardingVoiceBindingPreference = preference;
+  stagedVoiceToolBinding = std::nullopt;
+}
+
+void AppSettings::setOnboardingPreferredGesture(std::optional<VoiceGestureMode> gesture) {
+  if (gesture == onboardingPreferredGesture.get()) {
+    return;
+  }
+  discardOnboardingVoiceTrial();
+  onboardingPreferredGesture = gesture;
+  stagedVoiceToolBinding = std::nullopt;
+}
+
+void AppSettings::beginOnboardingVoiceTrial(const OnboardingVoicePairingPlan& plan) {
+  auto& defaults = services_.defaults;
+  // A second trial in a row keeps the configuration from before the first.
+  if (!defaults.data(key::onboardingTrialSnapshot)) {
+    storeJson(key::onboardingTrialSnapshot,
+              encodedJson(OnboardingVoiceConfigurationSnapshot{
+                  voiceKeyMode.get(), voiceFnTapModeEnabled.get(), chromecastVoiceMode.get()}));
+  }
+  const auto& binding = plan.binding;
+  stagedVoiceToolBinding = binding;
+  storeJson(key::stagedVoiceToolBinding, encodedJson(binding));
+  voiceKeyMode = binding.shortcut;
+  voiceFnTapModeEnabled = plan.fnTapModeEnabled && binding.shortcut == VoiceKeyMode::function;
+  if (plan.chromecastVoiceMode) {
+    chromecastVoiceMode = *plan.chromecastVoiceMode;
+  }
+  // The plan's Fn-tap flag, not the applied one.
+  lumaro::writeLog("ONBOARDING BINDING staged tool=" + raw(binding.tool) +
+                   " control_source=" + raw(plan.controlSource) +
+                   " gesture=" + raw(binding.gestureMode) + " shortcut=" + raw(binding.shortcut) +
+                   " fn_tap=" + (plan.fnTapModeEnabled ? "true" : "false") +
+                   " binding_source=" + raw(binding.source));
+}
+
+void AppSettings::verifyOnboardingVoiceBinding(lumaro::Date date) {
+  if (!stagedVoiceToolBinding.get()) {
+    return;
+  }
+  auto binding = *stagedVoiceToolBinding.get();
+  binding.validationState = VoiceToolBindingValidationState::verified;
+  binding.verifiedAt = date;
+  verifiedVoiceToolBinding = binding;
+  stagedVoiceToolBinding = std::nullopt;
+  removeOnboardingTrialKeys();  // the trial's configuration stays
+  lumaro::writeLog("ONBOARDING BINDING verified tool=" + raw(binding.tool) +
+                   " gesture=" + raw(binding.gestureMode) + " shortcut=" + raw(binding.shortcut) +
+                   " binding_source=" + raw(binding.source));
+}
+
+void AppSettings::discardOnboardingVoiceTrial() {
+  const auto snapshot = storedVoiceConfigurationSnapshot(services_.defaults);
+  if (snapshot) {
+    voiceKeyMode = snapshot->voiceKeyMode;
+    voiceFnTapModeEnabled = snapshot->appliedFnTapMode();
+    chromecastVoiceMode = snapshot->chromecastVoiceMode;
+  }
+  stagedVoiceToolBinding = std::nullopt;
+  removeOnboardingTrialKeys();
+  if (snapshot) {
+    lumaro::writeLog("ONBOARDING BINDING discarded reason=trial_not_verified");
+  }
+}
+
+void AppSettings::removeOnboardingTrialKeys() {
+  auto& defaults = services_.defaults;
+  defaults.remove(key::stagedVoiceToolBinding);
+  defaults.remove(key::onboardingTrialSnapshot);
+  defaults.remove(key::onboardingAgentConfigurationPending);
+}
+
+std::optional<bool> AppSettings::onboardingSiriRemoteInitiallyEnabled() const {
+  auto value = services_.defaults.object(key::onboardingSiriRemoteInitiallyEnabled);
+  return value && value->isBoolean() ? std::optional(value->asBoolean()) : std::nullopt;
+}
+
+void AppSettings::beginOnboardingSiriRemoteTrial() {
+  if (onboardingSiriRemoteInitiallyEnabled()) {
+    return;  // the value from before the first trial stands until onboarding completes
+  }
+  const bool enabled = siriRemoteEnabled.get();
+  services_.defaults.set(key::onboardingSiriRemoteInitiallyEnabled, enabled);
+  lumaro::writeLog(std::string("ONBOARDING SIRI_REMOTE phase=started initially_enabled=") +
+                   (enabled ? "true" : "false"));
+}
+
+void AppSettings::completeOnboarding() {
+  recordFirstUseEvent(FirstUseEventKind::completed, OnboardingStep::complete, std::nullopt,
+                      std::nullopt, std::nullopt, services_.clock.now());
+  onboardingStep = OnboardingStep::complete;  // past the completion guard
+  onboardingCompletedVersion = 1;
+  pendingOnboardingVoiceKeyMigration = std::nullopt;
+  services_.defaults.remove(key::onboardingSiriRemoteInitiallyEnabled);
+}
+
+void AppSettings::restartOnboarding() {
+  discardOnboardingVoiceTrial();
+  onboardingVoiceTool = OnboardingVoiceTool::unselected;
+  onboardingRemoteAvailability = OnboardingRemoteAvailability::unselected;
+  onboardingControlMethod = OnboardingControlMethod::unselected;
+  onboardingControlSource = OnboardingControlSource::unselected;
+  onboardingAppleRemoteGeneration = std::nullopt;
+  onboardingVoiceBindingPreference = OnboardingVoiceBindingPreference::documentedDefault;
+  onboardingPreferredGesture = std::nullopt;
+  onboardingStep = OnboardingStep::welcome;  // past the completion guard
+  onboardingCompletedVersion = 0;
+  services_.defaults.remove(key::onboardingDiagnosticsStepStartedAt);
+  services_.defaults.remove(key::onboardingDiagnosticsLastSignature);
 }
 
 }  // namespace kestrune

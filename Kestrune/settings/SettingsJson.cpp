@@ -68,6 +68,12 @@ std::optional<std::string> encodedJson(const std::vector<VoiceSessionUsageRecord
 std::optional<std::string> encodedJson(const VoiceToolUserBinding& binding) {
   return encoded(binding);
 }
+std::optional<std::string> encodedJson(const OnboardingVoiceConfigurationSnapshot& snapshot) {
+  return encoded(snapshot);
+}
+std::optional<std::string> encodedJson(const std::vector<FirstUseEvent>& events) {
+  return encoded(events);
+}
 
 lumaro::json::EncodeResult encodeJson(const std::map<std::string, DailyUsageStatistics>& value,
                                       lumaro::json::Format format) {
@@ -95,6 +101,21 @@ std::optional<std::vector<UnifiedButtonBinding>> decodedUnifiedButtonBindings(
 std::optional<RemoteButtonInteractionSettings> decodedInteractionSettings(std::string_view json) {
   auto value = lumaro::json::decode<RemoteButtonInteractionSettings>(json);
   return value ? std::optional(std::move(*value)) : std::nullopt;
+}
+
+lumaro::Expected<std::vector<FirstUseEvent>, std::string> decodedFirstUseEvents(
+    std::string_view json) {
+  auto events = lumaro::json::decode<std::vector<FirstUseEvent>>(json);
+  if (!events) {
+    return lumaro::unexpected(events.error().description());
+  }
+  return std::move(*events);
+}
+
+std::optional<OnboardingVoiceConfigurationSnapshot> decodedVoiceConfigurationSnapshot(
+    std::string_view json) {
+  auto value = lumaro::json::decode<OnboardingVoiceConfigurationSnapshot>(json);
+  return value ? std::optional(*value) : std::nullopt;
 }
 
 std::string_view AppSettings::diagnosticDecodeReason(lumaro::json::DecodeErrorKind kind) {

@@ -11,8 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/Expected.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
+#include "Kestrune/onboarding/FirstUseEvent.h"
 #include "Kestrune/onboarding/VoiceToolUserBinding.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
@@ -22,6 +24,7 @@
 #include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
+#include "Kestrune/settings/OnboardingVoiceConfigurationSnapshot.h"
 #include "Kestrune/settings/UsageStatistics.h"
 
 namespace kestrune {
@@ -46,10 +49,18 @@ std::optional<std::string> encodedJson(const std::vector<RemoteDeviceProfile>& p
 std::optional<std::string> encodedJson(const std::map<std::string, DailyUsageStatistics>& days);
 std::optional<std::string> encodedJson(const std::vector<VoiceSessionUsageRecord>& ranking);
 std::optional<std::string> encodedJson(const VoiceToolUserBinding& binding);
+std::optional<std::string> encodedJson(const OnboardingVoiceConfigurationSnapshot& snapshot);
+std::optional<std::string> encodedJson(const std::vector<FirstUseEvent>& events);
 
 // The values the store reads back after a write, or nothing when the text does not decode.
 std::optional<std::vector<UnifiedButtonBinding>> decodedUnifiedButtonBindings(
     std::string_view json);
 std::optional<RemoteButtonInteractionSettings> decodedInteractionSettings(std::string_view json);
+// The stored first-use events, or the decoding error's description.
+lumaro::Expected<std::vector<FirstUseEvent>, std::string> decodedFirstUseEvents(
+    std::string_view json);
+// Every field required.
+std::optional<OnboardingVoiceConfigurationSnapshot> decodedVoiceConfigurationSnapshot(
+    std::string_view json);
 
 }  // namespace kestrune

@@ -72,6 +72,9 @@ void fillOlderVersionDomain(SettingsDomain& domain) {
                  R"([{"id":"C0FFEE00-1234-4321-8888-0123456789AB","endedAt":763000000,)"
                  R"("duration":12.5,"source":"apple_siri_remote"}])");
   defaults.set("security.trustedPhoneIdentityFingerprints", std::vector<std::string>{"b2", "a1"});
+  defaults.set("onboarding.step", "controlMethod");
+  defaults.set("onboarding.voiceTool", "quillara");
+  defaults.set("onboarding.preferredGesture", "hold");
   domain.setJson("buttonInteractionSettings",
                  R"({"doubleClickMilliseconds":350,"longPressMilliseconds":600,"modes":{}})");
   domain.setJson(

@@ -305,17 +305,18 @@ TEST(AppSettingsPersistence, ADomainWrittenByTheStoreIsReadBackEqual) {
   ScrollRegionTargetStore scrollRegions;
   test::RecordingEventSink events;
   lumaro::test::SequenceRandomSource random;
+  lumaro::VirtualClock clock;
 
   lumaro::platform::PlistFileDefaultsBackend writing(folder / "Preferences", writer);
   lumaro::platform::UserDefaults written(writing, SettingsDomain::kDomain);
-  AppSettings first({written, scrollRegions, events, random});
+  AppSettings first({written, scrollRegions, events, random, clock});
   assignEverySetting(first);
   ASSERT_TRUE(written.synchronize());
 
   // A second backend reads the file afresh, as the next run of the application would.
   lumaro::platform::PlistFileDefaultsBackend reading(folder / "Preferences", writer);
   lumaro::platform::UserDefaults read(reading, SettingsDomain::kDomain);
-  AppSettings second({read, scrollRegions, events, random});
+  AppSettings second({read, scrollRegions, events, random, clock});
   expectSameSettings(first, second);
   EXPECT_EQ(second.remoteDeviceProfiles->front().mappings.buttonBindings.at("youtube"),
             ButtonAction::customShortcut);

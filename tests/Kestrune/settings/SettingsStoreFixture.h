@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Foundation/Bytes.h"
+#include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/remote_profiles/RemoteDeviceIdentity.h"
@@ -93,7 +94,7 @@ class SettingsDomain {
   std::unique_ptr<AppSettings> load() {
     recording.clear();
     return std::make_unique<AppSettings>(
-        AppSettings::Services{defaults, scrollRegions, events, random});
+        AppSettings::Services{defaults, scrollRegions, events, random, clock});
   }
 
   void setJson(std::string_view key, std::string_view json) {
@@ -128,6 +129,7 @@ class SettingsDomain {
   ScrollRegionTargetStore scrollRegions;
   RecordingEventSink events;
   lumaro::test::SequenceRandomSource random;
+  lumaro::VirtualClock clock;
 };
 
 }  // namespace kestrune::test
