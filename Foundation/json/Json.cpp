@@ -155,6 +155,14 @@ Expected<Bytes, DecodeError> Coder<Bytes>::decode(const Json& j, const CodingPat
                        "encountered Data is not valid Base64");
 }
 
+std::string stringLiteral(std::string_view text) {
+  return dump(Json(std::string(text)));
+}
+
+DecodeResult<std::string> decodeString(std::string_view text) {
+  return decode<std::string>(text);
+}
+
 std::string dump(const Json& json, Format format) {
   std::string out;
   write(out, json, format, 0);

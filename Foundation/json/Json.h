@@ -4,7 +4,8 @@
 // in member order, optional members left out when absent and read as absent when missing or
 // null, dates as seconds since 2001-01-01 (a double), UUIDs as upper-case text (read in either
 // case), data as Base64, non-finite doubles refused when encoding, the whole uint64 range, and
-// decode errors as a closed set of kinds. Include only from .cpp files: it is a heavy header.
+// decode errors as a closed set of kinds. Include only from coding units, the .cpp files that
+// code records (JsonText.h says how the others reach their JSON text): it is a heavy header.
 
 #include <nlohmann/json.hpp>
 
@@ -26,47 +27,12 @@
 #include "Foundation/Expected.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/json/JsonText.h"
 #include "Foundation/json/RecordFields.h"
 
 namespace lumaro::json {
 
 using Json = nlohmann::ordered_json;
-
-enum class DecodeErrorKind { typeMismatch, valueNotFound, keyNotFound, dataCorrupted };
-
-std::string_view toString(DecodeErrorKind kind);
-
-struct DecodeError {
-  DecodeErrorKind kind = DecodeErrorKind::dataCorrupted;
-  std::string codingPath;  // "profiles[2].name"; empty at the top level
-  std::string detail;
-
-  std::string description() const;
-  friend bool operator==(const DecodeError&, const DecodeError&) = default;
-};
-
-struct EncodeError {
-  std::string codingPath;
-  std::string detail;
-  friend bool operator==(const EncodeError&, const EncodeError&) = default;
-};
-
-// Where a value sits in the document; rendered only when an error is reported.
-class CodingPath {
- public:
-  CodingPath() = default;
-  CodingPath child(std::string_view key) const { return CodingPath(this, key, kNoIndex); }
-  CodingPath child(std::size_t index) const { return CodingPath(this, {}, index); }
-  std::string render() const;
-
- private:
-  static constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
-  CodingPath(const CodingPath* parent, std::string_view key, std::size_t index)
-      : parent_(parent), key_(key), index_(index) {}
-  const CodingPath* parent_ = nullptr;
-  std::string_view key_;
-  std::size_t index_ = kNoIndex;
-};
 
 // Collects the first failure of an encoding pass.
 class Encoder {
@@ -82,10 +48,6 @@ class Encoder {
   std::optional<EncodeError> error_;
 };
 
-inline Unexpected<DecodeError> decodeFailure(DecodeErrorKind kind, const CodingPath& path,
-                                             std::string detail) {
-  return Unexpected<DecodeError>(DecodeError{kind, path.render(), std::move(detail)});
-}
 Unexpected<DecodeError> typeMismatch(const CodingPath& path, std::string_view expected,
                                      const Json& found);
 
@@ -205,23 +167,13 @@ struct Coder<Bytes> {
   static Expected<Bytes, DecodeError> decode(const Json& j, const CodingPath& path);
 };
 
-// A text that names no member fails, unless the table gives a member for such texts
-// (EnumTable.h, `decodingFallback`).
 template <TabledEnum E>
 struct Coder<E> {
   static Json encode(E v, Encoder&, const CodingPath&) { return std::string(toRaw(v)); }
   static Expected<E, DecodeError> decode(const Json& j, const CodingPath& path) {
     if (!j.is_string())
       return typeMismatch(path, "String", j);
-    const auto& text = j.get_ref<const std::string&>();
-    if (auto value = fromRaw<E>(text))
-      return *value;
-    if constexpr (HasDecodingFallback<E>) {
-      return EnumTable<E>::decodingFallback(text);
-    } else {
-      return decodeFailure(DecodeErrorKind::dataCorrupted, path,
-                           "cannot initialize from invalid raw value " + text);
-    }
+    return enumFromRaw<E>(j.get_ref<const std::string&>(), path);
   }
 };
 
@@ -410,12 +362,6 @@ struct Coder<T> {
     }
     value.*(f.member) = std::move(*decoded);
   }
-};
-
-// Output form, chosen per call.
-struct Format {
-  bool pretty = false;      // two-space indent, "key" : value
-  bool sortedKeys = false;  // keys in byte order instead of member order
 };
 
 std::string dump(const Json& json, Format format = {});

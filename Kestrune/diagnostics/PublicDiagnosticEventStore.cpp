@@ -23,7 +23,7 @@ using lumaro::Unexpected;
 
 namespace {
 
-Unexpected<FileError> failure(std::string operation, const fs::path& path, int code = errno) {
+Unexpected<FileError> storeFailure(std::string operation, const fs::path& path, int code = errno) {
   return Unexpected<FileError>(FileError{std::move(operation), code, path.string()});
 }
 
@@ -92,17 +92,17 @@ Expected<void, FileError> PublicDiagnosticEventStore::persist() {
     return created;
   }
   if (::chmod(folder.c_str(), 0700) != 0) {
-    return failure("chmod", folder);
+    return storeFailure("chmod", folder);
   }
   const auto json = lumaro::json::encode(records_);
   if (!json) {
-    return failure("encode", fileURL_, EINVAL);
+    return storeFailure("encode", fileURL_, EINVAL);
   }
   if (auto written = writer_->writeAtomically(fileURL_, lumaro::bytesOf(*json), 0600); !written) {
     return written;
   }
   if (::chmod(fileURL_.c_str(), 0600) != 0) {
-    return failure("chmod", fileURL_);
+    return storeFailure("chmod", fileURL_);
   }
   return {};
 }

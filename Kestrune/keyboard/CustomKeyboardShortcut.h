@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <tuple>
 
+#include "Foundation/json/JsonText.h"
 #include "Foundation/json/RecordFields.h"
 #include "Kestrune/keyboard/ModifierFlags.h"
 
@@ -52,6 +54,12 @@ struct CustomKeyboardShortcut {
 
   friend bool operator==(const CustomKeyboardShortcut&, const CustomKeyboardShortcut&) = default;
 };
+
+// JSON text, coded in KeyboardJson.cpp.
+lumaro::json::EncodeResult encodeJson(const CustomKeyboardShortcut& value,
+                                      lumaro::json::Format format);
+lumaro::json::DecodeResult<CustomKeyboardShortcut> decodeJson(
+    std::string_view text, lumaro::json::As<CustomKeyboardShortcut>);
 
 }  // namespace kestrune
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Foundation/EnumTable.h"
+#include "Foundation/json/JsonText.h"
 #include "Kestrune/keyboard/NormalizedAccessibilityFrame.h"
 
 namespace kestrune {
@@ -28,6 +29,11 @@ struct ScrollRegionTarget {
 
   friend bool operator==(const ScrollRegionTarget&, const ScrollRegionTarget&) = default;
 };
+
+// JSON text, coded in KeyboardJson.cpp.
+lumaro::json::EncodeResult encodeJson(const ScrollRegionTarget& value, lumaro::json::Format format);
+lumaro::json::DecodeResult<ScrollRegionTarget> decodeJson(std::string_view text,
+                                                          lumaro::json::As<ScrollRegionTarget>);
 
 }  // namespace kestrune
 

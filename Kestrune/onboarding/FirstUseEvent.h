@@ -13,9 +13,11 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/Time.h"
+#include "Foundation/json/JsonText.h"
 #include "Foundation/json/RecordFields.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 
@@ -79,6 +81,15 @@ struct FirstUseEvent {
 
   friend bool operator==(const FirstUseEvent&, const FirstUseEvent&) = default;
 };
+
+// JSON text, coded in OnboardingJson.cpp.
+lumaro::json::EncodeResult encodeJson(const FirstUseEvent& value, lumaro::json::Format format);
+lumaro::json::DecodeResult<FirstUseEvent> decodeJson(std::string_view text,
+                                                     lumaro::json::As<FirstUseEvent>);
+lumaro::json::EncodeResult encodeJson(const std::vector<FirstUseEvent>& value,
+                                      lumaro::json::Format format);
+lumaro::json::DecodeResult<std::vector<FirstUseEvent>> decodeJson(
+    std::string_view text, lumaro::json::As<std::vector<FirstUseEvent>>);
 
 }  // namespace kestrune
 

@@ -7,9 +7,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "Foundation/Time.h"
+#include "Foundation/json/JsonText.h"
 #include "Foundation/json/RecordFields.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
@@ -27,6 +29,12 @@ struct VoiceToolUserBinding {
 
   friend bool operator==(const VoiceToolUserBinding&, const VoiceToolUserBinding&) = default;
 };
+
+// JSON text, coded in OnboardingJson.cpp.
+lumaro::json::EncodeResult encodeJson(const VoiceToolUserBinding& value,
+                                      lumaro::json::Format format);
+lumaro::json::DecodeResult<VoiceToolUserBinding> decodeJson(std::string_view text,
+                                                            lumaro::json::As<VoiceToolUserBinding>);
 
 }  // namespace kestrune
 

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "Foundation/Uuid.h"
+#include "Foundation/json/JsonText.h"
 #include "Foundation/json/RecordFields.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
@@ -46,6 +48,12 @@ struct ConfiguredButtonAction {
 
   friend bool operator==(const ConfiguredButtonAction&, const ConfiguredButtonAction&) = default;
 };
+
+// JSON text, coded in RemoteButtonsJson.cpp.
+lumaro::json::EncodeResult encodeJson(const ConfiguredButtonAction& value,
+                                      lumaro::json::Format format);
+lumaro::json::DecodeResult<ConfiguredButtonAction> decodeJson(
+    std::string_view text, lumaro::json::As<ConfiguredButtonAction>);
 
 }  // namespace kestrune
 

@@ -17,6 +17,7 @@
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/json/JsonText.h"
 #include "Foundation/json/RecordFields.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Kestrune/keyboard/NormalizedAccessibilityFrame.h"
@@ -70,6 +71,16 @@ struct AccessibilityFocusPreset {
 // application). ScrollRegionTargetStore is refreshed with store.replace(scrollRegionTargets(…)).
 std::vector<std::pair<std::string, ScrollRegionTarget>> scrollRegionTargets(
     std::span<const CustomApplicationProfile> profiles);
+
+// JSON text, coded in RemoteButtonsJson.cpp.
+lumaro::json::EncodeResult encodeJson(const AccessibilityFocusTarget& value,
+                                      lumaro::json::Format format);
+lumaro::json::DecodeResult<AccessibilityFocusTarget> decodeJson(
+    std::string_view text, lumaro::json::As<AccessibilityFocusTarget>);
+lumaro::json::EncodeResult encodeJson(const CustomApplicationProfile& value,
+                                      lumaro::json::Format format);
+lumaro::json::DecodeResult<CustomApplicationProfile> decodeJson(
+    std::string_view text, lumaro::json::As<CustomApplicationProfile>);
 
 }  // namespace kestrune
 

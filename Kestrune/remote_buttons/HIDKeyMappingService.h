@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Foundation/json/JsonText.h"
 #include "Foundation/json/RecordFields.h"
 
 namespace lumaro::platform {
@@ -80,6 +81,11 @@ std::vector<RemoteVoiceMappingService> systemServices(lumaro::platform::HidEvent
 // A provider that enumerates anew on every call. `system` must outlive the provider.
 RemoteVoiceServiceProvider systemServiceProvider(lumaro::platform::HidEventSystem& system,
                                                  HIDServiceMatch match);
+
+// JSON text, coded in RemoteButtonsJson.cpp.
+lumaro::json::EncodeResult encodeJson(const HIDUsageMapping& value, lumaro::json::Format format);
+lumaro::json::DecodeResult<HIDUsageMapping> decodeJson(std::string_view text,
+                                                       lumaro::json::As<HIDUsageMapping>);
 
 }  // namespace kestrune
 

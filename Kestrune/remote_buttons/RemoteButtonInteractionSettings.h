@@ -8,9 +8,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "Foundation/json/JsonText.h"
 #include "Foundation/json/RecordFields.h"
 
 namespace kestrune {
@@ -49,6 +51,16 @@ struct RemoteButtonGestureTiming {
   friend bool operator==(const RemoteButtonGestureTiming&,
                          const RemoteButtonGestureTiming&) = default;
 };
+
+// JSON text, coded in RemoteButtonsJson.cpp.
+lumaro::json::EncodeResult encodeJson(const RemoteButtonInteractionSettings& value,
+                                      lumaro::json::Format format);
+lumaro::json::DecodeResult<RemoteButtonInteractionSettings> decodeJson(
+    std::string_view text, lumaro::json::As<RemoteButtonInteractionSettings>);
+lumaro::json::EncodeResult encodeJson(const RemoteButtonGestureTiming& value,
+                                      lumaro::json::Format format);
+lumaro::json::DecodeResult<RemoteButtonGestureTiming> decodeJson(
+    std::string_view text, lumaro::json::As<RemoteButtonGestureTiming>);
 
 }  // namespace kestrune
 

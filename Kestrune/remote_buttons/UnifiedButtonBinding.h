@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "Foundation/Uuid.h"
+#include "Foundation/json/JsonText.h"
 #include "Foundation/json/RecordFields.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
@@ -50,6 +52,16 @@ struct ProfileMacroTitle {
                              std::span<const ButtonLibraryAction> library,
                              std::string_view unavailable);
 };
+
+// JSON text, coded in RemoteButtonsJson.cpp.
+lumaro::json::EncodeResult encodeJson(const UnifiedButtonBinding& value,
+                                      lumaro::json::Format format);
+lumaro::json::DecodeResult<UnifiedButtonBinding> decodeJson(std::string_view text,
+                                                            lumaro::json::As<UnifiedButtonBinding>);
+lumaro::json::EncodeResult encodeJson(const std::vector<UnifiedButtonBinding>& value,
+                                      lumaro::json::Format format);
+lumaro::json::DecodeResult<std::vector<UnifiedButtonBinding>> decodeJson(
+    std::string_view text, lumaro::json::As<std::vector<UnifiedButtonBinding>>);
 
 }  // namespace kestrune
 

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "Foundation/EnumTable.h"
+#include "Foundation/json/JsonText.h"
 #include "Foundation/json/RecordFields.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
@@ -117,6 +118,12 @@ struct RemoteButtonGestureLearningAvailability {
   friend bool operator==(const RemoteButtonGestureLearningAvailability&,
                          const RemoteButtonGestureLearningAvailability&) = default;
 };
+
+// JSON text, coded in RemoteProfilesJson.cpp.
+lumaro::json::EncodeResult encodeJson(const StoredButtonGestureLearning& value,
+                                      lumaro::json::Format format);
+lumaro::json::DecodeResult<StoredButtonGestureLearning> decodeJson(
+    std::string_view text, lumaro::json::As<StoredButtonGestureLearning>);
 
 }  // namespace kestrune
 

@@ -5,14 +5,14 @@
 
 namespace kestrune {
 
-using Status = RemoteConnectionRecoveryStatus;
+using RecoveryStatus = RemoteConnectionRecoveryStatus;
 
 LocalizedMessage message(RemoteConnectionRecoveryStatus status) {
   return {"connection.history.status." + std::string(lumaro::toRaw(status)), {}};
 }
 
 bool RemoteConnectionRecovery::begin(bool manual, double now) {
-  if (status_ == Status::recovering || status_ == Status::ready) {
+  if (status_ == RecoveryStatus::recovering || status_ == RecoveryStatus::ready) {
     return false;
   }
   double window = kAutomaticWindow;
@@ -21,19 +21,19 @@ bool RemoteConnectionRecovery::begin(bool manual, double now) {
       return false;
     }
     window = kManualWindow;
-  } else if (status_ != Status::waiting) {
+  } else if (status_ != RecoveryStatus::waiting) {
     return false;
   }
   isManual_ = manual;
   attemptCount_ = 0;
   ++generation_;
   deadline_ = now + window;
-  status_ = Status::recovering;
+  status_ = RecoveryStatus::recovering;
   return true;
 }
 
 bool RemoteConnectionRecovery::claimAttempt(double now) {
-  if (status_ != Status::recovering) {
+  if (status_ != RecoveryStatus::recovering) {
     return false;
   }
   std::erase_if(automaticAttempts_, [&](double at) { return now - at >= kAttemptBudgetWindow; });
@@ -54,7 +54,7 @@ bool RemoteConnectionRecovery::claimAttempt(double now) {
 }
 
 std::optional<double> RemoteConnectionRecovery::retryDelay(double now) {
-  if (status_ != Status::recovering) {
+  if (status_ != RecoveryStatus::recovering) {
     return std::nullopt;
   }
   const double candidate = attemptCount_ == 1 ? kFirstRetryDelay : kLaterRetryDelay;
@@ -67,13 +67,13 @@ std::optional<double> RemoteConnectionRecovery::retryDelay(double now) {
 }
 
 bool RemoteConnectionRecovery::connected(double now) {
-  if (status_ == Status::recovering && windowOpen(now)) {
+  if (status_ == RecoveryStatus::recovering && windowOpen(now)) {
     if (isManual_) {
       lastManualCompletion_ = now;
     }
     readyAt_ = now;
     needsResume_ = false;
-    status_ = Status::ready;
+    status_ = RecoveryStatus::ready;
     return true;
   }
   finish(now, false);
@@ -81,31 +81,31 @@ bool RemoteConnectionRecovery::connected(double now) {
 }
 
 void RemoteConnectionRecovery::disconnected(double now) {
-  if (status_ != Status::ready) {
+  if (status_ != RecoveryStatus::ready) {
     return;
   }
   needsResume_ = false;
   if (!readyAt_ || now - *readyAt_ < kStableLink) {
     // The link did not last: the earlier window goes on as it was.
-    status_ = Status::recovering;
+    status_ = RecoveryStatus::recovering;
   } else {
-    status_ = Status::waiting;
+    status_ = RecoveryStatus::waiting;
     begin(false, now);
   }
   readyAt_.reset();
 }
 
 void RemoteConnectionRecovery::finish(double now, bool cancelled) {
-  if (status_ != Status::recovering) {
+  if (status_ != RecoveryStatus::recovering) {
     return;
   }
   if (isManual_) {
     lastManualCompletion_ = now;
   }
   if (cancelled) {
-    status_ = Status::cancelled;
+    status_ = RecoveryStatus::cancelled;
   } else {
-    status_ = isManual_ ? Status::notFound : Status::paused;
+    status_ = isManual_ ? RecoveryStatus::notFound : RecoveryStatus::paused;
   }
 }
 

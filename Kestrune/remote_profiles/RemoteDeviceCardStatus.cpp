@@ -2,15 +2,15 @@
 
 namespace kestrune {
 
-using Status = RemoteDeviceCardStatus;
+using CardStatus = RemoteDeviceCardStatus;
 using Readiness = RemoteFunctionReadiness;
 
 bool isFailure(RemoteDeviceCardStatus status) {
   switch (status) {
-    case Status::buttonsFailed:
-    case Status::voiceFailed:
-    case Status::deviceFailed:
-    case Status::notFound:
+    case CardStatus::buttonsFailed:
+    case CardStatus::voiceFailed:
+    case CardStatus::deviceFailed:
+    case CardStatus::notFound:
       return true;
     default:
       return false;
@@ -18,13 +18,14 @@ bool isFailure(RemoteDeviceCardStatus status) {
 }
 
 RemoteDeviceCardStatusColor color(RemoteDeviceCardStatus status) {
-  if (status == Status::connected) {
+  if (status == CardStatus::connected) {
     return RemoteDeviceCardStatusColor::green;
   }
   if (isFailure(status)) {
     return RemoteDeviceCardStatusColor::red;
   }
-  if (status == Status::checking || status == Status::confirming || status == Status::connecting) {
+  if (status == CardStatus::checking || status == CardStatus::confirming ||
+      status == CardStatus::connecting) {
     return RemoteDeviceCardStatusColor::orange;
   }
   return RemoteDeviceCardStatusColor::secondary;
@@ -36,7 +37,7 @@ std::string localizationKey(RemoteDeviceCardStatus status) {
 
 RemoteCardStatusSettlingPolicy::Observation RemoteCardStatusSettlingPolicy::observe(
     RemoteDeviceCardStatus status, lumaro::Date now) {
-  if (status != Status::checking && status != Status::confirming) {
+  if (status != CardStatus::checking && status != CardStatus::confirming) {
     transientStartedAt.reset();
     display = RemoteDeviceCardStatusDisplay{status, false};
     return {*display, std::nullopt};
@@ -47,9 +48,9 @@ RemoteCardStatusSettlingPolicy::Observation RemoteCardStatusSettlingPolicy::obse
   const lumaro::Date threshold = transientStartedAt->addingSeconds(kSettlingDelay);
   if (now < threshold) {
     const double remaining = threshold.secondsSince(now);
-    const RemoteDeviceCardStatusDisplay verifying{Status::connected, true};
+    const RemoteDeviceCardStatusDisplay verifying{CardStatus::connected, true};
     if (display && !display->isVerifying &&
-        (display->status == Status::connected || isFailure(display->status))) {
+        (display->status == CardStatus::connected || isFailure(display->status))) {
       // A card that showed connected or failed keeps showing it while the check runs.
       return {{display->status, false}, remaining};
     }
@@ -88,40 +89,40 @@ RemoteDeviceCardStatus remoteCardStatus(const RemoteCardStatusInputs& inputs) {
     const bool buttonsFailed = inputs.buttons == Readiness::failed;
     const bool voiceFailed = inputs.voice == Readiness::failed;
     if (buttonsFailed && voiceFailed) {
-      return Status::deviceFailed;
+      return CardStatus::deviceFailed;
     }
     if (buttonsFailed) {
-      return Status::buttonsFailed;
+      return CardStatus::buttonsFailed;
     }
     if (voiceFailed) {
-      return Status::voiceFailed;
+      return CardStatus::voiceFailed;
     }
     if (inputs.buttons == Readiness::checking || inputs.voice == Readiness::checking) {
-      return Status::checking;
+      return CardStatus::checking;
     }
     if (inputs.buttons == Readiness::unknown || inputs.voice == Readiness::unknown) {
-      return Status::confirming;
+      return CardStatus::confirming;
     }
-    return Status::connected;
+    return CardStatus::connected;
   }
   // Recovery statuses belong to remotes that the Xiaomi Bluetooth bridge drives.
   if (!inputs.history || usesPrivateAdapter(inputs.model) || !inputs.recoveryStatus) {
-    return Status::disconnected;
+    return CardStatus::disconnected;
   }
   switch (*inputs.recoveryStatus) {
     case RemoteConnectionRecoveryStatus::recovering:
-      return Status::connecting;
+      return CardStatus::connecting;
     case RemoteConnectionRecoveryStatus::paused:
-      return Status::paused;
+      return CardStatus::paused;
     case RemoteConnectionRecoveryStatus::cancelled:
-      return Status::cancelled;
+      return CardStatus::cancelled;
     case RemoteConnectionRecoveryStatus::notFound:
-      return Status::notFound;
+      return CardStatus::notFound;
     case RemoteConnectionRecoveryStatus::waiting:
     case RemoteConnectionRecoveryStatus::ready:
-      return Status::disconnected;
+      return CardStatus::disconnected;
   }
-  return Status::disconnected;
+  return CardStatus::disconnected;
 }
 
 }  // namespace kestrune

@@ -75,6 +75,24 @@ std::optional<std::string> encodedJson(const std::vector<FirstUseEvent>& events)
   return encoded(events);
 }
 
+lumaro::json::EncodeResult encodeJson(const std::map<std::string, DailyUsageStatistics>& value,
+                                      lumaro::json::Format format) {
+  return lumaro::json::encode(value, format);
+}
+lumaro::json::DecodeResult<std::map<std::string, DailyUsageStatistics>> decodeJson(
+    std::string_view text, lumaro::json::As<std::map<std::string, DailyUsageStatistics>>) {
+  return lumaro::json::decode<std::map<std::string, DailyUsageStatistics>>(text);
+}
+
+lumaro::json::EncodeResult encodeJson(const std::vector<VoiceSessionUsageRecord>& value,
+                                      lumaro::json::Format format) {
+  return lumaro::json::encode(value, format);
+}
+lumaro::json::DecodeResult<std::vector<VoiceSessionUsageRecord>> decodeJson(
+    std::string_view text, lumaro::json::As<std::vector<VoiceSessionUsageRecord>>) {
+  return lumaro::json::decode<std::vector<VoiceSessionUsageRecord>>(text);
+}
+
 std::optional<std::vector<UnifiedButtonBinding>> decodedUnifiedButtonBindings(
     std::string_view json) {
   auto value = lumaro::json::decode<std::vector<UnifiedButtonBinding>>(json);

@@ -14,10 +14,12 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/json/JsonText.h"
 #include "Foundation/json/RecordFields.h"
 
 namespace kestrune {
@@ -73,6 +75,16 @@ struct VoiceSessionUsageRecord {
   std::optional<std::string> applicationName;  // the application that received the voice
   friend bool operator==(const VoiceSessionUsageRecord&, const VoiceSessionUsageRecord&) = default;
 };
+
+// JSON text, coded in SettingsJson.cpp.
+lumaro::json::EncodeResult encodeJson(const std::map<std::string, DailyUsageStatistics>& value,
+                                      lumaro::json::Format format);
+lumaro::json::DecodeResult<std::map<std::string, DailyUsageStatistics>> decodeJson(
+    std::string_view text, lumaro::json::As<std::map<std::string, DailyUsageStatistics>>);
+lumaro::json::EncodeResult encodeJson(const std::vector<VoiceSessionUsageRecord>& value,
+                                      lumaro::json::Format format);
+lumaro::json::DecodeResult<std::vector<VoiceSessionUsageRecord>> decodeJson(
+    std::string_view text, lumaro::json::As<std::vector<VoiceSessionUsageRecord>>);
 
 }  // namespace kestrune
 

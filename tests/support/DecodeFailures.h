@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "Foundation/json/Json.h"
+#include "Foundation/json/JsonText.h"
 
 namespace lumaro::test {
 
@@ -24,7 +24,7 @@ template <class T>
 void expectDecodeFailures(std::span<const DecodeFailure> cases) {
   for (const DecodeFailure& c : cases) {
     SCOPED_TRACE(c.name);
-    auto decoded = json::decode<T>(c.text);
+    auto decoded = json::decodeText<T>(c.text);
     if (decoded) {
       ADD_FAILURE() << "decoded: " << c.text;
       continue;

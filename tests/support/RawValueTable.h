@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "Foundation/EnumTable.h"
-#include "Foundation/json/Json.h"
+#include "Foundation/json/JsonText.h"
 
 namespace lumaro::test {
 
@@ -31,10 +31,10 @@ void expectSoundRawValueTable() {
     EXPECT_FALSE(raw.empty());
     EXPECT_TRUE(raws.insert(toRaw(member)).second) << "raw value listed twice";
     EXPECT_EQ(fromRaw<E>(raw), member);
-    auto encoded = json::encode(member);
+    auto encoded = json::encodeText(member);
     ASSERT_TRUE(encoded);
     EXPECT_EQ(*encoded, "\"" + raw + "\"");
-    auto decoded = json::decode<E>(*encoded);
+    auto decoded = json::decodeText<E>(*encoded);
     ASSERT_TRUE(decoded) << decoded.error().description();
     EXPECT_EQ(*decoded, member);
   }
@@ -54,11 +54,11 @@ void expectSoundRawValueTable() {
     }
     SCOPED_TRACE("\"" + text + "\"");
     EXPECT_EQ(fromRaw<E>(text), std::nullopt);
-    auto decoded = json::decode<E>(json::dump(json::Json(text)));
+    auto decoded = json::decodeText<E>(json::stringLiteral(text));
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().kind, json::DecodeErrorKind::dataCorrupted);
   }
-  auto number = json::decode<E>("0");
+  auto number = json::decodeText<E>("0");
   ASSERT_FALSE(number);
   EXPECT_EQ(number.error().kind, json::DecodeErrorKind::typeMismatch);
 }

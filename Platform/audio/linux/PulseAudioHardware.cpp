@@ -21,6 +21,13 @@
 
 namespace lumaro::platform {
 
+// Outside the anonymous namespace: a member of the connection has this type.
+struct PulseServerDefaults {
+  std::string sink;
+  std::string source;
+  bool received = false;
+};
+
 namespace {
 
 AudioHardwareError errorOf(int pulseError) {
@@ -95,14 +102,8 @@ void onSourceInfo(pa_context*, const pa_source_info* info, int end, void* userda
   }
 }
 
-struct ServerDefaults {
-  std::string sink;
-  std::string source;
-  bool received = false;
-};
-
 void onServerDefaults(pa_context*, const pa_server_info* info, void* userdata) {
-  auto* defaults = static_cast<ServerDefaults*>(userdata);
+  auto* defaults = static_cast<PulseServerDefaults*>(userdata);
   if (info != nullptr) {
     defaults->sink = info->default_sink_name ? info->default_sink_name : "";
     defaults->source = info->default_source_name ? info->default_source_name : "";
@@ -121,7 +122,7 @@ void onSuccess(pa_context*, int success, void* userdata) {
 struct PulseAudioHardware::Connection {
   struct Inventory {
     std::vector<PulseDevice> devices;
-    ServerDefaults defaults;
+    PulseServerDefaults defaults;
   };
 
   explicit Connection(Options givenOptions) : options(std::move(givenOptions)) {}
@@ -137,7 +138,7 @@ struct PulseAudioHardware::Connection {
   // Whether the current outage was logged.
   bool outageLogged = false;
   // The server's defaults as last seen, to tell which of them changed.
-  ServerDefaults knownDefaults;
+  PulseServerDefaults knownDefaults;
   AudioListenerSet listeners;
 
   using Lock = PulseMainLoopLock;
@@ -267,12 +268,12 @@ struct PulseAudioHardware::Connection {
 
   static void onKnownDefaults(pa_context*, const pa_server_info* info, void* userdata) {
     auto* self = static_cast<Connection*>(userdata);
-    ServerDefaults now;
+    PulseServerDefaults now;
     onServerDefaults(nullptr, info, &now);
     if (!now.received) {
       return;
     }
-    const ServerDefaults before = std::exchange(self->knownDefaults, now);
+    const PulseServerDefaults before = std::exchange(self->knownDefaults, now);
     if (!before.received) {
       return;
     }

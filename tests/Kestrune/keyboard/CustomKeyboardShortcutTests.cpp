@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Foundation/json/Json.h"
+#include "Foundation/json/JsonText.h"
 #include "tests/support/TestTextTable.h"
 
 namespace kestrune {
@@ -52,11 +52,11 @@ TEST(CustomKeyboardShortcut, MemberwiseAndDecodedValuesAreStoredUnchanged) {
   // Equality compares what is stored, not the normal form.
   EXPECT_NE(memberwise, (CustomKeyboardShortcut{124, raw(F::command), "→"}));
 
-  auto text = lumaro::json::encode(memberwise);
+  auto text = lumaro::json::encodeText(memberwise);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, R"({"keyCode":124,"modifierFlagsRawValue":)" + std::to_string(unnormalised) +
                        R"(,"keyLabel":"→"})");
-  auto back = lumaro::json::decode<CustomKeyboardShortcut>(*text);
+  auto back = lumaro::json::decodeText<CustomKeyboardShortcut>(*text);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, memberwise);
 }
@@ -80,7 +80,7 @@ TEST(CustomKeyboardShortcut, DecodingRequiresEveryKeyAndAKeyCodeThatFits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    auto decoded = lumaro::json::decode<CustomKeyboardShortcut>(c.text);
+    auto decoded = lumaro::json::decodeText<CustomKeyboardShortcut>(c.text);
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().kind, c.kind);
   }

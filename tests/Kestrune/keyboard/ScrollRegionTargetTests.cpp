@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Kestrune/keyboard/ScrollRegionTargetJson.h"
+#include "Foundation/json/JsonText.h"
 #include "tests/support/DecodeFailures.h"
 
 namespace kestrune {
@@ -24,13 +24,13 @@ ScrollRegionTarget learnedMessageList() {
 
 TEST(ScrollRegionTarget, RoundTripsWithKeysInFieldOrder) {
   const ScrollRegionTarget target = learnedMessageList();
-  auto text = lumaro::json::encode(target);
+  auto text = lumaro::json::encodeText(target);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, R"({"role":"AXScrollArea","identifier":"messages","windowTitle":"",)"
                    R"("context":"AXGroup AXSplitGroup:main",)"
                    R"("normalizedFrame":{"x":0.25,"y":0.1,"width":0.75,"height":0.8},)"
                    R"("source":"learned","strategy":"accessibilityPageAction"})");
-  auto back = lumaro::json::decode<ScrollRegionTarget>(*text);
+  auto back = lumaro::json::decodeText<ScrollRegionTarget>(*text);
   ASSERT_TRUE(back) << back.error().description();
   EXPECT_EQ(*back, target);
 }
@@ -38,13 +38,13 @@ TEST(ScrollRegionTarget, RoundTripsWithKeysInFieldOrder) {
 TEST(ScrollRegionTarget, AbsentOrNullFrameReadsAsAbsentAndIsLeftOut) {
   for (const char* frame : {"", R"("normalizedFrame":null,)"}) {
     SCOPED_TRACE(frame);
-    auto target = lumaro::json::decode<ScrollRegionTarget>(
+    auto target = lumaro::json::decodeText<ScrollRegionTarget>(
         std::string(R"({"role":"AXWebArea","identifier":"","windowTitle":"w","context":"c",)") +
         frame + R"("source":"preset","strategy":"lineWheel","extra":1})");
     ASSERT_TRUE(target) << target.error().description();
     EXPECT_EQ(target->normalizedFrame, std::nullopt);
     EXPECT_EQ(target->source, Source::preset);
-    EXPECT_EQ(*lumaro::json::encode(*target),
+    EXPECT_EQ(*lumaro::json::encodeText(*target),
               R"({"role":"AXWebArea","identifier":"","windowTitle":"w","context":"c",)"
               R"("source":"preset","strategy":"lineWheel"})");
   }
@@ -65,15 +65,16 @@ TEST(ScrollRegionTarget, EveryStrategyTextButThePageActionReadsAsLineWheel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    auto target = lumaro::json::decode<ScrollRegionTarget>(
+    auto target = lumaro::json::decodeText<ScrollRegionTarget>(
         std::string(R"({"role":"r","identifier":"i","windowTitle":"","context":"",)"
                     R"("source":"learned","strategy":")") +
         c.text + "\"}");
     ASSERT_TRUE(target) << target.error().description();
     EXPECT_EQ(target->strategy, c.strategy);
-    auto json = lumaro::json::toJson(*target);
-    ASSERT_TRUE(json);
-    EXPECT_EQ((*json)["strategy"], c.written);
+    auto written = lumaro::json::encodeText(*target);
+    ASSERT_TRUE(written);
+    EXPECT_NE(written->find(R"("strategy":")" + std::string(c.written) + "\""), std::string::npos)
+        << *written;
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Foundation/json/Json.h"
+#include "Foundation/json/JsonText.h"
 
 namespace kestrune {
 namespace {
@@ -78,10 +78,10 @@ TEST(FirstUseEvent, CodedWithKeysInFieldOrderAndOptionalsLeftOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto encoded = lumaro::json::encode(c.event);
+    auto encoded = lumaro::json::encodeText(c.event);
     ASSERT_TRUE(encoded);
     EXPECT_EQ(*encoded, c.json);
-    auto decoded = lumaro::json::decode<FirstUseEvent>(c.json);
+    auto decoded = lumaro::json::decodeText<FirstUseEvent>(c.json);
     ASSERT_TRUE(decoded) << decoded.error().description();
     EXPECT_EQ(*decoded, c.event);
   }
@@ -115,11 +115,11 @@ TEST(FirstUseEvent, AStoredListFailsWholeOnOneBadEvent) {
   };
   const std::string first =
       R"({"timestamp":0,"kind":"entered","step":"welcome","elapsedMilliseconds":0})";
-  ASSERT_TRUE(lumaro::json::decode<std::vector<FirstUseEvent>>("[" + first + "]"));
+  ASSERT_TRUE(lumaro::json::decodeText<std::vector<FirstUseEvent>>("[" + first + "]"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto decoded =
-        lumaro::json::decode<std::vector<FirstUseEvent>>("[" + first + "," + c.second + "]");
+        lumaro::json::decodeText<std::vector<FirstUseEvent>>("[" + first + "," + c.second + "]");
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().kind, c.kind) << decoded.error().description();
     EXPECT_EQ(decoded.error().codingPath, c.path);

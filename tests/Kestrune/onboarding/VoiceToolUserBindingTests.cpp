@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Foundation/json/Json.h"
+#include "Foundation/json/JsonText.h"
 #include "tests/support/DecodeFailures.h"
 
 namespace kestrune {
@@ -47,17 +47,17 @@ TEST(VoiceToolUserBinding, CodedWithKeysInFieldOrderAndOptionalsLeftOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto encoded = lumaro::json::encode(c.binding);
+    auto encoded = lumaro::json::encodeText(c.binding);
     ASSERT_TRUE(encoded);
     EXPECT_EQ(*encoded, c.json);
-    auto decoded = lumaro::json::decode<VoiceToolUserBinding>(c.json);
+    auto decoded = lumaro::json::decodeText<VoiceToolUserBinding>(c.json);
     ASSERT_TRUE(decoded) << decoded.error().description();
     EXPECT_EQ(*decoded, c.binding);
   }
 }
 
 TEST(VoiceToolUserBinding, ReadsNullOptionalsAsAbsentAndDatesFromTheReferenceDate) {
-  auto decoded = lumaro::json::decode<VoiceToolUserBinding>(
+  auto decoded = lumaro::json::decodeText<VoiceToolUserBinding>(
       R"({"extra":[1],"tool":"doubao","shortcut":"fn","gestureMode":"hold",)"
       R"("source":"documented_default","validationState":"staged","verifiedToolVersion":null,)"
       R"("verifiedAt":0})");

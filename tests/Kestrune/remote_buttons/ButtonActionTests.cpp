@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Foundation/json/Json.h"
+#include "Foundation/json/JsonText.h"
 #include "Kestrune/remote_buttons/InstalledApplications.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/GoldenFile.h"
@@ -93,8 +93,8 @@ TEST(ButtonAction, RawValuesAreTheCaseNames) {
   EXPECT_EQ(lumaro::fromRaw<A>("openKestrune"), A::openKestrune);
   EXPECT_EQ(lumaro::fromRaw<A>("open_kestrune"), std::nullopt);
   EXPECT_EQ(lumaro::toRaw(A::commandSelectAll), "commandSelectAll");
-  EXPECT_EQ(*lumaro::json::decode<ButtonTrigger>(R"("longPress")"), ButtonTrigger::longPress);
-  EXPECT_FALSE(lumaro::json::decode<ButtonTrigger>(R"("long_press")"));
+  EXPECT_EQ(*lumaro::json::decodeText<ButtonTrigger>(R"("longPress")"), ButtonTrigger::longPress);
+  EXPECT_FALSE(lumaro::json::decodeText<ButtonTrigger>(R"("long_press")"));
   EXPECT_EQ(lumaro::fromRaw<C>("system_and_media"), std::nullopt);
 }
 

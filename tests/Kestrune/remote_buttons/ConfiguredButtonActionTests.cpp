@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Kestrune/remote_buttons/RemoteButtonsJson.h"
+#include "Foundation/json/JsonText.h"
 #include "tests/support/DecodeFailures.h"
 
 namespace kestrune {
@@ -87,22 +87,22 @@ TEST(ConfiguredButtonAction, JsonRoundTripKeepsUnnormalisedFlags) {
   const std::uint64_t unnormalised = (F::command | F::leftOption | F::numericPad).rawValue;
   const ConfiguredButtonAction full{A::customShortcut, CustomKeyboardShortcut{0, unnormalised, "A"},
                                     kProfile, "macro-7"};
-  auto text = lumaro::json::encode(full);
+  auto text = lumaro::json::encodeText(full);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text,
             R"({"action":"customShortcut","shortcut":{"keyCode":0,"modifierFlagsRawValue":)" +
                 std::to_string(unnormalised) +
                 R"(,"keyLabel":"A"},"applicationProfileID":"0F6B1C1E-2D3A-4B5C-8D9E-A1B2C3D4E5F6",)"
                 R"("macroID":"macro-7"})");
-  auto back = lumaro::json::decode<ConfiguredButtonAction>(*text);
+  auto back = lumaro::json::decodeText<ConfiguredButtonAction>(*text);
   ASSERT_TRUE(back) << back.error().description();
   EXPECT_EQ(*back, full);
   EXPECT_EQ(back->shortcut->modifierFlagsRawValue, unnormalised);
 
-  auto escape = lumaro::json::decode<ConfiguredButtonAction>(R"({"action":"escape"})");
+  auto escape = lumaro::json::decodeText<ConfiguredButtonAction>(R"({"action":"escape"})");
   ASSERT_TRUE(escape);
   EXPECT_EQ(*escape, only(A::escape));
-  EXPECT_EQ(*lumaro::json::encode(*escape), R"({"action":"escape"})");
+  EXPECT_EQ(*lumaro::json::encodeText(*escape), R"({"action":"escape"})");
 }
 
 TEST(ConfiguredButtonAction, DecodeFailures) {

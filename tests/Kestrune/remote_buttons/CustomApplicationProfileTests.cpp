@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/json/JsonText.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
-#include "Kestrune/remote_buttons/RemoteButtonsJson.h"
 #include "tests/support/DecodeFailures.h"
 
 namespace kestrune {
@@ -35,7 +35,7 @@ CustomApplicationProfile fullProfile() {
 
 TEST(CustomApplicationProfile, RoundTripKeepsEveryField) {
   const CustomApplicationProfile profile = fullProfile();
-  auto text = lumaro::json::encode(profile);
+  auto text = lumaro::json::encodeText(profile);
   ASSERT_TRUE(text);
   EXPECT_EQ(
       *text,
@@ -48,13 +48,13 @@ TEST(CustomApplicationProfile, RoundTripKeepsEveryField) {
       R"("normalizedFrame":{"x":0.1,"y":0.8,"width":0.8,"height":0.1}},)"
       R"("scrollRegionTarget":{"role":"AXScrollArea","identifier":"list","windowTitle":"",)"
       R"("context":"AXGroup","source":"learned","strategy":"accessibilityPageAction"}})");
-  auto back = lumaro::json::decode<CustomApplicationProfile>(*text);
+  auto back = lumaro::json::decodeText<CustomApplicationProfile>(*text);
   ASSERT_TRUE(back) << back.error().description();
   EXPECT_EQ(*back, profile);
 }
 
 TEST(CustomApplicationProfile, OptionalPartsMayBeMissingAndScrollStrategyFallsBack) {
-  auto bare = lumaro::json::decode<CustomApplicationProfile>(
+  auto bare = lumaro::json::decodeText<CustomApplicationProfile>(
       R"({"id":"9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d","displayName":"Notes",)"
       R"("bundleIdentifier":"com.example.notes","applicationPath":"/A","focusStrategy":"keyboardShortcut"})");
   ASSERT_TRUE(bare) << bare.error().description();
@@ -64,14 +64,14 @@ TEST(CustomApplicationProfile, OptionalPartsMayBeMissingAndScrollStrategyFallsBa
   EXPECT_EQ(bare->accessibilityTarget, std::nullopt);
   EXPECT_EQ(bare->scrollRegionTarget, std::nullopt);
 
-  auto wheel = lumaro::json::decode<CustomApplicationProfile>(
+  auto wheel = lumaro::json::decodeText<CustomApplicationProfile>(
       R"({"id":"9A8B7C6D-5E4F-4A3B-9C2D-1E0F9A8B7C6D","displayName":"N","bundleIdentifier":"b",)"
       R"("applicationPath":"/A","focusStrategy":"none","scrollRegionTarget":{"role":"r",)"
       R"("identifier":"","windowTitle":"","context":"","source":"preset","strategy":"pixelWheel"}})");
   ASSERT_TRUE(wheel) << wheel.error().description();
   ASSERT_TRUE(wheel->scrollRegionTarget);
   EXPECT_EQ(wheel->scrollRegionTarget->strategy, ScrollRegionTarget::Strategy::lineWheel);
-  EXPECT_NE(lumaro::json::encode(*wheel)->find(R"("strategy":"lineWheel")"), std::string::npos);
+  EXPECT_NE(lumaro::json::encodeText(*wheel)->find(R"("strategy":"lineWheel")"), std::string::npos);
 }
 
 TEST(CustomApplicationProfile, DecodeFailures) {
@@ -101,7 +101,7 @@ TEST(CustomApplicationProfile, DecodeFailures) {
 }
 
 TEST(AccessibilityFocusTarget, FrameIsOptional) {
-  auto target = lumaro::json::decode<AccessibilityFocusTarget>(
+  auto target = lumaro::json::decodeText<AccessibilityFocusTarget>(
       R"({"role":"AXTextField","identifier":"","title":"","description":"","help":"",)"
       R"("placeholder":"Search","context":"","windowTitle":""})");
   ASSERT_TRUE(target) << target.error().description();

@@ -25,6 +25,12 @@ using Mappings = std::vector<HIDUsageMapping>;
 using lumaro::platform::SimHidEventSystem;
 using Service = SimHidEventSystem::ServiceHandle;
 
+// The application's defaults domain, a boot session and the key under which the Xiaomi
+// native-key mapper keeps what it must restore.
+inline constexpr const char* kDomain = "com.fernwick.k4t4t";
+inline constexpr const char* kBoot = "0B5C3E2A-7F41-4D1C-9A66-5E2B1C0D9F10";
+inline constexpr const char* kXiaomiKey = "lumaro.native-key-mapping-recovery.v1";
+
 constexpr std::uint64_t usage(std::uint32_t keyboardUsage) {
   return hidUsageCode(0x07, keyboardUsage);
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Foundation/json/Json.h"
+#include "Foundation/json/JsonText.h"
 #include "Platform/defaults/PropertyList.h"
 #include "tests/Kestrune/remote_buttons/HIDKeyMappingFixtures.h"
 
@@ -183,13 +183,13 @@ TEST(HIDKeyMappingServiceTest, RefusedWritesAndVanishedServicesComeBackAsFalse) 
 
 TEST(HIDKeyMappingServiceTest, MappingEntriesAsJson) {
   auto silencedF5 =
-      lumaro::json::decode<HIDUsageMapping>(R"({"source": 30064771134, "destination": 0})");
+      lumaro::json::decodeText<HIDUsageMapping>(R"({"source": 30064771134, "destination": 0})");
   ASSERT_TRUE(silencedF5);
   EXPECT_EQ(*silencedF5, (HIDUsageMapping{kF5, 0}));
-  EXPECT_TRUE(lumaro::json::decode<HIDUsageMapping>(
+  EXPECT_TRUE(lumaro::json::decodeText<HIDUsageMapping>(
       R"({"source": 30064771134, "destination": 0, "note": "x"})"));
-  EXPECT_FALSE(lumaro::json::decode<HIDUsageMapping>(R"({"source": 30064771134})"));
-  EXPECT_EQ(lumaro::json::encode(HIDUsageMapping{kF5, kFn}).value(),
+  EXPECT_FALSE(lumaro::json::decodeText<HIDUsageMapping>(R"({"source": 30064771134})"));
+  EXPECT_EQ(lumaro::json::encodeText(HIDUsageMapping{kF5, kFn}).value(),
             R"({"source":30064771134,"destination":1095216660483})");
 }
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Foundation/EnumTable.h"
+#include "Foundation/json/JsonText.h"
 #include "Kestrune/remote_buttons/RemoteButtonHoldMode.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
-#include "Kestrune/remote_buttons/RemoteButtonsJson.h"
 
 namespace kestrune {
 namespace {
@@ -26,11 +26,11 @@ TEST(RemoteButtonInteractionSettings, EmptyObjectReadsAsDefaultsAndWritesThreeKe
   for (const char* text : {"{}", R"({"doubleClickMilliseconds":null,"longPressMilliseconds":null,)"
                                  R"("modes":null,"migratedRepeatButtons":null})"}) {
     SCOPED_TRACE(text);
-    auto settings = lumaro::json::decode<Settings>(text);
+    auto settings = lumaro::json::decodeText<Settings>(text);
     ASSERT_TRUE(settings) << settings.error().description();
     EXPECT_EQ(*settings, Settings{});
     EXPECT_EQ(settings->migratedRepeatButtons, std::nullopt);
-    EXPECT_EQ(*lumaro::json::encode(*settings),
+    EXPECT_EQ(*lumaro::json::encodeText(*settings),
               R"({"doubleClickMilliseconds":300,"longPressMilliseconds":550,"modes":{}})");
   }
 }
@@ -40,21 +40,21 @@ TEST(RemoteButtonInteractionSettings, RoundTripKeepsTimesModesAndMigratedList) {
                           700,
                           {{"left", "longHold"}, {"up", "repeatSingle"}},
                           std::vector<std::string>{"up", "volume_up"}};
-  auto text = lumaro::json::encode(settings);
+  auto text = lumaro::json::encodeText(settings);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, R"({"doubleClickMilliseconds":250,"longPressMilliseconds":700,)"
                    R"("modes":{"left":"longHold","up":"repeatSingle"},)"
                    R"("migratedRepeatButtons":["up","volume_up"]})");
-  EXPECT_EQ(*lumaro::json::decode<Settings>(*text), settings);
+  EXPECT_EQ(*lumaro::json::decodeText<Settings>(*text), settings);
   // An empty migrated list is present, not absent.
   Settings emptyList;
   emptyList.migratedRepeatButtons = std::vector<std::string>{};
   EXPECT_NE(emptyList, Settings{});
-  EXPECT_EQ(*lumaro::json::decode<Settings>(*lumaro::json::encode(emptyList)), emptyList);
+  EXPECT_EQ(*lumaro::json::decodeText<Settings>(*lumaro::json::encodeText(emptyList)), emptyList);
 }
 
 TEST(RemoteButtonInteractionSettings, ReadingMigratesStoredModes) {
-  auto settings = lumaro::json::decode<Settings>(
+  auto settings = lumaro::json::decodeText<Settings>(
       R"({"modes":{"up":"singleHold","left":"longHold","right":"singleHold","ok":"holdSingle",)"
       R"("knob":"longHold","down":"sideways","back":"repeatLong"}})");
   ASSERT_TRUE(settings) << settings.error().description();
@@ -73,7 +73,7 @@ TEST(RemoteButtonInteractionSettings, ReadingMigratesStoredModes) {
   // Writing does not migrate.
   Settings unmigrated;
   unmigrated.modes = {{"ok", "holdSingle"}, {"up", "singleHold"}};
-  EXPECT_EQ(*lumaro::json::encode(unmigrated),
+  EXPECT_EQ(*lumaro::json::encodeText(unmigrated),
             R"({"doubleClickMilliseconds":300,"longPressMilliseconds":550,)"
             R"("modes":{"ok":"holdSingle","up":"singleHold"}})");
 }
@@ -94,12 +94,12 @@ TEST(RemoteButtonInteractionSettings, WronglyTypedValuesFailTheRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    auto settings = lumaro::json::decode<Settings>(c.text);
+    auto settings = lumaro::json::decodeText<Settings>(c.text);
     ASSERT_FALSE(settings);
     EXPECT_EQ(settings.error().kind, c.kind);
   }
   // Times are not range-checked on reading.
-  auto outOfRange = lumaro::json::decode<Settings>(R"({"doubleClickMilliseconds":45})");
+  auto outOfRange = lumaro::json::decodeText<Settings>(R"({"doubleClickMilliseconds":45})");
   ASSERT_TRUE(outOfRange);
   EXPECT_EQ(outOfRange->doubleClickMilliseconds, 45);
   EXPECT_FALSE(outOfRange->isWellFormed());
@@ -169,14 +169,14 @@ TEST(RemoteButtonGestureTiming, IsValid) {
 }
 
 TEST(RemoteButtonGestureTiming, JsonRequiresBothTimes) {
-  auto timing = lumaro::json::decode<Timing>(
+  auto timing = lumaro::json::decodeText<Timing>(
       R"({"doubleClickMilliseconds":250,"longPressMilliseconds":600,"repeatSingleStartMilliseconds":450})");
   ASSERT_TRUE(timing);
   EXPECT_EQ(*timing, (Timing{250, 600, 450}));
-  EXPECT_EQ(*lumaro::json::encode(Timing{250, 600, std::nullopt}),
+  EXPECT_EQ(*lumaro::json::encodeText(Timing{250, 600, std::nullopt}),
             R"({"doubleClickMilliseconds":250,"longPressMilliseconds":600})");
-  auto unchecked =
-      lumaro::json::decode<Timing>(R"({"doubleClickMilliseconds":5,"longPressMilliseconds":5000})");
+  auto unchecked = lumaro::json::decodeText<Timing>(
+      R"({"doubleClickMilliseconds":5,"longPressMilliseconds":5000})");
   ASSERT_TRUE(unchecked);
   EXPECT_FALSE(unchecked->isValid());
 
@@ -196,7 +196,7 @@ TEST(RemoteButtonGestureTiming, JsonRequiresBothTimes) {
   };
   for (const Case& c : failures) {
     SCOPED_TRACE(c.text);
-    auto failed = lumaro::json::decode<Timing>(c.text);
+    auto failed = lumaro::json::decodeText<Timing>(c.text);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, c.kind);
   }

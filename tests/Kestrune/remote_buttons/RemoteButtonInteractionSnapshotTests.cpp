@@ -12,13 +12,13 @@ namespace {
 
 using A = ButtonAction;
 using M = RemoteButtonHoldMode;
-using B = RemoteButtonHoldBlocker;
+using Blocker = RemoteButtonHoldBlocker;
 using Snapshot = RemoteButtonInteractionSnapshot;
 
-ConfiguredButtonAction act(ButtonAction action) {
-  ConfiguredButtonAction configured;
-  configured.action = action;
-  return configured;
+ConfiguredButtonAction configured(ButtonAction action) {
+  ConfiguredButtonAction result;
+  result.action = action;
+  return result;
 }
 
 ConfiguredButtonAction shortcut(std::uint16_t keyCode, std::uint64_t flags = 0) {
@@ -26,13 +26,13 @@ ConfiguredButtonAction shortcut(std::uint16_t keyCode, std::uint64_t flags = 0) 
           std::nullopt};
 }
 
-const ConfiguredButtonAction kEmptyShortcut = act(A::customShortcut);
-const ConfiguredButtonAction kCopy = act(A::commandCopy);  // neither repeats nor holds
+const ConfiguredButtonAction kEmptyShortcut = configured(A::customShortcut);
+const ConfiguredButtonAction kCopy = configured(A::commandCopy);  // neither repeats nor holds
 
 // A right-arrow button with valid timing, nothing on double click or long press.
 Snapshot arrowButton() {
   Snapshot snapshot;
-  snapshot.single = act(A::arrowRight);
+  snapshot.single = configured(A::arrowRight);
   snapshot.allowsKeyHold = true;
   snapshot.holdableSingle = snapshot.single;
   snapshot.holdableLong = snapshot.longPress;
@@ -52,12 +52,12 @@ TEST(ConfiguredButtonAction, AllowsHoldRepeat) {
     bool allowed;
   };
   const Case cases[] = {
-      {"disabled", act(A::disabled), false},
-      {"application switcher", act(A::appSwitcher), false},
-      {"arrow", act(A::arrowUp), true},
-      {"volume", act(A::volumeUp), true},
+      {"disabled", configured(A::disabled), false},
+      {"application switcher", configured(A::appSwitcher), false},
+      {"arrow", configured(A::arrowUp), true},
+      {"volume", configured(A::volumeUp), true},
       {"one-shot copy", kCopy, false},
-      {"preset application", act(A::openSafari), false},
+      {"preset application", configured(A::openSafari), false},
       {"custom shortcut without shortcut", kEmptyShortcut, false},
       {"custom shortcut on an arrow", shortcut(126), true},
       {"custom shortcut on Delete", shortcut(51), true},
@@ -74,16 +74,16 @@ TEST(RemoteButtonInteractionSnapshot, Blockers) {
     const char* name;
     Snapshot snapshot;
     M mode;
-    std::vector<B> blockers;
+    std::vector<Blocker> blockers;
   };
   const auto badTiming = [](Snapshot& s) { s.settings.longPressMilliseconds = 275; };
   const Case cases[] = {
       {"once, even with invalid timing", with(badTiming), M::once, {}},
-      {"invalid timing", with(badTiming), M::repeatSingle, {B::timingInvalid()}},
+      {"invalid timing", with(badTiming), M::repeatSingle, {Blocker::timingInvalid()}},
       {"hold-down on a button without key holds",
        with([](Snapshot& s) { s.allowsKeyHold = false; }),
        M::singleHold,
-       {B::buttonNotHoldable()}},
+       {Blocker::buttonNotHoldable()}},
       {"repeat on a button without key holds",
        with([](Snapshot& s) { s.allowsKeyHold = false; }),
        M::repeatSingle,
@@ -92,72 +92,72 @@ TEST(RemoteButtonInteractionSnapshot, Blockers) {
       {"single hold without a held action",
        with([](Snapshot& s) { s.holdableSingle.reset(); }),
        M::singleHold,
-       {B::actionUnset()}},
+       {Blocker::actionUnset()}},
       {"single hold of an empty shortcut",
        with([](Snapshot& s) { s.holdableSingle = kEmptyShortcut; }),
        M::singleHold,
-       {B::actionUnset()}},
+       {Blocker::actionUnset()}},
       {"single hold of an action without a key",
        with([](Snapshot& s) { s.holdableSingle = kCopy; }),
        M::singleHold,
-       {B::actionNotHoldable(kCopy)}},
-      {"long hold of a disabled long press", arrowButton(), M::longHold, {B::actionUnset()}},
+       {Blocker::actionNotHoldable(kCopy)}},
+      {"long hold of a disabled long press", arrowButton(), M::longHold, {Blocker::actionUnset()}},
       {"long hold of an arrow shortcut",
        with([](Snapshot& s) { s.holdableLong = shortcut(123); }),
        M::longHold,
        {}},
       {"repeat long of a repeatable action",
-       with([](Snapshot& s) { s.longPress = act(A::volumeUp); }),
+       with([](Snapshot& s) { s.longPress = configured(A::volumeUp); }),
        M::repeatLong,
        {}},
       {"repeat long with a profile binding",
        with([](Snapshot& s) {
-         s.longPress = act(A::volumeUp);
+         s.longPress = configured(A::volumeUp);
          s.hasOpaqueBinding = true;
          s.opaqueLong = true;
        }),
        M::repeatLong,
-       {B::profileOwned()}},
+       {Blocker::profileOwned()}},
       {"repeat long with a profile-owned long press",
        with([](Snapshot& s) {
-         s.longPress = act(A::volumeUp);
+         s.longPress = configured(A::volumeUp);
          s.opaqueLong = true;
        }),
        M::repeatLong,
-       {B::longPressOwnedByProfile()}},
-      {"repeat long of nothing", arrowButton(), M::repeatLong, {B::actionUnset()}},
+       {Blocker::longPressOwnedByProfile()}},
+      {"repeat long of nothing", arrowButton(), M::repeatLong, {Blocker::actionUnset()}},
       {"repeat long of a one-shot action",
        with([](Snapshot& s) { s.longPress = kCopy; }),
        M::repeatLong,
-       {B::actionNotRepeatable(kCopy)}},
+       {Blocker::actionNotRepeatable(kCopy)}},
       {"repeat single of an arrow", arrowButton(), M::repeatSingle, {}},
       {"repeat single with a double click bound",
-       with([](Snapshot& s) { s.doubleClick = act(A::escape); }),
+       with([](Snapshot& s) { s.doubleClick = configured(A::escape); }),
        M::repeatSingle,
        {}},
       {"repeat single with a profile binding",
        with([](Snapshot& s) { s.hasOpaqueBinding = true; }),
        M::repeatSingle,
-       {B::profileOwned()}},
+       {Blocker::profileOwned()}},
       {"repeat single of a one-shot action with a long press",
        with([](Snapshot& s) {
          s.single = kCopy;
-         s.longPress = act(A::escape);
+         s.longPress = configured(A::escape);
        }),
        M::repeatSingle,
-       {B::actionNotRepeatable(kCopy), B::longPressConfigured(act(A::escape))}},
+       {Blocker::actionNotRepeatable(kCopy), Blocker::longPressConfigured(configured(A::escape))}},
       {"repeat single with a profile-owned long press",
        with([](Snapshot& s) { s.opaqueLong = true; }),
        M::repeatSingle,
-       {B::longPressOwnedByProfile()}},
+       {Blocker::longPressOwnedByProfile()}},
       {"repeat single with an empty shortcut on the long press",
        with([](Snapshot& s) { s.longPress = kEmptyShortcut; }),
        M::repeatSingle,
-       {B::longPressConfigured(kEmptyShortcut)}},
+       {Blocker::longPressConfigured(kEmptyShortcut)}},
       {"repeat single of nothing",
-       with([](Snapshot& s) { s.single = act(A::disabled); }),
+       with([](Snapshot& s) { s.single = configured(A::disabled); }),
        M::repeatSingle,
-       {B::actionUnset()}},
+       {Blocker::actionUnset()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,17 +182,17 @@ TEST(RemoteButtonInteractionSnapshot, UnavailableReason) {
       {"hold-down on a button without key holds", M::longHold,
        [](Snapshot& s) { s.allowsKeyHold = false; }, "button_mapping.hold_button_unavailable"},
       {"repeat long of a repeatable action", M::repeatLong,
-       [](Snapshot& s) { s.longPress = act(A::pageDown); }, std::nullopt},
+       [](Snapshot& s) { s.longPress = configured(A::pageDown); }, std::nullopt},
       // Unlike blockers(), the profile-owned long press is not consulted here.
       {"repeat long with a profile-owned long press", M::repeatLong,
        [](Snapshot& s) {
-         s.longPress = act(A::pageDown);
+         s.longPress = configured(A::pageDown);
          s.opaqueLong = true;
        },
        std::nullopt},
       {"repeat long with a profile binding", M::repeatLong,
        [](Snapshot& s) {
-         s.longPress = act(A::pageDown);
+         s.longPress = configured(A::pageDown);
          s.hasOpaqueBinding = true;
        },
        "button_mapping.hold_repeat_long_unavailable"},
@@ -211,7 +211,7 @@ TEST(RemoteButtonInteractionSnapshot, UnavailableReason) {
        [](Snapshot& s) { s.holdableSingle = kCopy; },
        "button_mapping.hold_single_hold_unavailable"},
       {"long hold of an arrow", M::longHold,
-       [](Snapshot& s) { s.holdableLong = act(A::arrowDown); }, std::nullopt},
+       [](Snapshot& s) { s.holdableLong = configured(A::arrowDown); }, std::nullopt},
       {"long hold without a held action", M::longHold, [](Snapshot& s) { s.holdableLong.reset(); },
        "button_mapping.hold_long_hold_unavailable"},
   };
@@ -241,14 +241,14 @@ TEST(RemoteButtonInteractionSnapshot, SameBindingIgnoresTimingAndRepeatFields) {
       {"repeat allowed", [](Snapshot& s) { s.repeatAllowed = false; }, true},
       {"mode", [](Snapshot& s) { s.mode = M::singleHold; }, false},
       {"no mode", [](Snapshot& s) { s.mode.reset(); }, false},
-      {"single", [](Snapshot& s) { s.single = act(A::arrowLeft); }, false},
-      {"double", [](Snapshot& s) { s.doubleClick = act(A::escape); }, false},
-      {"long", [](Snapshot& s) { s.longPress = act(A::escape); }, false},
+      {"single", [](Snapshot& s) { s.single = configured(A::arrowLeft); }, false},
+      {"double", [](Snapshot& s) { s.doubleClick = configured(A::escape); }, false},
+      {"long", [](Snapshot& s) { s.longPress = configured(A::escape); }, false},
       {"opaque binding", [](Snapshot& s) { s.hasOpaqueBinding = true; }, false},
       {"opaque double", [](Snapshot& s) { s.opaqueDouble = true; }, false},
       {"opaque long", [](Snapshot& s) { s.opaqueLong = true; }, false},
       {"holdable single", [](Snapshot& s) { s.holdableSingle.reset(); }, false},
-      {"holdable long", [](Snapshot& s) { s.holdableLong = act(A::arrowUp); }, false},
+      {"holdable long", [](Snapshot& s) { s.holdableLong = configured(A::arrowUp); }, false},
       {"key holds", [](Snapshot& s) { s.allowsKeyHold = false; }, false},
   };
   for (const Case& c : cases) {
@@ -302,7 +302,7 @@ TEST(RemoteButtonInteractionSnapshot, ShouldClearHoldAfterChangingATrigger) {
 
 TEST(RemoteButtonHoldModeDefault, StoredMode) {
   const auto arrowUp = [](Snapshot& s) {
-    s.single = act(A::arrowUp);
+    s.single = configured(A::arrowUp);
     s.allowsKeyHold = false;
   };
   struct Case {
@@ -316,13 +316,13 @@ TEST(RemoteButtonHoldModeDefault, StoredMode) {
       {"a double click does not prevent it", std::nullopt,
        [&](Snapshot& s) {
          arrowUp(s);
-         s.doubleClick = act(A::escape);
+         s.doubleClick = configured(A::escape);
        },
        M::repeatSingle},
       {"a long press does", std::nullopt,
        [&](Snapshot& s) {
          arrowUp(s);
-         s.longPress = act(A::escape);
+         s.longPress = configured(A::escape);
        },
        std::nullopt},
       {"an explicit mode stores nothing", M::once, arrowUp, std::nullopt},

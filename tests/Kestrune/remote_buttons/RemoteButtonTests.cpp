@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Foundation/json/Json.h"
+#include "Foundation/json/JsonText.h"
 #include "Kestrune/remote_buttons/RemoteHIDReportParser.h"
 #include "tests/support/TestTextTable.h"
 
@@ -68,9 +68,9 @@ TEST(RemoteButton, SeventeenButtonsWithTheirFacts) {
 TEST(RemoteButton, RawValuesAreExactAndDecodingOtherTextFails) {
   EXPECT_EQ(lumaro::fromRaw<B>("volumeUp"), std::nullopt);
   EXPECT_EQ(lumaro::fromRaw<B>("Power"), std::nullopt);
-  EXPECT_EQ(*lumaro::json::decode<B>(R"("volume_up")"), B::volumeUp);
-  EXPECT_EQ(*lumaro::json::encode(B::playPause), R"("play_pause")");
-  auto unknown = lumaro::json::decode<B>(R"("volumeUp")");
+  EXPECT_EQ(*lumaro::json::decodeText<B>(R"("volume_up")"), B::volumeUp);
+  EXPECT_EQ(*lumaro::json::encodeText(B::playPause), R"("play_pause")");
+  auto unknown = lumaro::json::decodeText<B>(R"("volumeUp")");
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().kind, lumaro::json::DecodeErrorKind::dataCorrupted);
 }

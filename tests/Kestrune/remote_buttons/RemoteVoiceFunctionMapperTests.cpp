@@ -14,8 +14,8 @@ namespace {
 using Writes = std::vector<MappingWrite>;
 using Lines = std::vector<std::string>;
 
-constexpr std::uint64_t kF5 = RemoteVoiceFunctionMapper::kVoiceKeyUsage;
-constexpr std::uint64_t kFn = RemoteVoiceFunctionMapper::kFnUsage;
+constexpr std::uint64_t kVoiceKey = RemoteVoiceFunctionMapper::kVoiceKeyUsage;
+constexpr std::uint64_t kFnKey = RemoteVoiceFunctionMapper::kFnUsage;
 constexpr std::uint64_t kPower = RemoteVoiceFunctionMapper::kPowerKeyUsage;
 constexpr std::uint64_t kF20 = RemoteVoiceFunctionMapper::kF20Usage;
 constexpr std::int64_t kLocation = 0x3A000001;
@@ -57,7 +57,8 @@ TEST_F(RemoteVoiceFunctionMapperTest, VoiceKeyBecomesFnOnServicesWithoutMappingA
   Service second = remote.addXiaomiService(0x1002, kLocation);
 
   EXPECT_TRUE(mapper().apply(false, false, true));
-  EXPECT_EQ(remote.writes(), (Writes{{first, {{kF5, kFn}}, true}, {second, {{kF5, kFn}}, true}}));
+  EXPECT_EQ(remote.writes(),
+            (Writes{{first, {{kVoiceKey, kFnKey}}, true}, {second, {{kVoiceKey, kFnKey}}, true}}));
   EXPECT_EQ(mapper().voiceMappingReadbackMatched(), true);
   EXPECT_FALSE(mapper().isVoiceKeyNeutralized());
   EXPECT_EQ(mapper().matchedServiceCount(), 2);
@@ -85,14 +86,14 @@ TEST_F(RemoteVoiceFunctionMapperTest, OtherEntriesStayAndTheOwnVoiceEntryComesBa
   // Only the first of several voice-key entries is remembered; every one of them is replaced.
   Service service = remote.addXiaomiService(
       0x1001, kLocation,
-      Mappings{{usage(0x04), usage(0x05)}, {kF5, usage(0x3A)}, {kF5, usage(0x3B)}});
+      Mappings{{usage(0x04), usage(0x05)}, {kVoiceKey, usage(0x3A)}, {kVoiceKey, usage(0x3B)}});
   ASSERT_TRUE(mapper().apply(false, false, true));
-  EXPECT_EQ(remote.held(service), (Mappings{{usage(0x04), usage(0x05)}, {kF5, kFn}}));
+  EXPECT_EQ(remote.held(service), (Mappings{{usage(0x04), usage(0x05)}, {kVoiceKey, kFnKey}}));
 
   remote.hid.clearWrites();
   mapper().restore();
   EXPECT_EQ(remote.writes(),
-            (Writes{{service, {{usage(0x04), usage(0x05)}, {kF5, usage(0x3A)}}, true}}));
+            (Writes{{service, {{usage(0x04), usage(0x05)}, {kVoiceKey, usage(0x3A)}}, true}}));
 }
 
 TEST_F(RemoteVoiceFunctionMapperTest, PowerKeySuppressionPerLocation) {
@@ -103,9 +104,9 @@ TEST_F(RemoteVoiceFunctionMapperTest, PowerKeySuppressionPerLocation) {
   remote.hid.refuseWrites(elsewhere);
 
   EXPECT_TRUE(mapper().apply(true, false, false));
-  EXPECT_EQ(remote.writes(), (Writes{{first, {{kF5, kFn}, {kPower, kF20}}, true},
-                                     {second, {{kF5, kFn}, {kPower, kF20}}, true},
-                                     {elsewhere, {{kF5, kFn}, {kPower, kF20}}, false}}));
+  EXPECT_EQ(remote.writes(), (Writes{{first, {{kVoiceKey, kFnKey}, {kPower, kF20}}, true},
+                                     {second, {{kVoiceKey, kFnKey}, {kPower, kF20}}, true},
+                                     {elsewhere, {{kVoiceKey, kFnKey}, {kPower, kF20}}, false}}));
   EXPECT_TRUE(mapper().isPowerKeySuppressed());
   EXPECT_EQ(mapper().powerSuppressedLocationIDs(), (std::set<std::uint32_t>{kLocation}));
   EXPECT_EQ(log.lines(), (Lines{applyLine("applied=true neutralized=false power_suppressed=true "
@@ -115,7 +116,7 @@ TEST_F(RemoteVoiceFunctionMapperTest, PowerKeySuppressionPerLocation) {
   // The F20 entry found was not the service's own: lifting suppression leaves no power entry.
   remote.hid.clearWrites();
   EXPECT_TRUE(mapper().apply(false, false, false));
-  EXPECT_EQ(remote.held(first), (Mappings{{kF5, kFn}}));
+  EXPECT_EQ(remote.held(first), (Mappings{{kVoiceKey, kFnKey}}));
   EXPECT_FALSE(mapper().isPowerKeySuppressed());
   EXPECT_EQ(mapper().powerSuppressedLocationIDs(), std::nullopt);
 }
@@ -123,35 +124,35 @@ TEST_F(RemoteVoiceFunctionMapperTest, PowerKeySuppressionPerLocation) {
 TEST_F(RemoteVoiceFunctionMapperTest, RememberedPowerEntryIsWrittenAgainWhenNotSuppressing) {
   Service service = remote.addXiaomiService(0x1001, kLocation, Mappings{{kPower, usage(0x04)}});
   ASSERT_TRUE(mapper().apply(true, false, false));
-  EXPECT_EQ(remote.held(service), (Mappings{{kF5, kFn}, {kPower, kF20}}));
+  EXPECT_EQ(remote.held(service), (Mappings{{kVoiceKey, kFnKey}, {kPower, kF20}}));
   ASSERT_TRUE(mapper().apply(false, false, false));
-  EXPECT_EQ(remote.held(service), (Mappings{{kF5, kFn}, {kPower, usage(0x04)}}));
+  EXPECT_EQ(remote.held(service), (Mappings{{kVoiceKey, kFnKey}, {kPower, usage(0x04)}}));
   mapper().restore();
   EXPECT_EQ(remote.held(service), (Mappings{{kPower, usage(0x04)}}));
 }
 
 TEST_F(RemoteVoiceFunctionMapperTest, PreservingThePowerKeyLeavesItsEntriesAlone) {
-  Service service = remote.addXiaomiService(0x1001, kLocation,
-                                            Mappings{{kPower, usage(0x04)}, {kF5, usage(0x3A)}});
+  Service service = remote.addXiaomiService(
+      0x1001, kLocation, Mappings{{kPower, usage(0x04)}, {kVoiceKey, usage(0x3A)}});
   // Suppression asked while preserving: nothing of the power key is written, yet the state
   // reports the suppression the caller asked for.
   ASSERT_TRUE(mapper().apply(true, false, true));
-  EXPECT_EQ(remote.held(service), (Mappings{{kPower, usage(0x04)}, {kF5, kFn}}));
+  EXPECT_EQ(remote.held(service), (Mappings{{kPower, usage(0x04)}, {kVoiceKey, kFnKey}}));
   EXPECT_TRUE(mapper().isPowerKeySuppressed());
-  remote.hold(service, {{kF5, kFn}, {kPower, usage(0x07)}});
+  remote.hold(service, {{kVoiceKey, kFnKey}, {kPower, usage(0x07)}});
   mapper().restore();
-  EXPECT_EQ(remote.held(service), (Mappings{{kPower, usage(0x07)}, {kF5, usage(0x3A)}}));
+  EXPECT_EQ(remote.held(service), (Mappings{{kPower, usage(0x07)}, {kVoiceKey, usage(0x3A)}}));
 }
 
 TEST_F(RemoteVoiceFunctionMapperTest, NeutralisingRollsBackWhenTheSecondServiceRefuses) {
-  Service first = remote.addXiaomiService(0x1001, kLocation, Mappings{{kF5, usage(0x3A)}});
+  Service first = remote.addXiaomiService(0x1001, kLocation, Mappings{{kVoiceKey, usage(0x3A)}});
   Service second = remote.addXiaomiService(0x1002, kLocation);
   remote.hid.refuseWrites(second);
 
   EXPECT_FALSE(mapper().apply(false, true, true));
-  EXPECT_EQ(remote.writes(), (Writes{{first, {{kF5, 0}}, true},
-                                     {second, {{kF5, 0}}, false},
-                                     {first, {{kF5, usage(0x3A)}}, true}}));
+  EXPECT_EQ(remote.writes(), (Writes{{first, {{kVoiceKey, 0}}, true},
+                                     {second, {{kVoiceKey, 0}}, false},
+                                     {first, {{kVoiceKey, usage(0x3A)}}, true}}));
   EXPECT_EQ(log.lines(),
             (Lines{"VOICE FN MAPPING rollback matched=2 applied=1 restored=1 operation_id=1 "
                    "phase=completed result=rollback_writes_observed voice_readback=unknown "
@@ -169,9 +170,9 @@ TEST_F(RemoteVoiceFunctionMapperTest, NeutralisingRollsBackWhenTheSecondServiceR
 }
 
 TEST_F(RemoteVoiceFunctionMapperTest, RollbackKeepsEarlierEntriesAndThoseItCouldNotWrite) {
-  Service first = remote.addXiaomiService(0x1001, kLocation, Mappings{{kF5, usage(0x3A)}});
+  Service first = remote.addXiaomiService(0x1001, kLocation, Mappings{{kVoiceKey, usage(0x3A)}});
   ASSERT_TRUE(mapper().apply(false, false, true));  // remembers the first service
-  Service second = remote.addXiaomiService(0x1002, kLocation, Mappings{{kF5, usage(0x3B)}});
+  Service second = remote.addXiaomiService(0x1002, kLocation, Mappings{{kVoiceKey, usage(0x3B)}});
   Service third = remote.addXiaomiService(0x1003, kLocation);
   remote.hid.refuseWritesAfter(second, 1);  // accepts neutralising, refuses the rollback
   remote.hid.refuseWrites(third);
@@ -182,21 +183,21 @@ TEST_F(RemoteVoiceFunctionMapperTest, RollbackKeepsEarlierEntriesAndThoseItCould
             (Lines{"VOICE FN MAPPING rollback matched=3 applied=2 restored=1 operation_id=2 "
                    "phase=completed result=rollback_writes_observed voice_readback=unknown "
                    "native_delivery=unknown"}));
-  EXPECT_EQ(remote.held(first), (Mappings{{kF5, kFn}}));
-  EXPECT_EQ(remote.held(second), (Mappings{{kF5, 0}}));
+  EXPECT_EQ(remote.held(first), (Mappings{{kVoiceKey, kFnKey}}));
+  EXPECT_EQ(remote.held(second), (Mappings{{kVoiceKey, 0}}));
 
   remote.hid.acceptWrites(second);
   remote.hid.clearWrites();
   mapper().restore();
-  EXPECT_EQ(remote.writes(),
-            (Writes{{first, {{kF5, usage(0x3A)}}, true}, {second, {{kF5, usage(0x3B)}}, true}}));
+  EXPECT_EQ(remote.writes(), (Writes{{first, {{kVoiceKey, usage(0x3A)}}, true},
+                                     {second, {{kVoiceKey, usage(0x3B)}}, true}}));
 }
 
 TEST_F(RemoteVoiceFunctionMapperTest, NeutralisingAServiceWithoutIdentifierUndoesTheCall) {
   Service first = remote.addXiaomiService(0x1001, kLocation);
   remote.addXiaomiService(std::nullopt, kLocation);
   EXPECT_FALSE(mapper().apply(false, true, true));
-  EXPECT_EQ(remote.writes(), (Writes{{first, {{kF5, 0}}, true}, {first, {}, true}}));
+  EXPECT_EQ(remote.writes(), (Writes{{first, {{kVoiceKey, 0}}, true}, {first, {}, true}}));
   EXPECT_EQ(log.lines(),
             (Lines{"VOICE FN MAPPING rollback matched=2 applied=1 restored=1 operation_id=1 "
                    "phase=completed result=rollback_writes_observed voice_readback=unknown "
@@ -210,7 +211,7 @@ TEST_F(RemoteVoiceFunctionMapperTest, WithoutNeutralisingShortfallsAreSkipped) {
   remote.hid.refuseWrites(refusing);
 
   EXPECT_TRUE(mapper().apply(false, false, true));
-  EXPECT_EQ(remote.held(first), (Mappings{{kF5, kFn}}));
+  EXPECT_EQ(remote.held(first), (Mappings{{kVoiceKey, kFnKey}}));
   EXPECT_EQ(mapper().voiceMappingReadbackMatched(), false);
   EXPECT_EQ(log.lines(), (Lines{applyLine("applied=true neutralized=false power_suppressed=false "
                                           "suppression_scope=none",
@@ -234,14 +235,15 @@ TEST_F(RemoteVoiceFunctionMapperTest, DifferentReadBackLowersOnlyTheVerifiedCoun
 
   EXPECT_TRUE(mapper().apply(false, true, true));
   EXPECT_TRUE(mapper().isVoiceKeyNeutralized());
-  EXPECT_EQ(remote.writes(), (Writes{{first, {{kF5, 0}}, true}, {second, {{kF5, 0}}, true}}));
+  EXPECT_EQ(remote.writes(),
+            (Writes{{first, {{kVoiceKey, 0}}, true}, {second, {{kVoiceKey, 0}}, true}}));
   EXPECT_EQ(log.lines(), (Lines{applyLine("applied=true neutralized=true power_suppressed=false "
                                           "suppression_scope=none",
                                           2, 2, 1, "mismatch", 1, "write_observed")}));
 }
 
 TEST_F(RemoteVoiceFunctionMapperTest, LaterCallsNeverReplaceRememberedEntries) {
-  Service service = remote.addXiaomiService(0x1001, kLocation, Mappings{{kF5, usage(0x3A)}});
+  Service service = remote.addXiaomiService(0x1001, kLocation, Mappings{{kVoiceKey, usage(0x3A)}});
   ASSERT_TRUE(mapper().apply(false, false, true));
   ASSERT_TRUE(mapper().apply(false, true, true));
   ASSERT_TRUE(mapper().apply(false, false, true));
@@ -251,12 +253,12 @@ TEST_F(RemoteVoiceFunctionMapperTest, LaterCallsNeverReplaceRememberedEntries) {
     EXPECT_NE(lines[i].find(" operation_id=" + std::to_string(i + 1) + " "), std::string::npos);
   }
   mapper().restore();
-  EXPECT_EQ(remote.held(service), (Mappings{{kF5, usage(0x3A)}}));
+  EXPECT_EQ(remote.held(service), (Mappings{{kVoiceKey, usage(0x3A)}}));
   EXPECT_EQ(log.lines().back(), restoreLine(1, 3));
 }
 
 TEST_F(RemoteVoiceFunctionMapperTest, NoServiceKeepsWhatIsRemembered) {
-  Service service = remote.addXiaomiService(0x1001, kLocation, Mappings{{kF5, usage(0x3A)}});
+  Service service = remote.addXiaomiService(0x1001, kLocation, Mappings{{kVoiceKey, usage(0x3A)}});
   ASSERT_TRUE(mapper().apply(false, false, true));
   remote.hid.removeService(service);
 
@@ -268,9 +270,9 @@ TEST_F(RemoteVoiceFunctionMapperTest, NoServiceKeepsWhatIsRemembered) {
                    "matched=0 operation_id=2 phase=completed result=no_service "
                    "voice_readback=unknown native_delivery=unknown"}));
 
-  Service reconnected = remote.addXiaomiService(0x1001, kLocation, Mappings{{kF5, kFn}});
+  Service reconnected = remote.addXiaomiService(0x1001, kLocation, Mappings{{kVoiceKey, kFnKey}});
   mapper().restore();
-  EXPECT_EQ(remote.held(reconnected), (Mappings{{kF5, usage(0x3A)}}));
+  EXPECT_EQ(remote.held(reconnected), (Mappings{{kVoiceKey, usage(0x3A)}}));
 }
 
 TEST_F(RemoteVoiceFunctionMapperTest, RestoreWithNothingRememberedMakesNoCall) {
@@ -282,9 +284,11 @@ TEST_F(RemoteVoiceFunctionMapperTest, RestoreWithNothingRememberedMakesNoCall) {
 }
 
 TEST_F(RemoteVoiceFunctionMapperTest, RefusedRestoreKeepsTheEntryForALaterRestore) {
-  Service refusing = remote.addXiaomiService(0x1001, kLocation, Mappings{{kF5, usage(0x3A)}});
-  Service vanishing = remote.addXiaomiService(0x1002, kLocation, Mappings{{kF5, usage(0x3B)}});
-  Service accepting = remote.addXiaomiService(0x1003, kLocation, Mappings{{kF5, usage(0x3C)}});
+  Service refusing = remote.addXiaomiService(0x1001, kLocation, Mappings{{kVoiceKey, usage(0x3A)}});
+  Service vanishing =
+      remote.addXiaomiService(0x1002, kLocation, Mappings{{kVoiceKey, usage(0x3B)}});
+  Service accepting =
+      remote.addXiaomiService(0x1003, kLocation, Mappings{{kVoiceKey, usage(0x3C)}});
   ASSERT_TRUE(mapper().apply(false, false, true));
   remote.hid.refuseWrites(refusing);
   remote.hid.removeService(vanishing);
@@ -292,17 +296,17 @@ TEST_F(RemoteVoiceFunctionMapperTest, RefusedRestoreKeepsTheEntryForALaterRestor
   remote.hid.clearWrites();
   log.clear();
   mapper().restore();
-  EXPECT_EQ(remote.writes(), (Writes{{refusing, {{kF5, usage(0x3A)}}, false},
-                                     {accepting, {{kF5, usage(0x3C)}}, true}}));
+  EXPECT_EQ(remote.writes(), (Writes{{refusing, {{kVoiceKey, usage(0x3A)}}, false},
+                                     {accepting, {{kVoiceKey, usage(0x3C)}}, true}}));
   EXPECT_EQ(log.lines(), (Lines{restoreLine(1, 1)}));
 
   // The refused service finishes at the next restore; the vanished one was dropped.
   remote.hid.acceptWrites(refusing);
-  remote.addXiaomiService(0x1002, kLocation, Mappings{{kF5, kFn}});
+  remote.addXiaomiService(0x1002, kLocation, Mappings{{kVoiceKey, kFnKey}});
   remote.hid.clearWrites();
   log.clear();
   mapper().restore();
-  EXPECT_EQ(remote.writes(), (Writes{{refusing, {{kF5, usage(0x3A)}}, true}}));
+  EXPECT_EQ(remote.writes(), (Writes{{refusing, {{kVoiceKey, usage(0x3A)}}, true}}));
   EXPECT_EQ(log.lines(), (Lines{restoreLine(1, 1)}));
 
   remote.hid.clearWrites();

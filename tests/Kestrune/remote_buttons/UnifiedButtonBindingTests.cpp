@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Kestrune/remote_buttons/RemoteButtonsJson.h"
+#include "Foundation/json/JsonText.h"
 
 namespace kestrune {
 namespace {
@@ -17,21 +17,21 @@ TEST(UnifiedButtonBinding, JsonForms) {
   const UnifiedButtonBinding bound{
       kRemote, RemoteButton::volumeUp, ButtonTrigger::longPress,
       ConfiguredButtonAction{ButtonAction::combinationAction, std::nullopt, std::nullopt, "m"}};
-  auto text = lumaro::json::encode(bound);
+  auto text = lumaro::json::encodeText(bound);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text,
             R"({"remoteProfileID":"5C3E0A9B-7D21-4F6A-8B3C-2E1D0F9A8B7C","button":"volume_up",)"
             R"("trigger":"longPress","configured":{"action":"combinationAction","macroID":"m"}})");
-  EXPECT_EQ(*lumaro::json::decode<UnifiedButtonBinding>(*text), bound);
+  EXPECT_EQ(*lumaro::json::decodeText<UnifiedButtonBinding>(*text), bound);
 
   for (const char* profile : {"", R"("remoteProfileID":null,)"}) {
     SCOPED_TRACE(profile);
-    auto unbound = lumaro::json::decode<UnifiedButtonBinding>(
+    auto unbound = lumaro::json::decodeText<UnifiedButtonBinding>(
         std::string("{") + profile +
         R"("button":"ok","trigger":"singleClick","configured":{"action":"returnKey"},"note":1})");
     ASSERT_TRUE(unbound) << unbound.error().description();
     EXPECT_EQ(unbound->remoteProfileID, std::nullopt);
-    EXPECT_EQ(*lumaro::json::encode(*unbound),
+    EXPECT_EQ(*lumaro::json::encodeText(*unbound),
               R"({"button":"ok","trigger":"singleClick","configured":{"action":"returnKey"}})");
   }
 }
@@ -62,8 +62,8 @@ TEST(UnifiedButtonBinding, ABadBindingFailsItsList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto list = lumaro::json::decode<std::vector<UnifiedButtonBinding>>(std::string("[") + good +
-                                                                        "," + c.binding + "]");
+    auto list = lumaro::json::decodeText<std::vector<UnifiedButtonBinding>>(
+        std::string("[") + good + "," + c.binding + "]");
     ASSERT_FALSE(list);
     EXPECT_EQ(list.error().kind, c.kind) << list.error().description();
     EXPECT_EQ(list.error().codingPath, c.path);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Kestrune/remote_profiles/RemoteProfilesJson.h"
+#include "Foundation/json/JsonText.h"
 
 namespace kestrune {
 namespace {
@@ -173,15 +173,15 @@ TEST(RemoteButtonGestureLearner, StoredLearningAndAvailability) {
   const char* json = R"({"singleClickMilliseconds":120,"doubleClickMilliseconds":210,)"
                      R"("longPressMilliseconds":620,"suggestedDoubleClickMilliseconds":250,)"
                      R"("suggestedLongPressMilliseconds":600})";
-  EXPECT_EQ(*lumaro::json::encode(stored), json);
-  EXPECT_EQ(*lumaro::json::decode<StoredButtonGestureLearning>(json), stored);
-  EXPECT_EQ(lumaro::json::decode<StoredButtonGestureLearning>(
+  EXPECT_EQ(*lumaro::json::encodeText(stored), json);
+  EXPECT_EQ(*lumaro::json::decodeText<StoredButtonGestureLearning>(json), stored);
+  EXPECT_EQ(lumaro::json::decodeText<StoredButtonGestureLearning>(
                 R"({"singleClickMilliseconds":120,"doubleClickMilliseconds":210,)"
                 R"("longPressMilliseconds":620,"suggestedDoubleClickMilliseconds":250})")
                 .error()
                 .kind,
             DecodeErrorKind::keyNotFound);
-  EXPECT_EQ(lumaro::json::decode<StoredButtonGestureLearning>(
+  EXPECT_EQ(lumaro::json::decodeText<StoredButtonGestureLearning>(
                 R"({"singleClickMilliseconds":"120","doubleClickMilliseconds":210,)"
                 R"("longPressMilliseconds":620,"suggestedDoubleClickMilliseconds":250,)"
                 R"("suggestedLongPressMilliseconds":600})")

@@ -7,11 +7,11 @@
 namespace kestrune {
 namespace {
 
-using S = RemoteConnectionRecoveryStatus;
+using RecoveryStatus = RemoteConnectionRecoveryStatus;
 
 // The status, generation, attempt count and deadline after a step.
-void expectState(const RemoteConnectionRecovery& recovery, S status, std::uint64_t generation,
-                 int attempts, std::optional<double> deadline) {
+void expectState(const RemoteConnectionRecovery& recovery, RecoveryStatus status,
+                 std::uint64_t generation, int attempts, std::optional<double> deadline) {
   EXPECT_EQ(recovery.status(), status);
   EXPECT_EQ(recovery.generation(), generation);
   EXPECT_EQ(recovery.attemptCount(), attempts);
@@ -19,32 +19,33 @@ void expectState(const RemoteConnectionRecovery& recovery, S status, std::uint64
 }
 
 TEST(RemoteConnectionRecoveryStatus, TextsAndMessages) {
-  const std::pair<S, const char*> cases[] = {
-      {S::waiting, "waiting"}, {S::recovering, "recovering"}, {S::ready, "ready"},
-      {S::paused, "paused"},   {S::cancelled, "cancelled"},   {S::notFound, "not_found"}};
+  const std::pair<RecoveryStatus, const char*> cases[] = {
+      {RecoveryStatus::waiting, "waiting"},     {RecoveryStatus::recovering, "recovering"},
+      {RecoveryStatus::ready, "ready"},         {RecoveryStatus::paused, "paused"},
+      {RecoveryStatus::cancelled, "cancelled"}, {RecoveryStatus::notFound, "not_found"}};
   for (const auto& [status, raw] : cases) {
-    EXPECT_EQ(lumaro::fromRaw<S>(raw), status);
+    EXPECT_EQ(lumaro::fromRaw<RecoveryStatus>(raw), status);
     EXPECT_EQ(message(status),
               (LocalizedMessage{std::string("connection.history.status.") + raw, {}}));
   }
-  EXPECT_EQ(lumaro::fromRaw<S>("notFound"), std::nullopt);
+  EXPECT_EQ(lumaro::fromRaw<RecoveryStatus>("notFound"), std::nullopt);
 }
 
 TEST(RemoteConnectionRecovery, ManualBeginWaitsFiveSecondsAfterAManualEnd) {
   RemoteConnectionRecovery recovery;
-  expectState(recovery, S::waiting, 0, 0, std::nullopt);
+  expectState(recovery, RecoveryStatus::waiting, 0, 0, std::nullopt);
   ASSERT_TRUE(recovery.begin(true, 100));
-  expectState(recovery, S::recovering, 1, 0, 130);
+  expectState(recovery, RecoveryStatus::recovering, 1, 0, 130);
   EXPECT_TRUE(recovery.isManual());
   recovery.finish(110, true);
-  EXPECT_EQ(recovery.status(), S::cancelled);
+  EXPECT_EQ(recovery.status(), RecoveryStatus::cancelled);
   EXPECT_EQ(recovery.lastManualCompletion(), 110);
 
   EXPECT_FALSE(recovery.begin(true, 114.9));
   EXPECT_FALSE(recovery.begin(false, 200));  // automatic only from waiting
-  expectState(recovery, S::cancelled, 1, 0, 130);
+  expectState(recovery, RecoveryStatus::cancelled, 1, 0, 130);
   ASSERT_TRUE(recovery.begin(true, 115));
-  expectState(recovery, S::recovering, 2, 0, 145);
+  expectState(recovery, RecoveryStatus::recovering, 2, 0, 145);
 
   // A successful manual recovery counts as an end as well.
   ASSERT_TRUE(recovery.claimAttempt(116));
@@ -65,25 +66,25 @@ TEST(RemoteConnectionRecovery, EndedStatesAcceptOnlyManualBegins) {
     const char* why;
     bool manual;
     bool cancelled;
-    S status;
+    RecoveryStatus status;
   };
-  for (const Case& c :
-       {Case{"paused", false, false, S::paused}, Case{"cancelled", false, true, S::cancelled},
-        Case{"not found", true, false, S::notFound}}) {
+  for (const Case& c : {Case{"paused", false, false, RecoveryStatus::paused},
+                        Case{"cancelled", false, true, RecoveryStatus::cancelled},
+                        Case{"not found", true, false, RecoveryStatus::notFound}}) {
     SCOPED_TRACE(c.why);
     auto recovery = ended(c.manual, c.cancelled);
     ASSERT_EQ(recovery->status(), c.status);
     EXPECT_FALSE(recovery->begin(false, 100));
     EXPECT_EQ(recovery->generation(), 1u);
     EXPECT_TRUE(recovery->begin(true, 100));
-    expectState(*recovery, S::recovering, 2, 0, 130);
+    expectState(*recovery, RecoveryStatus::recovering, 2, 0, 130);
   }
   // Inside an open window neither kind begins anew.
   RemoteConnectionRecovery recovery;
   recovery.begin(false, 0);
   EXPECT_FALSE(recovery.begin(true, 10));
   EXPECT_FALSE(recovery.begin(false, 10));
-  expectState(recovery, S::recovering, 1, 0, 60);
+  expectState(recovery, RecoveryStatus::recovering, 1, 0, 60);
 }
 
 TEST(RemoteConnectionRecovery, ClaimBudgets) {
@@ -92,9 +93,9 @@ TEST(RemoteConnectionRecovery, ClaimBudgets) {
   EXPECT_TRUE(automatic.claimAttempt(0));
   EXPECT_TRUE(automatic.claimAttempt(23));
   EXPECT_TRUE(automatic.claimAttempt(53));
-  expectState(automatic, S::recovering, 1, 3, 60);
+  expectState(automatic, RecoveryStatus::recovering, 1, 3, 60);
   EXPECT_FALSE(automatic.claimAttempt(55));
-  expectState(automatic, S::paused, 1, 3, 60);
+  expectState(automatic, RecoveryStatus::paused, 1, 3, 60);
   EXPECT_EQ(automatic.automaticAttempts(), (std::vector<double>{0, 23, 53}));
   EXPECT_EQ(automatic.lastManualCompletion(), std::nullopt);
 
@@ -102,7 +103,7 @@ TEST(RemoteConnectionRecovery, ClaimBudgets) {
   manual.begin(true, 0);
   EXPECT_TRUE(manual.claimAttempt(1));
   EXPECT_FALSE(manual.claimAttempt(2));
-  expectState(manual, S::notFound, 1, 1, 30);
+  expectState(manual, RecoveryStatus::notFound, 1, 1, 30);
   EXPECT_EQ(manual.lastManualCompletion(), 2);
   EXPECT_TRUE(manual.automaticAttempts().empty());
 
@@ -110,7 +111,7 @@ TEST(RemoteConnectionRecovery, ClaimBudgets) {
   RemoteConnectionRecovery late;
   late.begin(false, 0);
   EXPECT_FALSE(late.claimAttempt(60));
-  EXPECT_EQ(late.status(), S::paused);
+  EXPECT_EQ(late.status(), RecoveryStatus::paused);
   EXPECT_FALSE(late.claimAttempt(61));  // not recovering: nothing changes
   EXPECT_EQ(late.attemptCount(), 0);
 }
@@ -137,9 +138,9 @@ TEST(RemoteConnectionRecovery, SixAutomaticAttemptsPerTenMinutes) {
     SCOPED_TRACE("a seventh attempt inside 600 s");
     auto recovery = sixAutomaticAttempts();
     recovery->disconnected(599.5);
-    expectState(*recovery, S::recovering, 3, 0, 659.5);
+    expectState(*recovery, RecoveryStatus::recovering, 3, 0, 659.5);
     EXPECT_FALSE(recovery->claimAttempt(599.5));
-    EXPECT_EQ(recovery->status(), S::paused);
+    EXPECT_EQ(recovery->status(), RecoveryStatus::paused);
   }
   {
     SCOPED_TRACE("an attempt exactly 600 s old no longer counts");
@@ -149,7 +150,7 @@ TEST(RemoteConnectionRecovery, SixAutomaticAttemptsPerTenMinutes) {
     EXPECT_EQ(recovery->automaticAttempts(), (std::vector<double>{1, 2, 41, 42, 43, 600}));
     // Six attempts counted again: no retry, although this recovery made only one.
     EXPECT_EQ(recovery->retryDelay(601), std::nullopt);
-    EXPECT_EQ(recovery->status(), S::paused);
+    EXPECT_EQ(recovery->status(), RecoveryStatus::paused);
   }
   {
     SCOPED_TRACE("manual recoveries do not use the budget but do prune it");
@@ -172,7 +173,7 @@ TEST(RemoteConnectionRecovery, RetryDelays) {
   EXPECT_EQ(recovery.retryDelay(43), 10);
   recovery.claimAttempt(53);
   EXPECT_EQ(recovery.retryDelay(54), std::nullopt);
-  EXPECT_EQ(recovery.status(), S::paused);
+  EXPECT_EQ(recovery.status(), RecoveryStatus::paused);
   EXPECT_EQ(recovery.retryDelay(55), std::nullopt);  // no recovery open
 
   struct Case {
@@ -185,14 +186,14 @@ TEST(RemoteConnectionRecovery, RetryDelays) {
     nearDeadline.begin(false, 0);
     nearDeadline.claimAttempt(0);
     EXPECT_EQ(nearDeadline.retryDelay(c.failedAt), c.delay);
-    EXPECT_EQ(nearDeadline.status(), c.delay ? S::recovering : S::paused);
+    EXPECT_EQ(nearDeadline.status(), c.delay ? RecoveryStatus::recovering : RecoveryStatus::paused);
   }
 
   RemoteConnectionRecovery manual;
   manual.begin(true, 0);
   manual.claimAttempt(0);
   EXPECT_EQ(manual.retryDelay(5), std::nullopt);
-  EXPECT_EQ(manual.status(), S::notFound);
+  EXPECT_EQ(manual.status(), RecoveryStatus::notFound);
   EXPECT_EQ(manual.lastManualCompletion(), 5);
 }
 
@@ -201,24 +202,24 @@ TEST(RemoteConnectionRecovery, ConnectedOnlyInsideTheWindow) {
   atDeadline.begin(false, 0);
   atDeadline.claimAttempt(0);
   EXPECT_FALSE(atDeadline.connected(60));
-  EXPECT_EQ(atDeadline.status(), S::paused);
+  EXPECT_EQ(atDeadline.status(), RecoveryStatus::paused);
   EXPECT_EQ(atDeadline.readyAt(), std::nullopt);
 
   RemoteConnectionRecovery inside;
   inside.begin(false, 0);
   inside.setNeedsResume(true);
   EXPECT_TRUE(inside.connected(59.5));
-  EXPECT_EQ(inside.status(), S::ready);
+  EXPECT_EQ(inside.status(), RecoveryStatus::ready);
   EXPECT_EQ(inside.readyAt(), 59.5);
   EXPECT_FALSE(inside.needsResume());
   EXPECT_EQ(inside.lastManualCompletion(), std::nullopt);
   // A second report while ready changes nothing.
   EXPECT_FALSE(inside.connected(59.6));
-  EXPECT_EQ(inside.status(), S::ready);
+  EXPECT_EQ(inside.status(), RecoveryStatus::ready);
 
   RemoteConnectionRecovery waiting;
   EXPECT_FALSE(waiting.connected(1));
-  EXPECT_EQ(waiting.status(), S::waiting);
+  EXPECT_EQ(waiting.status(), RecoveryStatus::waiting);
 }
 
 TEST(RemoteConnectionRecovery, LostLinks) {
@@ -230,11 +231,11 @@ TEST(RemoteConnectionRecovery, LostLinks) {
     recovery.connected(50);
     recovery.setNeedsResume(true);
     recovery.disconnected(79.9);
-    expectState(recovery, S::recovering, 1, 1, 60);
+    expectState(recovery, RecoveryStatus::recovering, 1, 1, 60);
     EXPECT_EQ(recovery.readyAt(), std::nullopt);
     EXPECT_FALSE(recovery.needsResume());
     EXPECT_FALSE(recovery.claimAttempt(80));
-    EXPECT_EQ(recovery.status(), S::paused);
+    EXPECT_EQ(recovery.status(), RecoveryStatus::paused);
   }
   {
     SCOPED_TRACE("lost after 30 s: a new automatic window");
@@ -243,7 +244,7 @@ TEST(RemoteConnectionRecovery, LostLinks) {
     recovery.claimAttempt(0);
     recovery.connected(10);
     recovery.disconnected(40);
-    expectState(recovery, S::recovering, 2, 0, 100);
+    expectState(recovery, RecoveryStatus::recovering, 2, 0, 100);
     EXPECT_FALSE(recovery.isManual());
     EXPECT_EQ(recovery.readyAt(), std::nullopt);
     EXPECT_TRUE(recovery.claimAttempt(41));
@@ -255,9 +256,9 @@ TEST(RemoteConnectionRecovery, LostLinks) {
     recovery.claimAttempt(0);
     recovery.connected(10);
     recovery.disconnected(20);
-    expectState(recovery, S::recovering, 1, 1, 30);
+    expectState(recovery, RecoveryStatus::recovering, 1, 1, 30);
     EXPECT_FALSE(recovery.claimAttempt(21));
-    EXPECT_EQ(recovery.status(), S::notFound);
+    EXPECT_EQ(recovery.status(), RecoveryStatus::notFound);
     EXPECT_EQ(recovery.lastManualCompletion(), 21);
   }
 }
@@ -267,16 +268,16 @@ TEST(RemoteConnectionRecovery, CallsInTheWrongStateChangeNothing) {
   recovery.finish(1, false);
   recovery.disconnected(1);
   EXPECT_FALSE(recovery.claimAttempt(1));
-  expectState(recovery, S::waiting, 0, 0, std::nullopt);
+  expectState(recovery, RecoveryStatus::waiting, 0, 0, std::nullopt);
 
   recovery.begin(false, 2);
   recovery.disconnected(3);  // only a ready link can be lost
-  expectState(recovery, S::recovering, 1, 0, 62);
+  expectState(recovery, RecoveryStatus::recovering, 1, 0, 62);
   recovery.finish(4, false);
   recovery.finish(5, true);  // already ended
-  EXPECT_EQ(recovery.status(), S::paused);
+  EXPECT_EQ(recovery.status(), RecoveryStatus::paused);
   recovery.disconnected(6);
-  EXPECT_EQ(recovery.status(), S::paused);
+  EXPECT_EQ(recovery.status(), RecoveryStatus::paused);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace kestrune {
 namespace {
 
-using S = RemoteDeviceCardStatus;
+using CardStatus = RemoteDeviceCardStatus;
 using C = RemoteDeviceCardStatusColor;
 using R = RemoteFunctionReadiness;
 using Display = RemoteDeviceCardStatusDisplay;
@@ -15,36 +15,36 @@ using lumaro::Date;
 
 TEST(RemoteDeviceCardStatus, Vocabulary) {
   struct Case {
-    S status;
+    CardStatus status;
     const char* raw;
     bool failure;
     C color;
   };
   const Case cases[] = {
-      {S::connected, "connected", false, C::green},
-      {S::disconnected, "disconnected", false, C::secondary},
-      {S::checking, "checking", false, C::orange},
-      {S::confirming, "confirming", false, C::orange},
-      {S::buttonsFailed, "buttons_failed", true, C::red},
-      {S::voiceFailed, "voice_failed", true, C::red},
-      {S::deviceFailed, "device_failed", true, C::red},
-      {S::connecting, "connecting", false, C::orange},
-      {S::notFound, "not_found", true, C::red},
-      {S::paused, "paused", false, C::secondary},
-      {S::cancelled, "cancelled", false, C::secondary},
+      {CardStatus::connected, "connected", false, C::green},
+      {CardStatus::disconnected, "disconnected", false, C::secondary},
+      {CardStatus::checking, "checking", false, C::orange},
+      {CardStatus::confirming, "confirming", false, C::orange},
+      {CardStatus::buttonsFailed, "buttons_failed", true, C::red},
+      {CardStatus::voiceFailed, "voice_failed", true, C::red},
+      {CardStatus::deviceFailed, "device_failed", true, C::red},
+      {CardStatus::connecting, "connecting", false, C::orange},
+      {CardStatus::notFound, "not_found", true, C::red},
+      {CardStatus::paused, "paused", false, C::secondary},
+      {CardStatus::cancelled, "cancelled", false, C::secondary},
   };
-  ASSERT_EQ(lumaro::allCases<S>().size(), std::size(cases));
+  ASSERT_EQ(lumaro::allCases<CardStatus>().size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.raw);
-    EXPECT_EQ(lumaro::allCases<S>()[i], c.status);
-    EXPECT_EQ(lumaro::fromRaw<S>(c.raw), c.status);
+    EXPECT_EQ(lumaro::allCases<CardStatus>()[i], c.status);
+    EXPECT_EQ(lumaro::fromRaw<CardStatus>(c.raw), c.status);
     EXPECT_EQ(isFailure(c.status), c.failure);
     EXPECT_EQ(color(c.status), c.color);
     EXPECT_EQ(localizationKey(c.status), std::string("remote.card.status.") + c.raw);
   }
-  EXPECT_EQ(lumaro::fromRaw<S>("buttonsFailed"), std::nullopt);
-  EXPECT_EQ(lumaro::fromRaw<S>("Connected"), std::nullopt);
+  EXPECT_EQ(lumaro::fromRaw<CardStatus>("buttonsFailed"), std::nullopt);
+  EXPECT_EQ(lumaro::fromRaw<CardStatus>("Connected"), std::nullopt);
 }
 
 TEST(RemoteFunctionReadiness, FromButtonStatusKeys) {
@@ -75,14 +75,18 @@ TEST(RemoteDeviceCardStatus, CombinationForConnectedRemotes) {
   struct Case {
     R buttons;
     R voice;
-    S status;
+    CardStatus status;
   };
   const Case cases[] = {
-      {R::failed, R::failed, S::deviceFailed}, {R::failed, R::checking, S::buttonsFailed},
-      {R::ready, R::failed, S::voiceFailed},   {R::unknown, R::failed, S::voiceFailed},
-      {R::checking, R::unknown, S::checking},  {R::ready, R::checking, S::checking},
-      {R::unknown, R::ready, S::confirming},   {R::ready, R::unknown, S::confirming},
-      {R::ready, R::ready, S::connected},
+      {R::failed, R::failed, CardStatus::deviceFailed},
+      {R::failed, R::checking, CardStatus::buttonsFailed},
+      {R::ready, R::failed, CardStatus::voiceFailed},
+      {R::unknown, R::failed, CardStatus::voiceFailed},
+      {R::checking, R::unknown, CardStatus::checking},
+      {R::ready, R::checking, CardStatus::checking},
+      {R::unknown, R::ready, CardStatus::confirming},
+      {R::ready, R::unknown, CardStatus::confirming},
+      {R::ready, R::ready, CardStatus::connected},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -95,8 +99,8 @@ TEST(RemoteDeviceCardStatus, CombinationForConnectedRemotes) {
                                   .model = XiaomiRemoteModel::rc001,
                                   .recoveryStatus = RemoteConnectionRecoveryStatus::paused};
     EXPECT_EQ(remoteCardStatus(inputs), c.status);
-    inputs.screenshotStatus = S::cancelled;
-    EXPECT_EQ(remoteCardStatus(inputs), S::cancelled);
+    inputs.screenshotStatus = CardStatus::cancelled;
+    EXPECT_EQ(remoteCardStatus(inputs), CardStatus::cancelled);
   }
 }
 
@@ -107,19 +111,19 @@ TEST(RemoteDeviceCardStatus, CombinationForDisconnectedRemotes) {
     bool history;
     M model;
     std::optional<RS> recovery;
-    S status;
+    CardStatus status;
   };
   const Case cases[] = {
-      {true, M::rc001, RS::recovering, S::connecting},
-      {true, M::rc003, RS::paused, S::paused},
-      {true, M::unknown, RS::cancelled, S::cancelled},
-      {true, M::rc001, RS::notFound, S::notFound},
-      {true, M::rc001, RS::waiting, S::disconnected},
-      {true, M::rc001, RS::ready, S::disconnected},
-      {true, M::rc001, std::nullopt, S::disconnected},
-      {false, M::rc001, RS::recovering, S::disconnected},
-      {true, M::appleSiriRemoteA2854, RS::notFound, S::disconnected},
-      {true, M::chromecastVoiceRemote, RS::recovering, S::disconnected},
+      {true, M::rc001, RS::recovering, CardStatus::connecting},
+      {true, M::rc003, RS::paused, CardStatus::paused},
+      {true, M::unknown, RS::cancelled, CardStatus::cancelled},
+      {true, M::rc001, RS::notFound, CardStatus::notFound},
+      {true, M::rc001, RS::waiting, CardStatus::disconnected},
+      {true, M::rc001, RS::ready, CardStatus::disconnected},
+      {true, M::rc001, std::nullopt, CardStatus::disconnected},
+      {false, M::rc001, RS::recovering, CardStatus::disconnected},
+      {true, M::appleSiriRemoteA2854, RS::notFound, CardStatus::disconnected},
+      {true, M::chromecastVoiceRemote, RS::recovering, CardStatus::disconnected},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.history << " " << lumaro::toRaw(c.model) << " "
@@ -142,7 +146,7 @@ struct Expected {
   std::optional<double> refreshAfter;
 };
 
-void expectObservation(RemoteCardStatusSettlingPolicy& policy, S status, double at,
+void expectObservation(RemoteCardStatusSettlingPolicy& policy, CardStatus status, double at,
                        const Expected& expected) {
   SCOPED_TRACE(testing::Message() << lumaro::toRaw(status) << " at " << at);
   const auto observed = policy.observe(status, Date{at});
@@ -154,58 +158,65 @@ void expectObservation(RemoteCardStatusSettlingPolicy& policy, S status, double 
   }
 }
 
-const Display kVerifying{S::connected, true};
+const Display kVerifying{CardStatus::connected, true};
 
 TEST(RemoteCardStatusSettlingPolicy, ACheckShowsAfterPointEightSeconds) {
   RemoteCardStatusSettlingPolicy policy;
-  expectObservation(policy, S::disconnected, -3, {{S::disconnected, false}, std::nullopt});
-  expectObservation(policy, S::checking, 0, {kVerifying, 0.8});
-  expectObservation(policy, S::checking, 0.5, {kVerifying, 0.3});
+  expectObservation(policy, CardStatus::disconnected, -3,
+                    {{CardStatus::disconnected, false}, std::nullopt});
+  expectObservation(policy, CardStatus::checking, 0, {kVerifying, 0.8});
+  expectObservation(policy, CardStatus::checking, 0.5, {kVerifying, 0.3});
   // The window is open only while now is before its end: at the end the check is shown.
-  expectObservation(policy, S::checking, 0.8, {{S::checking, false}, std::nullopt});
+  expectObservation(policy, CardStatus::checking, 0.8,
+                    {{CardStatus::checking, false}, std::nullopt});
   EXPECT_EQ(policy.transientStartedAt, Date{0});
 }
 
 TEST(RemoteCardStatusSettlingPolicy, ConnectedAndFailedCardsHoldDuringTheWindow) {
-  for (S shown : {S::connected, S::voiceFailed, S::notFound}) {
+  for (CardStatus shown : {CardStatus::connected, CardStatus::voiceFailed, CardStatus::notFound}) {
     SCOPED_TRACE(lumaro::toRaw(shown));
     RemoteCardStatusSettlingPolicy policy;
     policy.observe(shown, Date{-1});
-    expectObservation(policy, S::checking, 0, {{shown, false}, 0.8});
+    expectObservation(policy, CardStatus::checking, 0, {{shown, false}, 0.8});
     EXPECT_EQ(policy.display, (Display{shown, false}));
-    expectObservation(policy, S::confirming, 0.75, {{shown, false}, 0.05});
-    expectObservation(policy, S::confirming, 0.8, {{S::confirming, false}, std::nullopt});
+    expectObservation(policy, CardStatus::confirming, 0.75, {{shown, false}, 0.05});
+    expectObservation(policy, CardStatus::confirming, 0.8,
+                      {{CardStatus::confirming, false}, std::nullopt});
   }
   // Connected coming back within the window: nothing visible changes, and the run ends.
   RemoteCardStatusSettlingPolicy policy;
-  policy.observe(S::connected, Date{-1});
-  expectObservation(policy, S::checking, 0, {{S::connected, false}, 0.8});
-  expectObservation(policy, S::connected, 0.4, {{S::connected, false}, std::nullopt});
+  policy.observe(CardStatus::connected, Date{-1});
+  expectObservation(policy, CardStatus::checking, 0, {{CardStatus::connected, false}, 0.8});
+  expectObservation(policy, CardStatus::connected, 0.4,
+                    {{CardStatus::connected, false}, std::nullopt});
   EXPECT_EQ(policy.transientStartedAt, std::nullopt);
 }
 
 TEST(RemoteCardStatusSettlingPolicy, OneWindowPerRun) {
   RemoteCardStatusSettlingPolicy policy;
   // A first observation with nothing shown yet verifies.
-  expectObservation(policy, S::checking, 0, {kVerifying, 0.8});
+  expectObservation(policy, CardStatus::checking, 0, {kVerifying, 0.8});
   // Confirming half a second later does not restart the window.
-  expectObservation(policy, S::confirming, 0.5, {kVerifying, 0.3});
-  expectObservation(policy, S::confirming, 0.8, {{S::confirming, false}, std::nullopt});
+  expectObservation(policy, CardStatus::confirming, 0.5, {kVerifying, 0.3});
+  expectObservation(policy, CardStatus::confirming, 0.8,
+                    {{CardStatus::confirming, false}, std::nullopt});
   // The run goes on: a later check of it is shown at once.
-  expectObservation(policy, S::checking, 5, {{S::checking, false}, std::nullopt});
+  expectObservation(policy, CardStatus::checking, 5, {{CardStatus::checking, false}, std::nullopt});
   // A failure is shown at once and ends the run; a new check then holds it.
-  expectObservation(policy, S::buttonsFailed, 6, {{S::buttonsFailed, false}, std::nullopt});
+  expectObservation(policy, CardStatus::buttonsFailed, 6,
+                    {{CardStatus::buttonsFailed, false}, std::nullopt});
   EXPECT_EQ(policy.transientStartedAt, std::nullopt);
-  expectObservation(policy, S::checking, 10, {{S::buttonsFailed, false}, 0.8});
+  expectObservation(policy, CardStatus::checking, 10, {{CardStatus::buttonsFailed, false}, 0.8});
   EXPECT_EQ(policy.transientStartedAt, Date{10});
 }
 
 TEST(RemoteCardStatusSettlingPolicy, OtherShownStatusesVerify) {
-  for (S shown : {S::disconnected, S::connecting, S::paused, S::cancelled}) {
+  for (CardStatus shown : {CardStatus::disconnected, CardStatus::connecting, CardStatus::paused,
+                           CardStatus::cancelled}) {
     SCOPED_TRACE(lumaro::toRaw(shown));
     RemoteCardStatusSettlingPolicy policy;
     policy.observe(shown, Date{-1});
-    expectObservation(policy, S::confirming, 0, {kVerifying, 0.8});
+    expectObservation(policy, CardStatus::confirming, 0, {kVerifying, 0.8});
     EXPECT_EQ(policy.display, kVerifying);
   }
 }

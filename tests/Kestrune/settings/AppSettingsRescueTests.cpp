@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/Log.h"
-#include "Foundation/json/Json.h"
-#include "Kestrune/remote_profiles/RemoteProfilesJson.h"
+#include "Foundation/json/JsonText.h"
 #include "tests/Kestrune/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
@@ -150,7 +149,7 @@ TEST(AppSettingsRescue, DecodingAfterLoadRescuesTheSameWay) {
   lumaro::ScopedLogCapture log;
   std::vector<std::string> corrupted;
   auto binding = settings->decodeSetting("onboarding.stagedVoiceBinding", corrupted,
-                                         &lumaro::json::decode<VoiceToolUserBinding>);
+                                         &lumaro::json::decodeText<VoiceToolUserBinding>);
   EXPECT_EQ(binding, std::nullopt);
   EXPECT_EQ(corrupted, std::vector<std::string>{"onboarding.stagedVoiceBinding"});
   EXPECT_EQ(domain.json("onboarding.stagedVoiceBinding.corrupt"), R"({"tool":"doubao"})");
@@ -160,7 +159,7 @@ TEST(AppSettingsRescue, DecodingAfterLoadRescuesTheSameWay) {
   // A key that holds another kind of value, or nothing, reads as absent without a report.
   domain.defaults.set("onboarding.stagedVoiceBinding", "text");
   EXPECT_EQ(settings->decodeSetting("onboarding.stagedVoiceBinding", corrupted,
-                                    &lumaro::json::decode<VoiceToolUserBinding>),
+                                    &lumaro::json::decodeText<VoiceToolUserBinding>),
             std::nullopt);
   EXPECT_EQ(corrupted.size(), 1u);
   EXPECT_EQ(log.lines().size(), 1u);

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "Foundation/json/Json.h"
+#include "Foundation/json/JsonText.h"
 #include "Kestrune/settings/ApplicationLanguageSetting.h"
 #include "Kestrune/settings/LocalizedMessage.h"
 #include "tests/support/TemporaryFolder.h"
@@ -217,7 +217,7 @@ TEST(AppLanguageTest, RawValuesAndNativeNames) {
       (std::array{AppLanguage::system, AppLanguage::simplifiedChinese, AppLanguage::english}));
   EXPECT_EQ(lumaro::fromRaw<AppLanguage>("zh-Hans"), AppLanguage::simplifiedChinese);
   EXPECT_EQ(lumaro::fromRaw<AppLanguage>("zh-Hant"), std::nullopt);
-  EXPECT_EQ(lumaro::json::encode(AppLanguage::english).value_or(""), "\"en\"");
+  EXPECT_EQ(lumaro::json::encodeText(AppLanguage::english).value_or(""), "\"en\"");
   EXPECT_EQ(nativeDisplayName(AppLanguage::system), "system");
   EXPECT_EQ(nativeDisplayName(AppLanguage::english), "English");
   EXPECT_EQ(nativeDisplayName(AppLanguage::simplifiedChinese), "中文（简体）");

@@ -9,7 +9,7 @@
 #include <limits>
 #include <set>
 
-#include "Foundation/json/Json.h"
+#include "Foundation/json/JsonText.h"
 
 namespace kestrune {
 namespace {
@@ -34,12 +34,12 @@ TEST(UsageStatistics, SourceRawValuesAndTheirReadingFallback) {
       {R"("nearby_phone")", UsageEventSource::nearbyPhone},
   };
   for (const auto& [text, source] : read) {
-    EXPECT_EQ(lumaro::json::decode<UsageEventSource>(text), source) << text;
+    EXPECT_EQ(lumaro::json::decodeText<UsageEventSource>(text), source) << text;
   }
 }
 
 TEST(UsageStatistics, DayBucketsReadMissingMembersAsTheirDefaults) {
-  auto days = lumaro::json::decode<Days>(
+  auto days = lumaro::json::decodeText<Days>(
       R"({"2024-12-31":{"buttonPressCount":4,"voiceDuration":7},)"
       R"("2025-03-07":{"metadata":{"voiceSessionCount":2,"buttonPressCountByHour":{"23":5}}}})");
   ASSERT_TRUE(days) << days.error().description();
@@ -71,7 +71,7 @@ TEST(UsageStatistics, DayBucketsRoundTripWithEveryMemberButAbsentDates) {
   day.metadata.calendarIdentifiers = {"gregorian"};
   const Days days{{"2025-03-07", day}};
 
-  auto text = lumaro::json::encode(days);
+  auto text = lumaro::json::encodeText(days);
   ASSERT_TRUE(text);
   EXPECT_EQ(text->find("firstActivityAt"), std::string::npos);
   for (const char* member : {"\"schemaVersion\":1", "\"voiceSessionCount\":0",
@@ -80,18 +80,18 @@ TEST(UsageStatistics, DayBucketsRoundTripWithEveryMemberButAbsentDates) {
                              R"("voiceDurationByEndHour":{"0":61.5})"}) {
     EXPECT_NE(text->find(member), std::string::npos) << member << " in " << *text;
   }
-  EXPECT_EQ(lumaro::json::decode<Days>(*text), days);
+  EXPECT_EQ(lumaro::json::decodeText<Days>(*text), days);
 }
 
 TEST(UsageStatistics, RankingEntriesNeedTheirIdEndAndDuration) {
   const std::string id = R"("id":"C0FFEE00-1234-4321-8888-0123456789AB")";
-  auto ranking = lumaro::json::decode<Ranking>(
+  auto ranking = lumaro::json::decodeText<Ranking>(
       "[{" + id + R"(,"endedAt":763000000,"duration":12,"source":"apple_siri_remote"}])");
   ASSERT_TRUE(ranking);
   EXPECT_EQ(ranking->front().startedAt, std::nullopt);
   EXPECT_EQ(ranking->front().source, UsageEventSource::bluetoothRemote);
   EXPECT_EQ(ranking->front().applicationName, std::nullopt);
-  auto written = lumaro::json::encode(*ranking);
+  auto written = lumaro::json::encodeText(*ranking);
   ASSERT_TRUE(written);
   EXPECT_EQ(*written,
             "[{" + id + R"(,"endedAt":763000000,"duration":12,"source":"bluetooth_remote"}])");
@@ -104,7 +104,7 @@ TEST(UsageStatistics, RankingEntriesNeedTheirIdEndAndDuration) {
   };
   for (const auto& [text, kind] : refused) {
     SCOPED_TRACE(text);
-    auto decoded = lumaro::json::decode<Ranking>(text);
+    auto decoded = lumaro::json::decodeText<Ranking>(text);
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().kind, kind);
   }

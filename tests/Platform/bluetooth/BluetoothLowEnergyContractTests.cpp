@@ -109,8 +109,8 @@ class BluetoothLowEnergyContractTest : public ::testing::Test {
   }
 };
 
-using Hosts = ::testing::Types<SimulatedHost>;
-TYPED_TEST_SUITE(BluetoothLowEnergyContractTest, Hosts);
+using BluetoothHosts = ::testing::Types<SimulatedHost>;
+TYPED_TEST_SUITE(BluetoothLowEnergyContractTest, BluetoothHosts);
 
 TYPED_TEST(BluetoothLowEnergyContractTest, ANewCentralReportsItsStateOnALaterTurn) {
   EXPECT_EQ(this->host.backend().authorization(), BluetoothAuthorization::allowedAlways);

@@ -34,8 +34,8 @@ class UserDefaultsContractTest : public ::testing::Test {
   UserDefaults defaults{host.get(), kApplicationDomain};
 };
 
-using Hosts = ::testing::Types<InMemoryHost, PlistFileHost>;
-TYPED_TEST_SUITE(UserDefaultsContractTest, Hosts);
+using DefaultsHosts = ::testing::Types<InMemoryHost, PlistFileHost>;
+TYPED_TEST_SUITE(UserDefaultsContractTest, DefaultsHosts);
 
 TYPED_TEST(UserDefaultsContractTest, SetReadAndRemoveTypedValues) {
   auto& defaults = this->defaults;
