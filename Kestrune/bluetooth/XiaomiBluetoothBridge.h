@@ -28,6 +28,7 @@
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/WorkItem.h"
+#include "Kestrune/bluetooth/ATVVAudioDiagnostics.h"
 #include "Kestrune/bluetooth/ATVVProtocol.h"
 #include "Kestrune/bluetooth/BluetoothBridgeState.h"
 #include "Kestrune/bluetooth/FrameAccumulator.h"
@@ -94,6 +95,8 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
     lumaro::MainQueue& queue;
     // Where operation identifiers come from.
     lumaro::platform::RandomSource& random;
+    // Numbers the voice streams; one per owner, shared by its bridges.
+    ATVVStreamCounter& streams;
   };
 
   struct Configuration {
@@ -150,8 +153,13 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
   void setSystemSuspended(bool suspended, std::string_view reason);
   // After waking: redoes the work a suspension deferred.
   void resumeConnectionCycleIfNeeded(std::string_view reason);
+  // Asks the ready remote of a bonded peripheral to open its microphone; true when written.
+  bool requestMicrophoneOpen();
   // Asks the remote to close its microphone; true when written or when nothing was open.
   bool requestMicrophoneClose();
+  // Reads the battery values now: all of them, or with `pollingOnly` those that do not notify.
+  // `reason` names the caller in the log.
+  void requestBatteryTelemetryRefresh(std::string_view reason, bool pollingOnly);
 
   // What the coordinator and the views read.
   const BluetoothBridgeState& state() const { return state_; }
@@ -166,6 +174,10 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
   const ATVVCapabilities& capabilities() const { return link_.capabilities; }
   std::optional<BluetoothVoiceStopReason> lastVoiceStopReason() const {
     return voice_.lastVoiceStopReason;
+  }
+  // The diagnostics of the current or last stream; the coordinator fills its delivery fields.
+  const std::shared_ptr<ATVVAudioDiagnostics>& audioDiagnostics() const {
+    return audioDiagnostics_;
   }
   // Set while a discovery window is open, in seconds of uptime.
   std::optional<double> discoveryWindowStartedAt() const { return discovery_.windowStartedAt; }
@@ -242,6 +254,8 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
     std::uint8_t sessionID = 0;
     std::optional<lumaro::Date> lastStopAt;
     std::optional<BluetoothVoiceStopReason> lastVoiceStopReason;
+    // Voice was refused because the peripheral is not bonded; logged once per connection.
+    bool peerRefused = false;
   };
 
   // XiaomiBluetoothBridge.cpp
@@ -328,7 +342,21 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
                         const Characteristic& characteristic, const Error& error);
   // The Model Number String read.
   void handleModelNumber(const lumaro::Bytes& value);
+  // An audio notification's bytes on a ready link of the current cycle; `received` counts it.
+  void handleAudio(const lumaro::Bytes& value, ATVVAudioDiagnostics& received);
+  void startStreaming(bool implicit);
   void stopStreaming(BluetoothVoiceStopReason reason);
+  // Voice is taken only from a peripheral the system has bonded; otherwise the bridge logs the
+  // refusal (for audio once per run of refusals), publishes it and returns false, without
+  // reconnecting: a new link would be refused alike.
+  bool acceptsVoiceFromPeer(bool audio);
+  // Whether a cancelled microphone open is less than 2 s old.
+  bool withinCancelledOpenWindow() const;
+  bool voiceReady() const;
+  // The diagnostics the current audio belongs to, made anew when the last stream's are over.
+  std::shared_ptr<ATVVAudioDiagnostics> diagnosticForAudio();
+  // New diagnostics following `previous` (may be null).
+  std::shared_ptr<ATVVAudioDiagnostics> makeDiagnostics(const ATVVAudioDiagnostics* previous);
   // A stream start refused for `reason`, noted in the stream's diagnostics.
   void recordStartRejection(std::string_view reason);
   // The stream's diagnostics at a session reset.
@@ -341,6 +369,10 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
                                       std::uint64_t generation);
   // A read or notification with a value, or a failed read.
   void handleBatteryValue(const Characteristic& characteristic, const Error& error);
+  // Subscribes where it can; returns whether the characteristic must be polled.
+  bool subscribeBattery(const Characteristic& characteristic);
+  void reportBatteryLevel(std::optional<int> level);
+  void reportPowerState(std::optional<RemotePowerState> state);
   void updateBatteryPollingSchedule(std::uint64_t generation);
   void stopBatteryPolling(std::string_view reason);
 
@@ -362,6 +394,7 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
   LinkState link_;
   BatteryState battery_;
   VoiceState voice_;
+  std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostics_;
   std::optional<double> requestedReconnectDelay_;
   BluetoothReconnectPolicy reconnectPolicy_;
   bool currentAttemptUsesCachedTarget_ = false;

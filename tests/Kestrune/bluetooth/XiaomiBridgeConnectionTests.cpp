@@ -45,6 +45,7 @@ TEST_F(XiaomiBridgeTest, aProfileBridgeConnectsItsRemoteAndReportsEachStateOnce)
 
   // The system's name for the remote, while ready; and a rename is reported.
   EXPECT_EQ(bridge->currentSystemDeviceName(), "MI RC");
+  timeline.clear();
   remote.rename("Living room remote");
   at(2);
   EXPECT_EQ(timeline.texts("report "), (Lines{"report name_changed"}));

@@ -56,7 +56,9 @@ class BridgeTimeline final : public XiaomiBluetoothBridgeDelegate, public lumaro
     add("report voice_started");
   }
   void bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge&) override { add("report voice_stopped"); }
-  void bluetoothBridgeDidDecode(XiaomiBluetoothBridge&, std::span<const std::int16_t>) override {
+  void bluetoothBridgeDidDecode(XiaomiBluetoothBridge&,
+                                std::span<const std::int16_t> samples) override {
+    decoded.insert(decoded.end(), samples.begin(), samples.end());
     add("report decoded");
   }
   void bluetoothBridgeDidUpdateBatteryLevel(XiaomiBluetoothBridge&, std::optional<int>) override {
@@ -102,6 +104,8 @@ class BridgeTimeline final : public XiaomiBluetoothBridgeDelegate, public lumaro
   void clear() { entries_.clear(); }
 
   int stateReports = 0;
+  // Every decoded sample, in order.
+  std::vector<std::int16_t> decoded;
 
  private:
   // A word of twelve lower-case hexadecimal digits is an operation identifier, unless it is the
@@ -175,7 +179,7 @@ class XiaomiBridgeTest : public ::testing::Test {
     return *bridge;
   }
 
-  XiaomiBluetoothBridge::Services services() { return {bluetooth, queue, random}; }
+  XiaomiBluetoothBridge::Services services() { return {bluetooth, queue, random, streams}; }
 
   // Runs the queue up to the given seconds since the test began.
   void at(double seconds) {
@@ -191,6 +195,7 @@ class XiaomiBridgeTest : public ::testing::Test {
   lumaro::MonotonicTime start = queue.clock().uptime();
   lumaro::platform::SimBluetoothLowEnergy bluetooth{queue};
   lumaro::test::SequenceRandomSource random;
+  ATVVStreamCounter streams;
   RemoteConnectionRecovery recovery;
   BridgeTimeline timeline{queue.clock(), start};
   lumaro::ScopedLogSink logGuard{timeline};

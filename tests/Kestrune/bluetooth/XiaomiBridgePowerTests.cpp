@@ -189,8 +189,8 @@ TEST_F(XiaomiBridgeTest, anUnusableCentralIsReleasedAndTheWindowBlocked) {
     Remote remote(host, {.identifier = kRemote});
     XiaomiBluetoothBridge::Configuration configuration;
     configuration.targetIdentifier = kRemote;
-    XiaomiBluetoothBridge profile({host, itsQueue, random}, &itsTimeline, std::move(configuration),
-                                  itsRecovery);
+    XiaomiBluetoothBridge profile({host, itsQueue, random, streams}, &itsTimeline,
+                                  std::move(configuration), itsRecovery);
     profile.start(false);
     itsQueue.advance(lumaro::fromSeconds(1));
     ASSERT_TRUE(profile.state().is<BluetoothBridgeState::Ready>());

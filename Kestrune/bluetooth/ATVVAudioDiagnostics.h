@@ -1,0 +1,280 @@
+#pragma once
+
+// The diagnostics of one ATVV voice stream, from its first audio notification until the virtual
+// audio output has played (or failed to play) its decoded audio. It only counts, time-stamps and
+// writes a few one-line messages, ending with one summary line; it never changes the voice road.
+// The bridge feeds it every notification, frame and control message; the coordinator reports
+// what became of the samples and installs the playback and voice-key observations.
+//
+// Shared: the bridge holds the current object and the coordinator reads it, while the 10 s
+// start check, the summary and its retries hold it until they have run (the probes hold it
+// weakly). Made only through make(). Main queue only: every operation, every scheduled closure.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Foundation/EnumTable.h"
+#include "Kestrune/audio/VirtualAudioPlayback.h"
+
+namespace lumaro {
+class MainQueue;
+}
+
+namespace kestrune {
+
+// Numbers the voice streams of all the bridges of one owner: 1, 2, 3, ... Main queue only.
+class ATVVStreamCounter {
+ public:
+  std::uint64_t next() { return ++last_; }
+
+ private:
+  std::uint64_t last_ = 0;
+};
+
+class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudioDiagnostics> {
+ public:
+  // Why a notification (or, for `identifier`, a decoded batch) was rejected.
+  enum class Drop {
+    stopped,
+    stalePeripheral,
+    staleGeneration,
+    callbackError,
+    missingValue,
+    lifecycle,
+    notReady,
+    cancelledOpen,
+    afterStop,
+    identifier,
+  };
+  // The remote's control messages.
+  enum class Control { start, stop, sync };
+
+  // The output's delivery state for this stream's audio generation.
+  struct Playback {
+    VirtualAudioOutputDiagnosticSnapshot output;
+    // The generation belongs to this stream alone.
+    bool sessionIsolated = false;
+    std::optional<double> firstPlayedAt;
+    std::optional<double> lastPlayedAt;
+    std::int64_t maxQueueWaitMilliseconds = 0;
+  };
+  // The last hardware voice-key edges, in seconds of uptime.
+  struct KeyObservation {
+    std::optional<double> down;
+    std::optional<double> up;
+  };
+
+  // What the object runs on: the uptime clock in seconds, a one-shot scheduler (delay in
+  // seconds) and the message sink.
+  struct Services {
+    std::function<double()> uptime;
+    std::function<void(double, std::function<void()>)> schedule;
+    std::function<void(std::string)> log;
+
+    // The queue's clock and delays, and the process-wide log.
+    static Services on(lumaro::MainQueue& queue);
+  };
+
+  // Fields the bridge and the coordinator write directly.
+  struct Inputs {
+    std::string streamConfiguration =
+        "ble_generation=unknown protocol_version=unknown codec=unknown frame_bytes=unknown "
+        "sample_rate=unknown";
+    std::optional<std::uint64_t> precedingOperationID;
+    std::optional<double> precedingStopAt;
+    std::int64_t closeRequests = 0;
+    std::int64_t closeWriteFailures = 0;
+    std::optional<double> firstCloseAt;
+    std::string startRejectionReason = "none";
+    std::int64_t acceptedNotifications = 0;
+    std::int64_t acceptedBytes = 0;
+    std::int64_t partialDiscardedBytes = 0;
+    std::int64_t routedSamples = 0;
+    std::int64_t bufferedSamples = 0;
+    std::int64_t enqueueFailures = 0;
+    std::function<std::optional<Playback>()> playback;
+    std::function<KeyObservation()> fnObservation;
+    std::string fnObservationSource = "unknown";
+    std::string voiceKeyContextFields = "voice_key_context=unobserved";
+    std::int64_t audioGeneration = 0;
+    VirtualAudioPlaybackCounters countersAtStart;
+  };
+
+  static std::shared_ptr<ATVVAudioDiagnostics> make(std::uint64_t operationID, Services services);
+
+  ATVVAudioDiagnostics(const ATVVAudioDiagnostics&) = delete;
+  ATVVAudioDiagnostics& operator=(const ATVVAudioDiagnostics&) = delete;
+
+  Inputs& inputs() { return inputs_; }
+  const Inputs& inputs() const { return inputs_; }
+  std::uint64_t operationID() const { return operationID_; }
+  std::optional<double> stoppedAt() const { return stoppedAt_; }
+  bool isFinalized() const { return isFinalized_; }
+  double uptime() const { return services_.uptime(); }
+
+  // Recording operations.
+  // The stream started (once; later calls count as duplicates). origin: "implicit_audio",
+  // "host_requested" or "remote_initiated".
+  void start(std::int64_t frameSamples, std::string_view origin);
+  // An audio notification of `bytes` arrived at uptime `at`, before it is handled.
+  void receive(std::int64_t bytes, std::int64_t frameSize, double at);
+  // The notification whose handling began at `since` is handled.
+  void handlerFinished(double since);
+  void decoded(std::int64_t bytes, std::int64_t samples);
+  void reject(Drop kind, std::int64_t samples, std::optional<std::string> errorFields);
+  // Samples waiting in a pre-roll buffer were thrown away. stage: "configuration" or "command";
+  // reason: "overflow", "cancelled" or "configuration_failed".
+  void bufferLost(std::int64_t samples, std::string_view stage, std::string_view reason,
+                  std::optional<std::string> cause);
+  void control(Control kind, double at);
+  // A software voice-key edge ("down" or "up") and its result word.
+  void softwareKey(std::string_view edge, std::string_view mode, std::string_view result);
+  // The first stop wins. reason: "remote_stop", "start_rejected", "session_reset" or
+  // "no_stream_start".
+  void stop(std::string_view reason);
+
+ private:
+  struct Window {
+    std::int64_t index = 0;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::int64_t rx = 0;
+    std::int64_t accepted = 0;
+    std::int64_t pcm = 0;
+    std::int64_t routed = 0;
+    std::int64_t dropped = 0;
+    std::int64_t partial = 0;
+    std::int64_t mainLag = 0;
+    std::int64_t gap = 0;
+    std::optional<std::int64_t> scheduled;
+    std::optional<std::int64_t> played;
+
+    std::string encoded() const;
+  };
+  using Counters = std::array<std::int64_t, 6>;
+
+  ATVVAudioDiagnostics(std::uint64_t operationID, Services services);
+
+  bool hasStopped() const { return stoppedAt_.has_value(); }
+  std::string prefix() const;
+  Counters currentCounters() const;
+  void scheduleMainProbe();
+  void scheduleSilenceProbe();
+  void observeMainQueue(double expected);
+  void observeSilence(double expected);
+  void checkpoint(double at, bool force);
+  std::string counts() const;
+  std::string timelineFields() const;
+  // Writes the summary once the stream is over and its audio is accounted for.
+  void finishIfObserved();
+
+  const std::uint64_t operationID_;
+  Services services_;
+  const double createdAt_;
+  Inputs inputs_;
+
+  std::optional<double> windowStartAt_;
+  Counters windowBaseline_{};
+  std::int64_t windowCount_ = 0;
+  std::vector<Window> firstWindows_;
+  std::deque<Window> tailWindows_;
+  std::vector<Window> lowCoverageWindows_;
+  std::int64_t windowMainLag_ = 0;
+  std::int64_t windowCallbackGap_ = 0;
+  std::int64_t mainProbeMaxLag_ = 0;
+
+  std::optional<double> firstCallbackAt_;
+  std::optional<double> firstPostStopCallbackAt_;
+  std::optional<double> lastCallbackAtStop_;
+  std::optional<double> lastPCMAtStop_;
+  std::int64_t callbacksAfterStop_ = 0;
+  std::int64_t bytesAfterStop_ = 0;
+  std::deque<std::string> controlEvents_;
+  std::int64_t controlEventCount_ = 0;
+
+  std::optional<double> startedAt_;
+  std::optional<double> stoppedAt_;
+  std::string stopReason_ = "none";
+  std::string streamOrigin_ = "unknown";
+  std::optional<double> lastCallbackAt_;
+  std::optional<double> firstPCMAt_;
+  std::optional<double> lastPCMAt_;
+  double lastProgressAt_;
+  std::int64_t previousSamples_ = 0;
+  std::int64_t progressLines_ = 0;
+  std::int64_t maxGapMilliseconds_ = 0;
+  // Callback gaps of at least 20, 50, 100 and 250 ms.
+  std::array<std::int64_t, 4> gapBuckets_{};
+  std::int64_t maxGapAtMilliseconds_ = 0;
+  std::int64_t maxHandlerMilliseconds_ = 0;
+  std::optional<std::int64_t> minNotificationBytes_;
+  std::int64_t maxNotificationBytes_ = 0;
+  std::int64_t nonFrameMultipleNotifications_ = 0;
+  std::int64_t duplicateStarts_ = 0;
+  std::int64_t callbacks_ = 0;
+  std::int64_t callbackBytes_ = 0;
+  std::int64_t frames_ = 0;
+  std::int64_t decodedBytes_ = 0;
+  std::int64_t decodedSamples_ = 0;
+  std::map<Drop, std::int64_t> drops_;
+  std::int64_t droppedBytes_ = 0;
+  std::int64_t droppedSamples_ = 0;
+  std::string firstErrorFields_ = "error_domain=none error_code=0";
+  std::map<std::string, std::int64_t, std::less<>> bufferLosses_;
+  std::string lastBufferLossReason_ = "none";
+  std::string lastBufferLossCause_ = "none";
+  std::optional<double> softwareDownAt_;
+  std::optional<double> softwareUpAt_;
+  std::string softwareKeyMode_ = "unknown";
+  std::string softwareDownResult_ = "unobserved";
+  std::string softwareUpResult_ = "unobserved";
+  std::int64_t softwareSubmitFailures_ = 0;
+  std::int64_t silenceEpisodes_ = 0;
+  bool silenceActive_ = false;
+  bool silenceLogged_ = false;
+  bool recoveryLogged_ = false;
+  std::int64_t maxSilenceMilliseconds_ = 0;
+  std::int64_t maxObservationLagMilliseconds_ = 0;
+  std::int64_t lastReceivedBytes_ = 0;
+  std::optional<double> observedFnDownAt_;
+  std::optional<double> fnDownAtStop_;
+  bool isFinalized_ = false;
+};
+
+}  // namespace kestrune
+
+template <>
+struct lumaro::EnumTable<kestrune::ATVVAudioDiagnostics::Drop> {
+  using D = kestrune::ATVVAudioDiagnostics::Drop;
+  static constexpr std::array entries{
+      std::pair{D::stopped, std::string_view("stopped")},
+      std::pair{D::stalePeripheral, std::string_view("stale_peripheral")},
+      std::pair{D::staleGeneration, std::string_view("stale_generation")},
+      std::pair{D::callbackError, std::string_view("callback_error")},
+      std::pair{D::missingValue, std::string_view("missing_value")},
+      std::pair{D::lifecycle, std::string_view("lifecycle")},
+      std::pair{D::notReady, std::string_view("not_ready")},
+      std::pair{D::cancelledOpen, std::string_view("cancelled_open")},
+      std::pair{D::afterStop, std::string_view("after_stop")},
+      std::pair{D::identifier, std::string_view("identifier")},
+  };
+};
+
+template <>
+struct lumaro::EnumTable<kestrune::ATVVAudioDiagnostics::Control> {
+  using C = kestrune::ATVVAudioDiagnostics::Control;
+  static constexpr std::array entries{
+      std::pair{C::start, std::string_view("start")},
+      std::pair{C::stop, std::string_view("stop")},
+      std::pair{C::sync, std::string_view("sync")},
+  };
+};
