@@ -61,15 +61,18 @@ class BridgeTimeline final : public XiaomiBluetoothBridgeDelegate, public lumaro
     decoded.insert(decoded.end(), samples.begin(), samples.end());
     add("report decoded");
   }
-  void bluetoothBridgeDidUpdateBatteryLevel(XiaomiBluetoothBridge&, std::optional<int>) override {
-    add("report battery");
+  void bluetoothBridgeDidUpdateBatteryLevel(XiaomiBluetoothBridge&,
+                                            std::optional<int> level) override {
+    add("report battery " + (level ? std::to_string(*level) : std::string("none")));
   }
-  void bluetoothBridgeDidIdentifyRemoteModel(XiaomiBluetoothBridge&, XiaomiRemoteModel) override {
-    add("report model");
+  void bluetoothBridgeDidIdentifyRemoteModel(XiaomiBluetoothBridge&,
+                                             XiaomiRemoteModel model) override {
+    add("report model " + std::string(lumaro::toRaw(model)));
   }
   void bluetoothBridgeDidUpdatePowerState(XiaomiBluetoothBridge&,
-                                          std::optional<RemotePowerState>) override {
-    add("report power");
+                                          std::optional<RemotePowerState> state) override {
+    static constexpr const char* names[] = {"on_battery", "external_power", "charging", "unknown"};
+    add("report power " + std::string(state ? names[static_cast<int>(*state)] : "none"));
   }
   void write(std::string line) override { add(line); }
 
