@@ -36,7 +36,7 @@ std::string number(std::int64_t value) {
 }
 
 // b − a in milliseconds, or "unknown" when either is missing.
-std::string interval(std::optional<double> a, std::optional<double> b) {
+std::string interval(const std::optional<double>& a, const std::optional<double>& b) {
   return a && b ? number(ms(*b - *a)) : "unknown";
 }
 
@@ -51,6 +51,14 @@ double coveragePercent(std::int64_t samples, std::int64_t spanMilliseconds) {
   return spanMilliseconds >= 1
              ? (static_cast<double>(samples) / 16.0) / static_cast<double>(spanMilliseconds) * 100
              : 0.0;
+}
+
+// Appends the piece, after the separator unless the text is empty.
+void append(std::string& text, std::string_view piece, char separator) {
+  if (!text.empty()) {
+    text += separator;
+  }
+  text += piece;
 }
 
 std::string flagText(bool value) {
@@ -447,7 +455,7 @@ std::string ATVVAudioDiagnostics::timelineFields() const {
   }
   std::string windows;
   for (const auto& [index, window] : kept) {
-    windows += (windows.empty() ? "" : ";") + window->encoded();
+    append(windows, window->encoded(), ';');
   }
   return "timeline_schema=v1 timeline_columns=index,start_ms,end_ms,rx_bytes,accepted_bytes,"
          "pcm_samples,routed_samples,drop_bytes,partial_bytes,main_lag_ms,callback_gap_ms,"
@@ -546,7 +554,7 @@ void ATVVAudioDiagnostics::finishIfObserved() {
                   " host_write_basis=submitted_not_remote_ack");
   std::string tail;
   for (const std::string& entry : controlEvents_) {
-    tail += (tail.empty() ? "" : ";") + entry;
+    append(tail, entry, ';');
   }
   parts.push_back("control_events=" + number(controlEventCount_) +
                   " control_tail_schema=kind,offset_ms,callbacks,pcm_samples control_tail=" +
@@ -610,7 +618,7 @@ void ATVVAudioDiagnostics::finishIfObserved() {
 
   std::string line;
   for (const std::string& part : parts) {
-    line += (line.empty() ? "" : " ") + part;
+    append(line, part, ' ');
   }
   services_.log(std::move(line));
 }

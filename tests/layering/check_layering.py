@@ -150,9 +150,10 @@ RULES = [
                                       inc.header.startswith("Kestrune/")),
          "the view kit builds on Foundation only"),
     Rule("outside the composition root -> a sim/ or linux/ backend",
-         lambda p: not is_test(p) and not p.startswith("Kestrune/app/"),
+         lambda p: not is_test(p) and not p.startswith(("Kestrune/app/", "bench/")),
          backend_outside_composition_root,
-         "only the application shell (Kestrune/app) and tests pick a platform backend"),
+         "only the application shell (Kestrune/app), tests and benchmarks pick a platform "
+         "backend"),
 ]
 
 # Over build files and test sources, by what they name rather than what they include: only the
@@ -254,6 +255,7 @@ SELF_TEST_CASES = [
     ("Kestrune/app/Host.cpp", '#include "Platform/workspace/linux/DesktopEntryWorkspace.h"', None),
     ("tests/Kestrune/audio/AudioTests.cpp", '#include "Platform/audio/sim/SimAudioHardware.h"',
      None),
+    ("bench/SomeBenchmark.cpp", '#include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"', None),
     ("tests/Platform/CMakeLists.txt", "add_dependencies(PlatformTests Kestrune)",
      "a test below the shell -> the application executable"),
     ("tests/Platform/CMakeLists.txt", 'ENVIRONMENT "KESTRUNE_EXECUTABLE=$<TARGET_FILE:Kestrune>"',
