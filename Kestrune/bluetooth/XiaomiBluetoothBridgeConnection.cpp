@@ -407,6 +407,7 @@ void XiaomiBluetoothBridge::resetSession() {
   voice_.microphoneOpened = false;
   voice_.cancelledMicrophoneOpenAt.reset();
   voice_.sessionID = 0;
+  voice_.peerRefused = false;
   resetDecoding();
 }
 
