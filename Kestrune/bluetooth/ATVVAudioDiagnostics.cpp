@@ -1,11 +1,13 @@
 #include "Kestrune/bluetooth/ATVVAudioDiagnostics.h"
 
+// Recording: the operations the bridge and the coordinator call, the probes and the windows.
+// The summary and its texts are in ATVVAudioDiagnosticsSummary.cpp.
+
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/bluetooth/ATVVAudioDiagnosticsText.h"
 
 namespace kestrune {
 
@@ -15,61 +17,17 @@ constexpr double kMainProbeInterval = 0.1;
 constexpr double kSilenceProbeInterval = 2.0;
 constexpr double kStartCheckDelay = 10.0;
 constexpr double kSummaryDelay = 0.35;
-constexpr double kSummaryRetryDelay = 0.5;
-constexpr double kPlaybackWaitLimit = 10.0;
 constexpr double kProgressInterval = 10.0;
 constexpr std::int64_t kMaximumProgressLines = 12;
 constexpr std::int64_t kSilenceThresholdMilliseconds = 2000;
-constexpr std::array<std::int64_t, 4> kGapThresholds = {20, 50, 100, 250};
 constexpr std::size_t kFirstWindows = 3;
 constexpr std::size_t kTailWindows = 8;
 constexpr std::size_t kLowCoverageWindows = 3;
 constexpr std::size_t kControlTail = 8;
 
-// Seconds as whole milliseconds, halves away from zero.
-std::int64_t ms(double seconds) {
-  return std::llround(seconds * 1000);
-}
-
-std::string number(std::int64_t value) {
-  return std::to_string(value);
-}
-
-// b − a in milliseconds, or "unknown" when either is missing.
-std::string interval(const std::optional<double>& a, const std::optional<double>& b) {
-  return a && b ? number(ms(*b - *a)) : "unknown";
-}
-
-std::string oneDecimal(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
-
-// Decoded samples per millisecond over the span, as a percentage of a live 16 kHz stream.
-double coveragePercent(std::int64_t samples, std::int64_t spanMilliseconds) {
-  return spanMilliseconds >= 1
-             ? (static_cast<double>(samples) / 16.0) / static_cast<double>(spanMilliseconds) * 100
-             : 0.0;
-}
-
-// Appends the piece, after the separator unless the text is empty.
-void append(std::string& text, std::string_view piece, char separator) {
-  if (!text.empty()) {
-    text += separator;
-  }
-  text += piece;
-}
-
-std::string flagText(bool value) {
-  return value ? "true" : "false";
-}
-
-std::string optionalNumber(std::optional<std::int64_t> value) {
-  return value ? number(*value) : "unknown";
-}
-
 }  // namespace
+
+namespace diag = atvv_diagnostics;
 
 ATVVAudioDiagnostics::Services ATVVAudioDiagnostics::Services::on(lumaro::MainQueue& queue) {
   return {
@@ -102,9 +60,12 @@ std::string ATVVAudioDiagnostics::Window::encoded() const {
   std::string text;
   for (const std::int64_t value :
        {index, start, end, rx, accepted, pcm, routed, dropped, partial, mainLag, gap}) {
-    text += number(value) + ",";
+    text += diag::number(value) + ",";
   }
-  return text + optionalNumber(scheduled) + "," + optionalNumber(played);
+  const auto known = [](std::optional<std::int64_t> value) {
+    return value ? diag::number(*value) : std::string("unknown");
+  };
+  return text + known(scheduled) + "," + known(played);
 }
 
 // ---- Recording ----
@@ -122,7 +83,7 @@ void ATVVAudioDiagnostics::start(std::int64_t frameSamples, std::string_view ori
   services_.log(prefix() +
                 " phase=started callback_queue=main callback_wait_ms=unknown "
                 "transport_arrival=unknown stream_origin=" +
-                streamOrigin_ + " frame_samples=" + number(frameSamples));
+                streamOrigin_ + " frame_samples=" + diag::number(frameSamples));
   scheduleSilenceProbe();
 }
 
@@ -146,14 +107,15 @@ void ATVVAudioDiagnostics::receive(std::int64_t bytes, std::int64_t frameSize, d
     ++nonFrameMultipleNotifications_;
   }
   if (lastCallbackAt_) {
-    const std::int64_t gap = std::max<std::int64_t>(0, ms(at - *lastCallbackAt_));
+    const std::int64_t gap = std::max<std::int64_t>(0, diag::ms(at - *lastCallbackAt_));
     windowCallbackGap_ = std::max(windowCallbackGap_, gap);
     if (gap > maxGapMilliseconds_) {
       maxGapMilliseconds_ = gap;
-      maxGapAtMilliseconds_ = std::max<std::int64_t>(0, ms(at - startedAt_.value_or(createdAt_)));
+      maxGapAtMilliseconds_ =
+          std::max<std::int64_t>(0, diag::ms(at - startedAt_.value_or(createdAt_)));
     }
-    for (std::size_t i = 0; i < kGapThresholds.size(); ++i) {
-      if (gap >= kGapThresholds[i]) {
+    for (std::size_t i = 0; i < diag::kGapThresholds.size(); ++i) {
+      if (gap >= diag::kGapThresholds[i]) {
         ++gapBuckets_[i];
       }
     }
@@ -164,7 +126,7 @@ void ATVVAudioDiagnostics::receive(std::int64_t bytes, std::int64_t frameSize, d
     if (!recoveryLogged_) {
       recoveryLogged_ = true;
       services_.log(prefix() + " phase=receive_resumed result=callback_observed silence_episodes=" +
-                    number(silenceEpisodes_) + " transport_arrival=unknown");
+                    diag::number(silenceEpisodes_) + " transport_arrival=unknown");
     }
   }
   if (callbacks_ == 1) {
@@ -178,7 +140,7 @@ void ATVVAudioDiagnostics::receive(std::int64_t bytes, std::int64_t frameSize, d
 
 void ATVVAudioDiagnostics::handlerFinished(double since) {
   maxHandlerMilliseconds_ =
-      std::max({maxHandlerMilliseconds_, ms(services_.uptime() - since), std::int64_t{0}});
+      std::max({maxHandlerMilliseconds_, diag::ms(services_.uptime() - since), std::int64_t{0}});
   if (hasStopped()) {
     return;
   }
@@ -189,12 +151,12 @@ void ATVVAudioDiagnostics::handlerFinished(double since) {
   }
   const double now = services_.uptime();
   const std::int64_t delta = decodedSamples_ - previousSamples_;
-  const std::int64_t span = ms(now - lastProgressAt_);
+  const std::int64_t span = diag::ms(now - lastProgressAt_);
   previousSamples_ = decodedSamples_;
   lastProgressAt_ = now;
   ++progressLines_;
   services_.log(prefix() + " phase=progress " + counts() +
-                " interval_coverage_pct=" + oneDecimal(coveragePercent(delta, span)) +
+                " interval_coverage_pct=" + diag::oneDecimal(diag::coveragePercent(delta, span)) +
                 " interval_basis=main_callback_processing");
 }
 
@@ -208,10 +170,10 @@ void ATVVAudioDiagnostics::decoded(std::int64_t bytes, std::int64_t samples) {
   }
   firstPCMAt_ = lastPCMAt_;
   observedFnDownAt_ = inputs_.fnObservation ? inputs_.fnObservation().down : std::nullopt;
-  services_.log(
-      prefix() + " phase=first_pcm stream_start_to_first_pcm_ms=" +
-      number(std::max<std::int64_t>(0, ms(*firstPCMAt_ - startedAt_.value_or(createdAt_)))) +
-      " trigger_down_to_first_pcm_ms=unknown trigger_identity=unobserved");
+  services_.log(prefix() + " phase=first_pcm stream_start_to_first_pcm_ms=" +
+                diag::number(std::max<std::int64_t>(
+                    0, diag::ms(*firstPCMAt_ - startedAt_.value_or(createdAt_)))) +
+                " trigger_down_to_first_pcm_ms=unknown trigger_identity=unobserved");
 }
 
 void ATVVAudioDiagnostics::reject(Drop kind, std::int64_t samples,
@@ -243,9 +205,10 @@ void ATVVAudioDiagnostics::control(Control kind, double at) {
   if (controlEvents_.size() >= kControlTail) {
     controlEvents_.pop_front();
   }
-  const std::int64_t offset = std::max<std::int64_t>(0, ms(at - startedAt_.value_or(createdAt_)));
-  controlEvents_.push_back(std::string(lumaro::toRaw(kind)) + ":" + number(offset) + ":" +
-                           number(callbacks_) + ":" + number(decodedSamples_));
+  const std::int64_t offset =
+      std::max<std::int64_t>(0, diag::ms(at - startedAt_.value_or(createdAt_)));
+  controlEvents_.push_back(std::string(lumaro::toRaw(kind)) + ":" + diag::number(offset) + ":" +
+                           diag::number(callbacks_) + ":" + diag::number(decodedSamples_));
 }
 
 void ATVVAudioDiagnostics::softwareKey(std::string_view edge, std::string_view mode,
@@ -285,7 +248,7 @@ void ATVVAudioDiagnostics::stop(std::string_view reason) {
   fnDownAtStop_ = inputs_.fnObservation ? inputs_.fnObservation().down : std::nullopt;
   stopReason_ = reason;
   services_.log(prefix() + " phase=stopping reason=" + stopReason_ + " audio_generation=" +
-                number(inputs_.audioGeneration) + " terminal_result=pending");
+                diag::number(inputs_.audioGeneration) + " terminal_result=pending");
   services_.schedule(kSummaryDelay, [self = shared_from_this()] { self->finishIfObserved(); });
 }
 
@@ -313,7 +276,7 @@ void ATVVAudioDiagnostics::observeMainQueue(double expected) {
   if (hasStopped()) {
     return;
   }
-  const std::int64_t lag = std::max<std::int64_t>(0, ms(services_.uptime() - expected));
+  const std::int64_t lag = std::max<std::int64_t>(0, diag::ms(services_.uptime() - expected));
   mainProbeMaxLag_ = std::max(mainProbeMaxLag_, lag);
   windowMainLag_ = std::max(windowMainLag_, lag);
   checkpoint(services_.uptime(), false);
@@ -326,9 +289,9 @@ void ATVVAudioDiagnostics::observeSilence(double expected) {
   }
   const double now = services_.uptime();
   maxObservationLagMilliseconds_ =
-      std::max({maxObservationLagMilliseconds_, ms(now - expected), std::int64_t{0}});
+      std::max({maxObservationLagMilliseconds_, diag::ms(now - expected), std::int64_t{0}});
   const double reference = lastCallbackAt_.value_or(startedAt_.value_or(createdAt_));
-  const std::int64_t age = ms(now - reference);
+  const std::int64_t age = diag::ms(now - reference);
   maxSilenceMilliseconds_ = std::max({maxSilenceMilliseconds_, age, std::int64_t{0}});
   if (age >= kSilenceThresholdMilliseconds && !silenceActive_) {
     silenceActive_ = true;
@@ -339,8 +302,9 @@ void ATVVAudioDiagnostics::observeSilence(double expected) {
           prefix() +
           " phase=receive_stalled result=observation_only reason=no_audio_callback "
           "callback_age_ms=" +
-          number(std::max<std::int64_t>(0, age)) + " threshold_ms=2000 observation_lag_ms=" +
-          number(maxObservationLagMilliseconds_) + " decoded_samples=" + number(decodedSamples_) +
+          diag::number(std::max<std::int64_t>(0, age)) +
+          " threshold_ms=2000 observation_lag_ms=" + diag::number(maxObservationLagMilliseconds_) +
+          " decoded_samples=" + diag::number(decodedSamples_) +
           " business_action=none terminal_result=pending transport_arrival=unknown");
     }
   }
@@ -363,8 +327,8 @@ void ATVVAudioDiagnostics::checkpoint(double at, bool force) {
     delta[i] = current[i] - windowBaseline_[i];
   }
   Window window{.index = windowCount_,
-                .start = std::max<std::int64_t>(0, ms(*windowStartAt_ - *startedAt_)),
-                .end = std::max<std::int64_t>(0, ms(at - *startedAt_)),
+                .start = std::max<std::int64_t>(0, diag::ms(*windowStartAt_ - *startedAt_)),
+                .end = std::max<std::int64_t>(0, diag::ms(at - *startedAt_)),
                 .rx = delta[0],
                 .accepted = delta[1],
                 .pcm = delta[2],
@@ -412,215 +376,6 @@ void ATVVAudioDiagnostics::checkpoint(double at, bool force) {
   windowStartAt_ = at;
   windowMainLag_ = 0;
   windowCallbackGap_ = 0;
-}
-
-// ---- Texts ----
-
-std::string ATVVAudioDiagnostics::counts() const {
-  std::string text =
-      "callbacks=" + number(callbacks_) + " callback_bytes=" + number(callbackBytes_) +
-      " accepted_notifications=" + number(inputs_.acceptedNotifications) +
-      " accepted_bytes=" + number(inputs_.acceptedBytes) + " frames=" + number(frames_) +
-      " decoded_bytes=" + number(decodedBytes_) + " decoded_samples=" + number(decodedSamples_) +
-      " routed_samples=" + number(inputs_.routedSamples) +
-      " buffered_samples=" + number(inputs_.bufferedSamples) +
-      " enqueue_failures=" + number(inputs_.enqueueFailures) +
-      " dropped_bytes=" + number(droppedBytes_) + " dropped_samples=" + number(droppedSamples_);
-  for (const Drop kind : lumaro::allCases<Drop>()) {
-    const auto found = drops_.find(kind);
-    text += " drop_" + std::string(lumaro::toRaw(kind)) + "=" +
-            number(found == drops_.end() ? 0 : found->second);
-  }
-  for (const std::string_view stage : {"configuration", "command"}) {
-    for (const std::string_view reason : {"overflow", "cancelled", "configuration_failed"}) {
-      const std::string key = std::string(stage) + "_" + std::string(reason);
-      const auto found = bufferLosses_.find(key);
-      text +=
-          " buffer_" + key + "_samples=" + number(found == bufferLosses_.end() ? 0 : found->second);
-    }
-  }
-  return text;
-}
-
-std::string ATVVAudioDiagnostics::timelineFields() const {
-  std::map<std::int64_t, const Window*> kept;
-  for (const Window& w : firstWindows_) {
-    kept.emplace(w.index, &w);
-  }
-  for (const Window& w : tailWindows_) {
-    kept.emplace(w.index, &w);
-  }
-  for (const Window& w : lowCoverageWindows_) {
-    kept.emplace(w.index, &w);
-  }
-  std::string windows;
-  for (const auto& [index, window] : kept) {
-    append(windows, window->encoded(), ';');
-  }
-  return "timeline_schema=v1 timeline_columns=index,start_ms,end_ms,rx_bytes,accepted_bytes,"
-         "pcm_samples,routed_samples,drop_bytes,partial_bytes,main_lag_ms,callback_gap_ms,"
-         "scheduled_total,played_total timeline_windows=" +
-         number(windowCount_) +
-         " timeline_omitted=" + number(windowCount_ - static_cast<std::int64_t>(kept.size())) +
-         " timeline_selection=first3_last8_lowest3 timeline_basis=main_observed windows=" +
-         (windows.empty() ? "none" : windows);
-}
-
-// ---- The summary ----
-
-void ATVVAudioDiagnostics::finishIfObserved() {
-  if (isFinalized_ || !hasStopped()) {
-    return;
-  }
-  const std::optional<Playback> p = inputs_.playback ? inputs_.playback() : std::nullopt;
-  const double now = services_.uptime();
-  std::int64_t scheduled = 0;
-  std::int64_t played = 0;
-  std::int64_t interrupted = 0;
-  std::int64_t pending = 0;
-  bool isolated = false;
-  if (p) {
-    const auto& counters = p->output.counters;
-    const auto& base = inputs_.countersAtStart;
-    scheduled = std::max<std::int64_t>(0, counters.scheduledSamples - base.scheduledSamples);
-    played = std::max<std::int64_t>(0, counters.playedSamples - base.playedSamples);
-    interrupted = std::max<std::int64_t>(0, counters.interruptedSamples - base.interruptedSamples);
-    pending = p->output.pendingSamples;
-    isolated = p->sessionIsolated;
-  }
-  const bool failure = (p && interrupted > 0) || inputs_.enqueueFailures > 0 ||
-                       droppedSamples_ > 0 || inputs_.startRejectionReason != "none" ||
-                       softwareUpResult_ == "event_submit_failed";
-  const std::int64_t unaccounted = decodedSamples_ - droppedSamples_ - scheduled;
-  const bool observed = p && isolated && decodedSamples_ >= 1 &&
-                        p->output.boundToSelectedDevice == true &&
-                        inputs_.routedSamples == decodedSamples_ && scheduled == decodedSamples_ &&
-                        played == decodedSamples_ && pending == 0 && !failure;
-  std::string completion;
-  if (!startedAt_) {
-    completion = "no_session";
-  } else {
-    if (stopReason_ == "remote_stop" && p && isolated && !failure && !observed &&
-        (pending > 0 || unaccounted > 0 || played < scheduled) &&
-        now - *stoppedAt_ < kPlaybackWaitLimit) {
-      services_.schedule(kSummaryRetryDelay,
-                         [self = shared_from_this()] { self->finishIfObserved(); });
-      return;
-    }
-    completion = stopReason_ != "remote_stop" || failure ? "forced"
-                 : observed                              ? "normal"
-                                                         : "unknown";
-  }
-  isFinalized_ = true;
-  const char* observedResult = decodedSamples_ == 0 ? "no_pcm"
-                               : failure            ? "local_delivery_failed"
-                               : observed           ? "received_audio_playback_observed"
-                                                    : "output_unknown";
-  std::optional<double> fnUp;
-  if (inputs_.fnObservation) {
-    const KeyObservation keys = inputs_.fnObservation();
-    if (keys.down == fnDownAtStop_) {
-      fnUp = keys.up;
-    }
-  }
-  const std::int64_t duration = ms(*stoppedAt_ - startedAt_.value_or(createdAt_));
-  const double coverage = coveragePercent(decodedSamples_, duration);
-  const std::optional<double> lastPlayedAt = p ? p->lastPlayedAt : std::nullopt;
-  const auto unlessAbsent = [&](const std::string& text) { return p ? text : "unknown"; };
-
-  std::vector<std::string> parts;
-  parts.push_back(prefix() + " phase=completed completion=" + completion +
-                  " observed_result=" + observedResult);
-  parts.push_back("reason=" + stopReason_ + " audio_generation=" + number(inputs_.audioGeneration));
-  parts.push_back(counts());
-  parts.push_back(inputs_.streamConfiguration);
-  parts.push_back(
-      "preceding_operation_id=" +
-      (inputs_.precedingOperationID ? std::to_string(*inputs_.precedingOperationID) : "none") +
-      " previous_stop_to_start_ms=" + interval(inputs_.precedingStopAt, startedAt_) +
-      " stream_origin=" + streamOrigin_);
-  parts.push_back("stream_start_uptime_ms=" +
-                  (startedAt_ ? number(std::max<std::int64_t>(0, ms(*startedAt_))) : "unknown") +
-                  " stream_stop_uptime_ms=" + number(std::max<std::int64_t>(0, ms(*stoppedAt_))));
-  parts.push_back("first_callback_offset_ms=" + interval(startedAt_, firstCallbackAt_) +
-                  " last_callback_to_stop_ms=" + interval(lastCallbackAtStop_, stoppedAt_) +
-                  " last_pcm_to_stop_ms=" + interval(lastPCMAtStop_, stoppedAt_));
-  parts.push_back("callbacks_after_stop=" + number(callbacksAfterStop_) + " bytes_after_stop=" +
-                  number(bytesAfterStop_) + " stop_to_first_late_callback_ms=" +
-                  interval(stoppedAt_, firstPostStopCallbackAt_));
-  parts.push_back("host_close_requests=" + number(inputs_.closeRequests) +
-                  " host_close_write_failures=" + number(inputs_.closeWriteFailures) +
-                  " host_close_to_stop_ms=" + interval(inputs_.firstCloseAt, stoppedAt_) +
-                  " host_write_basis=submitted_not_remote_ack");
-  std::string tail;
-  for (const std::string& entry : controlEvents_) {
-    append(tail, entry, ';');
-  }
-  parts.push_back("control_events=" + number(controlEventCount_) +
-                  " control_tail_schema=kind,offset_ms,callbacks,pcm_samples control_tail=" +
-                  (tail.empty() ? "none" : tail));
-  parts.push_back("main_probe_interval_ms=100 main_probe_max_lag_ms=" + number(mainProbeMaxLag_) +
-                  " capture_samples=unknown radio_sequence=unknown");
-  parts.push_back(timelineFields());
-  parts.push_back("duration_ms=" + number(duration >= 1 ? duration : 0) +
-                  " coverage_pct=" + oneDecimal(coverage));
-  parts.push_back(
-      "coverage_basis=main_callback_processing callback_wait_ms=unknown transport_arrival=unknown");
-  parts.push_back("max_callback_gap_ms=" + number(maxGapMilliseconds_) +
-                  " max_gap_at_ms=" + number(maxGapAtMilliseconds_));
-  for (std::size_t i = 0; i < kGapThresholds.size(); ++i) {
-    parts.push_back("gaps_ge_" + number(kGapThresholds[i]) + "ms=" + number(gapBuckets_[i]));
-  }
-  parts.push_back("max_handler_ms=" + number(maxHandlerMilliseconds_) +
-                  " notify_bytes_min=" + number(minNotificationBytes_.value_or(0)));
-  parts.push_back("notify_bytes_max=" + number(maxNotificationBytes_) +
-                  " not_frame_multiple=" + number(nonFrameMultipleNotifications_));
-  parts.push_back("partial_discarded_bytes=" + number(inputs_.partialDiscardedBytes) +
-                  " duplicate_starts=" + number(duplicateStarts_));
-  parts.push_back("start_rejection=" + inputs_.startRejectionReason + " output_attribution=" +
-                  (p && isolated ? "isolated" : "unknown_shared_generation"));
-  parts.push_back("unaccounted_samples=" + number(std::max<std::int64_t>(0, unaccounted)) +
-                  " scheduled_samples=" + unlessAbsent(number(scheduled)) +
-                  " played_samples=" + unlessAbsent(number(played)));
-  parts.push_back("interrupted_samples=" + unlessAbsent(number(interrupted)) +
-                  " pending_samples=" + unlessAbsent(number(pending)));
-  parts.push_back("output_bound=" + (p && p->output.boundToSelectedDevice
-                                         ? flagText(*p->output.boundToSelectedDevice)
-                                         : std::string("unknown")));
-  parts.push_back("output_selected=" +
-                  unlessAbsent(p ? std::string(lumaro::toRaw(p->output.selectedDeviceKind)) : ""));
-  parts.push_back("output_actual=" +
-                  unlessAbsent(p ? std::string(lumaro::toRaw(p->output.actualDeviceKind)) : ""));
-  parts.push_back("output_queue_max_wait_ms=" +
-                  unlessAbsent(p ? number(p->maxQueueWaitMilliseconds) : ""));
-  parts.push_back("observed_fn_down_to_first_pcm_ms=" + interval(observedFnDownAt_, firstPCMAt_));
-  parts.push_back("observed_fn_up_to_last_playback_ms=" + interval(fnUp, lastPlayedAt));
-  parts.push_back("software_key_mode=" + softwareKeyMode_ + " software_down_result=" +
-                  softwareDownResult_ + " software_up_result=" + softwareUpResult_ +
-                  " software_submit_failures=" + number(softwareSubmitFailures_));
-  parts.push_back("software_down_to_first_pcm_ms=" + interval(softwareDownAt_, firstPCMAt_) +
-                  " software_up_to_last_playback_ms=" + interval(softwareUpAt_, lastPlayedAt));
-  parts.push_back("silence_episodes=" + number(silenceEpisodes_) + " receive_stalled_at_stop=" +
-                  flagText(silenceActive_) + " max_silence_ms=" + number(maxSilenceMilliseconds_) +
-                  " observation_max_lag_ms=" + number(maxObservationLagMilliseconds_));
-  parts.push_back("last_buffer_loss_reason=" + lastBufferLossReason_ +
-                  " last_buffer_loss_cause=" + lastBufferLossCause_);
-  parts.push_back(inputs_.voiceKeyContextFields);
-  parts.push_back("fn_source=" + inputs_.fnObservationSource +
-                  " fn_down_observed=" + flagText(fnDownAtStop_.has_value()) +
-                  " fn_up_observed=" + flagText(fnUp.has_value()) + " fn_last_down_age_ms=" +
-                  interval(fnDownAtStop_, stoppedAt_) + " trigger_down_to_first_pcm_ms=unknown");
-  parts.push_back("transcript_commit=unknown external_capture=unknown");
-  parts.push_back("diagnostic_boundary=transport_and_external_tool_unobservable");
-  parts.push_back("observation_ms=" + number(std::max<std::int64_t>(0, ms(now - *stoppedAt_))) +
-                  " progress_lines=" + number(progressLines_));
-  parts.push_back(firstErrorFields_);
-
-  std::string line;
-  for (const std::string& part : parts) {
-    append(line, part, ' ');
-  }
-  services_.log(std::move(line));
 }
 
 }  // namespace kestrune
