@@ -26,7 +26,7 @@ namespace {
 using lumaro::Bytes;
 using Samples = std::vector<std::int16_t>;
 
-const lumaro::Uuid kRemote = remoteIdentifier(1);
+const lumaro::Uuid kVoiceRemote = remoteIdentifier(1);
 constexpr int kFrameBytes = 120;
 
 // One frame of quiet voice.
@@ -67,9 +67,9 @@ class XiaomiBridgeVoice : public XiaomiBridgeTest {
  protected:
   // A remote made ready on a profile bridge; the timeline starts afresh after.
   Remote& readyRemote(Remote::Setup setup = {}) {
-    setup.identifier = kRemote;
+    setup.identifier = kVoiceRemote;
     remote = std::make_unique<Remote>(bluetooth, setup);
-    profileBridge(kRemote).start(false);
+    profileBridge(kVoiceRemote).start(false);
     at(1);
     EXPECT_TRUE(bridge->state().is<BluetoothBridgeState::Ready>()) << describe(bridge->state());
     timeline.clear();
@@ -360,9 +360,9 @@ TEST_F(XiaomiBridgeVoice, theStopByteTellsATimeoutFromARelease) {
 }
 
 TEST_F(XiaomiBridgeVoice, capabilitiesAfterTheRecoveryWindowEndedEndTheAttempt) {
-  remote = std::make_unique<Remote>(bluetooth, Remote::Setup{.identifier = kRemote});
+  remote = std::make_unique<Remote>(bluetooth, Remote::Setup{.identifier = kVoiceRemote});
   remote->ignoreCapabilitiesRequests();
-  profileBridge(kRemote).start(false);
+  profileBridge(kVoiceRemote).start(false);
   at(1);
   ASSERT_EQ(bridge->lifecycle().kind, BluetoothLifecyclePhase::Kind::awaitingCapabilities);
   recovery.finish(lumaro::toSeconds(queue.clock().uptime()), false);
@@ -394,9 +394,9 @@ TEST_F(XiaomiBridgeVoice, theModelNumberIsMatchedAndLoggedOnlyAsAToken) {
   };
   for (const ModelNumberCase& c : cases) {
     SCOPED_TRACE(c.modelNumber);
-    Remote r(bluetooth, {.identifier = kRemote, .modelNumber = c.modelNumber});
+    Remote r(bluetooth, {.identifier = kVoiceRemote, .modelNumber = c.modelNumber});
     RemoteConnectionRecovery itsRecovery;
-    profileBridge(kRemote, itsRecovery).start(false);
+    profileBridge(kVoiceRemote, itsRecovery).start(false);
     at(now() + 1);
     EXPECT_EQ(timeline.texts("BLE MODEL"), c.logged);
     EXPECT_EQ(timeline.texts("report model").size(),
