@@ -16,14 +16,12 @@ namespace {
 using lumaro::Bytes;
 using lumaro::platform::GattProperty;
 
-const lumaro::Uuid kBatteryRemote = remoteIdentifier(1);
-
 class XiaomiBridgeBattery : public XiaomiBridgeTest {
  protected:
   Remote& connect(Remote::Setup setup) {
-    setup.identifier = kBatteryRemote;
+    setup.identifier = kRemote;
     remote = std::make_unique<Remote>(bluetooth, setup);
-    profileBridge(kBatteryRemote).start(false);
+    profileBridge(kRemote).start(false);
     at(1);
     EXPECT_TRUE(bridge->state().is<BluetoothBridgeState::Ready>()) << describe(bridge->state());
     return *remote;
@@ -124,12 +122,12 @@ TEST_F(XiaomiBridgeBattery, refreshesReadWhatIsAskedFor) {
 TEST_F(XiaomiBridgeBattery, errorsReportUnknownValues) {
   remote = std::make_unique<Remote>(
       bluetooth,
-      Remote::Setup{.identifier = kBatteryRemote, .batteryLevelStatus = Bytes{0x00, 0x03, 0x00}});
+      Remote::Setup{.identifier = kRemote, .batteryLevelStatus = Bytes{0x00, 0x03, 0x00}});
   remote->peripheral().failNextRead(*remote->handles().batteryLevel,
                                     {"CBATTErrorDomain", 2, "Reading is not permitted."});
   remote->peripheral().failNextRead(*remote->handles().batteryLevelStatus,
                                     {"CBATTErrorDomain", 2, "Reading is not permitted."});
-  profileBridge(kBatteryRemote).start(false);
+  profileBridge(kRemote).start(false);
   at(1);
   const Lines lines = telemetry();
   EXPECT_NE(std::find(lines.begin(), lines.end(),

@@ -26,7 +26,6 @@ namespace {
 using lumaro::Bytes;
 using Samples = std::vector<std::int16_t>;
 
-const lumaro::Uuid kVoiceRemote = remoteIdentifier(1);
 constexpr int kFrameBytes = 120;
 
 // One frame of quiet voice.
@@ -67,9 +66,9 @@ class XiaomiBridgeVoice : public XiaomiBridgeTest {
  protected:
   // A remote made ready on a profile bridge; the timeline starts afresh after.
   Remote& readyRemote(Remote::Setup setup = {}) {
-    setup.identifier = kVoiceRemote;
+    setup.identifier = kRemote;
     remote = std::make_unique<Remote>(bluetooth, setup);
-    profileBridge(kVoiceRemote).start(false);
+    profileBridge(kRemote).start(false);
     at(1);
     EXPECT_TRUE(bridge->state().is<BluetoothBridgeState::Ready>()) << describe(bridge->state());
     timeline.clear();
@@ -360,9 +359,9 @@ TEST_F(XiaomiBridgeVoice, theStopByteTellsATimeoutFromARelease) {
 }
 
 TEST_F(XiaomiBridgeVoice, capabilitiesAfterTheRecoveryWindowEndedEndTheAttempt) {
-  remote = std::make_unique<Remote>(bluetooth, Remote::Setup{.identifier = kVoiceRemote});
+  remote = std::make_unique<Remote>(bluetooth, Remote::Setup{.identifier = kRemote});
   remote->ignoreCapabilitiesRequests();
-  profileBridge(kVoiceRemote).start(false);
+  profileBridge(kRemote).start(false);
   at(1);
   ASSERT_EQ(bridge->lifecycle().kind, BluetoothLifecyclePhase::Kind::awaitingCapabilities);
   recovery.finish(lumaro::toSeconds(queue.clock().uptime()), false);
@@ -394,9 +393,9 @@ TEST_F(XiaomiBridgeVoice, theModelNumberIsMatchedAndLoggedOnlyAsAToken) {
   };
   for (const ModelNumberCase& c : cases) {
     SCOPED_TRACE(c.modelNumber);
-    Remote r(bluetooth, {.identifier = kVoiceRemote, .modelNumber = c.modelNumber});
+    Remote r(bluetooth, {.identifier = kRemote, .modelNumber = c.modelNumber});
     RemoteConnectionRecovery itsRecovery;
-    profileBridge(kVoiceRemote, itsRecovery).start(false);
+    profileBridge(kRemote, itsRecovery).start(false);
     at(now() + 1);
     EXPECT_EQ(timeline.texts("BLE MODEL"), c.logged);
     EXPECT_EQ(timeline.texts("report model").size(),
