@@ -6,7 +6,7 @@
 #include "Foundation/Log.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Platform/text/TextServices.h"
-#include "Platform/text/Unicode.h"
+#include "Platform/text/Utf16.h"
 
 namespace kestrune {
 
@@ -14,53 +14,10 @@ namespace text = lumaro::platform::text;
 
 namespace {
 
-using Utf16Units = std::u16string;
-
-Utf16Units utf16UnitsOf(std::string_view utf8Text) {
-  Utf16Units units;
-  for (char32_t scalar : text::scalars(utf8Text)) {
-    if (scalar > 0xFFFF) {
-      const char32_t offset = scalar - 0x10000;
-      units.push_back(static_cast<char16_t>(0xD800 + (offset >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
-    } else {
-      units.push_back(static_cast<char16_t>(scalar));
-    }
-  }
-  return units;
-}
-
-bool isLowSurrogateUnit(char16_t unit) {
-  return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-bool isHighSurrogateUnit(char16_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
 // Whether a text may be cut before the unit at `position`: not between the halves of a pair.
 bool isScalarBoundary(std::u16string_view units, std::size_t position) {
-  return position == 0 || position >= units.size() || !isLowSurrogateUnit(units[position]);
-}
-
-// Units cut at scalar boundaries of valid text, so every surrogate comes in its pair; a lone one
-// would read as U+FFFD.
-std::string utf8OfUnits(std::u16string_view units) {
-  std::u32string scalars;
-  scalars.reserve(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t unit = units[i];
-    if (isHighSurrogateUnit(unit) && i + 1 < units.size() && isLowSurrogateUnit(units[i + 1])) {
-      scalars.push_back(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                        (static_cast<char32_t>(units[i + 1]) - 0xDC00));
-      ++i;
-    } else if (isHighSurrogateUnit(unit) || isLowSurrogateUnit(unit)) {
-      scalars.push_back(0xFFFD);
-    } else {
-      scalars.push_back(unit);
-    }
-  }
-  return text::utf8(scalars);
+  return position == 0 || position >= units.size() || units[position] < 0xDC00 ||
+         units[position] > 0xDFFF;
 }
 
 std::string retryText(bool retry) {
@@ -93,8 +50,8 @@ TranscriptCaptureCoordinator::~TranscriptCaptureCoordinator() {
 std::optional<TranscriptTextChange> TranscriptCaptureCoordinator::continuousChange(
     std::string_view original, std::string_view updated,
     lumaro::platform::text::Utf16Range originalSelection) {
-  const Utf16Units before = utf16UnitsOf(original);
-  const Utf16Units after = utf16UnitsOf(updated);
+  const std::u16string before = text::utf16Units(original);
+  const std::u16string after = text::utf16Units(updated);
   const std::int64_t location = originalSelection.location;
   const std::int64_t length = originalSelection.length;
   const auto beforeSize = static_cast<std::int64_t>(before.size());
@@ -124,7 +81,7 @@ std::optional<TranscriptTextChange> TranscriptCaptureCoordinator::continuousChan
   return TranscriptTextChange{
       originalSelection,
       {location, static_cast<std::int64_t>(inserted)},
-      utf8OfUnits(std::u16string_view(after).substr(prefix.size(), inserted))};
+      text::utf8FromUtf16(std::u16string_view(after).substr(prefix.size(), inserted))};
 }
 
 void TranscriptCaptureCoordinator::startSession(lumaro::Uuid sessionID, lumaro::Date startedAt,
