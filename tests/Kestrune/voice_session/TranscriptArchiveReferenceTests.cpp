@@ -25,7 +25,7 @@ namespace kestrune {
 namespace {
 
 using lumaro::platform::Calendar;
-namespace text = lumaro::platform::text;
+namespace unicode = lumaro::platform::text;
 
 constexpr const char* kPython = "/usr/bin/python3";
 
@@ -83,7 +83,7 @@ std::string scalarFlags(Test test) {
     const bool asked = (scalar < 0xD800 || scalar > 0xDFFF) &&
                        (plane < 2 || ((plane < 4 || plane > 13) && scalar % 61 == 0));
     if (asked) {
-      flags[scalar] = test(text::utf8(std::u32string(1, scalar))) ? '1' : '0';
+      flags[scalar] = test(unicode::utf8(std::u32string(1, scalar))) ? '1' : '0';
     }
   }
   return flags;
