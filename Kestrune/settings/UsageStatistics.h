@@ -5,7 +5,6 @@
 // longest voice sessions. Plain values coded to JSON with keys equal to the field names; the
 // store owns them on the main queue.
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -16,15 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "Foundation/EnumTable.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/json/JsonText.h"
 #include "Foundation/json/RecordFields.h"
+#include "Kestrune/voice_session/UsageEventSource.h"
 
 namespace kestrune {
-
-enum class UsageEventSource { bluetoothRemote, nearbyPhone, webRemote, unknown };
 
 // The details of one day. Source keys are UsageEventSource raw values, hour keys 0 to 23 of
 // the recording calendar.
@@ -87,23 +84,6 @@ lumaro::json::DecodeResult<std::vector<VoiceSessionUsageRecord>> decodeJson(
     std::string_view text, lumaro::json::As<std::vector<VoiceSessionUsageRecord>>);
 
 }  // namespace kestrune
-
-// Making a source from text (lumaro::fromRaw) accepts exactly the four raw values; the JSON
-// reader also reads the older "apple_siri_remote" as the Bluetooth remote and any other text
-// as unknown.
-template <>
-struct lumaro::EnumTable<kestrune::UsageEventSource> {
-  using S = kestrune::UsageEventSource;
-  static constexpr std::array entries{
-      std::pair{S::bluetoothRemote, std::string_view("bluetooth_remote")},
-      std::pair{S::nearbyPhone, std::string_view("nearby_phone")},
-      std::pair{S::webRemote, std::string_view("web_remote")},
-      std::pair{S::unknown, std::string_view("unknown")},
-  };
-  static constexpr S decodingFallback(std::string_view text) {
-    return text == "apple_siri_remote" ? S::bluetoothRemote : S::unknown;
-  }
-};
 
 // Every member may be missing when read and then keeps its default.
 template <>

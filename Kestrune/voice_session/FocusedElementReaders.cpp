@@ -1,6 +1,6 @@
 // The two readings of the focused element: the destination wait's, which always answers and
 // keeps the attributes' places, and the transcript capture's, which needs a readable text field
-// in the frontmost application.
+// in the frontmost application; and the application in front, for the recording of a session.
 
 #include "Kestrune/voice_session/VoiceInputDestinationSnapshot.h"
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "Kestrune/voice_session/CapturedTranscript.h"
 #include "Kestrune/voice_session/DesktopAccessibility.h"
 #include "Kestrune/voice_session/TranscriptCaptureSnapshot.h"
 #include "Platform/accessibility/Accessibility.h"
@@ -195,6 +196,24 @@ std::optional<TranscriptCaptureSnapshot> TranscriptCaptureSnapshot::system(
   snapshot.selection = selection;
   snapshot.isSafeEditableDestination = traits.isSafeEditableDestination();
   return snapshot;
+}
+
+std::optional<FrontmostApplicationMetadata> FrontmostApplicationMetadata::current(
+    const lumaro::platform::Workspace& workspace,
+    std::optional<std::string_view> excludingBundleIdentifier) {
+  const std::optional<lumaro::platform::RunningApplication> front =
+      workspace.frontmostApplication();
+  if (!front || !front->bundleIdentifier) {
+    return std::nullopt;
+  }
+  const std::string_view bundle = text::trimmingWhitespaceAndNewlines(*front->bundleIdentifier);
+  if (bundle.empty() || (excludingBundleIdentifier && *excludingBundleIdentifier == bundle)) {
+    return std::nullopt;
+  }
+  const std::string_view name =
+      front->localizedName ? text::trimmingWhitespaceAndNewlines(*front->localizedName) : "";
+  return FrontmostApplicationMetadata{std::string(name.empty() ? bundle : name),
+                                      std::string(bundle)};
 }
 
 }  // namespace kestrune

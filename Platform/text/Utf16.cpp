@@ -9,6 +9,14 @@ constexpr std::size_t unitsOf(char32_t scalar) {
   return scalar > 0xFFFF ? 2 : 1;
 }
 
+constexpr bool isHighSurrogate(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+constexpr bool isLowSurrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 }  // namespace
 
 std::size_t utf16Length(std::string_view text) {
@@ -17,6 +25,38 @@ std::size_t utf16Length(std::string_view text) {
     units += unitsOf(scalar);
   }
   return units;
+}
+
+std::u16string utf16Units(std::string_view text) {
+  std::u16string units;
+  for (char32_t scalar : scalars(text)) {
+    if (scalar > 0xFFFF) {
+      const char32_t offset = scalar - 0x10000;
+      units.push_back(static_cast<char16_t>(0xD800 + (offset >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(scalar));
+    }
+  }
+  return units;
+}
+
+std::string utf8FromUtf16(std::u16string_view units) {
+  std::u32string decoded;
+  decoded.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    if (isHighSurrogate(unit) && i + 1 < units.size() && isLowSurrogate(units[i + 1])) {
+      decoded.push_back(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                        (static_cast<char32_t>(units[i + 1]) - 0xDC00));
+      ++i;
+    } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+      decoded.push_back(0xFFFD);
+    } else {
+      decoded.push_back(unit);
+    }
+  }
+  return utf8(decoded);
 }
 
 std::optional<std::string> removingUtf16Range(std::string_view text, Utf16Range range) {

@@ -25,6 +25,11 @@ struct Utf16Range {
 // Plane, two (a surrogate pair) for each scalar above it.
 std::size_t utf16Length(std::string_view text);
 
+// The text as UTF-16 code units, and back. Units that are no valid UTF-16 (a lone half of a
+// surrogate pair) read as U+FFFD.
+std::u16string utf16Units(std::string_view text);
+std::string utf8FromUtf16(std::u16string_view units);
+
 // The text with the range removed. None when the range has a negative location or length, runs
 // past the end of the text, or starts or ends between the two halves of a surrogate pair (what
 // would be left is no valid text).

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "Kestrune/voice_session/CapturedTranscript.h"
 #include "Kestrune/voice_session/DesktopAccessibility.h"
 #include "Kestrune/voice_session/TranscriptCaptureSnapshot.h"
 #include "Kestrune/voice_session/VoiceInputDestinationSnapshot.h"
@@ -384,6 +385,49 @@ TEST(FocusedElementReadings, JoinTheSemanticAttributesEachInItsOwnWay) {
   d.set("AXTitle", {1.0});
   EXPECT_EQ(d.destination().semanticText, "api  key  ");
   EXPECT_FALSE(d.capture()->isSafeEditableDestination);
+}
+
+TEST(FrontmostApplicationMetadata, NamesTheApplicationInFrontByTrimmedTexts) {
+  struct Case {
+    const char* name;
+    lumaro::platform::RunningApplication front;
+    std::optional<std::string_view> excluding;
+    std::optional<FrontmostApplicationMetadata> metadata;
+  };
+  const Case cases[] = {
+      {"plain",
+       {kNotesProcess, "com.apple.Notes", "Notes"},
+       std::nullopt,
+       FrontmostApplicationMetadata{"Notes", "com.apple.Notes"}},
+      {"trimmed",
+       {kNotesProcess, " com.apple.Notes\n", "\tNotes "},
+       std::nullopt,
+       FrontmostApplicationMetadata{"Notes", "com.apple.Notes"}},
+      {"blank name",
+       {kNotesProcess, "com.apple.Notes", " \n"},
+       std::nullopt,
+       FrontmostApplicationMetadata{"com.apple.Notes", "com.apple.Notes"}},
+      {"no name",
+       {kNotesProcess, "com.apple.Notes", std::nullopt},
+       std::nullopt,
+       FrontmostApplicationMetadata{"com.apple.Notes", "com.apple.Notes"}},
+      {"no bundle identifier", {kNotesProcess, std::nullopt, "Notes"}, std::nullopt, std::nullopt},
+      {"blank bundle identifier", {kNotesProcess, "  ", "Notes"}, std::nullopt, std::nullopt},
+      {"excluded", {kNotesProcess, "com.apple.Notes", "Notes"}, "com.apple.Notes", std::nullopt},
+      {"another excluded",
+       {kNotesProcess, "com.apple.Notes", "Notes"},
+       "com.apple.Safari",
+       FrontmostApplicationMetadata{"Notes", "com.apple.Notes"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimWorkspace workspace;
+    workspace.launchApplication(c.front);
+    workspace.activateApplication(kNotesProcess);
+    EXPECT_EQ(FrontmostApplicationMetadata::current(workspace, c.excluding), c.metadata);
+  }
+  SimWorkspace nothingInFront;
+  EXPECT_EQ(FrontmostApplicationMetadata::current(nothingInFront), std::nullopt);
 }
 
 }  // namespace

@@ -72,5 +72,15 @@ TEST(Utf16Test, RemovalRepairsInvalidUtf8LikeTheOtherTextServices) {
   EXPECT_EQ(removingUtf16Range("ab\xE4\xB8", {2, 1}), "ab");
 }
 
+TEST(Utf16Test, ConvertsToCodeUnitsAndBack) {
+  EXPECT_EQ(utf16Units("a" + kGrin + "é"), (std::u16string{u'a', 0xD83D, 0xDE00, u'é'}));
+  EXPECT_EQ(utf8FromUtf16(utf16Units("a" + kGrin + "你")), "a" + kGrin + "你");
+  EXPECT_EQ(utf16Units("a\xFF"), (std::u16string{u'a', 0xFFFD}));
+  // A lone half of a pair is no text: it reads as the replacement character.
+  EXPECT_EQ(utf8FromUtf16(std::u16string{0xD83D, u'x'}), "\uFFFDx");
+  EXPECT_EQ(utf8FromUtf16(std::u16string{u'x', 0xDE00}), "x\uFFFD");
+  EXPECT_EQ(utf8FromUtf16(std::u16string{0xDE00, 0xD83D}), "\uFFFD\uFFFD");
+}
+
 }  // namespace
 }  // namespace lumaro::platform::text
