@@ -53,6 +53,31 @@ bool runsWork(const HidRunLoop& loop) {
   return ran.waitOpen() && onLoop;
 }
 
+// A thread body of the given generation held before publishing until released; tells when it
+// arrives there and when it is about to signal its exit.
+struct HeldBeforePublishing {
+  std::uint64_t generation = 1;
+  Latch arrived;
+  Latch release;
+  Latch exited;
+
+  HIDReportRunLoop::ThreadHooks hooks() {
+    HIDReportRunLoop::ThreadHooks hooks;
+    hooks.beforePublish = [this](std::uint64_t thread) {
+      if (thread == generation) {
+        arrived.open();
+        release.waitOpen();
+      }
+    };
+    hooks.beforeExitSignal = [this](std::uint64_t thread) {
+      if (thread == generation) {
+        exited.open();
+      }
+    };
+    return hooks;
+  }
+};
+
 TEST(HIDReportRunLoopTest, StartsOneNamedThreadAndReusesItUntilStopped) {
   std::atomic<int> threads{0};
   HIDReportRunLoop::ThreadHooks hooks;
@@ -120,53 +145,31 @@ TEST(HIDReportRunLoopTest, AThreadWithoutALoopGivesNoneAndEnds) {
 }
 
 TEST(HIDReportRunLoopTest, StopBeforePublishMakesTheStartGiveNoneAndTheThreadEndsByItself) {
-  Latch arrived;
-  Latch release;
-  Latch exited;
-  HIDReportRunLoop::ThreadHooks hooks;
-  hooks.beforePublish = [&](std::uint64_t) {
-    arrived.open();
-    release.waitOpen();
-  };
-  hooks.beforeExitSignal = [&](std::uint64_t) { exited.open(); };
-  HIDReportRunLoop reports(hooks);
+  HeldBeforePublishing held;
+  HIDReportRunLoop reports(held.hooks());
 
   std::optional<HidRunLoop> started = HidRunLoop::onThread(nullptr);
   std::thread starter([&] { started = reports.start(kStartTimeout); });
-  ASSERT_TRUE(arrived.waitOpen());
+  ASSERT_TRUE(held.arrived.waitOpen());
   // The thread has not ended: the stop cannot know it did.
   EXPECT_FALSE(reports.stop(lumaro::Duration::zero()));
-  release.open();
+  held.release.open();
   starter.join();
   EXPECT_EQ(started, std::nullopt) << "publishing was refused";
-  EXPECT_TRUE(exited.waitOpen());
+  EXPECT_TRUE(held.exited.waitOpen());
   EXPECT_TRUE(reports.stop(lumaro::Duration::zero()));
 }
 
 TEST(HIDReportRunLoopTest, AStartThatGaveUpOnReadyGivesNoneAndItsThreadPublishesNothing) {
-  Latch arrived;
-  Latch release;
-  Latch exited;
-  HIDReportRunLoop::ThreadHooks hooks;
-  hooks.beforePublish = [&](std::uint64_t generation) {
-    if (generation == 1) {
-      arrived.open();
-      release.waitOpen();
-    }
-  };
-  hooks.beforeExitSignal = [&](std::uint64_t generation) {
-    if (generation == 1) {
-      exited.open();
-    }
-  };
-  HIDReportRunLoop reports(hooks);
+  HeldBeforePublishing held;
+  HIDReportRunLoop reports(held.hooks());
 
   // A short real time-out: the start waits for it, then stops what it began (half a second's
   // wait for a thread that is still held) and gives up.
   EXPECT_EQ(reports.start(lumaro::fromMilliseconds(20)), std::nullopt);
-  ASSERT_TRUE(arrived.waitOpen());
-  release.open();
-  EXPECT_TRUE(exited.waitOpen());
+  ASSERT_TRUE(held.arrived.waitOpen());
+  held.release.open();
+  EXPECT_TRUE(held.exited.waitOpen());
 
   const auto loop = reports.start(kStartTimeout);
   ASSERT_TRUE(loop.has_value()) << "a later start makes a new thread";
@@ -206,23 +209,15 @@ TEST(HIDReportRunLoopTest, AnOldThreadEndingLateLeavesTheNewLoopAlone) {
 }
 
 TEST(HIDReportRunLoopTest, AThreadOutlivingItsOwnerPublishesNothing) {
-  Latch arrived;
-  Latch release;
-  Latch exited;
-  HIDReportRunLoop::ThreadHooks hooks;
-  hooks.beforePublish = [&](std::uint64_t) {
-    arrived.open();
-    release.waitOpen();
-  };
-  hooks.beforeExitSignal = [&](std::uint64_t) { exited.open(); };
-  auto reports = std::make_unique<HIDReportRunLoop>(hooks);
+  HeldBeforePublishing held;
+  auto reports = std::make_unique<HIDReportRunLoop>(held.hooks());
   EXPECT_EQ(reports->start(lumaro::fromMilliseconds(20)), std::nullopt);
-  ASSERT_TRUE(arrived.waitOpen());
+  ASSERT_TRUE(held.arrived.waitOpen());
   // The owner goes away while its thread is held before publishing; the thread then finds no
   // owner, publishes nothing and ends.
   reports.reset();
-  release.open();
-  EXPECT_TRUE(exited.waitOpen());
+  held.release.open();
+  EXPECT_TRUE(held.exited.waitOpen());
 }
 
 }  // namespace
