@@ -39,7 +39,7 @@ class ReportThreadSignal {
   int count_ = 0;
 };
 
-const lumaro::Duration kInternalStopWait = lumaro::fromMilliseconds(500);
+const lumaro::Duration kReportThreadStopWait = lumaro::fromMilliseconds(500);
 
 }  // namespace
 
@@ -75,7 +75,7 @@ HIDReportRunLoop::HIDReportRunLoop(ThreadHooks hooks)
     : guarded_(std::make_shared<Guarded>()), hooks_(std::move(hooks)) {}
 
 HIDReportRunLoop::~HIDReportRunLoop() {
-  stop(kInternalStopWait);
+  stop(kReportThreadStopWait);
 }
 
 std::optional<lumaro::platform::HidRunLoop> HIDReportRunLoop::start(lumaro::Duration timeout) {
@@ -86,7 +86,7 @@ std::optional<lumaro::platform::HidRunLoop> HIDReportRunLoop::start(lumaro::Dura
     }
   }
   if (timeout <= lumaro::Duration::zero()) {
-    stop(kInternalStopWait);
+    stop(kReportThreadStopWait);
     return std::nullopt;
   }
 
@@ -137,7 +137,7 @@ std::optional<lumaro::platform::HidRunLoop> HIDReportRunLoop::start(lumaro::Dura
   thread.detach();
 
   if (!ready->waitFor(timeout)) {
-    stop(kInternalStopWait);
+    stop(kReportThreadStopWait);
     return std::nullopt;
   }
   std::shared_ptr<lumaro::TaskLoop> published;
@@ -148,7 +148,7 @@ std::optional<lumaro::platform::HidRunLoop> HIDReportRunLoop::start(lumaro::Dura
     }
   }
   if (!published) {
-    stop(kInternalStopWait);
+    stop(kReportThreadStopWait);
     return std::nullopt;
   }
   return lumaro::platform::HidRunLoop::onThread(std::move(published));
