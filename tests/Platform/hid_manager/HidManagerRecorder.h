@@ -15,13 +15,13 @@
 #include "Foundation/dispatch/TaskLoop.h"
 #include "Platform/hid_manager/HidManager.h"
 
-namespace lumaro::platform::test {
+namespace lumaro::test {
 
 struct HidCallbackRecord {
   std::string kind;  // "matched", "removed", "report"
   std::int32_t result = 0;
-  std::shared_ptr<HidDevice> device;
-  HidManager* manager = nullptr;
+  std::shared_ptr<platform::HidDevice> device;
+  platform::HidManager* manager = nullptr;
   std::uint32_t reportID = 0;
   std::vector<std::uint8_t> bytes;
   const std::uint8_t* report = nullptr;
@@ -31,17 +31,18 @@ struct HidCallbackRecord {
 
 class HidManagerRecorder {
  public:
-  static void matched(void* context, std::int32_t result, HidManager* sender,
-                      const std::shared_ptr<HidDevice>& device) {
+  static void matched(void* context, std::int32_t result, platform::HidManager* sender,
+                      const std::shared_ptr<platform::HidDevice>& device) {
     static_cast<HidManagerRecorder*>(context)->addDevice("matched", result, sender, device);
   }
-  static void removed(void* context, std::int32_t result, HidManager* sender,
-                      const std::shared_ptr<HidDevice>& device) {
+  static void removed(void* context, std::int32_t result, platform::HidManager* sender,
+                      const std::shared_ptr<platform::HidDevice>& device) {
     static_cast<HidManagerRecorder*>(context)->addDevice("removed", result, sender, device);
   }
-  static void report(void* context, std::int32_t result, const std::shared_ptr<HidDevice>& sender,
-                     HidReportType, std::uint32_t reportID, const std::uint8_t* bytes,
-                     std::ptrdiff_t length, std::uint64_t timeStamp) {
+  static void report(void* context, std::int32_t result,
+                     const std::shared_ptr<platform::HidDevice>& sender, platform::HidReportType,
+                     std::uint32_t reportID, const std::uint8_t* bytes, std::ptrdiff_t length,
+                     std::uint64_t timeStamp) {
     HidCallbackRecord record;
     record.kind = "report";
     record.result = result;
@@ -54,7 +55,7 @@ class HidManagerRecorder {
   }
 
   // Registers all three callbacks of the manager with this recorder.
-  void listenTo(HidManager& manager) {
+  void listenTo(platform::HidManager& manager) {
     manager.registerDeviceMatchingCallback(&matched, this);
     manager.registerDeviceRemovalCallback(&removed, this);
     manager.registerInputReportCallback(&report, this);
@@ -77,8 +78,8 @@ class HidManagerRecorder {
   }
 
  private:
-  void addDevice(std::string kind, std::int32_t result, HidManager* sender,
-                 const std::shared_ptr<HidDevice>& device) {
+  void addDevice(std::string kind, std::int32_t result, platform::HidManager* sender,
+                 const std::shared_ptr<platform::HidDevice>& device) {
     HidCallbackRecord record;
     record.kind = std::move(kind);
     record.result = result;
@@ -109,7 +110,7 @@ class HidTestLoopThread {
     loop_->stop();
     thread_.join();
   }
-  HidRunLoop runLoop() const { return HidRunLoop::onThread(loop_); }
+  platform::HidRunLoop runLoop() const { return platform::HidRunLoop::onThread(loop_); }
   std::thread::id id() const { return thread_.get_id(); }
   // Waits until everything posted so far has run.
   void drain() {
@@ -130,4 +131,4 @@ class HidTestLoopThread {
   std::thread thread_;
 };
 
-}  // namespace lumaro::platform::test
+}  // namespace lumaro::test
