@@ -15,6 +15,7 @@
 #include "Platform/events/sim/SimGlobalEventMonitor.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
+#include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "Platform/input_sources/sim/SimInputSources.h"
 #include "Platform/system_log/linux/SyslogFailureReporter.h"
 #include "Platform/system_log/sim/CollectingFailureReporter.h"
@@ -35,8 +36,12 @@ constexpr std::string_view kNoLinuxBackend = "no_linux_backend";
 void addSimulatedDevices(Host& host, std::string_view reason) {
   host.hidEventSystem = std::make_unique<SimHidEventSystem>();
   host.backends.push_back({"hid_event_system", "sim", std::string(reason)});
-  host.hidDevices = std::make_unique<SimHidDeviceLister>();
+  auto hidDevices = std::make_unique<SimHidDeviceLister>();
+  // Remotes attached to the simulated HID manager are listed as attached devices too.
+  host.hidManagers = std::make_unique<SimHidManagerSystem>(*hidDevices);
+  host.hidDevices = std::move(hidDevices);
   host.backends.push_back({"hid_devices", "sim", std::string(reason)});
+  host.backends.push_back({"hid_manager", "sim", std::string(reason)});
   host.pairedBluetoothDevices = std::make_unique<SimPairedBluetoothDevices>();
   host.backends.push_back({"bluetooth_pairing", "sim", std::string(reason)});
   host.bluetooth = std::make_unique<SimBluetoothLowEnergy>(host.mainQueue);

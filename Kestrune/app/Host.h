@@ -37,6 +37,7 @@ class FailureReporter;
 class HidDeviceLister;
 class GlobalEventMonitor;
 class HidEventSystem;
+class HidManagerSystem;
 class InputSources;
 class PairedBluetoothDevices;
 class RandomSource;
@@ -80,6 +81,8 @@ struct Host {
   std::unique_ptr<lumaro::platform::Workspace> workspace;
   std::unique_ptr<lumaro::platform::HidEventSystem> hidEventSystem;
   std::unique_ptr<lumaro::platform::HidDeviceLister> hidDevices;
+  // HID managers: the remotes' input reports, and whether the process may listen to them.
+  std::unique_ptr<lumaro::platform::HidManagerSystem> hidManagers;
   std::unique_ptr<lumaro::platform::PairedBluetoothDevices> pairedBluetoothDevices;
   // Bluetooth Low Energy: the central role through which the voice remotes are reached.
   std::unique_ptr<lumaro::platform::BluetoothLowEnergy> bluetooth;

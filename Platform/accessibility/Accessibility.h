@@ -72,7 +72,7 @@ class Accessibility {
   virtual ~Accessibility() = default;
 
   // Whether the user lets this process read other applications' elements; while not, every read
-  // of another application's element fails.
+  // of another application's element fails. Any thread.
   virtual bool isProcessTrusted() const = 0;
   // The element that stands for the whole desktop.
   virtual AccessibilityElement systemWideElement() const = 0;

@@ -5,6 +5,7 @@
 // and reads that fail. Scripted together with SimWorkspace's running applications, it is the
 // desktop the voice session reads. Trusted until told otherwise. Main queue only.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -60,7 +61,8 @@ class SimAccessibility final : public Accessibility {
   Node* node(AccessibilityElement element);
   const Node* node(AccessibilityElement element) const;
 
-  bool trusted_ = true;
+  // Read from any thread: the runtime permission reader asks on its own queue.
+  std::atomic<bool> trusted_{true};
   std::uint64_t nextIdentity_ = 1;
   AccessibilityElement systemWide_;
   std::map<std::uint64_t, Node> nodes_;

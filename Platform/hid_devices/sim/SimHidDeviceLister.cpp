@@ -1,5 +1,7 @@
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 
+#include <algorithm>
+
 namespace lumaro::platform {
 
 std::optional<std::vector<HidDeviceProperties>> SimHidDeviceLister::copyDevices() const {
@@ -14,6 +16,13 @@ std::optional<std::vector<HidDeviceProperties>> SimHidDeviceLister::copyDevices(
 void SimHidDeviceLister::attachDevice(HidDeviceProperties device) {
   std::lock_guard lock(mutex_);
   devices_.push_back(std::move(device));
+}
+
+void SimHidDeviceLister::detachDevice(const HidDeviceProperties& device) {
+  std::lock_guard lock(mutex_);
+  if (auto found = std::ranges::find(devices_, device); found != devices_.end()) {
+    devices_.erase(found);
+  }
 }
 
 void SimHidDeviceLister::detachAllDevices() {

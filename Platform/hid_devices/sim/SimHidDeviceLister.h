@@ -15,6 +15,8 @@ class SimHidDeviceLister final : public HidDeviceLister {
   std::optional<std::vector<HidDeviceProperties>> copyDevices() const override;
 
   void attachDevice(HidDeviceProperties device);
+  // Detaches the first attached device with exactly these properties, if any.
+  void detachDevice(const HidDeviceProperties& device);
   void detachAllDevices();
   // Until called again with false, copyDevices() gives no set (absent).
   void simulateMissingDeviceSet(bool missing);

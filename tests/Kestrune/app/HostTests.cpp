@@ -14,6 +14,7 @@
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/hid_devices/HidDeviceLister.h"
 #include "Platform/hid_event_system/HidEventSystem.h"
+#include "Platform/hid_manager/HidManager.h"
 #include "Platform/system_log/FailureReporter.h"
 #include "Platform/trash/Trash.h"
 #include "Platform/workspace/Workspace.h"
@@ -40,6 +41,7 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.workspace, nullptr);
   EXPECT_NE(host.hidEventSystem, nullptr);
   EXPECT_NE(host.hidDevices, nullptr);
+  EXPECT_NE(host.hidManagers, nullptr);
   EXPECT_NE(host.pairedBluetoothDevices, nullptr);
   EXPECT_NE(host.bluetooth, nullptr);
   EXPECT_NE(host.inputSources, nullptr);
@@ -78,6 +80,7 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                       {"workspace", "sim", ""},
                                       {"hid_event_system", "sim", ""},
                                       {"hid_devices", "sim", ""},
+                                      {"hid_manager", "sim", ""},
                                       {"bluetooth_pairing", "sim", ""},
                                       {"bluetooth", "sim", ""},
                                       {"input_sources", "sim", ""},
@@ -123,6 +126,7 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"workspace", "desktop_entries", ""},
                                       {"hid_event_system", "sim", "no_linux_backend"},
                                       {"hid_devices", "sim", "no_linux_backend"},
+                                      {"hid_manager", "sim", "no_linux_backend"},
                                       {"bluetooth_pairing", "sim", "no_linux_backend"},
                                       {"bluetooth", "sim", "no_linux_backend"},
                                       {"input_sources", "sim", "no_linux_backend"},

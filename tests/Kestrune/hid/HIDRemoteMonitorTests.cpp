@@ -1,0 +1,185 @@
+#include "Kestrune/hid/HIDRemoteMonitor.h"
+
+#include <gtest/gtest.h>
+
+#include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Kestrune/hid/HIDRemoteMonitorStatus.h"
+#include "Kestrune/hid/HIDRemoteScheduling.h"
+#include "Kestrune/hid/RuntimePermissionPoll.h"
+#include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/hid_devices/sim/SimHidDeviceLister.h"
+#include "Platform/hid_manager/sim/SimHidManagerSystem.h"
+#include "Platform/workspace/sim/SimWorkspace.h"
+#include "tests/Kestrune/hid/RecordingEventSuppressor.h"
+#include "tests/Kestrune/settings/SettingsStoreFixture.h"
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kKarabinerApplication = "/Applications/Karabiner-Elements.app";
+constexpr const char* kKarabinerSupportFolder =
+    "/Library/Application Support/org.pqrs.Karabiner-Elements";
+
+// The simulated desktop and HID layer the default hooks read, on the virtual clock.
+class HIDRemoteMonitorTest : public ::testing::Test {
+ protected:
+  HIDRemoteMonitorPlatform platform() {
+    return {hid, accessibility, workspace, queue.clock(),
+            [this](const fs::path& path) { return existing.contains(path); }};
+  }
+
+  std::unique_ptr<HIDRemoteMonitor> makeMonitor() {
+    return std::make_unique<HIDRemoteMonitor>(
+        HIDRemoteMonitor::Dependencies{
+            .settings = *settings,
+            .profileID = test::profileUuid(1),
+            .targetFingerprint = std::string(64, 'a'),
+            .excludedFingerprints = [] { return std::set<std::string>{}; },
+            .eventSuppressor = suppressor,
+            .ownsEventSuppressor = false,
+            .scheduler = scheduler,
+            .permissionPoll = poll,
+            .hid = hid,
+            .mainQueue = queue,
+            .newIdentifier = [] { return test::profileUuid(99); }},
+        makeDefaultHIDRemoteMonitorHooks(platform()));
+  }
+
+  lumaro::VirtualMainQueue queue;
+  DispatchHIDRemoteScheduler scheduler{queue};
+  lumaro::platform::SimHidDeviceLister lister;
+  lumaro::platform::SimHidManagerSystem hid{lister};
+  lumaro::platform::SimAccessibility accessibility;
+  lumaro::platform::SimWorkspace workspace;
+  std::set<fs::path> existing;
+  test::SettingsDomain domain;
+  std::unique_ptr<AppSettings> settings = domain.load();
+  test::RecordingEventSuppressor suppressor;
+  int queries = 0;
+  RuntimePermissionPoll poll{scheduler, [this](bool, auto) { ++queries; }, [](std::string) {}};
+};
+
+TEST_F(HIDRemoteMonitorTest, ANewMonitorReadsDisabledAndPublishesNothing) {
+  auto monitor = makeMonitor();
+  int statuses = 0;
+  HIDRemoteMonitorCallbacks callbacks;
+  callbacks.onStatus = [&](const LocalizedMessage&) { ++statuses; };
+  monitor->setCallbacks(std::move(callbacks));
+  queue.advance(lumaro::fromSeconds(5));
+
+  EXPECT_EQ(monitor->status(), (LocalizedMessage{"button_mapping.status.disabled", {}}));
+  EXPECT_EQ(statuses, 0);
+  EXPECT_TRUE(suppressor.calls().empty());
+  EXPECT_EQ(queries, 0);
+  EXPECT_EQ(hid.openManagerCount(), 0U);
+  EXPECT_FALSE(monitor->isAppSwitcherActive());
+  EXPECT_EQ(monitor->profileID(), test::profileUuid(1));
+  EXPECT_EQ(monitor->targetFingerprint(), std::string(64, 'a'));
+}
+
+TEST_F(HIDRemoteMonitorTest, ButtonInteractionsAreMadeOnFirstUseAndKept) {
+  auto monitor = makeMonitor();
+  RemoteButtonInteractionController& first = monitor->buttonInteractions();
+  EXPECT_EQ(&monitor->buttonInteractions(), &first);
+}
+
+TEST_F(HIDRemoteMonitorTest, DefaultPermissionsNeedBothListenAccessAndTrust) {
+  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
+  struct Case {
+    bool listen;
+    bool trusted;
+    bool granted;
+  };
+  for (const Case& row : {Case{true, true, true}, Case{true, false, false},
+                          Case{false, true, false}, Case{false, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "listen=" << row.listen << " trusted=" << row.trusted);
+    hid.setListenAccess(row.listen);
+    accessibility.setTrusted(row.trusted);
+    EXPECT_EQ(hooks.runtimePermissions(), row.granted);
+  }
+}
+
+TEST_F(HIDRemoteMonitorTest, DefaultHooksReadTheFrontmostApplicationAndTheClock) {
+  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
+  EXPECT_EQ(hooks.frontmostBundleIdentifier(), std::nullopt);
+  EXPECT_EQ(hooks.frontmostProcessIdentifier(), std::nullopt);
+
+  workspace.launchApplication({.processIdentifier = 4242,
+                               .bundleIdentifier = "com.example.editor",
+                               .localizedName = "Editor"});
+  workspace.activateApplication(4242);
+  EXPECT_EQ(hooks.frontmostBundleIdentifier(), "com.example.editor");
+  EXPECT_EQ(hooks.frontmostProcessIdentifier(), 4242);
+
+  const auto before = hooks.monotonicNow();
+  EXPECT_EQ(before, static_cast<std::uint64_t>(queue.clock().uptime().count()));
+  queue.advance(lumaro::fromMilliseconds(1500));
+  EXPECT_EQ(hooks.monotonicNow() - before, 1'500'000'000U);
+}
+
+TEST_F(HIDRemoteMonitorTest, KarabinerElementsCountsAsInstalledByItsApplicationOrItsFolders) {
+  struct Case {
+    const char* name;
+    bool registered;
+    std::set<fs::path> existing;
+    bool installed;
+  };
+  const Case cases[] = {
+      {"registered application", true, {}, true},
+      {"application folder only", false, {kKarabinerApplication}, true},
+      {"support folder only", false, {kKarabinerSupportFolder}, true},
+      {"nothing", false, {"/Applications/Other.app"}, false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    if (row.registered) {
+      workspace.installApplication(std::string(kKarabinerElementsBundleIdentifier),
+                                   "/opt/karabiner");
+    } else {
+      workspace.removeApplication(std::string(kKarabinerElementsBundleIdentifier));
+    }
+    existing = row.existing;
+    EXPECT_EQ(makeDefaultHIDRemoteMonitorHooks(platform()).karabinerElementsInstalled(),
+              row.installed);
+    EXPECT_EQ(isKarabinerElementsInstalled(
+                  row.registered ? std::optional<fs::path>("/opt/karabiner") : std::nullopt,
+                  [&](const fs::path& path) { return row.existing.contains(path); }),
+              row.installed);
+  }
+}
+
+TEST_F(HIDRemoteMonitorTest, HooksOfFacilitiesNotBuiltYetDoNothing) {
+  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
+  EXPECT_FALSE(hooks.appSwitcherKeyStatePoster(48, true, 0x100000));
+  EXPECT_EQ(hooks.minimizedWindowRestorer("com.example.editor", std::nullopt),
+            MinimizedWindowRestoreResult::noMinimizedWindow);
+  EXPECT_EQ(hooks.windowCounter(4242), std::nullopt);
+  EXPECT_FALSE(hooks.windowActivator(4242));
+  EXPECT_FALSE(hooks.applicationActivator(4242));
+  EXPECT_EQ(hooks.appSwitcherSelectedApplication(), std::nullopt);
+  EXPECT_EQ(hooks.appSwitcherHudState(), AppSwitcherHudState(AppSwitcherHudAbsent{}));
+  EXPECT_EQ(hooks.appSwitcherHighlightedTitle(), std::nullopt);
+  EXPECT_EQ(hooks.appSwitcherDockWindowCount(), 0);
+  EXPECT_EQ(hooks.appSwitcherDismissObserverInstaller([] {}), std::nullopt);
+  // The coordinator's own handlers are left for it to set.
+  EXPECT_FALSE(hooks.actionPerformer);
+  EXPECT_FALSE(hooks.holdTargetResolver);
+  EXPECT_FALSE(hooks.prepareNativeKeys);
+  EXPECT_FALSE(hooks.directionalNativeFallback);
+}
+
+TEST(HIDRemoteMonitorStatusTest, OpenResultsAreWrittenAsSignedDecimalText) {
+  EXPECT_EQ(hid_monitor_status::remoteReadFailed(lumaro::platform::kHidExclusiveAccess),
+            (LocalizedMessage{"button_mapping.error.remote_read_failed", {"-536870203"}}));
+  EXPECT_EQ(hid_monitor_status::deviceReadFailed(lumaro::platform::kHidNotPermitted).arguments,
+            (std::vector<std::string>{"-536870174"}));
+  EXPECT_EQ(hid_monitor_status::exclusiveAccess(true).key,
+            "button_mapping.error.exclusive_access.karabiner");
+  EXPECT_EQ(hid_monitor_status::exclusiveAccess(false).key,
+            "button_mapping.error.exclusive_access");
+}
+
+}  // namespace
+}  // namespace kestrune
