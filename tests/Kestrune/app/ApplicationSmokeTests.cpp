@@ -52,7 +52,8 @@ const Lines kFamilies = {"paths",
                          "audio_hardware",
                          "audio_output_engine",
                          "system_log",
-                         "trash"};
+                         "trash",
+                         "login_item"};
 
 std::string readText(const fs::path& path) {
   std::ifstream file(path);
