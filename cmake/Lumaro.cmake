@@ -13,6 +13,13 @@ if(CCACHE_PROGRAM)
 endif()
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 
+# Unity builds: each target's sources compile in batches, so the heavy headers they share
+# (GoogleTest, nlohmann-json, Qt, the standard library) are parsed once per batch rather than once
+# per file. Files of one target therefore share one translation unit: file-local names (anonymous
+# namespaces, static functions, `using` aliases) must not clash across the files of a target.
+set(CMAKE_UNITY_BUILD ON CACHE BOOL "Compile each target's sources in batches")
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
+
 add_library(lumaro_warnings INTERFACE)
 target_compile_options(lumaro_warnings INTERFACE -Wall -Wextra)
 

@@ -18,7 +18,7 @@ namespace AudioTransportType = lumaro::platform::AudioTransportType;
 // The system's own aggregate of the default devices, which is never offered as a device.
 constexpr std::string_view kDefaultDeviceAggregatePrefix = "CADefaultDeviceAggregate-";
 
-std::string deviceText(const std::optional<AudioDeviceInfo>& device) {
+std::string catalogDeviceText(const std::optional<AudioDeviceInfo>& device) {
   if (!device) {
     return "none";
   }
@@ -119,10 +119,10 @@ std::optional<std::uint32_t> CoreAudioDeviceCatalog::transportTypeLocked(std::ui
 
 std::string CoreAudioDeviceCatalog::routeDiagnostic() const {
   std::lock_guard lock(propertyLock_);
-  return "default_input={" + deviceText(defaultDevice(AudioDefaultDevice::input)) +
-         "} default_output={" + deviceText(defaultDevice(AudioDefaultDevice::output)) +
-         "} default_system_output={" + deviceText(defaultDevice(AudioDefaultDevice::systemOutput)) +
-         "}";
+  return "default_input={" + catalogDeviceText(defaultDevice(AudioDefaultDevice::input)) +
+         "} default_output={" + catalogDeviceText(defaultDevice(AudioDefaultDevice::output)) +
+         "} default_system_output={" +
+         catalogDeviceText(defaultDevice(AudioDefaultDevice::systemOutput)) + "}";
 }
 
 std::string CoreAudioDeviceCatalog::outputDevicesDiagnostic(
@@ -132,7 +132,7 @@ std::string CoreAudioDeviceCatalog::outputDevicesDiagnostic(
     if (!text.empty()) {
       text += " | ";
     }
-    text += deviceText(device);
+    text += catalogDeviceText(device);
   }
   return text;
 }

@@ -16,11 +16,6 @@ Duration playingTime(std::size_t samples) {
   return fromSeconds(static_cast<double>(samples) / kAudioOutputSampleRate);
 }
 
-struct ScheduledBuffer {
-  std::vector<float> samples;
-  std::function<void()> playedBack;
-};
-
 }  // namespace
 
 // Everything the factory and its engines share, under one lock. Work on the callback queue never
@@ -28,6 +23,12 @@ struct ScheduledBuffer {
 struct SimAudioOutputWorld : std::enable_shared_from_this<SimAudioOutputWorld> {
   SimAudioOutputWorld(AudioHardware& hardware, MainQueue& clock)
       : hardware(hardware), clock(clock) {}
+
+  // A buffer waiting its turn, and what to call once it has played.
+  struct ScheduledBuffer {
+    std::vector<float> samples;
+    std::function<void()> playedBack;
+  };
 
   // The state of one engine; held by its engine and, while they run, by its timers.
   struct EngineState {

@@ -18,8 +18,6 @@ using lumaro::platform::BluetoothHostError;
 using lumaro::platform::GattAttributeError;
 using Status = RemoteConnectionRecoveryStatus;
 
-const lumaro::Uuid kRemote = remoteIdentifier(1);
-
 std::string goldenPath(std::string_view name) {
   return "tests/Kestrune/bluetooth/golden/" + std::string(name) + ".golden";
 }

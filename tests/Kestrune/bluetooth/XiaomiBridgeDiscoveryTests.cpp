@@ -13,7 +13,6 @@
 namespace kestrune::test {
 namespace {
 
-const lumaro::Uuid kRemote = remoteIdentifier(1);
 const lumaro::Uuid kOther = remoteIdentifier(2);
 
 // One advertiser in range of the discovery bridge, and what the bridge makes of it.

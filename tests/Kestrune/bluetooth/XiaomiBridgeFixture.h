@@ -38,6 +38,9 @@ inline lumaro::Uuid remoteIdentifier(int n) {
   return lumaro::Uuid(bytes);
 }
 
+// The remote that a case pairs with when it needs only one.
+inline const lumaro::Uuid kRemote = remoteIdentifier(1);
+
 // Records the bridge's reports and the log, in order.
 class BridgeTimeline final : public XiaomiBluetoothBridgeDelegate, public lumaro::LogSink {
  public:

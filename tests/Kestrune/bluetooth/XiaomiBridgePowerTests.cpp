@@ -14,8 +14,6 @@ using lumaro::platform::BluetoothCentralState;
 using Kind = BluetoothLifecyclePhase::Kind;
 using Status = RemoteConnectionRecoveryStatus;
 
-const lumaro::Uuid kRemote = remoteIdentifier(1);
-
 TEST_F(XiaomiBridgeTest, sleepKeepsAReadyLink) {
   Remote remote(bluetooth, {.identifier = kRemote});
   profileBridge(kRemote).start(false);

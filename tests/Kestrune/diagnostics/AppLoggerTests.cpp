@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using namespace kestrune::test;
 using Lines = std::vector<std::string>;
 
-PublicDiagnosticEvent settingsLoadFailure() {
+PublicDiagnosticEvent settingsLoadFailureEvent() {
   return *PublicDiagnosticEvent::create({.operationID = "0123456789ab",
                                          .component = "settings",
                                          .action = "load",
@@ -35,7 +35,7 @@ PublicDiagnosticEvent settingsLoadFailure() {
 
 // Refused for storage: a settings event may not carry an elapsed time.
 PublicDiagnosticEvent unapprovedEvent() {
-  auto fields = settingsLoadFailure().fields();
+  auto fields = settingsLoadFailureEvent().fields();
   fields.elapsedMS = 3;
   return *PublicDiagnosticEvent::create(fields);
 }
@@ -146,15 +146,15 @@ TEST_F(AppLoggerTests, publicEventsAreStoredWhenApprovedAndAlwaysLogged) {
   logger.record(unapprovedEvent());
   EXPECT_FALSE(fs::exists(storeFile));
   logger.write("HID FILTER usage=1");  // not a repeat: the event made the logger forget
-  logger.record(settingsLoadFailure());
+  logger.record(settingsLoadFailureEvent());
   logger.flush();
   EXPECT_EQ(plaintextMessages(),
             (Lines{"LOGGING mode=plaintext reason=encryption_public_key_missing",
                    "HID FILTER usage=1", unapprovedEvent().canonicalLine(), "HID FILTER usage=1",
-                   settingsLoadFailure().canonicalLine()}));
+                   settingsLoadFailureEvent().canonicalLine()}));
   const auto stored = readLines(storeFile);
   ASSERT_EQ(stored.size(), 1u);
-  EXPECT_NE(stored[0].find(settingsLoadFailure().canonicalLine()), std::string::npos);
+  EXPECT_NE(stored[0].find(settingsLoadFailureEvent().canonicalLine()), std::string::npos);
 }
 
 TEST_F(AppLoggerTests, aFailingStoreIsReportedOncePerEventAndTheLineStillWritten) {
@@ -163,7 +163,7 @@ TEST_F(AppLoggerTests, aFailingStoreIsReportedOncePerEventAndTheLineStillWritten
       folder_ / "store.json", clock_, 256, 604800,
       std::make_unique<lumaro::test::FailingFileWriter>(true, ENOSPC));
   AppLogger logger(std::move(configuration));
-  logger.record(settingsLoadFailure());
+  logger.record(settingsLoadFailureEvent());
   logger.record(unapprovedEvent());
   logger.flush();
   EXPECT_EQ(reports(), (Lines{"encryption_public_key_missing",
@@ -198,7 +198,7 @@ TEST_F(AppLoggerTests, aDisabledLoggerTouchesNothing) {
   configuration.isEnabled = false;
   AppLogger logger(std::move(configuration));
   logger.write("APP START");
-  logger.record(settingsLoadFailure());
+  logger.record(settingsLoadFailureEvent());
   logger.writeDiagnosticSummary("a", "X");
   logger.flush();
   EXPECT_FALSE(logger.isEnabled());

@@ -12,13 +12,13 @@ namespace {
 using lumaro::json::DecodeErrorKind;
 using Kind = FirstUseEventKind;
 using Reason = FirstUseFailureReason;
-using Result = FirstUseVoiceAttemptResult;
+using AttemptResult = FirstUseVoiceAttemptResult;
 using Step = OnboardingStep;
 
 FirstUseEvent event(Kind kind, Step step, std::int64_t elapsed,
                     std::optional<Reason> reason = std::nullopt,
                     std::optional<std::int64_t> attempt = std::nullopt,
-                    std::optional<Result> result = std::nullopt) {
+                    std::optional<AttemptResult> result = std::nullopt) {
   return {lumaro::Date{740000000.5}, kind, step, elapsed, reason, attempt, result};
 }
 
@@ -37,12 +37,13 @@ TEST(FirstUseEvent, SignatureAndLogLine) {
        "blocked|audio|audio.output_not_ready|none|none",
        "ONBOARDING EVENT kind=blocked step=audio elapsed_ms=0 failure=audio.output_not_ready"},
       {"failed attempt",
-       event(Kind::blocked, Step::voiceTest, 8412, Reason::voiceNoSamples, 2, Result::noSamples),
+       event(Kind::blocked, Step::voiceTest, 8412, Reason::voiceNoSamples, 2,
+             AttemptResult::noSamples),
        "blocked|voiceTest|voice.no_samples|2|no_samples",
        "ONBOARDING EVENT kind=blocked step=voiceTest elapsed_ms=8412 failure=voice.no_samples "
        "attempt=2 voice_result=no_samples"},
       {"a present voice result of none",
-       event(Kind::passed, Step::voiceTest, 3, std::nullopt, std::nullopt, Result::none),
+       event(Kind::passed, Step::voiceTest, 3, std::nullopt, std::nullopt, AttemptResult::none),
        "passed|voiceTest|none|none|none",
        "ONBOARDING EVENT kind=passed step=voiceTest elapsed_ms=3 failure=none voice_result=none"},
       {"an entered event with an attempt",
@@ -71,7 +72,7 @@ TEST(FirstUseEvent, CodedWithKeysInFieldOrderAndOptionalsLeftOut) {
        R"("elapsedMilliseconds":0})"},
       {"every field",
        event(Kind::retry, Step::voiceTest, 9001, Reason::voiceExternalToolNoCommit, 3,
-             Result::externalToolNoCommit),
+             AttemptResult::externalToolNoCommit),
        R"({"timestamp":740000000.5,"kind":"retry","step":"voiceTest","elapsedMilliseconds":9001,)"
        R"("failureReason":"voice.external_tool_no_commit","voiceAttemptID":3,)"
        R"("voiceResult":"external_tool_no_commit"})"},

@@ -21,8 +21,8 @@ using lumaro::platform::SimWorkspace;
 using Range = lumaro::platform::text::Utf16Range;
 
 constexpr std::int32_t kOwnProcess = 100;
-constexpr std::int32_t kSafari = 200;
-constexpr std::int32_t kNotes = 300;
+constexpr std::int32_t kSafariProcess = 200;
+constexpr std::int32_t kNotesProcess = 300;
 
 AccessibilityValue text(std::string value) {
   return {std::move(value)};
@@ -33,9 +33,9 @@ AccessibilityValue text(std::string value) {
 struct ScriptedDesktop {
   ScriptedDesktop() {
     workspace.launchApplication({kOwnProcess, "com.k4t4t.Kestrune", "Kestrune"});
-    workspace.launchApplication({kSafari, "com.apple.Safari", "Safari"});
-    workspace.launchApplication({kNotes, "com.apple.Notes", "Notes"});
-    workspace.activateApplication(kSafari);
+    workspace.launchApplication({kSafariProcess, "com.apple.Safari", "Safari"});
+    workspace.launchApplication({kNotesProcess, "com.apple.Notes", "Notes"});
+    workspace.activateApplication(kSafariProcess);
     accessibility.focus(field);
   }
 
@@ -61,7 +61,7 @@ struct ScriptedDesktop {
   SimWorkspace workspace;
   SimAccessibility accessibility;
   DesktopAccessibility desktop{accessibility, workspace, kOwnProcess};
-  AccessibilityElement field = textField(kSafari);
+  AccessibilityElement field = textField(kSafariProcess);
 };
 
 using Arrange = std::function<void(ScriptedDesktop&)>;
@@ -83,7 +83,7 @@ TEST(DestinationSnapshotReading, ReadsTheFocusedFieldKeepingEveryAttributesPlace
   expected.enabled = true;   // absent: enabled
   expected.editable = true;  // absent on a text role: editable
   expected.semanticText = " To   Recipients";
-  expected.focusIdentity = d.identity(kSafari);
+  expected.focusIdentity = d.identity(kSafariProcess);
   EXPECT_EQ(d.destination(), expected);
   EXPECT_TRUE(expected.isSafeEditableDestination());
 }
@@ -139,9 +139,9 @@ TEST(DestinationSnapshotReading, NamesTheApplicationOfTheElementWhereItIsKnown) 
     std::int32_t identityProcess;
   };
   const Row rows[] = {
-      {"a field of Safari", [](auto&) {}, "com.apple.Safari", kSafari},
-      {"a field of Notes in the background", [](auto& d) { d.field = d.textField(kNotes); },
-       "com.apple.Notes", kNotes},
+      {"a field of Safari", [](auto&) {}, "com.apple.Safari", kSafariProcess},
+      {"a field of Notes in the background", [](auto& d) { d.field = d.textField(kNotesProcess); },
+       "com.apple.Notes", kNotesProcess},
       // The element's process cannot be read: process 0, and the frontmost application's.
       {"the process unreadable", [](auto& d) { d.accessibility.failProcessIdentifier(d.field); },
        "com.apple.Safari", 0},
@@ -149,10 +149,10 @@ TEST(DestinationSnapshotReading, NamesTheApplicationOfTheElementWhereItIsKnown) 
        "com.apple.Safari", 4242},
       {"an application without a bundle identifier",
        [](auto& d) {
-         d.workspace.launchApplication({kNotes, std::nullopt, "Notes"});
-         d.field = d.textField(kNotes);
+         d.workspace.launchApplication({kNotesProcess, std::nullopt, "Notes"});
+         d.field = d.textField(kNotesProcess);
        },
-       "com.apple.Safari", kNotes},
+       "com.apple.Safari", kNotesProcess},
       {"the process unreadable, nothing in front",
        [](auto& d) {
          d.accessibility.failProcessIdentifier(d.field);
@@ -284,7 +284,7 @@ TEST(CaptureSnapshotReading, ReadsTheTextSelectionAndApplicationOfTheFocusedFiel
   ScriptedDesktop d;
   d.set("AXSelectedTextRange", {Range{6, 5}});
   TranscriptCaptureSnapshot expected;
-  expected.focusIdentity = d.identity(kSafari);
+  expected.focusIdentity = d.identity(kSafariProcess);
   expected.applicationName = "Safari";
   expected.bundleIdentifier = "com.apple.Safari";
   expected.text = "hello world";
@@ -294,7 +294,7 @@ TEST(CaptureSnapshotReading, ReadsTheTextSelectionAndApplicationOfTheFocusedFiel
 
   // A field that is no safe destination is read too; an application without name or bundle
   // identifier gives empty texts.
-  d.workspace.launchApplication({kSafari, std::nullopt, std::nullopt});
+  d.workspace.launchApplication({kSafariProcess, std::nullopt, std::nullopt});
   d.set("AXSubrole", text("AXSecureTextField"));
   expected.applicationName = "";
   expected.bundleIdentifier = "";
@@ -324,7 +324,7 @@ TEST(CaptureSnapshotReading, GivesNoSnapshotAtEachFailedStep) {
       {"a process without an application",
        [](auto& d) { d.accessibility.focus(d.textField(4242)); }},
       {"a field of a window in the background",
-       [](auto& d) { d.accessibility.focus(d.textField(kNotes)); }},
+       [](auto& d) { d.accessibility.focus(d.textField(kNotesProcess)); }},
       {"nothing in front", [](auto& d) { d.workspace.clearFrontmostApplication(); }},
       {"no text", [](auto& d) { d.accessibility.removeAttribute(d.field, "AXValue"); }},
       {"a text that is no text", [](auto& d) { d.set("AXValue", {3.0}); }},

@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using lumaro::platform::SimGlobalEventMonitor;
 using lumaro::platform::SimInputSources;
-using Owner = ManagedInputSourceSession::Owner;
+using SessionOwner = ManagedInputSourceSession::Owner;
 using Tool = OnboardingVoiceTool;
 using Timeline = std::vector<std::string>;
 
@@ -90,7 +90,7 @@ struct InputSourceWorld : lumaro::LogSink {
   // The coordinator's end of that session.
   void endExplicit() {
     monitor->setExplicitVoiceSessionActivationPending(false);
-    monitor->finishManagedInputSourceSession("voice_session_end", Owner::explicitVoice);
+    monitor->finishManagedInputSourceSession("voice_session_end", SessionOwner::explicitVoice);
   }
   void endExplicit(std::int64_t milliseconds) {
     moveTo(milliseconds);
@@ -105,15 +105,16 @@ struct InputSourceWorld : lumaro::LogSink {
       return;
     }
     std::string owners;
-    for (Owner owner : current->owners) {
+    for (SessionOwner owner : current->owners) {
       owners += owners.empty() ? "" : ",";
-      owners += owner == Owner::functionKey ? "functionKey" : "explicitVoice";
+      owners += owner == SessionOwner::functionKey ? "functionKey" : "explicitVoice";
     }
     record("session owners=" + owners +
            " pending=" + (current->activationPending ? "true" : "false"));
   }
 
-  ManagedInputSourceSession session(std::optional<std::string> previous, std::set<Owner> owners,
+  ManagedInputSourceSession session(std::optional<std::string> previous,
+                                    std::set<SessionOwner> owners,
                                     bool activationPending = false) const {
     return ManagedInputSourceSession{std::move(previous), kDoubao, std::move(owners),
                                      activationPending};
@@ -195,7 +196,7 @@ TEST(PreferredInputSourceMonitor, FnAndAnExplicitSessionRestoreOnlyAfterBothLetG
   world.fnDown(0);
   world.beginExplicit(100);
   EXPECT_EQ(world.monitor->managedInputSourceSession(),
-            world.session(kAbc, {Owner::functionKey, Owner::explicitVoice}));
+            world.session(kAbc, {SessionOwner::functionKey, SessionOwner::explicitVoice}));
   world.fnUp(200);
   EXPECT_EQ(world.sources.currentIdentifier(), kDoubao);
   world.endExplicit(300);
@@ -220,7 +221,7 @@ TEST(PreferredInputSourceMonitor, FnJoinsAndLeavesWhileTheActivationIsPending) {
   world.later(70, [&] { world.events.changeModifierFlags(0); });
   world.beginExplicit(0);
   EXPECT_EQ(world.monitor->managedInputSourceSession(),
-            world.session(kAbc, {Owner::explicitVoice}));
+            world.session(kAbc, {SessionOwner::explicitVoice}));
   world.endExplicit(200);
   EXPECT_EQ(world.timeline,
             (Timeline{line(0, "session edge=down reason=voice_session_start tool=doubao"),
@@ -406,7 +407,7 @@ TEST(PreferredInputSourceMonitor, FnIsRejectedWhenTheUserSwitchedAwayFromAnActiv
   world.fnDown(100);
   EXPECT_EQ(world.timeline.back(), line(100, "session_rejected reason=source_changed"));
   EXPECT_EQ(world.monitor->managedInputSourceSession(),
-            world.session(kAbc, {Owner::explicitVoice}));
+            world.session(kAbc, {SessionOwner::explicitVoice}));
 }
 
 // An explicit owner that finds another source current waits for the target again, without
@@ -425,7 +426,8 @@ TEST(PreferredInputSourceMonitor, AnExplicitOwnerJoiningAfterTheUserSwitchedWait
                       line(600, "source_prepare tool=doubao result=activation_timeout"),
                       at(600, "begin false")}));
   EXPECT_TRUE(world.sources.requests().empty());
-  EXPECT_EQ(world.monitor->managedInputSourceSession(), world.session(kAbc, {Owner::functionKey}));
+  EXPECT_EQ(world.monitor->managedInputSourceSession(),
+            world.session(kAbc, {SessionOwner::functionKey}));
 }
 
 TEST(PreferredInputSourceMonitor, AnInputSourceThatCannotBePreparedOpensNoSession) {
@@ -463,7 +465,7 @@ TEST(PreferredInputSourceMonitor, AnUnreadablePreviousSourceIsNeverRestored) {
   world.sources.clearCurrent();
   world.beginExplicit(0);
   EXPECT_EQ(world.monitor->managedInputSourceSession(),
-            world.session(std::nullopt, {Owner::explicitVoice}));
+            world.session(std::nullopt, {SessionOwner::explicitVoice}));
   world.endExplicit(100);
   EXPECT_EQ(world.timeline,
             (Timeline{line(0, "session edge=down reason=voice_session_start tool=doubao"),
@@ -478,7 +480,7 @@ TEST(PreferredInputSourceMonitor, StopPreservingTheExplicitSessionLetsOnlyFnGo) 
   world.beginExplicit(100);
   world.monitor->stop(true);
   EXPECT_EQ(world.monitor->managedInputSourceSession(),
-            world.session(kAbc, {Owner::explicitVoice}));
+            world.session(kAbc, {SessionOwner::explicitVoice}));
   EXPECT_FALSE(world.monitor->functionKeyIsPressed());
   EXPECT_EQ(world.events.installedMonitorCount(), 0u);
   world.fnUp(200);

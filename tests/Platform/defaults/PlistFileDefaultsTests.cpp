@@ -12,6 +12,7 @@
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "tests/support/FailingFileWriter.h"
+#include "tests/support/FileHelpers.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace lumaro::platform {
@@ -26,9 +27,7 @@ std::string readText(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-void writeText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using lumaro::test::writeText;
 
 // Runs /usr/bin/python3 with a script and one path argument; returns its standard output.
 std::string runPython(const std::string& script, const fs::path& argument) {

@@ -13,6 +13,7 @@
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Platform/trash/Trash.h"
+#include "tests/support/FileHelpers.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace lumaro::platform {
@@ -26,10 +27,7 @@ std::string contentsOf(const fs::path& path) {
   return text.str();
 }
 
-void writeText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using lumaro::test::writeText;
 
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::vector<std::string> names;
