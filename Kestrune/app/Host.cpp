@@ -17,6 +17,8 @@
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "Platform/input_sources/sim/SimInputSources.h"
+#include "Platform/login_item/linux/XdgAutostartLoginItem.h"
+#include "Platform/login_item/sim/SimLoginItem.h"
 #include "Platform/system_log/linux/SyslogFailureReporter.h"
 #include "Platform/system_log/sim/CollectingFailureReporter.h"
 #include "Platform/trash/Trash.h"
@@ -114,6 +116,8 @@ std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQ
   host->backends.push_back({"system_log", "sim", ""});
   host->trash = std::make_unique<Trash>(*host->paths.trash, host->clock);
   host->backends.push_back({"trash", "freedesktop", ""});
+  host->loginItem = std::make_unique<SimLoginItem>();
+  host->backends.push_back({"login_item", "sim", ""});
   return host;
 }
 
@@ -148,6 +152,12 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
   } else {
     host->backends.push_back({"trash", "none", "no_data_folder"});
   }
+  host->loginItem = std::make_unique<XdgAutostartLoginItem>(
+      XdgAutostartLoginItem::Options{host->paths.preferences, host->bundle.identifierOrDefault(),
+                                     host->bundle.text("CFBundleName").value_or("Lumaro"),
+                                     BundleInformation::currentExecutable()},
+      *host->fileWriter);
+  host->backends.push_back({"login_item", "xdg_autostart", ""});
   return host;
 }
 

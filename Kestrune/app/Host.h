@@ -39,6 +39,7 @@ class GlobalEventMonitor;
 class HidEventSystem;
 class HidManagerSystem;
 class InputSources;
+class LoginItem;
 class PairedBluetoothDevices;
 class RandomSource;
 class Trash;
@@ -98,6 +99,8 @@ struct Host {
   std::unique_ptr<lumaro::platform::FailureReporter> failureReporter;
   // The user's trash; none when the user has no data folder.
   std::unique_ptr<lumaro::platform::Trash> trash;
+  // Whether the session opens the application at login.
+  std::unique_ptr<lumaro::platform::LoginItem> loginItem;
 
   // Each family with its backend, in the order they were made.
   std::vector<HostBackend> backends;
@@ -113,7 +116,8 @@ std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, lumaro::Mai
 
 // The Linux backend of each family that has one (user defaults as property lists in the XDG
 // config home, desktop entries for installed applications, the session's PulseAudio server for
-// audio, the system log, the freedesktop trash), the simulated backend of the others.
+// audio, the system log, the freedesktop trash, an XDG autostart entry for the login item), the
+// simulated backend of the others.
 std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue,
                                     lumaro::platform::ProcessEnvironment process,
                                     lumaro::platform::BundleInformation bundle);

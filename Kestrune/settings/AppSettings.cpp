@@ -3,6 +3,7 @@
 #include "Foundation/Log.h"
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/LocalUsageLedger.h"
 #include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {

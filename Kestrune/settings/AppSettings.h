@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -49,6 +50,7 @@
 #include "Kestrune/settings/AppLanguage.h"
 #include "Kestrune/settings/ApplicationLanguageSetting.h"
 #include "Kestrune/settings/UsageStatistics.h"
+#include "Kestrune/settings/UsageStatisticsQueries.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 
 namespace lumaro::json {
@@ -57,12 +59,14 @@ struct DecodeError;
 }  // namespace lumaro::json
 
 namespace lumaro::platform {
+class Calendar;
 class RandomSource;
 class UserDefaults;
 }  // namespace lumaro::platform
 
 namespace kestrune {
 
+class LocalUsageLedger;
 class PublicDiagnosticEventSink;
 class ScrollRegionTargetStore;
 
@@ -425,6 +429,46 @@ class AppSettings final : public ApplicationLanguageSetting {
   // Whether audio was configured before: onboarding completed, or its audio step passed.
   bool hasHistoricalAudioConfiguration() const;
 
+  // Usage statistics (AppSettingsUsage.cpp). The coordinator passes the current time and the
+  // user's current calendar, whose days, hours and time zone the buckets follow; a session
+  // counts wholly to the day and hour in which it ended. Every recording also reaches the
+  // local usage ledger.
+  // Counts one press; with no control it counts under no control.
+  void recordButtonPress(const std::optional<UsageControl>& control, UsageEventSource source,
+                         lumaro::Date at, const lumaro::platform::Calendar& calendar);
+  // Counts one finished voice session of `duration` seconds ending at `at`, as the ledger
+  // measures it; a session it counts as no time (or not finite) changes nothing.
+  void recordVoiceDuration(double duration, std::optional<lumaro::Date> startedAt,
+                           UsageEventSource source,
+                           const std::optional<std::string>& applicationName, lumaro::Date at,
+                           const lumaro::platform::Calendar& calendar);
+  // The ledger, created from the totals and the ranking on first use; the coordinator tells it
+  // when a voice session begins and of every batch of samples.
+  LocalUsageLedger& localUsageLedger();
+  // "2025-03-07": the date's year, month and day in the calendar.
+  static std::string dayKey(lumaro::Date date, const lumaro::platform::Calendar& calendar);
+  // Only sessions of a finite positive duration, longest first (equal ones: the later end
+  // first, else as they came), at most ten.
+  static std::vector<VoiceSessionUsageRecord> normalizedVoiceSessionRanking(
+      std::vector<VoiceSessionUsageRecord> records);
+
+  // Usage queries (AppSettingsUsageQueries.cpp), read-only. All time answers the two totals,
+  // not the sum of the days.
+  UsageStatistics usageStatistics(UsageStatisticsPeriod period, lumaro::Date at,
+                                  const lumaro::platform::Calendar& calendar) const;
+  // The `days` days ending with the date's own, oldest first; empty below one day.
+  std::vector<UsageStatisticsBucket> dailyUsageStatistics(
+      lumaro::Date endingAt, int days, const lumaro::platform::Calendar& calendar) const;
+  UsageStatisticsMetadata usageMetadata(UsageStatisticsPeriod period, lumaro::Date at,
+                                        const lumaro::platform::Calendar& calendar) const;
+  // The start of the day a key names ("2025-3-7" and "2025--03-07" too); nothing unless the
+  // key holds exactly three numbers.
+  static std::optional<lumaro::Date> dateFromDayKey(std::string_view key,
+                                                    const lumaro::platform::Calendar& calendar);
+  // The seven calendar days from the calendar's first weekday on or before the date.
+  static std::optional<UsageDateInterval> weekInterval(lumaro::Date date,
+                                                       const lumaro::platform::Calendar& calendar);
+
   // ApplicationLanguageSetting: the localisation store reads and assigns applicationLanguage.
   AppLanguage storedApplicationLanguage() const override { return applicationLanguage.get(); }
   void storeApplicationLanguage(AppLanguage language) override { applicationLanguage = language; }
@@ -579,10 +623,12 @@ class AppSettings final : public ApplicationLanguageSetting {
   // AppSettingsLoading.cpp, with the other rescue-decodes).
   void loadOnboardingBindings(LoadRun& run);
 
-  // Usage (AppSettingsUsage.cpp).
-  static std::vector<VoiceSessionUsageRecord> normalizedVoiceSessionRanking(
-      std::vector<VoiceSessionUsageRecord> records);
-  void createLocalUsageLedger();
+  // Usage (AppSettingsUsage.cpp, AppSettingsUsageQueries.cpp).
+  UsageStatistics usageStatistics(const UsageDateInterval& interval,
+                                  const lumaro::platform::Calendar& calendar) const;
+  UsageStatisticsMetadata usageMetadata(const UsageDateInterval& interval,
+                                        const lumaro::platform::Calendar& calendar) const;
+  const DailyUsageStatistics* dailyStatistics(std::string_view dayKey) const;
 
   Services services_;
   bool isLoadingStoredSettings_ = true;
@@ -595,6 +641,8 @@ class AppSettings final : public ApplicationLanguageSetting {
   // Carried from an assignment's announcement to its observer.
   std::optional<lumaro::Uuid> previouslySelectedProfileID_;
   bool interactionModesChanging_ = false;
+  // Created at the end of loading.
+  std::unique_ptr<LocalUsageLedger> localUsageLedger_;
   // The store's own observers; declared last so that they end first.
   std::vector<lumaro::Subscription> observers_;
 };

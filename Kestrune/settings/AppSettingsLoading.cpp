@@ -378,7 +378,7 @@ void AppSettings::finishLoading(const LoadRun& run) {
   }
   storeJson(key::interactionSettings, encodedJson(interactionSettings.get()));
   isLoadingStoredSettings_ = false;
-  createLocalUsageLedger();
+  localUsageLedger();
 }
 
 }  // namespace kestrune

@@ -1,14 +1,53 @@
 // The usage statistics: the lifetime totals, the day buckets, the ranking of the longest voice
-// sessions, and the local usage ledger.
+// sessions, and the local usage ledger that every recording also reaches.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/LocalUsageLedger.h"
 #include "Kestrune/settings/SettingsJson.h"
+#include "Platform/calendar/Calendar.h"
+#include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
 
 namespace key = settings_key;
+
+namespace {
+
+constexpr std::size_t kVoiceSessionRankingLength = 10;
+
+template <class Key>
+void incrementUsageCount(std::map<Key, std::uint64_t>& counts, const Key& entry) {
+  auto& count = counts[entry];
+  count = usageCountSum(count, 1);
+}
+
+template <class Key>
+void addUsageDuration(std::map<Key, double>& durations, const Key& entry, double seconds) {
+  auto& duration = durations[entry];
+  duration = usageDurationSum(duration, seconds);
+}
+
+// Widens the day's first and last activity to the span, and notes the calendar recorded in.
+void recordUsageProvenance(DailyUsageMetadata& metadata, lumaro::Date start, lumaro::Date end,
+                           const lumaro::platform::Calendar& calendar) {
+  const auto lower = std::min(start, end);
+  const auto upper = std::max(start, end);
+  metadata.schemaVersion = 1;
+  metadata.firstActivityAt =
+      metadata.firstActivityAt ? std::min(*metadata.firstActivityAt, lower) : lower;
+  metadata.lastActivityAt =
+      metadata.lastActivityAt ? std::max(*metadata.lastActivityAt, upper) : upper;
+  metadata.timeZoneIdentifiers.insert(calendar.timeZoneIdentifier());
+  metadata.calendarIdentifiers.insert(calendar.identifier());
+}
+
+}  // namespace
 
 void AppSettings::observeUsageStatistics() {
   auto& defaults = services_.defaults;
@@ -23,14 +62,95 @@ void AppSettings::observeUsageStatistics() {
   });
 }
 
+void AppSettings::recordButtonPress(const std::optional<UsageControl>& control,
+                                    UsageEventSource source, lumaro::Date at,
+                                    const lumaro::platform::Calendar& calendar) {
+  localUsageLedger().recordButton(at);
+  if (totalButtonPressCount.get() != std::numeric_limits<std::uint64_t>::max()) {
+    totalButtonPressCount = totalButtonPressCount.get() + 1;
+  }
+  auto days = dailyStatistics_.get();
+  auto& bucket = days[dayKey(at, calendar)];
+  bucket.buttonPressCount = usageCountSum(bucket.buttonPressCount, 1);
+  auto& metadata = bucket.metadata;
+  recordUsageProvenance(metadata, at, at, calendar);
+  incrementUsageCount(metadata.buttonPressCountBySource, std::string(lumaro::toRaw(source)));
+  if (control) {
+    incrementUsageCount(metadata.buttonPressCountByControl, usageControlText(*control));
+  }
+  incrementUsageCount(metadata.buttonPressCountByHour, std::int64_t{calendar.components(at).hour});
+  dailyStatistics_ = std::move(days);
+}
+
+void AppSettings::recordVoiceDuration(double duration, std::optional<lumaro::Date> startedAt,
+                                      UsageEventSource source,
+                                      const std::optional<std::string>& applicationName,
+                                      lumaro::Date at, const lumaro::platform::Calendar& calendar) {
+  const double counted = localUsageLedger().finishVoice(duration, startedAt, at);
+  if (!std::isfinite(counted) || !(counted > 0)) {
+    return;
+  }
+  totalVoiceDuration = usageDurationSum(totalVoiceDuration.get(), counted);
+
+  auto days = dailyStatistics_.get();
+  auto& bucket = days[dayKey(at, calendar)];
+  bucket.voiceDuration = usageDurationSum(bucket.voiceDuration, counted);
+  auto& metadata = bucket.metadata;
+  recordUsageProvenance(metadata, startedAt.value_or(at), at, calendar);
+  const std::string sourceKey(lumaro::toRaw(source));
+  const std::int64_t hour = calendar.components(at).hour;
+  metadata.voiceSessionCount = usageCountSum(metadata.voiceSessionCount, 1);
+  incrementUsageCount(metadata.voiceSessionCountBySource, sourceKey);
+  incrementUsageCount(metadata.voiceSessionCountByEndHour, hour);
+  addUsageDuration(metadata.voiceDurationBySource, sourceKey, counted);
+  addUsageDuration(metadata.voiceDurationByEndHour, hour, counted);
+  if (counted >= metadata.longestVoiceSessionDuration) {
+    metadata.longestVoiceSessionDuration = counted;
+  }
+  if (auto& longest = metadata.longestVoiceSessionDurationBySource[sourceKey]; counted >= longest) {
+    longest = counted;
+  }
+  dailyStatistics_ = std::move(days);
+
+  auto ranking = voiceSessionRanking.get();
+  ranking.push_back(VoiceSessionUsageRecord{lumaro::platform::randomUuid(services_.random),
+                                            startedAt, at, counted, source, applicationName});
+  voiceSessionRanking = normalizedVoiceSessionRanking(std::move(ranking));
+}
+
+std::string AppSettings::dayKey(lumaro::Date date, const lumaro::platform::Calendar& calendar) {
+  return usageDayKey(date, calendar);
+}
+
 std::vector<VoiceSessionUsageRecord> AppSettings::normalizedVoiceSessionRanking(
     std::vector<VoiceSessionUsageRecord> records) {
-  // The stored ranking is used as stored until the ranking rules exist.
+  std::erase_if(records, [](const VoiceSessionUsageRecord& record) {
+    return !std::isfinite(record.duration) || !(record.duration > 0);
+  });
+  std::stable_sort(records.begin(), records.end(),
+                   [](const VoiceSessionUsageRecord& a, const VoiceSessionUsageRecord& b) {
+                     if (a.duration != b.duration) {
+                       return a.duration > b.duration;
+                     }
+                     return a.endedAt > b.endedAt;
+                   });
+  if (records.size() > kVoiceSessionRankingLength) {
+    records.erase(records.begin() + kVoiceSessionRankingLength, records.end());
+  }
   return records;
 }
 
-void AppSettings::createLocalUsageLedger() {
-  // No local usage ledger is kept yet.
+LocalUsageLedger& AppSettings::localUsageLedger() {
+  if (!localUsageLedger_) {
+    double longest = 0;
+    for (const auto& record : voiceSessionRanking.get()) {
+      longest = std::max(longest, record.duration);
+    }
+    localUsageLedger_ = std::make_unique<LocalUsageLedger>(
+        services_.defaults, totalButtonPressCount.get(), totalVoiceDuration.get(), longest,
+        services_.clock.now());
+  }
+  return *localUsageLedger_;
 }
 
 }  // namespace kestrune

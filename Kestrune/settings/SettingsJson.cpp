@@ -3,6 +3,7 @@
 #include "Foundation/json/Json.h"
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/LocalUsageLedger.h"
 
 namespace kestrune {
 
@@ -91,6 +92,15 @@ lumaro::json::EncodeResult encodeJson(const std::vector<VoiceSessionUsageRecord>
 lumaro::json::DecodeResult<std::vector<VoiceSessionUsageRecord>> decodeJson(
     std::string_view text, lumaro::json::As<std::vector<VoiceSessionUsageRecord>>) {
   return lumaro::json::decode<std::vector<VoiceSessionUsageRecord>>(text);
+}
+
+lumaro::json::EncodeResult encodeJson(const LocalUsageArchive& archive,
+                                      lumaro::json::Format format) {
+  return lumaro::json::encode(archive, format);
+}
+lumaro::json::DecodeResult<LocalUsageArchive> decodeJson(std::string_view text,
+                                                         lumaro::json::As<LocalUsageArchive>) {
+  return lumaro::json::decode<LocalUsageArchive>(text);
 }
 
 std::optional<std::vector<UnifiedButtonBinding>> decodedUnifiedButtonBindings(

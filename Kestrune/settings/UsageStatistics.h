@@ -5,7 +5,10 @@
 // longest voice sessions. Plain values coded to JSON with keys equal to the field names; the
 // store owns them on the main queue.
 
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -13,15 +16,48 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/json/JsonText.h"
 #include "Foundation/json/RecordFields.h"
+#include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
 
 namespace kestrune {
+
+// Which control a press used: a remote button, or the voice control that starts a session.
+// Only its text is stored, as the key of the per-control counts.
+struct ButtonUsageControl {
+  RemoteButton button;
+  friend bool operator==(const ButtonUsageControl&, const ButtonUsageControl&) = default;
+};
+struct VoiceUsageControl {
+  friend bool operator==(const VoiceUsageControl&, const VoiceUsageControl&) = default;
+};
+using UsageControl = std::variant<ButtonUsageControl, VoiceUsageControl>;
+
+// "button.<button raw value>" (button.volume_up) or "voice".
+inline std::string usageControlText(const UsageControl& control) {
+  if (const auto* pressed = std::get_if<ButtonUsageControl>(&control)) {
+    return "button." + std::string(lumaro::toRaw(pressed->button));
+  }
+  return "voice";
+}
+
+// The two sums every count and duration of the statistics goes through, so that nothing wraps
+// or becomes infinite: counts stop at the largest unsigned 64-bit value; durations count an
+// operand below zero or not a number as 0 and stop at the largest finite double.
+inline std::uint64_t usageCountSum(std::uint64_t a, std::uint64_t b) {
+  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+  return a > kMax - b ? kMax : a + b;
+}
+inline double usageDurationSum(double a, double b) {
+  const double sum = (a > 0 ? a : 0) + (b > 0 ? b : 0);
+  return std::isfinite(sum) ? sum : std::numeric_limits<double>::max();
+}
 
 // The details of one day. Source keys are UsageEventSource raw values, hour keys 0 to 23 of
 // the recording calendar.

@@ -42,7 +42,7 @@ const Lines kFamilies = {
     "paths",       "random",        "defaults",          "workspace",           "hid_event_system",
     "hid_devices", "hid_manager",   "bluetooth_pairing", "bluetooth",           "input_sources",
     "events",      "accessibility", "audio_hardware",    "audio_output_engine", "system_log",
-    "trash"};
+    "trash",       "login_item"};
 
 std::string readText(const fs::path& path) {
   std::ifstream file(path);

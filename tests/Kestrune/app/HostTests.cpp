@@ -15,6 +15,7 @@
 #include "Platform/hid_devices/HidDeviceLister.h"
 #include "Platform/hid_event_system/HidEventSystem.h"
 #include "Platform/hid_manager/HidManager.h"
+#include "Platform/login_item/LoginItem.h"
 #include "Platform/system_log/FailureReporter.h"
 #include "Platform/trash/Trash.h"
 #include "Platform/workspace/Workspace.h"
@@ -50,6 +51,7 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.audioHardware, nullptr);
   EXPECT_NE(host.audioOutputEngines, nullptr);
   EXPECT_NE(host.failureReporter, nullptr);
+  EXPECT_NE(host.loginItem, nullptr);
 }
 
 // Whether a stored setting of the application lands in its domain file in `folder`.
@@ -89,7 +91,8 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                       {"audio_hardware", "sim", ""},
                                       {"audio_output_engine", "sim", ""},
                                       {"system_log", "sim", ""},
-                                      {"trash", "freedesktop", ""}}));
+                                      {"trash", "freedesktop", ""},
+                                      {"login_item", "sim", ""}}));
   EXPECT_EQ(host->paths, lumaro::platform::ApplicationPaths::underRoot(root));
   EXPECT_EQ(&host->clock, &queue_.clock());
 
@@ -135,7 +138,8 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"audio_hardware", "pulseaudio", ""},
                                       {"audio_output_engine", "pulseaudio", ""},
                                       {"system_log", "syslog", ""},
-                                      {"trash", "freedesktop", ""}}));
+                                      {"trash", "freedesktop", ""},
+                                      {"login_item", "xdg_autostart", ""}}));
 
   EXPECT_TRUE(storesDefaultsIn(*host, folder_ / "config"));
 
@@ -146,6 +150,10 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
 
   ASSERT_NE(host->trash, nullptr);
   EXPECT_EQ(host->trash->folder(), data / "Trash");
+
+  // The login item is an autostart entry in the XDG config home.
+  ASSERT_TRUE(host->loginItem->registerItem());
+  EXPECT_TRUE(fs::exists(folder_ / "config/autostart/com.fernwick.k4t4t.desktop"));
 }
 
 TEST_F(HostTest, aLinuxHostWithoutAHomeKeepsDefaultsInMemoryAndHasNoTrash) {

@@ -1,0 +1,33 @@
+#include "Kestrune/settings/MacroFeatureIntegration.h"
+
+#include "Kestrune/settings/AppSettings.h"
+
+namespace kestrune {
+
+MacroFeatureIntegration::MacroFeatureIntegration(std::string_view /*localeIdentifier*/) {}
+
+void MacroFeatureIntegration::attachBindings(
+    AppSettings& settings, const std::function<void(std::optional<lumaro::Uuid>)>&) {
+  settings.interactionModeOverride = [](const std::optional<lumaro::Uuid>&,
+                                        RemoteButton) -> std::optional<std::string> {
+    return std::nullopt;
+  };
+  settings.configuredActionOverride = [](const std::optional<lumaro::Uuid>&, RemoteButton,
+                                         ButtonTrigger) -> std::optional<ConfiguredButtonAction> {
+    return std::nullopt;
+  };
+}
+
+std::optional<lumaro::Uuid> MacroFeatureIntegration::createMappingProfile(
+    const std::string&, const std::optional<lumaro::Uuid>&,
+    const std::vector<UnifiedButtonBinding>&, const std::map<std::string, std::string>&,
+    const std::map<std::string, std::string>&) {
+  return std::nullopt;
+}
+
+void MacroFeatureIntegration::endBindingEditing() {
+  isBindingEditorActive = false;
+  isEditorActive = isPortableEditorActive;
+}
+
+}  // namespace kestrune

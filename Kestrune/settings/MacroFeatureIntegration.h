@@ -1,0 +1,60 @@
+#pragma once
+
+// The seam at which macros, mapping profiles and button profiles plug into the application.
+// None of those features is present: every flag stays false, the installed overrides answer
+// that nothing is overridden, and no mapping profile can be created. Owned by the application
+// delegate for the whole process and held by the coordinator; main queue only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/Signal.h"
+#include "Foundation/Uuid.h"
+#include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
+
+namespace kestrune {
+
+class AppSettings;
+
+class MacroFeatureIntegration final {
+ public:
+  // The locale is not used.
+  explicit MacroFeatureIntegration(std::string_view localeIdentifier);
+  MacroFeatureIntegration(const MacroFeatureIntegration&) = delete;
+  MacroFeatureIntegration& operator=(const MacroFeatureIntegration&) = delete;
+
+  lumaro::Published<std::int64_t> mappingImportGeneration{0};
+  lumaro::Published<bool> isFeatureVisible{false};
+  lumaro::Published<bool> isButtonProfilesVisible{false};
+  lumaro::Published<bool> shouldShowEnrollment{false};
+  // While true the coordinator runs no configured button action; follows the portable editor.
+  lumaro::Published<bool> isEditorActive{false};
+  bool enrollmentRevealRequested = false;
+  bool isPortableEditorActive = false;
+  bool isBindingEditorActive = false;
+
+  // Installs the store's two override hooks, both answering that nothing is overridden, in
+  // place of any earlier ones. They hold nothing of this object, so they keep answering after
+  // it is gone. The callback is neither kept nor called.
+  void attachBindings(AppSettings& settings,
+                      const std::function<void(std::optional<lumaro::Uuid>)>& onProfileChange);
+
+  // Saving a mapping as a new profile: no profile can be created here, so nothing is stored
+  // and the answer is always nothing.
+  std::optional<lumaro::Uuid> createMappingProfile(
+      const std::string& name, const std::optional<lumaro::Uuid>& copying,
+      const std::vector<UnifiedButtonBinding>& bindings,
+      const std::map<std::string, std::string>& holdModes,
+      const std::map<std::string, std::string>& displayNames);
+
+  // When the settings window closes or the application is hidden: the binding editor ends and
+  // the editor flag follows the portable editor.
+  void endBindingEditing();
+};
+
+}  // namespace kestrune

@@ -1,0 +1,94 @@
+// The feature hooks of the absent optional features: flags that stay false, overrides that
+// leave every stored binding and hold mode in force, and a profile creation that never succeeds.
+
+#include <gtest/gtest.h>
+
+#include "Kestrune/settings/LocalFeatureSupport.h"
+#include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings/MappingBindingDisplay.h"
+#include "Kestrune/settings/PrivateFeatureIntegration.h"
+#include "tests/Kestrune/settings/SettingsStoreFixture.h"
+
+namespace kestrune {
+namespace {
+
+using test::SettingsDomain;
+
+TEST(FeatureHooks, EveryFlagStartsAndStaysFalse) {
+  MacroFeatureIntegration macros("zh_CN");
+  EXPECT_EQ(macros.mappingImportGeneration.get(), 0);
+  EXPECT_FALSE(macros.isFeatureVisible.get() || macros.isButtonProfilesVisible.get() ||
+               macros.shouldShowEnrollment.get() || macros.isEditorActive.get() ||
+               macros.enrollmentRevealRequested || macros.isPortableEditorActive ||
+               macros.isBindingEditorActive);
+  macros.isBindingEditorActive = true;
+  macros.endBindingEditing();
+  EXPECT_FALSE(macros.isBindingEditorActive);
+  EXPECT_FALSE(macros.isEditorActive.get());
+
+  PrivateFeatureIntegration feature("en_US");
+  EXPECT_FALSE(feature.isFeatureVisible.get() || feature.shouldShowEnrollment.get() ||
+               feature.hudShouldBeVisible.get());
+  EXPECT_FALSE(LocalFeatureSupport("en_US").hasCommonPhrasesImplementation);
+}
+
+TEST(FeatureHooks, AttachedOverridesLeaveTheStoredBindingsInForceAfterTheHooksAreGone) {
+  SettingsDomain domain;
+  auto settings = domain.load();
+  settings->setAction(ButtonAction::commandCopy, RemoteButton::ok, ButtonTrigger::doubleClick);
+  settings->setHoldMode(RemoteButtonHoldMode::repeatSingle, RemoteButton::up);
+  std::map<std::pair<RemoteButton, ButtonTrigger>, ConfiguredButtonAction> stored;
+  std::map<RemoteButton, RemoteButtonInteractionSnapshot> snapshots;
+  for (auto button : lumaro::allCases<RemoteButton>()) {
+    snapshots.emplace(button, settings->interactionSnapshot(button, std::nullopt));
+    for (auto trigger : lumaro::allCases<ButtonTrigger>()) {
+      stored[{button, trigger}] = settings->configuredAction(button, trigger);
+    }
+  }
+
+  bool profileChanged = false;
+  {
+    MacroFeatureIntegration macros("en_US");
+    macros.attachBindings(*settings, [&](std::optional<lumaro::Uuid>) { profileChanged = true; });
+  }
+  ASSERT_TRUE(settings->configuredActionOverride);
+  ASSERT_TRUE(settings->interactionModeOverride);
+  for (auto button : lumaro::allCases<RemoteButton>()) {
+    EXPECT_EQ(settings->interactionModeOverride(std::nullopt, button), std::nullopt);
+    EXPECT_EQ(settings->interactionSnapshot(button, std::nullopt), snapshots.at(button));
+    for (auto trigger : lumaro::allCases<ButtonTrigger>()) {
+      EXPECT_EQ(settings->configuredActionOverride(std::nullopt, button, trigger), std::nullopt);
+      EXPECT_EQ(settings->configuredAction(button, trigger), (stored[{button, trigger}]));
+    }
+  }
+  settings->selectRemoteProfile(test::profileUuid(1));
+  EXPECT_FALSE(profileChanged);
+}
+
+TEST(FeatureHooks, SavingAMappingAsAProfileAlwaysFails) {
+  SettingsDomain domain;
+  auto settings = domain.load();
+  domain.recording.clear();
+  MacroFeatureIntegration macros("en_US");
+  EXPECT_EQ(macros.createMappingProfile("Work", std::nullopt, settings->unifiedBaseBindings.get(),
+                                        {{"up", "repeatSingle"}}, {{"up", "Up"}}),
+            std::nullopt);
+  EXPECT_TRUE(domain.recording.operations().empty());
+}
+
+TEST(FeatureHooks, OnlyAnEditableOrInheritedBindingMayBeWritten) {
+  MappingBindingDisplay editable;
+  editable.isEditable = true;
+  const std::pair<MappingDisplayValue<MappingBindingDisplay>, bool> cases[] = {
+      {ExplicitMappingValue<MappingBindingDisplay>{editable}, true},
+      {ExplicitMappingValue<MappingBindingDisplay>{MappingBindingDisplay{}}, false},
+      {InheritedMappingValue{}, true},
+      {UnavailableMappingValue{}, false},
+  };
+  for (const auto& [display, writable] : cases) {
+    EXPECT_EQ(allowsWriting(display), writable) << display.index();
+  }
+}
+
+}  // namespace
+}  // namespace kestrune
