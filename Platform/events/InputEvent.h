@@ -12,33 +12,33 @@
 namespace lumaro::platform {
 
 // Event types.
-namespace EventType {
-inline constexpr std::uint32_t leftMouseDown = 1;
-inline constexpr std::uint32_t leftMouseUp = 2;
-inline constexpr std::uint32_t rightMouseDown = 3;
-inline constexpr std::uint32_t rightMouseUp = 4;
-inline constexpr std::uint32_t mouseMoved = 5;
-inline constexpr std::uint32_t keyDown = 10;
-inline constexpr std::uint32_t keyUp = 11;
-inline constexpr std::uint32_t flagsChanged = 12;
-inline constexpr std::uint32_t systemDefined = 14;
-inline constexpr std::uint32_t scrollWheel = 22;
-inline constexpr std::uint32_t otherMouseDown = 25;
-inline constexpr std::uint32_t otherMouseUp = 26;
-// Not events: what a tap's callback is told when the system switched the tap off.
-inline constexpr std::uint32_t tapDisabledByTimeout = 0xFFFFFFFE;
-inline constexpr std::uint32_t tapDisabledByUserInput = 0xFFFFFFFF;
-}  // namespace EventType
+struct EventType {
+  static constexpr std::uint32_t leftMouseDown = 1;
+  static constexpr std::uint32_t leftMouseUp = 2;
+  static constexpr std::uint32_t rightMouseDown = 3;
+  static constexpr std::uint32_t rightMouseUp = 4;
+  static constexpr std::uint32_t mouseMoved = 5;
+  static constexpr std::uint32_t keyDown = 10;
+  static constexpr std::uint32_t keyUp = 11;
+  static constexpr std::uint32_t flagsChanged = 12;
+  static constexpr std::uint32_t systemDefined = 14;
+  static constexpr std::uint32_t scrollWheel = 22;
+  static constexpr std::uint32_t otherMouseDown = 25;
+  static constexpr std::uint32_t otherMouseUp = 26;
+  // Not events: what a tap's callback is told when the system switched the tap off.
+  static constexpr std::uint32_t tapDisabledByTimeout = 0xFFFFFFFE;
+  static constexpr std::uint32_t tapDisabledByUserInput = 0xFFFFFFFF;
+};
 
 // Integer fields.
-namespace EventField {
-inline constexpr std::uint32_t mouseButtonNumber = 3;
-inline constexpr std::uint32_t keyboardAutorepeat = 8;
-inline constexpr std::uint32_t keyboardKeycode = 9;
-inline constexpr std::uint32_t scrollWheelDeltaAxis1 = 11;
-inline constexpr std::uint32_t scrollWheelDeltaAxis2 = 12;
-inline constexpr std::uint32_t sourceUserData = 42;
-}  // namespace EventField
+struct EventField {
+  static constexpr std::uint32_t mouseButtonNumber = 3;
+  static constexpr std::uint32_t keyboardAutorepeat = 8;
+  static constexpr std::uint32_t keyboardKeycode = 9;
+  static constexpr std::uint32_t scrollWheelDeltaAxis1 = 11;
+  static constexpr std::uint32_t scrollWheelDeltaAxis2 = 12;
+  static constexpr std::uint32_t sourceUserData = 42;
+};
 
 // The bit of a type in a tap's event mask.
 constexpr std::uint64_t eventMaskBit(std::uint32_t type) {
