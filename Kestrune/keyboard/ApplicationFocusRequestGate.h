@@ -32,7 +32,8 @@ class ApplicationFocusRequestGate final {
 
 // Hands a focus result to its completion on the main queue, only while the request is still
 // the gate's current one (checked on the main queue). Nothing happens without a completion.
-// Any thread; on the main queue itself the completion runs at once.
+// Any thread; on the main queue itself the completion runs at once. The gate must outlive the
+// delivery.
 void completeComposerFocus(bool result, std::uint64_t requestID,
                            const ApplicationFocusRequestGate& requestGate,
                            const std::function<void(bool)>& completion,
