@@ -8,8 +8,10 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/diagnostics/AppLogger.h"
+#include "Kestrune/keyboard/KeyboardContext.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/signals/SignalSources.h"
 
@@ -42,6 +44,13 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
   scrollRegionTargets_ = std::make_unique<ScrollRegionTargetStore>();
   settings_ = std::make_unique<AppSettings>(AppSettings::Services{
       *standardDefaults_, *scrollRegionTargets_, *logger_, *host_->random, host_->clock});
+  keyboard_ = std::make_unique<KeyboardContext>(KeyboardContext::Dependencies{
+      .events = *host_->inputEvents,
+      .clock = host_->clock,
+      .mainQueue = host_->mainQueue,
+      .newOperationID = [random =
+                             host_->random.get()] { return lumaro::platform::randomUuid(*random); },
+      .holdTimer = {}});
 }
 
 Application::~Application() {

@@ -13,6 +13,7 @@
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
 #include "Platform/events/sim/SimGlobalEventMonitor.h"
+#include "Platform/events/sim/SimInputSession.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
@@ -51,6 +52,7 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.inputSources = std::make_unique<SimInputSources>(host.mainQueue);
   host.backends.push_back({"input_sources", "sim", std::string(reason)});
   host.globalEvents = std::make_unique<SimGlobalEventMonitor>(host.mainQueue);
+  host.inputEvents = std::make_unique<SimInputSession>();
   host.backends.push_back({"events", "sim", std::string(reason)});
   host.accessibility = std::make_unique<SimAccessibility>();
   host.backends.push_back({"accessibility", "sim", std::string(reason)});

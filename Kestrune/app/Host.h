@@ -38,6 +38,7 @@ class HidDeviceLister;
 class GlobalEventMonitor;
 class HidEventSystem;
 class HidManagerSystem;
+class InputSession;
 class InputSources;
 class LoginItem;
 class PairedBluetoothDevices;
@@ -90,6 +91,8 @@ struct Host {
   std::unique_ptr<lumaro::platform::InputSources> inputSources;
   // Modifier-flag changes of the whole desktop, seen whichever application is in front.
   std::unique_ptr<lumaro::platform::GlobalEventMonitor> globalEvents;
+  // Synthetic input posted into the session, the keyboard's state, and event taps.
+  std::unique_ptr<lumaro::platform::InputSession> inputEvents;
   // The accessibility tree of the desktop: the focused element and its attributes.
   std::unique_ptr<lumaro::platform::Accessibility> accessibility;
   std::unique_ptr<lumaro::platform::AudioHardware> audioHardware;

@@ -47,6 +47,7 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.bluetooth, nullptr);
   EXPECT_NE(host.inputSources, nullptr);
   EXPECT_NE(host.globalEvents, nullptr);
+  EXPECT_NE(host.inputEvents, nullptr);
   EXPECT_NE(host.accessibility, nullptr);
   EXPECT_NE(host.audioHardware, nullptr);
   EXPECT_NE(host.audioOutputEngines, nullptr);
