@@ -7,14 +7,14 @@ namespace kestrune {
 
 namespace {
 
-constexpr std::uint16_t kFunctionKeyCode = 63;
+constexpr std::uint16_t kObservedFunctionKeyCode = 63;
 
 }  // namespace
 
 void ShortcutHardwareModifierState::observe(std::uint32_t type,
                                             const lumaro::platform::InputEvent& event) {
-  if (type != lumaro::platform::EventType::flagsChanged || event.keyCode() != kFunctionKeyCode ||
-      isApplicationEvent(event)) {
+  if (type != lumaro::platform::EventType::flagsChanged ||
+      event.keyCode() != kObservedFunctionKeyCode || isApplicationEvent(event)) {
     return;
   }
   const bool pressed = (event.flags & ModifierFlags::function.rawValue) != 0;
