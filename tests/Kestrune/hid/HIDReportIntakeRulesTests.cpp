@@ -3,9 +3,14 @@
 #include <cmath>
 #include <limits>
 
+#include "Foundation/Bytes.h"
 #include "Kestrune/hid/HIDPrearmSession.h"
+#include "Kestrune/hid/HIDRemoteMonitor.h"
 #include "Kestrune/hid/HIDReportClock.h"
 #include "Kestrune/hid/HIDReportDeduplicationCache.h"
+#include "Kestrune/hid/HIDReportRouting.h"
+#include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
+#include "Platform/crypto/Sha256.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 
@@ -176,6 +181,94 @@ TEST(HIDReportClockTest, ClampsComputedValues) {
   EXPECT_EQ(HIDReportClock::clampNanoseconds(18446744073709551616.0), kMax);
   EXPECT_EQ(HIDReportClock::clampNanoseconds(1e30), kMax);
   EXPECT_EQ(HIDReportClock::clampNanoseconds(41.9), 41U);
+}
+
+TEST(HIDReportRoutingTest, LocationsPassOnlyAnAllowListThatNamesThem) {
+  using Allow = std::optional<std::set<std::uint32_t>>;
+  struct Case {
+    const char* name;
+    std::optional<std::uint32_t> location;
+    Allow allowList;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"no allow-list, no location", std::nullopt, std::nullopt, true},
+      {"no allow-list", 42, std::nullopt, true},
+      {"an empty allow-list", 42, std::set<std::uint32_t>{}, false},
+      {"listed", 42, std::set<std::uint32_t>{41, 42}, true},
+      {"not listed", 43, std::set<std::uint32_t>{41, 42}, false},
+      {"an allow-list and no location", std::nullopt, std::set<std::uint32_t>{42}, false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(isLocationAllowed(row.location, row.allowList), row.allowed);
+  }
+}
+
+TEST(HIDReportRoutingTest, ReadsTheLocationAsAnUnsigned32BitNumber) {
+  lumaro::platform::SimHidDeviceLister lister;
+  lumaro::platform::SimHidManagerSystem hid(lister);
+  lumaro::platform::HidDeviceProperties numbered;
+  numbered.properties.emplace("LocationID", std::int64_t{0x1'2345'6789});
+  lumaro::platform::HidDeviceProperties texted;
+  texted.properties.emplace("LocationID", std::string("42"));
+  EXPECT_EQ(hidDeviceLocation(*hid.attachRemote(numbered)), 0x2345'6789U);
+  EXPECT_EQ(hidDeviceLocation(*hid.attachRemote(texted)), std::nullopt);
+}
+
+TEST(HIDReportRoutingTest, DecidesWhichRemoteAReportMayServe) {
+  const std::optional<std::string> none;
+  const std::string mine(64, 'a');
+  const std::string other(64, 'b');
+  struct Case {
+    const char* name;
+    std::optional<std::string> device;
+    std::optional<std::string> active;
+    std::optional<std::string> target;
+    std::set<std::string> excluded;
+    HIDReportRoutingDecision decision;
+  };
+  const Case cases[] = {
+      {"no fingerprint", none, none, none, {}, HIDReportRoutingRejected{"fingerprint_unavailable"}},
+      {"the active remote, even excluded",
+       mine,
+       mine,
+       other,
+       {mine},
+       HIDReportRoutingAccepted{mine}},
+      {"another remote while one is active, even the target",
+       other,
+       mine,
+       other,
+       {},
+       HIDReportRoutingRejected{"active_fingerprint_mismatch"}},
+      {"excluded", mine, none, none, {mine}, HIDReportRoutingRejected{"excluded_fingerprint"}},
+      {"discovery takes any", other, none, none, {mine}, HIDReportRoutingAccepted{other}},
+      {"the target", mine, none, mine, {}, HIDReportRoutingAccepted{mine}},
+      {"not the target",
+       other,
+       none,
+       mine,
+       {},
+       HIDReportRoutingRejected{"target_fingerprint_mismatch"}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(routeHIDReport(row.device, row.active, row.target, row.excluded), row.decision);
+  }
+}
+
+TEST(HIDReportRoutingTest, TheMonitorsFingerprintIsTheRemoteProfilesOne) {
+  lumaro::platform::SimHidDeviceLister lister;
+  lumaro::platform::SimHidManagerSystem hid(lister);
+  lumaro::platform::HidDeviceProperties located;
+  located.properties.emplace("SerialNumber", std::string());
+  located.properties.emplace("LocationID", std::int64_t{42});
+  const auto device = hid.attachRemote(located);
+  EXPECT_EQ(HIDRemoteMonitor::fingerprint(*device), hidRemoteFingerprint(located));
+  EXPECT_EQ(HIDRemoteMonitor::fingerprint(*device),
+            lumaro::toHex(lumaro::platform::Sha256::hash("location:42")));
+  EXPECT_EQ(HIDRemoteMonitor::fingerprint(*hid.attachRemote({})), std::nullopt);
 }
 
 }  // namespace
