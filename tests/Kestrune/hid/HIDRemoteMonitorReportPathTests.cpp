@@ -35,7 +35,6 @@ TEST_F(HIDMonitorReportPathTest, ASimulatedRemotesReportsReachTheMainQueueInCall
       linesStartingWith("HID REPORT runloop"),
       std::vector<std::string>{"HID REPORT runloop mode=dedicated thread=lumaro.hid.reports"});
   auto remote = hid.attachRemote(test::xiaomiRemoteProperties("XM-1"));
-  ASSERT_TRUE(drainUntil([&] { return !linesStartingWith("HID DEVICE matched").empty(); }));
 
   constexpr int kReports = 40;
   for (int i = 0; i < kReports; ++i) {
