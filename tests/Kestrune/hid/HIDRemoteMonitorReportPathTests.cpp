@@ -93,6 +93,23 @@ TEST_F(HIDMonitorReportPathTest,
   monitor->stop();
 }
 
+TEST_F(HIDMonitorReportPathTest, AVolumeReportPrearmsTheSuppressorBeforeItsHop) {
+  auto monitor = makeMonitor(false);
+  monitor->start(true, std::nullopt, false);
+  auto remote = hid.attachRemote(test::xiaomiRemoteProperties("XM-1"));
+  hid.simulateReport(remote, 1, {0x80, 0, 0, 0, 0, 0}, 1);
+  hid.simulateReport(remote, 1, kPathOkReport, 2);
+  queue.runDue();
+  EXPECT_EQ(suppressor.calls(), (std::vector<std::string>{"start", "prearm 1"}));
+  EXPECT_EQ(received().size(), 2U);
+
+  // Once the permissions are known to be gone, the monitor lets go of everything.
+  queue.advance(lumaro::fromSeconds(1));
+  answerPermissions(false);
+  EXPECT_FALSE(monitor->isRunning());
+  EXPECT_EQ(suppressor.calls().back(), "stop");
+}
+
 TEST_F(HIDMonitorReportPathTest, ReportBuffersFollowTheDevicesLargestReport) {
   auto monitor = makeMonitor(false);
   monitor->start(true, std::nullopt, false);
