@@ -33,7 +33,7 @@ std::shared_ptr<HIDReportIntake> intakeFromContext(void* context) {
   if (context == nullptr) {
     return nullptr;
   }
-  return static_cast<HIDReportIntake*>(context)->shared_from_this();
+  return static_cast<HIDReportIntake*>(context)->weak_from_this().lock();
 }
 
 }  // namespace
