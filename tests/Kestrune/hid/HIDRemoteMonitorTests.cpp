@@ -45,6 +45,7 @@ class HIDRemoteMonitorTest : public ::testing::Test {
             .scheduler = scheduler,
             .permissionPoll = poll,
             .hid = hid,
+            .accessibility = accessibility,
             .mainQueue = queue,
             .newIdentifier = [] { return test::profileUuid(99); }},
         makeDefaultHIDRemoteMonitorHooks(platform()));
