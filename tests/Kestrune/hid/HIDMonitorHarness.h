@@ -20,6 +20,7 @@
 #include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Kestrune/hid/RuntimePermissionPoll.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/events/sim/SimInputSession.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
@@ -43,7 +44,11 @@ class HIDMonitorHarness {
   HIDMonitorHarness() { settings->customMappingEnabled = true; }
 
   HIDRemoteMonitorPlatform platform() {
-    return {hid, accessibility, workspace, queue.clock(),
+    return {hid,
+            accessibility,
+            workspace,
+            events,
+            queue.clock(),
             [this](const std::filesystem::path& path) { return existing.contains(path); }};
   }
 
@@ -114,6 +119,7 @@ class HIDMonitorHarness {
   lumaro::platform::SimHidManagerSystem hid{lister};
   lumaro::platform::SimAccessibility accessibility;
   lumaro::platform::SimWorkspace workspace;
+  lumaro::platform::SimInputSession events;
   std::set<std::filesystem::path> existing;
   SettingsDomain domain;
   std::unique_ptr<AppSettings> settings = domain.load();
