@@ -384,11 +384,14 @@ TEST_F(TranscriptArchiveStoreTest, AFolderThatCannotBeListedFailsTheWholeLoad) {
 }
 
 TEST_F(TranscriptArchiveStoreTest, FailuresRenderAsLogErrorFields) {
-  EXPECT_EQ(logError(TranscriptArchiveStoreError::invalidRecord).fields(),
-            "error_domain=Kestrune.TranscriptArchiveStoreError error_code=1");
-  EXPECT_EQ(logError(lumaro::FileError{"open", ENOENT, "x"}).fields(),
-            "error_domain=NSPOSIXErrorDomain error_code=2");
-  EXPECT_EQ(logError(lumaro::json::DecodeError{lumaro::json::DecodeErrorKind::keyNotFound, "", ""})
+  EXPECT_EQ(
+      logError(TranscriptArchiveStore::Error(TranscriptArchiveStoreError::invalidRecord)).fields(),
+      "error_domain=Kestrune.TranscriptArchiveStoreError error_code=1");
+  EXPECT_EQ(
+      logError(TranscriptArchiveStore::Error(lumaro::FileError{"open", ENOENT, "x"})).fields(),
+      "error_domain=NSPOSIXErrorDomain error_code=2");
+  EXPECT_EQ(logError(TranscriptArchiveStore::Error(lumaro::json::DecodeError{
+                         lumaro::json::DecodeErrorKind::keyNotFound, "", ""}))
                 .fields(),
             "error_domain=NSCocoaErrorDomain error_code=4865");
 }
