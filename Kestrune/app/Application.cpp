@@ -10,6 +10,9 @@
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/voice_session/LocalStoreFileManager.h"
+#include "Kestrune/voice_session/RecordingAssetStore.h"
+#include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/signals/SignalSources.h"
 
@@ -42,6 +45,15 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
   scrollRegionTargets_ = std::make_unique<ScrollRegionTargetStore>();
   settings_ = std::make_unique<AppSettings>(AppSettings::Services{
       *standardDefaults_, *scrollRegionTargets_, *logger_, *host_->random, host_->clock});
+  // One transcript archive and one recording store serve the whole run, over the user's
+  // support folder, deleting into the user's trash.
+  auto localStoreFiles = std::make_shared<LocalStoreFileManager>(host_->trash.get());
+  transcriptArchive_ = std::make_unique<TranscriptArchiveStore>(TranscriptArchiveStore::Options{
+      TranscriptArchiveStore::defaultRootDirectoryURL(host_->paths), localStoreFiles, {}, {}});
+  recordingAssets_ = std::make_unique<RecordingAssetStore>(
+      RecordingAssetStore::Options{
+          RecordingAssetStore::defaultRootDirectoryURL(host_->paths), localStoreFiles, {}},
+      *host_->random);
 }
 
 Application::~Application() {

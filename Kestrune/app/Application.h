@@ -30,6 +30,8 @@ namespace kestrune {
 
 class AppLogger;
 class AppSettings;
+class RecordingAssetStore;
+class TranscriptArchiveStore;
 class ScrollRegionTargetStore;
 struct Host;
 
@@ -51,6 +53,8 @@ class Application final {
   const Host& host() const { return *host_; }
   AppLogger& logger() { return *logger_; }
   AppSettings& settings() { return *settings_; }
+  TranscriptArchiveStore& transcriptArchive() { return *transcriptArchive_; }
+  RecordingAssetStore& recordingAssets() { return *recordingAssets_; }
 
  private:
   std::unique_ptr<Host> host_;
@@ -61,6 +65,8 @@ class Application final {
   std::unique_ptr<lumaro::platform::UserDefaults> standardDefaults_;
   std::unique_ptr<ScrollRegionTargetStore> scrollRegionTargets_;
   std::unique_ptr<AppSettings> settings_;
+  std::unique_ptr<TranscriptArchiveStore> transcriptArchive_;
+  std::unique_ptr<RecordingAssetStore> recordingAssets_;
   std::unique_ptr<lumaro::platform::SignalSources> terminationSignals_;
   bool terminating_ = false;
 };
