@@ -333,8 +333,8 @@ RecordingAssetStore::Result<RecordingAssetManifest> RecordingAssetStore::commitO
   manifest.applicationKey = applicationKey(applicationName, bundleIdentifier);
   manifest.applicationName = applicationName;
   manifest.bundleIdentifier = bundleIdentifier;
-  const std::string finalPath = finalURL.string();
-  const std::string rootPrefix = root_->string() + "/";
+  const std::string finalPath = standardizedRecordingPath(finalURL);
+  const std::string rootPrefix = standardizedRecordingPath(*root_) + "/";
   manifest.relativeMediaPath =
       finalPath.starts_with(rootPrefix) ? finalPath.substr(rootPrefix.size()) : finalPath;
   manifest.durationMilliseconds = durationMilliseconds(draft.startedAt, endedAt);

@@ -141,6 +141,14 @@ TEST_F(RecordingAssetStoreTest, ACommittedRecordingCarriesItsManifestUnderTheDay
   EXPECT_EQ(store.loadAll().value(), std::vector{manifest});
 }
 
+TEST_F(RecordingAssetStoreTest, TheMediaPathIsRelativeToTheRootHoweverTheRootIsWritten) {
+  RecordingAssetStore store({root / "." / "", home.fileManager, {}}, random);
+  const RecordingAssetManifest manifest = record(store, 1, onMarch7(60), 1);
+  EXPECT_EQ(manifest.relativeMediaPath,
+            "2025-03-07/3f2504e0-4f89-11d3-9a0c-000000000001/original.m4a");
+  EXPECT_EQ(store.mediaURL(manifest).value().lexically_normal(), root / manifest.relativeMediaPath);
+}
+
 TEST_F(RecordingAssetStoreTest, DurationsRoundHalvesAwayFromZeroAndNeverGoBelowZero) {
   struct Case {
     double start;
