@@ -32,6 +32,8 @@ namespace kestrune {
 class AppLogger;
 class AppSettings;
 class KeyboardContext;
+class RecordingAssetStore;
+class TranscriptArchiveStore;
 class ScrollRegionTargetStore;
 struct Host;
 
@@ -54,6 +56,8 @@ class Application final {
   AppLogger& logger() { return *logger_; }
   AppSettings& settings() { return *settings_; }
   KeyboardContext& keyboard() { return *keyboard_; }
+  TranscriptArchiveStore& transcriptArchive() { return *transcriptArchive_; }
+  RecordingAssetStore& recordingAssets() { return *recordingAssets_; }
 
  private:
   std::unique_ptr<Host> host_;
@@ -65,6 +69,8 @@ class Application final {
   std::unique_ptr<ScrollRegionTargetStore> scrollRegionTargets_;
   std::unique_ptr<AppSettings> settings_;
   std::unique_ptr<KeyboardContext> keyboard_;
+  std::unique_ptr<TranscriptArchiveStore> transcriptArchive_;
+  std::unique_ptr<RecordingAssetStore> recordingAssets_;
   std::unique_ptr<lumaro::platform::SignalSources> terminationSignals_;
   bool terminating_ = false;
 };
