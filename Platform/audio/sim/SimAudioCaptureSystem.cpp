@@ -218,7 +218,9 @@ AudioSampleBuffer SimAudioCaptureSystem::pcm16(const std::vector<std::int16_t>& 
                                                std::uint32_t channels) {
   AudioSampleBufferData data;
   data.bytes.emplace(interleaved.size() * 2);
-  std::memcpy(data.bytes->data(), interleaved.data(), data.bytes->size());
+  if (!interleaved.empty()) {
+    std::memcpy(data.bytes->data(), interleaved.data(), data.bytes->size());
+  }
   return AudioSampleBuffer{
       .sampleCount = static_cast<std::int64_t>(interleaved.size() / std::max(channels, 1U)),
       .formatDescription = AudioStreamDescription{.linearPCM = true,
@@ -231,7 +233,9 @@ AudioSampleBuffer SimAudioCaptureSystem::pcm16(const std::vector<std::int16_t>& 
 AudioSampleBuffer SimAudioCaptureSystem::float32(const std::vector<float>& samples) {
   AudioSampleBufferData data;
   data.bytes.emplace(samples.size() * 4);
-  std::memcpy(data.bytes->data(), samples.data(), data.bytes->size());
+  if (!samples.empty()) {
+    std::memcpy(data.bytes->data(), samples.data(), data.bytes->size());
+  }
   return AudioSampleBuffer{
       .sampleCount = static_cast<std::int64_t>(samples.size()),
       .formatDescription =
