@@ -38,6 +38,7 @@ struct SimAudioCaptureWorld {
   bool outputsRefused = false;
   bool runFails = false;
   std::optional<AudioDataOutputSettings> lastSettings;
+  std::function<void()> startObserver;
 };
 
 namespace {
@@ -125,6 +126,14 @@ class SimCaptureSession final : public AudioCaptureSession {
     return added;
   }
   void startRunning() override {
+    std::function<void()> observer;
+    {
+      std::lock_guard lock(world_->mutex);
+      observer = world_->startObserver;
+    }
+    if (observer) {
+      observer();
+    }
     std::lock_guard lock(world_->mutex);
     state_->running = state_->hasInput && !world_->runFails;
   }
@@ -187,6 +196,11 @@ void SimAudioCaptureSystem::refuseOutputs(bool refused) {
 void SimAudioCaptureSystem::failToRun(bool failing) {
   std::lock_guard lock(world_->mutex);
   world_->runFails = failing;
+}
+
+void SimAudioCaptureSystem::setStartObserver(std::function<void()> observer) {
+  std::lock_guard lock(world_->mutex);
+  world_->startObserver = std::move(observer);
 }
 
 void SimAudioCaptureSystem::simulateSampleBuffer(const AudioSampleBuffer& buffer) {

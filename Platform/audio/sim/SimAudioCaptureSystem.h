@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,6 +35,9 @@ class SimAudioCaptureSystem final : public AudioCaptureSystem {
   void refuseOutputs(bool refused);
   // Sessions started while set do not run.
   void failToRun(bool failing);
+  // Called on the caller's thread as a session starts running, outside every lock of the
+  // system: a test moves its virtual clock there to make starting take time.
+  void setStartObserver(std::function<void()> observer);
 
   // Hands the buffer to the delegate of every running session's output, on its queue.
   void simulateSampleBuffer(const AudioSampleBuffer& buffer);

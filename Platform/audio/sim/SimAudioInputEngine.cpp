@@ -80,6 +80,18 @@ struct SimAudioInputWorld {
   std::optional<std::int32_t> hardwareStartStatus;
   double sampleRate = SimAudioInputEngineFactory::kDefaultSampleRate;
   std::vector<AudioObjectId> started;
+  std::function<void(SimAudioInputEngineFactory::Stage)> stageObserver;
+
+  void enterStage(SimAudioInputEngineFactory::Stage stage) {
+    std::function<void(SimAudioInputEngineFactory::Stage)> observer;
+    {
+      std::lock_guard lock(mutex);
+      observer = stageObserver;
+    }
+    if (observer) {
+      observer(stage);
+    }
+  }
   // Declared last: joined first, while the rest is still there.
   SerialQueue tapThread{"SimAudioInputTap"};
 
@@ -147,6 +159,7 @@ class SimAudioInputEngine final : public AudioInputEngine {
     return state_->hasUnit;
   }
   std::int32_t setCurrentDevice(AudioObjectId device) override {
+    world_->enterStage(SimAudioInputEngineFactory::Stage::setCurrentDevice);
     std::lock_guard lock(world_->mutex);
     if (!state_->hasUnit) {
       return statusCode(AudioHardwareError::badObject);
@@ -186,6 +199,7 @@ class SimAudioInputEngine final : public AudioInputEngine {
   }
   void installTap(std::uint32_t /*bus*/, std::uint32_t bufferSize, const AudioFormat& format,
                   AudioInputTapBlock block) override {
+    world_->enterStage(SimAudioInputEngineFactory::Stage::installTap);
     std::lock_guard lock(world_->mutex);
     switch (world_->tapFault) {
       case SimAudioInputEngineFactory::TapFault::refuse:
@@ -207,8 +221,9 @@ class SimAudioInputEngine final : public AudioInputEngine {
     std::lock_guard lock(world_->mutex);
     state_->tap.reset();
   }
-  void prepare() override {}
+  void prepare() override { world_->enterStage(SimAudioInputEngineFactory::Stage::prepare); }
   Expected<void, AudioEngineStartError> start() override {
+    world_->enterStage(SimAudioInputEngineFactory::Stage::start);
     std::lock_guard lock(world_->mutex);
     if (world_->startError) {
       return unexpected(*world_->startError);
@@ -225,6 +240,7 @@ class SimAudioInputEngine final : public AudioInputEngine {
     return state_->running;
   }
   std::int32_t startDeviceHardware(AudioObjectId device) override {
+    world_->enterStage(SimAudioInputEngineFactory::Stage::startDeviceHardware);
     std::lock_guard lock(world_->mutex);
     if (world_->hardwareStartStatus) {
       return *world_->hardwareStartStatus;
@@ -252,6 +268,7 @@ SimAudioInputEngineFactory::~SimAudioInputEngineFactory() {
 }
 
 std::unique_ptr<AudioInputEngine> SimAudioInputEngineFactory::makeEngine() {
+  world_->enterStage(Stage::makeEngine);
   std::lock_guard lock(world_->mutex);
   auto state = std::make_shared<SimInputEngineState>();
   state->hasUnit = !world_->unitRemoved;
@@ -304,6 +321,11 @@ void SimAudioInputEngineFactory::failDeviceHardwareStart(std::optional<std::int3
 void SimAudioInputEngineFactory::setSampleRate(double rate) {
   std::lock_guard lock(world_->mutex);
   world_->sampleRate = rate;
+}
+
+void SimAudioInputEngineFactory::setStageObserver(std::function<void(Stage)> observer) {
+  std::lock_guard lock(world_->mutex);
+  world_->stageObserver = std::move(observer);
 }
 
 void SimAudioInputEngineFactory::changeConfiguration() {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +43,16 @@ class SimAudioInputEngineFactory final : public AudioInputEngineFactory {
     otherFormat,
   };
 
+  // The stages an engine goes through as the application brings it up.
+  enum class Stage {
+    makeEngine,
+    setCurrentDevice,
+    installTap,
+    prepare,
+    start,
+    startDeviceHardware,
+  };
+
   // The hardware outlives the factory and its engines.
   explicit SimAudioInputEngineFactory(AudioHardware& hardware);
   SimAudioInputEngineFactory(const SimAudioInputEngineFactory&) = delete;
@@ -63,6 +74,9 @@ class SimAudioInputEngineFactory final : public AudioInputEngineFactory {
   void failCurrentDeviceRead(std::optional<std::int32_t> status);
   void failDeviceHardwareStart(std::optional<std::int32_t> status);
   void setSampleRate(double rate);
+  // Called on the caller's thread as each stage begins, outside every lock of the factory: a
+  // test moves its virtual clock there to make the stage take time.
+  void setStageObserver(std::function<void(Stage)> observer);
 
   // Events. Every engine tells its observers that its configuration changed, on this thread.
   void changeConfiguration();

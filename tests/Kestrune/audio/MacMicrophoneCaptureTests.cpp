@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,39 @@ TEST_F(MacMicrophoneCaptureTest, EachStartFailureLogsItsLineAndReportsItsFailure
     EXPECT_EQ(x.heard.back(), "stopped");
     EXPECT_EQ(x.heard.size(), 2U);
   }
+}
+
+TEST_F(MacMicrophoneCaptureTest, TimesEachStageApartInTruncatedMilliseconds) {
+  using Stage = SimAudioInputEngineFactory::Stage;
+  f.engines.setStageObserver([this](Stage stage) {
+    const std::map<Stage, lumaro::Duration> latency{
+        {Stage::makeEngine, 1500us}, {Stage::setCurrentDevice, 2900us},
+        {Stage::installTap, 3000us}, {Stage::prepare, 4990us},
+        {Stage::start, 5250us},      {Stage::startDeviceHardware, 6000us}};
+    f.main.virtualClock().advance(latency.at(stage));
+  });
+  f.start(f.builtIn, 1);
+  f.settle();
+  EXPECT_TRUE(
+      f.logged("operation_id=1 phase=startup_timing engine_ms=1 input_bind_ms=2 tap_ms=3 "
+               "prepare_ms=4 start_ms=5 device_start_ms=6"));
+
+  CaptureFixture running;
+  running.captureSystem.setStartObserver([&] { running.main.virtualClock().advance(12700us); });
+  running.start(running.headset, 2);
+  running.settle();
+  EXPECT_TRUE(running.logged("operation_id=2 phase=avcapture_started input_device_id=" +
+                             std::to_string(running.headset.id) + " elapsed_ms=12"));
+
+  CaptureFixture notRunning;
+  notRunning.captureSystem.failToRun(true);
+  notRunning.captureSystem.setStartObserver(
+      [&] { notRunning.main.virtualClock().advance(40999us); });
+  notRunning.start(notRunning.headset, 3);
+  notRunning.settle();
+  EXPECT_TRUE(
+      notRunning.logged("operation_id=3 phase=avcapture_failed reason=not_running "
+                        "elapsed_ms=40"));
 }
 
 TEST_F(MacMicrophoneCaptureTest, AFailedHardwareStartIsOnlyLogged) {
