@@ -2,8 +2,11 @@
 // capture session that delivers 16 kHz mono 16-bit samples itself; with the tap's buffer copy
 // and the reading of capture-session sample buffers.
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "AudioExceptionGuard/AudioExceptionGuard.h"
 #include "Foundation/dispatch/MainQueue.h"
