@@ -29,7 +29,9 @@ class MainQueue;
 }
 namespace lumaro::platform {
 class Accessibility;
+class AudioCaptureSystem;
 class AudioHardware;
+class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
 class BluetoothLowEnergy;
 class DefaultsBackend;
@@ -98,6 +100,10 @@ struct Host {
   std::unique_ptr<lumaro::platform::AudioHardware> audioHardware;
   // Engines that play voice into the devices of audioHardware.
   std::unique_ptr<lumaro::platform::AudioOutputEngineFactory> audioOutputEngines;
+  // Engines that capture the input devices of audioHardware, and capture sessions for the
+  // Bluetooth inputs among them.
+  std::unique_ptr<lumaro::platform::AudioInputEngineFactory> audioInputEngines;
+  std::unique_ptr<lumaro::platform::AudioCaptureSystem> audioCapture;
   // Where the diagnostic logger reports its own problems.
   std::unique_ptr<lumaro::platform::FailureReporter> failureReporter;
   // The user's trash; none when the user has no data folder.
