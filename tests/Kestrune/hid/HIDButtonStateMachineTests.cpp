@@ -260,6 +260,16 @@ TEST_F(HIDButtonStateMachineTest, RepeatLongTakesItsRepeatRuleFromTheLongAction)
   }
 }
 
+TEST_F(HIDButtonStateMachineTest, AResetSwallowsTheUpOfKeysOnlyWhereTheSystemMissedTheirDown) {
+  report(0, {left, ok});
+  ASSERT_EQ(monitor->buttonState().nativePassthroughUsages, std::set<std::uint16_t>{left});
+  timeline.clear();
+  monitor->resetInputState();
+  EXPECT_EQ(linesStartingWith("inputReset"), Timeline{"0 inputReset"});
+  EXPECT_EQ(linesStartingWith("arm"), Timeline{"0 arm up ok"});
+  EXPECT_TRUE(monitor->buttonState().nativePassthroughUsages.empty());
+}
+
 // Left held with the hold mode a button profile asks for, over a one-shot single binding.
 class HIDHoldTargetTest : public test::HIDButtonFixture {
  public:
