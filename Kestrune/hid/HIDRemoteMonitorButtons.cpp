@@ -1,25 +1,21 @@
 // The HID remote monitor's button state machine: report usages into press and release edges,
-// the routing of each edge, the press latch, the snapshot a press works from, and the resets.
+// and the routing of each edge to the system's own key, the coordinator, the switcher, the press
+// latch or the interaction controller.
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <string_view>
 #include <utility>
 
 #include "Foundation/Log.h"
+#include "Kestrune/hid/HIDButtonUsage.h"
 #include "Kestrune/hid/HIDRemoteMonitor.h"
-#include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/bundle/BundleInformation.h"
 
 namespace kestrune {
 
 namespace {
-
-// A latched button is released this long after a release with no press in between.
-constexpr std::uint64_t kEdgeStableReleaseMilliseconds = 600;
-constexpr std::uint64_t kEdgeNanosecondsPerMillisecond = 1'000'000;
 
 // The voice key's usages, observed for timing only.
 struct EdgeVoiceUsageRow {
@@ -29,55 +25,9 @@ struct EdgeVoiceUsageRow {
 constexpr std::array kEdgeVoiceUsageRows{EdgeVoiceUsageRow{0x3E, "f5"},
                                          EdgeVoiceUsageRow{0x0C, "letter_i"}};
 
-std::set<std::uint16_t> edgeUsagesMinus(const std::set<std::uint16_t>& from,
-                                        const std::set<std::uint16_t>& taken) {
-  std::set<std::uint16_t> result;
-  std::ranges::set_difference(from, taken, std::inserter(result, result.end()));
-  return result;
-}
-
-std::optional<RemoteButton> edgeButtonOfUsage(std::uint16_t usage) {
-  const auto& map = usageMap();
-  auto found = map.find(usage);
-  return found == map.end() ? std::nullopt : std::optional(found->second);
-}
-
-std::string edgeButtonRaw(RemoteButton button) {
-  return std::string(lumaro::toRaw(button));
-}
-
-// Whole milliseconds from `then` to `now`; 0 when now is earlier.
-std::uint64_t edgeElapsedMilliseconds(std::uint64_t now, std::uint64_t then) {
-  return now > then ? (now - then) / kEdgeNanosecondsPerMillisecond : 0;
-}
-
-std::string edgeTimingItem(RemoteButton button, std::uint64_t milliseconds) {
-  return edgeButtonRaw(button) + ":" + std::to_string(milliseconds);
-}
-
-std::string edgeJoinedItems(const std::vector<std::string>& items) {
-  std::string joined;
-  for (const auto& item : items) {
-    joined += (joined.empty() ? "" : ",") + item;
-  }
-  return joined;
-}
-
 bool edgeIsArrowAction(ButtonAction action) {
   return action == ButtonAction::arrowUp || action == ButtonAction::arrowDown ||
          action == ButtonAction::arrowLeft || action == ButtonAction::arrowRight;
-}
-
-bool edgeArmsOnReportPath(RemoteButton button) {
-  return button == RemoteButton::volumeUp || button == RemoteButton::volumeDown ||
-         button == RemoteButton::tv;
-}
-
-void edgeCancelAllTasks(auto& timers) {
-  for (auto& entry : timers) {
-    entry.second.cancel();
-  }
-  timers.clear();
 }
 
 // How a press's binding looks to the state machine for one profile.
@@ -90,41 +40,14 @@ struct EdgePressBinding {
 
 }  // namespace
 
-std::string HIDRemoteMonitor::buttonList(const std::set<std::uint16_t>& usages) {
-  std::vector<std::string> names;
-  for (RemoteButton button : buttons(usages)) {
-    names.push_back(edgeButtonRaw(button));
-  }
-  std::ranges::sort(names);
-  if (names.empty()) {
-    return "none";
-  }
-  std::string list;
-  for (const auto& name : names) {
-    list += (list.empty() ? "" : ",") + name;
-  }
-  return list;
-}
-
 std::optional<std::string> HIDRemoteMonitor::frontmostBundleIdentifier() const {
   return hooks_.frontmostBundleIdentifier ? hooks_.frontmostBundleIdentifier() : std::nullopt;
 }
 
-void HIDRemoteMonitor::arm(RemoteButton button, RemoteEventEdge edge) {
-  dependencies_.eventSuppressor.arm(nativeEvents(button), edge);
-}
-
-bool HIDRemoteMonitor::shouldArmNativeEvent(RemoteButton button) const {
-  if (edgeArmsOnReportPath(button)) {
-    return !activeDeviceIsSeized_ || !nativeKeysNeutralized_;
-  }
-  return !nativeKeysNeutralized_;
-}
-
 void HIDRemoteMonitor::process(const std::set<std::uint16_t>& usages,
                                std::uint64_t timestampNanoseconds) {
-  const auto pressed = edgeUsagesMinus(usages, buttons_.activeUsages);
-  const auto released = edgeUsagesMinus(buttons_.activeUsages, usages);
+  const auto pressed = hid_button_usage::usagesMinus(usages, buttons_.activeUsages);
+  const auto released = hid_button_usage::usagesMinus(buttons_.activeUsages, usages);
   if (!pressed.empty() || !released.empty()) {
     const auto suffix = recordPhysicalEdgeTiming(pressed, released, timestampNanoseconds);
     log("HID EDGE pressed=" + buttonList(pressed) + " released=" + buttonList(released) + suffix);
@@ -145,7 +68,7 @@ void HIDRemoteMonitor::process(const std::set<std::uint16_t>& usages,
 
   bool abandon = false;
   for (std::uint16_t usage : pressed) {
-    if (auto button = edgeButtonOfUsage(usage)) {
+    if (auto button = hid_button_usage::buttonOfUsage(usage)) {
       handlePress(usage, *button, timestampNanoseconds, abandon);
       if (abandon) {
         return;
@@ -193,7 +116,7 @@ void HIDRemoteMonitor::handlePress(std::uint16_t usage, RemoteButton button,
                             .single = settings.action(button, dependencies_.profileID),
                             .singleOverridePresent = singleOverridePresent()};
   };
-  const auto raw = edgeButtonRaw(button);
+  const auto raw = std::string(lumaro::toRaw(button));
   const auto frontmost = frontmostBundleIdentifier();
   const bool thisApplicationFrontmost = frontmost == lumaro::platform::kDefaultBundleIdentifier;
 
@@ -222,7 +145,7 @@ void HIDRemoteMonitor::handlePress(std::uint16_t usage, RemoteButton button,
 
   if (!passthroughAllowed &&
       (shouldArmNativeEvent(button) || binding.single == ButtonAction::appSwitcher) &&
-      !edgeArmsOnReportPath(button)) {
+      !hid_button_usage::armsOnReportPath(button)) {
     arm(button, RemoteEventEdge::down);
   }
   // The passthrough key was not armed above; an edge that goes no further swallows it too.
@@ -251,7 +174,8 @@ void HIDRemoteMonitor::handlePress(std::uint16_t usage, RemoteButton button,
   if (callbacks_.onRuntimeButton &&
       callbacks_.onRuntimeButton(
           profileID, button, RemoteButtonPhase::press,
-          static_cast<std::int64_t>(timestampNanoseconds / kEdgeNanosecondsPerMillisecond))) {
+          static_cast<std::int64_t>(timestampNanoseconds /
+                                    hid_button_usage::kNanosecondsPerMillisecond))) {
     armUntakenPassthrough();
     return;
   }
@@ -315,7 +239,8 @@ void HIDRemoteMonitor::handlePress(std::uint16_t usage, RemoteButton button,
       } else if (!buttons_.nonRepeatablePressedButtons.insert(button).second) {
         log("HID PRESS rejected button=" + raw + " action=" + single +
             " reason=awaiting_stable_release stable_release_ms=" +
-            std::to_string(kEdgeStableReleaseMilliseconds) + pressLatchDiagnosticSuffix(button));
+            std::to_string(hid_button_usage::kStableReleaseMilliseconds) +
+            pressLatchDiagnosticSuffix(button));
         return;
       }
     }
@@ -360,7 +285,7 @@ void HIDRemoteMonitor::handlePress(std::uint16_t usage, RemoteButton button,
 void HIDRemoteMonitor::handleRelease(std::uint16_t usage, std::uint64_t timestampNanoseconds,
                                      bool& abandon) {
   AppSettings& settings = dependencies_.settings;
-  const auto button = edgeButtonOfUsage(usage);
+  const auto button = hid_button_usage::buttonOfUsage(usage);
   const bool wasPassthrough = buttons_.nativePassthroughUsages.erase(usage) > 0;
   if (!wasPassthrough && button &&
       (shouldArmNativeEvent(*button) ||
@@ -378,7 +303,8 @@ void HIDRemoteMonitor::handleRelease(std::uint16_t usage, std::uint64_t timestam
   if (callbacks_.onRuntimeButton &&
       callbacks_.onRuntimeButton(
           dependencies_.profileID, *button, RemoteButtonPhase::release,
-          static_cast<std::int64_t>(timestampNanoseconds / kEdgeNanosecondsPerMillisecond))) {
+          static_cast<std::int64_t>(timestampNanoseconds /
+                                    hid_button_usage::kNanosecondsPerMillisecond))) {
     return;
   }
   if (buttonInteractions().hasInteraction(*button)) {
@@ -396,153 +322,6 @@ void HIDRemoteMonitor::handleRelease(std::uint16_t usage, std::uint64_t timestam
   scheduleNonRepeatableRelease(*button);
   if (!fallbackGestures_->release(*button)) {
     abandon = true;
-  }
-}
-
-std::string HIDRemoteMonitor::recordPhysicalEdgeTiming(const std::set<std::uint16_t>& pressed,
-                                                       const std::set<std::uint16_t>& released,
-                                                       std::uint64_t now) {
-  std::vector<std::string> sinceRelease;
-  for (std::uint16_t usage : pressed) {
-    if (auto button = edgeButtonOfUsage(usage)) {
-      if (auto last = buttons_.lastPhysicalReleaseAt.find(*button);
-          last != buttons_.lastPhysicalReleaseAt.end()) {
-        sinceRelease.push_back(edgeTimingItem(*button, edgeElapsedMilliseconds(now, last->second)));
-      }
-      buttons_.physicalPressStartedAt[*button] = now;
-    }
-  }
-  std::vector<std::string> holds;
-  for (std::uint16_t usage : released) {
-    if (auto button = edgeButtonOfUsage(usage)) {
-      if (auto started = buttons_.physicalPressStartedAt.find(*button);
-          started != buttons_.physicalPressStartedAt.end()) {
-        holds.push_back(edgeTimingItem(*button, edgeElapsedMilliseconds(now, started->second)));
-        buttons_.physicalPressStartedAt.erase(started);
-      }
-      buttons_.lastPhysicalReleaseAt[*button] = now;
-    }
-  }
-  std::string suffix;
-  if (!sinceRelease.empty()) {
-    suffix += " since_release_ms=" + edgeJoinedItems(sinceRelease);
-  }
-  if (!holds.empty()) {
-    suffix += " hold_ms=" + edgeJoinedItems(holds);
-  }
-  return suffix;
-}
-
-std::string HIDRemoteMonitor::pressLatchDiagnosticSuffix(RemoteButton button) const {
-  auto last = buttons_.lastPhysicalReleaseAt.find(button);
-  if (last == buttons_.lastPhysicalReleaseAt.end()) {
-    return " since_release_ms=unobserved";
-  }
-  const std::uint64_t now = hooks_.monotonicNow ? hooks_.monotonicNow() : 0;
-  const std::uint64_t since = edgeElapsedMilliseconds(now, last->second);
-  const std::uint64_t remaining =
-      since >= kEdgeStableReleaseMilliseconds ? 0 : kEdgeStableReleaseMilliseconds - since;
-  return " since_release_ms=" + std::to_string(since) +
-         " latch_remaining_ms=" + std::to_string(remaining);
-}
-
-void HIDRemoteMonitor::scheduleNonRepeatableRelease(RemoteButton button) {
-  if (!buttons_.nonRepeatablePressedButtons.contains(button)) {
-    return;
-  }
-  auto& timers = buttons_.nonRepeatableReleaseTimers;
-  if (auto pending = timers.find(button); pending != timers.end()) {
-    pending->second.cancel();
-  }
-  std::weak_ptr<int> alive = lifetime_;
-  timers[button] = dependencies_.scheduler.schedule(
-      kEdgeStableReleaseMilliseconds, std::nullopt, [alive, this, button] {
-        if (alive.lock()) {
-          buttons_.nonRepeatableReleaseTimers.erase(button);
-          buttons_.nonRepeatablePressedButtons.erase(button);
-        }
-      });
-}
-
-RemoteButtonInteractionSnapshot HIDRemoteMonitor::interactionSnapshot(
-    RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
-  const AppSettings& settings = dependencies_.settings;
-  auto opaque = [&](ButtonTrigger trigger) {
-    if (!hooks_.hasOverrideBinding || !hooks_.hasOverrideBinding(profileID, button, trigger)) {
-      return false;
-    }
-    return !settings.configuredActionOverride ||
-           !settings.configuredActionOverride(profileID, button, trigger).has_value();
-  };
-  auto snapshot = settings.interactionSnapshot(button, profileID, opaque);
-  const auto frontmost = frontmostBundleIdentifier();
-  snapshot.repeatAllowed = shouldRepeat(
-      snapshot.mode == RemoteButtonHoldMode::repeatLong ? snapshot.longPress : snapshot.single,
-      frontmost);
-  if (hooks_.holdTargetResolver) {
-    if (auto targets = hooks_.holdTargetResolver(profileID, button)) {
-      snapshot.holdableSingle = targets->single;
-      snapshot.holdableLong = targets->longPress;
-    }
-  }
-  const std::optional<ConfiguredButtonAction>* held = nullptr;
-  if (snapshot.mode == RemoteButtonHoldMode::singleHold) {
-    held = &snapshot.holdableSingle;
-  } else if (snapshot.mode == RemoteButtonHoldMode::longHold) {
-    held = &snapshot.holdableLong;
-  }
-  if (held && *held && (*held)->holdableKey()) {
-    snapshot.repeatAllowed = shouldRepeat((*held)->action, frontmost);
-  }
-  if (snapshot.mode && isHoldDown(*snapshot.mode) && !snapshot.blockers(*snapshot.mode).empty()) {
-    snapshot.mode = RemoteButtonHoldMode::once;
-  }
-  return snapshot;
-}
-
-void HIDRemoteMonitor::resetGestureRecognition() {
-  if (buttonInteractions_) {
-    for (RemoteButton button : buttonInteractions_->buttonsWithInteraction()) {
-      buttonInteractions_->cancel(button, "input_reset");
-    }
-  }
-  fallbackGestures_->reset();
-}
-
-void HIDRemoteMonitor::resetInputState() {
-  if (callbacks_.onInputReset) {
-    callbacks_.onInputReset(dependencies_.profileID);
-  }
-  // The application switcher and its timers join this reset once the switcher is built; until
-  // then it is never active.
-  for (std::uint16_t usage :
-       edgeUsagesMinus(buttons_.activeUsages, buttons_.nativePassthroughUsages)) {
-    if (auto button = edgeButtonOfUsage(usage); button && shouldArmNativeEvent(*button)) {
-      arm(*button, RemoteEventEdge::up);
-    }
-  }
-  edgeCancelAllTasks(buttons_.repeatTimers);
-  buttons_.nativePassthroughUsages.clear();
-  edgeCancelAllTasks(buttons_.nonRepeatableReleaseTimers);
-  buttons_.nonRepeatablePressedButtons.clear();
-  buttons_.physicalPressStartedAt.clear();
-  buttons_.lastPhysicalReleaseAt.clear();
-  resetGestureRecognition();
-  buttons_.activeUsages.clear();
-  if (callbacks_.onActiveButtons) {
-    callbacks_.onActiveButtons(dependencies_.profileID, {});
-  }
-}
-
-void HIDRemoteMonitor::cancelPendingButtonActions() {
-  edgeCancelAllTasks(buttons_.repeatTimers);
-  buttons_.lastPageRepeatAt.clear();
-  edgeCancelAllTasks(buttons_.nonRepeatableReleaseTimers);
-  buttons_.nonRepeatablePressedButtons.clear();
-  // Only the fallback recognition: held keys and the interaction controller stay as they are.
-  fallbackGestures_->reset();
-  if (isAppSwitcherActive()) {
-    finishAppSwitcherLifecycle("common_phrases_opened", false, false);
   }
 }
 
