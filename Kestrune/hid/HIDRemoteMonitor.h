@@ -159,7 +159,7 @@ class HIDRemoteMonitor final {
   // it yet, so never.
   bool isAppSwitcherActive() const { return false; }
 
-  // Buttons (HIDRemoteMonitorButtons.cpp).
+  // Buttons (HIDRemoteMonitorButtons.cpp, HIDRemoteMonitorButtonState.cpp).
   // One report's keyboard-page usages that are down now, with the report's time stamp: the
   // difference from the previous report becomes press and release edges, each routed to the
   // system's own key, the coordinator, the switcher, the press latch or the interaction
