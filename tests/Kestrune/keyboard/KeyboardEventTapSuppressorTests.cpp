@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/keyboard/ApplicationEventMarker.h"

@@ -4,12 +4,14 @@
 
 #include <future>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/keyboard/ApplicationEventMarker.h"
 #include "Kestrune/keyboard/EventTapRunLoop.h"
+#include "Kestrune/keyboard/KeyboardModifiers.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/events/sim/SimInputSession.h"
 
