@@ -9,7 +9,7 @@
 namespace kestrune {
 namespace {
 
-using Phase = MacMicrophoneSessionState::Phase;
+using SessionPhase = MacMicrophoneSessionState::Phase;
 
 constexpr std::string_view kVoiceKeyEntry = "voice_key";
 constexpr std::string_view kVoiceKeyAfterDrainEntry = "voice_key_after_drain";
@@ -45,7 +45,7 @@ double MacMicrophoneSessionController::uptime() const {
   return lumaro::toSeconds(clock_.uptime());
 }
 
-bool MacMicrophoneSessionController::isCurrent(std::uint64_t operation, Phase phase) const {
+bool MacMicrophoneSessionController::isCurrent(std::uint64_t operation, SessionPhase phase) const {
   return operation == operationID_ && state_.phase() == phase;
 }
 
@@ -65,7 +65,7 @@ void MacMicrophoneSessionController::cancelDeadline() {
 
 void MacMicrophoneSessionController::toggle(MacMicrophoneEntry entry) {
   const std::string_view token = lumaro::toRaw(entry);
-  if (state_.phase() == Phase::stopping) {
+  if (state_.phase() == SessionPhase::stopping) {
     callbacks_.log("MAC MICROPHONE operation_id=" + std::to_string(operationID_) +
                    " phase=rejected reason=stopping entry=" + std::string(token));
     return;
@@ -80,7 +80,7 @@ void MacMicrophoneSessionController::toggle(MacMicrophoneEntry entry) {
   isEnabled_ = false;
   voiceKeyPressed_ = false;
   captureRequested_ = false;
-  if (state_.phase() == Phase::armed) {
+  if (state_.phase() == SessionPhase::armed) {
     enter(MacMicrophoneSessionState::idle());
     callbacks_.log("MAC MICROPHONE operation_id=" + std::to_string(operationID_) +
                    " phase=disabled result=idle entry=" + std::string(token));
@@ -124,14 +124,14 @@ void MacMicrophoneSessionController::beginPreparation(std::string_view entry, bo
 }
 
 void MacMicrophoneSessionController::preparationTimedOut(std::uint64_t operation) {
-  if (isCurrent(operation, Phase::preparing)) {
+  if (isCurrent(operation, SessionPhase::preparing)) {
     stop(MacMicrophoneFailure::timedOut);
   }
 }
 
 void MacMicrophoneSessionController::preparationCompleted(
     std::uint64_t operation, std::optional<MacMicrophoneFailure> failure) {
-  if (!isCurrent(operation, Phase::preparing)) {
+  if (!isCurrent(operation, SessionPhase::preparing)) {
     return;
   }
   if (failure) {
@@ -160,7 +160,7 @@ void MacMicrophoneSessionController::preparationCompleted(
 
 void MacMicrophoneSessionController::captureCompleted(std::uint64_t operation,
                                                       std::optional<MacMicrophoneFailure> failure) {
-  if (!isCurrent(operation, Phase::preparing)) {
+  if (!isCurrent(operation, SessionPhase::preparing)) {
     return;
   }
   if (failure) {
@@ -197,10 +197,11 @@ void MacMicrophoneSessionController::handleVoiceKey(bool pressed, VoiceGestureMo
   if (preparingSelection_) {
     return;
   }
-  const Phase phase = state_.phase();
-  if (captureRequested_ && phase == Phase::armed) {
+  const SessionPhase phase = state_.phase();
+  if (captureRequested_ && phase == SessionPhase::armed) {
     beginPreparation(kVoiceKeyEntry, false);
-  } else if (!captureRequested_ && (phase == Phase::preparing || phase == Phase::recording)) {
+  } else if (!captureRequested_ &&
+             (phase == SessionPhase::preparing || phase == SessionPhase::recording)) {
     stop(std::nullopt);
   }
 }
@@ -210,8 +211,8 @@ void MacMicrophoneSessionController::stop(std::optional<MacMicrophoneFailure> fa
     isEnabled_ = false;
     captureRequested_ = false;
   }
-  const Phase phase = state_.phase();
-  if (phase == Phase::preparing || phase == Phase::recording) {
+  const SessionPhase phase = state_.phase();
+  if (phase == SessionPhase::preparing || phase == SessionPhase::recording) {
     captureRequested_ = false;
     preparingSelection_ = false;
     terminalFailure_ = failure;
@@ -229,13 +230,13 @@ void MacMicrophoneSessionController::stop(std::optional<MacMicrophoneFailure> fa
     });
     return;
   }
-  if (phase == Phase::stopping) {
+  if (phase == SessionPhase::stopping) {
     if (!terminalFailure_) {
       terminalFailure_ = failure;
     }
     return;
   }
-  if (phase == Phase::armed && failure) {
+  if (phase == SessionPhase::armed && failure) {
     enter(MacMicrophoneSessionState::failed(*failure));
     callbacks_.finish();
     callbacks_.log("MAC MICROPHONE operation_id=" + std::to_string(operationID_) +
@@ -245,7 +246,7 @@ void MacMicrophoneSessionController::stop(std::optional<MacMicrophoneFailure> fa
 }
 
 void MacMicrophoneSessionController::stopCaptureCompleted(std::uint64_t operation) {
-  if (!isCurrent(operation, Phase::stopping)) {
+  if (!isCurrent(operation, SessionPhase::stopping)) {
     return;
   }
   std::weak_ptr<int> alive = lifetime_;
@@ -257,7 +258,7 @@ void MacMicrophoneSessionController::stopCaptureCompleted(std::uint64_t operatio
 }
 
 void MacMicrophoneSessionController::drainCompleted(std::uint64_t operation, bool drained) {
-  if (!isCurrent(operation, Phase::stopping)) {
+  if (!isCurrent(operation, SessionPhase::stopping)) {
     return;
   }
   callbacks_.finish();
@@ -292,9 +293,10 @@ void MacMicrophoneSessionController::drainCompleted(std::uint64_t operation, boo
 }
 
 void MacMicrophoneSessionController::observePCM(std::span<const std::int16_t> samples, double at) {
-  const Phase phase = state_.phase();
+  const SessionPhase phase = state_.phase();
   if (firstNonzeroPCMLogged_ || !activeTriggerDownAt_ ||
-      (phase != Phase::preparing && phase != Phase::recording && phase != Phase::stopping)) {
+      (phase != SessionPhase::preparing && phase != SessionPhase::recording &&
+       phase != SessionPhase::stopping)) {
     return;
   }
   if (std::none_of(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; })) {
@@ -308,9 +310,9 @@ void MacMicrophoneSessionController::observePCM(std::span<const std::int16_t> sa
 }
 
 void MacMicrophoneSessionController::shutdown() {
-  const Phase phase = state_.phase();
-  if (phase != Phase::armed && phase != Phase::preparing && phase != Phase::recording &&
-      phase != Phase::stopping) {
+  const SessionPhase phase = state_.phase();
+  if (phase != SessionPhase::armed && phase != SessionPhase::preparing &&
+      phase != SessionPhase::recording && phase != SessionPhase::stopping) {
     return;
   }
   isEnabled_ = false;

@@ -15,7 +15,7 @@ using lumaro::platform::HotKeyStatus;
 
 namespace {
 
-bool isLoneModifierKey(std::uint16_t code) {
+bool isMacMicrophoneLoneModifierKey(std::uint16_t code) {
   for (auto modifier : lumaro::allCases<StandaloneKeyboardModifier>()) {
     if (keyCode(modifier) == code) {
       return true;
@@ -71,7 +71,7 @@ bool MacMicrophoneShortcut::registerShortcut(
   if (!shortcut) {
     return true;
   }
-  if (shortcut->keyCode >= 128 || isLoneModifierKey(shortcut->keyCode)) {
+  if (shortcut->keyCode >= 128 || isMacMicrophoneLoneModifierKey(shortcut->keyCode)) {
     return false;
   }
   const ModifierFlags flags = shortcut->modifierFlags();

@@ -92,7 +92,7 @@ void observeVoiceKeyEvent(const std::shared_ptr<MonitorShared>& shared, std::uin
   });
 }
 
-std::string tapLevelText(std::optional<MacMicrophoneVoiceKeyMonitor::TapLevel> level) {
+std::string voiceKeyTapLevelText(std::optional<MacMicrophoneVoiceKeyMonitor::TapLevel> level) {
   return level ? std::string(lumaro::toRaw(*level)) : std::string("unknown");
 }
 
@@ -153,13 +153,13 @@ bool MacMicrophoneVoiceKeyMonitor::start(VoiceKeyMode mode) {
   }
   lumaro::writeLog("MAC MICROPHONE KEY_MONITOR phase=started result=listening voice_key=" +
                    std::string(lumaro::toRaw(mode)) +
-                   " event_passthrough=true tap=" + tapLevelText(level));
+                   " event_passthrough=true tap=" + voiceKeyTapLevelText(level));
   return true;
 }
 
 std::optional<MacMicrophoneVoiceKeyMonitor::InstalledTap> MacMicrophoneVoiceKeyMonitor::installTap(
     TapLevel level) {
-  const std::string levelText = tapLevelText(level);
+  const std::string levelText = voiceKeyTapLevelText(level);
   std::weak_ptr<Shared> weak = shared_;
   std::shared_ptr<EventTap> port =
       events_.createTap(level == TapLevel::hid ? lumaro::platform::EventTapLocation::hid
@@ -214,7 +214,7 @@ void MacMicrophoneVoiceKeyMonitor::stop() {
   EventTapPort::release(eventTapRunLoop_, port.get(), source.get());
   if (port) {
     lumaro::writeLog("MAC MICROPHONE KEY_MONITOR phase=completed result=stopped tap=" +
-                     tapLevelText(level));
+                     voiceKeyTapLevelText(level));
   }
 }
 

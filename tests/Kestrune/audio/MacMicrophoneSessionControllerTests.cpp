@@ -27,9 +27,9 @@ void PrintTo(const MacMicrophoneSessionState& state, std::ostream* out) {
 namespace {
 
 using namespace std::chrono_literals;
-using Failure = MacMicrophoneFailure;
-using State = MacMicrophoneSessionState;
-using Timeline = std::vector<std::string>;
+using SessionFailure = MacMicrophoneFailure;
+using SessionState = MacMicrophoneSessionState;
+using SessionTimeline = std::vector<std::string>;
 
 class MacMicrophoneSessionBench : public ::testing::Test {
  public:
@@ -56,7 +56,7 @@ class MacMicrophoneSessionBench : public ::testing::Test {
     callbacks.log = [this](std::string line) { timeline.push_back(std::move(line)); };
     controller = std::make_unique<MacMicrophoneSessionController>(std::move(callbacks), queue,
                                                                   queue.clock());
-    controller->onStateChange = [this](const State& state) { states.push_back(state); };
+    controller->onStateChange = [this](const SessionState& state) { states.push_back(state); };
   }
 
   double now() const { return lumaro::toSeconds(queue.clock().uptime()); }
@@ -69,10 +69,10 @@ class MacMicrophoneSessionBench : public ::testing::Test {
     pending = nullptr;
     completion(args...);
   }
-  void prepared(std::optional<Failure> failure = std::nullopt) {
+  void prepared(std::optional<SessionFailure> failure = std::nullopt) {
     complete(pendingPrepare, failure);
   }
-  void captured(std::optional<Failure> failure = std::nullopt) {
+  void captured(std::optional<SessionFailure> failure = std::nullopt) {
     complete(pendingCapture, failure);
   }
   void captureStopped() { complete(pendingStopCapture); }
@@ -89,7 +89,7 @@ class MacMicrophoneSessionBench : public ::testing::Test {
   void arm() {
     controller->toggle(MacMicrophoneEntry::connectionPage);
     prepared();
-    ASSERT_EQ(controller->state(), State::armed());
+    ASSERT_EQ(controller->state(), SessionState::armed());
     timeline.clear();
     states.clear();
   }
@@ -98,65 +98,67 @@ class MacMicrophoneSessionBench : public ::testing::Test {
     press();
     prepared();
     captured();
-    ASSERT_EQ(controller->state(), State::recording());
+    ASSERT_EQ(controller->state(), SessionState::recording());
   }
 
   lumaro::VirtualMainQueue queue;
   bool busy = false;
-  Timeline timeline;
-  std::vector<State> states;
-  std::function<void(std::optional<Failure>)> pendingPrepare;
-  std::function<void(std::optional<Failure>)> pendingCapture;
+  SessionTimeline timeline;
+  std::vector<SessionState> states;
+  std::function<void(std::optional<SessionFailure>)> pendingPrepare;
+  std::function<void(std::optional<SessionFailure>)> pendingCapture;
   std::function<void()> pendingStopCapture;
   std::function<void(bool)> pendingDrain;
   std::unique_ptr<MacMicrophoneSessionController> controller;
 };
 
 TEST(MacMicrophoneSessionStateTest, StatusKeysNameThePhaseOrTheFailure) {
-  EXPECT_EQ(State::idle().statusKey(), "audio.mac_microphone.idle");
-  EXPECT_EQ(State::armed().statusKey(), "audio.mac_microphone.armed");
-  EXPECT_EQ(State::preparing().statusKey(), "audio.mac_microphone.preparing");
-  EXPECT_EQ(State::recording().statusKey(), "audio.mac_microphone.recording");
-  EXPECT_EQ(State::stopping().statusKey(), "audio.mac_microphone.stopping");
-  EXPECT_EQ(State::failed(Failure::inputMonitoring).statusKey(),
+  EXPECT_EQ(SessionState::idle().statusKey(), "audio.mac_microphone.idle");
+  EXPECT_EQ(SessionState::armed().statusKey(), "audio.mac_microphone.armed");
+  EXPECT_EQ(SessionState::preparing().statusKey(), "audio.mac_microphone.preparing");
+  EXPECT_EQ(SessionState::recording().statusKey(), "audio.mac_microphone.recording");
+  EXPECT_EQ(SessionState::stopping().statusKey(), "audio.mac_microphone.stopping");
+  EXPECT_EQ(SessionState::failed(SessionFailure::inputMonitoring).statusKey(),
             "audio.mac_microphone.error.input_monitoring");
-  EXPECT_EQ(State::failed(Failure::busy), State::failed(Failure::busy));
-  EXPECT_NE(State::failed(Failure::busy), State::failed(Failure::timedOut));
-  EXPECT_NE(State::failed(Failure::busy), State::idle());
-  EXPECT_EQ(State(), State::idle());
+  EXPECT_EQ(SessionState::failed(SessionFailure::busy), SessionState::failed(SessionFailure::busy));
+  EXPECT_NE(SessionState::failed(SessionFailure::busy),
+            SessionState::failed(SessionFailure::timedOut));
+  EXPECT_NE(SessionState::failed(SessionFailure::busy), SessionState::idle());
+  EXPECT_EQ(SessionState(), SessionState::idle());
 }
 
 TEST_F(MacMicrophoneSessionBench, SwitchingOnWhileBusyFailsAndLeavesTheModeOff) {
   busy = true;
   controller->toggle(MacMicrophoneEntry::statusMenu);
-  EXPECT_EQ(controller->state(), State::failed(Failure::busy));
-  EXPECT_EQ(states, std::vector<State>{State::failed(Failure::busy)});
+  EXPECT_EQ(controller->state(), SessionState::failed(SessionFailure::busy));
+  EXPECT_EQ(states, std::vector<SessionState>{SessionState::failed(SessionFailure::busy)});
   EXPECT_FALSE(controller->isEnabled());
   EXPECT_EQ(controller->operationID(), 0U);
-  EXPECT_EQ(timeline, Timeline{"MAC MICROPHONE phase=rejected reason=busy entry=status_menu"});
+  EXPECT_EQ(timeline,
+            SessionTimeline{"MAC MICROPHONE phase=rejected reason=busy entry=status_menu"});
 
   // A failed state is left by switching on again.
   busy = false;
   controller->toggle(MacMicrophoneEntry::shortcut);
-  EXPECT_EQ(controller->state(), State::preparing());
+  EXPECT_EQ(controller->state(), SessionState::preparing());
   EXPECT_EQ(controller->operationID(), 1U);
 }
 
 TEST_F(MacMicrophoneSessionBench, SelectionOnlyPreparationArmsAndWaitsForTheVoiceKey) {
   controller->toggle(MacMicrophoneEntry::connectionPage);
   EXPECT_TRUE(controller->isEnabled());
-  EXPECT_EQ(controller->state(), State::preparing());
+  EXPECT_EQ(controller->state(), SessionState::preparing());
   prepared();
-  EXPECT_EQ(controller->state(), State::armed());
-  EXPECT_EQ(timeline,
-            (Timeline{"MAC MICROPHONE operation_id=1 phase=requested entry=connection_page "
-                      "selection_only=true",
-                      "prepare",
-                      "MAC MICROPHONE operation_id=1 phase=armed result=waiting_for_voice_key "
-                      "capture_running=false"}));
+  EXPECT_EQ(controller->state(), SessionState::armed());
+  EXPECT_EQ(timeline, (SessionTimeline{
+                          "MAC MICROPHONE operation_id=1 phase=requested entry=connection_page "
+                          "selection_only=true",
+                          "prepare",
+                          "MAC MICROPHONE operation_id=1 phase=armed result=waiting_for_voice_key "
+                          "capture_running=false"}));
   // The deadline was cancelled with the arming.
   queue.advance(60s);
-  EXPECT_EQ(controller->state(), State::armed());
+  EXPECT_EQ(controller->state(), SessionState::armed());
   // Without a press nothing measures a first-sample latency.
   controller->observePCM(std::vector<std::int16_t>{5, 6}, now());
   EXPECT_EQ(timeline.size(), 3U);
@@ -166,47 +168,48 @@ TEST_F(MacMicrophoneSessionBench, HoldPressDuringSelectionStartsCaptureAtOnce) {
   controller->toggle(MacMicrophoneEntry::statusMenu);
   queue.advance(250ms);
   press();  // 1000.25 s: the press that asked for recording
-  EXPECT_EQ(controller->state(), State::preparing());
+  EXPECT_EQ(controller->state(), SessionState::preparing());
   queue.advance(500ms);
   prepared();
   captured();
-  EXPECT_EQ(controller->state(), State::recording());
+  EXPECT_EQ(controller->state(), SessionState::recording());
   queue.advance(125ms);
   controller->observePCM(std::vector<std::int16_t>{0, 0, 0}, now());
   controller->observePCM(std::vector<std::int16_t>{0, 7}, now());
   controller->observePCM(std::vector<std::int16_t>{9}, now());
-  EXPECT_EQ(timeline,
-            (Timeline{"MAC MICROPHONE operation_id=1 phase=requested entry=status_menu "
-                      "selection_only=true",
-                      "prepare",
-                      "MAC MICROPHONE operation_id=1 phase=voice_key edge=down gesture=hold "
-                      "target_response=unknown",
-                      "startCapture",
-                      "MAC MICROPHONE operation_id=1 phase=started result=capturing "
-                      "mode=physical_voice_key voice_key_injection=none "
-                      "key_event_passthrough=true target_activation=none target_response=unknown",
-                      "MAC MICROPHONE operation_id=1 phase=first_effective_pcm "
-                      "trigger_down_to_first_pcm_ms=625 target_response=unknown"}));
+  EXPECT_EQ(
+      timeline,
+      (SessionTimeline{"MAC MICROPHONE operation_id=1 phase=requested entry=status_menu "
+                       "selection_only=true",
+                       "prepare",
+                       "MAC MICROPHONE operation_id=1 phase=voice_key edge=down gesture=hold "
+                       "target_response=unknown",
+                       "startCapture",
+                       "MAC MICROPHONE operation_id=1 phase=started result=capturing "
+                       "mode=physical_voice_key voice_key_injection=none "
+                       "key_event_passthrough=true target_activation=none target_response=unknown",
+                       "MAC MICROPHONE operation_id=1 phase=first_effective_pcm "
+                       "trigger_down_to_first_pcm_ms=625 target_response=unknown"}));
 }
 
 TEST_F(MacMicrophoneSessionBench, HoldGestureRecordsWhileHeldAndReturnsToArmed) {
   arm();
   queue.advance(1s);
   press();
-  EXPECT_EQ(controller->state(), State::preparing());
+  EXPECT_EQ(controller->state(), SessionState::preparing());
   prepared();
   captured();
   queue.advance(1500ms);
   release();
-  EXPECT_EQ(controller->state(), State::stopping());
+  EXPECT_EQ(controller->state(), SessionState::stopping());
   captureStopped();
   queue.advance(250ms);
   drained(true);
-  EXPECT_EQ(controller->state(), State::armed());
+  EXPECT_EQ(controller->state(), SessionState::armed());
   EXPECT_TRUE(controller->isEnabled());
   EXPECT_EQ(
       timeline,
-      (Timeline{
+      (SessionTimeline{
           "MAC MICROPHONE operation_id=1 phase=voice_key edge=down gesture=hold "
           "target_response=unknown",
           "MAC MICROPHONE operation_id=2 phase=requested entry=voice_key selection_only=false",
@@ -220,20 +223,20 @@ TEST_F(MacMicrophoneSessionBench, HoldGestureRecordsWhileHeldAndReturnsToArmed) 
           "finish",
           "MAC MICROPHONE operation_id=2 phase=completed result=stopped completion=normal "
           "reason=user_stop elapsed_ms=1750 target_response=unknown"}));
-  EXPECT_EQ(states, (std::vector<State>{State::preparing(), State::recording(), State::stopping(),
-                                        State::armed()}));
+  EXPECT_EQ(states, (std::vector<SessionState>{SessionState::preparing(), SessionState::recording(),
+                                               SessionState::stopping(), SessionState::armed()}));
 }
 
 TEST_F(MacMicrophoneSessionBench, ReleaseDuringPreparationStopsItAndIgnoresItsLateCompletion) {
   arm();
   press();
   release();
-  EXPECT_EQ(controller->state(), State::stopping());
+  EXPECT_EQ(controller->state(), SessionState::stopping());
   prepared();  // the preparation of the stopped operation answers late
   EXPECT_FALSE(pendingCapture);
   captureStopped();
   drained();
-  EXPECT_EQ(controller->state(), State::armed());
+  EXPECT_EQ(controller->state(), SessionState::armed());
 }
 
 TEST_F(MacMicrophoneSessionBench, ToggleGestureIgnoresReleasesAndStopsOnTheSecondPress) {
@@ -243,15 +246,15 @@ TEST_F(MacMicrophoneSessionBench, ToggleGestureIgnoresReleasesAndStopsOnTheSecon
   prepared();
   captured();
   release(toggle);
-  EXPECT_EQ(controller->state(), State::recording());
+  EXPECT_EQ(controller->state(), SessionState::recording());
   EXPECT_EQ(timeline.back(),
             "MAC MICROPHONE operation_id=2 phase=voice_key edge=up gesture=toggle "
             "target_response=unknown");
   press(toggle);
-  EXPECT_EQ(controller->state(), State::stopping());
+  EXPECT_EQ(controller->state(), SessionState::stopping());
   captureStopped();
   drained();
-  EXPECT_EQ(controller->state(), State::armed());
+  EXPECT_EQ(controller->state(), SessionState::armed());
   // A repeated edge (press after press) is no edge at all.
   timeline.clear();
   release(toggle);
@@ -265,10 +268,10 @@ TEST_F(MacMicrophoneSessionBench, PressWhileStoppingRestartsAfterTheDrain) {
   release();
   captureStopped();
   press();  // remembered: the stop is still under way
-  EXPECT_EQ(controller->state(), State::stopping());
+  EXPECT_EQ(controller->state(), SessionState::stopping());
   timeline.clear();
   drained();
-  EXPECT_EQ(controller->state(), State::preparing());
+  EXPECT_EQ(controller->state(), SessionState::preparing());
   EXPECT_EQ(controller->operationID(), 3U);
   EXPECT_EQ(timeline[2],
             "MAC MICROPHONE operation_id=3 phase=requested entry=voice_key_after_drain "
@@ -279,16 +282,16 @@ TEST_F(MacMicrophoneSessionBench, PreparationThatNeverCompletesTimesOutAtThirtyS
   arm();
   press();
   queue.advance(29999ms);
-  EXPECT_EQ(controller->state(), State::preparing());
+  EXPECT_EQ(controller->state(), SessionState::preparing());
   queue.advance(1ms);
-  EXPECT_EQ(controller->state(), State::stopping());
+  EXPECT_EQ(controller->state(), SessionState::stopping());
   EXPECT_FALSE(controller->isEnabled());
   EXPECT_EQ(timeline.back(), "stopCapture");
   EXPECT_EQ(timeline[timeline.size() - 2],
             "MAC MICROPHONE operation_id=2 phase=stopping reason=timed_out");
   captureStopped();
   drained(true);
-  EXPECT_EQ(controller->state(), State::failed(Failure::timedOut));
+  EXPECT_EQ(controller->state(), SessionState::failed(SessionFailure::timedOut));
   EXPECT_EQ(timeline.back(),
             "MAC MICROPHONE operation_id=2 phase=completed result=failed completion=forced "
             "reason=timed_out elapsed_ms=30000 target_response=unknown");
@@ -297,40 +300,42 @@ TEST_F(MacMicrophoneSessionBench, PreparationThatNeverCompletesTimesOutAtThirtyS
 TEST_F(MacMicrophoneSessionBench, SwitchingOffWhileArmedFinishesWithoutADrain) {
   arm();
   controller->toggle(MacMicrophoneEntry::statusMenu);
-  EXPECT_EQ(controller->state(), State::idle());
+  EXPECT_EQ(controller->state(), SessionState::idle());
   EXPECT_FALSE(controller->isEnabled());
-  EXPECT_EQ(timeline,
-            (Timeline{"MAC MICROPHONE operation_id=1 phase=disabled result=idle entry=status_menu",
-                      "finish"}));
+  EXPECT_EQ(
+      timeline,
+      (SessionTimeline{"MAC MICROPHONE operation_id=1 phase=disabled result=idle entry=status_menu",
+                       "finish"}));
 }
 
 TEST_F(MacMicrophoneSessionBench, SwitchingOffWhileRecordingRunsTheFullStopToIdle) {
   arm();
   record();
   controller->toggle(MacMicrophoneEntry::shortcut);
-  EXPECT_EQ(controller->state(), State::stopping());
+  EXPECT_EQ(controller->state(), SessionState::stopping());
   // A toggle during the stop is refused and changes nothing.
   timeline.clear();
   controller->toggle(MacMicrophoneEntry::connectionPage);
-  EXPECT_EQ(timeline, Timeline{"MAC MICROPHONE operation_id=2 phase=rejected reason=stopping "
-                               "entry=connection_page"});
+  EXPECT_EQ(timeline,
+            SessionTimeline{"MAC MICROPHONE operation_id=2 phase=rejected reason=stopping "
+                            "entry=connection_page"});
   EXPECT_FALSE(controller->isEnabled());
   captureStopped();
   drained();
-  EXPECT_EQ(controller->state(), State::idle());
+  EXPECT_EQ(controller->state(), SessionState::idle());
   // Edges are ignored while the mode is off.
   press();
-  EXPECT_EQ(controller->state(), State::idle());
+  EXPECT_EQ(controller->state(), SessionState::idle());
 }
 
 TEST_F(MacMicrophoneSessionBench, TheFirstFailureOfAStopWinsAndAForcedDrainIsAnInterruption) {
   arm();
   record();
-  controller->stop(Failure::noAudio);
-  controller->stop(Failure::capture);
+  controller->stop(SessionFailure::noAudio);
+  controller->stop(SessionFailure::capture);
   captureStopped();
   drained(false);
-  EXPECT_EQ(controller->state(), State::failed(Failure::noAudio));
+  EXPECT_EQ(controller->state(), SessionState::failed(SessionFailure::noAudio));
 
   // A user stop whose drain was forced ends interrupted, with the mode off.
   controller->toggle(MacMicrophoneEntry::statusMenu);
@@ -339,7 +344,7 @@ TEST_F(MacMicrophoneSessionBench, TheFirstFailureOfAStopWinsAndAForcedDrainIsAnI
   release();
   captureStopped();
   drained(false);
-  EXPECT_EQ(controller->state(), State::failed(Failure::interrupted));
+  EXPECT_EQ(controller->state(), SessionState::failed(SessionFailure::interrupted));
   EXPECT_FALSE(controller->isEnabled());
 }
 
@@ -347,36 +352,38 @@ TEST_F(MacMicrophoneSessionBench, FailuresOfPreparationCaptureAndArmedState) {
   struct Case {
     const char* name;
     std::function<void(MacMicrophoneSessionBench&)> fail;
-    State expected;
+    SessionState expected;
     bool drains;
   };
   const Case cases[] = {
       {"preparation fails",
        [](MacMicrophoneSessionBench& bench) {
          bench.press();
-         bench.prepared(Failure::permission);
+         bench.prepared(SessionFailure::permission);
        },
-       State::failed(Failure::permission), true},
+       SessionState::failed(SessionFailure::permission), true},
       {"capture start fails",
        [](MacMicrophoneSessionBench& bench) {
          bench.press();
          bench.prepared();
-         bench.captured(Failure::inputUnavailable);
+         bench.captured(SessionFailure::inputUnavailable);
        },
-       State::failed(Failure::inputUnavailable), true},
+       SessionState::failed(SessionFailure::inputUnavailable), true},
       {"armed with a failure",
-       [](MacMicrophoneSessionBench& bench) { bench.controller->stop(Failure::outputUnavailable); },
-       State::failed(Failure::outputUnavailable), false},
+       [](MacMicrophoneSessionBench& bench) {
+         bench.controller->stop(SessionFailure::outputUnavailable);
+       },
+       SessionState::failed(SessionFailure::outputUnavailable), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     busy = false;
     controller->toggle(MacMicrophoneEntry::connectionPage);
     prepared();
-    ASSERT_EQ(controller->state(), State::armed());
+    ASSERT_EQ(controller->state(), SessionState::armed());
     c.fail(*this);
     if (c.drains) {
-      EXPECT_EQ(controller->state(), State::stopping());
+      EXPECT_EQ(controller->state(), SessionState::stopping());
       captureStopped();
       drained();
     }
@@ -395,16 +402,17 @@ TEST_F(MacMicrophoneSessionBench, ShutdownWhileRecordingAbandonsTheOperationWith
   record();
   timeline.clear();
   controller->shutdown();
-  EXPECT_EQ(controller->state(), State::failed(Failure::interrupted));
+  EXPECT_EQ(controller->state(), SessionState::failed(SessionFailure::interrupted));
   EXPECT_FALSE(controller->isEnabled());
   EXPECT_EQ(controller->operationID(), 3U);
-  EXPECT_EQ(timeline, (Timeline{"stopCapture",
-                                "MAC MICROPHONE operation_id=2 phase=completed result=failed "
-                                "completion=forced reason=app_stop target_response=unknown"}));
+  EXPECT_EQ(timeline,
+            (SessionTimeline{"stopCapture",
+                             "MAC MICROPHONE operation_id=2 phase=completed result=failed "
+                             "completion=forced reason=app_stop target_response=unknown"}));
   // The capture's late answers change nothing.
   captureStopped();
   EXPECT_FALSE(pendingDrain);
-  EXPECT_EQ(controller->state(), State::failed(Failure::interrupted));
+  EXPECT_EQ(controller->state(), SessionState::failed(SessionFailure::interrupted));
   // Nothing to abandon once failed.
   controller->shutdown();
   EXPECT_EQ(timeline.size(), 2U);
@@ -421,8 +429,8 @@ TEST_F(MacMicrophoneSessionBench,
   controller->observePCM(std::vector<std::int16_t>{}, now());
   controller->observePCM(std::vector<std::int16_t>{3}, now() - 0.5);
   controller->observePCM(std::vector<std::int16_t>{3}, now() + 1);
-  EXPECT_EQ(timeline, Timeline{"MAC MICROPHONE operation_id=2 phase=first_effective_pcm "
-                               "trigger_down_to_first_pcm_ms=0 target_response=unknown"});
+  EXPECT_EQ(timeline, SessionTimeline{"MAC MICROPHONE operation_id=2 phase=first_effective_pcm "
+                                      "trigger_down_to_first_pcm_ms=0 target_response=unknown"});
   // The next operation logs its own first sample.
   release();
   captureStopped();

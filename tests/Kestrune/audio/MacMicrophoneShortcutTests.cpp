@@ -25,15 +25,16 @@ using lumaro::platform::kEventNotHandledError;
 using lumaro::platform::kHotKeyNoError;
 using lumaro::platform::SimGlobalHotKeys;
 
-constexpr std::uint16_t kKeyM = 46;
-constexpr std::uint32_t kCommandShift = 0x0300;
+constexpr std::uint16_t kShortcutKeyM = 46;
+constexpr std::uint32_t kShortcutCommandShift = 0x0300;
 
 CustomKeyboardShortcut shortcutOf(std::uint16_t keyCode, ModifierFlags flags) {
   return CustomKeyboardShortcut{keyCode, flags.rawValue, "M"};
 }
 
-const ModifierFlags kCommandShiftFlags = ModifierFlags::command | ModifierFlags::leftCommand |
-                                         ModifierFlags::shift | ModifierFlags::leftShift;
+const ModifierFlags kShortcutCommandShiftFlags = ModifierFlags::command |
+                                                 ModifierFlags::leftCommand | ModifierFlags::shift |
+                                                 ModifierFlags::leftShift;
 
 class MacMicrophoneShortcutBench : public ::testing::Test {
  public:
@@ -42,7 +43,7 @@ class MacMicrophoneShortcutBench : public ::testing::Test {
   }
 
   void registerCommandShiftM() {
-    ASSERT_TRUE(shortcut->registerShortcut(shortcutOf(kKeyM, kCommandShiftFlags)));
+    ASSERT_TRUE(shortcut->registerShortcut(shortcutOf(kShortcutKeyM, kShortcutCommandShiftFlags)));
   }
 
   lumaro::ScopedLogCapture log;
@@ -54,8 +55,9 @@ class MacMicrophoneShortcutBench : public ::testing::Test {
 
 TEST_F(MacMicrophoneShortcutBench, RegistersCommandShiftLetterWithTheSystemsModifierBits) {
   registerCommandShiftM();
-  EXPECT_EQ(hotKeys.registeredHotKeys(), (std::vector<SimGlobalHotKeys::RegisteredHotKey>{
-                                             {kKeyM, kCommandShift, HotKeyID{0x5156484B, 1}}}));
+  EXPECT_EQ(hotKeys.registeredHotKeys(),
+            (std::vector<SimGlobalHotKeys::RegisteredHotKey>{
+                {kShortcutKeyM, kShortcutCommandShift, HotKeyID{0x5156484B, 1}}}));
   EXPECT_EQ(hotKeys.installedHandlerCount(), 1U);
   EXPECT_EQ(log.lines(), std::vector<std::string>{
                              "MAC MICROPHONE SHORTCUT phase=completed result=registered code=0"});
@@ -63,7 +65,7 @@ TEST_F(MacMicrophoneShortcutBench, RegistersCommandShiftLetterWithTheSystemsModi
   // Every modifier maps to its own bit.
   const ModifierFlags all = ModifierFlags::command | ModifierFlags::option |
                             ModifierFlags::control | ModifierFlags::shift;
-  ASSERT_TRUE(shortcut->registerShortcut(shortcutOf(kKeyM, all)));
+  ASSERT_TRUE(shortcut->registerShortcut(shortcutOf(kShortcutKeyM, all)));
   ASSERT_EQ(hotKeys.registeredHotKeys().size(), 1U);
   EXPECT_EQ(hotKeys.registeredHotKeys()[0].modifiers, 0x1B00U);
 }
@@ -83,12 +85,13 @@ TEST_F(MacMicrophoneShortcutBench, RefusesShortcutsThatCannotBeAGlobalHotKey) {
   };
   const ModifierFlags command = ModifierFlags::command | ModifierFlags::leftCommand;
   const Case cases[] = {
-      {"Shift and a letter", shortcutOf(kKeyM, ModifierFlags::shift | ModifierFlags::leftShift)},
-      {"no modifier", shortcutOf(kKeyM, {})},
+      {"Shift and a letter",
+       shortcutOf(kShortcutKeyM, ModifierFlags::shift | ModifierFlags::leftShift)},
+      {"no modifier", shortcutOf(kShortcutKeyM, {})},
       {"Fn key", shortcutOf(63, command)},
       {"right Shift key", shortcutOf(60, command)},
       {"left Command key", shortcutOf(55, ModifierFlags::control)},
-      {"function flag", shortcutOf(kKeyM, command | ModifierFlags::function)},
+      {"function flag", shortcutOf(kShortcutKeyM, command | ModifierFlags::function)},
       {"key code past the keyboard", shortcutOf(128, command)},
   };
   for (const auto& c : cases) {
@@ -109,7 +112,7 @@ TEST_F(MacMicrophoneShortcutBench, RefusesShortcutsThatCannotBeAGlobalHotKey) {
 
 TEST_F(MacMicrophoneShortcutBench, SystemRefusalsLeaveNothingInstalled) {
   hotKeys.failNextRegistration(-9878);
-  EXPECT_FALSE(shortcut->registerShortcut(shortcutOf(kKeyM, kCommandShiftFlags)));
+  EXPECT_FALSE(shortcut->registerShortcut(shortcutOf(kShortcutKeyM, kShortcutCommandShiftFlags)));
   EXPECT_EQ(hotKeys.installedHandlerCount(), 0U);
   EXPECT_TRUE(hotKeys.registeredHotKeys().empty());
   EXPECT_EQ(log.lines().back(),
@@ -117,28 +120,28 @@ TEST_F(MacMicrophoneShortcutBench, SystemRefusalsLeaveNothingInstalled) {
 
   log.clear();
   hotKeys.failNextHandlerInstallation(-50);
-  EXPECT_FALSE(shortcut->registerShortcut(shortcutOf(kKeyM, kCommandShiftFlags)));
+  EXPECT_FALSE(shortcut->registerShortcut(shortcutOf(kShortcutKeyM, kShortcutCommandShiftFlags)));
   EXPECT_TRUE(hotKeys.registeredHotKeys().empty());
   EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(MacMicrophoneShortcutBench, CallsBackOncePerHold) {
   registerCommandShiftM();
-  EXPECT_EQ(hotKeys.pressHotKey(kKeyM, kCommandShift), kHotKeyNoError);
-  EXPECT_EQ(hotKeys.pressHotKey(kKeyM, kCommandShift), kHotKeyNoError);
+  EXPECT_EQ(hotKeys.pressHotKey(kShortcutKeyM, kShortcutCommandShift), kHotKeyNoError);
+  EXPECT_EQ(hotKeys.pressHotKey(kShortcutKeyM, kShortcutCommandShift), kHotKeyNoError);
   EXPECT_EQ(presses, 1);
-  hotKeys.releaseHotKey(kKeyM, kCommandShift);
-  hotKeys.pressHotKey(kKeyM, kCommandShift);
+  hotKeys.releaseHotKey(kShortcutKeyM, kShortcutCommandShift);
+  hotKeys.pressHotKey(kShortcutKeyM, kShortcutCommandShift);
   EXPECT_EQ(presses, 2);
 }
 
 TEST_F(MacMicrophoneShortcutBench, KeyHeldWhileRegisteringFiresOnlyAfterARelease) {
-  hotKeys.setKeyHeld(kKeyM, true);
+  hotKeys.setKeyHeld(kShortcutKeyM, true);
   registerCommandShiftM();
-  hotKeys.pressHotKey(kKeyM, kCommandShift);
+  hotKeys.pressHotKey(kShortcutKeyM, kShortcutCommandShift);
   EXPECT_EQ(presses, 0);
-  hotKeys.releaseHotKey(kKeyM, kCommandShift);
-  hotKeys.pressHotKey(kKeyM, kCommandShift);
+  hotKeys.releaseHotKey(kShortcutKeyM, kShortcutCommandShift);
+  hotKeys.pressHotKey(kShortcutKeyM, kShortcutCommandShift);
   EXPECT_EQ(presses, 1);
 }
 

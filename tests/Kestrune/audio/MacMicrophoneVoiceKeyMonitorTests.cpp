@@ -27,12 +27,12 @@ using lumaro::platform::EventTapLocation;
 using lumaro::platform::EventTapOptions;
 using lumaro::platform::EventType;
 using lumaro::platform::InputEvent;
-using Edge = std::pair<bool, double>;
-using Lines = std::vector<std::string>;
-using TapLevel = MacMicrophoneVoiceKeyMonitor::TapLevel;
+using VoiceKeyEdge = std::pair<bool, double>;
+using MonitorLines = std::vector<std::string>;
+using MonitorTapLevel = MacMicrophoneVoiceKeyMonitor::TapLevel;
 
-constexpr std::uint64_t kLeftCommandDown = 0x100008;
-constexpr std::uint64_t kRightCommandDown = 0x100010;
+constexpr std::uint64_t kMonitorLeftCommandDown = 0x100008;
+constexpr std::uint64_t kMonitorRightCommandDown = 0x100010;
 
 InputEvent voiceKeyFlagsChanged(std::uint16_t keyCode, std::uint64_t flags) {
   InputEvent event;
@@ -80,7 +80,7 @@ class VoiceKeyMonitorBench : public ::testing::Test {
   bool listenAccess = true;
   std::promise<void> gate;
   bool gateOpened = false;
-  std::vector<Edge> edges;
+  std::vector<VoiceKeyEdge> edges;
   std::unique_ptr<MacMicrophoneVoiceKeyMonitor> monitor = makeMonitor();
 };
 
@@ -92,9 +92,9 @@ TEST_F(VoiceKeyMonitorBench, ListensForFlagsChangesAtTheHeadOfTheHidLevel) {
   EXPECT_EQ(taps[0].options, EventTapOptions::listenOnly);
   EXPECT_EQ(taps[0].eventMask, std::uint64_t{1} << 12);
   EXPECT_TRUE(taps[0].enabled);
-  EXPECT_EQ(monitor->tapLevel(), TapLevel::hid);
-  EXPECT_EQ(log.lines(), Lines{"MAC MICROPHONE KEY_MONITOR phase=started result=listening "
-                               "voice_key=fn event_passthrough=true tap=hid_head"});
+  EXPECT_EQ(monitor->tapLevel(), MonitorTapLevel::hid);
+  EXPECT_EQ(log.lines(), MonitorLines{"MAC MICROPHONE KEY_MONITOR phase=started result=listening "
+                                      "voice_key=fn event_passthrough=true tap=hid_head"});
 
   // The same mode keeps the tap; another mode replaces it.
   ASSERT_TRUE(monitor->start(VoiceKeyMode::function));
@@ -103,11 +103,11 @@ TEST_F(VoiceKeyMonitorBench, ListensForFlagsChangesAtTheHeadOfTheHidLevel) {
   ASSERT_TRUE(monitor->start(VoiceKeyMode::rightOption));
   EXPECT_EQ(events.validTapCount(), 1U);
   EXPECT_EQ(log.lines(),
-            (Lines{"MAC MICROPHONE KEY_MONITOR phase=started result=listening voice_key=fn "
-                   "event_passthrough=true tap=hid_head",
-                   "MAC MICROPHONE KEY_MONITOR phase=completed result=stopped tap=hid_head",
-                   "MAC MICROPHONE KEY_MONITOR phase=started result=listening "
-                   "voice_key=right_option event_passthrough=true tap=hid_head"}));
+            (MonitorLines{"MAC MICROPHONE KEY_MONITOR phase=started result=listening voice_key=fn "
+                          "event_passthrough=true tap=hid_head",
+                          "MAC MICROPHONE KEY_MONITOR phase=completed result=stopped tap=hid_head",
+                          "MAC MICROPHONE KEY_MONITOR phase=started result=listening "
+                          "voice_key=right_option event_passthrough=true tap=hid_head"}));
 
   // Every event passes on unchanged.
   const InputEvent press = voiceKeyFlagsChanged(61, 0x080040);
@@ -133,15 +133,15 @@ TEST_F(VoiceKeyMonitorBench, ReportsOnlyTheWatchedKeysOwnEdges) {
       {"a key down is no flags change", VoiceKeyMode::function, keyDown, {}},
       {"right Command while watching left",
        VoiceKeyMode::leftCommand,
-       voiceKeyFlagsChanged(54, kRightCommandDown),
+       voiceKeyFlagsChanged(54, kMonitorRightCommandDown),
        {}},
       {"left Command down with right held",
        VoiceKeyMode::leftCommand,
-       voiceKeyFlagsChanged(55, kLeftCommandDown | kRightCommandDown),
+       voiceKeyFlagsChanged(55, kMonitorLeftCommandDown | kMonitorRightCommandDown),
        {true}},
       {"left Command up with right still held",
        VoiceKeyMode::leftCommand,
-       voiceKeyFlagsChanged(55, kRightCommandDown),
+       voiceKeyFlagsChanged(55, kMonitorRightCommandDown),
        {false}},
       {"left Option down", VoiceKeyMode::leftOption, voiceKeyFlagsChanged(58, 0x080020), {true}},
       {"right Option's bit alone is not left Option",
@@ -150,7 +150,7 @@ TEST_F(VoiceKeyMonitorBench, ReportsOnlyTheWatchedKeysOwnEdges) {
        {false}},
       {"right Command down",
        VoiceKeyMode::rightCommand,
-       voiceKeyFlagsChanged(54, kRightCommandDown),
+       voiceKeyFlagsChanged(54, kMonitorRightCommandDown),
        {true}},
   };
   for (const auto& c : cases) {
@@ -209,8 +209,8 @@ TEST_F(VoiceKeyMonitorBench, WithoutInputMonitoringInstallsNothing) {
   listenAccess = false;
   EXPECT_FALSE(monitor->start(VoiceKeyMode::function));
   EXPECT_EQ(events.validTapCount(), 0U);
-  EXPECT_EQ(log.lines(), Lines{"MAC MICROPHONE KEY_MONITOR phase=failed "
-                               "reason=input_monitoring_permission"});
+  EXPECT_EQ(log.lines(), MonitorLines{"MAC MICROPHONE KEY_MONITOR phase=failed "
+                                      "reason=input_monitoring_permission"});
 }
 
 TEST_F(VoiceKeyMonitorBench, FallsBackToTheSessionLevelWhenTheHidLevelRefuses) {
@@ -218,14 +218,15 @@ TEST_F(VoiceKeyMonitorBench, FallsBackToTheSessionLevelWhenTheHidLevelRefuses) {
   ASSERT_TRUE(monitor->start(VoiceKeyMode::leftCommand));
   ASSERT_EQ(events.validTaps().size(), 1U);
   EXPECT_EQ(events.validTaps()[0].location, EventTapLocation::session);
-  EXPECT_EQ(monitor->tapLevel(), TapLevel::session);
-  EXPECT_EQ(log.lines(),
-            (Lines{"MAC MICROPHONE KEY_MONITOR phase=failed reason=tap_create_failed tap=hid_head",
-                   "MAC MICROPHONE KEY_MONITOR phase=fallback result=session_head "
-                   "reason=hid_unavailable",
-                   "MAC MICROPHONE KEY_MONITOR phase=started result=listening "
-                   "voice_key=left_command event_passthrough=true tap=session_head"}));
-  type(voiceKeyFlagsChanged(55, kLeftCommandDown));
+  EXPECT_EQ(monitor->tapLevel(), MonitorTapLevel::session);
+  EXPECT_EQ(
+      log.lines(),
+      (MonitorLines{"MAC MICROPHONE KEY_MONITOR phase=failed reason=tap_create_failed tap=hid_head",
+                    "MAC MICROPHONE KEY_MONITOR phase=fallback result=session_head "
+                    "reason=hid_unavailable",
+                    "MAC MICROPHONE KEY_MONITOR phase=started result=listening "
+                    "voice_key=left_command event_passthrough=true tap=session_head"}));
+  type(voiceKeyFlagsChanged(55, kMonitorLeftCommandDown));
   EXPECT_EQ(edges.size(), 1U);
 }
 
@@ -242,13 +243,13 @@ TEST_F(VoiceKeyMonitorBench, FailsWhenNoLevelGivesAWorkingTap) {
   EXPECT_FALSE(monitor->start(VoiceKeyMode::function));
   EXPECT_EQ(events.validTapCount(), 0U);
   EXPECT_EQ(log.lines(),
-            (Lines{"MAC MICROPHONE KEY_MONITOR phase=failed reason=run_loop_source_failed "
-                   "tap=hid_head",
-                   "MAC MICROPHONE KEY_MONITOR phase=fallback result=session_head "
-                   "reason=hid_unavailable",
-                   "MAC MICROPHONE KEY_MONITOR phase=failed reason=run_loop_source_failed "
-                   "tap=session_head",
-                   "MAC MICROPHONE KEY_MONITOR phase=failed reason=tap_unavailable"}));
+            (MonitorLines{"MAC MICROPHONE KEY_MONITOR phase=failed reason=run_loop_source_failed "
+                          "tap=hid_head",
+                          "MAC MICROPHONE KEY_MONITOR phase=fallback result=session_head "
+                          "reason=hid_unavailable",
+                          "MAC MICROPHONE KEY_MONITOR phase=failed reason=run_loop_source_failed "
+                          "tap=session_head",
+                          "MAC MICROPHONE KEY_MONITOR phase=failed reason=tap_unavailable"}));
 }
 
 TEST_F(VoiceKeyMonitorBench, FailsWhenTheTapThreadDoesNotTakeTheActivation) {
