@@ -6,12 +6,14 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 }
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -250,6 +252,15 @@ class FfmpegAudioFile final : public AudioFile {
 };
 
 }  // namespace
+
+FfmpegAudioFileSystem::FfmpegAudioFileSystem() {
+  static std::once_flag quieted;
+  std::call_once(quieted, [] {
+    if (av_log_get_level() > AV_LOG_WARNING) {
+      av_log_set_level(AV_LOG_WARNING);
+    }
+  });
+}
 
 Expected<std::unique_ptr<AudioFile>, AudioFileError> FfmpegAudioFileSystem::createForWriting(
     const std::filesystem::path& location, const AudioFileSettings& settings) {

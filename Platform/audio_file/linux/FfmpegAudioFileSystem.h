@@ -14,6 +14,10 @@ inline constexpr const char* kFfmpegErrorDomain = "FFmpegErrorDomain";
 
 class FfmpegAudioFileSystem final : public AudioFileSystem {
  public:
+  // Quiets FFmpeg's informational messages (an encoder's statistics at every close) on the
+  // process's standard error; warnings and errors still go there.
+  FfmpegAudioFileSystem();
+
   Expected<std::unique_ptr<AudioFile>, AudioFileError> createForWriting(
       const std::filesystem::path& location, const AudioFileSettings& settings) override;
 };
