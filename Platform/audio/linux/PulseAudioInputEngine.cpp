@@ -15,6 +15,9 @@ namespace lumaro::platform {
 
 namespace {
 
+// The size of the pieces the server sends, in frames: one tap buffer as the capture asks for.
+constexpr std::size_t kFragmentFrames = 512;
+
 AudioEngineStartError inputStartError(int pulseError) {
   return {"pulseaudio", pulseError, pa_strerror(pulseError)};
 }
@@ -52,6 +55,7 @@ class PulseInputEngine final : public AudioInputEngine {
     return connection_.ready();
   }
 
+  // Connects a corked record stream to the device's source: nothing flows until start().
   std::int32_t setCurrentDevice(AudioObjectId device) override {
     if (connection_.loop() == nullptr || connection_.onLoopThread()) {
       return statusCode(AudioHardwareError::notRunning);
@@ -62,8 +66,16 @@ class PulseInputEngine final : public AudioInputEngine {
     if (!source) {
       return statusCode(error);
     }
+    closeStream();
     source_ = std::move(source);
     boundDevice_ = device;
+    if (auto connected = openStream(true); !connected) {
+      source_.reset();
+      boundDevice_ = 0;
+      return connected.error().code == PA_ERR_NOENTITY
+                 ? statusCode(AudioHardwareError::badObject)
+                 : statusCode(AudioHardwareError::unspecified);
+    }
     return 0;
   }
 
@@ -132,6 +144,7 @@ class PulseInputEngine final : public AudioInputEngine {
 
   void prepare() override {}
 
+  // Uncorks the bound stream, connecting it again after a stop.
   Expected<void, AudioEngineStartError> start() override {
     if (connection_.loop() == nullptr || connection_.onLoopThread()) {
       return unexpected(inputStartError(PA_ERR_INTERNAL));
@@ -143,12 +156,32 @@ class PulseInputEngine final : public AudioInputEngine {
     if (!source_) {
       return unexpected(inputStartError(PA_ERR_NOENTITY));
     }
-    if (stream_.ready()) {
-      return {};
+    if (!stream_.ready()) {
+      if (auto connected = openStream(false); !connected) {
+        return connected;
+      }
+    } else if (pa_stream_is_corked(stream_.get()) == 1) {
+      struct Uncork {
+        pa_threaded_mainloop* loop;
+        bool succeeded;
+      } uncork{connection_.loop(), false};
+      const bool answered = connection_.complete(PulseOperation(pa_stream_cork(
+          stream_.get(), 0,
+          [](pa_stream*, int success, void* userdata) {
+            auto* answer = static_cast<Uncork*>(userdata);
+            answer->succeeded = success != 0;
+            pa_threaded_mainloop_signal(answer->loop, 0);
+          },
+          &uncork)));
+      if (!answered || !uncork.succeeded) {
+        return unexpected(inputStartError(connection_.lastError()));
+      }
     }
-    return openStream();
+    running_ = true;
+    return {};
   }
 
+  // Ends the stream: no record stream of ours stays on the server.
   void stop() override {
     if (connection_.loop() == nullptr || connection_.onLoopThread()) {
       return;
@@ -162,7 +195,7 @@ class PulseInputEngine final : public AudioInputEngine {
       return false;
     }
     PulseMainLoopLock lock(connection_.loop());
-    return stream_.ready();
+    return running_ && stream_.ready();
   }
 
   std::int32_t startDeviceHardware(AudioObjectId device) override {
@@ -201,7 +234,7 @@ class PulseInputEngine final : public AudioInputEngine {
  private:
   // Every member function from here on runs with the loop's lock held.
 
-  Expected<void, AudioEngineStartError> openStream() {
+  Expected<void, AudioEngineStartError> openStream(bool corked) {
     closeStream();
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, source_->sampleSpec.rate,
                               source_->sampleSpec.channels};
@@ -217,13 +250,13 @@ class PulseInputEngine final : public AudioInputEngine {
     pa_stream_set_moved_callback(stream_.get(), &PulseInputEngine::onStreamChanged, this);
     pa_stream_set_suspended_callback(stream_.get(), &PulseInputEngine::onStreamChanged, this);
     // Fragments of about one tap buffer, so buffers leave at the pace the device captures.
-    const std::uint32_t fragment =
-        static_cast<std::uint32_t>(std::max<std::uint32_t>(tapSize_, 256) * streamFrameBytes_);
+    const auto fragment = static_cast<std::uint32_t>(kFragmentFrames * streamFrameBytes_);
     const pa_buffer_attr attributes{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                                     static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                                     fragment};
-    if (pa_stream_connect_record(stream_.get(), source_->name.c_str(), &attributes,
-                                 PA_STREAM_ADJUST_LATENCY) < 0) {
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_ADJUST_LATENCY | (corked ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS));
+    if (pa_stream_connect_record(stream_.get(), source_->name.c_str(), &attributes, flags) < 0) {
       const int error = connection_.lastError();
       closeStream();
       return unexpected(inputStartError(error));
@@ -243,6 +276,7 @@ class PulseInputEngine final : public AudioInputEngine {
 
   // Leaves no record stream of ours on the server: waits for the server to end it.
   void closeStream() {
+    running_ = false;
     tapFrames_ = 0;
     closePulseStream(connection_, stream_);
   }
@@ -306,6 +340,8 @@ class PulseInputEngine final : public AudioInputEngine {
   std::optional<PulseSourceInfo> source_;
   AudioObjectId boundDevice_ = 0;
   PulseStream stream_;
+  // Set by start(), cleared when the stream is closed.
+  bool running_ = false;
   std::size_t streamFrameBytes_ = 0;
   AudioInputTapBlock tap_;
   AudioFormat tapFormat_;

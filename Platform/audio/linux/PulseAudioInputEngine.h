@@ -5,12 +5,13 @@
 // device it is bound to (devices numbered as PulseAudioDevices.h numbers them; a loopback sink's
 // device captures from its monitor). The stream takes the source's own rate, channel count and
 // channel map, as float samples, so the caller's converter does the rest. The engine has an input
-// unit while its connection is up; binding looks the source up; the bound device read back is
-// the source the stream records from now; starting the device's hardware resumes a suspended
-// source; a stream moved to another source, suspended or resumed, or lost is a configuration
-// change. Tap buffers (non-interleaved float, of the tap's size) and configuration notices run on
-// libpulse's thread, which must not call the engine back inline. Any other thread drives the
-// engine, one at a time.
+// unit while its connection is up; binding connects the stream, corked, to the source (and gives
+// a status); starting uncorks it; stopping ends it, so no stream of ours stays on the server. The
+// bound device read back is the source the stream records from now; starting the device's
+// hardware resumes a suspended source; a stream moved to another source, suspended or resumed,
+// or lost is a configuration change. Tap buffers (non-interleaved float, of the tap's size) and
+// configuration notices run on libpulse's thread, which must not call the engine back inline.
+// Any other thread drives the engine, one at a time.
 
 #include <memory>
 #include <optional>
