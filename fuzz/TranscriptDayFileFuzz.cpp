@@ -4,10 +4,29 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Kestrune/voice_session/TranscriptRecord.h"
+
+namespace {
+
+// Whether the JSON text writes "/" as the escape "\/"; a backslash that the text itself holds
+// is written "\\" and may well be followed by a "/".
+bool transcriptDayFileEscapesSlash(std::string_view json) {
+  for (std::size_t index = 0; index + 1 < json.size(); ++index) {
+    if (json[index] == '\\') {
+      if (json[index + 1] == '/') {
+        return true;
+      }
+      ++index;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using kestrune::TranscriptArchiveStore;
@@ -19,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const auto written = lumaro::json::encodeText(*file, TranscriptDayFile::kFormat);
-  if (!written || written->find("\\/") != std::string::npos) {
+  if (!written || transcriptDayFileEscapesSlash(*written)) {
     std::abort();
   }
   const auto reread = lumaro::json::decodeText<TranscriptDayFile>(*written);
