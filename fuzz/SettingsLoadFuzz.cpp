@@ -25,6 +25,7 @@
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
+#include "Platform/workspace/sim/SimWorkspace.h"
 
 namespace {
 
@@ -159,7 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DiscardingEventSink events;
   FixedRandomSource random;
   lumaro::VirtualClock clock;
-  const AppSettings::Services services{defaults, scrollRegions, events, random, clock};
+  lumaro::platform::SimWorkspace workspace;
+  const AppSettings::Services services{defaults, scrollRegions, events, random, clock, workspace};
   auto first = std::make_unique<AppSettings>(services);
   checkInvariants(*first, defaults);
   auto second = std::make_unique<AppSettings>(services);
