@@ -10,7 +10,8 @@
 
 namespace kestrune {
 
-namespace {
+// Named rather than file-local: the guarded state, a member of an exported class, holds one.
+namespace hid_report_run_loop_detail {
 
 // A counting semaphore that starts at zero.
 class ReportThreadSignal {
@@ -38,6 +39,12 @@ class ReportThreadSignal {
   std::condition_variable changed_;
   int count_ = 0;
 };
+
+}  // namespace hid_report_run_loop_detail
+
+using hid_report_run_loop_detail::ReportThreadSignal;
+
+namespace {
 
 const lumaro::Duration kReportThreadStopWait = lumaro::fromMilliseconds(500);
 

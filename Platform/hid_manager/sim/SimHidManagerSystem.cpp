@@ -12,7 +12,9 @@
 
 namespace lumaro::platform {
 
-namespace {
+// Named rather than file-local: the system's shared state, a member of an exported class, holds
+// these.
+namespace sim_hid_manager_detail {
 
 // One attached device: its own state under its own lock (taken after the system's lock, never
 // before it).
@@ -111,7 +113,12 @@ struct SimHidManagerState {
   std::set<std::uintptr_t> matchedDevices;
 };
 
-}  // namespace
+}  // namespace sim_hid_manager_detail
+
+using sim_hid_manager_detail::simDevice;
+using sim_hid_manager_detail::SimHidManagerState;
+using sim_hid_manager_detail::simHidMatches;
+using sim_hid_manager_detail::SimHidRemoteDevice;
 
 struct SimHidManagerSystem::Shared {
   explicit Shared(SimHidDeviceLister& lister) : lister(lister) {}
