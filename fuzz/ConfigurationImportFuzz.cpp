@@ -18,7 +18,7 @@
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
-#include "Platform/workspace/sim/SimWorkspace.h"
+#include "Platform/workspace/Workspace.h"
 
 namespace {
 
@@ -30,6 +30,28 @@ class ImportFuzzEventSink final : public kestrune::PublicDiagnosticEventSink {
 class ImportFuzzRandomSource final : public lumaro::platform::RandomSource {
  public:
   void fill(std::span<std::uint8_t> out) override { std::ranges::fill(out, std::uint8_t{0x3C}); }
+};
+
+// One application bundle is installed; fuzzed paths never reach the host's file system.
+class NotesOnlyWorkspace final : public lumaro::platform::Workspace {
+ public:
+  std::optional<std::filesystem::path> urlForApplication(std::string_view) const override {
+    return std::nullopt;
+  }
+  std::optional<lumaro::platform::RunningApplication> frontmostApplication() const override {
+    return std::nullopt;
+  }
+  std::optional<lumaro::platform::RunningApplication> runningApplication(
+      std::int32_t) const override {
+    return std::nullopt;
+  }
+  std::optional<std::string> bundleIdentifierOfApplication(
+      const std::filesystem::path& location) const override {
+    if (location == "/Applications/Notes.app") {
+      return "com.apple.Notes";
+    }
+    return std::nullopt;
+  }
 };
 
 void requireImport(bool condition) {
@@ -59,9 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ImportFuzzEventSink events;
   ImportFuzzRandomSource random;
   lumaro::VirtualClock clock;
-  // Only this bundle is installed: fuzzed paths never reach the host's file system.
-  lumaro::platform::SimWorkspace workspace;
-  workspace.placeApplicationBundle("/Applications/Notes.app", "com.apple.Notes");
+  NotesOnlyWorkspace workspace;
   auto settings = std::make_unique<kestrune::AppSettings>(
       kestrune::AppSettings::Services{defaults, scrollRegions, events, random, clock, workspace});
 

@@ -61,15 +61,15 @@ CompleteConfigurationPreferences AppSettings::completeConfigurationPreferences()
 ConfigurationResult<lumaro::Bytes> AppSettings::portableLocalSnapshot() const {
   auto exported = exportedConfigurationData();
   if (!exported) {
-    return lumaro::Unexpected(std::move(exported.error()));
+    return configurationFailure(std::move(exported.error()));
   }
   auto configuration = parsedSnapshotBytes(*exported);
   if (!configuration) {
-    return lumaro::Unexpected(std::move(configuration.error()));
+    return configurationFailure(std::move(configuration.error()));
   }
   auto preferences = preferencesJson(completeConfigurationPreferences());
   if (!preferences) {
-    return lumaro::Unexpected(std::move(preferences.error()));
+    return configurationFailure(std::move(preferences.error()));
   }
   const auto stored = portableTransferPendingApplications();
   const std::set<std::string> pending(stored.begin(), stored.end());
@@ -95,11 +95,11 @@ ConfigurationResult<lumaro::Bytes> AppSettings::portableLocalSnapshot() const {
 ConfigurationResult<lumaro::Bytes> AppSettings::completeConfigurationSnapshot() const {
   auto portable = portableLocalSnapshot();
   if (!portable) {
-    return lumaro::Unexpected(std::move(portable.error()));
+    return configurationFailure(std::move(portable.error()));
   }
   auto parsed = parsedSnapshotBytes(*portable);
   if (!parsed) {
-    return lumaro::Unexpected(std::move(parsed.error()));
+    return configurationFailure(std::move(parsed.error()));
   }
   Json snapshot = std::move(*parsed);
 
@@ -125,7 +125,7 @@ ConfigurationResult<lumaro::Bytes> AppSettings::completeConfigurationSnapshot() 
   }
   auto preferencesObject = preferencesJson(preferences);
   if (!preferencesObject) {
-    return lumaro::Unexpected(std::move(preferencesObject.error()));
+    return configurationFailure(std::move(preferencesObject.error()));
   }
   snapshot["preferences"] = std::move(*preferencesObject);
 
@@ -148,7 +148,7 @@ ConfigurationResult<lumaro::Bytes> AppSettings::completeConfigurationSnapshot() 
     if (decoded) {
       auto phrases = parsedSnapshotBytes(*decoded);
       if (!phrases) {
-        return lumaro::Unexpected(std::move(phrases.error()));
+        return configurationFailure(std::move(phrases.error()));
       }
       if (!phrases->is_object() && !phrases->is_array()) {
         return configurationFailure(
@@ -167,7 +167,7 @@ ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
   // Checking: nothing changes until every check has passed.
   auto parsed = parsedSnapshotBytes(bytes);
   if (!parsed) {
-    return lumaro::Unexpected(std::move(parsed.error()));
+    return configurationFailure(std::move(parsed.error()));
   }
   const Json& snapshot = *parsed;
   if (!snapshot.is_object() || !snapshot.contains("configuration")) {

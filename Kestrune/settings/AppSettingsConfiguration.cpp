@@ -157,7 +157,7 @@ ConfigurationResult<VoiceKeyConfigurationState> AppSettings::voiceKeyConfigurati
 ConfigurationResult<void> AppSettings::importConfiguration(std::span<const std::uint8_t> bytes) {
   auto checked = validatedConfiguration(bytes);
   if (!checked) {
-    return lumaro::Unexpected(std::move(checked.error()));
+    return configurationFailure(std::move(checked.error()));
   }
   const PersonalizedConfiguration& document = *checked;
   std::set<std::string> rejected;

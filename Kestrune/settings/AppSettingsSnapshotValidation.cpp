@@ -108,7 +108,7 @@ ConfigurationResult<lumaro::Bytes> AppSettings::validatedCompleteConfigurationSn
   auto configuration =
       validatedConfiguration(lumaro::bytesOf(lumaro::json::dump(snapshot.at("configuration"))));
   if (!configuration) {
-    return lumaro::Unexpected(std::move(configuration.error()));
+    return configurationFailure(std::move(configuration.error()));
   }
   auto decodedPreferences =
       lumaro::json::fromJson<CompleteConfigurationPreferences>(snapshot.at("preferences"));

@@ -116,13 +116,13 @@ ConfigurationResult<lumaro::Bytes> MacConfigurationBackup::encoded(const std::st
                                   {"minimumAppVersion", std::string(kMinimumAppVersion)}};
   auto parsedConfiguration = parsedBytes(configuration);
   if (!parsedConfiguration) {
-    return lumaro::Unexpected(std::move(parsedConfiguration.error()));
+    return configurationFailure(std::move(parsedConfiguration.error()));
   }
   envelope["configuration"] = std::move(*parsedConfiguration);
   if (components) {
     auto parsedComponents = parsedBytes(*components);
     if (!parsedComponents) {
-      return lumaro::Unexpected(std::move(parsedComponents.error()));
+      return configurationFailure(std::move(parsedComponents.error()));
     }
     envelope["components"] = std::move(*parsedComponents);
   }
@@ -140,7 +140,7 @@ ConfigurationResult<MacConfigurationBackup> MacConfigurationBackup::decode(
   }
   auto parsed = parsedBytes(bytes);
   if (!parsed) {
-    return lumaro::Unexpected(std::move(parsed.error()));
+    return configurationFailure(std::move(parsed.error()));
   }
   const Json& envelope = *parsed;
   if (!envelope.is_object() || !isText(envelope, "format", kBackupFormat)) {
@@ -204,7 +204,7 @@ ConfigurationResult<ConfigurationImportDestination> detectConfigurationImportDes
   }
   auto parsed = parsedBytes(bytes);
   if (!parsed) {
-    return lumaro::Unexpected(std::move(parsed.error()));
+    return configurationFailure(std::move(parsed.error()));
   }
   if (!parsed->is_object()) {
     return unrecognised;

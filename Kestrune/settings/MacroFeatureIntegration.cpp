@@ -31,7 +31,7 @@ ConfigurationResult<lumaro::Bytes> MacroFeatureIntegration::exportedCompleteConf
     const AppSettings& settings, const lumaro::platform::BundleInformation& bundle) const {
   auto snapshot = settings.completeConfigurationSnapshot();
   if (!snapshot) {
-    return lumaro::Unexpected(std::move(snapshot.error()));
+    return configurationFailure(std::move(snapshot.error()));
   }
   const MacConfigurationBackup backup{std::move(*snapshot), std::nullopt};
   return backup.encoded(bundle.shortVersion().value_or("2.0.0"),

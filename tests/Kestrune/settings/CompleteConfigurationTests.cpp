@@ -505,7 +505,7 @@ TEST_F(CompleteConfiguration, TheCallerRollsBackARestoreWhoseSupplementFails) {
   settings->configurationSupplementApply =
       [&](const lumaro::Bytes& data) -> lumaro::Expected<void, ConfigurationSupplementError> {
     if (applyFails) {
-      return lumaro::Unexpected(ConfigurationSupplementError{"phrases are locked"});
+      return lumaro::Unexpected<ConfigurationSupplementError>({"phrases are locked"});
     }
     featureData = data;
     return {};
