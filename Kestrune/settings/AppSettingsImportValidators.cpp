@@ -41,21 +41,21 @@ CustomKeyboardShortcut cleanedShortcut(const CustomKeyboardShortcut& shortcut) {
                                                    shortcut.keyLabel);
 }
 
-bool isAsciiAlphanumeric(char c) {
+bool isMacroIDLetterOrDigit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
 // "^[A-Za-z0-9][A-Za-z0-9._-]{7,127}$"
 bool isWellFormedMacroID(std::string_view id) {
-  if (id.size() < 8 || id.size() > 128 || !isAsciiAlphanumeric(id.front())) {
+  if (id.size() < 8 || id.size() > 128 || !isMacroIDLetterOrDigit(id.front())) {
     return false;
   }
   return std::ranges::all_of(id.substr(1), [](char c) {
-    return isAsciiAlphanumeric(c) || c == '.' || c == '_' || c == '-';
+    return isMacroIDLetterOrDigit(c) || c == '.' || c == '_' || c == '-';
   });
 }
 
-bool isFiniteFrame(const NormalizedAccessibilityFrame& frame) {
+bool isFiniteAccessibilityFrame(const NormalizedAccessibilityFrame& frame) {
   return std::isfinite(frame.x) && std::isfinite(frame.y) && std::isfinite(frame.width) &&
          std::isfinite(frame.height);
 }
@@ -147,7 +147,7 @@ std::optional<AccessibilityFocusTarget> AppSettings::validatedAccessibilityTarge
                            [](const std::string* value) { return fitsImportLimit(*value); })) {
     return std::nullopt;
   }
-  if (target.normalizedFrame && !isFiniteFrame(*target.normalizedFrame)) {
+  if (target.normalizedFrame && !isFiniteAccessibilityFrame(*target.normalizedFrame)) {
     return std::nullopt;
   }
   return target;

@@ -27,20 +27,20 @@ std::string backupReader(std::int64_t schemaVersion) {
   return std::string(kBackupFormat) + "/" + std::to_string(schemaVersion);
 }
 
-bool isText(const Json& object, std::string_view key, std::string_view expected) {
+bool isEnvelopeText(const Json& object, std::string_view key, std::string_view expected) {
   auto found = object.find(key);
   return found != object.end() && found->is_string() &&
          found->get_ref<const std::string&>() == expected;
 }
 
 // An object whose every member is a text.
-bool isObjectOfTexts(const Json& value) {
+bool isEnvelopeObjectOfTexts(const Json& value) {
   return value.is_object() && std::ranges::all_of(value.items(), [](const auto& item) {
            return item.value().is_string();
          });
 }
 
-const std::string* textMember(const Json& object, std::string_view key) {
+const std::string* envelopeTextMember(const Json& object, std::string_view key) {
   auto found = object.find(key);
   return found == object.end() ? nullptr : &found->get_ref<const std::string&>();
 }
@@ -49,7 +49,7 @@ lumaro::Unexpected<ConfigurationFailure> backupRefused() {
   return configurationFailure(AppConfigurationError::unsupportedVersion);
 }
 
-ConfigurationResult<Json> parsedBytes(std::span<const std::uint8_t> bytes) {
+ConfigurationResult<Json> parsedEnvelopeBytes(std::span<const std::uint8_t> bytes) {
   auto json = lumaro::json::parse(
       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!json) {
@@ -58,7 +58,7 @@ ConfigurationResult<Json> parsedBytes(std::span<const std::uint8_t> bytes) {
   return std::move(*json);
 }
 
-lumaro::Bytes sortedBytes(const Json& json) {
+lumaro::Bytes sortedEnvelopeBytes(const Json& json) {
   return lumaro::bytesOf(lumaro::json::dump(json, {.pretty = false, .sortedKeys = true}));
 }
 
@@ -114,13 +114,13 @@ ConfigurationResult<lumaro::Bytes> MacConfigurationBackup::encoded(const std::st
   envelope["requirements"] = Json{{"reader", backupReader(kWrittenSchemaVersion)},
                                   {"platform", std::string(kBackupPlatform)},
                                   {"minimumAppVersion", std::string(kMinimumAppVersion)}};
-  auto parsedConfiguration = parsedBytes(configuration);
+  auto parsedConfiguration = parsedEnvelopeBytes(configuration);
   if (!parsedConfiguration) {
     return configurationFailure(std::move(parsedConfiguration.error()));
   }
   envelope["configuration"] = std::move(*parsedConfiguration);
   if (components) {
-    auto parsedComponents = parsedBytes(*components);
+    auto parsedComponents = parsedEnvelopeBytes(*components);
     if (!parsedComponents) {
       return configurationFailure(std::move(parsedComponents.error()));
     }
@@ -138,12 +138,12 @@ ConfigurationResult<MacConfigurationBackup> MacConfigurationBackup::decode(
   if (bytes.size() > kConfigurationFileSizeLimit) {
     return backupRefused();
   }
-  auto parsed = parsedBytes(bytes);
+  auto parsed = parsedEnvelopeBytes(bytes);
   if (!parsed) {
     return configurationFailure(std::move(parsed.error()));
   }
   const Json& envelope = *parsed;
-  if (!envelope.is_object() || !isText(envelope, "format", kBackupFormat)) {
+  if (!envelope.is_object() || !isEnvelopeText(envelope, "format", kBackupFormat)) {
     return backupRefused();
   }
   auto schema = envelope.find("schemaVersion");
@@ -157,25 +157,26 @@ ConfigurationResult<MacConfigurationBackup> MacConfigurationBackup::decode(
   if (schemaVersion != 1 && schemaVersion != 2) {
     return backupRefused();
   }
-  if (!isText(envelope, "type", kBackupType) || !isText(envelope, "product", kProduct) ||
-      platform != kBackupPlatform || !isText(envelope, "platform", platform)) {
+  if (!isEnvelopeText(envelope, "type", kBackupType) ||
+      !isEnvelopeText(envelope, "product", kProduct) || platform != kBackupPlatform ||
+      !isEnvelopeText(envelope, "platform", platform)) {
     return backupRefused();
   }
   auto source = envelope.find("source");
-  if (source == envelope.end() || !isObjectOfTexts(*source)) {
+  if (source == envelope.end() || !isEnvelopeObjectOfTexts(*source)) {
     return backupRefused();
   }
   for (const char* member : {"version", "build"}) {
-    const auto* text = textMember(*source, member);
+    const auto* text = envelopeTextMember(*source, member);
     if (!text || text->empty()) {
       return backupRefused();
     }
   }
   auto requirements = envelope.find("requirements");
-  if (requirements == envelope.end() || !isObjectOfTexts(*requirements) ||
-      !isText(*requirements, "reader", backupReader(schemaVersion)) ||
-      !isText(*requirements, "platform", platform) ||
-      !isText(*requirements, "minimumAppVersion", kMinimumAppVersion)) {
+  if (requirements == envelope.end() || !isEnvelopeObjectOfTexts(*requirements) ||
+      !isEnvelopeText(*requirements, "reader", backupReader(schemaVersion)) ||
+      !isEnvelopeText(*requirements, "platform", platform) ||
+      !isEnvelopeText(*requirements, "minimumAppVersion", kMinimumAppVersion)) {
     return backupRefused();
   }
   if (!isVersionAtLeast(version, std::string(kMinimumAppVersion))) {
@@ -185,13 +186,13 @@ ConfigurationResult<MacConfigurationBackup> MacConfigurationBackup::decode(
   if (content == envelope.end() || !content->is_object()) {
     return backupRefused();
   }
-  MacConfigurationBackup backup{sortedBytes(*content), std::nullopt};
+  MacConfigurationBackup backup{sortedEnvelopeBytes(*content), std::nullopt};
   if (auto extra = envelope.find("components"); extra != envelope.end()) {
     // Only a collection can stand as a JSON document of its own.
     if (!extra->is_object() && !extra->is_array()) {
       return backupRefused();
     }
-    backup.components = sortedBytes(*extra);
+    backup.components = sortedEnvelopeBytes(*extra);
   }
   return backup;
 }
@@ -202,26 +203,26 @@ ConfigurationResult<ConfigurationImportDestination> detectConfigurationImportDes
   if (bytes.size() > kConfigurationFileSizeLimit) {
     return unrecognised;
   }
-  auto parsed = parsedBytes(bytes);
+  auto parsed = parsedEnvelopeBytes(bytes);
   if (!parsed) {
     return configurationFailure(std::move(parsed.error()));
   }
   if (!parsed->is_object()) {
     return unrecognised;
   }
-  if (isText(*parsed, "format", kBackupFormat)) {
+  if (isEnvelopeText(*parsed, "format", kBackupFormat)) {
     return ConfigurationImportDestination::completeConfiguration;
   }
-  if (!isText(*parsed, "format", kTransferFormat)) {
+  if (!isEnvelopeText(*parsed, "format", kTransferFormat)) {
     return unrecognised;
   }
   for (std::string_view type :
        {kBackupType, std::string_view("macro"), std::string_view("application")}) {
-    if (isText(*parsed, "type", type)) {
+    if (isEnvelopeText(*parsed, "type", type)) {
       return ConfigurationImportDestination::completeConfiguration;
     }
   }
-  if (isText(*parsed, "type", "buttonProfile")) {
+  if (isEnvelopeText(*parsed, "type", "buttonProfile")) {
     return ConfigurationImportDestination::buttonProfile;
   }
   return unrecognised;
