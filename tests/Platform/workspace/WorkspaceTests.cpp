@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <memory>
 
@@ -92,8 +94,11 @@ TEST(DesktopEntryWorkspace, ABundleWithoutAReadableInformationListReportsNothing
                   root / "Number.app/Contents/Info.plist",
                   propertyListXml(PropertyList(PropertyListDictionary{{"CFBundleIdentifier", 7}})))
                   .has_value());
+  // A pipe in place of the list would block a reader: it is no list.
+  fs::create_directories(root / "Pipe.app/Contents");
+  ASSERT_EQ(::mkfifo((root / "Pipe.app/Contents/Info.plist").c_str(), 0600), 0);
   DesktopEntryWorkspace workspace({});
-  for (const char* name : {"Empty.app", "Broken.app", "Number.app"}) {
+  for (const char* name : {"Empty.app", "Broken.app", "Number.app", "Pipe.app"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(workspace.bundleIdentifierOfApplication(root / name), std::nullopt);
   }
