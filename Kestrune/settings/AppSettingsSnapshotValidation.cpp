@@ -102,13 +102,16 @@ ConfigurationResult<lumaro::Bytes> AppSettings::validatedCompleteConfigurationSn
     return invalid;
   }
   // Only an object can be written back as a document of its own.
-  if (!snapshot.at("configuration").is_object() || !snapshot.at("preferences").is_object()) {
+  if (!snapshot.at("configuration").is_object()) {
     return invalid;
   }
   auto configuration =
       validatedConfiguration(lumaro::bytesOf(lumaro::json::dump(snapshot.at("configuration"))));
   if (!configuration) {
     return configurationFailure(std::move(configuration.error()));
+  }
+  if (!snapshot.at("preferences").is_object()) {
+    return invalid;
   }
   auto decodedPreferences =
       lumaro::json::fromJson<CompleteConfigurationPreferences>(snapshot.at("preferences"));
