@@ -56,6 +56,11 @@ WorkItem SerialQueue::asyncAfter(Duration delay, std::function<void()> work) {
   return loop_->add(delay, std::nullopt, std::move(work));
 }
 
+WorkItem SerialQueue::scheduleRepeating(Duration delay, Duration interval,
+                                        std::function<void()> work) {
+  return loop_->add(delay, interval, std::move(work));
+}
+
 bool SerialQueue::isCurrent() const {
   return loop_->isCurrent();
 }

@@ -27,6 +27,8 @@ class SerialQueue {
   // Runs the work on the queue and waits for it; on the queue itself it runs inline.
   void sync(const std::function<void()>& work);
   WorkItem asyncAfter(Duration delay, std::function<void()> work);
+  // Runs the work after `delay`, then every `interval`, until the item is cancelled.
+  WorkItem scheduleRepeating(Duration delay, Duration interval, std::function<void()> work);
   bool isCurrent() const;
 
  private:

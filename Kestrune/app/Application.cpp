@@ -8,8 +8,13 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/diagnostics/AppLogger.h"
+#include "Kestrune/keyboard/KeyboardContext.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/voice_session/LocalStoreFileManager.h"
+#include "Kestrune/voice_session/RecordingAssetStore.h"
+#include "Kestrune/voice_session/TranscriptArchiveStore.h"
+#include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/signals/SignalSources.h"
 
@@ -43,6 +48,22 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
   settings_ = std::make_unique<AppSettings>(
       AppSettings::Services{*standardDefaults_, *scrollRegionTargets_, *logger_, *host_->random,
                             host_->clock, *host_->workspace});
+  keyboard_ = std::make_unique<KeyboardContext>(KeyboardContext::Dependencies{
+      .events = *host_->inputEvents,
+      .clock = host_->clock,
+      .mainQueue = host_->mainQueue,
+      .newOperationID = [random =
+                             host_->random.get()] { return lumaro::platform::randomUuid(*random); },
+      .holdTimer = {}});
+  // One transcript archive and one recording store serve the whole run, over the user's
+  // support folder, deleting into the user's trash.
+  auto localStoreFiles = std::make_shared<LocalStoreFileManager>(host_->trash.get());
+  transcriptArchive_ = std::make_unique<TranscriptArchiveStore>(TranscriptArchiveStore::Options{
+      TranscriptArchiveStore::defaultRootDirectoryURL(host_->paths), localStoreFiles, {}, {}});
+  recordingAssets_ = std::make_unique<RecordingAssetStore>(
+      RecordingAssetStore::Options{
+          RecordingAssetStore::defaultRootDirectoryURL(host_->paths), localStoreFiles, {}},
+      *host_->random);
 }
 
 Application::~Application() {

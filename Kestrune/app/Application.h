@@ -1,8 +1,9 @@
 #pragma once
 
 // The application between launch and exit, Qt-free: the host and the object graph built over
-// it in order (for now the diagnostic logger, installed as the process's log sink, and the
-// settings store over the standard user defaults with its scroll-region targets), the launch
+// it in order (for now the diagnostic logger, installed as the process's log sink, the
+// settings store over the standard user defaults with its scroll-region targets, and the
+// keyboard output's shared instances), the launch
 // log, and the orderly termination that SIGTERM and SIGINT start. The process entry owns it
 // and runs the event loop around it; main queue only.
 //
@@ -30,6 +31,9 @@ namespace kestrune {
 
 class AppLogger;
 class AppSettings;
+class KeyboardContext;
+class RecordingAssetStore;
+class TranscriptArchiveStore;
 class ScrollRegionTargetStore;
 struct Host;
 
@@ -51,6 +55,9 @@ class Application final {
   const Host& host() const { return *host_; }
   AppLogger& logger() { return *logger_; }
   AppSettings& settings() { return *settings_; }
+  KeyboardContext& keyboard() { return *keyboard_; }
+  TranscriptArchiveStore& transcriptArchive() { return *transcriptArchive_; }
+  RecordingAssetStore& recordingAssets() { return *recordingAssets_; }
 
  private:
   std::unique_ptr<Host> host_;
@@ -61,6 +68,9 @@ class Application final {
   std::unique_ptr<lumaro::platform::UserDefaults> standardDefaults_;
   std::unique_ptr<ScrollRegionTargetStore> scrollRegionTargets_;
   std::unique_ptr<AppSettings> settings_;
+  std::unique_ptr<KeyboardContext> keyboard_;
+  std::unique_ptr<TranscriptArchiveStore> transcriptArchive_;
+  std::unique_ptr<RecordingAssetStore> recordingAssets_;
   std::unique_ptr<lumaro::platform::SignalSources> terminationSignals_;
   bool terminating_ = false;
 };

@@ -5,7 +5,9 @@
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/audio/linux/PulseAudioHardware.h"
 #include "Platform/audio/linux/PulseAudioOutputEngine.h"
+#include "Platform/audio/sim/SimAudioCaptureSystem.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
+#include "Platform/audio/sim/SimAudioInputEngine.h"
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
@@ -13,6 +15,7 @@
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
 #include "Platform/events/sim/SimGlobalEventMonitor.h"
+#include "Platform/events/sim/SimInputSession.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
@@ -51,6 +54,7 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.inputSources = std::make_unique<SimInputSources>(host.mainQueue);
   host.backends.push_back({"input_sources", "sim", std::string(reason)});
   host.globalEvents = std::make_unique<SimGlobalEventMonitor>(host.mainQueue);
+  host.inputEvents = std::make_unique<SimInputSession>();
   host.backends.push_back({"events", "sim", std::string(reason)});
   host.accessibility = std::make_unique<SimAccessibility>();
   host.backends.push_back({"accessibility", "sim", std::string(reason)});
@@ -70,6 +74,15 @@ std::unique_ptr<AudioHardware> makeSimulatedAudioHardware() {
                        .input = side,
                        .output = side});
   return hardware;
+}
+
+// The microphone's families have no Linux backend yet: simulated engines over the host's audio
+// hardware, and a simulated capture system, on either host.
+void addSimulatedAudioInput(Host& host, std::string_view reason) {
+  host.audioInputEngines = std::make_unique<SimAudioInputEngineFactory>(*host.audioHardware);
+  host.backends.push_back({"audio_input_engine", "sim", std::string(reason)});
+  host.audioCapture = std::make_unique<SimAudioCaptureSystem>();
+  host.backends.push_back({"audio_capture", "sim", std::string(reason)});
 }
 
 void addSystemRandom(Host& host) {
@@ -112,6 +125,7 @@ std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQ
   host->audioOutputEngines =
       std::make_unique<SimAudioOutputEngineFactory>(*host->audioHardware, host->mainQueue);
   host->backends.push_back({"audio_output_engine", "sim", ""});
+  addSimulatedAudioInput(*host, "");
   host->failureReporter = std::make_unique<CollectingFailureReporter>();
   host->backends.push_back({"system_log", "sim", ""});
   host->trash = std::make_unique<Trash>(*host->paths.trash, host->clock);
@@ -143,6 +157,7 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
   host->audioOutputEngines =
       std::make_unique<PulseAudioOutputEngineFactory>(PulseAudioOutputEngineFactory::Options{});
   host->backends.push_back({"audio_output_engine", "pulseaudio", ""});
+  addSimulatedAudioInput(*host, kNoLinuxBackend);
   host->failureReporter = std::make_unique<SyslogFailureReporter>(
       host->bundle.bundleIdentifier().value_or("Lumaro"), "AppLogger");
   host->backends.push_back({"system_log", "syslog", ""});

@@ -29,7 +29,9 @@ class MainQueue;
 }
 namespace lumaro::platform {
 class Accessibility;
+class AudioCaptureSystem;
 class AudioHardware;
+class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
 class BluetoothLowEnergy;
 class DefaultsBackend;
@@ -38,6 +40,7 @@ class HidDeviceLister;
 class GlobalEventMonitor;
 class HidEventSystem;
 class HidManagerSystem;
+class InputSession;
 class InputSources;
 class LoginItem;
 class PairedBluetoothDevices;
@@ -90,11 +93,17 @@ struct Host {
   std::unique_ptr<lumaro::platform::InputSources> inputSources;
   // Modifier-flag changes of the whole desktop, seen whichever application is in front.
   std::unique_ptr<lumaro::platform::GlobalEventMonitor> globalEvents;
+  // Synthetic input posted into the session, the keyboard's state, and event taps.
+  std::unique_ptr<lumaro::platform::InputSession> inputEvents;
   // The accessibility tree of the desktop: the focused element and its attributes.
   std::unique_ptr<lumaro::platform::Accessibility> accessibility;
   std::unique_ptr<lumaro::platform::AudioHardware> audioHardware;
   // Engines that play voice into the devices of audioHardware.
   std::unique_ptr<lumaro::platform::AudioOutputEngineFactory> audioOutputEngines;
+  // Engines that capture the input devices of audioHardware, and capture sessions for the
+  // Bluetooth inputs among them.
+  std::unique_ptr<lumaro::platform::AudioInputEngineFactory> audioInputEngines;
+  std::unique_ptr<lumaro::platform::AudioCaptureSystem> audioCapture;
   // Where the diagnostic logger reports its own problems.
   std::unique_ptr<lumaro::platform::FailureReporter> failureReporter;
   // The user's trash; none when the user has no data folder.

@@ -10,6 +10,13 @@ namespace kestrune {
 
 namespace text = lumaro::platform::text;
 
+LogError LogError::from(const lumaro::json::DecodeError& error) {
+  using Kind = lumaro::json::DecodeErrorKind;
+  const bool missing = error.kind == Kind::keyNotFound || error.kind == Kind::valueNotFound;
+  return {std::string(cocoaErrorDomain),
+          missing ? coderValueNotFoundErrorCode : coderReadCorruptErrorCode};
+}
+
 std::string LogError::fields(std::string_view prefix) const {
   return logtext::errorFields(domain, code, prefix);
 }

@@ -11,12 +11,21 @@
 
 #include "Foundation/Time.h"
 #include "Foundation/files/Files.h"
+#include "Foundation/json/JsonText.h"
 #include "Kestrune/diagnostics/DiagnosticLogEnvelope.h"
 
 namespace kestrune {
 
 // The domain of errors that carry a POSIX error number.
 inline constexpr std::string_view posixErrorDomain = "NSPOSIXErrorDomain";
+
+// The domain of errors in reading or writing coded data.
+inline constexpr std::string_view cocoaErrorDomain = "NSCocoaErrorDomain";
+// Its codes: data that is corrupt or of the wrong type, a value or key that is missing, a value
+// that cannot be written.
+inline constexpr long long coderReadCorruptErrorCode = 4864;
+inline constexpr long long coderValueNotFoundErrorCode = 4865;
+inline constexpr long long coderInvalidValueErrorCode = 4866;
 
 // An error as the log renders it: a domain and a code.
 struct LogError {
@@ -25,6 +34,11 @@ struct LogError {
 
   static LogError posix(int code) { return {std::string(posixErrorDomain), code}; }
   static LogError from(const lumaro::FileError& error) { return posix(error.code); }
+  // A decode failure: corrupt text or a wrong type reads 4864, a missing key or value 4865.
+  static LogError from(const lumaro::json::DecodeError& error);
+  static LogError from(const lumaro::json::EncodeError&) {
+    return {std::string(cocoaErrorDomain), coderInvalidValueErrorCode};
+  }
   static LogError from(const DiagnosticLogEnvelope::Failure& failure) {
     return {std::string(failure.domain()), failure.code()};
   }

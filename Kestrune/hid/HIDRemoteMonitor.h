@@ -5,8 +5,9 @@
 // or hands on the configured actions and reports its state through `status` and the outward
 // callbacks. The coordinator builds one per Xiaomi remote profile with a device fingerprint and
 // one discovery monitor without profile or fingerprint. This part of the class holds its
-// configuration, its hooks, its report thread, its status and the outward callbacks. Main
-// queue, except the hooks `diagnosticLogger` and `monotonicNow` (report thread).
+// configuration, its hooks, its report thread, its status and the outward callbacks, how it
+// starts and stops, and the report intake it shares with the report thread. Main queue, except
+// the hooks `diagnosticLogger` and `monotonicNow` (report thread).
 
 #include <cstdint>
 #include <functional>
@@ -14,10 +15,15 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Foundation/Uuid.h"
+#include "Kestrune/hid/HIDPrearmSession.h"
 #include "Kestrune/hid/HIDRemoteMonitorHooks.h"
+#include "Kestrune/hid/HIDReportDeduplicationCache.h"
+#include "Kestrune/hid/HIDReportRouting.h"
 #include "Kestrune/hid/HIDReportRunLoop.h"
+#include "Kestrune/hid/RuntimePermissionPoll.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
 #include "Kestrune/settings/LocalizedMessage.h"
@@ -26,15 +32,18 @@ namespace lumaro {
 class MainQueue;
 }
 namespace lumaro::platform {
+class Accessibility;
+class HidDevice;
+class HidManager;
 class HidManagerSystem;
-}
+}  // namespace lumaro::platform
 
 namespace kestrune {
 
 class AppSettings;
 class HIDRemoteScheduling;
+class HIDReportIntake;
 class KeyboardEventSuppressor;
-class RuntimePermissionPoll;
 
 // What the monitor tells the coordinator; each is called on the main queue, only when set.
 struct HIDRemoteMonitorCallbacks {
@@ -82,6 +91,8 @@ class HIDRemoteMonitor final {
     // The application's one permission poll.
     RuntimePermissionPoll& permissionPoll;
     lumaro::platform::HidManagerSystem& hid;
+    // Asked for Accessibility trust at each start.
+    const lumaro::platform::Accessibility& accessibility;
     // Where reports are handled, and where the HID manager runs without a report thread.
     lumaro::MainQueue& mainQueue;
     // Identifiers of the button interactions.
@@ -92,9 +103,41 @@ class HIDRemoteMonitor final {
                    HIDReportRunLoop::ThreadHooks reportThreadHooks = {});
   HIDRemoteMonitor(const HIDRemoteMonitor&) = delete;
   HIDRemoteMonitor& operator=(const HIDRemoteMonitor&) = delete;
-  // Stops the report thread (half a second's wait). Devices and the manager are not closed
-  // here: the owner stops the monitor first.
+  // A running monitor is stopped first (up to a second's wait for the report thread); then the
+  // report thread is stopped with half a second's wait. The retired report buffers are freed
+  // only when that thread was joined. A stopped monitor calls nothing on its way out.
   ~HIDRemoteMonitor();
+
+  // Brings the HID path up, after a full stop(): checks the mode and both permissions, starts
+  // the key suppressor when custom mapping is on, opens a manager matching the Xiaomi remote on
+  // the report thread (the main queue when there is none), arms the prearm session and watches
+  // the permissions. The outcome is the new status and the log.
+  void start(bool powerKeySuppressed, std::optional<std::set<std::uint32_t>> allowedLocationIDs,
+             bool allowBackOnly);
+  // Takes the HID path down: devices and manager closed, callbacks unregistered, input state
+  // reset, the report thread joined. Leaves the key suppressor, the native keys and the status
+  // alone. Idempotent.
+  void stop();
+  bool isRunning() const { return manager_ != nullptr; }
+  // A runtime permission is gone: stop, stop the key suppressor (also one shared with the
+  // coordinator), restore the native keys and say so.
+  void releaseForRevokedPermissions();
+
+  // Gives the device a report callback of its own, when the host has them and it has none yet.
+  void registerDeviceReportCallbackIfNeeded(
+      const std::shared_ptr<lumaro::platform::HidDevice>& device);
+  // True when the device had one; its buffer is retired until the report thread is joined.
+  bool unregisterDeviceReportCallback(const std::shared_ptr<lumaro::platform::HidDevice>& device);
+
+  // The routing inputs as they stand now, and the same kept in the active prearm session.
+  PrearmRouting makePrearmRouting() const;
+  void refreshPrearmRouting();
+  HIDPrearmSession<PrearmRouting>& prearmSession();
+  // What the report thread shares: registrations, buffers, deduplication.
+  const HIDReportIntake& reportIntake() const { return *reportIntake_; }
+
+  // The device's fingerprint, as remote profiles key remotes met over HID.
+  static std::optional<std::string> fingerprint(const lumaro::platform::HidDevice& device);
 
   const LocalizedMessage& status() const { return status_; }
   void setCallbacks(HIDRemoteMonitorCallbacks callbacks) { callbacks_ = std::move(callbacks); }
@@ -116,6 +159,22 @@ class HIDRemoteMonitor final {
  private:
   // Sets `status` and tells onStatus.
   void publishStatus(LocalizedMessage status);
+  void log(std::string line) const;
+
+  // Where the report thread's hand-offs land, on the main queue, while the monitor lives.
+  void deviceDidMatchOnMain(std::int32_t result,
+                            const std::shared_ptr<lumaro::platform::HidDevice>& device);
+  void deviceDidRemoveOnMain(const std::shared_ptr<lumaro::platform::HidDevice>& device);
+  void handleReportOnMain(const std::shared_ptr<lumaro::platform::HidDevice>& sender,
+                          std::uint32_t reportID, const std::vector<std::uint8_t>& data,
+                          std::uint64_t timestampNanoseconds, HIDReportCallbackPath path);
+  // Drops every pressed key, timer and switcher session.
+  void resetInputState();
+
+  void startPermissionMonitor();
+  void unregisterAllDeviceReportCallbacks();
+  void releaseRetiredDeviceReportBuffers();
+  std::shared_ptr<HIDReportIntake> makeReportIntake();
 
   Dependencies dependencies_;
   HIDRemoteMonitorHooks hooks_;
@@ -123,6 +182,29 @@ class HIDRemoteMonitor final {
   std::unique_ptr<RemoteButtonInteractionController> buttonInteractions_;
   HIDReportRunLoop reportRunLoop_;
   LocalizedMessage status_;
+
+  // Set by start.
+  std::optional<std::set<std::uint32_t>> allowedLocationIDs_;
+  bool backOnlyMode_ = false;
+  bool permissionsGranted_ = false;
+  std::unique_ptr<RuntimePermissionPoll::Subscription> permissionPollSubscription_;
+
+  // The HID path: present exactly while running.
+  std::unique_ptr<lumaro::platform::HidManager> manager_;
+  std::optional<lumaro::platform::HidRunLoop> scheduledReportRunLoop_;
+  std::optional<lumaro::platform::HidRunLoop> deviceReportCallbackRunLoop_;
+
+  // The device served and the ones opened to find it.
+  std::shared_ptr<lumaro::platform::HidDevice> activeDevice_;
+  std::vector<std::shared_ptr<lumaro::platform::HidDevice>> probedDevices_;
+  std::optional<std::string> deviceFingerprint_;
+  bool activeDeviceIsSeized_ = false;
+  bool nativeKeysNeutralized_ = false;
+
+  // Shared with the HID layer's callbacks, which hold it for each call.
+  std::shared_ptr<HIDReportIntake> reportIntake_;
+  // Every main-queue hop holds this weakly; declared last, so it goes first.
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace kestrune

@@ -6,6 +6,7 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/Time.h"
+#include "Kestrune/keyboard/KeyboardKeyPosters.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/hid_manager/HidManager.h"
 #include "Platform/workspace/Workspace.h"
@@ -62,8 +63,12 @@ HIDRemoteMonitorHooks makeDefaultHIDRemoteMonitorHooks(const HIDRemoteMonitorPla
         workspace.urlForApplication(kKarabinerElementsBundleIdentifier), fileExists);
   };
 
-  // Inert until the keyboard output and the switcher's readers exist.
-  hooks.appSwitcherKeyStatePoster = [](std::uint16_t, bool, std::uint64_t) { return false; };
+  hooks.appSwitcherKeyStatePoster = [&events = platform.events](std::uint16_t keyCode, bool keyDown,
+                                                                std::uint64_t flags) {
+    return postKeyState(events, keyCode, keyDown, flags);
+  };
+
+  // Inert until the switcher's readers exist.
   hooks.minimizedWindowRestorer = [](std::optional<std::string>, std::optional<std::string>) {
     return MinimizedWindowRestoreResult::noMinimizedWindow;
   };

@@ -26,6 +26,7 @@ class Clock;
 namespace lumaro::platform {
 class Accessibility;
 class HidManagerSystem;
+class InputSession;
 class Workspace;
 }  // namespace lumaro::platform
 
@@ -68,7 +69,8 @@ struct HIDRemoteMonitorHooks {
   std::function<void()> restoreNativeKeys;
   bool directionalNativeFallback = false;
 
-  // Posts one tagged key edge (key code, down, event flags); true when it was posted.
+  // Posts one marked key edge (key code, down, exactly these event flags); true when it was
+  // posted.
   std::function<bool(std::uint16_t keyCode, bool keyDown, std::uint64_t flags)>
       appSwitcherKeyStatePoster;
   std::function<MinimizedWindowRestoreResult(std::optional<std::string> frontmostBundleIdentifier,
@@ -91,6 +93,8 @@ struct HIDRemoteMonitorPlatform {
   const lumaro::platform::HidManagerSystem& hid;
   const lumaro::platform::Accessibility& accessibility;
   const lumaro::platform::Workspace& workspace;
+  // Where the switcher's key edges are posted.
+  lumaro::platform::InputSession& events;
   const lumaro::Clock& clock;
   // Whether a file or folder exists at the path; the file system's answer when empty.
   std::function<bool(const std::filesystem::path&)> fileExists;

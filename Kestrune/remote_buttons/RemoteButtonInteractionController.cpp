@@ -57,11 +57,7 @@ RemoteButtonInteractionController::RemoteButtonInteractionController(HIDRemoteSc
     : scheduler_(scheduler), newIdentifier_(std::move(newIdentifier)) {}
 
 RemoteButtonInteractionController::~RemoteButtonInteractionController() {
-  std::vector<RemoteButton> buttons;
-  for (const auto& entry : interactions_) {
-    buttons.push_back(entry.first);
-  }
-  for (RemoteButton button : buttons) {
+  for (RemoteButton button : buttonsWithInteraction()) {
     cancel(button, "disposed");
   }
 }
@@ -83,6 +79,19 @@ void RemoteButtonInteractionController::cancel(RemoteButton button, std::string_
     InteractionPtr interaction = found->second;
     finish(interaction, reason);
   }
+}
+
+std::vector<RemoteButton> RemoteButtonInteractionController::buttonsWithInteraction() const {
+  std::vector<RemoteButton> buttons;
+  buttons.reserve(interactions_.size());
+  for (const auto& entry : interactions_) {
+    buttons.push_back(entry.first);
+  }
+  return buttons;
+}
+
+bool RemoteButtonInteractionController::hasInteraction(RemoteButton button) const {
+  return interactions_.contains(button);
 }
 
 void RemoteButtonInteractionController::press(RemoteButton button, const SnapshotSource& snapshot,

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Foundation/Uuid.h"
 #include "Kestrune/hid/HIDRemoteScheduling.h"
@@ -58,6 +59,10 @@ class RemoteButtonInteractionController final {
               HoldEnder endHold);
   // Ends the button's interaction, if there is one, with the caller's reason word.
   void cancel(RemoteButton button, std::string_view reason);
+
+  // The buttons with an interaction in progress, in button order.
+  std::vector<RemoteButton> buttonsWithInteraction() const;
+  bool hasInteraction(RemoteButton button) const;
 
  private:
   struct Interaction;

@@ -38,11 +38,25 @@ constexpr auto kStartBound = std::chrono::seconds(90);
 constexpr auto kExitBound = std::chrono::seconds(60);
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
-const Lines kFamilies = {
-    "paths",       "random",        "defaults",          "workspace",           "hid_event_system",
-    "hid_devices", "hid_manager",   "bluetooth_pairing", "bluetooth",           "input_sources",
-    "events",      "accessibility", "audio_hardware",    "audio_output_engine", "system_log",
-    "trash",       "login_item"};
+const Lines kFamilies = {"paths",
+                         "random",
+                         "defaults",
+                         "workspace",
+                         "hid_event_system",
+                         "hid_devices",
+                         "hid_manager",
+                         "bluetooth_pairing",
+                         "bluetooth",
+                         "input_sources",
+                         "events",
+                         "accessibility",
+                         "audio_hardware",
+                         "audio_output_engine",
+                         "audio_input_engine",
+                         "audio_capture",
+                         "system_log",
+                         "trash",
+                         "login_item"};
 
 std::string readText(const fs::path& path) {
   std::ifstream file(path);

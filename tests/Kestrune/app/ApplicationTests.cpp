@@ -15,6 +15,9 @@
 #include "Kestrune/app/Host.h"
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/voice_session/RecordingAssetStore.h"
+#include "Kestrune/voice_session/TranscriptArchiveStore.h"
+#include "Platform/calendar/Calendar.h"
 #include "tests/support/PlainTextLog.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -105,6 +108,27 @@ TEST_F(ApplicationTest, theSettingsStoreKeepsItsValuesInTheHostsDefaults) {
   ASSERT_TRUE(host.has_value());
   Application restarted(std::move(*host), [] {});
   EXPECT_FALSE(restarted.settings().openMainWindowAtLaunch.get());
+}
+
+TEST_F(ApplicationTest, theLocalStoresKeepTheirFilesInTheSupportFolderAndDeleteIntoTheTrash) {
+  lumaro::VirtualMainQueue queue;
+  auto host = makeHost(queue, process(), {});
+  ASSERT_TRUE(host.has_value());
+  Application application(std::move(*host), [] {});
+  const fs::path home = folder_ / "state/k4t4t/sim-host";
+  const fs::path support = home / "Application Support/k4t4t";
+  EXPECT_EQ(application.transcriptArchive().rootDirectoryURL(), support / "Transcripts/v1");
+  EXPECT_EQ(application.recordingAssets().rootDirectoryURL(), support / "Recordings/v1");
+
+  const auto calendar = lumaro::platform::Calendar::gregorian("UTC").value();
+  const auto draft = application.recordingAssets().begin(
+      *lumaro::Uuid::parse("3F2504E0-4F89-11D3-9A0C-0305E82C3301"), lumaro::Date{0},
+      UsageEventSource::unknown, calendar);
+  ASSERT_TRUE(draft);
+  ASSERT_TRUE(application.recordingAssets().discard(*draft));
+  EXPECT_FALSE(fs::exists(draft->directoryURL));
+  EXPECT_TRUE(
+      fs::exists(*application.host().paths.trash / "files" / draft->directoryURL.filename()));
 }
 
 TEST_F(ApplicationTest, anUnknownHostStopsTheProcessBeforeItsLoopRuns) {

@@ -47,9 +47,12 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.bluetooth, nullptr);
   EXPECT_NE(host.inputSources, nullptr);
   EXPECT_NE(host.globalEvents, nullptr);
+  EXPECT_NE(host.inputEvents, nullptr);
   EXPECT_NE(host.accessibility, nullptr);
   EXPECT_NE(host.audioHardware, nullptr);
   EXPECT_NE(host.audioOutputEngines, nullptr);
+  EXPECT_NE(host.audioInputEngines, nullptr);
+  EXPECT_NE(host.audioCapture, nullptr);
   EXPECT_NE(host.failureReporter, nullptr);
   EXPECT_NE(host.loginItem, nullptr);
 }
@@ -90,6 +93,8 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                       {"accessibility", "sim", ""},
                                       {"audio_hardware", "sim", ""},
                                       {"audio_output_engine", "sim", ""},
+                                      {"audio_input_engine", "sim", ""},
+                                      {"audio_capture", "sim", ""},
                                       {"system_log", "sim", ""},
                                       {"trash", "freedesktop", ""},
                                       {"login_item", "sim", ""}}));
@@ -137,6 +142,8 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"accessibility", "sim", "no_linux_backend"},
                                       {"audio_hardware", "pulseaudio", ""},
                                       {"audio_output_engine", "pulseaudio", ""},
+                                      {"audio_input_engine", "sim", "no_linux_backend"},
+                                      {"audio_capture", "sim", "no_linux_backend"},
                                       {"system_log", "syslog", ""},
                                       {"trash", "freedesktop", ""},
                                       {"login_item", "xdg_autostart", ""}}));

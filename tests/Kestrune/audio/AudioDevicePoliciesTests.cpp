@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Kestrune/audio/MacMicrophoneDefaultInputPolicy.h"
+#include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/SystemAudioSuspensionState.h"
 #include "Kestrune/audio/VirtualAudioPlayback.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
@@ -213,6 +215,8 @@ TEST(AudioVocabulary, RawValueTablesAreSound) {
   lumaro::test::expectSoundRawValueTable<SystemAudioLifecycleEvent>();
   lumaro::test::expectSoundRawValueTable<SystemAudioSuspensionReason>();
   lumaro::test::expectSoundRawValueTable<VirtualAudioDrainOutcome>();
+  lumaro::test::expectSoundRawValueTable<MacMicrophoneFailure>();
+  lumaro::test::expectSoundRawValueTable<MacMicrophoneDefaultInputPolicy::Source>();
   EXPECT_EQ(lumaro::fromRaw<SystemAudioLifecycleEvent>("system_did_wake"),
             SystemAudioLifecycleEvent::systemDidWake);
 }
@@ -228,7 +232,10 @@ TEST(AudioVocabulary, LoggedRawValuesMatchTheGoldenFile) {
               "VirtualAudioSelectionRecoveryReason") +
           rawValueLines<SystemAudioLifecycleEvent>("SystemAudioLifecycleEvent") +
           rawValueLines<SystemAudioSuspensionReason>("SystemAudioSuspensionReason") +
-          rawValueLines<VirtualAudioDrainOutcome>("VirtualAudioDrainOutcome"));
+          rawValueLines<VirtualAudioDrainOutcome>("VirtualAudioDrainOutcome") +
+          rawValueLines<MacMicrophoneFailure>("MacMicrophoneFailure") +
+          rawValueLines<MacMicrophoneDefaultInputPolicy::Source>(
+              "MacMicrophoneDefaultInputPolicy.Source"));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "Kestrune/hid/HIDRemoteMonitorStatus.h"
 #include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Kestrune/hid/RuntimePermissionPoll.h"
+#include "Kestrune/keyboard/ApplicationEventMarker.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/events/sim/SimInputSession.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
@@ -26,8 +28,9 @@ constexpr const char* kKarabinerSupportFolder =
 class HIDRemoteMonitorTest : public ::testing::Test {
  protected:
   HIDRemoteMonitorPlatform platform() {
-    return {hid, accessibility, workspace, queue.clock(),
-            [this](const fs::path& path) { return existing.contains(path); }};
+    return {hid,           accessibility,
+            workspace,     events,
+            queue.clock(), [this](const fs::path& path) { return existing.contains(path); }};
   }
 
   std::unique_ptr<HIDRemoteMonitor> makeMonitor() {
@@ -42,6 +45,7 @@ class HIDRemoteMonitorTest : public ::testing::Test {
             .scheduler = scheduler,
             .permissionPoll = poll,
             .hid = hid,
+            .accessibility = accessibility,
             .mainQueue = queue,
             .newIdentifier = [] { return test::profileUuid(99); }},
         makeDefaultHIDRemoteMonitorHooks(platform()));
@@ -53,6 +57,7 @@ class HIDRemoteMonitorTest : public ::testing::Test {
   lumaro::platform::SimHidManagerSystem hid{lister};
   lumaro::platform::SimAccessibility accessibility;
   lumaro::platform::SimWorkspace workspace;
+  lumaro::platform::SimInputSession events;
   std::set<fs::path> existing;
   test::SettingsDomain domain;
   std::unique_ptr<AppSettings> settings = domain.load();
@@ -152,7 +157,6 @@ TEST_F(HIDRemoteMonitorTest, KarabinerElementsCountsAsInstalledByItsApplicationO
 
 TEST_F(HIDRemoteMonitorTest, HooksOfFacilitiesNotBuiltYetDoNothing) {
   const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
-  EXPECT_FALSE(hooks.appSwitcherKeyStatePoster(48, true, 0x100000));
   EXPECT_EQ(hooks.minimizedWindowRestorer("com.example.editor", std::nullopt),
             MinimizedWindowRestoreResult::noMinimizedWindow);
   EXPECT_EQ(hooks.windowCounter(4242), std::nullopt);
@@ -168,6 +172,39 @@ TEST_F(HIDRemoteMonitorTest, HooksOfFacilitiesNotBuiltYetDoNothing) {
   EXPECT_FALSE(hooks.holdTargetResolver);
   EXPECT_FALSE(hooks.prepareNativeKeys);
   EXPECT_FALSE(hooks.directionalNativeFallback);
+}
+
+TEST_F(HIDRemoteMonitorTest, DefaultSwitcherKeyStatePosterPostsOneMarkedEventWithExactFlags) {
+  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
+  events.setHardwareFlags(0x20002);
+  ASSERT_TRUE(hooks.appSwitcherKeyStatePoster(48, true, 0x100008));
+  ASSERT_TRUE(hooks.appSwitcherKeyStatePoster(55, false, 0));
+
+  const auto posts = events.posts();
+  ASSERT_EQ(posts.size(), 2U);
+  EXPECT_EQ(posts[0].location, lumaro::platform::EventTapLocation::hid);
+  EXPECT_EQ(posts[0].event.type, lumaro::platform::EventType::keyDown);
+  EXPECT_EQ(posts[0].event.keyCode(), 48);
+  EXPECT_EQ(posts[0].event.flags, 0x100008U);
+  EXPECT_TRUE(isApplicationEvent(posts[0].event));
+  EXPECT_EQ(posts[1].event.type, lumaro::platform::EventType::keyUp);
+  EXPECT_EQ(posts[1].event.flags, 0U);
+  EXPECT_TRUE(isApplicationEvent(posts[1].event));
+}
+
+TEST_F(HIDRemoteMonitorTest, DefaultSwitcherKeyStatePosterFailsWithoutSourceEventOrPost) {
+  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
+  events.failSourceCreation(true);
+  EXPECT_FALSE(hooks.appSwitcherKeyStatePoster(48, true, 0x100000));
+  events.failSourceCreation(false);
+  events.failEventCreationNumber(events.eventCreationCount() + 1);
+  EXPECT_FALSE(hooks.appSwitcherKeyStatePoster(48, true, 0x100000));
+  EXPECT_TRUE(events.posts().empty());
+  EXPECT_EQ(events.postAttemptCount(), 0U);
+
+  events.failPostNumber(events.postAttemptCount() + 1);
+  EXPECT_FALSE(hooks.appSwitcherKeyStatePoster(48, true, 0x100000));
+  EXPECT_TRUE(events.posts().empty());
 }
 
 TEST(HIDRemoteMonitorStatusTest, OpenResultsAreWrittenAsSignedDecimalText) {

@@ -1,0 +1,42 @@
+#pragma once
+
+// A serial queue that work is handed to: the one operation set that code needing "its own
+// queue" depends on, so the queue can be a real thread in the application and run on virtual
+// time in tests. Backends: SerialWorkQueue (a SerialQueue's thread), VirtualWorkQueue (a
+// virtual clock, run by the test).
+
+#include <functional>
+
+#include "Foundation/Time.h"
+#include "Foundation/dispatch/WorkItem.h"
+
+namespace lumaro {
+
+class SerialQueue;
+
+class WorkQueue {
+ public:
+  virtual ~WorkQueue() = default;
+
+  // Any thread. Runs the work later on the queue, after the work posted before it; never inline.
+  virtual void post(std::function<void()> work) = 0;
+  // Any thread. Runs the work once on the queue after the delay unless the item is cancelled.
+  virtual WorkItem postAfter(Duration delay, std::function<void()> work) = 0;
+  // True while the calling thread is running this queue's work.
+  virtual bool isCurrent() const = 0;
+};
+
+// A WorkQueue over a SerialQueue, which outlives it. Any thread.
+class SerialWorkQueue final : public WorkQueue {
+ public:
+  explicit SerialWorkQueue(SerialQueue& queue) : queue_(queue) {}
+
+  void post(std::function<void()> work) override;
+  WorkItem postAfter(Duration delay, std::function<void()> work) override;
+  bool isCurrent() const override;
+
+ private:
+  SerialQueue& queue_;
+};
+
+}  // namespace lumaro

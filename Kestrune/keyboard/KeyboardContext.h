@@ -1,0 +1,93 @@
+#pragma once
+
+// The instances the keyboard output shares across the application: the physical Fn state, the
+// posted-shortcut observation, the event-tap thread, the lock that serialises shortcut
+// sequences, the focus request gates and the focus queue, and the hold-to-repeat execution.
+// Built once by the composition root and handed by reference to whoever posts or taps keys.
+// Lock order: the sequence lock before the observation's lock, never taken on the tap thread.
+// Any thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "Foundation/Uuid.h"
+#include "Foundation/dispatch/SerialQueue.h"
+#include "Kestrune/keyboard/ApplicationFocusRequestGate.h"
+#include "Kestrune/keyboard/EventTapRunLoop.h"
+#include "Kestrune/keyboard/KeyboardHoldExecution.h"
+#include "Kestrune/keyboard/ModifierFlags.h"
+#include "Kestrune/keyboard/ShortcutEventSequence.h"
+#include "Kestrune/keyboard/ShortcutHardwareModifierState.h"
+#include "Kestrune/keyboard/ShortcutSessionObservation.h"
+
+namespace lumaro {
+class Clock;
+class MainQueue;
+}  // namespace lumaro
+namespace lumaro::platform {
+class InputSession;
+}
+
+namespace kestrune {
+
+class KeyboardContext final {
+ public:
+  static constexpr const char* kFocusQueueName = "Kestrune.application-focus";
+  static constexpr const char* kHoldQueueName = "com.pw271x.Kestrune.keyboard-hold";
+
+  // Everything here must outlive the context.
+  struct Dependencies {
+    lumaro::platform::InputSession& events;
+    const lumaro::Clock& clock;
+    lumaro::MainQueue& mainQueue;
+    std::function<lumaro::Uuid()> newOperationID;
+    // Where held keys repeat; empty: on a serial queue of the context's own.
+    KeyboardHoldExecution::RepeatingTimer holdTimer;
+    // How long the event-tap thread may take to start.
+    lumaro::Duration eventTapStartTimeout = EventTapRunLoop::kStartTimeout;
+  };
+
+  explicit KeyboardContext(Dependencies dependencies);
+  KeyboardContext(const KeyboardContext&) = delete;
+  KeyboardContext& operator=(const KeyboardContext&) = delete;
+  ~KeyboardContext();
+
+  lumaro::platform::InputSession& events() { return events_; }
+  ShortcutHardwareModifierState& hardwareModifierState() { return hardwareModifierState_; }
+  ShortcutSessionObservation& observation() { return observation_; }
+  EventTapRunLoop& eventTapRunLoop() { return *eventTapRunLoop_; }
+  std::mutex& sequenceLock() { return sequenceLock_; }
+  // The gate of application opening and focusing.
+  ApplicationFocusRequestGate& focusRequests() { return focusRequests_; }
+  // The gate of composer focusing in the frontmost application.
+  ApplicationFocusRequestGate& frontmostFocusRequests() { return frontmostFocusRequests_; }
+  // Where every delayed focus attempt runs.
+  lumaro::SerialQueue& focusQueue() { return *focusQueue_; }
+  KeyboardHoldExecution& holdExecution() { return *holdExecution_; }
+
+  // The services of a shortcut sequence with their defaults: the hardware's flags, posting at
+  // the HID level, the shared logger.
+  ShortcutSequenceServices shortcutServices();
+  bool sendShortcut(std::uint16_t keyCode, ModifierFlags modifiers);
+  // The default key poster: a marked key down and key up with the flags.
+  bool postKeyPress(std::uint16_t keyCode, std::uint64_t flags);
+
+ private:
+  lumaro::platform::InputSession& events_;
+  const lumaro::Clock& clock_;
+  lumaro::MainQueue& mainQueue_;
+  std::function<lumaro::Uuid()> newOperationID_;
+  ShortcutHardwareModifierState hardwareModifierState_;
+  ShortcutSessionObservation observation_;
+  std::mutex sequenceLock_;
+  ApplicationFocusRequestGate focusRequests_;
+  ApplicationFocusRequestGate frontmostFocusRequests_;
+  std::unique_ptr<lumaro::SerialQueue> focusQueue_;
+  std::unique_ptr<lumaro::SerialQueue> holdQueue_;
+  std::unique_ptr<KeyboardHoldExecution> holdExecution_;
+  std::unique_ptr<EventTapRunLoop> eventTapRunLoop_;
+};
+
+}  // namespace kestrune

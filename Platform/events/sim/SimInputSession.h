@@ -1,0 +1,84 @@
+#pragma once
+
+// A deterministic input session for tests and machines without the system's event services:
+// it records every post, loops posted and injected events back through the installed taps in
+// the system's order (HID level, then session level; the newest tap first) on the taps' loop
+// threads, and keeps what came through as the session's input. A test can refuse a source,
+// the Nth event creation or post, tap creation at a level, or loop-source creation, and can
+// switch every tap off with the system's "disabled by" notice. Any thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Platform/events/InputSession.h"
+
+namespace lumaro::platform {
+
+class SimInputSession final : public InputSession {
+ public:
+  struct PostedEvent {
+    EventTapLocation location;
+    InputEvent event;
+  };
+
+  SimInputSession();
+  SimInputSession(const SimInputSession&) = delete;
+  SimInputSession& operator=(const SimInputSession&) = delete;
+  ~SimInputSession() override;
+
+  std::optional<EventSource> createSource(EventSourceState state) override;
+  std::optional<InputEvent> createKeyboardEvent(const EventSource* source, std::uint16_t keyCode,
+                                                bool keyDown) override;
+  std::optional<InputEvent> createMouseEvent(const EventSource* source, std::uint32_t type,
+                                             ScreenPoint location, std::int64_t button) override;
+  std::optional<InputEvent> createScrollWheelEvent(const EventSource* source, ScrollUnit unit,
+                                                   std::int32_t vertical,
+                                                   std::int32_t horizontal) override;
+  std::optional<InputEvent> createSystemDefinedEvent(std::uint64_t flags,
+                                                     SystemDefinedData data) override;
+  bool post(EventTapLocation location, const InputEvent& event) override;
+  std::uint64_t flagsState(EventSourceState state) const override;
+  ScreenPoint pointerLocation() const override;
+  std::unique_ptr<EventTap> createTap(EventTapLocation location, EventTapOptions options,
+                                      std::uint64_t eventMask, EventTapCallback callback) override;
+
+  // While set, every source is refused.
+  void failSourceCreation(bool failing);
+  // The event creation with this number fails; creations of every kind count from 1 upwards.
+  void failEventCreationNumber(std::uint64_t number);
+  std::uint64_t eventCreationCount() const;
+  // The post with this number fails; posts count from 1 upwards, failed ones included.
+  void failPostNumber(std::uint64_t number);
+  std::uint64_t postAttemptCount() const;
+  // While set, taps at the location are refused.
+  void failTapCreation(EventTapLocation location, bool failing);
+  // While set, taps make no loop source.
+  void failLoopSourceCreation(bool failing);
+
+  // The hardware's modifier flags, which every source state reports.
+  void setHardwareFlags(std::uint64_t flags);
+  void setPointerLocation(ScreenPoint location);
+
+  // An event from the devices themselves: it passes the HID-level taps, then the session-level
+  // ones. True when it reached the session.
+  bool injectNativeEvent(const InputEvent& event);
+  // The system switches every enabled tap off and tells its callback, on its loop thread, with
+  // the notice (EventType::tapDisabledByTimeout or tapDisabledByUserInput).
+  void disableTaps(std::uint32_t notice);
+
+  // Every post the session took, in order.
+  std::vector<PostedEvent> posts() const;
+  // Every event (posted or injected) that no tap swallowed, as the last tap left it.
+  std::vector<InputEvent> deliveredEvents() const;
+  // Taps made and not yet invalidated.
+  std::size_t validTapCount() const;
+
+  struct Shared;
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace lumaro::platform

@@ -1,0 +1,130 @@
+// What one input report costs the HID report thread: the manager's report callback of a remote
+// that also has a callback of its own, with the deduplication cache full (every report differs,
+// so each is compared against eight remembered ones and then remembered), the prearm session
+// active and every report carrying volume up, so each is parsed, routed (fingerprint included)
+// and pre-arms the key suppressor before it is handed to the main queue. Each sample is one
+// callback, timed on the steady clock. Prints p50 and p99 and the p99 against a 50 us budget
+// (keyd's evdev-to-uinput hop takes 30 to 40 us).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Kestrune/hid/HIDReportIntake.h"
+#include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
+#include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
+#include "Platform/hid_devices/sim/SimHidDeviceLister.h"
+#include "Platform/hid_manager/sim/SimHidManagerSystem.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kReports = 50000;
+constexpr double kBudgetMicroseconds = 50;
+
+// Takes pre-arms under its own lock, as the real one does, and keeps only a count.
+class CountingSuppressor final : public kestrune::KeyboardEventSuppressor {
+ public:
+  bool start() override { return true; }
+  void stop() override {}
+  bool isRunning() const override { return true; }
+  void arm(const std::set<kestrune::RemoteNativeEvent>&, kestrune::RemoteEventEdge) override {}
+  void prearm(const std::set<kestrune::RemoteNativeEvent>& events) override {
+    std::lock_guard lock(mutex_);
+    prearmed += events.size();
+  }
+  bool prearmEnabled() const override {
+    std::lock_guard lock(mutex_);
+    return true;
+  }
+  std::size_t prearmed = 0;
+
+ private:
+  mutable std::mutex mutex_;
+};
+
+double percentile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+  return values[index];
+}
+
+void reportCallbackCost(benchmark::State& state) {
+  lumaro::VirtualMainQueue queue;
+  lumaro::platform::SimHidDeviceLister lister;
+  lumaro::platform::SimHidManagerSystem hid(lister);
+  lumaro::platform::HidDeviceProperties properties;
+  properties.properties.emplace("VendorID", std::int64_t{0x2717});
+  properties.properties.emplace("ProductID", std::int64_t{0x32B8});
+  properties.properties.emplace("SerialNumber", std::string("XM-BENCH"));
+  properties.properties.emplace("LocationID", std::int64_t{42});
+  auto remote = hid.attachRemote(properties);
+  CountingSuppressor suppressor;
+  std::uint64_t now = 1'000'000'000;
+  std::size_t handed = 0;
+
+  kestrune::HIDReportIntake::HandOffs handOffs;
+  handOffs.report = [&queue, &handed](kestrune::HIDReportIntake::Report report) {
+    queue.post([&handed, report = std::move(report)] { handed += report.data.size() > 0; });
+  };
+  auto intake = std::make_shared<kestrune::HIDReportIntake>(
+      kestrune::HIDReportIntake::Dependencies{.hid = hid,
+                                              .suppressor = suppressor,
+                                              .diagnosticLogger = [](std::string) {},
+                                              .monotonicNow = [&now] { return now; },
+                                              .handOffs = std::move(handOffs)});
+  intake->registerDevice(remote,
+                         [&queue] { return lumaro::platform::HidRunLoop::onMainQueue(queue); });
+  intake->prearmSession().begin(
+      kestrune::PrearmRouting{.enabled = true,
+                              .activeFingerprint = kestrune::hidRemoteFingerprint(properties),
+                              .targetFingerprint = kestrune::hidRemoteFingerprint(properties),
+                              .excludedFingerprints = {},
+                              .allowedLocationIDs = std::set<std::uint32_t>{42},
+                              .deviceSeized = false,
+                              .nativeKeysNeutralized = false,
+                              .permissionsGranted = true});
+
+  std::vector<double> costs;
+  costs.reserve(kReports);
+  std::uint8_t report[6] = {0x80, 0, 0, 0, 0, 0};
+  std::uint8_t next = 0;
+  for (auto _ : state) {
+    report[2] = static_cast<std::uint8_t>(1 + next++ % 16);  // never a repeat within the cache
+    now += 1'000'000;                                        // a report a millisecond
+    const Clock::time_point begin = Clock::now();
+    kestrune::HIDReportIntake::managerReportCallback(
+        intake.get(), 0, remote, lumaro::platform::HidReportType::input, 1, report, 6, now);
+    costs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+    if (costs.size() % 1000 == 0) {
+      queue.runDue();
+    }
+  }
+  queue.runDue();
+  intake->unregisterAllDevices(lumaro::platform::HidRunLoop::onMainQueue(queue));
+  if (handed != costs.size() || suppressor.prearmed != costs.size()) {
+    state.SkipWithError("reports were dropped or not pre-armed");
+    return;
+  }
+  const double p50 = percentile(costs, 0.50);
+  const double p99 = percentile(costs, 0.99);
+  state.counters["p50_us"] = p50;
+  state.counters["p99_us"] = p99;
+  std::printf(
+      "report thread cost over %zu reports, cache full: p50 %.2f us, p99 %.2f us; "
+      "p99 / 50 us budget = %.3f\n",
+      costs.size(), p50, p99, p99 / kBudgetMicroseconds);
+}
+
+BENCHMARK(reportCallbackCost)->Iterations(kReports)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
