@@ -25,6 +25,7 @@
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
+#include "Platform/workspace/Workspace.h"
 
 namespace {
 
@@ -63,6 +64,25 @@ class FixedRandomSource final : public lumaro::platform::RandomSource {
     for (auto& byte : out) {
       byte = 0x5A;
     }
+  }
+};
+
+// Loading never asks which applications are installed.
+class EmptyWorkspace final : public lumaro::platform::Workspace {
+ public:
+  std::optional<std::filesystem::path> urlForApplication(std::string_view) const override {
+    return std::nullopt;
+  }
+  std::optional<lumaro::platform::RunningApplication> frontmostApplication() const override {
+    return std::nullopt;
+  }
+  std::optional<lumaro::platform::RunningApplication> runningApplication(
+      std::int32_t) const override {
+    return std::nullopt;
+  }
+  std::optional<std::string> bundleIdentifierOfApplication(
+      const std::filesystem::path&) const override {
+    return std::nullopt;
   }
 };
 
@@ -159,7 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DiscardingEventSink events;
   FixedRandomSource random;
   lumaro::VirtualClock clock;
-  const AppSettings::Services services{defaults, scrollRegions, events, random, clock};
+  EmptyWorkspace workspace;
+  const AppSettings::Services services{defaults, scrollRegions, events, random, clock, workspace};
   auto first = std::make_unique<AppSettings>(services);
   checkInvariants(*first, defaults);
   auto second = std::make_unique<AppSettings>(services);

@@ -45,8 +45,9 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
   standardDefaults_ = std::make_unique<lumaro::platform::UserDefaults>(
       *host_->defaults, host_->bundle.identifierOrDefault());
   scrollRegionTargets_ = std::make_unique<ScrollRegionTargetStore>();
-  settings_ = std::make_unique<AppSettings>(AppSettings::Services{
-      *standardDefaults_, *scrollRegionTargets_, *logger_, *host_->random, host_->clock});
+  settings_ = std::make_unique<AppSettings>(
+      AppSettings::Services{*standardDefaults_, *scrollRegionTargets_, *logger_, *host_->random,
+                            host_->clock, *host_->workspace});
   keyboard_ = std::make_unique<KeyboardContext>(KeyboardContext::Dependencies{
       .events = *host_->inputEvents,
       .clock = host_->clock,

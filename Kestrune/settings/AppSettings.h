@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,7 @@
 #include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
+#include "Kestrune/settings/AppConfiguration.h"
 #include "Kestrune/settings/AppLanguage.h"
 #include "Kestrune/settings/ApplicationLanguageSetting.h"
 #include "Kestrune/settings/UsageStatistics.h"
@@ -60,6 +62,7 @@ struct DecodeError;
 
 namespace lumaro::platform {
 class Calendar;
+class Workspace;
 class RandomSource;
 class UserDefaults;
 }  // namespace lumaro::platform
@@ -69,6 +72,7 @@ namespace kestrune {
 class LocalUsageLedger;
 class PublicDiagnosticEventSink;
 class ScrollRegionTargetStore;
+struct CompleteConfigurationPreferences;
 
 class AppSettings final : public ApplicationLanguageSetting {
  public:
@@ -83,6 +87,8 @@ class AppSettings final : public ApplicationLanguageSetting {
     lumaro::platform::RandomSource& random;
     // The time of the events the store records itself.
     const lumaro::Clock& clock;
+    // Tells whether an imported application profile's application is installed here.
+    const lumaro::platform::Workspace& workspace;
   };
 
   // Loads every setting from the defaults before it returns.
@@ -274,6 +280,65 @@ class AppSettings final : public ApplicationLanguageSetting {
       configuredActionOverride;
   std::function<std::optional<std::string>(std::optional<lumaro::Uuid>, RemoteButton)>
       interactionModeOverride;
+
+  // Supplement hooks: a feature's own data carried in complete configuration snapshots. None is
+  // installed in this system; a snapshot that carries a supplement is then refused.
+  std::function<lumaro::Expected<std::optional<lumaro::Bytes>, ConfigurationSupplementError>()>
+      configurationSupplementSnapshot;
+  std::function<lumaro::Expected<void, ConfigurationSupplementError>(const lumaro::Bytes&)>
+      configurationSupplementValidate;
+  std::function<lumaro::Expected<void, ConfigurationSupplementError>(const lumaro::Bytes&)>
+      configurationSupplementApply;
+
+  // The personalised configuration (AppSettingsConfiguration.cpp): the user's own settings as
+  // one document, pretty printed with sorted keys; nothing is filtered on export.
+  ConfigurationResult<lumaro::Bytes> exportedConfigurationData() const;
+  // The whole-document check: decodes, then refuses a version other than 1 or 2 and levels out
+  // of range. Changes nothing.
+  static ConfigurationResult<PersonalizedConfiguration> validatedConfiguration(
+      std::span<const std::uint8_t> bytes);
+  // Applies a checked document entry by entry, dropping or neutralising what fails its checks
+  // and reporting it in configurationImportNotice. A refused document changes nothing.
+  ConfigurationResult<void> importConfiguration(std::span<const std::uint8_t> bytes);
+  // The last import's report of what it dropped; not stored. The settings window clears it.
+  lumaro::Published<std::optional<ConfigurationImportReport>> configurationImportNotice;
+  VoiceKeyConfigurationState voiceKeyConfigurationState() const;
+  // What an import of the document would leave.
+  ConfigurationResult<VoiceKeyConfigurationState> voiceKeyConfigurationState(
+      std::span<const std::uint8_t> bytes) const;
+
+  // Checks of single imported entries (AppSettingsImportValidators.cpp). Pure: they look only at
+  // the value, and the application check at the workspace; texts count user-perceived
+  // characters.
+  static std::optional<ConfiguredButtonAction> validatedConfiguredAction(
+      const ConfiguredButtonAction& action);
+  static ImportedApplicationProfile validatedApplicationProfile(
+      const CustomApplicationProfile& profile, const lumaro::platform::Workspace& workspace);
+  static bool isWellFormedBundleIdentifier(std::string_view identifier);
+  static bool isWellFormedApplicationBundlePath(std::string_view path);
+  static std::optional<AccessibilityFocusTarget> validatedAccessibilityTarget(
+      const AccessibilityFocusTarget& target);
+  static std::optional<ScrollRegionTarget> validatedScrollRegionTarget(
+      const ScrollRegionTarget& target);
+  static bool gestureTimingsAreWellFormed(
+      const std::map<std::string, RemoteButtonGestureTiming>& timings);
+  static std::optional<CustomKeyboardShortcut> validatedMacMicrophoneShortcut(
+      const CustomKeyboardShortcut& shortcut);
+
+  // Complete configuration snapshots (AppSettingsCompleteConfiguration.cpp), compact JSON with
+  // sorted keys. The portable snapshot holds everything a restore can set, as it stands here;
+  // the complete one is what a backup carries, without what identifies things on this computer.
+  ConfigurationResult<lumaro::Bytes> portableLocalSnapshot() const;
+  ConfigurationResult<lumaro::Bytes> completeConfigurationSnapshot() const;
+  // Checks the snapshot whole, then sets the settings from it in a fixed order. Only the
+  // supplement hooks can fail once the first setting has changed; the caller then applies the
+  // portable snapshot it took before.
+  ConfigurationResult<void> applyPortableLocalSnapshot(std::span<const std::uint8_t> bytes);
+  // Checks a snapshot read from a backup file whole (AppSettingsSnapshotValidation.cpp) and
+  // returns it normalised for applyPortableLocalSnapshot, with this computer's identifiers of
+  // the remotes it knows put back. Changes nothing.
+  ConfigurationResult<lumaro::Bytes> validatedCompleteConfigurationSnapshot(
+      std::span<const std::uint8_t> bytes) const;
 
   // The remote registry (AppSettingsProfiles.cpp). Every change of a profile assigns the
   // whole list, which saves it.
@@ -622,6 +687,9 @@ class AppSettings final : public ApplicationLanguageSetting {
   // The preferred gesture and the two bindings, through their observers (in
   // AppSettingsLoading.cpp, with the other rescue-decodes).
   void loadOnboardingBindings(LoadRun& run);
+
+  // The device switches and registry that a complete snapshot carries.
+  CompleteConfigurationPreferences completeConfigurationPreferences() const;
 
   // Usage (AppSettingsUsage.cpp, AppSettingsUsageQueries.cpp).
   UsageStatistics usageStatistics(const UsageDateInterval& interval,

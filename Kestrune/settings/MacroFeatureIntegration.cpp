@@ -1,6 +1,8 @@
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/MacConfigurationBackup.h"
+#include "Platform/bundle/BundleInformation.h"
 
 namespace kestrune {
 
@@ -23,6 +25,17 @@ std::optional<lumaro::Uuid> MacroFeatureIntegration::createMappingProfile(
     const std::vector<UnifiedButtonBinding>&, const std::map<std::string, std::string>&,
     const std::map<std::string, std::string>&) {
   return std::nullopt;
+}
+
+ConfigurationResult<lumaro::Bytes> MacroFeatureIntegration::exportedCompleteConfigurationData(
+    const AppSettings& settings, const lumaro::platform::BundleInformation& bundle) const {
+  auto snapshot = settings.completeConfigurationSnapshot();
+  if (!snapshot) {
+    return configurationFailure(std::move(snapshot.error()));
+  }
+  const MacConfigurationBackup backup{std::move(*snapshot), std::nullopt};
+  return backup.encoded(bundle.shortVersion().value_or("2.0.0"),
+                        bundle.build().value_or("development"));
 }
 
 void MacroFeatureIntegration::endBindingEditing() {

@@ -13,9 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/Bytes.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
+#include "Kestrune/settings/AppConfiguration.h"
+
+namespace lumaro::platform {
+class BundleInformation;
+}
 
 namespace kestrune {
 
@@ -51,6 +57,11 @@ class MacroFeatureIntegration final {
       const std::vector<UnifiedButtonBinding>& bindings,
       const std::map<std::string, std::string>& holdModes,
       const std::map<std::string, std::string>& displayNames);
+
+  // The bytes of a complete configuration backup file of the settings, naming the bundle's short
+  // version ("2.0.0" when it has none) and build ("development" when it has none).
+  ConfigurationResult<lumaro::Bytes> exportedCompleteConfigurationData(
+      const AppSettings& settings, const lumaro::platform::BundleInformation& bundle) const;
 
   // When the settings window closes or the application is hidden: the binding editor ends and
   // the editor flag follows the portable editor.

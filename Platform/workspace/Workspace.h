@@ -35,6 +35,11 @@ class Workspace {
   virtual std::optional<RunningApplication> runningApplication(
       std::int32_t processIdentifier) const = 0;
 
+  // The bundle identifier that the application bundle at this location reports; none when no
+  // file is there, no bundle can be read there or the bundle names no identifier.
+  virtual std::optional<std::string> bundleIdentifierOfApplication(
+      const std::filesystem::path& location) const = 0;
+
   bool isApplicationInstalled(std::string_view bundleIdentifier) const {
     return urlForApplication(bundleIdentifier).has_value();
   }

@@ -3,6 +3,9 @@
 #include <string>
 #include <system_error>
 
+#include "Foundation/files/Files.h"
+#include "Platform/defaults/PropertyListXml.h"
+
 namespace lumaro::platform {
 
 namespace {
@@ -31,6 +34,38 @@ std::optional<std::filesystem::path> DesktopEntryWorkspace::urlForApplication(
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> DesktopEntryWorkspace::bundleIdentifierOfApplication(
+    const std::filesystem::path& location) const {
+  // An information list larger than this is no application's.
+  constexpr std::uintmax_t kLargestInfoList = 1 << 20;
+  std::error_code error;
+  if (!std::filesystem::exists(location, error)) {
+    return std::nullopt;
+  }
+  const std::filesystem::path info = location / "Contents" / "Info.plist";
+  const auto size = std::filesystem::file_size(info, error);
+  if (error || size > kLargestInfoList) {
+    return std::nullopt;
+  }
+  auto bytes = readFile(info);
+  if (!bytes) {
+    return std::nullopt;
+  }
+  auto list = parsePropertyListXml(*bytes);
+  if (!list) {
+    return std::nullopt;
+  }
+  const auto* dictionary = list->dictionaryIfAny();
+  if (!dictionary) {
+    return std::nullopt;
+  }
+  auto found = dictionary->find("CFBundleIdentifier");
+  if (found == dictionary->end() || !found->second.isString()) {
+    return std::nullopt;
+  }
+  return found->second.asString();
 }
 
 std::optional<RunningApplication> DesktopEntryWorkspace::frontmostApplication() const {

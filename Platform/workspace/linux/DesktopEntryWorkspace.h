@@ -21,6 +21,11 @@ class DesktopEntryWorkspace final : public Workspace {
   std::optional<std::filesystem::path> urlForApplication(
       std::string_view bundleIdentifier) const override;
 
+  // Reads "<location>/Contents/Info.plist" (an XML property list of at most 1 MiB) and answers
+  // its "CFBundleIdentifier" text.
+  std::optional<std::string> bundleIdentifierOfApplication(
+      const std::filesystem::path& location) const override;
+
   // Running applications are not known yet: none.
   std::optional<RunningApplication> frontmostApplication() const override;
   std::optional<RunningApplication> runningApplication(

@@ -12,6 +12,19 @@ std::optional<std::filesystem::path> SimWorkspace::urlForApplication(
   return std::nullopt;
 }
 
+std::optional<std::string> SimWorkspace::bundleIdentifierOfApplication(
+    const std::filesystem::path& location) const {
+  std::lock_guard lock(mutex_);
+  auto found = bundles_.find(location);
+  return found == bundles_.end() ? std::nullopt : found->second;
+}
+
+void SimWorkspace::placeApplicationBundle(std::filesystem::path location,
+                                          std::optional<std::string> bundleIdentifier) {
+  std::lock_guard lock(mutex_);
+  bundles_.insert_or_assign(std::move(location), std::move(bundleIdentifier));
+}
+
 void SimWorkspace::installApplication(std::string bundleIdentifier,
                                       std::filesystem::path location) {
   std::lock_guard lock(mutex_);

@@ -22,7 +22,14 @@ class SimWorkspace final : public Workspace {
   std::optional<RunningApplication> runningApplication(
       std::int32_t processIdentifier) const override;
 
+  std::optional<std::string> bundleIdentifierOfApplication(
+      const std::filesystem::path& location) const override;
+
   void installApplication(std::string bundleIdentifier, std::filesystem::path location);
+  // A bundle lies at the location and reports the identifier (none: it reports no identifier).
+  // Only placed bundles are found; the host's file system is never asked.
+  void placeApplicationBundle(std::filesystem::path location,
+                              std::optional<std::string> bundleIdentifier);
   void removeApplication(const std::string& bundleIdentifier);
   // Every bundle identifier looked up so far, in order.
   std::vector<std::string> lookups() const;
@@ -40,6 +47,7 @@ class SimWorkspace final : public Workspace {
   mutable std::mutex mutex_;
   std::map<std::string, std::filesystem::path, std::less<>> applications_;
   mutable std::vector<std::string> lookups_;
+  std::map<std::filesystem::path, std::optional<std::string>> bundles_;
   std::map<std::int32_t, RunningApplication> running_;
   std::optional<std::int32_t> frontmost_;
 };

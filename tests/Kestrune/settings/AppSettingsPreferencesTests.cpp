@@ -306,17 +306,18 @@ TEST(AppSettingsPersistence, ADomainWrittenByTheStoreIsReadBackEqual) {
   test::RecordingEventSink events;
   lumaro::test::SequenceRandomSource random;
   lumaro::VirtualClock clock;
+  lumaro::platform::SimWorkspace workspace;
 
   lumaro::platform::PlistFileDefaultsBackend writing(folder / "Preferences", writer);
   lumaro::platform::UserDefaults written(writing, SettingsDomain::kDomain);
-  AppSettings first({written, scrollRegions, events, random, clock});
+  AppSettings first({written, scrollRegions, events, random, clock, workspace});
   assignEverySetting(first);
   ASSERT_TRUE(written.synchronize());
 
   // A second backend reads the file afresh, as the next run of the application would.
   lumaro::platform::PlistFileDefaultsBackend reading(folder / "Preferences", writer);
   lumaro::platform::UserDefaults read(reading, SettingsDomain::kDomain);
-  AppSettings second({read, scrollRegions, events, random, clock});
+  AppSettings second({read, scrollRegions, events, random, clock, workspace});
   expectSameSettings(first, second);
   EXPECT_EQ(second.remoteDeviceProfiles->front().mappings.buttonBindings.at("youtube"),
             ButtonAction::customShortcut);

@@ -19,6 +19,7 @@
 #include "Kestrune/settings/RemoteProfileMerging.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
+#include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/RecordingDefaultsBackend.h"
 #include "tests/support/SequenceRandomSource.h"
 
@@ -94,7 +95,7 @@ class SettingsDomain {
   std::unique_ptr<AppSettings> load() {
     recording.clear();
     return std::make_unique<AppSettings>(
-        AppSettings::Services{defaults, scrollRegions, events, random, clock});
+        AppSettings::Services{defaults, scrollRegions, events, random, clock, workspace});
   }
 
   void setJson(std::string_view key, std::string_view json) {
@@ -130,6 +131,7 @@ class SettingsDomain {
   RecordingEventSink events;
   lumaro::test::SequenceRandomSource random;
   lumaro::VirtualClock clock;
+  lumaro::platform::SimWorkspace workspace;
 };
 
 }  // namespace kestrune::test

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <memory>
 
+#include "Foundation/files/Files.h"
+#include "Platform/defaults/PropertyListXml.h"
 #include "Platform/workspace/linux/DesktopEntryWorkspace.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/TemporaryFolder.h"
@@ -20,6 +24,12 @@ struct SimBackend {
     workspace.installApplication(bundleIdentifier, location);
     return location;
   }
+  // A bundle reporting the identifier, or no identifier.
+  fs::path placeBundle(const std::string& name, std::optional<std::string> identifier) {
+    fs::path location = "/Applications/" + name;
+    workspace.placeApplicationBundle(location, std::move(identifier));
+    return location;
+  }
 };
 
 struct DesktopEntryBackend {
@@ -30,6 +40,18 @@ struct DesktopEntryBackend {
     fs::path entry = home / "applications" / (bundleIdentifier + ".desktop");
     std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Test\n";
     return entry;
+  }
+  fs::path placeBundle(const std::string& name, std::optional<std::string> identifier) {
+    fs::path location = home / name;
+    fs::create_directories(location / "Contents");
+    PropertyListDictionary info{{"CFBundleName", PropertyList("Test")}};
+    if (identifier) {
+      info.emplace("CFBundleIdentifier", PropertyList(*identifier));
+    }
+    EXPECT_TRUE(writeFileAtomically(location / "Contents/Info.plist",
+                                    propertyListXml(PropertyList(std::move(info))))
+                    .has_value());
+    return location;
   }
 };
 
@@ -51,6 +73,35 @@ TYPED_TEST(WorkspaceContract, FindsInstalledApplicationsByExactBundleIdentifier)
   EXPECT_FALSE(this->workspace().isApplicationInstalled("com.apple.Safar"));
   EXPECT_FALSE(this->workspace().isApplicationInstalled("com.apple.safari"));
   EXPECT_FALSE(this->workspace().isApplicationInstalled(""));
+}
+
+TYPED_TEST(WorkspaceContract, ReadsTheBundleIdentifierThatABundleReports) {
+  const fs::path zed = this->backend.placeBundle("Zed.app", "dev.zed.Zed");
+  const fs::path anonymous = this->backend.placeBundle("Anonymous.app", std::nullopt);
+  EXPECT_EQ(this->workspace().bundleIdentifierOfApplication(zed), "dev.zed.Zed");
+  EXPECT_EQ(this->workspace().bundleIdentifierOfApplication(anonymous), std::nullopt);
+  EXPECT_EQ(this->workspace().bundleIdentifierOfApplication(zed.parent_path() / "Gone.app"),
+            std::nullopt);
+}
+
+TEST(DesktopEntryWorkspace, ABundleWithoutAReadableInformationListReportsNothing) {
+  test::TemporaryFolder root;
+  fs::create_directories(root / "Empty.app");
+  fs::create_directories(root / "Broken.app/Contents");
+  std::ofstream(root / "Broken.app/Contents/Info.plist") << "<plist><dict><key>CFBundle";
+  fs::create_directories(root / "Number.app/Contents");
+  EXPECT_TRUE(writeFileAtomically(
+                  root / "Number.app/Contents/Info.plist",
+                  propertyListXml(PropertyList(PropertyListDictionary{{"CFBundleIdentifier", 7}})))
+                  .has_value());
+  // A pipe in place of the list would block a reader: it is no list.
+  fs::create_directories(root / "Pipe.app/Contents");
+  ASSERT_EQ(::mkfifo((root / "Pipe.app/Contents/Info.plist").c_str(), 0600), 0);
+  DesktopEntryWorkspace workspace({});
+  for (const char* name : {"Empty.app", "Broken.app", "Number.app", "Pipe.app"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(workspace.bundleIdentifierOfApplication(root / name), std::nullopt);
+  }
 }
 
 TEST(DesktopEntryWorkspace, SearchesTheFoldersInOrder) {

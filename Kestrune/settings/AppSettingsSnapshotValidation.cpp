@@ -1,0 +1,257 @@
+// The check of a complete configuration snapshot read from a backup file: a backup is restored
+// whole or not at all, so the first value out of shape refuses the snapshot. The result is the
+// snapshot normalised for the restore, with this computer's identifiers of the remotes it
+// already knows put back.
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "Foundation/json/Json.h"
+#include "Kestrune/app/AppIconIdentifierJson.h"
+#include "Kestrune/remote_profiles/RemoteProfilesJson.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/MacConfigurationBackup.h"
+#include "Platform/text/TextServices.h"
+
+namespace kestrune {
+
+using lumaro::json::Json;
+
+namespace {
+
+constexpr std::size_t kSnapshotTextLimit = 256;
+constexpr std::size_t kSnapshotRemoteProfileLimit = 256;
+constexpr std::size_t kSnapshotReservedExceptionLimit = 64;
+
+bool fitsSnapshotLimit(std::string_view value) {
+  return value.size() <= kSnapshotTextLimit ||
+         lumaro::platform::text::characterCount(value) <= kSnapshotTextLimit;
+}
+
+// A stored shortcut exactly as a shortcut is recorded: within the limits and carrying only its
+// normalised modifier bits.
+bool isSnapshotShortcut(const CustomKeyboardShortcut& shortcut) {
+  return shortcut.keyCode <= 127 &&
+         (shortcut.keyLabel.size() <= 64 ||
+          lumaro::platform::text::characterCount(shortcut.keyLabel) <= 64) &&
+         shortcut.modifierFlagsRawValue == shortcut.modifierFlags().rawValue;
+}
+
+bool isSnapshotAction(const ConfiguredButtonAction& action) {
+  auto cleaned = AppSettings::validatedConfiguredAction(action);
+  return cleaned && *cleaned == action;
+}
+
+struct SnapshotButtonMaps {
+  const std::map<std::string, ButtonAction>& bindings;
+  const std::map<std::string, CustomKeyboardShortcut>& shortcuts;
+  const std::map<std::string, lumaro::Uuid>& applicationIDs;
+  const std::map<std::string, std::map<std::string, ConfiguredButtonAction>>& secondary;
+};
+
+bool areSnapshotButtonMapsValid(const SnapshotButtonMaps& maps,
+                                const std::vector<lumaro::Uuid>& applicationIDs) {
+  auto isButton = [](const std::string& key) {
+    return lumaro::fromRaw<RemoteButton>(key).has_value();
+  };
+  if (!std::ranges::all_of(maps.bindings,
+                           [&](const auto& entry) { return isButton(entry.first); })) {
+    return false;
+  }
+  if (!std::ranges::all_of(maps.shortcuts, [&](const auto& entry) {
+        return isButton(entry.first) && isSnapshotShortcut(entry.second);
+      })) {
+    return false;
+  }
+  if (!std::ranges::all_of(maps.applicationIDs, [&](const auto& entry) {
+        return isButton(entry.first) &&
+               std::ranges::find(applicationIDs, entry.second) != applicationIDs.end();
+      })) {
+    return false;
+  }
+  return std::ranges::all_of(maps.secondary, [&](const auto& entry) {
+    return isButton(entry.first) && std::ranges::all_of(entry.second, [](const auto& trigger) {
+             return lumaro::fromRaw<ButtonTrigger>(trigger.first) &&
+                    isSnapshotAction(trigger.second);
+           });
+  });
+}
+
+}  // namespace
+
+ConfigurationResult<lumaro::Bytes> AppSettings::validatedCompleteConfigurationSnapshot(
+    std::span<const std::uint8_t> bytes) const {
+  const auto invalid = configurationFailure(AppConfigurationError::invalidValues);
+  if (bytes.size() > kConfigurationFileSizeLimit) {
+    return invalid;
+  }
+  auto parsed = lumaro::json::parse(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!parsed) {
+    return configurationFailure(parsed.error());
+  }
+  Json snapshot = std::move(*parsed);
+  if (!snapshot.is_object() || !snapshot.contains("configuration") ||
+      !snapshot.contains("preferences")) {
+    return invalid;
+  }
+  auto pendingMember = snapshot.find("pendingApplications");
+  if (pendingMember == snapshot.end() || !pendingMember->is_array() ||
+      !std::ranges::all_of(*pendingMember, [](const Json& id) { return id.is_string(); })) {
+    return invalid;
+  }
+  // Only an object can be written back as a document of its own.
+  if (!snapshot.at("configuration").is_object()) {
+    return invalid;
+  }
+  auto configuration =
+      validatedConfiguration(lumaro::bytesOf(lumaro::json::dump(snapshot.at("configuration"))));
+  if (!configuration) {
+    return configurationFailure(std::move(configuration.error()));
+  }
+  if (!snapshot.at("preferences").is_object()) {
+    return invalid;
+  }
+  auto decodedPreferences =
+      lumaro::json::fromJson<CompleteConfigurationPreferences>(snapshot.at("preferences"));
+  if (!decodedPreferences) {
+    return configurationFailure(decodedPreferences.error());
+  }
+  auto& preferences = *decodedPreferences;
+
+  const auto applications =
+      configuration->customApplicationProfiles.value_or(std::vector<CustomApplicationProfile>{});
+  std::vector<lumaro::Uuid> applicationIDs;
+  for (const auto& application : applications) {
+    applicationIDs.push_back(application.id);
+  }
+
+  if (!fitsSnapshotLimit(configuration->selectedAudioDeviceUID) ||
+      (configuration->macMicrophoneInputUID &&
+       !fitsSnapshotLimit(*configuration->macMicrophoneInputUID))) {
+    return invalid;
+  }
+  if (std::set<lumaro::Uuid>(applicationIDs.begin(), applicationIDs.end()).size() !=
+      applicationIDs.size()) {
+    return invalid;
+  }
+  // Pending ids are compared and stored in their canonical upper-case form.
+  std::set<std::string> pending;
+  for (const Json& text : *pendingMember) {
+    auto id = lumaro::Uuid::parse(text.get_ref<const std::string&>());
+    if (!id || std::ranges::find(applicationIDs, *id) == applicationIDs.end()) {
+      return invalid;
+    }
+    pending.insert(id->uuidString());
+  }
+
+  std::set<lumaro::Uuid> remoteIDs;
+  for (const auto& profile : preferences.remoteDeviceProfiles) {
+    remoteIDs.insert(profile.id);
+  }
+  if (remoteIDs.size() != preferences.remoteDeviceProfiles.size()) {
+    return invalid;
+  }
+  if (preferences.selectedRemoteProfileID &&
+      !remoteIDs.contains(*preferences.selectedRemoteProfileID)) {
+    return invalid;
+  }
+  if (preferences.remoteDeviceProfiles.size() > kSnapshotRemoteProfileLimit ||
+      preferences.chromecastSystemReservedExceptions.size() > kSnapshotReservedExceptionLimit) {
+    return invalid;
+  }
+
+  const std::map<std::string, lumaro::Uuid> noApplicationIDs;
+  if (!areSnapshotButtonMapsValid(
+          {configuration->buttonBindings, configuration->buttonShortcuts,
+           configuration->buttonApplicationProfileIDs ? *configuration->buttonApplicationProfileIDs
+                                                      : noApplicationIDs,
+           configuration->secondaryButtonBindings},
+          applicationIDs)) {
+    return invalid;
+  }
+  for (const auto& binding :
+       configuration->unifiedBaseBindings.value_or(std::vector<UnifiedButtonBinding>{})) {
+    const auto& applicationID = binding.configured.applicationProfileID;
+    if (!isSnapshotAction(binding.configured) ||
+        (applicationID &&
+         std::ranges::find(applicationIDs, *applicationID) == applicationIDs.end())) {
+      return invalid;
+    }
+  }
+  for (const auto& application : applications) {
+    if (std::holds_alternative<RejectedApplicationProfile>(
+            validatedApplicationProfile(application, services_.workspace)) ||
+        application.accessibilityTarget || !application.applicationPath.empty() ||
+        (application.focusShortcut && !isSnapshotShortcut(*application.focusShortcut))) {
+      return invalid;
+    }
+  }
+  if (configuration->interactionSettings && !configuration->interactionSettings->isWellFormed()) {
+    return invalid;
+  }
+  if (!gestureTimingsAreWellFormed(configuration->buttonGestureTimingsByModel.value_or(
+          std::map<std::string, RemoteButtonGestureTiming>{}))) {
+    return invalid;
+  }
+  for (const auto& profile : preferences.remoteDeviceProfiles) {
+    const auto& mappings = profile.mappings;
+    if ((mappings.interactionSettings && !mappings.interactionSettings->isWellFormed()) ||
+        profile.bluetoothIdentifier || profile.hidFingerprint ||
+        !fitsSnapshotLimit(profile.customName) ||
+        !areSnapshotButtonMapsValid(
+            {mappings.buttonBindings, mappings.buttonShortcuts,
+             mappings.buttonApplicationProfileIDs ? *mappings.buttonApplicationProfileIDs
+                                                  : noApplicationIDs,
+             mappings.secondaryButtonBindings},
+            applicationIDs)) {
+      return invalid;
+    }
+  }
+
+  // This computer's own identifiers of the remotes it knows, by id and model.
+  const auto& local = remoteDeviceProfiles.get();
+  for (auto& profile : preferences.remoteDeviceProfiles) {
+    auto twin = std::ranges::find_if(local, [&](const RemoteDeviceProfile& candidate) {
+      return candidate.id == profile.id && candidate.model == profile.model;
+    });
+    if (twin != local.end()) {
+      profile.bluetoothIdentifier = twin->bluetoothIdentifier;
+      profile.hidFingerprint = twin->hidFingerprint;
+    }
+  }
+  auto preferencesObject = lumaro::json::toJson(preferences);
+  if (!preferencesObject) {
+    return configurationFailure(preferencesObject.error());
+  }
+  snapshot["preferences"] = std::move(*preferencesObject);
+  snapshot["selectedRemoteProfileID"] = preferences.selectedRemoteProfileID
+                                            ? preferences.selectedRemoteProfileID->uuidString()
+                                            : std::string();
+  snapshot["pendingApplications"] = Json(std::vector<std::string>(pending.begin(), pending.end()));
+
+  if (auto phrases = snapshot.find("commonPhrases"); phrases != snapshot.end()) {
+    if (!phrases->is_object() && !phrases->is_array()) {
+      return invalid;
+    }
+    const auto text = lumaro::json::dump(*phrases, {.pretty = false, .sortedKeys = true});
+    snapshot.erase("commonPhrases");
+    snapshot["supplement"] = lumaro::toBase64(lumaro::bytesOf(text));
+  }
+  if (auto supplement = snapshot.find("supplement"); supplement != snapshot.end()) {
+    if (!supplement->is_string()) {
+      return invalid;
+    }
+    auto decoded = lumaro::fromBase64(supplement->get_ref<const std::string&>());
+    if (!decoded || !configurationSupplementValidate) {
+      return configurationFailure(AppConfigurationError::unsupportedVersion);
+    }
+    if (auto accepted = configurationSupplementValidate(*decoded); !accepted) {
+      return configurationFailure(accepted.error());
+    }
+  }
+  return lumaro::bytesOf(lumaro::json::dump(snapshot, {.pretty = false, .sortedKeys = true}));
+}
+
+}  // namespace kestrune

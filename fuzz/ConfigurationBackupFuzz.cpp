@@ -1,0 +1,46 @@
+// Fuzzes the reading of files opened for a configuration import: the router never fails hard,
+// a backup that reads once is written and read back to the same parts, and every part it gives
+// is a JSON collection.
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "Foundation/json/Json.h"
+#include "Kestrune/settings/MacConfigurationBackup.h"
+
+namespace {
+
+void requireBackup(bool condition) {
+  if (!condition) {
+    std::abort();
+  }
+}
+
+bool isCollection(const lumaro::Bytes& bytes) {
+  auto json = lumaro::json::parse(lumaro::stringOf(bytes));
+  return json && (json->is_object() || json->is_array());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using kestrune::MacConfigurationBackup;
+  const std::span<const std::uint8_t> bytes(data, size);
+  (void)kestrune::detectConfigurationImportDestination(bytes);
+  auto backup = MacConfigurationBackup::decode(bytes, "macOS", "2.0.0");
+  if (!backup) {
+    return 0;
+  }
+  requireBackup(isCollection(backup->configuration));
+  requireBackup(!backup->components || isCollection(*backup->components));
+  // What reads once is a backup of this build's own kind.
+  requireBackup(kestrune::detectConfigurationImportDestination(bytes) ==
+                kestrune::ConfigurationImportDestination::completeConfiguration);
+  auto written = backup->encoded("2.0.0", "fuzz");
+  if (!written) {
+    return 0;  // re-indented past the size limit
+  }
+  requireBackup(MacConfigurationBackup::decode(*written, "macOS", "2.0.0") == *backup);
+  return 0;
+}

@@ -1,0 +1,323 @@
+// The personalised configuration: its export, the whole-document check and the import that
+// applies a document entry by entry, reporting what it dropped.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Foundation/Log.h"
+#include "Foundation/json/Json.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "tests/Kestrune/settings/SettingsStoreFixture.h"
+
+namespace kestrune {
+namespace {
+
+using lumaro::json::Json;
+using test::SettingsDomain;
+
+// The nine members every document must have.
+Json minimalDocument() {
+  return Json{{"formatVersion", 1},
+              {"gainDB", 0},
+              {"selectedAudioDeviceUID", "BuiltInSpeakers"},
+              {"customMappingEnabled", true},
+              {"buttonBindings", Json::object()},
+              {"buttonShortcuts", Json::object()},
+              {"secondaryButtonBindings", Json::object()},
+              {"applicationLanguage", "en"},
+              {"showDockIcon", false}};
+}
+
+lumaro::Bytes bytesOf(const Json& document) {
+  return lumaro::bytesOf(lumaro::json::dump(document));
+}
+
+Json parsed(const lumaro::Bytes& bytes) {
+  return *lumaro::json::parse(lumaro::stringOf(bytes));
+}
+
+class PersonalizedConfiguration : public testing::Test {
+ protected:
+  ConfigurationResult<void> import(const Json& document) {
+    return settings->importConfiguration(bytesOf(document));
+  }
+  std::vector<std::string> rejectedKeys() const {
+    const auto& notice = settings->configurationImportNotice.get();
+    return notice ? notice->rejectedEntryStorageKeys : std::vector<std::string>{};
+  }
+
+  SettingsDomain domain;
+  std::unique_ptr<AppSettings> settings = domain.load();
+};
+
+TEST_F(PersonalizedConfiguration, WholeDocumentCheck) {
+  struct Case {
+    const char* name;
+    Json change;
+    std::optional<AppConfigurationError> refusal;
+  };
+  const Case cases[] = {
+      {"version 1 with the required members only", Json::object(), std::nullopt},
+      {"version 3", {{"formatVersion", 3}}, AppConfigurationError::unsupportedVersion},
+      {"gain -60", {{"gainDB", -60}}, std::nullopt},
+      {"gain 24", {{"gainDB", 24}}, std::nullopt},
+      {"gain -60.5", {{"gainDB", -60.5}}, AppConfigurationError::invalidValues},
+      {"gain 24.01", {{"gainDB", 24.01}}, AppConfigurationError::invalidValues},
+      {"level 1000", {{"outputVolumePercent", 1000}}, std::nullopt},
+      {"level 1000.5", {{"outputVolumePercent", 1000.5}}, AppConfigurationError::invalidValues},
+      {"level -1", {{"outputVolumePercent", -1}}, AppConfigurationError::invalidValues},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json document = minimalDocument();
+    document.update(c.change);
+    auto checked = AppSettings::validatedConfiguration(bytesOf(document));
+    if (c.refusal) {
+      ASSERT_FALSE(checked);
+      EXPECT_EQ(checked.error(), ConfigurationFailure(*c.refusal));
+    } else {
+      EXPECT_TRUE(checked);
+    }
+  }
+}
+
+TEST_F(PersonalizedConfiguration, UnreadableDocumentsFailWithTheDecoderErrorAndChangeNothing) {
+  Json missingMember = minimalDocument();
+  missingMember.erase("showDockIcon");
+  Json unknownAction = minimalDocument();
+  unknownAction["buttonBindings"] = {{"ok", "teleport"}};
+  Json unknownVoiceKey = minimalDocument();
+  unknownVoiceKey["voiceKeyMode"] = "caps_lock";
+  Json wrongType = minimalDocument();
+  wrongType["customMappingEnabled"] = "yes";
+  const std::pair<const char*, lumaro::Bytes> cases[] = {
+      {"not JSON", lumaro::bytesOf("{\"formatVersion\":")},
+      {"missing member", bytesOf(missingMember)},
+      {"unknown action", bytesOf(unknownAction)},
+      {"unknown voice key", bytesOf(unknownVoiceKey)},
+      {"wrong type", bytesOf(wrongType)},
+      {"deep nesting", lumaro::bytesOf(std::string(300, '[') + std::string(300, ']'))},
+  };
+  settings->showDockIcon = true;
+  const ConfigurationImportReport earlier{{"buttonBindings"}, {}};
+  settings->configurationImportNotice = earlier;
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    auto imported = settings->importConfiguration(bytes);
+    ASSERT_FALSE(imported);
+    EXPECT_TRUE(std::holds_alternative<lumaro::json::DecodeError>(imported.error()));
+    EXPECT_FALSE(settings->voiceKeyConfigurationState(bytes));
+  }
+  EXPECT_TRUE(settings->showDockIcon.get());
+  EXPECT_EQ(settings->configurationImportNotice.get(), earlier);
+}
+
+TEST_F(PersonalizedConfiguration, ExportedDocumentReadsBackIntoAFreshStore) {
+  settings->outputVolumePercent = 250;
+  settings->selectedAudioDeviceUID = "USBHeadset";
+  settings->macMicrophoneInputUID = "BuiltInMic";
+  settings->macMicrophoneShortcut = CustomKeyboardShortcut::withModifierFlags(
+      49, ModifierFlags::control | ModifierFlags::option, "Space");
+  settings->customMappingEnabled = true;
+  settings->setAction(ButtonAction::commandCopy, RemoteButton::ok);
+  settings->setShortcut(CustomKeyboardShortcut{0, 0x100000, "A"}, RemoteButton::menu);
+  settings->setAction(ButtonAction::pageUp, RemoteButton::up, ButtonTrigger::doubleClick);
+  settings->setAllowsRapidPress(true, RemoteButton::volumeUp);
+  settings->applicationLanguage = AppLanguage::simplifiedChinese;
+  settings->appIconIdentifier = AppIconIdentifier::standard();
+  settings->showDockIcon = false;
+  settings->showStatusBarIcon = false;
+  settings->voiceKeyMode = VoiceKeyMode::rightOption;
+
+  auto exported = settings->exportedConfigurationData();
+  ASSERT_TRUE(exported);
+  const Json document = parsed(*exported);
+  EXPECT_EQ(document["formatVersion"], 2);
+  EXPECT_GE(document["gainDB"].get<double>(), -60);
+  EXPECT_LE(document["gainDB"].get<double>(), 20);
+  EXPECT_FALSE(document.contains("buttonGestureLearningsByModel"));
+  EXPECT_FALSE(document.contains("continuousRecordingPowerBindingBackup"));
+  // Pretty printed with sorted keys.
+  EXPECT_TRUE(lumaro::stringOf(*exported).starts_with("{\n  \"appIconIdentifier\" : "));
+
+  SettingsDomain other;
+  auto restored = other.load();
+  ASSERT_TRUE(restored->importConfiguration(*exported));
+  EXPECT_EQ(restored->configurationImportNotice.get(), std::nullopt);
+  EXPECT_EQ(restored->outputVolumePercent.get(), 250);
+  EXPECT_EQ(restored->selectedAudioDeviceUID.get(), "USBHeadset");
+  EXPECT_EQ(restored->macMicrophoneInputUID.get(), "BuiltInMic");
+  EXPECT_EQ(restored->macMicrophoneShortcut.get(), settings->macMicrophoneShortcut.get());
+  EXPECT_EQ(restored->buttonBindings.get(), settings->buttonBindings.get());
+  EXPECT_EQ(restored->buttonShortcuts.get(), settings->buttonShortcuts.get());
+  EXPECT_EQ(restored->secondaryButtonBindings.get(), settings->secondaryButtonBindings.get());
+  EXPECT_EQ(restored->buttonRapidPressEnabled.get(), settings->buttonRapidPressEnabled.get());
+  EXPECT_EQ(restored->unifiedBaseBindings.get(), settings->unifiedBaseBindings.get());
+  EXPECT_EQ(restored->interactionSettings.get(), settings->interactionSettings.get());
+  EXPECT_EQ(restored->applicationLanguage.get(), AppLanguage::simplifiedChinese);
+  EXPECT_EQ(restored->appIconIdentifier.get(), AppIconIdentifier::standard());
+  EXPECT_FALSE(restored->showDockIcon.get());
+  EXPECT_FALSE(restored->showStatusBarIcon.get());
+  EXPECT_EQ(restored->voiceKeyMode.get(), VoiceKeyMode::rightOption);
+}
+
+TEST_F(PersonalizedConfiguration, OlderDocumentsSetTheLevelFromTheGainAndEmptyAbsentMaps) {
+  settings->setAllowsRapidPress(true, RemoteButton::up);
+  settings->addCustomApplicationProfile(CustomApplicationProfile{});
+  settings->setApplicationProfileID(lumaro::Uuid::parse("6A2F41A3-C54C-4A5C-9B1B-4A4C1E2D3F00"),
+                                    RemoteButton::input, ButtonTrigger::singleClick);
+  for (auto [gain, level] : {std::pair{0.0, 100.0}, {-60.0, 0.0}, {24.0, 1000.0}}) {
+    SCOPED_TRACE(gain);
+    Json document = minimalDocument();
+    document["gainDB"] = gain;
+    ASSERT_TRUE(import(document));
+    EXPECT_EQ(settings->outputVolumePercent.get(), level);
+  }
+  EXPECT_TRUE(settings->customApplicationProfiles.get().empty());
+  EXPECT_TRUE(settings->unifiedBaseBindings.get().empty());
+  EXPECT_TRUE(settings->buttonApplicationProfileIDs.get().empty());
+  EXPECT_TRUE(settings->buttonRapidPressEnabled.get().empty());
+  EXPECT_EQ(settings->voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_FALSE(settings->showDockIcon.get());
+}
+
+TEST_F(PersonalizedConfiguration, BindingsAreLaidOverTheDefaultsAndBadEntriesReported) {
+  Json document = minimalDocument();
+  document["buttonBindings"] = {{"ok", "commandCopy"}, {"jog_wheel", "escape"}};
+  document["buttonShortcuts"] = {
+      {"menu", {{"keyCode", 128}, {"modifierFlagsRawValue", 0}, {"keyLabel", "X"}}}};
+  document["secondaryButtonBindings"] = {
+      {"up", {{"doubleClick", {{"action", "combinationAction"}}}}},
+      {"down", {{"longPress", {{"action", "pageDown"}}}, {"tripleClick", {{"action", "pageUp"}}}}}};
+  document["unifiedBaseBindings"] = Json::array();
+  for (const char* button : {"left", "right"}) {
+    document["unifiedBaseBindings"].push_back(
+        {{"button", button},
+         {"trigger", "singleClick"},
+         {"configured", {{"action", "combinationAction"}, {"macroID", "x"}}}});
+  }
+  lumaro::ScopedLogCapture log;
+  ASSERT_TRUE(import(document));
+
+  auto expected = AppSettings::defaultBindings();
+  expected[RemoteButton::ok] = ButtonAction::commandCopy;
+  EXPECT_EQ(settings->buttonBindings.get(), expected);
+  EXPECT_FALSE(settings->buttonBindings.get().contains(RemoteButton::youtube));
+  EXPECT_TRUE(settings->buttonShortcuts.get().empty());
+  EXPECT_FALSE(settings->secondaryButtonBindings.get().contains(RemoteButton::up));
+  EXPECT_EQ(settings->secondaryButtonBindings.get().at(RemoteButton::down).size(), 1u);
+  ASSERT_EQ(settings->unifiedBaseBindings.get().size(), 2u);
+  for (const auto& binding : settings->unifiedBaseBindings.get()) {
+    EXPECT_EQ(binding.configured, ConfiguredButtonAction::disabled());
+  }
+  const std::vector<std::string> keys{"buttonBindings", "buttonShortcuts",
+                                      "secondaryButtonBindings", "unifiedBaseBindings"};
+  EXPECT_EQ(rejectedKeys(), keys);
+  EXPECT_EQ(
+      log.linesStartingWith("SETTINGS import_filtered"),
+      std::vector<std::string>{"SETTINGS import_filtered rejected=buttonBindings,buttonShortcuts,"
+                               "secondaryButtonBindings,unifiedBaseBindings missing_apps=0"});
+
+  // A clean import clears the report and logs nothing.
+  log.clear();
+  ASSERT_TRUE(import(minimalDocument()));
+  EXPECT_EQ(settings->configurationImportNotice.get(), std::nullopt);
+  EXPECT_TRUE(log.linesStartingWith("SETTINGS import_filtered").empty());
+}
+
+TEST_F(PersonalizedConfiguration, ApplicationProfilesAreCheckedOneByOne) {
+  domain.workspace.placeApplicationBundle("/Applications/Zed.app", "dev.zed.Zed");
+  auto application = [](const char* id, const char* name, const char* bundle, const char* path) {
+    return Json{{"id", id},
+                {"displayName", name},
+                {"bundleIdentifier", bundle},
+                {"applicationPath", path},
+                {"focusStrategy", "none"}};
+  };
+  Json document = minimalDocument();
+  document["customApplicationProfiles"] = {
+      application("00000000-0000-4000-8000-000000000001", "Zed", "dev.zed.Zed",
+                  "/Applications/Zed.app"),
+      application("00000000-0000-4000-8000-000000000002", "Notes", "com.apple.Notes",
+                  "/Applications/Notes.app"),
+      application("00000000-0000-4000-8000-000000000003", "Broken", "com..broken", ""),
+      application("00000000-0000-4000-8000-000000000004", "Bear", "net.shinyfrog.bear", "")};
+  document["interactionSettings"] = {{"doubleClickMilliseconds", 525}};
+  lumaro::ScopedLogCapture log;
+  ASSERT_TRUE(import(document));
+  std::vector<std::string> names;
+  for (const auto& profile : settings->customApplicationProfiles.get()) {
+    names.push_back(profile.displayName);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Zed", "Notes", "Bear"}));
+  const auto& notice = settings->configurationImportNotice.get();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->applicationsMissingOnThisMac, (std::vector<std::string>{"Bear", "Notes"}));
+  EXPECT_EQ(notice->rejectedEntryStorageKeys,
+            (std::vector<std::string>{"customApplicationProfiles", "interactionSettings"}));
+  // Ill-formed interaction settings are assigned all the same.
+  EXPECT_EQ(settings->interactionSettings.get().doubleClickMilliseconds, 525);
+  EXPECT_EQ(log.linesStartingWith("SETTINGS import_filtered"),
+            std::vector<std::string>{"SETTINGS import_filtered "
+                                     "rejected=customApplicationProfiles,interactionSettings "
+                                     "missing_apps=2"});
+}
+
+TEST_F(PersonalizedConfiguration, GestureTimingOfTheSelectedModelFollowsImportedSettings) {
+  auto rc003 = test::remoteProfile(1, XiaomiRemoteModel::rc003);
+  settings = domain.loadWithProfiles({rc003}, rc003.id);
+  settings->buttonGestureTimingsByModel = {{"rc001", {400, 700, 100}},
+                                           {"rc003", {200, 800, std::nullopt}}};
+  Json document = minimalDocument();
+  document["interactionSettings"] = {{"doubleClickMilliseconds", 300},
+                                     {"longPressMilliseconds", 550}};
+  ASSERT_TRUE(import(document));
+  const std::map<std::string, RemoteButtonGestureTiming> expected{
+      {"rc001", {400, 700, 100}}, {"rc003", {300, 550, std::nullopt}}};
+  EXPECT_EQ(settings->buttonGestureTimingsByModel.get(), expected);
+
+  document["buttonGestureTimingsByModel"] = {
+      {"unknown", {{"doubleClickMilliseconds", 300}, {"longPressMilliseconds", 550}}}};
+  ASSERT_TRUE(import(document));
+  EXPECT_EQ(settings->buttonGestureTimingsByModel.get(), expected);
+  EXPECT_EQ(rejectedKeys(), std::vector<std::string>{"buttonGestureTimingsByModel"});
+}
+
+TEST_F(PersonalizedConfiguration, FnTapModeNeedsTheFnKey) {
+  Json document = minimalDocument();
+  document["voiceFnTapModeEnabled"] = true;
+  document["voiceKeyMode"] = "left_option";
+  auto state = settings->voiceKeyConfigurationState(bytesOf(document));
+  ASSERT_TRUE(state);
+  EXPECT_EQ(*state, (VoiceKeyConfigurationState{VoiceKeyMode::leftOption, false}));
+  ASSERT_TRUE(import(document));
+  EXPECT_FALSE(settings->voiceFnTapModeEnabled.get());
+  EXPECT_EQ(settings->voiceKeyConfigurationState(), *state);
+
+  document.erase("voiceKeyMode");
+  state = settings->voiceKeyConfigurationState(bytesOf(document));
+  EXPECT_EQ(*state, (VoiceKeyConfigurationState{VoiceKeyMode::function, true}));
+  ASSERT_TRUE(import(document));
+  EXPECT_EQ(settings->voiceKeyConfigurationState(), *state);
+}
+
+TEST_F(PersonalizedConfiguration, TheExperimentIsOffAfterEveryImport) {
+  Json document = minimalDocument();
+  document["experimentalContinuousRecordingEnabled"] = true;
+  document["continuousRecordingPowerBindingBackup"] = {{"action", "commandCopy"}};
+  document["selectedAudioDeviceUID"] = std::string(257, 'u');
+  ASSERT_TRUE(import(document));
+  EXPECT_FALSE(settings->experimentalContinuousRecordingEnabled.get());
+  EXPECT_EQ(settings->continuousRecordingPowerBindingBackup, std::nullopt);
+  EXPECT_EQ(settings->selectedAudioDeviceUID.get(), "");
+  EXPECT_EQ(rejectedKeys(), std::vector<std::string>{"selectedAudioDeviceUID"});
+
+  document["continuousRecordingPowerBindingBackup"] = {{"action", "combinationAction"}};
+  ASSERT_TRUE(import(document));
+  EXPECT_EQ(rejectedKeys(), (std::vector<std::string>{"continuousRecordingPowerBindingBackup",
+                                                      "selectedAudioDeviceUID"}));
+}
+
+}  // namespace
+}  // namespace kestrune
