@@ -13,8 +13,8 @@
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/events/sim/SimInputSession.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
-#include "tests/Kestrune/keyboard/AccessibilityTreeFixture.h"
 #include "tests/Kestrune/keyboard/KeyboardOutputFixture.h"
+#include "tests/support/AccessibilityTreeFixture.h"
 
 namespace kestrune {
 namespace {
@@ -297,12 +297,7 @@ constexpr const char* kCaptureWindow = R"({"name": "window", "role": "AXWindow",
 struct CaptureScene {
   FocusingBench bench;
   AccessibilityTreeFixture tree{bench.ax, kNotesProcess, kCaptureWindow};
-  CaptureScene() {
-    bench.ax.setAttribute(tree["field"], "AXParent", {tree["pane"]});
-    bench.ax.setAttribute(tree["pane"], "AXParent", {tree["window"]});
-    bench.ax.setAttribute(tree["field"], "AXWindow", {tree["window"]});
-    bench.ax.focus(tree["field"]);
-  }
+  CaptureScene() { bench.ax.focus(tree["field"]); }
 };
 
 TEST(FocusedTargetCapture, RecordsTheFieldWithItsContextAndPlace) {
@@ -314,6 +309,17 @@ TEST(FocusedTargetCapture, RecordsTheFieldWithItsContextAndPlace) {
   expected.context = "Editor Notes";
   expected.windowTitle = "Notes";
   expected.normalizedFrame = NormalizedAccessibilityFrame{0.05, 0.5, 0.4, 0.05};
+  EXPECT_EQ(scene.bench.focusing.captureFocusedAccessibilityTarget(kNotesBundle), expected);
+
+  // Without its "AXWindow" the field has no window title nor place; the walk still meets the
+  // window among its ancestors.
+  scene.bench.ax.removeAttribute(scene.tree["field"], "AXWindow");
+  expected.windowTitle = "";
+  expected.normalizedFrame = std::nullopt;
+  EXPECT_EQ(scene.bench.focusing.captureFocusedAccessibilityTarget(kNotesBundle), expected);
+
+  // An unreadable "AXEnabled" does not refuse the field.
+  scene.bench.ax.failAttribute(scene.tree["field"], "AXEnabled");
   EXPECT_EQ(scene.bench.focusing.captureFocusedAccessibilityTarget(kNotesBundle), expected);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Platform/accessibility/sim/SimAccessibility.h"
-#include "tests/Kestrune/keyboard/AccessibilityTreeFixture.h"
+#include "tests/support/AccessibilityTreeFixture.h"
 
 namespace kestrune {
 namespace {

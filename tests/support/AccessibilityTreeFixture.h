@@ -6,12 +6,15 @@
 //    "identifier": "...", "description": "...", "help": "...", "number": {"AXTitle": 3},
 //    "children": [ ... ], "via": "AXChildren"}
 // Children are listed under "via" (default "AXChildren") of their parent; each named element can
-// be looked up by its name afterwards.
+// be looked up by its name afterwards. Every element but the root names its parent in "AXParent"
+// and the nearest enclosing "AXWindow" element in "AXWindow", as the system's elements do. Any test
+// binary that links the platform library may use it.
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +30,7 @@ class AccessibilityTreeFixture {
   AccessibilityTreeFixture(lumaro::platform::SimAccessibility& ax, std::int32_t pid,
                            std::string_view json)
       : ax_(ax), pid_(pid) {
-    root_ = build(nlohmann::json::parse(json));
+    root_ = build(nlohmann::json::parse(json), std::nullopt, std::nullopt);
   }
 
   Element root() const { return root_; }
@@ -38,7 +41,8 @@ class AccessibilityTreeFixture {
   }
 
  private:
-  Element build(const nlohmann::json& node) {
+  Element build(const nlohmann::json& node, std::optional<Element> parent,
+                std::optional<Element> window) {
     lumaro::platform::SimAccessibility::Attributes attributes;
     const std::map<std::string, std::string> texts = {{"role", "AXRole"},
                                                       {"title", "AXTitle"},
@@ -70,6 +74,13 @@ class AccessibilityTreeFixture {
       attributes["AXSize"] =
           Value{lumaro::platform::AccessibilitySize{f[2].get<double>(), f[3].get<double>()}};
     }
+    if (parent) {
+      attributes["AXParent"] = Value{*parent};
+    }
+    if (window) {
+      attributes["AXWindow"] = Value{*window};
+    }
+    const bool isWindow = node.value("role", std::string()) == "AXWindow";
     const Element element = ax_.addElement(pid_, std::move(attributes));
     if (node.contains("name")) {
       named_[node["name"].get<std::string>()] = element;
@@ -78,7 +89,7 @@ class AccessibilityTreeFixture {
     if (node.contains("children")) {
       for (const auto& child : node["children"]) {
         const std::string via = child.value("via", std::string("AXChildren"));
-        lists[via].push_back(Value{build(child)});
+        lists[via].push_back(Value{build(child, element, isWindow ? element : window)});
       }
     }
     for (auto& [attribute, children] : lists) {
