@@ -23,6 +23,12 @@ HIDRemoteMonitor::HIDRemoteMonitor(Dependencies dependencies, HIDRemoteMonitorHo
       status_(hid_monitor_status::disabled()) {
   // Made here rather than in the member list: its hand-offs hold `lifetime_`, declared last.
   reportIntake_ = makeReportIntake();
+  fallbackGestures_ = std::make_unique<HIDFallbackGestures>(
+      dependencies_.scheduler, RemoteButtonGestureRecognizer{},
+      [this](RemoteButton button, ButtonTrigger trigger) {
+        return performConfiguredAction(button, trigger, std::nullopt);
+      },
+      [this](std::string line) { log(std::move(line)); });
 }
 
 HIDRemoteMonitor::~HIDRemoteMonitor() {

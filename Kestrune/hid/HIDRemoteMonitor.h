@@ -6,8 +6,9 @@
 // callbacks. The coordinator builds one per Xiaomi remote profile with a device fingerprint and
 // one discovery monitor without profile or fingerprint. This part of the class holds its
 // configuration, its hooks, its report thread, its status and the outward callbacks, how it
-// starts and stops, and the report intake it shares with the report thread. Main queue, except
-// the hooks `diagnosticLogger` and `monotonicNow` (report thread).
+// starts and stops, the report intake it shares with the report thread, the button state
+// machine and the configured actions. Main queue, except the hooks `diagnosticLogger` and
+// `monotonicNow` (report thread).
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "Foundation/Uuid.h"
+#include "Kestrune/hid/HIDButtonState.h"
+#include "Kestrune/hid/HIDFallbackGestures.h"
 #include "Kestrune/hid/HIDPrearmSession.h"
 #include "Kestrune/hid/HIDRemoteMonitorHooks.h"
 #include "Kestrune/hid/HIDReportDeduplicationCache.h"
@@ -156,6 +159,40 @@ class HIDRemoteMonitor final {
   // it yet, so never.
   bool isAppSwitcherActive() const { return false; }
 
+  // Buttons (HIDRemoteMonitorButtons.cpp, HIDRemoteMonitorButtonState.cpp).
+  // One report's keyboard-page usages that are down now, with the report's time stamp: the
+  // difference from the previous report becomes press and release edges, each routed to the
+  // system's own key, the coordinator, the switcher, the press latch or the interaction
+  // controller.
+  void process(const std::set<std::uint16_t>& usages, std::uint64_t timestampNanoseconds);
+  // Whether the button's native key events must be swallowed: the volume keys and TV unless the
+  // device is seized with its native keys neutralised, every other button unless neutralised.
+  bool shouldArmNativeEvent(RemoteButton button) const;
+  // Drops every pressed key, latch, timer, gesture and hold; the coordinator is told first. A
+  // key whose down the system never saw gets its up swallowed too.
+  void resetInputState();
+  // Cancels repeats, latch releases and the fallback gestures in flight. Held keys, the usages
+  // down and the interaction controller are left alone.
+  void cancelPendingButtonActions();
+  const HIDButtonState& buttonState() const { return buttons_; }
+  // The raw values of the usages' buttons (usages without one skipped) in ascending text order,
+  // joined by ","; "none" when there are none.
+  static std::string buttonList(const std::set<std::uint16_t>& usages);
+  const HIDFallbackGestures& fallbackGestures() const { return *fallbackGestures_; }
+
+  // Actions (HIDRemoteMonitorActions.cpp).
+  // Performs the trigger of a button: the captured binding when given, else the one resolved
+  // now. True when handled; false when the action failed or the permissions are gone (then the
+  // monitor is released), and the caller stops.
+  bool performConfiguredAction(RemoteButton button, ButtonTrigger trigger,
+                               const std::optional<ConfiguredButtonAction>& captured);
+  // Whether holding a button may repeat the binding, with this frontmost application.
+  static bool shouldRepeat(const ConfiguredButtonAction& configured,
+                           const std::optional<std::string>& frontmostBundleIdentifier);
+  // Whether a hold may repeat the action, with this frontmost application.
+  static bool shouldRepeat(ButtonAction action,
+                           const std::optional<std::string>& frontmostBundleIdentifier);
+
  private:
   // Sets `status` and tells onStatus.
   void publishStatus(LocalizedMessage status);
@@ -168,8 +205,31 @@ class HIDRemoteMonitor final {
   void handleReportOnMain(const std::shared_ptr<lumaro::platform::HidDevice>& sender,
                           std::uint32_t reportID, const std::vector<std::uint8_t>& data,
                           std::uint64_t timestampNanoseconds, HIDReportCallbackPath path);
-  // Drops every pressed key, timer and switcher session.
-  void resetInputState();
+  // Button state machine.
+  void handlePress(std::uint16_t usage, RemoteButton button, std::uint64_t timestampNanoseconds,
+                   bool& abandon);
+  void handleRelease(std::uint16_t usage, std::uint64_t timestampNanoseconds, bool& abandon);
+  // Updates the edge times and answers the timing suffix of the edge line.
+  std::string recordPhysicalEdgeTiming(const std::set<std::uint16_t>& pressed,
+                                       const std::set<std::uint16_t>& released, std::uint64_t now);
+  std::string pressLatchDiagnosticSuffix(RemoteButton button) const;
+  void scheduleNonRepeatableRelease(RemoteButton button);
+  // What the interaction controller works from for a press: the stored snapshot with this
+  // monitor's repeat rules, hold targets and hold-mode veto.
+  RemoteButtonInteractionSnapshot interactionSnapshot(
+      RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const;
+  void resetGestureRecognition();
+  void arm(RemoteButton button, RemoteEventEdge edge);
+  std::optional<std::string> frontmostBundleIdentifier() const;
+
+  // Application switcher and window layers: not built yet; the switcher is never active and
+  // none of these takes an edge.
+  bool handlePendingLayerCloseBack();
+  bool handlePendingLayerCloseArrow(RemoteButton button);
+  bool handleAppSwitcherControlPress(RemoteButton button, std::uint16_t usage, bool swallowsOthers);
+  bool performAppSwitcherAction(RemoteButton button, ButtonTrigger trigger);
+  void finishAppSwitcherLifecycle(const std::string& reason, bool confirmed,
+                                  bool switcherAlreadyDismissed);
 
   void startPermissionMonitor();
   void unregisterAllDeviceReportCallbacks();
@@ -180,6 +240,8 @@ class HIDRemoteMonitor final {
   HIDRemoteMonitorHooks hooks_;
   HIDRemoteMonitorCallbacks callbacks_;
   std::unique_ptr<RemoteButtonInteractionController> buttonInteractions_;
+  HIDButtonState buttons_;
+  std::unique_ptr<HIDFallbackGestures> fallbackGestures_;
   HIDReportRunLoop reportRunLoop_;
   LocalizedMessage status_;
 

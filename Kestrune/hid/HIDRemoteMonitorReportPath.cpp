@@ -43,8 +43,8 @@ void HIDRemoteMonitor::releaseRetiredDeviceReportBuffers() {
   reportIntake_->releaseRetiredBuffers();
 }
 
-// Until device matching, report handling and the input reset are built, the hand-offs end in
-// one diagnostic line each, and a reset has nothing to drop.
+// Until device matching and report handling are built, the hand-offs end in one diagnostic
+// line each.
 
 void HIDRemoteMonitor::deviceDidMatchOnMain(std::int32_t result,
                                             const std::shared_ptr<HidDevice>& device) {
@@ -67,7 +67,5 @@ void HIDRemoteMonitor::handleReportOnMain(const std::shared_ptr<HidDevice>& send
       " bytes=" + std::to_string(data.size()) + " data=" + lumaro::toHex(data) + " timestamp_ns=" +
       std::to_string(timestampNanoseconds) + " path=" + std::string(lumaro::toRaw(path)));
 }
-
-void HIDRemoteMonitor::resetInputState() {}
 
 }  // namespace kestrune

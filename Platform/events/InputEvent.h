@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 
 namespace lumaro::platform {
 
@@ -79,6 +80,15 @@ struct InputEvent {
   std::int64_t keyCode() const { return integerValue(EventField::keyboardKeycode); }
 
   friend bool operator==(const InputEvent&, const InputEvent&) = default;
+};
+
+// A key event as the application kit reads it: the virtual key code, what the key types on the
+// current layout with no modifier applied, and the modifier flags with their side bits.
+struct KeyEventReading {
+  std::uint16_t keyCode = 0;
+  std::string charactersIgnoringModifiers;
+  std::uint64_t modifierFlags = 0;
+  friend bool operator==(const KeyEventReading&, const KeyEventReading&) = default;
 };
 
 }  // namespace lumaro::platform

@@ -90,6 +90,11 @@ class InputSession {
   // A system-defined event with the flags and payload.
   virtual std::optional<InputEvent> createSystemDefinedEvent(std::uint64_t flags,
                                                              SystemDefinedData data) = 0;
+  // An independent copy of the event; none when the system cannot make one.
+  virtual std::optional<InputEvent> copyEvent(const InputEvent& event) = 0;
+  // The key down or key up read as the application kit reads it; none for other events and
+  // when the conversion fails.
+  virtual std::optional<KeyEventReading> readKeyEvent(const InputEvent& event) = 0;
   // Posts the event at the location; true when the system took it.
   virtual bool post(EventTapLocation location, const InputEvent& event) = 0;
 

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "Foundation/dispatch/LoopThread.h"
@@ -33,6 +35,19 @@ struct SimTapState {
 
 using SimTapPointer = std::shared_ptr<SimTapState>;
 
+// What each key of a US layout types with no modifier, by virtual key code.
+constexpr std::string_view kSimUSLayout[] = {
+    "a", "s", "d", "f", "h", "g", "z", "x", "c",  "v", "",  "b", "q", "w", "e", "r", "y",
+    "t", "1", "2", "3", "4", "6", "5", "=", "9",  "7", "-", "8", "0", "]", "o", "u", "[",
+    "i", "p", "",  "l", "j", "'", "k", ";", "\\", ",", "/", "n", "m", ".", "",  " ", "`"};
+
+std::string simUSLayoutCharacters(std::int64_t keyCode) {
+  if (keyCode < 0 || keyCode >= static_cast<std::int64_t>(std::size(kSimUSLayout))) {
+    return {};
+  }
+  return std::string(kSimUSLayout[keyCode]);
+}
+
 }  // namespace detail_sim_input_session
 
 using detail_sim_input_session::kSimTapDeliveryWait;
@@ -46,6 +61,8 @@ struct SimInputSession::Shared {
   std::set<std::uint64_t> failingPosts;
   std::set<EventTapLocation> refusingTapLocations;
   bool refusingLoopSources = false;
+  bool failingCopies = false;
+  bool failingKeyReadings = false;
   std::uint64_t creations = 0;
   std::uint64_t postAttempts = 0;
   std::uint64_t nextSource = 1;
@@ -249,6 +266,29 @@ std::optional<InputEvent> SimInputSession::createSystemDefinedEvent(std::uint64_
   return event;
 }
 
+std::optional<InputEvent> SimInputSession::copyEvent(const InputEvent& event) {
+  std::lock_guard lock(shared_->mutex);
+  if (shared_->failingCopies) {
+    return std::nullopt;
+  }
+  return event;
+}
+
+std::optional<KeyEventReading> SimInputSession::readKeyEvent(const InputEvent& event) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->failingKeyReadings) {
+      return std::nullopt;
+    }
+  }
+  if (event.type != EventType::keyDown && event.type != EventType::keyUp) {
+    return std::nullopt;
+  }
+  return KeyEventReading{static_cast<std::uint16_t>(event.keyCode()),
+                         detail_sim_input_session::simUSLayoutCharacters(event.keyCode()),
+                         event.flags};
+}
+
 bool SimInputSession::post(EventTapLocation location, const InputEvent& event) {
   {
     std::lock_guard lock(shared_->mutex);
@@ -315,6 +355,16 @@ void SimInputSession::failPostNumber(std::uint64_t number) {
 std::uint64_t SimInputSession::postAttemptCount() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->postAttempts;
+}
+
+void SimInputSession::failEventCopies(bool failing) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->failingCopies = failing;
+}
+
+void SimInputSession::failKeyEventReading(bool failing) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->failingKeyReadings = failing;
 }
 
 void SimInputSession::failTapCreation(EventTapLocation location, bool failing) {

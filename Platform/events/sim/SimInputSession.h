@@ -4,8 +4,9 @@
 // it records every post, loops posted and injected events back through the installed taps in
 // the system's order (HID level, then session level; the newest tap first) on the taps' loop
 // threads, and keeps what came through as the session's input. A test can refuse a source,
-// the Nth event creation or post, tap creation at a level, or loop-source creation, and can
-// switch every tap off with the system's "disabled by" notice. Any thread.
+// the Nth event creation or post, event copies, key-event reading, tap creation at a level, or
+// loop-source creation, and can switch every tap off with the system's "disabled by" notice. Any
+// thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,9 @@ class SimInputSession final : public InputSession {
                                                    std::int32_t horizontal) override;
   std::optional<InputEvent> createSystemDefinedEvent(std::uint64_t flags,
                                                      SystemDefinedData data) override;
+  std::optional<InputEvent> copyEvent(const InputEvent& event) override;
+  // Characters come from a US layout; keys that type nothing there read as empty.
+  std::optional<KeyEventReading> readKeyEvent(const InputEvent& event) override;
   bool post(EventTapLocation location, const InputEvent& event) override;
   std::uint64_t flagsState(EventSourceState state) const override;
   ScreenPoint pointerLocation() const override;
@@ -52,6 +56,10 @@ class SimInputSession final : public InputSession {
   // The post with this number fails; posts count from 1 upwards, failed ones included.
   void failPostNumber(std::uint64_t number);
   std::uint64_t postAttemptCount() const;
+  // While set, every copy of an event fails.
+  void failEventCopies(bool failing);
+  // While set, no key event can be read.
+  void failKeyEventReading(bool failing);
   // While set, taps at the location are refused.
   void failTapCreation(EventTapLocation location, bool failing);
   // While set, taps make no loop source.

@@ -136,6 +136,26 @@ TEST_F(SimInputSessionTest, FailureVerbsRefuseTheChosenStep) {
   EXPECT_NE(sessionTap->createLoopSource(), nullptr);
 }
 
+TEST_F(SimInputSessionTest, CopiesAndKeyReadingsFailOnlyWhileTold) {
+  InputEvent shortcut = keyDown(8);
+  shortcut.flags = 0x100008;
+  EXPECT_EQ(session.copyEvent(shortcut), shortcut);
+  EXPECT_EQ(session.readKeyEvent(shortcut), (KeyEventReading{8, "c", 0x100008}));
+  EXPECT_EQ(session.readKeyEvent(keyDown(36)), (KeyEventReading{36, "", 0}));
+  InputEvent media;
+  media.type = EventType::systemDefined;
+  EXPECT_EQ(session.readKeyEvent(media), std::nullopt);
+
+  session.failEventCopies(true);
+  session.failKeyEventReading(true);
+  EXPECT_EQ(session.copyEvent(shortcut), std::nullopt);
+  EXPECT_EQ(session.readKeyEvent(shortcut), std::nullopt);
+  session.failEventCopies(false);
+  session.failKeyEventReading(false);
+  EXPECT_TRUE(session.copyEvent(shortcut));
+  EXPECT_TRUE(session.readKeyEvent(shortcut));
+}
+
 TEST_F(SimInputSessionTest, DisabledTapsAreToldWhyOnTheirThread) {
   auto tap = installTap("tap", EventTapLocation::session, EventTapVerdict::pass);
   session.disableTaps(EventType::tapDisabledByUserInput);

@@ -1,0 +1,108 @@
+// What one tapped key costs the native key suppressor on the system's input path: its decision
+// for a native event with 32 expectations pending and a second of arms (some 500 entries) in the
+// recent list, each line handed to a logger that queues it on a serial queue as the application's
+// logger does. Every round arms one key (untimed), then times the native down that meets the
+// newest expectation (a scan of all 32 and a swallow) and the native up of a remote key that
+// meets none (a miss that reads the whole recent list). Prints p50 and p99 over both kinds and
+// the p99 against a 10 us budget.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "Foundation/Time.h"
+#include "Foundation/dispatch/SerialQueue.h"
+#include "Kestrune/keyboard/EventTapRunLoop.h"
+#include "Kestrune/keyboard/KeyboardEventTapSuppressor.h"
+#include "Kestrune/keyboard/ShortcutHardwareModifierState.h"
+#include "Kestrune/keyboard/ShortcutSessionObservation.h"
+#include "Platform/events/sim/SimInputSession.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using lumaro::platform::EventField;
+using lumaro::platform::EventType;
+using lumaro::platform::InputEvent;
+
+constexpr int kRounds = 20000;
+constexpr double kBudgetMicroseconds = 10;
+
+InputEvent benchKey(std::uint16_t keyCode, bool down) {
+  InputEvent event;
+  event.type = down ? EventType::keyDown : EventType::keyUp;
+  event.setIntegerValue(EventField::keyboardKeycode, keyCode);
+  return event;
+}
+
+double percentile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+  return values[index];
+}
+
+void suppressorDecisionCost(benchmark::State& state) {
+  lumaro::SystemClock systemClock;
+  lumaro::platform::SimInputSession session;
+  kestrune::EventTapRunLoop runLoop;
+  kestrune::ShortcutHardwareModifierState modifierState{systemClock};
+  kestrune::ShortcutSessionObservation observation{systemClock};
+  lumaro::SerialQueue logQueue("bench.suppressor-log");
+  std::size_t written = 0;
+  lumaro::MonotonicTime now = std::chrono::seconds(1000);
+
+  kestrune::KeyboardEventTapSuppressor suppressor({
+      .events = session,
+      .eventTapRunLoop = runLoop,
+      .hardwareModifierState = modifierState,
+      .observation = observation,
+      .uptime = [&now] { return now; },
+      .logger =
+          [&logQueue, &written](std::string line) {
+            logQueue.async([&written, line = std::move(line)] { written += !line.empty(); });
+          },
+  });
+
+  std::vector<double> costs;
+  costs.reserve(2 * kRounds);
+  std::size_t swallowed = 0;
+  int round = 0;
+  for (auto _ : state) {
+    now += std::chrono::milliseconds(4);  // two arms a round, each recent for a second
+    const auto keyCode = static_cast<std::uint16_t>(round++ % 32);
+    suppressor.arm({kestrune::KeyboardNativeEvent{keyCode}}, kestrune::RemoteEventEdge::down);
+    suppressor.arm({kestrune::KeyboardNativeEvent{keyCode}}, kestrune::RemoteEventEdge::up);
+    const InputEvent down = benchKey(keyCode, true);
+    const InputEvent missedUp = benchKey(36, false);
+
+    Clock::time_point begin = Clock::now();
+    swallowed += suppressor.handle(EventType::keyDown, down);
+    costs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+
+    begin = Clock::now();
+    swallowed += suppressor.handle(EventType::keyUp, missedUp);
+    costs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+  }
+  logQueue.sync([] {});
+  if (swallowed != static_cast<std::size_t>(round) || written == 0) {
+    state.SkipWithError("a native event met the wrong decision");
+    return;
+  }
+  const double p50 = percentile(costs, 0.50);
+  const double p99 = percentile(costs, 0.99);
+  state.counters["p50_us"] = p50;
+  state.counters["p99_us"] = p99;
+  std::printf(
+      "suppressor decision over %zu events, 32 pending: p50 %.2f us, p99 %.2f us; "
+      "p99 / 10 us budget = %.3f\n",
+      costs.size(), p50, p99, p99 / kBudgetMicroseconds);
+}
+
+BENCHMARK(suppressorDecisionCost)->Iterations(kRounds)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
