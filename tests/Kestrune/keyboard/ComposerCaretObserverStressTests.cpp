@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Kestrune/keyboard/ComposerCaretTracker.h"
 #include "Kestrune/keyboard/EventTapRunLoop.h"
@@ -42,6 +44,30 @@ TEST(ComposerCaretObserverStress, CaretMovesRaceSwitchesOfTheFollowedComposer) {
   ASSERT_TRUE(runLoop.performAndWait([] {}));
   // Round 199 follows `second` under the key of round 199.
   EXPECT_EQ(store.range("com.example.b"), (lumaro::platform::text::Utf16Range{4242, 0}));
+}
+
+// A tap thread busy past the wait (as a slow tap callback would keep it) fails the scheduling;
+// the withdrawn work never follows the element later.
+TEST(ComposerCaretObserverStress, ABusyTapThreadFailsTheSchedulingForGood) {
+  lumaro::platform::SimAccessibility ax;
+  EventTapRunLoop runLoop;
+  ComposerCaretStore store;
+  std::vector<std::string> lines;
+  ComposerCaretObserver observer(
+      {ax, store, runLoop, [&lines](std::string line) { lines.push_back(std::move(line)); }});
+  const auto field = ax.addElement(610);
+  std::promise<void> released;
+  ASSERT_TRUE(runLoop.thread().post([busy = released.get_future().share()] { busy.wait(); }));
+  observer.beginObserving(field, 610, "com.example.a");
+  released.set_value();
+  ASSERT_TRUE(runLoop.performAndWait([] {}));
+
+  EXPECT_EQ(lines, std::vector<std::string>{"APP FOCUS caret observer result=schedule_failed"});
+  EXPECT_EQ(observer.observedElement(), std::nullopt);
+  EXPECT_EQ(ax.liveObserverCount(), 0);
+  ax.moveCaret(field, {3, 0});
+  ASSERT_TRUE(runLoop.performAndWait([] {}));
+  EXPECT_EQ(store.range("com.example.a"), std::nullopt);
 }
 
 }  // namespace
