@@ -19,6 +19,7 @@
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
+#include "Platform/hot_keys/sim/SimGlobalHotKeys.h"
 #include "Platform/input_sources/sim/SimInputSources.h"
 #include "Platform/login_item/linux/XdgAutostartLoginItem.h"
 #include "Platform/login_item/sim/SimLoginItem.h"
@@ -58,6 +59,8 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.backends.push_back({"events", "sim", std::string(reason)});
   host.accessibility = std::make_unique<SimAccessibility>();
   host.backends.push_back({"accessibility", "sim", std::string(reason)});
+  host.hotKeys = std::make_unique<SimGlobalHotKeys>();
+  host.backends.push_back({"hot_keys", "sim", std::string(reason)});
 }
 
 // Simulated audio hardware with the virtual two-channel device the voice is played into,
