@@ -3,7 +3,9 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/audio/DunsaloDevice.h"
+#include "Platform/audio/linux/PulseAudioCaptureSystem.h"
 #include "Platform/audio/linux/PulseAudioHardware.h"
+#include "Platform/audio/linux/PulseAudioInputEngine.h"
 #include "Platform/audio/linux/PulseAudioOutputEngine.h"
 #include "Platform/audio/sim/SimAudioCaptureSystem.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
@@ -79,8 +81,7 @@ std::unique_ptr<AudioHardware> makeSimulatedAudioHardware() {
   return hardware;
 }
 
-// The microphone's families have no Linux backend yet: simulated engines over the host's audio
-// hardware, and a simulated capture system, on either host.
+// Simulated engines over the host's audio hardware, and a simulated capture system.
 void addSimulatedAudioInput(Host& host, std::string_view reason) {
   host.audioInputEngines = std::make_unique<SimAudioInputEngineFactory>(*host.audioHardware);
   host.backends.push_back({"audio_input_engine", "sim", std::string(reason)});
@@ -155,12 +156,19 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
   host->backends.push_back({"workspace", "desktop_entries", ""});
   addSimulatedDevices(*host, kNoLinuxBackend);
   // The user's session server.
-  host->audioHardware = std::make_unique<PulseAudioHardware>(PulseAudioHardware::Options{});
+  auto pulseHardware = std::make_unique<PulseAudioHardware>(PulseAudioHardware::Options{});
+  PulseAudioHardware& pulse = *pulseHardware;
+  host->audioHardware = std::move(pulseHardware);
   host->backends.push_back({"audio_hardware", "pulseaudio", ""});
   host->audioOutputEngines =
       std::make_unique<PulseAudioOutputEngineFactory>(PulseAudioOutputEngineFactory::Options{});
   host->backends.push_back({"audio_output_engine", "pulseaudio", ""});
-  addSimulatedAudioInput(*host, kNoLinuxBackend);
+  host->audioInputEngines =
+      std::make_unique<PulseAudioInputEngineFactory>(PulseAudioInputEngineFactory::Options{});
+  host->backends.push_back({"audio_input_engine", "pulseaudio", ""});
+  host->audioCapture =
+      std::make_unique<PulseAudioCaptureSystem>(pulse, PulseAudioCaptureSystem::Options{});
+  host->backends.push_back({"audio_capture", "pulseaudio", ""});
   host->failureReporter = std::make_unique<SyslogFailureReporter>(
       host->bundle.bundleIdentifier().value_or("Lumaro"), "AppLogger");
   host->backends.push_back({"system_log", "syslog", ""});

@@ -145,8 +145,8 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"hot_keys", "sim", "no_linux_backend"},
                                       {"audio_hardware", "pulseaudio", ""},
                                       {"audio_output_engine", "pulseaudio", ""},
-                                      {"audio_input_engine", "sim", "no_linux_backend"},
-                                      {"audio_capture", "sim", "no_linux_backend"},
+                                      {"audio_input_engine", "pulseaudio", ""},
+                                      {"audio_capture", "pulseaudio", ""},
                                       {"system_log", "syslog", ""},
                                       {"trash", "freedesktop", ""},
                                       {"login_item", "xdg_autostart", ""}}));
