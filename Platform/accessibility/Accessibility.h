@@ -1,12 +1,15 @@
 #pragma once
 
-// The desktop's accessibility tree as the voice session reads it: whether this process may read
-// it, the system-wide element (whose "AXFocusedUIElement" is the element with the keyboard
-// focus, in whichever application), and one synchronous read of an element's attribute by
-// name. Element handles are plain values issued by the backend. Backends: SimAccessibility.
-// Main queue only; every call is synchronous.
+// The desktop's accessibility tree: whether this process may read it, the system-wide element
+// (whose "AXFocusedUIElement" is the element with the keyboard focus, in whichever application),
+// each application's element, synchronous reads and writes of an element's attributes by name,
+// its actions, and observers of its notifications. Element handles are plain values issued by
+// the backend. Backends: SimAccessibility. Every call is synchronous and may come from any
+// thread (the voice session reads on the main queue, the keyboard output on its focus queue).
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,16 +49,30 @@ struct AccessibilityError {
   static constexpr std::int32_t kFailure = -25200;
   static constexpr std::int32_t kInvalidElement = -25202;
   static constexpr std::int32_t kCannotComplete = -25204;
+  static constexpr std::int32_t kNoValue = -25212;
   static constexpr std::int32_t kAttributeUnsupported = -25205;
   static constexpr std::int32_t kNotTrusted = -25211;
 
   friend constexpr bool operator==(AccessibilityError, AccessibilityError) = default;
 };
 
+// A position on the screen, origin at the top left, y growing downward.
+struct AccessibilityPoint {
+  double x = 0;
+  double y = 0;
+  friend constexpr bool operator==(AccessibilityPoint, AccessibilityPoint) = default;
+};
+
+struct AccessibilitySize {
+  double width = 0;
+  double height = 0;
+  friend constexpr bool operator==(AccessibilitySize, AccessibilitySize) = default;
+};
+
 // The value of an attribute, of whichever type the element gives it.
 struct AccessibilityValue {
   std::variant<std::string, bool, double, text::Utf16Range, AccessibilityElement,
-               std::vector<AccessibilityValue>>
+               std::vector<AccessibilityValue>, AccessibilityPoint, AccessibilitySize>
       value;
 
   // The value when it is of that type; none otherwise.
@@ -63,12 +80,38 @@ struct AccessibilityValue {
   const bool* boolean() const { return std::get_if<bool>(&value); }
   const text::Utf16Range* range() const { return std::get_if<text::Utf16Range>(&value); }
   const AccessibilityElement* element() const { return std::get_if<AccessibilityElement>(&value); }
+  const std::vector<AccessibilityValue>* array() const {
+    return std::get_if<std::vector<AccessibilityValue>>(&value);
+  }
+  const AccessibilityPoint* point() const { return std::get_if<AccessibilityPoint>(&value); }
+  const AccessibilitySize* size() const { return std::get_if<AccessibilitySize>(&value); }
 
   friend bool operator==(const AccessibilityValue&, const AccessibilityValue&) = default;
 };
 
+// Follows notifications of elements of one process while it lives; dropping it stops them. Its
+// callback runs on the thread that scheduled it (scheduleOn), never before.
+class AccessibilityObserver {
+ public:
+  virtual ~AccessibilityObserver() = default;
+  // Starts delivering the named notification of the element.
+  virtual Expected<void, AccessibilityError> addNotification(AccessibilityElement element,
+                                                             std::string_view notification) = 0;
+  virtual Expected<void, AccessibilityError> removeNotification(AccessibilityElement element,
+                                                                std::string_view notification) = 0;
+  // Notifications are delivered through `deliver`, which runs each on the thread of the loop it
+  // posts to; without a scheduled loop nothing is delivered.
+  virtual void scheduleOn(std::function<void(std::function<void()>)> deliver) = 0;
+  // Stops delivering; later notifications are dropped.
+  virtual void unschedule() = 0;
+};
+
 class Accessibility {
  public:
+  // Called with the element that changed and the notification's name.
+  using ObserverCallback =
+      std::function<void(AccessibilityElement element, const std::string& notification)>;
+
   virtual ~Accessibility() = default;
 
   // Whether the user lets this process read other applications' elements; while not, every read
@@ -82,6 +125,24 @@ class Accessibility {
   // The attribute's value now; none when the element does not have it.
   virtual Expected<std::optional<AccessibilityValue>, AccessibilityError> attributeValue(
       AccessibilityElement element, std::string_view attribute) const = 0;
+
+  // The element that stands for the application of the process (whether or not it runs).
+  virtual AccessibilityElement applicationElement(std::int32_t processIdentifier) const = 0;
+  // Sets the attribute; the error when the element refuses it.
+  virtual Expected<void, AccessibilityError> setAttributeValue(AccessibilityElement element,
+                                                               std::string_view attribute,
+                                                               AccessibilityValue value) = 0;
+  // The names of the actions the element offers ("AXPress", ...).
+  virtual Expected<std::vector<std::string>, AccessibilityError> actionNames(
+      AccessibilityElement element) const = 0;
+  virtual Expected<void, AccessibilityError> performAction(AccessibilityElement element,
+                                                           std::string_view action) = 0;
+  // The deepest element of the application at that screen position.
+  virtual Expected<AccessibilityElement, AccessibilityError> elementAtPosition(
+      AccessibilityElement application, AccessibilityPoint position) const = 0;
+  // An observer of the process's notifications, unscheduled.
+  virtual Expected<std::unique_ptr<AccessibilityObserver>, AccessibilityError> createObserver(
+      std::int32_t processIdentifier, ObserverCallback callback) = 0;
 };
 
 }  // namespace lumaro::platform
