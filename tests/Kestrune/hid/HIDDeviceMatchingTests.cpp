@@ -546,6 +546,92 @@ TEST_F(HIDDeviceMatchingTest, ASecondStartOrAStopClosesEveryDevice) {
   }
 }
 
+// Reports of a seized remote once a second, each a different usage so none is a duplicate of
+// the one before; the path lines with the second they were written at.
+class HIDPathHealthScenarioTest : public HIDDeviceMatchingTest {
+ protected:
+  void SetUp() override {
+    const auto properties = test::xiaomiRemoteProperties("XM-1");
+    monitor = build(Setup().boundTo(fingerprintOf(properties)));
+    monitor->start(true, std::nullopt, false);
+    remote = hid.attachRemote(properties);
+    queue.runDue();
+    ASSERT_TRUE(hid.hasDeviceReportCallback(remote));
+    diagnostics.clear();
+  }
+  void TearDown() override { monitor->stop(); }
+
+  void reportEachSecond(int from, int to) {
+    for (int second = from; second <= to; ++second) {
+      queue.advance(lumaro::fromSeconds(second) - sinceStart);
+      sinceStart = lumaro::fromSeconds(second);
+      const auto usage = static_cast<std::uint8_t>(second % 2 == 0 ? 0x28 : 0);
+      hid.simulateReport(remote, 1, {1, usage, 0, 0, 0, 0, 0}, 1);
+      queue.runDue();
+      for (auto& line : std::exchange(diagnostics, {})) {
+        if (line.starts_with("HID REPORT PATH")) {
+          pathLines.push_back(std::to_string(second) + " " + line);
+        }
+      }
+    }
+  }
+
+  std::unique_ptr<HIDRemoteMonitor> monitor;
+  std::shared_ptr<HidDevice> remote;
+  lumaro::Duration sinceStart{};
+  std::vector<std::string> pathLines;
+};
+
+TEST_F(HIDPathHealthScenarioTest, ASilentDevicePathIsReportedAndItsCallbackRegisteredAnew) {
+  hid.silenceDevicePath(remote, true);
+  reportEachSecond(0, 80);
+  const std::vector<std::string> expected{
+      "0 HID REPORT PATH fallback=manager reason=device_silent",
+      "10 HID REPORT PATH WINDOW window_ms=10000 device_reports=0 manager_reports=11 "
+      "duplicates=0 manager_fallback=11 device_healthy=false",
+      "20 HID REPORT PATH WINDOW window_ms=10000 device_reports=0 manager_reports=10 "
+      "duplicates=0 manager_fallback=10 device_healthy=false",
+      "20 HID REPORT PATH watchdog result=candidate reason=device_silent attempt=1 "
+      "manager_reports=10",
+      "20 HID REPORT PATH watchdog result=callback_reregistered reason=device_silent",
+      "30 HID REPORT PATH WINDOW window_ms=10000 device_reports=0 manager_reports=10 "
+      "duplicates=0 manager_fallback=10 device_healthy=false",
+      "40 HID REPORT PATH WINDOW window_ms=10000 device_reports=0 manager_reports=10 "
+      "duplicates=0 manager_fallback=10 device_healthy=false",
+      "50 HID REPORT PATH WINDOW window_ms=10000 device_reports=0 manager_reports=10 "
+      "duplicates=0 manager_fallback=10 device_healthy=false",
+      "60 HID REPORT PATH WINDOW window_ms=10000 device_reports=0 manager_reports=10 "
+      "duplicates=0 manager_fallback=10 device_healthy=false",
+      "70 HID REPORT PATH WINDOW window_ms=10000 device_reports=0 manager_reports=10 "
+      "duplicates=0 manager_fallback=10 device_healthy=false",
+      "80 HID REPORT PATH WINDOW window_ms=10000 device_reports=0 manager_reports=10 "
+      "duplicates=0 manager_fallback=10 device_healthy=false",
+      "80 HID REPORT PATH watchdog result=candidate reason=device_silent attempt=2 "
+      "manager_reports=10",
+      "80 HID REPORT PATH watchdog result=callback_reregistered reason=device_silent",
+  };
+  EXPECT_EQ(pathLines, expected);
+  EXPECT_TRUE(hid.hasDeviceReportCallback(remote));
+}
+
+TEST_F(HIDPathHealthScenarioTest, BothPathsConfirmTheDeviceAndItsReturnAfterAFallbackIsSeen) {
+  reportEachSecond(0, 10);
+  // The device's copy at 10 s closes the window before the manager's twin is counted.
+  EXPECT_EQ(pathLines,
+            (std::vector<std::string>{"0 HID REPORT PATH device_delivery=confirmed",
+                                      "10 HID REPORT PATH WINDOW window_ms=10000 device_reports=11 "
+                                      "manager_reports=10 duplicates=10 manager_fallback=0 "
+                                      "device_healthy=true"}));
+  pathLines.clear();
+  hid.silenceDevicePath(remote, true);
+  reportEachSecond(11, 13);
+  hid.silenceDevicePath(remote, false);
+  reportEachSecond(14, 14);
+  EXPECT_EQ(pathLines,
+            (std::vector<std::string>{"13 HID REPORT PATH fallback=manager reason=device_silent",
+                                      "14 HID REPORT PATH device_delivery=recovered"}));
+}
+
 TEST(HIDKarabinerDetectionTest, RecognisesKarabinerElementsAndItsPartsInAnyCase) {
   struct Case {
     std::vector<std::string> identifiers;
