@@ -83,7 +83,7 @@ void HIDRemoteMonitor::handleReportOnMain(const std::shared_ptr<HidDevice>& send
     log("HID REPORT rejected reason=device_activation_failed" + pathField);
     return;
   }
-  if (!hooks_.runtimePermissions || !hooks_.runtimePermissions()) {
+  if (hooks_.runtimePermissions && !hooks_.runtimePermissions()) {
     log("HID REPORT rejected reason=runtime_permission_revoked" + pathField);
     releaseForRevokedPermissions();
     return;

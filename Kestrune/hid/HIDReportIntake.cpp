@@ -33,6 +33,8 @@ template <class... Handlers>
 struct IntakePathEventVisitor : Handlers... {
   using Handlers::operator()...;
 };
+template <class... Handlers>
+IntakePathEventVisitor(Handlers...) -> IntakePathEventVisitor<Handlers...>;
 
 // Holds the intake behind a callback's context for the length of the call.
 std::shared_ptr<HIDReportIntake> intakeFromContext(void* context) {

@@ -323,8 +323,19 @@ TEST_F(HIDDeviceMatchingTest, DiscoveryWaitsForAKnownButtonThenTakesTheProbeAndI
   monitor->start(true, std::nullopt, false);
   auto remote = attach("XM-1");
   auto other = attach("XM-2", 43);
+  auto unplugged = attach("XM-3", 44);
   EXPECT_EQ(hid.openMode(remote), HidOpenMode::shared);
   EXPECT_EQ(hid.openMode(other), HidOpenMode::shared);
+  // Without per-device callbacks every report comes through the manager.
+  EXPECT_TRUE(diagnosticsStartingWith("HID REPORT device_callback").empty());
+
+  // A probe unplugged goes quietly: the status stays.
+  const auto statusBefore = lastStatus();
+  hid.removeRemote(unplugged);
+  queue.runDue();
+  EXPECT_EQ(diagnosticsStartingWith("HID DEVICE probe_removed"),
+            std::vector<std::string>{"HID DEVICE probe_removed"});
+  EXPECT_EQ(lastStatus(), statusBefore);
 
   report(remote, kMatchUnknownUsageDown);
   EXPECT_TRUE(diagnosticsStartingWith("HID REPORT accepted").empty());
