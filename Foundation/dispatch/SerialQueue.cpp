@@ -28,6 +28,12 @@ SerialQueue::SerialQueue(std::string name)
 
 SerialQueue::~SerialQueue() {
   loop_->add(Duration::zero(), std::nullopt, [loop = loop_.get()] { loop->stop(); });
+  if (loop_->isCurrent()) {
+    // Released by its own work: the thread cannot join itself. It finishes the work already
+    // posted and stops on its own, keeping the shared loop alive until then.
+    thread_.detach();
+    return;
+  }
   thread_.join();
 }
 

@@ -2,7 +2,8 @@
 
 // A named serial queue on its own thread: work runs one item at a time in the order posted
 // (delayed work in deadline order). Any thread. Destruction runs the work already posted for
-// now, cancels delayed work, and joins the thread.
+// now, cancels delayed work, and joins the thread; a queue destroyed by its own work stops after
+// the work already posted without joining.
 
 #include <memory>
 #include <string>

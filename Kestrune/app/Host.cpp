@@ -3,7 +3,9 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/audio/DunsaloDevice.h"
+#include "Platform/audio/linux/PulseAudioCaptureSystem.h"
 #include "Platform/audio/linux/PulseAudioHardware.h"
+#include "Platform/audio/linux/PulseAudioInputEngine.h"
 #include "Platform/audio/linux/PulseAudioOutputEngine.h"
 #include "Platform/audio/sim/SimAudioCaptureSystem.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
@@ -19,6 +21,7 @@
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
+#include "Platform/hot_keys/sim/SimGlobalHotKeys.h"
 #include "Platform/input_sources/sim/SimInputSources.h"
 #include "Platform/login_item/linux/XdgAutostartLoginItem.h"
 #include "Platform/login_item/sim/SimLoginItem.h"
@@ -58,6 +61,8 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.backends.push_back({"events", "sim", std::string(reason)});
   host.accessibility = std::make_unique<SimAccessibility>();
   host.backends.push_back({"accessibility", "sim", std::string(reason)});
+  host.hotKeys = std::make_unique<SimGlobalHotKeys>();
+  host.backends.push_back({"hot_keys", "sim", std::string(reason)});
 }
 
 // Simulated audio hardware with the virtual two-channel device the voice is played into,
@@ -76,8 +81,7 @@ std::unique_ptr<AudioHardware> makeSimulatedAudioHardware() {
   return hardware;
 }
 
-// The microphone's families have no Linux backend yet: simulated engines over the host's audio
-// hardware, and a simulated capture system, on either host.
+// Simulated engines over the host's audio hardware, and a simulated capture system.
 void addSimulatedAudioInput(Host& host, std::string_view reason) {
   host.audioInputEngines = std::make_unique<SimAudioInputEngineFactory>(*host.audioHardware);
   host.backends.push_back({"audio_input_engine", "sim", std::string(reason)});
@@ -152,12 +156,19 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
   host->backends.push_back({"workspace", "desktop_entries", ""});
   addSimulatedDevices(*host, kNoLinuxBackend);
   // The user's session server.
-  host->audioHardware = std::make_unique<PulseAudioHardware>(PulseAudioHardware::Options{});
+  auto pulseHardware = std::make_unique<PulseAudioHardware>(PulseAudioHardware::Options{});
+  PulseAudioHardware& pulse = *pulseHardware;
+  host->audioHardware = std::move(pulseHardware);
   host->backends.push_back({"audio_hardware", "pulseaudio", ""});
   host->audioOutputEngines =
       std::make_unique<PulseAudioOutputEngineFactory>(PulseAudioOutputEngineFactory::Options{});
   host->backends.push_back({"audio_output_engine", "pulseaudio", ""});
-  addSimulatedAudioInput(*host, kNoLinuxBackend);
+  host->audioInputEngines =
+      std::make_unique<PulseAudioInputEngineFactory>(PulseAudioInputEngineFactory::Options{});
+  host->backends.push_back({"audio_input_engine", "pulseaudio", ""});
+  host->audioCapture =
+      std::make_unique<PulseAudioCaptureSystem>(pulse, PulseAudioCaptureSystem::Options{});
+  host->backends.push_back({"audio_capture", "pulseaudio", ""});
   host->failureReporter = std::make_unique<SyslogFailureReporter>(
       host->bundle.bundleIdentifier().value_or("Lumaro"), "AppLogger");
   host->backends.push_back({"system_log", "syslog", ""});

@@ -36,6 +36,7 @@ class AudioOutputEngineFactory;
 class BluetoothLowEnergy;
 class DefaultsBackend;
 class FailureReporter;
+class GlobalHotKeys;
 class HidDeviceLister;
 class GlobalEventMonitor;
 class HidEventSystem;
@@ -97,6 +98,8 @@ struct Host {
   std::unique_ptr<lumaro::platform::InputSession> inputEvents;
   // The accessibility tree of the desktop: the focused element and its attributes.
   std::unique_ptr<lumaro::platform::Accessibility> accessibility;
+  // System-wide hot keys, reported to the application whichever application is in front.
+  std::unique_ptr<lumaro::platform::GlobalHotKeys> hotKeys;
   std::unique_ptr<lumaro::platform::AudioHardware> audioHardware;
   // Engines that play voice into the devices of audioHardware.
   std::unique_ptr<lumaro::platform::AudioOutputEngineFactory> audioOutputEngines;

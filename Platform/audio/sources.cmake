@@ -16,8 +16,11 @@ target_sources(lumaro_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sim/SimAudioHardware.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/SimAudioOutputEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/AcpiLidState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/PulseAudioCaptureSystem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/PulseAudioDevices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/PulseAudioHardware.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/PulseAudioInputEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/PulseAudioOutputEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/PulseConnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/PulseMainLoop.cpp)
 target_link_libraries(lumaro_platform PRIVATE PkgConfig::LIBPULSE PkgConfig::LIBSWRESAMPLE)

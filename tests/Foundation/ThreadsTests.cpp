@@ -58,6 +58,22 @@ TEST(SerialQueue, SyncFromAnotherThreadAndInlineOnItself) {
   EXPECT_TRUE(inlineRan);
 }
 
+// An object that owns its queue may be released by the last work that holds it, on that
+// queue's own thread: the queue then finishes the work already posted instead of joining itself.
+TEST(SerialQueue, ReleasedByItsOwnWorkFinishesWhatWasPosted) {
+  auto queue = std::make_shared<SerialQueue>("lumaro.test");
+  std::promise<void> later;
+  std::latch posted(1);
+  queue->async([holder = queue, &posted, &later]() mutable {
+    posted.wait();
+    holder->async([&later] { later.set_value(); });
+    holder.reset();  // the last reference: the queue is destroyed here, on its own thread
+  });
+  queue.reset();
+  posted.count_down();
+  EXPECT_EQ(later.get_future().wait_for(kPatience), std::future_status::ready);
+}
+
 TEST(SerialQueue, DelayedWorkRunsAfterItsDelayUnlessCancelled) {
   SerialQueue queue("lumaro.test");
   std::atomic<bool> cancelledRan{false};

@@ -422,4 +422,15 @@ std::size_t SimInputSession::validTapCount() const {
                     [](const SimTapPointer& tap) { return tap->valid.load(); }));
 }
 
+std::vector<SimInputSession::TapDescription> SimInputSession::validTaps() const {
+  std::lock_guard lock(shared_->mutex);
+  std::vector<TapDescription> found;
+  for (const auto& tap : shared_->taps) {
+    if (tap->valid) {
+      found.push_back(TapDescription{tap->location, tap->options, tap->mask, tap->enabled});
+    }
+  }
+  return found;
+}
+
 }  // namespace lumaro::platform

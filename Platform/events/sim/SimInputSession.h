@@ -82,6 +82,14 @@ class SimInputSession final : public InputSession {
   std::vector<InputEvent> deliveredEvents() const;
   // Taps made and not yet invalidated.
   std::size_t validTapCount() const;
+  // What such a tap was made for, and whether it is enabled now; newest first.
+  struct TapDescription {
+    EventTapLocation location;
+    EventTapOptions options;
+    std::uint64_t eventMask = 0;
+    bool enabled = false;
+  };
+  std::vector<TapDescription> validTaps() const;
 
   struct Shared;
 

@@ -49,6 +49,7 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.globalEvents, nullptr);
   EXPECT_NE(host.inputEvents, nullptr);
   EXPECT_NE(host.accessibility, nullptr);
+  EXPECT_NE(host.hotKeys, nullptr);
   EXPECT_NE(host.audioHardware, nullptr);
   EXPECT_NE(host.audioOutputEngines, nullptr);
   EXPECT_NE(host.audioInputEngines, nullptr);
@@ -91,6 +92,7 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                       {"input_sources", "sim", ""},
                                       {"events", "sim", ""},
                                       {"accessibility", "sim", ""},
+                                      {"hot_keys", "sim", ""},
                                       {"audio_hardware", "sim", ""},
                                       {"audio_output_engine", "sim", ""},
                                       {"audio_input_engine", "sim", ""},
@@ -140,10 +142,11 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"input_sources", "sim", "no_linux_backend"},
                                       {"events", "sim", "no_linux_backend"},
                                       {"accessibility", "sim", "no_linux_backend"},
+                                      {"hot_keys", "sim", "no_linux_backend"},
                                       {"audio_hardware", "pulseaudio", ""},
                                       {"audio_output_engine", "pulseaudio", ""},
-                                      {"audio_input_engine", "sim", "no_linux_backend"},
-                                      {"audio_capture", "sim", "no_linux_backend"},
+                                      {"audio_input_engine", "pulseaudio", ""},
+                                      {"audio_capture", "pulseaudio", ""},
                                       {"system_log", "syslog", ""},
                                       {"trash", "freedesktop", ""},
                                       {"login_item", "xdg_autostart", ""}}));

@@ -17,6 +17,7 @@
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/files/Files.h"
+#include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/bluetooth/BluetoothBridgeState.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Kestrune/keyboard/KeyboardModifiers.h"
@@ -129,6 +130,15 @@ std::set<std::string> formedKeys() {
   }
   for (auto mode : lumaro::allCases<VoiceKeyMode>()) {
     texts.text(localizationKey(mode));
+  }
+  for (const auto& state :
+       {MacMicrophoneSessionState::idle(), MacMicrophoneSessionState::armed(),
+        MacMicrophoneSessionState::preparing(), MacMicrophoneSessionState::recording(),
+        MacMicrophoneSessionState::stopping()}) {
+    texts.text(state.statusKey());
+  }
+  for (auto failure : lumaro::allCases<MacMicrophoneFailure>()) {
+    texts.text(MacMicrophoneSessionState::failed(failure).statusKey());
   }
   const ModifierFlags flagSets[] = {
       {},

@@ -117,6 +117,10 @@ TEST(PulseAudioDevices, IdentityAndTransportRules) {
        endpoint(4, "bluez_sink.x", "Headset", "module-bluez5-device.c", 9,
                 {{"device.api", "bluez"}}),
        "bluez_sink.x", AudioTransportType::bluetooth},
+      {"an endpoint on the Bluetooth bus",
+       endpoint(4, "remote", "Voice Remote", "module-sine-source.c", 9,
+                {{"device.bus", "bluetooth"}}),
+       "remote", AudioTransportType::bluetooth},
       {"nothing known", endpoint(4, "odd", "", "module-odd.c", 9), "odd",
        AudioTransportType::unknown},
   };

@@ -1,0 +1,173 @@
+#include "Platform/audio_file/sim/SimAudioFileSystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace lumaro::platform {
+
+namespace {
+
+constexpr std::string_view kSimAudioEndMark = "END\n";
+
+AudioFileError simAudioPosixError(int code, const std::string& what) {
+  return {kAudioFilePosixErrorDomain, code, what + ": " + std::strerror(code)};
+}
+
+}  // namespace
+
+struct SimAudioFileSystem::State {
+  struct Record {
+    std::vector<float> frames;
+    bool completed = false;
+  };
+
+  mutable std::mutex mutex;
+  std::optional<AudioFileError> refuseCreation;
+  std::optional<AudioFileError> failClose;
+  int failWriteAt = 0;  // counted down by each write; the write that reaches 0 fails
+  std::optional<AudioFileError> failWriteError;
+  int writes = 0;
+  std::function<void(std::size_t)> writeHook;
+  std::map<std::filesystem::path, Record> records;
+};
+
+class SimAudioFileSystem::File final : public AudioFile {
+ public:
+  File(std::shared_ptr<State> state, std::filesystem::path location, std::FILE* stream)
+      : state_(std::move(state)), location_(std::move(location)), stream_(stream) {}
+  ~File() override { (void)close(); }
+
+  Expected<void, AudioFileError> write(std::span<const float> frames) override {
+    std::function<void(std::size_t)> hook;
+    std::optional<AudioFileError> failure;
+    {
+      std::lock_guard lock(state_->mutex);
+      ++state_->writes;
+      hook = state_->writeHook;
+      if (state_->failWriteError && --state_->failWriteAt == 0) {
+        failure = std::exchange(state_->failWriteError, std::nullopt);
+      }
+    }
+    if (hook) {
+      hook(frames.size());
+    }
+    if (failure) {
+      return Unexpected<AudioFileError>(std::move(*failure));
+    }
+    if (!stream_) {
+      return Unexpected<AudioFileError>(simAudioPosixError(EBADF, "write after close"));
+    }
+    if (!frames.empty() &&
+        std::fwrite(frames.data(), sizeof(float), frames.size(), stream_) != frames.size()) {
+      return Unexpected<AudioFileError>(simAudioPosixError(errno ? errno : EIO, "write"));
+    }
+    std::lock_guard lock(state_->mutex);
+    auto& stored = state_->records[location_].frames;
+    stored.insert(stored.end(), frames.begin(), frames.end());
+    return {};
+  }
+
+  Expected<void, AudioFileError> close() override {
+    if (!stream_) {
+      return Unexpected<AudioFileError>(simAudioPosixError(EBADF, "close after close"));
+    }
+    std::optional<AudioFileError> failure;
+    {
+      std::lock_guard lock(state_->mutex);
+      failure = std::exchange(state_->failClose, std::nullopt);
+    }
+    std::FILE* stream = std::exchange(stream_, nullptr);
+    if (!failure && std::fwrite(kSimAudioEndMark.data(), 1, kSimAudioEndMark.size(), stream) !=
+                        kSimAudioEndMark.size()) {
+      failure = simAudioPosixError(errno ? errno : EIO, "close");
+    }
+    if (std::fclose(stream) != 0 && !failure) {
+      failure = simAudioPosixError(errno ? errno : EIO, "close");
+    }
+    if (failure) {
+      return Unexpected<AudioFileError>(std::move(*failure));
+    }
+    std::lock_guard lock(state_->mutex);
+    state_->records[location_].completed = true;
+    return {};
+  }
+
+ private:
+  std::shared_ptr<State> state_;
+  std::filesystem::path location_;
+  std::FILE* stream_;
+};
+
+SimAudioFileSystem::SimAudioFileSystem() : state_(std::make_shared<State>()) {}
+
+SimAudioFileSystem::~SimAudioFileSystem() = default;
+
+Expected<std::unique_ptr<AudioFile>, AudioFileError> SimAudioFileSystem::createForWriting(
+    const std::filesystem::path& location, const AudioFileSettings& settings) {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (auto refused = std::exchange(state_->refuseCreation, std::nullopt)) {
+      return Unexpected<AudioFileError>(std::move(*refused));
+    }
+  }
+  if (settings.channelCount != 1 || !(settings.sampleRate > 0)) {
+    return Unexpected<AudioFileError>(simAudioPosixError(EINVAL, "settings"));
+  }
+  std::FILE* stream = std::fopen(location.c_str(), "wb");
+  if (!stream) {
+    return Unexpected<AudioFileError>(simAudioPosixError(errno, location.string()));
+  }
+  if (std::fwrite(kHeader.data(), 1, kHeader.size(), stream) != kHeader.size()) {
+    const int code = errno ? errno : EIO;
+    std::fclose(stream);
+    return Unexpected<AudioFileError>(simAudioPosixError(code, location.string()));
+  }
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->records[location] = {};
+  }
+  return std::unique_ptr<AudioFile>(std::make_unique<File>(state_, location, stream));
+}
+
+void SimAudioFileSystem::refuseNextCreation(AudioFileError error) {
+  std::lock_guard lock(state_->mutex);
+  state_->refuseCreation = std::move(error);
+}
+
+void SimAudioFileSystem::failWrite(int nth, AudioFileError error) {
+  std::lock_guard lock(state_->mutex);
+  state_->failWriteAt = nth;
+  state_->failWriteError = std::move(error);
+}
+
+void SimAudioFileSystem::failNextClose(AudioFileError error) {
+  std::lock_guard lock(state_->mutex);
+  state_->failClose = std::move(error);
+}
+
+void SimAudioFileSystem::setWriteHook(std::function<void(std::size_t)> hook) {
+  std::lock_guard lock(state_->mutex);
+  state_->writeHook = std::move(hook);
+}
+
+std::vector<float> SimAudioFileSystem::framesWritten(const std::filesystem::path& location) const {
+  std::lock_guard lock(state_->mutex);
+  const auto found = state_->records.find(location);
+  return found == state_->records.end() ? std::vector<float>{} : found->second.frames;
+}
+
+bool SimAudioFileSystem::isCompleted(const std::filesystem::path& location) const {
+  std::lock_guard lock(state_->mutex);
+  const auto found = state_->records.find(location);
+  return found != state_->records.end() && found->second.completed;
+}
+
+int SimAudioFileSystem::writeCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->writes;
+}
+
+}  // namespace lumaro::platform

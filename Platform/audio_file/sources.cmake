@@ -1,0 +1,10 @@
+# Compressed audio files: the simulated file system and the Linux one over FFmpeg's MPEG-4
+# muxer and AAC encoder (libavformat and libavcodec stay private: no public header includes
+# them).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBAVFORMAT REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
+
+target_sources(lumaro_platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/sim/SimAudioFileSystem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/FfmpegAudioFileSystem.cpp)
+target_link_libraries(lumaro_platform PRIVATE PkgConfig::LIBAVFORMAT)
