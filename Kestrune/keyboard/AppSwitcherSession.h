@@ -1,0 +1,129 @@
+#pragma once
+
+// The steps of the system's application switcher as timed key edges: opening and stepping it,
+// moving the selection, the window picker of the selected application, confirming, dismissing
+// and the escape and release routes of its owners. It tracks which modifiers it holds, whether
+// the window picker is open, and its delayed releases. Holds no lock: its owner calls it from
+// one thread at a time, serialised with the delayed steps, which run on the scheduler's queue.
+// Delayed steps hold a weak handle and do nothing once the session is gone.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Foundation/Time.h"
+
+namespace lumaro {
+class MainQueue;
+}
+
+namespace kestrune {
+
+class AppSwitcherSession final {
+ public:
+  // Posts one key edge with exactly these event flags; true when the event was made and posted.
+  using KeyStatePoster = std::function<bool(std::uint16_t keyCode, bool keyDown, std::uint64_t)>;
+  // Holding the token keeps the scheduled step's handle; what releasing it does to the step is
+  // the scheduler's business.
+  using Token = std::shared_ptr<void>;
+  // Runs the work once after the delay in milliseconds; its token, if it gives one.
+  using Scheduler = std::function<Token(std::uint64_t delayMilliseconds, std::function<void()>)>;
+  // Blocks the calling thread for the pause between two edges.
+  using Sleeper = std::function<void(lumaro::Duration)>;
+  using DiagnosticLogger = std::function<void(std::string line)>;
+
+  static constexpr std::uint16_t kTab = 48;
+  static constexpr std::uint16_t kReturn = 36;
+  static constexpr std::uint16_t kEscape = 53;
+  static constexpr std::uint16_t kCommand = 55;
+  static constexpr std::uint16_t kOption = 58;
+  static constexpr std::uint16_t kLeftArrow = 123;
+  static constexpr std::uint16_t kRightArrow = 124;
+  static constexpr std::uint16_t kDownArrow = 125;
+  static constexpr std::uint16_t kUpArrow = 126;
+
+  static constexpr std::uint64_t kCommandFlag = 0x100000;
+  static constexpr std::uint64_t kShiftFlag = 0x20000;
+  static constexpr std::uint64_t kOptionFlag = 0x80000;
+  static constexpr std::uint64_t kCommandShiftFlags = kCommandFlag | kShiftFlag;
+  static constexpr std::uint64_t kCommandOptionFlags = kCommandFlag | kOptionFlag;
+
+  static constexpr lumaro::Duration kTapPause = std::chrono::milliseconds(25);
+  static constexpr lumaro::Duration kOpenPause = std::chrono::milliseconds(80);
+  static constexpr std::uint64_t kCommandReleaseDelayMs = 80;
+  static constexpr std::uint64_t kOptionHoldDelayMs = 60;
+  static constexpr std::uint64_t kOptionReleaseDelayMs = 100;
+
+  // Every function must be set; `sleeper` blocks the calling thread (a real sleep in the
+  // application, a virtual clock's advance in tests).
+  AppSwitcherSession(KeyStatePoster keyStatePoster, Scheduler scheduler, Sleeper sleeper);
+  AppSwitcherSession(const AppSwitcherSession&) = delete;
+  AppSwitcherSession& operator=(const AppSwitcherSession&) = delete;
+  ~AppSwitcherSession();
+
+  // A scheduler on the queue: the work as a work item due the delay later, the item the token.
+  static Scheduler mainQueueScheduler(lumaro::MainQueue& queue);
+  // The real pause of the calling thread.
+  static void sleepOnCallingThread(lumaro::Duration duration);
+
+  // Receives one line per posted edge; absent by default.
+  void setDiagnosticLogger(DiagnosticLogger logger) { diagnosticLogger_ = std::move(logger); }
+  // Absent until the owner learns whether Command-Left and Command-Right move the highlight;
+  // false makes left and right cycle with Tab.
+  void setArrowNavigationSupported(std::optional<bool> supported) {
+    arrowNavigationSupported_ = supported;
+  }
+  std::optional<bool> arrowNavigationSupported() const { return arrowNavigationSupported_; }
+
+  // Posts one edge through the poster and, with a logger, writes its line; the poster's result.
+  bool post(std::uint16_t keyCode, bool isDown, std::uint64_t flags, std::string_view role);
+
+  // Opens the switcher (Command held, Tab) or moves it one step.
+  bool advance();
+  bool moveSelection(bool left);
+  bool cycleSelection(bool left);
+  bool moveWindowSelection(bool up);
+  bool confirm();
+  bool dismiss(bool alreadyDismissed);
+  // Escapes a switcher left on screen after the session ended.
+  bool forceEscape();
+  // Releases Command and Option for an owner that finds a release still outstanding.
+  bool releaseHeldModifiers();
+
+  bool isActive() const { return isActive_; }
+  bool isWindowPickerActive() const { return isWindowPickerActive_; }
+  bool pickerHasHighlight() const { return pickerHasHighlight_; }
+  bool commandReleasePending() const { return commandReleasePending_; }
+  bool hasPendingRelease() const { return hasPendingRelease_; }
+
+ private:
+  // Key down, the pause, key up with the same flags; true only when both edges were posted.
+  bool tap(std::uint16_t keyCode, std::uint64_t flags, std::string_view role);
+  // Posts the Command release that entering the picker left pending, if it still is.
+  void releasePendingCommand();
+  void scheduleCommandRelease();
+  void runOptionHold();
+  void runOptionRelease();
+  std::function<void()> weakStep(void (AppSwitcherSession::*step)());
+
+  KeyStatePoster keyStatePoster_;
+  Scheduler scheduler_;
+  Sleeper sleeper_;
+  DiagnosticLogger diagnosticLogger_;
+  Token optionHoldTask_;
+  Token optionReleaseTask_;
+  Token commandReleaseTask_;
+  bool isWindowPickerActive_ = false;
+  bool pickerHasHighlight_ = false;
+  bool commandReleasePending_ = false;
+  bool isActive_ = false;
+  bool hasPendingRelease_ = false;
+  std::optional<bool> arrowNavigationSupported_;
+  std::shared_ptr<AppSwitcherSession*> lifetime_;
+};
+
+}  // namespace kestrune
