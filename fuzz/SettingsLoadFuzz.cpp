@@ -80,6 +80,13 @@ class EmptyWorkspace final : public lumaro::platform::Workspace {
       std::int32_t) const override {
     return std::nullopt;
   }
+  std::vector<lumaro::platform::RunningApplicationEntry> runningApplications() const override {
+    return {};
+  }
+  // Nothing is ever opened or activated here.
+  void openApplication(const std::filesystem::path&, lumaro::platform::ApplicationOpenConfiguration,
+                       OpenCompletion) const override {}
+  bool activate(std::int32_t, bool) const override { return false; }
   std::optional<std::string> bundleIdentifierOfApplication(
       const std::filesystem::path&) const override {
     return std::nullopt;

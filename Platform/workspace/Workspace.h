@@ -1,16 +1,24 @@
 #pragma once
 
 // The host's registry of installed applications, asked by bundle identifier, and of the running
-// ones: the application in front and the application of a process. Implementations are safe to
-// call from any thread.
+// ones: the application in front, the application of a process, all of them in the system's
+// order; opening an application at its location and bringing one to the front. Implementations
+// are safe to call from any thread.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace lumaro::platform {
+
+// Whether an application shows in the Dock and the switcher (regular), only in menus
+// (accessory), or never (prohibited); `other` for a policy the workspace does not name.
+enum class ApplicationActivationPolicy { regular, accessory, prohibited, other };
 
 // One running application as the workspace describes it.
 struct RunningApplication {
@@ -21,8 +29,45 @@ struct RunningApplication {
   friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 
+// A running application as the system's list of them tells it, with its state.
+struct RunningApplicationEntry {
+  RunningApplicationEntry() = default;
+  // Regular, neither active, hidden nor terminated, at no known location.
+  RunningApplicationEntry(RunningApplication application)  // NOLINT: a plain widening
+      : application(std::move(application)) {}
+
+  RunningApplication application;
+  // It is the application in front.
+  bool isActive = false;
+  bool isHidden = false;
+  bool isTerminated = false;
+  ApplicationActivationPolicy activationPolicy = ApplicationActivationPolicy::regular;
+  // Where its bundle lies; none when the workspace cannot say.
+  std::optional<std::filesystem::path> bundleLocation;
+
+  friend bool operator==(const RunningApplicationEntry&, const RunningApplicationEntry&) = default;
+};
+
+// Why an application could not be opened, in the system's numbering.
+struct WorkspaceError {
+  std::string domain;
+  std::int64_t code = 0;
+  friend bool operator==(const WorkspaceError&, const WorkspaceError&) = default;
+};
+
+struct ApplicationOpenConfiguration {
+  // The opened application comes to the front.
+  bool activates = true;
+  // A running application is started again rather than brought forward.
+  bool createsNewApplicationInstance = false;
+};
+
 class Workspace {
  public:
+  // The opened application's process (none when no application runs), or the error.
+  using OpenCompletion = std::function<void(std::optional<std::int32_t> processIdentifier,
+                                            std::optional<WorkspaceError> error)>;
+
   virtual ~Workspace() = default;
 
   // Where the application with this bundle identifier is installed; absent when none is.
@@ -39,6 +84,18 @@ class Workspace {
   // file is there, no bundle can be read there or the bundle names no identifier.
   virtual std::optional<std::string> bundleIdentifierOfApplication(
       const std::filesystem::path& location) const = 0;
+
+  // Every running application, in the system's order.
+  virtual std::vector<RunningApplicationEntry> runningApplications() const = 0;
+
+  // Opens the application at the location; the completion runs later on the workspace's
+  // callback queue, never inline.
+  virtual void openApplication(const std::filesystem::path& location,
+                               ApplicationOpenConfiguration configuration,
+                               OpenCompletion completion) const = 0;
+  // Brings the running application of the process to the front, with all its windows when
+  // asked; false when the workspace refused or no such application runs.
+  virtual bool activate(std::int32_t processIdentifier, bool allWindows) const = 0;
 
   bool isApplicationInstalled(std::string_view bundleIdentifier) const {
     return urlForApplication(bundleIdentifier).has_value();

@@ -20,6 +20,8 @@ bool isPlainFileName(std::string_view name) {
 DesktopEntryWorkspace::DesktopEntryWorkspace(std::vector<std::filesystem::path> applicationFolders)
     : folders_(std::move(applicationFolders)) {}
 
+DesktopEntryWorkspace::~DesktopEntryWorkspace() = default;
+
 std::optional<std::filesystem::path> DesktopEntryWorkspace::urlForApplication(
     std::string_view bundleIdentifier) const {
   if (!isPlainFileName(bundleIdentifier)) {
@@ -74,6 +76,27 @@ std::optional<RunningApplication> DesktopEntryWorkspace::frontmostApplication() 
 
 std::optional<RunningApplication> DesktopEntryWorkspace::runningApplication(std::int32_t) const {
   return std::nullopt;
+}
+
+std::vector<RunningApplicationEntry> DesktopEntryWorkspace::runningApplications() const {
+  return {};
+}
+
+void DesktopEntryWorkspace::openApplication(const std::filesystem::path&,
+                                            ApplicationOpenConfiguration,
+                                            OpenCompletion completion) const {
+  std::lock_guard lock(callbacksMutex_);
+  if (!callbacks_) {
+    callbacks_ = std::make_unique<lumaro::SerialQueue>("workspace.open-callbacks");
+  }
+  // The application-not-found status of the system's launch services.
+  callbacks_->async([completion = std::move(completion)] {
+    completion(std::nullopt, WorkspaceError{"NSOSStatusErrorDomain", -10814});
+  });
+}
+
+bool DesktopEntryWorkspace::activate(std::int32_t, bool) const {
+  return false;
 }
 
 }  // namespace lumaro::platform

@@ -1,5 +1,7 @@
 #include "Platform/workspace/sim/SimWorkspace.h"
 
+#include <utility>
+
 namespace lumaro::platform {
 
 std::optional<std::filesystem::path> SimWorkspace::urlForApplication(
@@ -41,32 +43,181 @@ std::vector<std::string> SimWorkspace::lookups() const {
   return lookups_;
 }
 
+RunningApplicationEntry SimWorkspace::describeLocked(const RunningApplicationEntry& entry) const {
+  RunningApplicationEntry described = entry;
+  described.isActive = frontmost_ == entry.application.processIdentifier;
+  return described;
+}
+
 std::optional<RunningApplication> SimWorkspace::frontmostApplication() const {
   std::lock_guard lock(mutex_);
   if (!frontmost_) {
     return std::nullopt;
   }
-  return running_.at(*frontmost_);
+  return running_.at(*frontmost_).application;
 }
 
 std::optional<RunningApplication> SimWorkspace::runningApplication(
     std::int32_t processIdentifier) const {
   std::lock_guard lock(mutex_);
   if (auto found = running_.find(processIdentifier); found != running_.end()) {
-    return found->second;
+    return found->second.application;
   }
   return std::nullopt;
 }
 
-void SimWorkspace::launchApplication(RunningApplication application) {
+std::vector<RunningApplicationEntry> SimWorkspace::runningApplications() const {
   std::lock_guard lock(mutex_);
-  const std::int32_t processIdentifier = application.processIdentifier;
-  running_.insert_or_assign(processIdentifier, std::move(application));
+  std::vector<RunningApplicationEntry> applications;
+  for (std::int32_t processIdentifier : order_) {
+    applications.push_back(describeLocked(running_.at(processIdentifier)));
+  }
+  return applications;
+}
+
+std::optional<std::string> SimWorkspace::bundleAtLocked(
+    const std::filesystem::path& location) const {
+  if (auto placed = bundles_.find(location); placed != bundles_.end()) {
+    return placed->second;
+  }
+  for (const auto& [identifier, installed] : applications_) {
+    if (installed == location) {
+      return identifier;
+    }
+  }
+  return std::nullopt;
+}
+
+void SimWorkspace::openApplication(const std::filesystem::path& location,
+                                   ApplicationOpenConfiguration configuration,
+                                   OpenCompletion completion) const {
+  std::function<void()> callback;
+  std::function<void(std::function<void()>)> post;
+  {
+    std::lock_guard lock(mutex_);
+    opens_.push_back(
+        {location, configuration.activates, configuration.createsNewApplicationInstance});
+    std::optional<std::int32_t> opened;
+    std::optional<WorkspaceError> error;
+    auto bundle = bundleAtLocked(location);
+    if (nextOpenFailure_) {
+      error = std::exchange(nextOpenFailure_, std::nullopt);
+    } else if (!bundle) {
+      error = WorkspaceError{"NSOSStatusErrorDomain", -10814};
+    } else {
+      for (std::int32_t processIdentifier : order_) {
+        const auto& entry = running_.at(processIdentifier);
+        if (!configuration.createsNewApplicationInstance && !entry.isTerminated &&
+            entry.application.bundleIdentifier == *bundle) {
+          opened = processIdentifier;
+          break;
+        }
+      }
+      if (!opened) {
+        opened = nextProcessIdentifier_++;
+        RunningApplicationEntry launched(
+            RunningApplication{*opened, *bundle, location.stem().string()});
+        launched.bundleLocation = location;
+        running_.insert_or_assign(*opened, std::move(launched));
+        order_.push_back(*opened);
+      }
+      if (configuration.activates && !keptBehind_.contains(*opened)) {
+        frontmost_ = *opened;
+        running_.at(*opened).isHidden = false;
+      }
+      if (std::exchange(nextOpenWithoutApplication_, false)) {
+        opened.reset();
+      }
+    }
+    callback = [completion = std::move(completion), opened, error] { completion(opened, error); };
+    post = callbackQueue_;
+    if (!post) {
+      waitingCallbacks_.push_back(std::move(callback));
+      return;
+    }
+  }
+  post(std::move(callback));
+}
+
+bool SimWorkspace::activate(std::int32_t processIdentifier, bool allWindows) const {
+  std::lock_guard lock(mutex_);
+  activations_.push_back({processIdentifier, allWindows});
+  auto found = running_.find(processIdentifier);
+  if (found == running_.end() || found->second.isTerminated) {
+    return false;
+  }
+  if (!keptBehind_.contains(processIdentifier)) {
+    frontmost_ = processIdentifier;
+    running_.at(processIdentifier).isHidden = false;
+  }
+  return true;
+}
+
+std::vector<SimWorkspace::OpenRequest> SimWorkspace::openRequests() const {
+  std::lock_guard lock(mutex_);
+  return opens_;
+}
+
+std::vector<SimWorkspace::ActivationRequest> SimWorkspace::activationRequests() const {
+  std::lock_guard lock(mutex_);
+  return activations_;
+}
+
+void SimWorkspace::failNextOpen(WorkspaceError error) {
+  std::lock_guard lock(mutex_);
+  nextOpenFailure_ = std::move(error);
+}
+
+void SimWorkspace::openNextWithoutApplication() {
+  std::lock_guard lock(mutex_);
+  nextOpenWithoutApplication_ = true;
+}
+
+void SimWorkspace::keepBehindOnActivation(std::int32_t processIdentifier) {
+  std::lock_guard lock(mutex_);
+  keptBehind_.insert(processIdentifier);
+}
+
+void SimWorkspace::setCallbackQueue(std::function<void(std::function<void()>)> post) {
+  std::lock_guard lock(mutex_);
+  callbackQueue_ = std::move(post);
+}
+
+std::size_t SimWorkspace::deliverCallbacks() {
+  std::size_t delivered = 0;
+  for (;;) {
+    std::vector<std::function<void()>> batch;
+    {
+      std::lock_guard lock(mutex_);
+      batch.swap(waitingCallbacks_);
+    }
+    if (batch.empty()) {
+      return delivered;
+    }
+    for (auto& callback : batch) {
+      callback();
+      ++delivered;
+    }
+  }
+}
+
+void SimWorkspace::launchApplication(RunningApplication application) {
+  launchApplication(RunningApplicationEntry(std::move(application)));
+}
+
+void SimWorkspace::launchApplication(RunningApplicationEntry entry) {
+  std::lock_guard lock(mutex_);
+  const std::int32_t processIdentifier = entry.application.processIdentifier;
+  if (!running_.contains(processIdentifier)) {
+    order_.push_back(processIdentifier);
+  }
+  running_.insert_or_assign(processIdentifier, std::move(entry));
 }
 
 void SimWorkspace::quitApplication(std::int32_t processIdentifier) {
   std::lock_guard lock(mutex_);
   running_.erase(processIdentifier);
+  std::erase(order_, processIdentifier);
   if (frontmost_ == processIdentifier) {
     frontmost_.reset();
   }

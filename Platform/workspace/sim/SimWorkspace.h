@@ -4,8 +4,10 @@
 // back which identifiers were asked for, in order; they launch and quit running applications
 // and bring one to the front. With SimAccessibility it is the scripted desktop. Any thread.
 
+#include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,37 @@ class SimWorkspace final : public Workspace {
   std::optional<std::string> bundleIdentifierOfApplication(
       const std::filesystem::path& location) const override;
 
+  std::vector<RunningApplicationEntry> runningApplications() const override;
+  void openApplication(const std::filesystem::path& location,
+                       ApplicationOpenConfiguration configuration,
+                       OpenCompletion completion) const override;
+  bool activate(std::int32_t processIdentifier, bool allWindows) const override;
+
+  // One call of openApplication or activate, as asked.
+  struct OpenRequest {
+    std::filesystem::path location;
+    bool activates = false;
+    bool createsNewApplicationInstance = false;
+  };
+  struct ActivationRequest {
+    std::int32_t processIdentifier = 0;
+    bool allWindows = false;
+    friend bool operator==(const ActivationRequest&, const ActivationRequest&) = default;
+  };
+  std::vector<OpenRequest> openRequests() const;
+  std::vector<ActivationRequest> activationRequests() const;
+  // The next open fails with the error and opens nothing.
+  void failNextOpen(WorkspaceError error);
+  // The next open succeeds but reports no running application.
+  void openNextWithoutApplication();
+  // Activating the process is accepted but leaves the front as it is.
+  void keepBehindOnActivation(std::int32_t processIdentifier);
+  // Where open completions are posted from now on; without one they wait for
+  // deliverCallbacks().
+  void setCallbackQueue(std::function<void(std::function<void()>)> post);
+  // Runs the open completions that are waiting, in order; how many ran.
+  std::size_t deliverCallbacks();
+
   void installApplication(std::string bundleIdentifier, std::filesystem::path location);
   // A bundle lies at the location and reports the identifier (none: it reports no identifier).
   // Only placed bundles are found; the host's file system is never asked.
@@ -36,6 +69,8 @@ class SimWorkspace final : public Workspace {
 
   // The application starts running (in the background), or its description changes.
   void launchApplication(RunningApplication application);
+  // The same with its state (its activity follows the front whatever the entry says).
+  void launchApplication(RunningApplicationEntry entry);
   // The application stops running; when it was in front, no application is.
   void quitApplication(std::int32_t processIdentifier);
   // The running application of the process comes to the front; does nothing for another process.
@@ -48,8 +83,21 @@ class SimWorkspace final : public Workspace {
   std::map<std::string, std::filesystem::path, std::less<>> applications_;
   mutable std::vector<std::string> lookups_;
   std::map<std::filesystem::path, std::optional<std::string>> bundles_;
-  std::map<std::int32_t, RunningApplication> running_;
-  std::optional<std::int32_t> frontmost_;
+  RunningApplicationEntry describeLocked(const RunningApplicationEntry& entry) const;
+  std::optional<std::string> bundleAtLocked(const std::filesystem::path& location) const;
+
+  // Mutable: the desktop changes when the const interface opens or activates an application.
+  mutable std::map<std::int32_t, RunningApplicationEntry> running_;
+  mutable std::vector<std::int32_t> order_;
+  mutable std::optional<std::int32_t> frontmost_;
+  mutable std::int32_t nextProcessIdentifier_ = 70000;
+  mutable std::vector<OpenRequest> opens_;
+  mutable std::vector<ActivationRequest> activations_;
+  mutable std::optional<WorkspaceError> nextOpenFailure_;
+  mutable bool nextOpenWithoutApplication_ = false;
+  std::set<std::int32_t> keptBehind_;
+  std::function<void(std::function<void()>)> callbackQueue_;
+  mutable std::vector<std::function<void()>> waitingCallbacks_;
 };
 
 }  // namespace lumaro::platform

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <future>
 #include <memory>
 
 #include "Foundation/files/Files.h"
@@ -169,6 +170,100 @@ TEST(SimWorkspace, RunsApplicationsAndBringsOneToTheFront) {
   workspace.clearFrontmostApplication();
   EXPECT_EQ(workspace.frontmostApplication(), std::nullopt);
   EXPECT_EQ(workspace.runningApplication(300), tool);
+}
+
+// A running application with the given state.
+RunningApplicationEntry workspaceEntry(std::int32_t processIdentifier,
+                                       std::optional<std::string> bundleIdentifier,
+                                       bool hidden = false, bool terminated = false) {
+  RunningApplicationEntry entry(
+      RunningApplication{processIdentifier, std::move(bundleIdentifier), std::nullopt});
+  entry.isHidden = hidden;
+  entry.isTerminated = terminated;
+  return entry;
+}
+
+TEST(SimWorkspace, ListsRunningApplicationsInLaunchOrderWithTheFrontOneActive) {
+  SimWorkspace workspace;
+  workspace.launchApplication(workspaceEntry(300, "b"));
+  workspace.launchApplication(workspaceEntry(100, "a"));
+  workspace.launchApplication(workspaceEntry(300, "b2"));
+  workspace.activateApplication(100);
+  const auto running = workspace.runningApplications();
+  ASSERT_EQ(running.size(), 2u);
+  EXPECT_EQ(running[0].application.bundleIdentifier, "b2");
+  EXPECT_FALSE(running[0].isActive);
+  EXPECT_EQ(running[1].application.processIdentifier, 100);
+  EXPECT_TRUE(running[1].isActive);
+  workspace.quitApplication(300);
+  EXPECT_EQ(workspace.runningApplications().size(), 1u);
+}
+
+TEST(SimWorkspace, OpeningBringsTheRunningApplicationForwardOrLaunchesOne) {
+  SimWorkspace workspace;
+  workspace.installApplication("com.apple.Notes", "/Applications/Notes.app");
+  workspace.launchApplication(workspaceEntry(41, "com.apple.Notes"));
+  using Result = std::pair<std::optional<std::int32_t>, std::optional<WorkspaceError>>;
+  std::vector<Result> results;
+  auto record = [&results](std::optional<std::int32_t> process,
+                           std::optional<WorkspaceError> error) {
+    results.emplace_back(process, error);
+  };
+  workspace.openApplication("/Applications/Notes.app", {}, record);
+  EXPECT_TRUE(results.empty());  // the completion waits for the callback queue
+  EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, 41);
+  workspace.failNextOpen({"NSCocoaErrorDomain", 4});
+  workspace.openApplication("/Applications/Notes.app", {}, record);
+  workspace.openApplication("/Applications/Missing.app", {}, record);
+  workspace.openNextWithoutApplication();
+  workspace.openApplication("/Applications/Notes.app", {}, record);
+  EXPECT_EQ(workspace.deliverCallbacks(), 4u);
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_EQ(results[0], Result(41, std::nullopt));
+  EXPECT_EQ(results[1], Result(std::nullopt, WorkspaceError{"NSCocoaErrorDomain", 4}));
+  EXPECT_EQ(results[2], Result(std::nullopt, WorkspaceError{"NSOSStatusErrorDomain", -10814}));
+  EXPECT_EQ(results[3], Result(std::nullopt, std::nullopt));
+
+  workspace.quitApplication(41);
+  workspace.openApplication("/Applications/Notes.app", {.activates = false}, record);
+  workspace.deliverCallbacks();
+  const auto launched = workspace.runningApplications();
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(results.back().first, launched[0].application.processIdentifier);
+  EXPECT_EQ(launched[0].bundleLocation, fs::path("/Applications/Notes.app"));
+  EXPECT_FALSE(launched[0].isActive);
+}
+
+TEST(SimWorkspace, ActivationBringsToTheFrontUnlessKeptBehind) {
+  SimWorkspace workspace;
+  workspace.launchApplication(workspaceEntry(5, std::nullopt, true));
+  workspace.launchApplication(workspaceEntry(6, std::nullopt));
+  workspace.launchApplication(workspaceEntry(7, std::nullopt, false, true));
+  EXPECT_TRUE(workspace.activate(5, true));
+  EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, 5);
+  EXPECT_FALSE(workspace.runningApplications()[0].isHidden);
+  workspace.keepBehindOnActivation(6);
+  EXPECT_TRUE(workspace.activate(6, false));
+  EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, 5);
+  EXPECT_FALSE(workspace.activate(7, false));
+  EXPECT_FALSE(workspace.activate(8, false));
+  EXPECT_EQ(workspace.activationRequests(), (std::vector<SimWorkspace::ActivationRequest>{
+                                                {5, true}, {6, false}, {7, false}, {8, false}}));
+}
+
+TEST(DesktopEntryWorkspace, OpensNothingAndSaysSoOnItsCallbackQueue) {
+  DesktopEntryWorkspace workspace({});
+  std::promise<std::optional<WorkspaceError>> reported;
+  workspace.openApplication(
+      "/Applications/Notes.app", {},
+      [&reported](std::optional<std::int32_t>, std::optional<WorkspaceError> error) {
+        reported.set_value(error);
+      });
+  auto future = reported.get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(future.get(), (WorkspaceError{"NSOSStatusErrorDomain", -10814}));
+  EXPECT_TRUE(workspace.runningApplications().empty());
+  EXPECT_FALSE(workspace.activate(1, true));
 }
 
 }  // namespace

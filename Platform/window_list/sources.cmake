@@ -1,0 +1,3 @@
+# The window server's list of windows, with the simulated backend.
+target_sources(lumaro_platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/sim/SimWindowList.cpp)
