@@ -8,6 +8,8 @@
 #include <string>
 #include <variant>
 
+#include "Foundation/EnumTable.h"
+
 namespace kestrune {
 
 // The application selected in the on-screen switcher.
@@ -44,3 +46,16 @@ enum class MinimizedWindowRestoreResult {
 };
 
 }  // namespace kestrune
+
+template <>
+struct lumaro::EnumTable<kestrune::MinimizedWindowRestoreResult> {
+  using R = kestrune::MinimizedWindowRestoreResult;
+  static constexpr std::array entries{
+      std::pair{R::restored, std::string_view("restored")},
+      std::pair{R::skippedNotFrontmost, std::string_view("skippedNotFrontmost")},
+      std::pair{R::skippedVisibleWindow, std::string_view("skippedVisibleWindow")},
+      std::pair{R::noMinimizedWindow, std::string_view("noMinimizedWindow")},
+      std::pair{R::restoreFailed, std::string_view("restoreFailed")},
+      std::pair{R::notTrusted, std::string_view("notTrusted")},
+  };
+};
