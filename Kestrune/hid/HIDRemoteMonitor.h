@@ -148,6 +148,8 @@ class HIDRemoteMonitor final {
   // Whether one of the running applications is Karabiner-Elements or one of its parts, which
   // can hold the remote exclusively.
   static bool isKarabinerElementsRunning(const std::vector<std::string>& bundleIdentifiers);
+  // The same over the running applications' bundle identifiers.
+  bool isKarabinerElementsRunning() const;
 
   const LocalizedMessage& status() const { return status_; }
   void setCallbacks(HIDRemoteMonitorCallbacks callbacks) { callbacks_ = std::move(callbacks); }

@@ -53,6 +53,11 @@ bool HIDRemoteMonitor::isKarabinerElementsRunning(
   });
 }
 
+bool HIDRemoteMonitor::isKarabinerElementsRunning() const {
+  return hooks_.runningBundleIdentifiers &&
+         isKarabinerElementsRunning(hooks_.runningBundleIdentifiers());
+}
+
 bool HIDRemoteMonitor::karabinerInstalled() const {
   return hooks_.karabinerElementsInstalled && hooks_.karabinerElementsInstalled();
 }

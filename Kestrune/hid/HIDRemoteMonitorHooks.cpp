@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <system_error>
 
 #include "Foundation/Log.h"
 #include "Foundation/Time.h"
+#include "Kestrune/keyboard/AppSwitcherHudReaders.h"
 #include "Kestrune/keyboard/KeyboardKeyPosters.h"
+#include "Kestrune/keyboard/WindowVisibility.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/hid_manager/HidManager.h"
 #include "Platform/workspace/Workspace.h"
@@ -68,19 +71,43 @@ HIDRemoteMonitorHooks makeDefaultHIDRemoteMonitorHooks(const HIDRemoteMonitorPla
     return postKeyState(events, keyCode, keyDown, flags);
   };
 
-  // Inert until the switcher's readers exist.
-  hooks.minimizedWindowRestorer = [](std::optional<std::string>, std::optional<std::string>) {
-    return MinimizedWindowRestoreResult::noMinimizedWindow;
+  hooks.runningBundleIdentifiers = [&workspace] {
+    std::vector<std::string> identifiers;
+    for (const auto& entry : workspace.runningApplications()) {
+      if (entry.application.bundleIdentifier) {
+        identifiers.push_back(*entry.application.bundleIdentifier);
+      }
+    }
+    return identifiers;
   };
-  hooks.windowCounter = [](std::int32_t) -> std::optional<int> { return std::nullopt; };
-  hooks.windowActivator = [](std::int32_t) { return false; };
-  hooks.applicationActivator = [](std::int32_t) { return false; };
-  hooks.appSwitcherSelectedApplication = []() -> std::optional<AppSwitcherSelection> {
-    return std::nullopt;
+
+  // Shared by the hooks that use them: the hooks are copied freely, the readers hold no state.
+  auto windows = std::make_shared<const WindowVisibility>(platform.accessibility, workspace,
+                                                          platform.windowList);
+  auto switcher =
+      std::make_shared<const AppSwitcherHudReaders>(accessibility, workspace, platform.windowList);
+  hooks.minimizedWindowRestorer = [windows](std::optional<std::string> frontmost,
+                                            std::optional<std::string> origin) {
+    return windows->restoreMinimizedWindowIfNeeded(frontmost, origin);
   };
-  hooks.appSwitcherHudState = []() -> AppSwitcherHudState { return AppSwitcherHudAbsent{}; };
-  hooks.appSwitcherHighlightedTitle = []() -> std::optional<std::string> { return std::nullopt; };
-  hooks.appSwitcherDockWindowCount = [] { return 0; };
+  hooks.windowCounter = [windows](std::int32_t process) {
+    return windows->standardWindowCount(process);
+  };
+  hooks.windowActivator = [windows](std::int32_t process) {
+    return windows->restoreSingleWindow(process);
+  };
+  hooks.applicationActivator = [windows](std::int32_t process) {
+    return windows->activateApplication(process);
+  };
+  hooks.appSwitcherSelectedApplication = [switcher] {
+    return switcher->appSwitcherSelectedApplication();
+  };
+  hooks.appSwitcherHudState = [switcher] { return switcher->appSwitcherHudSelection().state; };
+  hooks.appSwitcherHighlightedTitle = [switcher] {
+    return switcher->appSwitcherHighlightedTitle();
+  };
+  hooks.appSwitcherDockWindowCount = [switcher] { return switcher->dockWindowCount(); };
+  // Inert until the click observer exists.
   hooks.appSwitcherDismissObserverInstaller =
       [](std::function<void()>) -> std::optional<HIDRemoteMonitorHooks::Remover> {
     return std::nullopt;

@@ -4,7 +4,7 @@
 // construction, in one struct. The factory fills the hooks that have a default from the host's
 // families; the coordinator sets its own handlers (actions, holds, overrides, native keys)
 // before it builds the monitor. Hooks whose facility is not built yet answer as if nothing
-// happened ("inert"): no key posted, no window restored, no switcher shown, no click observer.
+// happened ("inert"): no click observer.
 // Main queue, except `diagnosticLogger` and `monotonicNow`, which the report thread calls.
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Foundation/Uuid.h"
 #include "Kestrune/keyboard/AppSwitcherRecords.h"
@@ -27,6 +28,7 @@ namespace lumaro::platform {
 class Accessibility;
 class HidManagerSystem;
 class InputSession;
+class WindowList;
 class Workspace;
 }  // namespace lumaro::platform
 
@@ -64,6 +66,9 @@ struct HIDRemoteMonitorHooks {
   // Monotonic nanoseconds; any thread.
   std::function<std::uint64_t()> monotonicNow;
   std::function<bool()> karabinerElementsInstalled;
+  // The bundle identifiers of the running applications, in the system's order (applications
+  // without one are left out).
+  std::function<std::vector<std::string>()> runningBundleIdentifiers;
   // Optional: neutralises the remote's native keys; true when verified.
   std::function<bool()> prepareNativeKeys;
   std::function<void()> restoreNativeKeys;
@@ -91,8 +96,10 @@ struct HIDRemoteMonitorHooks {
 // The host families the default hooks read. All must outlive the hooks.
 struct HIDRemoteMonitorPlatform {
   const lumaro::platform::HidManagerSystem& hid;
-  const lumaro::platform::Accessibility& accessibility;
+  // Read by the switcher's readers, and written to when a window is restored.
+  lumaro::platform::Accessibility& accessibility;
   const lumaro::platform::Workspace& workspace;
+  const lumaro::platform::WindowList& windowList;
   // Where the switcher's key edges are posted.
   lumaro::platform::InputSession& events;
   const lumaro::Clock& clock;

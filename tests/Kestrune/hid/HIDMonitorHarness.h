@@ -23,6 +23,7 @@
 #include "Platform/events/sim/SimInputSession.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
+#include "Platform/window_list/sim/SimWindowList.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/Kestrune/hid/RecordingEventSuppressor.h"
 #include "tests/Kestrune/settings/SettingsStoreFixture.h"
@@ -47,6 +48,7 @@ class HIDMonitorHarness {
     return {hid,
             accessibility,
             workspace,
+            windowList,
             events,
             queue.clock(),
             [this](const std::filesystem::path& path) { return existing.contains(path); }};
@@ -119,6 +121,7 @@ class HIDMonitorHarness {
   lumaro::platform::SimHidManagerSystem hid{lister};
   lumaro::platform::SimAccessibility accessibility;
   lumaro::platform::SimWorkspace workspace;
+  lumaro::platform::SimWindowList windowList{&accessibility};
   lumaro::platform::SimInputSession events;
   std::set<std::filesystem::path> existing;
   SettingsDomain domain;

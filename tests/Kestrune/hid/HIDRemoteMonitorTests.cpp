@@ -11,6 +11,7 @@
 #include "Platform/events/sim/SimInputSession.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
+#include "Platform/window_list/sim/SimWindowList.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/Kestrune/hid/RecordingEventSuppressor.h"
 #include "tests/Kestrune/settings/SettingsStoreFixture.h"
@@ -28,9 +29,13 @@ constexpr const char* kKarabinerSupportFolder =
 class HIDRemoteMonitorTest : public ::testing::Test {
  protected:
   HIDRemoteMonitorPlatform platform() {
-    return {hid,           accessibility,
-            workspace,     events,
-            queue.clock(), [this](const fs::path& path) { return existing.contains(path); }};
+    return {hid,
+            accessibility,
+            workspace,
+            windowList,
+            events,
+            queue.clock(),
+            [this](const fs::path& path) { return existing.contains(path); }};
   }
 
   std::unique_ptr<HIDRemoteMonitor> makeMonitor() {
@@ -57,6 +62,7 @@ class HIDRemoteMonitorTest : public ::testing::Test {
   lumaro::platform::SimHidManagerSystem hid{lister};
   lumaro::platform::SimAccessibility accessibility;
   lumaro::platform::SimWorkspace workspace;
+  lumaro::platform::SimWindowList windowList{&accessibility};
   lumaro::platform::SimInputSession events;
   std::set<fs::path> existing;
   test::SettingsDomain domain;
@@ -155,17 +161,62 @@ TEST_F(HIDRemoteMonitorTest, KarabinerElementsCountsAsInstalledByItsApplicationO
   }
 }
 
-TEST_F(HIDRemoteMonitorTest, HooksOfFacilitiesNotBuiltYetDoNothing) {
-  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
-  EXPECT_EQ(hooks.minimizedWindowRestorer("com.example.editor", std::nullopt),
-            MinimizedWindowRestoreResult::noMinimizedWindow);
-  EXPECT_EQ(hooks.windowCounter(4242), std::nullopt);
-  EXPECT_FALSE(hooks.windowActivator(4242));
-  EXPECT_FALSE(hooks.applicationActivator(4242));
-  EXPECT_EQ(hooks.appSwitcherSelectedApplication(), std::nullopt);
-  EXPECT_EQ(hooks.appSwitcherHudState(), AppSwitcherHudState(AppSwitcherHudAbsent{}));
-  EXPECT_EQ(hooks.appSwitcherHighlightedTitle(), std::nullopt);
+TEST_F(HIDRemoteMonitorTest, AMonitorFromTheFactoryReachesTheDesktopsReaders) {
+  using lumaro::platform::AccessibilityValue;
+  using lumaro::platform::RunningApplication;
+  constexpr std::int32_t kDock = 90;
+  constexpr std::int32_t kNotes = 12;
+  constexpr std::int32_t kMail = 13;
+  auto monitor = makeMonitor();
+  const auto& hooks = monitor->hooks();
+  EXPECT_EQ(hooks.appSwitcherHudState(), AppSwitcherHudState(AppSwitcherHudUnreadable{}));
   EXPECT_EQ(hooks.appSwitcherDockWindowCount(), 0);
+
+  // The Dock shows the switcher with Notes highlighted; Notes has one minimised window.
+  workspace.launchApplication(RunningApplication{kDock, "com.apple.dock", "Dock"});
+  workspace.launchApplication(RunningApplication{kNotes, "com.apple.Notes", "Notes"});
+  workspace.launchApplication(RunningApplication{kMail, "com.apple.mail", "Mail"});
+  workspace.activateApplication(kMail);
+  const auto title = accessibility.addElement(kDock, {{"AXTitle", {std::string("Notes")}}});
+  const auto list = accessibility.addElement(
+      kDock, {{"AXSubrole", {std::string("AXProcessSwitcherList")}},
+              {"AXSelectedChildren", {std::vector<AccessibilityValue>{{title}}}}});
+  accessibility.setAttribute(accessibility.applicationElement(kDock), "AXChildren",
+                             {std::vector<AccessibilityValue>{{list}}});
+  windowList.addWindow({.ownerProcessIdentifier = kDock, .layer = 20});
+  const auto window = accessibility.addElement(
+      kNotes, {{"AXMinimized", {true}}, {"AXSubrole", {std::string("AXStandardWindow")}}});
+  accessibility.setAttribute(accessibility.applicationElement(kNotes), "AXWindows",
+                             {std::vector<AccessibilityValue>{{window}}});
+  windowList.addWindow({.ownerProcessIdentifier = kNotes, .element = window});
+
+  EXPECT_EQ(hooks.appSwitcherHudState(),
+            AppSwitcherHudState(AppSwitcherHudVisible{std::string("com.apple.Notes")}));
+  EXPECT_EQ(hooks.appSwitcherSelectedApplication(),
+            (AppSwitcherSelection{kNotes, "com.apple.Notes"}));
+  EXPECT_EQ(hooks.appSwitcherHighlightedTitle(), "Notes");
+  EXPECT_EQ(hooks.appSwitcherDockWindowCount(), 1);
+  EXPECT_EQ(hooks.windowCounter(kNotes), 1);
+
+  workspace.activateApplication(kNotes);
+  EXPECT_EQ(hooks.minimizedWindowRestorer("com.apple.Notes", "com.apple.mail"),
+            MinimizedWindowRestoreResult::restored);
+  EXPECT_EQ(hooks.minimizedWindowRestorer("com.apple.Notes", "com.apple.mail"),
+            MinimizedWindowRestoreResult::skippedVisibleWindow);
+  EXPECT_TRUE(hooks.applicationActivator(kMail));
+  EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, kMail);
+  EXPECT_TRUE(hooks.windowActivator(kNotes));
+  EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, kNotes);
+  EXPECT_FALSE(hooks.windowActivator(kMail));  // no windows
+
+  EXPECT_FALSE(monitor->isKarabinerElementsRunning());
+  workspace.launchApplication(RunningApplication{77, std::nullopt, "Script"});
+  workspace.launchApplication(RunningApplication{78, "org.pqrs.Karabiner-EventViewer", "Viewer"});
+  EXPECT_TRUE(monitor->isKarabinerElementsRunning());
+  EXPECT_EQ(hooks.runningBundleIdentifiers(),
+            (std::vector<std::string>{"com.apple.dock", "com.apple.Notes", "com.apple.mail",
+                                      "org.pqrs.Karabiner-EventViewer"}));
+
   EXPECT_EQ(hooks.appSwitcherDismissObserverInstaller([] {}), std::nullopt);
   // The coordinator's own handlers are left for it to set.
   EXPECT_FALSE(hooks.actionPerformer);
