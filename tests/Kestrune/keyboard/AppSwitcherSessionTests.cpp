@@ -57,11 +57,11 @@ struct SwitcherSessionRig {
   }
 };
 
-constexpr std::uint16_t kTab = AppSwitcherSession::kTab;
-constexpr std::uint16_t kCmd = AppSwitcherSession::kCommand;
-constexpr std::uint16_t kOpt = AppSwitcherSession::kOption;
-constexpr std::uint16_t kEsc = AppSwitcherSession::kEscape;
-constexpr std::uint64_t kCmdFlag = 0x100000;
+constexpr std::uint16_t kSwitcherTab = AppSwitcherSession::kTab;
+constexpr std::uint16_t kSwitcherCommand = AppSwitcherSession::kCommand;
+constexpr std::uint16_t kSwitcherOption = AppSwitcherSession::kOption;
+constexpr std::uint16_t kSwitcherEscape = AppSwitcherSession::kEscape;
+constexpr std::uint64_t kSwitcherCommandFlag = 0x100000;
 
 TEST(AppSwitcherSession, IdleSessionPostsNothingAndAnswersPerStep) {
   SwitcherSessionRig rig;
@@ -79,32 +79,35 @@ TEST(AppSwitcherSession, AdvanceOpensWithCommandHeldThenStepsWithTab) {
   SwitcherSessionRig rig;
   EXPECT_TRUE(rig.session->advance());
   EXPECT_TRUE(rig.session->isActive());
-  EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{{kCmd, true, kCmdFlag, 0},
-                                                  {kTab, true, kCmdFlag, 80},
-                                                  {kTab, false, kCmdFlag, 105}}));
+  EXPECT_EQ(rig.edges,
+            (std::vector<SwitcherEdge>{{kSwitcherCommand, true, kSwitcherCommandFlag, 0},
+                                       {kSwitcherTab, true, kSwitcherCommandFlag, 80},
+                                       {kSwitcherTab, false, kSwitcherCommandFlag, 105}}));
   rig.edges.clear();
   EXPECT_TRUE(rig.session->advance());
   EXPECT_EQ(rig.edges,
-            (std::vector<SwitcherEdge>{{kTab, true, kCmdFlag, 105}, {kTab, false, kCmdFlag, 130}}));
+            (std::vector<SwitcherEdge>{{kSwitcherTab, true, kSwitcherCommandFlag, 105},
+                                       {kSwitcherTab, false, kSwitcherCommandFlag, 130}}));
 }
 
 TEST(AppSwitcherSession, FailedOpeningEdgesLeaveNothingHeld) {
   {
     SCOPED_TRACE("Command down refused: no further edge");
     SwitcherSessionRig rig;
-    rig.failing = {{kCmd, true}};
+    rig.failing = {{kSwitcherCommand, true}};
     EXPECT_FALSE(rig.session->advance());
     EXPECT_FALSE(rig.session->isActive());
-    EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{{kCmd, true, kCmdFlag, 0}}));
+    EXPECT_EQ(rig.edges,
+              (std::vector<SwitcherEdge>{{kSwitcherCommand, true, kSwitcherCommandFlag, 0}}));
   }
   {
     SCOPED_TRACE("Tab refused: Command released");
     SwitcherSessionRig rig;
-    rig.failing = {{kTab, false}};
+    rig.failing = {{kSwitcherTab, false}};
     EXPECT_FALSE(rig.session->advance());
     EXPECT_FALSE(rig.session->isActive());
     ASSERT_EQ(rig.edges.size(), 4u);
-    EXPECT_EQ(rig.edges.back(), (SwitcherEdge{kCmd, false, 0, 105}));
+    EXPECT_EQ(rig.edges.back(), (SwitcherEdge{kSwitcherCommand, false, 0, 105}));
   }
 }
 
@@ -120,8 +123,8 @@ TEST(AppSwitcherSession, SelectionMovesWithArrowsOrTabCycling) {
       {std::nullopt, true, 123, 0x100000, "selection"},
       {std::nullopt, false, 124, 0x100000, "selection"},
       {true, true, 123, 0x100000, "selection"},
-      {false, true, kTab, 0x120000, "cycle"},
-      {false, false, kTab, 0x100000, "cycle"},
+      {false, true, kSwitcherTab, 0x120000, "cycle"},
+      {false, false, kSwitcherTab, 0x100000, "cycle"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "left=" << c.left << " arrows="
@@ -143,22 +146,22 @@ TEST(AppSwitcherSession, CycleSelectionTabsBothWays) {
   rig.open();
   EXPECT_TRUE(rig.session->cycleSelection(true));
   EXPECT_TRUE(rig.session->cycleSelection(false));
-  EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{{kTab, true, 0x120000, 0},
-                                                  {kTab, false, 0x120000, 25},
-                                                  {kTab, true, 0x100000, 25},
-                                                  {kTab, false, 0x100000, 50}}));
+  EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{{kSwitcherTab, true, 0x120000, 0},
+                                                  {kSwitcherTab, false, 0x120000, 25},
+                                                  {kSwitcherTab, true, 0x100000, 25},
+                                                  {kSwitcherTab, false, 0x100000, 50}}));
 }
 
 TEST(AppSwitcherSession, EnteringThePickerPostsCommandDownAndReleasesCommand80MsLater) {
   SwitcherSessionRig rig;
   rig.open();
   EXPECT_TRUE(rig.session->moveWindowSelection(true));
-  EXPECT_EQ(rig.edges,
-            (std::vector<SwitcherEdge>{{125, true, kCmdFlag, 0}, {125, false, kCmdFlag, 25}}));
+  EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{{125, true, kSwitcherCommandFlag, 0},
+                                                  {125, false, kSwitcherCommandFlag, 25}}));
   EXPECT_TRUE(rig.session->isWindowPickerActive());
   EXPECT_TRUE(rig.session->hasPendingRelease());
   rig.queue.advance(std::chrono::milliseconds(105));
-  EXPECT_EQ(rig.edges.back(), (SwitcherEdge{kCmd, false, 0, 105}));
+  EXPECT_EQ(rig.edges.back(), (SwitcherEdge{kSwitcherCommand, false, 0, 105}));
   EXPECT_EQ(rig.lines.back(), "role=command key_code=55 edge=up command=false success=true");
   EXPECT_FALSE(rig.session->hasPendingRelease());
   EXPECT_FALSE(rig.session->commandReleasePending());
@@ -175,8 +178,9 @@ TEST(AppSwitcherSession, EarlyArrowInThePickerReleasesCommandFirstAndTheTimerPos
   ASSERT_TRUE(rig.session->moveWindowSelection(false));
   rig.edges.clear();
   EXPECT_TRUE(rig.session->moveSelection(true));
-  EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{
-                           {kCmd, false, 0, 25}, {123, true, 0, 25}, {123, false, 0, 50}}));
+  EXPECT_EQ(rig.edges,
+            (std::vector<SwitcherEdge>{
+                {kSwitcherCommand, false, 0, 25}, {123, true, 0, 25}, {123, false, 0, 50}}));
   EXPECT_TRUE(rig.session->pickerHasHighlight());
   rig.queue.advance(std::chrono::milliseconds(200));
   EXPECT_EQ(rig.edges.size(), 3u);
@@ -189,9 +193,9 @@ TEST(AppSwitcherSession, ConfirmFromTheSwitcherHoldsOptionWhileCommandIsReleased
   EXPECT_FALSE(rig.session->isActive());
   EXPECT_TRUE(rig.session->hasPendingRelease());
   rig.queue.advance(std::chrono::milliseconds(300));
-  EXPECT_EQ(rig.edges,
-            (std::vector<SwitcherEdge>{
-                {kOpt, true, 0x180000, 0}, {kCmd, false, 0x80000, 60}, {kOpt, false, 0, 160}}));
+  EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{{kSwitcherOption, true, 0x180000, 0},
+                                                  {kSwitcherCommand, false, 0x80000, 60},
+                                                  {kSwitcherOption, false, 0, 160}}));
   EXPECT_FALSE(rig.session->hasPendingRelease());
   EXPECT_EQ(rig.lines, (std::vector<std::string>{
                            "role=option key_code=58 edge=down command=true success=true",
@@ -202,9 +206,10 @@ TEST(AppSwitcherSession, ConfirmFromTheSwitcherHoldsOptionWhileCommandIsReleased
 TEST(AppSwitcherSession, RefusedOptionDownReleasesCommandAtOnce) {
   SwitcherSessionRig rig;
   rig.open();
-  rig.failing = {{kOpt, true}};
+  rig.failing = {{kSwitcherOption, true}};
   EXPECT_TRUE(rig.session->confirm());  // the result of the Command release
-  EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{{kOpt, true, 0x180000, 0}, {kCmd, false, 0, 0}}));
+  EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{{kSwitcherOption, true, 0x180000, 0},
+                                                  {kSwitcherCommand, false, 0, 0}}));
   EXPECT_FALSE(rig.session->isActive());
   EXPECT_FALSE(rig.session->hasPendingRelease());
   EXPECT_EQ(rig.queue.pendingCount(), 0u);
@@ -228,18 +233,19 @@ TEST(AppSwitcherSession, DismissPostsEscapeAsTheStateAsks) {
     SwitcherSessionRig rig;
     rig.open();
     EXPECT_TRUE(rig.session->dismiss(true));
-    EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{{kCmd, false, 0, 0}}));
+    EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{{kSwitcherCommand, false, 0, 0}}));
     EXPECT_FALSE(rig.session->isActive());
   }
   {
     SCOPED_TRACE("in the switcher: Command-Escape, then Command up; a refused edge fails it");
     SwitcherSessionRig rig;
     rig.open();
-    rig.failing = {{kEsc, true}};
+    rig.failing = {{kSwitcherEscape, true}};
     EXPECT_FALSE(rig.session->dismiss(false));
     EXPECT_EQ(rig.edges,
-              (std::vector<SwitcherEdge>{
-                  {kEsc, true, kCmdFlag, 0}, {kEsc, false, kCmdFlag, 0}, {kCmd, false, 0, 0}}));
+              (std::vector<SwitcherEdge>{{kSwitcherEscape, true, kSwitcherCommandFlag, 0},
+                                         {kSwitcherEscape, false, kSwitcherCommandFlag, 0},
+                                         {kSwitcherCommand, false, 0, 0}}));
   }
   {
     SCOPED_TRACE("in the picker: the pending Command release, then a bare Escape");
@@ -248,8 +254,9 @@ TEST(AppSwitcherSession, DismissPostsEscapeAsTheStateAsks) {
     ASSERT_TRUE(rig.session->moveWindowSelection(true));
     rig.edges.clear();
     EXPECT_TRUE(rig.session->dismiss(false));
-    EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{
-                             {kCmd, false, 0, 25}, {kEsc, true, 0, 25}, {kEsc, false, 0, 25}}));
+    EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{{kSwitcherCommand, false, 0, 25},
+                                                    {kSwitcherEscape, true, 0, 25},
+                                                    {kSwitcherEscape, false, 0, 25}}));
     EXPECT_FALSE(rig.session->isActive());
     EXPECT_FALSE(rig.session->isWindowPickerActive());
   }
@@ -260,9 +267,9 @@ TEST(AppSwitcherSession, RefusedFirstEdgesAreNotFollowed) {
     SCOPED_TRACE("forceEscape");
     SwitcherSessionRig rig;
     rig.open();
-    rig.failing = {{kEsc, true}};
+    rig.failing = {{kSwitcherEscape, true}};
     EXPECT_FALSE(rig.session->forceEscape());
-    EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{{kEsc, true, 0, 0}}));
+    EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{{kSwitcherEscape, true, 0, 0}}));
     EXPECT_FALSE(rig.session->isActive());
   }
   {
@@ -285,7 +292,8 @@ TEST(AppSwitcherSession, ReleaseHeldModifiersPostsCommandThenOptionUp) {
   ASSERT_TRUE(rig.session->moveWindowSelection(true));
   rig.edges.clear();
   EXPECT_TRUE(rig.session->releaseHeldModifiers());
-  EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{{kCmd, false, 0, 25}, {kOpt, false, 0, 25}}));
+  EXPECT_EQ(rig.edges, (std::vector<SwitcherEdge>{{kSwitcherCommand, false, 0, 25},
+                                                  {kSwitcherOption, false, 0, 25}}));
   EXPECT_FALSE(rig.session->hasPendingRelease());
   EXPECT_FALSE(rig.session->isWindowPickerActive());
   EXPECT_FALSE(rig.session->commandReleasePending());
