@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
@@ -463,6 +464,38 @@ TEST(ScrollRegionInjector, LogsAnotherApplicationsIdentifierAsAToken) {
   EXPECT_EQ(desktop.log.lines().back(),
             "SCROLL PAGE bundle=com.example.notes_SCROLL_PAGE_bundle_x direction=up "
             "strategy=preset result=needsCalibration verified=unknown elapsed_ms=0");
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+TEST(ScrollRegionInjector, AWheelEventThatCannotBeMadeStopsTheRun) {
+  ChatDesktop desktop("com.apple.Safari");
+  desktop.events.failSourceCreation(true);
+  EXPECT_EQ(desktop.injector->scrollPage(D::down, std::nullopt, true).outcome, O::cancelled);
+  EXPECT_EQ(desktop.linesStartingWith("SCROLL PAGE wheel aborted"),
+            std::vector<std::string>{"SCROLL PAGE wheel aborted reason=event_failed sent=0"});
+  EXPECT_EQ(desktop.injector->scrollToEdge(ScrollEdge::top, std::nullopt).outcome, O::eventFailed);
+  EXPECT_EQ(desktop.linesStartingWith("SCROLL EDGE"),
+            std::vector<std::string>{
+                "SCROLL EDGE bundle=com.apple.Safari edge=top lines=600 result=eventFailed"});
+}
+
+TEST(PageWheelCompletion, AWaiterWakesWhenTheRunEndsOrGivesUpAtItsTimeOut) {
+  PageWheelCompletion stalled;
+  EXPECT_EQ(stalled.waitFor(std::chrono::milliseconds(5)), std::nullopt);
+
+  PageWheelCompletion completion;
+  std::thread run([&completion] {
+    completion.complete(false);
+    completion.complete(true);  // only the first end counts
+  });
+  EXPECT_EQ(completion.waitFor(std::chrono::seconds(10)), false);
+  run.join();
+  EXPECT_EQ(completion.result(), false);
 }
 
 }  // namespace
