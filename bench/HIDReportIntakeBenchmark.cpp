@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
+#include "bench/LatencyFigures.h"
 
 namespace {
 
@@ -49,12 +49,6 @@ class CountingSuppressor final : public kestrune::KeyboardEventSuppressor {
  private:
   mutable std::mutex mutex_;
 };
-
-double percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-  return values[index];
-}
 
 void reportCallbackCost(benchmark::State& state) {
   lumaro::VirtualMainQueue queue;
@@ -113,10 +107,7 @@ void reportCallbackCost(benchmark::State& state) {
     state.SkipWithError("reports were dropped or not pre-armed");
     return;
   }
-  const double p50 = percentile(costs, 0.50);
-  const double p99 = percentile(costs, 0.99);
-  state.counters["p50_us"] = p50;
-  state.counters["p99_us"] = p99;
+  const auto [p50, p99] = lumaro::bench::recordLatencyFigures(state, costs);
   std::printf(
       "report thread cost over %zu reports, cache full: p50 %.2f us, p99 %.2f us; "
       "p99 / 50 us budget = %.3f\n",

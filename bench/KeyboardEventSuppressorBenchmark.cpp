@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "Kestrune/keyboard/ShortcutHardwareModifierState.h"
 #include "Kestrune/keyboard/ShortcutSessionObservation.h"
 #include "Platform/events/sim/SimInputSession.h"
+#include "bench/LatencyFigures.h"
 
 namespace {
 
@@ -36,12 +36,6 @@ InputEvent benchKey(std::uint16_t keyCode, bool down) {
   event.type = down ? EventType::keyDown : EventType::keyUp;
   event.setIntegerValue(EventField::keyboardKeycode, keyCode);
   return event;
-}
-
-double percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-  return values[index];
 }
 
 void suppressorDecisionCost(benchmark::State& state) {
@@ -91,10 +85,7 @@ void suppressorDecisionCost(benchmark::State& state) {
     state.SkipWithError("a native event met the wrong decision");
     return;
   }
-  const double p50 = percentile(costs, 0.50);
-  const double p99 = percentile(costs, 0.99);
-  state.counters["p50_us"] = p50;
-  state.counters["p99_us"] = p99;
+  const auto [p50, p99] = lumaro::bench::recordLatencyFigures(state, costs);
   std::printf(
       "suppressor decision over %zu events, 32 pending: p50 %.2f us, p99 %.2f us; "
       "p99 / 10 us budget = %.3f\n",

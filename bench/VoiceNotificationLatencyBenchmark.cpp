@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
 #include "Platform/crypto/RandomSource.h"
+#include "bench/LatencyFigures.h"
 
 namespace {
 
@@ -53,12 +53,6 @@ class ArrivalDelegate final : public kestrune::XiaomiBluetoothBridgeDelegate {
   Clock::time_point arrivedAt;
   std::size_t samplesSeen = 0;
 };
-
-double percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-  return values[index];
-}
 
 void notificationToDelegate(benchmark::State& state) {
   lumaro::VirtualMainQueue queue;
@@ -103,10 +97,7 @@ void notificationToDelegate(benchmark::State& state) {
     state.SkipWithError("notifications went undecoded");
     return;
   }
-  const double p50 = percentile(latencies, 0.50);
-  const double p99 = percentile(latencies, 0.99);
-  state.counters["p50_us"] = p50;
-  state.counters["p99_us"] = p99;
+  const auto [p50, p99] = lumaro::bench::recordLatencyFigures(state, latencies);
   std::printf(
       "notification to delegate over %zu notifications: p50 %.1f us, p99 %.1f us; "
       "p99 / 1 ms budget = %.3f\n",

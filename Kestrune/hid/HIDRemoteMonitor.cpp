@@ -77,6 +77,13 @@ std::shared_ptr<HIDReportIntake> HIDRemoteMonitor::makeReportIntake() {
       }
     });
   };
+  handOffs.deviceCallbackRecovery = [&queue, alive, monitor] {
+    queue.post([alive, monitor] {
+      if (alive.lock()) {
+        monitor->requestDeviceCallbackRecovery();
+      }
+    });
+  };
   return std::make_shared<HIDReportIntake>(
       HIDReportIntake::Dependencies{.hid = dependencies_.hid,
                                     .suppressor = dependencies_.eventSuppressor,

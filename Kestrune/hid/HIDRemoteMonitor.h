@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/Uuid.h"
@@ -141,6 +142,12 @@ class HIDRemoteMonitor final {
 
   // The device's fingerprint, as remote profiles key remotes met over HID.
   static std::optional<std::string> fingerprint(const lumaro::platform::HidDevice& device);
+  // The status of a device open that failed with `result`.
+  static LocalizedMessage deviceOpenFailureMessage(std::int32_t result,
+                                                   bool karabinerElementsInstalled);
+  // Whether one of the running applications is Karabiner-Elements or one of its parts, which
+  // can hold the remote exclusively.
+  static bool isKarabinerElementsRunning(const std::vector<std::string>& bundleIdentifiers);
 
   const LocalizedMessage& status() const { return status_; }
   void setCallbacks(HIDRemoteMonitorCallbacks callbacks) { callbacks_ = std::move(callbacks); }
@@ -205,6 +212,36 @@ class HIDRemoteMonitor final {
   void handleReportOnMain(const std::shared_ptr<lumaro::platform::HidDevice>& sender,
                           std::uint32_t reportID, const std::vector<std::uint8_t>& data,
                           std::uint64_t timestampNanoseconds, HIDReportCallbackPath path);
+
+  // Devices (HIDRemoteMonitorDevices.cpp).
+  // Opens a device shared, to learn from its reports whether it is the remote.
+  void probeDevice(const std::shared_ptr<lumaro::platform::HidDevice>& device);
+  // Seized, else monitored, else (when allowed) read through the manager alone; true when the
+  // device became the active one.
+  bool activateDevice(const std::shared_ptr<lumaro::platform::HidDevice>& device,
+                      const std::string& fingerprint, bool allowManagerFallback);
+  // A probe whose report proved it is the remote becomes the active device; the others close.
+  bool promoteProbedDevice(const std::shared_ptr<lumaro::platform::HidDevice>& device,
+                           const std::string& fingerprint);
+  // Neutralises the remote's native keys where the coordinator can; false when not verified.
+  bool prepareNativeKeyMapping();
+  void adoptDevice(const std::shared_ptr<lumaro::platform::HidDevice>& device,
+                   const std::string& fingerprint, bool seized);
+  LocalizedMessage unseizedStatus() const;
+  bool karabinerInstalled() const;
+  // Registers the active device's report callback anew after its path fell silent.
+  void requestDeviceCallbackRecovery();
+
+  // Reports (HIDRemoteMonitorReports.cpp).
+  std::optional<std::set<std::uint16_t>> parsedUsages(std::uint32_t reportID,
+                                                      const std::vector<std::uint8_t>& data,
+                                                      std::string_view source,
+                                                      HIDReportCallbackPath path) const;
+  void processParsedReport(std::uint32_t reportID, const std::vector<std::uint8_t>& data,
+                           std::string_view source, const std::set<std::uint16_t>& usages,
+                           std::uint64_t timestampNanoseconds, HIDReportCallbackPath path);
+  // Back-only mode: one delete-backward per press of back, nothing else.
+  void processBackOnly(const std::set<std::uint16_t>& usages);
   // Button state machine.
   void handlePress(std::uint16_t usage, RemoteButton button, std::uint64_t timestampNanoseconds,
                    bool& abandon);

@@ -1,7 +1,6 @@
 // The HID remote monitor's side of the report path on the main queue: the per-device report
 // callbacks it registers, and where the report thread's hand-offs land.
 
-#include "Foundation/Bytes.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/hid/HIDRemoteMonitor.h"
 #include "Kestrune/hid/HIDReportIntake.h"
@@ -43,29 +42,21 @@ void HIDRemoteMonitor::releaseRetiredDeviceReportBuffers() {
   reportIntake_->releaseRetiredBuffers();
 }
 
-// Until device matching and report handling are built, the hand-offs end in one diagnostic
-// line each.
-
-void HIDRemoteMonitor::deviceDidMatchOnMain(std::int32_t result,
-                                            const std::shared_ptr<HidDevice>& device) {
-  static_cast<void>(device);
-  log("HID DEVICE matched result=" + std::to_string(result));
-}
-
-void HIDRemoteMonitor::deviceDidRemoveOnMain(const std::shared_ptr<HidDevice>& device) {
-  static_cast<void>(device);
-  log("HID DEVICE removed");
-}
-
-void HIDRemoteMonitor::handleReportOnMain(const std::shared_ptr<HidDevice>& sender,
-                                          std::uint32_t reportID,
-                                          const std::vector<std::uint8_t>& data,
-                                          std::uint64_t timestampNanoseconds,
-                                          HIDReportCallbackPath path) {
-  static_cast<void>(sender);
-  log("HID REPORT received id=" + std::to_string(reportID) +
-      " bytes=" + std::to_string(data.size()) + " data=" + lumaro::toHex(data) + " timestamp_ns=" +
-      std::to_string(timestampNanoseconds) + " path=" + std::string(lumaro::toRaw(path)));
+void HIDRemoteMonitor::requestDeviceCallbackRecovery() {
+  if (!dependencies_.hid.supportsDeviceReportCallbacks() || !activeDevice_) {
+    log("HID REPORT PATH watchdog result=unavailable reason=no_active_device");
+    return;
+  }
+  const auto device = activeDevice_;
+  const bool removed = unregisterDeviceReportCallback(device);
+  deviceReportCallbackRunLoop_.reset();
+  if (!removed) {
+    log("HID REPORT PATH watchdog result=skipped reason=registration_missing");
+    return;
+  }
+  // A fresh buffer, on the report thread's loop or the main one.
+  registerDeviceReportCallbackIfNeeded(device);
+  log("HID REPORT PATH watchdog result=callback_reregistered reason=device_silent");
 }
 
 }  // namespace kestrune

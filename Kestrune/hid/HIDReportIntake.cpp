@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <utility>
+#include <variant>
 
 #include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
@@ -27,6 +28,13 @@ std::set<RemoteNativeEvent> intakeOvertakingNativeEvents(const std::set<std::uin
   }
   return events;
 }
+
+template <class... Handlers>
+struct IntakePathEventVisitor : Handlers... {
+  using Handlers::operator()...;
+};
+template <class... Handlers>
+IntakePathEventVisitor(Handlers...) -> IntakePathEventVisitor<Handlers...>;
 
 // Holds the intake behind a callback's context for the length of the call.
 std::shared_ptr<HIDReportIntake> intakeFromContext(void* context) {
@@ -134,6 +142,54 @@ void HIDReportIntake::process(std::int32_t result, const std::shared_ptr<HidDevi
 
   if (dependencies_.handOffs.report) {
     dependencies_.handOffs.report(Report{sender, reportID, std::move(data), timestamp, path});
+  }
+}
+
+void HIDReportIntake::recordPathReport(HIDReportCallbackPath path, bool duplicate,
+                                       std::uint64_t now) {
+  // The device callback is only registered anew where devices have callbacks of their own.
+  const bool recoveryEnabled = dependencies_.hid.supportsDeviceReportCallbacks();
+  const auto events = pathHealth_.record(path, duplicate, now, recoveryEnabled);
+  auto write = [this](std::string line) {
+    if (dependencies_.diagnosticLogger) {
+      dependencies_.diagnosticLogger(std::move(line));
+    }
+  };
+  for (const auto& event : events) {
+    std::visit(
+        IntakePathEventVisitor{
+            [&](const hid_path_event::Window& closed) {
+              const HIDReportPathWindow& w = closed.window;
+              write("HID REPORT PATH WINDOW window_ms=" + std::to_string(w.windowMilliseconds) +
+                    " device_reports=" + std::to_string(w.deviceReports) +
+                    " manager_reports=" + std::to_string(w.managerReports) +
+                    " duplicates=" + std::to_string(w.duplicateReports) +
+                    " manager_fallback=" + std::to_string(w.fallbackReports) +
+                    " device_healthy=" + (w.deviceReports >= 1 ? "true" : "false"));
+            },
+            [&](const hid_path_event::RecoveryCandidate& candidate) {
+              write("HID REPORT PATH watchdog result=candidate reason=device_silent attempt=" +
+                    std::to_string(candidate.attempt) +
+                    " manager_reports=" + std::to_string(candidate.managerReports));
+              if (dependencies_.handOffs.deviceCallbackRecovery) {
+                dependencies_.handOffs.deviceCallbackRecovery();
+              }
+            },
+            [&](const hid_path_event::RecoveryExhausted& exhausted) {
+              write("HID REPORT PATH watchdog result=exhausted reason=device_silent attempts=" +
+                    std::to_string(exhausted.attempts));
+            },
+            [&](const hid_path_event::DeviceDeliveryConfirmed&) {
+              write("HID REPORT PATH device_delivery=confirmed");
+            },
+            [&](const hid_path_event::DeviceDeliveryRecovered&) {
+              write("HID REPORT PATH device_delivery=recovered");
+            },
+            [&](const hid_path_event::ManagerFallback&) {
+              write("HID REPORT PATH fallback=manager reason=device_silent");
+            },
+        },
+        event);
   }
 }
 

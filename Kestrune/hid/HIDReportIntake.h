@@ -27,6 +27,7 @@
 #include "Kestrune/hid/HIDPrearmSession.h"
 #include "Kestrune/hid/HIDReportClock.h"
 #include "Kestrune/hid/HIDReportDeduplicationCache.h"
+#include "Kestrune/hid/HIDReportPathHealth.h"
 #include "Kestrune/hid/HIDReportRouting.h"
 #include "Platform/hid_manager/HidManager.h"
 
@@ -51,6 +52,8 @@ class HIDReportIntake final : public std::enable_shared_from_this<HIDReportIntak
     std::function<void(std::int32_t result, std::shared_ptr<lumaro::platform::HidDevice>)>
         deviceMatched;
     std::function<void(std::shared_ptr<lumaro::platform::HidDevice>)> deviceRemoved;
+    // The device path fell silent: its callback should be registered anew.
+    std::function<void()> deviceCallbackRecovery;
   };
 
   struct Dependencies {
@@ -133,8 +136,9 @@ class HIDReportIntake final : public std::enable_shared_from_this<HIDReportIntak
   static std::size_t reportBufferLength(const lumaro::platform::HidDevice& device);
   void reject(std::string_view reason, std::int32_t result, std::ptrdiff_t bytes,
               HIDReportCallbackPath path) const;
-  // Counts a report of a device with its own callback toward its path's health. Not kept yet.
-  void recordPathReport(HIDReportCallbackPath, bool /*duplicate*/, std::uint64_t /*now*/) {}
+  // Counts a report of a device with its own callback toward its path's health and logs what
+  // that health says.
+  void recordPathReport(HIDReportCallbackPath path, bool duplicate, std::uint64_t now);
   void prearmManagedNativeEvents(const lumaro::platform::HidDevice& sender, std::uint32_t reportID,
                                  const std::vector<std::uint8_t>& data);
 
@@ -150,6 +154,9 @@ class HIDReportIntake final : public std::enable_shared_from_this<HIDReportIntak
   HIDReportDeduplicationCache deduplicationCache_;
 
   HIDPrearmSession<PrearmRouting> prearmSession_;
+
+  // Only the thread that delivers reports touches it.
+  HIDReportPathHealth pathHealth_;
 };
 
 }  // namespace kestrune

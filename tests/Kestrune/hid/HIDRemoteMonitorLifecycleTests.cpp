@@ -137,8 +137,8 @@ TEST_F(HIDMonitorLifecycleTest, WithoutAReportThreadTheManagerRunsOnTheMainQueue
   // A remote attached now is matched on the main queue.
   hid.attachRemote(test::xiaomiRemoteProperties("XM-1"));
   queue.runDue();
-  EXPECT_EQ(linesStartingWith("HID DEVICE matched"),
-            std::vector<std::string>{"HID DEVICE matched result=0"});
+  EXPECT_EQ(linesStartingWith("HID DEVICE"),
+            std::vector<std::string>{"HID DEVICE probing mode=monitored"});
   monitor->stop();
 }
 

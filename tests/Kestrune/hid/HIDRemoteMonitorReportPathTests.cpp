@@ -18,7 +18,17 @@ const std::vector<std::uint8_t> kPathOkReport{0x28, 0, 0, 0, 0, 0};
 
 class HIDMonitorReportPathTest : public ::testing::Test, protected test::HIDMonitorHarness {
  protected:
-  std::vector<std::string> received() const { return linesStartingWith("HID REPORT received"); }
+  // The line the main queue writes for each report it handles.
+  std::vector<std::string> received() const {
+    std::vector<std::string> handled;
+    for (const auto& line : log.lines()) {
+      if (line.starts_with("HID REPORT accepted") || line.starts_with("HID REPORT deferred") ||
+          line.starts_with("HID REPORT rejected")) {
+        handled.push_back(line);
+      }
+    }
+    return handled;
+  }
 
   // A remote the monitor has matched, opened shared as the device side would.
   std::shared_ptr<HidDevice> attachOpenRemote(lumaro::platform::HidDeviceProperties properties) {
@@ -36,19 +46,22 @@ TEST_F(HIDMonitorReportPathTest, ASimulatedRemotesReportsReachTheMainQueueInCall
       std::vector<std::string>{"HID REPORT runloop mode=dedicated thread=lumaro.hid.reports"});
   auto remote = hid.attachRemote(test::xiaomiRemoteProperties("XM-1"));
 
+  // OK down and up in turn, each report told apart by a usage of no button (0x10nn), so none
+  // is a duplicate of another: the order shows in the lines.
   constexpr int kReports = 40;
   for (int i = 0; i < kReports; ++i) {
-    hid.simulateReport(remote, 1, {static_cast<std::uint8_t>(i), 0, 0, 0, 0, 0},
+    hid.simulateReport(remote, 1,
+                       {static_cast<std::uint8_t>(i % 2 == 0 ? 0x28 : 0), 0,
+                        static_cast<std::uint8_t>(i), 0x10, 0, 0},
                        static_cast<std::uint64_t>(i));
   }
   ASSERT_TRUE(drainUntil([&] { return received().size() == kReports; }));
   const auto lines = received();
   for (int i = 0; i < kReports; ++i) {
-    EXPECT_EQ(
-        lines[static_cast<std::size_t>(i)],
-        "HID REPORT received id=1 bytes=6 data=" +
-            lumaro::toHex(std::vector<std::uint8_t>{static_cast<std::uint8_t>(i), 0, 0, 0, 0, 0}) +
-            " timestamp_ns=" + std::to_string(i) + " path=manager");
+    EXPECT_TRUE(lines[static_cast<std::size_t>(i)].starts_with(
+        i % 2 == 0 ? "HID REPORT accepted source=device id=1 bytes=6 usage_count=2 buttons=ok "
+                   : "HID REPORT accepted source=device id=1 bytes=6 usage_count=1 buttons=none "))
+        << lines[static_cast<std::size_t>(i)];
   }
   monitor->stop();
 }
@@ -61,11 +74,12 @@ TEST_F(HIDMonitorReportPathTest,
   auto plain = attachOpenRemote(test::xiaomiRemoteProperties("XM-2", 43));
   queue.runDue();
 
-  monitor->registerDeviceReportCallbackIfNeeded(remote);
+  // Both are probed with a callback each; a second registration adds nothing.
   monitor->registerDeviceReportCallbackIfNeeded(remote);
   EXPECT_EQ(linesStartingWith("HID REPORT device_callback"),
-            std::vector<std::string>{"HID REPORT device_callback registered path=device"});
+            std::vector<std::string>(2, "HID REPORT device_callback registered path=device"));
   EXPECT_TRUE(hid.hasDeviceReportCallback(remote));
+  EXPECT_TRUE(monitor->unregisterDeviceReportCallback(plain));
 
   // Both paths at once: the device's copy comes first, the manager's is dropped.
   hid.simulateReport(remote, 1, kPathOkReport, 10);
@@ -100,7 +114,10 @@ TEST_F(HIDMonitorReportPathTest, AVolumeReportPrearmsTheSuppressorBeforeItsHop) 
   hid.simulateReport(remote, 1, {0x80, 0, 0, 0, 0, 0}, 1);
   hid.simulateReport(remote, 1, kPathOkReport, 2);
   queue.runDue();
-  EXPECT_EQ(suppressor.calls(), (std::vector<std::string>{"start", "prearm 1"}));
+  // Pre-armed on the report thread before the main queue armed the press.
+  ASSERT_GE(suppressor.calls().size(), 3U);
+  EXPECT_EQ(suppressor.calls()[1], "prearm 1");
+  EXPECT_EQ(suppressor.calls()[2], "arm down 1");
   EXPECT_EQ(received().size(), 2U);
 
   // Once the permissions are known to be gone, the monitor lets go of everything.

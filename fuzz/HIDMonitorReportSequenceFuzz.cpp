@@ -1,0 +1,151 @@
+// Fuzzes a started HID remote monitor on the simulated host with arbitrary sequences of remotes
+// coming and going and their reports (ids, bytes, lengths, silent device paths, gaps in time).
+// Everything runs on the virtual main queue, without a report thread, so a run is
+// deterministic. After stop() nothing may be pressed, latched or scheduled: advancing the clock
+// a long way afterwards performs, arms and logs nothing.
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kestrune/hid/HIDRemoteMonitor.h"
+#include "tests/Kestrune/hid/HIDMonitorHarness.h"
+
+namespace {
+
+// Reads the fuzz input byte by byte; zeros once it runs out.
+class SequenceFuzzBytes {
+ public:
+  SequenceFuzzBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool done() const { return offset_ >= size_; }
+  std::uint8_t next() { return offset_ < size_ ? data_[offset_++] : 0; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t offset_ = 0;
+};
+
+struct SequenceFuzzRun {
+  kestrune::test::HIDMonitorHarness harness;
+  std::vector<std::string> diagnostics;
+  int performed = 0;
+  std::unique_ptr<kestrune::HIDRemoteMonitor> monitor;
+
+  SequenceFuzzRun() {
+    auto hooks = kestrune::makeDefaultHIDRemoteMonitorHooks(harness.platform());
+    hooks.diagnosticLogger = [this](std::string line) { diagnostics.push_back(std::move(line)); };
+    hooks.runtimePermissions = [] { return true; };
+    hooks.actionPerformer = [this](kestrune::RemoteButton, kestrune::ButtonTrigger,
+                                   const kestrune::ConfiguredButtonAction&) {
+      ++performed;
+      return true;
+    };
+    kestrune::HIDReportRunLoop::ThreadHooks threadHooks;
+    threadHooks.loopAvailable = [](std::uint64_t) { return false; };
+    monitor = std::make_unique<kestrune::HIDRemoteMonitor>(
+        kestrune::HIDRemoteMonitor::Dependencies{
+            .settings = *harness.settings,
+            .profileID = std::nullopt,
+            .targetFingerprint = std::nullopt,
+            .excludedFingerprints = [] { return std::set<std::string>{}; },
+            .eventSuppressor = harness.suppressor,
+            .ownsEventSuppressor = false,
+            .scheduler = harness.scheduler,
+            .permissionPoll = harness.poll,
+            .hid = harness.hid,
+            .accessibility = harness.accessibility,
+            .mainQueue = harness.queue,
+            .newIdentifier = [] { return kestrune::test::profileUuid(99); }},
+        std::move(hooks), std::move(threadHooks));
+    kestrune::HIDRemoteMonitorCallbacks callbacks;
+    // Every press belongs to one profile, so bindings and gestures run.
+    callbacks.onButtonPressed = [](auto, const std::string&, kestrune::RemoteButton) {
+      return std::optional(
+          kestrune::HIDRemoteMonitorCallbacks::PressAnswer{kestrune::test::profileUuid(1), true});
+    };
+    monitor->setCallbacks(std::move(callbacks));
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  SequenceFuzzBytes bytes(data, size);
+  SequenceFuzzRun run;
+  auto& harness = run.harness;
+  harness.hid.setDeviceReportCallbacksSupported((bytes.next() & 1) == 0);
+  run.monitor->start(true, std::nullopt, false);
+
+  std::vector<std::shared_ptr<lumaro::platform::HidDevice>> remotes;
+  int steps = 0;
+  while (!bytes.done() && ++steps < 512) {
+    const std::uint8_t op = bytes.next();
+    switch (op % 6) {
+      case 0:
+        if (remotes.size() < 4) {
+          const std::uint8_t serial = bytes.next();
+          auto properties = kestrune::test::xiaomiRemoteProperties(
+              serial % 5 == 0 ? "" : "XM-" + std::to_string(serial % 3), bytes.next() % 4);
+          remotes.push_back(harness.hid.attachRemote(std::move(properties)));
+        }
+        break;
+      case 1:
+      case 2: {
+        if (remotes.empty()) {
+          break;
+        }
+        const auto& remote = remotes[bytes.next() % remotes.size()];
+        const std::uint32_t reportID = bytes.next() % 3;
+        std::vector<std::uint8_t> report(bytes.next() % 10);
+        for (auto& byte : report) {
+          byte = bytes.next();
+        }
+        harness.hid.simulateReport(remote, reportID, std::move(report), bytes.next());
+        break;
+      }
+      case 3: {
+        // Gaps from a millisecond to a little over a window of ten seconds.
+        const std::uint8_t gap = bytes.next();
+        harness.queue.advance(gap == 0xFF ? lumaro::fromMilliseconds(10'001)
+                                          : lumaro::fromMilliseconds(gap * 8));
+        break;
+      }
+      case 4:
+        if (!remotes.empty()) {
+          const std::size_t index = bytes.next() % remotes.size();
+          harness.hid.removeRemote(remotes[index]);
+          remotes.erase(remotes.begin() + static_cast<std::ptrdiff_t>(index));
+        }
+        break;
+      case 5:
+        if (!remotes.empty()) {
+          harness.hid.silenceDevicePath(remotes[bytes.next() % remotes.size()],
+                                        (bytes.next() & 1) != 0);
+        }
+        break;
+    }
+    harness.queue.runDue();
+  }
+
+  run.monitor->stop();
+  harness.queue.runDue();
+  const auto& state = run.monitor->buttonState();
+  if (!state.activeUsages.empty() || !state.nonRepeatablePressedButtons.empty() ||
+      !state.repeatTimers.empty() || !state.nonRepeatableReleaseTimers.empty() ||
+      !state.nativePassthroughUsages.empty() ||
+      !run.monitor->buttonInteractions().buttonsWithInteraction().empty()) {
+    std::abort();
+  }
+  const int performedAtStop = run.performed;
+  const std::size_t callsAtStop = harness.suppressor.calls().size();
+  const std::size_t linesAtStop = run.diagnostics.size();
+  harness.queue.advance(lumaro::fromSeconds(600));
+  if (run.performed != performedAtStop || harness.suppressor.calls().size() != callsAtStop ||
+      run.diagnostics.size() != linesAtStop) {
+    std::abort();
+  }
+  return 0;
+}
