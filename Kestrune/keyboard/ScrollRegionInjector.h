@@ -117,20 +117,21 @@ class ScrollRegionInjector final {
   ScrollPageResult performScroll(ScrollPageDirection direction,
                                  const std::optional<ScrollRegionTarget>& learnedTarget,
                                  bool verifyMovement);
-  ScrollPageResult scrollRect(const AccessibilityRect& rect, AccessibilityElement window,
+  ScrollPageResult scrollRect(const AccessibilityRect& rect,
+                              lumaro::platform::AccessibilityElement window,
                               ScrollPageDirection direction, bool verifyMovement,
                               const std::function<bool()>& isValidTarget);
   ScrollPageOutcome runPageWheel(ScrollPageDirection direction, int chunks,
                                  lumaro::platform::ScreenPoint point,
                                  std::function<bool()> isValidTarget, bool waitForCompletion);
-  std::function<bool()> makeTargetValidator(AccessibilityElement window,
+  std::function<bool()> makeTargetValidator(lumaro::platform::AccessibilityElement window,
                                             const AccessibilityRect& expectedFrame,
                                             std::int32_t processIdentifier) const;
   ScrollPageResult scrollOwnWindow(bool towardTop, int pages);
-  Signature structuralSignature(AccessibilityElement root,
+  Signature structuralSignature(lumaro::platform::AccessibilityElement root,
                                 const std::optional<AccessibilityRect>& region) const;
   // Pauses, reads the signature again and answers whether some entry moved by over a point.
-  bool verifyMoved(const Signature& before, AccessibilityElement root,
+  bool verifyMoved(const Signature& before, lumaro::platform::AccessibilityElement root,
                    const std::optional<AccessibilityRect>& region);
   AccessibilityRect edgeRegionRect(const std::optional<ScrollRegionTarget>& target,
                                    const AccessibilityRect& windowFrame) const;

@@ -35,7 +35,7 @@ struct DiscoveryDesktop {
 };
 
 // A window with a chain of groups, each the only child of the one before.
-nlohmann::json groupChain(int groups, nlohmann::json innermost) {
+nlohmann::json discoveryGroupChain(int groups, nlohmann::json innermost) {
   nlohmann::json node = std::move(innermost);
   for (int i = 0; i < groups; ++i) {
     node = {{"role", "AXGroup"}, {"children", nlohmann::json::array({node})}};
@@ -53,7 +53,7 @@ TEST(ScrollAreaDiscovery, ScanFindsAreasDownToDepthFortyOuterFirst) {
   nlohmann::json window = {{"role", "AXWindow"},
                            {"frame", {0, 0, 1000, 800}},
                            {"children",
-                            {groupChain(39, deepArea),
+                            {discoveryGroupChain(39, deepArea),
                              {{"role", "AXGroup"},
                               {"children",
                                {{{"name", "outer"},
@@ -102,7 +102,7 @@ TEST(ScrollAreaDiscovery, ScanStopsAfterFiveThousandElementsAndKeepsTheLastConte
   nlohmann::json area = {{"role", "AXScrollArea"}, {"identifier", "end"}, {"frame", {0, 0, 9, 9}}};
   AccessibilityTreeFixture deep(
       desktop.ax, kDiscoveryNotesPid,
-      nlohmann::json({{"role", "AXWindow"}, {"children", {groupChain(30, area)}}}).dump());
+      nlohmann::json({{"role", "AXWindow"}, {"children", {discoveryGroupChain(30, area)}}}).dump());
   const auto found = desktop.discovery.scrollCandidates(deep.root(), {0, 0, 1000, 800});
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].descriptor.context.size(), 256u);
@@ -110,7 +110,7 @@ TEST(ScrollAreaDiscovery, ScanStopsAfterFiveThousandElementsAndKeepsTheLastConte
 }
 
 // A notes window of 1000 × 800 whose left half is the "messages" area with one text inside.
-constexpr const char* kNotesWindow = R"({
+constexpr const char* kDiscoveryNotesWindow = R"({
   "role": "AXWindow", "frame": [0, 0, 1000, 800], "children": [
     {"name": "group", "role": "AXGroup", "frame": [0, 0, 1000, 800], "children": [
       {"name": "area", "role": "AXScrollArea", "identifier": "messages",
@@ -161,7 +161,7 @@ TEST(ScrollAreaDiscovery, DirectHitFindsTheLearnedAreaOrSaysWhyNot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DiscoveryDesktop desktop;
-    AccessibilityTreeFixture tree(desktop.ax, kDiscoveryNotesPid, kNotesWindow);
+    AccessibilityTreeFixture tree(desktop.ax, kDiscoveryNotesPid, kDiscoveryNotesWindow);
     const AccessibilityRect windowFrame{0, 0, 1000, 800};
     const auto hit =
         desktop.discovery.candidateAtLearnedPoint(c.target, windowFrame, c.expectedPid);
@@ -194,7 +194,7 @@ TEST(ScrollAreaDiscovery, DirectHitRefusesAContainerTooSmallOrOutsideTheWindow) 
 
 TEST(ScrollAreaDiscovery, LearnsOnlyAnotherNamedApplicationsRegion) {
   DiscoveryDesktop desktop;
-  AccessibilityTreeFixture notes(desktop.ax, kDiscoveryNotesPid, kNotesWindow);
+  AccessibilityTreeFixture notes(desktop.ax, kDiscoveryNotesPid, kDiscoveryNotesWindow);
   AccessibilityTreeFixture own(desktop.ax, kDiscoveryOwnPid, R"({
     "role": "AXWindow", "frame": [2000, 0, 600, 400], "children": [
       {"role": "AXScrollArea", "frame": [2000, 0, 300, 400]}]})");
@@ -215,7 +215,7 @@ TEST(ScrollAreaDiscovery, LearnsOnlyAnotherNamedApplicationsRegion) {
 
 TEST(ScrollAreaDiscovery, LearnsAHalfWindowAreaWithItsPageActionAndAWholeWindowArea) {
   DiscoveryDesktop desktop;
-  AccessibilityTreeFixture notes(desktop.ax, kDiscoveryNotesPid, kNotesWindow);
+  AccessibilityTreeFixture notes(desktop.ax, kDiscoveryNotesPid, kDiscoveryNotesWindow);
   desktop.ax.setActions(notes["area"], {"AXScrollUpByPage", "AXScrollDownByPage"});
   ScrollRegionTarget expected;
   expected.role = "AXScrollArea";

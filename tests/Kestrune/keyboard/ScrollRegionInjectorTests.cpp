@@ -19,8 +19,8 @@ namespace {
 
 using lumaro::platform::AccessibilityPoint;
 using lumaro::platform::AccessibilityValue;
-using O = ScrollPageOutcome;
-using D = ScrollPageDirection;
+using Outcome = ScrollPageOutcome;
+using Direction = ScrollPageDirection;
 
 constexpr std::int32_t kInjectorOwnPid = 100;
 constexpr std::int32_t kInjectorAppPid = 200;
@@ -102,9 +102,10 @@ constexpr const char* kChatWindow = R"({
        {"name": "text", "role": "AXStaticText", "identifier": "line", "frame": [10, 300, 400, 20]}]},
     {"role": "AXToolbar", "frame": [500, 100, 500, 60]}]})";
 
-struct ChatDesktop : ScrollDesktop {
+struct ScrollChatDesktop : ScrollDesktop {
   AccessibilityTreeFixture tree;
-  explicit ChatDesktop(std::string bundle = "com.example.notes", const char* window = kChatWindow)
+  explicit ScrollChatDesktop(std::string bundle = "com.example.notes",
+                             const char* window = kChatWindow)
       : ScrollDesktop(std::move(bundle)), tree(ax, kInjectorAppPid, window) {
     ax.setAttribute(ax.applicationElement(kInjectorAppPid), "AXFocusedWindow",
                     AccessibilityValue{tree.root()});
@@ -112,7 +113,7 @@ struct ChatDesktop : ScrollDesktop {
   int scans() const { return ax.readCount(tree.root(), "AXChildren"); }
 };
 
-ScrollRegionTarget learnedMessages() {
+ScrollRegionTarget learnedChatArea() {
   ScrollRegionTarget target;
   target.role = "AXScrollArea";
   target.identifier = "messages";
@@ -123,18 +124,18 @@ ScrollRegionTarget learnedMessages() {
 }
 
 TEST(ScrollRegionInjector, RefusesWithoutTrustOrFrontmostApplication) {
-  ChatDesktop desktop;
+  ScrollChatDesktop desktop;
   desktop.ax.setTrusted(false);
-  EXPECT_EQ(desktop.injector->scrollPage(D::down, std::nullopt, false).outcome,
-            O::accessibilityUnavailable);
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::down, std::nullopt, false).outcome,
+            Outcome::accessibilityUnavailable);
   EXPECT_EQ(desktop.injector->scrollToEdge(ScrollEdge::top, std::nullopt).outcome,
-            O::accessibilityUnavailable);
+            Outcome::accessibilityUnavailable);
   desktop.ax.setTrusted(true);
   desktop.workspace.clearFrontmostApplication();
-  EXPECT_EQ(desktop.injector->scrollPage(D::up, learnedMessages(), false).outcome,
-            O::noFrontmostApplication);
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::up, learnedChatArea(), false).outcome,
+            Outcome::noFrontmostApplication);
   EXPECT_EQ(desktop.injector->scrollToEdge(ScrollEdge::bottom, std::nullopt).outcome,
-            O::noFrontmostApplication);
+            Outcome::noFrontmostApplication);
   EXPECT_TRUE(desktop.events.posts().empty());
   EXPECT_EQ(desktop.linesStartingWith("SCROLL PAGE"),
             (std::vector<std::string>{
@@ -149,13 +150,13 @@ TEST(ScrollRegionInjector, ScrollsItsOwnWindowByPixelsAtThePointer) {
   desktop.workspace.activateApplication(kInjectorOwnPid);
   desktop.events.setPointerLocation({300, 200});
   desktop.ownHeight = 700;
-  EXPECT_EQ(desktop.injector->scrollPage(D::up, std::nullopt, false),
-            (ScrollPageResult{O::scrolledByPixelWheel, std::nullopt}));
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::up, std::nullopt, false),
+            (ScrollPageResult{Outcome::scrolledByPixelWheel, std::nullopt}));
   desktop.ownHeight = 100;
-  desktop.injector->scrollPage(D::down, std::nullopt, false);
+  desktop.injector->scrollPage(Direction::down, std::nullopt, false);
   desktop.ownHeight.reset();
   EXPECT_EQ(desktop.injector->scrollToEdge(ScrollEdge::bottom, std::nullopt).outcome,
-            O::scrolledByPixelWheel);
+            Outcome::scrolledByPixelWheel);
   EXPECT_EQ(desktop.wheels(),
             (std::vector<std::string>{"700 at 300,200", "-240 at 300,200", "-3600 at 300,200"}));
   for (const auto& post : desktop.events.posts()) {
@@ -173,21 +174,23 @@ TEST(ScrollRegionInjector, ScrollsItsOwnWindowByPixelsAtThePointer) {
             "SCROLL EDGE bundle=com.fernwick.k4t4t edge=bottom result=scrolledByPixelWheel "
             "reason=self_process");
   desktop.events.failSourceCreation(true);
-  EXPECT_EQ(desktop.injector->scrollToEdge(ScrollEdge::top, std::nullopt).outcome, O::eventFailed);
+  EXPECT_EQ(desktop.injector->scrollToEdge(ScrollEdge::top, std::nullopt).outcome,
+            Outcome::eventFailed);
 }
 
 TEST(ScrollRegionInjector, WithoutTargetOrRuleAsksForCalibrationAfterOneScan) {
-  ChatDesktop desktop;
-  EXPECT_EQ(desktop.injector->scrollPage(D::down, std::nullopt, false).outcome,
-            O::needsCalibration);
+  ScrollChatDesktop desktop;
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::down, std::nullopt, false).outcome,
+            Outcome::needsCalibration);
   EXPECT_EQ(desktop.scans(), 1);
   EXPECT_EQ(desktop.linesStartingWith("SCROLL SCAN").size(), 1u);
   EXPECT_TRUE(desktop.events.posts().empty());
 }
 
 TEST(ScrollRegionInjector, WindowRectPresetQueuesThreeChunksAtTheWindowsMiddle) {
-  ChatDesktop desktop("com.apple.Safari");
-  EXPECT_EQ(desktop.injector->scrollPage(D::down, std::nullopt, false).outcome, O::queued);
+  ScrollChatDesktop desktop("com.apple.Safari");
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::down, std::nullopt, false).outcome,
+            Outcome::queued);
   EXPECT_TRUE(desktop.events.posts().empty()) << "chunks run on the page-scroll queue";
   desktop.pageQueue.runDue();
   EXPECT_EQ(desktop.wheels(),
@@ -203,31 +206,31 @@ TEST(ScrollRegionInjector, WindowRectPresetQueuesThreeChunksAtTheWindowsMiddle) 
 
 TEST(ScrollRegionInjector, ContainerPresetScrollsTheWholeWindowWhenTheAreaFillsIt) {
   // The only area covers 95 % of the window: outside the 2 %...90 % share.
-  ChatDesktop desktop("com.google.Chrome", R"({
+  ScrollChatDesktop desktop("com.google.Chrome", R"({
     "role": "AXWindow", "frame": [0, 0, 1000, 400], "children": [
       {"name": "area", "role": "AXWebArea", "frame": [0, 20, 1000, 380]}]})");
   desktop.ax.setActions(desktop.tree["area"], {"AXScrollUpByPage", "AXScrollDownByPage"});
-  EXPECT_EQ(desktop.injector->scrollPage(D::up, std::nullopt, true),
-            (ScrollPageResult{O::scrolledByPixelWheel, std::nullopt}));
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::up, std::nullopt, true),
+            (ScrollPageResult{Outcome::scrolledByPixelWheel, std::nullopt}));
   EXPECT_EQ(desktop.ax.actionCount(desktop.tree["area"], "AXScrollUpByPage"), 0);
   // 400 points high: round(1.5) = 2 chunks at the window's middle.
   EXPECT_EQ(desktop.wheels(), (std::vector<std::string>{"20 at 500,200", "20 at 500,200"}));
 }
 
 TEST(ScrollRegionInjector, ContainerPresetPagesTheLargestWideArea) {
-  ChatDesktop desktop("com.google.Chrome");
+  ScrollChatDesktop desktop("com.google.Chrome");
   desktop.ax.setActions(desktop.tree["area"], {"AXScrollUpByPage", "AXScrollDownByPage"});
-  EXPECT_EQ(desktop.injector->scrollPage(D::down, std::nullopt, false).outcome,
-            O::scrolledByPageAction);
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::down, std::nullopt, false).outcome,
+            Outcome::scrolledByPageAction);
   EXPECT_EQ(desktop.ax.actionCount(desktop.tree["area"], "AXScrollDownByPage"), 1);
   EXPECT_TRUE(desktop.events.posts().empty());
 }
 
 TEST(ScrollRegionInjector, LearnedAreaStillInPlaceIsPagedWithoutAScan) {
-  ChatDesktop desktop;
+  ScrollChatDesktop desktop;
   desktop.ax.setActions(desktop.tree["area"], {"AXScrollUpByPage", "AXScrollDownByPage"});
-  EXPECT_EQ(desktop.injector->scrollPage(D::up, learnedMessages(), false).outcome,
-            O::scrolledByPageAction);
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::up, learnedChatArea(), false).outcome,
+            Outcome::scrolledByPageAction);
   EXPECT_EQ(desktop.scans(), 0);
   EXPECT_EQ(desktop.ax.actionCount(desktop.tree["area"], "AXScrollUpByPage"), 1);
   EXPECT_EQ(desktop.log.lines().back(),
@@ -236,12 +239,12 @@ TEST(ScrollRegionInjector, LearnedAreaStillInPlaceIsPagedWithoutAScan) {
 }
 
 TEST(ScrollRegionInjector, LearnedAreaThatMovedIsFoundByTheScan) {
-  ChatDesktop desktop;
-  ScrollRegionTarget target = learnedMessages();
+  ScrollChatDesktop desktop;
+  ScrollRegionTarget target = learnedChatArea();
   // Learned further right: the direct hit lands on the toolbar's side and finds no container.
   target.normalizedFrame = NormalizedAccessibilityFrame{0.5, 0, 0.5, 0.5};
   target.context = "AXWindow AXScrollArea:messages";
-  desktop.injector->scrollPage(D::down, target, false);
+  desktop.injector->scrollPage(Direction::down, target, false);
   EXPECT_EQ(desktop.scans(), 1);
   EXPECT_EQ(desktop.linesStartingWith("SCROLL DIRECT"),
             std::vector<std::string>{"SCROLL DIRECT miss=no_container"});
@@ -252,54 +255,61 @@ TEST(ScrollRegionInjector, LearnedAreaThatMovedIsFoundByTheScan) {
 }
 
 TEST(ScrollRegionInjector, LearnedWindowIsWheelScrolledDirectly) {
-  ChatDesktop desktop;
+  ScrollChatDesktop desktop;
   desktop.ax.setActions(desktop.tree["area"], {"AXScrollUpByPage", "AXScrollDownByPage"});
   ScrollRegionTarget window;
   window.role = "AXWindow";
   window.normalizedFrame = NormalizedAccessibilityFrame{0, 0, 1, 1};
-  EXPECT_EQ(desktop.injector->scrollPage(D::down, window, false).outcome, O::queued);
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::down, window, false).outcome, Outcome::queued);
   EXPECT_EQ(desktop.scans(), 0);
   EXPECT_EQ(desktop.ax.actionCount(desktop.tree["area"], "AXScrollDownByPage"), 0);
   desktop.pageQueue.runDue();
   EXPECT_EQ(desktop.wheels().front(), "-20 at 500,450");
 
   window.normalizedFrame->width = 1.5;
-  EXPECT_EQ(desktop.injector->scrollPage(D::down, window, false).outcome, O::regionUnavailable);
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::down, window, false).outcome,
+            Outcome::regionUnavailable);
   window.normalizedFrame.reset();
-  EXPECT_EQ(desktop.injector->scrollPage(D::down, window, false).outcome, O::regionUnavailable);
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::down, window, false).outcome,
+            Outcome::regionUnavailable);
   // Under eight points high.
   window.normalizedFrame = NormalizedAccessibilityFrame{0, 0, 1, 0.01};
-  EXPECT_EQ(desktop.injector->scrollPage(D::down, window, false).outcome, O::regionUnavailable);
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::down, window, false).outcome,
+            Outcome::regionUnavailable);
 }
 
 TEST(ScrollRegionInjector, AmbiguousOrMismatchedAreasPostNothing) {
-  ChatDesktop desktop("com.example.notes", R"({
+  ScrollChatDesktop desktop("com.example.notes", R"({
     "role": "AXWindow", "frame": [0, 0, 1000, 800], "children": [
       {"role": "AXScrollArea", "identifier": "list", "frame": [0, 0, 500, 800]},
       {"role": "AXScrollArea", "identifier": "list", "frame": [500, 0, 500, 800]}]})");
   ScrollRegionTarget target;
   target.role = "AXScrollArea";
   target.identifier = "list";
-  EXPECT_EQ(desktop.injector->scrollPage(D::down, target, false).outcome, O::ambiguous);
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::down, target, false).outcome,
+            Outcome::ambiguous);
   target.identifier = "feed";
-  EXPECT_EQ(desktop.injector->scrollPage(D::down, target, false).outcome, O::regionMismatch);
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::down, target, false).outcome,
+            Outcome::regionMismatch);
   EXPECT_EQ(desktop.pageQueue.pendingCount(), 0u);
   EXPECT_TRUE(desktop.events.posts().empty());
 }
 
 TEST(ScrollRegionInjector, PageActionIsTriedOnlyWhenPageUpIsOfferedAndFallsBackToTheWheel) {
   {
-    ChatDesktop desktop;
+    ScrollChatDesktop desktop;
     desktop.ax.setActions(desktop.tree["area"], {"AXScrollDownByPage"});
-    EXPECT_EQ(desktop.injector->scrollPage(D::down, learnedMessages(), false).outcome, O::queued);
+    EXPECT_EQ(desktop.injector->scrollPage(Direction::down, learnedChatArea(), false).outcome,
+              Outcome::queued);
     EXPECT_EQ(desktop.ax.actionCount(desktop.tree["area"], "AXScrollDownByPage"), 0);
     EXPECT_TRUE(desktop.linesStartingWith("SCROLL PAGE page_action_failed").empty());
   }
   {
-    ChatDesktop desktop;
+    ScrollChatDesktop desktop;
     // Page up is offered, page down is refused when asked.
     desktop.ax.setActions(desktop.tree["area"], {"AXScrollUpByPage"});
-    EXPECT_EQ(desktop.injector->scrollPage(D::down, learnedMessages(), false).outcome, O::queued);
+    EXPECT_EQ(desktop.injector->scrollPage(Direction::down, learnedChatArea(), false).outcome,
+              Outcome::queued);
     EXPECT_EQ(desktop.ax.actionCount(desktop.tree["area"], "AXScrollDownByPage"), 1);
     EXPECT_EQ(desktop.linesStartingWith("SCROLL PAGE page_action_failed"),
               std::vector<std::string>{"SCROLL PAGE page_action_failed action=AXScrollDownByPage "
@@ -310,14 +320,16 @@ TEST(ScrollRegionInjector, PageActionIsTriedOnlyWhenPageUpIsOfferedAndFallsBackT
 }
 
 TEST(ScrollRegionInjector, ANewerPageScrollSupersedesTheRunningOne) {
-  ChatDesktop desktop("com.apple.Safari");
+  ScrollChatDesktop desktop("com.apple.Safari");
   int presses = 0;
   desktop.atPause = [&] {
     if (presses++ == 0) {
-      EXPECT_EQ(desktop.injector->scrollPage(D::down, std::nullopt, false).outcome, O::queued);
+      EXPECT_EQ(desktop.injector->scrollPage(Direction::down, std::nullopt, false).outcome,
+                Outcome::queued);
     }
   };
-  EXPECT_EQ(desktop.injector->scrollPage(D::down, std::nullopt, false).outcome, O::queued);
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::down, std::nullopt, false).outcome,
+            Outcome::queued);
   desktop.pageQueue.runDue();
   EXPECT_EQ(desktop.wheels().size(), 4u) << "one chunk of the first run, three of the second";
   EXPECT_EQ(desktop.linesStartingWith("SCROLL PAGE wheel"),
@@ -329,10 +341,10 @@ TEST(ScrollRegionInjector, ANewerPageScrollSupersedesTheRunningOne) {
 }
 
 TEST(ScrollRegionInjector, SwitchingApplicationsStopsTheRunAndCancelsAWaitingCaller) {
-  ChatDesktop desktop("com.apple.Safari");
+  ScrollChatDesktop desktop("com.apple.Safari");
   desktop.atPause = [&] { desktop.workspace.activateApplication(kInjectorOtherPid); };
-  EXPECT_EQ(desktop.injector->scrollPage(D::up, std::nullopt, true),
-            (ScrollPageResult{O::cancelled, std::nullopt}));
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::up, std::nullopt, true),
+            (ScrollPageResult{Outcome::cancelled, std::nullopt}));
   EXPECT_EQ(desktop.wheels().size(), 1u);
   EXPECT_EQ(desktop.linesStartingWith("SCROLL PAGE wheel aborted"),
             std::vector<std::string>{"SCROLL PAGE wheel aborted reason=target_changed sent=1"});
@@ -342,7 +354,7 @@ TEST(ScrollRegionInjector, SwitchingApplicationsStopsTheRunAndCancelsAWaitingCal
 }
 
 TEST(ScrollRegionInjector, AWaitingCallerGivesUpAfterTwoSeconds) {
-  ChatDesktop desktop("com.apple.Safari");
+  ScrollChatDesktop desktop("com.apple.Safari");
   // A wait that never runs the queue: the run has not ended by the deadline.
   ScrollRegionInjector stalled({desktop.ax,
                                 desktop.workspace,
@@ -358,7 +370,7 @@ TEST(ScrollRegionInjector, AWaitingCallerGivesUpAfterTwoSeconds) {
                                 },
                                 {},
                                 [&](std::string line) { desktop.log.write(line); }});
-  EXPECT_EQ(stalled.scrollPage(D::down, std::nullopt, true).outcome, O::cancelled);
+  EXPECT_EQ(stalled.scrollPage(Direction::down, std::nullopt, true).outcome, Outcome::cancelled);
   EXPECT_EQ(desktop.log.lines().back(),
             "SCROLL PAGE bundle=com.apple.Safari direction=down strategy=preset "
             "result=cancelled verified=unknown elapsed_ms=2000");
@@ -367,23 +379,23 @@ TEST(ScrollRegionInjector, AWaitingCallerGivesUpAfterTwoSeconds) {
 TEST(ScrollRegionInjector, EdgeScrollStopsWhenTheWindowMovesMoreThanTwoPoints) {
   for (double moved : {2.0, 3.0}) {
     SCOPED_TRACE(moved);
-    ChatDesktop desktop;
+    ScrollChatDesktop desktop;
     int steps = 0;
     desktop.atPause = [&] {
       if (++steps == 2) {
         desktop.ax.moveElements({desktop.tree.root()}, moved, 0);
       }
     };
-    const auto result = desktop.injector->scrollToEdge(ScrollEdge::bottom, learnedMessages());
+    const auto result = desktop.injector->scrollToEdge(ScrollEdge::bottom, learnedChatArea());
     if (moved == 2.0) {
-      EXPECT_EQ(result.outcome, O::scrolledToEdge);
+      EXPECT_EQ(result.outcome, Outcome::scrolledToEdge);
       EXPECT_EQ(desktop.wheels(), (std::vector<std::string>{"-150 at 250,450", "-150 at 250,450",
                                                             "-150 at 250,450", "-150 at 250,450"}));
       EXPECT_EQ(desktop.linesStartingWith("SCROLL EDGE"),
                 std::vector<std::string>{"SCROLL EDGE bundle=com.example.notes edge=bottom "
                                          "lines=600 result=scrolledByPixelWheel"});
     } else {
-      EXPECT_EQ(result, (ScrollPageResult{O::cancelled, std::nullopt}));
+      EXPECT_EQ(result, (ScrollPageResult{Outcome::cancelled, std::nullopt}));
       EXPECT_EQ(desktop.wheels().size(), 2u);
       EXPECT_EQ(desktop.linesStartingWith("SCROLL EDGE"),
                 std::vector<std::string>{"SCROLL EDGE bundle=com.example.notes edge=bottom "
@@ -406,7 +418,7 @@ TEST(ScrollRegionInjector, VerifiesMovementByTheAreasSignature) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ChatDesktop desktop;
+    ScrollChatDesktop desktop;
     const auto area = desktop.tree["area"];
     const auto text = desktop.tree["text"];
     if (!c.identifiedText) {
@@ -415,23 +427,23 @@ TEST(ScrollRegionInjector, VerifiesMovementByTheAreasSignature) {
     desktop.ax.setActions(area, {"AXScrollUpByPage", "AXScrollDownByPage"});
     desktop.ax.whenPerformed(area, "AXScrollDownByPage",
                              [&] { desktop.ax.moveElements({text}, 0, -c.scrolledBy); });
-    EXPECT_EQ(desktop.injector->scrollPage(D::down, learnedMessages(), true),
-              (ScrollPageResult{O::scrolledByPageAction, c.verified}));
+    EXPECT_EQ(desktop.injector->scrollPage(Direction::down, learnedChatArea(), true),
+              (ScrollPageResult{Outcome::scrolledByPageAction, c.verified}));
     EXPECT_EQ(desktop.pauses,
               c.verified ? std::vector<std::int64_t>{350} : std::vector<std::int64_t>{});
   }
 }
 
 TEST(ScrollRegionInjector, VerifiedWheelScrollWaitsForItsChunks) {
-  ChatDesktop desktop;
+  ScrollChatDesktop desktop;
   const auto text = desktop.tree["text"];
   desktop.events.whenPosted([&](const lumaro::platform::InputEvent& event) {
     desktop.ax.moveElements({text}, 0,
                             static_cast<double>(event.integerValue(
                                 lumaro::platform::EventField::scrollWheelDeltaAxis1)));
   });
-  EXPECT_EQ(desktop.injector->scrollPage(D::down, learnedMessages(), true),
-            (ScrollPageResult{O::scrolledByPixelWheel, true}));
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::down, learnedChatArea(), true),
+            (ScrollPageResult{Outcome::scrolledByPixelWheel, true}));
   EXPECT_EQ(desktop.pauses, (std::vector<std::int64_t>{60, 60, 350}));
   EXPECT_EQ(desktop.log.lines().back(),
             "SCROLL PAGE bundle=com.example.notes direction=down "
@@ -440,21 +452,21 @@ TEST(ScrollRegionInjector, VerifiedWheelScrollWaitsForItsChunks) {
 }
 
 TEST(ScrollRegionInjector, CompleteEdgeScrollVerifiesAndReportsTheEdge) {
-  ChatDesktop desktop;
+  ScrollChatDesktop desktop;
   const auto text = desktop.tree["text"];
   desktop.events.whenPosted(
       [&](const lumaro::platform::InputEvent&) { desktop.ax.moveElements({text}, 0, 100); });
   EXPECT_EQ(desktop.injector->scrollToEdge(ScrollEdge::top, std::nullopt),
-            (ScrollPageResult{O::scrolledToEdge, true}));
+            (ScrollPageResult{Outcome::scrolledToEdge, true}));
   EXPECT_EQ(desktop.wheels(), (std::vector<std::string>{"150 at 500,450", "150 at 500,450",
                                                         "150 at 500,450", "150 at 500,450"}));
   EXPECT_EQ(desktop.pauses, (std::vector<std::int64_t>{60, 60, 60, 350}));
 }
 
 TEST(ScrollRegionInjector, LogsAnotherApplicationsIdentifierAsAToken) {
-  ChatDesktop desktop("com.example.notes\nSCROLL PAGE bundle=x");
+  ScrollChatDesktop desktop("com.example.notes\nSCROLL PAGE bundle=x");
   desktop.injector->scrollToEdge(ScrollEdge::top, std::nullopt);
-  desktop.injector->scrollPage(D::up, std::nullopt, false);
+  desktop.injector->scrollPage(Direction::up, std::nullopt, false);
   for (const auto& line : desktop.log.lines()) {
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   }
@@ -473,12 +485,14 @@ namespace kestrune {
 namespace {
 
 TEST(ScrollRegionInjector, AWheelEventThatCannotBeMadeStopsTheRun) {
-  ChatDesktop desktop("com.apple.Safari");
+  ScrollChatDesktop desktop("com.apple.Safari");
   desktop.events.failSourceCreation(true);
-  EXPECT_EQ(desktop.injector->scrollPage(D::down, std::nullopt, true).outcome, O::cancelled);
+  EXPECT_EQ(desktop.injector->scrollPage(Direction::down, std::nullopt, true).outcome,
+            Outcome::cancelled);
   EXPECT_EQ(desktop.linesStartingWith("SCROLL PAGE wheel aborted"),
             std::vector<std::string>{"SCROLL PAGE wheel aborted reason=event_failed sent=0"});
-  EXPECT_EQ(desktop.injector->scrollToEdge(ScrollEdge::top, std::nullopt).outcome, O::eventFailed);
+  EXPECT_EQ(desktop.injector->scrollToEdge(ScrollEdge::top, std::nullopt).outcome,
+            Outcome::eventFailed);
   EXPECT_EQ(desktop.linesStartingWith("SCROLL EDGE"),
             std::vector<std::string>{
                 "SCROLL EDGE bundle=com.apple.Safari edge=top lines=600 result=eventFailed"});
