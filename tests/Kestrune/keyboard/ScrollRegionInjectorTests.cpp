@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
+#include "Kestrune/keyboard/KeyboardContext.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/events/sim/SimInputSession.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
@@ -510,6 +512,51 @@ TEST(PageWheelCompletion, AWaiterWakesWhenTheRunEndsOrGivesUpAtItsTimeOut) {
   EXPECT_EQ(completion.waitFor(std::chrono::seconds(10)), false);
   run.join();
   EXPECT_EQ(completion.result(), false);
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+TEST(ScrollRegionInjector, ChunksRunOnTheContextsPageScrollQueueInRealTime) {
+  lumaro::VirtualMainQueue main;
+  lumaro::platform::SimInputSession events;
+  KeyboardContext context({.events = events,
+                           .clock = main.clock(),
+                           .mainQueue = main,
+                           .newOperationID = [] { return lumaro::Uuid(); },
+                           .holdTimer = {}});
+  lumaro::platform::SimAccessibility ax;
+  lumaro::platform::SimWorkspace workspace;
+  workspace.launchApplication({kInjectorAppPid, "com.apple.Safari", "Safari"});
+  workspace.activateApplication(kInjectorAppPid);
+  AccessibilityTreeFixture tree(ax, kInjectorAppPid,
+                                R"({"role": "AXWindow", "frame": [0, 0, 800, 700]})");
+  ax.setAttribute(ax.applicationElement(kInjectorAppPid), "AXFocusedWindow",
+                  AccessibilityValue{tree.root()});
+  std::atomic<int> onQueue = 0;
+  events.whenPosted([&](const lumaro::platform::InputEvent&) {
+    onQueue += context.pageScrollQueue().isCurrent() ? 1 : 0;
+  });
+  test::KeyboardTestLog log;
+  // Real pauses and a real wait: three chunks 60 ms apart.
+  ScrollRegionInjector injector({ax,
+                                 workspace,
+                                 events,
+                                 main.clock(),
+                                 context.pageScrollQueue(),
+                                 context.pageScrollGeneration(),
+                                 kInjectorOwnPid,
+                                 {},
+                                 {},
+                                 {},
+                                 [&log](std::string line) { log.write(std::move(line)); }});
+  EXPECT_EQ(injector.scrollPage(Direction::down, std::nullopt, true),
+            (ScrollPageResult{Outcome::scrolledByPixelWheel, std::nullopt}));
+  EXPECT_EQ(onQueue.load(), 3);
+  EXPECT_EQ(context.pageScrollGeneration().current(), 1u);
 }
 
 }  // namespace
