@@ -150,10 +150,16 @@ Expected<std::optional<AccessibilityValue>, AccessibilityError> SimAccessibility
   if (auto failure = found->failures.find(attribute); failure != found->failures.end()) {
     return tl::unexpected(failure->second);
   }
+  std::optional<AccessibilityValue> answer;
   if (auto value = found->attributes.find(attribute); value != found->attributes.end()) {
-    return std::optional(value->second);
+    answer = value->second;
   }
-  return std::optional<AccessibilityValue>();
+  if (auto change = found->pendingChanges.find(attribute);
+      change != found->pendingChanges.end() && --change->second.first <= 0) {
+    found->attributes.insert_or_assign(change->first, std::move(change->second.second));
+    found->pendingChanges.erase(change);
+  }
+  return answer;
 }
 
 AccessibilityElement SimAccessibility::applicationElement(std::int32_t processIdentifier) const {
@@ -357,6 +363,18 @@ void SimAccessibility::removeAttribute(AccessibilityElement element, std::string
     if (auto value = found->attributes.find(name); value != found->attributes.end()) {
       found->attributes.erase(value);
     }
+  }
+}
+
+void SimAccessibility::changeAttributeAfterReads(AccessibilityElement element, std::string name,
+                                                 AccessibilityValue value, int reads) {
+  std::lock_guard guard(lock_);
+  if (Node* found = node(element)) {
+    if (reads <= 0) {
+      found->attributes.insert_or_assign(std::move(name), std::move(value));
+      return;
+    }
+    found->pendingChanges.insert_or_assign(std::move(name), std::pair(reads, std::move(value)));
   }
 }
 

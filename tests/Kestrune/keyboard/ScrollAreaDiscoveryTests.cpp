@@ -192,6 +192,18 @@ TEST(ScrollAreaDiscovery, DirectHitRefusesAContainerTooSmallOrOutsideTheWindow) 
   EXPECT_EQ(desktop.log.lines(), std::vector<std::string>{"SCROLL DIRECT miss=frame"});
 }
 
+TEST(ScrollAreaDiscovery, DirectHitWritesAnotherApplicationsRoleAsAToken) {
+  DiscoveryDesktop desktop;
+  AccessibilityTreeFixture tree(desktop.ax, kDiscoveryNotesPid, kDiscoveryNotesWindow);
+  // The application changes the area's role after the walk up has read it.
+  desktop.ax.changeAttributeAfterReads(
+      tree["area"], "AXRole", lumaro::platform::AccessibilityValue{std::string("AX Scroll\nX=1")},
+      1);
+  EXPECT_FALSE(desktop.discovery.candidateAtLearnedPoint(learnedNotesArea(), {0, 0, 1000, 800},
+                                                         kDiscoveryNotesPid));
+  EXPECT_EQ(desktop.log.lines(), std::vector<std::string>{"SCROLL DIRECT miss=role_AX_Scroll_X_1"});
+}
+
 TEST(ScrollAreaDiscovery, LearnsOnlyAnotherNamedApplicationsRegion) {
   DiscoveryDesktop desktop;
   AccessibilityTreeFixture notes(desktop.ax, kDiscoveryNotesPid, kDiscoveryNotesWindow);

@@ -164,6 +164,17 @@ TEST(SimAccessibility, FindsTheSmallestElementAtAPositionAndLetsHashesCollide) {
   EXPECT_NE(twin, button);
 }
 
+TEST(SimAccessibility, AnAttributeChangesAfterTheToldNumberOfReads) {
+  SimAccessibility accessibility;
+  const AccessibilityElement area =
+      accessibility.addElement(300, {{"AXRole", text("AXScrollArea")}});
+  accessibility.changeAttributeAfterReads(area, "AXRole", text("AXGroup"), 2);
+  EXPECT_EQ(accessibility.attributeValue(area, "AXRole").value(), Value(text("AXScrollArea")));
+  EXPECT_EQ(accessibility.attributeValue(area, "AXRole").value(), Value(text("AXScrollArea")));
+  EXPECT_EQ(accessibility.attributeValue(area, "AXRole").value(), Value(text("AXGroup")));
+  EXPECT_EQ(accessibility.attributeValue(area, "AXRole").value(), Value(text("AXGroup")));
+}
+
 TEST(SimAccessibility, ReactionsRunAfterTheActionSucceededOutsideTheLock) {
   SimAccessibility accessibility;
   const AccessibilityElement area = accessibility.addElement(300);
