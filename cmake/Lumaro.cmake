@@ -20,6 +20,13 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 set(CMAKE_UNITY_BUILD ON CACHE BOOL "Compile each target's sources in batches")
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
 
+# lld links the large sanitizer test programs in half the time of the default linker; the test
+# command installs it, and a tree configured without it links with the default one.
+find_program(LUMARO_LLD ld.lld)
+if(LUMARO_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 add_library(lumaro_warnings INTERFACE)
 target_compile_options(lumaro_warnings INTERFACE -Wall -Wextra)
 

@@ -21,11 +21,6 @@ constexpr std::array<std::string_view, 5> kReaderSemanticAttributes = {
 
 }  // namespace
 
-bool AccessibilityRect::intersects(const AccessibilityRect& other) const {
-  return width > 0 && height > 0 && other.width > 0 && other.height > 0 && minX() < other.maxX() &&
-         other.minX() < maxX() && minY() < other.maxY() && other.minY() < maxY();
-}
-
 std::string axString(const Accessibility& ax, AccessibilityElement element,
                      std::string_view attribute) {
   auto value = readerValue(ax, element, attribute);

@@ -11,26 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Kestrune/keyboard/AccessibilityRect.h"
 #include "Platform/accessibility/Accessibility.h"
 
 namespace kestrune {
-
-// A rectangle in accessibility screen coordinates (origin top left, y growing downward).
-struct AccessibilityRect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-
-  double minX() const { return x; }
-  double minY() const { return y; }
-  double maxX() const { return x + width; }
-  double maxY() const { return y + height; }
-  double midY() const { return y + height / 2; }
-  // The two share some area; rectangles that only touch do not.
-  bool intersects(const AccessibilityRect& other) const;
-  friend bool operator==(const AccessibilityRect&, const AccessibilityRect&) = default;
-};
 
 // Matched as substrings of the lower-cased text, in this order.
 inline constexpr std::array<std::string_view, 12> kSensitiveAccessibilityTerms = {

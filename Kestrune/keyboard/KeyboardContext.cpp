@@ -2,6 +2,7 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/keyboard/KeyboardKeyPosters.h"
 #include "Platform/events/InputSession.h"
 
@@ -30,6 +31,12 @@ KeyboardContext::KeyboardContext(Dependencies dependencies)
       },
       [](std::string line) { lumaro::writeLog(std::move(line)); }, clock_, std::move(holdTimer),
       newOperationID_});
+  pageScrollQueue_ = dependencies.pageScrollQueue;
+  if (pageScrollQueue_ == nullptr) {
+    ownPageScrollQueue_ = std::make_unique<lumaro::SerialQueue>(kPageScrollQueueName);
+    ownPageScrollWorkQueue_ = std::make_unique<lumaro::SerialWorkQueue>(*ownPageScrollQueue_);
+    pageScrollQueue_ = ownPageScrollWorkQueue_.get();
+  }
   eventTapRunLoop_ = std::make_unique<EventTapRunLoop>(dependencies.eventTapStartTimeout);
 }
 
@@ -37,6 +44,9 @@ KeyboardContext::~KeyboardContext() {
   // The hold's repeats stop before the queue they run on goes.
   holdExecution_.reset();
   holdQueue_.reset();
+  // Page-scroll runs already queued finish before the queue goes.
+  ownPageScrollWorkQueue_.reset();
+  ownPageScrollQueue_.reset();
 }
 
 ShortcutSequenceServices KeyboardContext::shortcutServices() {

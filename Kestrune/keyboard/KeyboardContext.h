@@ -2,7 +2,8 @@
 
 // The instances the keyboard output shares across the application: the physical Fn state, the
 // posted-shortcut observation, the event-tap thread, the lock that serialises shortcut
-// sequences, the focus request gates and the focus queue, and the hold-to-repeat execution.
+// sequences, the focus request gates and the focus queue, the hold-to-repeat execution, and the
+// page-scroll queue with the number of its latest wheel run.
 // Built once by the composition root and handed by reference to whoever posts or taps keys.
 // Lock order: the sequence lock before the observation's lock, never taken on the tap thread.
 // Any thread.
@@ -18,6 +19,7 @@
 #include "Kestrune/keyboard/EventTapRunLoop.h"
 #include "Kestrune/keyboard/KeyboardHoldExecution.h"
 #include "Kestrune/keyboard/ModifierFlags.h"
+#include "Kestrune/keyboard/ScrollRegionInjector.h"
 #include "Kestrune/keyboard/ShortcutEventSequence.h"
 #include "Kestrune/keyboard/ShortcutHardwareModifierState.h"
 #include "Kestrune/keyboard/ShortcutSessionObservation.h"
@@ -36,6 +38,7 @@ class KeyboardContext final {
  public:
   static constexpr const char* kFocusQueueName = "Kestrune.application-focus";
   static constexpr const char* kHoldQueueName = "com.pw271x.Kestrune.keyboard-hold";
+  static constexpr const char* kPageScrollQueueName = "Kestrune.scroll-page";
 
   // Everything here must outlive the context.
   struct Dependencies {
@@ -45,6 +48,8 @@ class KeyboardContext final {
     std::function<lumaro::Uuid()> newOperationID;
     // Where held keys repeat; empty: on a serial queue of the context's own.
     KeyboardHoldExecution::RepeatingTimer holdTimer;
+    // Where the wheel chunks of page scrolls run; none: a serial queue of the context's own.
+    lumaro::WorkQueue* pageScrollQueue = nullptr;
     // How long the event-tap thread may take to start.
     lumaro::Duration eventTapStartTimeout = EventTapRunLoop::kStartTimeout;
   };
@@ -66,6 +71,9 @@ class KeyboardContext final {
   // Where every delayed focus attempt runs.
   lumaro::SerialQueue& focusQueue() { return *focusQueue_; }
   KeyboardHoldExecution& holdExecution() { return *holdExecution_; }
+  // Where page-scroll wheel runs go one after another, and the number of the latest run.
+  lumaro::WorkQueue& pageScrollQueue() { return *pageScrollQueue_; }
+  ScrollPageGeneration& pageScrollGeneration() { return pageScrollGeneration_; }
 
   // The services of a shortcut sequence with their defaults: the hardware's flags, posting at
   // the HID level, the shared logger.
@@ -87,6 +95,10 @@ class KeyboardContext final {
   std::unique_ptr<lumaro::SerialQueue> focusQueue_;
   std::unique_ptr<lumaro::SerialQueue> holdQueue_;
   std::unique_ptr<KeyboardHoldExecution> holdExecution_;
+  ScrollPageGeneration pageScrollGeneration_;
+  std::unique_ptr<lumaro::SerialQueue> ownPageScrollQueue_;
+  std::unique_ptr<lumaro::WorkQueue> ownPageScrollWorkQueue_;
+  lumaro::WorkQueue* pageScrollQueue_ = nullptr;
   std::unique_ptr<EventTapRunLoop> eventTapRunLoop_;
 };
 

@@ -137,7 +137,8 @@ class Accessibility {
       AccessibilityElement element) const = 0;
   virtual Expected<void, AccessibilityError> performAction(AccessibilityElement element,
                                                            std::string_view action) = 0;
-  // The deepest element of the application at that screen position.
+  // The deepest element of the application at that screen position; asked of the system-wide
+  // element, the deepest element of whichever application is there.
   virtual Expected<AccessibilityElement, AccessibilityError> elementAtPosition(
       AccessibilityElement application, AccessibilityPoint position) const = 0;
   // An observer of the process's notifications, unscheduled.

@@ -150,10 +150,16 @@ Expected<std::optional<AccessibilityValue>, AccessibilityError> SimAccessibility
   if (auto failure = found->failures.find(attribute); failure != found->failures.end()) {
     return tl::unexpected(failure->second);
   }
+  std::optional<AccessibilityValue> answer;
   if (auto value = found->attributes.find(attribute); value != found->attributes.end()) {
-    return std::optional(value->second);
+    answer = value->second;
   }
-  return std::optional<AccessibilityValue>();
+  if (auto change = found->pendingChanges.find(attribute);
+      change != found->pendingChanges.end() && --change->second.first <= 0) {
+    found->attributes.insert_or_assign(change->first, std::move(change->second.second));
+    found->pendingChanges.erase(change);
+  }
+  return answer;
 }
 
 AccessibilityElement SimAccessibility::applicationElement(std::int32_t processIdentifier) const {
@@ -236,17 +242,26 @@ Expected<void, AccessibilityError> SimAccessibility::performAction(Accessibility
   if (!trusted_) {
     return simFailure(AccessibilityError::kNotTrusted);
   }
-  std::lock_guard guard(lock_);
-  Node* found = node(element);
-  if (found == nullptr) {
-    return simFailure(AccessibilityError::kInvalidElement);
+  std::function<void()> reaction;
+  {
+    std::lock_guard guard(lock_);
+    Node* found = node(element);
+    if (found == nullptr) {
+      return simFailure(AccessibilityError::kInvalidElement);
+    }
+    ++found->performed[std::string(action)];
+    if (std::ranges::find(found->actions, action) == found->actions.end()) {
+      return simFailure(kActionUnsupported);
+    }
+    if (action == "AXPress" && found->focusOnlyOnPress) {
+      focusLocked(element);
+    }
+    if (auto reacting = found->reactions.find(action); reacting != found->reactions.end()) {
+      reaction = reacting->second;
+    }
   }
-  ++found->performed[std::string(action)];
-  if (std::ranges::find(found->actions, action) == found->actions.end()) {
-    return simFailure(kActionUnsupported);
-  }
-  if (action == "AXPress" && found->focusOnlyOnPress) {
-    focusLocked(element);
+  if (reaction) {
+    reaction();
   }
   return {};
 }
@@ -258,14 +273,16 @@ Expected<AccessibilityElement, AccessibilityError> SimAccessibility::elementAtPo
   }
   std::lock_guard guard(lock_);
   const Node* app = node(application);
-  if (app == nullptr || !app->processIdentifier) {
+  const bool anyProcess = application == systemWide_;
+  if (app == nullptr || (!app->processIdentifier && !anyProcess)) {
     return simFailure(AccessibilityError::kInvalidElement);
   }
   // The smallest element of the process that holds the point stands for the deepest one.
   std::optional<AccessibilityElement> best;
   double bestArea = std::numeric_limits<double>::infinity();
   for (const auto& [identity, candidate] : nodes_) {
-    if (candidate.processIdentifier != app->processIdentifier) {
+    if (anyProcess ? !candidate.processIdentifier
+                   : candidate.processIdentifier != app->processIdentifier) {
       continue;
     }
     auto origin = candidate.attributes.find("AXPosition");
@@ -349,10 +366,47 @@ void SimAccessibility::removeAttribute(AccessibilityElement element, std::string
   }
 }
 
+void SimAccessibility::changeAttributeAfterReads(AccessibilityElement element, std::string name,
+                                                 AccessibilityValue value, int reads) {
+  std::lock_guard guard(lock_);
+  if (Node* found = node(element)) {
+    if (reads <= 0) {
+      found->attributes.insert_or_assign(std::move(name), std::move(value));
+      return;
+    }
+    found->pendingChanges.insert_or_assign(std::move(name), std::pair(reads, std::move(value)));
+  }
+}
+
 void SimAccessibility::setActions(AccessibilityElement element, std::vector<std::string> actions) {
   std::lock_guard guard(lock_);
   if (Node* found = node(element)) {
     found->actions = std::move(actions);
+  }
+}
+
+void SimAccessibility::whenPerformed(AccessibilityElement element, std::string action,
+                                     std::function<void()> reaction) {
+  std::lock_guard guard(lock_);
+  if (Node* found = node(element)) {
+    found->reactions.insert_or_assign(std::move(action), std::move(reaction));
+  }
+}
+
+void SimAccessibility::moveElements(const std::vector<AccessibilityElement>& elements, double dx,
+                                    double dy) {
+  std::lock_guard guard(lock_);
+  for (AccessibilityElement element : elements) {
+    Node* found = node(element);
+    if (found == nullptr) {
+      continue;
+    }
+    if (auto position = found->attributes.find("AXPosition");
+        position != found->attributes.end() && position->second.point()) {
+      const AccessibilityPoint moved{position->second.point()->x + dx,
+                                     position->second.point()->y + dy};
+      position->second = AccessibilityValue{moved};
+    }
   }
 }
 

@@ -65,8 +65,18 @@ class SimAccessibility final : public Accessibility {
   void removeElement(AccessibilityElement element);
   void setAttribute(AccessibilityElement element, std::string name, AccessibilityValue value);
   void removeAttribute(AccessibilityElement element, std::string_view name);
+  // The application changes the attribute between two reads: after `reads` more reads have
+  // answered the present value, it reads as `value`.
+  void changeAttributeAfterReads(AccessibilityElement element, std::string name,
+                                 AccessibilityValue value, int reads);
   // The actions the element offers.
   void setActions(AccessibilityElement element, std::vector<std::string> actions);
+  // The application reacts to the action: each time it is performed on the element and
+  // succeeds, the reaction runs on the performing thread once the lock is released.
+  void whenPerformed(AccessibilityElement element, std::string action,
+                     std::function<void()> reaction);
+  // The elements move on the screen by (dx, dy), as content does when it scrolls.
+  void moveElements(const std::vector<AccessibilityElement>& elements, double dx, double dy);
   // Setting "AXFocused" or naming the element as focused is accepted but has no effect; only
   // performing "AXPress" on it moves the focus there.
   void focusOnlyOnPress(AccessibilityElement element);
@@ -116,8 +126,10 @@ class SimAccessibility final : public Accessibility {
     std::map<std::string, AccessibilityError, std::less<>> failures;
     std::map<std::string, AccessibilityError, std::less<>> writeFailures;
     std::vector<std::string> actions;
+    std::map<std::string, std::function<void()>, std::less<>> reactions;
     bool focusOnlyOnPress = false;
     std::map<std::string, int, std::less<>> reads;
+    std::map<std::string, std::pair<int, AccessibilityValue>, std::less<>> pendingChanges;
     std::map<std::string, std::vector<AccessibilityValue>, std::less<>> writes;
     std::map<std::string, int, std::less<>> performed;
   };

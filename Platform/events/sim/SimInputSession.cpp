@@ -68,6 +68,7 @@ struct SimInputSession::Shared {
   std::uint64_t nextSource = 1;
   std::uint64_t hardwareFlags = 0;
   ScreenPoint pointer;
+  std::function<void(const InputEvent&)> postReaction;
   // Newest first within each location.
   std::vector<SimTapPointer> taps;
   std::vector<PostedEvent> posts;
@@ -290,12 +291,17 @@ std::optional<KeyEventReading> SimInputSession::readKeyEvent(const InputEvent& e
 }
 
 bool SimInputSession::post(EventTapLocation location, const InputEvent& event) {
+  std::function<void(const InputEvent&)> reaction;
   {
     std::lock_guard lock(shared_->mutex);
     if (shared_->failingPosts.contains(++shared_->postAttempts)) {
       return false;
     }
     shared_->posts.push_back({location, event});
+    reaction = shared_->postReaction;
+  }
+  if (reaction) {
+    reaction(event);
   }
   if (location == EventTapLocation::hid) {
     shared_->deliver({EventTapLocation::hid, EventTapLocation::session}, event);
@@ -308,6 +314,11 @@ bool SimInputSession::post(EventTapLocation location, const InputEvent& event) {
 std::uint64_t SimInputSession::flagsState(EventSourceState) const {
   std::lock_guard lock(shared_->mutex);
   return shared_->hardwareFlags;
+}
+
+void SimInputSession::whenPosted(std::function<void(const InputEvent&)> reaction) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->postReaction = std::move(reaction);
 }
 
 ScreenPoint SimInputSession::pointerLocation() const {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,10 @@ class SimInputSession final : public InputSession {
   // The hardware's modifier flags, which every source state reports.
   void setHardwareFlags(std::uint64_t flags);
   void setPointerLocation(ScreenPoint location);
+  // The desktop reacts to every event posted from now on (content under the pointer scrolls, a
+  // window moves): the reaction runs on the posting thread after the post was taken, before the
+  // taps see it. Empty: no reaction.
+  void whenPosted(std::function<void(const InputEvent&)> reaction);
 
   // An event from the devices themselves: it passes the HID-level taps, then the session-level
   // ones. True when it reached the session.

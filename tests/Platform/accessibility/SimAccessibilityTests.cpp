@@ -148,10 +148,48 @@ TEST(SimAccessibility, FindsTheSmallestElementAtAPositionAndLetsHashesCollide) {
   EXPECT_EQ(accessibility.elementAtPosition(application, {20, 15}).value(), button);
   EXPECT_EQ(accessibility.elementAtPosition(application, {2, 2}).value(), window);
   EXPECT_FALSE(accessibility.elementAtPosition(application, {900, 2}).has_value());
+  // The system-wide element finds whichever process is there.
+  const AccessibilityElement systemWide = accessibility.systemWideElement();
+  EXPECT_EQ(
+      accessibility.processIdentifier(accessibility.elementAtPosition(systemWide, {2, 2}).value()),
+      301);
+  EXPECT_EQ(accessibility.elementAtPosition(systemWide, {20, 15}).value(), button);
+  // Content that scrolls moves on the screen.
+  accessibility.moveElements({button}, 0, 100);
+  EXPECT_EQ(accessibility.elementAtPosition(application, {20, 15}).value(), window);
+  EXPECT_EQ(accessibility.elementAtPosition(application, {20, 115}).value(), button);
 
   const AccessibilityElement twin = accessibility.addElementHashedLike(button, 300);
   EXPECT_EQ(twin.hash(), button.hash());
   EXPECT_NE(twin, button);
+}
+
+TEST(SimAccessibility, AnAttributeChangesAfterTheToldNumberOfReads) {
+  SimAccessibility accessibility;
+  const AccessibilityElement area =
+      accessibility.addElement(300, {{"AXRole", text("AXScrollArea")}});
+  accessibility.changeAttributeAfterReads(area, "AXRole", text("AXGroup"), 2);
+  EXPECT_EQ(accessibility.attributeValue(area, "AXRole").value(), Value(text("AXScrollArea")));
+  EXPECT_EQ(accessibility.attributeValue(area, "AXRole").value(), Value(text("AXScrollArea")));
+  EXPECT_EQ(accessibility.attributeValue(area, "AXRole").value(), Value(text("AXGroup")));
+  EXPECT_EQ(accessibility.attributeValue(area, "AXRole").value(), Value(text("AXGroup")));
+}
+
+TEST(SimAccessibility, ReactionsRunAfterTheActionSucceededOutsideTheLock) {
+  SimAccessibility accessibility;
+  const AccessibilityElement area = accessibility.addElement(300);
+  int reactions = 0;
+  accessibility.whenPerformed(area, "AXScrollDownByPage", [&] {
+    // Calls back into the desktop, as an application that scrolls does.
+    accessibility.setAttribute(area, "AXValue", AccessibilityValue{std::string("moved")});
+    ++reactions;
+  });
+  EXPECT_FALSE(accessibility.performAction(area, "AXScrollDownByPage"));
+  EXPECT_EQ(reactions, 0) << "an action the element does not offer fails without reacting";
+  accessibility.setActions(area, {"AXScrollDownByPage"});
+  EXPECT_TRUE(accessibility.performAction(area, "AXScrollDownByPage"));
+  EXPECT_EQ(reactions, 1);
+  EXPECT_EQ(accessibility.attributeValue(area, "AXValue").value(), Value(text("moved")));
 }
 
 TEST(SimAccessibility, ObserversDeliverOnlyWhenScheduledAndRegistered) {

@@ -187,5 +187,24 @@ TEST_F(SimInputSessionTest, HardwareStateIsWhatTheTestSet) {
   EXPECT_EQ(wheel->integerValue(EventField::scrollWheelDeltaAxis1), -3);
 }
 
+TEST(SimInputSessionReactions, TheDesktopReactsToTakenPostsOnly) {
+  SimInputSession session;
+  std::vector<std::int64_t> deltas;
+  session.whenPosted([&](const InputEvent& event) {
+    deltas.push_back(event.integerValue(EventField::scrollWheelDeltaAxis1));
+    // The reaction may use the session again.
+    EXPECT_EQ(session.posts().size(), deltas.size());
+  });
+  auto source = session.createSource(EventSourceState::hidSystemState);
+  auto wheel = session.createScrollWheelEvent(&*source, ScrollUnit::line, -20, 0);
+  ASSERT_TRUE(wheel);
+  session.failPostNumber(2);
+  EXPECT_TRUE(session.post(EventTapLocation::hid, *wheel));
+  EXPECT_FALSE(session.post(EventTapLocation::hid, *wheel));
+  session.whenPosted({});
+  EXPECT_TRUE(session.post(EventTapLocation::hid, *wheel));
+  EXPECT_EQ(deltas, std::vector<std::int64_t>{-20});
+}
+
 }  // namespace
 }  // namespace lumaro::platform
