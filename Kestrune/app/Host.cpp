@@ -28,6 +28,7 @@
 #include "Platform/system_log/linux/SyslogFailureReporter.h"
 #include "Platform/system_log/sim/CollectingFailureReporter.h"
 #include "Platform/trash/Trash.h"
+#include "Platform/window_list/sim/SimWindowList.h"
 #include "Platform/workspace/linux/DesktopEntryWorkspace.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 
@@ -61,6 +62,9 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.backends.push_back({"events", "sim", std::string(reason)});
   host.accessibility = std::make_unique<SimAccessibility>();
   host.backends.push_back({"accessibility", "sim", std::string(reason)});
+  // The simulated window list follows the simulated accessibility tree's minimised windows.
+  host.windowList = std::make_unique<SimWindowList>(host.accessibility.get());
+  host.backends.push_back({"window_list", "sim", std::string(reason)});
   host.hotKeys = std::make_unique<SimGlobalHotKeys>();
   host.backends.push_back({"hot_keys", "sim", std::string(reason)});
 }

@@ -47,6 +47,7 @@ class LoginItem;
 class PairedBluetoothDevices;
 class RandomSource;
 class Trash;
+class WindowList;
 class Workspace;
 }  // namespace lumaro::platform
 
@@ -98,6 +99,8 @@ struct Host {
   std::unique_ptr<lumaro::platform::InputSession> inputEvents;
   // The accessibility tree of the desktop: the focused element and its attributes.
   std::unique_ptr<lumaro::platform::Accessibility> accessibility;
+  // The window server's list of windows: owners, layers and bounds.
+  std::unique_ptr<lumaro::platform::WindowList> windowList;
   // System-wide hot keys, reported to the application whichever application is in front.
   std::unique_ptr<lumaro::platform::GlobalHotKeys> hotKeys;
   std::unique_ptr<lumaro::platform::AudioHardware> audioHardware;

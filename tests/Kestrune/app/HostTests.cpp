@@ -49,6 +49,7 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.globalEvents, nullptr);
   EXPECT_NE(host.inputEvents, nullptr);
   EXPECT_NE(host.accessibility, nullptr);
+  EXPECT_NE(host.windowList, nullptr);
   EXPECT_NE(host.hotKeys, nullptr);
   EXPECT_NE(host.audioHardware, nullptr);
   EXPECT_NE(host.audioOutputEngines, nullptr);
@@ -92,6 +93,7 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                       {"input_sources", "sim", ""},
                                       {"events", "sim", ""},
                                       {"accessibility", "sim", ""},
+                                      {"window_list", "sim", ""},
                                       {"hot_keys", "sim", ""},
                                       {"audio_hardware", "sim", ""},
                                       {"audio_output_engine", "sim", ""},
@@ -142,6 +144,7 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                       {"input_sources", "sim", "no_linux_backend"},
                                       {"events", "sim", "no_linux_backend"},
                                       {"accessibility", "sim", "no_linux_backend"},
+                                      {"window_list", "sim", "no_linux_backend"},
                                       {"hot_keys", "sim", "no_linux_backend"},
                                       {"audio_hardware", "pulseaudio", ""},
                                       {"audio_output_engine", "pulseaudio", ""},
