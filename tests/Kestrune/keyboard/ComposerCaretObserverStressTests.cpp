@@ -6,12 +6,16 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/Time.h"
 #include "Kestrune/keyboard/ComposerCaretTracker.h"
 #include "Kestrune/keyboard/EventTapRunLoop.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 
 namespace kestrune {
 namespace {
+
+// A bound for waits on the tap thread that must end, however slow the machine.
+const lumaro::Duration kCaretStressDrain = lumaro::fromMilliseconds(60'000);
 
 // Caret moves arrive on the tap thread while another thread keeps switching the followed
 // composer and reading the store: the store and the observer's fields stay consistent.
@@ -28,6 +32,11 @@ TEST(ComposerCaretObserverStress, CaretMovesRaceSwitchesOfTheFollowedComposer) {
   std::thread user([&] {
     for (std::int64_t location = 0; !done; ++location) {
       ax.moveCaret(location % 2 == 0 ? first : second, {location % 1000, 0});
+      // Let the tap thread catch up now and then: unpaced, the notices pile up on a slow machine
+      // until the observer's own scheduling waits run out.
+      if (location % 32 == 31) {
+        (void)runLoop.performAndWait(kCaretStressDrain, [] {});
+      }
     }
   });
   for (int round = 0; round < 200; ++round) {
@@ -37,11 +46,12 @@ TEST(ComposerCaretObserverStress, CaretMovesRaceSwitchesOfTheFollowedComposer) {
   }
   done = true;
   user.join();
-  ASSERT_TRUE(runLoop.performAndWait([] {}));
+  ASSERT_TRUE(runLoop.performAndWait(kCaretStressDrain, [] {}));
   EXPECT_GT(lines.load(), 0);
 
+  ASSERT_TRUE(observer.observedElement().has_value());
   ax.moveCaret(*observer.observedElement(), {4242, 0});
-  ASSERT_TRUE(runLoop.performAndWait([] {}));
+  ASSERT_TRUE(runLoop.performAndWait(kCaretStressDrain, [] {}));
   // Round 199 follows `second` under the key of round 199.
   EXPECT_EQ(store.range("com.example.b"), (lumaro::platform::text::Utf16Range{4242, 0}));
 }
