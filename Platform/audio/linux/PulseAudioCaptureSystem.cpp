@@ -183,8 +183,8 @@ class PulseCaptureSession final : public AudioCaptureSession {
     if (!usable() || input_ == nullptr || output_ == nullptr) {
       return;
     }
-    const auto spec = sampleSpecOf(output_->settings());
-    if (!spec) {
+    const auto sampleFormat = sampleSpecOf(output_->settings());
+    if (!sampleFormat) {
       return;
     }
     PulseMainLoopLock lock(connection_.loop());
@@ -192,15 +192,16 @@ class PulseCaptureSession final : public AudioCaptureSession {
       return;
     }
     closePulseStream(connection_, stream_);
-    stream_ = PulseStream(pa_stream_new(connection_.context(), "Microphone", &*spec, nullptr));
+    stream_ =
+        PulseStream(pa_stream_new(connection_.context(), "Microphone", &*sampleFormat, nullptr));
     if (!stream_) {
       return;
     }
-    frameBytes_ = pa_frame_size(&*spec);
+    frameBytes_ = pa_frame_size(&*sampleFormat);
     description_ = AudioStreamDescription{
         .linearPCM = true,
-        .channelsPerFrame = spec->channels,
-        .bitsPerChannel = static_cast<std::uint32_t>(pa_sample_size(&*spec) * 8),
+        .channelsPerFrame = sampleFormat->channels,
+        .bitsPerChannel = static_cast<std::uint32_t>(pa_sample_size(&*sampleFormat) * 8),
         .isFloat = output_->settings().isFloat};
     pa_stream_set_state_callback(
         stream_.get(), [](pa_stream*, void* loop) { PulseConnection::signal(loop); },
@@ -214,7 +215,7 @@ class PulseCaptureSession final : public AudioCaptureSession {
     const pa_buffer_attr attributes{
         static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
         static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
-        static_cast<std::uint32_t>(pa_usec_to_bytes(kCaptureFragment, &*spec))};
+        static_cast<std::uint32_t>(pa_usec_to_bytes(kCaptureFragment, &*sampleFormat))};
     if (pa_stream_connect_record(stream_.get(), input_->source().c_str(), &attributes,
                                  PA_STREAM_ADJUST_LATENCY) < 0) {
       closePulseStream(connection_, stream_);

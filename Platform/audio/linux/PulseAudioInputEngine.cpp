@@ -236,15 +236,15 @@ class PulseInputEngine final : public AudioInputEngine {
 
   Expected<void, AudioEngineStartError> openStream(bool corked) {
     closeStream();
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, source_->sampleSpec.rate,
-                              source_->sampleSpec.channels};
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, source_->sampleSpec.rate,
+                                      source_->sampleSpec.channels};
     pa_channel_map map = source_->channelMap;
-    stream_ = PulseStream(pa_stream_new(connection_.context(), "Microphone", &spec,
+    stream_ = PulseStream(pa_stream_new(connection_.context(), "Microphone", &sampleFormat,
                                         pa_channel_map_valid(&map) ? &map : nullptr));
     if (!stream_) {
       return unexpected(inputStartError(connection_.lastError()));
     }
-    streamFrameBytes_ = pa_frame_size(&spec);
+    streamFrameBytes_ = pa_frame_size(&sampleFormat);
     pa_stream_set_state_callback(stream_.get(), &PulseInputEngine::onStreamState, this);
     pa_stream_set_read_callback(stream_.get(), &PulseInputEngine::onRead, this);
     pa_stream_set_moved_callback(stream_.get(), &PulseInputEngine::onStreamChanged, this);
