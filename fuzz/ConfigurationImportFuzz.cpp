@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <span>
@@ -18,7 +20,7 @@
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
-#include "Platform/workspace/Workspace.h"
+#include "fuzz/FuzzWorkspace.h"
 
 namespace {
 
@@ -30,35 +32,6 @@ class ImportFuzzEventSink final : public kestrune::PublicDiagnosticEventSink {
 class ImportFuzzRandomSource final : public lumaro::platform::RandomSource {
  public:
   void fill(std::span<std::uint8_t> out) override { std::ranges::fill(out, std::uint8_t{0x3C}); }
-};
-
-// One application bundle is installed; fuzzed paths never reach the host's file system.
-class NotesOnlyWorkspace final : public lumaro::platform::Workspace {
- public:
-  std::optional<std::filesystem::path> urlForApplication(std::string_view) const override {
-    return std::nullopt;
-  }
-  std::optional<lumaro::platform::RunningApplication> frontmostApplication() const override {
-    return std::nullopt;
-  }
-  std::optional<lumaro::platform::RunningApplication> runningApplication(
-      std::int32_t) const override {
-    return std::nullopt;
-  }
-  std::vector<lumaro::platform::RunningApplicationEntry> runningApplications() const override {
-    return {};
-  }
-  // Nothing is ever opened or activated here.
-  void openApplication(const std::filesystem::path&, lumaro::platform::ApplicationOpenConfiguration,
-                       OpenCompletion) const override {}
-  bool activate(std::int32_t, bool) const override { return false; }
-  std::optional<std::string> bundleIdentifierOfApplication(
-      const std::filesystem::path& location) const override {
-    if (location == "/Applications/Notes.app") {
-      return "com.apple.Notes";
-    }
-    return std::nullopt;
-  }
 };
 
 void requireImport(bool condition) {
@@ -88,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ImportFuzzEventSink events;
   ImportFuzzRandomSource random;
   lumaro::VirtualClock clock;
-  NotesOnlyWorkspace workspace;
+  // One application bundle is installed; fuzzed paths never reach the host's file system.
+  lumaro::fuzz::FuzzWorkspace workspace(
+      std::map<std::filesystem::path, std::string>{{"/Applications/Notes.app", "com.apple.Notes"}});
   auto settings = std::make_unique<kestrune::AppSettings>(
       kestrune::AppSettings::Services{defaults, scrollRegions, events, random, clock, workspace});
 

@@ -25,7 +25,7 @@
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
-#include "Platform/workspace/Workspace.h"
+#include "fuzz/FuzzWorkspace.h"
 
 namespace {
 
@@ -64,32 +64,6 @@ class FixedRandomSource final : public lumaro::platform::RandomSource {
     for (auto& byte : out) {
       byte = 0x5A;
     }
-  }
-};
-
-// Loading never asks which applications are installed.
-class EmptyWorkspace final : public lumaro::platform::Workspace {
- public:
-  std::optional<std::filesystem::path> urlForApplication(std::string_view) const override {
-    return std::nullopt;
-  }
-  std::optional<lumaro::platform::RunningApplication> frontmostApplication() const override {
-    return std::nullopt;
-  }
-  std::optional<lumaro::platform::RunningApplication> runningApplication(
-      std::int32_t) const override {
-    return std::nullopt;
-  }
-  std::vector<lumaro::platform::RunningApplicationEntry> runningApplications() const override {
-    return {};
-  }
-  // Nothing is ever opened or activated here.
-  void openApplication(const std::filesystem::path&, lumaro::platform::ApplicationOpenConfiguration,
-                       OpenCompletion) const override {}
-  bool activate(std::int32_t, bool) const override { return false; }
-  std::optional<std::string> bundleIdentifierOfApplication(
-      const std::filesystem::path&) const override {
-    return std::nullopt;
   }
 };
 
@@ -186,7 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DiscardingEventSink events;
   FixedRandomSource random;
   lumaro::VirtualClock clock;
-  EmptyWorkspace workspace;
+  // Loading never asks which applications are installed.
+  lumaro::fuzz::FuzzWorkspace workspace;
   const AppSettings::Services services{defaults, scrollRegions, events, random, clock, workspace};
   auto first = std::make_unique<AppSettings>(services);
   checkInvariants(*first, defaults);
