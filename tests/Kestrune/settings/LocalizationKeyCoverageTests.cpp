@@ -140,6 +140,10 @@ std::set<std::string> formedKeys() {
   for (auto failure : lumaro::allCases<MacMicrophoneFailure>()) {
     texts.text(MacMicrophoneSessionState::failed(failure).statusKey());
   }
+  // The shortcut picker's segments: "shortcut.picker.mode." and the mode's raw value.
+  for (const char* mode : {"presets", "keyboard"}) {
+    texts.text(std::string("shortcut.picker.mode.") + mode);
+  }
   const ModifierFlags flagSets[] = {
       {},
       ModifierFlags::leftCommand | ModifierFlags::command | ModifierFlags::leftShift |
