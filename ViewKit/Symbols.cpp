@@ -163,6 +163,10 @@ const std::vector<Glyph>& glyphs() {
        [](GlyphPainter& g) {
          g.polyline({{4.5, 16}, {12, 8.5}, {19.5, 16}});
        }},
+      {"circle", 24,
+       [](GlyphPainter& g) {
+         g.circle({12, 12}, 10, false);
+       }},
       {"circle.circle", 24,
        [](GlyphPainter& g) {
          g.circle({12, 12}, 10, false);
