@@ -36,6 +36,7 @@ using lumaro::platform::WindowInfoValue;
 constexpr std::int32_t kInjectorBenchOwnPid = 100;
 constexpr std::int32_t kInjectorBenchAppPid = 200;
 constexpr const char* kInjectorBenchBundle = "com.example.notes";
+constexpr const char* kInjectorBenchOwnBundle = "/Applications/Kestrune.app";
 
 // "key_down 59 0x40000", "system 0x100a00", "scroll -3 at 500,450", each "marked" when it carries
 // the application's marker.
@@ -111,8 +112,8 @@ struct InjectorBench {
        logger}};
   ScrollRegionTargetStore targets;
   KeyboardInjector injector{
-      {keyboard, *opening, *composer, scrollRegions, targets, ax, workspace, windows, std::nullopt,
-       logger, [this](lumaro::Duration pause) {
+      {keyboard, *opening, *composer, scrollRegions, targets, ax, workspace, windows,
+       kInjectorBenchOwnBundle, logger, [this](lumaro::Duration pause) {
          timeline.push_back(
              "pause " +
              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(pause).count()) +
@@ -530,6 +531,24 @@ TEST(KeyboardInjector, FocusInputStartsTheComposerFocus) {
   EXPECT_TRUE(bench.send(ButtonAction::focusInput, std::nullopt, functions));
   EXPECT_FALSE(bench.send(ButtonAction::focusInput, std::nullopt, functions));
   EXPECT_EQ(started, 2);
+
+  // The default takes a request of the composer gate, not of the application gate.
+  EXPECT_TRUE(bench.send(ButtonAction::focusInput));
+  EXPECT_TRUE(bench.keyboard.frontmostFocusRequests().isCurrent(1));
+  EXPECT_TRUE(bench.keyboard.focusRequests().isCurrent(0));
+}
+
+TEST(KeyboardInjector, OwnApplicationOpensFromItsOwnBundle) {
+  InjectorBench bench;
+  std::vector<std::string> opened;
+  KeyboardInjector::SendFunctions functions;
+  functions.applicationOpener = [&](const std::filesystem::path& url, PresetApplication,
+                                    KeyboardInjector::OpenCompletion) {
+    opened.push_back(url.string());
+  };
+  EXPECT_TRUE(bench.send(ButtonAction::openKestrune, std::nullopt, functions));
+  EXPECT_EQ(opened, std::vector<std::string>{kInjectorBenchOwnBundle});
+  EXPECT_TRUE(bench.keyboard.focusRequests().isCurrent(1));
 }
 
 }  // namespace
