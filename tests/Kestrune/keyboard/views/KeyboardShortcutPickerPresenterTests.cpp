@@ -12,9 +12,9 @@
 namespace kestrune {
 namespace {
 
-using Mode = ShortcutPickerMode;
-using Preset = KeyboardShortcutPreset;
-using Standalone = StandaloneKeyboardModifier;
+using PickerMode = ShortcutPickerMode;
+using PickerPreset = KeyboardShortcutPreset;
+using PickerStandalone = StandaloneKeyboardModifier;
 
 const CustomKeyboardShortcut kPickerCommandShiftZ{6, 0x120000, "Z"};
 // Command with its right-side bit on the C key.
@@ -31,7 +31,8 @@ const StandardKeyboardKey& pickerKey(const StandardKeyboardKey::Rows& rows, std:
   throw std::out_of_range(std::string(id));
 }
 
-std::vector<std::string> selectedTitles(const std::vector<ShortcutChoicePresentation>& choices) {
+std::vector<std::string> pickerSelectedTitles(
+    const std::vector<ShortcutChoicePresentation>& choices) {
   std::vector<std::string> titles;
   for (const auto& choice : choices) {
     if (choice.selected) {
@@ -41,7 +42,7 @@ std::vector<std::string> selectedTitles(const std::vector<ShortcutChoicePresenta
   return titles;
 }
 
-std::vector<std::string> selectedKeys(const KeyboardShortcutPickerPresenter& picker) {
+std::vector<std::string> pickerSelectedKeys(const KeyboardShortcutPickerPresenter& picker) {
   const test::TestTextTable texts;
   std::vector<std::string> ids;
   for (const auto& section : picker.keyboardSections(texts, {"en"})) {
@@ -57,7 +58,7 @@ std::vector<std::string> selectedKeys(const KeyboardShortcutPickerPresenter& pic
 }
 
 // The toggles as the flags they hold.
-std::uint64_t togglesOn(const KeyboardShortcutPickerPresenter& picker) {
+std::uint64_t pickerTogglesOn(const KeyboardShortcutPickerPresenter& picker) {
   const test::TestTextTable texts;
   std::uint64_t flags = 0;
   for (const auto& toggle : picker.modifierToggles(texts)) {
@@ -77,7 +78,7 @@ TEST(KeyboardShortcutPickerPresenter, TogglesAndSelectionFollowTheCurrentShortcu
     std::vector<std::string> keys;
   } cases[] = {
       {"none", std::nullopt, 0, {}, {}, {}},
-      {"left command", shortcut(Standalone::leftCommand), 0, {}, {"⌘"}, {}},
+      {"left command", shortcut(PickerStandalone::leftCommand), 0, {}, {"⌘"}, {}},
       {"command shift Z", kPickerCommandShiftZ, 0x120000, {"⇧⌘Z"}, {}, {"z"}},
       {"right command C", kPickerRightCommandC, 0x100000, {}, {}, {}},
   };
@@ -85,14 +86,14 @@ TEST(KeyboardShortcutPickerPresenter, TogglesAndSelectionFollowTheCurrentShortcu
     SCOPED_TRACE(c.name);
     KeyboardShortcutPickerPresenter picker(c.shortcut, true);
     picker.appear();
-    EXPECT_EQ(togglesOn(picker), c.toggles);
-    EXPECT_EQ(selectedTitles(picker.presetChoices(texts)), c.presets);
-    EXPECT_EQ(selectedTitles(picker.standaloneChoices(texts)), c.standalone);
-    EXPECT_EQ(selectedKeys(picker), c.keys);
+    EXPECT_EQ(pickerTogglesOn(picker), c.toggles);
+    EXPECT_EQ(pickerSelectedTitles(picker.presetChoices(texts)), c.presets);
+    EXPECT_EQ(pickerSelectedTitles(picker.standaloneChoices(texts)), c.standalone);
+    EXPECT_EQ(pickerSelectedKeys(picker), c.keys);
   }
 
   // Of the standalone choices only Left Command's is selected, named by its own words.
-  KeyboardShortcutPickerPresenter leftCommand(shortcut(Standalone::leftCommand), false);
+  KeyboardShortcutPickerPresenter leftCommand(shortcut(PickerStandalone::leftCommand), false);
   const auto choices = leftCommand.standaloneChoices(texts);
   EXPECT_TRUE(choices[0].selected);
   EXPECT_FALSE(choices[1].selected);
@@ -126,10 +127,11 @@ TEST(KeyboardShortcutPickerPresenter, KeysTakeTheToggledModifiers) {
 TEST(KeyboardShortcutPickerPresenter, ThePresetAndStandaloneClicksSetTheToggles) {
   KeyboardShortcutPickerPresenter picker(std::nullopt, false);
   picker.appear();
-  EXPECT_EQ(picker.choosePreset(Preset::forceQuit), (CustomKeyboardShortcut{53, 0x180000, "Esc"}));
+  EXPECT_EQ(picker.choosePreset(PickerPreset::forceQuit),
+            (CustomKeyboardShortcut{53, 0x180000, "Esc"}));
   EXPECT_EQ(picker.selectedModifierFlags(), 0x180000u);  // before the owner passes it back
-  EXPECT_EQ(picker.chooseStandaloneModifier(Standalone::rightOption),
-            shortcut(Standalone::rightOption));
+  EXPECT_EQ(picker.chooseStandaloneModifier(PickerStandalone::rightOption),
+            shortcut(PickerStandalone::rightOption));
   EXPECT_EQ(picker.selectedModifierFlags(), 0u);
 
   // A toggle drops a side bit that the current shortcut left in the toggles.
@@ -142,14 +144,14 @@ TEST(KeyboardShortcutPickerPresenter, ThePresetAndStandaloneClicksSetTheToggles)
 
 TEST(KeyboardShortcutPickerPresenter, TogglesResynchroniseOnlyOnANewShortcut) {
   KeyboardShortcutPickerPresenter picker(kPickerCommandShiftZ, false);
-  EXPECT_EQ(picker.mode(), Mode::presets);
+  EXPECT_EQ(picker.mode(), PickerMode::presets);
   picker.appear();
   picker.toggleModifier(KeyboardShortcutModifier::option);
   EXPECT_EQ(picker.selectedModifierFlags(), 0x1A0000u);
 
   picker.setShortcut(kPickerCommandShiftZ);  // the same value again
   EXPECT_EQ(picker.selectedModifierFlags(), 0x1A0000u);
-  picker.setMode(Mode::keyboard);  // a mode change
+  picker.setMode(PickerMode::keyboard);  // a mode change
   EXPECT_EQ(picker.selectedModifierFlags(), 0x1A0000u);
   picker.setShortcut(CustomKeyboardShortcut{8, 0x40000, "C"});
   EXPECT_EQ(picker.selectedModifierFlags(), 0x40000u);
@@ -191,7 +193,7 @@ TEST(KeyboardShortcutPickerPresenter, LooksFollowTheSelection) {
   EXPECT_EQ(keyButtonLook(true).cornerRadius, 7);
   EXPECT_EQ(keyButtonLook(true).outline->opacity, 0.65);
   EXPECT_EQ(keyButtonLook(false).fill.opacity, 0.055);
-  EXPECT_EQ(KeyboardShortcutPickerPresenter::modeTitle(Mode::keyboard, test::TestTextTable{}),
+  EXPECT_EQ(KeyboardShortcutPickerPresenter::modeTitle(PickerMode::keyboard, test::TestTextTable{}),
             "shortcut.picker.mode.keyboard");
 }
 
