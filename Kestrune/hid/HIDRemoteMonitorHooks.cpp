@@ -104,6 +104,9 @@ HIDRemoteMonitorHooks makeDefaultHIDRemoteMonitorHooks(const HIDRemoteMonitorPla
   hooks.appSwitcherSelectedApplication = [switcher] {
     return switcher->appSwitcherSelectedApplication();
   };
+  hooks.appSwitcherSelectionOnScreen = [switcher] {
+    return switcher->appSwitcherSelectedApplication();
+  };
   hooks.appSwitcherHudState = [switcher] { return switcher->appSwitcherHudSelection().state; };
   hooks.appSwitcherHighlightedTitle = [switcher] {
     return switcher->appSwitcherHighlightedTitle();

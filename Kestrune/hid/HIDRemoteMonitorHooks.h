@@ -89,6 +89,10 @@ struct HIDRemoteMonitorHooks {
   std::function<bool(std::int32_t processIdentifier)> windowActivator;
   std::function<bool(std::int32_t processIdentifier)> applicationActivator;
   std::function<std::optional<AppSwitcherSelection>()> appSwitcherSelectedApplication;
+  // The selection as the switcher on screen shows it, asked by the check for a switcher left
+  // on screen after a confirmed choice: the switcher reader itself, whatever replaces
+  // `appSwitcherSelectedApplication`.
+  std::function<std::optional<AppSwitcherSelection>()> appSwitcherSelectionOnScreen;
   std::function<AppSwitcherHudState()> appSwitcherHudState;
   std::function<std::optional<std::string>()> appSwitcherHighlightedTitle;
   std::function<int()> appSwitcherDockWindowCount;
