@@ -363,6 +363,76 @@ TEST_F(HIDAppSwitcherTest, OutsideEndsCloseTheRunWithTheirReasons) {
   expectGolden("OutsideEnds");
 }
 
+TEST_F(HIDAppSwitcherTest, AKeyEdgeThatCannotBePostedEndsTheRunWithItsReason) {
+  struct Case {
+    std::uint16_t usage;
+    std::set<std::pair<std::uint16_t, bool>> refused;
+    const char* reason;
+  };
+  // A confirm whose Option down fails answers the Command release it falls back to: both fail.
+  const Case cases[] = {
+      {kSwitcherMenuUsage, {{AppSwitcherSession::kTab, false}}, "tab_failed"},
+      {test::usage::left, {{AppSwitcherSession::kLeftArrow, true}}, "navigate_failed"},
+      {test::usage::down, {{AppSwitcherSession::kDownArrow, false}}, "window_selection_failed"},
+      {test::usage::ok,
+       {{AppSwitcherSession::kOption, true}, {AppSwitcherSession::kCommand, false}},
+       "confirm_failed"},
+  };
+  std::int64_t now = 0;
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.reason);
+    refusedKeys.clear();
+    click(now, kSwitcherMenuUsage);
+    ASSERT_TRUE(monitor->isAppSwitcherActive());
+    timeline.clear();
+    refusedKeys = row.refused;
+    click(now + 1000, row.usage);
+    EXPECT_FALSE(monitor->isAppSwitcherActive());
+    const auto ended = linesStartingWith("HID APP SWITCHER ended");
+    ASSERT_EQ(ended.size(), 1U);
+    EXPECT_NE(ended[0].find(std::string("reason=") + row.reason + " confirmed=false"),
+              std::string::npos)
+        << ended[0];
+    now += 20000;
+  }
+
+  // A refused Command down opens nothing, and no run is left to end.
+  timeline.clear();
+  refusedKeys = {{AppSwitcherSession::kCommand, true}};
+  click(now, kSwitcherMenuUsage);
+  EXPECT_FALSE(monitor->isAppSwitcherActive());
+  EXPECT_EQ(linesStartingWith("key"), SwitcherLines{std::to_string(now) + " key 55 down 0x100000"});
+  at(now + 20000);
+  EXPECT_TRUE(linesStartingWith("HID APP SWITCHER ended").empty());
+}
+
+TEST_F(HIDAppSwitcherTest, WithdrawnPermissionsStopAHeldArrowAndReleaseTheMonitor) {
+  highlight = [this] { return "App" + std::to_string(leftMoves); };
+  open();
+  report(1000, {test::usage::left});
+  at(1300);
+  permitted = false;
+  at(1500);
+  EXPECT_EQ(leftMoves, 1);
+  EXPECT_FALSE(monitor->isAppSwitcherActive());
+  EXPECT_EQ(linesStartingWith("HID APP SWITCHER cancelled"),
+            SwitcherLines{"1375 HID APP SWITCHER cancelled reason=input_reset"});
+  at(3000);
+  EXPECT_EQ(leftMoves, 1);
+}
+
+TEST_F(HIDAppSwitcherTest, AMonitorGoneDuringARunLeavesNoTimerOrObserverBehind) {
+  open();
+  click(1000, test::usage::ok);  // follow-ups and the Option release pending
+  open();
+  monitor.reset();
+  EXPECT_EQ(clicks.installedMonitorCount(), 0U);
+  const auto linesAtEnd = timeline.size();
+  clicks.clickMouse();
+  at(40000);
+  EXPECT_EQ(timeline.size(), linesAtEnd);
+}
+
 TEST_F(HIDAppSwitcherTest, BundleIdentifiersFromOtherApplicationsAreWrittenAsTokens) {
   struct Case {
     std::optional<std::string> bundle;
