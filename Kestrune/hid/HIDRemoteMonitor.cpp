@@ -23,6 +23,7 @@ HIDRemoteMonitor::HIDRemoteMonitor(Dependencies dependencies, HIDRemoteMonitorHo
       status_(hid_monitor_status::disabled()) {
   // Made here rather than in the member list: its hand-offs hold `lifetime_`, declared last.
   reportIntake_ = makeReportIntake();
+  makeAppSwitcherSession();
   fallbackGestures_ = std::make_unique<HIDFallbackGestures>(
       dependencies_.scheduler, RemoteButtonGestureRecognizer{},
       [this](RemoteButton button, ButtonTrigger trigger) {
@@ -37,6 +38,8 @@ HIDRemoteMonitor::~HIDRemoteMonitor() {
   if (manager_) {
     stop();
   }
+  // The switcher's timers would find the monitor gone; its mouse observer is removed.
+  resetAppSwitcherTimers();
   unregisterAllDeviceReportCallbacks();
   if (reportRunLoop_.stop(kMonitorReportThreadFinalWait)) {
     releaseRetiredDeviceReportBuffers();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Foundation/Uuid.h"
+#include "Kestrune/hid/HIDAppSwitcherState.h"
 #include "Kestrune/hid/HIDButtonState.h"
 #include "Kestrune/hid/HIDFallbackGestures.h"
 #include "Kestrune/hid/HIDPrearmSession.h"
@@ -45,6 +46,7 @@ class HidManagerSystem;
 namespace kestrune {
 
 class AppSettings;
+class AppSwitcherSession;
 class HIDRemoteScheduling;
 class HIDReportIntake;
 class KeyboardEventSuppressor;
@@ -164,9 +166,10 @@ class HIDRemoteMonitor final {
   // the monitor's scheduler and an empty interaction table, then kept.
   RemoteButtonInteractionController& buttonInteractions();
 
-  // Whether the system's application switcher is being driven by this monitor. Nothing drives
-  // it yet, so never.
-  bool isAppSwitcherActive() const { return false; }
+  // Whether the system's application switcher is being driven by this monitor.
+  bool isAppSwitcherActive() const;
+  // The key-sequence driver of the switcher, with its flags.
+  const AppSwitcherSession& appSwitcherSession() const { return *appSwitcherSession_; }
 
   // Buttons (HIDRemoteMonitorButtons.cpp, HIDRemoteMonitorButtonState.cpp).
   // One report's keyboard-page usages that are down now, with the report's time stamp: the
@@ -261,14 +264,53 @@ class HIDRemoteMonitor final {
   void arm(RemoteButton button, RemoteEventEdge edge);
   std::optional<std::string> frontmostBundleIdentifier() const;
 
-  // Application switcher and window layers: not built yet; the switcher is never active and
-  // none of these takes an edge.
-  bool handlePendingLayerCloseBack();
-  bool handlePendingLayerCloseArrow(RemoteButton button);
-  bool handleAppSwitcherControlPress(RemoteButton button, std::uint16_t usage, bool swallowsOthers);
+  // Application switcher (HIDRemoteMonitorAppSwitcher.cpp).
+  // The session that posts the switcher's key edges, on the hooks' poster and pause and this
+  // monitor's timers, logging each edge.
+  void makeAppSwitcherSession();
+  // Opens the switcher or moves it one step; true on success.
   bool performAppSwitcherAction(RemoteButton button, ButtonTrigger trigger);
+  // A press while the switcher is active; true when consumed.
+  bool handleAppSwitcherControlPress(RemoteButton button, std::uint16_t usage, bool swallowsOthers);
+  void startAppSwitcherLifecycle();
+  // Ends the run: timers, observer, the switcher itself unless it is gone, the ended line and,
+  // when confirmed, the follow-ups.
   void finishAppSwitcherLifecycle(const std::string& reason, bool confirmed,
                                   bool switcherAlreadyDismissed);
+  void armAppSwitcherTimeout();
+  void runAppSwitcherOpenVerification();
+  void pollAppSwitcherState();
+  void startAppSwitcherRepeat(std::uint16_t usage, RemoteButton button);
+  void runAppSwitcherRepeat(std::uint16_t usage, RemoteButton button);
+  void scheduleArrowNavigationCheck(std::optional<std::string> highlightBefore, bool left);
+  void installAppSwitcherDismissObserver();
+  // Dismisses the switcher for an application with a single window and activates that window.
+  // A copy: ending the run clears the target it usually comes from.
+  void finishWithSingleWindow(AppSwitcherSelection selection, const std::string& reason,
+                              std::uint64_t afterMilliseconds);
+  // Cancels the task in the slot and schedules the operation once after the delay in its place;
+  // the operation runs only while the monitor lives.
+  void replaceAppSwitcherTask(std::optional<HIDRemoteScheduledTask>& slot,
+                              std::uint64_t afterMilliseconds, std::function<void()> operation);
+  std::function<void()> whileMonitorAlive(std::function<void()> operation) const;
+  // Switcher state reset by resetInputState(): the session's own keys, then every task.
+  void resetAppSwitcherState();
+  // Every switcher task cancelled, the mouse observer removed, the run's applications cleared.
+  void resetAppSwitcherTimers();
+
+  // After a run (HIDRemoteMonitorAppSwitcherFollowUps.cpp).
+  void runAppSwitcherConfirmationProbe();
+  void runAppSwitcherModifierWatchdog();
+  void scheduleMinimizedWindowRestore(std::uint64_t afterMilliseconds, int attempt,
+                                      std::optional<std::string> origin);
+  void scheduleForegroundEnsure(const std::optional<AppSwitcherSelection>& selection);
+  void scheduleSingleWindowRestore(const AppSwitcherSelection& selection,
+                                   std::uint64_t afterMilliseconds);
+  void scheduleSingleWindowReassert(const AppSwitcherSelection& selection);
+  // Asked by the state machine for Back, Up and Down while the switcher is not active: a window
+  // layer left over the chosen application is closed or re-entered; true when consumed.
+  bool handlePendingLayerCloseBack();
+  bool handlePendingLayerCloseArrow(RemoteButton button);
 
   void startPermissionMonitor();
   void unregisterAllDeviceReportCallbacks();
@@ -304,6 +346,10 @@ class HIDRemoteMonitor final {
 
   // Shared with the HID layer's callbacks, which hold it for each call.
   std::shared_ptr<HIDReportIntake> reportIntake_;
+
+  // The application switcher: its key driver, and the run and follow-ups around it.
+  std::unique_ptr<AppSwitcherSession> appSwitcherSession_;
+  HIDAppSwitcherState appSwitcher_;
   // Every main-queue hop holds this weakly; declared last, so it goes first.
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

@@ -106,38 +106,4 @@ bool HIDRemoteMonitor::shouldRepeat(ButtonAction action,
   return !actionIsThisApplication(frontmostBundleIdentifier) || !actionIsArrow(action);
 }
 
-// The application switcher and the window layers it leaves open come with the switcher's own
-// driver. Until then the switcher is never active, no layer is pending, and opening the
-// switcher fails as a refused open does.
-
-bool HIDRemoteMonitor::handlePendingLayerCloseBack() {
-  return false;
-}
-
-bool HIDRemoteMonitor::handlePendingLayerCloseArrow(RemoteButton button) {
-  static_cast<void>(button);
-  return false;
-}
-
-bool HIDRemoteMonitor::handleAppSwitcherControlPress(RemoteButton button, std::uint16_t usage,
-                                                     bool swallowsOthers) {
-  static_cast<void>(button);
-  static_cast<void>(usage);
-  static_cast<void>(swallowsOthers);
-  return false;
-}
-
-bool HIDRemoteMonitor::performAppSwitcherAction(RemoteButton button, ButtonTrigger trigger) {
-  static_cast<void>(button);
-  static_cast<void>(trigger);
-  return false;
-}
-
-void HIDRemoteMonitor::finishAppSwitcherLifecycle(const std::string& reason, bool confirmed,
-                                                  bool switcherAlreadyDismissed) {
-  static_cast<void>(reason);
-  static_cast<void>(confirmed);
-  static_cast<void>(switcherAlreadyDismissed);
-}
-
 }  // namespace kestrune

@@ -179,8 +179,7 @@ void HIDRemoteMonitor::resetInputState() {
   if (callbacks_.onInputReset) {
     callbacks_.onInputReset(dependencies_.profileID);
   }
-  // The application switcher and its timers join this reset once the switcher is built; until
-  // then it is never active.
+  resetAppSwitcherState();
   for (std::uint16_t usage :
        hid_button_usage::usagesMinus(buttons_.activeUsages, buttons_.nativePassthroughUsages)) {
     if (auto button = hid_button_usage::buttonOfUsage(usage);

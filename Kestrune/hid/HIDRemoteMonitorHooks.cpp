@@ -11,6 +11,7 @@
 #include "Kestrune/keyboard/KeyboardKeyPosters.h"
 #include "Kestrune/keyboard/WindowVisibility.h"
 #include "Platform/accessibility/Accessibility.h"
+#include "Platform/events/GlobalEventMonitor.h"
 #include "Platform/hid_manager/HidManager.h"
 #include "Platform/workspace/Workspace.h"
 
@@ -70,6 +71,7 @@ HIDRemoteMonitorHooks makeDefaultHIDRemoteMonitorHooks(const HIDRemoteMonitorPla
                                                                 std::uint64_t flags) {
     return postKeyState(events, keyCode, keyDown, flags);
   };
+  hooks.appSwitcherPause = platform.pause;
 
   hooks.runningBundleIdentifiers = [&workspace] {
     std::vector<std::string> identifiers;
@@ -102,15 +104,24 @@ HIDRemoteMonitorHooks makeDefaultHIDRemoteMonitorHooks(const HIDRemoteMonitorPla
   hooks.appSwitcherSelectedApplication = [switcher] {
     return switcher->appSwitcherSelectedApplication();
   };
+  hooks.appSwitcherSelectionOnScreen = [switcher] {
+    return switcher->appSwitcherSelectedApplication();
+  };
   hooks.appSwitcherHudState = [switcher] { return switcher->appSwitcherHudSelection().state; };
   hooks.appSwitcherHighlightedTitle = [switcher] {
     return switcher->appSwitcherHighlightedTitle();
   };
   hooks.appSwitcherDockWindowCount = [switcher] { return switcher->dockWindowCount(); };
-  // Inert until the click observer exists.
+  // Left, right and other mouse-downs anywhere; the remover removes exactly that monitor.
   hooks.appSwitcherDismissObserverInstaller =
-      [](std::function<void()>) -> std::optional<HIDRemoteMonitorHooks::Remover> {
-    return std::nullopt;
+      [&globalEvents = platform.globalEvents](
+          std::function<void()> handler) -> std::optional<HIDRemoteMonitorHooks::Remover> {
+    auto token = globalEvents.addMouseDownMonitor(std::move(handler));
+    if (!token) {
+      return std::nullopt;
+    }
+    return HIDRemoteMonitorHooks::Remover(
+        [&globalEvents, token = *token] { globalEvents.removeMonitor(token); });
   };
   return hooks;
 }

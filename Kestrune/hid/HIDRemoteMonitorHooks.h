@@ -3,8 +3,7 @@
 // Everything outside the HID remote monitor that it reaches through a callback fixed at
 // construction, in one struct. The factory fills the hooks that have a default from the host's
 // families; the coordinator sets its own handlers (actions, holds, overrides, native keys)
-// before it builds the monitor. Hooks whose facility is not built yet answer as if nothing
-// happened ("inert"): no click observer.
+// before it builds the monitor.
 // Main queue, except `diagnosticLogger` and `monotonicNow`, which the report thread calls.
 
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/keyboard/AppSwitcherRecords.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
@@ -26,6 +26,7 @@ class Clock;
 }
 namespace lumaro::platform {
 class Accessibility;
+class GlobalEventMonitor;
 class HidManagerSystem;
 class InputSession;
 class WindowList;
@@ -78,6 +79,9 @@ struct HIDRemoteMonitorHooks {
   // posted.
   std::function<bool(std::uint16_t keyCode, bool keyDown, std::uint64_t flags)>
       appSwitcherKeyStatePoster;
+  // Blocks the calling (main) thread for the pause between two switcher key edges; a real sleep
+  // when empty.
+  std::function<void(lumaro::Duration)> appSwitcherPause;
   std::function<MinimizedWindowRestoreResult(std::optional<std::string> frontmostBundleIdentifier,
                                              std::optional<std::string> originBundleIdentifier)>
       minimizedWindowRestorer;
@@ -85,6 +89,10 @@ struct HIDRemoteMonitorHooks {
   std::function<bool(std::int32_t processIdentifier)> windowActivator;
   std::function<bool(std::int32_t processIdentifier)> applicationActivator;
   std::function<std::optional<AppSwitcherSelection>()> appSwitcherSelectedApplication;
+  // The selection as the switcher on screen shows it, asked by the check for a switcher left
+  // on screen after a confirmed choice: the switcher reader itself, whatever replaces
+  // `appSwitcherSelectedApplication`.
+  std::function<std::optional<AppSwitcherSelection>()> appSwitcherSelectionOnScreen;
   std::function<AppSwitcherHudState()> appSwitcherHudState;
   std::function<std::optional<std::string>()> appSwitcherHighlightedTitle;
   std::function<int()> appSwitcherDockWindowCount;
@@ -105,6 +113,10 @@ struct HIDRemoteMonitorPlatform {
   const lumaro::Clock& clock;
   // Whether a file or folder exists at the path; the file system's answer when empty.
   std::function<bool(const std::filesystem::path&)> fileExists;
+  // Where the mouse clicks that dismiss the switcher are heard.
+  lumaro::platform::GlobalEventMonitor& globalEvents;
+  // How the main thread is held between the switcher's key edges; a real sleep when empty.
+  std::function<void(lumaro::Duration)> pause;
 };
 
 // The hooks with every default filled in; the coordinator's handlers are left empty.

@@ -12,6 +12,9 @@
 
 namespace lumaro::platform {
 
+// The mouse buttons a mouse-down monitor watches.
+enum class MouseButtonKind { left, right, other };
+
 // Names one installed monitor of any kind.
 struct EventMonitorToken {
   std::uint64_t value = 0;
@@ -25,6 +28,9 @@ class GlobalEventMonitor {
   // refuses the monitor.
   virtual std::optional<EventMonitorToken> addModifierFlagsMonitor(
       std::function<void(std::uint64_t modifierFlags)> handler) = 0;
+  // Calls `handler` each time a left, right or other mouse button goes down in any
+  // application; absent when the system refuses the monitor.
+  virtual std::optional<EventMonitorToken> addMouseDownMonitor(std::function<void()> handler) = 0;
   // Removes a monitor; no call reaches its handler afterwards. An unknown token does nothing.
   virtual void removeMonitor(EventMonitorToken token) = 0;
 };

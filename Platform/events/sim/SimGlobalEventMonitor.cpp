@@ -10,6 +10,7 @@ namespace lumaro::platform {
 // Held weakly by deliveries still queued, which do nothing once the simulation has gone.
 struct SimGlobalEventMonitor::State {
   std::map<std::uint64_t, std::function<void(std::uint64_t)>> modifierFlagsHandlers;
+  std::map<std::uint64_t, std::function<void()>> mouseDownHandlers;
   std::uint64_t nextToken = 1;
   bool refusing = false;
 };
@@ -29,8 +30,19 @@ std::optional<EventMonitorToken> SimGlobalEventMonitor::addModifierFlagsMonitor(
   return EventMonitorToken{token};
 }
 
+std::optional<EventMonitorToken> SimGlobalEventMonitor::addMouseDownMonitor(
+    std::function<void()> handler) {
+  if (state_->refusing) {
+    return std::nullopt;
+  }
+  const std::uint64_t token = state_->nextToken++;
+  state_->mouseDownHandlers.emplace(token, std::move(handler));
+  return EventMonitorToken{token};
+}
+
 void SimGlobalEventMonitor::removeMonitor(EventMonitorToken token) {
   state_->modifierFlagsHandlers.erase(token.value);
+  state_->mouseDownHandlers.erase(token.value);
 }
 
 void SimGlobalEventMonitor::changeModifierFlags(std::uint64_t modifierFlags) {
@@ -50,12 +62,30 @@ void SimGlobalEventMonitor::changeModifierFlags(std::uint64_t modifierFlags) {
   }
 }
 
+void SimGlobalEventMonitor::clickMouse(MouseButtonKind button) {
+  // Left, right and other buttons all reach the same monitors.
+  static_cast<void>(button);
+  for (const auto& [token, handler] : state_->mouseDownHandlers) {
+    mainQueue_.post([weak = std::weak_ptr<State>(state_), token] {
+      auto state = weak.lock();
+      if (!state) {
+        return;
+      }
+      auto found = state->mouseDownHandlers.find(token);
+      if (found != state->mouseDownHandlers.end()) {
+        auto handler = found->second;
+        handler();
+      }
+    });
+  }
+}
+
 void SimGlobalEventMonitor::refuseInstallation(bool refusing) {
   state_->refusing = refusing;
 }
 
 std::size_t SimGlobalEventMonitor::installedMonitorCount() const {
-  return state_->modifierFlagsHandlers.size();
+  return state_->modifierFlagsHandlers.size() + state_->mouseDownHandlers.size();
 }
 
 }  // namespace lumaro::platform

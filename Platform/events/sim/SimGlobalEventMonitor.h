@@ -1,9 +1,9 @@
 #pragma once
 
 // A deterministic global event monitor for tests and machines without input monitoring: a test
-// changes the modifier flags and every installed handler gets the new flags on a later turn of
-// the main queue; installation can be refused, as the system does without the user's permission.
-// Main queue only.
+// changes the modifier flags or clicks a mouse button, and every installed handler of that kind
+// hears of it on a later turn of the main queue; installation can be refused, as the system does
+// without the user's permission. Main queue only.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,11 +29,15 @@ class SimGlobalEventMonitor final : public GlobalEventMonitor {
 
   std::optional<EventMonitorToken> addModifierFlagsMonitor(
       std::function<void(std::uint64_t modifierFlags)> handler) override;
+  std::optional<EventMonitorToken> addMouseDownMonitor(std::function<void()> handler) override;
   void removeMonitor(EventMonitorToken token) override;
 
   // The user's modifier flags become `modifierFlags`: each monitor installed now gets them on a
   // later turn of the main queue, unless it is removed first.
   void changeModifierFlags(std::uint64_t modifierFlags);
+  // A mouse button goes down: each mouse-down monitor installed now hears of it on a later turn
+  // of the main queue, unless it is removed first.
+  void clickMouse(MouseButtonKind button = MouseButtonKind::left);
   // While set, installing a monitor is refused.
   void refuseInstallation(bool refusing);
 

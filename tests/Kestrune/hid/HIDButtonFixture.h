@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -51,7 +52,11 @@ class HIDButtonFixture : public ::testing::Test,
  public:
   HIDButtonFixture() { monitor = makeMonitor(profileUuid(1)); }
 
-  std::unique_ptr<HIDRemoteMonitor> makeMonitor(std::optional<lumaro::Uuid> profileID) {
+  // `adjustHooks` adds to the hooks below; `timers` replaces the fixture's scheduler.
+  std::unique_ptr<HIDRemoteMonitor> makeMonitor(
+      std::optional<lumaro::Uuid> profileID,
+      const std::function<void(HIDRemoteMonitorHooks&)>& adjustHooks = {},
+      HIDRemoteScheduling* timers = nullptr) {
     HIDRemoteMonitorHooks hooks;
     hooks.runtimePermissions = [this] { return permitted; };
     hooks.actionPerformer = [this](RemoteButton button, ButtonTrigger trigger,
@@ -78,6 +83,9 @@ class HIDButtonFixture : public ::testing::Test,
     hooks.frontmostBundleIdentifier = [this] { return frontmost; };
     hooks.diagnosticLogger = [this](std::string line) { note(line); };
     hooks.monotonicNow = [this] { return nanoseconds(); };
+    if (adjustHooks) {
+      adjustHooks(hooks);
+    }
     auto made = std::make_unique<HIDRemoteMonitor>(
         HIDRemoteMonitor::Dependencies{
             .settings = *settings,
@@ -86,7 +94,7 @@ class HIDButtonFixture : public ::testing::Test,
             .excludedFingerprints = [] { return std::set<std::string>{}; },
             .eventSuppressor = *this,
             .ownsEventSuppressor = false,
-            .scheduler = scheduler,
+            .scheduler = timers ? *timers : scheduler,
             .permissionPoll = poll,
             .hid = hid,
             .accessibility = accessibility,

@@ -51,11 +51,15 @@ TEST_F(HIDConfiguredActionTest, InternalActionsGoToTheCoordinator) {
   EXPECT_TRUE(performed.empty());
 }
 
-TEST_F(HIDConfiguredActionTest, TheSwitcherBindingFailsLikeARefusedOpen) {
-  // TV opens the switcher by default; the switcher is not there to open.
+TEST_F(HIDConfiguredActionTest, TheSwitcherBindingFailsWhenItsKeysCannotBePosted) {
+  // TV opens the switcher by default; this monitor has no key poster, so Command is refused.
   EXPECT_FALSE(monitor->performConfiguredAction(B::tv, T::singleClick, std::nullopt));
   EXPECT_TRUE(performed.empty());
-  EXPECT_EQ(timeline, Timeline{});
+  EXPECT_EQ(timeline, (Timeline{"0 HID APP SWITCHER EVENT role=command key_code=55 edge=down "
+                                "command=true success=false",
+                                "0 HID APP SWITCHER button=tv trigger=singleClick phase=start "
+                                "success=false"}));
+  EXPECT_FALSE(monitor->isAppSwitcherActive());
 }
 
 TEST_F(HIDConfiguredActionTest, AFailedActionIsLoggedOnceAndTheMonitorKeepsRunning) {
@@ -138,10 +142,12 @@ TEST_F(HIDFallbackGesturesTest, ALongPressFiresAfterFiveHundredFiftyMilliseconds
 
 TEST_F(HIDFallbackGesturesTest, AFailedTriggerStopsTheRestOfTheCommands) {
   auto fallback = makeFallback({});
-  // The switcher binding of TV answers false: OK's click is never reached.
+  // The switcher binding of TV answers false (no key poster): OK's click is never reached.
   EXPECT_FALSE(fallback->processGestureCommands(
       {Command::trigger(B::tv, T::singleClick), Command::trigger(B::ok, T::singleClick)}));
-  EXPECT_EQ(timeline, Timeline{"0 HID GESTURE button=tv trigger=singleClick path=recognizer"});
+  EXPECT_EQ(linesStartingWith("HID GESTURE"),
+            Timeline{"0 HID GESTURE button=tv trigger=singleClick path=recognizer"});
+  EXPECT_TRUE(linesStartingWith("perform").empty());
 
   bind(B::ok, A::commandCopy);
   performSucceeds = false;

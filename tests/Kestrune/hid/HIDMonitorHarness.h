@@ -20,6 +20,7 @@
 #include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Kestrune/hid/RuntimePermissionPoll.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/events/sim/SimGlobalEventMonitor.h"
 #include "Platform/events/sim/SimInputSession.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
@@ -51,7 +52,9 @@ class HIDMonitorHarness {
             windowList,
             events,
             queue.clock(),
-            [this](const std::filesystem::path& path) { return existing.contains(path); }};
+            [this](const std::filesystem::path& path) { return existing.contains(path); },
+            globalEvents,
+            [this](lumaro::Duration pause) { queue.virtualClock().advance(pause); }};
   }
 
   // A monitor bound to no profile; `reportThread` false leaves it without a report thread, so
@@ -123,6 +126,7 @@ class HIDMonitorHarness {
   lumaro::platform::SimWorkspace workspace;
   lumaro::platform::SimWindowList windowList{&accessibility};
   lumaro::platform::SimInputSession events;
+  lumaro::platform::SimGlobalEventMonitor globalEvents{queue};
   std::set<std::filesystem::path> existing;
   SettingsDomain domain;
   std::unique_ptr<AppSettings> settings = domain.load();

@@ -8,6 +8,7 @@
 #include "Kestrune/hid/RuntimePermissionPoll.h"
 #include "Kestrune/keyboard/ApplicationEventMarker.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/events/sim/SimGlobalEventMonitor.h"
 #include "Platform/events/sim/SimInputSession.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
@@ -35,7 +36,9 @@ class HIDRemoteMonitorTest : public ::testing::Test {
             windowList,
             events,
             queue.clock(),
-            [this](const fs::path& path) { return existing.contains(path); }};
+            [this](const fs::path& path) { return existing.contains(path); },
+            globalEvents,
+            [this](lumaro::Duration pause) { queue.virtualClock().advance(pause); }};
   }
 
   std::unique_ptr<HIDRemoteMonitor> makeMonitor() {
@@ -64,6 +67,7 @@ class HIDRemoteMonitorTest : public ::testing::Test {
   lumaro::platform::SimWorkspace workspace;
   lumaro::platform::SimWindowList windowList{&accessibility};
   lumaro::platform::SimInputSession events;
+  lumaro::platform::SimGlobalEventMonitor globalEvents{queue};
   std::set<fs::path> existing;
   test::SettingsDomain domain;
   std::unique_ptr<AppSettings> settings = domain.load();
@@ -217,7 +221,6 @@ TEST_F(HIDRemoteMonitorTest, AMonitorFromTheFactoryReachesTheDesktopsReaders) {
             (std::vector<std::string>{"com.apple.dock", "com.apple.Notes", "com.apple.mail",
                                       "org.pqrs.Karabiner-EventViewer"}));
 
-  EXPECT_EQ(hooks.appSwitcherDismissObserverInstaller([] {}), std::nullopt);
   // The coordinator's own handlers are left for it to set.
   EXPECT_FALSE(hooks.actionPerformer);
   EXPECT_FALSE(hooks.holdTargetResolver);
@@ -256,6 +259,24 @@ TEST_F(HIDRemoteMonitorTest, DefaultSwitcherKeyStatePosterFailsWithoutSourceEven
   events.failPostNumber(events.postAttemptCount() + 1);
   EXPECT_FALSE(hooks.appSwitcherKeyStatePoster(48, true, 0x100000));
   EXPECT_TRUE(events.posts().empty());
+}
+
+TEST_F(HIDRemoteMonitorTest, DefaultDismissObserverHearsMouseDownsUntilRemoved) {
+  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
+  int clicks = 0;
+  auto remover = hooks.appSwitcherDismissObserverInstaller([&clicks] { ++clicks; });
+  ASSERT_TRUE(remover);
+  globalEvents.clickMouse(lumaro::platform::MouseButtonKind::right);
+  queue.runDue();
+  EXPECT_EQ(clicks, 1);
+  (*remover)();
+  globalEvents.clickMouse();
+  queue.runDue();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(globalEvents.installedMonitorCount(), 0U);
+
+  globalEvents.refuseInstallation(true);
+  EXPECT_FALSE(hooks.appSwitcherDismissObserverInstaller([] {}));
 }
 
 TEST(HIDRemoteMonitorStatusTest, OpenResultsAreWrittenAsSignedDecimalText) {

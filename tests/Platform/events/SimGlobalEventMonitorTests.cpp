@@ -68,5 +68,28 @@ TEST_F(SimGlobalEventMonitorTest, AHandlerMayRemoveItsOwnMonitor) {
   EXPECT_EQ(events.installedMonitorCount(), 0u);
 }
 
+TEST_F(SimGlobalEventMonitorTest, ClicksReachMouseDownMonitorsOnlyUntilRemoved) {
+  int clicks = 0;
+  std::vector<std::uint64_t> flags;
+  install(flags);
+  const auto token = events.addMouseDownMonitor([&] { ++clicks; });
+  ASSERT_TRUE(token);
+  for (auto button : {MouseButtonKind::left, MouseButtonKind::right, MouseButtonKind::other}) {
+    events.clickMouse(button);
+  }
+  EXPECT_EQ(clicks, 0);
+  queue.runDue();
+  EXPECT_EQ(clicks, 3);
+  EXPECT_TRUE(flags.empty());
+
+  events.clickMouse();
+  events.removeMonitor(*token);
+  queue.runDue();
+  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(events.installedMonitorCount(), 1u);
+  events.refuseInstallation(true);
+  EXPECT_FALSE(events.addMouseDownMonitor([] {}));
+}
+
 }  // namespace
 }  // namespace lumaro::platform
