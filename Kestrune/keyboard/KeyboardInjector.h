@@ -4,8 +4,9 @@
 // line, page or edge scroll, a configured shortcut or a lone modifier key, the opening of an
 // application, or the focus of the frontmost composer; and answers whether it was handled.
 // Every side effect goes through a function the caller may replace; the ones left empty take
-// this injector's own. Keeps no state between calls. Runs on the caller's thread and blocks it
-// for the pauses of a chord.
+// this injector's own. Keeps no state between calls. Built by the composition root over the
+// keyboard context and the opening, focusing and scrolling instances it shares. Runs on the
+// caller's thread and blocks it for the pauses of a chord.
 
 #include <cstdint>
 #include <filesystem>
