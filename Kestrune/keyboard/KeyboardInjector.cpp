@@ -13,6 +13,7 @@
 #include "Kestrune/keyboard/ScrollRegionInjector.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/keyboard/ShortcutEventSequence.h"
+#include "Kestrune/keyboard/WindowVisibility.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/events/InputSession.h"
 
@@ -34,34 +35,6 @@ void injectorFillDefault(Member& member, Member& fallback) {
   if (!member) {
     member = std::move(fallback);
   }
-}
-
-std::optional<AccessibilityRect> injectorBoundsRect(const lumaro::platform::WindowInfo& entry) {
-  auto bounds = entry.find(lumaro::platform::kWindowBoundsKey);
-  if (bounds == entry.end() || !bounds->second.dictionary()) {
-    return std::nullopt;
-  }
-  const auto& dictionary = *bounds->second.dictionary();
-  AccessibilityRect rect;
-  const std::pair<std::string_view, double*> parts[] = {
-      {lumaro::platform::kWindowBoundsX, &rect.x},
-      {lumaro::platform::kWindowBoundsY, &rect.y},
-      {lumaro::platform::kWindowBoundsWidth, &rect.width},
-      {lumaro::platform::kWindowBoundsHeight, &rect.height}};
-  for (const auto& [key, field] : parts) {
-    auto found = dictionary.find(key);
-    if (found == dictionary.end()) {
-      return std::nullopt;
-    }
-    *field = found->second;
-  }
-  return rect;
-}
-
-bool injectorNumberIs(const lumaro::platform::WindowInfo& entry, std::string_view key,
-                      double expected) {
-  auto found = entry.find(key);
-  return found != entry.end() && found->second.number() && *found->second.number() == expected;
 }
 
 }  // namespace
@@ -439,12 +412,8 @@ std::optional<AccessibilityRect> KeyboardInjector::frontmostWindowFrame(
     const std::vector<lumaro::platform::WindowInfo>& windowInfo, std::int32_t processIdentifier) {
   std::optional<AccessibilityRect> largest;
   for (const auto& entry : windowInfo) {
-    if (!injectorNumberIs(entry, lumaro::platform::kWindowOwnerPIDKey, processIdentifier) ||
-        !injectorNumberIs(entry, lumaro::platform::kWindowLayerKey, 0)) {
-      continue;
-    }
-    const auto rect = injectorBoundsRect(entry);
-    if (!rect || !(rect->width > 0) || !(rect->height > 0)) {
+    const auto rect = ordinaryWindowBounds(entry, processIdentifier);
+    if (!rect) {
       continue;
     }
     // Strictly larger only: the earliest of equal windows stays.

@@ -39,23 +39,6 @@ std::optional<AccessibilityRect> windowBoundsRect(
   return rect;
 }
 
-bool isOrdinaryWindowOf(const WindowInfo& entry, std::int32_t processIdentifier) {
-  const auto* owner = windowInfoValue(entry, lumaro::platform::kWindowOwnerPIDKey);
-  if (!owner || !owner->number() || *owner->number() != static_cast<double>(processIdentifier)) {
-    return false;
-  }
-  const auto* layer = windowInfoValue(entry, lumaro::platform::kWindowLayerKey);
-  if (!layer || !layer->number() || *layer->number() != 0) {
-    return false;
-  }
-  const auto* bounds = windowInfoValue(entry, lumaro::platform::kWindowBoundsKey);
-  if (!bounds || !bounds->dictionary()) {
-    return false;
-  }
-  auto rect = windowBoundsRect(*bounds->dictionary());
-  return rect && rect->width > 0 && rect->height > 0;
-}
-
 std::string activationPolicyText(ApplicationActivationPolicy policy) {
   switch (policy) {
     case ApplicationActivationPolicy::regular:
@@ -85,10 +68,31 @@ std::optional<RunningApplicationEntry> liveApplicationOfProcess(
 
 }  // namespace
 
+std::optional<AccessibilityRect> ordinaryWindowBounds(const WindowInfo& entry,
+                                                      std::int32_t processIdentifier) {
+  const auto* owner = windowInfoValue(entry, lumaro::platform::kWindowOwnerPIDKey);
+  if (!owner || !owner->number() || *owner->number() != static_cast<double>(processIdentifier)) {
+    return std::nullopt;
+  }
+  const auto* layer = windowInfoValue(entry, lumaro::platform::kWindowLayerKey);
+  if (!layer || !layer->number() || *layer->number() != 0) {
+    return std::nullopt;
+  }
+  const auto* bounds = windowInfoValue(entry, lumaro::platform::kWindowBoundsKey);
+  if (!bounds || !bounds->dictionary()) {
+    return std::nullopt;
+  }
+  auto rect = windowBoundsRect(*bounds->dictionary());
+  if (!rect || !(rect->width > 0) || !(rect->height > 0)) {
+    return std::nullopt;
+  }
+  return rect;
+}
+
 int ordinaryWindowCount(const std::vector<WindowInfo>& windowInfo, std::int32_t processIdentifier) {
   int count = 0;
   for (const auto& entry : windowInfo) {
-    if (isOrdinaryWindowOf(entry, processIdentifier)) {
+    if (ordinaryWindowBounds(entry, processIdentifier)) {
       ++count;
     }
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Kestrune/keyboard/AccessibilityRect.h"
 #include "Kestrune/keyboard/AppSwitcherRecords.h"
 #include "Platform/window_list/WindowList.h"
 
@@ -41,9 +42,13 @@ struct ApplicationVisibilitySnapshot {
                          const ApplicationVisibilitySnapshot&) = default;
 };
 
-// The entries that count as ordinary windows of the process: owned by it (a number), at layer 0
-// (a number), with bounds that make a rectangle of positive width and height. A missing key or a
-// value of another type makes an entry not count.
+// The bounds of an entry that counts as an ordinary window of the process: owned by it (a number),
+// at layer 0 (a number), with bounds that make a rectangle of positive width and height. A missing
+// key or a value of another type makes the entry not count (none).
+std::optional<AccessibilityRect> ordinaryWindowBounds(const lumaro::platform::WindowInfo& entry,
+                                                      std::int32_t processIdentifier);
+
+// How many entries count as ordinary windows of the process (ordinaryWindowBounds).
 int ordinaryWindowCount(const std::vector<lumaro::platform::WindowInfo>& windowInfo,
                         std::int32_t processIdentifier);
 
