@@ -105,7 +105,12 @@ function(lumaro_fuzz_target name)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     add_dependencies(fuzzers fuzz_${name})
   elseif(LUMARO_BUILD_TESTS)
-    add_executable(replay_${name} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    # The replay driver is compiled once and linked into every replay program.
+    if(NOT TARGET lumaro_fuzz_replay_main)
+      add_library(lumaro_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+      target_link_libraries(lumaro_fuzz_replay_main PRIVATE lumaro_warnings)
+    endif()
+    add_executable(replay_${name} ${ARG_SOURCE} $<TARGET_OBJECTS:lumaro_fuzz_replay_main>)
     target_link_libraries(replay_${name} PRIVATE ${ARG_DEPS} lumaro_warnings)
     add_dependencies(tests replay_${name})
     add_test(NAME replay_${name}
