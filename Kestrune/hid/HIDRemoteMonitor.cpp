@@ -4,6 +4,7 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/hid/HIDRemoteMonitorStatus.h"
 #include "Kestrune/hid/HIDReportIntake.h"
+#include "Kestrune/keyboard/AppSwitcherSession.h"
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
 #include "Kestrune/settings/AppSettings.h"
 
