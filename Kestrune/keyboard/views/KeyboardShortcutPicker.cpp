@@ -65,6 +65,11 @@ namespace {
 
 using detail_keyboard_shortcut_picker::PickerTile;
 
+// The chosen mode's segment stands out from the track as a raised face: white in a light
+// appearance, a lighter grey than the window in a dark one.
+constexpr DynamicColor kPickerSelectedSegment{
+    "selectedSegment", {1.0, 1.0, 1.0, 1}, {0.39, 0.39, 0.4, 1}};
+
 // A grid of adaptive columns: as many columns of at least the minimum width as fit, sharing the
 // width; rows as high as their highest item.
 class PickerAdaptiveGrid final : public QWidget {
@@ -335,8 +340,7 @@ void KeyboardShortcutPicker::refresh() {
   for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
     const bool current = modes[i] == mode;
     modeButtons_[i]->setBackground(
-        current ? std::optional(ColorSpec::system(SystemColor::windowBackground)) : std::nullopt,
-        5.0);
+        current ? std::optional(ColorSpec::dynamic(kPickerSelectedSegment)) : std::nullopt, 5.0);
     setAccessibilitySelected(modeButtons_[i], current);
   }
   presetGrid_->setVisible(mode == ShortcutPickerMode::presets);
