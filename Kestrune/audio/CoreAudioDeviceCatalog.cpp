@@ -50,7 +50,9 @@ std::vector<AudioDeviceInfo> CoreAudioDeviceCatalog::devicesLocked(AudioScope sc
   std::erase_if(devices, [](const AudioDeviceInfo& device) {
     return device.uid.starts_with(kDefaultDeviceAggregatePrefix);
   });
-  std::set<std::string_view> seen;
+  // The seen keys are owned: a device's UID is moved out with the device, which would leave a
+  // view of a short UID pointing at an emptied buffer.
+  std::set<std::string, std::less<>> seen;
   std::vector<AudioDeviceInfo> unique;
   for (AudioDeviceInfo& device : devices) {
     if (seen.insert(device.uid).second) {

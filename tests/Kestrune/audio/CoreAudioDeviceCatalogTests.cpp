@@ -87,6 +87,36 @@ TEST_F(CoreAudioDeviceCatalogTest, EnumerationLeavesOutWhatCannotBeListed) {
   EXPECT_TRUE(catalog.devices(AudioScope::input).empty());
 }
 
+// The first device of each UID is kept, whether the UID fits in the string's own buffer or not.
+TEST_F(CoreAudioDeviceCatalogTest, KeepsTheFirstDeviceOfEachUIDInBothScopes) {
+  struct Case {
+    std::string uid;
+    AudioScope scope;
+  };
+  const std::string longUID(30, 'u');
+  for (const Case& each : {Case{"u-mic2", AudioScope::input}, Case{longUID, AudioScope::input},
+                           Case{"u-out2", AudioScope::output}, Case{longUID, AudioScope::output}}) {
+    SCOPED_TRACE(each.uid);
+    SimAudioHardware devices;
+    CoreAudioDeviceCatalog twice{devices, collator};
+    auto device = [&](std::string uid, std::string name) {
+      auto added = dunsaloDevice();
+      added.uid = std::move(uid);
+      added.name = std::move(name);
+      return added;
+    };
+    const AudioObjectId first = devices.addDevice(device(each.uid, "B Second By Name"));
+    devices.addDevice(device("other", "C Other"));
+    devices.addDevice(device(each.uid, "A First By Name"));
+    devices.addDevice(device(each.uid, "D Third"));
+
+    const auto listed = twice.devices(each.scope);
+    EXPECT_EQ(namesOf(listed), (std::vector<std::string>{"B Second By Name", "C Other"}));
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.front().id, first);
+  }
+}
+
 TEST_F(CoreAudioDeviceCatalogTest, DefaultDevicesAndTheRouteDiagnostic) {
   const AudioObjectId speakers = hardware.addDevice(builtInSpeakers());
   const AudioObjectId dunsalo = hardware.addDevice(dunsaloDevice());
