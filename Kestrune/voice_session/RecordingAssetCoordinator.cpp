@@ -99,8 +99,16 @@ RecordingAssetCoordinator::RecordingAssetCoordinator(Services services, IsEnable
 }
 
 RecordingAssetCoordinator::~RecordingAssetCoordinator() {
+  // A recording in progress is ended, not cancelled: its close is queued behind the batches
+  // already posted, so waiting for it below also waits for a write in progress, which reads the
+  // clock and the audio files that only outlive the coordinator. Its completion finds the
+  // coordinator already gone and neither commits nor discards.
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->coordinatorAlive = false;
+  }
+  finish(services_.clock.now(), "coordinator_gone");
   std::unique_lock lock(shared_->mutex);
-  shared_->coordinatorAlive = false;
   // The store and the sinks must outlive every close that still uses them.
   shared_->allClosed.wait(lock, [this] { return shared_->closing == 0; });
 }

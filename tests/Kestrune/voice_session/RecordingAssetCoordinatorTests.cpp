@@ -14,6 +14,7 @@
 #include <mutex>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
@@ -411,6 +412,105 @@ TEST_F(RecordingAssetCoordinatorTest, TheLogTextsOfContextAndError) {
   EXPECT_EQ(RecordingAssetCoordinator::diagnosticError(error, 1),
             " error_domain=NSPOSIXErrorDomain error_code=2");
   EXPECT_EQ(RecordingAssetCoordinator::diagnosticError(error, std::nullopt), "");
+}
+
+// The clock of a coordinator that is destroyed while its writer is inside a write: it tells when
+// the coordinator's own thread reads it once the write has begun, which only the destruction does.
+class DestructionWatchingClock final : public lumaro::Clock {
+ public:
+  lumaro::Date now() const override {
+    noteRead();
+    return clock_.now();
+  }
+  lumaro::MonotonicTime uptime() const override {
+    noteRead();
+    return clock_.uptime();
+  }
+
+ private:
+  void noteRead() const;
+  lumaro::VirtualClock clock_;
+};
+
+// What the held write and the clock share; it outlives both.
+struct HeldWrite {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::thread::id coordinatorThread;
+  bool writing = false;
+  bool coordinatorReadTheClock = false;
+  bool clockGone = false;
+  bool released = false;
+};
+HeldWrite* heldWrite = nullptr;
+
+void DestructionWatchingClock::noteRead() const {
+  std::lock_guard lock(heldWrite->mutex);
+  if (heldWrite->writing && std::this_thread::get_id() == heldWrite->coordinatorThread) {
+    heldWrite->coordinatorReadTheClock = true;
+    heldWrite->changed.notify_all();
+  }
+}
+
+// A coordinator destroyed while its writer is inside a write ends the recording and waits for
+// the writer, which reads the clock once the write returns: the clock may go as soon as the
+// coordinator is gone. The write is released from a second thread, once the destruction has
+// begun (or, were the coordinator not to wait, once the clock is gone).
+TEST(RecordingAssetCoordinatorLifetime, DestructionDuringAWriteWaitsForTheWriter) {
+  HeldWrite held;
+  held.coordinatorThread = std::this_thread::get_id();
+  heldWrite = &held;
+  localstore_test::LocalStoreHome home;
+  const fs::path root = *RecordingAssetStore::defaultRootDirectoryURL(home.paths);
+  lumaro::test::SequenceRandomSource random;
+  RecordingAssetStore store{
+      {root, home.fileManager,
+       [&home](const fs::path& path) { return home.fileManager->trashItem(path); }},
+      random};
+  lumaro::platform::SimAudioFileSystem audioFiles;
+  audioFiles.setWriteHook([&held](std::size_t) {
+    std::unique_lock lock(held.mutex);
+    held.writing = true;
+    held.changed.notify_all();
+    held.changed.wait(lock, [&held] { return held.released; });
+  });
+  std::thread releaser([&held] {
+    std::unique_lock lock(held.mutex);
+    held.changed.wait(
+        lock, [&held] { return held.writing && (held.coordinatorReadTheClock || held.clockGone); });
+    held.released = true;
+    held.changed.notify_all();
+  });
+
+  RecordingLogLines log;
+  auto clock = std::make_unique<DestructionWatchingClock>();
+  auto coordinator = std::make_unique<RecordingAssetCoordinator>(
+      RecordingAssetCoordinator::Services{
+          store, audioFiles, *clock,
+          [] { return lumaro::platform::Calendar::gregorian("Asia/Shanghai").value(); }},
+      [] { return true; }, [](const RecordingAssetManifest&) { FAIL() << "nothing is committed"; },
+      [&log](std::string line) { log.write(std::move(line)); });
+  coordinator->start(recordingCoordinatorSession(1), clock->now(),
+                     UsageEventSource::bluetoothRemote, std::nullopt, 3);
+  coordinator->append(recordingBatch(1600));
+  {
+    std::unique_lock lock(held.mutex);
+    held.changed.wait(lock, [&held] { return held.writing; });
+  }
+  coordinator.reset();
+  {
+    std::lock_guard lock(held.mutex);
+    EXPECT_TRUE(held.released) << "the coordinator went before its writer's write returned";
+    held.clockGone = true;
+    held.changed.notify_all();
+  }
+  clock.reset();
+  releaser.join();
+  heldWrite = nullptr;
+
+  // The recording was ended without a word: neither saved nor cancelled.
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"RECORDING ASSET started operation_id=3"});
+  EXPECT_EQ(audioFiles.writeCount(), 1);
 }
 
 TEST_F(RecordingAssetCoordinatorTest, DestructionWaitsForACancelInProgress) {
