@@ -38,9 +38,13 @@ if(LUMARO_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+# The fuzz build optimises (-O1, as its preset says): at -O0 the settings store's targets ran a
+# few inputs a second. UBSan's object-size check, which only acts when optimising, is left out:
+# AddressSanitizer already catches an access outside its object, and the check nearly doubles the
+# optimised compile.
 if(LUMARO_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=object-size
+                      -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -94,26 +98,41 @@ function(lumaro_view_test name)
                FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/support/fontconfig/fonts.conf)
 endfunction()
 
-# lumaro_fuzz_target(<name> SOURCE <file> DEPS ...): a libFuzzer entry point. Under the fuzz
-# build it is a fuzzer; under the test build the same entry point is linked with a replay
-# driver that feeds it every named bad input in fuzz/inputs/<name>/.
+# lumaro_fuzz_target(<name> SOURCE <file> DEPS ...): a libFuzzer entry point (fuzz/FuzzTarget.h).
+# Every entry point of a build goes into one program, made by lumaro_fuzz_programs() once all
+# are listed, so their sources compile in unity batches and link once. Under the fuzz build that
+# program is the fuzzer, reached as fuzz_<name>; under the test build it is a replay driver, and
+# the CTest entry replay_<name> feeds the entry point every named bad input in fuzz/inputs/<name>/.
 function(lumaro_fuzz_target name)
   cmake_parse_arguments(ARG "" "SOURCE" "DEPS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY LUMARO_FUZZ_NAMES ${name})
+  set_property(GLOBAL APPEND PROPERTY LUMARO_FUZZ_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SOURCE})
+  set_property(GLOBAL APPEND PROPERTY LUMARO_FUZZ_DEPS ${ARG_DEPS})
+endfunction()
+
+function(lumaro_fuzz_programs)
+  get_property(names GLOBAL PROPERTY LUMARO_FUZZ_NAMES)
+  get_property(sources GLOBAL PROPERTY LUMARO_FUZZ_SOURCES)
+  get_property(deps GLOBAL PROPERTY LUMARO_FUZZ_DEPS)
+  list(REMOVE_DUPLICATES deps)
+  set(registry ${PROJECT_SOURCE_DIR}/fuzz/FuzzTarget.cpp)
   if(LUMARO_FUZZ)
-    add_executable(fuzz_${name} ${ARG_SOURCE})
-    target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS} lumaro_warnings)
-    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
-    add_dependencies(fuzzers fuzz_${name})
+    add_executable(lumaro_fuzz ${PROJECT_SOURCE_DIR}/fuzz/FuzzMain.cpp ${registry} ${sources})
+    target_link_libraries(lumaro_fuzz PRIVATE ${deps} lumaro_warnings)
+    target_link_options(lumaro_fuzz PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzzers lumaro_fuzz)
+    foreach(name IN LISTS names)
+      add_custom_command(TARGET lumaro_fuzz POST_BUILD
+                         COMMAND ${CMAKE_COMMAND} -E create_symlink lumaro_fuzz fuzz_${name}
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} VERBATIM)
+    endforeach()
   elseif(LUMARO_BUILD_TESTS)
-    # The replay driver is compiled once and linked into every replay program.
-    if(NOT TARGET lumaro_fuzz_replay_main)
-      add_library(lumaro_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
-      target_link_libraries(lumaro_fuzz_replay_main PRIVATE lumaro_warnings)
-    endif()
-    add_executable(replay_${name} ${ARG_SOURCE} $<TARGET_OBJECTS:lumaro_fuzz_replay_main>)
-    target_link_libraries(replay_${name} PRIVATE ${ARG_DEPS} lumaro_warnings)
-    add_dependencies(tests replay_${name})
-    add_test(NAME replay_${name}
-             COMMAND replay_${name} ${PROJECT_SOURCE_DIR}/fuzz/inputs/${name})
+    add_executable(fuzz_replay ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp ${registry} ${sources})
+    target_link_libraries(fuzz_replay PRIVATE ${deps} lumaro_warnings)
+    add_dependencies(tests fuzz_replay)
+    foreach(name IN LISTS names)
+      add_test(NAME replay_${name}
+               COMMAND fuzz_replay ${name} ${PROJECT_SOURCE_DIR}/fuzz/inputs/${name})
+    endforeach()
   endif()
 endfunction()

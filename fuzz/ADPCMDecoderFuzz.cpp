@@ -10,6 +10,7 @@
 
 #include "Kestrune/bluetooth/IMAADPCMDecoder.h"
 #include "Kestrune/bluetooth/PCMPostprocessor.h"
+#include "fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void checkState(const kestrune::IMAADPCMDecoder& decoder) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(adpcm_decoder)(const std::uint8_t* data, std::size_t size) {
   std::uint8_t flags = 0;
   if (!take(data, size, flags))
     return 0;

@@ -7,8 +7,9 @@
 #include <variant>
 
 #include "Kestrune/bluetooth/ATVVProtocol.h"
+#include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(atvv_capabilities)(const std::uint8_t* data, std::size_t size) {
   using namespace kestrune;
   const std::span<const std::uint8_t> message(data, size);
   const auto capabilities = ATVVCapabilities::parse(message);

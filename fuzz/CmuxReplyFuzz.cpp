@@ -11,8 +11,9 @@
 
 #include "Foundation/Uuid.h"
 #include "Kestrune/keyboard/CmuxCommandLine.h"
+#include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(cmux_reply)(const std::uint8_t* data, std::size_t size) {
   const std::string_view reply(reinterpret_cast<const char*>(data), size);
   const std::optional<std::string> surface = kestrune::cmuxCurrentTerminalSurface(reply);
   if (!surface) {

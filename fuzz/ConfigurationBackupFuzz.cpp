@@ -8,6 +8,7 @@
 
 #include "Foundation/json/Json.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
+#include "fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ bool isCollection(const lumaro::Bytes& bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(configuration_backup)(const std::uint8_t* data, std::size_t size) {
   using kestrune::MacConfigurationBackup;
   const std::span<const std::uint8_t> bytes(data, size);
   (void)kestrune::detectConfigurationImportDestination(bytes);

@@ -1,38 +1,24 @@
 // Fuzzes the configuration imports over arbitrary bytes on a fresh settings store: the
 // personalised import either refuses the document whole or applies it with a report of known
 // keys, and what it leaves exports to a document that imports without error; a complete
-// snapshot that passes its check is restored without error.
+// snapshot that passes its check is restored without error. The store is loaded once per process
+// (fuzz/FuzzSettingsStore.h).
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <set>
 #include <span>
 #include <string>
 
-#include "Foundation/dispatch/VirtualMainQueue.h"
-#include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
-#include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Platform/crypto/RandomSource.h"
-#include "Platform/defaults/InMemoryDefaultsBackend.h"
-#include "Platform/defaults/UserDefaults.h"
+#include "fuzz/FuzzSettingsStore.h"
+#include "fuzz/FuzzTarget.h"
 #include "fuzz/FuzzWorkspace.h"
 
 namespace {
-
-class ImportFuzzEventSink final : public kestrune::PublicDiagnosticEventSink {
- public:
-  void record(const kestrune::PublicDiagnosticEvent&) override {}
-};
-
-class ImportFuzzRandomSource final : public lumaro::platform::RandomSource {
- public:
-  void fill(std::span<std::uint8_t> out) override { std::ranges::fill(out, std::uint8_t{0x3C}); }
-};
 
 void requireImport(bool condition) {
   if (!condition) {
@@ -52,20 +38,23 @@ const std::set<std::string> kReportedKeys{"buttonBindings",
                                           "interactionSettings",
                                           "buttonGestureTimingsByModel"};
 
+// One application bundle is installed; fuzzed paths never reach the host's file system.
+lumaro::fuzz::FuzzSettingsStore& importFuzzStore() {
+  // Never destroyed: it outlives every input, and the process ends right after the last.
+  static auto* workspace = new lumaro::fuzz::FuzzWorkspace(
+      std::map<std::filesystem::path, std::string>{{"/Applications/Notes.app", "com.apple.Notes"}});
+  static auto* store = new lumaro::fuzz::FuzzSettingsStore(*workspace);
+  return *store;
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  lumaro::platform::InMemoryDefaultsBackend memory;
-  lumaro::platform::UserDefaults defaults(memory, "com.fernwick.k4t4t");
-  kestrune::ScrollRegionTargetStore scrollRegions;
-  ImportFuzzEventSink events;
-  ImportFuzzRandomSource random;
-  lumaro::VirtualClock clock;
-  // One application bundle is installed; fuzzed paths never reach the host's file system.
-  lumaro::fuzz::FuzzWorkspace workspace(
-      std::map<std::filesystem::path, std::string>{{"/Applications/Notes.app", "com.apple.Notes"}});
-  auto settings = std::make_unique<kestrune::AppSettings>(
-      kestrune::AppSettings::Services{defaults, scrollRegions, events, random, clock, workspace});
+LUMARO_FUZZ_TARGET(configuration_import)(const std::uint8_t* data, std::size_t size) {
+  // However the input ends, the next one meets the store as a first load leaves it.
+  struct RestoreStore {
+    ~RestoreStore() { importFuzzStore().restoreAfterInput(); }
+  } restoreStore;
+  kestrune::AppSettings* settings = &importFuzzStore().settings();
 
   const std::span<const std::uint8_t> bytes(data, size);
   if (settings->importConfiguration(bytes)) {

@@ -13,6 +13,7 @@
 #include "Kestrune/voice_session/TranscriptCaptureCoordinator.h"
 #include "Platform/text/Unicode.h"
 #include "Platform/text/Utf16.h"
+#include "fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::int32_t littleEndian32(const std::uint8_t* bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(continuous_change)(const std::uint8_t* data, std::size_t size) {
   namespace text = lumaro::platform::text;
   if (size < 8) {
     return 0;

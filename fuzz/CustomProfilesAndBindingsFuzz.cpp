@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Kestrune/remote_buttons/RemoteButtonsJson.h"
+#include "fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void requireRoundTrip(std::string_view text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(custom_profiles_and_bindings)(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   requireRoundTrip<kestrune::CustomApplicationProfile>(text);
   requireRoundTrip<kestrune::UnifiedButtonBinding>(text);

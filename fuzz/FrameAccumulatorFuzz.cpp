@@ -9,8 +9,9 @@
 
 #include "Foundation/Bytes.h"
 #include "Kestrune/bluetooth/FrameAccumulator.h"
+#include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(frame_accumulator)(const std::uint8_t* data, std::size_t size) {
   kestrune::FrameAccumulator accumulator;
   lumaro::Bytes joined;  // every byte accepted so far
   lumaro::Bytes cut;     // every byte returned in a frame so far

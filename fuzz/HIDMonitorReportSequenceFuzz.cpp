@@ -3,6 +3,9 @@
 // Everything runs on the virtual main queue, without a report thread, so a run is
 // deterministic. After stop() nothing may be pressed, latched or scheduled: advancing the clock
 // a long way afterwards performs, arms and logs nothing.
+//
+// The settings store, which the monitor only reads, is loaded once per process
+// (fuzz/FuzzSettingsStore.h); every input gets a new simulated host, queue and monitor over it.
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +14,9 @@
 #include <vector>
 
 #include "Kestrune/hid/HIDRemoteMonitor.h"
+#include "fuzz/FuzzSettingsStore.h"
+#include "fuzz/FuzzTarget.h"
+#include "fuzz/FuzzWorkspace.h"
 #include "tests/Kestrune/hid/HIDMonitorHarness.h"
 
 namespace {
@@ -28,8 +34,17 @@ class SequenceFuzzBytes {
   std::size_t offset_ = 0;
 };
 
+// The store every input's monitor reads, with custom mappings on.
+lumaro::fuzz::FuzzSettingsStore& sequenceFuzzStore() {
+  // Never destroyed: it outlives every input, and the process ends right after the last.
+  static auto* workspace = new lumaro::fuzz::FuzzWorkspace();
+  static auto* store = new lumaro::fuzz::FuzzSettingsStore(
+      *workspace, [](kestrune::AppSettings& settings) { settings.customMappingEnabled = true; });
+  return *store;
+}
+
 struct SequenceFuzzRun {
-  kestrune::test::HIDMonitorHarness harness;
+  kestrune::test::HIDMonitorHarness harness{sequenceFuzzStore().settings()};
   std::vector<std::string> diagnostics;
   int performed = 0;
   std::unique_ptr<kestrune::HIDRemoteMonitor> monitor;
@@ -72,8 +87,12 @@ struct SequenceFuzzRun {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(hid_monitor_report_sequence)(const std::uint8_t* data, std::size_t size) {
   SequenceFuzzBytes bytes(data, size);
+  // Once the run is gone, however the input ends, the next one finds the settings as loaded.
+  struct RestoreSettings {
+    ~RestoreSettings() { sequenceFuzzStore().restoreAfterInput(); }
+  } restoreSettings;
   SequenceFuzzRun run;
   auto& harness = run.harness;
   harness.hid.setDeviceReportCallbacksSupported((bytes.next() & 1) == 0);

@@ -10,8 +10,9 @@
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 #include "Platform/defaults/PropertyList.h"
 #include "Platform/defaults/PropertyListXml.h"
+#include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(hid_key_mapping)(const std::uint8_t* data, std::size_t size) {
   using namespace kestrune;
   auto parsed = lumaro::platform::parsePropertyListXml({data, size});
   std::optional<lumaro::platform::PropertyList> value;

@@ -7,8 +7,9 @@
 #include <string_view>
 
 #include "Kestrune/remote_buttons/RemoteButtonsJson.h"
+#include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(interaction_settings)(const std::uint8_t* data, std::size_t size) {
   using namespace lumaro::json;
   using kestrune::RemoteButtonGestureTiming;
   using kestrune::RemoteButtonInteractionSettings;

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "Foundation/json/Json.h"
+#include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(json_parse)(const std::uint8_t* data, std::size_t size) {
   using namespace lumaro::json;
   std::string_view text(reinterpret_cast<const char*>(data), size);
   auto parsed = parse(text);

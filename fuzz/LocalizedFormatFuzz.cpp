@@ -8,8 +8,9 @@
 
 #include "Kestrune/settings/LocalizedFormat.h"
 #include "Platform/text/Locale.h"
+#include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(localized_format)(const std::uint8_t* data, std::size_t size) {
   using namespace kestrune;
   const std::string_view format(reinterpret_cast<const char*>(data), size);
   const lumaro::platform::Locale locale{"en"};

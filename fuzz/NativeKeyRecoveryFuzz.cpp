@@ -7,8 +7,9 @@
 #include <span>
 
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
+#include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(native_key_recovery)(const std::uint8_t* data, std::size_t size) {
   using kestrune::RemoteNativeKeyMapper;
   auto record = RemoteNativeKeyMapper::decodeRecoveryState(std::span(data, size));
   if (!record) {

@@ -12,6 +12,7 @@
 
 #include "Platform/bundle/PreferredLocalizations.h"
 #include "Platform/environment/PreferredLanguages.h"
+#include "fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::vector<std::string> lines(std::string_view text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(preferred_localizations)(const std::uint8_t* data, std::size_t size) {
   using namespace lumaro::platform;
   auto names = lines({reinterpret_cast<const char*>(data), size});
   EnvironmentVariables variables;

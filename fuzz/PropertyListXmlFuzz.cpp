@@ -5,8 +5,9 @@
 #include <cstdlib>
 
 #include "Platform/defaults/PropertyListXml.h"
+#include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(property_list_xml)(const std::uint8_t* data, std::size_t size) {
   using namespace lumaro::platform;
   auto parsed = parsePropertyListXml({data, size});
   if (!parsed) {

@@ -6,8 +6,9 @@
 #include <string_view>
 
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
+#include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(public_event_parse)(const std::uint8_t* data, std::size_t size) {
   using kestrune::PublicDiagnosticEvent;
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   const auto event = PublicDiagnosticEvent::parse(line);

@@ -11,8 +11,9 @@
 #include "Kestrune/voice_session/RecordingAssetStore.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Kestrune/voice_session/TranscriptRecord.h"
+#include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(recording_manifest)(const std::uint8_t* data, std::size_t size) {
   using kestrune::RecordingAssetManifest;
   using kestrune::RecordingAssetStore;
   const std::string_view text(reinterpret_cast<const char*>(data), size);

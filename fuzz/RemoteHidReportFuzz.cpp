@@ -7,8 +7,9 @@
 
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_buttons/RemoteHIDReportParser.h"
+#include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(remote_hid_report)(const std::uint8_t* data, std::size_t size) {
   if (size == 0) {
     return 0;
   }

@@ -14,8 +14,9 @@
 #include "Kestrune/remote_profiles/RemoteDeviceNamePolicy.h"
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
+#include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(remote_profiles)(const std::uint8_t* data, std::size_t size) {
   using namespace lumaro::json;
   using namespace kestrune;
   const std::string_view text(reinterpret_cast<const char*>(data), size);

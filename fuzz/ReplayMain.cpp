@@ -1,5 +1,5 @@
 // Replays a fuzz target's named bad inputs under the test build: every file in the folder
-// given as the first argument is fed to the entry point once.
+// given after the target's name is fed to its entry point once.
 
 #include <cstdint>
 #include <cstdio>
@@ -8,23 +8,29 @@
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "fuzz/FuzzTarget.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <inputs folder>\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <target> <inputs folder>\n", argv[0]);
+    return 2;
+  }
+  const lumaro::fuzz::FuzzEntry entry = lumaro::fuzz::fuzzTarget(argv[1]);
+  if (entry == nullptr) {
+    std::fprintf(stderr, "no fuzz target \"%s\"; the targets are: %s\n", argv[1],
+                 lumaro::fuzz::fuzzTargetNames().c_str());
     return 2;
   }
   int replayed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
-    if (!entry.is_regular_file())
+  for (const auto& file : std::filesystem::directory_iterator(argv[2])) {
+    if (!file.is_regular_file())
       continue;
-    std::ifstream file(entry.path(), std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+    std::ifstream stream(file.path(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(stream)),
                             std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    entry(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     ++replayed;
   }
-  std::printf("replayed %d inputs\n", replayed);
+  std::printf("replayed %d inputs of %s\n", replayed, argv[1]);
   return replayed > 0 ? 0 : 1;
 }

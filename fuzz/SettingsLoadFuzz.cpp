@@ -25,6 +25,7 @@
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
+#include "fuzz/FuzzTarget.h"
 #include "fuzz/FuzzWorkspace.h"
 
 namespace {
@@ -138,7 +139,7 @@ void checkInvariants(const AppSettings& settings, const lumaro::platform::UserDe
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(settings_load)(const std::uint8_t* data, std::size_t size) {
   lumaro::platform::InMemoryDefaultsBackend backend;
   lumaro::platform::UserDefaults defaults(backend, "com.fernwick.k4t4t");
   std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -9,6 +9,7 @@
 
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Kestrune/voice_session/TranscriptRecord.h"
+#include "fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool transcriptDayFileEscapesSlash(std::string_view json) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+LUMARO_FUZZ_TARGET(transcript_day_file)(const std::uint8_t* data, std::size_t size) {
   using kestrune::TranscriptArchiveStore;
   using kestrune::TranscriptDayFile;
   using kestrune::TranscriptRecord;

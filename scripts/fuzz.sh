@@ -33,7 +33,10 @@ fuzz() {
   mkdir -p "$folder/corpus" "$folder/artifacts"
   [[ -d fuzz/inputs/$name ]] && seeds=("fuzz/inputs/$name")
   local status=0
-  "$fuzzer" -max_total_time="$seconds" -timeout=10 \
+  # -entropic=0: libFuzzer's entropic schedule keeps a frequency for every feature a run covers,
+  # which in a run of seconds costs the targets that cover many (the settings store's, the HID
+  # monitor's) up to two thirds of their runs, for no more coverage than the plain schedule.
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 -entropic=0 \
     -artifact_prefix="$folder/artifacts/" "$folder/corpus" "${seeds[@]}" >"$folder/log" 2>&1 ||
     status=$?
   echo "$status" >"$folder/status"
@@ -53,8 +56,9 @@ for fuzzer in "${fuzzers[@]}"; do
   name=${fuzzer##*/fuzz_}
   folder=$work/$name
   runs=$(sed -n "s/^Done \([0-9]*\) runs.*/\1/p" "$folder/log")
+  rate=$(sed -n "s/.*DONE .* exec\/s: \([0-9]*\).*/\1/p" "$folder/log")
   if [[ $(cat "$folder/status") == 0 ]]; then
-    echo "fuzz $name: ${runs:-0} runs"
+    echo "fuzz $name: ${runs:-0} runs, ${rate:-0} runs/s"
     continue
   fi
   failed=1

@@ -43,7 +43,11 @@ inline lumaro::platform::HidDeviceProperties xiaomiRemoteProperties(std::string 
 
 class HIDMonitorHarness {
  public:
-  HIDMonitorHarness() { settings->customMappingEnabled = true; }
+  HIDMonitorHarness() : ownedSettings_(domain.load()), settings(ownedSettings_.get()) {
+    settings->customMappingEnabled = true;
+  }
+  // A harness over a settings store loaded elsewhere, as it stands; the store outlives it.
+  explicit HIDMonitorHarness(AppSettings& shared) : settings(&shared) {}
 
   HIDRemoteMonitorPlatform platform() {
     return {hid,
@@ -129,7 +133,12 @@ class HIDMonitorHarness {
   lumaro::platform::SimGlobalEventMonitor globalEvents{queue};
   std::set<std::filesystem::path> existing;
   SettingsDomain domain;
-  std::unique_ptr<AppSettings> settings = domain.load();
+
+ private:
+  std::unique_ptr<AppSettings> ownedSettings_;
+
+ public:
+  AppSettings* settings;
   RecordingEventSuppressor suppressor;
   std::vector<std::function<void(RuntimePermissionSnapshot)>> pendingQueries;
   RuntimePermissionPoll poll{
