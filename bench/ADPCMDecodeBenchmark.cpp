@@ -8,9 +8,9 @@
 #include "Kestrune/bluetooth/FrameAccumulator.h"
 #include "Kestrune/bluetooth/IMAADPCMDecoder.h"
 #include "Kestrune/bluetooth/PCMPostprocessor.h"
+#include "bench/Repetitions.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,7 +23,6 @@ extern "C" {
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <span>
 #include <string>
@@ -239,41 +238,29 @@ void ffmpegAdpcmImaSsi(benchmark::State& state) {
 }
 BENCHMARK(ffmpegAdpcmImaSsi)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's samples per second while printing the usual table.
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  RateReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (auto rate = run.counters.find("items_per_second"); rate != run.counters.end())
-        samplesPerSecond[run.run_name.function_name] = rate->second.value;
-    }
-  }
-  std::map<std::string, double> samplesPerSecond;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
   std::printf("stream: %d s of 16 kHz IMA ADPCM, %zu bytes in %d-byte notifications\n",
               streamSeconds, stream().size, frameSize);
   if (!decodersAgree())
     return 1;
   std::fflush(stdout);
-  RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const auto ours = reporter.samplesPerSecond.find("toolkitDecodeAndPostprocess");
-  const auto theirs = reporter.samplesPerSecond.find("ffmpegAdpcmImaSsi");
-  if (ours == reporter.samplesPerSecond.end() || theirs == reporter.samplesPerSecond.end())
+  lumaro::bench::RepetitionReporter reporter;
+  if (!lumaro::bench::runRepeated(argc, argv, reporter))
+    return 1;
+  const auto ours = reporter.spread("toolkitDecodeAndPostprocess", "items_per_second");
+  const auto theirs = reporter.spread("ffmpegAdpcmImaSsi", "items_per_second");
+  const auto ratio =
+      reporter.ratio("toolkitDecodeAndPostprocess", "ffmpegAdpcmImaSsi", "items_per_second");
+  if (ratio.count == 0)
     return 0;  // filtered out
-  std::printf("toolkit %.1f M samples/s, FFmpeg adpcm_ima_ssi %.1f M samples/s, ratio %.2f\n",
-              ours->second / 1e6, theirs->second / 1e6, ours->second / theirs->second);
-  std::printf("a live 16 kHz stream costs %.4f %% of one core\n",
-              100.0 * sampleRate / ours->second);
+  std::printf(
+      "over %zu interleaved repetitions, median (range): toolkit %s M samples/s, FFmpeg "
+      "adpcm_ima_ssi %s M samples/s, ratio %s (toolkit / FFmpeg)\n",
+      ratio.count, lumaro::bench::spreadText(lumaro::bench::scaled(ours, 1e-6), "%.1f").c_str(),
+      lumaro::bench::spreadText(lumaro::bench::scaled(theirs, 1e-6), "%.1f").c_str(),
+      lumaro::bench::spreadText(ratio, "%.2f").c_str());
+  std::printf("a live 16 kHz stream costs %.4f %% of one core\n", 100.0 * sampleRate / ours.median);
   return 0;
 }

@@ -2,7 +2,8 @@
 // the cost of one write on the caller's thread (bursts shorter than spdlog's queue, timed on
 // the caller alone), and the sustained rate of lines reaching the file (an encrypted segment
 // for ours: every record is sealed and appended under the folder lock with its own open and
-// close, the crash guarantee; spdlog appends through a buffered stream). Prints the ratios.
+// close, the crash guarantee; spdlog appends through a buffered stream). Prints the ratios, each
+// the median of the repetitions with its range.
 
 #include <benchmark/benchmark.h>
 #include <spdlog/async.h>
@@ -10,13 +11,11 @@
 #include <spdlog/details/file_helper.h>
 #include <spdlog/sinks/base_sink.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +27,7 @@
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/crypto/X25519.h"
 #include "Platform/system_log/FailureReporter.h"
+#include "bench/Repetitions.h"
 
 namespace {
 
@@ -203,51 +203,36 @@ BENCHMARK(spdlogAsyncWriteCallerCost)->UseManualTime()->Iterations(bursts);
 BENCHMARK(appLoggerSustainedEncrypted)->UseRealTime();
 BENCHMARK(spdlogAsyncSustained)->UseRealTime();
 
-// Keeps each benchmark's items per second while printing the usual table.
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  RateReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (auto rate = run.counters.find("items_per_second"); rate != run.counters.end()) {
-        itemsPerSecond[run.run_name.function_name] = rate->second.value;
-      }
-    }
-  }
-  std::map<std::string, double> itemsPerSecond;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+  lumaro::bench::RepetitionReporter reporter;
+  if (!lumaro::bench::runRepeated(argc, argv, reporter)) {
     return 1;
   }
-  RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const auto& rates = reporter.itemsPerSecond;
-  auto rate = [&](const char* name) {
-    auto found = rates.find(name);
-    return found == rates.end() ? 0.0 : found->second;
-  };
-  if (const double ours = rate("appLoggerWriteCallerCost"),
-      theirs = rate("spdlogAsyncWriteCallerCost");
-      ours > 0 && theirs > 0) {
+  using lumaro::bench::spreadText;
+  // The caller's cost per write is the inverse of its rate: AppLogger / spdlog is spdlog's rate
+  // over AppLogger's.
+  if (const auto ratio = reporter.ratio("spdlogAsyncWriteCallerCost", "appLoggerWriteCallerCost",
+                                        "items_per_second");
+      ratio.count > 0) {
+    const auto ours = reporter.spread("appLoggerWriteCallerCost", "items_per_second");
+    const auto theirs = reporter.spread("spdlogAsyncWriteCallerCost", "items_per_second");
     std::printf(
-        "caller cost per write: AppLogger %.0f ns, spdlog async %.0f ns, ratio %.2f "
-        "(AppLogger / spdlog)\n",
-        1e9 / ours, 1e9 / theirs, theirs / ours);
+        "caller cost per write over %zu interleaved repetitions, median (range): AppLogger %.0f "
+        "ns, spdlog async %.0f ns, ratio %s (AppLogger / spdlog)\n",
+        ratio.count, 1e9 / ours.median, 1e9 / theirs.median, spreadText(ratio, "%.2f").c_str());
   }
-  if (const double ours = rate("appLoggerSustainedEncrypted"),
-      theirs = rate("spdlogAsyncSustained");
-      ours > 0 && theirs > 0) {
+  if (const auto ratio =
+          reporter.ratio("appLoggerSustainedEncrypted", "spdlogAsyncSustained", "items_per_second");
+      ratio.count > 0) {
+    const auto ours = reporter.spread("appLoggerSustainedEncrypted", "items_per_second");
+    const auto theirs = reporter.spread("spdlogAsyncSustained", "items_per_second");
     std::printf(
-        "sustained lines/s to the file: AppLogger (encrypted segment) %.0f, spdlog async %.0f, "
-        "ratio %.3f (AppLogger / spdlog)\n",
-        ours, theirs, ours / theirs);
+        "sustained lines/s to the file over %zu interleaved repetitions, median (range): "
+        "AppLogger (encrypted segment) %s, spdlog async %s, ratio %s (AppLogger / spdlog)\n",
+        ratio.count, spreadText(ours, "%.0f").c_str(), spreadText(theirs, "%.0f").c_str(),
+        spreadText(ratio, "%.3f").c_str());
   }
   return 0;
 }

@@ -107,15 +107,19 @@ void reportCallbackCost(benchmark::State& state) {
     state.SkipWithError("reports were dropped or not pre-armed");
     return;
   }
-  const auto [p50, p99] = lumaro::bench::recordLatencyFigures(state, costs);
-  std::printf(
-      "report thread cost over %zu reports, cache full: p50 %.2f us, p99 %.2f us; "
-      "p99 / 50 us budget = %.3f\n",
-      costs.size(), p50, p99, p99 / kBudgetMicroseconds);
+  lumaro::bench::recordLatencyFigures(state, costs);
 }
 
 BENCHMARK(reportCallbackCost)->Iterations(kReports)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  lumaro::bench::RepetitionReporter reporter;
+  if (!lumaro::bench::runRepeated(argc, argv, reporter)) {
+    return 1;
+  }
+  lumaro::bench::printLatencyFigures(reporter, "reportCallbackCost",
+                                     "report thread cost, cache full", kBudgetMicroseconds);
+  return 0;
+}

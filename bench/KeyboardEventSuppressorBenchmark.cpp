@@ -85,15 +85,19 @@ void suppressorDecisionCost(benchmark::State& state) {
     state.SkipWithError("a native event met the wrong decision");
     return;
   }
-  const auto [p50, p99] = lumaro::bench::recordLatencyFigures(state, costs);
-  std::printf(
-      "suppressor decision over %zu events, 32 pending: p50 %.2f us, p99 %.2f us; "
-      "p99 / 10 us budget = %.3f\n",
-      costs.size(), p50, p99, p99 / kBudgetMicroseconds);
+  lumaro::bench::recordLatencyFigures(state, costs);
 }
 
 BENCHMARK(suppressorDecisionCost)->Iterations(kRounds)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  lumaro::bench::RepetitionReporter reporter;
+  if (!lumaro::bench::runRepeated(argc, argv, reporter)) {
+    return 1;
+  }
+  lumaro::bench::printLatencyFigures(reporter, "suppressorDecisionCost",
+                                     "suppressor decision, 32 pending", kBudgetMicroseconds);
+  return 0;
+}

@@ -97,15 +97,19 @@ void notificationToDelegate(benchmark::State& state) {
     state.SkipWithError("notifications went undecoded");
     return;
   }
-  const auto [p50, p99] = lumaro::bench::recordLatencyFigures(state, latencies);
-  std::printf(
-      "notification to delegate over %zu notifications: p50 %.1f us, p99 %.1f us; "
-      "p99 / 1 ms budget = %.3f\n",
-      latencies.size(), p50, p99, p99 / kBudgetMicroseconds);
+  lumaro::bench::recordLatencyFigures(state, latencies);
 }
 
 BENCHMARK(notificationToDelegate)->Iterations(kNotifications)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  lumaro::bench::RepetitionReporter reporter;
+  if (!lumaro::bench::runRepeated(argc, argv, reporter)) {
+    return 1;
+  }
+  lumaro::bench::printLatencyFigures(reporter, "notificationToDelegate", "notification to delegate",
+                                     kBudgetMicroseconds);
+  return 0;
+}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release) and runs each briefly; every benchmark prints its ratio
-# against its reference implementation.
+# Builds the benchmarks (Release) and runs each briefly: every program runs its benchmarks in
+# several interleaved repetitions and prints each ratio against its reference implementation, or
+# each latency's p50 and p99, as the median of the repetitions with their range.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
