@@ -10,11 +10,13 @@ target_sources(lumaro_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AudioListenerSet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioOutputEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioPCMBuffer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AudioSampleConverter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioSampleConverter.cpp)
+target_sources(lumaro_platform_sim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sim/SimAudioCaptureSystem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/SimAudioInputEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/SimAudioHardware.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sim/SimAudioOutputEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/SimAudioOutputEngine.cpp)
+target_sources(lumaro_platform_linux PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linux/AcpiLidState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/PulseAudioCaptureSystem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/PulseAudioDevices.cpp
@@ -23,4 +25,5 @@ target_sources(lumaro_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linux/PulseAudioOutputEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/PulseConnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/PulseMainLoop.cpp)
-target_link_libraries(lumaro_platform PRIVATE PkgConfig::LIBPULSE PkgConfig::LIBSWRESAMPLE)
+target_link_libraries(lumaro_platform PRIVATE PkgConfig::LIBSWRESAMPLE)
+target_link_libraries(lumaro_platform_linux PRIVATE PkgConfig::LIBPULSE)

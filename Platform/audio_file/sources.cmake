@@ -4,7 +4,8 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBAVFORMAT REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
 
-target_sources(lumaro_platform PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/sim/SimAudioFileSystem.cpp
+target_sources(lumaro_platform_sim PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/sim/SimAudioFileSystem.cpp)
+target_sources(lumaro_platform_linux PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linux/FfmpegAudioFileSystem.cpp)
-target_link_libraries(lumaro_platform PRIVATE PkgConfig::LIBAVFORMAT)
+target_link_libraries(lumaro_platform_linux PRIVATE PkgConfig::LIBAVFORMAT)

@@ -1,3 +1,3 @@
 # The paired Bluetooth device list: the simulated backend.
-target_sources(lumaro_platform
-  PRIVATE ${CMAKE_CURRENT_LIST_DIR}/sim/SimPairedBluetoothDevices.cpp)
+target_sources(lumaro_platform_sim PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/sim/SimPairedBluetoothDevices.cpp)

@@ -6,7 +6,8 @@ target_sources(lumaro_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PropertyList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PropertyListXml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserDefaults.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/InMemoryDefaultsBackend.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InMemoryDefaultsBackend.cpp)
+target_sources(lumaro_platform_linux PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linux/PreferencesFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/PlistFileDefaultsBackend.cpp)
 target_link_libraries(lumaro_platform PRIVATE PkgConfig::LIBPLIST)

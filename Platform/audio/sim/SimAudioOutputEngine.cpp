@@ -128,11 +128,10 @@ struct SimAudioOutputWorld : std::enable_shared_from_this<SimAudioOutputWorld> {
 
 namespace {
 
-using World = SimAudioOutputWorld;
-
 class SimPlayer final : public AudioPlayerNode {
  public:
-  SimPlayer(std::shared_ptr<World> world, std::shared_ptr<World::EngineState> state)
+  SimPlayer(std::shared_ptr<SimAudioOutputWorld> world,
+            std::shared_ptr<SimAudioOutputWorld::EngineState> state)
       : world_(std::move(world)), state_(std::move(state)) {}
 
   void play() override {
@@ -168,13 +167,14 @@ class SimPlayer final : public AudioPlayerNode {
     world_->discard(*state_);
   }
 
-  std::shared_ptr<World> world_;
-  std::shared_ptr<World::EngineState> state_;
+  std::shared_ptr<SimAudioOutputWorld> world_;
+  std::shared_ptr<SimAudioOutputWorld::EngineState> state_;
 };
 
 class SimEngine final : public AudioOutputEngine {
  public:
-  SimEngine(std::shared_ptr<World> world, std::shared_ptr<World::EngineState> state)
+  SimEngine(std::shared_ptr<SimAudioOutputWorld> world,
+            std::shared_ptr<SimAudioOutputWorld::EngineState> state)
       : world_(world), state_(state), player_(std::move(world), std::move(state)) {}
   ~SimEngine() override { stop(); }
 
@@ -244,8 +244,8 @@ class SimEngine final : public AudioOutputEngine {
   }
 
  private:
-  std::shared_ptr<World> world_;
-  std::shared_ptr<World::EngineState> state_;
+  std::shared_ptr<SimAudioOutputWorld> world_;
+  std::shared_ptr<SimAudioOutputWorld::EngineState> state_;
   SimPlayer player_;
 };
 
