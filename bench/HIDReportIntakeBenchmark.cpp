@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
-#include "Kestrune/hid/HIDReportIntake.h"
+#include "Kestrune/hid_monitor/HIDReportIntake.h"
 #include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"

@@ -14,10 +14,10 @@
 
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/SerialQueue.h"
-#include "Kestrune/keyboard/EventTapRunLoop.h"
-#include "Kestrune/keyboard/KeyboardEventTapSuppressor.h"
-#include "Kestrune/keyboard/ShortcutHardwareModifierState.h"
-#include "Kestrune/keyboard/ShortcutSessionObservation.h"
+#include "Kestrune/keyboard_output/EventTapRunLoop.h"
+#include "Kestrune/keyboard_output/KeyboardEventTapSuppressor.h"
+#include "Kestrune/keyboard_output/ShortcutHardwareModifierState.h"
+#include "Kestrune/keyboard_output/ShortcutSessionObservation.h"
 #include "Platform/events/sim/SimInputSession.h"
 #include "bench/LatencyFigures.h"
 

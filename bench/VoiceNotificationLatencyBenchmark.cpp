@@ -16,7 +16,7 @@
 
 #include "Foundation/Bytes.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
-#include "Kestrune/bluetooth/XiaomiBluetoothBridge.h"
+#include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"

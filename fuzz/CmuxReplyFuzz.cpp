@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Uuid.h"
-#include "Kestrune/keyboard/CmuxCommandLine.h"
+#include "Kestrune/keyboard_output/CmuxCommandLine.h"
 #include "fuzz/FuzzTarget.h"
 
 LUMARO_FUZZ_TARGET(cmux_reply)(const std::uint8_t* data, std::size_t size) {

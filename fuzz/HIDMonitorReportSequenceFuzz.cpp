@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "Kestrune/hid/HIDRemoteMonitor.h"
+#include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "fuzz/FuzzSettingsStore.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/FuzzWorkspace.h"
-#include "tests/Kestrune/hid/HIDMonitorHarness.h"
+#include "tests/support/hid_monitor/HIDMonitorHarness.h"
 
 namespace {
 
@@ -60,21 +60,8 @@ struct SequenceFuzzRun {
     };
     kestrune::HIDReportRunLoop::ThreadHooks threadHooks;
     threadHooks.loopAvailable = [](std::uint64_t) { return false; };
-    monitor = std::make_unique<kestrune::HIDRemoteMonitor>(
-        kestrune::HIDRemoteMonitor::Dependencies{
-            .settings = *harness.settings,
-            .profileID = std::nullopt,
-            .targetFingerprint = std::nullopt,
-            .excludedFingerprints = [] { return std::set<std::string>{}; },
-            .eventSuppressor = harness.suppressor,
-            .ownsEventSuppressor = false,
-            .scheduler = harness.scheduler,
-            .permissionPoll = harness.poll,
-            .hid = harness.hid,
-            .accessibility = harness.accessibility,
-            .mainQueue = harness.queue,
-            .newIdentifier = [] { return kestrune::test::profileUuid(99); }},
-        std::move(hooks), std::move(threadHooks));
+    monitor = std::make_unique<kestrune::HIDRemoteMonitor>(harness.dependencies(), std::move(hooks),
+                                                           std::move(threadHooks));
     kestrune::HIDRemoteMonitorCallbacks callbacks;
     // Every press belongs to one profile, so bindings and gestures run.
     callbacks.onButtonPressed = [](auto, const std::string&, kestrune::RemoteButton) {

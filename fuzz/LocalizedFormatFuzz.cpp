@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Kestrune/settings/LocalizedFormat.h"
+#include "Kestrune/localization/LocalizedFormat.h"
 #include "Platform/text/Locale.h"
 #include "fuzz/FuzzTarget.h"
 

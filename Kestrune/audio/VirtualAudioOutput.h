@@ -24,7 +24,7 @@
 
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/VirtualAudioPlayback.h"
-#include "Kestrune/settings/LocalizedMessage.h"
+#include "Kestrune/localization/LocalizedMessage.h"
 
 namespace lumaro {
 class Clock;

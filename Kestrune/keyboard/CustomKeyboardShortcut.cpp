@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Kestrune/keyboard/KeyboardModifiers.h"
-#include "Kestrune/settings/TextLookup.h"
+#include "Kestrune/localization/TextLookup.h"
 
 namespace kestrune {
 

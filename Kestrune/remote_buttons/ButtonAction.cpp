@@ -4,7 +4,7 @@
 
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Kestrune/keyboard/ModifierFlags.h"
-#include "Kestrune/settings/TextLookup.h"
+#include "Kestrune/localization/TextLookup.h"
 
 namespace kestrune {
 

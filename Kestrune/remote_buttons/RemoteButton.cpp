@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Kestrune/settings/TextLookup.h"
+#include "Kestrune/localization/TextLookup.h"
 
 namespace kestrune {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Foundation/EnumTable.h"
-#include "Kestrune/settings/LocalizedMessage.h"
+#include "Kestrune/localization/LocalizedMessage.h"
 
 namespace kestrune {
 

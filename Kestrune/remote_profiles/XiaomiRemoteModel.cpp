@@ -1,6 +1,6 @@
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 
-#include "Kestrune/settings/TextLookup.h"
+#include "Kestrune/localization/TextLookup.h"
 
 namespace kestrune {
 

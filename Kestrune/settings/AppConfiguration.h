@@ -21,15 +21,15 @@
 #include "Foundation/Uuid.h"
 #include "Foundation/json/JsonText.h"
 #include "Foundation/json/RecordFields.h"
-#include "Kestrune/app/AppIconIdentifier.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
+#include "Kestrune/localization/AppLanguage.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSettings.h"
 #include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
-#include "Kestrune/settings/AppLanguage.h"
+#include "Kestrune/settings/AppIconIdentifier.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 
 namespace kestrune {

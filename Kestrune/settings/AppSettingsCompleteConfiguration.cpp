@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Foundation/json/Json.h"
-#include "Kestrune/app/AppIconIdentifierJson.h"
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
+#include "Kestrune/settings/AppIconIdentifierJson.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"

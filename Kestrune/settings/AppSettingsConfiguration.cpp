@@ -9,9 +9,9 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/json/Json.h"
-#include "Kestrune/app/AppIconIdentifierJson.h"
 #include "Kestrune/audio/VirtualAudioOutputLevelPolicy.h"
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
+#include "Kestrune/settings/AppIconIdentifierJson.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/text/TextServices.h"

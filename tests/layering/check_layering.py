@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Checks the arrows between the layers over the source tree.
+"""Checks the arrows between the layers, and every include against the link graph.
 
 Every source file (and every test, which keeps the layer of the folder it mirrors) may include
 only what its layer may reach:
@@ -7,14 +7,27 @@ only what its layer may reach:
     app shell + views (Qt)  ->  system modules  ->  Platform  ->  Foundation
                    '-------->  ViewKit (Qt)  ----------------------'
 
-The rules are the table RULES below, one line of text each when a file breaks one. Before the
-tree is checked, the checker runs each rule over a few planted files (SELF_TEST_CASES), so that a
-rule that stopped matching anything fails here rather than passing quietly; and a rule that no
-file of the tree falls under fails too.
+Those arrows are the table RULES below, over paths. Beside them, as Chromium's `gn check` does,
+a file of a target may include a header of another target only if its target links that one,
+directly or through what the linked targets pass on publicly (LINK_RULE); and only the
+composition root, the tests, the fuzz targets and the benchmarks may link a simulated or Linux
+platform backend (BACKEND_LINK_RULE). The targets, their sources and their links come from the
+manifest the configure step writes (cmake/TargetManifest.cmake: CMake's own view of the build
+files, generator expressions and all). A file is placed in the targets that list it as a source;
+a header in the targets of its same-named source, or else in the targets owning its folder (the
+nearest folder up that holds sources of some target, or an interface library's folder), the
+lowest of them when one links the others. A file the build does not place (the benchmarks in the
+test tree) is checked against the path rules only.
 
-usage: check_layering.py SOURCE_ROOT
+Each broken rule is one line naming the file, the line and the rule. Before the tree is checked,
+the checker runs each rule over a few planted files and a small planted link graph
+(SELF_TEST_CASES, SELF_TEST_LINK_CASES), so that a rule that stopped matching anything fails here
+rather than passing quietly; and a rule that no file of the tree falls under fails too.
+
+usage: check_layering.py SOURCE_ROOT TARGET_MANIFEST
 """
 
+import json
 import os
 import re
 import sys
@@ -57,10 +70,9 @@ def in_views_folder(path: str) -> bool:
 
 
 def is_shell_qt_part(path: str) -> bool:
-    """The application shell's thin Qt part: the process entry and its Qt* files."""
-    name = parts(path)[-1]
-    return mirrored(path).startswith("Kestrune/app/") and (
-        name == "main.cpp" or name.startswith("Qt"))
+    """The application shell's thin Qt part (Kestrune/app/qt/): the process entry and the main
+    queue over Qt's event loop."""
+    return mirrored(path).startswith("Kestrune/app/qt/")
 
 
 def is_theme(path: str) -> bool:
@@ -149,6 +161,11 @@ RULES = [
          lambda p, inc: inc.ours and (inc.header.startswith("Platform/") or
                                       inc.header.startswith("Kestrune/")),
          "the view kit builds on Foundation only"),
+    Rule("outside the shell -> Kestrune/app",
+         lambda p: not p.startswith(("Kestrune/app/", "tests/", "bench/")),
+         lambda p, inc: inc.ours and inc.header.startswith("Kestrune/app/"),
+         "only the application shell itself, the tests and the benchmarks include the shell: a "
+         "type a lower library keeps lives in that library"),
     Rule("outside the composition root -> a sim/ or linux/ backend",
          lambda p: not is_test(p) and not p.startswith(("Kestrune/app/", "bench/")),
          backend_outside_composition_root,
@@ -164,6 +181,129 @@ APPLICATION_RULE = Rule(
     lambda p: is_test(p) and not p.startswith("tests/Kestrune/app/"),
     None,
     "only the application shell's tests start or read the built application")
+
+
+# Over the link graph of the manifest rather than over paths.
+LINK_RULE = Rule(
+    "a target -> a target it does not link",
+    lambda p: True,
+    None,
+    "a file may include a header of another target only if its own target links that one, "
+    "directly or through a public dependency of what it links")
+BACKEND_LIBRARIES = ("lumaro_platform_sim", "lumaro_platform_linux")
+BACKEND_LINK_RULE = Rule(
+    "a library outside the composition root -> a platform backend library",
+    lambda p: True,
+    None,
+    "only the application shell (Kestrune/app), the tests, the fuzz targets and the benchmarks "
+    "link lumaro_platform_sim or lumaro_platform_linux")
+
+
+def may_link_backends(target: str, entry: dict) -> bool:
+    """The composition root (the shell's libraries and the executable made of its sources), the
+    tests, the fuzz targets, the benchmarks, and the backend libraries themselves."""
+    if target in BACKEND_LIBRARIES:
+        return True
+    places = entry["sources"] or [entry["folder"]]
+    return all(place == "Kestrune/app" or place.startswith(("Kestrune/app/", "tests", "fuzz",
+                                                            "bench"))
+               for place in places)
+
+
+class LinkGraph:
+    """The manifest's targets: where each file belongs and which targets each one reaches."""
+
+    def __init__(self, manifest: dict[str, dict]):
+        self.targets = manifest
+        self.owners: dict[str, set[str]] = {}
+        self.folder_owners: dict[str, set[str]] = {}
+        for name, entry in manifest.items():
+            for source in entry["sources"]:
+                self.owners.setdefault(source, set()).add(name)
+                self.folder_owners.setdefault(os.path.dirname(source), set()).add(name)
+            if entry["type"] == "INTERFACE_LIBRARY":
+                self.folder_owners.setdefault(entry["folder"], set()).add(name)
+        self.reached = {name: self._reach(name) for name in manifest}
+        self.linked = {name: self._linked(name) for name in manifest}
+
+    def _reach(self, name: str) -> set[str]:
+        """What a target's own files may use: what it links, and what those pass on publicly."""
+        found = set(self.targets[name]["links"])
+        pending = list(found)
+        while pending:
+            linked = self.targets.get(pending.pop())
+            for passed in linked["public"] if linked else []:
+                if passed not in found:
+                    found.add(passed)
+                    pending.append(passed)
+        return found
+
+    def _linked(self, name: str) -> set[str]:
+        """Everything that ends up linked with the target: its links and theirs, private ones
+        too (a static library's private dependencies are linked where it is)."""
+        found = set(self.targets[name]["links"])
+        pending = list(found)
+        while pending:
+            linked = self.targets.get(pending.pop())
+            for further in linked["links"] + linked["public"] if linked else []:
+                if further not in found:
+                    found.add(further)
+                    pending.append(further)
+        return found
+
+    def reaches(self, target: str, other: str) -> bool:
+        return target == other or other in self.reached.get(target, set())
+
+    def place(self, path: str) -> tuple[set[str], bool]:
+        """The targets a file belongs to, and whether they all compile it (a source) rather than
+        one of them owning it (a header placed by its folder)."""
+        if path in self.owners:
+            return self.owners[path], True
+        stem = os.path.splitext(path)[0]
+        for suffix in (".cpp", ".cc"):
+            if stem + suffix in self.owners:
+                return self.owners[stem + suffix], True
+        folder = os.path.dirname(path)
+        while folder:
+            if folder in self.folder_owners:
+                candidates = self.folder_owners[folder]
+                lowest = {c for c in candidates
+                          if all(self.reaches(other, c) for other in candidates)}
+                return (lowest or candidates), False
+            folder = os.path.dirname(folder)
+        return set(), False
+
+    def include_allowed(self, path: str, header: str) -> Optional[tuple[str, str]]:
+        """None when the file's targets may include the header; otherwise a target of the file
+        and the target of the header it does not reach."""
+        sources, compiled_by_all = self.place(path)
+        headers, _ = self.place(header)
+        if not sources or not headers:
+            return None
+        if compiled_by_all:
+            for source in sorted(sources):
+                if not any(self.reaches(source, h) for h in headers):
+                    return source, min(headers)
+            return None
+        if any(self.reaches(source, h) for source in sources for h in headers):
+            return None
+        return min(sources), min(headers)
+
+    def backend_links(self) -> list[tuple[str, str]]:
+        """(target, what it links) for each target that may not link a backend but does: itself,
+        or through a target that may (one that links it through a target already named is left
+        to that one's line)."""
+        found = []
+        for name, entry in sorted(self.targets.items()):
+            if may_link_backends(name, entry):
+                continue
+            for linked in entry["links"]:
+                if linked in BACKEND_LIBRARIES:
+                    found.append((name, linked))
+                elif linked in self.targets and may_link_backends(linked, self.targets[linked]):
+                    found += [(name, f"{backend} through {linked}") for backend in BACKEND_LIBRARIES
+                              if backend in self.linked[linked]]
+        return found
 
 
 def includes(path: str, text: str, exists: Callable[[str], bool]) -> list[Include]:
@@ -192,8 +332,10 @@ def is_build_file(path: str) -> bool:
     return parts(path)[-1] in BUILD_FILES or path.endswith(BUILD_SUFFIXES)
 
 
-def violations(files: dict[str, str], exists: Callable[[str], bool]) -> list[tuple[str, str, str]]:
-    """(where, what, rule name) for each broken arrow among `files` (path -> text)."""
+def violations(files: dict[str, str], exists: Callable[[str], bool],
+               graph: LinkGraph) -> list[tuple[str, str, str]]:
+    """(where, what, rule name) for each broken arrow among `files` (path -> text), and for each
+    target linking what it may not."""
     found = []
     for path in sorted(files):
         text = files[path]
@@ -202,11 +344,20 @@ def violations(files: dict[str, str], exists: Callable[[str], bool]) -> list[tup
                 for rule in RULES:
                     if rule.applies(path) and rule.forbidden(path, inc):
                         found.append((f"{path}:{inc.line}", f"#include {inc.text}", rule.name))
+                unlinked = graph.include_allowed(path, inc.header) if inc.ours else None
+                if unlinked:
+                    found.append((f"{path}:{inc.line}",
+                                  f"#include {inc.text} ({unlinked[0]} -> {unlinked[1]})",
+                                  LINK_RULE.name))
         if (is_source(path) or is_build_file(path)) and APPLICATION_RULE.applies(path):
             for number, line in enumerate(text.splitlines(), start=1):
                 named = APPLICATION_EXECUTABLE.search(line)
                 if named:
                     found.append((f"{path}:{number}", named.group(0), APPLICATION_RULE.name))
+    for target, backend in graph.backend_links():
+        folder = graph.targets[target]["folder"]
+        found.append((f"{folder}/CMakeLists.txt", f"{target} links {backend}",
+                      BACKEND_LINK_RULE.name))
     return found
 
 
@@ -217,7 +368,8 @@ SELF_TEST_CASES = [
      "Foundation -> anything of ours"),
     ("Foundation/Log.cpp", "#include <QString>", "below the views -> Qt, ViewKit or views"),
     ("tests/Foundation/LogTests.cpp", '#include "tests/support/TemporaryFolder.h"', None),
-    ("Platform/paths/Paths.cpp", '#include "Kestrune/app/Host.h"', "Platform -> Kestrune"),
+    ("Platform/paths/Paths.cpp", '#include "Kestrune/settings/AppSettings.h"',
+     "Platform -> Kestrune"),
     ("tests/Platform/PathsTests.cpp", '#include "Kestrune/settings/AppSettings.h"',
      "Platform -> Kestrune"),
     ("Kestrune/settings/AppSettings.cpp", "#include <QWidget>",
@@ -227,7 +379,7 @@ SELF_TEST_CASES = [
     ("Kestrune/settings/AppSettings.cpp",
      '#include "Kestrune/remote_profiles/views/RemoteDeviceCard.h"',
      "below the views -> Qt, ViewKit or views"),
-    ("Kestrune/app/Application.cpp", '#include "Kestrune/app/QtMainQueue.h"',
+    ("Kestrune/app/Application.cpp", '#include "Kestrune/app/qt/QtMainQueue.h"',
      "below the views -> Qt, ViewKit or views"),
     ("tests/Platform/PathsTests.cpp", '#include <QtCore/QDir>',
      "below the views -> Qt, ViewKit or views"),
@@ -236,7 +388,7 @@ SELF_TEST_CASES = [
     ("Kestrune/theme/K4T4TTheme.h", '#include "ViewKit/Style.h"',
      "below the views -> Qt, ViewKit or views"),
     ("Kestrune/remote_profiles/views/RemoteDeviceCard.cpp", "#include <QPainter>", None),
-    ("Kestrune/app/main.cpp", "#include <QApplication>", None),
+    ("Kestrune/app/qt/main.cpp", "#include <QApplication>", None),
     ("ViewKit/Color.cpp", "#include <QColor>", "ViewKit style part -> Qt or the rest of ViewKit"),
     ("ViewKit/Geometry.h", '#include "ViewKit/Layout.h"',
      "ViewKit style part -> Qt or the rest of ViewKit"),
@@ -253,6 +405,11 @@ SELF_TEST_CASES = [
      '#include "Platform/audio/linux/PulseAudioDevices.h"',
      "outside the composition root -> a sim/ or linux/ backend"),
     ("Kestrune/app/Host.cpp", '#include "Platform/workspace/linux/DesktopEntryWorkspace.h"', None),
+    ("Kestrune/settings/AppSettings.cpp", '#include "Kestrune/app/AppIconIdentifier.h"',
+     "outside the shell -> Kestrune/app"),
+    ("fuzz/SomeFuzz.cpp", '#include "Kestrune/app/Host.h"', "outside the shell -> Kestrune/app"),
+    ("Kestrune/app/qt/main.cpp", '#include "Kestrune/app/Application.h"', None),
+    ("tests/Kestrune/app/HostTests.cpp", '#include "Kestrune/app/Host.h"', None),
     ("tests/Kestrune/audio/AudioTests.cpp", '#include "Platform/audio/sim/SimAudioHardware.h"',
      None),
     ("bench/SomeBenchmark.cpp", '#include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"', None),
@@ -266,15 +423,107 @@ SELF_TEST_CASES = [
 ]
 
 
+def planted_target(folder: str, sources: list[str], links: list[str], public: list[str],
+                   kind: str = "STATIC_LIBRARY") -> dict:
+    return {"type": kind, "folder": folder, "sources": [f"{folder}/{s}" for s in sources],
+            "links": links, "public": public}
+
+
+# A small link graph for the planted files, as the tree stood before each library got its own
+# folder: the remote profiles reach the remote buttons, which keep the localisation to
+# themselves (a private dependency, so it is not passed on).
+SELF_TEST_MANIFEST = {
+    "lumaro_platform": planted_target("Platform", ["paths/Paths.cpp"], [], []),
+    "lumaro_platform_linux": planted_target(
+        "Platform", ["audio/linux/PulseAudioHardware.cpp"], ["lumaro_platform"],
+        ["lumaro_platform"]),
+    "kestrune_localization": planted_target(
+        "Kestrune/localization", ["LocalizedMessage.cpp"], ["lumaro_platform"],
+        ["lumaro_platform"]),
+    "kestrune_remote_buttons": planted_target(
+        "Kestrune/remote_buttons", ["RemoteButton.cpp"],
+        ["kestrune_localization", "lumaro_platform"], ["lumaro_platform"]),
+    "kestrune_remote_profiles": planted_target(
+        "Kestrune/remote_profiles", ["RemoteConnectionRecovery.cpp", "RemoteDeviceProfile.cpp"],
+        ["kestrune_remote_buttons"], ["kestrune_remote_buttons"]),
+    "kestrune_settings": planted_target(
+        "Kestrune/settings", ["AppSettings.cpp"],
+        ["kestrune_remote_profiles", "kestrune_localization"],
+        ["kestrune_remote_profiles", "kestrune_localization"]),
+    "kestrune_theme": planted_target("Kestrune/theme", [], [], [], "INTERFACE_LIBRARY"),
+    "kestrune_app": planted_target(
+        "Kestrune/app", ["Host.cpp"], ["kestrune_settings", "lumaro_platform_linux"],
+        ["kestrune_settings"]),
+    "SettingsTests": planted_target(
+        "tests/Kestrune/settings", ["AppSettingsTests.cpp"], ["kestrune_settings"], [],
+        "EXECUTABLE"),
+}
+
+# Planted includes and the rules each must break, over the planted link graph.
+SELF_TEST_LINK_CASES = [
+    ("Kestrune/remote_profiles/RemoteConnectionRecovery.h",
+     '#include "Kestrune/localization/LocalizedMessage.h"', ["a target -> a target it does not link"]),
+    ("Kestrune/remote_profiles/RemoteDeviceProfile.cpp",
+     '#include "Kestrune/remote_buttons/RemoteButton.h"', []),
+    ("Kestrune/settings/AppSettings.cpp", '#include "Kestrune/localization/LocalizedMessage.h"',
+     []),
+    # Placed by its folder: a header-only file of the remote buttons.
+    ("Kestrune/settings/AppSettings.cpp", '#include "Kestrune/remote_buttons/ModeNames.h"', []),
+    ("Kestrune/remote_buttons/RemoteButton.cpp",
+     '#include "Kestrune/settings/AppSettingsKeys.h"', ["a target -> a target it does not link"]),
+    # An interface library owns its folder.
+    ("Kestrune/settings/AppSettings.cpp", '#include "Kestrune/theme/K4T4TTheme.h"',
+     ["a target -> a target it does not link"]),
+    ("tests/Kestrune/settings/AppSettingsTests.cpp",
+     '#include "Kestrune/remote_profiles/RemoteDeviceProfile.h"', []),
+    ("tests/Kestrune/settings/AppSettingsTests.cpp", '#include "Kestrune/app/Host.h"',
+     ["a target -> a target it does not link"]),
+    ("Kestrune/settings/AppSettings.cpp", '#include "Kestrune/app/AppIconIdentifier.h"',
+     ["outside the shell -> Kestrune/app", "a target -> a target it does not link"]),
+    # A file the build does not place meets the path rules only.
+    ("bench/SomeBenchmark.cpp", '#include "Kestrune/app/Host.h"', []),
+]
+
+# Planted link graphs (a target added to SELF_TEST_MANIFEST) and the targets that must break the
+# backend rule.
+SELF_TEST_BACKEND_CASES = [
+    ({}, []),
+    ({"kestrune_audio": planted_target("Kestrune/audio", ["VirtualAudioOutput.cpp"],
+                                       ["lumaro_platform_linux"], [])}, ["kestrune_audio"]),
+    # Through the shell, which may link them.
+    ({"kestrune_diagnostics": planted_target("Kestrune/diagnostics", ["AppLogger.cpp"],
+                                             ["kestrune_app"], [])}, ["kestrune_diagnostics"]),
+    ({"AudioTests": planted_target("tests/Kestrune/audio", ["AudioTests.cpp"],
+                                   ["lumaro_platform_linux"], [], "EXECUTABLE"),
+      "lumaro_fuzz": planted_target("fuzz", ["FuzzMain.cpp"], ["lumaro_platform_linux"], [],
+                                    "EXECUTABLE")}, []),
+]
+
+
 def self_test() -> list[str]:
     failures = []
+    empty = LinkGraph({})
     for path, text, expected in SELF_TEST_CASES:
         # On the third line, after a blank one, so that the line reported is checked too.
         planted = {path: "// planted\n\n" + text + "\n"}
-        found = [(where, rule) for where, _, rule in violations(planted, lambda _: False)]
+        found = [(where, rule) for where, _, rule in violations(planted, lambda _: False, empty)]
         wanted = [(f"{path}:3", expected)] if expected else []
         if found != wanted:
             failures.append(f"{path} with {text!r}: expected {wanted}, found {found}")
+    graph = LinkGraph(SELF_TEST_MANIFEST)
+    for path, text, expected in SELF_TEST_LINK_CASES:
+        planted = {path: "// planted\n\n" + text + "\n"}
+        found = [(where, rule) for where, _, rule in violations(planted, lambda _: False, graph)]
+        wanted = [(f"{path}:3", rule) for rule in expected]
+        if sorted(found) != sorted(wanted):
+            failures.append(f"{path} with {text!r}: expected {wanted}, found {found}")
+    for added, expected in SELF_TEST_BACKEND_CASES:
+        graph = LinkGraph({**SELF_TEST_MANIFEST, **added})
+        found = [what.split()[0] for _, what, rule in violations({}, lambda _: False, graph)
+                 if rule == BACKEND_LINK_RULE.name]
+        if found != expected:
+            failures.append(f"backend links with {sorted(added)}: expected {expected}, "
+                            f"found {found}")
     return failures
 
 
@@ -292,10 +541,17 @@ def tree_files(root: str) -> dict[str, str]:
 
 
 def main(argv: list[str]) -> int:
-    if len(argv) != 2:
+    if len(argv) != 3:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
     root = argv[1]
+    try:
+        with open(argv[2], encoding="utf-8") as f:
+            graph = LinkGraph(json.load(f))
+    except (OSError, ValueError) as error:
+        print(f"The target manifest {argv[2]} cannot be read ({error}): configure the build "
+              "first")
+        return 2
 
     broken_checker = self_test()
     if broken_checker:
@@ -311,14 +567,16 @@ def main(argv: list[str]) -> int:
         print(f"No file of the tree falls under: {', '.join(idle)} (is the root right?)")
         return 1
 
-    found = violations(files, lambda path: os.path.isfile(os.path.join(root, path)))
+    found = violations(files, lambda path: os.path.isfile(os.path.join(root, path)), graph)
+    all_rules = RULES + [APPLICATION_RULE, LINK_RULE, BACKEND_LINK_RULE]
     if found:
-        why = {rule.name: rule.why for rule in RULES + [APPLICATION_RULE]}
-        print(f"{len(found)} include(s) cross a forbidden arrow:")
+        why = {rule.name: rule.why for rule in all_rules}
+        print(f"{len(found)} include(s) or link(s) cross a forbidden arrow:")
         for where, what, rule in found:
             print(f"  {where}: {what}\n      {rule}: {why[rule]}")
         return 1
-    print(f"{len(files)} files checked against {len(RULES) + 1} rules: no forbidden arrow")
+    print(f"{len(files)} files and {len(graph.targets)} targets checked against {len(all_rules)} "
+          "rules: no forbidden arrow")
     return 0
 
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "Kestrune/settings/TextLookup.h"
+#include "Kestrune/localization/TextLookup.h"
 
 namespace kestrune::test {
 

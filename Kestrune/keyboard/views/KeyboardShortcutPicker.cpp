@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Kestrune/settings/TextLookup.h"
+#include "Kestrune/localization/TextLookup.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Layout.h"

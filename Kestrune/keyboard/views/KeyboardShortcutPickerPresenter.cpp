@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Kestrune/settings/LocalizedFormat.h"
-#include "Kestrune/settings/TextLookup.h"
+#include "Kestrune/localization/LocalizedFormat.h"
+#include "Kestrune/localization/TextLookup.h"
 
 namespace kestrune {
 

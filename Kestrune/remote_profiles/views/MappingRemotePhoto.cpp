@@ -2,10 +2,10 @@
 
 #include <QPainter>
 
+#include "Kestrune/localization/TextLookup.h"
 #include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvasPresenter.h"
 #include "Kestrune/remote_profiles/views/RemoteMappingLayout.h"
-#include "Kestrune/settings/TextLookup.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Style.h"
 

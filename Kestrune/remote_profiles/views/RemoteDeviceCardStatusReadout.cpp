@@ -2,8 +2,8 @@
 
 #include <QMouseEvent>
 
+#include "Kestrune/localization/TextLookup.h"
 #include "Kestrune/remote_profiles/views/RemoteDeviceCardPresenter.h"
-#include "Kestrune/settings/TextLookup.h"
 #include "ViewKit/Indicators.h"
 #include "ViewKit/Layout.h"
 #include "ViewKit/Text.h"

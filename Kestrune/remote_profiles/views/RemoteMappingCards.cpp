@@ -1,6 +1,6 @@
 #include "Kestrune/remote_profiles/views/RemoteMappingCards.h"
 
-#include "Kestrune/settings/TextLookup.h"
+#include "Kestrune/localization/TextLookup.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Kestrune/diagnostics/AppEnvironmentSnapshot.h"
-#include "tests/support/SequenceRandomSource.h"
+#include "tests/support/doubles/SequenceRandomSource.h"
 
 namespace kestrune {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
-#include "tests/support/SequenceRandomSource.h"
+#include "tests/support/doubles/SequenceRandomSource.h"
 
 namespace kestrune {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/Kestrune/settings/SettingsStoreFixture.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Foundation/Log.h"
-#include "tests/Kestrune/settings/SettingsStoreFixture.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
 namespace {

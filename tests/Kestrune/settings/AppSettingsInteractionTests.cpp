@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/Log.h"
-#include "tests/Kestrune/settings/SettingsStoreFixture.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
 namespace {

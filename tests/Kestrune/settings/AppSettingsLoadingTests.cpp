@@ -11,8 +11,8 @@
 #include "Foundation/Log.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Platform/defaults/UserDefaults.h"
-#include "tests/Kestrune/settings/SettingsStoreFixture.h"
 #include "tests/support/GoldenFile.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
 namespace {

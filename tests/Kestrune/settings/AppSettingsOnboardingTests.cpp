@@ -8,7 +8,7 @@
 
 #include "Foundation/Log.h"
 #include "Kestrune/settings/SettingsJson.h"
-#include "tests/Kestrune/settings/SettingsStoreFixture.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "Foundation/files/Files.h"
 #include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
-#include "tests/Kestrune/settings/SettingsStoreFixture.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
 namespace {

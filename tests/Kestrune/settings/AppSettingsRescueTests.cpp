@@ -6,7 +6,7 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/json/JsonText.h"
-#include "tests/Kestrune/settings/SettingsStoreFixture.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
 namespace {

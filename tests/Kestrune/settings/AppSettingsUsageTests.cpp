@@ -8,7 +8,7 @@
 #include "Foundation/json/JsonText.h"
 #include "Kestrune/settings/LocalUsageLedger.h"
 #include "Platform/calendar/Calendar.h"
-#include "tests/Kestrune/settings/SettingsStoreFixture.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
 namespace {

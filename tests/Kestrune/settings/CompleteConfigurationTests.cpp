@@ -17,8 +17,8 @@
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/defaults/UserDefaults.h"
-#include "tests/Kestrune/settings/SettingsStoreFixture.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
 namespace {

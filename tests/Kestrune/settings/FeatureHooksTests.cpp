@@ -7,7 +7,7 @@
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings/MappingBindingDisplay.h"
 #include "Kestrune/settings/PrivateFeatureIntegration.h"
-#include "tests/Kestrune/settings/SettingsStoreFixture.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
 namespace {

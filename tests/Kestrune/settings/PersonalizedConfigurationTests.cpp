@@ -8,7 +8,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/json/Json.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "tests/Kestrune/settings/SettingsStoreFixture.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "Kestrune/remote_profiles/RemoteDeviceIdentity.h"
 #include "Kestrune/settings/RemoteProfileMerging.h"
-#include "tests/Kestrune/settings/SettingsStoreFixture.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
 namespace {

@@ -12,7 +12,7 @@
 #include "Platform/calendar/Calendar.h"
 #include "tests/Kestrune/voice_session/LocalStoreTestSupport.h"
 #include "tests/support/FileHelpers.h"
-#include "tests/support/SequenceRandomSource.h"
+#include "tests/support/doubles/SequenceRandomSource.h"
 
 namespace kestrune {
 namespace {

@@ -25,7 +25,7 @@
 #include "Platform/audio_file/sim/SimAudioFileSystem.h"
 #include "Platform/calendar/Calendar.h"
 #include "tests/Kestrune/voice_session/LocalStoreTestSupport.h"
-#include "tests/support/SequenceRandomSource.h"
+#include "tests/support/doubles/SequenceRandomSource.h"
 
 namespace kestrune {
 namespace {

@@ -18,8 +18,8 @@
 #include "Kestrune/voice_session/TranscriptRecord.h"
 #include "Platform/calendar/Calendar.h"
 #include "Platform/text/Unicode.h"
-#include "tests/support/SequenceRandomSource.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/doubles/SequenceRandomSource.h"
 
 namespace kestrune {
 namespace {

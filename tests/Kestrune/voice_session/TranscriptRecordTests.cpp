@@ -10,7 +10,7 @@
 
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Platform/calendar/Calendar.h"
-#include "tests/support/SequenceRandomSource.h"
+#include "tests/support/doubles/SequenceRandomSource.h"
 
 namespace kestrune {
 namespace {

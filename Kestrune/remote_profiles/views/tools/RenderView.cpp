@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Kestrune/localization/TextLookup.h"
 #include "Kestrune/remote_profiles/views/MappingRemotePhoto.h"
 #include "Kestrune/remote_profiles/views/RemoteProfileViewSnapshots.h"
-#include "Kestrune/settings/TextLookup.h"
 #include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
 #include "Platform/bundle/ResourceBundle.h"
 #include "ViewKit/Render.h"

@@ -1,0 +1,381 @@
+#include "Kestrune/bluetooth_bridge/ATVVAudioDiagnostics.h"
+
+// Recording: the operations the bridge and the coordinator call, the probes and the windows.
+// The summary and its texts are in ATVVAudioDiagnosticsSummary.cpp.
+
+#include <algorithm>
+
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/bluetooth_bridge/ATVVAudioDiagnosticsText.h"
+
+namespace kestrune {
+
+namespace {
+
+constexpr double kMainProbeInterval = 0.1;
+constexpr double kSilenceProbeInterval = 2.0;
+constexpr double kStartCheckDelay = 10.0;
+constexpr double kSummaryDelay = 0.35;
+constexpr double kProgressInterval = 10.0;
+constexpr std::int64_t kMaximumProgressLines = 12;
+constexpr std::int64_t kSilenceThresholdMilliseconds = 2000;
+constexpr std::size_t kFirstWindows = 3;
+constexpr std::size_t kTailWindows = 8;
+constexpr std::size_t kLowCoverageWindows = 3;
+constexpr std::size_t kControlTail = 8;
+
+}  // namespace
+
+namespace diag = atvv_diagnostics;
+
+ATVVAudioDiagnostics::Services ATVVAudioDiagnostics::Services::on(lumaro::MainQueue& queue) {
+  return {
+      .uptime = [&queue] { return lumaro::toSeconds(queue.clock().uptime()); },
+      .schedule =
+          [&queue](double delay, std::function<void()> work) {
+            queue.postAfter(lumaro::fromSeconds(delay), std::move(work));
+          },
+      .log = [](std::string line) { lumaro::writeLog(std::move(line)); },
+  };
+}
+
+std::shared_ptr<ATVVAudioDiagnostics> ATVVAudioDiagnostics::make(std::uint64_t operationID,
+                                                                 Services services) {
+  return std::shared_ptr<ATVVAudioDiagnostics>(
+      new ATVVAudioDiagnostics(operationID, std::move(services)));
+}
+
+ATVVAudioDiagnostics::ATVVAudioDiagnostics(std::uint64_t operationID, Services services)
+    : operationID_(operationID),
+      services_(std::move(services)),
+      createdAt_(services_.uptime()),
+      lastProgressAt_(createdAt_) {}
+
+std::string ATVVAudioDiagnostics::prefix() const {
+  return "ATVV AUDIO diagnostic operation_id=" + std::to_string(operationID_);
+}
+
+std::string ATVVAudioDiagnostics::Window::encoded() const {
+  std::string text;
+  for (const std::int64_t value :
+       {index, start, end, rx, accepted, pcm, routed, dropped, partial, mainLag, gap}) {
+    text += diag::number(value) + ",";
+  }
+  const auto known = [](std::optional<std::int64_t> value) {
+    return value ? diag::number(*value) : std::string("unknown");
+  };
+  return text + known(scheduled) + "," + known(played);
+}
+
+// ---- Recording ----
+
+void ATVVAudioDiagnostics::start(std::int64_t frameSamples, std::string_view origin) {
+  if (startedAt_) {
+    ++duplicateStarts_;
+    return;
+  }
+  startedAt_ = services_.uptime();
+  lastProgressAt_ = *startedAt_;
+  streamOrigin_ = origin;
+  windowStartAt_ = startedAt_;
+  scheduleMainProbe();
+  services_.log(prefix() +
+                " phase=started callback_queue=main callback_wait_ms=unknown "
+                "transport_arrival=unknown stream_origin=" +
+                streamOrigin_ + " frame_samples=" + diag::number(frameSamples));
+  scheduleSilenceProbe();
+}
+
+void ATVVAudioDiagnostics::receive(std::int64_t bytes, std::int64_t frameSize, double at) {
+  if (!firstCallbackAt_) {
+    firstCallbackAt_ = at;
+  }
+  if (hasStopped()) {
+    ++callbacksAfterStop_;
+    bytesAfterStop_ += bytes;
+    if (!firstPostStopCallbackAt_) {
+      firstPostStopCallbackAt_ = at;
+    }
+  }
+  ++callbacks_;
+  lastReceivedBytes_ = bytes;
+  callbackBytes_ += bytes;
+  minNotificationBytes_ = std::min(minNotificationBytes_.value_or(bytes), bytes);
+  maxNotificationBytes_ = std::max(maxNotificationBytes_, bytes);
+  if (frameSize > 0 && bytes > 0 && bytes % frameSize != 0) {
+    ++nonFrameMultipleNotifications_;
+  }
+  if (lastCallbackAt_) {
+    const std::int64_t gap = std::max<std::int64_t>(0, diag::ms(at - *lastCallbackAt_));
+    windowCallbackGap_ = std::max(windowCallbackGap_, gap);
+    if (gap > maxGapMilliseconds_) {
+      maxGapMilliseconds_ = gap;
+      maxGapAtMilliseconds_ =
+          std::max<std::int64_t>(0, diag::ms(at - startedAt_.value_or(createdAt_)));
+    }
+    for (std::size_t i = 0; i < diag::kGapThresholds.size(); ++i) {
+      if (gap >= diag::kGapThresholds[i]) {
+        ++gapBuckets_[i];
+      }
+    }
+  }
+  lastCallbackAt_ = at;
+  if (silenceActive_ && !hasStopped()) {
+    silenceActive_ = false;
+    if (!recoveryLogged_) {
+      recoveryLogged_ = true;
+      services_.log(prefix() + " phase=receive_resumed result=callback_observed silence_episodes=" +
+                    diag::number(silenceEpisodes_) + " transport_arrival=unknown");
+    }
+  }
+  if (callbacks_ == 1) {
+    services_.schedule(kStartCheckDelay, [self = shared_from_this()] {
+      if (!self->startedAt_ && !self->hasStopped()) {
+        self->stop("no_stream_start");
+      }
+    });
+  }
+}
+
+void ATVVAudioDiagnostics::handlerFinished(double since) {
+  maxHandlerMilliseconds_ =
+      std::max({maxHandlerMilliseconds_, diag::ms(services_.uptime() - since), std::int64_t{0}});
+  if (hasStopped()) {
+    return;
+  }
+  checkpoint(services_.uptime(), false);
+  if (hasStopped() || services_.uptime() - lastProgressAt_ < kProgressInterval ||
+      progressLines_ >= kMaximumProgressLines) {
+    return;
+  }
+  const double now = services_.uptime();
+  const std::int64_t delta = decodedSamples_ - previousSamples_;
+  const std::int64_t span = diag::ms(now - lastProgressAt_);
+  previousSamples_ = decodedSamples_;
+  lastProgressAt_ = now;
+  ++progressLines_;
+  services_.log(prefix() + " phase=progress " + counts() +
+                " interval_coverage_pct=" + diag::oneDecimal(diag::coveragePercent(delta, span)) +
+                " interval_basis=main_callback_processing");
+}
+
+void ATVVAudioDiagnostics::decoded(std::int64_t bytes, std::int64_t samples) {
+  ++frames_;
+  decodedBytes_ += bytes;
+  decodedSamples_ += samples;
+  lastPCMAt_ = services_.uptime();
+  if (firstPCMAt_) {
+    return;
+  }
+  firstPCMAt_ = lastPCMAt_;
+  observedFnDownAt_ = inputs_.fnObservation ? inputs_.fnObservation().down : std::nullopt;
+  services_.log(prefix() + " phase=first_pcm stream_start_to_first_pcm_ms=" +
+                diag::number(std::max<std::int64_t>(
+                    0, diag::ms(*firstPCMAt_ - startedAt_.value_or(createdAt_)))) +
+                " trigger_down_to_first_pcm_ms=unknown trigger_identity=unobserved");
+}
+
+void ATVVAudioDiagnostics::reject(Drop kind, std::int64_t samples,
+                                  std::optional<std::string> errorFields) {
+  ++drops_[kind];
+  if (kind == Drop::identifier) {
+    droppedSamples_ += samples;
+  } else {
+    droppedBytes_ += lastReceivedBytes_;
+  }
+  if (errorFields && firstErrorFields_ == "error_domain=none error_code=0") {
+    firstErrorFields_ = std::move(*errorFields);
+  }
+}
+
+void ATVVAudioDiagnostics::bufferLost(std::int64_t samples, std::string_view stage,
+                                      std::string_view reason, std::optional<std::string> cause) {
+  if (samples <= 0) {
+    return;
+  }
+  bufferLosses_[std::string(stage) + "_" + std::string(reason)] += samples;
+  droppedSamples_ += samples;
+  lastBufferLossReason_ = reason;
+  lastBufferLossCause_ = cause ? std::move(*cause) : std::string(reason);
+}
+
+void ATVVAudioDiagnostics::control(Control kind, double at) {
+  ++controlEventCount_;
+  if (controlEvents_.size() >= kControlTail) {
+    controlEvents_.pop_front();
+  }
+  const std::int64_t offset =
+      std::max<std::int64_t>(0, diag::ms(at - startedAt_.value_or(createdAt_)));
+  controlEvents_.push_back(std::string(lumaro::toRaw(kind)) + ":" + diag::number(offset) + ":" +
+                           diag::number(callbacks_) + ":" + diag::number(decodedSamples_));
+}
+
+void ATVVAudioDiagnostics::softwareKey(std::string_view edge, std::string_view mode,
+                                       std::string_view result) {
+  if (isFinalized_) {
+    return;
+  }
+  softwareKeyMode_ = mode;
+  if (result == "event_submit_failed") {
+    ++softwareSubmitFailures_;
+  }
+  const bool down = edge == "down";
+  std::optional<double>& time = down ? softwareDownAt_ : softwareUpAt_;
+  std::string& edgeResult = down ? softwareDownResult_ : softwareUpResult_;
+  const bool firstReport = edgeResult == "unobserved";
+  if (!time || result == "event_submitted") {
+    edgeResult = result;
+  }
+  if (result == "event_submitted" && !time) {
+    time = services_.uptime();
+  }
+  if (firstReport) {
+    services_.log(prefix() + " phase=software_trigger edge=" + std::string(edge) +
+                  " mode=" + std::string(mode) + " result=" + std::string(result) +
+                  " target_response=unknown physical_trigger=unobserved");
+  }
+}
+
+void ATVVAudioDiagnostics::stop(std::string_view reason) {
+  if (hasStopped()) {
+    return;
+  }
+  stoppedAt_ = services_.uptime();
+  lastCallbackAtStop_ = lastCallbackAt_;
+  lastPCMAtStop_ = lastPCMAt_;
+  checkpoint(*stoppedAt_, true);
+  fnDownAtStop_ = inputs_.fnObservation ? inputs_.fnObservation().down : std::nullopt;
+  stopReason_ = reason;
+  services_.log(prefix() + " phase=stopping reason=" + stopReason_ + " audio_generation=" +
+                diag::number(inputs_.audioGeneration) + " terminal_result=pending");
+  services_.schedule(kSummaryDelay, [self = shared_from_this()] { self->finishIfObserved(); });
+}
+
+// ---- Probes and windows ----
+
+void ATVVAudioDiagnostics::scheduleMainProbe() {
+  const double expected = services_.uptime() + kMainProbeInterval;
+  services_.schedule(kMainProbeInterval, [weak = weak_from_this(), expected] {
+    if (const auto self = weak.lock()) {
+      self->observeMainQueue(expected);
+    }
+  });
+}
+
+void ATVVAudioDiagnostics::scheduleSilenceProbe() {
+  const double expected = services_.uptime() + kSilenceProbeInterval;
+  services_.schedule(kSilenceProbeInterval, [weak = weak_from_this(), expected] {
+    if (const auto self = weak.lock()) {
+      self->observeSilence(expected);
+    }
+  });
+}
+
+void ATVVAudioDiagnostics::observeMainQueue(double expected) {
+  if (hasStopped()) {
+    return;
+  }
+  const std::int64_t lag = std::max<std::int64_t>(0, diag::ms(services_.uptime() - expected));
+  mainProbeMaxLag_ = std::max(mainProbeMaxLag_, lag);
+  windowMainLag_ = std::max(windowMainLag_, lag);
+  checkpoint(services_.uptime(), false);
+  scheduleMainProbe();
+}
+
+void ATVVAudioDiagnostics::observeSilence(double expected) {
+  if (hasStopped()) {
+    return;
+  }
+  const double now = services_.uptime();
+  maxObservationLagMilliseconds_ =
+      std::max({maxObservationLagMilliseconds_, diag::ms(now - expected), std::int64_t{0}});
+  const double reference = lastCallbackAt_.value_or(startedAt_.value_or(createdAt_));
+  const std::int64_t age = diag::ms(now - reference);
+  maxSilenceMilliseconds_ = std::max({maxSilenceMilliseconds_, age, std::int64_t{0}});
+  if (age >= kSilenceThresholdMilliseconds && !silenceActive_) {
+    silenceActive_ = true;
+    ++silenceEpisodes_;
+    if (!silenceLogged_) {
+      silenceLogged_ = true;
+      services_.log(
+          prefix() +
+          " phase=receive_stalled result=observation_only reason=no_audio_callback "
+          "callback_age_ms=" +
+          diag::number(std::max<std::int64_t>(0, age)) +
+          " threshold_ms=2000 observation_lag_ms=" + diag::number(maxObservationLagMilliseconds_) +
+          " decoded_samples=" + diag::number(decodedSamples_) +
+          " business_action=none terminal_result=pending transport_arrival=unknown");
+    }
+  }
+  scheduleSilenceProbe();
+}
+
+ATVVAudioDiagnostics::Counters ATVVAudioDiagnostics::currentCounters() const {
+  return {callbackBytes_,        inputs_.acceptedBytes, decodedSamples_,
+          inputs_.routedSamples, droppedBytes_,         inputs_.partialDiscardedBytes};
+}
+
+void ATVVAudioDiagnostics::checkpoint(double at, bool force) {
+  if (!windowStartAt_ || !startedAt_ || at <= *windowStartAt_ ||
+      (!force && at - *windowStartAt_ < 1.0)) {
+    return;
+  }
+  const Counters current = currentCounters();
+  Counters delta{};
+  for (std::size_t i = 0; i < current.size(); ++i) {
+    delta[i] = current[i] - windowBaseline_[i];
+  }
+  Window window{.index = windowCount_,
+                .start = std::max<std::int64_t>(0, diag::ms(*windowStartAt_ - *startedAt_)),
+                .end = std::max<std::int64_t>(0, diag::ms(at - *startedAt_)),
+                .rx = delta[0],
+                .accepted = delta[1],
+                .pcm = delta[2],
+                .routed = delta[3],
+                .dropped = delta[4],
+                .partial = delta[5],
+                .mainLag = windowMainLag_,
+                .gap = windowCallbackGap_,
+                .scheduled = std::nullopt,
+                .played = std::nullopt};
+  if (inputs_.playback) {
+    if (const auto playback = inputs_.playback(); playback && playback->sessionIsolated) {
+      const auto& counters = playback->output.counters;
+      window.scheduled = std::max<std::int64_t>(
+          0, counters.scheduledSamples - inputs_.countersAtStart.scheduledSamples);
+      window.played =
+          std::max<std::int64_t>(0, counters.playedSamples - inputs_.countersAtStart.playedSamples);
+    }
+  }
+  ++windowCount_;
+  if (firstWindows_.size() < kFirstWindows) {
+    firstWindows_.push_back(window);
+  }
+  if (tailWindows_.size() >= kTailWindows) {
+    tailWindows_.pop_front();
+  }
+  tailWindows_.push_back(window);
+  if (window.end - window.start > 499) {
+    lowCoverageWindows_.push_back(window);
+    const auto density = [](const Window& w) {
+      return static_cast<double>(w.pcm) /
+             static_cast<double>(std::max<std::int64_t>(w.end - w.start, 1));
+    };
+    std::sort(lowCoverageWindows_.begin(), lowCoverageWindows_.end(),
+              [&](const Window& a, const Window& b) {
+                const double da = density(a);
+                const double db = density(b);
+                return da != db ? da < db : a.index < b.index;
+              });
+    if (lowCoverageWindows_.size() > kLowCoverageWindows) {
+      lowCoverageWindows_.pop_back();
+    }
+  }
+  windowBaseline_ = current;
+  windowStartAt_ = at;
+  windowMainLag_ = 0;
+  windowCallbackGap_ = 0;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,456 @@
+// The HID remote monitor's run of the system's application switcher: opening and stepping it,
+// the arrows, OK and Back while it is open, the repeat of held arrows, the checks that it opened
+// and that arrows move its highlight, its time-out and dismissal, and the end of the run with its
+// summary line. The key edges are the switcher session's steps; what follows a run is in
+// HIDRemoteMonitorAppSwitcherFollowUps.cpp.
+
+#include <utility>
+#include <variant>
+
+#include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
+#include "Kestrune/keyboard_output/AppSwitcherSession.h"
+
+namespace kestrune {
+
+namespace {
+
+constexpr std::uint64_t kSwitcherTimeoutMs = 15000;
+constexpr std::uint64_t kSwitcherStatePollMs = 500;
+constexpr std::uint64_t kSwitcherOpenProbeMs = 320;
+constexpr std::uint64_t kSwitcherArrowCheckMs = 250;
+constexpr std::uint64_t kSwitcherRepeatDelayMs = 350;
+constexpr std::uint64_t kSwitcherRepeatIntervalMs = 100;
+constexpr std::uint64_t kSwitcherSingleWindowDirectMs = 150;
+constexpr std::uint64_t kSwitcherSingleWindowConfirmMs = 200;
+constexpr std::uint64_t kSwitcherConfirmationProbeMs = 300;
+constexpr std::uint64_t kSwitcherMinimizedRestoreMs = 500;
+constexpr std::uint64_t kSwitcherModifierWatchdogMs = 1000;
+constexpr int kSwitcherMaxReopens = 3;
+
+const char* switcherFlag(bool value) {
+  return value ? "true" : "false";
+}
+
+std::string switcherRaw(RemoteButton button) {
+  return std::string(lumaro::toRaw(button));
+}
+
+bool switcherIsArrow(RemoteButton button) {
+  return button == RemoteButton::left || button == RemoteButton::right ||
+         button == RemoteButton::up || button == RemoteButton::down;
+}
+
+// A scheduled step of the session; releasing the token cancels the step, so a replaced or
+// released step never runs.
+struct SwitcherStepToken {
+  HIDRemoteScheduledTask task;
+  explicit SwitcherStepToken(HIDRemoteScheduledTask scheduled) : task(std::move(scheduled)) {}
+  SwitcherStepToken(const SwitcherStepToken&) = delete;
+  SwitcherStepToken& operator=(const SwitcherStepToken&) = delete;
+  ~SwitcherStepToken() { task.cancel(); }
+};
+
+}  // namespace
+
+void HIDRemoteMonitor::makeAppSwitcherSession() {
+  AppSwitcherSession::KeyStatePoster poster = hooks_.appSwitcherKeyStatePoster;
+  if (!poster) {
+    poster = [](std::uint16_t, bool, std::uint64_t) { return false; };
+  }
+  AppSwitcherSession::Sleeper pause = hooks_.appSwitcherPause;
+  if (!pause) {
+    pause = &AppSwitcherSession::sleepOnCallingThread;
+  }
+  HIDRemoteScheduling& scheduler = dependencies_.scheduler;
+  auto steps = [&scheduler](std::uint64_t delayMilliseconds,
+                            std::function<void()> work) -> AppSwitcherSession::Token {
+    return std::make_shared<SwitcherStepToken>(
+        scheduler.schedule(delayMilliseconds, std::nullopt, std::move(work)));
+  };
+  appSwitcherSession_ =
+      std::make_unique<AppSwitcherSession>(std::move(poster), std::move(steps), std::move(pause));
+  appSwitcherSession_->setDiagnosticLogger(
+      [this](std::string line) { log("HID APP SWITCHER EVENT " + line); });
+}
+
+bool HIDRemoteMonitor::isAppSwitcherActive() const {
+  return appSwitcherSession_->isActive();
+}
+
+std::function<void()> HIDRemoteMonitor::whileMonitorAlive(std::function<void()> operation) const {
+  return [alive = std::weak_ptr<int>(lifetime_), operation = std::move(operation)] {
+    if (alive.lock()) {
+      operation();
+    }
+  };
+}
+
+void HIDRemoteMonitor::replaceAppSwitcherTask(std::optional<HIDRemoteScheduledTask>& slot,
+                                              std::uint64_t afterMilliseconds,
+                                              std::function<void()> operation) {
+  app_switcher_text::cancelTask(slot);
+  slot = dependencies_.scheduler.schedule(afterMilliseconds, std::nullopt,
+                                          whileMonitorAlive(std::move(operation)));
+}
+
+void HIDRemoteMonitor::armAppSwitcherTimeout() {
+  replaceAppSwitcherTask(appSwitcher_.timeout, kSwitcherTimeoutMs, [this] {
+    appSwitcher_.timeout.reset();
+    if (isAppSwitcherActive()) {
+      finishAppSwitcherLifecycle("timeout", false, false);
+    }
+  });
+}
+
+bool HIDRemoteMonitor::performAppSwitcherAction(RemoteButton button, ButtonTrigger trigger) {
+  AppSwitcherSession& session = *appSwitcherSession_;
+  const bool wasActive = session.isActive();
+  if (!wasActive) {
+    appSwitcher_.originBundleIdentifier = frontmostBundleIdentifier();
+    appSwitcher_.dockWindowBaseline =
+        hooks_.appSwitcherDockWindowCount ? hooks_.appSwitcherDockWindowCount() : 0;
+  }
+  const bool success = session.advance();
+  log("HID APP SWITCHER button=" + switcherRaw(button) +
+      " trigger=" + std::string(lumaro::toRaw(trigger)) +
+      " phase=" + (wasActive ? "tab" : "start") + " success=" + switcherFlag(success));
+  if (success) {
+    if (wasActive) {
+      armAppSwitcherTimeout();
+    } else {
+      startAppSwitcherLifecycle();
+      replaceAppSwitcherTask(appSwitcher_.openProbe, kSwitcherOpenProbeMs,
+                             [this] { runAppSwitcherOpenVerification(); });
+    }
+  } else if (wasActive) {
+    finishAppSwitcherLifecycle("tab_failed", false, false);
+  } else {
+    appSwitcher_.targetApplication.reset();
+    appSwitcher_.pendingLayerClose.reset();
+    appSwitcher_.originBundleIdentifier.reset();
+  }
+  return success;
+}
+
+void HIDRemoteMonitor::startAppSwitcherLifecycle() {
+  armAppSwitcherTimeout();
+  for (auto* slot : {&appSwitcher_.confirmationProbe, &appSwitcher_.minimizedRestoreProbe,
+                     &appSwitcher_.modifierWatchdog, &appSwitcher_.singleWindowTask,
+                     &appSwitcher_.foregroundTask, &appSwitcher_.pendingPickerEntry,
+                     &appSwitcher_.frontmostMonitor}) {
+    app_switcher_text::cancelTask(*slot);
+  }
+  appSwitcher_.observedOpen = false;
+  appSwitcher_.reopenCount = 0;
+  appSwitcher_.hasNavigated = false;
+  appSwitcher_.diagnostics = {};
+  installAppSwitcherDismissObserver();
+  appSwitcher_.frontmostMonitor =
+      dependencies_.scheduler.schedule(kSwitcherStatePollMs, kSwitcherStatePollMs,
+                                       whileMonitorAlive([this] { pollAppSwitcherState(); }));
+}
+
+void HIDRemoteMonitor::installAppSwitcherDismissObserver() {
+  if (auto remover = std::exchange(appSwitcher_.dismissRemover, nullptr)) {
+    remover();
+  }
+  if (!hooks_.appSwitcherDismissObserverInstaller) {
+    return;
+  }
+  auto handler = whileMonitorAlive([this] {
+    if (isAppSwitcherActive()) {
+      finishAppSwitcherLifecycle("mouse_click", false, true);
+    }
+  });
+  if (auto remover = hooks_.appSwitcherDismissObserverInstaller(std::move(handler))) {
+    appSwitcher_.dismissRemover = std::move(*remover);
+  }
+}
+
+void HIDRemoteMonitor::finishWithSingleWindow(AppSwitcherSelection selection,
+                                              const std::string& reason,
+                                              std::uint64_t afterMilliseconds) {
+  appSwitcherSession_->dismiss(false);
+  finishAppSwitcherLifecycle(reason, true, false);
+  scheduleSingleWindowRestore(selection, afterMilliseconds);
+  appSwitcher_.pendingLayerClose = selection;
+}
+
+bool HIDRemoteMonitor::handleAppSwitcherControlPress(RemoteButton button, std::uint16_t usage,
+                                                     bool swallowsOthers) {
+  AppSwitcherSession& session = *appSwitcherSession_;
+  const auto hasSingleWindow = [this](const AppSwitcherSelection& selection) {
+    return hooks_.windowCounter && hooks_.windowCounter(selection.processIdentifier) == 1;
+  };
+  const auto highlightedTitle = [this]() -> std::optional<std::string> {
+    return hooks_.appSwitcherHighlightedTitle ? hooks_.appSwitcherHighlightedTitle() : std::nullopt;
+  };
+  switch (button) {
+    case RemoteButton::up:
+    case RemoteButton::down: {
+      if (!session.isWindowPickerActive()) {
+        appSwitcher_.targetApplication = hooks_.appSwitcherSelectedApplication
+                                             ? hooks_.appSwitcherSelectedApplication()
+                                             : std::nullopt;
+        log("HID APP SWITCHER target " +
+            app_switcher_text::selectionFields(appSwitcher_.targetApplication, "unknown"));
+        if (appSwitcher_.targetApplication && hasSingleWindow(*appSwitcher_.targetApplication)) {
+          finishWithSingleWindow(*appSwitcher_.targetApplication, "single_window_direct",
+                                 kSwitcherSingleWindowDirectMs);
+          return true;
+        }
+      }
+      const bool moved = session.moveWindowSelection(button == RemoteButton::up);
+      log("HID APP SWITCHER button=" + switcherRaw(button) +
+          " phase=window_selection success=" + switcherFlag(moved));
+      if (moved) {
+        armAppSwitcherTimeout();
+        startAppSwitcherRepeat(usage, button);
+      } else {
+        finishAppSwitcherLifecycle("window_selection_failed", false, false);
+      }
+      return true;
+    }
+    case RemoteButton::left:
+    case RemoteButton::right: {
+      const bool left = button == RemoteButton::left;
+      auto before = highlightedTitle();
+      const bool moved = session.moveSelection(left);
+      log("HID APP SWITCHER button=" + switcherRaw(button) +
+          " phase=navigate success=" + switcherFlag(moved));
+      if (!moved) {
+        finishAppSwitcherLifecycle("navigate_failed", false, false);
+        return true;
+      }
+      armAppSwitcherTimeout();
+      startAppSwitcherRepeat(usage, button);
+      appSwitcher_.hasNavigated = true;
+      if (!session.isWindowPickerActive()) {
+        scheduleArrowNavigationCheck(std::move(before), left);
+      }
+      return true;
+    }
+    case RemoteButton::ok: {
+      if (session.isWindowPickerActive()) {
+        if (appSwitcher_.targetApplication && hasSingleWindow(*appSwitcher_.targetApplication)) {
+          finishWithSingleWindow(*appSwitcher_.targetApplication, "single_window_confirmed",
+                                 kSwitcherSingleWindowConfirmMs);
+          return true;
+        }
+        if (!session.pickerHasHighlight()) {
+          log("HID APP SWITCHER ok_ignored reason=no_highlight");
+          armAppSwitcherTimeout();
+          return true;
+        }
+      }
+      const auto target = appSwitcher_.targetApplication;
+      const bool confirmed = session.confirm();
+      finishAppSwitcherLifecycle(confirmed ? "confirmed" : "confirm_failed", confirmed, false);
+      if (confirmed && target) {
+        appSwitcher_.pendingLayerClose = target;
+      }
+      if (confirmed) {
+        scheduleForegroundEnsure(target);
+      }
+      return true;
+    }
+    case RemoteButton::back:
+      finishAppSwitcherLifecycle("back", false, false);
+      return true;
+    default:
+      if (!swallowsOthers) {
+        return false;
+      }
+      log("HID APP SWITCHER swallowed button=" + switcherRaw(button) + " phase=session");
+      return true;
+  }
+}
+
+void HIDRemoteMonitor::startAppSwitcherRepeat(std::uint16_t usage, RemoteButton button) {
+  if (!switcherIsArrow(button)) {
+    return;
+  }
+  if (auto found = buttons_.repeatTimers.find(usage); found != buttons_.repeatTimers.end()) {
+    found->second.cancel();
+    buttons_.repeatTimers.erase(found);
+  }
+  buttons_.repeatTimers[usage] = dependencies_.scheduler.schedule(
+      kSwitcherRepeatDelayMs, kSwitcherRepeatIntervalMs,
+      whileMonitorAlive([this, usage, button] { runAppSwitcherRepeat(usage, button); }));
+}
+
+void HIDRemoteMonitor::runAppSwitcherRepeat(std::uint16_t usage, RemoteButton button) {
+  const auto stopRepeat = [this, usage] {
+    if (auto found = buttons_.repeatTimers.find(usage); found != buttons_.repeatTimers.end()) {
+      found->second.cancel();
+      buttons_.repeatTimers.erase(found);
+    }
+  };
+  if (!buttons_.activeUsages.contains(usage) || !isAppSwitcherActive()) {
+    stopRepeat();
+    return;
+  }
+  if (hooks_.runtimePermissions && !hooks_.runtimePermissions()) {
+    stopRepeat();
+    releaseForRevokedPermissions();
+    return;
+  }
+  AppSwitcherSession& session = *appSwitcherSession_;
+  bool moved = false;
+  if (button == RemoteButton::up || button == RemoteButton::down) {
+    moved = session.moveWindowSelection(button == RemoteButton::up);
+  } else {
+    const bool left = button == RemoteButton::left;
+    auto before =
+        hooks_.appSwitcherHighlightedTitle ? hooks_.appSwitcherHighlightedTitle() : std::nullopt;
+    moved = session.moveSelection(left);
+    if (moved) {
+      appSwitcher_.hasNavigated = true;
+      if (!session.isWindowPickerActive()) {
+        scheduleArrowNavigationCheck(std::move(before), left);
+      }
+    }
+  }
+  if (moved) {
+    appSwitcher_.diagnostics.recordRepeat(lumaro::toRaw(button));
+    armAppSwitcherTimeout();
+  } else {
+    stopRepeat();
+    finishAppSwitcherLifecycle("navigate_failed", false, false);
+  }
+}
+
+void HIDRemoteMonitor::scheduleArrowNavigationCheck(std::optional<std::string> highlightBefore,
+                                                    bool left) {
+  replaceAppSwitcherTask(
+      appSwitcher_.arrowCheck, kSwitcherArrowCheckMs,
+      [this, before = std::move(highlightBefore), left] {
+        appSwitcher_.arrowCheck.reset();
+        if (!isAppSwitcherActive() || !before) {
+          return;
+        }
+        auto after = hooks_.appSwitcherHighlightedTitle ? hooks_.appSwitcherHighlightedTitle()
+                                                        : std::nullopt;
+        if (!after) {
+          return;
+        }
+        AppSwitcherSession& session = *appSwitcherSession_;
+        if (*after != *before) {
+          session.setArrowNavigationSupported(true);
+          log("HID APP SWITCHER arrow_nav supported=true");
+          return;
+        }
+        session.setArrowNavigationSupported(false);
+        const bool cycled = session.cycleSelection(left);
+        log(std::string("HID APP SWITCHER arrow_nav supported=false fallback_cycle=") +
+            switcherFlag(cycled));
+      });
+}
+
+void HIDRemoteMonitor::runAppSwitcherOpenVerification() {
+  appSwitcher_.openProbe.reset();
+  if (!isAppSwitcherActive()) {
+    return;
+  }
+  const int dock = hooks_.appSwitcherDockWindowCount ? hooks_.appSwitcherDockWindowCount() : 0;
+  const AppSwitcherHudState hud =
+      hooks_.appSwitcherHudState ? hooks_.appSwitcherHudState() : AppSwitcherHudUnreadable{};
+  const int baseline = appSwitcher_.dockWindowBaseline.value_or(0);
+  if (!std::holds_alternative<AppSwitcherHudVisible>(hud) && !(baseline < dock)) {
+    const bool retried = appSwitcherSession_->advance();
+    log(std::string("HID APP SWITCHER switcher_open retried=") + switcherFlag(retried) +
+        " dock_windows=" + std::to_string(dock) + " baseline=" + std::to_string(baseline));
+  }
+}
+
+void HIDRemoteMonitor::pollAppSwitcherState() {
+  AppSwitcherSession& session = *appSwitcherSession_;
+  if (!session.isActive() || session.isWindowPickerActive()) {
+    return;
+  }
+  const AppSwitcherHudState hud =
+      hooks_.appSwitcherHudState ? hooks_.appSwitcherHudState() : AppSwitcherHudUnreadable{};
+  const int dock = hooks_.appSwitcherDockWindowCount ? hooks_.appSwitcherDockWindowCount() : 0;
+  const int baseline = appSwitcher_.dockWindowBaseline.value_or(-1);
+  const std::string hudText = app_switcher_text::hudText(hud);
+  const char* relation = dock > baseline ? "above" : dock == baseline ? "at" : "below";
+  if (appSwitcher_.diagnostics.recordStatePoll(hudText + "|" + relation)) {
+    log("HID APP SWITCHER switcher_state ax=" + hudText + " dock_windows=" + std::to_string(dock) +
+        " baseline=" + std::to_string(baseline) +
+        " front=" + app_switcher_text::bundleField(frontmostBundleIdentifier(), "-"));
+  }
+  if (baseline < 0) {
+    return;
+  }
+  if (dock > baseline) {
+    appSwitcher_.observedOpen = true;
+    return;
+  }
+  if (!appSwitcher_.observedOpen) {
+    return;
+  }
+  // The switcher collapsed by itself: open it again, only before the user navigated.
+  appSwitcher_.observedOpen = false;
+  if (!appSwitcher_.hasNavigated && appSwitcher_.reopenCount < kSwitcherMaxReopens) {
+    ++appSwitcher_.reopenCount;
+    const bool reopened = session.advance();
+    log("HID APP SWITCHER switcher_reopen attempt=" + std::to_string(appSwitcher_.reopenCount) +
+        " success=" + switcherFlag(reopened));
+  }
+}
+
+void HIDRemoteMonitor::finishAppSwitcherLifecycle(const std::string& reason, bool confirmed,
+                                                  bool switcherAlreadyDismissed) {
+  app_switcher_text::cancelTask(appSwitcher_.timeout);
+  app_switcher_text::cancelTask(appSwitcher_.frontmostMonitor);
+  if (auto remover = std::exchange(appSwitcher_.dismissRemover, nullptr)) {
+    remover();
+  }
+  appSwitcher_.dockWindowBaseline.reset();
+  if (appSwitcherSession_->isActive()) {
+    appSwitcherSession_->dismiss(switcherAlreadyDismissed);
+  }
+  const auto& diagnostics = appSwitcher_.diagnostics;
+  log("HID APP SWITCHER ended reason=" + reason + " confirmed=" + switcherFlag(confirmed) +
+      " repeat_count=" + std::to_string(diagnostics.repeatCount) + " repeat_buttons=" +
+      diagnostics.repeatBreakdown() + " state_polls=" + std::to_string(diagnostics.statePollCount) +
+      " state_lines=" + std::to_string(diagnostics.stateLineCount));
+  if (confirmed) {
+    replaceAppSwitcherTask(appSwitcher_.confirmationProbe, kSwitcherConfirmationProbeMs,
+                           [this] { runAppSwitcherConfirmationProbe(); });
+    scheduleMinimizedWindowRestore(kSwitcherMinimizedRestoreMs, 0,
+                                   appSwitcher_.originBundleIdentifier);
+    replaceAppSwitcherTask(appSwitcher_.modifierWatchdog, kSwitcherModifierWatchdogMs,
+                           [this] { runAppSwitcherModifierWatchdog(); });
+  }
+  appSwitcher_.targetApplication.reset();
+  appSwitcher_.pendingLayerClose.reset();
+  appSwitcher_.originBundleIdentifier.reset();
+}
+
+void HIDRemoteMonitor::resetAppSwitcherState() {
+  if (appSwitcherSession_->isActive()) {
+    appSwitcherSession_->dismiss(false);
+    log("HID APP SWITCHER cancelled reason=input_reset");
+  }
+  resetAppSwitcherTimers();
+}
+
+void HIDRemoteMonitor::resetAppSwitcherTimers() {
+  for (auto* slot :
+       {&appSwitcher_.timeout, &appSwitcher_.frontmostMonitor, &appSwitcher_.confirmationProbe,
+        &appSwitcher_.minimizedRestoreProbe, &appSwitcher_.modifierWatchdog,
+        &appSwitcher_.singleWindowTask, &appSwitcher_.foregroundTask,
+        &appSwitcher_.pendingPickerEntry, &appSwitcher_.arrowCheck, &appSwitcher_.openProbe}) {
+    app_switcher_text::cancelTask(*slot);
+  }
+  if (auto remover = std::exchange(appSwitcher_.dismissRemover, nullptr)) {
+    remover();
+  }
+  appSwitcher_.dockWindowBaseline.reset();
+  appSwitcher_.targetApplication.reset();
+  appSwitcher_.pendingLayerClose.reset();
+  appSwitcher_.originBundleIdentifier.reset();
+}
+
+}  // namespace kestrune

@@ -1,0 +1,214 @@
+#include "Kestrune/keyboard_output/AppSwitcherSession.h"
+
+#include <thread>
+#include <utility>
+
+#include "Foundation/dispatch/MainQueue.h"
+
+namespace kestrune {
+
+AppSwitcherSession::AppSwitcherSession(KeyStatePoster keyStatePoster, Scheduler scheduler,
+                                       Sleeper sleeper)
+    : keyStatePoster_(std::move(keyStatePoster)),
+      scheduler_(std::move(scheduler)),
+      sleeper_(std::move(sleeper)),
+      lifetime_(std::make_shared<AppSwitcherSession*>(this)) {}
+
+AppSwitcherSession::~AppSwitcherSession() {
+  lifetime_.reset();
+}
+
+AppSwitcherSession::Scheduler AppSwitcherSession::mainQueueScheduler(lumaro::MainQueue& queue) {
+  return [&queue](std::uint64_t delayMilliseconds, std::function<void()> work) -> Token {
+    auto item = queue.postAfter(std::chrono::milliseconds(delayMilliseconds), std::move(work));
+    return std::make_shared<lumaro::WorkItem>(std::move(item));
+  };
+}
+
+void AppSwitcherSession::sleepOnCallingThread(lumaro::Duration duration) {
+  std::this_thread::sleep_for(duration);
+}
+
+bool AppSwitcherSession::post(std::uint16_t keyCode, bool isDown, std::uint64_t flags,
+                              std::string_view role) {
+  const bool posted = keyStatePoster_(keyCode, isDown, flags);
+  if (diagnosticLogger_) {
+    std::string line = "role=";
+    line += role;
+    line += " key_code=" + std::to_string(keyCode);
+    line += isDown ? " edge=down" : " edge=up";
+    line += (flags & kCommandFlag) == kCommandFlag ? " command=true" : " command=false";
+    line += posted ? " success=true" : " success=false";
+    diagnosticLogger_(std::move(line));
+  }
+  return posted;
+}
+
+bool AppSwitcherSession::tap(std::uint16_t keyCode, std::uint64_t flags, std::string_view role) {
+  const bool down = post(keyCode, true, flags, role);
+  sleeper_(kTapPause);
+  const bool up = post(keyCode, false, flags, role);
+  return down && up;
+}
+
+void AppSwitcherSession::releasePendingCommand() {
+  if (!commandReleasePending_) {
+    return;
+  }
+  commandReleasePending_ = false;
+  hasPendingRelease_ = false;
+  post(kCommand, false, 0, "command");
+}
+
+std::function<void()> AppSwitcherSession::weakStep(void (AppSwitcherSession::*step)()) {
+  return [weak = std::weak_ptr<AppSwitcherSession*>(lifetime_), step] {
+    if (auto alive = weak.lock()) {
+      ((**alive).*step)();
+    }
+  };
+}
+
+bool AppSwitcherSession::advance() {
+  if (isActive_) {
+    return isWindowPickerActive_ ? true : tap(kTab, kCommandFlag, "tab");
+  }
+  if (!post(kCommand, true, kCommandFlag, "command")) {
+    return false;
+  }
+  sleeper_(kOpenPause);
+  if (tap(kTab, kCommandFlag, "tab")) {
+    isActive_ = true;
+    return true;
+  }
+  post(kCommand, false, 0, "command");
+  return false;
+}
+
+bool AppSwitcherSession::moveSelection(bool left) {
+  if (!isActive_) {
+    return false;
+  }
+  if (!isWindowPickerActive_) {
+    if (arrowNavigationSupported_ == false) {
+      return tap(kTab, left ? kCommandShiftFlags : kCommandFlag, "cycle");
+    }
+    return tap(left ? kLeftArrow : kRightArrow, kCommandFlag, "selection");
+  }
+  releasePendingCommand();
+  if (!tap(left ? kLeftArrow : kRightArrow, 0, "selection")) {
+    return false;
+  }
+  pickerHasHighlight_ = true;
+  return true;
+}
+
+bool AppSwitcherSession::cycleSelection(bool left) {
+  if (!isActive_) {
+    return false;
+  }
+  return tap(kTab, left ? kCommandShiftFlags : kCommandFlag, "cycle");
+}
+
+void AppSwitcherSession::scheduleCommandRelease() {
+  commandReleaseTask_ =
+      scheduler_(kCommandReleaseDelayMs, weakStep(&AppSwitcherSession::releasePendingCommand));
+}
+
+bool AppSwitcherSession::moveWindowSelection(bool up) {
+  if (!isActive_) {
+    return false;
+  }
+  if (!isWindowPickerActive_) {
+    const bool tapped = tap(kDownArrow, kCommandFlag, "window_picker");
+    isWindowPickerActive_ = true;
+    pickerHasHighlight_ = false;
+    commandReleasePending_ = true;
+    hasPendingRelease_ = true;
+    scheduleCommandRelease();
+    return tapped;
+  }
+  releasePendingCommand();
+  const std::uint16_t key = up ? kUpArrow : kDownArrow;
+  if (!post(key, true, 0, "window_selection") || !post(key, false, 0, "window_selection")) {
+    return false;
+  }
+  pickerHasHighlight_ = true;
+  return true;
+}
+
+bool AppSwitcherSession::confirm() {
+  if (!isActive_) {
+    return true;
+  }
+  if (isWindowPickerActive_) {
+    releasePendingCommand();
+    const bool tapped = tap(kReturn, 0, "return");
+    isActive_ = false;
+    isWindowPickerActive_ = false;
+    return tapped;
+  }
+  isActive_ = false;
+  if (!post(kOption, true, kCommandOptionFlags, "option")) {
+    return post(kCommand, false, 0, "command");
+  }
+  hasPendingRelease_ = true;
+  optionHoldTask_ = scheduler_(kOptionHoldDelayMs, weakStep(&AppSwitcherSession::runOptionHold));
+  return true;
+}
+
+void AppSwitcherSession::runOptionHold() {
+  post(kCommand, false, kOptionFlag, "command");
+  optionReleaseTask_ =
+      scheduler_(kOptionReleaseDelayMs, weakStep(&AppSwitcherSession::runOptionRelease));
+}
+
+void AppSwitcherSession::runOptionRelease() {
+  post(kOption, false, 0, "option");
+  hasPendingRelease_ = false;
+}
+
+bool AppSwitcherSession::dismiss(bool alreadyDismissed) {
+  if (!isActive_) {
+    return true;
+  }
+  bool result = true;
+  if (isWindowPickerActive_) {
+    releasePendingCommand();
+    if (!alreadyDismissed) {
+      const bool down = post(kEscape, true, 0, "escape");
+      const bool up = post(kEscape, false, 0, "escape");
+      result = down && up;
+    }
+    isWindowPickerActive_ = false;
+  } else {
+    if (!alreadyDismissed) {
+      const bool down = post(kEscape, true, kCommandFlag, "escape");
+      const bool up = post(kEscape, false, kCommandFlag, "escape");
+      result = down && up;
+    }
+    result = post(kCommand, false, 0, "command") && result;
+  }
+  isActive_ = false;
+  return result;
+}
+
+bool AppSwitcherSession::forceEscape() {
+  isWindowPickerActive_ = false;
+  commandReleasePending_ = false;
+  isActive_ = false;
+  hasPendingRelease_ = false;
+  return post(kEscape, true, 0, "escape") && post(kEscape, false, 0, "escape");
+}
+
+bool AppSwitcherSession::releaseHeldModifiers() {
+  const bool command = post(kCommand, false, 0, "command");
+  const bool option = post(kOption, false, 0, "option");
+  hasPendingRelease_ = false;
+  isWindowPickerActive_ = false;
+  commandReleasePending_ = false;
+  optionHoldTask_.reset();
+  optionReleaseTask_.reset();
+  return command && option;
+}
+
+}  // namespace kestrune

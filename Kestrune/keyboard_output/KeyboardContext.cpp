@@ -1,0 +1,76 @@
+#include "Kestrune/keyboard_output/KeyboardContext.h"
+
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
+#include "Kestrune/keyboard_output/KeyboardKeyPosters.h"
+#include "Platform/events/InputSession.h"
+
+namespace kestrune {
+
+KeyboardContext::KeyboardContext(Dependencies dependencies)
+    : events_(dependencies.events),
+      clock_(dependencies.clock),
+      mainQueue_(dependencies.mainQueue),
+      newOperationID_(std::move(dependencies.newOperationID)),
+      hardwareModifierState_(dependencies.clock),
+      observation_(dependencies.clock),
+      focusQueue_(std::make_unique<lumaro::SerialQueue>(kFocusQueueName)) {
+  auto holdTimer = std::move(dependencies.holdTimer);
+  if (!holdTimer) {
+    holdQueue_ = std::make_unique<lumaro::SerialQueue>(kHoldQueueName);
+    holdTimer = [queue = holdQueue_.get()](lumaro::Duration delay, lumaro::Duration interval,
+                                           std::function<void()> tick) {
+      return queue->scheduleRepeating(delay, interval, std::move(tick));
+    };
+  }
+  auto& events = events_;
+  holdExecution_ = std::make_unique<KeyboardHoldExecution>(KeyboardHoldExecution::Configuration{
+      [&events](std::uint16_t keyCode, bool keyDown, std::uint64_t flags, bool autorepeat) {
+        return postHeldKeyState(events, keyCode, keyDown, flags, autorepeat);
+      },
+      [](std::string line) { lumaro::writeLog(std::move(line)); }, clock_, std::move(holdTimer),
+      newOperationID_});
+  pageScrollQueue_ = dependencies.pageScrollQueue;
+  if (pageScrollQueue_ == nullptr) {
+    ownPageScrollQueue_ = std::make_unique<lumaro::SerialQueue>(kPageScrollQueueName);
+    ownPageScrollWorkQueue_ = std::make_unique<lumaro::SerialWorkQueue>(*ownPageScrollQueue_);
+    pageScrollQueue_ = ownPageScrollWorkQueue_.get();
+  }
+  eventTapRunLoop_ = std::make_unique<EventTapRunLoop>(dependencies.eventTapStartTimeout);
+}
+
+KeyboardContext::~KeyboardContext() {
+  // The hold's repeats stop before the queue they run on goes.
+  holdExecution_.reset();
+  holdQueue_.reset();
+  // Page-scroll runs already queued finish before the queue goes.
+  ownPageScrollWorkQueue_.reset();
+  ownPageScrollQueue_.reset();
+}
+
+ShortcutSequenceServices KeyboardContext::shortcutServices() {
+  auto& events = events_;
+  return ShortcutSequenceServices{
+      events_,
+      [&events] { return events.flagsState(lumaro::platform::EventSourceState::hidSystemState); },
+      hardwareModifierState_,
+      observation_,
+      [&events](const lumaro::platform::InputEvent& event) {
+        return events.post(lumaro::platform::EventTapLocation::hid, event);
+      },
+      [](std::string line) { lumaro::writeLog(std::move(line)); },
+      sequenceLock_,
+      clock_,
+      newOperationID_};
+}
+
+bool KeyboardContext::sendShortcut(std::uint16_t keyCode, ModifierFlags modifiers) {
+  return ShortcutEventSequence::send(keyCode, modifiers, shortcutServices());
+}
+
+bool KeyboardContext::postKeyPress(std::uint16_t keyCode, std::uint64_t flags) {
+  return kestrune::postKeyPress(events_, keyCode, flags);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,483 @@
+// The HID monitor driving the system's application switcher, on the virtual clock with scripted
+// readers: every key edge with its time, flags and role, then the monitor's lines, as golden
+// timelines under tests/Kestrune/hid_monitor/app_switcher/.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Kestrune/hid_monitor/HIDAppSwitcherState.h"
+#include "Kestrune/keyboard_output/AppSwitcherSession.h"
+#include "Platform/events/sim/SimGlobalEventMonitor.h"
+#include "tests/Kestrune/hid_monitor/HIDButtonFixture.h"
+#include "tests/support/GoldenFile.h"
+
+namespace kestrune {
+namespace {
+
+using A = ButtonAction;
+using B = RemoteButton;
+using T = ButtonTrigger;
+using SwitcherLines = std::vector<std::string>;
+
+constexpr std::uint16_t kSwitcherMenuUsage = 0x65;
+constexpr std::int32_t kSwitcherMailPid = 501;
+constexpr std::int32_t kSwitcherNotesPid = 502;
+
+// The monitor's timers, dropping the one-shot steps whose delay is listed, as if they were lost.
+class SwitcherStepDropper final : public HIDRemoteScheduling {
+ public:
+  explicit SwitcherStepDropper(HIDRemoteScheduling& inner) : inner_(inner) {}
+  HIDRemoteScheduledTask schedule(std::uint64_t afterMilliseconds,
+                                  std::optional<std::uint64_t> repeatingEveryMilliseconds,
+                                  std::function<void()> operation) override {
+    auto task =
+        inner_.schedule(afterMilliseconds, repeatingEveryMilliseconds, std::move(operation));
+    if (!repeatingEveryMilliseconds && droppedDelays.contains(afterMilliseconds)) {
+      task.cancel();
+    }
+    return task;
+  }
+  std::set<std::uint64_t> droppedDelays;
+
+ private:
+  HIDRemoteScheduling& inner_;
+};
+
+class HIDAppSwitcherTest : public test::HIDButtonFixture {
+ public:
+  HIDAppSwitcherTest() {
+    monitor = makeMonitor(
+        test::profileUuid(1), [this](HIDRemoteMonitorHooks& hooks) { wireSwitcher(hooks); },
+        &timers);
+    bind(B::menu, A::appSwitcher);
+  }
+  ~HIDAppSwitcherTest() override { monitor.reset(); }
+
+  void wireSwitcher(HIDRemoteMonitorHooks& hooks) {
+    hooks.appSwitcherKeyStatePoster = [this](std::uint16_t key, bool down, std::uint64_t flags) {
+      char text[64];
+      std::snprintf(text, sizeof text, "key %u %s 0x%llx", static_cast<unsigned>(key),
+                    down ? "down" : "up", static_cast<unsigned long long>(flags));
+      note(text);
+      if (key == AppSwitcherSession::kLeftArrow && down) {
+        ++leftMoves;
+      }
+      if (key == AppSwitcherSession::kTab && down) {
+        ++tabPresses;
+      }
+      return !refusedKeys.contains({key, down});
+    };
+    hooks.appSwitcherPause = [this](lumaro::Duration pause) {
+      queue.virtualClock().advance(pause);
+    };
+    hooks.appSwitcherSelectedApplication = [this] { return selected; };
+    hooks.appSwitcherSelectionOnScreen = [this] { return onScreen; };
+    hooks.appSwitcherHudState = [this] { return hud; };
+    hooks.appSwitcherHighlightedTitle = [this] { return highlight(); };
+    hooks.appSwitcherDockWindowCount = [this] { return dockWindows(); };
+    hooks.windowCounter = [this](std::int32_t pid) -> std::optional<int> {
+      auto found = windowCounts.find(pid);
+      return found == windowCounts.end() ? std::nullopt : std::optional<int>(found->second);
+    };
+    hooks.windowActivator = [this](std::int32_t pid) {
+      note("activateWindow " + std::to_string(pid));
+      return true;
+    };
+    hooks.applicationActivator = [this](std::int32_t pid) {
+      note("activateApplication " + std::to_string(pid));
+      return true;
+    };
+    hooks.minimizedWindowRestorer = [this](std::optional<std::string> front,
+                                           std::optional<std::string> origin) {
+      note("restoreMinimized front=" + front.value_or("none") +
+           " origin=" + origin.value_or("none"));
+      return restoreResult;
+    };
+    hooks.frontmostProcessIdentifier = [this] { return frontPid; };
+    hooks.appSwitcherDismissObserverInstaller =
+        [this](std::function<void()> handler) -> std::optional<HIDRemoteMonitorHooks::Remover> {
+      auto token = clicks.addMouseDownMonitor(std::move(handler));
+      if (!token) {
+        return std::nullopt;
+      }
+      return HIDRemoteMonitorHooks::Remover([this, token = *token] {
+        note("clickObserver removed");
+        clicks.removeMonitor(token);
+      });
+    };
+  }
+
+  // A press and its release 50 ms later.
+  void click(std::int64_t milliseconds, std::uint16_t usage) {
+    report(milliseconds, {usage});
+    report(milliseconds + 50, {});
+  }
+  // The menu button opens the switcher at 0.
+  void open() {
+    click(0, kSwitcherMenuUsage);
+    ASSERT_TRUE(monitor->isAppSwitcherActive());
+  }
+  // Down enters the window picker of Mail (two windows) at `milliseconds`.
+  void enterPicker(std::int64_t milliseconds) {
+    click(milliseconds, test::usage::down);
+    ASSERT_TRUE(monitor->appSwitcherSession().isWindowPickerActive());
+  }
+  void expectGolden(const std::string& name) const {
+    std::string text;
+    for (const auto& line : timeline) {
+      text += line + "\n";
+    }
+    lumaro::test::expectMatchesGoldenFile(
+        "tests/Kestrune/hid_monitor/app_switcher/" + name + ".golden", text);
+  }
+
+  SwitcherStepDropper timers{scheduler};
+  lumaro::platform::SimGlobalEventMonitor clicks{queue};
+  std::set<std::pair<std::uint16_t, bool>> refusedKeys;
+  int leftMoves = 0;
+  int tabPresses = 0;
+  std::optional<AppSwitcherSelection> selected =
+      AppSwitcherSelection{kSwitcherMailPid, "com.example.mail"};
+  std::optional<AppSwitcherSelection> onScreen;
+  AppSwitcherHudState hud = AppSwitcherHudVisible{"com.example.mail"};
+  std::function<std::optional<std::string>()> highlight = [] { return std::string("Mail"); };
+  std::function<int()> dockWindows = [] { return 3; };
+  std::map<std::int32_t, int> windowCounts{{kSwitcherMailPid, 2}, {kSwitcherNotesPid, 1}};
+  MinimizedWindowRestoreResult restoreResult = MinimizedWindowRestoreResult::noMinimizedWindow;
+  std::optional<std::int32_t> frontPid = 400;
+};
+
+TEST_F(HIDAppSwitcherTest, MenuOpensTabsTwoSecondsLaterAndTimesOutFifteenSecondsAfter) {
+  open();
+  click(2000, kSwitcherMenuUsage);
+  // The second tap ends at 2025 and re-arms the time-out.
+  at(17024);
+  EXPECT_TRUE(monitor->isAppSwitcherActive());
+  at(17100);
+  EXPECT_FALSE(monitor->isAppSwitcherActive());
+  EXPECT_EQ(linesStartingWith("HID APP SWITCHER ended"),
+            SwitcherLines{"17025 HID APP SWITCHER ended reason=timeout confirmed=false "
+                          "repeat_count=0 repeat_buttons=none state_polls=33 state_lines=1"});
+  expectGolden("OpenTabTimeout");
+}
+
+TEST_F(HIDAppSwitcherTest, HeldLeftMovesAtOnceThenAfter350AndEvery100Milliseconds) {
+  highlight = [this] { return "App" + std::to_string(leftMoves); };
+  open();
+  report(1000, {test::usage::left});
+  at(1700);
+  report(1700, {});
+  at(2000);
+  click(2100, test::usage::back);
+  EXPECT_EQ(leftMoves, 5);
+  EXPECT_EQ(monitor->appSwitcherSession().arrowNavigationSupported(), true);
+  expectGolden("HeldLeftRepeats");
+}
+
+TEST_F(HIDAppSwitcherTest, AnUnmovedHighlightFallsBackToTabCyclingForThisAndLaterRuns) {
+  // Only Tab moves this switcher's highlight.
+  highlight = [this] { return "App" + std::to_string(tabPresses); };
+  open();
+  click(1000, test::usage::left);
+  at(1300);
+  EXPECT_EQ(monitor->appSwitcherSession().arrowNavigationSupported(), false);
+  click(2000, test::usage::back);
+  // The learnt fallback outlasts the run.
+  click(3000, kSwitcherMenuUsage);
+  click(4000, test::usage::left);
+  EXPECT_EQ(monitor->appSwitcherSession().arrowNavigationSupported(), false);
+  expectGolden("ArrowFallbackCycle");
+}
+
+TEST_F(HIDAppSwitcherTest, DownOnASingleWindowApplicationActivatesItsWindowDirectly) {
+  selected = AppSwitcherSelection{kSwitcherNotesPid, "com.example.notes"};
+  open();
+  click(1000, test::usage::down);
+  EXPECT_FALSE(monitor->isAppSwitcherActive());
+  at(3000);
+  EXPECT_EQ(linesStartingWith("HID APP SWITCHER single"),
+            (SwitcherLines{"1150 HID APP SWITCHER single_window bundle_id=com.example.notes "
+                           "pid=502 restored=true",
+                           "1550 HID APP SWITCHER single_window_reassert "
+                           "bundle_id=com.example.notes pid=502 reasserted=true"}));
+  expectGolden("SingleWindowDirect");
+}
+
+TEST_F(HIDAppSwitcherTest, ATvTriggerDuringARunTapsTabAndOtherButtonsAreSwallowed) {
+  bind(B::tv, A::commandCopy);
+  open();
+  at(500);
+  EXPECT_TRUE(monitor->performConfiguredAction(B::tv, T::longPress, std::nullopt));
+  click(1000, test::usage::volumeUp);
+  EXPECT_TRUE(performed.empty());
+  EXPECT_TRUE(monitor->isAppSwitcherActive());
+  expectGolden("TvTapsVolumeSwallowed");
+}
+
+TEST_F(HIDAppSwitcherTest, ACollapsingSwitcherIsReopenedAtMostThreeTimesAndStatesCapAtTwenty) {
+  // The Dock's windows rise above the baseline in every odd half second and fall back after.
+  dockWindows = [this] { return elapsed() < 500 ? 3 : (elapsed() / 500) % 2 == 1 ? 4 : 3; };
+  open();
+  at(16000);
+  EXPECT_EQ(linesStartingWith("HID APP SWITCHER switcher_reopen").size(), 3U);
+  EXPECT_EQ(linesStartingWith("HID APP SWITCHER switcher_state").size(), 20U);
+  expectGolden("CollapseReopen");
+}
+
+TEST_F(HIDAppSwitcherTest, ACollapsingSwitcherIsNotReopenedAfterNavigation) {
+  dockWindows = [this] { return elapsed() < 500 ? 3 : (elapsed() / 500) % 2 == 1 ? 4 : 3; };
+  open();
+  click(700, test::usage::left);
+  at(3000);
+  EXPECT_TRUE(linesStartingWith("HID APP SWITCHER switcher_reopen").empty());
+}
+
+TEST_F(HIDAppSwitcherTest, AnOpenThatShowsNothingIsRetriedOnceWithTab) {
+  hud = AppSwitcherHudAbsent{};
+  open();  // its edges end at 105: the check runs at 425
+  at(500);
+  EXPECT_EQ(linesStartingWith("HID APP SWITCHER switcher_open"),
+            SwitcherLines{"450 HID APP SWITCHER switcher_open retried=true dock_windows=3 "
+                          "baseline=3"});
+  // With the Dock's windows above the baseline the switcher counts as open.
+  click(1000, test::usage::back);
+  dockWindows = [] { return 4; };
+  click(2000, kSwitcherMenuUsage);
+  dockWindows = [] { return 5; };
+  at(2500);
+  expectGolden("OpenVerification");
+}
+
+TEST_F(HIDAppSwitcherTest, AnUnrelatedActionEndsTheRunBeforeItRuns) {
+  bind(B::volumeUp, T::doubleClick, test::configured(A::commandCopy));
+  open();
+  at(500);
+  EXPECT_TRUE(monitor->performConfiguredAction(B::volumeUp, T::doubleClick, std::nullopt));
+  expectGolden("UnrelatedAction");
+}
+
+TEST_F(HIDAppSwitcherTest, AConfirmReleasesOptionItselfAndTheWatchdogStaysQuiet) {
+  open();
+  click(1000, test::usage::ok);
+  at(2500);
+  EXPECT_TRUE(linesStartingWith("HID APP SWITCHER watchdog").empty());
+  EXPECT_FALSE(monitor->appSwitcherSession().hasPendingRelease());
+  expectGolden("ConfirmWatchdogQuiet");
+}
+
+TEST_F(HIDAppSwitcherTest, ALostOptionStepLeavesTheWatchdogToReleaseTheModifiers) {
+  timers.droppedDelays = {60};
+  open();
+  click(1000, test::usage::ok);
+  at(2500);
+  EXPECT_EQ(linesStartingWith("HID APP SWITCHER watchdog"),
+            SwitcherLines{"2000 HID APP SWITCHER watchdog released_modifiers=true"});
+  expectGolden("ConfirmWatchdogReleases");
+}
+
+TEST_F(HIDAppSwitcherTest, ASwitcherLeftOnScreenAfterAConfirmIsEscaped) {
+  onScreen = AppSwitcherSelection{kSwitcherMailPid, "com.example.mail"};
+  selected = std::nullopt;  // the injected reader is not asked
+  open();
+  click(1000, test::usage::ok);
+  at(1400);
+  EXPECT_EQ(linesStartingWith("HID APP SWITCHER stuck"),
+            SwitcherLines{"1300 HID APP SWITCHER stuck_switcher escaped=true"});
+  expectGolden("StuckSwitcher");
+}
+
+TEST_F(HIDAppSwitcherTest, APickerConfirmBringsTheAppForwardAndBackClosesItsLayerOnce) {
+  bind(B::back, A::commandCopy);
+  open();
+  enterPicker(1000);
+  click(1060, test::usage::ok);  // nothing highlighted yet
+  click(1200, test::usage::down);
+  click(1400, test::usage::ok);
+  at(2000);
+  EXPECT_EQ(linesStartingWith("HID APP SWITCHER foreground"),
+            SwitcherLines{"1725 HID APP SWITCHER foreground_ensure bundle_id=com.example.mail "
+                          "pid=501 activated=true"});
+  click(2000, test::usage::back);
+  EXPECT_TRUE(performed.empty());
+  click(3000, test::usage::back);
+  EXPECT_EQ(performed.size(), 1U);
+  expectGolden("PickerConfirmBackEscape");
+}
+
+TEST_F(HIDAppSwitcherTest, DownOverALeftLayerReopensTheSwitcherAndReentersThePicker) {
+  open();
+  enterPicker(1000);
+  click(1200, test::usage::down);
+  click(1400, test::usage::ok);
+  at(2000);
+  click(2000, test::usage::down);
+  at(2300);
+  EXPECT_TRUE(monitor->appSwitcherSession().isWindowPickerActive());
+  EXPECT_EQ(linesStartingWith("HID APP SWITCHER picker_reentered"),
+            SwitcherLines{"2185 HID APP SWITCHER picker_reentered bundle_id=com.example.mail "
+                          "pid=501"});
+  expectGolden("PickerReentry");
+}
+
+TEST_F(HIDAppSwitcherTest, AnAppThatIsNotFrontmostGetsExactlyOneMoreRestoreAttempt) {
+  restoreResult = MinimizedWindowRestoreResult::skippedNotFrontmost;
+  open();
+  click(1000, test::usage::ok);
+  at(5000);
+  EXPECT_EQ(linesStartingWith("HID APP SWITCHER restore"),
+            (SwitcherLines{"1500 HID APP SWITCHER restore attempt=0 bundle_id=com.example.editor "
+                           "result=skippedNotFrontmost",
+                           "1900 HID APP SWITCHER restore attempt=1 bundle_id=com.example.editor "
+                           "result=skippedNotFrontmost"}));
+}
+
+TEST_F(HIDAppSwitcherTest, AnInputResetInThePickerDismissesItAndStopsEveryTimer) {
+  open();
+  enterPicker(1000);
+  monitor->resetInputState();
+  EXPECT_FALSE(monitor->isAppSwitcherActive());
+  const auto linesAtReset = timeline.size();
+  at(30000);
+  EXPECT_EQ(timeline.size(), linesAtReset);
+  expectGolden("InputResetInPicker");
+}
+
+TEST_F(HIDAppSwitcherTest, OutsideEndsCloseTheRunWithTheirReasons) {
+  open();
+  at(500);
+  monitor->cancelPendingButtonActions();
+  EXPECT_FALSE(monitor->isAppSwitcherActive());
+  // A mouse click: the system closed the switcher already, so only Command goes up.
+  click(1000, kSwitcherMenuUsage);
+  clicks.clickMouse(lumaro::platform::MouseButtonKind::right);
+  at(1500);
+  EXPECT_FALSE(monitor->isAppSwitcherActive());
+  EXPECT_EQ(clicks.installedMonitorCount(), 0U);
+  expectGolden("OutsideEnds");
+}
+
+TEST_F(HIDAppSwitcherTest, AKeyEdgeThatCannotBePostedEndsTheRunWithItsReason) {
+  struct Case {
+    std::uint16_t usage;
+    std::set<std::pair<std::uint16_t, bool>> refused;
+    const char* reason;
+  };
+  // A confirm whose Option down fails answers the Command release it falls back to: both fail.
+  const Case cases[] = {
+      {kSwitcherMenuUsage, {{AppSwitcherSession::kTab, false}}, "tab_failed"},
+      {test::usage::left, {{AppSwitcherSession::kLeftArrow, true}}, "navigate_failed"},
+      {test::usage::down, {{AppSwitcherSession::kDownArrow, false}}, "window_selection_failed"},
+      {test::usage::ok,
+       {{AppSwitcherSession::kOption, true}, {AppSwitcherSession::kCommand, false}},
+       "confirm_failed"},
+  };
+  std::int64_t now = 0;
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.reason);
+    refusedKeys.clear();
+    click(now, kSwitcherMenuUsage);
+    ASSERT_TRUE(monitor->isAppSwitcherActive());
+    timeline.clear();
+    refusedKeys = row.refused;
+    click(now + 1000, row.usage);
+    EXPECT_FALSE(monitor->isAppSwitcherActive());
+    const auto ended = linesStartingWith("HID APP SWITCHER ended");
+    ASSERT_EQ(ended.size(), 1U);
+    EXPECT_NE(ended[0].find(std::string("reason=") + row.reason + " confirmed=false"),
+              std::string::npos)
+        << ended[0];
+    now += 20000;
+  }
+
+  // A refused Command down opens nothing, and no run is left to end.
+  timeline.clear();
+  refusedKeys = {{AppSwitcherSession::kCommand, true}};
+  click(now, kSwitcherMenuUsage);
+  EXPECT_FALSE(monitor->isAppSwitcherActive());
+  EXPECT_EQ(linesStartingWith("key"), SwitcherLines{std::to_string(now) + " key 55 down 0x100000"});
+  at(now + 20000);
+  EXPECT_TRUE(linesStartingWith("HID APP SWITCHER ended").empty());
+}
+
+TEST_F(HIDAppSwitcherTest, WithdrawnPermissionsStopAHeldArrowAndReleaseTheMonitor) {
+  highlight = [this] { return "App" + std::to_string(leftMoves); };
+  open();
+  report(1000, {test::usage::left});
+  at(1300);
+  permitted = false;
+  at(1500);
+  EXPECT_EQ(leftMoves, 1);
+  EXPECT_FALSE(monitor->isAppSwitcherActive());
+  EXPECT_EQ(linesStartingWith("HID APP SWITCHER cancelled"),
+            SwitcherLines{"1375 HID APP SWITCHER cancelled reason=input_reset"});
+  at(3000);
+  EXPECT_EQ(leftMoves, 1);
+}
+
+TEST_F(HIDAppSwitcherTest, AMonitorGoneDuringARunLeavesNoTimerOrObserverBehind) {
+  open();
+  click(1000, test::usage::ok);  // follow-ups and the Option release pending
+  open();
+  monitor.reset();
+  EXPECT_EQ(clicks.installedMonitorCount(), 0U);
+  const auto linesAtEnd = timeline.size();
+  clicks.clickMouse();
+  at(40000);
+  EXPECT_EQ(timeline.size(), linesAtEnd);
+}
+
+TEST_F(HIDAppSwitcherTest, BundleIdentifiersFromOtherApplicationsAreWrittenAsTokens) {
+  struct Case {
+    std::optional<std::string> bundle;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"com.example.mail", "bundle_id=com.example.mail pid=501"},
+      {"evil pid=1\nHID APP SWITCHER ended", "bundle_id=evil_pid_1_HID_APP_SWITCHER_ended pid=501"},
+      {std::nullopt, "bundle_id=unknown pid=501"},
+      {"", "bundle_id= pid=501"},
+  };
+  open();
+  std::int64_t now = 1000;
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.written);
+    selected = AppSwitcherSelection{kSwitcherMailPid, row.bundle};
+    timeline.clear();
+    click(now, test::usage::down);
+    const auto lines = linesStartingWith("HID APP SWITCHER target");
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_TRUE(lines[0].ends_with(row.written)) << lines[0];
+    // Back ends the run and the menu button opens the next.
+    click(now + 200, test::usage::back);
+    click(now + 400, kSwitcherMenuUsage);
+    now += 1000;
+  }
+}
+
+TEST(AppSwitcherDiagnosticPolicyTest, CountsRepeatsAndWritesAtMostTwentyChangedStates) {
+  AppSwitcherDiagnosticPolicy policy;
+  EXPECT_EQ(policy.repeatBreakdown(), "none");
+  for (const char* button : {"right", "left", "left", "up"}) {
+    policy.recordRepeat(button);
+  }
+  EXPECT_EQ(policy.repeatCount, 4);
+  EXPECT_EQ(policy.repeatBreakdown(), "left:2,right:1,up:1");
+
+  EXPECT_TRUE(policy.recordStatePoll("absent|at"));
+  EXPECT_FALSE(policy.recordStatePoll("absent|at"));
+  for (int poll = 0; poll < 30; ++poll) {
+    policy.recordStatePoll(poll % 2 == 0 ? "visible:a|above" : "absent|at");
+  }
+  EXPECT_EQ(policy.statePollCount, 32);
+  EXPECT_EQ(policy.stateLineCount, AppSwitcherDiagnosticPolicy::kMaxStateLines);
+}
+
+}  // namespace
+}  // namespace kestrune

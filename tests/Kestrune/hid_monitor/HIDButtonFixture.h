@@ -1,0 +1,201 @@
+#pragma once
+
+// A HID remote monitor bound to one profile, fed report usages directly on the virtual clock.
+// Everything it does lands in one timeline stamped with milliseconds since the start: the
+// shared log ("log: "), its diagnostic lines (unmarked), key-suppressor arms, performed actions,
+// holds and the coordinator callbacks. Report time stamps and `monotonicNow` read the same clock.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Kestrune/hid/HIDRemoteScheduling.h"
+#include "Kestrune/hid/RuntimePermissionPoll.h"
+#include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
+#include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
+#include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/events/sim/SimInputSession.h"
+#include "Platform/hid_devices/sim/SimHidDeviceLister.h"
+#include "Platform/hid_manager/sim/SimHidManagerSystem.h"
+#include "Platform/workspace/sim/SimWorkspace.h"
+#include "tests/support/hid_monitor/HIDMonitorDependencies.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
+
+namespace kestrune::test {
+
+// Keyboard-page usages of the remote's buttons, and the voice key's.
+namespace usage {
+inline constexpr std::uint16_t ok = 0x28;
+inline constexpr std::uint16_t right = 0x4F;
+inline constexpr std::uint16_t left = 0x50;
+inline constexpr std::uint16_t down = 0x51;
+inline constexpr std::uint16_t up = 0x52;
+inline constexpr std::uint16_t volumeUp = 0x80;
+inline constexpr std::uint16_t tv = 0x35;
+inline constexpr std::uint16_t back = 0xF1;
+inline constexpr std::uint16_t f5 = 0x3E;
+}  // namespace usage
+
+inline constexpr const char* kThisApplication = "com.fernwick.k4t4t";
+inline constexpr const char* kOtherApplication = "com.example.editor";
+
+class HIDButtonFixture : public ::testing::Test,
+                         public lumaro::LogSink,
+                         public KeyboardEventSuppressor {
+ public:
+  HIDButtonFixture() { monitor = makeMonitor(profileUuid(1)); }
+
+  // `adjustHooks` adds to the hooks below; `timers` replaces the fixture's scheduler.
+  std::unique_ptr<HIDRemoteMonitor> makeMonitor(
+      std::optional<lumaro::Uuid> profileID,
+      const std::function<void(HIDRemoteMonitorHooks&)>& adjustHooks = {},
+      HIDRemoteScheduling* timers = nullptr) {
+    HIDRemoteMonitorHooks hooks;
+    hooks.runtimePermissions = [this] { return permitted; };
+    hooks.actionPerformer = [this](RemoteButton button, ButtonTrigger trigger,
+                                   const ConfiguredButtonAction& configured) {
+      performed.push_back(configured);
+      note("perform " + raw(button) + " " + raw(trigger) + " " + raw(configured.action) +
+           (configured.shortcut ? " shortcut" : ""));
+      return performSucceeds;
+    };
+    hooks.holdBeginPerformer = [this](const ConfiguredButtonAction& configured) {
+      note("beginHold " + raw(configured.action));
+      return true;
+    };
+    hooks.holdEndPerformer = [this](std::string_view reason) {
+      note("endHold " + std::string(reason));
+    };
+    hooks.holdTargetResolver = [this](auto, RemoteButton) { return holdTargets; };
+    hooks.overrideActionPerformer = [this](auto, RemoteButton, ButtonTrigger) {
+      return overridePerforms;
+    };
+    hooks.hasOverrideBinding = [this](auto, RemoteButton, ButtonTrigger) {
+      return overrideBinding;
+    };
+    hooks.frontmostBundleIdentifier = [this] { return frontmost; };
+    hooks.diagnosticLogger = [this](std::string line) { note(line); };
+    hooks.monotonicNow = [this] { return nanoseconds(); };
+    if (adjustHooks) {
+      adjustHooks(hooks);
+    }
+    auto dependencies = hidMonitorDependencies(
+        {*settings, *this, timers ? *timers : scheduler, poll, hid, accessibility, queue});
+    dependencies.profileID = profileID;
+    auto made = std::make_unique<HIDRemoteMonitor>(std::move(dependencies), std::move(hooks));
+    HIDRemoteMonitorCallbacks callbacks;
+    callbacks.onStatus = [this](const LocalizedMessage& status) { note("status " + status.key); };
+    callbacks.onActiveButtons = [this](auto, const std::set<RemoteButton>& buttons) {
+      activeButtons = buttons;
+      ++activeButtonCalls;
+    };
+    callbacks.onInputReset = [this](auto) { note("inputReset"); };
+    callbacks.onInternalAction = [this](auto, ButtonAction action) {
+      note("internal " + raw(action));
+    };
+    callbacks.onRuntimeButton = [this](auto, RemoteButton button, RemoteButtonPhase phase,
+                                       std::int64_t) {
+      return consumedEdges.contains(raw(button) + " " + raw(phase));
+    };
+    callbacks.claimsRuntimeButton = [this](auto, RemoteButton) { return claimsButtons; };
+    made->setCallbacks(std::move(callbacks));
+    return made;
+  }
+
+  template <typename T>
+  static std::string raw(T value) {
+    return std::string(lumaro::toRaw(value));
+  }
+
+  // The log sink: shared-log lines.
+  void write(std::string line) override { note("log: " + line); }
+
+  // The key suppressor: arms by edge and button.
+  bool start() override { return true; }
+  void stop() override {}
+  bool isRunning() const override { return true; }
+  void arm(const std::set<RemoteNativeEvent>& events, RemoteEventEdge edge) override {
+    std::string which = "?";
+    for (RemoteButton button : lumaro::allCases<RemoteButton>()) {
+      if (!events.empty() && nativeEvents(button) == events) {
+        which = raw(button);
+        break;
+      }
+    }
+    note(std::string("arm ") + (edge == RemoteEventEdge::down ? "down " : "up ") + which);
+  }
+  void prearm(const std::set<RemoteNativeEvent>&) override { note("prearm"); }
+  bool prearmEnabled() const override { return false; }
+
+  std::int64_t elapsed() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(queue.clock().uptime() - start_)
+        .count();
+  }
+  std::uint64_t nanoseconds() const {
+    return static_cast<std::uint64_t>(queue.clock().uptime().count());
+  }
+  void note(const std::string& what) { timeline.push_back(std::to_string(elapsed()) + " " + what); }
+
+  // Moves the clock to the given milliseconds since the start, running due timers.
+  void at(std::int64_t milliseconds) {
+    queue.advance(start_ + std::chrono::milliseconds(milliseconds) - queue.clock().uptime());
+  }
+  // One report at the given time with exactly these usages down.
+  void report(std::int64_t milliseconds, std::set<std::uint16_t> usages) {
+    at(milliseconds);
+    monitor->process(usages, nanoseconds());
+  }
+  void bind(RemoteButton button, ButtonTrigger trigger, ConfiguredButtonAction action) {
+    settings->setBaseBinding(action, button, trigger, profileUuid(1));
+  }
+  void bind(RemoteButton button, ButtonAction action) {
+    bind(button, ButtonTrigger::singleClick, configured(action));
+  }
+  std::vector<std::string> linesStartingWith(std::string_view prefix) const {
+    std::vector<std::string> found;
+    for (const auto& entry : timeline) {
+      const auto text = entry.substr(entry.find(' ') + 1);
+      if (text.starts_with(prefix)) {
+        found.push_back(entry);
+      }
+    }
+    return found;
+  }
+
+  lumaro::VirtualMainQueue queue;
+  lumaro::MonotonicTime start_ = queue.clock().uptime();
+  DispatchHIDRemoteScheduler scheduler{queue};
+  lumaro::platform::SimHidDeviceLister lister;
+  lumaro::platform::SimHidManagerSystem hid{lister};
+  lumaro::platform::SimAccessibility accessibility;
+  SettingsDomain domain;
+  std::unique_ptr<AppSettings> settings =
+      domain.loadWithProfiles({remoteProfile(1)}, profileUuid(1));
+  RuntimePermissionPoll poll{scheduler, [](bool, auto) {}, [](std::string) {}};
+  lumaro::ScopedLogSink logGuard{*this};
+
+  bool permitted = true;
+  bool performSucceeds = true;
+  bool overridePerforms = false;
+  bool overrideBinding = false;
+  bool claimsButtons = false;
+  std::optional<HoldTargetActions> holdTargets;  // what the hold-target resolver answers
+  std::optional<std::string> frontmost = std::string(kOtherApplication);
+  std::set<std::string> consumedEdges;  // "<button> <phase>" that onRuntimeButton takes
+
+  std::vector<std::string> timeline;
+  std::vector<ConfiguredButtonAction> performed;
+  std::set<RemoteButton> activeButtons;
+  int activeButtonCalls = 0;
+  std::unique_ptr<HIDRemoteMonitor> monitor;
+};
+
+}  // namespace kestrune::test

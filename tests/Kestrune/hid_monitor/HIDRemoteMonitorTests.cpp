@@ -1,0 +1,286 @@
+#include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
+
+#include <gtest/gtest.h>
+
+#include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Kestrune/hid/HIDRemoteScheduling.h"
+#include "Kestrune/hid/RuntimePermissionPoll.h"
+#include "Kestrune/hid_monitor/HIDRemoteMonitorStatus.h"
+#include "Kestrune/keyboard_output/ApplicationEventMarker.h"
+#include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/events/sim/SimGlobalEventMonitor.h"
+#include "Platform/events/sim/SimInputSession.h"
+#include "Platform/hid_devices/sim/SimHidDeviceLister.h"
+#include "Platform/hid_manager/sim/SimHidManagerSystem.h"
+#include "Platform/window_list/sim/SimWindowList.h"
+#include "Platform/workspace/sim/SimWorkspace.h"
+#include "tests/support/hid_monitor/HIDMonitorDependencies.h"
+#include "tests/support/hid_monitor/RecordingEventSuppressor.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kKarabinerApplication = "/Applications/Karabiner-Elements.app";
+constexpr const char* kKarabinerSupportFolder =
+    "/Library/Application Support/org.pqrs.Karabiner-Elements";
+
+// The simulated desktop and HID layer the default hooks read, on the virtual clock.
+class HIDRemoteMonitorTest : public ::testing::Test {
+ protected:
+  HIDRemoteMonitorPlatform platform() {
+    return {hid,
+            accessibility,
+            workspace,
+            windowList,
+            events,
+            queue.clock(),
+            [this](const fs::path& path) { return existing.contains(path); },
+            globalEvents,
+            [this](lumaro::Duration pause) { queue.virtualClock().advance(pause); }};
+  }
+
+  std::unique_ptr<HIDRemoteMonitor> makeMonitor() {
+    auto dependencies = test::hidMonitorDependencies(
+        {*settings, suppressor, scheduler, poll, hid, accessibility, queue});
+    dependencies.profileID = test::profileUuid(1);
+    dependencies.targetFingerprint = std::string(64, 'a');
+    return std::make_unique<HIDRemoteMonitor>(std::move(dependencies),
+                                              makeDefaultHIDRemoteMonitorHooks(platform()));
+  }
+
+  lumaro::VirtualMainQueue queue;
+  DispatchHIDRemoteScheduler scheduler{queue};
+  lumaro::platform::SimHidDeviceLister lister;
+  lumaro::platform::SimHidManagerSystem hid{lister};
+  lumaro::platform::SimAccessibility accessibility;
+  lumaro::platform::SimWorkspace workspace;
+  lumaro::platform::SimWindowList windowList{&accessibility};
+  lumaro::platform::SimInputSession events;
+  lumaro::platform::SimGlobalEventMonitor globalEvents{queue};
+  std::set<fs::path> existing;
+  test::SettingsDomain domain;
+  std::unique_ptr<AppSettings> settings = domain.load();
+  test::RecordingEventSuppressor suppressor;
+  int queries = 0;
+  RuntimePermissionPoll poll{scheduler, [this](bool, auto) { ++queries; }, [](std::string) {}};
+};
+
+TEST_F(HIDRemoteMonitorTest, ANewMonitorReadsDisabledAndPublishesNothing) {
+  auto monitor = makeMonitor();
+  int statuses = 0;
+  HIDRemoteMonitorCallbacks callbacks;
+  callbacks.onStatus = [&](const LocalizedMessage&) { ++statuses; };
+  monitor->setCallbacks(std::move(callbacks));
+  queue.advance(lumaro::fromSeconds(5));
+
+  EXPECT_EQ(monitor->status(), (LocalizedMessage{"button_mapping.status.disabled", {}}));
+  EXPECT_EQ(statuses, 0);
+  EXPECT_TRUE(suppressor.calls().empty());
+  EXPECT_EQ(queries, 0);
+  EXPECT_EQ(hid.openManagerCount(), 0U);
+  EXPECT_FALSE(monitor->isAppSwitcherActive());
+  EXPECT_EQ(monitor->profileID(), test::profileUuid(1));
+  EXPECT_EQ(monitor->targetFingerprint(), std::string(64, 'a'));
+}
+
+TEST_F(HIDRemoteMonitorTest, ButtonInteractionsAreMadeOnFirstUseAndKept) {
+  auto monitor = makeMonitor();
+  RemoteButtonInteractionController& first = monitor->buttonInteractions();
+  EXPECT_EQ(&monitor->buttonInteractions(), &first);
+}
+
+TEST_F(HIDRemoteMonitorTest, DefaultPermissionsNeedBothListenAccessAndTrust) {
+  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
+  struct Case {
+    bool listen;
+    bool trusted;
+    bool granted;
+  };
+  for (const Case& row : {Case{true, true, true}, Case{true, false, false},
+                          Case{false, true, false}, Case{false, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "listen=" << row.listen << " trusted=" << row.trusted);
+    hid.setListenAccess(row.listen);
+    accessibility.setTrusted(row.trusted);
+    EXPECT_EQ(hooks.runtimePermissions(), row.granted);
+  }
+}
+
+TEST_F(HIDRemoteMonitorTest, DefaultHooksReadTheFrontmostApplicationAndTheClock) {
+  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
+  EXPECT_EQ(hooks.frontmostBundleIdentifier(), std::nullopt);
+  EXPECT_EQ(hooks.frontmostProcessIdentifier(), std::nullopt);
+
+  workspace.launchApplication({.processIdentifier = 4242,
+                               .bundleIdentifier = "com.example.editor",
+                               .localizedName = "Editor"});
+  workspace.activateApplication(4242);
+  EXPECT_EQ(hooks.frontmostBundleIdentifier(), "com.example.editor");
+  EXPECT_EQ(hooks.frontmostProcessIdentifier(), 4242);
+
+  const auto before = hooks.monotonicNow();
+  EXPECT_EQ(before, static_cast<std::uint64_t>(queue.clock().uptime().count()));
+  queue.advance(lumaro::fromMilliseconds(1500));
+  EXPECT_EQ(hooks.monotonicNow() - before, 1'500'000'000U);
+}
+
+TEST_F(HIDRemoteMonitorTest, KarabinerElementsCountsAsInstalledByItsApplicationOrItsFolders) {
+  struct Case {
+    const char* name;
+    bool registered;
+    std::set<fs::path> existing;
+    bool installed;
+  };
+  const Case cases[] = {
+      {"registered application", true, {}, true},
+      {"application folder only", false, {kKarabinerApplication}, true},
+      {"support folder only", false, {kKarabinerSupportFolder}, true},
+      {"nothing", false, {"/Applications/Other.app"}, false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    if (row.registered) {
+      workspace.installApplication(std::string(kKarabinerElementsBundleIdentifier),
+                                   "/opt/karabiner");
+    } else {
+      workspace.removeApplication(std::string(kKarabinerElementsBundleIdentifier));
+    }
+    existing = row.existing;
+    EXPECT_EQ(makeDefaultHIDRemoteMonitorHooks(platform()).karabinerElementsInstalled(),
+              row.installed);
+    EXPECT_EQ(isKarabinerElementsInstalled(
+                  row.registered ? std::optional<fs::path>("/opt/karabiner") : std::nullopt,
+                  [&](const fs::path& path) { return row.existing.contains(path); }),
+              row.installed);
+  }
+}
+
+TEST_F(HIDRemoteMonitorTest, AMonitorFromTheFactoryReachesTheDesktopsReaders) {
+  using lumaro::platform::AccessibilityValue;
+  using lumaro::platform::RunningApplication;
+  constexpr std::int32_t kDock = 90;
+  constexpr std::int32_t kNotes = 12;
+  constexpr std::int32_t kMail = 13;
+  auto monitor = makeMonitor();
+  const auto& hooks = monitor->hooks();
+  EXPECT_EQ(hooks.appSwitcherHudState(), AppSwitcherHudState(AppSwitcherHudUnreadable{}));
+  EXPECT_EQ(hooks.appSwitcherDockWindowCount(), 0);
+
+  // The Dock shows the switcher with Notes highlighted; Notes has one minimised window.
+  workspace.launchApplication(RunningApplication{kDock, "com.apple.dock", "Dock"});
+  workspace.launchApplication(RunningApplication{kNotes, "com.apple.Notes", "Notes"});
+  workspace.launchApplication(RunningApplication{kMail, "com.apple.mail", "Mail"});
+  workspace.activateApplication(kMail);
+  const auto title = accessibility.addElement(kDock, {{"AXTitle", {std::string("Notes")}}});
+  const auto list = accessibility.addElement(
+      kDock, {{"AXSubrole", {std::string("AXProcessSwitcherList")}},
+              {"AXSelectedChildren", {std::vector<AccessibilityValue>{{title}}}}});
+  accessibility.setAttribute(accessibility.applicationElement(kDock), "AXChildren",
+                             {std::vector<AccessibilityValue>{{list}}});
+  windowList.addWindow({.ownerProcessIdentifier = kDock, .layer = 20});
+  const auto window = accessibility.addElement(
+      kNotes, {{"AXMinimized", {true}}, {"AXSubrole", {std::string("AXStandardWindow")}}});
+  accessibility.setAttribute(accessibility.applicationElement(kNotes), "AXWindows",
+                             {std::vector<AccessibilityValue>{{window}}});
+  windowList.addWindow({.ownerProcessIdentifier = kNotes, .element = window});
+
+  EXPECT_EQ(hooks.appSwitcherHudState(),
+            AppSwitcherHudState(AppSwitcherHudVisible{std::string("com.apple.Notes")}));
+  EXPECT_EQ(hooks.appSwitcherSelectedApplication(),
+            (AppSwitcherSelection{kNotes, "com.apple.Notes"}));
+  EXPECT_EQ(hooks.appSwitcherHighlightedTitle(), "Notes");
+  EXPECT_EQ(hooks.appSwitcherDockWindowCount(), 1);
+  EXPECT_EQ(hooks.windowCounter(kNotes), 1);
+
+  workspace.activateApplication(kNotes);
+  EXPECT_EQ(hooks.minimizedWindowRestorer("com.apple.Notes", "com.apple.mail"),
+            MinimizedWindowRestoreResult::restored);
+  EXPECT_EQ(hooks.minimizedWindowRestorer("com.apple.Notes", "com.apple.mail"),
+            MinimizedWindowRestoreResult::skippedVisibleWindow);
+  EXPECT_TRUE(hooks.applicationActivator(kMail));
+  EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, kMail);
+  EXPECT_TRUE(hooks.windowActivator(kNotes));
+  EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, kNotes);
+  EXPECT_FALSE(hooks.windowActivator(kMail));  // no windows
+
+  EXPECT_FALSE(monitor->isKarabinerElementsRunning());
+  workspace.launchApplication(RunningApplication{77, std::nullopt, "Script"});
+  workspace.launchApplication(RunningApplication{78, "org.pqrs.Karabiner-EventViewer", "Viewer"});
+  EXPECT_TRUE(monitor->isKarabinerElementsRunning());
+  EXPECT_EQ(hooks.runningBundleIdentifiers(),
+            (std::vector<std::string>{"com.apple.dock", "com.apple.Notes", "com.apple.mail",
+                                      "org.pqrs.Karabiner-EventViewer"}));
+
+  // The coordinator's own handlers are left for it to set.
+  EXPECT_FALSE(hooks.actionPerformer);
+  EXPECT_FALSE(hooks.holdTargetResolver);
+  EXPECT_FALSE(hooks.prepareNativeKeys);
+  EXPECT_FALSE(hooks.directionalNativeFallback);
+}
+
+TEST_F(HIDRemoteMonitorTest, DefaultSwitcherKeyStatePosterPostsOneMarkedEventWithExactFlags) {
+  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
+  events.setHardwareFlags(0x20002);
+  ASSERT_TRUE(hooks.appSwitcherKeyStatePoster(48, true, 0x100008));
+  ASSERT_TRUE(hooks.appSwitcherKeyStatePoster(55, false, 0));
+
+  const auto posts = events.posts();
+  ASSERT_EQ(posts.size(), 2U);
+  EXPECT_EQ(posts[0].location, lumaro::platform::EventTapLocation::hid);
+  EXPECT_EQ(posts[0].event.type, lumaro::platform::EventType::keyDown);
+  EXPECT_EQ(posts[0].event.keyCode(), 48);
+  EXPECT_EQ(posts[0].event.flags, 0x100008U);
+  EXPECT_TRUE(isApplicationEvent(posts[0].event));
+  EXPECT_EQ(posts[1].event.type, lumaro::platform::EventType::keyUp);
+  EXPECT_EQ(posts[1].event.flags, 0U);
+  EXPECT_TRUE(isApplicationEvent(posts[1].event));
+}
+
+TEST_F(HIDRemoteMonitorTest, DefaultSwitcherKeyStatePosterFailsWithoutSourceEventOrPost) {
+  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
+  events.failSourceCreation(true);
+  EXPECT_FALSE(hooks.appSwitcherKeyStatePoster(48, true, 0x100000));
+  events.failSourceCreation(false);
+  events.failEventCreationNumber(events.eventCreationCount() + 1);
+  EXPECT_FALSE(hooks.appSwitcherKeyStatePoster(48, true, 0x100000));
+  EXPECT_TRUE(events.posts().empty());
+  EXPECT_EQ(events.postAttemptCount(), 0U);
+
+  events.failPostNumber(events.postAttemptCount() + 1);
+  EXPECT_FALSE(hooks.appSwitcherKeyStatePoster(48, true, 0x100000));
+  EXPECT_TRUE(events.posts().empty());
+}
+
+TEST_F(HIDRemoteMonitorTest, DefaultDismissObserverHearsMouseDownsUntilRemoved) {
+  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
+  int clicks = 0;
+  auto remover = hooks.appSwitcherDismissObserverInstaller([&clicks] { ++clicks; });
+  ASSERT_TRUE(remover);
+  globalEvents.clickMouse(lumaro::platform::MouseButtonKind::right);
+  queue.runDue();
+  EXPECT_EQ(clicks, 1);
+  (*remover)();
+  globalEvents.clickMouse();
+  queue.runDue();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(globalEvents.installedMonitorCount(), 0U);
+
+  globalEvents.refuseInstallation(true);
+  EXPECT_FALSE(hooks.appSwitcherDismissObserverInstaller([] {}));
+}
+
+TEST(HIDRemoteMonitorStatusTest, OpenResultsAreWrittenAsSignedDecimalText) {
+  EXPECT_EQ(hid_monitor_status::remoteReadFailed(lumaro::platform::kHidExclusiveAccess),
+            (LocalizedMessage{"button_mapping.error.remote_read_failed", {"-536870203"}}));
+  EXPECT_EQ(hid_monitor_status::deviceReadFailed(lumaro::platform::kHidNotPermitted).arguments,
+            (std::vector<std::string>{"-536870174"}));
+  EXPECT_EQ(hid_monitor_status::exclusiveAccess(true).key,
+            "button_mapping.error.exclusive_access.karabiner");
+  EXPECT_EQ(hid_monitor_status::exclusiveAccess(false).key,
+            "button_mapping.error.exclusive_access");
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,555 @@
+#include "Kestrune/keyboard_output/KeyboardInjector.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/dispatch/VirtualWorkQueue.h"
+#include "Kestrune/keyboard/KeyboardModifiers.h"
+#include "Kestrune/keyboard/ScrollRegionTargetStore.h"
+#include "Kestrune/keyboard_output/AccessibilityFocusing.h"
+#include "Kestrune/keyboard_output/ComposerFocusRequests.h"
+#include "Kestrune/keyboard_output/KeyboardActionTables.h"
+#include "Kestrune/keyboard_output/KeyboardContext.h"
+#include "Kestrune/keyboard_output/ScrollRegionInjector.h"
+#include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/child_process/sim/SimChildProcesses.h"
+#include "Platform/events/sim/SimInputSession.h"
+#include "Platform/window_list/sim/SimWindowList.h"
+#include "Platform/workspace/sim/SimWorkspace.h"
+#include "tests/Kestrune/keyboard_output/KeyboardOutputFixture.h"
+#include "tests/support/AccessibilityTreeFixture.h"
+#include "tests/support/GoldenFile.h"
+
+namespace kestrune {
+namespace {
+
+using InjectorLines = std::vector<std::string>;
+using lumaro::platform::EventType;
+using lumaro::platform::InputEvent;
+using lumaro::platform::WindowInfo;
+using lumaro::platform::WindowInfoValue;
+
+constexpr std::int32_t kInjectorBenchOwnPid = 100;
+constexpr std::int32_t kInjectorBenchAppPid = 200;
+constexpr const char* kInjectorBenchBundle = "com.example.notes";
+constexpr const char* kInjectorBenchOwnBundle = "/Applications/Kestrune.app";
+
+// "key_down 59 0x40000", "system 0x100a00", "scroll -3 at 500,450", each "marked" when it carries
+// the application's marker.
+std::string describeInjectorEvent(const InputEvent& event) {
+  std::string text;
+  char number[32];
+  if (event.type == EventType::systemDefined && event.systemDefined) {
+    std::snprintf(number, sizeof number, "%#llx",
+                  static_cast<unsigned long long>(event.systemDefined->data1));
+    text = std::string("system ") + number;
+  } else if (event.type == EventType::scrollWheel) {
+    text = "scroll " +
+           std::to_string(event.integerValue(lumaro::platform::EventField::scrollWheelDeltaAxis1)) +
+           " at " + std::to_string(static_cast<int>(event.location.x)) + "," +
+           std::to_string(static_cast<int>(event.location.y));
+  } else {
+    text = test::describePostedKey(event);
+  }
+  return (isApplicationEvent(event) ? "marked " : "") + text;
+}
+
+// The injector over the simulated desktop: a notes application in front, trusted, every pause
+// of a chord and every posted event written to one timeline, and every line to the log.
+struct InjectorBench {
+  lumaro::VirtualMainQueue main;
+  lumaro::VirtualWorkQueue focusQueue{main.virtualClock()};
+  lumaro::VirtualWorkQueue pageQueue{main.virtualClock()};
+  lumaro::platform::SimAccessibility ax;
+  lumaro::platform::SimWorkspace workspace;
+  lumaro::platform::SimInputSession events;
+  lumaro::platform::SimChildProcesses processes;
+  lumaro::platform::SimWindowList windows{&ax};
+  test::KeyboardTestLog log;
+  std::vector<std::string> timeline;
+  std::function<void(std::string)> logger = [this](std::string line) {
+    log.write(std::move(line));
+  };
+  KeyboardContext keyboard{
+      {.events = events,
+       .clock = main.clock(),
+       .mainQueue = main,
+       .newOperationID = [] { return *lumaro::Uuid::parse(test::kSequenceOperationID); },
+       .holdTimer = {},
+       .pageScrollQueue = &pageQueue}};
+  AccessibilityFocusing focusing{{ax, workspace, events, keyboard.eventTapRunLoop(), logger}};
+  std::shared_ptr<ComposerFocusRequests> composer =
+      ComposerFocusRequests::create({ax,
+                                     workspace,
+                                     events,
+                                     focusing,
+                                     processes,
+                                     focusQueue,
+                                     main,
+                                     {},
+                                     kInjectorBenchOwnPid,
+                                     logger,
+                                     {}});
+  std::shared_ptr<ApplicationOpening> opening = ApplicationOpening::create(
+      {ax, workspace, keyboard.focusRequests(), focusing, *composer, focusQueue, main,
+       [this](std::uint16_t key, std::uint64_t flags) { keyboard.postKeyPress(key, flags); },
+       logger});
+  ScrollRegionInjector scrollRegions{
+      {ax,
+       workspace,
+       events,
+       main.clock(),
+       pageQueue,
+       keyboard.pageScrollGeneration(),
+       kInjectorBenchOwnPid,
+       [](lumaro::Duration) {},
+       [](PageWheelCompletion& completion, lumaro::Duration) { return completion.result(); },
+       {},
+       logger}};
+  ScrollRegionTargetStore targets;
+  KeyboardInjector injector{
+      {keyboard, *opening, *composer, scrollRegions, targets, ax, workspace, windows,
+       kInjectorBenchOwnBundle, logger, [this](lumaro::Duration pause) {
+         timeline.push_back(
+             "pause " +
+             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(pause).count()) +
+             " ms");
+       }}};
+
+  InjectorBench() {
+    workspace.launchApplication({kInjectorBenchAppPid, kInjectorBenchBundle, "Notes"});
+    workspace.activateApplication(kInjectorBenchAppPid);
+    ax.setTrusted(true);
+    events.whenPosted(
+        [this](const InputEvent& event) { timeline.push_back(describeInjectorEvent(event)); });
+  }
+
+  bool send(ButtonAction action, std::optional<CustomKeyboardShortcut> shortcut = std::nullopt,
+            KeyboardInjector::SendFunctions functions = {}) {
+    return injector.send(action, shortcut, std::nullopt, false, std::move(functions));
+  }
+
+  std::vector<std::string> posted() const {
+    std::vector<std::string> described;
+    for (const auto& post : events.posts()) {
+      described.push_back(describeInjectorEvent(post.event));
+    }
+    return described;
+  }
+};
+
+const std::string kInjectorMediaPrefix = std::string("SYSTEM MEDIA operation_id=") +
+                                         test::kSequenceOperationID +
+                                         " action=play_pause target=system_media_dispatch";
+
+// Every row of the key, chord and media tables, sent through the default posters: what each
+// action posts, in order, kept as a reviewed golden file.
+TEST(KeyboardInjector, EveryTableRowPostsItsEvents) {
+  std::string golden;
+  std::vector<ButtonAction> actions;
+  for (const auto& row : keyActionRows())
+    actions.push_back(row.action);
+  for (const auto& row : chordRows())
+    actions.push_back(row.action);
+  for (const auto& row : mediaKeyRows())
+    actions.push_back(row.action);
+  for (const auto action : actions) {
+    InjectorBench bench;
+    SCOPED_TRACE(lumaro::toRaw(action));
+    EXPECT_TRUE(bench.send(action));
+    golden += std::string(lumaro::toRaw(action)) + ":";
+    for (const auto& event : bench.timeline) {
+      golden += " " + event + ";";
+    }
+    golden += "\n";
+  }
+  lumaro::test::expectMatchesGoldenFile("tests/Kestrune/keyboard_output/KeyboardActionRows.golden",
+                                        golden);
+}
+
+TEST(KeyboardInjector, TableRowsAreUniqueAndDisjoint) {
+  std::set<ButtonAction> seen;
+  for (const auto& row : keyActionRows())
+    EXPECT_TRUE(seen.insert(row.action).second);
+  for (const auto& row : chordRows())
+    EXPECT_TRUE(seen.insert(row.action).second);
+  for (const auto& row : mediaKeyRows())
+    EXPECT_TRUE(seen.insert(row.action).second);
+  EXPECT_EQ(seen.size(), 31u + 6u + 6u);
+  // The arrows of the chords carry the numeric pad and Fn flags, those of the key rows nothing.
+  EXPECT_EQ(chordRow(ButtonAction::spaceLeft)->keyFlags, 0xA40000u);
+  EXPECT_EQ(keyActionRow(ButtonAction::arrowLeft)->flags, 0u);
+}
+
+TEST(KeyboardInjector, DisabledAndCombinationPostNothing) {
+  InjectorBench bench;
+  EXPECT_TRUE(bench.send(ButtonAction::disabled));
+  EXPECT_FALSE(bench.send(ButtonAction::combinationAction));
+  EXPECT_TRUE(bench.posted().empty());
+  EXPECT_TRUE(bench.log.lines().empty());
+}
+
+TEST(KeyboardInjector, WithoutTrustPostingActionsFailSilently) {
+  const CustomKeyboardShortcut commandC{8, 0x100000, "C"};
+  const struct {
+    ButtonAction action;
+    std::optional<CustomKeyboardShortcut> shortcut;
+  } cases[] = {{ButtonAction::escape, std::nullopt},     {ButtonAction::scrollUp, std::nullopt},
+               {ButtonAction::volumeUp, std::nullopt},   {ButtonAction::focusInput, std::nullopt},
+               {ButtonAction::lockScreen, std::nullopt}, {ButtonAction::pageDown, std::nullopt},
+               {ButtonAction::customShortcut, commandC}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(lumaro::toRaw(c.action));
+    InjectorBench bench;
+    bench.ax.setTrusted(false);
+    EXPECT_FALSE(bench.send(c.action, c.shortcut));
+    EXPECT_TRUE(bench.timeline.empty());
+    EXPECT_TRUE(bench.log.lines().empty());
+  }
+
+  // Opening a custom application does not ask for trust.
+  InjectorBench bench;
+  bench.ax.setTrusted(false);
+  CustomApplicationProfile profile;
+  profile.bundleIdentifier = "com.example.editor";
+  int opened = 0;
+  KeyboardInjector::SendFunctions functions;
+  functions.customApplicationURL = [](const CustomApplicationProfile&) {
+    return std::optional<std::filesystem::path>("/Applications/Editor.app");
+  };
+  functions.customApplicationOpener = [&](const std::filesystem::path&,
+                                          const CustomApplicationProfile&,
+                                          KeyboardInjector::OpenCompletion) { ++opened; };
+  EXPECT_TRUE(bench.injector.send(ButtonAction::openCustomApplication, std::nullopt, profile, true,
+                                  functions));
+  EXPECT_EQ(opened, 1);
+}
+
+TEST(KeyboardInjector, ApplicationActionsAnswerTrueWhenOpeningFails) {
+  InjectorBench bench;
+  KeyboardInjector::SendFunctions functions;
+  functions.applicationURL = [](std::string_view) {
+    return std::optional<std::filesystem::path>("/Applications/Codex.app");
+  };
+  functions.applicationOpener = [&](const std::filesystem::path&, PresetApplication,
+                                    KeyboardInjector::OpenCompletion completion) {
+    completion(std::nullopt, lumaro::platform::WorkspaceError{"NSCocoaErrorDomain", 4});
+  };
+  EXPECT_TRUE(bench.send(ButtonAction::openCodex, std::nullopt, functions));
+  EXPECT_FALSE(bench.keyboard.focusRequests().isCurrent(0));  // the opening took a request
+  ASSERT_EQ(bench.log.lines().size(), 1u);
+  EXPECT_TRUE(bench.log.lines()[0].starts_with("APP ACTION failed bundle=com.openai.codex"));
+}
+
+TEST(KeyboardInjector, ActionsWithoutOutputLogWhy) {
+  const struct {
+    ButtonAction action;
+    bool trusted;
+    const char* line;
+  } cases[] = {
+      {ButtonAction::customShortcut, true, "SHORTCUT ACTION ignored reason=not_configured"},
+      {ButtonAction::customShortcut, false, "SHORTCUT ACTION ignored reason=not_configured"},
+      {ButtonAction::openCustomApplication, true,
+       "APP ACTION custom unavailable reason=profile_missing"},
+      {ButtonAction::toggleLongRecording, false,
+       "INTERNAL ACTION ignored_by_keyboard action=toggleLongRecording"},
+      {ButtonAction::openCommonPhrases, true,
+       "INTERNAL ACTION ignored_by_keyboard action=openCommonPhrases"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    InjectorBench bench;
+    bench.ax.setTrusted(c.trusted);
+    EXPECT_TRUE(bench.send(c.action));
+    EXPECT_EQ(bench.log.lines(), InjectorLines{c.line});
+    EXPECT_TRUE(bench.posted().empty());
+  }
+}
+
+TEST(KeyboardInjector, StandaloneModifierPostsItsDeviceBit) {
+  const std::string prefix =
+      std::string("SHORTCUT ACTION operation_id=") + test::kSequenceOperationID;
+  InjectorBench bench;
+  EXPECT_TRUE(
+      bench.send(ButtonAction::customShortcut, shortcut(StandaloneKeyboardModifier::leftShift)));
+  EXPECT_EQ(bench.posted(), (InjectorLines{"marked key_down 56 0x20002", "marked key_up 56 0"}));
+  EXPECT_EQ(bench.log.lines(),
+            (InjectorLines{prefix + " phase=requested standalone=true",
+                           prefix + " phase=completed result=submitted reason=none standalone=true "
+                                    "press_submitted=true release_submitted=true elapsed_ms=0 "
+                                    "user_visible_result=unknown"}));
+
+  InjectorBench denied;
+  denied.ax.setTrusted(false);
+  EXPECT_FALSE(
+      denied.send(ButtonAction::customShortcut, shortcut(StandaloneKeyboardModifier::leftShift)));
+  EXPECT_TRUE(denied.posted().empty());
+  EXPECT_EQ(denied.log.lines(),
+            (InjectorLines{prefix + " phase=requested standalone=true",
+                           prefix + " phase=completed result=rejected reason=accessibility_denied "
+                                    "standalone=true elapsed_ms=0 user_visible_result=unknown"}));
+
+  // Fn carries no device bit; a release the system refuses fails the press.
+  InjectorBench refused;
+  refused.events.failPostNumber(2);
+  EXPECT_FALSE(
+      refused.send(ButtonAction::customShortcut, shortcut(StandaloneKeyboardModifier::function)));
+  EXPECT_EQ(refused.posted(), InjectorLines{"marked key_down 63 0x800000"});
+  EXPECT_NE(refused.log.lines().back().find(
+                "result=failed reason=release_not_submitted standalone=true press_submitted=true "
+                "release_submitted=false"),
+            std::string::npos);
+}
+
+TEST(KeyboardInjector, LockScreenHoldsItsModifiersAroundTheKey) {
+  InjectorBench bench;
+  EXPECT_TRUE(bench.send(ButtonAction::lockScreen));
+  EXPECT_EQ(
+      bench.timeline,
+      (InjectorLines{"marked key_down 59 0x40000", "marked key_down 55 0x140000", "pause 12 ms",
+                     "marked key_down 12 0x140000", "marked key_up 12 0x140000", "pause 12 ms",
+                     "marked key_up 55 0x40000", "marked key_up 59 0"}));
+  EXPECT_TRUE(bench.log.lines().empty());
+}
+
+TEST(KeyboardInjector, MediaKeysPostSystemEventsAndLogTheTrackKeys) {
+  InjectorBench volume;
+  EXPECT_TRUE(volume.send(ButtonAction::volumeUp));
+  EXPECT_EQ(volume.posted(), (InjectorLines{"marked system 0xa00", "marked system 0xb00"}));
+  EXPECT_TRUE(volume.log.lines().empty());
+  EXPECT_EQ(volume.keyboard.observation().pendingCount(), 0u);
+
+  InjectorBench play;
+  play.main.virtualClock().advance(std::chrono::milliseconds(5));
+  EXPECT_TRUE(play.send(ButtonAction::playPause));
+  EXPECT_EQ(play.posted(), (InjectorLines{"marked system 0x100a00", "marked system 0x100b00"}));
+  const auto event = play.events.posts().front().event;
+  EXPECT_EQ(event.systemDefined->subtype, 8);
+  EXPECT_EQ(event.systemDefined->data2, -1);
+  EXPECT_EQ(play.keyboard.observation().pendingCount(), 2u);
+  const std::string stamp = std::to_string(play.main.virtualClock().uptime().count());
+  EXPECT_EQ(play.log.lines(),
+            (InjectorLines{
+                kInjectorMediaPrefix + " phase=requested post_tap=hid user_visible_result=unknown",
+                kInjectorMediaPrefix +
+                    " phase=event_submission event_index=1 edge=down "
+                    "event_timestamp_ns=" +
+                    stamp + " result=submitted",
+                kInjectorMediaPrefix +
+                    " phase=event_submission event_index=2 edge=up "
+                    "event_timestamp_ns=" +
+                    stamp + " result=submitted",
+                kInjectorMediaPrefix + " phase=completed result=submitted reason=none "
+                                       "submitted_events=2 user_visible_result=unknown"}));
+}
+
+TEST(KeyboardInjector, FailedMediaPostIsReportedAndItsRegistrationDiscarded) {
+  InjectorBench bench;
+  bench.events.failPostNumber(1);
+  EXPECT_FALSE(bench.send(ButtonAction::playPause));
+  EXPECT_EQ(bench.keyboard.observation().pendingCount(), 1u);
+  const auto lines = bench.log.lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(lines[1].ends_with("result=failed"));
+  EXPECT_EQ(lines[3], kInjectorMediaPrefix +
+                          " phase=completed result=failed reason=post_failed "
+                          "submitted_events=1 user_visible_result=unknown");
+
+  // An event that cannot be made is named in its own line and in the result.
+  InjectorBench unmade;
+  unmade.events.failEventCreationNumber(2);
+  EXPECT_FALSE(unmade.send(ButtonAction::nextCommandRight));
+  const auto unmadeLines = unmade.log.lines();
+  ASSERT_EQ(unmadeLines.size(), 4u);
+  EXPECT_TRUE(unmadeLines[2].ends_with("event_index=2 edge=up result=construction_failed"));
+  EXPECT_TRUE(unmadeLines[3].find("result=failed reason=construction_failed submitted_events=1") !=
+              std::string::npos);
+}
+
+// A post that fails makes the action fail, so that the button's failure notice shows; a chord
+// still releases every modifier it pressed.
+TEST(KeyboardInjector, FailedPostsAreReportedAsFailures) {
+  InjectorBench key;
+  key.events.failPostNumber(2);
+  EXPECT_FALSE(key.send(ButtonAction::commandCopy));
+
+  InjectorBench chord;
+  chord.events.failPostNumber(3);  // the key down of the screenshot
+  EXPECT_FALSE(chord.send(ButtonAction::screenshot));
+  EXPECT_EQ(chord.posted(),
+            (InjectorLines{"marked key_down 55 0x100000", "marked key_down 56 0x120000",
+                           "marked key_up 20 0x120000", "marked key_up 56 0x100000",
+                           "marked key_up 55 0"}));
+
+  InjectorBench media;
+  media.events.failPostNumber(2);
+  EXPECT_FALSE(media.send(ButtonAction::volumeMute));
+
+  InjectorBench injected;
+  KeyboardInjector::SendFunctions failing;
+  failing.keyPoster = [](std::uint16_t, std::uint64_t) { return false; };
+  failing.systemKeyPoster = [](std::int32_t) { return false; };
+  EXPECT_FALSE(injected.send(ButtonAction::escape, std::nullopt, failing));
+  EXPECT_FALSE(injected.send(ButtonAction::playPause, std::nullopt, failing));
+}
+
+TEST(KeyboardInjector, LineScrollAimsAtTheFrontmostWindow) {
+  InjectorBench bench;
+  AccessibilityTreeFixture tree(bench.ax, kInjectorBenchAppPid,
+                                R"({"role": "AXWindow", "frame": [100, 50, 800, 800]})");
+  bench.ax.setAttribute(bench.ax.applicationElement(kInjectorBenchAppPid), "AXFocusedWindow",
+                        lumaro::platform::AccessibilityValue{tree.root()});
+  EXPECT_TRUE(bench.send(ButtonAction::scrollDown));
+  EXPECT_EQ(bench.posted(), InjectorLines{"marked scroll -3 at 500,450"});
+
+  // Without a readable focused window: the largest window in the list.
+  InjectorBench listed;
+  listed.windows.addWindow({.ownerProcessIdentifier = kInjectorBenchAppPid,
+                            .x = 0,
+                            .y = 0,
+                            .width = 200,
+                            .height = 100});
+  listed.windows.addWindow({.ownerProcessIdentifier = kInjectorBenchAppPid,
+                            .x = 10,
+                            .y = 20,
+                            .width = 400,
+                            .height = 300});
+  EXPECT_TRUE(listed.send(ButtonAction::scrollUp));
+  EXPECT_EQ(listed.posted(), InjectorLines{"marked scroll 3 at 210,170"});
+
+  // Without any window: at the pointer.
+  InjectorBench bare;
+  bare.events.setPointerLocation({42, 24});
+  EXPECT_TRUE(bare.send(ButtonAction::scrollDown));
+  EXPECT_EQ(bare.posted(), InjectorLines{"marked scroll -3 at 42,24"});
+}
+
+WindowInfo injectorWindow(double pid, double layer, double width, double height, double x = 0) {
+  return {{std::string(lumaro::platform::kWindowOwnerPIDKey), WindowInfoValue{pid}},
+          {std::string(lumaro::platform::kWindowLayerKey), WindowInfoValue{layer}},
+          {std::string(lumaro::platform::kWindowBoundsKey),
+           WindowInfoValue{lumaro::platform::WindowInfoDictionary{
+               {"X", x}, {"Y", 0}, {"Width", width}, {"Height", height}}}}};
+}
+
+TEST(KeyboardInjector, FrontmostWindowFrameFromTheList) {
+  WindowInfo pidAsText = injectorWindow(7, 0, 900, 900);
+  pidAsText[std::string(lumaro::platform::kWindowOwnerPIDKey)] = WindowInfoValue{std::string("7")};
+  const struct {
+    const char* name;
+    std::vector<WindowInfo> windows;
+    std::optional<double> x;
+  } cases[] = {
+      {"another process", {injectorWindow(8, 0, 500, 500)}, std::nullopt},
+      {"a layer above 0", {injectorWindow(7, 25, 500, 500)}, std::nullopt},
+      {"a zero size", {injectorWindow(7, 0, 0, 500), injectorWindow(7, 0, 500, 0)}, std::nullopt},
+      {"an owner that is not a number", {pidAsText}, std::nullopt},
+      {"the largest area",
+       {injectorWindow(7, 0, 100, 100, 1), injectorWindow(7, 0, 300, 300, 2),
+        injectorWindow(8, 0, 900, 900, 3)},
+       2},
+      {"the earliest of a tie",
+       {injectorWindow(7, 0, 200, 100, 1), injectorWindow(7, 0, 100, 200, 2)},
+       1},
+      {"nothing", {}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto frame = KeyboardInjector::frontmostWindowFrame(c.windows, 7);
+    ASSERT_EQ(frame.has_value(), c.x.has_value());
+    if (frame) {
+      EXPECT_EQ(frame->x, *c.x);
+    }
+  }
+}
+
+TEST(KeyboardInjector, PageAndEdgeScrollsAnswerWhetherTheyWereHandled) {
+  const struct {
+    ButtonAction action;
+    ScrollPageOutcome outcome;
+    bool handled;
+  } cases[] = {
+      {ButtonAction::pageUp, ScrollPageOutcome::scrolledByPageAction, true},
+      {ButtonAction::pageDown, ScrollPageOutcome::needsCalibration, false},
+      {ButtonAction::scrollToTop, ScrollPageOutcome::scrolledToEdge, true},
+      {ButtonAction::scrollToBottom, ScrollPageOutcome::regionUnavailable, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(lumaro::toRaw(c.action));
+    InjectorBench bench;
+    std::vector<std::string> asked;
+    KeyboardInjector::SendFunctions functions;
+    functions.scrollPagePoster = [&](ScrollPageDirection direction) {
+      asked.push_back("page " + std::string(lumaro::toRaw(direction)));
+      return c.outcome;
+    };
+    functions.scrollEdgePoster = [&](ScrollEdge edge) {
+      asked.push_back("edge " + std::string(lumaro::toRaw(edge)));
+      return c.outcome;
+    };
+    EXPECT_EQ(bench.send(c.action, std::nullopt, functions), c.handled);
+    ASSERT_EQ(asked.size(), 1u);
+  }
+
+  // The default page poster asks the injector of the frontmost application's region.
+  InjectorBench bench;
+  EXPECT_FALSE(bench.send(ButtonAction::pageDown));
+  EXPECT_FALSE(bench.log.lines().empty());
+}
+
+TEST(KeyboardInjector, CustomShortcutGoesThroughTheShortcutSequence) {
+  InjectorBench bench;
+  std::vector<std::uint64_t> flags;
+  KeyboardInjector::SendFunctions functions;
+  functions.shortcutHardwareFlags = [] { return std::uint64_t{0}; };
+  functions.shortcutEventPoster = [&](const InputEvent& event) {
+    flags.push_back(event.flags);
+    return true;
+  };
+  EXPECT_TRUE(bench.send(ButtonAction::customShortcut, CustomKeyboardShortcut{8, 0x100000, "C"},
+                         functions));
+  EXPECT_EQ(flags.size(), 4u);  // command down, C down and up, command up
+
+  functions.shortcutEventPoster = [](const InputEvent&) { return false; };
+  EXPECT_FALSE(bench.send(ButtonAction::customShortcut, CustomKeyboardShortcut{8, 0x100000, "C"},
+                          functions));
+}
+
+TEST(KeyboardInjector, FocusInputStartsTheComposerFocus) {
+  InjectorBench bench;
+  int started = 0;
+  KeyboardInjector::SendFunctions functions;
+  functions.frontmostComposerFocuser = [&](std::function<void(bool)> completion) {
+    ++started;
+    completion(true);
+    return started == 1;
+  };
+  EXPECT_TRUE(bench.send(ButtonAction::focusInput, std::nullopt, functions));
+  EXPECT_FALSE(bench.send(ButtonAction::focusInput, std::nullopt, functions));
+  EXPECT_EQ(started, 2);
+
+  // The default takes a request of the composer gate, not of the application gate.
+  EXPECT_TRUE(bench.send(ButtonAction::focusInput));
+  EXPECT_TRUE(bench.keyboard.frontmostFocusRequests().isCurrent(1));
+  EXPECT_TRUE(bench.keyboard.focusRequests().isCurrent(0));
+}
+
+TEST(KeyboardInjector, OwnApplicationOpensFromItsOwnBundle) {
+  InjectorBench bench;
+  std::vector<std::string> opened;
+  KeyboardInjector::SendFunctions functions;
+  functions.applicationOpener = [&](const std::filesystem::path& url, PresetApplication,
+                                    KeyboardInjector::OpenCompletion) {
+    opened.push_back(url.string());
+  };
+  EXPECT_TRUE(bench.send(ButtonAction::openKestrune, std::nullopt, functions));
+  EXPECT_EQ(opened, std::vector<std::string>{kInjectorBenchOwnBundle});
+  EXPECT_TRUE(bench.keyboard.focusRequests().isCurrent(1));
+}
+
+}  // namespace
+}  // namespace kestrune
