@@ -8,8 +8,8 @@ Date SystemClock::now() const {
 }
 
 MonotonicTime SystemClock::uptime() const {
-  return std::chrono::duration_cast<MonotonicTime>(
-      std::chrono::steady_clock::now().time_since_epoch());
+  return uptimeAt(
+      std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch()));
 }
 
 }  // namespace lumaro

@@ -24,9 +24,22 @@ struct Date {
   friend auto operator<=>(const Date&, const Date&) = default;
 };
 
-// Monotonic time since an arbitrary origin (system uptime).
-using MonotonicTime = std::chrono::nanoseconds;
+// An interval of time.
 using Duration = std::chrono::nanoseconds;
+
+// The clock of uptimes, as a tag for the instant type below. Uptimes are read from the injected
+// Clock, never from this tag.
+struct UptimeClock {
+  using duration = Duration;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<UptimeClock, Duration>;
+  static constexpr bool is_steady = true;
+};
+
+// An instant of monotonic time since an arbitrary origin (system uptime). Instants subtract to
+// a Duration and move by one; two instants do not add.
+using MonotonicTime = UptimeClock::time_point;
 
 constexpr Duration fromSeconds(double s) {
   return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
@@ -36,6 +49,18 @@ constexpr Duration fromMilliseconds(std::int64_t ms) {
 }
 constexpr double toSeconds(Duration d) {
   return std::chrono::duration<double>(d).count();
+}
+
+// The instant a duration after the origin, and the duration since the origin of an instant:
+// for the edges that carry uptimes as numbers (logs, stored records, a platform's event times).
+constexpr MonotonicTime uptimeAt(Duration sinceOrigin) {
+  return MonotonicTime(sinceOrigin);
+}
+constexpr Duration sinceOrigin(MonotonicTime time) {
+  return time.time_since_epoch();
+}
+constexpr double uptimeSeconds(MonotonicTime time) {
+  return toSeconds(time.time_since_epoch());
 }
 
 // `time + delay` that stops at the largest representable time instead of wrapping, so a

@@ -46,7 +46,7 @@ void suppressorDecisionCost(benchmark::State& state) {
   kestrune::ShortcutSessionObservation observation{systemClock};
   lumaro::SerialQueue logQueue("bench.suppressor-log");
   std::size_t written = 0;
-  lumaro::MonotonicTime now = std::chrono::seconds(1000);
+  lumaro::MonotonicTime now = lumaro::uptimeAt(std::chrono::seconds(1000));
 
   kestrune::KeyboardEventTapSuppressor suppressor({
       .events = session,

@@ -15,7 +15,8 @@ namespace lumaro {
 // A clock whose uptime and wall time move only when told. Wall time moves with uptime.
 class VirtualClock final : public Clock {
  public:
-  explicit VirtualClock(Date start = Date{800000000.0}, MonotonicTime uptime = fromSeconds(1000));
+  explicit VirtualClock(Date start = Date{800000000.0},
+                        MonotonicTime uptime = uptimeAt(fromSeconds(1000)));
 
   Date now() const override;
   MonotonicTime uptime() const override;

@@ -31,7 +31,7 @@ namespace diag = atvv_diagnostics;
 
 ATVVAudioDiagnostics::Services ATVVAudioDiagnostics::Services::on(lumaro::MainQueue& queue) {
   return {
-      .uptime = [&queue] { return lumaro::toSeconds(queue.clock().uptime()); },
+      .uptime = [&queue] { return lumaro::uptimeSeconds(queue.clock().uptime()); },
       .schedule =
           [&queue](double delay, std::function<void()> work) {
             queue.postAfter(lumaro::fromSeconds(delay), std::move(work));

@@ -128,7 +128,7 @@ void XiaomiBluetoothBridge::setState(BluetoothBridgeState state) {
 }
 
 double XiaomiBluetoothBridge::uptime() const {
-  return lumaro::toSeconds(services_.queue.clock().uptime());
+  return lumaro::uptimeSeconds(services_.queue.clock().uptime());
 }
 
 std::string XiaomiBluetoothBridge::newOperationID() {

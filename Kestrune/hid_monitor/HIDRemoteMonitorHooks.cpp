@@ -60,7 +60,8 @@ HIDRemoteMonitorHooks makeDefaultHIDRemoteMonitorHooks(const HIDRemoteMonitorPla
   };
   hooks.diagnosticLogger = [](std::string line) { lumaro::writeLog(std::move(line)); };
   hooks.monotonicNow = [&clock] {
-    return static_cast<std::uint64_t>(std::max(clock.uptime().count(), std::int64_t{0}));
+    return static_cast<std::uint64_t>(
+        std::max(lumaro::sinceOrigin(clock.uptime()).count(), std::int64_t{0}));
   };
   hooks.karabinerElementsInstalled = [&workspace, fileExists] {
     return isKarabinerElementsInstalled(

@@ -342,7 +342,8 @@ bool KeyboardInjector::submitSystemKey(std::int32_t keyType,
       continue;
     }
     event->location = {0, 0};
-    event->timestamp = static_cast<std::uint64_t>(services.clock.uptime().count());
+    event->timestamp =
+        static_cast<std::uint64_t>(lumaro::sinceOrigin(services.clock.uptime()).count());
     markAsApplicationEvent(*event);
     if (name) {
       services.observation.registerEvent(*event, operationID, index,

@@ -42,7 +42,7 @@ ScrollAreaDiscovery::ScrollAreaDiscovery(Dependencies dependencies)
       ownProcessIdentifier_(dependencies.ownProcessIdentifier),
       logger_(std::move(dependencies.logger)) {}
 
-std::int64_t ScrollAreaDiscovery::millisecondsSince(std::chrono::nanoseconds start) const {
+std::int64_t ScrollAreaDiscovery::millisecondsSince(lumaro::MonotonicTime start) const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(clock_.uptime() - start).count();
 }
 

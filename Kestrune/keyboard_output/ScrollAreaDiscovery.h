@@ -90,7 +90,7 @@ class ScrollAreaDiscovery final {
       lumaro::platform::AccessibilityElement element) const;
   std::string ancestorContext(lumaro::platform::AccessibilityElement element,
                               std::optional<lumaro::platform::AccessibilityElement> stop) const;
-  std::int64_t millisecondsSince(std::chrono::nanoseconds start) const;
+  std::int64_t millisecondsSince(lumaro::MonotonicTime start) const;
 
   const lumaro::platform::Accessibility& ax_;
   const lumaro::platform::Workspace& workspace_;

@@ -69,7 +69,8 @@ class SequenceRun {
     event->flags = flags;
     markAsApplicationEvent(*event);
     if (kind_ && event->timestamp == 0) {
-      event->timestamp = static_cast<std::uint64_t>(services_.clock.uptime().count());
+      event->timestamp =
+          static_cast<std::uint64_t>(lumaro::sinceOrigin(services_.clock.uptime()).count());
     }
     if (kind_ && registered) {
       services_.observation.registerEvent(*event, operationID_, index, std::string(*kind_));

@@ -42,7 +42,7 @@ MacMicrophoneSessionController::~MacMicrophoneSessionController() {
 }
 
 double MacMicrophoneSessionController::uptime() const {
-  return lumaro::toSeconds(clock_.uptime());
+  return lumaro::uptimeSeconds(clock_.uptime());
 }
 
 bool MacMicrophoneSessionController::isCurrent(std::uint64_t operation, SessionPhase phase) const {

@@ -123,7 +123,7 @@ std::string RecordingAssetCoordinator::diagnosticError(const LogError& error,
 }
 
 std::string RecordingAssetCoordinator::finishCounters() const {
-  const double uptimeSeconds = lumaro::toSeconds(services_.clock.uptime());
+  const double uptimeSeconds = lumaro::uptimeSeconds(services_.clock.uptime());
   return " writer_submitted_samples=" + std::to_string(activeSampleCount_) +
          " recorder_disabled_samples=" + std::to_string(activeDisabledSamples_) +
          " recorder_finish_requested_uptime_ms=" +

@@ -25,7 +25,7 @@ std::string writerUptimeText(const std::optional<lumaro::MonotonicTime>& uptime)
   if (!uptime) {
     return "unknown";
   }
-  return std::to_string(std::llround(lumaro::toSeconds(*uptime) * 1000));
+  return std::to_string(std::llround(lumaro::uptimeSeconds(*uptime) * 1000));
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(VirtualAudioOutputDeliveryTest, anAcceptedBatchIsCountedUntilItHasPlayed)
 }
 
 TEST_F(VirtualAudioOutputDeliveryTest, playbackTimingFollowsTheGenerationsBuffers) {
-  const double start = lumaro::toSeconds(mainQueue.clock().uptime());
+  const double start = lumaro::uptimeSeconds(mainQueue.clock().uptime());
   {
     auto held = blockEngineQueue();
     ASSERT_TRUE(output->enqueue(batch(320), 9));

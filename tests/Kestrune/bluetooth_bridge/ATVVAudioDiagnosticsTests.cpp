@@ -46,7 +46,7 @@ class ATVVAudioDiagnosticsTest : public ::testing::Test {
     diagnostics = ATVVAudioDiagnostics::make(kOperation, ATVVAudioDiagnostics::Services::on(queue));
   }
 
-  double now() const { return lumaro::toSeconds(queue.clock().uptime()); }
+  double now() const { return lumaro::uptimeSeconds(queue.clock().uptime()); }
   void advance(double seconds) { queue.advance(lumaro::fromSeconds(seconds)); }
 
   // The coordinator at voice start: its delivery generation, the output's counters then, and

@@ -83,7 +83,7 @@ TEST_F(XiaomiBridgeTest, anAutomaticWindowMakesThreeAttemptsThenPauses) {
   EXPECT_EQ(timeline.all(), Lines{});
   bridge->start(true);
   EXPECT_EQ(recovery.status(), Status::recovering);
-  EXPECT_EQ(recovery.deadline(), lumaro::toSeconds(queue.clock().uptime()) + 30);
+  EXPECT_EQ(recovery.deadline(), lumaro::uptimeSeconds(queue.clock().uptime()) + 30);
 }
 
 TEST_F(XiaomiBridgeTest, aManualWindowMakesOneAttemptAndIsGatedForFiveSeconds) {
@@ -139,7 +139,7 @@ TEST_F(XiaomiBridgeTest, aLostReadyLinkIsReconnectedAtOnceInTheRightWindow) {
   at(46);
   EXPECT_EQ(timeline.texts("state ").back(), "state ready MI RC");
   EXPECT_TRUE(timeline.matching("BLE RECOVERY_ATTEMPT").front().ends_with(" index=1"));
-  EXPECT_EQ(recovery.deadline(), lumaro::toSeconds(start) + 45 + 60);
+  EXPECT_EQ(recovery.deadline(), lumaro::uptimeSeconds(start) + 45 + 60);
 }
 
 TEST_F(XiaomiBridgeTest, aLinkLostAfterItsWindowEndedPausesAtOnce) {

@@ -140,7 +140,7 @@ class HIDButtonFixture : public ::testing::Test,
         .count();
   }
   std::uint64_t nanoseconds() const {
-    return static_cast<std::uint64_t>(queue.clock().uptime().count());
+    return static_cast<std::uint64_t>(lumaro::sinceOrigin(queue.clock().uptime()).count());
   }
   void note(const std::string& what) { timeline.push_back(std::to_string(elapsed()) + " " + what); }
 

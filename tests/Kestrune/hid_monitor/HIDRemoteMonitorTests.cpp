@@ -121,7 +121,8 @@ TEST_F(HIDRemoteMonitorTest, DefaultHooksReadTheFrontmostApplicationAndTheClock)
   EXPECT_EQ(hooks.frontmostProcessIdentifier(), 4242);
 
   const auto before = hooks.monotonicNow();
-  EXPECT_EQ(before, static_cast<std::uint64_t>(queue.clock().uptime().count()));
+  EXPECT_EQ(before,
+            static_cast<std::uint64_t>(lumaro::sinceOrigin(queue.clock().uptime()).count()));
   queue.advance(lumaro::fromMilliseconds(1500));
   EXPECT_EQ(hooks.monotonicNow() - before, 1'500'000'000U);
 }

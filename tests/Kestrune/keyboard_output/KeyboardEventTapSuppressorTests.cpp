@@ -88,7 +88,7 @@ class KeyboardEventTapSuppressorTest : public ::testing::Test {
     return lines;
   }
 
-  static constexpr lumaro::MonotonicTime kOrigin = std::chrono::seconds(1000);
+  static constexpr lumaro::MonotonicTime kOrigin = lumaro::uptimeAt(std::chrono::seconds(1000));
   lumaro::VirtualClock clock;
   lumaro::platform::SimInputSession session;
   EventTapRunLoop runLoop;

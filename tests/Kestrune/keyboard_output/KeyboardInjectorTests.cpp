@@ -331,7 +331,8 @@ TEST(KeyboardInjector, MediaKeysPostSystemEventsAndLogTheTrackKeys) {
   EXPECT_EQ(event.systemDefined->subtype, 8);
   EXPECT_EQ(event.systemDefined->data2, -1);
   EXPECT_EQ(play.keyboard.observation().pendingCount(), 2u);
-  const std::string stamp = std::to_string(play.main.virtualClock().uptime().count());
+  const std::string stamp =
+      std::to_string(lumaro::sinceOrigin(play.main.virtualClock().uptime()).count());
   EXPECT_EQ(play.log.lines(),
             (InjectorLines{
                 kInjectorMediaPrefix + " phase=requested post_tap=hid user_visible_result=unknown",

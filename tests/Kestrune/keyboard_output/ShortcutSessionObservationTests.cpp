@@ -39,7 +39,8 @@ class ShortcutSessionObservationTest : public ::testing::Test {
     InputEvent event;
     event.type = type;
     event.flags = flags;
-    event.timestamp = static_cast<std::uint64_t>(bench.queue.clock().uptime().count());
+    event.timestamp =
+        static_cast<std::uint64_t>(lumaro::sinceOrigin(bench.queue.clock().uptime()).count());
     event.setIntegerValue(lumaro::platform::EventField::keyboardKeycode, key);
     markAsApplicationEvent(event);
     return event;
@@ -150,7 +151,8 @@ TEST_F(ShortcutSessionObservationTest, TheSixtyFifthRegistrationDropsTheOneExpir
 TEST_F(ShortcutSessionObservationTest, MediaKeysMatchByTheirDataAndUnregisteredOnesStaySilent) {
   auto mediaKey = [this](std::int64_t data1) {
     auto event = bench.events.createSystemDefinedEvent(0xa00, {8, data1, -1});
-    event->timestamp = static_cast<std::uint64_t>(bench.queue.clock().uptime().count());
+    event->timestamp =
+        static_cast<std::uint64_t>(lumaro::sinceOrigin(bench.queue.clock().uptime()).count());
     markAsApplicationEvent(*event);
     return *event;
   };

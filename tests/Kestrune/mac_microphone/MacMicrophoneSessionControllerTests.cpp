@@ -59,7 +59,7 @@ class MacMicrophoneSessionBench : public ::testing::Test {
     controller->onStateChange = [this](const SessionState& state) { states.push_back(state); };
   }
 
-  double now() const { return lumaro::toSeconds(queue.clock().uptime()); }
+  double now() const { return lumaro::uptimeSeconds(queue.clock().uptime()); }
 
   // Takes a pending completion and runs it, as the coordinator would on a later turn.
   template <class Completion, class... Args>

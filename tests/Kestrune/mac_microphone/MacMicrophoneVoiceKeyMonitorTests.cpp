@@ -60,7 +60,7 @@ class VoiceKeyMonitorBench : public ::testing::Test {
     ASSERT_TRUE(events.injectNativeEvent(event));
     queue.runDue();
   }
-  double now() const { return lumaro::toSeconds(queue.clock().uptime()); }
+  double now() const { return lumaro::uptimeSeconds(queue.clock().uptime()); }
 
   // Keeps the tap thread busy, as a slow callback would, until unblockTapThread().
   void blockTapThread() {
