@@ -29,6 +29,27 @@ WorkItem VirtualWorkQueue::postAfter(Duration delay, std::function<void()> work)
   return timers_.add(fireAt, std::nullopt, std::move(work));
 }
 
+WorkItem VirtualWorkQueue::scheduleRepeating(Duration delay, Duration interval,
+                                             std::function<void()> work) {
+  const MonotonicTime fireAt = TimerQueue::deadlineAfter(clock_.uptime(), delay);
+  std::lock_guard lock(mutex_);
+  return timers_.add(fireAt, interval, std::move(work));
+}
+
+void VirtualWorkQueue::sync(const std::function<void()>& work) {
+  if (!isCurrent()) {
+    runDue();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    runner_ = std::this_thread::get_id();
+    ++depth_;
+  }
+  work();
+  std::lock_guard lock(mutex_);
+  --depth_;
+}
+
 bool VirtualWorkQueue::isCurrent() const {
   std::lock_guard lock(mutex_);
   return depth_ > 0 && runner_ == std::this_thread::get_id();
@@ -46,6 +67,10 @@ std::size_t VirtualWorkQueue::runDue() {
       }
       runner_ = std::this_thread::get_id();
       ++depth_;
+      if (entry->interval) {
+        // Re-armed before it runs, so the work may cancel its own item.
+        timers_.rearm(*entry);
+      }
     }
     TimerQueue::perform(*entry);
     {

@@ -1,9 +1,9 @@
 #pragma once
 
-// A work queue on a virtual clock, for tests: nothing runs until the test runs it, and then
-// work runs in deadline order (ties in posting order) on the test's thread. Posting is allowed
-// from any thread. Several virtual queues and a VirtualMainQueue can share one clock; moving
-// that clock is the test's (or VirtualWorkQueue::advanceAll's) job.
+// A work queue on a virtual clock, for tests: nothing runs until the test runs it (or a `sync`
+// hands work over), and then work runs in deadline order (ties in posting order) on the test's
+// thread. Posting is allowed from any thread. Several virtual queues and a VirtualMainQueue can
+// share one clock; moving that clock is the test's (or VirtualWorkQueue::advanceAll's) job.
 
 #include <cstddef>
 #include <initializer_list>
@@ -29,6 +29,12 @@ class VirtualWorkQueue final : public WorkQueue {
 
   void post(std::function<void()> work) override;
   WorkItem postAfter(Duration delay, std::function<void()> work) override;
+  WorkItem scheduleRepeating(Duration delay, Duration interval,
+                             std::function<void()> work) override;
+  // Runs the work due now (what was posted before it), then the work itself, at once on the
+  // calling thread, which counts as the queue's meanwhile; from inside the queue's work, only
+  // the work, inline.
+  void sync(const std::function<void()>& work) override;
   // True while this queue runs work.
   bool isCurrent() const override;
 

@@ -12,6 +12,15 @@ WorkItem SerialWorkQueue::postAfter(Duration delay, std::function<void()> work) 
   return queue_.asyncAfter(delay, std::move(work));
 }
 
+WorkItem SerialWorkQueue::scheduleRepeating(Duration delay, Duration interval,
+                                            std::function<void()> work) {
+  return queue_.scheduleRepeating(delay, interval, std::move(work));
+}
+
+void SerialWorkQueue::sync(const std::function<void()>& work) {
+  queue_.sync(work);
+}
+
 bool SerialWorkQueue::isCurrent() const {
   return queue_.isCurrent();
 }

@@ -22,6 +22,14 @@ class WorkQueue {
   virtual void post(std::function<void()> work) = 0;
   // Any thread. Runs the work once on the queue after the delay unless the item is cancelled.
   virtual WorkItem postAfter(Duration delay, std::function<void()> work) = 0;
+  // Any thread. Runs the work after `delay`, then every `interval`, until the item is
+  // cancelled (also from inside the work itself).
+  virtual WorkItem scheduleRepeating(Duration delay, Duration interval,
+                                     std::function<void()> work) = 0;
+  // Any thread but the queue's. Runs the work after the work posted before it and returns when
+  // it has run: the synchronous hand-over of a store's operation or a flush. On the queue itself
+  // the work runs inline.
+  virtual void sync(const std::function<void()>& work) = 0;
   // True while the calling thread is running this queue's work.
   virtual bool isCurrent() const = 0;
 };
@@ -33,6 +41,9 @@ class SerialWorkQueue final : public WorkQueue {
 
   void post(std::function<void()> work) override;
   WorkItem postAfter(Duration delay, std::function<void()> work) override;
+  WorkItem scheduleRepeating(Duration delay, Duration interval,
+                             std::function<void()> work) override;
+  void sync(const std::function<void()>& work) override;
   bool isCurrent() const override;
 
  private:
