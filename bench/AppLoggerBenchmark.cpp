@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/crypto/X25519.h"
@@ -84,8 +85,10 @@ std::unique_ptr<kestrune::AppLogger> makeAppLogger(const fs::path& folder) {
   static const auto recipient = *lumaro::platform::X25519PrivateKey::generate(random);
   static const lumaro::SystemClock clock;
   static PrintingFailureReporter reporter;
+  // The logger's own thread, as the application makes it.
+  static lumaro::ThreadWorkQueue queue{std::string(kestrune::AppLogger::queueLabel)};
   kestrune::AppLogger::Configuration configuration(
-      clock, random, reporter,
+      queue, clock, random, reporter,
       [](const fs::path& segment) -> lumaro::Expected<void, kestrune::LogError> {
         fs::remove(segment);
         return {};

@@ -6,6 +6,9 @@
 // virtual clock, run by the test).
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
@@ -49,5 +52,33 @@ class SerialWorkQueue final : public WorkQueue {
  private:
   SerialQueue& queue_;
 };
+
+// A work queue with a named thread of its own (a SerialQueue it owns): what the composition root
+// makes for a component's off-main work. Destroying it runs the work already posted for now and
+// joins the thread, or, from its own work, stops after that work without joining. Any thread.
+class ThreadWorkQueue final : public WorkQueue {
+ public:
+  explicit ThreadWorkQueue(std::string label);
+  ~ThreadWorkQueue() override;
+  ThreadWorkQueue(const ThreadWorkQueue&) = delete;
+  ThreadWorkQueue& operator=(const ThreadWorkQueue&) = delete;
+
+  void post(std::function<void()> work) override;
+  WorkItem postAfter(Duration delay, std::function<void()> work) override;
+  WorkItem scheduleRepeating(Duration delay, Duration interval,
+                             std::function<void()> work) override;
+  void sync(const std::function<void()>& work) override;
+  bool isCurrent() const override;
+
+ private:
+  std::unique_ptr<SerialQueue> queue_;
+};
+
+// Makes a work queue with the given label: how a component that needs a queue per task (a
+// recording's writer) gets its queues from the composition root, or from a test.
+using WorkQueueFactory = std::function<std::unique_ptr<WorkQueue>(std::string_view label)>;
+
+// Queues of their own threads, named by their labels.
+WorkQueueFactory threadWorkQueues();
 
 }  // namespace lumaro

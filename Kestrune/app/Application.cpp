@@ -6,6 +6,7 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
@@ -38,9 +39,10 @@ std::string signalReason(int signal) {
 
 Application::Application(std::unique_ptr<Host> host, std::function<void()> quitEventLoop)
     : host_(std::move(host)), quitEventLoop_(std::move(quitEventLoop)) {
+  loggerQueue_ = std::make_unique<lumaro::ThreadWorkQueue>(std::string(AppLogger::queueLabel));
   logger_ = AppLogger::makeShared(
       host_->process, host_->bundle, host_->paths,
-      {host_->clock, *host_->random, *host_->failureReporter, host_->trash.get()});
+      {*loggerQueue_, host_->clock, *host_->random, *host_->failureReporter, host_->trash.get()});
   logSink_ = std::make_unique<lumaro::ScopedLogSink>(*logger_);
   standardDefaults_ = std::make_unique<lumaro::platform::UserDefaults>(
       *host_->defaults, host_->bundle.identifierOrDefault());

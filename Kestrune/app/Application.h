@@ -21,6 +21,7 @@
 namespace lumaro {
 class MainQueue;
 class ScopedLogSink;
+class WorkQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
 class SignalSources;
@@ -62,6 +63,8 @@ class Application final {
  private:
   std::unique_ptr<Host> host_;
   std::function<void()> quitEventLoop_;
+  // The logger's own queue, made here and outliving the logger.
+  std::unique_ptr<lumaro::WorkQueue> loggerQueue_;
   std::unique_ptr<AppLogger> logger_;
   std::unique_ptr<lumaro::ScopedLogSink> logSink_;
   // The application's own domain, named by the bundle identifier.

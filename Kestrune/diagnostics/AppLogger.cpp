@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "Foundation/dispatch/SerialQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/diagnostics/DiagnosticInputs.h"
 #include "Kestrune/diagnostics/DiagnosticLogPublicKeyConfiguration.h"
 #include "Kestrune/diagnostics/LogRepeatFolding.h"
@@ -51,11 +51,12 @@ LogSegmentFiles::Limits correctedLimits(const AppLogger::Configuration& configur
 
 }  // namespace
 
-AppLogger::Configuration::Configuration(const lumaro::Clock& clock,
+AppLogger::Configuration::Configuration(lumaro::WorkQueue& queue, const lumaro::Clock& clock,
                                         lumaro::platform::RandomSource& random,
                                         lumaro::platform::FailureReporter& failureReporter,
                                         RetirementHandler retirementHandler)
-    : clock(clock),
+    : queue(queue),
+      clock(clock),
       random(random),
       failureReporter(failureReporter),
       retirementHandler(std::move(retirementHandler)) {}
@@ -86,7 +87,7 @@ AppLogger::AppLogger(Configuration configuration)
     return;
   }
   files_->startUp();
-  queue_ = std::make_unique<lumaro::SerialQueue>(std::string(queueLabel));
+  queue_ = &configuration.queue.get();
 }
 
 AppLogger::~AppLogger() {
@@ -98,7 +99,6 @@ AppLogger::~AppLogger() {
     flushOnQueue();
     files_->closeActiveSegment();
   });
-  queue_.reset();
 }
 
 void AppLogger::write(std::string message) {
@@ -143,7 +143,7 @@ void AppLogger::enqueue(Work work) {
     schedule = !std::exchange(drainScheduled_, true);
   }
   if (schedule) {
-    queue_->async([this] { drain(); });
+    queue_->post([this] { drain(); });
   }
 }
 
@@ -246,8 +246,8 @@ std::unique_ptr<AppLogger> AppLogger::makeShared(
   const std::string name =
       "lumarolog-" + logtext::dayIdentifier(services.clock.now()) + "-session-" + token + ".ktlog";
 
-  Configuration configuration(services.clock, services.random, services.failureReporter,
-                              trashRetirement(services.trash));
+  Configuration configuration(services.queue, services.clock, services.random,
+                              services.failureReporter, trashRetirement(services.trash));
   configuration.isEnabled = shouldEnableSharedLogging(process.arguments, process.variables);
   const auto folder = paths.logFolder();
   configuration.logURL = folder.value_or(fs::path()) / name;

@@ -2,11 +2,11 @@
 
 // The one diagnostic logger of the application. Components hand it one-line messages (an
 // upper-case area and event word, then key=value fields), public diagnostic events and, rarely,
-// a multi-line summary. Callers never wait: each call is queued for the logger's serial queue
-// "Kestrune.logger" and returns at once; only flush() waits. On the queue every message is made
-// single-line, folded (LogRepeatFolding) and appended as one record to the current log segment,
-// encrypted for the configured public key or in plain text without one (LogSegmentFiles).
-// Problems of the logger itself go to the failure reporter, never to a caller.
+// a multi-line summary. Callers never wait: each call is queued for the logger's work queue
+// (the composition root's "Kestrune.logger") and returns at once; only flush() waits. On the queue
+// every message is made single-line, folded (LogRepeatFolding) and appended as one record to the
+// current log segment, encrypted for the configured public key or in plain text without one
+// (LogSegmentFiles). Problems of the logger itself go to the failure reporter, never to a caller.
 //
 // It is the process's log sink: the composition root installs it for lumaro::writeLog(), so
 // every line written there reaches it. Any thread may call every operation except flush() on
@@ -33,7 +33,7 @@
 #include "Platform/environment/ProcessEnvironment.h"
 
 namespace lumaro {
-class SerialQueue;
+class WorkQueue;
 }
 namespace lumaro::platform {
 class BundleInformation;
@@ -55,15 +55,18 @@ class AppLogger final : public lumaro::LogSink, public PublicDiagnosticEventSink
 
   static constexpr std::string_view queueLabel = "Kestrune.logger";
 
-  // What the logger is made with. The clock, the random source, the failure reporter and the
-  // retirement handler are the composition root's to choose; the clock, the random source and
-  // the reporter outlive the logger. The limits are taken as given and corrected (see the
-  // constructor).
+  // What the logger is made with. The work queue, the clock, the random source, the failure
+  // reporter and the retirement handler are the composition root's to choose; the queue, the
+  // clock, the random source and the reporter outlive the logger. The limits are taken as given and
+  // corrected (see the constructor).
   struct Configuration {
-    Configuration(const lumaro::Clock& clock, lumaro::platform::RandomSource& random,
+    Configuration(lumaro::WorkQueue& queue, const lumaro::Clock& clock,
+                  lumaro::platform::RandomSource& random,
                   lumaro::platform::FailureReporter& failureReporter,
                   RetirementHandler retirementHandler);
 
+    // Runs the writing, folding and every file operation, one at a time.
+    std::reference_wrapper<lumaro::WorkQueue> queue;
     std::reference_wrapper<const lumaro::Clock> clock;  // dates every record
     // Draws the segments' session identifiers, keys and nonces on the logger's queue.
     std::reference_wrapper<lumaro::platform::RandomSource> random;
@@ -85,6 +88,7 @@ class AppLogger final : public lumaro::LogSink, public PublicDiagnosticEventSink
 
   // The host's services that the application's logger uses; each outlives the logger.
   struct HostServices {
+    lumaro::WorkQueue& queue;  // the logger's own ("Kestrune.logger")
     const lumaro::Clock& clock;
     lumaro::platform::RandomSource& random;  // the session token and the segments' randomness
     lumaro::platform::FailureReporter& failureReporter;
@@ -176,8 +180,8 @@ class AppLogger final : public lumaro::LogSink, public PublicDiagnosticEventSink
   std::vector<Work> pending_;
   bool drainScheduled_ = false;
 
-  // Last, so that it stops (after running what was posted) before the state above goes.
-  std::unique_ptr<lumaro::SerialQueue> queue_;
+  // The queue's, once enabled; the destructor hands the queue its last work and waits for it.
+  lumaro::WorkQueue* queue_ = nullptr;
 };
 
 }  // namespace kestrune

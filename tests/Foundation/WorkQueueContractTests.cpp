@@ -24,22 +24,27 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// Waits on the host's clock until the condition holds or the bound passes.
+bool waitOnHostClock(const std::function<bool()>& condition, Duration bound) {
+  const SystemClock clock;
+  const MonotonicTime deadline = clock.uptime() + bound;
+  while (!condition()) {
+    if (clock.uptime() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return true;
+}
+
 // A serial queue's thread under the interface; time is the host's.
 class RealWorkQueueBackend {
  public:
   WorkQueue& queue() { return queue_; }
   const Clock& clock() const { return clock_; }
-  // Waits until the condition holds or the bound passes.
   bool driveUntil(const std::function<bool()>& condition,
                   Duration bound = std::chrono::seconds(20)) {
-    const MonotonicTime deadline = clock_.uptime() + bound;
-    while (!condition()) {
-      if (clock_.uptime() >= deadline) {
-        return false;
-      }
-      std::this_thread::sleep_for(milliseconds(1));
-    }
-    return true;
+    return waitOnHostClock(condition, bound);
   }
   void driveFor(Duration span) { std::this_thread::sleep_for(span); }
 
@@ -47,6 +52,22 @@ class RealWorkQueueBackend {
   SystemClock clock_;
   SerialQueue thread_{"WorkQueueContract"};
   SerialWorkQueue queue_{thread_};
+};
+
+// A queue owning its thread, as the composition root makes one.
+class ThreadWorkQueueBackend {
+ public:
+  WorkQueue& queue() { return queue_; }
+  const Clock& clock() const { return clock_; }
+  bool driveUntil(const std::function<bool()>& condition,
+                  Duration bound = std::chrono::seconds(20)) {
+    return waitOnHostClock(condition, bound);
+  }
+  void driveFor(Duration span) { std::this_thread::sleep_for(span); }
+
+ private:
+  SystemClock clock_;
+  ThreadWorkQueue queue_{"WorkQueueContract.owned"};
 };
 
 // The virtual queue: nothing runs until time is moved, a millisecond at a time.
@@ -94,7 +115,8 @@ class WorkQueueContract : public testing::Test {
   }
 };
 
-using WorkQueueBackends = testing::Types<RealWorkQueueBackend, VirtualWorkQueueBackend>;
+using WorkQueueBackends =
+    testing::Types<RealWorkQueueBackend, ThreadWorkQueueBackend, VirtualWorkQueueBackend>;
 TYPED_TEST_SUITE(WorkQueueContract, WorkQueueBackends);
 
 TYPED_TEST(WorkQueueContract, PostedWorkRunsOnTheQueueInOrderNeverInline) {

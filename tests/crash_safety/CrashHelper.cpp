@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "Foundation/Bytes.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Foundation/files/Files.h"
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
@@ -161,7 +162,7 @@ class LogStore final : public Store {
     std::erase(token, '-');
     token.resize(8);
     kestrune::AppLogger::Configuration configuration(
-        clock_, random_, reporter_,
+        queue_, clock_, random_, reporter_,
         [](const fs::path& segment) -> Expected<void, kestrune::LogError> {
           std::error_code error;
           if (!fs::remove(segment, error)) {
@@ -199,6 +200,8 @@ class LogStore final : public Store {
   const lumaro::SystemClock clock_;
   lumaro::platform::SystemRandomSource random_;
   StandardErrorReporter reporter_;
+  // The logger's own thread, as the application makes it.
+  lumaro::ThreadWorkQueue queue_{std::string(kestrune::AppLogger::queueLabel)};
   std::unique_ptr<kestrune::AppLogger> logger_;
 };
 

@@ -225,7 +225,7 @@ TEST_F(AppLoggerTests, theApplicationsLoggerUsesTheUserFoldersAndIsOffUnderATest
   process.variables = {
       {"LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", lumaro::toBase64(recipient_.publicKey())}};
   const lumaro::platform::BundleInformation bundle;
-  const AppLogger::HostServices services{clock_, random_, *reporter_, nullptr};
+  const AppLogger::HostServices services{queue_, clock_, random_, *reporter_, nullptr};
   {
     auto logger = AppLogger::makeShared(process, bundle, paths, services);
     ASSERT_TRUE(logger->isEnabled());

@@ -129,7 +129,7 @@ LoggerTest::LoggerTest() = default;
 
 AppLogger::Configuration LoggerTest::configuration(bool withKey) {
   AppLogger::Configuration configuration(
-      clock_, random_, *reporter_,
+      queue_, clock_, random_, *reporter_,
       [this](const fs::path& segment) -> lumaro::Expected<void, LogError> {
         retired_.push_back(segment);
         fs::remove(segment);

@@ -1,7 +1,8 @@
 #pragma once
 
-// Shared pieces of the logger tests: a logger in a temporary log folder on a virtual clock
-// with a collecting failure reporter, a recipient key pair, and readers for what the logger
+// Shared pieces of the logger tests: a logger in a temporary log folder on a virtual clock and
+// a virtual work queue (what it queues runs when the test flushes or ends it), with a collecting
+// failure reporter, a recipient key pair, and readers for what the logger
 // wrote (plain-text lines, and encrypted segments opened here over the platform's crypto).
 
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 
 #include "Foundation/Bytes.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/crypto/X25519.h"
@@ -76,6 +78,8 @@ class LoggerTest {
  protected:
   lumaro::test::TemporaryFolder folder_;
   lumaro::VirtualClock clock_{startDate};
+  // The logger's queue: its work runs when the test flushes or ends the logger.
+  lumaro::VirtualWorkQueue queue_{clock_};
   std::shared_ptr<lumaro::platform::CollectingFailureReporter> reporter_ =
       std::make_shared<lumaro::platform::CollectingFailureReporter>();
   lumaro::platform::SystemRandomSource random_;
