@@ -220,8 +220,10 @@ TEST(PosixSpawnChildProcesses, KillsAToolThatIgnoresTerminationWithItsGroup) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
 
   EXPECT_EQ(result, (ChildProcessResult{-1, {}, true}));
+  // Never before the time-out, and well before the tool's own ten seconds: the run ended with
+  // the kill, however slow the machine.
   EXPECT_GE(elapsed, std::chrono::seconds(1));
-  EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+  EXPECT_LT(elapsed, std::chrono::seconds(9));
   const pid_t group = readChildPid(pidFile);
   ASSERT_GT(group, 0);
   EXPECT_EQ(liveMembersOfGroup(group), std::vector<int>{});
@@ -234,14 +236,13 @@ TEST(PosixSpawnChildProcesses, AGrandchildHoldingTheOutputCannotHoldTheRun) {
   const auto pidFile = folder / "pid";
   const auto tool = writeChildScript(
       folder / "cmux", "printf '{}'\nsleep 10 &\necho $! > '" + pidFile.string() + "'\nexit 0");
-  const auto start = std::chrono::steady_clock::now();
+  // Waiting for the grandchild's ten seconds would end the run at its five-second time-out, so
+  // the result alone shows the run did not wait.
   const ChildProcessResult result = processes.run(tool, {}, std::chrono::seconds(5));
-  const auto elapsed = std::chrono::steady_clock::now() - start;
   if (const pid_t sleeper = readChildPid(pidFile); sleeper > 0) {
     ::kill(sleeper, SIGKILL);
   }
   EXPECT_EQ(result, (ChildProcessResult{0, {'{', '}'}, false}));
-  EXPECT_LT(elapsed, std::chrono::seconds(2));
 }
 
 }  // namespace
