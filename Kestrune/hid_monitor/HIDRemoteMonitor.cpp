@@ -26,7 +26,7 @@ HIDRemoteMonitor::HIDRemoteMonitor(Dependencies dependencies, HIDRemoteMonitorHo
   reportIntake_ = makeReportIntake();
   makeAppSwitcherSession();
   fallbackGestures_ = std::make_unique<HIDFallbackGestures>(
-      dependencies_.scheduler, RemoteButtonGestureRecognizer{},
+      dependencies_.mainQueue, RemoteButtonGestureRecognizer{},
       [this](RemoteButton button, ButtonTrigger trigger) {
         return performConfiguredAction(button, trigger, std::nullopt);
       },
@@ -99,7 +99,7 @@ std::shared_ptr<HIDReportIntake> HIDRemoteMonitor::makeReportIntake() {
 RemoteButtonInteractionController& HIDRemoteMonitor::buttonInteractions() {
   if (!buttonInteractions_) {
     buttonInteractions_ = std::make_unique<RemoteButtonInteractionController>(
-        dependencies_.scheduler, dependencies_.newIdentifier);
+        dependencies_.mainQueue, dependencies_.newIdentifier);
   }
   return *buttonInteractions_;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/hid_monitor/HIDButtonUsage.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
@@ -121,8 +122,8 @@ void HIDRemoteMonitor::scheduleNonRepeatableRelease(RemoteButton button) {
     pending->second.cancel();
   }
   std::weak_ptr<int> alive = lifetime_;
-  timers[button] = dependencies_.scheduler.schedule(
-      hid_button_usage::kStableReleaseMilliseconds, std::nullopt, [alive, this, button] {
+  timers[button] = dependencies_.mainQueue.postAfter(
+      hidDelay(hid_button_usage::kStableReleaseMilliseconds), [alive, this, button] {
         if (alive.lock()) {
           buttons_.nonRepeatableReleaseTimers.erase(button);
           buttons_.nonRepeatablePressedButtons.erase(button);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
-#include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Kestrune/hid/RuntimePermissionPoll.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitorStatus.h"
 #include "Kestrune/keyboard_output/ApplicationEventMarker.h"
@@ -43,8 +42,8 @@ class HIDRemoteMonitorTest : public ::testing::Test {
   }
 
   std::unique_ptr<HIDRemoteMonitor> makeMonitor() {
-    auto dependencies = test::hidMonitorDependencies(
-        {*settings, suppressor, scheduler, poll, hid, accessibility, queue});
+    auto dependencies =
+        test::hidMonitorDependencies({*settings, suppressor, poll, hid, accessibility, queue});
     dependencies.profileID = test::profileUuid(1);
     dependencies.targetFingerprint = std::string(64, 'a');
     return std::make_unique<HIDRemoteMonitor>(std::move(dependencies),
@@ -52,7 +51,6 @@ class HIDRemoteMonitorTest : public ::testing::Test {
   }
 
   lumaro::VirtualMainQueue queue;
-  DispatchHIDRemoteScheduler scheduler{queue};
   lumaro::platform::SimHidDeviceLister lister;
   lumaro::platform::SimHidManagerSystem hid{lister};
   lumaro::platform::SimAccessibility accessibility;
@@ -65,7 +63,7 @@ class HIDRemoteMonitorTest : public ::testing::Test {
   std::unique_ptr<AppSettings> settings = domain.load();
   test::RecordingEventSuppressor suppressor;
   int queries = 0;
-  RuntimePermissionPoll poll{scheduler, [this](bool, auto) { ++queries; }, [](std::string) {}};
+  RuntimePermissionPoll poll{queue, [this](bool, auto) { ++queries; }, [](std::string) {}};
 };
 
 TEST_F(HIDRemoteMonitorTest, ANewMonitorReadsDisabledAndPublishesNothing) {

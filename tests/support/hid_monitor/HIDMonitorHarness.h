@@ -16,7 +16,6 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
-#include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Kestrune/hid/RuntimePermissionPoll.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
@@ -84,8 +83,7 @@ class HIDMonitorHarness {
 
   // The monitor's dependencies over this host's parts (HIDMonitorDependencies.h).
   HIDRemoteMonitor::Dependencies dependencies() {
-    return hidMonitorDependencies(
-        {*settings, suppressor, scheduler, poll, hid, accessibility, queue});
+    return hidMonitorDependencies({*settings, suppressor, poll, hid, accessibility, queue});
   }
 
   // Answers every permission query in flight.
@@ -117,7 +115,6 @@ class HIDMonitorHarness {
 
   lumaro::ScopedLogCapture log;
   lumaro::VirtualMainQueue queue;
-  DispatchHIDRemoteScheduler scheduler{queue};
   lumaro::platform::SimHidDeviceLister lister;
   lumaro::platform::SimHidManagerSystem hid{lister};
   lumaro::platform::SimAccessibility accessibility;
@@ -136,7 +133,7 @@ class HIDMonitorHarness {
   RecordingEventSuppressor suppressor;
   std::vector<std::function<void(RuntimePermissionSnapshot)>> pendingQueries;
   RuntimePermissionPoll poll{
-      scheduler, [this](bool, auto completion) { pendingQueries.push_back(std::move(completion)); },
+      queue, [this](bool, auto completion) { pendingQueries.push_back(std::move(completion)); },
       [](std::string line) { lumaro::writeLog(std::move(line)); }};
   std::vector<std::string> statuses;
   int coordinatorCalls = 0;
