@@ -91,8 +91,8 @@ std::shared_ptr<HIDReportIntake> HIDRemoteMonitor::makeReportIntake() {
   return std::make_shared<HIDReportIntake>(
       HIDReportIntake::Dependencies{.hid = dependencies_.hid,
                                     .suppressor = dependencies_.eventSuppressor,
+                                    .clock = dependencies_.mainQueue.clock(),
                                     .diagnosticLogger = hooks_.diagnosticLogger,
-                                    .monotonicNow = hooks_.monotonicNow,
                                     .handOffs = std::move(handOffs)});
 }
 

@@ -7,8 +7,8 @@
 // one discovery monitor without profile or fingerprint. This part of the class holds its
 // configuration, its hooks, its report thread, its status and the outward callbacks, how it
 // starts and stops, the report intake it shares with the report thread, the button state
-// machine and the configured actions. Main queue, except the hooks `diagnosticLogger` and
-// `monotonicNow` (report thread).
+// machine and the configured actions. Main queue, except the hook `diagnosticLogger` and the
+// main queue's clock, which the report thread calls too.
 
 #include <cstdint>
 #include <functional>

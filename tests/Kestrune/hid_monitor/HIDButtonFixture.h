@@ -3,7 +3,8 @@
 // A HID remote monitor bound to one profile, fed report usages directly on the virtual clock.
 // Everything it does lands in one timeline stamped with milliseconds since the start: the
 // shared log ("log: "), its diagnostic lines (unmarked), key-suppressor arms, performed actions,
-// holds and the coordinator callbacks. Report time stamps and `monotonicNow` read the same clock.
+// holds and the coordinator callbacks. Report time stamps read the queue's clock, which the
+// monitor reads too.
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,6 @@ class HIDButtonFixture : public ::testing::Test,
     };
     hooks.frontmostBundleIdentifier = [this] { return frontmost; };
     hooks.diagnosticLogger = [this](std::string line) { note(line); };
-    hooks.monotonicNow = [this] { return nanoseconds(); };
     if (adjustHooks) {
       adjustHooks(hooks);
     }

@@ -30,15 +30,14 @@ constexpr const char* kKarabinerSupportFolder =
 class HIDRemoteMonitorTest : public ::testing::Test {
  protected:
   HIDRemoteMonitorPlatform platform() {
-    return {hid,
-            accessibility,
-            workspace,
-            windowList,
-            events,
-            queue.clock(),
-            [this](const fs::path& path) { return existing.contains(path); },
-            globalEvents,
-            [this](lumaro::Duration pause) { queue.virtualClock().advance(pause); }};
+    return {.hid = hid,
+            .accessibility = accessibility,
+            .workspace = workspace,
+            .windowList = windowList,
+            .events = events,
+            .fileExists = [this](const fs::path& path) { return existing.contains(path); },
+            .globalEvents = globalEvents,
+            .pause = [this](lumaro::Duration pause) { queue.virtualClock().advance(pause); }};
   }
 
   std::unique_ptr<HIDRemoteMonitor> makeMonitor() {
@@ -106,7 +105,7 @@ TEST_F(HIDRemoteMonitorTest, DefaultPermissionsNeedBothListenAccessAndTrust) {
   }
 }
 
-TEST_F(HIDRemoteMonitorTest, DefaultHooksReadTheFrontmostApplicationAndTheClock) {
+TEST_F(HIDRemoteMonitorTest, DefaultHooksReadTheFrontmostApplication) {
   const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
   EXPECT_EQ(hooks.frontmostBundleIdentifier(), std::nullopt);
   EXPECT_EQ(hooks.frontmostProcessIdentifier(), std::nullopt);
@@ -117,12 +116,6 @@ TEST_F(HIDRemoteMonitorTest, DefaultHooksReadTheFrontmostApplicationAndTheClock)
   workspace.activateApplication(4242);
   EXPECT_EQ(hooks.frontmostBundleIdentifier(), "com.example.editor");
   EXPECT_EQ(hooks.frontmostProcessIdentifier(), 4242);
-
-  const auto before = hooks.monotonicNow();
-  EXPECT_EQ(before,
-            static_cast<std::uint64_t>(lumaro::sinceOrigin(queue.clock().uptime()).count()));
-  queue.advance(lumaro::fromMilliseconds(1500));
-  EXPECT_EQ(hooks.monotonicNow() - before, 1'500'000'000U);
 }
 
 TEST_F(HIDRemoteMonitorTest, KarabinerElementsCountsAsInstalledByItsApplicationOrItsFolders) {

@@ -50,15 +50,15 @@ class HIDMonitorHarness {
   explicit HIDMonitorHarness(AppSettings& shared) : settings(&shared) {}
 
   HIDRemoteMonitorPlatform platform() {
-    return {hid,
-            accessibility,
-            workspace,
-            windowList,
-            events,
-            queue.clock(),
-            [this](const std::filesystem::path& path) { return existing.contains(path); },
-            globalEvents,
-            [this](lumaro::Duration pause) { queue.virtualClock().advance(pause); }};
+    return {
+        .hid = hid,
+        .accessibility = accessibility,
+        .workspace = workspace,
+        .windowList = windowList,
+        .events = events,
+        .fileExists = [this](const std::filesystem::path& path) { return existing.contains(path); },
+        .globalEvents = globalEvents,
+        .pause = [this](lumaro::Duration pause) { queue.virtualClock().advance(pause); }};
   }
 
   // A monitor bound to no profile; `reportThread` false leaves it without a report thread, so
