@@ -61,7 +61,8 @@ void reportCallbackCost(benchmark::State& state) {
   properties.properties.emplace("LocationID", std::int64_t{42});
   auto remote = hid.attachRemote(properties);
   CountingSuppressor suppressor;
-  std::uint64_t now = 1'000'000'000;
+  // The monitor's clock is its main queue's; reports arrive a millisecond apart on it.
+  lumaro::VirtualClock& arrivals = queue.virtualClock();
   std::size_t handed = 0;
 
   kestrune::HIDReportIntake::HandOffs handOffs;
@@ -71,8 +72,8 @@ void reportCallbackCost(benchmark::State& state) {
   auto intake = std::make_shared<kestrune::HIDReportIntake>(
       kestrune::HIDReportIntake::Dependencies{.hid = hid,
                                               .suppressor = suppressor,
+                                              .clock = arrivals,
                                               .diagnosticLogger = [](std::string) {},
-                                              .monotonicNow = [&now] { return now; },
                                               .handOffs = std::move(handOffs)});
   intake->registerDevice(remote,
                          [&queue] { return lumaro::platform::HidRunLoop::onMainQueue(queue); });
@@ -92,10 +93,11 @@ void reportCallbackCost(benchmark::State& state) {
   std::uint8_t next = 0;
   for (auto _ : state) {
     report[2] = static_cast<std::uint8_t>(1 + next++ % 16);  // never a repeat within the cache
-    now += 1'000'000;                                        // a report a millisecond
+    arrivals.advance(lumaro::fromMilliseconds(1));
+    const auto stamp = static_cast<std::uint64_t>(lumaro::sinceOrigin(arrivals.uptime()).count());
     const Clock::time_point begin = Clock::now();
     kestrune::HIDReportIntake::managerReportCallback(
-        intake.get(), 0, remote, lumaro::platform::HidReportType::input, 1, report, 6, now);
+        intake.get(), 0, remote, lumaro::platform::HidReportType::input, 1, report, 6, stamp);
     costs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
     if (costs.size() % 1000 == 0) {
       queue.runDue();

@@ -1,19 +1,14 @@
 #pragma once
 
-// The timer interface of the HID button path: every delay, timeout and repeat of the HID
-// monitor and of the button interaction controllers is scheduled through it, in whole
-// milliseconds. The one implementation turns each timer into a work item of a main queue given
-// at creation.
+// How the HID button path times its work: the HID monitor and the button interaction
+// controllers name every delay, timeout and repeat in whole milliseconds and schedule it on the
+// main queue, converting each delay once, through hidDelay().
 
+#include <chrono>
 #include <cstdint>
-#include <functional>
-#include <optional>
 
+#include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
-
-namespace lumaro {
-class MainQueue;
-}
 
 namespace kestrune {
 
@@ -22,30 +17,20 @@ namespace kestrune {
 // twice, after a one-shot timer fired, or from inside the operation is allowed.
 using HIDRemoteScheduledTask = lumaro::WorkItem;
 
-class HIDRemoteScheduling {
- public:
-  virtual ~HIDRemoteScheduling() = default;
-  // Calls the operation on the scheduler's queue after the delay and then, with an interval,
-  // every interval until the task is cancelled. Never fails.
-  virtual HIDRemoteScheduledTask schedule(std::uint64_t afterMilliseconds,
-                                          std::optional<std::uint64_t> repeatingEveryMilliseconds,
-                                          std::function<void()> operation) = 0;
-};
+// The longest delay of the HID path. The queue adds a delay to its uptime, so the longest delay
+// leaves the upper half of the nanosecond range free for that sum; about 146 years, which no
+// timer here ever reaches.
+inline constexpr lumaro::Duration kLongestHIDDelay = lumaro::Duration::max() / 2;
 
-// Timers on one main queue, with no leeway. Schedule from any thread; the operations run on
-// the queue. The queue must outlive the scheduler and its timers.
-class DispatchHIDRemoteScheduler final : public HIDRemoteScheduling {
- public:
-  explicit DispatchHIDRemoteScheduler(lumaro::MainQueue& queue) : queue_(&queue) {}
-
-  HIDRemoteScheduledTask schedule(std::uint64_t afterMilliseconds,
-                                  std::optional<std::uint64_t> repeatingEveryMilliseconds,
-                                  std::function<void()> operation) override;
-
-  lumaro::MainQueue& queue() const { return *queue_; }
-
- private:
-  lumaro::MainQueue* queue_;
-};
+// A delay of whole milliseconds as the queue takes it: exact up to the longest delay, which every
+// longer one becomes, so the largest values never wrap to a negative (immediate) delay.
+constexpr lumaro::Duration hidDelay(std::uint64_t milliseconds) {
+  constexpr auto longestMilliseconds = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(kLongestHIDDelay).count());
+  if (milliseconds >= longestMilliseconds) {
+    return kLongestHIDDelay;
+  }
+  return lumaro::fromMilliseconds(static_cast<std::int64_t>(milliseconds));
+}
 
 }  // namespace kestrune

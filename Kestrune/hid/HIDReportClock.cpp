@@ -1,5 +1,6 @@
 #include "Kestrune/hid/HIDReportClock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,6 +9,11 @@ namespace kestrune {
 std::uint64_t HIDReportClock::uptimeNanoseconds(std::uint64_t machTime) const {
   std::call_once(read_, [this] { timeBase_ = hid_.timeBase(); });
   return convert(machTime, timeBase_);
+}
+
+std::uint64_t HIDReportClock::nanosecondsOf(lumaro::MonotonicTime uptime) {
+  return static_cast<std::uint64_t>(
+      std::max(lumaro::sinceOrigin(uptime).count(), lumaro::Duration::rep{0}));
 }
 
 std::uint64_t HIDReportClock::convert(std::uint64_t machTime,

@@ -1,11 +1,13 @@
 #pragma once
 
 // Converts the HID layer's report time stamps to nanoseconds of uptime with the host's time
-// base, read once on first use. Any thread.
+// base, read once on first use, and an uptime of the injected clock to the same form, so the two
+// compare. Any thread.
 
 #include <cstdint>
 #include <mutex>
 
+#include "Foundation/Time.h"
 #include "Platform/hid_manager/HidManager.h"
 
 namespace kestrune {
@@ -16,6 +18,9 @@ class HIDReportClock final {
   explicit HIDReportClock(const lumaro::platform::HidManagerSystem& hid) : hid_(hid) {}
 
   std::uint64_t uptimeNanoseconds(std::uint64_t machTime) const;
+
+  // An uptime as report time stamps carry it: nanoseconds since the origin, 0 before it.
+  static std::uint64_t nanosecondsOf(lumaro::MonotonicTime uptime);
 
   // ticks × numerator ÷ denominator, in double precision: a denominator of zero counts as one
   // (and with a numerator of one leaves the ticks as they are), equal terms leave them too; a

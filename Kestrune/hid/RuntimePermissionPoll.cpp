@@ -46,8 +46,8 @@ void RuntimePermissionReader::query(bool needsAccessibility,
 }
 
 struct RuntimePermissionPoll::Core : std::enable_shared_from_this<Core> {
-  Core(HIDRemoteScheduling& scheduler, PermissionQuery query, Logger logger)
-      : scheduler(scheduler), permissionQuery(std::move(query)), logger(std::move(logger)) {}
+  Core(lumaro::MainQueue& mainQueue, PermissionQuery query, Logger logger)
+      : mainQueue(mainQueue), permissionQuery(std::move(query)), logger(std::move(logger)) {}
 
   struct Subscriber {
     bool needsAccessibility = false;
@@ -56,7 +56,7 @@ struct RuntimePermissionPoll::Core : std::enable_shared_from_this<Core> {
   };
   enum class TaskPhase { running, idle, starting };
 
-  HIDRemoteScheduling& scheduler;
+  lumaro::MainQueue& mainQueue;
   PermissionQuery permissionQuery;
   Logger logger;
 
@@ -97,13 +97,13 @@ struct RuntimePermissionPoll::Core : std::enable_shared_from_this<Core> {
   }
 
   void startPolling(std::uint64_t started) {
+    const lumaro::Duration interval = hidDelay(kPermissionPollIntervalMilliseconds);
     HIDRemoteScheduledTask timer =
-        scheduler.schedule(kPermissionPollIntervalMilliseconds, kPermissionPollIntervalMilliseconds,
-                           [weak = weak_from_this(), started] {
-                             if (auto core = weak.lock()) {
-                               core->poll(started);
-                             }
-                           });
+        mainQueue.scheduleRepeating(interval, interval, [weak = weak_from_this(), started] {
+          if (auto core = weak.lock()) {
+            core->poll(started);
+          }
+        });
     std::unique_lock guard(lock);
     if (!subscribers.empty() && started == generation && taskPhase == TaskPhase::starting) {
       taskPhase = TaskPhase::running;
@@ -207,9 +207,9 @@ struct RuntimePermissionPoll::Core : std::enable_shared_from_this<Core> {
   }
 };
 
-RuntimePermissionPoll::RuntimePermissionPoll(HIDRemoteScheduling& scheduler,
+RuntimePermissionPoll::RuntimePermissionPoll(lumaro::MainQueue& mainQueue,
                                              PermissionQuery permissionQuery, Logger logger)
-    : core_(std::make_shared<Core>(scheduler, std::move(permissionQuery), std::move(logger))) {}
+    : core_(std::make_shared<Core>(mainQueue, std::move(permissionQuery), std::move(logger))) {}
 
 RuntimePermissionPoll::~RuntimePermissionPoll() {
   core_->stopTimer();

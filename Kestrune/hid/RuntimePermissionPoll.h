@@ -28,8 +28,6 @@ class HidManagerSystem;
 
 namespace kestrune {
 
-class HIDRemoteScheduling;
-
 struct RuntimePermissionSnapshot {
   bool inputMonitoringGranted = false;
   // False whenever the asker did not need Accessibility.
@@ -68,9 +66,9 @@ class RuntimePermissionPoll final {
   using Logger = std::function<void(std::string line)>;
   using Handler = std::function<void(bool granted)>;
 
-  // The scheduler must outlive the poll and every subscription. The logger defaults to the
+  // The queue must outlive the poll and every subscription. The logger defaults to the
   // process-wide log.
-  RuntimePermissionPoll(HIDRemoteScheduling& scheduler, PermissionQuery permissionQuery,
+  RuntimePermissionPoll(lumaro::MainQueue& mainQueue, PermissionQuery permissionQuery,
                         Logger logger = {});
   RuntimePermissionPoll(const RuntimePermissionPoll&) = delete;
   RuntimePermissionPoll& operator=(const RuntimePermissionPoll&) = delete;

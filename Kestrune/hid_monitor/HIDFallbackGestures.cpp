@@ -3,6 +3,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "Foundation/dispatch/MainQueue.h"
+
 namespace kestrune {
 
 namespace {
@@ -24,10 +26,10 @@ void cancelAllFallbackTimers(std::map<RemoteButton, HIDRemoteScheduledTask>& tim
 
 }  // namespace
 
-HIDFallbackGestures::HIDFallbackGestures(HIDRemoteScheduling& scheduler,
+HIDFallbackGestures::HIDFallbackGestures(lumaro::MainQueue& mainQueue,
                                          RemoteButtonGestureRecognizer recognizer,
                                          TriggerPerformer perform, Logger log)
-    : scheduler_(scheduler),
+    : mainQueue_(mainQueue),
       recognizer_(std::move(recognizer)),
       perform_(std::move(perform)),
       log_(std::move(log)) {}
@@ -105,7 +107,7 @@ HIDRemoteScheduledTask HIDFallbackGestures::schedule(
     std::uint64_t milliseconds, void (HIDFallbackGestures::*fired)(RemoteButton),
     RemoteButton button) {
   std::weak_ptr<int> alive = lifetime_;
-  return scheduler_.schedule(milliseconds, std::nullopt, [alive, this, fired, button] {
+  return mainQueue_.postAfter(hidDelay(milliseconds), [alive, this, fired, button] {
     if (alive.lock()) {
       (this->*fired)(button);
     }

@@ -4,7 +4,7 @@
 // recognizer, the commands it returns carried out in order with its two timers (a fixed 300 ms
 // double-click window and 550 ms long press), and the triggers it fires handed to the monitor.
 // The per-remote timings belong to the interaction controller, not to this path. Owned by the
-// monitor; main queue only, the scheduler's timers included. A timer that fires after its owner
+// monitor; main queue only, its timers included. A timer that fires after its owner
 // is gone does nothing.
 
 #include <functional>
@@ -15,6 +15,10 @@
 
 #include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
+
+namespace lumaro {
+class MainQueue;
+}
 
 namespace kestrune {
 
@@ -28,8 +32,8 @@ class HIDFallbackGestures final {
   static constexpr std::uint64_t kDoubleClickTimeoutMilliseconds = 300;
   static constexpr std::uint64_t kLongPressTimeoutMilliseconds = 550;
 
-  // The scheduler must outlive this object; the recognizer starts in the state given.
-  HIDFallbackGestures(HIDRemoteScheduling& scheduler, RemoteButtonGestureRecognizer recognizer,
+  // The queue must outlive this object; the recognizer starts in the state given.
+  HIDFallbackGestures(lumaro::MainQueue& mainQueue, RemoteButtonGestureRecognizer recognizer,
                       TriggerPerformer perform, Logger log);
   HIDFallbackGestures(const HIDFallbackGestures&) = delete;
   HIDFallbackGestures& operator=(const HIDFallbackGestures&) = delete;
@@ -60,7 +64,7 @@ class HIDFallbackGestures final {
                                   void (HIDFallbackGestures::*fired)(RemoteButton),
                                   RemoteButton button);
 
-  HIDRemoteScheduling& scheduler_;
+  lumaro::MainQueue& mainQueue_;
   RemoteButtonGestureRecognizer recognizer_;
   TriggerPerformer perform_;
   Logger log_;

@@ -26,7 +26,7 @@ HIDRemoteMonitor::HIDRemoteMonitor(Dependencies dependencies, HIDRemoteMonitorHo
   reportIntake_ = makeReportIntake();
   makeAppSwitcherSession();
   fallbackGestures_ = std::make_unique<HIDFallbackGestures>(
-      dependencies_.scheduler, RemoteButtonGestureRecognizer{},
+      dependencies_.mainQueue, RemoteButtonGestureRecognizer{},
       [this](RemoteButton button, ButtonTrigger trigger) {
         return performConfiguredAction(button, trigger, std::nullopt);
       },
@@ -91,15 +91,15 @@ std::shared_ptr<HIDReportIntake> HIDRemoteMonitor::makeReportIntake() {
   return std::make_shared<HIDReportIntake>(
       HIDReportIntake::Dependencies{.hid = dependencies_.hid,
                                     .suppressor = dependencies_.eventSuppressor,
+                                    .clock = dependencies_.mainQueue.clock(),
                                     .diagnosticLogger = hooks_.diagnosticLogger,
-                                    .monotonicNow = hooks_.monotonicNow,
                                     .handOffs = std::move(handOffs)});
 }
 
 RemoteButtonInteractionController& HIDRemoteMonitor::buttonInteractions() {
   if (!buttonInteractions_) {
     buttonInteractions_ = std::make_unique<RemoteButtonInteractionController>(
-        dependencies_.scheduler, dependencies_.newIdentifier);
+        dependencies_.mainQueue, dependencies_.newIdentifier);
   }
   return *buttonInteractions_;
 }

@@ -7,8 +7,8 @@
 // one discovery monitor without profile or fingerprint. This part of the class holds its
 // configuration, its hooks, its report thread, its status and the outward callbacks, how it
 // starts and stops, the report intake it shares with the report thread, the button state
-// machine and the configured actions. Main queue, except the hooks `diagnosticLogger` and
-// `monotonicNow` (report thread).
+// machine and the configured actions. Main queue, except the hook `diagnosticLogger` and the
+// main queue's clock, which the report thread calls too.
 
 #include <cstdint>
 #include <functional>
@@ -47,7 +47,6 @@ namespace kestrune {
 
 class AppSettings;
 class AppSwitcherSession;
-class HIDRemoteScheduling;
 class HIDReportIntake;
 class KeyboardEventSuppressor;
 
@@ -92,14 +91,13 @@ class HIDRemoteMonitor final {
     // Shared with the coordinator unless `ownsEventSuppressor`.
     KeyboardEventSuppressor& eventSuppressor;
     bool ownsEventSuppressor = false;
-    // Every timer of the monitor; the main queue's in the application.
-    HIDRemoteScheduling& scheduler;
     // The application's one permission poll.
     RuntimePermissionPoll& permissionPoll;
     lumaro::platform::HidManagerSystem& hid;
     // Asked for Accessibility trust at each start.
     const lumaro::platform::Accessibility& accessibility;
-    // Where reports are handled, and where the HID manager runs without a report thread.
+    // Where reports are handled, every timer of the monitor runs, and the HID manager runs
+    // without a report thread.
     lumaro::MainQueue& mainQueue;
     // Identifiers of the button interactions.
     RemoteButtonInteractionController::IdentifierSource newIdentifier;
@@ -163,7 +161,7 @@ class HIDRemoteMonitor final {
   const HIDRemoteMonitorHooks& hooks() const { return hooks_; }
 
   // The press, hold and repeat recognition of this monitor's buttons: made on first use with
-  // the monitor's scheduler and an empty interaction table, then kept.
+  // the monitor's main queue and an empty interaction table, then kept.
   RemoteButtonInteractionController& buttonInteractions();
 
   // Whether the system's application switcher is being driven by this monitor.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/keyboard_output/AppSwitcherSession.h"
 
@@ -61,11 +62,11 @@ void HIDRemoteMonitor::makeAppSwitcherSession() {
   if (!pause) {
     pause = &AppSwitcherSession::sleepOnCallingThread;
   }
-  HIDRemoteScheduling& scheduler = dependencies_.scheduler;
-  auto steps = [&scheduler](std::uint64_t delayMilliseconds,
-                            std::function<void()> work) -> AppSwitcherSession::Token {
+  lumaro::MainQueue& queue = dependencies_.mainQueue;
+  auto steps = [&queue](std::uint64_t delayMilliseconds,
+                        std::function<void()> work) -> AppSwitcherSession::Token {
     return std::make_shared<SwitcherStepToken>(
-        scheduler.schedule(delayMilliseconds, std::nullopt, std::move(work)));
+        queue.postAfter(hidDelay(delayMilliseconds), std::move(work)));
   };
   appSwitcherSession_ =
       std::make_unique<AppSwitcherSession>(std::move(poster), std::move(steps), std::move(pause));
@@ -89,8 +90,8 @@ void HIDRemoteMonitor::replaceAppSwitcherTask(std::optional<HIDRemoteScheduledTa
                                               std::uint64_t afterMilliseconds,
                                               std::function<void()> operation) {
   app_switcher_text::cancelTask(slot);
-  slot = dependencies_.scheduler.schedule(afterMilliseconds, std::nullopt,
-                                          whileMonitorAlive(std::move(operation)));
+  slot = dependencies_.mainQueue.postAfter(hidDelay(afterMilliseconds),
+                                           whileMonitorAlive(std::move(operation)));
 }
 
 void HIDRemoteMonitor::armAppSwitcherTimeout() {
@@ -145,9 +146,9 @@ void HIDRemoteMonitor::startAppSwitcherLifecycle() {
   appSwitcher_.hasNavigated = false;
   appSwitcher_.diagnostics = {};
   installAppSwitcherDismissObserver();
-  appSwitcher_.frontmostMonitor =
-      dependencies_.scheduler.schedule(kSwitcherStatePollMs, kSwitcherStatePollMs,
-                                       whileMonitorAlive([this] { pollAppSwitcherState(); }));
+  appSwitcher_.frontmostMonitor = dependencies_.mainQueue.scheduleRepeating(
+      hidDelay(kSwitcherStatePollMs), hidDelay(kSwitcherStatePollMs),
+      whileMonitorAlive([this] { pollAppSwitcherState(); }));
 }
 
 void HIDRemoteMonitor::installAppSwitcherDismissObserver() {
@@ -274,8 +275,8 @@ void HIDRemoteMonitor::startAppSwitcherRepeat(std::uint16_t usage, RemoteButton 
     found->second.cancel();
     buttons_.repeatTimers.erase(found);
   }
-  buttons_.repeatTimers[usage] = dependencies_.scheduler.schedule(
-      kSwitcherRepeatDelayMs, kSwitcherRepeatIntervalMs,
+  buttons_.repeatTimers[usage] = dependencies_.mainQueue.scheduleRepeating(
+      hidDelay(kSwitcherRepeatDelayMs), hidDelay(kSwitcherRepeatIntervalMs),
       whileMonitorAlive([this, usage, button] { runAppSwitcherRepeat(usage, button); }));
 }
 

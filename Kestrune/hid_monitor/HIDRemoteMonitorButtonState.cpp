@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/hid/HIDReportClock.h"
 #include "Kestrune/hid_monitor/HIDButtonUsage.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
@@ -103,7 +105,7 @@ std::string HIDRemoteMonitor::pressLatchDiagnosticSuffix(RemoteButton button) co
   if (last == buttons_.lastPhysicalReleaseAt.end()) {
     return " since_release_ms=unobserved";
   }
-  const std::uint64_t now = hooks_.monotonicNow ? hooks_.monotonicNow() : 0;
+  const std::uint64_t now = HIDReportClock::nanosecondsOf(dependencies_.mainQueue.clock().uptime());
   const std::uint64_t since = hid_button_usage::elapsedMilliseconds(now, last->second);
   const std::uint64_t remaining = since >= hid_button_usage::kStableReleaseMilliseconds
                                       ? 0
@@ -121,8 +123,8 @@ void HIDRemoteMonitor::scheduleNonRepeatableRelease(RemoteButton button) {
     pending->second.cancel();
   }
   std::weak_ptr<int> alive = lifetime_;
-  timers[button] = dependencies_.scheduler.schedule(
-      hid_button_usage::kStableReleaseMilliseconds, std::nullopt, [alive, this, button] {
+  timers[button] = dependencies_.mainQueue.postAfter(
+      hidDelay(hid_button_usage::kStableReleaseMilliseconds), [alive, this, button] {
         if (alive.lock()) {
           buttons_.nonRepeatableReleaseTimers.erase(button);
           buttons_.nonRepeatablePressedButtons.erase(button);

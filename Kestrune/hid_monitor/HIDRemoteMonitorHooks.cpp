@@ -1,12 +1,9 @@
 #include "Kestrune/hid_monitor/HIDRemoteMonitorHooks.h"
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <system_error>
 
 #include "Foundation/Log.h"
-#include "Foundation/Time.h"
 #include "Kestrune/keyboard_output/AppSwitcherHudReaders.h"
 #include "Kestrune/keyboard_output/KeyboardKeyPosters.h"
 #include "Kestrune/keyboard_output/WindowVisibility.h"
@@ -40,7 +37,6 @@ HIDRemoteMonitorHooks makeDefaultHIDRemoteMonitorHooks(const HIDRemoteMonitorPla
   const auto& hid = platform.hid;
   const auto& accessibility = platform.accessibility;
   const auto& workspace = platform.workspace;
-  const auto& clock = platform.clock;
   auto fileExists = platform.fileExists ? platform.fileExists : pathExistsOnDisk;
 
   HIDRemoteMonitorHooks hooks;
@@ -59,10 +55,6 @@ HIDRemoteMonitorHooks makeDefaultHIDRemoteMonitorHooks(const HIDRemoteMonitorPla
     return application->processIdentifier;
   };
   hooks.diagnosticLogger = [](std::string line) { lumaro::writeLog(std::move(line)); };
-  hooks.monotonicNow = [&clock] {
-    return static_cast<std::uint64_t>(
-        std::max(lumaro::sinceOrigin(clock.uptime()).count(), std::int64_t{0}));
-  };
   hooks.karabinerElementsInstalled = [&workspace, fileExists] {
     return isKarabinerElementsInstalled(
         workspace.urlForApplication(kKarabinerElementsBundleIdentifier), fileExists);

@@ -4,7 +4,7 @@
 // construction, in one struct. The factory fills the hooks that have a default from the host's
 // families; the coordinator sets its own handlers (actions, holds, overrides, native keys)
 // before it builds the monitor.
-// Main queue, except `diagnosticLogger` and `monotonicNow`, which the report thread calls.
+// Main queue, except `diagnosticLogger`, which the report thread calls.
 
 #include <cstdint>
 #include <filesystem>
@@ -21,9 +21,6 @@
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 
-namespace lumaro {
-class Clock;
-}
 namespace lumaro::platform {
 class Accessibility;
 class GlobalEventMonitor;
@@ -64,8 +61,6 @@ struct HIDRemoteMonitorHooks {
   std::function<std::optional<std::int32_t>()> frontmostProcessIdentifier;
   // One diagnostic line; any thread.
   std::function<void(std::string line)> diagnosticLogger;
-  // Monotonic nanoseconds; any thread.
-  std::function<std::uint64_t()> monotonicNow;
   std::function<bool()> karabinerElementsInstalled;
   // The bundle identifiers of the running applications, in the system's order (applications
   // without one are left out).
@@ -110,7 +105,6 @@ struct HIDRemoteMonitorPlatform {
   const lumaro::platform::WindowList& windowList;
   // Where the switcher's key edges are posted.
   lumaro::platform::InputSession& events;
-  const lumaro::Clock& clock;
   // Whether a file or folder exists at the path; the file system's answer when empty.
   std::function<bool(const std::filesystem::path&)> fileExists;
   // Where the mouse clicks that dismiss the switcher are heard.

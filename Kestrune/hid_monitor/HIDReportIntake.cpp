@@ -123,7 +123,7 @@ void HIDReportIntake::process(std::int32_t result, const std::shared_ptr<HidDevi
   const std::uint64_t timestamp = clock_.uptimeNanoseconds(timeStamp);
   // Duplicates are measured on the monitor's clock at arrival: the two paths of one report
   // carry the same time stamp, but a stamp says nothing of when the copy arrived.
-  const std::uint64_t now = dependencies_.monotonicNow ? dependencies_.monotonicNow() : 0;
+  const std::uint64_t now = HIDReportClock::nanosecondsOf(dependencies_.clock.uptime());
 
   const bool registered = isRegistered(sender->identity());
   if (path != HIDReportCallbackPath::simulated && registered) {

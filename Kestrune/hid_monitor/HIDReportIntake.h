@@ -3,7 +3,7 @@
 // Everything of a HID monitor that the report thread touches, in one object: the plain
 // callbacks the HID layer calls (with this object as their context), the registrations of the
 // per-device report callbacks with their buffers and the identities the report thread checks,
-// the deduplication cache, the prearm session and the logger and clock hooks. A report is
+// the deduplication cache, the prearm session, the logger hook and the clock. A report is
 // checked, stamped, deduplicated when its device has a callback of its own, may pre-arm the key
 // suppressor, and is handed on, one hand-off per report in callback order.
 //
@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Time.h"
 #include "Kestrune/hid/HIDReportClock.h"
 #include "Kestrune/hid/HIDReportDeduplicationCache.h"
 #include "Kestrune/hid/HIDReportPathHealth.h"
@@ -61,8 +62,9 @@ class HIDReportIntake final : public std::enable_shared_from_this<HIDReportIntak
     const lumaro::platform::HidManagerSystem& hid;
     // Pre-armed from the report thread; must outlive the intake.
     KeyboardEventSuppressor& suppressor;
+    // Read on the report thread for the time a report arrives; must outlive the intake.
+    const lumaro::Clock& clock;
     std::function<void(std::string line)> diagnosticLogger;
-    std::function<std::uint64_t()> monotonicNow;
     HandOffs handOffs;
   };
 

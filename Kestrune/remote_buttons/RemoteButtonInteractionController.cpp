@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
 
 namespace kestrune {
 
@@ -52,9 +53,9 @@ struct RemoteButtonInteractionController::Interaction {
   std::string logPrefix() const { return "BUTTON HOLD operation_id=" + id.uuidString(); }
 };
 
-RemoteButtonInteractionController::RemoteButtonInteractionController(HIDRemoteScheduling& scheduler,
+RemoteButtonInteractionController::RemoteButtonInteractionController(lumaro::MainQueue& mainQueue,
                                                                      IdentifierSource newIdentifier)
-    : scheduler_(scheduler), newIdentifier_(std::move(newIdentifier)) {}
+    : mainQueue_(mainQueue), newIdentifier_(std::move(newIdentifier)) {}
 
 RemoteButtonInteractionController::~RemoteButtonInteractionController() {
   for (RemoteButton button : buttonsWithInteraction()) {
@@ -342,7 +343,7 @@ RemoteButtonInteractionController::Task RemoteButtonInteractionController::sched
     Step step) {
   std::weak_ptr<int> alive = lifetime_;
   std::weak_ptr<Interaction> weakInteraction = interaction;
-  return scheduler_.schedule(delay, every, [this, alive, weakInteraction, step = std::move(step)] {
+  auto work = [this, alive, weakInteraction, step = std::move(step)] {
     if (alive.expired()) {
       return;
     }
@@ -351,7 +352,11 @@ RemoteButtonInteractionController::Task RemoteButtonInteractionController::sched
       return;
     }
     step(*this, current);
-  });
+  };
+  if (every) {
+    return mainQueue_.scheduleRepeating(hidDelay(delay), hidDelay(*every), std::move(work));
+  }
+  return mainQueue_.postAfter(hidDelay(delay), std::move(work));
 }
 
 bool RemoteButtonInteractionController::isCurrent(const Interaction& interaction) const {

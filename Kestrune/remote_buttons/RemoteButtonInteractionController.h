@@ -5,8 +5,8 @@
 // button stays down (repeatSingle, repeatLong), and a clean end when the binding changes under
 // a held button. It performs nothing itself: the caller supplies the validity check, the action
 // performer and the key-hold callbacks with each press, and every delay is a timer of the
-// injected scheduler. Owned by its input source (HID monitor, coordinator). Main queue only:
-// every call and every timer runs on the queue on which the scheduler delivers.
+// injected main queue. Owned by its input source (HID monitor, coordinator). Main queue only:
+// every call and every timer runs on that queue.
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +24,10 @@
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
+
+namespace lumaro {
+class MainQueue;
+}
 
 namespace kestrune {
 
@@ -45,8 +49,8 @@ class RemoteButtonInteractionController final {
   // from the host's random source.
   using IdentifierSource = std::function<lumaro::Uuid()>;
 
-  // The scheduler must outlive the controller.
-  RemoteButtonInteractionController(HIDRemoteScheduling& scheduler, IdentifierSource newIdentifier);
+  // The queue must outlive the controller.
+  RemoteButtonInteractionController(lumaro::MainQueue& mainQueue, IdentifierSource newIdentifier);
   RemoteButtonInteractionController(const RemoteButtonInteractionController&) = delete;
   RemoteButtonInteractionController& operator=(const RemoteButtonInteractionController&) = delete;
   // Ends every interaction in progress with the reason "disposed".
@@ -89,7 +93,7 @@ class RemoteButtonInteractionController final {
                 std::optional<std::uint64_t> every, Step step);
   bool isCurrent(const Interaction& interaction) const;
 
-  HIDRemoteScheduling& scheduler_;
+  lumaro::MainQueue& mainQueue_;
   IdentifierSource newIdentifier_;
   std::map<RemoteButton, InteractionPtr> interactions_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

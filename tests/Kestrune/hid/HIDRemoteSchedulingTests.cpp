@@ -14,9 +14,37 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A scheduler on a virtual main queue that records when (in milliseconds since the start of
-// the test) each of its operations ran.
-class SchedulerFixture : public ::testing::Test {
+constexpr auto kLargestUnsigned = std::numeric_limits<std::uint64_t>::max();
+constexpr auto kLargestSigned =
+    static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+// The whole milliseconds of the longest delay, the first count that is clamped to it.
+constexpr auto kLongestMilliseconds = static_cast<std::uint64_t>(
+    std::chrono::duration_cast<std::chrono::milliseconds>(kLongestHIDDelay).count());
+
+TEST(HIDDelay, WholeMillisecondsAreExactAndTheLargestAreClampedToTheLongestDelay) {
+  struct Case {
+    std::uint64_t milliseconds;
+    lumaro::Duration delay;
+  };
+  for (const Case& row : {
+           Case{0, 0ms},
+           Case{1, 1ms},
+           Case{550, 550ms},
+           Case{kLongestMilliseconds - 1,
+                std::chrono::milliseconds(static_cast<std::int64_t>(kLongestMilliseconds - 1))},
+           Case{kLongestMilliseconds, kLongestHIDDelay},
+           Case{kLargestSigned, kLongestHIDDelay},
+           Case{kLargestSigned + 1, kLongestHIDDelay},
+           Case{kLargestUnsigned, kLongestHIDDelay},
+       }) {
+    SCOPED_TRACE(row.milliseconds);
+    EXPECT_EQ(hidDelay(row.milliseconds), row.delay);
+  }
+}
+
+// Timers of the HID path on a virtual main queue, recording when (in milliseconds since the
+// start of the test) each of their operations ran.
+class HIDTimerFixture : public ::testing::Test {
  protected:
   std::int64_t elapsedMilliseconds() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(queue.clock().uptime() - start)
@@ -28,72 +56,30 @@ class SchedulerFixture : public ::testing::Test {
 
   lumaro::VirtualMainQueue queue;
   lumaro::MonotonicTime start = queue.clock().uptime();
-  DispatchHIDRemoteScheduler scheduler{queue};
 };
 
-TEST_F(SchedulerFixture, ZeroDelayRunsOnTheNextTurnOfTheQueueNeverInline) {
-  std::vector<std::int64_t> fired;
-  auto task = scheduler.schedule(0, std::nullopt, recorder(fired));
-  EXPECT_TRUE(fired.empty());
-  queue.runDue();
-  EXPECT_EQ(fired, (std::vector<std::int64_t>{0}));
-  queue.advance(10s);
-  EXPECT_EQ(fired.size(), 1u);
-}
-
-TEST_F(SchedulerFixture, OneShotFiresOnceAtItsDeadline) {
-  std::vector<std::int64_t> fired;
-  auto task = scheduler.schedule(300, std::nullopt, recorder(fired));
-  queue.advance(299ms);
-  EXPECT_TRUE(fired.empty());
-  queue.advance(1ms);
-  EXPECT_EQ(fired, (std::vector<std::int64_t>{300}));
-  queue.advance(10s);
-  EXPECT_EQ(fired.size(), 1u);
-  // Cancelling after the timer fired, and twice, changes nothing.
-  task.cancel();
-  task.cancel();
-  EXPECT_EQ(queue.pendingCount(), 0u);
-}
-
-TEST_F(SchedulerFixture, CancelledOneShotNeverRuns) {
-  std::vector<std::int64_t> fired;
-  auto task = scheduler.schedule(550, std::nullopt, recorder(fired));
-  queue.advance(549ms);
-  task.cancel();
-  queue.advance(10s);
-  EXPECT_TRUE(fired.empty());
-}
-
-TEST_F(SchedulerFixture, RepeatingTaskRunsAfterTheDelayThenEveryIntervalUntilCancelled) {
-  std::vector<std::int64_t> fired;
-  auto task = scheduler.schedule(100, 100, recorder(fired));
-  queue.advance(450ms);
-  EXPECT_EQ(fired, (std::vector<std::int64_t>{100, 200, 300, 400}));
-  task.cancel();
-  queue.advance(10s);
-  EXPECT_EQ(fired.size(), 4u);
-}
-
-TEST_F(SchedulerFixture, RepeatingTaskCancelledFromInsideItsOwnOperation) {
-  std::vector<std::int64_t> fired;
-  HIDRemoteScheduledTask task;
-  task = scheduler.schedule(550, 100, [&] {
-    fired.push_back(elapsedMilliseconds());
-    if (fired.size() == 3) {
-      task.cancel();
-    }
-  });
-  queue.advance(10s);
-  EXPECT_EQ(fired, (std::vector<std::int64_t>{550, 650, 750}));
-  EXPECT_EQ(queue.pendingCount(), 0u);
-}
-
-TEST_F(SchedulerFixture, ReleasingATaskDoesNotStopItsTimer) {
+TEST_F(HIDTimerFixture, OneShotAndRepeatingTimersFireAtTheirWholeMilliseconds) {
   std::vector<std::int64_t> once;
   std::vector<std::int64_t> repeating;
-  scheduler.schedule(300, std::nullopt, recorder(once));  // the task is dropped at once
-  auto task = scheduler.schedule(50, 50, recorder(repeating));
+  HIDRemoteScheduledTask oneShot = queue.postAfter(hidDelay(300), recorder(once));
+  HIDRemoteScheduledTask repeat =
+      queue.scheduleRepeating(hidDelay(100), hidDelay(100), recorder(repeating));
+  queue.advance(299ms);
+  EXPECT_TRUE(once.empty());
+  queue.advance(151ms);
+  EXPECT_EQ(once, (std::vector<std::int64_t>{300}));
+  EXPECT_EQ(repeating, (std::vector<std::int64_t>{100, 200, 300, 400}));
+  repeat.cancel();
+  queue.advance(10s);
+  EXPECT_EQ(once.size(), 1u);
+  EXPECT_EQ(repeating.size(), 4u);
+}
+
+TEST_F(HIDTimerFixture, ReleasingATaskDoesNotStopItsTimer) {
+  std::vector<std::int64_t> once;
+  std::vector<std::int64_t> repeating;
+  queue.postAfter(hidDelay(300), recorder(once));  // the task is dropped at once
+  auto task = queue.scheduleRepeating(hidDelay(50), hidDelay(50), recorder(repeating));
   task = {};
   queue.advance(200ms);
   queue.advance(100ms);
@@ -101,14 +87,11 @@ TEST_F(SchedulerFixture, ReleasingATaskDoesNotStopItsTimer) {
   EXPECT_EQ(repeating, (std::vector<std::int64_t>{50, 100, 150, 200, 250, 300}));
 }
 
-TEST_F(SchedulerFixture, LargestDelaysAreClampedAndNeverWrapToAnImmediateTimer) {
-  constexpr auto kLargestUnsigned = std::numeric_limits<std::uint64_t>::max();
-  constexpr auto kLargestSigned =
-      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+TEST_F(HIDTimerFixture, LargestDelaysAreClampedAndNeverWrapToAnImmediateTimer) {
   for (std::uint64_t delay : {kLargestUnsigned, kLargestSigned + 1, kLargestSigned}) {
     SCOPED_TRACE(delay);
     std::vector<std::int64_t> fired;
-    auto task = scheduler.schedule(delay, std::nullopt, recorder(fired));
+    auto task = queue.postAfter(hidDelay(delay), recorder(fired));
     queue.runDue();
     queue.advance(std::chrono::hours(24 * 366 * 10));
     EXPECT_TRUE(fired.empty());
@@ -118,9 +101,9 @@ TEST_F(SchedulerFixture, LargestDelaysAreClampedAndNeverWrapToAnImmediateTimer) 
   }
 }
 
-TEST_F(SchedulerFixture, LargestIntervalFiresOnceAndThenWaitsAlmostForever) {
+TEST_F(HIDTimerFixture, LargestIntervalFiresOnceAndThenWaitsAlmostForever) {
   std::vector<std::int64_t> fired;
-  auto task = scheduler.schedule(10, std::numeric_limits<std::uint64_t>::max(), recorder(fired));
+  auto task = queue.scheduleRepeating(hidDelay(10), hidDelay(kLargestUnsigned), recorder(fired));
   queue.advance(std::chrono::hours(24 * 366));
   EXPECT_EQ(fired, (std::vector<std::int64_t>{10}));
   task.cancel();

@@ -5,7 +5,6 @@
 #include <deque>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
-#include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
@@ -40,11 +39,10 @@ class RuntimePermissionPollTest : public ::testing::Test {
   }
 
   lumaro::VirtualMainQueue queue;
-  DispatchHIDRemoteScheduler scheduler{queue};
   std::deque<PendingQuery> queries;
   Lines log;
   RuntimePermissionPoll poll{
-      scheduler,
+      queue,
       [this](bool needsAccessibility, std::function<void(RuntimePermissionSnapshot)> done) {
         queries.push_back({needsAccessibility, std::move(done)});
       },

@@ -3,7 +3,8 @@
 // A HID remote monitor bound to one profile, fed report usages directly on the virtual clock.
 // Everything it does lands in one timeline stamped with milliseconds since the start: the
 // shared log ("log: "), its diagnostic lines (unmarked), key-suppressor arms, performed actions,
-// holds and the coordinator callbacks. Report time stamps and `monotonicNow` read the same clock.
+// holds and the coordinator callbacks. Report time stamps read the queue's clock, which the
+// monitor reads too.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
-#include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Kestrune/hid/RuntimePermissionPoll.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
@@ -53,11 +53,12 @@ class HIDButtonFixture : public ::testing::Test,
  public:
   HIDButtonFixture() { monitor = makeMonitor(profileUuid(1)); }
 
-  // `adjustHooks` adds to the hooks below; `timers` replaces the fixture's scheduler.
+  // `adjustHooks` adds to the hooks below; `mainQueue` replaces the fixture's queue as the
+  // monitor's (one over the same clock, so that the timeline stays on it).
   std::unique_ptr<HIDRemoteMonitor> makeMonitor(
       std::optional<lumaro::Uuid> profileID,
       const std::function<void(HIDRemoteMonitorHooks&)>& adjustHooks = {},
-      HIDRemoteScheduling* timers = nullptr) {
+      lumaro::MainQueue* mainQueue = nullptr) {
     HIDRemoteMonitorHooks hooks;
     hooks.runtimePermissions = [this] { return permitted; };
     hooks.actionPerformer = [this](RemoteButton button, ButtonTrigger trigger,
@@ -83,12 +84,11 @@ class HIDButtonFixture : public ::testing::Test,
     };
     hooks.frontmostBundleIdentifier = [this] { return frontmost; };
     hooks.diagnosticLogger = [this](std::string line) { note(line); };
-    hooks.monotonicNow = [this] { return nanoseconds(); };
     if (adjustHooks) {
       adjustHooks(hooks);
     }
     auto dependencies = hidMonitorDependencies(
-        {*settings, *this, timers ? *timers : scheduler, poll, hid, accessibility, queue});
+        {*settings, *this, poll, hid, accessibility, mainQueue ? *mainQueue : queue});
     dependencies.profileID = profileID;
     auto made = std::make_unique<HIDRemoteMonitor>(std::move(dependencies), std::move(hooks));
     HIDRemoteMonitorCallbacks callbacks;
@@ -172,14 +172,13 @@ class HIDButtonFixture : public ::testing::Test,
 
   lumaro::VirtualMainQueue queue;
   lumaro::MonotonicTime start_ = queue.clock().uptime();
-  DispatchHIDRemoteScheduler scheduler{queue};
   lumaro::platform::SimHidDeviceLister lister;
   lumaro::platform::SimHidManagerSystem hid{lister};
   lumaro::platform::SimAccessibility accessibility;
   SettingsDomain domain;
   std::unique_ptr<AppSettings> settings =
       domain.loadWithProfiles({remoteProfile(1)}, profileUuid(1));
-  RuntimePermissionPoll poll{scheduler, [](bool, auto) {}, [](std::string) {}};
+  RuntimePermissionPoll poll{queue, [](bool, auto) {}, [](std::string) {}};
   lumaro::ScopedLogSink logGuard{*this};
 
   bool permitted = true;

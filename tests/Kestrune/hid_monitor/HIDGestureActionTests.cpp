@@ -98,7 +98,7 @@ class HIDFallbackGesturesTest : public test::HIDButtonFixture {
  public:
   std::unique_ptr<HIDFallbackGestures> makeFallback(RemoteButtonGestureRecognizer recognizer) {
     return std::make_unique<HIDFallbackGestures>(
-        scheduler, std::move(recognizer),
+        queue, std::move(recognizer),
         [this](RemoteButton button, ButtonTrigger trigger) {
           return monitor->performConfiguredAction(button, trigger, std::nullopt);
         },

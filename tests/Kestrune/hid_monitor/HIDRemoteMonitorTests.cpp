@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
-#include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Kestrune/hid/RuntimePermissionPoll.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitorStatus.h"
 #include "Kestrune/keyboard_output/ApplicationEventMarker.h"
@@ -31,20 +30,19 @@ constexpr const char* kKarabinerSupportFolder =
 class HIDRemoteMonitorTest : public ::testing::Test {
  protected:
   HIDRemoteMonitorPlatform platform() {
-    return {hid,
-            accessibility,
-            workspace,
-            windowList,
-            events,
-            queue.clock(),
-            [this](const fs::path& path) { return existing.contains(path); },
-            globalEvents,
-            [this](lumaro::Duration pause) { queue.virtualClock().advance(pause); }};
+    return {.hid = hid,
+            .accessibility = accessibility,
+            .workspace = workspace,
+            .windowList = windowList,
+            .events = events,
+            .fileExists = [this](const fs::path& path) { return existing.contains(path); },
+            .globalEvents = globalEvents,
+            .pause = [this](lumaro::Duration pause) { queue.virtualClock().advance(pause); }};
   }
 
   std::unique_ptr<HIDRemoteMonitor> makeMonitor() {
-    auto dependencies = test::hidMonitorDependencies(
-        {*settings, suppressor, scheduler, poll, hid, accessibility, queue});
+    auto dependencies =
+        test::hidMonitorDependencies({*settings, suppressor, poll, hid, accessibility, queue});
     dependencies.profileID = test::profileUuid(1);
     dependencies.targetFingerprint = std::string(64, 'a');
     return std::make_unique<HIDRemoteMonitor>(std::move(dependencies),
@@ -52,7 +50,6 @@ class HIDRemoteMonitorTest : public ::testing::Test {
   }
 
   lumaro::VirtualMainQueue queue;
-  DispatchHIDRemoteScheduler scheduler{queue};
   lumaro::platform::SimHidDeviceLister lister;
   lumaro::platform::SimHidManagerSystem hid{lister};
   lumaro::platform::SimAccessibility accessibility;
@@ -65,7 +62,7 @@ class HIDRemoteMonitorTest : public ::testing::Test {
   std::unique_ptr<AppSettings> settings = domain.load();
   test::RecordingEventSuppressor suppressor;
   int queries = 0;
-  RuntimePermissionPoll poll{scheduler, [this](bool, auto) { ++queries; }, [](std::string) {}};
+  RuntimePermissionPoll poll{queue, [this](bool, auto) { ++queries; }, [](std::string) {}};
 };
 
 TEST_F(HIDRemoteMonitorTest, ANewMonitorReadsDisabledAndPublishesNothing) {
@@ -108,7 +105,7 @@ TEST_F(HIDRemoteMonitorTest, DefaultPermissionsNeedBothListenAccessAndTrust) {
   }
 }
 
-TEST_F(HIDRemoteMonitorTest, DefaultHooksReadTheFrontmostApplicationAndTheClock) {
+TEST_F(HIDRemoteMonitorTest, DefaultHooksReadTheFrontmostApplication) {
   const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
   EXPECT_EQ(hooks.frontmostBundleIdentifier(), std::nullopt);
   EXPECT_EQ(hooks.frontmostProcessIdentifier(), std::nullopt);
@@ -119,12 +116,6 @@ TEST_F(HIDRemoteMonitorTest, DefaultHooksReadTheFrontmostApplicationAndTheClock)
   workspace.activateApplication(4242);
   EXPECT_EQ(hooks.frontmostBundleIdentifier(), "com.example.editor");
   EXPECT_EQ(hooks.frontmostProcessIdentifier(), 4242);
-
-  const auto before = hooks.monotonicNow();
-  EXPECT_EQ(before,
-            static_cast<std::uint64_t>(lumaro::sinceOrigin(queue.clock().uptime()).count()));
-  queue.advance(lumaro::fromMilliseconds(1500));
-  EXPECT_EQ(hooks.monotonicNow() - before, 1'500'000'000U);
 }
 
 TEST_F(HIDRemoteMonitorTest, KarabinerElementsCountsAsInstalledByItsApplicationOrItsFolders) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -170,6 +171,22 @@ TEST(HIDReportClockTest, ReadsTheHostsTimeBaseOnceOnFirstUse) {
   EXPECT_EQ(clock.uptimeNanoseconds(3000), 3000U) << "not read before first use";
   hid.setTimeBase({125, 3});
   EXPECT_EQ(clock.uptimeNanoseconds(3000), 3000U) << "kept from the first use";
+}
+
+TEST(HIDReportClockTest, GivesAnUptimeOfTheClockAsAStampNeverBelowZero) {
+  struct Case {
+    lumaro::Duration sinceOrigin;
+    std::uint64_t nanoseconds;
+  };
+  for (const Case& row :
+       {Case{lumaro::Duration::zero(), 0}, Case{std::chrono::seconds(1000), 1'000'000'000'000},
+        Case{lumaro::Duration(1), 1}, Case{lumaro::Duration(-1), 0},
+        Case{lumaro::Duration::min(), 0},
+        Case{lumaro::Duration::max(),
+             static_cast<std::uint64_t>(lumaro::Duration::max().count())}}) {
+    SCOPED_TRACE(row.sinceOrigin.count());
+    EXPECT_EQ(HIDReportClock::nanosecondsOf(lumaro::uptimeAt(row.sinceOrigin)), row.nanoseconds);
+  }
 }
 
 TEST(HIDReportClockTest, ClampsComputedValues) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/dispatch/TaskLoop.h"
+#include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
@@ -41,8 +42,8 @@ class HIDReportIntakeTest : public ::testing::Test {
     intake = std::make_shared<HIDReportIntake>(HIDReportIntake::Dependencies{
         .hid = hid,
         .suppressor = suppressor,
+        .clock = clock,
         .diagnosticLogger = [this](std::string line) { lines.push_back(std::move(line)); },
-        .monotonicNow = [this] { return now; },
         .handOffs = std::move(handOffs)});
   }
 
@@ -81,7 +82,7 @@ class HIDReportIntakeTest : public ::testing::Test {
   lumaro::platform::SimHidDeviceLister lister;
   lumaro::platform::SimHidManagerSystem hid{lister};
   test::RecordingEventSuppressor suppressor;
-  std::uint64_t now = 5'000'000'000;
+  lumaro::VirtualClock clock{lumaro::Date{}, lumaro::uptimeAt(lumaro::fromSeconds(5))};
   std::vector<std::string> lines;
   std::vector<HIDReportIntake::Report> handed;
   std::shared_ptr<HIDReportIntake> intake;
@@ -151,9 +152,9 @@ TEST_F(HIDReportIntakeTest, DeduplicatesOnlyDevicesWithTheirOwnCallbackOnTheCloc
   const std::vector<std::uint8_t> bytes = kOkReport;
   HIDReportIntake::deviceReportCallback(intake.get(), 0, remote, HidReportType::input, 1,
                                         bytes.data(), 6, 100);
-  now += 50'000'000;
+  clock.advance(lumaro::fromMilliseconds(50));
   managerReport(0, remote, bytes, 6, 100);
-  now += 51'000'000;
+  clock.advance(lumaro::fromMilliseconds(51));
   managerReport(0, remote, bytes, 6, 100);
   // A simulated report is never deduplicated.
   intake->process(0, remote, 1, bytes.data(), 6, 100, HIDReportCallbackPath::simulated);

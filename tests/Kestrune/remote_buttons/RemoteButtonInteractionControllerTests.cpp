@@ -49,7 +49,7 @@ class InteractionFixture : public ::testing::Test, public lumaro::LogSink {
   InteractionFixture() {
     snapshot.single = act(A::arrowRight);
     controller = std::make_unique<RemoteButtonInteractionController>(
-        scheduler, [this] { return identifier(++interactions); });
+        queue, [this] { return identifier(++interactions); });
   }
 
   void write(std::string line) override { timeline.push_back(stamp(line)); }
@@ -110,7 +110,6 @@ class InteractionFixture : public ::testing::Test, public lumaro::LogSink {
 
   lumaro::VirtualMainQueue queue;
   lumaro::MonotonicTime start = queue.clock().uptime();
-  DispatchHIDRemoteScheduler scheduler{queue};
   lumaro::ScopedLogSink logGuard{*this};
   Snapshot snapshot;
   bool bindingValid = true;

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "Foundation/dispatch/MainQueue.h"
-#include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Kestrune/hid/RuntimePermissionPoll.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
@@ -23,7 +22,6 @@ namespace kestrune::test {
 struct HIDMonitorParts {
   AppSettings& settings;
   KeyboardEventSuppressor& suppressor;
-  HIDRemoteScheduling& scheduler;
   RuntimePermissionPoll& poll;
   lumaro::platform::HidManagerSystem& hid;
   const lumaro::platform::Accessibility& accessibility;
@@ -38,7 +36,6 @@ inline HIDRemoteMonitor::Dependencies hidMonitorDependencies(const HIDMonitorPar
       .excludedFingerprints = [] { return std::set<std::string>{}; },
       .eventSuppressor = parts.suppressor,
       .ownsEventSuppressor = false,
-      .scheduler = parts.scheduler,
       .permissionPoll = parts.poll,
       .hid = parts.hid,
       .accessibility = parts.accessibility,

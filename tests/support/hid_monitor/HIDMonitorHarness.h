@@ -16,7 +16,6 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
-#include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Kestrune/hid/RuntimePermissionPoll.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
@@ -51,15 +50,15 @@ class HIDMonitorHarness {
   explicit HIDMonitorHarness(AppSettings& shared) : settings(&shared) {}
 
   HIDRemoteMonitorPlatform platform() {
-    return {hid,
-            accessibility,
-            workspace,
-            windowList,
-            events,
-            queue.clock(),
-            [this](const std::filesystem::path& path) { return existing.contains(path); },
-            globalEvents,
-            [this](lumaro::Duration pause) { queue.virtualClock().advance(pause); }};
+    return {
+        .hid = hid,
+        .accessibility = accessibility,
+        .workspace = workspace,
+        .windowList = windowList,
+        .events = events,
+        .fileExists = [this](const std::filesystem::path& path) { return existing.contains(path); },
+        .globalEvents = globalEvents,
+        .pause = [this](lumaro::Duration pause) { queue.virtualClock().advance(pause); }};
   }
 
   // A monitor bound to no profile; `reportThread` false leaves it without a report thread, so
@@ -84,8 +83,7 @@ class HIDMonitorHarness {
 
   // The monitor's dependencies over this host's parts (HIDMonitorDependencies.h).
   HIDRemoteMonitor::Dependencies dependencies() {
-    return hidMonitorDependencies(
-        {*settings, suppressor, scheduler, poll, hid, accessibility, queue});
+    return hidMonitorDependencies({*settings, suppressor, poll, hid, accessibility, queue});
   }
 
   // Answers every permission query in flight.
@@ -117,7 +115,6 @@ class HIDMonitorHarness {
 
   lumaro::ScopedLogCapture log;
   lumaro::VirtualMainQueue queue;
-  DispatchHIDRemoteScheduler scheduler{queue};
   lumaro::platform::SimHidDeviceLister lister;
   lumaro::platform::SimHidManagerSystem hid{lister};
   lumaro::platform::SimAccessibility accessibility;
@@ -136,7 +133,7 @@ class HIDMonitorHarness {
   RecordingEventSuppressor suppressor;
   std::vector<std::function<void(RuntimePermissionSnapshot)>> pendingQueries;
   RuntimePermissionPoll poll{
-      scheduler, [this](bool, auto completion) { pendingQueries.push_back(std::move(completion)); },
+      queue, [this](bool, auto completion) { pendingQueries.push_back(std::move(completion)); },
       [](std::string line) { lumaro::writeLog(std::move(line)); }};
   std::vector<std::string> statuses;
   int coordinatorCalls = 0;
