@@ -30,24 +30,33 @@ constexpr std::uint16_t kSwitcherMenuUsage = 0x65;
 constexpr std::int32_t kSwitcherMailPid = 501;
 constexpr std::int32_t kSwitcherNotesPid = 502;
 
-// The monitor's timers, dropping the one-shot steps whose delay is listed, as if they were lost.
-class SwitcherStepDropper final : public HIDRemoteScheduling {
+// The monitor's main queue, which its timers and the switcher session's steps run on, dropping
+// the one-shot work whose delay is listed, as if it were lost.
+class SwitcherStepDropper final : public lumaro::MainQueue {
  public:
-  explicit SwitcherStepDropper(HIDRemoteScheduling& inner) : inner_(inner) {}
-  HIDRemoteScheduledTask schedule(std::uint64_t afterMilliseconds,
-                                  std::optional<std::uint64_t> repeatingEveryMilliseconds,
-                                  std::function<void()> operation) override {
-    auto task =
-        inner_.schedule(afterMilliseconds, repeatingEveryMilliseconds, std::move(operation));
-    if (!repeatingEveryMilliseconds && droppedDelays.contains(afterMilliseconds)) {
-      task.cancel();
+  explicit SwitcherStepDropper(lumaro::MainQueue& inner) : inner_(inner) {}
+  void post(std::function<void()> work) override { inner_.post(std::move(work)); }
+  lumaro::WorkItem postAfter(lumaro::Duration delay, std::function<void()> work) override {
+    auto item = inner_.postAfter(delay, std::move(work));
+    if (droppedDelays.contains(delay)) {
+      item.cancel();
     }
-    return task;
+    return item;
   }
-  std::set<std::uint64_t> droppedDelays;
+  lumaro::WorkItem scheduleRepeating(lumaro::Duration delay, lumaro::Duration interval,
+                                     std::function<void()> work) override {
+    return inner_.scheduleRepeating(delay, interval, std::move(work));
+  }
+  bool isCurrent() const override { return inner_.isCurrent(); }
+  bool runUntil(lumaro::MonotonicTime deadline, const std::function<bool()>& done) override {
+    return inner_.runUntil(deadline, done);
+  }
+  const lumaro::Clock& clock() const override { return inner_.clock(); }
+
+  std::set<lumaro::Duration> droppedDelays;
 
  private:
-  HIDRemoteScheduling& inner_;
+  lumaro::MainQueue& inner_;
 };
 
 class HIDAppSwitcherTest : public test::HIDButtonFixture {
@@ -55,7 +64,7 @@ class HIDAppSwitcherTest : public test::HIDButtonFixture {
   HIDAppSwitcherTest() {
     monitor = makeMonitor(
         test::profileUuid(1), [this](HIDRemoteMonitorHooks& hooks) { wireSwitcher(hooks); },
-        &timers);
+        &timers, &droppingQueue);
     bind(B::menu, A::appSwitcher);
   }
   ~HIDAppSwitcherTest() override { monitor.reset(); }
@@ -138,7 +147,8 @@ class HIDAppSwitcherTest : public test::HIDButtonFixture {
         "tests/Kestrune/hid_monitor/app_switcher/" + name + ".golden", text);
   }
 
-  SwitcherStepDropper timers{scheduler};
+  SwitcherStepDropper droppingQueue{queue};
+  DispatchHIDRemoteScheduler timers{droppingQueue};
   lumaro::platform::SimGlobalEventMonitor clicks{queue};
   std::set<std::pair<std::uint16_t, bool>> refusedKeys;
   int leftMoves = 0;
@@ -273,7 +283,7 @@ TEST_F(HIDAppSwitcherTest, AConfirmReleasesOptionItselfAndTheWatchdogStaysQuiet)
 }
 
 TEST_F(HIDAppSwitcherTest, ALostOptionStepLeavesTheWatchdogToReleaseTheModifiers) {
-  timers.droppedDelays = {60};
+  droppingQueue.droppedDelays = {std::chrono::milliseconds(60)};
   open();
   click(1000, test::usage::ok);
   at(2500);

@@ -53,11 +53,12 @@ class HIDButtonFixture : public ::testing::Test,
  public:
   HIDButtonFixture() { monitor = makeMonitor(profileUuid(1)); }
 
-  // `adjustHooks` adds to the hooks below; `timers` replaces the fixture's scheduler.
+  // `adjustHooks` adds to the hooks below; `timers` replaces the fixture's scheduler and
+  // `mainQueue` the fixture's queue as the monitor's main queue.
   std::unique_ptr<HIDRemoteMonitor> makeMonitor(
       std::optional<lumaro::Uuid> profileID,
       const std::function<void(HIDRemoteMonitorHooks&)>& adjustHooks = {},
-      HIDRemoteScheduling* timers = nullptr) {
+      HIDRemoteScheduling* timers = nullptr, lumaro::MainQueue* mainQueue = nullptr) {
     HIDRemoteMonitorHooks hooks;
     hooks.runtimePermissions = [this] { return permitted; };
     hooks.actionPerformer = [this](RemoteButton button, ButtonTrigger trigger,
@@ -87,8 +88,9 @@ class HIDButtonFixture : public ::testing::Test,
     if (adjustHooks) {
       adjustHooks(hooks);
     }
-    auto dependencies = hidMonitorDependencies(
-        {*settings, *this, timers ? *timers : scheduler, poll, hid, accessibility, queue});
+    auto dependencies =
+        hidMonitorDependencies({*settings, *this, timers ? *timers : scheduler, poll, hid,
+                                accessibility, mainQueue ? *mainQueue : queue});
     dependencies.profileID = profileID;
     auto made = std::make_unique<HIDRemoteMonitor>(std::move(dependencies), std::move(hooks));
     HIDRemoteMonitorCallbacks callbacks;
