@@ -14,6 +14,7 @@
 
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/SerialQueue.h"
+#include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/keyboard_output/EventTapRunLoop.h"
 #include "Kestrune/keyboard_output/KeyboardEventTapSuppressor.h"
 #include "Kestrune/keyboard_output/ShortcutHardwareModifierState.h"
@@ -46,14 +47,15 @@ void suppressorDecisionCost(benchmark::State& state) {
   kestrune::ShortcutSessionObservation observation{systemClock};
   lumaro::SerialQueue logQueue("bench.suppressor-log");
   std::size_t written = 0;
-  lumaro::MonotonicTime now = lumaro::uptimeAt(std::chrono::seconds(1000));
+  lumaro::VirtualClock uptimeClock;
+  uptimeClock.setUptime(lumaro::uptimeAt(std::chrono::seconds(1000)));
 
   kestrune::KeyboardEventTapSuppressor suppressor({
       .events = session,
       .eventTapRunLoop = runLoop,
       .hardwareModifierState = modifierState,
       .observation = observation,
-      .uptime = [&now] { return now; },
+      .clock = uptimeClock,
       .logger =
           [&logQueue, &written](std::string line) {
             logQueue.async([&written, line = std::move(line)] { written += !line.empty(); });
@@ -65,7 +67,8 @@ void suppressorDecisionCost(benchmark::State& state) {
   std::size_t swallowed = 0;
   int round = 0;
   for (auto _ : state) {
-    now += std::chrono::milliseconds(4);  // two arms a round, each recent for a second
+    // Two arms a round, each recent for a second.
+    uptimeClock.advance(std::chrono::milliseconds(4));
     const auto keyCode = static_cast<std::uint16_t>(round++ % 32);
     suppressor.arm({kestrune::KeyboardNativeEvent{keyCode}}, kestrune::RemoteEventEdge::down);
     suppressor.arm({kestrune::KeyboardNativeEvent{keyCode}}, kestrune::RemoteEventEdge::up);

@@ -41,16 +41,6 @@ bool switcherIsArrow(RemoteButton button) {
          button == RemoteButton::up || button == RemoteButton::down;
 }
 
-// A scheduled step of the session; releasing the token cancels the step, so a replaced or
-// released step never runs.
-struct SwitcherStepToken {
-  HIDRemoteScheduledTask task;
-  explicit SwitcherStepToken(HIDRemoteScheduledTask scheduled) : task(std::move(scheduled)) {}
-  SwitcherStepToken(const SwitcherStepToken&) = delete;
-  SwitcherStepToken& operator=(const SwitcherStepToken&) = delete;
-  ~SwitcherStepToken() { task.cancel(); }
-};
-
 }  // namespace
 
 void HIDRemoteMonitor::makeAppSwitcherSession() {
@@ -62,14 +52,8 @@ void HIDRemoteMonitor::makeAppSwitcherSession() {
   if (!pause) {
     pause = &AppSwitcherSession::sleepOnCallingThread;
   }
-  lumaro::MainQueue& queue = dependencies_.mainQueue;
-  auto steps = [&queue](std::uint64_t delayMilliseconds,
-                        std::function<void()> work) -> AppSwitcherSession::Token {
-    return std::make_shared<SwitcherStepToken>(
-        queue.postAfter(hidDelay(delayMilliseconds), std::move(work)));
-  };
-  appSwitcherSession_ =
-      std::make_unique<AppSwitcherSession>(std::move(poster), std::move(steps), std::move(pause));
+  appSwitcherSession_ = std::make_unique<AppSwitcherSession>(
+      std::move(poster), dependencies_.mainQueue, std::move(pause));
   appSwitcherSession_->setDiagnosticLogger(
       [this](std::string line) { log("HID APP SWITCHER EVENT " + line); });
 }

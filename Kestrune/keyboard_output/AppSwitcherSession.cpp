@@ -7,23 +7,11 @@
 
 namespace kestrune {
 
-AppSwitcherSession::AppSwitcherSession(KeyStatePoster keyStatePoster, Scheduler scheduler,
+AppSwitcherSession::AppSwitcherSession(KeyStatePoster keyStatePoster, lumaro::MainQueue& mainQueue,
                                        Sleeper sleeper)
     : keyStatePoster_(std::move(keyStatePoster)),
-      scheduler_(std::move(scheduler)),
-      sleeper_(std::move(sleeper)),
-      lifetime_(std::make_shared<AppSwitcherSession*>(this)) {}
-
-AppSwitcherSession::~AppSwitcherSession() {
-  lifetime_.reset();
-}
-
-AppSwitcherSession::Scheduler AppSwitcherSession::mainQueueScheduler(lumaro::MainQueue& queue) {
-  return [&queue](std::uint64_t delayMilliseconds, std::function<void()> work) -> Token {
-    auto item = queue.postAfter(std::chrono::milliseconds(delayMilliseconds), std::move(work));
-    return std::make_shared<lumaro::WorkItem>(std::move(item));
-  };
-}
+      mainQueue_(mainQueue),
+      sleeper_(std::move(sleeper)) {}
 
 void AppSwitcherSession::sleepOnCallingThread(lumaro::Duration duration) {
   std::this_thread::sleep_for(duration);
@@ -60,12 +48,10 @@ void AppSwitcherSession::releasePendingCommand() {
   post(kCommand, false, 0, "command");
 }
 
-std::function<void()> AppSwitcherSession::weakStep(void (AppSwitcherSession::*step)()) {
-  return [weak = std::weak_ptr<AppSwitcherSession*>(lifetime_), step] {
-    if (auto alive = weak.lock()) {
-      ((**alive).*step)();
-    }
-  };
+void AppSwitcherSession::schedule(lumaro::TimerSlot& slot, lumaro::Duration delay,
+                                  void (AppSwitcherSession::*step)()) {
+  // The slot cancels the step when the session goes, so it never runs without the session.
+  slot.replace(mainQueue_.postAfter(delay, [this, step] { (this->*step)(); }));
 }
 
 bool AppSwitcherSession::advance() {
@@ -109,11 +95,6 @@ bool AppSwitcherSession::cycleSelection(bool left) {
   return tap(kTab, left ? kCommandShiftFlags : kCommandFlag, "cycle");
 }
 
-void AppSwitcherSession::scheduleCommandRelease() {
-  commandReleaseTask_ =
-      scheduler_(kCommandReleaseDelayMs, weakStep(&AppSwitcherSession::releasePendingCommand));
-}
-
 bool AppSwitcherSession::moveWindowSelection(bool up) {
   if (!isActive_) {
     return false;
@@ -124,7 +105,7 @@ bool AppSwitcherSession::moveWindowSelection(bool up) {
     pickerHasHighlight_ = false;
     commandReleasePending_ = true;
     hasPendingRelease_ = true;
-    scheduleCommandRelease();
+    schedule(commandReleaseStep_, kCommandReleaseDelay, &AppSwitcherSession::releasePendingCommand);
     return tapped;
   }
   releasePendingCommand();
@@ -152,14 +133,13 @@ bool AppSwitcherSession::confirm() {
     return post(kCommand, false, 0, "command");
   }
   hasPendingRelease_ = true;
-  optionHoldTask_ = scheduler_(kOptionHoldDelayMs, weakStep(&AppSwitcherSession::runOptionHold));
+  schedule(optionHoldStep_, kOptionHoldDelay, &AppSwitcherSession::runOptionHold);
   return true;
 }
 
 void AppSwitcherSession::runOptionHold() {
   post(kCommand, false, kOptionFlag, "command");
-  optionReleaseTask_ =
-      scheduler_(kOptionReleaseDelayMs, weakStep(&AppSwitcherSession::runOptionRelease));
+  schedule(optionReleaseStep_, kOptionReleaseDelay, &AppSwitcherSession::runOptionRelease);
 }
 
 void AppSwitcherSession::runOptionRelease() {
@@ -206,8 +186,8 @@ bool AppSwitcherSession::releaseHeldModifiers() {
   hasPendingRelease_ = false;
   isWindowPickerActive_ = false;
   commandReleasePending_ = false;
-  optionHoldTask_.reset();
-  optionReleaseTask_.reset();
+  optionHoldStep_.cancel();
+  optionReleaseStep_.cancel();
   return command && option;
 }
 

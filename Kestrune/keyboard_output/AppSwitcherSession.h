@@ -3,19 +3,19 @@
 // The steps of the system's application switcher as timed key edges: opening and stepping it,
 // moving the selection, the window picker of the selected application, confirming, dismissing
 // and the escape and release routes of its owners. It tracks which modifiers it holds, whether
-// the window picker is open, and its delayed releases. Holds no lock: its owner calls it from
-// one thread at a time, serialised with the delayed steps, which run on the scheduler's queue.
-// Delayed steps hold a weak handle and do nothing once the session is gone.
+// the window picker is open, and its delayed releases. Main queue only: its delayed steps are
+// work items of the main queue, each in a timer slot of its own, so a replaced or released step
+// never runs and none runs once the session is gone.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "Foundation/Time.h"
+#include "Foundation/dispatch/WorkItem.h"
 
 namespace lumaro {
 class MainQueue;
@@ -27,11 +27,6 @@ class AppSwitcherSession final {
  public:
   // Posts one key edge with exactly these event flags; true when the event was made and posted.
   using KeyStatePoster = std::function<bool(std::uint16_t keyCode, bool keyDown, std::uint64_t)>;
-  // Holding the token keeps the scheduled step's handle; what releasing it does to the step is
-  // the scheduler's business.
-  using Token = std::shared_ptr<void>;
-  // Runs the work once after the delay in milliseconds; its token, if it gives one.
-  using Scheduler = std::function<Token(std::uint64_t delayMilliseconds, std::function<void()>)>;
   // Blocks the calling thread for the pause between two edges.
   using Sleeper = std::function<void(lumaro::Duration)>;
   using DiagnosticLogger = std::function<void(std::string line)>;
@@ -54,19 +49,16 @@ class AppSwitcherSession final {
 
   static constexpr lumaro::Duration kTapPause = std::chrono::milliseconds(25);
   static constexpr lumaro::Duration kOpenPause = std::chrono::milliseconds(80);
-  static constexpr std::uint64_t kCommandReleaseDelayMs = 80;
-  static constexpr std::uint64_t kOptionHoldDelayMs = 60;
-  static constexpr std::uint64_t kOptionReleaseDelayMs = 100;
+  static constexpr lumaro::Duration kCommandReleaseDelay = std::chrono::milliseconds(80);
+  static constexpr lumaro::Duration kOptionHoldDelay = std::chrono::milliseconds(60);
+  static constexpr lumaro::Duration kOptionReleaseDelay = std::chrono::milliseconds(100);
 
-  // Every function must be set; `sleeper` blocks the calling thread (a real sleep in the
-  // application, a virtual clock's advance in tests).
-  AppSwitcherSession(KeyStatePoster keyStatePoster, Scheduler scheduler, Sleeper sleeper);
+  // Both functions must be set; `sleeper` blocks the calling thread (a real sleep in the
+  // application, a virtual clock's advance in tests). The queue outlives the session.
+  AppSwitcherSession(KeyStatePoster keyStatePoster, lumaro::MainQueue& mainQueue, Sleeper sleeper);
   AppSwitcherSession(const AppSwitcherSession&) = delete;
   AppSwitcherSession& operator=(const AppSwitcherSession&) = delete;
-  ~AppSwitcherSession();
 
-  // A scheduler on the queue: the work as a work item due the delay later, the item the token.
-  static Scheduler mainQueueScheduler(lumaro::MainQueue& queue);
   // The real pause of the calling thread.
   static void sleepOnCallingThread(lumaro::Duration duration);
 
@@ -105,25 +97,26 @@ class AppSwitcherSession final {
   bool tap(std::uint16_t keyCode, std::uint64_t flags, std::string_view role);
   // Posts the Command release that entering the picker left pending, if it still is.
   void releasePendingCommand();
-  void scheduleCommandRelease();
   void runOptionHold();
   void runOptionRelease();
-  std::function<void()> weakStep(void (AppSwitcherSession::*step)());
+  // Puts the step in the slot, due the delay later on the main queue, replacing what it held.
+  void schedule(lumaro::TimerSlot& slot, lumaro::Duration delay,
+                void (AppSwitcherSession::*step)());
 
   KeyStatePoster keyStatePoster_;
-  Scheduler scheduler_;
+  lumaro::MainQueue& mainQueue_;
   Sleeper sleeper_;
   DiagnosticLogger diagnosticLogger_;
-  Token optionHoldTask_;
-  Token optionReleaseTask_;
-  Token commandReleaseTask_;
   bool isWindowPickerActive_ = false;
   bool pickerHasHighlight_ = false;
   bool commandReleasePending_ = false;
   bool isActive_ = false;
   bool hasPendingRelease_ = false;
   std::optional<bool> arrowNavigationSupported_;
-  std::shared_ptr<AppSwitcherSession*> lifetime_;
+  // Declared last so that they are cancelled first.
+  lumaro::TimerSlot optionHoldStep_;
+  lumaro::TimerSlot optionReleaseStep_;
+  lumaro::TimerSlot commandReleaseStep_;
 };
 
 }  // namespace kestrune

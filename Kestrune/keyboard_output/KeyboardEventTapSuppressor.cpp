@@ -78,15 +78,15 @@ struct KeyboardEventTapSuppressor::Core {
   };
 
   Core(ShortcutHardwareModifierState& modifierState, ShortcutSessionObservation& sessionObservation,
-       std::function<MonotonicTime()> clock, std::function<void(std::string)> sink)
+       const lumaro::Clock& uptimeClock, std::function<void(std::string)> sink)
       : hardwareModifierState(modifierState),
         observation(sessionObservation),
-        uptime(std::move(clock)),
+        clock(uptimeClock),
         logger(std::move(sink)) {}
 
   ShortcutHardwareModifierState& hardwareModifierState;
   ShortcutSessionObservation& observation;
-  const std::function<MonotonicTime()> uptime;
+  const lumaro::Clock& clock;
   const std::function<void(std::string)> logger;
 
   std::mutex lock;
@@ -147,7 +147,7 @@ struct KeyboardEventTapSuppressor::Core {
 
 void KeyboardEventTapSuppressor::Core::arm(const std::set<RemoteNativeEvent>& nativeEvents,
                                            RemoteEventEdge edge) {
-  const MonotonicTime now = uptime();
+  const MonotonicTime now = clock.uptime();
   std::vector<RemoteNativeEvent> escapedPairs;
   std::vector<RemoteNativeEvent> heldSameKeys;
   std::vector<std::pair<RemoteNativeEvent, std::int64_t>> armOrders;
@@ -236,7 +236,7 @@ void KeyboardEventTapSuppressor::Core::arm(const std::set<RemoteNativeEvent>& na
 }
 
 void KeyboardEventTapSuppressor::Core::prearm(const std::set<RemoteNativeEvent>& nativeEvents) {
-  const MonotonicTime now = uptime();
+  const MonotonicTime now = clock.uptime();
   std::lock_guard guard(lock);
   if (!prearmEnabled) {
     return;
@@ -288,7 +288,7 @@ bool KeyboardEventTapSuppressor::Core::handle(std::uint32_t type, const InputEve
   const auto& [native, edge] = *described;
   const std::string typeText = std::to_string(type);
 
-  const MonotonicTime now = uptime();
+  const MonotonicTime now = clock.uptime();
   std::unique_lock guard(lock);
   expirePending(now);
 
@@ -388,13 +388,12 @@ bool KeyboardEventTapSuppressor::Core::handle(std::uint32_t type, const InputEve
 KeyboardEventTapSuppressor::KeyboardEventTapSuppressor(Dependencies dependencies)
     : events_(dependencies.events),
       eventTapRunLoop_(dependencies.eventTapRunLoop),
-      core_(std::make_shared<Core>(dependencies.hardwareModifierState, dependencies.observation,
-                                   std::move(dependencies.uptime),
-                                   dependencies.logger
-                                       ? std::move(dependencies.logger)
-                                       : std::function<void(std::string)>([](std::string line) {
-                                           lumaro::writeLog(std::move(line));
-                                         }))) {}
+      core_(std::make_shared<Core>(
+          dependencies.hardwareModifierState, dependencies.observation, dependencies.clock,
+          dependencies.logger ? std::move(dependencies.logger)
+                              : std::function<void(std::string)>([](std::string line) {
+                                  lumaro::writeLog(std::move(line));
+                                }))) {}
 
 KeyboardEventTapSuppressor::~KeyboardEventTapSuppressor() {
   stop();

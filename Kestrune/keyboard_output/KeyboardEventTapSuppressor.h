@@ -48,8 +48,8 @@ class KeyboardEventTapSuppressor final : public KeyboardEventSuppressor {
     EventTapRunLoop& eventTapRunLoop;
     ShortcutHardwareModifierState& hardwareModifierState;
     ShortcutSessionObservation& observation;
-    // The uptime every decision is timed on.
-    std::function<lumaro::MonotonicTime()> uptime;
+    // Its uptime times every decision.
+    const lumaro::Clock& clock;
     // Where the "HID FILTER" lines go; empty: the shared diagnostic log.
     std::function<void(std::string)> logger;
   };

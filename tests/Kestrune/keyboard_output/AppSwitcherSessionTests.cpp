@@ -37,8 +37,7 @@ struct SwitcherSessionRig {
         edges.push_back({key, down, flags, nowMs()});
         return !failing.contains({key, down});
       },
-      AppSwitcherSession::mainQueueScheduler(queue),
-      [this](lumaro::Duration pause) { queue.virtualClock().advance(pause); });
+      queue, [this](lumaro::Duration pause) { queue.virtualClock().advance(pause); });
 
   SwitcherSessionRig() {
     session->setDiagnosticLogger([this](std::string line) { lines.push_back(std::move(line)); });
@@ -300,6 +299,41 @@ TEST(AppSwitcherSession, ReleaseHeldModifiersPostsCommandThenOptionUp) {
   EXPECT_TRUE(rig.session->isActive());
   rig.queue.advance(std::chrono::milliseconds(200));
   EXPECT_EQ(rig.edges.size(), 2u);  // the Command release finds nothing pending
+}
+
+// Releasing the modifiers after a confirm drops the Option steps still due: neither the Command
+// release of the hold nor the Option release follows.
+TEST(AppSwitcherSession, ReleaseHeldModifiersDropsTheOptionStepsStillDue) {
+  struct Case {
+    const char* when;
+    std::int64_t releaseAtMs;
+    std::vector<SwitcherEdge> edges;
+  };
+  const Case cases[] = {
+      {"before the hold step",
+       30,
+       {{kSwitcherOption, true, 0x180000, 0},
+        {kSwitcherCommand, false, 0, 30},
+        {kSwitcherOption, false, 0, 30}}},
+      {"between the hold and the release step",
+       90,
+       {{kSwitcherOption, true, 0x180000, 0},
+        {kSwitcherCommand, false, 0x80000, 60},
+        {kSwitcherCommand, false, 0, 90},
+        {kSwitcherOption, false, 0, 90}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    SwitcherSessionRig rig;
+    rig.open();
+    ASSERT_TRUE(rig.session->confirm());
+    rig.queue.advance(std::chrono::milliseconds(c.releaseAtMs));
+    EXPECT_TRUE(rig.session->releaseHeldModifiers());
+    rig.queue.advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(rig.edges, c.edges);
+    EXPECT_FALSE(rig.session->hasPendingRelease());
+    EXPECT_EQ(rig.queue.pendingCount(), 0u);
+  }
 }
 
 TEST(AppSwitcherSession, DelayedStepsOfAGoneSessionDoNothing) {

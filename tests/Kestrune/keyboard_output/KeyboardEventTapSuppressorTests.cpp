@@ -71,7 +71,7 @@ class KeyboardEventTapSuppressorTest : public ::testing::Test {
         .eventTapRunLoop = runLoop,
         .hardwareModifierState = modifierState,
         .observation = observation,
-        .uptime = [this] { return clock.uptime(); },
+        .clock = clock,
         .logger = [this](std::string line) { log.write(std::move(line)); }});
   }
   void startSuppressor() {
@@ -477,14 +477,13 @@ TEST(KeyboardEventTapSuppressorLifetimeTest, CallbackOutlivingTheSuppressorTouch
           .eventTapRunLoop = runLoop,
           .hardwareModifierState = modifierState,
           .observation = observation,
-          .uptime = [&clock] { return clock.uptime(); },
-          .logger =
-              [&entered, gate, &lines](std::string line) {
-                if (line.starts_with("HID FILTER miss") && lines++ == 0) {
-                  entered.set_value();
-                  gate.wait();
-                }
-              }});
+          .clock = clock,
+          .logger = [&entered, gate, &lines](std::string line) {
+            if (line.starts_with("HID FILTER miss") && lines++ == 0) {
+              entered.set_value();
+              gate.wait();
+            }
+          }});
   lumaro::ScopedLogCapture shared;
   ASSERT_TRUE(suppressor->start());
   suppressor->arm({kUpArrow}, RemoteEventEdge::down);
