@@ -108,7 +108,8 @@ bool XiaomiBluetoothBridge::requestMicrophoneClose() {
 
 // ---- Control messages ----
 
-void XiaomiBluetoothBridge::handleVoiceControl(const ATVVControlMessage& message, double at) {
+void XiaomiBluetoothBridge::handleVoiceControl(const ATVVControlMessage& message,
+                                               lumaro::MonotonicTime at) {
   if (const auto* start = std::get_if<ATVVStreamStart>(&message)) {
     if (!voiceReady()) {
       recordStartRejection("protocol_not_ready");
@@ -140,14 +141,14 @@ void XiaomiBluetoothBridge::handleVoiceControl(const ATVVControlMessage& message
     voice_.sessionID = session;
     startStreaming(false);
     if (audioDiagnostics_) {
-      audioDiagnostics_->control(VoiceControl::start, at);
+      audioDiagnostics_->control(VoiceControl::start, lumaro::uptimeSeconds(at));
     }
   } else if (const auto* stop = std::get_if<ATVVStreamStop>(&message)) {
     if (lifecycle_.kind != Kind::ready) {
       return;
     }
     if (audioDiagnostics_) {
-      audioDiagnostics_->control(VoiceControl::stop, at);
+      audioDiagnostics_->control(VoiceControl::stop, lumaro::uptimeSeconds(at));
     }
     stopStreaming(stop->isTimeout() ? BluetoothVoiceStopReason::remoteTimeout
                                     : BluetoothVoiceStopReason::remoteRelease);
@@ -159,7 +160,7 @@ void XiaomiBluetoothBridge::handleVoiceControl(const ATVVControlMessage& message
       return;
     }
     if (audioDiagnostics_) {
-      audioDiagnostics_->control(VoiceControl::sync, at);
+      audioDiagnostics_->control(VoiceControl::sync, lumaro::uptimeSeconds(at));
     }
     voice_.pendingSync = SyncPoint{sync->predictor, sync->stepIndex};
     const auto pending = static_cast<std::int64_t>(voice_.accumulator.pending.size());
@@ -243,7 +244,7 @@ void XiaomiBluetoothBridge::stopStreaming(BluetoothVoiceStopReason reason) {
 void XiaomiBluetoothBridge::handleAudioValue(Peripheral& peripheral, std::uint64_t generation,
                                              const Characteristic& characteristic,
                                              const Error& error) {
-  const double receivedAt = uptime();
+  const double receivedAt = lumaro::uptimeSeconds(uptime());
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = diagnosticForAudio();
   const std::size_t length = !error && characteristic.value ? characteristic.value->size() : 0;
   diagnostics->receive(static_cast<std::int64_t>(length), link_.capabilities.frameSize, receivedAt);
