@@ -25,9 +25,15 @@ using VoiceControl = ATVVAudioDiagnostics::Control;
 namespace {
 
 // A stream start or audio this soon after the host withdrew its microphone open is refused.
-constexpr double kCancelledOpenSeconds = 2.0;
+constexpr lumaro::Duration kCancelledOpenWindow = std::chrono::seconds(2);
 // Audio this soon after a stream stop still belongs to the stopped stream.
-constexpr double kLateAudioSeconds = 0.3;
+constexpr lumaro::Duration kLateAudioWindow = std::chrono::milliseconds(300);
+
+// Whether less than `window` of wall time has passed since `since`.
+bool withinWallTime(const lumaro::Clock& clock, const std::optional<lumaro::Date>& since,
+                    lumaro::Duration window) {
+  return since && lumaro::fromSeconds(clock.now().secondsSince(*since)) < window;
+}
 
 }  // namespace
 
@@ -37,9 +43,8 @@ bool XiaomiBluetoothBridge::voiceReady() const {
 }
 
 bool XiaomiBluetoothBridge::withinCancelledOpenWindow() const {
-  return voice_.cancelledMicrophoneOpenAt &&
-         services_.queue.clock().now().secondsSince(*voice_.cancelledMicrophoneOpenAt) <
-             kCancelledOpenSeconds;
+  return withinWallTime(services_.queue.clock(), voice_.cancelledMicrophoneOpenAt,
+                        kCancelledOpenWindow);
 }
 
 bool XiaomiBluetoothBridge::acceptsVoiceFromPeer(bool audio) {
@@ -278,8 +283,7 @@ void XiaomiBluetoothBridge::handleAudio(const lumaro::Bytes& value,
   }
   voice_.cancelledMicrophoneOpenAt.reset();
   if (!voice_.streaming) {
-    if (voice_.lastStopAt &&
-        services_.queue.clock().now().secondsSince(*voice_.lastStopAt) < kLateAudioSeconds) {
+    if (withinWallTime(services_.queue.clock(), voice_.lastStopAt, kLateAudioWindow)) {
       received.reject(Drop::afterStop, 0, std::nullopt);
       return;
     }
@@ -331,8 +335,7 @@ std::shared_ptr<ATVVAudioDiagnostics> XiaomiBluetoothBridge::diagnosticForAudio(
       return audioDiagnostics_;
     }
     // Late notifications of a stream that stopped moments ago are counted there.
-    if (voice_.lastStopAt &&
-        services_.queue.clock().now().secondsSince(*voice_.lastStopAt) < kLateAudioSeconds) {
+    if (withinWallTime(services_.queue.clock(), voice_.lastStopAt, kLateAudioWindow)) {
       return audioDiagnostics_;
     }
   }
