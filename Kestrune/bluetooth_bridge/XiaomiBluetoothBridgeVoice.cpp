@@ -101,7 +101,7 @@ bool XiaomiBluetoothBridge::requestMicrophoneClose() {
       ++inputs.closeWriteFailures;
     }
     if (!inputs.firstCloseAt) {
-      inputs.firstCloseAt = audioDiagnostics_->uptime();
+      inputs.firstCloseAt = uptime();
     }
   }
   voice_.microphoneOpened = false;
@@ -146,14 +146,14 @@ void XiaomiBluetoothBridge::handleVoiceControl(const ATVVControlMessage& message
     voice_.sessionID = session;
     startStreaming(false);
     if (audioDiagnostics_) {
-      audioDiagnostics_->control(VoiceControl::start, lumaro::uptimeSeconds(at));
+      audioDiagnostics_->control(VoiceControl::start, at);
     }
   } else if (const auto* stop = std::get_if<ATVVStreamStop>(&message)) {
     if (lifecycle_.kind != Kind::ready) {
       return;
     }
     if (audioDiagnostics_) {
-      audioDiagnostics_->control(VoiceControl::stop, lumaro::uptimeSeconds(at));
+      audioDiagnostics_->control(VoiceControl::stop, at);
     }
     stopStreaming(stop->isTimeout() ? BluetoothVoiceStopReason::remoteTimeout
                                     : BluetoothVoiceStopReason::remoteRelease);
@@ -165,7 +165,7 @@ void XiaomiBluetoothBridge::handleVoiceControl(const ATVVControlMessage& message
       return;
     }
     if (audioDiagnostics_) {
-      audioDiagnostics_->control(VoiceControl::sync, lumaro::uptimeSeconds(at));
+      audioDiagnostics_->control(VoiceControl::sync, at);
     }
     voice_.pendingSync = SyncPoint{sync->predictor, sync->stepIndex};
     const auto pending = static_cast<std::int64_t>(voice_.accumulator.pending.size());
@@ -249,7 +249,7 @@ void XiaomiBluetoothBridge::stopStreaming(BluetoothVoiceStopReason reason) {
 void XiaomiBluetoothBridge::handleAudioValue(Peripheral& peripheral, std::uint64_t generation,
                                              const Characteristic& characteristic,
                                              const Error& error) {
-  const double receivedAt = lumaro::uptimeSeconds(uptime());
+  const lumaro::MonotonicTime receivedAt = uptime();
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = diagnosticForAudio();
   const std::size_t length = !error && characteristic.value ? characteristic.value->size() : 0;
   diagnostics->receive(static_cast<std::int64_t>(length), link_.capabilities.frameSize, receivedAt);
@@ -320,8 +320,7 @@ void XiaomiBluetoothBridge::handleAudio(const lumaro::Bytes& value,
 
 std::shared_ptr<ATVVAudioDiagnostics> XiaomiBluetoothBridge::makeDiagnostics(
     const ATVVAudioDiagnostics* previous) {
-  auto made = ATVVAudioDiagnostics::make(services_.streams.next(),
-                                         ATVVAudioDiagnostics::Services::on(services_.queue));
+  auto made = ATVVAudioDiagnostics::make(services_.streams.next(), services_.queue, writeLog);
   if (previous) {
     made->inputs().precedingOperationID = previous->operationID();
     made->inputs().precedingStopAt = previous->stoppedAt();
