@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/bluetooth_bridge/ATVVAudioDiagnosticsText.h"
 
@@ -13,11 +12,13 @@ namespace kestrune {
 
 namespace {
 
-constexpr double kMainProbeInterval = 0.1;
-constexpr double kSilenceProbeInterval = 2.0;
-constexpr double kStartCheckDelay = 10.0;
-constexpr double kSummaryDelay = 0.35;
-constexpr double kProgressInterval = 10.0;
+constexpr lumaro::Duration kMainProbeInterval = std::chrono::milliseconds(100);
+constexpr lumaro::Duration kSilenceProbeInterval = std::chrono::seconds(2);
+constexpr lumaro::Duration kStartCheckDelay = std::chrono::seconds(10);
+constexpr lumaro::Duration kSummaryDelay = std::chrono::milliseconds(350);
+constexpr lumaro::Duration kProgressInterval = std::chrono::seconds(10);
+// A timeline window closes once it is this long (or when the stream stops).
+constexpr lumaro::Duration kTimelineWindow = std::chrono::seconds(1);
 constexpr std::int64_t kMaximumProgressLines = 12;
 constexpr std::int64_t kSilenceThresholdMilliseconds = 2000;
 constexpr std::size_t kFirstWindows = 3;
@@ -29,28 +30,24 @@ constexpr std::size_t kControlTail = 8;
 
 namespace diag = atvv_diagnostics;
 
-ATVVAudioDiagnostics::Services ATVVAudioDiagnostics::Services::on(lumaro::MainQueue& queue) {
-  return {
-      .uptime = [&queue] { return lumaro::uptimeSeconds(queue.clock().uptime()); },
-      .schedule =
-          [&queue](double delay, std::function<void()> work) {
-            queue.postAfter(lumaro::fromSeconds(delay), std::move(work));
-          },
-      .log = [](std::string line) { lumaro::writeLog(std::move(line)); },
-  };
-}
-
 std::shared_ptr<ATVVAudioDiagnostics> ATVVAudioDiagnostics::make(std::uint64_t operationID,
-                                                                 Services services) {
+                                                                 lumaro::MainQueue& queue,
+                                                                 Log log) {
   return std::shared_ptr<ATVVAudioDiagnostics>(
-      new ATVVAudioDiagnostics(operationID, std::move(services)));
+      new ATVVAudioDiagnostics(operationID, queue, std::move(log)));
 }
 
-ATVVAudioDiagnostics::ATVVAudioDiagnostics(std::uint64_t operationID, Services services)
+ATVVAudioDiagnostics::ATVVAudioDiagnostics(std::uint64_t operationID, lumaro::MainQueue& queue,
+                                           Log log)
     : operationID_(operationID),
-      services_(std::move(services)),
-      createdAt_(services_.uptime()),
+      queue_(queue),
+      log_(std::move(log)),
+      createdAt_(queue.clock().uptime()),
       lastProgressAt_(createdAt_) {}
+
+lumaro::MonotonicTime ATVVAudioDiagnostics::now() const {
+  return queue_.clock().uptime();
+}
 
 std::string ATVVAudioDiagnostics::prefix() const {
   return "ATVV AUDIO diagnostic operation_id=" + std::to_string(operationID_);
@@ -75,19 +72,20 @@ void ATVVAudioDiagnostics::start(std::int64_t frameSamples, std::string_view ori
     ++duplicateStarts_;
     return;
   }
-  startedAt_ = services_.uptime();
+  startedAt_ = now();
   lastProgressAt_ = *startedAt_;
   streamOrigin_ = origin;
   windowStartAt_ = startedAt_;
   scheduleMainProbe();
-  services_.log(prefix() +
-                " phase=started callback_queue=main callback_wait_ms=unknown "
-                "transport_arrival=unknown stream_origin=" +
-                streamOrigin_ + " frame_samples=" + diag::number(frameSamples));
+  log_(prefix() +
+       " phase=started callback_queue=main callback_wait_ms=unknown "
+       "transport_arrival=unknown stream_origin=" +
+       streamOrigin_ + " frame_samples=" + diag::number(frameSamples));
   scheduleSilenceProbe();
 }
 
-void ATVVAudioDiagnostics::receive(std::int64_t bytes, std::int64_t frameSize, double at) {
+void ATVVAudioDiagnostics::receive(std::int64_t bytes, std::int64_t frameSize,
+                                   lumaro::MonotonicTime at) {
   if (!firstCallbackAt_) {
     firstCallbackAt_ = at;
   }
@@ -107,12 +105,12 @@ void ATVVAudioDiagnostics::receive(std::int64_t bytes, std::int64_t frameSize, d
     ++nonFrameMultipleNotifications_;
   }
   if (lastCallbackAt_) {
-    const std::int64_t gap = std::max<std::int64_t>(0, diag::ms(at - *lastCallbackAt_));
+    const std::int64_t gap = std::max<std::int64_t>(0, diag::ms(*lastCallbackAt_, at));
     windowCallbackGap_ = std::max(windowCallbackGap_, gap);
     if (gap > maxGapMilliseconds_) {
       maxGapMilliseconds_ = gap;
       maxGapAtMilliseconds_ =
-          std::max<std::int64_t>(0, diag::ms(at - startedAt_.value_or(createdAt_)));
+          std::max<std::int64_t>(0, diag::ms(startedAt_.value_or(createdAt_), at));
     }
     for (std::size_t i = 0; i < diag::kGapThresholds.size(); ++i) {
       if (gap >= diag::kGapThresholds[i]) {
@@ -125,12 +123,14 @@ void ATVVAudioDiagnostics::receive(std::int64_t bytes, std::int64_t frameSize, d
     silenceActive_ = false;
     if (!recoveryLogged_) {
       recoveryLogged_ = true;
-      services_.log(prefix() + " phase=receive_resumed result=callback_observed silence_episodes=" +
-                    diag::number(silenceEpisodes_) + " transport_arrival=unknown");
+      log_(prefix() + " phase=receive_resumed result=callback_observed silence_episodes=" +
+           diag::number(silenceEpisodes_) + " transport_arrival=unknown");
     }
   }
   if (callbacks_ == 1) {
-    services_.schedule(kStartCheckDelay, [self = shared_from_this()] {
+    // Not held in a slot: it keeps the object alive until it has run, and a slot of the object
+    // would keep it alive for ever.
+    queue_.postAfter(kStartCheckDelay, [self = shared_from_this()] {
       if (!self->startedAt_ && !self->hasStopped()) {
         self->stop("no_stream_start");
       }
@@ -138,42 +138,42 @@ void ATVVAudioDiagnostics::receive(std::int64_t bytes, std::int64_t frameSize, d
   }
 }
 
-void ATVVAudioDiagnostics::handlerFinished(double since) {
+void ATVVAudioDiagnostics::handlerFinished(lumaro::MonotonicTime since) {
   maxHandlerMilliseconds_ =
-      std::max({maxHandlerMilliseconds_, diag::ms(services_.uptime() - since), std::int64_t{0}});
+      std::max({maxHandlerMilliseconds_, diag::ms(since, now()), std::int64_t{0}});
   if (hasStopped()) {
     return;
   }
-  checkpoint(services_.uptime(), false);
-  if (hasStopped() || services_.uptime() - lastProgressAt_ < kProgressInterval ||
+  checkpoint(now(), false);
+  if (hasStopped() || now() - lastProgressAt_ < kProgressInterval ||
       progressLines_ >= kMaximumProgressLines) {
     return;
   }
-  const double now = services_.uptime();
+  const lumaro::MonotonicTime at = now();
   const std::int64_t delta = decodedSamples_ - previousSamples_;
-  const std::int64_t span = diag::ms(now - lastProgressAt_);
+  const std::int64_t span = diag::ms(lastProgressAt_, at);
   previousSamples_ = decodedSamples_;
-  lastProgressAt_ = now;
+  lastProgressAt_ = at;
   ++progressLines_;
-  services_.log(prefix() + " phase=progress " + counts() +
-                " interval_coverage_pct=" + diag::oneDecimal(diag::coveragePercent(delta, span)) +
-                " interval_basis=main_callback_processing");
+  log_(prefix() + " phase=progress " + counts() +
+       " interval_coverage_pct=" + diag::oneDecimal(diag::coveragePercent(delta, span)) +
+       " interval_basis=main_callback_processing");
 }
 
 void ATVVAudioDiagnostics::decoded(std::int64_t bytes, std::int64_t samples) {
   ++frames_;
   decodedBytes_ += bytes;
   decodedSamples_ += samples;
-  lastPCMAt_ = services_.uptime();
+  lastPCMAt_ = now();
   if (firstPCMAt_) {
     return;
   }
   firstPCMAt_ = lastPCMAt_;
   observedFnDownAt_ = inputs_.fnObservation ? inputs_.fnObservation().down : std::nullopt;
-  services_.log(prefix() + " phase=first_pcm stream_start_to_first_pcm_ms=" +
-                diag::number(std::max<std::int64_t>(
-                    0, diag::ms(*firstPCMAt_ - startedAt_.value_or(createdAt_)))) +
-                " trigger_down_to_first_pcm_ms=unknown trigger_identity=unobserved");
+  log_(prefix() + " phase=first_pcm stream_start_to_first_pcm_ms=" +
+       diag::number(
+           std::max<std::int64_t>(0, diag::ms(startedAt_.value_or(createdAt_), *firstPCMAt_))) +
+       " trigger_down_to_first_pcm_ms=unknown trigger_identity=unobserved");
 }
 
 void ATVVAudioDiagnostics::reject(Drop kind, std::int64_t samples,
@@ -200,13 +200,13 @@ void ATVVAudioDiagnostics::bufferLost(std::int64_t samples, std::string_view sta
   lastBufferLossCause_ = cause ? std::move(*cause) : std::string(reason);
 }
 
-void ATVVAudioDiagnostics::control(Control kind, double at) {
+void ATVVAudioDiagnostics::control(Control kind, lumaro::MonotonicTime at) {
   ++controlEventCount_;
   if (controlEvents_.size() >= kControlTail) {
     controlEvents_.pop_front();
   }
   const std::int64_t offset =
-      std::max<std::int64_t>(0, diag::ms(at - startedAt_.value_or(createdAt_)));
+      std::max<std::int64_t>(0, diag::ms(startedAt_.value_or(createdAt_), at));
   controlEvents_.push_back(std::string(lumaro::toRaw(kind)) + ":" + diag::number(offset) + ":" +
                            diag::number(callbacks_) + ":" + diag::number(decodedSamples_));
 }
@@ -221,19 +221,19 @@ void ATVVAudioDiagnostics::softwareKey(std::string_view edge, std::string_view m
     ++softwareSubmitFailures_;
   }
   const bool down = edge == "down";
-  std::optional<double>& time = down ? softwareDownAt_ : softwareUpAt_;
+  std::optional<lumaro::MonotonicTime>& time = down ? softwareDownAt_ : softwareUpAt_;
   std::string& edgeResult = down ? softwareDownResult_ : softwareUpResult_;
   const bool firstReport = edgeResult == "unobserved";
   if (!time || result == "event_submitted") {
     edgeResult = result;
   }
   if (result == "event_submitted" && !time) {
-    time = services_.uptime();
+    time = now();
   }
   if (firstReport) {
-    services_.log(prefix() + " phase=software_trigger edge=" + std::string(edge) +
-                  " mode=" + std::string(mode) + " result=" + std::string(result) +
-                  " target_response=unknown physical_trigger=unobserved");
+    log_(prefix() + " phase=software_trigger edge=" + std::string(edge) +
+         " mode=" + std::string(mode) + " result=" + std::string(result) +
+         " target_response=unknown physical_trigger=unobserved");
   }
 }
 
@@ -241,71 +241,68 @@ void ATVVAudioDiagnostics::stop(std::string_view reason) {
   if (hasStopped()) {
     return;
   }
-  stoppedAt_ = services_.uptime();
+  stoppedAt_ = now();
+  mainProbe_.cancel();
+  silenceProbe_.cancel();
   lastCallbackAtStop_ = lastCallbackAt_;
   lastPCMAtStop_ = lastPCMAt_;
   checkpoint(*stoppedAt_, true);
   fnDownAtStop_ = inputs_.fnObservation ? inputs_.fnObservation().down : std::nullopt;
   stopReason_ = reason;
-  services_.log(prefix() + " phase=stopping reason=" + stopReason_ + " audio_generation=" +
-                diag::number(inputs_.audioGeneration) + " terminal_result=pending");
-  services_.schedule(kSummaryDelay, [self = shared_from_this()] { self->finishIfObserved(); });
+  log_(prefix() + " phase=stopping reason=" + stopReason_ +
+       " audio_generation=" + diag::number(inputs_.audioGeneration) + " terminal_result=pending");
+  // Not held in a slot, as the start check.
+  queue_.postAfter(kSummaryDelay, [self = shared_from_this()] { self->finishIfObserved(); });
 }
 
 // ---- Probes and windows ----
 
+// The probes live in the object's own slots, which end them with the object: they capture `this`.
 void ATVVAudioDiagnostics::scheduleMainProbe() {
-  const double expected = services_.uptime() + kMainProbeInterval;
-  services_.schedule(kMainProbeInterval, [weak = weak_from_this(), expected] {
-    if (const auto self = weak.lock()) {
-      self->observeMainQueue(expected);
-    }
-  });
+  const lumaro::MonotonicTime expected = now() + kMainProbeInterval;
+  mainProbe_.replace(
+      queue_.postAfter(kMainProbeInterval, [this, expected] { observeMainQueue(expected); }));
 }
 
 void ATVVAudioDiagnostics::scheduleSilenceProbe() {
-  const double expected = services_.uptime() + kSilenceProbeInterval;
-  services_.schedule(kSilenceProbeInterval, [weak = weak_from_this(), expected] {
-    if (const auto self = weak.lock()) {
-      self->observeSilence(expected);
-    }
-  });
+  const lumaro::MonotonicTime expected = now() + kSilenceProbeInterval;
+  silenceProbe_.replace(
+      queue_.postAfter(kSilenceProbeInterval, [this, expected] { observeSilence(expected); }));
 }
 
-void ATVVAudioDiagnostics::observeMainQueue(double expected) {
+void ATVVAudioDiagnostics::observeMainQueue(lumaro::MonotonicTime expected) {
   if (hasStopped()) {
     return;
   }
-  const std::int64_t lag = std::max<std::int64_t>(0, diag::ms(services_.uptime() - expected));
+  const std::int64_t lag = std::max<std::int64_t>(0, diag::ms(expected, now()));
   mainProbeMaxLag_ = std::max(mainProbeMaxLag_, lag);
   windowMainLag_ = std::max(windowMainLag_, lag);
-  checkpoint(services_.uptime(), false);
+  checkpoint(now(), false);
   scheduleMainProbe();
 }
 
-void ATVVAudioDiagnostics::observeSilence(double expected) {
+void ATVVAudioDiagnostics::observeSilence(lumaro::MonotonicTime expected) {
   if (hasStopped()) {
     return;
   }
-  const double now = services_.uptime();
+  const lumaro::MonotonicTime at = now();
   maxObservationLagMilliseconds_ =
-      std::max({maxObservationLagMilliseconds_, diag::ms(now - expected), std::int64_t{0}});
-  const double reference = lastCallbackAt_.value_or(startedAt_.value_or(createdAt_));
-  const std::int64_t age = diag::ms(now - reference);
+      std::max({maxObservationLagMilliseconds_, diag::ms(expected, at), std::int64_t{0}});
+  const lumaro::MonotonicTime reference = lastCallbackAt_.value_or(startedAt_.value_or(createdAt_));
+  const std::int64_t age = diag::ms(reference, at);
   maxSilenceMilliseconds_ = std::max({maxSilenceMilliseconds_, age, std::int64_t{0}});
   if (age >= kSilenceThresholdMilliseconds && !silenceActive_) {
     silenceActive_ = true;
     ++silenceEpisodes_;
     if (!silenceLogged_) {
       silenceLogged_ = true;
-      services_.log(
-          prefix() +
-          " phase=receive_stalled result=observation_only reason=no_audio_callback "
-          "callback_age_ms=" +
-          diag::number(std::max<std::int64_t>(0, age)) +
-          " threshold_ms=2000 observation_lag_ms=" + diag::number(maxObservationLagMilliseconds_) +
-          " decoded_samples=" + diag::number(decodedSamples_) +
-          " business_action=none terminal_result=pending transport_arrival=unknown");
+      log_(prefix() +
+           " phase=receive_stalled result=observation_only reason=no_audio_callback "
+           "callback_age_ms=" +
+           diag::number(std::max<std::int64_t>(0, age)) +
+           " threshold_ms=2000 observation_lag_ms=" + diag::number(maxObservationLagMilliseconds_) +
+           " decoded_samples=" + diag::number(decodedSamples_) +
+           " business_action=none terminal_result=pending transport_arrival=unknown");
     }
   }
   scheduleSilenceProbe();
@@ -316,9 +313,9 @@ ATVVAudioDiagnostics::Counters ATVVAudioDiagnostics::currentCounters() const {
           inputs_.routedSamples, droppedBytes_,         inputs_.partialDiscardedBytes};
 }
 
-void ATVVAudioDiagnostics::checkpoint(double at, bool force) {
+void ATVVAudioDiagnostics::checkpoint(lumaro::MonotonicTime at, bool force) {
   if (!windowStartAt_ || !startedAt_ || at <= *windowStartAt_ ||
-      (!force && at - *windowStartAt_ < 1.0)) {
+      (!force && at - *windowStartAt_ < kTimelineWindow)) {
     return;
   }
   const Counters current = currentCounters();
@@ -327,8 +324,8 @@ void ATVVAudioDiagnostics::checkpoint(double at, bool force) {
     delta[i] = current[i] - windowBaseline_[i];
   }
   Window window{.index = windowCount_,
-                .start = std::max<std::int64_t>(0, diag::ms(*windowStartAt_ - *startedAt_)),
-                .end = std::max<std::int64_t>(0, diag::ms(at - *startedAt_)),
+                .start = std::max<std::int64_t>(0, diag::ms(*startedAt_, *windowStartAt_)),
+                .end = std::max<std::int64_t>(0, diag::ms(*startedAt_, at)),
                 .rx = delta[0],
                 .accepted = delta[1],
                 .pcm = delta[2],

@@ -6,9 +6,11 @@
 // The bridge feeds it every notification, frame and control message; the coordinator reports
 // what became of the samples and installs the playback and voice-key observations.
 //
-// Shared: the bridge holds the current object and the coordinator reads it, while the 10 s
-// start check, the summary and its retries hold it until they have run (the probes hold it
-// weakly). Made only through make(). Main queue only: every operation, every scheduled closure.
+// Shared: the bridge holds the current object and the coordinator reads it, while the 10 s start
+// check, the summary and its retries hold it until they have run, so that a stream the bridge has
+// let go of is still summarised. The probes are the object's own timers: they end when the stream
+// stops or the object goes. Made only through make(). Main queue only: every operation, every
+// scheduled closure.
 
 #include <array>
 #include <cstdint>
@@ -23,6 +25,8 @@
 #include <vector>
 
 #include "Foundation/EnumTable.h"
+#include "Foundation/Time.h"
+#include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/audio/VirtualAudioPlayback.h"
 
 namespace lumaro {
@@ -63,26 +67,17 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
     VirtualAudioOutputDiagnosticSnapshot output;
     // The generation belongs to this stream alone.
     bool sessionIsolated = false;
-    std::optional<double> firstPlayedAt;
-    std::optional<double> lastPlayedAt;
+    std::optional<lumaro::MonotonicTime> firstPlayedAt;
+    std::optional<lumaro::MonotonicTime> lastPlayedAt;
     std::int64_t maxQueueWaitMilliseconds = 0;
   };
-  // The last hardware voice-key edges, in seconds of uptime.
+  // The last hardware voice-key edges.
   struct KeyObservation {
-    std::optional<double> down;
-    std::optional<double> up;
+    std::optional<lumaro::MonotonicTime> down;
+    std::optional<lumaro::MonotonicTime> up;
   };
-
-  // What the object runs on: the uptime clock in seconds, a one-shot scheduler (delay in
-  // seconds) and the message sink.
-  struct Services {
-    std::function<double()> uptime;
-    std::function<void(double, std::function<void()>)> schedule;
-    std::function<void(std::string)> log;
-
-    // The queue's clock and delays, and the process-wide log.
-    static Services on(lumaro::MainQueue& queue);
-  };
+  // Where the messages go.
+  using Log = std::function<void(std::string)>;
 
   // Fields the bridge and the coordinator write directly.
   struct Inputs {
@@ -90,10 +85,10 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
         "ble_generation=unknown protocol_version=unknown codec=unknown frame_bytes=unknown "
         "sample_rate=unknown";
     std::optional<std::uint64_t> precedingOperationID;
-    std::optional<double> precedingStopAt;
+    std::optional<lumaro::MonotonicTime> precedingStopAt;
     std::int64_t closeRequests = 0;
     std::int64_t closeWriteFailures = 0;
-    std::optional<double> firstCloseAt;
+    std::optional<lumaro::MonotonicTime> firstCloseAt;
     std::string startRejectionReason = "none";
     std::int64_t acceptedNotifications = 0;
     std::int64_t acceptedBytes = 0;
@@ -109,7 +104,10 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
     VirtualAudioPlaybackCounters countersAtStart;
   };
 
-  static std::shared_ptr<ATVVAudioDiagnostics> make(std::uint64_t operationID, Services services);
+  // Times the stream on the queue's clock and runs its probes and summary on the queue, which
+  // outlives the object.
+  static std::shared_ptr<ATVVAudioDiagnostics> make(std::uint64_t operationID,
+                                                    lumaro::MainQueue& queue, Log log);
 
   ATVVAudioDiagnostics(const ATVVAudioDiagnostics&) = delete;
   ATVVAudioDiagnostics& operator=(const ATVVAudioDiagnostics&) = delete;
@@ -117,25 +115,24 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
   Inputs& inputs() { return inputs_; }
   const Inputs& inputs() const { return inputs_; }
   std::uint64_t operationID() const { return operationID_; }
-  std::optional<double> stoppedAt() const { return stoppedAt_; }
+  std::optional<lumaro::MonotonicTime> stoppedAt() const { return stoppedAt_; }
   bool isFinalized() const { return isFinalized_; }
-  double uptime() const { return services_.uptime(); }
 
   // Recording operations.
   // The stream started (once; later calls count as duplicates). origin: "implicit_audio",
   // "host_requested" or "remote_initiated".
   void start(std::int64_t frameSamples, std::string_view origin);
-  // An audio notification of `bytes` arrived at uptime `at`, before it is handled.
-  void receive(std::int64_t bytes, std::int64_t frameSize, double at);
+  // An audio notification of `bytes` arrived at `at`, before it is handled.
+  void receive(std::int64_t bytes, std::int64_t frameSize, lumaro::MonotonicTime at);
   // The notification whose handling began at `since` is handled.
-  void handlerFinished(double since);
+  void handlerFinished(lumaro::MonotonicTime since);
   void decoded(std::int64_t bytes, std::int64_t samples);
   void reject(Drop kind, std::int64_t samples, std::optional<std::string> errorFields);
   // Samples waiting in a pre-roll buffer were thrown away. stage: "configuration" or "command";
   // reason: "overflow", "cancelled" or "configuration_failed".
   void bufferLost(std::int64_t samples, std::string_view stage, std::string_view reason,
                   std::optional<std::string> cause);
-  void control(Control kind, double at);
+  void control(Control kind, lumaro::MonotonicTime at);
   // A software voice-key edge ("down" or "up") and its result word.
   void softwareKey(std::string_view edge, std::string_view mode, std::string_view result);
   // The first stop wins. reason: "remote_stop", "start_rejected", "session_reset" or
@@ -162,27 +159,29 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
   };
   using Counters = std::array<std::int64_t, 6>;
 
-  ATVVAudioDiagnostics(std::uint64_t operationID, Services services);
+  ATVVAudioDiagnostics(std::uint64_t operationID, lumaro::MainQueue& queue, Log log);
 
+  lumaro::MonotonicTime now() const;
   bool hasStopped() const { return stoppedAt_.has_value(); }
   std::string prefix() const;
   Counters currentCounters() const;
   void scheduleMainProbe();
   void scheduleSilenceProbe();
-  void observeMainQueue(double expected);
-  void observeSilence(double expected);
-  void checkpoint(double at, bool force);
+  void observeMainQueue(lumaro::MonotonicTime expected);
+  void observeSilence(lumaro::MonotonicTime expected);
+  void checkpoint(lumaro::MonotonicTime at, bool force);
   std::string counts() const;
   std::string timelineFields() const;
   // Writes the summary once the stream is over and its audio is accounted for.
   void finishIfObserved();
 
   const std::uint64_t operationID_;
-  Services services_;
-  const double createdAt_;
+  lumaro::MainQueue& queue_;
+  const Log log_;
+  const lumaro::MonotonicTime createdAt_;
   Inputs inputs_;
 
-  std::optional<double> windowStartAt_;
+  std::optional<lumaro::MonotonicTime> windowStartAt_;
   Counters windowBaseline_{};
   std::int64_t windowCount_ = 0;
   std::vector<Window> firstWindows_;
@@ -192,23 +191,23 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
   std::int64_t windowCallbackGap_ = 0;
   std::int64_t mainProbeMaxLag_ = 0;
 
-  std::optional<double> firstCallbackAt_;
-  std::optional<double> firstPostStopCallbackAt_;
-  std::optional<double> lastCallbackAtStop_;
-  std::optional<double> lastPCMAtStop_;
+  std::optional<lumaro::MonotonicTime> firstCallbackAt_;
+  std::optional<lumaro::MonotonicTime> firstPostStopCallbackAt_;
+  std::optional<lumaro::MonotonicTime> lastCallbackAtStop_;
+  std::optional<lumaro::MonotonicTime> lastPCMAtStop_;
   std::int64_t callbacksAfterStop_ = 0;
   std::int64_t bytesAfterStop_ = 0;
   std::deque<std::string> controlEvents_;
   std::int64_t controlEventCount_ = 0;
 
-  std::optional<double> startedAt_;
-  std::optional<double> stoppedAt_;
+  std::optional<lumaro::MonotonicTime> startedAt_;
+  std::optional<lumaro::MonotonicTime> stoppedAt_;
   std::string stopReason_ = "none";
   std::string streamOrigin_ = "unknown";
-  std::optional<double> lastCallbackAt_;
-  std::optional<double> firstPCMAt_;
-  std::optional<double> lastPCMAt_;
-  double lastProgressAt_;
+  std::optional<lumaro::MonotonicTime> lastCallbackAt_;
+  std::optional<lumaro::MonotonicTime> firstPCMAt_;
+  std::optional<lumaro::MonotonicTime> lastPCMAt_;
+  lumaro::MonotonicTime lastProgressAt_;
   std::int64_t previousSamples_ = 0;
   std::int64_t progressLines_ = 0;
   std::int64_t maxGapMilliseconds_ = 0;
@@ -232,8 +231,8 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
   std::map<std::string, std::int64_t, std::less<>> bufferLosses_;
   std::string lastBufferLossReason_ = "none";
   std::string lastBufferLossCause_ = "none";
-  std::optional<double> softwareDownAt_;
-  std::optional<double> softwareUpAt_;
+  std::optional<lumaro::MonotonicTime> softwareDownAt_;
+  std::optional<lumaro::MonotonicTime> softwareUpAt_;
   std::string softwareKeyMode_ = "unknown";
   std::string softwareDownResult_ = "unobserved";
   std::string softwareUpResult_ = "unobserved";
@@ -245,9 +244,13 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
   std::int64_t maxSilenceMilliseconds_ = 0;
   std::int64_t maxObservationLagMilliseconds_ = 0;
   std::int64_t lastReceivedBytes_ = 0;
-  std::optional<double> observedFnDownAt_;
-  std::optional<double> fnDownAtStop_;
+  std::optional<lumaro::MonotonicTime> observedFnDownAt_;
+  std::optional<lumaro::MonotonicTime> fnDownAtStop_;
   bool isFinalized_ = false;
+
+  // The probes; cancelled when the stream stops, and first of all when the object goes.
+  lumaro::TimerSlot mainProbe_;
+  lumaro::TimerSlot silenceProbe_;
 };
 
 }  // namespace kestrune

@@ -13,8 +13,8 @@ namespace kestrune {
 
 namespace {
 
-constexpr double kSummaryRetryDelay = 0.5;
-constexpr double kPlaybackWaitLimit = 10.0;
+constexpr lumaro::Duration kSummaryRetryDelay = std::chrono::milliseconds(500);
+constexpr lumaro::Duration kPlaybackWaitLimit = std::chrono::seconds(10);
 
 std::string flagText(bool value) {
   return value ? "true" : "false";
@@ -85,7 +85,7 @@ void ATVVAudioDiagnostics::finishIfObserved() {
     return;
   }
   const std::optional<Playback> p = inputs_.playback ? inputs_.playback() : std::nullopt;
-  const double now = services_.uptime();
+  const lumaro::MonotonicTime at = now();
   std::int64_t scheduled = 0;
   std::int64_t played = 0;
   std::int64_t interrupted = 0;
@@ -114,9 +114,9 @@ void ATVVAudioDiagnostics::finishIfObserved() {
   } else {
     if (stopReason_ == "remote_stop" && p && isolated && !failure && !observed &&
         (pending > 0 || unaccounted > 0 || played < scheduled) &&
-        now - *stoppedAt_ < kPlaybackWaitLimit) {
-      services_.schedule(kSummaryRetryDelay,
-                         [self = shared_from_this()] { self->finishIfObserved(); });
+        at - *stoppedAt_ < kPlaybackWaitLimit) {
+      queue_.postAfter(kSummaryRetryDelay,
+                       [self = shared_from_this()] { self->finishIfObserved(); });
       return;
     }
     completion = stopReason_ != "remote_stop" || failure ? "forced"
@@ -128,16 +128,16 @@ void ATVVAudioDiagnostics::finishIfObserved() {
                                : failure            ? "local_delivery_failed"
                                : observed           ? "received_audio_playback_observed"
                                                     : "output_unknown";
-  std::optional<double> fnUp;
+  std::optional<lumaro::MonotonicTime> fnUp;
   if (inputs_.fnObservation) {
     const KeyObservation keys = inputs_.fnObservation();
     if (keys.down == fnDownAtStop_) {
       fnUp = keys.up;
     }
   }
-  const std::int64_t duration = diag::ms(*stoppedAt_ - startedAt_.value_or(createdAt_));
+  const std::int64_t duration = diag::ms(startedAt_.value_or(createdAt_), *stoppedAt_);
   const double coverage = diag::coveragePercent(decodedSamples_, duration);
-  const std::optional<double> lastPlayedAt = p ? p->lastPlayedAt : std::nullopt;
+  const std::optional<lumaro::MonotonicTime> lastPlayedAt = p ? p->lastPlayedAt : std::nullopt;
   const auto unlessAbsent = [&](const std::string& text) { return p ? text : "unknown"; };
 
   std::vector<std::string> parts;
@@ -154,8 +154,10 @@ void ATVVAudioDiagnostics::finishIfObserved() {
       " stream_origin=" + streamOrigin_);
   parts.push_back(
       "stream_start_uptime_ms=" +
-      (startedAt_ ? diag::number(std::max<std::int64_t>(0, diag::ms(*startedAt_))) : "unknown") +
-      " stream_stop_uptime_ms=" + diag::number(std::max<std::int64_t>(0, diag::ms(*stoppedAt_))));
+      (startedAt_ ? diag::number(std::max<std::int64_t>(0, diag::uptimeMilliseconds(*startedAt_)))
+                  : "unknown") +
+      " stream_stop_uptime_ms=" +
+      diag::number(std::max<std::int64_t>(0, diag::uptimeMilliseconds(*stoppedAt_))));
   parts.push_back("first_callback_offset_ms=" + diag::interval(startedAt_, firstCallbackAt_) +
                   " last_callback_to_stop_ms=" + diag::interval(lastCallbackAtStop_, stoppedAt_) +
                   " last_pcm_to_stop_ms=" + diag::interval(lastPCMAtStop_, stoppedAt_));
@@ -234,7 +236,7 @@ void ATVVAudioDiagnostics::finishIfObserved() {
   parts.push_back("transcript_commit=unknown external_capture=unknown");
   parts.push_back("diagnostic_boundary=transport_and_external_tool_unobservable");
   parts.push_back(
-      "observation_ms=" + diag::number(std::max<std::int64_t>(0, diag::ms(now - *stoppedAt_))) +
+      "observation_ms=" + diag::number(std::max<std::int64_t>(0, diag::ms(*stoppedAt_, at))) +
       " progress_lines=" + diag::number(progressLines_));
   parts.push_back(firstErrorFields_);
 
@@ -242,7 +244,7 @@ void ATVVAudioDiagnostics::finishIfObserved() {
   for (const std::string& part : parts) {
     diag::append(line, part, ' ');
   }
-  services_.log(std::move(line));
+  log_(std::move(line));
 }
 
 }  // namespace kestrune

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/Time.h"
+
 namespace kestrune::atvv_diagnostics {
 
 // Callback gaps are counted from these lengths on, in milliseconds.
@@ -21,13 +23,25 @@ inline std::int64_t ms(double seconds) {
   return std::llround(seconds * 1000);
 }
 
+// The milliseconds from `from` to `to`. The two instants are taken to seconds of uptime and
+// subtracted there, so each logged number is rounded from exactly the seconds it always was.
+inline std::int64_t ms(lumaro::MonotonicTime from, lumaro::MonotonicTime to) {
+  return ms(lumaro::uptimeSeconds(to) - lumaro::uptimeSeconds(from));
+}
+
+// The instant as milliseconds of uptime.
+inline std::int64_t uptimeMilliseconds(lumaro::MonotonicTime time) {
+  return ms(lumaro::uptimeSeconds(time));
+}
+
 inline std::string number(std::int64_t value) {
   return std::to_string(value);
 }
 
 // b − a in milliseconds, or "unknown" when either is missing.
-inline std::string interval(const std::optional<double>& a, const std::optional<double>& b) {
-  return a && b ? number(ms(*b - *a)) : "unknown";
+inline std::string interval(const std::optional<lumaro::MonotonicTime>& a,
+                            const std::optional<lumaro::MonotonicTime>& b) {
+  return a && b ? number(ms(*a, *b)) : "unknown";
 }
 
 inline std::string oneDecimal(double value) {

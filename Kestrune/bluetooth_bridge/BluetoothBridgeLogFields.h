@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/Time.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Platform/bluetooth/BluetoothError.h"
 
@@ -23,9 +24,9 @@ inline std::string errorFields(const std::optional<lumaro::platform::BluetoothEr
                : logtext::errorFields("none", 0, "error");
 }
 
-// Seconds as whole milliseconds, halves away from zero.
-inline long long milliseconds(double seconds) {
-  return std::llround(seconds * 1000);
+// An interval as whole milliseconds, halves away from zero, taken from its seconds.
+inline long long milliseconds(lumaro::Duration interval) {
+  return std::llround(lumaro::toSeconds(interval) * 1000);
 }
 
 }  // namespace kestrune::bridge_log

@@ -86,7 +86,8 @@ std::string describe(const BluetoothLifecyclePhase& phase) {
   return std::string(caseName(phase.kind)) + "(" + std::to_string(phase.generation) + ")";
 }
 
-void BluetoothReconnectPolicy::recordFailure(bool bypassCachedTarget, double uptime) {
+void BluetoothReconnectPolicy::recordFailure(bool bypassCachedTarget,
+                                             lumaro::MonotonicTime uptime) {
   ++consecutiveFailureCount;
   if (bypassCachedTarget) {
     allowsCachedTargetRetrieval = false;
@@ -95,7 +96,7 @@ void BluetoothReconnectPolicy::recordFailure(bool bypassCachedTarget, double upt
 }
 
 BluetoothReconnectPolicy::CachedTargetLookup BluetoothReconnectPolicy::lookUpCachedTarget(
-    double uptime) {
+    lumaro::MonotonicTime uptime) {
   if (allowsCachedTargetRetrieval) {
     return CachedTargetLookup::allowed;
   }

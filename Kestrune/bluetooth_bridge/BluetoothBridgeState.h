@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "Foundation/EnumTable.h"
+#include "Foundation/Time.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 
 namespace kestrune {
@@ -144,11 +145,11 @@ enum class BluetoothCentralRecoveryEvent {
 // peripheral by its saved identifier, except for one probe every 60 s. The retry delays
 // themselves come from the remote's connection recovery.
 struct BluetoothReconnectPolicy {
-  static constexpr double kCachedTargetCooldown = 60;
+  static constexpr lumaro::Duration kCachedTargetCooldown = std::chrono::seconds(60);
 
   int consecutiveFailureCount = 0;
   bool allowsCachedTargetRetrieval = true;
-  std::optional<double> nextCachedTargetProbeAt;
+  std::optional<lumaro::MonotonicTime> nextCachedTargetProbeAt;
 
   // What the target lookup may do now.
   enum class CachedTargetLookup {
@@ -160,9 +161,9 @@ struct BluetoothReconnectPolicy {
 
   // Counts a failed attempt; one that went through the cached target (bypassCachedTarget)
   // starts the cool-down at `uptime`.
-  void recordFailure(bool bypassCachedTarget, double uptime);
+  void recordFailure(bool bypassCachedTarget, lumaro::MonotonicTime uptime);
   // Decides the target lookup at `uptime`; a probe moves the next probe time on.
-  CachedTargetLookup lookUpCachedTarget(double uptime);
+  CachedTargetLookup lookUpCachedTarget(lumaro::MonotonicTime uptime);
 
   friend bool operator==(const BluetoothReconnectPolicy&,
                          const BluetoothReconnectPolicy&) = default;

@@ -127,8 +127,8 @@ void XiaomiBluetoothBridge::setState(BluetoothBridgeState state) {
   }
 }
 
-double XiaomiBluetoothBridge::uptime() const {
-  return lumaro::uptimeSeconds(services_.queue.clock().uptime());
+lumaro::MonotonicTime XiaomiBluetoothBridge::uptime() const {
+  return services_.queue.clock().uptime();
 }
 
 std::string XiaomiBluetoothBridge::newOperationID() {
@@ -168,7 +168,7 @@ void XiaomiBluetoothBridge::stop() {
   recoveryDeadline_.cancel();
   discoveryWindow_.cancel();
   discovery_.windowStartedAt.reset();
-  const double now = uptime();
+  const lumaro::MonotonicTime now = uptime();
   if (recovery_.status() == Status::ready) {
     recovery_.disconnected(now);
   }
@@ -206,7 +206,7 @@ void XiaomiBluetoothBridge::reconnectNow(bool manual) {
     suspension_.connectionCycleNeeded = true;
     return;
   }
-  const double now = uptime();
+  const lumaro::MonotonicTime now = uptime();
   bool resumed = false;
   if (recovery_.needsResume()) {
     // The ready link was lost while the system slept.
@@ -230,7 +230,7 @@ void XiaomiBluetoothBridge::reconnectNow(bool manual) {
   if (central_) {
     central_->stopScan();
   }
-  constexpr double kReconnectDelay = 0.1;
+  constexpr lumaro::Duration kReconnectDelay = std::chrono::milliseconds(100);
   if (central_ && peripheralIsLinked()) {
     requestedReconnectDelay_ = kReconnectDelay;
     lifecycle_ = BluetoothLifecyclePhase::of(Kind::disconnecting, currentGeneration());
@@ -267,12 +267,12 @@ void XiaomiBluetoothBridge::recoverVoiceLink(std::string_view reason) {
   recovery_.disconnected(uptime());
   armRecoveryDeadline();
   if (central_ && peripheral_) {
-    requestedReconnectDelay_ = 0;
+    requestedReconnectDelay_ = lumaro::Duration::zero();
     lifecycle_ = BluetoothLifecyclePhase::of(Kind::disconnecting, currentGeneration());
     setState(BluetoothBridgeState::Reconnecting{});
     cancelPeripheralConnection();
   } else {
-    finishAttempt(0);
+    finishAttempt(lumaro::Duration::zero());
   }
 }
 

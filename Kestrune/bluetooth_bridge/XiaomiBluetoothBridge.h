@@ -179,8 +179,10 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
   const std::shared_ptr<ATVVAudioDiagnostics>& audioDiagnostics() const {
     return audioDiagnostics_;
   }
-  // Set while a discovery window is open, in seconds of uptime.
-  std::optional<double> discoveryWindowStartedAt() const { return discovery_.windowStartedAt; }
+  // Set while a discovery window is open.
+  std::optional<lumaro::MonotonicTime> discoveryWindowStartedAt() const {
+    return discovery_.windowStartedAt;
+  }
 
   // The central's events (the bridge is the delegate of each central it makes).
   void centralDidUpdateState(lumaro::platform::BluetoothCentral& central) override;
@@ -210,8 +212,8 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
 
   // Discovery windows and the peripherals turned away.
   struct DiscoveryState {
-    std::optional<double> windowStartedAt;
-    std::optional<double> lastEndedAt;
+    std::optional<lumaro::MonotonicTime> windowStartedAt;
+    std::optional<lumaro::MonotonicTime> lastEndedAt;
     bool wasManual = false;
     // For the life of the bridge.
     IdentifierSet rejected;
@@ -260,7 +262,8 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
 
   // XiaomiBluetoothBridge.cpp
   void setState(BluetoothBridgeState state);
-  double uptime() const;
+  // Now on the queue's clock.
+  lumaro::MonotonicTime uptime() const;
   std::string newOperationID();
   // The generation of the current phase, or the last cycle's while stopped.
   std::uint64_t currentGeneration() const;
@@ -293,9 +296,9 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
   void finishEndedLink(bool bypassCachedTarget);
   // A ready link is going: the recovery notes the loss (only once the system is awake).
   void noteReadyLinkLost();
-  void finishAttempt(std::optional<double> reconnectAfter);
+  void finishAttempt(std::optional<lumaro::Duration> reconnectAfter);
   void scheduleReconnect(bool bypassCachedTarget);
-  std::optional<double> nextAutomaticReconnectDelay(bool bypassCachedTarget);
+  std::optional<lumaro::Duration> nextAutomaticReconnectDelay(bool bypassCachedTarget);
   void armRecoveryDeadline();
   void endRecovery();
   void resetPeripheral();
@@ -336,7 +339,7 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
   // XiaomiBluetoothBridgeVoice.cpp: the ATVV voice session.
   // Control messages other than the capabilities answer, on an awaiting or ready link; `at` is
   // the uptime of their arrival.
-  void handleVoiceControl(const ATVVControlMessage& message, double at);
+  void handleVoiceControl(const ATVVControlMessage& message, lumaro::MonotonicTime at);
   // Every audio notification, whatever the bridge's state.
   void handleAudioValue(Peripheral& peripheral, std::uint64_t generation,
                         const Characteristic& characteristic, const Error& error);
@@ -395,7 +398,7 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
   BatteryState battery_;
   VoiceState voice_;
   std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostics_;
-  std::optional<double> requestedReconnectDelay_;
+  std::optional<lumaro::Duration> requestedReconnectDelay_;
   BluetoothReconnectPolicy reconnectPolicy_;
   bool currentAttemptUsesCachedTarget_ = false;
   std::uint64_t generationCounter_ = 0;

@@ -19,7 +19,7 @@ using lumaro::platform::PeripheralConnectionState;
 
 namespace {
 
-constexpr double kBatteryPollSeconds = 300;
+constexpr lumaro::Duration kBatteryPollInterval = std::chrono::seconds(300);
 
 std::string_view powerStateText(std::optional<RemotePowerState> state) {
   if (!state) {
@@ -185,17 +185,16 @@ void XiaomiBluetoothBridge::updateBatteryPollingSchedule(std::uint64_t generatio
              std::string(bridge_log::flag(battery_.levelNeedsPolling)) +
              " power=" + std::string(bridge_log::flag(battery_.statusNeedsPolling)));
   }
-  batteryRefresh_.replace(
-      services_.queue.postAfter(lumaro::fromSeconds(kBatteryPollSeconds), [this, generation] {
-        batteryRefresh_.cancel();
-        if (shouldRun_ && !isSuspended() && lifecycle_.is(Kind::ready, generation) && peripheral_ &&
-            peripheral_->state() == PeripheralConnectionState::connected) {
-          requestBatteryTelemetryRefresh("timer", true);
-          updateBatteryPollingSchedule(generation);
-        } else {
-          stopBatteryPolling("connection_inactive");
-        }
-      }));
+  batteryRefresh_.replace(services_.queue.postAfter(kBatteryPollInterval, [this, generation] {
+    batteryRefresh_.cancel();
+    if (shouldRun_ && !isSuspended() && lifecycle_.is(Kind::ready, generation) && peripheral_ &&
+        peripheral_->state() == PeripheralConnectionState::connected) {
+      requestBatteryTelemetryRefresh("timer", true);
+      updateBatteryPollingSchedule(generation);
+    } else {
+      stopBatteryPolling("connection_inactive");
+    }
+  }));
 }
 
 void XiaomiBluetoothBridge::stopBatteryPolling(std::string_view reason) {

@@ -22,8 +22,8 @@ using Status = RemoteConnectionRecoveryStatus;
 
 namespace {
 
-constexpr double kConnectionTimeout = 8;
-constexpr double kInitializationTimeout = 8;
+constexpr lumaro::Duration kConnectionTimeout = std::chrono::seconds(8);
+constexpr lumaro::Duration kInitializationTimeout = std::chrono::seconds(8);
 
 }  // namespace
 
@@ -127,23 +127,22 @@ bool XiaomiBluetoothBridge::connect(const std::shared_ptr<Peripheral>& periphera
 }
 
 void XiaomiBluetoothBridge::startConnectionTimeout(std::uint64_t generation) {
-  connectionTimeout_.replace(
-      services_.queue.postAfter(lumaro::fromSeconds(kConnectionTimeout), [this, generation] {
-        if (!shouldRun_ || isSuspended() || !lifecycle_.is(Kind::connecting, generation)) {
-          return;
-        }
-        writeLog("BLE CONNECT TIMEOUT operation_id=" + discoveryOperationID_);
-        setState(BluetoothBridgeState::Reconnecting{});
-        if (peripheralIsLinked()) {
-          cancelPeripheralConnection();
-        }
-        finishAttempt(nextAutomaticReconnectDelay(currentAttemptUsesCachedTarget_));
-      }));
+  connectionTimeout_.replace(services_.queue.postAfter(kConnectionTimeout, [this, generation] {
+    if (!shouldRun_ || isSuspended() || !lifecycle_.is(Kind::connecting, generation)) {
+      return;
+    }
+    writeLog("BLE CONNECT TIMEOUT operation_id=" + discoveryOperationID_);
+    setState(BluetoothBridgeState::Reconnecting{});
+    if (peripheralIsLinked()) {
+      cancelPeripheralConnection();
+    }
+    finishAttempt(nextAutomaticReconnectDelay(currentAttemptUsesCachedTarget_));
+  }));
 }
 
 void XiaomiBluetoothBridge::startInitializationTimeout(std::uint64_t generation) {
   initializationTimeout_.replace(
-      services_.queue.postAfter(lumaro::fromSeconds(kInitializationTimeout), [this, generation] {
+      services_.queue.postAfter(kInitializationTimeout, [this, generation] {
         if (!shouldRun_ || isSuspended() ||
             !(lifecycle_.is(Kind::discovering, generation) ||
               lifecycle_.is(Kind::awaitingCapabilities, generation))) {
@@ -231,7 +230,8 @@ void XiaomiBluetoothBridge::handleDisconnect(const Error& error) {
   const BluetoothLifecyclePhase phase = lifecycle_;
   if (phase.kind == Kind::ready && shouldRun_) {
     noteReadyLinkLost();
-    requestedReconnectDelay_ = 0;  // a lost ready link is reconnected at once
+    // A lost ready link is reconnected at once.
+    requestedReconnectDelay_ = lumaro::Duration::zero();
   }
   writeLog("BLE DISCONNECTED operation_id=" + discoveryOperationID_ + " phase=" + describe(phase) +
            " " + bridge_log::errorFields(error));
@@ -240,11 +240,11 @@ void XiaomiBluetoothBridge::handleDisconnect(const Error& error) {
 }
 
 void XiaomiBluetoothBridge::finishEndedLink(bool bypassCachedTarget) {
-  std::optional<double> delay;
+  std::optional<lumaro::Duration> delay;
   if (shouldRun_) {
     if (isSuspended()) {
       suspension_.connectionCycleNeeded = true;
-      delay = 0;  // finishAttempt defers it
+      delay = lumaro::Duration::zero();  // finishAttempt defers it
     } else {
       delay = requestedReconnectDelay_ ? requestedReconnectDelay_
                                        : nextAutomaticReconnectDelay(bypassCachedTarget);
@@ -270,7 +270,7 @@ void XiaomiBluetoothBridge::noteReadyLinkLost() {
   }
 }
 
-void XiaomiBluetoothBridge::finishAttempt(std::optional<double> reconnectAfter) {
+void XiaomiBluetoothBridge::finishAttempt(std::optional<lumaro::Duration> reconnectAfter) {
   const std::uint64_t generation = currentGeneration();
   if (central_) {
     central_->stopScan();
@@ -298,14 +298,13 @@ void XiaomiBluetoothBridge::finishAttempt(std::optional<double> reconnectAfter) 
   }
   setState(BluetoothBridgeState::Reconnecting{});
   lifecycle_ = BluetoothLifecyclePhase::of(Kind::waitingReconnect, generation);
-  reconnect_.replace(
-      services_.queue.postAfter(lumaro::fromSeconds(*reconnectAfter), [this, generation] {
-        if (!shouldRun_ || isSuspended() || !lifecycle_.is(Kind::waitingReconnect, generation)) {
-          return;
-        }
-        reconnect_.cancel();
-        startFreshConnectionCycle();
-      }));
+  reconnect_.replace(services_.queue.postAfter(*reconnectAfter, [this, generation] {
+    if (!shouldRun_ || isSuspended() || !lifecycle_.is(Kind::waitingReconnect, generation)) {
+      return;
+    }
+    reconnect_.cancel();
+    startFreshConnectionCycle();
+  }));
 }
 
 void XiaomiBluetoothBridge::scheduleReconnect(bool bypassCachedTarget) {
@@ -324,7 +323,7 @@ void XiaomiBluetoothBridge::scheduleReconnect(bool bypassCachedTarget) {
     // no retry delay and refuse every later window.
     noteReadyLinkLost();
   }
-  const std::optional<double> delay =
+  const std::optional<lumaro::Duration> delay =
       nextAutomaticReconnectDelay(bypassCachedTarget || currentAttemptUsesCachedTarget_);
   if (central_ && peripheralIsLinked()) {
     // The disconnection finishes the attempt with this delay.
@@ -336,9 +335,10 @@ void XiaomiBluetoothBridge::scheduleReconnect(bool bypassCachedTarget) {
   }
 }
 
-std::optional<double> XiaomiBluetoothBridge::nextAutomaticReconnectDelay(bool bypassCachedTarget) {
-  const double now = uptime();
-  const std::optional<double> delay = recovery_.retryDelay(now);
+std::optional<lumaro::Duration> XiaomiBluetoothBridge::nextAutomaticReconnectDelay(
+    bool bypassCachedTarget) {
+  const lumaro::MonotonicTime now = uptime();
+  const std::optional<lumaro::Duration> delay = recovery_.retryDelay(now);
   if (!delay) {
     return std::nullopt;  // the recovery has ended its window
   }
@@ -357,16 +357,16 @@ void XiaomiBluetoothBridge::armRecoveryDeadline() {
     return;
   }
   recoveryOperationID_ = newOperationID();
-  const double remaining = std::max(0.0, *recovery_.deadline() - uptime());
+  const lumaro::Duration remaining =
+      std::max(lumaro::Duration::zero(), *recovery_.deadline() - uptime());
   const std::uint64_t armedFor = recovery_.generation();
-  recoveryDeadline_.replace(
-      services_.queue.postAfter(lumaro::fromSeconds(remaining), [this, armedFor] {
-        if (recovery_.generation() != armedFor || recovery_.status() != Status::recovering) {
-          return;
-        }
-        recovery_.finish(uptime(), false);
-        endRecovery();
-      }));
+  recoveryDeadline_.replace(services_.queue.postAfter(remaining, [this, armedFor] {
+    if (recovery_.generation() != armedFor || recovery_.status() != Status::recovering) {
+      return;
+    }
+    recovery_.finish(uptime(), false);
+    endRecovery();
+  }));
   writeLog("BLE RECOVERY_WINDOW operation_id=" + recoveryOperationID_ +
            " phase=started result=recovering manual=" +
            std::string(bridge_log::flag(recovery_.isManual())));

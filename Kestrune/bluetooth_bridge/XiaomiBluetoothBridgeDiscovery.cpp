@@ -18,9 +18,9 @@ using lumaro::platform::BluetoothCentralState;
 
 namespace {
 
-constexpr double kDiscoveryWindow = 20;
-constexpr double kDiscoverySpacing = 5;
-constexpr double kScanTimeout = 20;
+constexpr lumaro::Duration kDiscoveryWindow = std::chrono::seconds(20);
+constexpr lumaro::Duration kDiscoverySpacing = std::chrono::seconds(5);
+constexpr lumaro::Duration kScanTimeout = std::chrono::seconds(20);
 
 std::string raw(CandidateSource source) {
   return std::string(lumaro::toRaw(source));
@@ -29,7 +29,7 @@ std::string raw(CandidateSource source) {
 }  // namespace
 
 void XiaomiBluetoothBridge::refreshDiscovery(bool manual) {
-  const double now = uptime();
+  const lumaro::MonotonicTime now = uptime();
   if (!shouldRun_ || targetIdentifier_ || isSuspended() || discovery_.windowStartedAt) {
     return;
   }
@@ -38,8 +38,8 @@ void XiaomiBluetoothBridge::refreshDiscovery(bool manual) {
   }
   discovery_.windowStartedAt = now;
   discovery_.wasManual = manual;
-  discoveryWindow_.replace(services_.queue.postAfter(lumaro::fromSeconds(kDiscoveryWindow),
-                                                     [this] { endDiscovery(false); }));
+  discoveryWindow_.replace(
+      services_.queue.postAfter(kDiscoveryWindow, [this] { endDiscovery(false); }));
   writeLog("BLE DISCOVERY_WINDOW phase=started result=searching window_ms=20000");
   startFreshConnectionCycle();
 }
@@ -235,16 +235,15 @@ void XiaomiBluetoothBridge::startScanTimeout(std::uint64_t generation) {
   if (!targetIdentifier_) {
     return;  // the discovery window bounds the scan
   }
-  scanTimeout_.replace(
-      services_.queue.postAfter(lumaro::fromSeconds(kScanTimeout), [this, generation] {
-        if (!shouldRun_ || isSuspended() || !lifecycle_.is(Kind::scanning, generation)) {
-          return;
-        }
-        writeLog("BLE SCAN TIMEOUT operation_id=" + discoveryOperationID_ +
-                 " generation=" + std::to_string(generation) +
-                 " phase=timed_out result=retrying reason=scan_window_expired window_ms=20000");
-        scheduleReconnect(false);
-      }));
+  scanTimeout_.replace(services_.queue.postAfter(kScanTimeout, [this, generation] {
+    if (!shouldRun_ || isSuspended() || !lifecycle_.is(Kind::scanning, generation)) {
+      return;
+    }
+    writeLog("BLE SCAN TIMEOUT operation_id=" + discoveryOperationID_ +
+             " generation=" + std::to_string(generation) +
+             " phase=timed_out result=retrying reason=scan_window_expired window_ms=20000");
+    scheduleReconnect(false);
+  }));
 }
 
 }  // namespace kestrune

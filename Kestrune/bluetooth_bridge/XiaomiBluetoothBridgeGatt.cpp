@@ -234,7 +234,7 @@ void XiaomiBluetoothBridge::handleControl(const lumaro::Bytes& message) {
   if (message.empty() || lifecycle_.kind == Kind::stopped) {
     return;
   }
-  const double at = uptime();
+  const lumaro::MonotonicTime at = uptime();
   const auto parsed = ATVVProtocol::parseControl(message);
   if (!parsed) {
     return;

@@ -131,7 +131,7 @@ void XiaomiBluetoothBridge::applyCentralRecovery(BluetoothCentralRecoveryEvent e
   }
 
   if (shouldRun_ && targetIdentifier_) {
-    const double now = uptime();
+    const lumaro::MonotonicTime now = uptime();
     if (recovery_.status() == Status::ready) {
       recovery_.disconnected(now);
     }

@@ -25,9 +25,15 @@ using VoiceControl = ATVVAudioDiagnostics::Control;
 namespace {
 
 // A stream start or audio this soon after the host withdrew its microphone open is refused.
-constexpr double kCancelledOpenSeconds = 2.0;
+constexpr lumaro::Duration kCancelledOpenWindow = std::chrono::seconds(2);
 // Audio this soon after a stream stop still belongs to the stopped stream.
-constexpr double kLateAudioSeconds = 0.3;
+constexpr lumaro::Duration kLateAudioWindow = std::chrono::milliseconds(300);
+
+// Whether less than `window` of wall time has passed since `since`.
+bool withinWallTime(const lumaro::Clock& clock, const std::optional<lumaro::Date>& since,
+                    lumaro::Duration window) {
+  return since && lumaro::fromSeconds(clock.now().secondsSince(*since)) < window;
+}
 
 }  // namespace
 
@@ -37,9 +43,8 @@ bool XiaomiBluetoothBridge::voiceReady() const {
 }
 
 bool XiaomiBluetoothBridge::withinCancelledOpenWindow() const {
-  return voice_.cancelledMicrophoneOpenAt &&
-         services_.queue.clock().now().secondsSince(*voice_.cancelledMicrophoneOpenAt) <
-             kCancelledOpenSeconds;
+  return withinWallTime(services_.queue.clock(), voice_.cancelledMicrophoneOpenAt,
+                        kCancelledOpenWindow);
 }
 
 bool XiaomiBluetoothBridge::acceptsVoiceFromPeer(bool audio) {
@@ -96,7 +101,7 @@ bool XiaomiBluetoothBridge::requestMicrophoneClose() {
       ++inputs.closeWriteFailures;
     }
     if (!inputs.firstCloseAt) {
-      inputs.firstCloseAt = audioDiagnostics_->uptime();
+      inputs.firstCloseAt = uptime();
     }
   }
   voice_.microphoneOpened = false;
@@ -108,7 +113,8 @@ bool XiaomiBluetoothBridge::requestMicrophoneClose() {
 
 // ---- Control messages ----
 
-void XiaomiBluetoothBridge::handleVoiceControl(const ATVVControlMessage& message, double at) {
+void XiaomiBluetoothBridge::handleVoiceControl(const ATVVControlMessage& message,
+                                               lumaro::MonotonicTime at) {
   if (const auto* start = std::get_if<ATVVStreamStart>(&message)) {
     if (!voiceReady()) {
       recordStartRejection("protocol_not_ready");
@@ -243,7 +249,7 @@ void XiaomiBluetoothBridge::stopStreaming(BluetoothVoiceStopReason reason) {
 void XiaomiBluetoothBridge::handleAudioValue(Peripheral& peripheral, std::uint64_t generation,
                                              const Characteristic& characteristic,
                                              const Error& error) {
-  const double receivedAt = uptime();
+  const lumaro::MonotonicTime receivedAt = uptime();
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = diagnosticForAudio();
   const std::size_t length = !error && characteristic.value ? characteristic.value->size() : 0;
   diagnostics->receive(static_cast<std::int64_t>(length), link_.capabilities.frameSize, receivedAt);
@@ -277,8 +283,7 @@ void XiaomiBluetoothBridge::handleAudio(const lumaro::Bytes& value,
   }
   voice_.cancelledMicrophoneOpenAt.reset();
   if (!voice_.streaming) {
-    if (voice_.lastStopAt &&
-        services_.queue.clock().now().secondsSince(*voice_.lastStopAt) < kLateAudioSeconds) {
+    if (withinWallTime(services_.queue.clock(), voice_.lastStopAt, kLateAudioWindow)) {
       received.reject(Drop::afterStop, 0, std::nullopt);
       return;
     }
@@ -315,8 +320,7 @@ void XiaomiBluetoothBridge::handleAudio(const lumaro::Bytes& value,
 
 std::shared_ptr<ATVVAudioDiagnostics> XiaomiBluetoothBridge::makeDiagnostics(
     const ATVVAudioDiagnostics* previous) {
-  auto made = ATVVAudioDiagnostics::make(services_.streams.next(),
-                                         ATVVAudioDiagnostics::Services::on(services_.queue));
+  auto made = ATVVAudioDiagnostics::make(services_.streams.next(), services_.queue, writeLog);
   if (previous) {
     made->inputs().precedingOperationID = previous->operationID();
     made->inputs().precedingStopAt = previous->stoppedAt();
@@ -330,8 +334,7 @@ std::shared_ptr<ATVVAudioDiagnostics> XiaomiBluetoothBridge::diagnosticForAudio(
       return audioDiagnostics_;
     }
     // Late notifications of a stream that stopped moments ago are counted there.
-    if (voice_.lastStopAt &&
-        services_.queue.clock().now().secondsSince(*voice_.lastStopAt) < kLateAudioSeconds) {
+    if (withinWallTime(services_.queue.clock(), voice_.lastStopAt, kLateAudioWindow)) {
       return audioDiagnostics_;
     }
   }

@@ -11,11 +11,11 @@ LocalizedMessage message(RemoteConnectionRecoveryStatus status) {
   return {"connection.history.status." + std::string(lumaro::toRaw(status)), {}};
 }
 
-bool RemoteConnectionRecovery::begin(bool manual, double now) {
+bool RemoteConnectionRecovery::begin(bool manual, lumaro::MonotonicTime now) {
   if (status_ == RecoveryStatus::recovering || status_ == RecoveryStatus::ready) {
     return false;
   }
-  double window = kAutomaticWindow;
+  lumaro::Duration window = kAutomaticWindow;
   if (manual) {
     if (lastManualCompletion_ && now - *lastManualCompletion_ < kManualCooldown) {
       return false;
@@ -32,11 +32,12 @@ bool RemoteConnectionRecovery::begin(bool manual, double now) {
   return true;
 }
 
-bool RemoteConnectionRecovery::claimAttempt(double now) {
+bool RemoteConnectionRecovery::claimAttempt(lumaro::MonotonicTime now) {
   if (status_ != RecoveryStatus::recovering) {
     return false;
   }
-  std::erase_if(automaticAttempts_, [&](double at) { return now - at >= kAttemptBudgetWindow; });
+  std::erase_if(automaticAttempts_,
+                [&](lumaro::MonotonicTime at) { return now - at >= kAttemptBudgetWindow; });
   if (windowOpen(now)) {
     if (isManual_) {
       if (attemptCount_ < kManualAttempts) {
@@ -53,11 +54,11 @@ bool RemoteConnectionRecovery::claimAttempt(double now) {
   return false;
 }
 
-std::optional<double> RemoteConnectionRecovery::retryDelay(double now) {
+std::optional<lumaro::Duration> RemoteConnectionRecovery::retryDelay(lumaro::MonotonicTime now) {
   if (status_ != RecoveryStatus::recovering) {
     return std::nullopt;
   }
-  const double candidate = attemptCount_ == 1 ? kFirstRetryDelay : kLaterRetryDelay;
+  const lumaro::Duration candidate = attemptCount_ == 1 ? kFirstRetryDelay : kLaterRetryDelay;
   if (!isManual_ && attemptCount_ < kAutomaticAttempts &&
       automaticAttempts_.size() < kAttemptBudget && windowOpen(now + candidate)) {
     return candidate;
@@ -66,7 +67,7 @@ std::optional<double> RemoteConnectionRecovery::retryDelay(double now) {
   return std::nullopt;
 }
 
-bool RemoteConnectionRecovery::connected(double now) {
+bool RemoteConnectionRecovery::connected(lumaro::MonotonicTime now) {
   if (status_ == RecoveryStatus::recovering && windowOpen(now)) {
     if (isManual_) {
       lastManualCompletion_ = now;
@@ -80,7 +81,7 @@ bool RemoteConnectionRecovery::connected(double now) {
   return false;
 }
 
-void RemoteConnectionRecovery::disconnected(double now) {
+void RemoteConnectionRecovery::disconnected(lumaro::MonotonicTime now) {
   if (status_ != RecoveryStatus::ready) {
     return;
   }
@@ -95,7 +96,7 @@ void RemoteConnectionRecovery::disconnected(double now) {
   readyAt_.reset();
 }
 
-void RemoteConnectionRecovery::finish(double now, bool cancelled) {
+void RemoteConnectionRecovery::finish(lumaro::MonotonicTime now, bool cancelled) {
   if (status_ != RecoveryStatus::recovering) {
     return;
   }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 namespace kestrune {
 namespace {
 
+using namespace std::chrono_literals;
 using Drop = ATVVAudioDiagnostics::Drop;
 using Control = ATVVAudioDiagnostics::Control;
 using Lines = std::vector<std::string>;
@@ -43,11 +45,11 @@ struct OutputStandIn {
 class ATVVAudioDiagnosticsTest : public ::testing::Test {
  protected:
   ATVVAudioDiagnosticsTest() {
-    diagnostics = ATVVAudioDiagnostics::make(kOperation, ATVVAudioDiagnostics::Services::on(queue));
+    diagnostics = ATVVAudioDiagnostics::make(kOperation, queue, lumaro::writeLog);
   }
 
-  double now() const { return lumaro::uptimeSeconds(queue.clock().uptime()); }
-  void advance(double seconds) { queue.advance(lumaro::fromSeconds(seconds)); }
+  lumaro::MonotonicTime now() const { return queue.clock().uptime(); }
+  void advance(lumaro::Duration by) { queue.advance(by); }
 
   // The coordinator at voice start: its delivery generation, the output's counters then, and
   // the two observations.
@@ -74,7 +76,7 @@ class ATVVAudioDiagnosticsTest : public ::testing::Test {
   // One notification of whole frames, handled as the bridge does, its samples routed to the
   // output and scheduled there.
   void notification(std::int64_t frames = 1) {
-    const double at = now();
+    const lumaro::MonotonicTime at = now();
     diagnostics->receive(frames * kFrameBytes, kFrameBytes, at);
     auto& inputs = diagnostics->inputs();
     ++inputs.acceptedNotifications;
@@ -138,7 +140,7 @@ std::string goldenPath(const char* name) {
 
 TEST_F(ATVVAudioDiagnosticsTest, aStreamThatPlaysOutIsSummarisedAsNormalOnceTheOutputIsDone) {
   installCoordinator();
-  keys.down = now() - 0.2;
+  keys.down = now() - 200ms;
   diagnostics->start(kFrameSamples, "host_requested");
   diagnostics->control(Control::start, now());
   // The voice key's press fails once, then goes through: one line, the later result kept.
@@ -146,7 +148,7 @@ TEST_F(ATVVAudioDiagnosticsTest, aStreamThatPlaysOutIsSummarisedAsNormalOnceTheO
   diagnostics->softwareKey("down", "hold", "event_submitted");
   for (int i = 0; i < 150; ++i) {  // 2.25 s of voice, a notification every 15 ms
     notification();
-    advance(0.015);
+    advance(15ms);
     if (i % 20 == 19) {
       playOut();
     }
@@ -156,11 +158,11 @@ TEST_F(ATVVAudioDiagnosticsTest, aStreamThatPlaysOutIsSummarisedAsNormalOnceTheO
   diagnostics->softwareKey("up", "hold", "event_submitted");
   diagnostics->stop("remote_stop");
   // The output still plays the tail: the summary waits for it.
-  advance(0.4);
+  advance(400ms);
   EXPECT_EQ(summary(), "");
-  advance(0.2);
+  advance(200ms);
   playOut();
-  advance(0.5);
+  advance(500ms);
   const std::string line = summary();
   EXPECT_EQ(field(line, "completion"), "normal");
   EXPECT_EQ(field(line, "observed_result"), "received_audio_playback_observed");
@@ -173,13 +175,13 @@ TEST_F(ATVVAudioDiagnosticsTest, notificationsWithoutAStartEndAsNoSessionAfter10
     diagnostics->receive(kFrameBytes, kFrameBytes, now());
     diagnostics->reject(Drop::notReady, 0, std::nullopt);
     diagnostics->handlerFinished(now());
-    advance(0.25);
+    advance(250ms);
   }
-  advance(9.0);
+  advance(9s);
   EXPECT_FALSE(diagnostics->stoppedAt());
-  advance(1.0);  // 10 s after the first notification
+  advance(1s);  // 10 s after the first notification
   ASSERT_TRUE(diagnostics->stoppedAt());
-  advance(0.35);
+  advance(350ms);
   const std::string line = summary();
   EXPECT_EQ(field(line, "completion"), "no_session");
   EXPECT_EQ(field(line, "observed_result"), "no_pcm");
@@ -195,7 +197,7 @@ TEST_F(ATVVAudioDiagnosticsTest, aStreamCutShortIsForcedAndKeepsItsFirstErrorAnd
     diagnostics->control(i % 2 ? Control::sync : Control::start, now());
   }
   notification(2);
-  advance(0.25);  // a 250 ms gap: every gap bucket
+  advance(250ms);  // a 250 ms gap: every gap bucket
   notification();
   diagnostics->receive(50, kFrameBytes, now());  // not a whole frame
   diagnostics->reject(Drop::callbackError, 0, "error_domain=CBATTErrorDomain error_code=14");
@@ -205,10 +207,10 @@ TEST_F(ATVVAudioDiagnosticsTest, aStreamCutShortIsForcedAndKeepsItsFirstErrorAnd
   diagnostics->handlerFinished(now());
   diagnostics->bufferLost(480, "command", "overflow", std::nullopt);
   diagnostics->bufferLost(0, "configuration", "cancelled", "ignored");
-  advance(0.1);
+  advance(100ms);
   diagnostics->stop("session_reset");
   diagnostics->stop("remote_stop");  // the first stop wins
-  advance(0.35);
+  advance(350ms);
   const std::string line = summary();
   EXPECT_EQ(field(line, "completion"), "forced");
   EXPECT_EQ(field(line, "observed_result"), "local_delivery_failed");
@@ -223,9 +225,9 @@ TEST_F(ATVVAudioDiagnosticsTest, theWaitForPlaybackEndsTenSecondsAfterTheStop) {
   diagnostics->start(kFrameSamples, "host_requested");
   notification(4);
   diagnostics->stop("remote_stop");
-  advance(9.9);
+  advance(9900ms);
   EXPECT_EQ(summary(), "");
-  advance(0.5);  // the first attempt at or past 10 s writes what it knows
+  advance(500ms);  // the first attempt at or past 10 s writes what it knows
   const std::string line = summary();
   EXPECT_EQ(field(line, "completion"), "unknown");
   EXPECT_EQ(field(line, "observed_result"), "output_unknown");
@@ -238,16 +240,45 @@ TEST_F(ATVVAudioDiagnosticsTest, aStreamOtherThanARemoteStopIsSummarisedAtOnce) 
   diagnostics->start(kFrameSamples, "host_requested");
   notification(4);
   diagnostics->stop("start_rejected");
-  advance(0.35);
+  advance(350ms);
   EXPECT_EQ(field(summary(), "completion"), "forced");
   EXPECT_EQ(field(summary(), "observed_result"), "output_unknown");
+}
+
+// The probes are the object's own timers: a stopped stream or a dropped object leaves none
+// queued. The start check and the summary keep an object its owner let go of until they have run.
+TEST_F(ATVVAudioDiagnosticsTest, probesEndWithTheStreamWhileTheSummaryOutlivesItsOwner) {
+  diagnostics->start(kFrameSamples, "host_requested");
+  notification();
+  advance(3s);
+  EXPECT_EQ(queue.pendingCount(), 3u);  // the two probes and the start check
+  diagnostics->stop("session_reset");
+  diagnostics.reset();
+  EXPECT_EQ(queue.pendingCount(), 2u);  // the start check and the summary
+  advance(350ms);
+  EXPECT_EQ(field(summary(), "reason"), "session_reset");
+
+  auto dropped = ATVVAudioDiagnostics::make(kOperation + 1, queue, lumaro::writeLog);
+  dropped->start(kFrameSamples, "host_requested");
+  dropped.reset();
+  log.clear();
+  EXPECT_EQ(queue.pendingCount(), 1u);  // the first stream's start check
+  advance(20s);
+  EXPECT_EQ(log.lines(), Lines{});
+
+  auto neverStarted = ATVVAudioDiagnostics::make(kOperation + 2, queue, lumaro::writeLog);
+  neverStarted->receive(kFrameBytes, kFrameBytes, now());
+  neverStarted.reset();
+  advance(10s + 350ms);
+  EXPECT_EQ(field(summary(), "reason"), "no_stream_start");
+  EXPECT_EQ(queue.pendingCount(), 0u);
 }
 
 TEST_F(ATVVAudioDiagnosticsTest, progressIsLoggedEveryTenSecondsAtMostTwelveTimes) {
   diagnostics->start(kFrameSamples, "implicit_audio");
   for (int i = 0; i < 300; ++i) {  // 150 s, a notification every half second
     notification();
-    advance(0.5);
+    advance(500ms);
   }
   const Lines progress =
       log.linesStartingWith("ATVV AUDIO diagnostic operation_id=7 phase=progress");
@@ -255,7 +286,7 @@ TEST_F(ATVVAudioDiagnosticsTest, progressIsLoggedEveryTenSecondsAtMostTwelveTime
   // 21 frames of 240 samples in the first 10 s (both ends included): 315 ms of 10 000.
   EXPECT_EQ(field(progress[0], "interval_coverage_pct"), "3.1");
   diagnostics->stop("remote_stop");
-  advance(0.35);
+  advance(350ms);
   EXPECT_EQ(field(summary(), "progress_lines"), "12");
 }
 
@@ -270,10 +301,10 @@ TEST_F(ATVVAudioDiagnosticsTest, theTimelineKeepsTheFirstThreeTheLastEightAndThe
     } else {
       notification();
     }
-    advance(0.1);
+    advance(100ms);
   }
   diagnostics->stop("remote_stop");
-  advance(0.35);
+  advance(350ms);
   const std::string line = summary();
   const int count = std::stoi(field(line, "timeline_windows"));
   ASSERT_GE(count, 19);

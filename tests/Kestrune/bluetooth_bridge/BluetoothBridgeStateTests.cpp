@@ -12,6 +12,11 @@ using S = BluetoothBridgeState;
 using Kind = BluetoothLifecyclePhase::Kind;
 using Lookup = BluetoothReconnectPolicy::CachedTargetLookup;
 
+// The uptime `seconds` after the clock's origin.
+lumaro::MonotonicTime atSecond(double seconds) {
+  return lumaro::uptimeAt(lumaro::fromSeconds(seconds));
+}
+
 TEST(BluetoothBridgeState, EachStateHasItsStatusTextAndDescription) {
   const LocalizedMessage off{"bluetooth.status.off", {}};
   const LocalizedMessage failed{"connection.error.voice_channel_subscription_failed", {"Busy"}};
@@ -53,18 +58,18 @@ TEST(BluetoothLifecyclePhase, PrintsItsCaseAndGeneration) {
 
 TEST(BluetoothReconnectPolicy, AFailureThroughTheCachedTargetCoolsItDownWithAProbeAMinute) {
   BluetoothReconnectPolicy policy;
-  policy.recordFailure(false, 5);
-  EXPECT_EQ(policy.lookUpCachedTarget(6), Lookup::allowed);
+  policy.recordFailure(false, atSecond(5));
+  EXPECT_EQ(policy.lookUpCachedTarget(atSecond(6)), Lookup::allowed);
 
-  policy.recordFailure(true, 10);
+  policy.recordFailure(true, atSecond(10));
   EXPECT_EQ(policy.consecutiveFailureCount, 2);
-  EXPECT_EQ(policy.lookUpCachedTarget(11), Lookup::coolingDown);
-  EXPECT_EQ(policy.lookUpCachedTarget(69.9), Lookup::coolingDown);
-  EXPECT_EQ(policy.lookUpCachedTarget(70), Lookup::probe);
-  EXPECT_EQ(policy.lookUpCachedTarget(70.5), Lookup::coolingDown);
-  EXPECT_EQ(policy.lookUpCachedTarget(129.9), Lookup::coolingDown);
-  EXPECT_EQ(policy.lookUpCachedTarget(135), Lookup::probe);
-  EXPECT_EQ(policy.nextCachedTargetProbeAt, 195);
+  EXPECT_EQ(policy.lookUpCachedTarget(atSecond(11)), Lookup::coolingDown);
+  EXPECT_EQ(policy.lookUpCachedTarget(atSecond(69.9)), Lookup::coolingDown);
+  EXPECT_EQ(policy.lookUpCachedTarget(atSecond(70)), Lookup::probe);
+  EXPECT_EQ(policy.lookUpCachedTarget(atSecond(70.5)), Lookup::coolingDown);
+  EXPECT_EQ(policy.lookUpCachedTarget(atSecond(129.9)), Lookup::coolingDown);
+  EXPECT_EQ(policy.lookUpCachedTarget(atSecond(135)), Lookup::probe);
+  EXPECT_EQ(policy.nextCachedTargetProbeAt, atSecond(195));
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(XiaomiBridgeTest, anAutomaticWindowMakesThreeAttemptsThenPauses) {
   EXPECT_EQ(timeline.all(), Lines{});
   bridge->start(true);
   EXPECT_EQ(recovery.status(), Status::recovering);
-  EXPECT_EQ(recovery.deadline(), lumaro::uptimeSeconds(queue.clock().uptime()) + 30);
+  EXPECT_EQ(recovery.deadline(), queue.clock().uptime() + std::chrono::seconds(30));
 }
 
 TEST_F(XiaomiBridgeTest, aManualWindowMakesOneAttemptAndIsGatedForFiveSeconds) {
@@ -115,7 +115,7 @@ TEST_F(XiaomiBridgeTest, aLostReadyLinkIsReconnectedAtOnceInTheRightWindow) {
   Remote remote(bluetooth, {.identifier = kRemote});
   profileBridge(kRemote).start(false);
   at(1);
-  const double firstDeadline = *recovery.deadline();
+  const lumaro::MonotonicTime firstDeadline = *recovery.deadline();
 
   // Ready for under 30 s: the window it became ready in goes on.
   at(10);
@@ -139,7 +139,7 @@ TEST_F(XiaomiBridgeTest, aLostReadyLinkIsReconnectedAtOnceInTheRightWindow) {
   at(46);
   EXPECT_EQ(timeline.texts("state ").back(), "state ready MI RC");
   EXPECT_TRUE(timeline.matching("BLE RECOVERY_ATTEMPT").front().ends_with(" index=1"));
-  EXPECT_EQ(recovery.deadline(), lumaro::uptimeSeconds(start) + 45 + 60);
+  EXPECT_EQ(recovery.deadline(), start + std::chrono::seconds(45 + 60));
 }
 
 TEST_F(XiaomiBridgeTest, aLinkLostAfterItsWindowEndedPausesAtOnce) {

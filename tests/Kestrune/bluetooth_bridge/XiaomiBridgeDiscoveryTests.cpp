@@ -122,7 +122,7 @@ TEST_F(XiaomiBridgeTest, aProfileBridgeTakesOnlyItsTargetAndNeverAForeignProduct
 
 TEST_F(XiaomiBridgeTest, aDiscoveryWindowEndsWithWaitingNotFoundOrCancelled) {
   discoveryBridge().start(false);
-  EXPECT_EQ(bridge->discoveryWindowStartedAt(), lumaro::uptimeSeconds(start));
+  EXPECT_EQ(bridge->discoveryWindowStartedAt(), start);
   at(21);
   EXPECT_EQ(timeline.matching("BLE DISCOVERY_WINDOW"),
             (Lines{"0.000 BLE DISCOVERY_WINDOW phase=started result=searching window_ms=20000",

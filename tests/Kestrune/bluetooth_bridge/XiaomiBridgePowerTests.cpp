@@ -127,7 +127,7 @@ TEST_F(XiaomiBridgeTest, aBridgeWaitsForBluetoothPowerWithItsCentral) {
   EXPECT_EQ(bridge->lifecycle(), BluetoothLifecyclePhase::of(Kind::waitingBluetoothPower, 1));
   EXPECT_EQ(bluetooth.liveCentralCount(), 1u);
   EXPECT_EQ(recovery.status(), Status::recovering);  // ready for 30 s or more: a new window
-  EXPECT_EQ(recovery.deadline(), lumaro::uptimeSeconds(start) + 100);
+  EXPECT_EQ(recovery.deadline(), start + std::chrono::seconds(100));
 
   timeline.clear();
   bluetooth.setAdapterState(BluetoothCentralState::poweredOn);
@@ -149,7 +149,7 @@ TEST_F(XiaomiBridgeTest, aWindowThatEndsWhileBluetoothIsOffPausesTheBridge) {
   // Ready for under 30 s: the window it became ready in goes on (under a new operation).
   EXPECT_EQ(timeline.texts("BLE RECOVERY_WINDOW").back(),
             "BLE RECOVERY_WINDOW operation_id=#3 phase=started result=recovering manual=false");
-  EXPECT_EQ(recovery.deadline(), lumaro::uptimeSeconds(start) + 60);
+  EXPECT_EQ(recovery.deadline(), start + std::chrono::seconds(60));
   timeline.clear();
   at(61);
   EXPECT_EQ(timeline.texts(),

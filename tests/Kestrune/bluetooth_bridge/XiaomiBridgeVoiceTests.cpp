@@ -364,7 +364,7 @@ TEST_F(XiaomiBridgeVoice, capabilitiesAfterTheRecoveryWindowEndedEndTheAttempt) 
   profileBridge(kRemote).start(false);
   at(1);
   ASSERT_EQ(bridge->lifecycle().kind, BluetoothLifecyclePhase::Kind::awaitingCapabilities);
-  recovery.finish(lumaro::uptimeSeconds(queue.clock().uptime()), false);
+  recovery.finish(queue.clock().uptime(), false);
   remote->sendControl(Remote::capabilitiesAnswer({}));
   at(2);
   EXPECT_EQ(bridge->lifecycle().kind, BluetoothLifecyclePhase::Kind::stopped);
