@@ -259,6 +259,27 @@ TEST_F(TapSessionFixture, ADrainThatNeverAnswersTimesOutAndItsLateAnswerIsStale)
             }));
 }
 
+// The drain's upper bound and the stop tap's key up are timers of their own: the bound lapsing
+// while the key is down is logged as stale and leaves the tap to finish.
+TEST_F(TapSessionFixture, ADrainBoundLapsingDuringTheStopTapIsStaleAndTheTapFinishes) {
+  runUntilDraining();
+  timeline.at(2350);
+  timeline.lines.clear();
+  answerDrain();
+  timeline.at(3000);
+  EXPECT_EQ(timeline.lines,
+            (Timeline{
+                "2350 " + drainLine(1, "phase=resolved result=answered elapsed_ms=1950"),
+                "2350 key down",
+                "2400 " + drainLine(1, "phase=ignored result=stale trigger=timed_out"),
+                "2470 key up",
+                "2470 " + drainLine(1,
+                                    "phase=completed result=session_closed "
+                                    "reason=stop_tap_completed elapsed_ms=2070"),
+                "2470 completion first",
+            }));
+}
+
 TEST_F(TapSessionFixture, AFailedStopTapFailsTheSessionDisablesAndDropsThePendingVoice) {
   runUntilDraining();
   timeline.at(500);
