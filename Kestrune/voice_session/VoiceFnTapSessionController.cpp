@@ -49,8 +49,8 @@ VoiceFnTapSessionController::VoiceFnTapSessionController(Operations operations,
     : operations_(withSafeDefaults(std::move(operations))), clock_(clock), timing_(timing) {}
 
 VoiceFnTapSessionController::~VoiceFnTapSessionController() {
-  // First cut the completions off, so that a cancelled destination wait answering its
-  // cancellation finds nothing to call.
+  // First cut the completions off, so that a destination wait answering as it is given up
+  // finds nothing to call.
   lifetime_.reset();
   cancelScheduledTasks();
   releaseHeldKey();
@@ -173,9 +173,9 @@ void VoiceFnTapSessionController::beginSession(std::optional<PendingVoice> prelo
   const bool stillStarting = isIn<Phase::Starting>(g);
   if (auto* waiting = std::get_if<VoiceInputDestinationWait::Waiting>(&answer.value)) {
     if (stillStarting) {
-      scheduledTasks_.push_back(std::move(waiting->task));
-    } else {
-      waiting->task.cancel();  // the wait was answered during the call
+      giveUpDestinationWait_ = std::move(waiting->giveUp);
+    } else if (waiting->giveUp) {
+      waiting->giveUp();  // the wait was answered during the call
     }
   } else if (std::holds_alternative<VoiceInputDestinationWait::Immediate>(answer.value)) {
     if (stillStarting) {
@@ -359,7 +359,10 @@ void VoiceFnTapSessionController::runIdleCompletions() {
 }
 
 void VoiceFnTapSessionController::cancelScheduledTasks() {
-  // Taken first: cancelling a destination wait may answer it at once.
+  // Taken first: giving up a destination wait may answer it at once.
+  if (auto giveUp = std::exchange(giveUpDestinationWait_, nullptr)) {
+    giveUp();
+  }
   for (const auto& task : std::exchange(scheduledTasks_, {})) {
     task.cancel();
   }

@@ -102,6 +102,7 @@ class VoiceFnTapSessionController final {
   void fail(VoiceFnTapFailure failure);
   void resetSessionState();
   void runIdleCompletions();
+  // Gives up the destination wait and cancels every timer of the session.
   void cancelScheduledTasks();
   // Posts the key up when a key down is outstanding; true when it was and the post succeeded.
   bool releaseHeldKey();
@@ -129,6 +130,8 @@ class VoiceFnTapSessionController final {
   std::vector<std::int16_t> preRoll_;
   bool remoteEnded_ = false;
   std::optional<PendingVoice> pendingVoice_;
+  // The session's destination wait, and its timers.
+  std::function<void()> giveUpDestinationWait_;
   std::vector<VoiceFnTapScheduledTask> scheduledTasks_;
   bool functionKeyIsPressed_ = false;
   std::vector<std::function<void()>> idleCompletions_;

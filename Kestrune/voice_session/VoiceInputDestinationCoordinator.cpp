@@ -134,12 +134,12 @@ VoiceInputDestinationWait VoiceInputDestinationCoordinator::waitUntilReady(
   }
   schedulePoll(id);
   std::weak_ptr<int> alive = lifetime_;
-  return VoiceInputDestinationWait::waiting(VoiceFnTapScheduledTask{[this, alive, id] {
+  return VoiceInputDestinationWait::waiting([this, alive, id] {
     if (!alive.expired() && pendingRequest_ && pendingRequest_->id == id) {
       completePending(VoiceInputDestinationWaitResult::cancelled(
           VoiceInputDestinationCancellation::superseded));
     }
-  }});
+  });
 }
 
 std::optional<std::uint64_t> VoiceInputDestinationCoordinator::pendingRequestID() const {

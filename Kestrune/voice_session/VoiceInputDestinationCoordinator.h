@@ -5,8 +5,8 @@
 // announces the expected switch first; a voice start that follows asks whether the target is
 // ready and gets a go-ahead, a refusal, or a wait answered later. A switch lapses 5.0 s after
 // it began; while a start waits, the focused element is read every 0.05 s. Request identifiers
-// start at 1 and only grow, so a late timer, poll or waiting task of an earlier request does
-// nothing. The owner makes one coordinator; main queue only.
+// start at 1 and only grow, so a late timer or poll of an earlier request, or giving up its
+// wait, does nothing. The owner makes one coordinator; main queue only.
 
 #include <cstdint>
 #include <functional>
@@ -79,7 +79,7 @@ class VoiceInputDestinationCoordinator final {
 
   // A voice start asks whether it may go ahead. `completion` is called later, at most once, and
   // only when the answer is `waiting`; a later call replaces an earlier waiter, which is then
-  // never called. Cancelling the waiting task ends the request (superseded).
+  // never called. Giving up the wait ends the request (superseded).
   VoiceInputDestinationWait waitUntilReady(WaitCompletion completion);
 
   // The identifier of the switch being waited for, if any.
@@ -104,7 +104,7 @@ class VoiceInputDestinationCoordinator final {
   std::unique_ptr<PendingRequest> pendingRequest_;
   std::optional<VoiceFnTapScheduledTask> timeoutTask_;
   std::optional<VoiceFnTapScheduledTask> pollTask_;
-  // Timers and the waiting task hold this weakly and do nothing once it is gone.
+  // Timers and the wait's give-up hold this weakly and do nothing once it is gone.
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 

@@ -49,14 +49,14 @@ class TapSessionFixture : public ::testing::Test {
           break;
       }
       waiter = std::move(done);
-      // Like the real wait: cancelling the task of an unanswered wait answers it with
-      // `superseded`; once answered, cancelling does nothing.
-      return VoiceInputDestinationWait::waiting(VoiceFnTapScheduledTask{[this] {
+      // Like the real wait: giving up an unanswered wait answers it with `superseded`; once
+      // answered, giving up does nothing.
+      return VoiceInputDestinationWait::waiting([this] {
         if (waiter) {
           timeline.record("destination wait cancelled");
           answerDestination(VoiceInputDestinationWaitResult::cancelled(Cancellation::superseded));
         }
-      }});
+      });
     };
     operations.setFunctionKeyPressed = [this](bool pressed) {
       const bool fails = pressed ? failKeyDown : failKeyUp;

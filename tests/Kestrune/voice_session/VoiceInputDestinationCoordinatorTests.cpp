@@ -290,16 +290,16 @@ TEST_F(DestinationWaitFixture, ASecondWaitDropsTheEarlierWaiterUncalled) {
             }));
 }
 
-TEST_F(DestinationWaitFixture, CancellingTheWaitingTaskEndsItsRequestOnly) {
+TEST_F(DestinationWaitFixture, GivingUpTheWaitEndsItsRequestOnly) {
   coordinator->beginTargetSwitch(VoiceInputDestinationIntent::application(kSafari));
   auto answer = wait();
   timeline.at(200);
-  const auto& task = std::get<VoiceInputDestinationWait::Waiting>(answer.value).task;
-  task.cancel();
+  const auto& giveUp = std::get<VoiceInputDestinationWait::Waiting>(answer.value).giveUp;
+  giveUp();
   timeline.at(300);
-  task.cancel();  // the request has ended: nothing
+  giveUp();  // the request has ended: nothing
   coordinator->beginTargetSwitch(VoiceInputDestinationIntent::application(kSafari));
-  task.cancel();  // a task of an earlier request: nothing
+  giveUp();  // the wait of an earlier request: nothing
   timeline.at(6000);
   EXPECT_EQ(timeline.lines,
             (Timeline{
