@@ -5,6 +5,7 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/Time.h"
+#include "Foundation/dispatch/MainQueue.h"
 
 namespace kestrune {
 namespace {
@@ -13,6 +14,8 @@ using SessionPhase = MacMicrophoneSessionState::Phase;
 
 constexpr std::string_view kVoiceKeyEntry = "voice_key";
 constexpr std::string_view kVoiceKeyAfterDrainEntry = "voice_key_after_drain";
+constexpr lumaro::Duration kPreparationTimeoutDelay =
+    lumaro::fromSeconds(MacMicrophoneSessionController::kPreparationTimeout);
 
 std::string macMicrophoneBoolText(bool value) {
   return value ? "true" : "false";
@@ -28,10 +31,7 @@ long long macMicrophoneWholeMilliseconds(double seconds) {
 MacMicrophoneSessionController::MacMicrophoneSessionController(Callbacks callbacks,
                                                                lumaro::MainQueue& mainQueue,
                                                                const lumaro::Clock& clock)
-    : callbacks_(std::move(callbacks)), clock_(clock) {
-  if (!callbacks_.schedule) {
-    callbacks_.schedule = mainQueueSchedule(mainQueue);
-  }
+    : callbacks_(std::move(callbacks)), mainQueue_(mainQueue), clock_(clock) {
   if (!callbacks_.log) {
     callbacks_.log = [](std::string line) { lumaro::writeLog(std::move(line)); };
   }
@@ -57,10 +57,7 @@ void MacMicrophoneSessionController::enter(MacMicrophoneSessionState state) {
 }
 
 void MacMicrophoneSessionController::cancelDeadline() {
-  if (deadline_) {
-    deadline_->cancel();
-    deadline_.reset();
-  }
+  deadline_.cancel();
 }
 
 void MacMicrophoneSessionController::toggle(MacMicrophoneEntry entry) {
@@ -110,12 +107,11 @@ void MacMicrophoneSessionController::beginPreparation(std::string_view entry, bo
                  " selection_only=" + macMicrophoneBoolText(selectionOnly));
 
   std::weak_ptr<int> alive = lifetime_;
-  cancelDeadline();
-  deadline_ = callbacks_.schedule(kPreparationTimeout, [this, alive, operation] {
+  deadline_.replace(mainQueue_.postAfter(kPreparationTimeoutDelay, [this, alive, operation] {
     if (alive.lock()) {
       preparationTimedOut(operation);
     }
-  });
+  }));
   callbacks_.prepare([this, alive, operation](std::optional<MacMicrophoneFailure> failure) {
     if (alive.lock()) {
       preparationCompleted(operation, failure);

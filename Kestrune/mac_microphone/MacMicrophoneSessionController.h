@@ -3,10 +3,11 @@
 // The state machine of the Mac microphone voice mode: switched on from the settings window, the
 // status menu or the hot key, it prepares, waits armed for the user's own voice key, records
 // while the user's gesture asks for it, then stops capture, drains the voice output and returns
-// to armed. It owns no device and no timer: every effect is a callback given at construction.
-// Operations are numbered so that a late completion of an earlier operation is ignored; every
-// completion and the deadline hold the controller weakly. The coordinator owns it. Main queue
-// only: the callbacks are called synchronously from it and complete on it.
+// to armed. It owns no device: every effect is a callback given at construction, and its one
+// timer, the preparation deadline, runs on the main queue. Operations are numbered so that a late
+// completion of an earlier operation is ignored; every completion and the deadline hold the
+// controller weakly. The coordinator owns it. Main queue only: the callbacks are called
+// synchronously from it and complete on it.
 
 #include <cstdint>
 #include <functional>
@@ -15,10 +16,10 @@
 #include <span>
 #include <string>
 
+#include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
-#include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
 
 namespace lumaro {
 class Clock;
@@ -45,9 +46,6 @@ class MacMicrophoneSessionController final {
     std::function<void(std::function<void(bool)>)> drain;
     // Releases what the session held; synchronous.
     std::function<void()> finish;
-    // Runs an action once on the main queue after a delay in seconds unless cancelled; empty:
-    // on the main queue given at construction.
-    VoiceFnTapSchedule schedule;
     // Takes one log line; empty: the process's log.
     std::function<void(std::string)> log;
   };
@@ -55,7 +53,8 @@ class MacMicrophoneSessionController final {
   // How long a preparation may take before it is stopped as timed out.
   static constexpr double kPreparationTimeout = 30.0;
 
-  // The queue and the clock (uptime of operations and first samples) outlive the controller.
+  // The queue (of the deadline) and the clock (uptime of operations and first samples) outlive
+  // the controller.
   MacMicrophoneSessionController(Callbacks callbacks, lumaro::MainQueue& mainQueue,
                                  const lumaro::Clock& clock);
   MacMicrophoneSessionController(const MacMicrophoneSessionController&) = delete;
@@ -96,6 +95,7 @@ class MacMicrophoneSessionController final {
   bool isCurrent(std::uint64_t operation, MacMicrophoneSessionState::Phase phase) const;
 
   Callbacks callbacks_;
+  lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
   MacMicrophoneSessionState state_;
   bool isEnabled_ = false;
@@ -107,7 +107,7 @@ class MacMicrophoneSessionController final {
   bool firstNonzeroPCMLogged_ = false;
   std::uint64_t operationID_ = 0;
   double startedAt_ = 0;
-  std::optional<VoiceFnTapScheduledTask> deadline_;
+  lumaro::TimerSlot deadline_;
   std::optional<MacMicrophoneFailure> terminalFailure_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

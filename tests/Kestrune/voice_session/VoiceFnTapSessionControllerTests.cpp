@@ -37,7 +37,6 @@ class TapSessionFixture : public ::testing::Test {
 
   TapSessionFixture() {
     VoiceFnTapSessionController::Operations operations;
-    operations.schedule = mainQueueSchedule(queue);
     operations.destinationReadiness = [this](VoiceFnTapSessionController::WaitCompletion done) {
       timeline.record("destination asked");
       switch (destination) {
@@ -76,7 +75,7 @@ class TapSessionFixture : public ::testing::Test {
     };
     operations.logger = [this](std::string line) { timeline.record(line); };
     controller =
-        std::make_unique<VoiceFnTapSessionController>(std::move(operations), queue.clock());
+        std::make_unique<VoiceFnTapSessionController>(std::move(operations), queue, queue.clock());
     controller->setEnabled(true);
   }
 
