@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 
+#include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
@@ -72,11 +73,11 @@ class MacMicrophoneSessionController final {
   // Switches the mode on or off; refused while a stop is under way.
   void toggle(MacMicrophoneEntry entry);
   // One edge of the user's voice key, with the gesture of the user's voice tool and the uptime
-  // in seconds at which the edge was seen.
-  void handleVoiceKey(bool pressed, VoiceGestureMode gesture, double observedAt);
-  // A captured batch arriving at `at` (uptime, seconds): logs the latency from the press to the
-  // first non-zero sample of the operation.
-  void observePCM(std::span<const std::int16_t> samples, double at);
+  // at which the edge was seen.
+  void handleVoiceKey(bool pressed, VoiceGestureMode gesture, lumaro::MonotonicTime observedAt);
+  // A captured batch arriving at uptime `at`: logs the latency from the press to the first
+  // non-zero sample of the operation.
+  void observePCM(std::span<const std::int16_t> samples, lumaro::MonotonicTime at);
   // Stops the running operation; with a failure the mode is switched off too.
   void stop(std::optional<MacMicrophoneFailure> failure);
   // The application's exit: abandons any operation without draining.
@@ -91,7 +92,6 @@ class MacMicrophoneSessionController final {
   void drainCompleted(std::uint64_t operation, bool drained);
   void enter(MacMicrophoneSessionState state);
   void cancelDeadline();
-  double uptime() const;
   bool isCurrent(std::uint64_t operation, MacMicrophoneSessionState::Phase phase) const;
 
   Callbacks callbacks_;
@@ -102,11 +102,11 @@ class MacMicrophoneSessionController final {
   bool voiceKeyPressed_ = false;
   bool captureRequested_ = false;
   bool preparingSelection_ = false;
-  std::optional<double> requestedTriggerDownAt_;
-  std::optional<double> activeTriggerDownAt_;
+  std::optional<lumaro::MonotonicTime> requestedTriggerDownAt_;
+  std::optional<lumaro::MonotonicTime> activeTriggerDownAt_;
   bool firstNonzeroPCMLogged_ = false;
   std::uint64_t operationID_ = 0;
-  double startedAt_ = 0;
+  lumaro::MonotonicTime startedAt_{};
   lumaro::TimerSlot deadline_;
   std::optional<MacMicrophoneFailure> terminalFailure_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
