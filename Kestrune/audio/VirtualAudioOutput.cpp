@@ -50,10 +50,6 @@ VirtualAudioOutput::State::State(Services services)
       clock(services.clock),
       logger(services.logger ? std::move(services.logger) : lumaro::writeLog) {}
 
-lumaro::MonotonicTime VirtualAudioOutput::State::uptime() const {
-  return clock.uptime();
-}
-
 VirtualAudioOutput::State::OutputState VirtualAudioOutput::State::outputStateCopy() const {
   std::lock_guard lock(outputStateLock);
   return outputState;
@@ -107,7 +103,7 @@ void VirtualAudioOutput::configureAsync(std::string deviceUID,
     std::lock_guard lock(state_->playbackLock);
     operationID = ++state_->nextConfigurationOperationID;
   }
-  const lumaro::MonotonicTime requestedAt = state_->uptime();
+  const lumaro::MonotonicTime requestedAt = state_->clock.uptime();
   const std::string id = std::to_string(operationID);
   state_->logger("AUDIO CONFIGURE operation_id=" + id +
                  " phase=requested result=pending queue=audio_output");
@@ -119,13 +115,13 @@ void VirtualAudioOutput::configureAsync(std::string deviceUID,
     }
     state->logger("AUDIO CONFIGURE operation_id=" + id +
                   " phase=started result=pending queue=audio_output queue_wait_ms=" +
-                  std::to_string(elapsedMilliseconds(requestedAt, state->uptime())));
+                  std::to_string(elapsedMilliseconds(requestedAt, state->clock.uptime())));
     const bool ready = state->configureOnEngineQueue(deviceUID, operationID);
     const std::string word = ready ? "ready" : "failed";
     state->logger("AUDIO CONFIGURE operation_id=" + id + " phase=completed result=" + word +
                   " reason=" + (ready ? word : "configure_failed") + " status_key=" +
                   state->outputStateCopy().status.key + " queue=audio_output elapsed_ms=" +
-                  std::to_string(elapsedMilliseconds(requestedAt, state->uptime())));
+                  std::to_string(elapsedMilliseconds(requestedAt, state->clock.uptime())));
     if (completion) {
       completion(ready);
     }
@@ -135,8 +131,8 @@ void VirtualAudioOutput::configureAsync(std::string deviceUID,
 bool VirtualAudioOutput::State::configureOnEngineQueue(const std::string& deviceUID,
                                                        std::uint64_t operationID) {
   assert(engineQueue.isCurrent());
-  const lumaro::MonotonicTime start = uptime();
-  auto elapsed = [&] { return std::to_string(elapsedMilliseconds(start, uptime())); };
+  const lumaro::MonotonicTime start = clock.uptime();
+  auto elapsed = [&] { return std::to_string(elapsedMilliseconds(start, clock.uptime())); };
   auto stage = [&](std::string_view name) {
     logger("AUDIO CONFIGURE operation_id=" + std::to_string(operationID) +
            " phase=applying result=pending stage=" + std::string(name) +
@@ -473,7 +469,7 @@ void VirtualAudioOutput::State::logDrainEnd(const DrainRequest& request, std::st
 
 void VirtualAudioOutput::State::completeDrainRequests(std::vector<DrainRequest> requests,
                                                       const DrainEnding& ending) {
-  const lumaro::MonotonicTime now = uptime();
+  const lumaro::MonotonicTime now = clock.uptime();
   for (DrainRequest& request : requests) {
     request.timer.cancel();
     logDrainEnd(request, "completed", ending, now);

@@ -78,7 +78,7 @@ bool VirtualAudioOutput::enqueue(std::span<const std::int16_t> samples,
     pending.buffers += 1;
     pending.samples += count;
   }
-  const lumaro::MonotonicTime acceptedAt = state.uptime();
+  const lumaro::MonotonicTime acceptedAt = state.clock.uptime();
   state.engineQueue.async([weak = std::weak_ptr<State>(state_), buffer = std::move(buffer),
                            playbackGeneration, deliveryGeneration, acceptedAt]() mutable {
     if (auto alive = weak.lock()) {
@@ -98,7 +98,7 @@ void VirtualAudioOutput::State::scheduleOnEngineQueue(std::vector<float> buffer,
     std::lock_guard lock(playbackLock);
     ATVVPlaybackTiming& timing = atvvPlaybackTimings[deliveryGeneration];
     timing.maxQueueWaitMilliseconds =
-        std::max(timing.maxQueueWaitMilliseconds, elapsedMilliseconds(acceptedAt, uptime()));
+        std::max(timing.maxQueueWaitMilliseconds, elapsedMilliseconds(acceptedAt, clock.uptime()));
     current = playbackGeneration == acceptedGeneration;
   }
   if (!current || !engine) {
@@ -126,7 +126,7 @@ void VirtualAudioOutput::State::scheduledVoiceBufferDidFinish(std::int64_t sampl
     }
     pendingVoiceBufferCount = std::max<std::int64_t>(pendingVoiceBufferCount - 1, 0);
     pendingVoiceSampleCount = std::max<std::int64_t>(pendingVoiceSampleCount - sampleCount, 0);
-    const double now = lumaro::uptimeSeconds(uptime());
+    const double now = lumaro::uptimeSeconds(clock.uptime());
     ATVVPlaybackTiming& timing = atvvPlaybackTimings[deliveryGeneration];
     if (!timing.firstPlayedAt) {
       timing.firstPlayedAt = now;
@@ -203,7 +203,7 @@ VirtualAudioDrainHandle VirtualAudioOutput::endSessionAfterDraining(
     ++state.nextDrainOperationID;
     request.operationID = operationID.value_or(state.nextDrainOperationID);
     request.handle = {++state.nextDrainHandle};
-    request.startedAtUptime = state.uptime();
+    request.startedAtUptime = state.clock.uptime();
     request.requestedOnMainThread = state.mainQueue.isCurrent();
     pendingBuffers = state.pendingVoiceBufferCount;
     pendingSamples = state.pendingVoiceSampleCount;
@@ -315,7 +315,7 @@ bool VirtualAudioOutput::State::cancelDrainRequests(
       ++drainGeneration;
     }
   }
-  const lumaro::MonotonicTime now = uptime();
+  const lumaro::MonotonicTime now = clock.uptime();
   for (DrainRequest& request : cancelled) {
     request.timer.cancel();
     logDrainEnd(

@@ -116,7 +116,6 @@ struct VirtualAudioOutput::State : std::enable_shared_from_this<State> {
   mutable std::mutex callbackLock;
   std::function<void()> onConfigurationChange;
 
-  lumaro::MonotonicTime uptime() const;
   OutputState outputStateCopy() const;
   void setStatus(LocalizedMessage status);
   std::string diagnosticState() const;

@@ -1,10 +1,12 @@
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "Foundation/Log.h"
 #include "Foundation/Time.h"
+#include "Foundation/dispatch/MainQueue.h"
 
 namespace kestrune {
 namespace {
@@ -13,14 +15,17 @@ using SessionPhase = MacMicrophoneSessionState::Phase;
 
 constexpr std::string_view kVoiceKeyEntry = "voice_key";
 constexpr std::string_view kVoiceKeyAfterDrainEntry = "voice_key_after_drain";
+constexpr lumaro::Duration kPreparationTimeoutDelay =
+    lumaro::fromSeconds(MacMicrophoneSessionController::kPreparationTimeout);
 
 std::string macMicrophoneBoolText(bool value) {
   return value ? "true" : "false";
 }
 
-// Whole milliseconds of a span of seconds, truncated; never negative.
-long long macMicrophoneWholeMilliseconds(double seconds) {
-  return seconds > 0 ? static_cast<long long>(seconds * 1000.0) : 0;
+// Whole milliseconds of a span, truncated; never negative.
+long long macMicrophoneWholeMilliseconds(lumaro::Duration span) {
+  return std::max<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(span).count(),
+                             0);
 }
 
 }  // namespace
@@ -28,10 +33,7 @@ long long macMicrophoneWholeMilliseconds(double seconds) {
 MacMicrophoneSessionController::MacMicrophoneSessionController(Callbacks callbacks,
                                                                lumaro::MainQueue& mainQueue,
                                                                const lumaro::Clock& clock)
-    : callbacks_(std::move(callbacks)), clock_(clock) {
-  if (!callbacks_.schedule) {
-    callbacks_.schedule = mainQueueSchedule(mainQueue);
-  }
+    : callbacks_(std::move(callbacks)), mainQueue_(mainQueue), clock_(clock) {
   if (!callbacks_.log) {
     callbacks_.log = [](std::string line) { lumaro::writeLog(std::move(line)); };
   }
@@ -39,10 +41,6 @@ MacMicrophoneSessionController::MacMicrophoneSessionController(Callbacks callbac
 
 MacMicrophoneSessionController::~MacMicrophoneSessionController() {
   cancelDeadline();
-}
-
-double MacMicrophoneSessionController::uptime() const {
-  return lumaro::uptimeSeconds(clock_.uptime());
 }
 
 bool MacMicrophoneSessionController::isCurrent(std::uint64_t operation, SessionPhase phase) const {
@@ -57,10 +55,7 @@ void MacMicrophoneSessionController::enter(MacMicrophoneSessionState state) {
 }
 
 void MacMicrophoneSessionController::cancelDeadline() {
-  if (deadline_) {
-    deadline_->cancel();
-    deadline_.reset();
-  }
+  deadline_.cancel();
 }
 
 void MacMicrophoneSessionController::toggle(MacMicrophoneEntry entry) {
@@ -99,7 +94,7 @@ void MacMicrophoneSessionController::beginPreparation(std::string_view entry, bo
     return;
   }
   const std::uint64_t operation = ++operationID_;
-  startedAt_ = uptime();
+  startedAt_ = clock_.uptime();
   terminalFailure_.reset();
   preparingSelection_ = selectionOnly;
   firstNonzeroPCMLogged_ = false;
@@ -110,12 +105,11 @@ void MacMicrophoneSessionController::beginPreparation(std::string_view entry, bo
                  " selection_only=" + macMicrophoneBoolText(selectionOnly));
 
   std::weak_ptr<int> alive = lifetime_;
-  cancelDeadline();
-  deadline_ = callbacks_.schedule(kPreparationTimeout, [this, alive, operation] {
+  deadline_.replace(mainQueue_.postAfter(kPreparationTimeoutDelay, [this, alive, operation] {
     if (alive.lock()) {
       preparationTimedOut(operation);
     }
-  });
+  }));
   callbacks_.prepare([this, alive, operation](std::optional<MacMicrophoneFailure> failure) {
     if (alive.lock()) {
       preparationCompleted(operation, failure);
@@ -176,7 +170,7 @@ void MacMicrophoneSessionController::captureCompleted(std::uint64_t operation,
 }
 
 void MacMicrophoneSessionController::handleVoiceKey(bool pressed, VoiceGestureMode gesture,
-                                                    double observedAt) {
+                                                    lumaro::MonotonicTime observedAt) {
   if (!isEnabled_ || pressed == voiceKeyPressed_) {
     return;
   }
@@ -282,17 +276,18 @@ void MacMicrophoneSessionController::drainCompleted(std::uint64_t operation, boo
     reason = lumaro::toRaw(failure);
   }
   enter(next);
-  callbacks_.log(
-      "MAC MICROPHONE operation_id=" + std::to_string(operation) +
-      " phase=completed result=" + result + " completion=" + completion + " reason=" + reason +
-      " elapsed_ms=" + std::to_string(macMicrophoneWholeMilliseconds(uptime() - startedAt_)) +
-      " target_response=unknown");
+  callbacks_.log("MAC MICROPHONE operation_id=" + std::to_string(operation) +
+                 " phase=completed result=" + result + " completion=" + completion +
+                 " reason=" + reason + " elapsed_ms=" +
+                 std::to_string(macMicrophoneWholeMilliseconds(clock_.uptime() - startedAt_)) +
+                 " target_response=unknown");
   if (isEnabled_ && captureRequested_) {
     beginPreparation(kVoiceKeyAfterDrainEntry, false);
   }
 }
 
-void MacMicrophoneSessionController::observePCM(std::span<const std::int16_t> samples, double at) {
+void MacMicrophoneSessionController::observePCM(std::span<const std::int16_t> samples,
+                                                lumaro::MonotonicTime at) {
   const SessionPhase phase = state_.phase();
   if (firstNonzeroPCMLogged_ || !activeTriggerDownAt_ ||
       (phase != SessionPhase::preparing && phase != SessionPhase::recording &&

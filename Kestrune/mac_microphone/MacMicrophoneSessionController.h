@@ -3,10 +3,11 @@
 // The state machine of the Mac microphone voice mode: switched on from the settings window, the
 // status menu or the hot key, it prepares, waits armed for the user's own voice key, records
 // while the user's gesture asks for it, then stops capture, drains the voice output and returns
-// to armed. It owns no device and no timer: every effect is a callback given at construction.
-// Operations are numbered so that a late completion of an earlier operation is ignored; every
-// completion and the deadline hold the controller weakly. The coordinator owns it. Main queue
-// only: the callbacks are called synchronously from it and complete on it.
+// to armed. It owns no device: every effect is a callback given at construction, and its one
+// timer, the preparation deadline, runs on the main queue. Operations are numbered so that a late
+// completion of an earlier operation is ignored; every completion and the deadline hold the
+// controller weakly. The coordinator owns it. Main queue only: the callbacks are called
+// synchronously from it and complete on it.
 
 #include <cstdint>
 #include <functional>
@@ -15,10 +16,11 @@
 #include <span>
 #include <string>
 
+#include "Foundation/Time.h"
+#include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
-#include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
 
 namespace lumaro {
 class Clock;
@@ -45,9 +47,6 @@ class MacMicrophoneSessionController final {
     std::function<void(std::function<void(bool)>)> drain;
     // Releases what the session held; synchronous.
     std::function<void()> finish;
-    // Runs an action once on the main queue after a delay in seconds unless cancelled; empty:
-    // on the main queue given at construction.
-    VoiceFnTapSchedule schedule;
     // Takes one log line; empty: the process's log.
     std::function<void(std::string)> log;
   };
@@ -55,7 +54,8 @@ class MacMicrophoneSessionController final {
   // How long a preparation may take before it is stopped as timed out.
   static constexpr double kPreparationTimeout = 30.0;
 
-  // The queue and the clock (uptime of operations and first samples) outlive the controller.
+  // The queue (of the deadline) and the clock (uptime of operations and first samples) outlive
+  // the controller.
   MacMicrophoneSessionController(Callbacks callbacks, lumaro::MainQueue& mainQueue,
                                  const lumaro::Clock& clock);
   MacMicrophoneSessionController(const MacMicrophoneSessionController&) = delete;
@@ -73,11 +73,11 @@ class MacMicrophoneSessionController final {
   // Switches the mode on or off; refused while a stop is under way.
   void toggle(MacMicrophoneEntry entry);
   // One edge of the user's voice key, with the gesture of the user's voice tool and the uptime
-  // in seconds at which the edge was seen.
-  void handleVoiceKey(bool pressed, VoiceGestureMode gesture, double observedAt);
-  // A captured batch arriving at `at` (uptime, seconds): logs the latency from the press to the
-  // first non-zero sample of the operation.
-  void observePCM(std::span<const std::int16_t> samples, double at);
+  // at which the edge was seen.
+  void handleVoiceKey(bool pressed, VoiceGestureMode gesture, lumaro::MonotonicTime observedAt);
+  // A captured batch arriving at uptime `at`: logs the latency from the press to the first
+  // non-zero sample of the operation.
+  void observePCM(std::span<const std::int16_t> samples, lumaro::MonotonicTime at);
   // Stops the running operation; with a failure the mode is switched off too.
   void stop(std::optional<MacMicrophoneFailure> failure);
   // The application's exit: abandons any operation without draining.
@@ -92,22 +92,22 @@ class MacMicrophoneSessionController final {
   void drainCompleted(std::uint64_t operation, bool drained);
   void enter(MacMicrophoneSessionState state);
   void cancelDeadline();
-  double uptime() const;
   bool isCurrent(std::uint64_t operation, MacMicrophoneSessionState::Phase phase) const;
 
   Callbacks callbacks_;
+  lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
   MacMicrophoneSessionState state_;
   bool isEnabled_ = false;
   bool voiceKeyPressed_ = false;
   bool captureRequested_ = false;
   bool preparingSelection_ = false;
-  std::optional<double> requestedTriggerDownAt_;
-  std::optional<double> activeTriggerDownAt_;
+  std::optional<lumaro::MonotonicTime> requestedTriggerDownAt_;
+  std::optional<lumaro::MonotonicTime> activeTriggerDownAt_;
   bool firstNonzeroPCMLogged_ = false;
   std::uint64_t operationID_ = 0;
-  double startedAt_ = 0;
-  std::optional<VoiceFnTapScheduledTask> deadline_;
+  lumaro::MonotonicTime startedAt_{};
+  lumaro::TimerSlot deadline_;
   std::optional<MacMicrophoneFailure> terminalFailure_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

@@ -73,7 +73,7 @@ void observeVoiceKeyEvent(const std::shared_ptr<MonitorShared>& shared, std::uin
   }
   const std::uint64_t mask = pressedFlags(mode).rawValue;
   const bool pressed = (event.flags & mask) == mask;
-  const double uptime = lumaro::uptimeSeconds(shared->clock.uptime());
+  const lumaro::MonotonicTime uptime = shared->clock.uptime();
   std::weak_ptr<MonitorShared> weak = shared;
   shared->mainQueue.post([weak, generation, pressed, uptime] {
     auto alive = weak.lock();

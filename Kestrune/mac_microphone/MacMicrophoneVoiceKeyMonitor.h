@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "Foundation/EnumTable.h"
+#include "Foundation/Time.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 
 namespace lumaro {
@@ -52,8 +53,8 @@ class MacMicrophoneVoiceKeyMonitor final {
   // Stops the tap.
   ~MacMicrophoneVoiceKeyMonitor();
 
-  // Called on the main queue with pressed (true) or released and the uptime in seconds.
-  std::function<void(bool pressed, double uptime)> onEdge;
+  // Called on the main queue with pressed (true) or released and the uptime of the edge.
+  std::function<void(bool pressed, lumaro::MonotonicTime uptime)> onEdge;
 
   // True when a tap for the mode is listening afterwards; a tap for another mode is stopped
   // first, one for the same mode kept.

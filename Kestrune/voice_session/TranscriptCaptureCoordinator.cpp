@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
+#include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
 #include "Platform/text/TextServices.h"
 #include "Platform/text/Utf16.h"
 
@@ -27,12 +29,12 @@ std::string retryText(bool retry) {
 }  // namespace
 
 TranscriptCaptureCoordinator::TranscriptCaptureCoordinator(
-    Timing timing, std::function<bool()> isEnabled, VoiceFnTapSchedule schedule,
+    Timing timing, std::function<bool()> isEnabled, lumaro::MainQueue& mainQueue,
     const lumaro::Clock& clock, SnapshotSource snapshot,
     std::function<void(CapturedTranscript)> onCapture, std::function<void(std::string)> log)
     : timing_(timing),
       isEnabled_(std::move(isEnabled)),
-      schedule_(std::move(schedule)),
+      mainQueue_(mainQueue),
       clock_(clock),
       snapshot_(std::move(snapshot)),
       onCapture_(std::move(onCapture)),
@@ -40,10 +42,8 @@ TranscriptCaptureCoordinator::TranscriptCaptureCoordinator(
 
 TranscriptCaptureCoordinator::~TranscriptCaptureCoordinator() {
   lifetime_.reset();
-  for (auto* task : {&initialSnapshotTask_, &pollTask_, &timeoutTask_}) {
-    if (*task) {
-      (*task)->cancel();
-    }
+  for (lumaro::TimerSlot* timer : {&initialSnapshotTimer_, &pollTimer_, &timeoutTimer_}) {
+    timer->cancel();
   }
 }
 
@@ -172,11 +172,8 @@ void TranscriptCaptureCoordinator::settleExistingSessionBeforeNextStart() {
 }
 
 void TranscriptCaptureCoordinator::scheduleInitialSnapshotRetry(std::uint64_t generation) {
-  if (initialSnapshotTask_) {
-    initialSnapshotTask_->cancel();
-  }
-  initialSnapshotTask_ =
-      later(timing_.pollInterval, [this, generation] { retryInitialSnapshot(generation); });
+  later(initialSnapshotTimer_, timing_.pollInterval,
+        [this, generation] { retryInitialSnapshot(generation); });
 }
 
 void TranscriptCaptureCoordinator::retryInitialSnapshot(std::uint64_t generation) {
@@ -207,10 +204,7 @@ void TranscriptCaptureCoordinator::retryInitialSnapshot(std::uint64_t generation
 void TranscriptCaptureCoordinator::activate(const PendingSession& pending,
                                             TranscriptCaptureSnapshot target,
                                             bool recoveredAfterRetry) {
-  if (initialSnapshotTask_) {
-    initialSnapshotTask_->cancel();
-    initialSnapshotTask_.reset();
-  }
+  initialSnapshotTimer_.cancel();
   ActiveSession session;
   session.id = pending.id;
   session.generation = pending.generation;
@@ -227,10 +221,7 @@ void TranscriptCaptureCoordinator::activate(const PendingSession& pending,
 }
 
 void TranscriptCaptureCoordinator::scheduleFinishedSession(std::uint64_t generation) {
-  if (timeoutTask_) {
-    timeoutTask_->cancel();
-  }
-  timeoutTask_ = later(timing_.totalTimeout, [this, generation] {
+  later(timeoutTimer_, timing_.totalTimeout, [this, generation] {
     if (isActive(generation)) {
       endWith("timeout");
     }
@@ -239,10 +230,7 @@ void TranscriptCaptureCoordinator::scheduleFinishedSession(std::uint64_t generat
 }
 
 void TranscriptCaptureCoordinator::schedulePoll(std::uint64_t generation) {
-  if (pollTask_) {
-    pollTask_->cancel();
-  }
-  pollTask_ = later(timing_.pollInterval, [this, generation] { poll(generation); });
+  later(pollTimer_, timing_.pollInterval, [this, generation] { poll(generation); });
 }
 
 void TranscriptCaptureCoordinator::poll(std::uint64_t generation) {
@@ -368,27 +356,22 @@ void TranscriptCaptureCoordinator::complete(std::string_view reason) {
 
 void TranscriptCaptureCoordinator::clearState() {
   ++generation_;
-  for (auto* task : {&initialSnapshotTask_, &pollTask_, &timeoutTask_}) {
-    if (*task) {
-      (*task)->cancel();
-      task->reset();
-    }
+  for (lumaro::TimerSlot* timer : {&initialSnapshotTimer_, &pollTimer_, &timeoutTimer_}) {
+    timer->cancel();
   }
   pendingSession_.reset();
   activeSession_.reset();
 }
 
-VoiceFnTapScheduledTask TranscriptCaptureCoordinator::later(double delay,
-                                                            std::function<void()> operation) {
-  if (!schedule_) {
-    return {};
-  }
+void TranscriptCaptureCoordinator::later(lumaro::TimerSlot& timer, double delay,
+                                         std::function<void()> operation) {
   std::weak_ptr<int> alive = lifetime_;
-  return schedule_(delay, [alive, operation = std::move(operation)] {
-    if (!alive.expired()) {
-      operation();
-    }
-  });
+  timer.replace(
+      mainQueue_.postAfter(voiceFnTapDelay(delay), [alive, operation = std::move(operation)] {
+        if (!alive.expired()) {
+          operation();
+        }
+      }));
 }
 
 std::optional<TranscriptCaptureSnapshot> TranscriptCaptureCoordinator::readSnapshot() const {

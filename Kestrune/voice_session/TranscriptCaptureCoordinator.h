@@ -18,10 +18,14 @@
 
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/voice_session/CapturedTranscript.h"
 #include "Kestrune/voice_session/TranscriptCaptureSnapshot.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
-#include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
+
+namespace lumaro {
+class MainQueue;
+}
 
 namespace kestrune {
 
@@ -41,11 +45,11 @@ class TranscriptCaptureCoordinator final {
   // The focused field now; none when it cannot be read.
   using SnapshotSource = std::function<std::optional<TranscriptCaptureSnapshot>()>;
 
-  // `isEnabled` tells whether capturing is switched on; `clock` gives the uptime; `onCapture`
-  // receives each saved transcript after its line is logged. Lines go to lumaro::writeLog
-  // unless `log` is given.
+  // `isEnabled` tells whether capturing is switched on; the timers run on `mainQueue`; `clock`
+  // gives the uptime; both outlive the coordinator. `onCapture` receives each saved transcript
+  // after its line is logged. Lines go to lumaro::writeLog unless `log` is given.
   TranscriptCaptureCoordinator(Timing timing, std::function<bool()> isEnabled,
-                               VoiceFnTapSchedule schedule, const lumaro::Clock& clock,
+                               lumaro::MainQueue& mainQueue, const lumaro::Clock& clock,
                                SnapshotSource snapshot,
                                std::function<void(CapturedTranscript)> onCapture,
                                std::function<void(std::string)> log = {});
@@ -109,8 +113,9 @@ class TranscriptCaptureCoordinator final {
   void endWith(std::string_view reason);
   void complete(std::string_view reason);
   void clearState();
-  // `operation` on the main queue after `delay`, unless this coordinator is gone by then.
-  VoiceFnTapScheduledTask later(double delay, std::function<void()> operation);
+  // Sets `timer` to run `operation` on the main queue after `delay` seconds, unless this
+  // coordinator is gone by then.
+  void later(lumaro::TimerSlot& timer, double delay, std::function<void()> operation);
   bool isEnabled() const { return isEnabled_ && isEnabled_(); }
   std::optional<TranscriptCaptureSnapshot> readSnapshot() const;
   bool isActive(std::uint64_t generation) const {
@@ -119,7 +124,7 @@ class TranscriptCaptureCoordinator final {
 
   Timing timing_;
   std::function<bool()> isEnabled_;
-  VoiceFnTapSchedule schedule_;
+  lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
   SnapshotSource snapshot_;
   std::function<void(CapturedTranscript)> onCapture_;
@@ -127,9 +132,9 @@ class TranscriptCaptureCoordinator final {
   std::uint64_t generation_ = 0;
   std::optional<PendingSession> pendingSession_;
   std::optional<ActiveSession> activeSession_;
-  std::optional<VoiceFnTapScheduledTask> initialSnapshotTask_;
-  std::optional<VoiceFnTapScheduledTask> pollTask_;
-  std::optional<VoiceFnTapScheduledTask> timeoutTask_;
+  lumaro::TimerSlot initialSnapshotTimer_;
+  lumaro::TimerSlot pollTimer_;
+  lumaro::TimerSlot timeoutTimer_;
   // Timers hold this weakly and do nothing once it is gone.
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

@@ -1,43 +1,25 @@
 #pragma once
 
-// The timer of every voice-session component and of the Mac microphone session: a delayed
-// operation on the main queue, and the handle that cancels it. Each component receives a
-// VoiceFnTapSchedule at construction (mainQueueSchedule in the application, any function of the
-// same shape in a test) and makes all its timers through it. Main queue only.
+// The timer of every voice-session component and of the Mac microphone session: a work item of
+// the main queue. Each component takes the MainQueue at construction, makes its timers with
+// postAfter and keeps them in TimerSlots, so a timer of one purpose is replaced, never stacked.
+// The delays these components name in seconds become the queue's Durations through
+// voiceFnTapDelay. Main queue only.
 
-#include <functional>
-
-namespace lumaro {
-class MainQueue;
-}
+#include "Foundation/Time.h"
+#include "Foundation/dispatch/WorkItem.h"
 
 namespace kestrune {
 
-struct VoiceFnTapScheduledTask {
-  // Cancels the scheduled operation; copies of a task cancel the same operation. Cancelling
-  // after the operation ran, or twice, does nothing.
-  std::function<void()> cancellation;
+// A delayed operation on the main queue and the handle that cancels it; copies cancel the same
+// operation. Cancelling after the operation ran, or twice, does nothing. The item does not keep
+// the operation's owner alive: operations capture their owner weakly and check its state when
+// they run.
+using VoiceFnTapScheduledTask = lumaro::WorkItem;
 
-  void cancel() const {
-    if (cancellation) {
-      cancellation();
-    }
-  }
-
-  // Runs `operation` once on `queue` after `after` seconds on the queue's monotonic clock, on a
-  // later turn even for a delay of 0 (a negative or not-a-number delay counts as 0, a delay too
-  // long to represent as the longest one), unless the task is cancelled before it begins. The
-  // task does not keep the operation's owner alive: operations capture their owner weakly and
-  // check its state when they run. The queue must outlive the task.
-  static VoiceFnTapScheduledTask mainQueue(lumaro::MainQueue& queue, double after,
-                                           std::function<void()> operation);
-};
-
-// (delay in seconds, operation) → the task that cancels it.
-using VoiceFnTapSchedule =
-    std::function<VoiceFnTapScheduledTask(double after, std::function<void()> operation)>;
-
-// VoiceFnTapScheduledTask::mainQueue on one queue, which must outlive every task it makes.
-VoiceFnTapSchedule mainQueueSchedule(lumaro::MainQueue& queue);
+// A delay in seconds as a Duration for MainQueue::postAfter, which runs even a delay of 0 on a
+// later turn: a negative or not-a-number delay counts as 0, a delay too long to represent as the
+// longest one.
+lumaro::Duration voiceFnTapDelay(double seconds);
 
 }  // namespace kestrune

@@ -4,19 +4,20 @@
 #include <chrono>
 
 #include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
 
 namespace kestrune {
 namespace {
 
 constexpr std::int64_t kDrainTimeoutMilliseconds = 2000;
 static_assert(VoiceFnTapSessionController::kDrainTimeout * 1000 == kDrainTimeoutMilliseconds);
+constexpr lumaro::Duration kDrainTimeoutDelay =
+    lumaro::fromSeconds(VoiceFnTapSessionController::kDrainTimeout);
 
 // Fills the operations a caller left empty with ones that do nothing harmful.
 VoiceFnTapSessionController::Operations withSafeDefaults(
     VoiceFnTapSessionController::Operations operations) {
-  if (!operations.schedule) {
-    operations.schedule = [](double, std::function<void()>) { return VoiceFnTapScheduledTask{}; };
-  }
   if (!operations.destinationReadiness) {
     operations.destinationReadiness = [](auto) { return VoiceInputDestinationWait::immediate(); };
   }
@@ -45,12 +46,16 @@ std::string drainLinePrefix(std::uint64_t operationID) {
 }  // namespace
 
 VoiceFnTapSessionController::VoiceFnTapSessionController(Operations operations,
+                                                         lumaro::MainQueue& mainQueue,
                                                          const lumaro::Clock& clock, Timing timing)
-    : operations_(withSafeDefaults(std::move(operations))), clock_(clock), timing_(timing) {}
+    : operations_(withSafeDefaults(std::move(operations))),
+      mainQueue_(mainQueue),
+      clock_(clock),
+      timing_(timing) {}
 
 VoiceFnTapSessionController::~VoiceFnTapSessionController() {
-  // First cut the completions off, so that a cancelled destination wait answering its
-  // cancellation finds nothing to call.
+  // First cut the completions off, so that a destination wait answering as it is given up
+  // finds nothing to call.
   lifetime_.reset();
   cancelScheduledTasks();
   releaseHeldKey();
@@ -173,13 +178,13 @@ void VoiceFnTapSessionController::beginSession(std::optional<PendingVoice> prelo
   const bool stillStarting = isIn<Phase::Starting>(g);
   if (auto* waiting = std::get_if<VoiceInputDestinationWait::Waiting>(&answer.value)) {
     if (stillStarting) {
-      scheduledTasks_.push_back(std::move(waiting->task));
-    } else {
-      waiting->task.cancel();  // the wait was answered during the call
+      giveUpDestinationWait_ = std::move(waiting->giveUp);
+    } else if (waiting->giveUp) {
+      waiting->giveUp();  // the wait was answered during the call
     }
   } else if (std::holds_alternative<VoiceInputDestinationWait::Immediate>(answer.value)) {
     if (stillStarting) {
-      scheduleStartTap(g, timing_.startDelay);
+      scheduleStartTap(g);
     }
   } else if (stillStarting) {
     abandonStart(g);
@@ -206,13 +211,14 @@ void VoiceFnTapSessionController::abandonStart(std::uint64_t generation) {
   runIdleCompletions();
 }
 
-void VoiceFnTapSessionController::scheduleStartTap(std::uint64_t generation, double after) {
+void VoiceFnTapSessionController::scheduleStartTap(std::uint64_t generation) {
   std::weak_ptr<int> alive = lifetime_;
-  scheduledTasks_.push_back(operations_.schedule(after, [this, alive, generation] {
-    if (!alive.expired()) {
-      beginStartTap(generation);
-    }
-  }));
+  startDelayTimer_.replace(
+      mainQueue_.postAfter(voiceFnTapDelay(timing_.startDelay), [this, alive, generation] {
+        if (!alive.expired()) {
+          beginStartTap(generation);
+        }
+      }));
 }
 
 void VoiceFnTapSessionController::beginStartTap(std::uint64_t generation) {
@@ -251,15 +257,15 @@ void VoiceFnTapSessionController::performFunctionKeyTap(std::uint64_t generation
   }
   functionKeyIsPressed_ = true;
   std::weak_ptr<int> alive = lifetime_;
-  scheduledTasks_.push_back(operations_.schedule(
-      timing_.tapDuration, [this, alive, generation, completion = std::move(completion)] {
-        if (alive.expired() || !isCurrent(generation)) {
-          return;
-        }
-        const bool released = operations_.setFunctionKeyPressed(false);
-        functionKeyIsPressed_ = !released;
-        completion(released);
-      }));
+  auto keyUp = [this, alive, generation, completion = std::move(completion)] {
+    if (alive.expired() || !isCurrent(generation)) {
+      return;
+    }
+    const bool released = operations_.setFunctionKeyPressed(false);
+    functionKeyIsPressed_ = !released;
+    completion(released);
+  };
+  keyUpTimer_.replace(mainQueue_.postAfter(voiceFnTapDelay(timing_.tapDuration), std::move(keyUp)));
 }
 
 void VoiceFnTapSessionController::beginDrain(std::uint64_t generation) {
@@ -272,7 +278,7 @@ void VoiceFnTapSessionController::beginDrain(std::uint64_t generation) {
   operations_.logger(drainLinePrefix(generation) + "phase=requested result=pending timeout_ms=" +
                      std::to_string(kDrainTimeoutMilliseconds));
   std::weak_ptr<int> alive = lifetime_;
-  scheduledTasks_.push_back(operations_.schedule(kDrainTimeout, [this, alive, generation] {
+  drainTimeoutTimer_.replace(mainQueue_.postAfter(kDrainTimeoutDelay, [this, alive, generation] {
     if (!alive.expired()) {
       resolveDrain(generation, "timed_out");
     }
@@ -359,10 +365,13 @@ void VoiceFnTapSessionController::runIdleCompletions() {
 }
 
 void VoiceFnTapSessionController::cancelScheduledTasks() {
-  // Taken first: cancelling a destination wait may answer it at once.
-  for (const auto& task : std::exchange(scheduledTasks_, {})) {
-    task.cancel();
+  // Taken first: giving up a destination wait may answer it at once.
+  if (auto giveUp = std::exchange(giveUpDestinationWait_, nullptr)) {
+    giveUp();
   }
+  startDelayTimer_.cancel();
+  keyUpTimer_.cancel();
+  drainTimeoutTimer_.cancel();
 }
 
 bool VoiceFnTapSessionController::releaseHeldKey() {

@@ -7,7 +7,8 @@
 // the tool listens is held as pre-roll; a stream that begins while the previous one closes is
 // held and started right after. The coordinator owns the application's one controller and
 // enables it while the Fn-tap mode applies. Everything it does goes through injected
-// operations. Main queue only: calls, timers and completions all run there.
+// operations, its timers through the main queue. Main queue only: calls, timers and completions
+// all run there.
 
 #include <cstdint>
 #include <functional>
@@ -18,9 +19,13 @@
 #include <vector>
 
 #include "Foundation/Time.h"
-#include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
+#include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/voice_session/VoiceFnTapSession.h"
 #include "Kestrune/voice_session/VoiceInputDestinationWait.h"
+
+namespace lumaro {
+class MainQueue;
+}
 
 namespace kestrune {
 
@@ -32,10 +37,9 @@ class VoiceFnTapSessionController final {
   using Timing = VoiceFnTapTiming;
 
   using WaitCompletion = std::function<void(VoiceInputDestinationWaitResult)>;
-  // An operation left empty does nothing harmful: a timer never fires, readiness answers
-  // immediate, a key post fails, a drain never answers and lines go to lumaro::writeLog.
+  // An operation left empty does nothing harmful: readiness answers immediate, a key post
+  // fails, a drain never answers and lines go to lumaro::writeLog.
   struct Operations {
-    VoiceFnTapSchedule schedule;
     // Whether the focused field may receive text now; a `waiting` answer is completed later.
     std::function<VoiceInputDestinationWait(WaitCompletion)> destinationReadiness;
     // Posts the Fn key down (true) or up; true when the event was posted.
@@ -51,9 +55,10 @@ class VoiceFnTapSessionController final {
   using Phase = VoiceFnTapPhase;
   using PendingVoice = VoiceFnTapPendingVoice;
 
-  // The clock gives the drain's elapsed time and must outlive the controller.
-  VoiceFnTapSessionController(Operations operations, const lumaro::Clock& clock,
-                              Timing timing = {});
+  // The timers run on `mainQueue`; the clock gives the drain's elapsed time. Both outlive the
+  // controller.
+  VoiceFnTapSessionController(Operations operations, lumaro::MainQueue& mainQueue,
+                              const lumaro::Clock& clock, Timing timing = {});
   VoiceFnTapSessionController(const VoiceFnTapSessionController&) = delete;
   VoiceFnTapSessionController& operator=(const VoiceFnTapSessionController&) = delete;
   // Cancels every timer and releases a key that is still down; runs no completion.
@@ -90,7 +95,7 @@ class VoiceFnTapSessionController final {
   void beginSession(std::optional<PendingVoice> preloaded);
   void destinationAnswered(std::uint64_t generation, const VoiceInputDestinationWaitResult& result);
   void abandonStart(std::uint64_t generation);
-  void scheduleStartTap(std::uint64_t generation, double after);
+  void scheduleStartTap(std::uint64_t generation);
   void beginStartTap(std::uint64_t generation);
   void startTapCompleted(std::uint64_t generation, bool succeeded);
   void performFunctionKeyTap(std::uint64_t generation, Completion completion);
@@ -102,6 +107,7 @@ class VoiceFnTapSessionController final {
   void fail(VoiceFnTapFailure failure);
   void resetSessionState();
   void runIdleCompletions();
+  // Gives up the destination wait and cancels every timer of the session.
   void cancelScheduledTasks();
   // Posts the key up when a key down is outstanding; true when it was and the post succeeded.
   bool releaseHeldKey();
@@ -119,6 +125,7 @@ class VoiceFnTapSessionController final {
   }
 
   Operations operations_;
+  lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
   Timing timing_;
 
@@ -129,7 +136,12 @@ class VoiceFnTapSessionController final {
   std::vector<std::int16_t> preRoll_;
   bool remoteEnded_ = false;
   std::optional<PendingVoice> pendingVoice_;
-  std::vector<VoiceFnTapScheduledTask> scheduledTasks_;
+  // The session's destination wait, and its timers: the start delay, the key-up of the tap in
+  // progress and the drain's upper bound.
+  std::function<void()> giveUpDestinationWait_;
+  lumaro::TimerSlot startDelayTimer_;
+  lumaro::TimerSlot keyUpTimer_;
+  lumaro::TimerSlot drainTimeoutTimer_;
   bool functionKeyIsPressed_ = false;
   std::vector<std::function<void()>> idleCompletions_;
   bool suppressAudioUntilRemoteStop_ = false;

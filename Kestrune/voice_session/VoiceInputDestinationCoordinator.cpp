@@ -3,9 +3,11 @@
 #include <utility>
 
 #include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
+#include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
 
 namespace kestrune {
 
@@ -37,22 +39,19 @@ struct VoiceInputDestinationCoordinator::PendingRequest {
 
 VoiceInputDestinationCoordinator::VoiceInputDestinationCoordinator(double pollInterval,
                                                                    double maximumWait,
-                                                                   VoiceFnTapSchedule schedule,
+                                                                   lumaro::MainQueue& mainQueue,
                                                                    SnapshotSource snapshot,
                                                                    StateHandler onStateChange)
-    : pollInterval_(pollInterval),
-      maximumWait_(maximumWait),
-      schedule_(std::move(schedule)),
+    : pollInterval_(voiceFnTapDelay(pollInterval)),
+      maximumWait_(voiceFnTapDelay(maximumWait)),
+      mainQueue_(mainQueue),
       snapshot_(std::move(snapshot)),
       onStateChange_(std::move(onStateChange)) {}
 
 VoiceInputDestinationCoordinator::~VoiceInputDestinationCoordinator() {
   lifetime_.reset();
-  for (auto* task : {&timeoutTask_, &pollTask_}) {
-    if (auto taken = std::exchange(*task, std::nullopt)) {
-      taken->cancel();
-    }
-  }
+  timeoutTimer_.cancel();
+  pollTimer_.cancel();
 }
 
 std::uint64_t VoiceInputDestinationCoordinator::beginTargetSwitch(
@@ -80,16 +79,13 @@ std::uint64_t VoiceInputDestinationCoordinator::beginTargetSwitch(
   pendingRequest_ = std::move(request);
 
   std::weak_ptr<int> alive = lifetime_;
-  timeoutTask_ = schedule_ ? schedule_(maximumWait_,
-                                       [this, alive, id] {
-                                         if (alive.expired() || !pendingRequest_ ||
-                                             pendingRequest_->id != id) {
-                                           return;
-                                         }
-                                         completePending(VoiceInputDestinationWaitResult::cancelled(
-                                             VoiceInputDestinationCancellation::timedOut));
-                                       })
-                           : VoiceFnTapScheduledTask{};
+  timeoutTimer_.replace(mainQueue_.postAfter(maximumWait_, [this, alive, id] {
+    if (alive.expired() || !pendingRequest_ || pendingRequest_->id != id) {
+      return;
+    }
+    completePending(
+        VoiceInputDestinationWaitResult::cancelled(VoiceInputDestinationCancellation::timedOut));
+  }));
   lumaro::writeLog("VOICE DESTINATION pending request=" + std::to_string(id) +
                    " intent=" + described);
   return id;
@@ -134,12 +130,12 @@ VoiceInputDestinationWait VoiceInputDestinationCoordinator::waitUntilReady(
   }
   schedulePoll(id);
   std::weak_ptr<int> alive = lifetime_;
-  return VoiceInputDestinationWait::waiting(VoiceFnTapScheduledTask{[this, alive, id] {
+  return VoiceInputDestinationWait::waiting([this, alive, id] {
     if (!alive.expired() && pendingRequest_ && pendingRequest_->id == id) {
       completePending(VoiceInputDestinationWaitResult::cancelled(
           VoiceInputDestinationCancellation::superseded));
     }
-  }});
+  });
 }
 
 std::optional<std::uint64_t> VoiceInputDestinationCoordinator::pendingRequestID() const {
@@ -184,18 +180,12 @@ VoiceInputDestinationCoordinator::Evaluation VoiceInputDestinationCoordinator::e
 }
 
 void VoiceInputDestinationCoordinator::schedulePoll(std::uint64_t requestID) {
-  if (auto previous = std::exchange(pollTask_, std::nullopt)) {
-    previous->cancel();
-  }
-  if (!schedule_) {
-    return;
-  }
   std::weak_ptr<int> alive = lifetime_;
-  pollTask_ = schedule_(pollInterval_, [this, alive, requestID] {
+  pollTimer_.replace(mainQueue_.postAfter(pollInterval_, [this, alive, requestID] {
     if (!alive.expired()) {
       poll(requestID);
     }
-  });
+  }));
 }
 
 void VoiceInputDestinationCoordinator::poll(std::uint64_t requestID) {
@@ -221,12 +211,8 @@ void VoiceInputDestinationCoordinator::completePending(VoiceInputDestinationWait
   if (!pendingRequest_) {
     return;
   }
-  // Taken out before they are cancelled, so that a cancellation that calls back finds neither.
-  for (auto* task : {&timeoutTask_, &pollTask_}) {
-    if (auto taken = std::exchange(*task, std::nullopt)) {
-      taken->cancel();
-    }
-  }
+  timeoutTimer_.cancel();
+  pollTimer_.cancel();
   std::unique_ptr<PendingRequest> request = std::move(pendingRequest_);
   WaitCompletion waiter = std::move(request->waiter);
   const std::string id = std::to_string(request->id);

@@ -5,8 +5,8 @@
 // announces the expected switch first; a voice start that follows asks whether the target is
 // ready and gets a go-ahead, a refusal, or a wait answered later. A switch lapses 5.0 s after
 // it began; while a start waits, the focused element is read every 0.05 s. Request identifiers
-// start at 1 and only grow, so a late timer, poll or waiting task of an earlier request does
-// nothing. The owner makes one coordinator; main queue only.
+// start at 1 and only grow, so a late timer or poll of an earlier request, or giving up its
+// wait, does nothing. The owner makes one coordinator; main queue only.
 
 #include <cstdint>
 #include <functional>
@@ -15,9 +15,14 @@
 #include <string>
 #include <variant>
 
-#include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
+#include "Foundation/Time.h"
+#include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/voice_session/VoiceInputDestinationSnapshot.h"
 #include "Kestrune/voice_session/VoiceInputDestinationWait.h"
+
+namespace lumaro {
+class MainQueue;
+}
 
 namespace kestrune {
 
@@ -60,9 +65,10 @@ class VoiceInputDestinationCoordinator final {
   using StateHandler = std::function<void(VoiceInputDestinationState)>;
   using WaitCompletion = std::function<void(VoiceInputDestinationWaitResult)>;
 
-  // The owner polls every 0.05 s and lets a switch live 5.0 s. Lines go to lumaro::writeLog.
+  // The owner polls every 0.05 s and lets a switch live 5.0 s (both in seconds); the timers
+  // run on `mainQueue`, which outlives the coordinator. Lines go to lumaro::writeLog.
   VoiceInputDestinationCoordinator(double pollInterval, double maximumWait,
-                                   VoiceFnTapSchedule schedule, SnapshotSource snapshot,
+                                   lumaro::MainQueue& mainQueue, SnapshotSource snapshot,
                                    StateHandler onStateChange);
   VoiceInputDestinationCoordinator(const VoiceInputDestinationCoordinator&) = delete;
   VoiceInputDestinationCoordinator& operator=(const VoiceInputDestinationCoordinator&) = delete;
@@ -79,7 +85,7 @@ class VoiceInputDestinationCoordinator final {
 
   // A voice start asks whether it may go ahead. `completion` is called later, at most once, and
   // only when the answer is `waiting`; a later call replaces an earlier waiter, which is then
-  // never called. Cancelling the waiting task ends the request (superseded).
+  // never called. Giving up the wait ends the request (superseded).
   VoiceInputDestinationWait waitUntilReady(WaitCompletion completion);
 
   // The identifier of the switch being waited for, if any.
@@ -95,16 +101,16 @@ class VoiceInputDestinationCoordinator final {
   void poll(std::uint64_t requestID);
   void completePending(VoiceInputDestinationWaitResult result);
 
-  double pollInterval_;
-  double maximumWait_;
-  VoiceFnTapSchedule schedule_;
+  lumaro::Duration pollInterval_;
+  lumaro::Duration maximumWait_;
+  lumaro::MainQueue& mainQueue_;
   SnapshotSource snapshot_;
   StateHandler onStateChange_;
   std::uint64_t generation_ = 0;
   std::unique_ptr<PendingRequest> pendingRequest_;
-  std::optional<VoiceFnTapScheduledTask> timeoutTask_;
-  std::optional<VoiceFnTapScheduledTask> pollTask_;
-  // Timers and the waiting task hold this weakly and do nothing once it is gone.
+  lumaro::TimerSlot timeoutTimer_;
+  lumaro::TimerSlot pollTimer_;
+  // Timers and the wait's give-up hold this weakly and do nothing once it is gone.
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 

@@ -2,16 +2,16 @@
 
 // The answers of the wait for a safe text field before voice starts: why a wait was cancelled,
 // the immediate answer a voice start gets, the later answer a waiting start receives, and the
-// state reported to the wait's owner. Plain values; main queue only (a waiting answer carries a
-// timer task).
+// state reported to the wait's owner. Plain values; main queue only (a waiting answer carries the
+// operation that gives the wait up).
 
 #include <array>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <variant>
 
 #include "Foundation/EnumTable.h"
-#include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
 
 namespace kestrune {
 
@@ -28,9 +28,10 @@ struct VoiceInputDestinationWait {
   struct Cancelled {
     VoiceInputDestinationCancellation reason;
   };
-  // The later answer comes through the completion; cancelling the task gives up the wait.
+  // The later answer comes through the completion. `giveUp` ends the wait at once, as
+  // superseded; once the wait has been answered it does nothing.
   struct Waiting {
-    VoiceFnTapScheduledTask task;
+    std::function<void()> giveUp;
   };
   struct Immediate {};
 
@@ -39,8 +40,8 @@ struct VoiceInputDestinationWait {
   static VoiceInputDestinationWait cancelled(VoiceInputDestinationCancellation reason) {
     return {Cancelled{reason}};
   }
-  static VoiceInputDestinationWait waiting(VoiceFnTapScheduledTask task) {
-    return {Waiting{std::move(task)}};
+  static VoiceInputDestinationWait waiting(std::function<void()> giveUp) {
+    return {Waiting{std::move(giveUp)}};
   }
   static VoiceInputDestinationWait immediate() { return {Immediate{}}; }
 };

@@ -1,6 +1,8 @@
 #include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
 
 #include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
 #include "Platform/text/Utf16.h"
 
 namespace kestrune {
@@ -8,21 +10,19 @@ namespace kestrune {
 namespace text = lumaro::platform::text;
 
 VoiceTargetActivityMonitor::VoiceTargetActivityMonitor(double pollInterval,
-                                                       VoiceFnTapSchedule schedule,
+                                                       lumaro::MainQueue& mainQueue,
                                                        SnapshotSource snapshot,
                                                        InterruptionHandler onInterruption,
                                                        std::function<void(std::string)> log)
-    : pollInterval_(pollInterval),
-      schedule_(std::move(schedule)),
+    : pollInterval_(voiceFnTapDelay(pollInterval)),
+      mainQueue_(mainQueue),
       snapshot_(std::move(snapshot)),
       onInterruption_(std::move(onInterruption)),
       log_(log ? std::move(log) : lumaro::writeLog) {}
 
 VoiceTargetActivityMonitor::~VoiceTargetActivityMonitor() {
   lifetime_.reset();
-  if (task_) {
-    task_->cancel();
-  }
+  pollTimer_.cancel();
 }
 
 void VoiceTargetActivityMonitor::start() {
@@ -40,13 +40,10 @@ void VoiceTargetActivityMonitor::start() {
 }
 
 void VoiceTargetActivityMonitor::stop() {
-  if (!isRunning_ && !task_) {
+  if (!isRunning_) {
     return;
   }
-  if (task_) {
-    task_->cancel();
-  }
-  task_.reset();
+  pollTimer_.cancel();
   baseline_.reset();
   previous_.reset();
   isRunning_ = false;
@@ -71,11 +68,11 @@ bool VoiceTargetActivityMonitor::isSelectedTextDeletion(const TranscriptCaptureS
 
 void VoiceTargetActivityMonitor::schedulePoll() {
   std::weak_ptr<int> alive = lifetime_;
-  task_ = schedule_(pollInterval_, [this, alive] {
+  pollTimer_.replace(mainQueue_.postAfter(pollInterval_, [this, alive] {
     if (!alive.expired()) {
       poll();
     }
-  });
+  }));
 }
 
 void VoiceTargetActivityMonitor::poll() {

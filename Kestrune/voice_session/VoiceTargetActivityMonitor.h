@@ -16,8 +16,13 @@
 #include <utility>
 
 #include "Foundation/EnumTable.h"
+#include "Foundation/Time.h"
+#include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/voice_session/TranscriptCaptureSnapshot.h"
-#include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
+
+namespace lumaro {
+class MainQueue;
+}
 
 namespace kestrune {
 
@@ -33,8 +38,9 @@ class VoiceTargetActivityMonitor final {
   using SnapshotSource = std::function<std::optional<TranscriptCaptureSnapshot>()>;
   using InterruptionHandler = std::function<void(VoiceTargetActivityInterruption)>;
 
-  // The coordinator polls every 0.15 s. Lines go to lumaro::writeLog unless `log` is given.
-  VoiceTargetActivityMonitor(double pollInterval, VoiceFnTapSchedule schedule,
+  // The coordinator polls every 0.15 s (`pollInterval` is in seconds); polls run on
+  // `mainQueue`, which outlives the monitor. Lines go to lumaro::writeLog unless `log` is given.
+  VoiceTargetActivityMonitor(double pollInterval, lumaro::MainQueue& mainQueue,
                              SnapshotSource snapshot, InterruptionHandler onInterruption,
                              std::function<void(std::string)> log = {});
   VoiceTargetActivityMonitor(const VoiceTargetActivityMonitor&) = delete;
@@ -61,12 +67,12 @@ class VoiceTargetActivityMonitor final {
   void poll();
   void interrupt(VoiceTargetActivityInterruption reason);
 
-  double pollInterval_;
-  VoiceFnTapSchedule schedule_;
+  lumaro::Duration pollInterval_;
+  lumaro::MainQueue& mainQueue_;
   SnapshotSource snapshot_;
   InterruptionHandler onInterruption_;
   std::function<void(std::string)> log_;
-  std::optional<VoiceFnTapScheduledTask> task_;
+  lumaro::TimerSlot pollTimer_;
   std::optional<TranscriptCaptureSnapshot> baseline_;
   std::optional<TranscriptCaptureSnapshot> previous_;
   bool isRunning_ = false;

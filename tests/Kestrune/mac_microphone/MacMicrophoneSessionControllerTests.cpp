@@ -59,7 +59,7 @@ class MacMicrophoneSessionBench : public ::testing::Test {
     controller->onStateChange = [this](const SessionState& state) { states.push_back(state); };
   }
 
-  double now() const { return lumaro::uptimeSeconds(queue.clock().uptime()); }
+  lumaro::MonotonicTime now() const { return queue.clock().uptime(); }
 
   // Takes a pending completion and runs it, as the coordinator would on a later turn.
   template <class Completion, class... Args>
@@ -427,8 +427,8 @@ TEST_F(MacMicrophoneSessionBench,
   captured();
   timeline.clear();
   controller->observePCM(std::vector<std::int16_t>{}, now());
-  controller->observePCM(std::vector<std::int16_t>{3}, now() - 0.5);
-  controller->observePCM(std::vector<std::int16_t>{3}, now() + 1);
+  controller->observePCM(std::vector<std::int16_t>{3}, now() - 500ms);
+  controller->observePCM(std::vector<std::int16_t>{3}, now() + 1s);
   EXPECT_EQ(timeline, SessionTimeline{"MAC MICROPHONE operation_id=2 phase=first_effective_pcm "
                                       "trigger_down_to_first_pcm_ms=0 target_response=unknown"});
   // The next operation logs its own first sample.
@@ -438,10 +438,30 @@ TEST_F(MacMicrophoneSessionBench,
   timeline.clear();
   press();
   prepared();
-  controller->observePCM(std::vector<std::int16_t>{-1}, now() + 0.25);
+  controller->observePCM(std::vector<std::int16_t>{-1}, now() + 250ms);
   EXPECT_EQ(timeline.back(),
             "MAC MICROPHONE operation_id=3 phase=first_effective_pcm "
             "trigger_down_to_first_pcm_ms=250 target_response=unknown");
+}
+
+// Both measured spans are whole milliseconds, truncated: 624.999 ms is 624, 1999.999 ms is 1999.
+TEST_F(MacMicrophoneSessionBench, LatencyAndElapsedTimeTruncateToWholeMilliseconds) {
+  arm();
+  press();
+  prepared();
+  captured();
+  timeline.clear();
+  controller->observePCM(std::vector<std::int16_t>{4}, now() + 624999us);
+  queue.advance(1999999us);
+  release();
+  captureStopped();
+  drained();
+  EXPECT_EQ(timeline.front(),
+            "MAC MICROPHONE operation_id=2 phase=first_effective_pcm "
+            "trigger_down_to_first_pcm_ms=624 target_response=unknown");
+  EXPECT_EQ(timeline.back(),
+            "MAC MICROPHONE operation_id=2 phase=completed result=stopped completion=normal "
+            "reason=user_stop elapsed_ms=1999 target_response=unknown");
 }
 
 TEST_F(MacMicrophoneSessionBench, CompletionsAfterTheControllerIsGoneDoNothing) {

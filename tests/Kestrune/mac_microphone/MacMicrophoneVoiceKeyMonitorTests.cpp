@@ -27,7 +27,7 @@ using lumaro::platform::EventTapLocation;
 using lumaro::platform::EventTapOptions;
 using lumaro::platform::EventType;
 using lumaro::platform::InputEvent;
-using VoiceKeyEdge = std::pair<bool, double>;
+using VoiceKeyEdge = std::pair<bool, lumaro::MonotonicTime>;
 using MonitorLines = std::vector<std::string>;
 using MonitorTapLevel = MacMicrophoneVoiceKeyMonitor::TapLevel;
 
@@ -45,7 +45,9 @@ InputEvent voiceKeyFlagsChanged(std::uint16_t keyCode, std::uint64_t flags) {
 class VoiceKeyMonitorBench : public ::testing::Test {
  public:
   VoiceKeyMonitorBench() {
-    monitor->onEdge = [this](bool pressed, double uptime) { edges.emplace_back(pressed, uptime); };
+    monitor->onEdge = [this](bool pressed, lumaro::MonotonicTime uptime) {
+      edges.emplace_back(pressed, uptime);
+    };
   }
   ~VoiceKeyMonitorBench() override { unblockTapThread(); }
 
@@ -60,7 +62,7 @@ class VoiceKeyMonitorBench : public ::testing::Test {
     ASSERT_TRUE(events.injectNativeEvent(event));
     queue.runDue();
   }
-  double now() const { return lumaro::uptimeSeconds(queue.clock().uptime()); }
+  lumaro::MonotonicTime now() const { return queue.clock().uptime(); }
 
   // Keeps the tap thread busy, as a slow callback would, until unblockTapThread().
   void blockTapThread() {
@@ -162,7 +164,7 @@ TEST_F(VoiceKeyMonitorBench, ReportsOnlyTheWatchedKeysOwnEdges) {
     std::vector<bool> pressed;
     for (const auto& [down, uptime] : edges) {
       pressed.push_back(down);
-      EXPECT_DOUBLE_EQ(uptime, now());
+      EXPECT_EQ(uptime, now());
     }
     EXPECT_EQ(pressed, c.expected);
   }

@@ -71,8 +71,7 @@ class TranscriptCaptureFixture : public ::testing::Test {
   std::vector<CapturedTranscript> captures;
   std::unique_ptr<TranscriptCaptureCoordinator> coordinator =
       std::make_unique<TranscriptCaptureCoordinator>(
-          TranscriptCaptureCoordinator::Timing{}, [this] { return enabled; },
-          mainQueueSchedule(queue), queue.clock(),
+          TranscriptCaptureCoordinator::Timing{}, [this] { return enabled; }, queue, queue.clock(),
           [this] {
             ++reads;
             return field;

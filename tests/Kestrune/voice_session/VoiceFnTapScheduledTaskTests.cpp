@@ -13,10 +13,12 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// Timers made as the voice session's components make them: a delay named in seconds, converted
+// by voiceFnTapDelay, posted to the main queue.
 class ScheduledTaskFixture : public ::testing::Test {
  protected:
   VoiceFnTapScheduledTask after(double seconds) {
-    return VoiceFnTapScheduledTask::mainQueue(queue, seconds, [this] { ++runs; });
+    return queue.postAfter(voiceFnTapDelay(seconds), [this] { ++runs; });
   }
 
   lumaro::VirtualMainQueue queue;
@@ -65,13 +67,13 @@ TEST_F(ScheduledTaskFixture, CancellingAfterTheRunOrFromInsideDoesNothingMore) {
   EXPECT_EQ(runs, 1);
 
   VoiceFnTapScheduledTask self;
-  self = VoiceFnTapScheduledTask::mainQueue(queue, 0.01, [&] {
+  self = queue.postAfter(voiceFnTapDelay(0.01), [&] {
     ++runs;
     self.cancel();
   });
   queue.advance(milliseconds(10));
   EXPECT_EQ(runs, 2);
-  VoiceFnTapScheduledTask{}.cancel();  // a task without cancellation is harmless
+  VoiceFnTapScheduledTask{}.cancel();  // a task that was never scheduled is harmless
 }
 
 TEST_F(ScheduledTaskFixture, DelaysOutsideTheUsualRangeStayDefined) {
@@ -87,16 +89,6 @@ TEST_F(ScheduledTaskFixture, DelaysOutsideTheUsualRangeStayDefined) {
   EXPECT_EQ(runs, 2);  // the far future, never an immediate timer
   ASSERT_TRUE(queue.nextDeadline());
   EXPECT_GT(*queue.nextDeadline() - now, std::chrono::hours(24 * 365 * 100));
-}
-
-TEST_F(ScheduledTaskFixture, TheMainQueueScheduleIsTheSameTimerOnOneQueue) {
-  const VoiceFnTapSchedule schedule = mainQueueSchedule(queue);
-  schedule(0.15, [this] { ++runs; });
-  schedule(0.2, [this] { ++runs; }).cancel();
-  queue.advance(milliseconds(149));
-  EXPECT_EQ(runs, 0);
-  queue.advance(milliseconds(1000));
-  EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

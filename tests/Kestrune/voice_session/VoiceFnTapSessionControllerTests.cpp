@@ -37,7 +37,6 @@ class TapSessionFixture : public ::testing::Test {
 
   TapSessionFixture() {
     VoiceFnTapSessionController::Operations operations;
-    operations.schedule = mainQueueSchedule(queue);
     operations.destinationReadiness = [this](VoiceFnTapSessionController::WaitCompletion done) {
       timeline.record("destination asked");
       switch (destination) {
@@ -49,14 +48,14 @@ class TapSessionFixture : public ::testing::Test {
           break;
       }
       waiter = std::move(done);
-      // Like the real wait: cancelling the task of an unanswered wait answers it with
-      // `superseded`; once answered, cancelling does nothing.
-      return VoiceInputDestinationWait::waiting(VoiceFnTapScheduledTask{[this] {
+      // Like the real wait: giving up an unanswered wait answers it with `superseded`; once
+      // answered, giving up does nothing.
+      return VoiceInputDestinationWait::waiting([this] {
         if (waiter) {
           timeline.record("destination wait cancelled");
           answerDestination(VoiceInputDestinationWaitResult::cancelled(Cancellation::superseded));
         }
-      }});
+      });
     };
     operations.setFunctionKeyPressed = [this](bool pressed) {
       const bool fails = pressed ? failKeyDown : failKeyUp;
@@ -76,7 +75,7 @@ class TapSessionFixture : public ::testing::Test {
     };
     operations.logger = [this](std::string line) { timeline.record(line); };
     controller =
-        std::make_unique<VoiceFnTapSessionController>(std::move(operations), queue.clock());
+        std::make_unique<VoiceFnTapSessionController>(std::move(operations), queue, queue.clock());
     controller->setEnabled(true);
   }
 
@@ -256,6 +255,27 @@ TEST_F(TapSessionFixture, ADrainThatNeverAnswersTimesOutAndItsLateAnswerIsStale)
                                     "reason=stop_tap_completed elapsed_ms=2120"),
                 "2520 completion first",
                 "5000 " + drainLine(1, "phase=ignored result=stale trigger=answered"),
+            }));
+}
+
+// The drain's upper bound and the stop tap's key up are timers of their own: the bound lapsing
+// while the key is down is logged as stale and leaves the tap to finish.
+TEST_F(TapSessionFixture, ADrainBoundLapsingDuringTheStopTapIsStaleAndTheTapFinishes) {
+  runUntilDraining();
+  timeline.at(2350);
+  timeline.lines.clear();
+  answerDrain();
+  timeline.at(3000);
+  EXPECT_EQ(timeline.lines,
+            (Timeline{
+                "2350 " + drainLine(1, "phase=resolved result=answered elapsed_ms=1950"),
+                "2350 key down",
+                "2400 " + drainLine(1, "phase=ignored result=stale trigger=timed_out"),
+                "2470 key up",
+                "2470 " + drainLine(1,
+                                    "phase=completed result=session_closed "
+                                    "reason=stop_tap_completed elapsed_ms=2070"),
+                "2470 completion first",
             }));
 }
 

@@ -101,7 +101,7 @@ class DestinationWaitFixture : public ::testing::Test, protected LoggedTimeline 
   int reads = 0;
   std::unique_ptr<VoiceInputDestinationCoordinator> coordinator =
       std::make_unique<VoiceInputDestinationCoordinator>(
-          0.05, 5.0, mainQueueSchedule(queue),
+          0.05, 5.0, queue,
           [this] {
             ++reads;
             return focused;
@@ -235,8 +235,7 @@ TEST_F(DestinationWaitFixture, AShortcutFollowsTheFieldOrTheApplicationItBringsT
     LoggedTimeline run;
     auto& rowTimeline = run.timeline;
     VoiceInputDestinationSnapshot now = row.initial;
-    VoiceInputDestinationCoordinator wait(0.05, 5.0, mainQueueSchedule(run.queue),
-                                          [&] { return now; }, {});
+    VoiceInputDestinationCoordinator wait(0.05, 5.0, run.queue, [&] { return now; }, {});
     wait.beginTargetSwitch(VoiceInputDestinationIntent::shortcut());
     wait.waitUntilReady({});
     for (const Step& step : row.steps) {
@@ -290,16 +289,16 @@ TEST_F(DestinationWaitFixture, ASecondWaitDropsTheEarlierWaiterUncalled) {
             }));
 }
 
-TEST_F(DestinationWaitFixture, CancellingTheWaitingTaskEndsItsRequestOnly) {
+TEST_F(DestinationWaitFixture, GivingUpTheWaitEndsItsRequestOnly) {
   coordinator->beginTargetSwitch(VoiceInputDestinationIntent::application(kSafari));
   auto answer = wait();
   timeline.at(200);
-  const auto& task = std::get<VoiceInputDestinationWait::Waiting>(answer.value).task;
-  task.cancel();
+  const auto& giveUp = std::get<VoiceInputDestinationWait::Waiting>(answer.value).giveUp;
+  giveUp();
   timeline.at(300);
-  task.cancel();  // the request has ended: nothing
+  giveUp();  // the request has ended: nothing
   coordinator->beginTargetSwitch(VoiceInputDestinationIntent::application(kSafari));
-  task.cancel();  // a task of an earlier request: nothing
+  giveUp();  // the wait of an earlier request: nothing
   timeline.at(6000);
   EXPECT_EQ(timeline.lines,
             (Timeline{
@@ -353,7 +352,7 @@ TEST_F(DestinationWaitFixture, TheOwnersCallsEndOnlyTheRequestTheyName) {
     LoggedTimeline run;
     auto& rowTimeline = run.timeline;
     VoiceInputDestinationCoordinator wait(
-        0.05, 5.0, mainQueueSchedule(run.queue), [] { return field(kNotes, "300:1"); },
+        0.05, 5.0, run.queue, [] { return field(kNotes, "300:1"); },
         [&](VoiceInputDestinationState state) { rowTimeline.record("state " + describe(state)); });
     wait.beginTargetSwitch(VoiceInputDestinationIntent::application(kSafari));
     if (row.waited) {
@@ -415,8 +414,7 @@ TEST(DestinationWaitOnTheDesktop, ThisApplicationInFrontTimesOut) {
   accessibility.focus(accessibility.addElement(100, {{"AXRole", {std::string("AXTextField")}}}));
   const DesktopAccessibility desktop{accessibility, workspace, 100};
   VoiceInputDestinationCoordinator coordinator(
-      0.05, 5.0, mainQueueSchedule(run.queue),
-      [&] { return VoiceInputDestinationSnapshot::system(desktop); },
+      0.05, 5.0, run.queue, [&] { return VoiceInputDestinationSnapshot::system(desktop); },
       [&](VoiceInputDestinationState state) { timeline.record("state " + describe(state)); });
   coordinator.beginTargetSwitch(VoiceInputDestinationIntent::application("com.k4t4t.Kestrune"));
   coordinator.waitUntilReady({});

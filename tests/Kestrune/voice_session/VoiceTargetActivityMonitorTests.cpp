@@ -41,7 +41,7 @@ class TargetMonitorFixture : public ::testing::Test {
   int reads = 0;
   std::unique_ptr<VoiceTargetActivityMonitor> monitor =
       std::make_unique<VoiceTargetActivityMonitor>(
-          0.15, mainQueueSchedule(queue),
+          0.15, queue,
           [this] {
             ++reads;
             return field;
