@@ -126,7 +126,7 @@ void VirtualAudioOutput::State::scheduledVoiceBufferDidFinish(std::int64_t sampl
     }
     pendingVoiceBufferCount = std::max<std::int64_t>(pendingVoiceBufferCount - 1, 0);
     pendingVoiceSampleCount = std::max<std::int64_t>(pendingVoiceSampleCount - sampleCount, 0);
-    const double now = lumaro::uptimeSeconds(clock.uptime());
+    const lumaro::MonotonicTime now = clock.uptime();
     ATVVPlaybackTiming& timing = atvvPlaybackTimings[deliveryGeneration];
     if (!timing.firstPlayedAt) {
       timing.firstPlayedAt = now;

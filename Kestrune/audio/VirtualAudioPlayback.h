@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Foundation/EnumTable.h"
+#include "Foundation/Time.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 
 namespace kestrune {
@@ -36,11 +37,11 @@ enum class VirtualAudioDrainOutcome {
   forced,
 };
 
-// The playback of one delivery generation, in seconds of uptime.
+// The playback of one delivery generation, as uptimes.
 struct ATVVPlaybackTiming {
   // When its first and its latest buffer had played.
-  std::optional<double> firstPlayedAt;
-  std::optional<double> lastPlayedAt;
+  std::optional<lumaro::MonotonicTime> firstPlayedAt;
+  std::optional<lumaro::MonotonicTime> lastPlayedAt;
   // The longest wait of one of its batches between acceptance and scheduling on the engine.
   std::int64_t maxQueueWaitMilliseconds = 0;
 

@@ -111,7 +111,7 @@ TEST_F(VirtualAudioOutputDeliveryTest, anAcceptedBatchIsCountedUntilItHasPlayed)
 }
 
 TEST_F(VirtualAudioOutputDeliveryTest, playbackTimingFollowsTheGenerationsBuffers) {
-  const double start = lumaro::uptimeSeconds(mainQueue.clock().uptime());
+  const lumaro::MonotonicTime start = mainQueue.clock().uptime();
   {
     auto held = blockEngineQueue();
     ASSERT_TRUE(output->enqueue(batch(320), 9));
@@ -121,7 +121,9 @@ TEST_F(VirtualAudioOutputDeliveryTest, playbackTimingFollowsTheGenerationsBuffer
   ASSERT_TRUE(output->enqueue(batch(160), 9));
   play(0.02);
   play(0.01);
-  EXPECT_EQ(output->atvvPlaybackTiming(9), (ATVVPlaybackTiming{start + 0.27, start + 0.28, 250}));
+  EXPECT_EQ(output->atvvPlaybackTiming(9),
+            (ATVVPlaybackTiming{start + lumaro::fromMilliseconds(270),
+                                start + lumaro::fromMilliseconds(280), 250}));
   EXPECT_EQ(output->atvvPlaybackTiming(10), std::nullopt);
 }
 
