@@ -92,8 +92,7 @@ std::size_t VirtualWorkQueue::pendingCount() const {
   return timers_.pendingCount();
 }
 
-void VirtualWorkQueue::settle(VirtualMainQueue& main,
-                              std::initializer_list<VirtualWorkQueue*> queues) {
+void VirtualWorkQueue::settle(VirtualMainQueue& main, std::span<VirtualWorkQueue* const> queues) {
   bool ran = true;
   while (ran) {
     ran = main.runDue() > 0;
@@ -103,8 +102,8 @@ void VirtualWorkQueue::settle(VirtualMainQueue& main,
   }
 }
 
-void VirtualWorkQueue::advanceAll(VirtualMainQueue& main,
-                                  std::initializer_list<VirtualWorkQueue*> queues, Duration by) {
+void VirtualWorkQueue::advanceAll(VirtualMainQueue& main, std::span<VirtualWorkQueue* const> queues,
+                                  Duration by) {
   VirtualClock& clock = main.virtualClock();
   const MonotonicTime target = saturatingAdd(clock.uptime(), by);
   while (true) {

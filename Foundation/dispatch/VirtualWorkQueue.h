@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 
 #include "Foundation/dispatch/TimerQueue.h"
@@ -44,11 +45,18 @@ class VirtualWorkQueue final : public WorkQueue {
   std::size_t pendingCount() const;
 
   // Runs the main queue and the work queues, all on one clock, until none has work due now.
-  static void settle(VirtualMainQueue& main, std::initializer_list<VirtualWorkQueue*> queues);
+  static void settle(VirtualMainQueue& main, std::span<VirtualWorkQueue* const> queues);
+  static void settle(VirtualMainQueue& main, std::initializer_list<VirtualWorkQueue*> queues) {
+    settle(main, std::span(queues.begin(), queues.size()));
+  }
   // Moves their shared clock forward by `by`, running each item of every queue at its own time
   // in deadline order, and settles at every step.
-  static void advanceAll(VirtualMainQueue& main, std::initializer_list<VirtualWorkQueue*> queues,
+  static void advanceAll(VirtualMainQueue& main, std::span<VirtualWorkQueue* const> queues,
                          Duration by);
+  static void advanceAll(VirtualMainQueue& main, std::initializer_list<VirtualWorkQueue*> queues,
+                         Duration by) {
+    advanceAll(main, std::span(queues.begin(), queues.size()), by);
+  }
 
  private:
   VirtualClock& clock_;

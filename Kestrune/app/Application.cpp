@@ -50,13 +50,19 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
   settings_ = std::make_unique<AppSettings>(
       AppSettings::Services{*standardDefaults_, *scrollRegionTargets_, *logger_, *host_->random,
                             host_->clock, *host_->workspace});
+  focusQueue_ = std::make_unique<lumaro::ThreadWorkQueue>(KeyboardContext::kFocusQueueName);
+  holdQueue_ = std::make_unique<lumaro::ThreadWorkQueue>(KeyboardContext::kHoldQueueName);
+  pageScrollQueue_ =
+      std::make_unique<lumaro::ThreadWorkQueue>(KeyboardContext::kPageScrollQueueName);
   keyboard_ = std::make_unique<KeyboardContext>(KeyboardContext::Dependencies{
       .events = *host_->inputEvents,
       .clock = host_->clock,
       .mainQueue = host_->mainQueue,
       .newOperationID = [random =
                              host_->random.get()] { return lumaro::platform::randomUuid(*random); },
-      .holdTimer = {}});
+      .focusQueue = *focusQueue_,
+      .holdQueue = *holdQueue_,
+      .pageScrollQueue = *pageScrollQueue_});
   // One transcript archive and one recording store serve the whole run, over the user's
   // support folder, deleting into the user's trash.
   auto localStoreFiles = std::make_shared<LocalStoreFileManager>(host_->trash.get());

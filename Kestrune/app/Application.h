@@ -71,6 +71,10 @@ class Application final {
   std::unique_ptr<lumaro::platform::UserDefaults> standardDefaults_;
   std::unique_ptr<ScrollRegionTargetStore> scrollRegionTargets_;
   std::unique_ptr<AppSettings> settings_;
+  // The keyboard output's queues, made here and outliving the context.
+  std::unique_ptr<lumaro::WorkQueue> focusQueue_;
+  std::unique_ptr<lumaro::WorkQueue> holdQueue_;
+  std::unique_ptr<lumaro::WorkQueue> pageScrollQueue_;
   std::unique_ptr<KeyboardContext> keyboard_;
   std::unique_ptr<TranscriptArchiveStore> transcriptArchive_;
   std::unique_ptr<RecordingAssetStore> recordingAssets_;

@@ -15,38 +15,25 @@ KeyboardContext::KeyboardContext(Dependencies dependencies)
       newOperationID_(std::move(dependencies.newOperationID)),
       hardwareModifierState_(dependencies.clock),
       observation_(dependencies.clock),
-      focusQueue_(std::make_unique<lumaro::SerialQueue>(kFocusQueueName)) {
-  auto holdTimer = std::move(dependencies.holdTimer);
-  if (!holdTimer) {
-    holdQueue_ = std::make_unique<lumaro::SerialQueue>(kHoldQueueName);
-    holdTimer = [queue = holdQueue_.get()](lumaro::Duration delay, lumaro::Duration interval,
-                                           std::function<void()> tick) {
-      return queue->scheduleRepeating(delay, interval, std::move(tick));
-    };
-  }
+      focusQueue_(dependencies.focusQueue),
+      pageScrollQueue_(dependencies.pageScrollQueue) {
   auto& events = events_;
   holdExecution_ = std::make_unique<KeyboardHoldExecution>(KeyboardHoldExecution::Configuration{
       [&events](std::uint16_t keyCode, bool keyDown, std::uint64_t flags, bool autorepeat) {
         return postHeldKeyState(events, keyCode, keyDown, flags, autorepeat);
       },
-      [](std::string line) { lumaro::writeLog(std::move(line)); }, clock_, std::move(holdTimer),
+      [](std::string line) { lumaro::writeLog(std::move(line)); }, clock_, dependencies.holdQueue,
       newOperationID_});
-  pageScrollQueue_ = dependencies.pageScrollQueue;
-  if (pageScrollQueue_ == nullptr) {
-    ownPageScrollQueue_ = std::make_unique<lumaro::SerialQueue>(kPageScrollQueueName);
-    ownPageScrollWorkQueue_ = std::make_unique<lumaro::SerialWorkQueue>(*ownPageScrollQueue_);
-    pageScrollQueue_ = ownPageScrollWorkQueue_.get();
-  }
   eventTapRunLoop_ = std::make_unique<EventTapRunLoop>(dependencies.eventTapStartTimeout);
 }
 
 KeyboardContext::~KeyboardContext() {
-  // The hold's repeats stop before the queue they run on goes.
+  // The hold's repeats stop while the queue they run on is still there.
   holdExecution_.reset();
-  holdQueue_.reset();
-  // Page-scroll runs already queued finish before the queue goes.
-  ownPageScrollWorkQueue_.reset();
-  ownPageScrollQueue_.reset();
+  // Page-scroll runs already queued use the context's generation: they finish first.
+  if (!pageScrollQueue_.isCurrent()) {
+    pageScrollQueue_.sync([] {});
+  }
 }
 
 ShortcutSequenceServices KeyboardContext::shortcutServices() {

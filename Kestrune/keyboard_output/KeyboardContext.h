@@ -4,7 +4,8 @@
 // posted-shortcut observation, the event-tap thread, the lock that serialises shortcut
 // sequences, the focus request gates and the focus queue, the hold-to-repeat execution, and the
 // page-scroll queue with the number of its latest wheel run.
-// Built once by the composition root and handed by reference to whoever posts or taps keys.
+// Built once by the composition root, which makes its three work queues, and handed by
+// reference to whoever posts or taps keys.
 // Lock order: the sequence lock before the observation's lock, never taken on the tap thread.
 // Any thread.
 
@@ -14,7 +15,7 @@
 #include <mutex>
 
 #include "Foundation/Uuid.h"
-#include "Foundation/dispatch/SerialQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/keyboard/ModifierFlags.h"
 #include "Kestrune/keyboard_output/ApplicationFocusRequestGate.h"
 #include "Kestrune/keyboard_output/EventTapRunLoop.h"
@@ -36,6 +37,7 @@ namespace kestrune {
 
 class KeyboardContext final {
  public:
+  // The labels of the queues the composition root makes for the context.
   static constexpr const char* kFocusQueueName = "Kestrune.application-focus";
   static constexpr const char* kHoldQueueName = "com.pw271x.Kestrune.keyboard-hold";
   static constexpr const char* kPageScrollQueueName = "Kestrune.scroll-page";
@@ -46,10 +48,12 @@ class KeyboardContext final {
     const lumaro::Clock& clock;
     lumaro::MainQueue& mainQueue;
     std::function<lumaro::Uuid()> newOperationID;
-    // Where held keys repeat; empty: on a serial queue of the context's own.
-    KeyboardHoldExecution::RepeatingTimer holdTimer;
-    // Where the wheel chunks of page scrolls run; none: a serial queue of the context's own.
-    lumaro::WorkQueue* pageScrollQueue = nullptr;
+    // Where every delayed focus attempt runs (kFocusQueueName).
+    lumaro::WorkQueue& focusQueue;
+    // Where held keys repeat (kHoldQueueName).
+    lumaro::WorkQueue& holdQueue;
+    // Where the wheel chunks of page scrolls run one after another (kPageScrollQueueName).
+    lumaro::WorkQueue& pageScrollQueue;
     // How long the event-tap thread may take to start.
     lumaro::Duration eventTapStartTimeout = EventTapRunLoop::kStartTimeout;
   };
@@ -69,10 +73,10 @@ class KeyboardContext final {
   // The gate of composer focusing in the frontmost application.
   ApplicationFocusRequestGate& frontmostFocusRequests() { return frontmostFocusRequests_; }
   // Where every delayed focus attempt runs.
-  lumaro::SerialQueue& focusQueue() { return *focusQueue_; }
+  lumaro::WorkQueue& focusQueue() { return focusQueue_; }
   KeyboardHoldExecution& holdExecution() { return *holdExecution_; }
   // Where page-scroll wheel runs go one after another, and the number of the latest run.
-  lumaro::WorkQueue& pageScrollQueue() { return *pageScrollQueue_; }
+  lumaro::WorkQueue& pageScrollQueue() { return pageScrollQueue_; }
   ScrollPageGeneration& pageScrollGeneration() { return pageScrollGeneration_; }
 
   // The services of a shortcut sequence with their defaults: the hardware's flags, posting at
@@ -92,13 +96,10 @@ class KeyboardContext final {
   std::mutex sequenceLock_;
   ApplicationFocusRequestGate focusRequests_;
   ApplicationFocusRequestGate frontmostFocusRequests_;
-  std::unique_ptr<lumaro::SerialQueue> focusQueue_;
-  std::unique_ptr<lumaro::SerialQueue> holdQueue_;
+  lumaro::WorkQueue& focusQueue_;
   std::unique_ptr<KeyboardHoldExecution> holdExecution_;
   ScrollPageGeneration pageScrollGeneration_;
-  std::unique_ptr<lumaro::SerialQueue> ownPageScrollQueue_;
-  std::unique_ptr<lumaro::WorkQueue> ownPageScrollWorkQueue_;
-  lumaro::WorkQueue* pageScrollQueue_ = nullptr;
+  lumaro::WorkQueue& pageScrollQueue_;
   std::unique_ptr<EventTapRunLoop> eventTapRunLoop_;
 };
 

@@ -87,7 +87,7 @@ bool KeyboardHoldExecution::begin(Target target) {
   }
   core.session = HoldSession{id, target, startedAt, 0};
   std::weak_ptr<Core> weakCore = core_;
-  core.timer = core.configuration.timer(
+  core.timer = core.configuration.queue.scheduleRepeating(
       lumaro::fromMilliseconds(core.configuration.initialRepeatDelayMilliseconds),
       lumaro::fromMilliseconds(core.configuration.repeatIntervalMilliseconds), [weakCore, id] {
         if (auto strong = weakCore.lock()) {

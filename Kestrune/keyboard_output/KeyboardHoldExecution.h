@@ -17,6 +17,7 @@
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/WorkItem.h"
+#include "Foundation/dispatch/WorkQueue.h"
 
 namespace kestrune {
 
@@ -32,17 +33,13 @@ class KeyboardHoldExecution final {
   // Posts one key event (key code, down, flags, auto-repeat); true when it was posted.
   using Poster = std::function<bool(std::uint16_t keyCode, bool keyDown, std::uint64_t flags,
                                     bool autorepeat)>;
-  // Runs the tick after the delay and then every interval on the hold timer queue, until the
-  // returned item is cancelled.
-  using RepeatingTimer = std::function<lumaro::WorkItem(
-      lumaro::Duration delay, lumaro::Duration interval, std::function<void()> tick)>;
-
   struct Configuration {
     Poster poster;
     std::function<void(std::string)> logger;
     // Wall time; must outlive the execution.
     const lumaro::Clock& clock;
-    RepeatingTimer timer;
+    // Where the repeats tick; must outlive the execution.
+    lumaro::WorkQueue& queue;
     std::function<lumaro::Uuid()> newIdentifier;
     std::int64_t initialRepeatDelayMilliseconds = 350;
     std::int64_t repeatIntervalMilliseconds = 60;

@@ -2,7 +2,8 @@
 
 // What a test's fakes and log were asked to do, one line each, stamped with the whole
 // milliseconds of the virtual clock since the timeline began ("270 key up"); and the way to move
-// that clock, running each timer at its own time.
+// that clock, running each timer of the main queue and of the work queues on the same clock at
+// its own time.
 
 #include <chrono>
 #include <cstdint>
@@ -10,13 +11,14 @@
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/dispatch/VirtualWorkQueue.h"
 
 namespace lumaro::test {
 
 class VirtualTimeline {
  public:
-  explicit VirtualTimeline(VirtualMainQueue& queue)
-      : queue_(queue), start_(queue.clock().uptime()) {}
+  explicit VirtualTimeline(VirtualMainQueue& queue, std::vector<VirtualWorkQueue*> workQueues = {})
+      : queue_(queue), workQueues_(std::move(workQueues)), start_(queue.clock().uptime()) {}
 
   void record(const std::string& what) {
     lines.push_back(std::to_string(elapsedMilliseconds()) + " " + what);
@@ -24,7 +26,9 @@ class VirtualTimeline {
 
   // Moves the clock to `milliseconds` since the start.
   void at(std::int64_t milliseconds) {
-    queue_.advance(start_ + std::chrono::milliseconds(milliseconds) - queue_.clock().uptime());
+    VirtualWorkQueue::advanceAll(
+        queue_, workQueues_,
+        start_ + std::chrono::milliseconds(milliseconds) - queue_.clock().uptime());
   }
 
   // Stamps from now on count from now.
@@ -39,6 +43,7 @@ class VirtualTimeline {
 
  private:
   VirtualMainQueue& queue_;
+  std::vector<VirtualWorkQueue*> workQueues_;
   MonotonicTime start_;
 };
 

@@ -5,6 +5,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/SerialQueue.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/keyboard_output/ApplicationEventMarker.h"
 #include "Kestrune/keyboard_output/KeyboardContext.h"
 #include "Kestrune/keyboard_output/KeyboardKeyPosters.h"
@@ -106,14 +107,20 @@ TEST(KeyboardKeyPosterTest, PressPostsNothingWithoutSourceOrBothEventsAndFailsOn
 
 TEST(KeyboardContextTest, SharesOneOfEachAndPostsThroughTheSession) {
   lumaro::VirtualMainQueue queue;
+  lumaro::VirtualWorkQueue focusQueue{queue.virtualClock()};
+  lumaro::VirtualWorkQueue holdQueue{queue.virtualClock()};
+  lumaro::VirtualWorkQueue pageQueue{queue.virtualClock()};
   lumaro::platform::SimInputSession events;
   KeyboardContext context({.events = events,
                            .clock = queue.clock(),
                            .mainQueue = queue,
                            .newOperationID = [] { return lumaro::Uuid(); },
-                           .holdTimer = {}});
+                           .focusQueue = focusQueue,
+                           .holdQueue = holdQueue,
+                           .pageScrollQueue = pageQueue});
   EXPECT_NE(&context.focusRequests(), &context.frontmostFocusRequests());
-  EXPECT_EQ(context.focusQueue().name(), "Kestrune.application-focus");
+  EXPECT_EQ(&context.focusQueue(), &focusQueue);
+  EXPECT_EQ(&context.pageScrollQueue(), &pageQueue);
   EXPECT_TRUE(context.eventTapRunLoop().performAndWait([] {}));
 
   lumaro::ScopedLogCapture log;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Foundation/Log.h"
+#include "Foundation/dispatch/VirtualWorkQueue.h"
 
 #include "Kestrune/keyboard_output/ApplicationEventMarker.h"
 #include "Kestrune/keyboard_output/KeyboardContext.h"
@@ -15,7 +16,8 @@ namespace kestrune {
 namespace {
 
 // Holds on the virtual clock: the poster and the log write to one timeline, and the repeat
-// timer runs on the virtual queue. Wall time starts at its origin so elapsed times are exact.
+// timer runs on a virtual work queue on the same clock. Wall time starts at its origin so elapsed
+// times are exact.
 class KeyboardHoldExecutionTest : public ::testing::Test {
  protected:
   KeyboardHoldExecution::Configuration configuration() {
@@ -33,10 +35,7 @@ class KeyboardHoldExecutionTest : public ::testing::Test {
               timeline.record(line);
               return true;
             },
-            [this](std::string line) { timeline.record(line); }, clock,
-            [this](lumaro::Duration delay, lumaro::Duration interval, std::function<void()> tick) {
-              return queue.scheduleRepeating(delay, interval, std::move(tick));
-            },
+            [this](std::string line) { timeline.record(line); }, clock, holdQueue,
             [this] { return holdIdentifier(++identifiers); }};
   }
 
@@ -61,7 +60,8 @@ class KeyboardHoldExecutionTest : public ::testing::Test {
 
   lumaro::VirtualClock clock{lumaro::Date{0}};
   lumaro::VirtualMainQueue queue{clock};
-  lumaro::test::VirtualTimeline timeline{queue};
+  lumaro::VirtualWorkQueue holdQueue{clock};
+  lumaro::test::VirtualTimeline timeline{queue, {&holdQueue}};
   std::set<int> failingPosts;
   int posts = 0;
   int identifiers = 0;
@@ -83,7 +83,7 @@ TEST_F(KeyboardHoldExecutionTest, HoldReleasedBeforeTheFirstRepeat) {
                                   "phase=hold_ended reason=x key=126 repeats=0 elapsed_ms=200 "
                                   "release_submitted=true user_visible_result=unknown")}));
   EXPECT_FALSE(hold.isHolding());
-  EXPECT_EQ(queue.pendingCount(), 0U);
+  EXPECT_EQ(holdQueue.pendingCount(), 0U);
 }
 
 TEST_F(KeyboardHoldExecutionTest, HoldKeptForOneSecondRepeatsEverySixtyMilliseconds) {
@@ -136,7 +136,7 @@ TEST_F(KeyboardHoldExecutionTest, HoldNeverReleasedEndsAfterAMinuteByItself) {
                                 "phase=hold_ended reason=maximum_duration key=126 repeats=995 "
                                 "elapsed_ms=60050 release_submitted=true "
                                 "user_visible_result=unknown"));
-  EXPECT_EQ(queue.pendingCount(), 0U);
+  EXPECT_EQ(holdQueue.pendingCount(), 0U);
 
   const auto before = timeline.lines.size();
   hold.release("button_up");
@@ -151,7 +151,7 @@ TEST_F(KeyboardHoldExecutionTest, FailedPostsEndOrRefuseTheHold) {
   EXPECT_EQ(timeline.lines.back(),
             "0 " + holdLine(1, "phase=hold_failed reason=press_not_submitted key=126"));
   EXPECT_FALSE(hold.isHolding());
-  EXPECT_EQ(queue.pendingCount(), 0U);
+  EXPECT_EQ(holdQueue.pendingCount(), 0U);
 
   // The second repeat, then the key up.
   failingPosts = {4, 5};
@@ -164,24 +164,25 @@ TEST_F(KeyboardHoldExecutionTest, FailedPostsEndOrRefuseTheHold) {
                                   "phase=hold_ended reason=repeat_not_submitted key=126 "
                                   "repeats=1 elapsed_ms=410 release_submitted=false "
                                   "user_visible_result=unknown")}));
-  EXPECT_EQ(queue.pendingCount(), 0U);
+  EXPECT_EQ(holdQueue.pendingCount(), 0U);
 }
 
 TEST(KeyboardContextHoldTest, DefaultPosterMarksHeldKeysAndTheirRepeats) {
   lumaro::VirtualMainQueue queue;
+  lumaro::VirtualWorkQueue focusQueue{queue.virtualClock()};
+  lumaro::VirtualWorkQueue holdQueue{queue.virtualClock()};
+  lumaro::VirtualWorkQueue pageQueue{queue.virtualClock()};
   lumaro::platform::SimInputSession events;
-  KeyboardContext context(
-      {.events = events,
-       .clock = queue.clock(),
-       .mainQueue = queue,
-       .newOperationID = [] { return lumaro::Uuid(); },
-       .holdTimer =
-           [&queue](lumaro::Duration delay, lumaro::Duration interval, std::function<void()> tick) {
-             return queue.scheduleRepeating(delay, interval, std::move(tick));
-           }});
+  KeyboardContext context({.events = events,
+                           .clock = queue.clock(),
+                           .mainQueue = queue,
+                           .newOperationID = [] { return lumaro::Uuid(); },
+                           .focusQueue = focusQueue,
+                           .holdQueue = holdQueue,
+                           .pageScrollQueue = pageQueue});
   lumaro::ScopedLogCapture log;
   ASSERT_TRUE(context.holdExecution().begin({124, 0xA00000}));
-  queue.advance(lumaro::fromMilliseconds(350));
+  lumaro::VirtualWorkQueue::advanceAll(queue, {&holdQueue}, lumaro::fromMilliseconds(350));
   context.holdExecution().release("app_stop");
 
   std::vector<std::string> posted;

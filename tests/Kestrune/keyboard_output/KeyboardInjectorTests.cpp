@@ -64,6 +64,7 @@ struct InjectorBench {
   lumaro::VirtualMainQueue main;
   lumaro::VirtualWorkQueue focusQueue{main.virtualClock()};
   lumaro::VirtualWorkQueue pageQueue{main.virtualClock()};
+  lumaro::VirtualWorkQueue holdQueue{main.virtualClock()};
   lumaro::platform::SimAccessibility ax;
   lumaro::platform::SimWorkspace workspace;
   lumaro::platform::SimInputSession events;
@@ -79,8 +80,9 @@ struct InjectorBench {
        .clock = main.clock(),
        .mainQueue = main,
        .newOperationID = [] { return *lumaro::Uuid::parse(test::kSequenceOperationID); },
-       .holdTimer = {},
-       .pageScrollQueue = &pageQueue}};
+       .focusQueue = focusQueue,
+       .holdQueue = holdQueue,
+       .pageScrollQueue = pageQueue}};
   AccessibilityFocusing focusing{{ax, workspace, events, keyboard.eventTapRunLoop(), logger}};
   std::shared_ptr<ComposerFocusRequests> composer =
       ComposerFocusRequests::create({ax,

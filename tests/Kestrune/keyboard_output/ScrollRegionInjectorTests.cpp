@@ -522,12 +522,18 @@ namespace {
 
 TEST(ScrollRegionInjector, ChunksRunOnTheContextsPageScrollQueueInRealTime) {
   lumaro::VirtualMainQueue main;
+  lumaro::VirtualWorkQueue focusQueue{main.virtualClock()};
+  lumaro::VirtualWorkQueue holdQueue{main.virtualClock()};
+  // The page-scroll queue is a real thread, as the application makes it.
+  lumaro::ThreadWorkQueue pageQueue{KeyboardContext::kPageScrollQueueName};
   lumaro::platform::SimInputSession events;
   KeyboardContext context({.events = events,
                            .clock = main.clock(),
                            .mainQueue = main,
                            .newOperationID = [] { return lumaro::Uuid(); },
-                           .holdTimer = {}});
+                           .focusQueue = focusQueue,
+                           .holdQueue = holdQueue,
+                           .pageScrollQueue = pageQueue});
   lumaro::platform::SimAccessibility ax;
   lumaro::platform::SimWorkspace workspace;
   workspace.launchApplication({kInjectorAppPid, "com.apple.Safari", "Safari"});
