@@ -21,23 +21,32 @@ std::string permissionFlag(bool value) {
 
 }  // namespace
 
-RuntimePermissionReader::RuntimePermissionReader(lumaro::MainQueue& mainQueue,
+RuntimePermissionReader::RuntimePermissionReader(lumaro::WorkQueue& queue,
+                                                 lumaro::MainQueue& mainQueue,
                                                  Query inputMonitoring, Query accessibility)
-    : mainQueue_(mainQueue),
+    : queue_(queue),
+      mainQueue_(mainQueue),
       inputMonitoring_(std::move(inputMonitoring)),
       accessibility_(std::move(accessibility)) {}
 
+RuntimePermissionReader::~RuntimePermissionReader() {
+  if (!queue_.isCurrent()) {
+    queue_.sync([] {});
+  }
+}
+
 std::unique_ptr<RuntimePermissionReader> RuntimePermissionReader::system(
-    lumaro::MainQueue& mainQueue, const lumaro::platform::HidManagerSystem& hid,
+    lumaro::WorkQueue& queue, lumaro::MainQueue& mainQueue,
+    const lumaro::platform::HidManagerSystem& hid,
     const lumaro::platform::Accessibility& accessibility) {
   return std::make_unique<RuntimePermissionReader>(
-      mainQueue, [&hid] { return hid.checkListenAccess(); },
+      queue, mainQueue, [&hid] { return hid.checkListenAccess(); },
       [&accessibility] { return accessibility.isProcessTrusted(); });
 }
 
 void RuntimePermissionReader::query(bool needsAccessibility,
                                     std::function<void(RuntimePermissionSnapshot)> completion) {
-  queue_.async([this, needsAccessibility, completion = std::move(completion)]() mutable {
+  queue_.post([this, needsAccessibility, completion = std::move(completion)]() mutable {
     RuntimePermissionSnapshot snapshot;
     snapshot.inputMonitoringGranted = inputMonitoring_();
     snapshot.accessibilityTrusted = needsAccessibility && accessibility_();

@@ -15,8 +15,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "Foundation/dispatch/SerialQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
 
 namespace lumaro {
 class MainQueue;
@@ -37,26 +38,36 @@ struct RuntimePermissionSnapshot {
                          const RuntimePermissionSnapshot&) = default;
 };
 
-// Asks the host for both permissions on its own queue ("Kestrune.runtimePermissions") and
-// answers on the main queue. The queries must be callable from that queue's thread.
+// Asks the host for both permissions on a work queue of its own (the composition root's
+// "Kestrune.runtimePermissions") and answers on the main queue. The queries must be callable
+// from that queue's thread.
 class RuntimePermissionReader final {
  public:
   using Query = std::function<bool()>;
 
-  RuntimePermissionReader(lumaro::MainQueue& mainQueue, Query inputMonitoring, Query accessibility);
+  static constexpr std::string_view queueLabel = "Kestrune.runtimePermissions";
+
+  // Both queues outlive the reader.
+  RuntimePermissionReader(lumaro::WorkQueue& queue, lumaro::MainQueue& mainQueue,
+                          Query inputMonitoring, Query accessibility);
   // Listen access of the HID layer and the accessibility trust check; both must outlive it.
   static std::unique_ptr<RuntimePermissionReader> system(
-      lumaro::MainQueue& mainQueue, const lumaro::platform::HidManagerSystem& hid,
+      lumaro::WorkQueue& queue, lumaro::MainQueue& mainQueue,
+      const lumaro::platform::HidManagerSystem& hid,
       const lumaro::platform::Accessibility& accessibility);
+  // Finishes the questions already asked: their answers are on the main queue afterwards.
+  ~RuntimePermissionReader();
+  RuntimePermissionReader(const RuntimePermissionReader&) = delete;
+  RuntimePermissionReader& operator=(const RuntimePermissionReader&) = delete;
 
   // Any thread. Accessibility is asked only when needed (false otherwise).
   void query(bool needsAccessibility, std::function<void(RuntimePermissionSnapshot)> completion);
 
  private:
+  lumaro::WorkQueue& queue_;
   lumaro::MainQueue& mainQueue_;
   Query inputMonitoring_;
   Query accessibility_;
-  lumaro::SerialQueue queue_{"Kestrune.runtimePermissions"};
 };
 
 class RuntimePermissionPoll final {

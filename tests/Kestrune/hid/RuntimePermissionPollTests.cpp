@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
@@ -168,6 +169,7 @@ TEST_F(RuntimePermissionPollTest, ASubscriptionCancelledWhileAskingHearsNothing)
 
 TEST(RuntimePermissionReaderTest, AsksAccessibilityOnlyWhenNeededAndAnswersOnTheMainQueue) {
   lumaro::VirtualMainQueue queue;
+  lumaro::VirtualWorkQueue permissions{queue.virtualClock()};
   lumaro::platform::SimHidDeviceLister lister;
   lumaro::platform::SimHidManagerSystem hid(lister);
   lumaro::platform::SimAccessibility accessibility;
@@ -175,11 +177,13 @@ TEST(RuntimePermissionReaderTest, AsksAccessibilityOnlyWhenNeededAndAnswersOnThe
   accessibility.setTrusted(true);
 
   std::vector<RuntimePermissionSnapshot> answers;
-  auto reader = RuntimePermissionReader::system(queue, hid, accessibility);
+  auto reader = RuntimePermissionReader::system(permissions, queue, hid, accessibility);
   reader->query(false, [&](RuntimePermissionSnapshot snapshot) { answers.push_back(snapshot); });
   reader->query(true, [&](RuntimePermissionSnapshot snapshot) { answers.push_back(snapshot); });
-  // Destroying the reader finishes its queue: both answers are on the main queue then.
+  EXPECT_EQ(permissions.pendingCount(), 2U) << "the questions are asked on the reader's queue";
+  // Destroying the reader finishes the questions asked: both answers are on the main queue then.
   reader.reset();
+  EXPECT_EQ(permissions.pendingCount(), 0U);
   EXPECT_TRUE(answers.empty()) << "answers arrive on the main queue";
   queue.runDue();
   EXPECT_EQ(answers, (std::vector<RuntimePermissionSnapshot>{{true, false}, {true, true}}));
@@ -187,10 +191,9 @@ TEST(RuntimePermissionReaderTest, AsksAccessibilityOnlyWhenNeededAndAnswersOnThe
   hid.setListenAccess(false);
   accessibility.setTrusted(false);
   answers.clear();
-  reader = RuntimePermissionReader::system(queue, hid, accessibility);
+  reader = RuntimePermissionReader::system(permissions, queue, hid, accessibility);
   reader->query(true, [&](RuntimePermissionSnapshot snapshot) { answers.push_back(snapshot); });
-  reader.reset();
-  queue.runDue();
+  lumaro::VirtualWorkQueue::settle(queue, {&permissions});
   EXPECT_EQ(answers, (std::vector<RuntimePermissionSnapshot>{{false, false}}));
 }
 

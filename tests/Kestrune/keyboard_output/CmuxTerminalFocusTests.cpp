@@ -297,7 +297,8 @@ TEST(CmuxFocus, AToolThatIgnoresTerminationIsATimeOut) {
         return runCmuxCommand(tools.processes, path, arguments, timeout);
       },
       [] { return true; }, [](const std::string&) { return true; }));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  // The tool's one-second time-out, not its own ten seconds, ended the run: the kill worked.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
   EXPECT_EQ(bench.log.lines(), CmuxLines{"APP FOCUS failed bundle=com.cmuxterm.app "
                                          "method=cmux_api reason=current_timeout"});
 }

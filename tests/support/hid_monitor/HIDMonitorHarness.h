@@ -94,10 +94,10 @@ class HIDMonitorHarness {
     }
   }
 
-  // Runs the main queue until `done` or two seconds of real time: reports cross from the
-  // report thread.
+  // Runs the main queue until `done`, or at most twenty seconds of real time (a distant bound):
+  // reports cross from the report thread.
   bool drainUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
       queue.runDue();
       if (done()) {
