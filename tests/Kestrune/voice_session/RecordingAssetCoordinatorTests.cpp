@@ -155,6 +155,7 @@ class RecordingAssetCoordinatorTest : public ::testing::Test {
          }
          return home.fileManager->trashItem(path);
        }},
+      home.storeQueue,
       random};
   lumaro::platform::SimAudioFileSystem audioFiles;
   lumaro::VirtualClock clock;
@@ -466,6 +467,7 @@ TEST(RecordingAssetCoordinatorLifetime, DestructionDuringAWriteWaitsForTheWriter
   RecordingAssetStore store{
       {root, home.fileManager,
        [&home](const fs::path& path) { return home.fileManager->trashItem(path); }},
+      home.storeQueue,
       random};
   lumaro::platform::SimAudioFileSystem audioFiles;
   audioFiles.setWriteHook([&held](std::size_t) {
