@@ -66,12 +66,18 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
   // One transcript archive and one recording store serve the whole run, over the user's
   // support folder, deleting into the user's trash.
   auto localStoreFiles = std::make_shared<LocalStoreFileManager>(host_->trash.get());
-  transcriptArchive_ = std::make_unique<TranscriptArchiveStore>(TranscriptArchiveStore::Options{
-      TranscriptArchiveStore::defaultRootDirectoryURL(host_->paths), localStoreFiles, {}, {}});
+  transcriptArchiveQueue_ =
+      std::make_unique<lumaro::ThreadWorkQueue>(std::string(TranscriptArchiveStore::queueLabel));
+  recordingAssetsQueue_ =
+      std::make_unique<lumaro::ThreadWorkQueue>(std::string(RecordingAssetStore::queueLabel));
+  transcriptArchive_ = std::make_unique<TranscriptArchiveStore>(
+      TranscriptArchiveStore::Options{
+          TranscriptArchiveStore::defaultRootDirectoryURL(host_->paths), localStoreFiles, {}, {}},
+      *transcriptArchiveQueue_);
   recordingAssets_ = std::make_unique<RecordingAssetStore>(
       RecordingAssetStore::Options{
           RecordingAssetStore::defaultRootDirectoryURL(host_->paths), localStoreFiles, {}},
-      *host_->random);
+      *recordingAssetsQueue_, *host_->random);
 }
 
 Application::~Application() {

@@ -76,6 +76,9 @@ class Application final {
   std::unique_ptr<lumaro::WorkQueue> holdQueue_;
   std::unique_ptr<lumaro::WorkQueue> pageScrollQueue_;
   std::unique_ptr<KeyboardContext> keyboard_;
+  // The local stores' queues, made here and outliving the stores.
+  std::unique_ptr<lumaro::WorkQueue> transcriptArchiveQueue_;
+  std::unique_ptr<lumaro::WorkQueue> recordingAssetsQueue_;
   std::unique_ptr<TranscriptArchiveStore> transcriptArchive_;
   std::unique_ptr<RecordingAssetStore> recordingAssets_;
   std::unique_ptr<lumaro::platform::SignalSources> terminationSignals_;

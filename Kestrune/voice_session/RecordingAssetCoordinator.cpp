@@ -1,6 +1,8 @@
 #include "Kestrune/voice_session/RecordingAssetCoordinator.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <utility>
 
 #include "Foundation/Log.h"
@@ -31,9 +33,7 @@ struct RecordingAssetCoordinator::Shared {
   const LogLine log;
 
   std::mutex mutex;
-  std::condition_variable allClosed;
   bool coordinatorAlive = true;
-  int closing = 0;  // writer closes whose completion has not yet ended
   std::map<lumaro::Uuid, PendingApplication> pendingApplicationMetadata;
 
   void write(std::string line) const {
@@ -52,40 +52,6 @@ struct RecordingAssetCoordinator::Shared {
     return pending;
   }
 };
-
-namespace {
-
-// Counts a writer close in progress for as long as it lives; the coordinator's destruction
-// waits until none is left.
-class RecordingClosingTicket {
- public:
-  template <class SharedBlock>
-  explicit RecordingClosingTicket(std::shared_ptr<SharedBlock> shared)
-      : release_([shared] {
-          std::lock_guard lock(shared->mutex);
-          if (--shared->closing == 0) {
-            shared->allClosed.notify_all();
-          }
-        }) {
-    std::lock_guard lock(shared->mutex);
-    ++shared->closing;
-  }
-  RecordingClosingTicket(RecordingClosingTicket&& other) noexcept
-      : release_(std::exchange(other.release_, {})) {}
-  RecordingClosingTicket(const RecordingClosingTicket&) = delete;
-  RecordingClosingTicket& operator=(const RecordingClosingTicket&) = delete;
-  RecordingClosingTicket& operator=(RecordingClosingTicket&&) = delete;
-  ~RecordingClosingTicket() {
-    if (release_) {
-      release_();
-    }
-  }
-
- private:
-  std::function<void()> release_;
-};
-
-}  // namespace
 
 RecordingAssetCoordinator::RecordingAssetCoordinator(Services services, IsEnabled isEnabled,
                                                      OnCommit onCommit, LogLine log)
@@ -108,9 +74,12 @@ RecordingAssetCoordinator::~RecordingAssetCoordinator() {
     shared_->coordinatorAlive = false;
   }
   finish(services_.clock.now(), "coordinator_gone");
-  std::unique_lock lock(shared_->mutex);
   // The store and the sinks must outlive every close that still uses them.
-  shared_->allClosed.wait(lock, [this] { return shared_->closing == 0; });
+  for (const std::weak_ptr<VoiceRecordingWriter>& closing : closingWriters_) {
+    if (const std::shared_ptr<VoiceRecordingWriter> writer = closing.lock()) {
+      writer->waitForPostedWork();
+    }
+  }
 }
 
 std::string RecordingAssetCoordinator::diagnosticContext(std::optional<std::uint64_t> operationID) {
@@ -120,6 +89,11 @@ std::string RecordingAssetCoordinator::diagnosticContext(std::optional<std::uint
 std::string RecordingAssetCoordinator::diagnosticError(const LogError& error,
                                                        std::optional<std::uint64_t> operationID) {
   return operationID ? " " + error.fields("error") : std::string();
+}
+
+void RecordingAssetCoordinator::keepClosing(const std::shared_ptr<VoiceRecordingWriter>& writer) {
+  std::erase_if(closingWriters_, [](const auto& closing) { return closing.expired(); });
+  closingWriters_.push_back(writer);
 }
 
 std::string RecordingAssetCoordinator::finishCounters() const {
@@ -151,8 +125,8 @@ void RecordingAssetCoordinator::start(
                    diagnosticError(logError(draft.error()), diagnosticOperationID));
     return;
   }
-  auto writer =
-      VoiceRecordingWriter::create(draft->temporaryMediaURL, services_.audioFiles, services_.clock);
+  auto writer = VoiceRecordingWriter::create(draft->temporaryMediaURL, services_.audioFiles,
+                                             services_.clock, services_.writerQueues);
   if (!writer) {
     (void)services_.store.discard(*draft);
     shared_->write(std::string(kRecordingLogPrefix) + "start_failed" + context +
@@ -208,10 +182,10 @@ void RecordingAssetCoordinator::finish(lumaro::Date endedAt, std::string_view re
   activeDisabledSamples_ = 0;
 
   std::shared_ptr<VoiceRecordingWriter> writer = session.writer;
-  writer->finish([shared = shared_, ticket = std::make_shared<RecordingClosingTicket>(shared_),
-                  draft = std::move(session.draft), writer, endedAt, reason = std::string(reason),
-                  operationID = session.diagnosticOperationID, counters = std::move(counters),
-                  submittedSamples](bool healthy) {
+  keepClosing(writer);
+  writer->finish([shared = shared_, draft = std::move(session.draft), writer, endedAt,
+                  reason = std::string(reason), operationID = session.diagnosticOperationID,
+                  counters = std::move(counters), submittedSamples](bool healthy) {
     {
       std::lock_guard lock(shared->mutex);
       if (!shared->coordinatorAlive) {
@@ -261,10 +235,9 @@ void RecordingAssetCoordinator::cancel(std::string_view reason) {
 
   // The discard holds the store and the sink, not the coordinator: it happens even when the
   // coordinator is gone by then.
-  session.writer->finish([shared = shared_,
-                          ticket = std::make_shared<RecordingClosingTicket>(shared_),
-                          draft = std::move(session.draft), reason = std::string(reason),
-                          context = std::move(context)](bool) {
+  keepClosing(session.writer);
+  session.writer->finish([shared = shared_, draft = std::move(session.draft),
+                          reason = std::string(reason), context = std::move(context)](bool) {
     auto discarded = shared->store.discard(draft);
     if (discarded) {
       shared->write(std::string(kRecordingLogPrefix) + "canceled reason=" + reason + context);

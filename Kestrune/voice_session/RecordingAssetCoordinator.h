@@ -7,22 +7,21 @@
 // into the manifest. None of its operations fails to its caller: failures are logged.
 //
 // Main queue only. The closes, commits and discards run later on each writer's queue, through
-// a shared block that holds what they use; destruction waits for the closes in progress, and a
-// close that ends after the coordinator is gone commits nothing.
+// a shared block that holds what they use; destruction waits on the writers' queues for the
+// closes in progress, and a close that ends once the coordinator is going commits nothing.
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/voice_session/CapturedTranscript.h"
 #include "Kestrune/voice_session/RecordingAssetManifest.h"
 
@@ -49,12 +48,14 @@ class RecordingAssetCoordinator final {
   using CurrentCalendar = std::function<lumaro::platform::Calendar()>;
 
   // What the coordinator works over: the store, the audio files the writers make, the clock
-  // whose time supersedes a session and whose uptime the log reports, and the user's calendar
-  // (the host's current one when none is given). All outlive the coordinator.
+  // whose time supersedes a session and whose uptime the log reports, what makes each writer's
+  // queue, and the user's calendar (the host's current one when none is given). All outlive the
+  // coordinator.
   struct Services {
     RecordingAssetStore& store;
     lumaro::platform::AudioFileSystem& audioFiles;
     const lumaro::Clock& clock;
+    lumaro::WorkQueueFactory writerQueues;
     CurrentCalendar currentCalendar;
   };
 
@@ -97,12 +98,17 @@ class RecordingAssetCoordinator final {
 
   // " writer_submitted_samples=... recorder_disabled_samples=... recorder_finish_requested_...".
   std::string finishCounters() const;
+  // Notes a writer handed a close, for the destruction to wait for.
+  void keepClosing(const std::shared_ptr<VoiceRecordingWriter>& writer);
 
   Services services_;
   IsEnabled isEnabled_;
   std::optional<ActiveSession> activeSession_;
   std::int64_t activeSampleCount_ = 0;
   std::int64_t activeDisabledSamples_ = 0;
+  // The writers handed a close, held weakly: a close in progress keeps its writer, whose queue
+  // the destruction waits for.
+  std::vector<std::weak_ptr<VoiceRecordingWriter>> closingWriters_;
   // What the writers' completions share with the coordinator, the pending application metadata
   // among it.
   std::shared_ptr<Shared> shared_;

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "Foundation/Bytes.h"
-#include "Foundation/dispatch/SerialQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/voice_session/LocalStoreFileManager.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
@@ -68,13 +68,14 @@ LogError logError(const RecordingAssetStore::Error& error) {
       error);
 }
 
-RecordingAssetStore::RecordingAssetStore(Options options, lumaro::platform::RandomSource& random)
+RecordingAssetStore::RecordingAssetStore(Options options, lumaro::WorkQueue& queue,
+                                         lumaro::platform::RandomSource& random)
     : root_(std::move(options.rootDirectoryURL)),
       fileManager_(options.fileManager ? std::move(options.fileManager)
                                        : std::make_shared<LocalStoreFileManager>()),
       trashItem_(std::move(options.trashItem)),
-      random_(random),
-      queue_(std::make_unique<lumaro::SerialQueue>(std::string(queueLabel))) {}
+      queue_(queue),
+      random_(random) {}
 
 RecordingAssetStore::~RecordingAssetStore() = default;
 
@@ -129,7 +130,7 @@ RecordingAssetStore::Result<RecordingAssetDraft> RecordingAssetStore::begin(
     const lumaro::Uuid& sessionID, lumaro::Date startedAt, UsageEventSource source,
     const lumaro::platform::Calendar& calendar) {
   Result<RecordingAssetDraft> result;
-  queue_->sync([&] {
+  queue_.sync([&] {
     if (!root_) {
       result = recordingFailure(FileError{"root", ENOENT, ""});
       return;
@@ -157,14 +158,14 @@ RecordingAssetStore::Result<RecordingAssetManifest> RecordingAssetStore::commit(
     const std::optional<std::string>& applicationName,
     const std::optional<std::string>& bundleIdentifier) {
   Result<RecordingAssetManifest> result;
-  queue_->sync(
+  queue_.sync(
       [&] { result = commitOnQueue(draft, endedAt, mediaURL, applicationName, bundleIdentifier); });
   return result;
 }
 
 RecordingAssetStore::Result<void> RecordingAssetStore::discard(const RecordingAssetDraft& draft) {
   Result<void> result;
-  queue_->sync([&] {
+  queue_.sync([&] {
     if (isInsideRoot(draft.directoryURL) && fileManager_->fileExists(draft.directoryURL)) {
       result = moveToTrash(draft.directoryURL);
     }
@@ -174,7 +175,7 @@ RecordingAssetStore::Result<void> RecordingAssetStore::discard(const RecordingAs
 
 RecordingAssetStore::Result<std::vector<RecordingAssetManifest>> RecordingAssetStore::loadAll() {
   Result<std::vector<RecordingAssetManifest>> result;
-  queue_->sync([&] { result = loadAllUnlocked(); });
+  queue_.sync([&] { result = loadAllUnlocked(); });
   return result;
 }
 
@@ -182,7 +183,7 @@ RecordingAssetStore::Result<void> RecordingAssetStore::updateApplication(
     const lumaro::Uuid& sessionID, std::string_view applicationName,
     std::string_view bundleIdentifier) {
   Result<void> result;
-  queue_->sync([&] {
+  queue_.sync([&] {
     auto match = findManifest(sessionID);
     if (!match) {
       result = lumaro::Unexpected<Error>(match.error());
@@ -203,14 +204,14 @@ RecordingAssetStore::Result<void> RecordingAssetStore::updateApplication(
 RecordingAssetStore::Result<fs::path> RecordingAssetStore::mediaURL(
     const RecordingAssetManifest& manifest) {
   Result<fs::path> result;
-  queue_->sync([&] { result = mediaURLUnlocked(manifest); });
+  queue_.sync([&] { result = mediaURLUnlocked(manifest); });
   return result;
 }
 
 RecordingAssetStore::Result<RecordingAssetIntegrityDiagnostics>
 RecordingAssetStore::integrityDiagnostics(const RecordingAssetManifest& manifest) {
   Result<RecordingAssetIntegrityDiagnostics> result;
-  queue_->sync([&] {
+  queue_.sync([&] {
     auto location = mediaURLUnlocked(manifest);
     if (!location) {
       result = lumaro::Unexpected<Error>(location.error());
@@ -234,7 +235,7 @@ RecordingAssetStore::integrityDiagnostics(const RecordingAssetManifest& manifest
 
 RecordingAssetStore::Result<void> RecordingAssetStore::deleteRecording(const lumaro::Uuid& id) {
   Result<void> result;
-  queue_->sync([&] {
+  queue_.sync([&] {
     auto matches = findManifestsUnlocked();
     if (!matches) {
       result = lumaro::Unexpected<Error>(matches.error());
@@ -252,7 +253,7 @@ RecordingAssetStore::Result<void> RecordingAssetStore::deleteRecording(const lum
 RecordingAssetStore::Result<void> RecordingAssetStore::deleteApplication(
     std::string_view applicationKey) {
   Result<void> result;
-  queue_->sync([&] {
+  queue_.sync([&] {
     if (!isSafePathComponent(applicationKey)) {
       result = recordingFailure(RecordingAssetStoreError::invalidAsset);
       return;
@@ -277,7 +278,7 @@ RecordingAssetStore::Result<void> RecordingAssetStore::deleteApplication(
 
 RecordingAssetStore::Result<void> RecordingAssetStore::deleteAll() {
   Result<void> result;
-  queue_->sync([&] {
+  queue_.sync([&] {
     if (root_ && fileManager_->fileExists(*root_)) {
       auto moved = trashItem_ ? trashItem_(*root_) : fileManager_->trashItem(*root_);
       if (!moved) {

@@ -6,8 +6,8 @@
 // recording, hands out the checked location of a recording's audio, measures a recording
 // against its manifest, rewrites a manifest's application fields and moves recordings to the
 // user's trash. It does no audio work and keeps no cache. Any thread may call it, except from
-// its own queue: every public operation runs whole on the store's serial queue while the
-// caller waits.
+// its own queue: every public operation runs whole on the store's work queue (the composition
+// root's "Kestrune.recordingAssets") while the caller waits.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,7 +27,7 @@
 #include "Kestrune/voice_session/RecordingAssetManifest.h"
 
 namespace lumaro {
-class SerialQueue;
+class WorkQueue;
 }
 namespace lumaro::platform {
 class Calendar;
@@ -51,6 +51,7 @@ class RecordingAssetStore final {
   using TrashItem =
       std::function<lumaro::Expected<void, lumaro::FileError>(const std::filesystem::path&)>;
 
+  // The label of the work queue the composition root makes for the store.
   static constexpr std::string_view queueLabel = "Kestrune.recordingAssets";
   static constexpr std::string_view partialMediaName = "recording.partial.m4a";
   static constexpr std::string_view mediaName = "original.m4a";
@@ -68,8 +69,10 @@ class RecordingAssetStore final {
     TrashItem trashItem;
   };
 
-  // `random` draws the recordings' identifiers and outlives the store. Touches no file.
-  RecordingAssetStore(Options options, lumaro::platform::RandomSource& random);
+  // `queue` runs every operation, one at a time; `random` draws the recordings' identifiers.
+  // Both outlive the store. Touches no file.
+  RecordingAssetStore(Options options, lumaro::WorkQueue& queue,
+                      lumaro::platform::RandomSource& random);
   ~RecordingAssetStore();
   RecordingAssetStore(const RecordingAssetStore&) = delete;
   RecordingAssetStore& operator=(const RecordingAssetStore&) = delete;
@@ -156,9 +159,8 @@ class RecordingAssetStore final {
   const std::optional<std::filesystem::path> root_;
   const std::shared_ptr<LocalStoreFileManager> fileManager_;
   const TrashItem trashItem_;
+  lumaro::WorkQueue& queue_;
   lumaro::platform::RandomSource& random_;
-  // Last: stops, after running what was posted, before the members above go.
-  std::unique_ptr<lumaro::SerialQueue> queue_;
 };
 
 // How a log line carries a failure of the store: its own errors in the domain

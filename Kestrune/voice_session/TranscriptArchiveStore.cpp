@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Foundation/Log.h"
-#include "Foundation/dispatch/SerialQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/voice_session/LocalStoreFileManager.h"
 #include "Platform/paths/ApplicationPaths.h"
@@ -63,13 +63,13 @@ LogError logError(const TranscriptArchiveStore::Error& error) {
       error);
 }
 
-TranscriptArchiveStore::TranscriptArchiveStore(Options options)
+TranscriptArchiveStore::TranscriptArchiveStore(Options options, lumaro::WorkQueue& queue)
     : root_(std::move(options.rootDirectoryURL)),
       fileManager_(options.fileManager ? std::move(options.fileManager)
                                        : std::make_shared<LocalStoreFileManager>()),
       trashItem_(std::move(options.trashItem)),
       log_(options.log ? std::move(options.log) : Log(&lumaro::writeLog)),
-      queue_(std::make_unique<lumaro::SerialQueue>(std::string(queueLabel))) {}
+      queue_(queue) {}
 
 TranscriptArchiveStore::~TranscriptArchiveStore() = default;
 
@@ -85,26 +85,26 @@ std::optional<fs::path> TranscriptArchiveStore::defaultRootDirectoryURL(
 TranscriptArchiveStore::Result<void> TranscriptArchiveStore::append(
     const TranscriptRecord& record) {
   Result<void> result;
-  queue_->sync([&] { result = appendOnQueue(record); });
+  queue_.sync([&] { result = appendOnQueue(record); });
   return result;
 }
 
 TranscriptArchiveStore::Result<std::vector<TranscriptRecord>> TranscriptArchiveStore::loadAll() {
   Result<std::vector<TranscriptRecord>> result;
-  queue_->sync([&] { result = loadAllOnQueue(); });
+  queue_.sync([&] { result = loadAllOnQueue(); });
   return result;
 }
 
 TranscriptArchiveStore::Result<void> TranscriptArchiveStore::deleteRecord(const lumaro::Uuid& id) {
   Result<void> result;
-  queue_->sync([&] { result = deleteRecordOnQueue(id); });
+  queue_.sync([&] { result = deleteRecordOnQueue(id); });
   return result;
 }
 
 TranscriptArchiveStore::Result<void> TranscriptArchiveStore::deleteApplication(
     std::string_view applicationKey) {
   Result<void> result;
-  queue_->sync([&] {
+  queue_.sync([&] {
     if (!isSafePathComponent(applicationKey)) {
       result = archiveFailure(TranscriptArchiveStoreError::invalidRecord);
       return;
@@ -122,7 +122,7 @@ TranscriptArchiveStore::Result<void> TranscriptArchiveStore::deleteApplication(
 
 TranscriptArchiveStore::Result<void> TranscriptArchiveStore::deleteAll() {
   Result<void> result;
-  queue_->sync([&] {
+  queue_.sync([&] {
     if (root_ && fileManager_->fileExists(*root_)) {
       result = moveToTrash(*root_);
     }

@@ -5,8 +5,8 @@
 // them all back and deletes one record, one application or everything by moving files and
 // folders to the user's trash. It keeps nothing in memory: every operation works on the files.
 // Any thread may call it, except from its own queue: every public operation runs whole on the
-// store's serial queue while the caller waits. The static naming rules are pure and shared
-// with the recording store.
+// store's work queue (the composition root's "Kestrune.transcriptArchive") while the caller
+// waits. The static naming rules are pure and shared with the recording store.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,7 +25,7 @@
 #include "Kestrune/voice_session/TranscriptRecord.h"
 
 namespace lumaro {
-class SerialQueue;
+class WorkQueue;
 }
 namespace lumaro::platform {
 struct ApplicationPaths;
@@ -49,6 +49,7 @@ class TranscriptArchiveStore final {
       std::function<lumaro::Expected<void, lumaro::FileError>(const std::filesystem::path&)>;
   using Log = std::function<void(std::string)>;
 
+  // The label of the work queue the composition root makes for the store.
   static constexpr std::string_view queueLabel = "Kestrune.transcriptArchive";
 
   struct Options {
@@ -63,8 +64,8 @@ class TranscriptArchiveStore final {
     Log log;
   };
 
-  // Makes the queue; touches no file.
-  explicit TranscriptArchiveStore(Options options);
+  // `queue` runs every operation, one at a time, and outlives the store. Touches no file.
+  TranscriptArchiveStore(Options options, lumaro::WorkQueue& queue);
   ~TranscriptArchiveStore();
   TranscriptArchiveStore(const TranscriptArchiveStore&) = delete;
   TranscriptArchiveStore& operator=(const TranscriptArchiveStore&) = delete;
@@ -120,8 +121,7 @@ class TranscriptArchiveStore final {
   const std::shared_ptr<LocalStoreFileManager> fileManager_;
   const TrashItem trashItem_;
   const Log log_;
-  // Last: stops, after running what was posted, before the members above go.
-  std::unique_ptr<lumaro::SerialQueue> queue_;
+  lumaro::WorkQueue& queue_;
 };
 
 // How a log line carries a failure of the archive: its own errors in the domain

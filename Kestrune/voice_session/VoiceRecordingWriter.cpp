@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "Foundation/dispatch/SerialQueue.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 
 namespace kestrune {
@@ -45,29 +44,42 @@ LogError logError(const VoiceRecordingWriter::Error& error) {
 
 lumaro::Expected<std::shared_ptr<VoiceRecordingWriter>, VoiceRecordingWriter::Error>
 VoiceRecordingWriter::create(const std::filesystem::path& url,
-                             lumaro::platform::AudioFileSystem& files, const lumaro::Clock& clock) {
+                             lumaro::platform::AudioFileSystem& files, const lumaro::Clock& clock,
+                             const lumaro::WorkQueueFactory& queues) {
   auto file = files.createForWriting(url, fileSettings);
   if (!file) {
     return lumaro::Unexpected<Error>(Error(std::move(file.error())));
   }
-  return std::shared_ptr<VoiceRecordingWriter>(new VoiceRecordingWriter(std::move(*file), clock));
+  return std::shared_ptr<VoiceRecordingWriter>(
+      new VoiceRecordingWriter(std::move(*file), clock, queues(queueLabel)));
 }
 
 VoiceRecordingWriter::VoiceRecordingWriter(std::unique_ptr<lumaro::platform::AudioFile> file,
-                                           const lumaro::Clock& clock)
-    : clock_(clock),
-      audioFile_(std::move(file)),
-      queue_(std::make_unique<lumaro::SerialQueue>(std::string(queueLabel))) {}
+                                           const lumaro::Clock& clock,
+                                           std::unique_ptr<lumaro::WorkQueue> queue)
+    : clock_(clock), audioFile_(std::move(file)), queue_(std::move(queue)) {}
 
-VoiceRecordingWriter::~VoiceRecordingWriter() = default;
+VoiceRecordingWriter::~VoiceRecordingWriter() {
+  // What is still posted runs before the members go and finds the writer gone: batches are
+  // dropped and a close reports failure (a cancel's discard follows from that). Released by its
+  // own work (a close's completion held the last reference), the writer cannot wait for its
+  // queue: the queue runs what is left on its own.
+  waitForPostedWork();
+}
+
+void VoiceRecordingWriter::waitForPostedWork() {
+  if (!queue_->isCurrent()) {
+    queue_->sync([] {});
+  }
+}
 
 void VoiceRecordingWriter::append(std::span<const std::int16_t> samples) {
   if (samples.empty()) {
     return;
   }
   const lumaro::MonotonicTime enqueuedAt = clock_.uptime();
-  queue_->async([weak = weak_from_this(),
-                 batch = std::vector<std::int16_t>(samples.begin(), samples.end()), enqueuedAt] {
+  queue_->post([weak = weak_from_this(),
+                batch = std::vector<std::int16_t>(samples.begin(), samples.end()), enqueuedAt] {
     if (auto writer = weak.lock()) {
       writer->write(batch, enqueuedAt);
     }
@@ -75,7 +87,7 @@ void VoiceRecordingWriter::append(std::span<const std::int16_t> samples) {
 }
 
 void VoiceRecordingWriter::finish(std::function<void(bool)> completion) {
-  queue_->async([weak = weak_from_this(), completion = std::move(completion)] {
+  queue_->post([weak = weak_from_this(), completion = std::move(completion)] {
     if (auto writer = weak.lock()) {
       writer->close(completion);
     } else if (completion) {

@@ -1,10 +1,11 @@
 #pragma once
 
-// Writes the voice samples of one recording into an AAC file on a serial queue of its own and
-// keeps counters about the writing for the log. One writer per recording, shared: work on its
-// queue holds it weakly, and a close in progress keeps it through its completion. append() and
-// finish() only post work and return; any thread may call them. The file, the flag and the
-// counters belong to the writer's queue.
+// Writes the voice samples of one recording into an AAC file on a work queue of its own (made
+// by the factory it is given, "Kestrune.voiceRecordingWriter") and keeps counters about the
+// writing for the log. One writer per recording, shared: work on its queue holds it weakly, and a
+// close in progress keeps it through its completion. append() and finish() only post work and
+// return; any thread may call them. The file, the flag and the counters belong to the writer's
+// queue.
 
 #include <cstdint>
 #include <filesystem>
@@ -19,12 +20,9 @@
 
 #include "Foundation/Expected.h"
 #include "Foundation/Time.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/voice_session/RecordingAssetManifest.h"
 #include "Platform/audio_file/AudioFile.h"
-
-namespace lumaro {
-class SerialQueue;
-}
 
 namespace kestrune {
 
@@ -45,11 +43,11 @@ class VoiceRecordingWriter final : public std::enable_shared_from_this<VoiceReco
   // The largest batch one buffer takes.
   static constexpr std::size_t maximumBatchLength = 0xFFFF'FFFF;
 
-  // Creates the file at the location. `files` and `clock` (whose uptime times the writing)
-  // outlive the writer.
+  // Creates the file at the location, and then the writer's queue (queueLabel) with `queues`.
+  // `files` and `clock` (whose uptime times the writing) outlive the writer.
   static lumaro::Expected<std::shared_ptr<VoiceRecordingWriter>, Error> create(
       const std::filesystem::path& url, lumaro::platform::AudioFileSystem& files,
-      const lumaro::Clock& clock);
+      const lumaro::Clock& clock, const lumaro::WorkQueueFactory& queues);
 
   ~VoiceRecordingWriter();
   VoiceRecordingWriter(const VoiceRecordingWriter&) = delete;
@@ -60,6 +58,9 @@ class VoiceRecordingWriter final : public std::enable_shared_from_this<VoiceReco
   // Posts the close after the batches already posted; the completion runs on the writer's queue
   // with true when the file was open and healthy until it was completed.
   void finish(std::function<void(bool)> completion);
+  // Returns once the work posted before it has run; from the writer's queue, at once. Not from
+  // another queue that the writer's work waits for.
+  void waitForPostedWork();
   // The counters as one line of key=value fields; read after the close.
   std::string diagnosticSummary() const;
 
@@ -68,7 +69,7 @@ class VoiceRecordingWriter final : public std::enable_shared_from_this<VoiceReco
 
  private:
   VoiceRecordingWriter(std::unique_ptr<lumaro::platform::AudioFile> file,
-                       const lumaro::Clock& clock);
+                       const lumaro::Clock& clock, std::unique_ptr<lumaro::WorkQueue> queue);
 
   void write(const std::vector<std::int16_t>& samples, lumaro::MonotonicTime enqueuedAt);
   // Counts a failed write or close and drops the file; later batches are rejected.
@@ -89,8 +90,9 @@ class VoiceRecordingWriter final : public std::enable_shared_from_this<VoiceReco
   std::int64_t rejectedSamples_ = 0;
   std::int64_t writeFailures_ = 0;
   std::string errorFields_ = "error_domain=none error_code=0";
-  // Last: destroyed first, running what was posted while the members above still live.
-  std::unique_ptr<lumaro::SerialQueue> queue_;
+  // The destructor runs what is still posted (and finds the writer gone) before the members
+  // above go.
+  const std::unique_ptr<lumaro::WorkQueue> queue_;
 };
 
 // How a log line carries a writer's failure: its own in the recording store's domain, the

@@ -1,12 +1,15 @@
-// The transcript archive and the recording store called from several threads at once: every
-// operation runs whole on the store's queue, so no append is lost to another's rewrite of the
-// same day file and every recording begun and committed at the same time is listed.
+// The transcript archive and the recording store on real queues of their own, as the application
+// makes them, called from several threads at once: every operation runs whole on the store's
+// queue, so no append is lost to another's rewrite of the same day file and every recording begun
+// and committed at the same time is listed. Also built and run under ThreadSanitizer.
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/voice_session/RecordingAssetStore.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Platform/calendar/Calendar.h"
@@ -28,8 +31,11 @@ lumaro::Uuid concurrentUuid(int caller, int call) {
 
 TEST(LocalStoreConcurrency, AppendsFromSeveralThreadsToOneDayFileAreAllKept) {
   localstore_test::LocalStoreHome home;
+  lumaro::ThreadWorkQueue queue{std::string(TranscriptArchiveStore::queueLabel)};
   TranscriptArchiveStore store(
-      {TranscriptArchiveStore::defaultRootDirectoryURL(home.paths), home.fileManager, {}, {}});
+      {TranscriptArchiveStore::defaultRootDirectoryURL(home.paths), home.fileManager, {}, {}},
+      queue);
+  home.fileManager->watchQueue(queue);
   std::vector<std::thread> callers;
   for (int caller = 0; caller < kConcurrentCallers; ++caller) {
     callers.emplace_back([&store, caller] {
@@ -52,13 +58,17 @@ TEST(LocalStoreConcurrency, AppendsFromSeveralThreadsToOneDayFileAreAllKept) {
   const auto loaded = store.loadAll();
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->size(), static_cast<std::size_t>(kConcurrentCallers * kCallsPerCaller));
+  EXPECT_EQ(home.fileManager->callsOffQueue(), 0);
 }
 
 TEST(LocalStoreConcurrency, RecordingsCommittedFromSeveralThreadsAreAllListed) {
   localstore_test::LocalStoreHome home;
   lumaro::test::SequenceRandomSource random;
+  lumaro::ThreadWorkQueue queue{std::string(RecordingAssetStore::queueLabel)};
   RecordingAssetStore store(
-      {RecordingAssetStore::defaultRootDirectoryURL(home.paths), home.fileManager, {}}, random);
+      {RecordingAssetStore::defaultRootDirectoryURL(home.paths), home.fileManager, {}}, queue,
+      random);
+  home.fileManager->watchQueue(queue);
   std::vector<std::thread> callers;
   for (int caller = 0; caller < kConcurrentCallers; ++caller) {
     callers.emplace_back([&store, caller] {
@@ -80,6 +90,7 @@ TEST(LocalStoreConcurrency, RecordingsCommittedFromSeveralThreadsAreAllListed) {
   const auto loaded = store.loadAll();
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->size(), static_cast<std::size_t>(kConcurrentCallers * kCallsPerCaller));
+  EXPECT_EQ(home.fileManager->callsOffQueue(), 0);
 }
 
 }  // namespace

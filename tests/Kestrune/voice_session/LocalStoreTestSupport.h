@@ -1,11 +1,13 @@
 #pragma once
 
 // What the tests of the transcript archive and the recording store share: a file manager that
-// fails one named step at paths ending in a given text and counts the atomic writes, a trash
-// under a temporary root, and a few file readers.
+// fails one named step at paths ending in a given text, counts the atomic writes and can watch
+// that it is called only on a store's queue, a trash under a temporary root with a virtual queue
+// for the stores, and a few file readers.
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,8 @@
 #include <string>
 
 #include "Foundation/Time.h"
+#include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/voice_session/LocalStoreFileManager.h"
 #include "Platform/paths/ApplicationPaths.h"
 #include "Platform/trash/Trash.h"
@@ -34,6 +38,29 @@ class StepFailingFileManager final : public LocalStoreFileManager {
     code_ = code;
   }
   int atomicWrites() const { return atomicWrites_; }
+  // From now on counts the calls, and those made while `queue` (which outlives the manager) is
+  // not running them.
+  void watchQueue(const lumaro::WorkQueue& queue) { watched_ = &queue; }
+  int watchedCalls() const { return watchedCalls_; }
+  int callsOffQueue() const { return callsOffQueue_; }
+
+  bool fileExists(const std::filesystem::path& path) override {
+    noteCall();
+    return LocalStoreFileManager::fileExists(path);
+  }
+  bool isDirectory(const std::filesystem::path& path) override {
+    noteCall();
+    return LocalStoreFileManager::isDirectory(path);
+  }
+  lumaro::Expected<lumaro::FileDescriptor, lumaro::FileError> openForReading(
+      const std::filesystem::path& path) override {
+    noteCall();
+    return LocalStoreFileManager::openForReading(path);
+  }
+  lumaro::Expected<void, lumaro::FileError> trashItem(const std::filesystem::path& path) override {
+    noteCall();
+    return LocalStoreFileManager::trashItem(path);
+  }
 
   lumaro::Expected<LocalStoreItemAttributes, lumaro::FileError> attributesOfItem(
       const std::filesystem::path& path) override {
@@ -95,8 +122,17 @@ class StepFailingFileManager final : public LocalStoreFileManager {
   }
 
  private:
+  void noteCall() {
+    if (const lumaro::WorkQueue* queue = watched_) {
+      ++watchedCalls_;
+      if (!queue->isCurrent()) {
+        ++callsOffQueue_;
+      }
+    }
+  }
   std::optional<lumaro::FileError> failure(std::string_view step,
-                                           const std::filesystem::path& path) const {
+                                           const std::filesystem::path& path) {
+    noteCall();
     if (step != step_ || !path.string().ends_with(suffix_)) {
       return std::nullopt;
     }
@@ -107,6 +143,9 @@ class StepFailingFileManager final : public LocalStoreFileManager {
   std::string suffix_;
   int code_ = EIO;
   int atomicWrites_ = 0;
+  std::atomic<const lumaro::WorkQueue*> watched_ = nullptr;
+  std::atomic<int> watchedCalls_ = 0;
+  std::atomic<int> callsOffQueue_ = 0;
 };
 
 // A clock that stays at one instant: dates the trash records.
@@ -116,9 +155,12 @@ class FixedStoreClock final : public lumaro::Clock {
   lumaro::MonotonicTime uptime() const override { return {}; }
 };
 
-// A temporary home: the application's folders and the trash under one root.
+// A temporary home: the application's folders and the trash under one root, and a virtual
+// queue for the stores, whose hand-overs run each operation at once on the test's thread.
 struct LocalStoreHome {
   lumaro::test::TemporaryFolder folder;
+  lumaro::VirtualClock queueClock;
+  lumaro::VirtualWorkQueue storeQueue{queueClock};
   lumaro::platform::ApplicationPaths paths =
       lumaro::platform::ApplicationPaths::underRoot(folder.path());
   FixedStoreClock clock;

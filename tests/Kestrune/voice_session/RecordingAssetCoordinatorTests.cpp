@@ -1,20 +1,15 @@
 // The recording coordinator over a real store on a temporary root and the simulated audio
 // files, on a virtual clock so every time in its log lines is exact: the saved line and its
 // counters, the recording switch, a start that supersedes, the application of a session,
-// cancelling, and each failure with the line it leaves. Closes and commits run on the writers'
-// queues; the tests wait for the line that ends them, never for time to pass.
+// cancelling, each failure with the line it leaves, and what its destruction waits for. Closes
+// and commits run on the writers' virtual queues when the test runs them.
 
 #include "Kestrune/voice_session/RecordingAssetCoordinator.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
-#include <numeric>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
@@ -25,6 +20,7 @@
 #include "Platform/audio_file/sim/SimAudioFileSystem.h"
 #include "Platform/calendar/Calendar.h"
 #include "tests/Kestrune/voice_session/LocalStoreTestSupport.h"
+#include "tests/support/VirtualWorkQueueSet.h"
 #include "tests/support/doubles/SequenceRandomSource.h"
 
 namespace kestrune {
@@ -34,46 +30,29 @@ namespace fs = std::filesystem;
 using lumaro::Date;
 using lumaro::platform::AudioFileError;
 
-constexpr std::chrono::seconds kRecordingPatience{60};
-
 lumaro::Uuid recordingCoordinatorSession(int n) {
   char text[40];
   std::snprintf(text, sizeof text, "9B2C7A10-1D2E-4F30-8A41-%012d", n);
   return *lumaro::Uuid::parse(text);
 }
 
-// The log lines as they come, from any thread, and a bounded wait for one.
+// The log lines in the order they came.
 class RecordingLogLines {
  public:
-  void write(std::string line) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(std::move(line));
-    changed_.notify_all();
-  }
-  // The `count`-th line (from 1) that starts with the prefix, once it has come.
-  std::string waitFor(const std::string& prefix, int count = 1) {
-    std::unique_lock lock(mutex_);
-    std::string found;
-    changed_.wait_for(lock, kRecordingPatience, [&] {
-      int seen = 0;
-      for (const std::string& line : lines_) {
-        if (line.starts_with(prefix) && ++seen == count) {
-          found = line;
-          return true;
-        }
+  void write(std::string line) { lines_.push_back(std::move(line)); }
+  // The `count`-th line (from 1) that starts with the prefix; empty when there is none.
+  std::string line(const std::string& prefix, int count = 1) const {
+    int seen = 0;
+    for (const std::string& line : lines_) {
+      if (line.starts_with(prefix) && ++seen == count) {
+        return line;
       }
-      return false;
-    });
-    return found;
+    }
+    return {};
   }
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
+  const std::vector<std::string>& lines() const { return lines_; }
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
   std::vector<std::string> lines_;
 };
 
@@ -111,12 +90,10 @@ class RecordingAssetCoordinatorTest : public ::testing::Test {
 
   void makeCoordinator() {
     coordinator = std::make_unique<RecordingAssetCoordinator>(
-        RecordingAssetCoordinator::Services{store, audioFiles, clock, [] { return shanghai(); }},
+        RecordingAssetCoordinator::Services{store, audioFiles, clock, writerQueues.factory(),
+                                            [] { return shanghai(); }},
         [this] { return enabled; },
-        [this](const RecordingAssetManifest& manifest) {
-          std::lock_guard lock(commitsMutex);
-          commits.push_back(manifest);
-        },
+        [this](const RecordingAssetManifest& manifest) { commits.push_back(manifest); },
         [this](std::string line) { log.write(std::move(line)); });
   }
 
@@ -134,6 +111,8 @@ class RecordingAssetCoordinatorTest : public ::testing::Test {
     const auto batch = recordingBatch(count, value);
     coordinator->append(batch);
   }
+  // Runs the writers' queues: their writes, closes, commits and discards.
+  void runWriters() { writerQueues.runDue(); }
 
   std::vector<RecordingAssetManifest> stored() { return store.loadAll().value(); }
   fs::path sessionFolder(int session) const {
@@ -155,12 +134,13 @@ class RecordingAssetCoordinatorTest : public ::testing::Test {
          }
          return home.fileManager->trashItem(path);
        }},
+      home.storeQueue,
       random};
   lumaro::platform::SimAudioFileSystem audioFiles;
   lumaro::VirtualClock clock;
+  lumaro::test::VirtualWorkQueueSet writerQueues{clock};
   bool enabled = true;
   RecordingLogLines log;
-  std::mutex commitsMutex;
   std::vector<RecordingAssetManifest> commits;
   std::unique_ptr<RecordingAssetCoordinator> coordinator;
 };
@@ -171,8 +151,9 @@ TEST_F(RecordingAssetCoordinatorTest, SavesTwoSecondsWithTheWholeSavedLine) {
   append(16000);
   append(16000);
   coordinator->finish(clock.now().addingSeconds(2), "session_end");
+  runWriters();
 
-  const std::string saved = log.waitFor("RECORDING ASSET saved");
+  const std::string saved = log.line("RECORDING ASSET saved");
   const auto manifests = stored();
   ASSERT_EQ(manifests.size(), 1u);
   const RecordingAssetManifest& manifest = manifests.front();
@@ -186,7 +167,6 @@ TEST_F(RecordingAssetCoordinatorTest, SavesTwoSecondsWithTheWholeSavedLine) {
             static_cast<std::int64_t>(fs::file_size(root / manifest.relativeMediaPath)));
   EXPECT_EQ(audioFiles.framesWritten(sessionFolder(1) / "recording.partial.m4a").size(), 32000u);
   EXPECT_TRUE(audioFiles.isCompleted(sessionFolder(1) / "recording.partial.m4a"));
-  std::lock_guard lock(commitsMutex);
   EXPECT_EQ(commits, manifests);
 }
 
@@ -194,7 +174,8 @@ TEST_F(RecordingAssetCoordinatorTest, AudioMillisecondsAreCutToWholeOnes) {
   start(1, std::nullopt);
   append(15999);
   coordinator->finish(clock.now().addingSeconds(1), "session_end");
-  const std::string saved = log.waitFor("RECORDING ASSET saved");
+  runWriters();
+  const std::string saved = log.line("RECORDING ASSET saved");
   EXPECT_NE(saved.find(" audio_ms=999 audio_samples=15999 "), std::string::npos) << saved;
   EXPECT_NE(saved.find(" audio_written_ms=999 "), std::string::npos) << saved;
 }
@@ -207,7 +188,8 @@ TEST_F(RecordingAssetCoordinatorTest, SamplesOutsideASessionOrWithTheSwitchOffAr
   append(300);
   append(200);
   coordinator->finish(clock.now().addingSeconds(1), "session_end");
-  const std::string saved = log.waitFor("RECORDING ASSET saved");
+  runWriters();
+  const std::string saved = log.line("RECORDING ASSET saved");
   EXPECT_TRUE(saved.ends_with(stillClockTail(800, 800, 500))) << saved;
   EXPECT_EQ(audioFiles.framesWritten(sessionFolder(1) / "recording.partial.m4a").size(), 800u);
   EXPECT_EQ(stored().size(), 1u);
@@ -232,15 +214,16 @@ TEST_F(RecordingAssetCoordinatorTest, AStartWhileRecordingSupersedesTheFirst) {
   start(2, 12);
   append(3200);
   coordinator->finish(clock.now().addingSeconds(1), "session_end");
+  runWriters();
 
-  const std::string first = log.waitFor("RECORDING ASSET saved reason=superseded");
-  const std::string second = log.waitFor("RECORDING ASSET saved reason=session_end");
+  const std::string first = log.line("RECORDING ASSET saved reason=superseded");
+  const std::string second = log.line("RECORDING ASSET saved reason=session_end");
   EXPECT_NE(first.find(" duration_ms=3000 audio_ms=100 audio_samples=1600 "), std::string::npos)
       << first;
   EXPECT_NE(first.find(" operation_id=11 "), std::string::npos) << first;
   EXPECT_NE(second.find(" audio_samples=3200 "), std::string::npos) << second;
   EXPECT_NE(second.find(" operation_id=12 "), std::string::npos) << second;
-  EXPECT_EQ(log.waitFor("RECORDING ASSET started", 2), "RECORDING ASSET started operation_id=12");
+  EXPECT_EQ(log.line("RECORDING ASSET started", 2), "RECORDING ASSET started operation_id=12");
   EXPECT_EQ(stored().size(), 2u);
 }
 
@@ -250,7 +233,8 @@ TEST_F(RecordingAssetCoordinatorTest, TheApplicationOfASessionReachesItsManifest
   coordinator->updateApplication(recordingCoordinatorSession(1), "TextEdit", "com.apple.TextEdit");
   append(160);
   coordinator->finish(clock.now().addingSeconds(1), "session_end");
-  log.waitFor("RECORDING ASSET saved");
+  runWriters();
+  ASSERT_NE(log.line("RECORDING ASSET saved"), "");
   auto manifest = stored().front();
   EXPECT_EQ(manifest.applicationName, "TextEdit");
   EXPECT_EQ(manifest.bundleIdentifier, "com.apple.TextEdit");
@@ -272,14 +256,16 @@ TEST_F(RecordingAssetCoordinatorTest, TheApplicationOfASessionReachesItsManifest
 TEST_F(RecordingAssetCoordinatorTest, AFrontmostApplicationAloneNamesTheRecording) {
   start(1, 7, FrontmostApplicationMetadata{"Notes", "com.apple.Notes"});
   coordinator->finish(clock.now().addingSeconds(1), "session_end");
-  log.waitFor("RECORDING ASSET saved");
+  runWriters();
+  ASSERT_NE(log.line("RECORDING ASSET saved"), "");
   EXPECT_EQ(stored().front().applicationName, "Notes");
 }
 
 TEST_F(RecordingAssetCoordinatorTest, AFailedManifestUpdateIsLogged) {
   start(1);
   coordinator->finish(clock.now().addingSeconds(1), "session_end");
-  log.waitFor("RECORDING ASSET saved");
+  runWriters();
+  ASSERT_NE(log.line("RECORDING ASSET saved"), "");
   home.fileManager->failStep("writeFileAtomically", "manifest.json");
   coordinator->updateApplication(recordingCoordinatorSession(1), "Mail", "com.apple.mail");
   EXPECT_EQ(log.lines().back(), "RECORDING ASSET metadata_update_failed");
@@ -287,17 +273,18 @@ TEST_F(RecordingAssetCoordinatorTest, AFailedManifestUpdateIsLogged) {
 
 TEST_F(RecordingAssetCoordinatorTest, CancelMovesTheSessionFolderToTheTrash) {
   coordinator->cancel("app_stop");
+  runWriters();
   EXPECT_TRUE(log.lines().empty());
 
   start(1, 5, FrontmostApplicationMetadata{"Notes", "com.apple.Notes"});
   append(1600);
   coordinator->cancel("app_stop");
-  EXPECT_EQ(log.waitFor("RECORDING ASSET canceled"),
+  runWriters();
+  EXPECT_EQ(log.line("RECORDING ASSET canceled"),
             "RECORDING ASSET canceled reason=app_stop operation_id=5");
   EXPECT_FALSE(fs::exists(sessionFolder(1)));
   EXPECT_TRUE(fs::exists(home.trashed(recordingCoordinatorSession(1).lowercaseString())));
   EXPECT_TRUE(stored().empty());
-  std::lock_guard lock(commitsMutex);
   EXPECT_TRUE(commits.empty());
 }
 
@@ -305,12 +292,14 @@ TEST_F(RecordingAssetCoordinatorTest, AFailedDiscardCarriesErrorFieldsOnlyWithCo
   failTrash = true;
   start(1, 5);
   coordinator->cancel("feature_disabled");
-  EXPECT_EQ(log.waitFor("RECORDING ASSET cancel_failed"),
+  runWriters();
+  EXPECT_EQ(log.line("RECORDING ASSET cancel_failed"),
             "RECORDING ASSET cancel_failed reason=feature_disabled operation_id=5 "
             "error_domain=NSPOSIXErrorDomain error_code=5");
   start(2, std::nullopt);
   coordinator->cancel("app_stop");
-  EXPECT_EQ(log.waitFor("RECORDING ASSET cancel_failed", 2),
+  runWriters();
+  EXPECT_EQ(log.line("RECORDING ASSET cancel_failed", 2),
             "RECORDING ASSET cancel_failed reason=app_stop");
 }
 
@@ -321,7 +310,8 @@ TEST_F(RecordingAssetCoordinatorTest, AFailedWriteRejectsLaterBatchesAndFailsThe
   append(200);
   append(300);
   coordinator->finish(clock.now().addingSeconds(1), "session_end");
-  EXPECT_EQ(log.waitFor("RECORDING ASSET finalize_failed"),
+  runWriters();
+  EXPECT_EQ(log.line("RECORDING ASSET finalize_failed"),
             "RECORDING ASSET finalize_failed reason=writer operation_id=3 "
             "audio_written_samples=100 audio_written_ms=6 writer_rejected_samples=500 "
             "writer_failures=1 writer_queue_max_wait_ms=0 writer_max_write_ms=0 "
@@ -339,7 +329,8 @@ TEST_F(RecordingAssetCoordinatorTest, AFailedCloseIsAFailedWriteAndCommitsNothin
   start(1, std::nullopt);
   append(1600);
   coordinator->finish(clock.now().addingSeconds(1), "session_end");
-  const std::string failed = log.waitFor("RECORDING ASSET finalize_failed");
+  runWriters();
+  const std::string failed = log.line("RECORDING ASSET finalize_failed");
   EXPECT_TRUE(
       failed.starts_with("RECORDING ASSET finalize_failed reason=writer "
                          "audio_written_samples=1600 audio_written_ms=100 "
@@ -357,18 +348,19 @@ TEST_F(RecordingAssetCoordinatorTest, AFailedCommitIsLoggedWithTheStoreError) {
   start(1, 4);
   append(160);
   coordinator->finish(clock.now().addingSeconds(1), "session_end");
-  EXPECT_EQ(log.waitFor("RECORDING ASSET finalize_failed"),
+  runWriters();
+  EXPECT_EQ(log.line("RECORDING ASSET finalize_failed"),
             "RECORDING ASSET finalize_failed reason=store operation_id=4 "
             "error_domain=NSPOSIXErrorDomain error_code=5" +
                 stillClockCounters(160, 0) + " " + stillClockSummary(160));
-  std::lock_guard lock(commitsMutex);
   EXPECT_TRUE(commits.empty());
 }
 
 TEST_F(RecordingAssetCoordinatorTest, AWriterClosedWithoutAWriteHasNoWriteTimes) {
   start(1);
   coordinator->finish(clock.now().addingSeconds(1), "session_end");
-  const std::string saved = log.waitFor("RECORDING ASSET saved");
+  runWriters();
+  const std::string saved = log.line("RECORDING ASSET saved");
   EXPECT_TRUE(saved.ends_with(stillClockTail(0, 0, 0))) << saved;
   EXPECT_NE(saved.find("writer_first_write_uptime_ms=unknown writer_last_write_uptime_ms=unknown"),
             std::string::npos);
@@ -400,7 +392,8 @@ TEST_F(RecordingAssetCoordinatorTest, ASessionWithoutAnOperationIdentifierLogsBa
   start(1, std::nullopt);
   append(160);
   coordinator->finish(clock.now().addingSeconds(1), "session_end");
-  const std::string saved = log.waitFor("RECORDING ASSET saved");
+  runWriters();
+  const std::string saved = log.line("RECORDING ASSET saved");
   EXPECT_EQ(log.lines().front(), "RECORDING ASSET started");
   EXPECT_EQ(saved.find("operation_id"), std::string::npos) << saved;
 }
@@ -414,103 +407,28 @@ TEST_F(RecordingAssetCoordinatorTest, TheLogTextsOfContextAndError) {
   EXPECT_EQ(RecordingAssetCoordinator::diagnosticError(error, std::nullopt), "");
 }
 
-// The clock of a coordinator that is destroyed while its writer is inside a write: it tells when
-// the coordinator's own thread reads it once the write has begun, which only the destruction does.
-class DestructionWatchingClock final : public lumaro::Clock {
- public:
-  lumaro::Date now() const override {
-    noteRead();
-    return clock_.now();
+// Destruction ends a recording still in progress, or waits for one already finished, on its
+// writer's queue: the batches are written and the file closed before the coordinator is gone,
+// but a close that ends once the coordinator is going commits nothing and logs nothing.
+TEST_F(RecordingAssetCoordinatorTest, DestructionClosesTheWriterFirstAndCommitsNothing) {
+  for (const bool finished : {false, true}) {
+    SCOPED_TRACE(finished ? "finished" : "in progress");
+    const int session = finished ? 2 : 1;
+    makeCoordinator();
+    start(session, 5);
+    append(1600);
+    if (finished) {
+      coordinator->finish(clock.now().addingSeconds(1), "session_end");
+    }
+    coordinator.reset();
+    EXPECT_EQ(writerQueues.runDue(), 0u);
+    const fs::path partial = sessionFolder(session) / "recording.partial.m4a";
+    EXPECT_EQ(audioFiles.framesWritten(partial).size(), 1600u);
+    EXPECT_TRUE(audioFiles.isCompleted(partial));
+    EXPECT_TRUE(stored().empty());
+    EXPECT_TRUE(commits.empty());
+    EXPECT_EQ(log.lines().back(), "RECORDING ASSET started operation_id=5");
   }
-  lumaro::MonotonicTime uptime() const override {
-    noteRead();
-    return clock_.uptime();
-  }
-
- private:
-  void noteRead() const;
-  lumaro::VirtualClock clock_;
-};
-
-// What the held write and the clock share; it outlives both.
-struct HeldWrite {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::thread::id coordinatorThread;
-  bool writing = false;
-  bool coordinatorReadTheClock = false;
-  bool clockGone = false;
-  bool released = false;
-};
-HeldWrite* heldWrite = nullptr;
-
-void DestructionWatchingClock::noteRead() const {
-  std::lock_guard lock(heldWrite->mutex);
-  if (heldWrite->writing && std::this_thread::get_id() == heldWrite->coordinatorThread) {
-    heldWrite->coordinatorReadTheClock = true;
-    heldWrite->changed.notify_all();
-  }
-}
-
-// A coordinator destroyed while its writer is inside a write ends the recording and waits for
-// the writer, which reads the clock once the write returns: the clock may go as soon as the
-// coordinator is gone. The write is released from a second thread, once the destruction has
-// begun (or, were the coordinator not to wait, once the clock is gone).
-TEST(RecordingAssetCoordinatorLifetime, DestructionDuringAWriteWaitsForTheWriter) {
-  HeldWrite held;
-  held.coordinatorThread = std::this_thread::get_id();
-  heldWrite = &held;
-  localstore_test::LocalStoreHome home;
-  const fs::path root = *RecordingAssetStore::defaultRootDirectoryURL(home.paths);
-  lumaro::test::SequenceRandomSource random;
-  RecordingAssetStore store{
-      {root, home.fileManager,
-       [&home](const fs::path& path) { return home.fileManager->trashItem(path); }},
-      random};
-  lumaro::platform::SimAudioFileSystem audioFiles;
-  audioFiles.setWriteHook([&held](std::size_t) {
-    std::unique_lock lock(held.mutex);
-    held.writing = true;
-    held.changed.notify_all();
-    held.changed.wait(lock, [&held] { return held.released; });
-  });
-  std::thread releaser([&held] {
-    std::unique_lock lock(held.mutex);
-    held.changed.wait(
-        lock, [&held] { return held.writing && (held.coordinatorReadTheClock || held.clockGone); });
-    held.released = true;
-    held.changed.notify_all();
-  });
-
-  RecordingLogLines log;
-  auto clock = std::make_unique<DestructionWatchingClock>();
-  auto coordinator = std::make_unique<RecordingAssetCoordinator>(
-      RecordingAssetCoordinator::Services{
-          store, audioFiles, *clock,
-          [] { return lumaro::platform::Calendar::gregorian("Asia/Shanghai").value(); }},
-      [] { return true; }, [](const RecordingAssetManifest&) { FAIL() << "nothing is committed"; },
-      [&log](std::string line) { log.write(std::move(line)); });
-  coordinator->start(recordingCoordinatorSession(1), clock->now(),
-                     UsageEventSource::bluetoothRemote, std::nullopt, 3);
-  coordinator->append(recordingBatch(1600));
-  {
-    std::unique_lock lock(held.mutex);
-    held.changed.wait(lock, [&held] { return held.writing; });
-  }
-  coordinator.reset();
-  {
-    std::lock_guard lock(held.mutex);
-    EXPECT_TRUE(held.released) << "the coordinator went before its writer's write returned";
-    held.clockGone = true;
-    held.changed.notify_all();
-  }
-  clock.reset();
-  releaser.join();
-  heldWrite = nullptr;
-
-  // The recording was ended without a word: neither saved nor cancelled.
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"RECORDING ASSET started operation_id=3"});
-  EXPECT_EQ(audioFiles.writeCount(), 1);
 }
 
 TEST_F(RecordingAssetCoordinatorTest, DestructionWaitsForACancelInProgress) {

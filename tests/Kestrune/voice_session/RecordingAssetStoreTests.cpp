@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kestrune/diagnostics/LogLineFormat.h"
@@ -54,7 +57,8 @@ std::vector<lumaro::Uuid> sessionsOf(const std::vector<RecordingAssetManifest>& 
 class RecordingAssetStoreTest : public ::testing::Test {
  protected:
   RecordingAssetStore makeStore(RecordingAssetStore::TrashItem trashItem = {}) {
-    return RecordingAssetStore({root, home.fileManager, std::move(trashItem)}, random);
+    return RecordingAssetStore({root, home.fileManager, std::move(trashItem)}, home.storeQueue,
+                               random);
   }
 
   // Begins a recording, writes its partial audio and commits it.
@@ -142,7 +146,7 @@ TEST_F(RecordingAssetStoreTest, ACommittedRecordingCarriesItsManifestUnderTheDay
 }
 
 TEST_F(RecordingAssetStoreTest, TheMediaPathIsRelativeToTheRootHoweverTheRootIsWritten) {
-  RecordingAssetStore store({root / "." / "", home.fileManager, {}}, random);
+  RecordingAssetStore store({root / "." / "", home.fileManager, {}}, home.storeQueue, random);
   const RecordingAssetManifest manifest = record(store, 1, onMarch7(60), 1);
   EXPECT_EQ(manifest.relativeMediaPath,
             "2025-03-07/3f2504e0-4f89-11d3-9a0c-000000000001/original.m4a");
@@ -266,7 +270,7 @@ TEST_F(RecordingAssetStoreTest, WithoutARootThereIsNothingToListAndDeletesDoNoth
   for (const std::optional<fs::path>& absentRoot :
        {std::optional<fs::path>(root), std::optional<fs::path>()}) {
     SCOPED_TRACE(absentRoot ? "missing folder" : "no support folder");
-    RecordingAssetStore store({absentRoot, home.fileManager, {}}, random);
+    RecordingAssetStore store({absentRoot, home.fileManager, {}}, home.storeQueue, random);
     EXPECT_EQ(store.loadAll(), RecordingAssetStore::Result<std::vector<RecordingAssetManifest>>());
     EXPECT_TRUE(store.deleteRecording(recordingSession(1)));
     EXPECT_TRUE(store.deleteApplication("Notes-5053D82B712E0A"));
@@ -276,7 +280,7 @@ TEST_F(RecordingAssetStoreTest, WithoutARootThereIsNothingToListAndDeletesDoNoth
               StoreError(RecordingAssetStoreError::invalidAsset));
     EXPECT_FALSE(fs::exists(root));
   }
-  RecordingAssetStore rootless({std::nullopt, home.fileManager, {}}, random);
+  RecordingAssetStore rootless({std::nullopt, home.fileManager, {}}, home.storeQueue, random);
   EXPECT_FALSE(rootless.begin(recordingSession(1), onMarch7(1), UsageEventSource::unknown,
                               shanghaiCalendar()));
 }
@@ -505,6 +509,59 @@ TEST_F(RecordingAssetStoreTest, DeleteApplicationStopsAtItsFirstFailedMove) {
   EXPECT_EQ(store.loadAll().value(), expected);
   EXPECT_EQ(store.deleteApplication("a b").error(),
             StoreError(RecordingAssetStoreError::invalidAsset));
+}
+
+// Each operation runs whole on the store's queue: the caller's thread touches no file, so a
+// commit never meets another caller's listing or delete half done.
+TEST_F(RecordingAssetStoreTest, EveryOperationTouchesTheFilesOnlyOnTheStoresQueue) {
+  auto store = makeStore();
+  home.fileManager->watchQueue(home.storeQueue);
+  std::optional<RecordingAssetDraft> draft;
+  std::optional<RecordingAssetManifest> manifest;
+  const std::pair<const char*, std::function<bool()>> operations[] = {
+      {"begin",
+       [&] {
+         auto begun = store.begin(recordingSession(1), onMarch7(60), UsageEventSource::unknown,
+                                  shanghaiCalendar());
+         if (begun) {
+           draft = *begun;
+           lumaro::test::writeText(draft->temporaryMediaURL, "audio");
+         }
+         return bool(begun);
+       }},
+      {"commit",
+       [&] {
+         auto committed = store.commit(*draft, onMarch7(61), draft->temporaryMediaURL, "Notes",
+                                       "com.apple.Notes");
+         if (committed) {
+           manifest = *committed;
+         }
+         return bool(committed);
+       }},
+      {"loadAll",
+       [&] { return store.loadAll().value_or(std::vector<RecordingAssetManifest>{}).size() == 1; }},
+      {"updateApplication",
+       [&] { return bool(store.updateApplication(recordingSession(1), "Pages", "")); }},
+      {"mediaURL", [&] { return bool(store.mediaURL(*manifest)); }},
+      {"integrityDiagnostics", [&] { return bool(store.integrityDiagnostics(*manifest)); }},
+      {"deleteApplication",
+       [&] { return bool(store.deleteApplication(*manifest->applicationKey)); }},
+      {"discard",
+       [&] {
+         auto begun = store.begin(recordingSession(2), onMarch7(90), UsageEventSource::unknown,
+                                  shanghaiCalendar());
+         return begun && store.discard(*begun);
+       }},
+      {"deleteRecording", [&] { return bool(store.deleteRecording(manifest->id)); }},
+      {"deleteAll", [&] { return bool(store.deleteAll()); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    SCOPED_TRACE(name);
+    const int before = home.fileManager->watchedCalls();
+    EXPECT_TRUE(operation());
+    EXPECT_GT(home.fileManager->watchedCalls(), before);
+    EXPECT_EQ(home.fileManager->callsOffQueue(), 0);
+  }
 }
 
 TEST_F(RecordingAssetStoreTest, FailuresRenderAsLogErrorFields) {

@@ -46,7 +46,8 @@ TEST(RecordingManifestReference, SizeDigestAndKeyOrderAgreeWithIndependentTools)
   localstore_test::LocalStoreHome home;
   lumaro::test::SequenceRandomSource random;
   RecordingAssetStore store(
-      {RecordingAssetStore::defaultRootDirectoryURL(home.paths), home.fileManager, {}}, random);
+      {RecordingAssetStore::defaultRootDirectoryURL(home.paths), home.fileManager, {}},
+      home.storeQueue, random);
   const auto calendar = lumaro::platform::Calendar::gregorian("Europe/Berlin").value();
   const lumaro::Date start = calendar.date(2025, 3, 7)->addingSeconds(3600);
   const auto draft = store.begin(*lumaro::Uuid::parse("3F2504E0-4F89-11D3-9A0C-0305E82C3301"),

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Foundation/Log.h"
@@ -75,7 +77,8 @@ class TranscriptArchiveStoreTest : public ::testing::Test {
   TranscriptArchiveStore makeStore(TranscriptArchiveStore::TrashItem trashItem = {}) {
     return TranscriptArchiveStore(
         {root, home.fileManager, std::move(trashItem),
-         [this](std::string line) { logLines.push_back(std::move(line)); }});
+         [this](std::string line) { logLines.push_back(std::move(line)); }},
+        home.storeQueue);
   }
   fs::path dayFilePath(std::string_view key = kNotesKey, std::string_view day = "2024-01-05") {
     return root / std::string(key) / (std::string(day) + ".json");
@@ -142,7 +145,7 @@ TEST_F(TranscriptArchiveStoreTest, AppendsKeepTheDayInOrderWithTheFirstHeaderAnd
 }
 
 TEST_F(TranscriptArchiveStoreTest, AppendsWithoutARootFail) {
-  TranscriptArchiveStore store({std::nullopt, home.fileManager, {}, {}});
+  TranscriptArchiveStore store({std::nullopt, home.fileManager, {}, {}}, home.storeQueue);
   const auto appended = store.append(archiveRecord(1, 100));
   ASSERT_FALSE(appended);
   EXPECT_TRUE(std::holds_alternative<lumaro::FileError>(appended.error()));
@@ -264,7 +267,7 @@ TEST_F(TranscriptArchiveStoreTest, WithoutARootEverythingIsEmptyAndDeletesDoNoth
   for (const std::optional<fs::path>& absentRoot :
        {std::optional<fs::path>(root), std::optional<fs::path>()}) {
     SCOPED_TRACE(absentRoot ? "missing folder" : "no support folder");
-    TranscriptArchiveStore store({absentRoot, home.fileManager, {}, {}});
+    TranscriptArchiveStore store({absentRoot, home.fileManager, {}, {}}, home.storeQueue);
     EXPECT_EQ(store.loadAll(), TranscriptArchiveStore::Result<std::vector<TranscriptRecord>>());
     EXPECT_TRUE(store.deleteRecord(archiveUuid(1)));
     EXPECT_TRUE(store.deleteApplication(kNotesKey));
@@ -381,6 +384,32 @@ TEST_F(TranscriptArchiveStoreTest, AFolderThatCannotBeListedFailsTheWholeLoad) {
   // deleteRecord passes over it.
   EXPECT_TRUE(store.deleteRecord(archiveUuid(1)));
   EXPECT_FALSE(fs::exists(dayFilePath()));
+}
+
+// Each operation runs whole on the store's queue: the caller's thread touches no file, so
+// callers on several threads never interleave their steps on one day file.
+TEST_F(TranscriptArchiveStoreTest, EveryOperationTouchesTheFilesOnlyOnTheStoresQueue) {
+  auto store = makeStore();
+  home.fileManager->watchQueue(home.storeQueue);
+  const std::pair<const char*, std::function<bool()>> operations[] = {
+      {"append", [&] { return bool(store.append(archiveRecord(1, 100))); }},
+      {"append to another day",
+       [&] { return bool(store.append(archiveRecord(2, 200, "2024-01-06"))); }},
+      {"append to another application",
+       [&] { return bool(store.append(archiveRecord(3, 300, "2024-01-05", "Other-1"))); }},
+      {"loadAll",
+       [&] { return store.loadAll().value_or(std::vector<TranscriptRecord>{}).size() == 3; }},
+      {"deleteRecord", [&] { return bool(store.deleteRecord(archiveUuid(1))); }},
+      {"deleteApplication", [&] { return bool(store.deleteApplication("Other-1")); }},
+      {"deleteAll", [&] { return bool(store.deleteAll()); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    SCOPED_TRACE(name);
+    const int before = home.fileManager->watchedCalls();
+    EXPECT_TRUE(operation());
+    EXPECT_GT(home.fileManager->watchedCalls(), before);
+    EXPECT_EQ(home.fileManager->callsOffQueue(), 0);
+  }
 }
 
 TEST_F(TranscriptArchiveStoreTest, FailuresRenderAsLogErrorFields) {

@@ -1,6 +1,7 @@
-// The recording writer: how samples become the file's floats, how its counters time the
-// writing on a virtual clock, and, against FFmpeg's file and independent tools (ffprobe,
-// ffmpeg and sox), that a two-second tone comes out as 16 kHz mono AAC of that tone.
+// The recording writer on a virtual queue: how samples become the file's floats, how its
+// counters time the writing on a virtual clock, what it does after its close and when it goes,
+// and, against FFmpeg's file and independent tools (ffprobe, ffmpeg and sox), that a two-second
+// tone comes out as 16 kHz mono AAC of that tone.
 
 #include "Kestrune/voice_session/VoiceRecordingWriter.h"
 
@@ -8,14 +9,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <future>
-#include <latch>
-#include <mutex>
 #include <numbers>
-#include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,71 +21,77 @@
 #include "Platform/audio_file/linux/FfmpegAudioFileSystem.h"
 #include "Platform/audio_file/sim/SimAudioFileSystem.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/VirtualWorkQueueSet.h"
 
 namespace kestrune {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::chrono::seconds kWriterPatience{60};
-
-// Finishes the writer and waits for its completion's flag.
-bool finishAndWait(VoiceRecordingWriter& writer) {
-  std::promise<bool> finished;
-  auto flag = finished.get_future();
-  writer.finish([&finished](bool healthy) { finished.set_value(healthy); });
-  EXPECT_EQ(flag.wait_for(kWriterPatience), std::future_status::ready);
-  return flag.get();
-}
-
-TEST(VoiceRecordingWriter, SamplesBecomeFloatsOverThirtyTwoThousandSevenHundredSixtySeven) {
+// A writer's world: the simulated audio files, a virtual clock and the writers' queues on it.
+struct WriterBench {
   lumaro::test::TemporaryFolder folder;
   lumaro::platform::SimAudioFileSystem files;
-  lumaro::VirtualClock clock;
-  const fs::path location = folder / "recording.partial.m4a";
-  auto writer = VoiceRecordingWriter::create(location, files, clock);
-  ASSERT_TRUE(writer);
-  const std::vector<std::int16_t> samples{0, 1, -1, 16384, 32767, -32767, -32768};
-  (*writer)->append(samples);
-  (*writer)->append(std::vector<std::int16_t>{});  // nothing
-  EXPECT_TRUE(finishAndWait(**writer));
+  lumaro::VirtualClock clock;  // uptime 1000 s
+  lumaro::test::VirtualWorkQueueSet queues{clock};
 
-  const std::vector<float> frames = files.framesWritten(location);
+  std::shared_ptr<VoiceRecordingWriter> create(const std::string& name) {
+    auto writer = VoiceRecordingWriter::create(folder / name, files, clock, queues.factory());
+    EXPECT_TRUE(writer);
+    return writer.value_or(nullptr);
+  }
+  // Finishes the writer and runs its queue: the completion's flag, nothing when it never came.
+  std::optional<bool> finish(VoiceRecordingWriter& writer) {
+    std::optional<bool> healthy;
+    writer.finish([&healthy](bool flag) { healthy = flag; });
+    queues.runDue();
+    return healthy;
+  }
+};
+
+TEST(VoiceRecordingWriter, SamplesBecomeFloatsOverThirtyTwoThousandSevenHundredSixtySeven) {
+  WriterBench bench;
+  auto writer = bench.create("recording.partial.m4a");
+  ASSERT_TRUE(writer);
+  EXPECT_EQ(bench.queues.labels(), std::vector<std::string>{"Kestrune.voiceRecordingWriter"});
+  const std::vector<std::int16_t> samples{0, 1, -1, 16384, 32767, -32767, -32768};
+  writer->append(samples);
+  writer->append(std::vector<std::int16_t>{});  // nothing
+  EXPECT_TRUE(bench.files.framesWritten(bench.folder / "recording.partial.m4a").empty())
+      << "written before the queue ran";
+  EXPECT_EQ(bench.finish(*writer), true);
+
+  const std::vector<float> frames =
+      bench.files.framesWritten(bench.folder / "recording.partial.m4a");
   ASSERT_EQ(frames.size(), samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) {
     SCOPED_TRACE(samples[i]);
     EXPECT_FLOAT_EQ(frames[i], static_cast<float>(samples[i] / 32767.0));
   }
   EXPECT_FLOAT_EQ(frames.back(), -1.0000305f);
-  EXPECT_EQ(files.writeCount(), 1);
+  EXPECT_EQ(bench.files.writeCount(), 1);
 }
 
 TEST(VoiceRecordingWriter, CountsTheLongestWaitAndWriteOnTheClock) {
-  lumaro::test::TemporaryFolder folder;
-  lumaro::platform::SimAudioFileSystem files;
-  lumaro::VirtualClock clock;  // uptime 1000 s
-  std::latch inFirstWrite(1);
-  std::latch releaseFirstWrite(1);
+  WriterBench bench;
+  std::shared_ptr<VoiceRecordingWriter> writer;
+  const std::vector<std::int16_t> batch(160, 5);
   int writes = 0;
-  // The first write takes 7 ms and then holds the queue until the test lets it go.
-  files.setWriteHook([&](std::size_t) {
+  // The first write takes 27 ms; 7 ms into it the second batch is handed over, and waits.
+  bench.files.setWriteHook([&](std::size_t) {
     if (++writes == 1) {
-      clock.advance(std::chrono::milliseconds(7));
-      inFirstWrite.count_down();
-      releaseFirstWrite.wait();
+      bench.clock.advance(std::chrono::milliseconds(7));
+      writer->append(batch);
+      bench.clock.advance(std::chrono::milliseconds(20));
     }
   });
-  auto writer = VoiceRecordingWriter::create(folder / "timed.m4a", files, clock);
+  writer = bench.create("timed.m4a");
   ASSERT_TRUE(writer);
-  const std::vector<std::int16_t> batch(160, 5);
-  (*writer)->append(batch);
-  inFirstWrite.wait();
-  (*writer)->append(batch);  // waits behind the first from 1000.007 s
-  clock.advance(std::chrono::milliseconds(20));
-  releaseFirstWrite.count_down();
-  EXPECT_TRUE(finishAndWait(**writer));
+  writer->append(batch);
+  bench.queues.runDue();
+  EXPECT_EQ(bench.finish(*writer), true);
 
-  EXPECT_EQ((*writer)->diagnosticSummary(),
+  EXPECT_EQ(writer->diagnosticSummary(),
             "audio_written_samples=320 audio_written_ms=20 writer_rejected_samples=0 "
             "writer_failures=0 writer_queue_max_wait_ms=20 writer_max_write_ms=27 "
             "writer_first_write_uptime_ms=1000027 writer_last_write_uptime_ms=1000027 "
@@ -97,26 +100,40 @@ TEST(VoiceRecordingWriter, CountsTheLongestWaitAndWriteOnTheClock) {
 }
 
 TEST(VoiceRecordingWriter, BatchesAfterTheCloseAreRejected) {
-  lumaro::test::TemporaryFolder folder;
-  lumaro::platform::SimAudioFileSystem files;
-  lumaro::VirtualClock clock;
-  auto writer = VoiceRecordingWriter::create(folder / "closed.m4a", files, clock);
+  WriterBench bench;
+  auto writer = bench.create("closed.m4a");
   ASSERT_TRUE(writer);
-  EXPECT_TRUE(finishAndWait(**writer));
-  (*writer)->append(std::vector<std::int16_t>(50, 1));
-  EXPECT_FALSE(finishAndWait(**writer));  // already closed
-  EXPECT_TRUE((*writer)->diagnosticSummary().starts_with(
+  EXPECT_EQ(bench.finish(*writer), true);
+  writer->append(std::vector<std::int16_t>(50, 1));
+  EXPECT_EQ(bench.finish(*writer), false);  // already closed
+  EXPECT_TRUE(writer->diagnosticSummary().starts_with(
       "audio_written_samples=0 audio_written_ms=0 writer_rejected_samples=50 writer_failures=0 "))
-      << (*writer)->diagnosticSummary();
+      << writer->diagnosticSummary();
 }
 
-TEST(VoiceRecordingWriter, ACreationFailureCarriesTheFileSystemsError) {
-  lumaro::test::TemporaryFolder folder;
-  lumaro::platform::SimAudioFileSystem files;
-  lumaro::VirtualClock clock;
-  auto writer = VoiceRecordingWriter::create(folder / "missing" / "x.m4a", files, clock);
+// Work on the writer's queue holds it weakly: a writer let go with work still posted runs that
+// work as it goes, and the work finds it gone, so the batches are not written and the close
+// reports failure.
+TEST(VoiceRecordingWriter, AWriterLetGoRunsWhatWasPostedWhichFindsItGone) {
+  WriterBench bench;
+  auto writer = bench.create("dropped.m4a");
+  ASSERT_TRUE(writer);
+  writer->append(std::vector<std::int16_t>(80, 1));
+  std::optional<bool> healthy;
+  writer->finish([&healthy](bool flag) { healthy = flag; });
+  writer.reset();
+  EXPECT_EQ(healthy, false);
+  EXPECT_EQ(bench.files.writeCount(), 0);
+  EXPECT_EQ(bench.queues.runDue(), 0u);
+}
+
+TEST(VoiceRecordingWriter, ACreationFailureCarriesTheFileSystemsErrorAndMakesNoQueue) {
+  WriterBench bench;
+  auto writer = VoiceRecordingWriter::create(bench.folder / "missing" / "x.m4a", bench.files,
+                                             bench.clock, bench.queues.factory());
   ASSERT_FALSE(writer);
   EXPECT_EQ(logError(writer.error()).fields(), "error_domain=NSPOSIXErrorDomain error_code=2");
+  EXPECT_TRUE(bench.queues.labels().empty());
   EXPECT_EQ(
       logError(VoiceRecordingWriter::Error(RecordingAssetStoreError::unsupportedFormat)).fields(),
       "error_domain=Kestrune.RecordingAssetStoreError error_code=1");
@@ -151,9 +168,10 @@ TEST(VoiceRecordingWriterFfmpegCheck, ATwoSecondToneIsSixteenKilohertzMonoAacOfT
   }
   lumaro::test::TemporaryFolder folder;
   lumaro::platform::FfmpegAudioFileSystem files;
-  lumaro::SystemClock clock;
+  lumaro::VirtualClock clock;
+  lumaro::test::VirtualWorkQueueSet queues{clock};
   const fs::path location = folder / "tone.m4a";
-  auto writer = VoiceRecordingWriter::create(location, files, clock);
+  auto writer = VoiceRecordingWriter::create(location, files, clock, queues.factory());
   ASSERT_TRUE(writer) << logError(writer.error()).fields();
 
   // 2 s of a 1 kHz sine at half scale, in batches of 320 samples as a remote delivers them.
@@ -166,7 +184,10 @@ TEST(VoiceRecordingWriterFfmpegCheck, ATwoSecondToneIsSixteenKilohertzMonoAacOfT
   for (std::size_t offset = 0; offset < tone.size(); offset += 320) {
     (*writer)->append(std::span(tone).subspan(offset, 320));
   }
-  ASSERT_TRUE(finishAndWait(**writer));
+  std::optional<bool> healthy;
+  (*writer)->finish([&healthy](bool flag) { healthy = flag; });
+  queues.runDue();
+  ASSERT_EQ(healthy, true);
 
   const std::string probe = writerCommandOutput(
       "/usr/bin/ffprobe -v error -show_entries stream=codec_name,sample_rate,channels "
