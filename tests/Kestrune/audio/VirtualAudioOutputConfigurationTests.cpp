@@ -123,7 +123,7 @@ TEST_F(VirtualAudioOutputConfigurationTest, eachOutcomeGivesItsStatusAndLogLine)
     SCOPED_TRACE(test.name);
     lumaro::platform::SimAudioHardware hardware;
     ASSERT_EQ(hardware.addDevice(test::dunsaloDevice()), 2U);
-    lumaro::platform::SimAudioOutputEngineFactory engines(hardware, mainQueue);
+    lumaro::platform::SimAudioOutputEngineFactory engines(hardware, mainQueue, playerCallbacks);
     CoreAudioDeviceCatalog catalog(hardware, collator);
     std::vector<std::string> lines;
     VirtualAudioOutput output({catalog, engines, engineQueue, mainQueue, mainQueue.clock(),

@@ -17,6 +17,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/SerialQueue.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/audio/CoreAudioDeviceCatalog.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
@@ -49,7 +50,7 @@ class VirtualAudioOutputFixture : public ::testing::Test {
   // Waits for the engine queue, the player's callbacks and the main-queue work they post.
   void settle() {
     engineQueue.sync([] {});
-    engines.waitForCallbacks();
+    playerCallbacks.sync([] {});
     mainQueue.runDue();
   }
 
@@ -101,7 +102,9 @@ class VirtualAudioOutputFixture : public ::testing::Test {
   lumaro::platform::SimAudioHardware hardware;
   lumaro::platform::text::NumericCollator collator;
   CoreAudioDeviceCatalog catalog{hardware, collator};
-  lumaro::platform::SimAudioOutputEngineFactory engines{hardware, mainQueue};
+  lumaro::ThreadWorkQueue playerCallbacks{
+      std::string(lumaro::platform::SimAudioOutputEngineFactory::kCallbackQueueLabel)};
+  lumaro::platform::SimAudioOutputEngineFactory engines{hardware, mainQueue, playerCallbacks};
   lumaro::SerialQueue engineQueue{"Kestrune.audioOutput.engine"};
   std::mutex linesMutex;
   std::vector<std::string> lines;
