@@ -1,6 +1,7 @@
 #include "Kestrune/app/Host.h"
 
 #include "Foundation/dispatch/MainQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/audio/linux/PulseAudioCaptureSystem.h"
@@ -130,8 +131,10 @@ std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQ
   addSimulatedDevices(*host, "");
   host->audioHardware = makeSimulatedAudioHardware();
   host->backends.push_back({"audio_hardware", "sim", ""});
-  host->audioOutputEngines =
-      std::make_unique<SimAudioOutputEngineFactory>(*host->audioHardware, host->mainQueue);
+  host->audioPlayerCallbacks = std::make_unique<lumaro::ThreadWorkQueue>(
+      std::string(SimAudioOutputEngineFactory::kCallbackQueueLabel));
+  host->audioOutputEngines = std::make_unique<SimAudioOutputEngineFactory>(
+      *host->audioHardware, host->mainQueue, *host->audioPlayerCallbacks);
   host->backends.push_back({"audio_output_engine", "sim", ""});
   addSimulatedAudioInput(*host, "");
   host->failureReporter = std::make_unique<CollectingFailureReporter>();

@@ -26,7 +26,8 @@
 
 namespace lumaro {
 class MainQueue;
-}
+class WorkQueue;
+}  // namespace lumaro
 namespace lumaro::platform {
 class Accessibility;
 class AudioCaptureSystem;
@@ -104,6 +105,9 @@ struct Host {
   // System-wide hot keys, reported to the application whichever application is in front.
   std::unique_ptr<lumaro::platform::GlobalHotKeys> hotKeys;
   std::unique_ptr<lumaro::platform::AudioHardware> audioHardware;
+  // The simulated players' callback thread, made before and outliving their engines; none on a
+  // host whose engines have threads of their own.
+  std::unique_ptr<lumaro::WorkQueue> audioPlayerCallbacks;
   // Engines that play voice into the devices of audioHardware.
   std::unique_ptr<lumaro::platform::AudioOutputEngineFactory> audioOutputEngines;
   // Engines that capture the input devices of audioHardware, and capture sessions for the

@@ -11,7 +11,7 @@
 #include "AudioExceptionGuard/AudioExceptionGuard.h"
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
-#include "Foundation/dispatch/SerialQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/audio/CoreAudioDeviceCatalog.h"
 #include "Kestrune/audio/VirtualAudioOutputState.h"
 #include "Kestrune/diagnostics/AppLogger.h"
@@ -67,6 +67,10 @@ std::string VirtualAudioOutput::State::basicDiagnosticState() const {
          deviceText(state.selectedDevice) + "}";
 }
 
+bool VirtualAudioOutput::State::onMainQueue() const {
+  return mainQueue.isCurrent() && !engineQueue.isCurrent();
+}
+
 void VirtualAudioOutput::State::callOnConfigurationChange() {
   std::function<void()> callback;
   {
@@ -107,8 +111,8 @@ void VirtualAudioOutput::configureAsync(std::string deviceUID,
   const std::string id = std::to_string(operationID);
   state_->logger("AUDIO CONFIGURE operation_id=" + id +
                  " phase=requested result=pending queue=audio_output");
-  state_->engineQueue.async([weak = std::weak_ptr<State>(state_), deviceUID = std::move(deviceUID),
-                             completion = std::move(completion), operationID, id, requestedAt] {
+  state_->engineQueue.post([weak = std::weak_ptr<State>(state_), deviceUID = std::move(deviceUID),
+                            completion = std::move(completion), operationID, id, requestedAt] {
     auto state = weak.lock();
     if (!state) {
       return;
@@ -361,7 +365,7 @@ void VirtualAudioOutput::State::observeConfigurationChanges() {
     if (!state) {
       return;
     }
-    state->engineQueue.async([weak, generation, serial] {
+    state->engineQueue.post([weak, generation, serial] {
       auto state = weak.lock();
       if (!state || !state->engine || state->engineSerial != serial ||
           state->engineConfigurationGeneration != generation) {
@@ -391,7 +395,7 @@ void VirtualAudioOutput::stop() {
       state.outputState.engineRunning = false;
       state.outputState.playerPlaying = false;
     }
-    state.engineQueue.async([weak = std::weak_ptr<State>(state_)] {
+    state.engineQueue.post([weak = std::weak_ptr<State>(state_)] {
       if (auto alive = weak.lock()) {
         alive->stopOnEngineQueue();
       }
@@ -476,7 +480,7 @@ void VirtualAudioOutput::State::completeDrainRequests(std::vector<DrainRequest> 
     if (!request.completion) {
       continue;
     }
-    if (!request.requestedOnMainThread || mainQueue.isCurrent()) {
+    if (!request.requestedOnMainThread || onMainQueue()) {
       request.completion(ending.outcome);
     } else {
       mainQueue.post([completion = std::move(request.completion), outcome = ending.outcome] {

@@ -11,8 +11,9 @@
 //
 // Owned by the coordinator for the application's life. Threads: the public operations are made
 // on the main queue (stop(), the accessors and setOutputLevelPercent() from any thread); engine
-// work runs on the engine queue; played-back notices arrive on the player's callback thread.
-// Work handed to those queues holds the output weakly: what runs after its end does nothing.
+// work runs on the engine queue, which the composition root makes; played-back notices arrive
+// on the player's callback thread. Work handed to those queues holds the output weakly: what
+// runs after its end does nothing.
 
 #include <cstdint>
 #include <functional>
@@ -29,7 +30,7 @@
 namespace lumaro {
 class Clock;
 class MainQueue;
-class SerialQueue;
+class WorkQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
 class AudioOutputEngineFactory;
@@ -45,8 +46,8 @@ class VirtualAudioOutput final {
   struct Services {
     CoreAudioDeviceCatalog& catalog;
     lumaro::platform::AudioOutputEngineFactory& engines;
-    // Where every engine operation runs ("Kestrune.audioOutput.engine").
-    lumaro::SerialQueue& engineQueue;
+    // Where every engine operation runs, one at a time (kEngineQueueLabel).
+    lumaro::WorkQueue& engineQueue;
     // Where drain deadlines fire and the completions of drains requested there run.
     lumaro::MainQueue& mainQueue;
     // Uptime for elapsed times and deadlines, wall time for the rejection log's pace.
@@ -54,6 +55,9 @@ class VirtualAudioOutput final {
     // The sink of the configuration and drain lines; absent: the process's log.
     std::function<void(std::string)> logger;
   };
+
+  // The label of the engine queue the composition root makes for the output.
+  static constexpr std::string_view kEngineQueueLabel = "Kestrune.audioOutput.engine";
 
   // The source the coordinator's release of the output drains under; cancelPendingDrain()
   // without a handle calls off only its requests.

@@ -10,7 +10,7 @@
 #include "AudioExceptionGuard/AudioExceptionGuard.h"
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
-#include "Foundation/dispatch/SerialQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/audio/VirtualAudioOutputLevelPolicy.h"
 #include "Kestrune/audio/VirtualAudioOutputState.h"
@@ -79,8 +79,8 @@ bool VirtualAudioOutput::enqueue(std::span<const std::int16_t> samples,
     pending.samples += count;
   }
   const lumaro::MonotonicTime acceptedAt = state.clock.uptime();
-  state.engineQueue.async([weak = std::weak_ptr<State>(state_), buffer = std::move(buffer),
-                           playbackGeneration, deliveryGeneration, acceptedAt]() mutable {
+  state.engineQueue.post([weak = std::weak_ptr<State>(state_), buffer = std::move(buffer),
+                          playbackGeneration, deliveryGeneration, acceptedAt]() mutable {
     if (auto alive = weak.lock()) {
       alive->scheduleOnEngineQueue(std::move(buffer), playbackGeneration, deliveryGeneration,
                                    acceptedAt);
@@ -204,7 +204,7 @@ VirtualAudioDrainHandle VirtualAudioOutput::endSessionAfterDraining(
     request.operationID = operationID.value_or(state.nextDrainOperationID);
     request.handle = {++state.nextDrainHandle};
     request.startedAtUptime = state.clock.uptime();
-    request.requestedOnMainThread = state.mainQueue.isCurrent();
+    request.requestedOnMainThread = state.onMainQueue();
     pendingBuffers = state.pendingVoiceBufferCount;
     pendingSamples = state.pendingVoiceSampleCount;
     open = state.drainRequests.size();
@@ -345,7 +345,7 @@ void VirtualAudioOutput::State::flushPlayer() {
   if (engineQueue.isCurrent()) {
     restartPlayerOnEngineQueue();
   } else {
-    engineQueue.async([weak = weak_from_this()] {
+    engineQueue.post([weak = weak_from_this()] {
       if (auto alive = weak.lock()) {
         alive->restartPlayerOnEngineQueue();
       }

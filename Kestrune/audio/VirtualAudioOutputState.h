@@ -72,7 +72,7 @@ struct VirtualAudioOutput::State : std::enable_shared_from_this<State> {
   // Services.
   CoreAudioDeviceCatalog& catalog;
   lumaro::platform::AudioOutputEngineFactory& engines;
-  lumaro::SerialQueue& engineQueue;
+  lumaro::WorkQueue& engineQueue;
   lumaro::MainQueue& mainQueue;
   const lumaro::Clock& clock;
   std::function<void(std::string)> logger;
@@ -121,6 +121,9 @@ struct VirtualAudioOutput::State : std::enable_shared_from_this<State> {
   std::string diagnosticState() const;
   std::string basicDiagnosticState() const;
   void callOnConfigurationChange();
+  // True while the calling thread runs the main queue's own work: the engine queue's work is
+  // never the main queue's, even where one thread runs both.
+  bool onMainQueue() const;
 
   // Engine queue.
   bool configureOnEngineQueue(const std::string& deviceUID, std::uint64_t operationID);

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "Foundation/dispatch/MainQueue.h"
-#include "Foundation/dispatch/SerialQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
 
 namespace lumaro::platform {
 
@@ -21,8 +21,8 @@ Duration playingTime(std::size_t samples) {
 // Everything the factory and its engines share, under one lock. Work on the callback queue never
 // holds the world, so the world is never destroyed there.
 struct SimAudioOutputWorld : std::enable_shared_from_this<SimAudioOutputWorld> {
-  SimAudioOutputWorld(AudioHardware& hardware, MainQueue& clock)
-      : hardware(hardware), clock(clock) {}
+  SimAudioOutputWorld(AudioHardware& hardware, MainQueue& clock, WorkQueue& callbacks)
+      : hardware(hardware), clock(clock), callbacks(callbacks) {}
 
   // A buffer waiting its turn, and what to call once it has played.
   struct ScheduledBuffer {
@@ -44,7 +44,8 @@ struct SimAudioOutputWorld : std::enable_shared_from_this<SimAudioOutputWorld> {
 
   AudioHardware& hardware;
   MainQueue& clock;
-  SerialQueue callbacks{"Lumaro.sim.audioPlayer"};
+  // The players' callback queue.
+  WorkQueue& callbacks;
 
   mutable std::mutex mutex;
   bool outputUnitRemoved = false;
@@ -104,11 +105,11 @@ struct SimAudioOutputWorld : std::enable_shared_from_this<SimAudioOutputWorld> {
     engine.buffers.clear();
   }
 
-  // Lock held, so callbacks run in the order their buffers ended. The callback thread never
-  // waits for this lock while holding its own.
+  // Lock held, so callbacks run in the order their buffers ended. The callback queue runs its
+  // work without holding its own lock, so it never waits for this one while holding that.
   void handOver(std::function<void()> callback) {
     if (callback) {
-      callbacks.async(std::move(callback));
+      callbacks.post(std::move(callback));
     }
   }
 
@@ -251,12 +252,9 @@ class SimEngine final : public AudioOutputEngine {
 
 }  // namespace
 
-SimAudioOutputEngineFactory::SimAudioOutputEngineFactory(AudioHardware& hardware, MainQueue& clock)
-    : world_(std::make_shared<SimAudioOutputWorld>(hardware, clock)) {}
-
-SimAudioOutputEngineFactory::~SimAudioOutputEngineFactory() {
-  waitForCallbacks();
-}
+SimAudioOutputEngineFactory::SimAudioOutputEngineFactory(AudioHardware& hardware, MainQueue& clock,
+                                                         WorkQueue& callbacks)
+    : world_(std::make_shared<SimAudioOutputWorld>(hardware, clock, callbacks)) {}
 
 std::unique_ptr<AudioOutputEngine> SimAudioOutputEngineFactory::makeEngine() {
   auto state = std::make_shared<SimAudioOutputWorld::EngineState>();
@@ -367,10 +365,6 @@ std::size_t SimAudioOutputEngineFactory::scheduledBuffers() const {
     count += engine->buffers.size();
   }
   return count;
-}
-
-void SimAudioOutputEngineFactory::waitForCallbacks() {
-  world_->callbacks.sync([] {});
 }
 
 }  // namespace lumaro::platform

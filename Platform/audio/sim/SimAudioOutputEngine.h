@@ -3,21 +3,23 @@
 // Deterministic audio engines for tests and machines without sound. An engine binds to a device
 // that the audio hardware lists with an output side, and its player consumes scheduled buffers
 // on the clock of a given queue, one after the other (n samples take n / 16000 s), keeping what
-// it played per device; played-back callbacks then run on the player's callback thread, a serial
-// queue of the factory. Each stage can be made to fail, and configuration changes and lost
-// devices can be caused, on demand. Any thread.
+// it played per device; played-back callbacks then run on the player's callback queue, which the
+// composition root (or a test) gives the factory. Each stage can be made to fail, and
+// configuration changes and lost devices can be caused, on demand. Any thread.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "Platform/audio/AudioOutputEngine.h"
 
 namespace lumaro {
 class MainQueue;
-}
+class WorkQueue;
+}  // namespace lumaro
 
 namespace lumaro::platform {
 
@@ -26,13 +28,15 @@ class SimAudioOutputEngineFactory final : public AudioOutputEngineFactory {
   // The status an engine gives for a device the hardware does not list with an output side.
   static constexpr std::int32_t kUnknownDeviceStatus = statusCode(AudioHardwareError::badObject);
 
-  // Both outlive the factory and its engines. `clock` times playback; its work runs on the
-  // thread that drives it and hands the callbacks over.
-  SimAudioOutputEngineFactory(AudioHardware& hardware, MainQueue& clock);
+  // The label of the players' callback queue the composition root makes.
+  static constexpr std::string_view kCallbackQueueLabel = "Lumaro.sim.audioPlayer";
+
+  // Each outlives the factory and its engines. `clock` times playback; its work runs on the
+  // thread that drives it and hands the played-back callbacks over to `callbacks`, in the order
+  // their buffers ended.
+  SimAudioOutputEngineFactory(AudioHardware& hardware, MainQueue& clock, WorkQueue& callbacks);
   SimAudioOutputEngineFactory(const SimAudioOutputEngineFactory&) = delete;
   SimAudioOutputEngineFactory& operator=(const SimAudioOutputEngineFactory&) = delete;
-  // Waits for the callbacks already handed over.
-  ~SimAudioOutputEngineFactory() override;
 
   std::unique_ptr<AudioOutputEngine> makeEngine() override;
 
@@ -63,8 +67,6 @@ class SimAudioOutputEngineFactory final : public AudioOutputEngineFactory {
   std::size_t liveEngines() const;
   // Buffers scheduled on live players that have neither played nor been discarded.
   std::size_t scheduledBuffers() const;
-  // Waits until every callback handed to the player's callback thread so far has run.
-  void waitForCallbacks();
 
  private:
   std::shared_ptr<struct SimAudioOutputWorld> world_;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,7 +124,7 @@ TEST_F(VirtualAudioOutputConfigurationTest, eachOutcomeGivesItsStatusAndLogLine)
     SCOPED_TRACE(test.name);
     lumaro::platform::SimAudioHardware hardware;
     ASSERT_EQ(hardware.addDevice(test::dunsaloDevice()), 2U);
-    lumaro::platform::SimAudioOutputEngineFactory engines(hardware, mainQueue);
+    lumaro::platform::SimAudioOutputEngineFactory engines(hardware, mainQueue, playerCallbacks);
     CoreAudioDeviceCatalog catalog(hardware, collator);
     std::vector<std::string> lines;
     VirtualAudioOutput output({catalog, engines, engineQueue, mainQueue, mainQueue.clock(),
@@ -131,9 +132,10 @@ TEST_F(VirtualAudioOutputConfigurationTest, eachOutcomeGivesItsStatusAndLogLine)
     if (test.arrange) {
       test.arrange(hardware, engines);
     }
-    std::promise<bool> done;
-    output.configureAsync(test.uid, [&done](bool ready) { done.set_value(ready); });
-    EXPECT_EQ(done.get_future().get(), test.ready);
+    std::optional<bool> ready;
+    output.configureAsync(test.uid, [&ready](bool result) { ready = result; });
+    settle();
+    EXPECT_EQ(ready, test.ready);
     EXPECT_EQ(output.status(), test.status);
     EXPECT_EQ(output.isReady(), test.ready);
     EXPECT_TRUE(containsLineStartingWith(lines, test.line)) << ::testing::PrintToString(lines);
@@ -226,14 +228,11 @@ TEST_F(VirtualAudioOutputConfigurationTest, anUnreadableBoundDeviceLeavesTheBind
 
 TEST_F(VirtualAudioOutputConfigurationTest, consecutiveConfigurationsEachBuildANewEngine) {
   std::vector<int> completions;
-  std::promise<void> both;
   output->configureAsync("Dunsalo2ch_UID",
                          [&](bool ready) { completions.push_back(ready ? 1 : 0); });
-  output->configureAsync("Dunsalo2ch_UID", [&](bool ready) {
-    completions.push_back(ready ? 2 : 0);
-    both.set_value();
-  });
-  both.get_future().wait();
+  output->configureAsync("Dunsalo2ch_UID",
+                         [&](bool ready) { completions.push_back(ready ? 2 : 0); });
+  settle();
   EXPECT_EQ(completions, (std::vector<int>{1, 2}));
   EXPECT_EQ(engines.enginesMade(), 2U);
   EXPECT_EQ(engines.liveEngines(), 1U);
@@ -246,8 +245,8 @@ TEST_F(VirtualAudioOutputConfigurationTest, consecutiveConfigurationsEachBuildAN
 }
 
 TEST_F(VirtualAudioOutputConfigurationTest, aConfigurationChangeRefreshesTheStateAndTellsTheOwner) {
-  std::atomic<int> changes = 0;
-  std::atomic<bool> onEngineQueue = true;
+  int changes = 0;
+  bool onEngineQueue = true;
   output->setOnConfigurationChange([&] {
     onEngineQueue = onEngineQueue && engineQueue.isCurrent();
     ++changes;
@@ -272,15 +271,12 @@ TEST_F(VirtualAudioOutputConfigurationTest, aConfigurationChangeRefreshesTheStat
 }
 
 TEST_F(VirtualAudioOutputConfigurationTest, aNoticeOfAnEarlierEngineIsIgnored) {
-  std::atomic<int> changes = 0;
+  int changes = 0;
   output->setOnConfigurationChange([&] { ++changes; });
   ASSERT_TRUE(configure());
-  {
-    // The reconfiguration is queued before the first engine's notice.
-    auto held = blockEngineQueue();
-    output->configureAsync("Dunsalo2ch_UID", {});
-    engines.changeConfiguration();
-  }
+  // The reconfiguration is queued on the engine queue before the first engine's notice.
+  output->configureAsync("Dunsalo2ch_UID", {});
+  engines.changeConfiguration();
   settle();
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(loggerLines("AUDIO ENGINE").empty());
@@ -334,6 +330,8 @@ TEST_F(VirtualAudioOutputConfigurationTest, stoppingWithTwoBuffersPendingInterru
   output->stop();
   // From the main queue the output reads as stopped at once; the engine follows on its queue.
   EXPECT_FALSE(output->isReady());
+  EXPECT_EQ(engines.liveEngines(), 1U);
+  EXPECT_TRUE(outcomes.empty());
   settle();
 
   EXPECT_EQ(processLog.linesStartingWith("AUDIO PLAYBACK"),
@@ -366,7 +364,7 @@ TEST_F(VirtualAudioOutputConfigurationTest, stoppingWithTwoBuffersPendingInterru
 }
 
 TEST_F(VirtualAudioOutputConfigurationTest, aPlayerThatCannotRestartStopsTheOutput) {
-  std::atomic<int> changes = 0;
+  int changes = 0;
   output->setOnConfigurationChange([&] { ++changes; });
   ASSERT_TRUE(configure());
   ASSERT_TRUE(output->enqueue(batch(320), 1));

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,11 +28,11 @@ class VirtualAudioOutputDeliveryTest : public test::VirtualAudioOutputFixture {
   std::shared_ptr<Drain> drain(std::string source, std::optional<std::uint64_t> operationID,
                                std::optional<double> maximumDelay) {
     auto result = std::make_shared<Drain>();
-    result->handle = output->endSessionAfterDraining(
-        std::move(source), operationID, maximumDelay, [this, result](Outcome outcome) {
-          result->outcomes.push_back(outcome);
-          result->completedOnMainQueue = mainQueue.isCurrent();
-        });
+    result->handle = output->endSessionAfterDraining(std::move(source), operationID, maximumDelay,
+                                                     [this, result](Outcome outcome) {
+                                                       result->outcomes.push_back(outcome);
+                                                       result->completedOnMainQueue = onMainQueue();
+                                                     });
     return result;
   }
 
@@ -112,12 +111,9 @@ TEST_F(VirtualAudioOutputDeliveryTest, anAcceptedBatchIsCountedUntilItHasPlayed)
 
 TEST_F(VirtualAudioOutputDeliveryTest, playbackTimingFollowsTheGenerationsBuffers) {
   const lumaro::MonotonicTime start = mainQueue.clock().uptime();
-  {
-    auto held = blockEngineQueue();
-    ASSERT_TRUE(output->enqueue(batch(320), 9));
-    // The batch waits 250 ms for the engine queue.
-    mainQueue.advance(fromSeconds(0.25));
-  }
+  ASSERT_TRUE(output->enqueue(batch(320), 9));
+  // The batch waits 250 ms for the engine queue, which does not run meanwhile.
+  mainQueue.advance(fromSeconds(0.25));
   ASSERT_TRUE(output->enqueue(batch(160), 9));
   play(0.02);
   play(0.01);
@@ -197,11 +193,7 @@ TEST_F(VirtualAudioOutputDeliveryTest, aDrainEndsInOneOfItsWays) {
     EXPECT_TRUE(request->outcomes.empty() || request->completedOnMainQueue);
     // A fresh output for the next case, so that handles start again at 1.
     output.reset();
-    output = std::make_unique<VirtualAudioOutput>(VirtualAudioOutput::Services{
-        catalog, engines, engineQueue, mainQueue, mainQueue.clock(), [this](std::string line) {
-          std::lock_guard lock(linesMutex);
-          lines.push_back(std::move(line));
-        }});
+    output = makeOutput();
   }
 }
 
@@ -241,19 +233,21 @@ TEST_F(VirtualAudioOutputDeliveryTest,
   ASSERT_TRUE(output->enqueue(batch(320), 1));
   settle();
   auto fromMain = drain("main", 1, std::nullopt);
-  std::atomic<bool> otherCompletedOnEngineQueue = false;
+  bool otherCompletedOnEngineQueue = false;
   std::thread([&] {
     output->endSessionAfterDraining("other", 2, std::nullopt, [&](Outcome) {
       otherCompletedOnEngineQueue = engineQueue.isCurrent();
     });
   }).join();
   // A configuration stops the output on the engine queue, which forces both.
-  ASSERT_TRUE(configure());
+  output->configureAsync("Dunsalo2ch_UID", {});
+  engineQueue.runDue();
   EXPECT_TRUE(otherCompletedOnEngineQueue);
   EXPECT_TRUE(fromMain->outcomes.empty());
   mainQueue.runDue();
   EXPECT_EQ(fromMain->outcomes, std::vector<Outcome>{Outcome::forced});
   EXPECT_TRUE(fromMain->completedOnMainQueue);
+  EXPECT_TRUE(output->isReady());
 }
 
 // A drain without a deadline whose audio never plays ends by its watchdog: the queued audio's
@@ -346,19 +340,14 @@ TEST_F(VirtualAudioOutputDeliveryTest, pendingAudioIsLoggedAsDrainedOrInterrupte
 }
 
 TEST_F(VirtualAudioOutputDeliveryTest, aBatchDiscardedBeforeItReachesThePlayerCountsOnce) {
-  {
-    // The engine's own queue stops the output between acceptance and scheduling.
-    auto held = blockEngineQueue();
-    ASSERT_TRUE(output->enqueue(batch(320), 4));
-    engineQueue.async([this] { output->stop(); });
-  }
+  // The engine's own queue stops the output between acceptance and scheduling.
+  ASSERT_TRUE(output->enqueue(batch(320), 4));
+  engineQueue.post([this] { output->stop(); });
+  settle();
   // The other order: a flush on the main queue before the scheduling step.
   ASSERT_TRUE(configure());
-  {
-    auto held = blockEngineQueue();
-    ASSERT_TRUE(output->enqueue(batch(160), 4));
-    output->flushPlayer();
-  }
+  ASSERT_TRUE(output->enqueue(batch(160), 4));
+  output->flushPlayer();
   play(1);
   EXPECT_EQ(output->diagnosticSnapshot(4).counters,
             (VirtualAudioPlaybackCounters{2, 480, 0, 0, 2, 480}));

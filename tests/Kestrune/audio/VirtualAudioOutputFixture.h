@@ -1,22 +1,24 @@
 #pragma once
 
-// The virtual audio output over the simulated hardware and engines, on a virtual main queue
-// that also times the simulated playback, with its own engine queue. The injected logger's lines
-// and the process log's lines are kept apart.
+// The virtual audio output over the simulated hardware and engines, with its engine queue and
+// the players' callback queue on the virtual clock of the main queue, which also times the
+// simulated playback. Nothing runs until the test settles the queues or moves the clock, and then
+// everything runs on the test's thread. The injected logger's lines and the process log's lines
+// are kept apart.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Foundation/Log.h"
-#include "Foundation/dispatch/SerialQueue.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/audio/CoreAudioDeviceCatalog.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
@@ -31,41 +33,41 @@ class VirtualAudioOutputFixture : public ::testing::Test {
  public:
   VirtualAudioOutputFixture() {
     dunsalo = hardware.addDevice(dunsaloDevice());
-    output = std::make_unique<VirtualAudioOutput>(VirtualAudioOutput::Services{
+    output = makeOutput();
+  }
+
+  // An output over the fixture's engines and queues that logs into `lines`.
+  std::unique_ptr<VirtualAudioOutput> makeOutput() {
+    return std::make_unique<VirtualAudioOutput>(VirtualAudioOutput::Services{
         catalog, engines, engineQueue, mainQueue, mainQueue.clock(), [this](std::string line) {
           std::lock_guard lock(linesMutex);
           lines.push_back(std::move(line));
         }});
   }
 
-  // Configures for the device and waits for the completion.
+  // Configures for the device, runs the queues, and gives whether it ended ready.
   bool configure(std::string uid = "Dunsalo2ch_UID") {
-    std::promise<bool> done;
-    auto result = done.get_future();
-    output->configureAsync(std::move(uid), [&done](bool ready) { done.set_value(ready); });
-    return result.get();
+    std::optional<bool> ready;
+    output->configureAsync(std::move(uid), [&ready](bool result) { ready = result; });
+    settle();
+    EXPECT_TRUE(ready.has_value()) << "the configuration did not complete";
+    return ready.value_or(false);
   }
 
-  // Waits for the engine queue, the player's callbacks and the main-queue work they post.
-  void settle() {
-    engineQueue.sync([] {});
-    engines.waitForCallbacks();
-    mainQueue.runDue();
-  }
+  // Runs the engine queue, the players' callbacks and the main-queue work they post until none
+  // has anything due now.
+  void settle() { lumaro::VirtualWorkQueue::settle(mainQueue, {&engineQueue, &playerCallbacks}); }
 
-  // Lets `seconds` of virtual time pass once what was queued has reached the player.
+  // Lets `seconds` of virtual time pass, every queue running its work at its own time.
   void play(double seconds) {
-    settle();
-    mainQueue.advance(lumaro::fromSeconds(seconds));
-    settle();
+    lumaro::VirtualWorkQueue::advanceAll(mainQueue, {&engineQueue, &playerCallbacks},
+                                         lumaro::fromSeconds(seconds));
   }
 
-  // Holds the engine queue until the returned release is called (or destroyed).
-  std::shared_ptr<void> blockEngineQueue() {
-    auto gate = std::make_shared<std::promise<void>>();
-    auto opened = gate->get_future().share();
-    engineQueue.async([opened] { opened.wait(); });
-    return std::shared_ptr<void>(nullptr, [gate](void*) { gate->set_value(); });
+  // True while the main queue's own work runs: the engine queue and the players' callbacks run
+  // on the test's thread as well, but are not the main queue.
+  bool onMainQueue() const {
+    return mainQueue.isCurrent() && !engineQueue.isCurrent() && !playerCallbacks.isCurrent();
   }
 
   std::vector<std::string> loggerLines() {
@@ -98,11 +100,14 @@ class VirtualAudioOutputFixture : public ::testing::Test {
 
   lumaro::ScopedLogCapture processLog;
   lumaro::VirtualMainQueue mainQueue;
+  // The output's engine queue.
+  lumaro::VirtualWorkQueue engineQueue{mainQueue.virtualClock()};
+  // Where the simulated players call back.
+  lumaro::VirtualWorkQueue playerCallbacks{mainQueue.virtualClock()};
   lumaro::platform::SimAudioHardware hardware;
   lumaro::platform::text::NumericCollator collator;
   CoreAudioDeviceCatalog catalog{hardware, collator};
-  lumaro::platform::SimAudioOutputEngineFactory engines{hardware, mainQueue};
-  lumaro::SerialQueue engineQueue{"Kestrune.audioOutput.engine"};
+  lumaro::platform::SimAudioOutputEngineFactory engines{hardware, mainQueue, playerCallbacks};
   std::mutex linesMutex;
   std::vector<std::string> lines;
   lumaro::platform::AudioObjectId dunsalo = 0;

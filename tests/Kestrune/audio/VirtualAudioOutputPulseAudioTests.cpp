@@ -2,7 +2,8 @@
 // spoken voice played through it into the Dunsalo null sink is recorded back from the sink's
 // monitor with parecord, and after trimming leading and trailing silence it has the length and
 // level of what was played, as sox measures them. Real audio takes real time, so this waits on
-// the server's clock (bounded), and skips when no private server runs.
+// the server's clock (bounded), and skips when no private server runs. The output's engine queue
+// is a virtual one that the test's thread runs: the engine's own threads are the server's.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,14 +14,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "Foundation/dispatch/SerialQueue.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/audio/CoreAudioDeviceCatalog.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Platform/audio/linux/PulseAudioHardware.h"
@@ -116,13 +117,14 @@ TEST(VirtualAudioOutputOnPulseAudio, spokenVoiceIsRecordedBackFromTheVirtualDevi
   lumaro::platform::text::NumericCollator collator;
   CoreAudioDeviceCatalog catalog(hardware, collator);
   lumaro::VirtualMainQueue mainQueue;
-  lumaro::SerialQueue engineQueue("Kestrune.audioOutput.engine");
+  lumaro::VirtualWorkQueue engineQueue{mainQueue.virtualClock()};
   VirtualAudioOutput output(
       {catalog, engines, engineQueue, mainQueue, mainQueue.clock(), [](std::string) {}});
 
-  std::promise<bool> configured;
-  output.configureAsync("Dunsalo2ch_UID", [&](bool ready) { configured.set_value(ready); });
-  ASSERT_TRUE(configured.get_future().get()) << output.diagnosticState();
+  std::optional<bool> configured;
+  output.configureAsync("Dunsalo2ch_UID", [&](bool ready) { configured = ready; });
+  engineQueue.runDue();
+  ASSERT_EQ(configured, true) << output.diagnosticState();
   const VirtualAudioOutputDiagnosticSnapshot bound = output.diagnosticSnapshot(std::nullopt);
   EXPECT_EQ(bound.boundToSelectedDevice, true);
   EXPECT_EQ(bound.actualDeviceKind, VirtualAudioDeviceDiagnosticKind::dunsalo2ch);
@@ -153,16 +155,20 @@ TEST(VirtualAudioOutputOnPulseAudio, spokenVoiceIsRecordedBackFromTheVirtualDevi
     ASSERT_TRUE(
         output.enqueue(samples.subspan(at, std::min<std::size_t>(320, samples.size() - at)), 1));
   }
+  // The engine queue hands the batches to the player, and then runs what the engine's notices
+  // queue there while the voice plays.
   const auto deadline = std::chrono::steady_clock::now() + 15s;
+  engineQueue.runDue();
   while (output.pendingVoiceBuffers() > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(20ms);
+    engineQueue.runDue();
   }
   EXPECT_EQ(output.pendingVoiceBuffers(), 0);
   // What the sink played last reaches the recording.
   std::this_thread::sleep_for(600ms);
   recording.stop();
   output.stop();
-  engineQueue.sync([] {});
+  engineQueue.runDue();
 
   const VirtualAudioPlaybackCounters counters = output.diagnosticSnapshot(1).counters;
   EXPECT_EQ(counters.playedSamples, static_cast<std::int64_t>(samples.size()));

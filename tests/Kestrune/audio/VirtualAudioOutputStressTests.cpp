@@ -1,19 +1,34 @@
-// The virtual audio output under load from all its threads at once: the main queue accepting
-// voice, flushing, draining and reconfiguring while the simulated player plays on virtual time
-// and calls back on its own thread, the engine queue schedules, and another thread reads the
-// counters, changes the level and stops the output. Every buffer stays counted once: scheduled =
-// played + interrupted + pending whenever the counters are read, in total and summed over the
-// delivery generations. Built and run under ThreadSanitizer by the tsan preset as well.
+// The virtual audio output on real threads, as the application runs it: the engine queue and the
+// simulated players' callback queue are threads of their own, while the test's thread is the
+// main queue accepting voice, flushing, draining and reconfiguring with the player playing on
+// virtual time, and another thread reads the counters, changes the level and stops the output.
+// Every buffer stays counted once: scheduled = played + interrupted + pending whenever the
+// counters are read, in total and summed over the delivery generations. Waits for the other
+// threads are bounded far above what they take. Built and run under ThreadSanitizer by the tsan
+// preset as well.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
-#include "tests/Kestrune/audio/VirtualAudioOutputFixture.h"
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
+#include "Kestrune/audio/CoreAudioDeviceCatalog.h"
+#include "Kestrune/audio/VirtualAudioOutput.h"
+#include "Platform/audio/sim/SimAudioHardware.h"
+#include "Platform/audio/sim/SimAudioOutputEngine.h"
+#include "Platform/text/NumericCollator.h"
+#include "tests/Kestrune/audio/AudioDeviceFixtures.h"
 
 namespace kestrune {
 namespace {
@@ -26,7 +41,50 @@ void expectBalanced(const VirtualAudioOutputDiagnosticSnapshot& snapshot) {
   EXPECT_EQ(c.scheduledSamples, c.playedSamples + c.interruptedSamples + snapshot.pendingSamples);
 }
 
-class VirtualAudioOutputStressTest : public test::VirtualAudioOutputFixture {};
+// The output with the queues the composition root makes for it and for the simulated players;
+// the test's thread drives the main queue.
+class VirtualAudioOutputStressTest : public ::testing::Test {
+ protected:
+  VirtualAudioOutputStressTest() { hardware.addDevice(test::dunsaloDevice()); }
+
+  // Configures for the virtual device and waits for the completion on the engine queue.
+  bool configure() {
+    auto ready = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = ready->get_future();
+    output->configureAsync("Dunsalo2ch_UID", [ready](bool done) { ready->set_value(done); });
+    if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the configuration did not complete on the engine queue";
+      return false;
+    }
+    return result.get();
+  }
+
+  // Hands the engine queue and the players' callbacks what was queued so far, then runs the
+  // main-queue work they posted, until a round posts nothing more.
+  void settle() {
+    do {
+      engineQueue.sync([] {});
+      playerCallbacks.sync([] {});
+    } while (mainQueue.runDue() > 0);
+  }
+
+  std::vector<std::int16_t> batch(std::size_t count) {
+    return std::vector<std::int16_t>(count, 1000);
+  }
+
+  lumaro::ScopedLogCapture processLog;
+  lumaro::VirtualMainQueue mainQueue;
+  lumaro::ThreadWorkQueue engineQueue{std::string(VirtualAudioOutput::kEngineQueueLabel)};
+  lumaro::ThreadWorkQueue playerCallbacks{
+      std::string(lumaro::platform::SimAudioOutputEngineFactory::kCallbackQueueLabel)};
+  lumaro::platform::SimAudioHardware hardware;
+  lumaro::platform::text::NumericCollator collator;
+  CoreAudioDeviceCatalog catalog{hardware, collator};
+  lumaro::platform::SimAudioOutputEngineFactory engines{hardware, mainQueue, playerCallbacks};
+  std::unique_ptr<VirtualAudioOutput> output =
+      std::make_unique<VirtualAudioOutput>(VirtualAudioOutput::Services{
+          catalog, engines, engineQueue, mainQueue, mainQueue.clock(), [](std::string) {}});
+};
 
 TEST_F(VirtualAudioOutputStressTest, everyBufferIsCountedOnceWhateverTheThreadsDo) {
   ASSERT_TRUE(configure());

@@ -2,8 +2,8 @@
 // and the PulseAudio engines over the run's private server (skipped without one). An engine
 // binds to the virtual device and reads the binding back, refuses a device that does not exist,
 // starts its player only while it runs, calls back each scheduled buffer once it has played,
-// in order, and calls back what a stop discards. The simulated engines play on virtual time;
-// the PulseAudio ones on the server's clock, waited for with a bound.
+// in order, and calls back what a stop discards. The simulated engines play and call back on
+// virtual time; the PulseAudio ones on the server's clock, waited for with a bound.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Platform/audio/AudioOutputEngine.h"
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/audio/linux/PulseAudioHardware.h"
@@ -45,22 +46,24 @@ class SimEngines {
   void changeConfiguration() { engines_.changeConfiguration(); }
   AudioHardware& hardware() { return hardware_; }
   AudioOutputEngineFactory& engines() { return engines_; }
-  // Lets virtual time pass in steps until `done` holds, for at most `bound`.
+  // Lets virtual time pass in steps, running the players' callbacks, until `done` holds, for at
+  // most `bound`.
   bool waitUntil(const std::function<bool()>& done, Duration bound) {
     for (Duration waited{}; waited <= bound; waited += 10ms) {
-      engines_.waitForCallbacks();
+      VirtualWorkQueue::settle(queue_, {&callbacks_});
       if (done()) {
         return true;
       }
-      queue_.advance(10ms);
+      VirtualWorkQueue::advanceAll(queue_, {&callbacks_}, 10ms);
     }
     return false;
   }
 
  private:
   VirtualMainQueue queue_;
+  VirtualWorkQueue callbacks_{queue_.virtualClock()};
   SimAudioHardware hardware_;
-  SimAudioOutputEngineFactory engines_{hardware_, queue_};
+  SimAudioOutputEngineFactory engines_{hardware_, queue_, callbacks_};
 };
 
 class PulseAudioEngines {
