@@ -44,30 +44,21 @@ constexpr std::string_view kNoLinuxBackend = "no_linux_backend";
 
 // The families that have no Linux backend yet run simulated on either host.
 void addSimulatedDevices(Host& host, std::string_view reason) {
-  host.hidEventSystem = std::make_unique<SimHidEventSystem>();
-  host.backends.push_back({"hid_event_system", "sim", std::string(reason)});
+  const std::string why(reason);
+  host.hidEventSystem.set(std::make_unique<SimHidEventSystem>(), "sim", why);
   auto hidDevices = std::make_unique<SimHidDeviceLister>();
   // Remotes attached to the simulated HID manager are listed as attached devices too.
-  host.hidManagers = std::make_unique<SimHidManagerSystem>(*hidDevices);
-  host.hidDevices = std::move(hidDevices);
-  host.backends.push_back({"hid_devices", "sim", std::string(reason)});
-  host.backends.push_back({"hid_manager", "sim", std::string(reason)});
-  host.pairedBluetoothDevices = std::make_unique<SimPairedBluetoothDevices>();
-  host.backends.push_back({"bluetooth_pairing", "sim", std::string(reason)});
-  host.bluetooth = std::make_unique<SimBluetoothLowEnergy>(host.mainQueue);
-  host.backends.push_back({"bluetooth", "sim", std::string(reason)});
-  host.inputSources = std::make_unique<SimInputSources>(host.mainQueue);
-  host.backends.push_back({"input_sources", "sim", std::string(reason)});
-  host.globalEvents = std::make_unique<SimGlobalEventMonitor>(host.mainQueue);
-  host.inputEvents = std::make_unique<SimInputSession>();
-  host.backends.push_back({"events", "sim", std::string(reason)});
-  host.accessibility = std::make_unique<SimAccessibility>();
-  host.backends.push_back({"accessibility", "sim", std::string(reason)});
+  host.hidManagers.set(std::make_unique<SimHidManagerSystem>(*hidDevices), "sim", why);
+  host.hidDevices.set(std::move(hidDevices), "sim", why);
+  host.pairedBluetoothDevices.set(std::make_unique<SimPairedBluetoothDevices>(), "sim", why);
+  host.bluetooth.set(std::make_unique<SimBluetoothLowEnergy>(host.mainQueue), "sim", why);
+  host.inputSources.set(std::make_unique<SimInputSources>(host.mainQueue), "sim", why);
+  host.globalEvents.set(std::make_unique<SimGlobalEventMonitor>(host.mainQueue), "sim", why);
+  host.inputEvents.set(std::make_unique<SimInputSession>(), "sim", why);
+  host.accessibility.set(std::make_unique<SimAccessibility>(), "sim", why);
   // The simulated window list follows the simulated accessibility tree's minimised windows.
-  host.windowList = std::make_unique<SimWindowList>(host.accessibility.get());
-  host.backends.push_back({"window_list", "sim", std::string(reason)});
-  host.hotKeys = std::make_unique<SimGlobalHotKeys>();
-  host.backends.push_back({"hot_keys", "sim", std::string(reason)});
+  host.windowList.set(std::make_unique<SimWindowList>(host.accessibility.get()), "sim", why);
+  host.hotKeys.set(std::make_unique<SimGlobalHotKeys>(), "sim", why);
 }
 
 // Simulated audio hardware with the virtual two-channel device the voice is played into,
@@ -88,25 +79,24 @@ std::unique_ptr<AudioHardware> makeSimulatedAudioHardware() {
 
 // Simulated engines over the host's audio hardware, and a simulated capture system.
 void addSimulatedAudioInput(Host& host, std::string_view reason) {
-  host.audioInputEngines = std::make_unique<SimAudioInputEngineFactory>(*host.audioHardware);
-  host.backends.push_back({"audio_input_engine", "sim", std::string(reason)});
-  host.audioCapture = std::make_unique<SimAudioCaptureSystem>();
-  host.backends.push_back({"audio_capture", "sim", std::string(reason)});
+  host.audioInputEngines.set(std::make_unique<SimAudioInputEngineFactory>(*host.audioHardware),
+                             "sim", std::string(reason));
+  host.audioCapture.set(std::make_unique<SimAudioCaptureSystem>(), "sim", std::string(reason));
 }
 
 void addSystemRandom(Host& host) {
-  host.random = std::make_unique<SystemRandomSource>();
-  host.backends.push_back({"random", "system", ""});
+  host.random.set(std::make_unique<SystemRandomSource>(), "system");
 }
 
 void addPreferenceFiles(Host& host, const fs::path& folder) {
-  host.defaults =
-      std::make_unique<PlistFileDefaultsBackend>(folder, *host.fileWriter, &host.mainQueue);
-  host.backends.push_back({"defaults", "plist_files", ""});
+  host.defaults.set(
+      std::make_unique<PlistFileDefaultsBackend>(folder, *host.fileWriter, &host.mainQueue),
+      "plist_files");
 }
 
 }  // namespace
 
+// Names each facility for its family, in the order the list of backends and the log give them.
 Host::Host(std::string name, lumaro::MainQueue& mainQueue, ProcessEnvironment process,
            BundleInformation bundle, ApplicationPaths paths)
     : name(std::move(name)),
@@ -115,34 +105,62 @@ Host::Host(std::string name, lumaro::MainQueue& mainQueue, ProcessEnvironment pr
       process(std::move(process)),
       bundle(std::move(bundle)),
       paths(std::move(paths)),
-      fileWriter(std::make_unique<lumaro::AtomicFileWriter>()) {}
+      pathsBackend(facilities_, "paths"),
+      random(facilities_, "random"),
+      fileWriter(std::make_unique<lumaro::AtomicFileWriter>()),
+      defaults(facilities_, "defaults"),
+      workspace(facilities_, "workspace"),
+      hidEventSystem(facilities_, "hid_event_system"),
+      hidDevices(facilities_, "hid_devices"),
+      hidManagers(facilities_, "hid_manager"),
+      pairedBluetoothDevices(facilities_, "bluetooth_pairing"),
+      bluetooth(facilities_, "bluetooth"),
+      inputSources(facilities_, "input_sources"),
+      globalEvents(facilities_, "events"),
+      inputEvents(facilities_, "events"),
+      accessibility(facilities_, "accessibility"),
+      windowList(facilities_, "window_list"),
+      hotKeys(facilities_, "hot_keys"),
+      audioHardware(facilities_, "audio_hardware"),
+      audioOutputEngines(facilities_, "audio_output_engine"),
+      audioInputEngines(facilities_, "audio_input_engine"),
+      audioCapture(facilities_, "audio_capture"),
+      failureReporter(facilities_, "system_log"),
+      trash(facilities_, "trash"),
+      loginItem(facilities_, "login_item") {}
 
 Host::~Host() = default;
+
+std::vector<HostBackend> Host::backends() const {
+  std::vector<HostBackend> entries;
+  for (const HostFacilityRecord* facility : facilities_) {
+    if (entries.empty() || entries.back() != facility->entry()) {
+      entries.push_back(facility->entry());
+    }
+  }
+  return entries;
+}
 
 std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQueue,
                                   ProcessEnvironment process, BundleInformation bundle) {
   auto host = std::make_unique<Host>("sim", mainQueue, std::move(process), std::move(bundle),
                                      ApplicationPaths::underRoot(root));
-  host->backends.push_back({"paths", "sim_root", ""});
+  host->pathsBackend.setBackend("sim_root");
   addSystemRandom(*host);
   addPreferenceFiles(*host, *host->paths.preferences);
-  host->workspace = std::make_unique<SimWorkspace>();
-  host->backends.push_back({"workspace", "sim", ""});
+  host->workspace.set(std::make_unique<SimWorkspace>(), "sim");
   addSimulatedDevices(*host, "");
-  host->audioHardware = makeSimulatedAudioHardware();
-  host->backends.push_back({"audio_hardware", "sim", ""});
+  host->audioHardware.set(makeSimulatedAudioHardware(), "sim");
   host->audioPlayerCallbacks = std::make_unique<lumaro::ThreadWorkQueue>(
       std::string(SimAudioOutputEngineFactory::kCallbackQueueLabel));
-  host->audioOutputEngines = std::make_unique<SimAudioOutputEngineFactory>(
-      *host->audioHardware, host->mainQueue, *host->audioPlayerCallbacks);
-  host->backends.push_back({"audio_output_engine", "sim", ""});
+  host->audioOutputEngines.set(
+      std::make_unique<SimAudioOutputEngineFactory>(*host->audioHardware, host->mainQueue,
+                                                    *host->audioPlayerCallbacks),
+      "sim");
   addSimulatedAudioInput(*host, "");
-  host->failureReporter = std::make_unique<CollectingFailureReporter>();
-  host->backends.push_back({"system_log", "sim", ""});
-  host->trash = std::make_unique<Trash>(*host->paths.trash, host->clock);
-  host->backends.push_back({"trash", "freedesktop", ""});
-  host->loginItem = std::make_unique<SimLoginItem>();
-  host->backends.push_back({"login_item", "sim", ""});
+  host->failureReporter.set(std::make_unique<CollectingFailureReporter>(), "sim");
+  host->trash.set(std::make_unique<Trash>(*host->paths.trash, host->clock), "freedesktop");
+  host->loginItem.set(std::make_unique<SimLoginItem>(), "sim");
   return host;
 }
 
@@ -151,46 +169,45 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
   auto paths = ApplicationPaths::fromEnvironment(process.variables);
   auto host = std::make_unique<Host>("linux", mainQueue, std::move(process), std::move(bundle),
                                      std::move(paths));
-  host->backends.push_back({"paths", "xdg", ""});
+  host->pathsBackend.setBackend("xdg");
   addSystemRandom(*host);
   if (host->paths.preferences) {
     addPreferenceFiles(*host, *host->paths.preferences);
   } else {
-    host->defaults = std::make_unique<InMemoryDefaultsBackend>();
-    host->backends.push_back({"defaults", "in_memory", "no_preferences_folder"});
+    host->defaults.set(std::make_unique<InMemoryDefaultsBackend>(), "in_memory",
+                       "no_preferences_folder");
   }
-  host->workspace = std::make_unique<DesktopEntryWorkspace>(host->paths.applications);
-  host->backends.push_back({"workspace", "desktop_entries", ""});
+  host->workspace.set(std::make_unique<DesktopEntryWorkspace>(host->paths.applications),
+                      "desktop_entries");
   addSimulatedDevices(*host, kNoLinuxBackend);
   // The user's session server.
   auto pulseHardware = std::make_unique<PulseAudioHardware>(PulseAudioHardware::Options{});
   PulseAudioHardware& pulse = *pulseHardware;
-  host->audioHardware = std::move(pulseHardware);
-  host->backends.push_back({"audio_hardware", "pulseaudio", ""});
-  host->audioOutputEngines =
-      std::make_unique<PulseAudioOutputEngineFactory>(PulseAudioOutputEngineFactory::Options{});
-  host->backends.push_back({"audio_output_engine", "pulseaudio", ""});
-  host->audioInputEngines =
-      std::make_unique<PulseAudioInputEngineFactory>(PulseAudioInputEngineFactory::Options{});
-  host->backends.push_back({"audio_input_engine", "pulseaudio", ""});
-  host->audioCapture =
-      std::make_unique<PulseAudioCaptureSystem>(pulse, PulseAudioCaptureSystem::Options{});
-  host->backends.push_back({"audio_capture", "pulseaudio", ""});
-  host->failureReporter = std::make_unique<SyslogFailureReporter>(
-      host->bundle.bundleIdentifier().value_or("Lumaro"), "AppLogger");
-  host->backends.push_back({"system_log", "syslog", ""});
+  host->audioHardware.set(std::move(pulseHardware), "pulseaudio");
+  host->audioOutputEngines.set(
+      std::make_unique<PulseAudioOutputEngineFactory>(PulseAudioOutputEngineFactory::Options{}),
+      "pulseaudio");
+  host->audioInputEngines.set(
+      std::make_unique<PulseAudioInputEngineFactory>(PulseAudioInputEngineFactory::Options{}),
+      "pulseaudio");
+  host->audioCapture.set(
+      std::make_unique<PulseAudioCaptureSystem>(pulse, PulseAudioCaptureSystem::Options{}),
+      "pulseaudio");
+  host->failureReporter.set(std::make_unique<SyslogFailureReporter>(
+                                host->bundle.bundleIdentifier().value_or("Lumaro"), "AppLogger"),
+                            "syslog");
   if (host->paths.trash) {
-    host->trash = std::make_unique<Trash>(*host->paths.trash, host->clock);
-    host->backends.push_back({"trash", "freedesktop", ""});
+    host->trash.set(std::make_unique<Trash>(*host->paths.trash, host->clock), "freedesktop");
   } else {
-    host->backends.push_back({"trash", "none", "no_data_folder"});
+    host->trash.set(nullptr, "none", "no_data_folder");
   }
-  host->loginItem = std::make_unique<XdgAutostartLoginItem>(
-      XdgAutostartLoginItem::Options{host->paths.preferences, host->bundle.identifierOrDefault(),
-                                     host->bundle.text("CFBundleName").value_or("Lumaro"),
-                                     BundleInformation::currentExecutable()},
-      *host->fileWriter);
-  host->backends.push_back({"login_item", "xdg_autostart", ""});
+  host->loginItem.set(std::make_unique<XdgAutostartLoginItem>(
+                          XdgAutostartLoginItem::Options{
+                              host->paths.preferences, host->bundle.identifierOrDefault(),
+                              host->bundle.text("CFBundleName").value_or("Lumaro"),
+                              BundleInformation::currentExecutable()},
+                          *host->fileWriter),
+                      "xdg_autostart");
   return host;
 }
 
@@ -215,7 +232,7 @@ lumaro::Expected<std::unique_ptr<Host>, std::string> makeHost(lumaro::MainQueue&
 
 std::vector<std::string> hostBackendLines(const Host& host) {
   std::vector<std::string> lines;
-  for (const auto& entry : host.backends) {
+  for (const auto& entry : host.backends()) {
     std::string line =
         "HOST BACKEND host=" + host.name + " family=" + entry.family + " backend=" + entry.backend;
     if (!entry.reason.empty()) {

@@ -8,9 +8,11 @@
 // one host and keeps it for the life of the process; the objects it builds hold references
 // into it. Main queue only.
 //
-// A later family joins in four places: a member below, its construction in makeSimHost() and
-// makeLinuxHost() (Host.cpp), and one `backends` entry in each, which is what the log says.
+// A later family joins as a facility member below, named for its family in the constructor, and
+// is made with its backend's name in makeSimHost() and makeLinuxHost() (Host.cpp). The list of
+// backends, and so the log, is made from the members, so none can be left out of it.
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -64,6 +66,53 @@ struct HostBackend {
   friend bool operator==(const HostBackend&, const HostBackend&) = default;
 };
 
+// One facility of a host as its list of backends has it. Made with its family's name (it has no
+// other constructor), it adds itself to that list, so every facility the host declares is in
+// the list, in declaration order. Never copied or moved, since the list refers to it.
+class HostFacilityRecord {
+ public:
+  using List = std::vector<const HostFacilityRecord*>;
+
+  HostFacilityRecord(List& list, std::string_view family) : entry_{std::string(family), {}, {}} {
+    list.push_back(this);
+  }
+  HostFacilityRecord(const HostFacilityRecord&) = delete;
+  HostFacilityRecord& operator=(const HostFacilityRecord&) = delete;
+
+  // Names the backend the family runs on, and why it is another than the host would give it.
+  void setBackend(std::string backend, std::string reason = {}) {
+    entry_.backend = std::move(backend);
+    entry_.reason = std::move(reason);
+  }
+  const HostBackend& entry() const { return entry_; }
+
+ private:
+  HostBackend entry_;
+};
+
+// A facility of a host that is one object: the object is set together with its backend's name.
+template <typename T>
+class HostFacility final : public HostFacilityRecord {
+ public:
+  HostFacility(List& list, std::string_view family) : HostFacilityRecord(list, family) {}
+
+  // A null object where the host has none, with the backend named "none".
+  void set(std::unique_ptr<T> object, std::string backend, std::string reason = {}) {
+    object_ = std::move(object);
+    setBackend(std::move(backend), std::move(reason));
+  }
+
+  T* get() const { return object_.get(); }
+  T& operator*() const { return *object_; }
+  T* operator->() const { return object_.get(); }
+  friend bool operator==(const HostFacility& facility, std::nullptr_t) {
+    return facility.object_ == nullptr;
+  }
+
+ private:
+  std::unique_ptr<T> object_;
+};
+
 struct Host {
   // Wired by the factories; never copied or moved, since its members refer to each other.
   Host(std::string name, lumaro::MainQueue& mainQueue, lumaro::platform::ProcessEnvironment process,
@@ -72,6 +121,15 @@ struct Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
+  // Each family with its backend, in the order of the facilities below; the two facilities of
+  // the events family make one entry while they run on the same backend.
+  std::vector<HostBackend> backends() const;
+
+ private:
+  // Every facility below, in declaration order: each adds itself as it is made.
+  HostFacilityRecord::List facilities_;
+
+ public:
   const std::string name;  // "sim" or "linux"
   // The queue that all model state lives on; its clock is the host's clock.
   lumaro::MainQueue& mainQueue;
@@ -80,49 +138,48 @@ struct Host {
   const lumaro::platform::ProcessEnvironment process;
   const lumaro::platform::BundleInformation bundle;
   const lumaro::platform::ApplicationPaths paths;
+  // How the paths were found: under a root folder, or from the XDG variables.
+  HostFacilityRecord pathsBackend;
 
   // Used from any thread: the logger draws the segments' randomness on its own queue.
-  std::unique_ptr<lumaro::platform::RandomSource> random;
+  HostFacility<lumaro::platform::RandomSource> random;
   std::unique_ptr<lumaro::FileWriter> fileWriter;  // atomic replacement of whole files
-  std::unique_ptr<lumaro::platform::DefaultsBackend> defaults;
-  std::unique_ptr<lumaro::platform::Workspace> workspace;
-  std::unique_ptr<lumaro::platform::HidEventSystem> hidEventSystem;
-  std::unique_ptr<lumaro::platform::HidDeviceLister> hidDevices;
+  HostFacility<lumaro::platform::DefaultsBackend> defaults;
+  HostFacility<lumaro::platform::Workspace> workspace;
+  HostFacility<lumaro::platform::HidEventSystem> hidEventSystem;
+  HostFacility<lumaro::platform::HidDeviceLister> hidDevices;
   // HID managers: the remotes' input reports, and whether the process may listen to them.
-  std::unique_ptr<lumaro::platform::HidManagerSystem> hidManagers;
-  std::unique_ptr<lumaro::platform::PairedBluetoothDevices> pairedBluetoothDevices;
+  HostFacility<lumaro::platform::HidManagerSystem> hidManagers;
+  HostFacility<lumaro::platform::PairedBluetoothDevices> pairedBluetoothDevices;
   // Bluetooth Low Energy: the central role through which the voice remotes are reached.
-  std::unique_ptr<lumaro::platform::BluetoothLowEnergy> bluetooth;
-  std::unique_ptr<lumaro::platform::InputSources> inputSources;
+  HostFacility<lumaro::platform::BluetoothLowEnergy> bluetooth;
+  HostFacility<lumaro::platform::InputSources> inputSources;
   // Modifier-flag changes of the whole desktop, seen whichever application is in front.
-  std::unique_ptr<lumaro::platform::GlobalEventMonitor> globalEvents;
+  HostFacility<lumaro::platform::GlobalEventMonitor> globalEvents;
   // Synthetic input posted into the session, the keyboard's state, and event taps.
-  std::unique_ptr<lumaro::platform::InputSession> inputEvents;
+  HostFacility<lumaro::platform::InputSession> inputEvents;
   // The accessibility tree of the desktop: the focused element and its attributes.
-  std::unique_ptr<lumaro::platform::Accessibility> accessibility;
+  HostFacility<lumaro::platform::Accessibility> accessibility;
   // The window server's list of windows: owners, layers and bounds.
-  std::unique_ptr<lumaro::platform::WindowList> windowList;
+  HostFacility<lumaro::platform::WindowList> windowList;
   // System-wide hot keys, reported to the application whichever application is in front.
-  std::unique_ptr<lumaro::platform::GlobalHotKeys> hotKeys;
-  std::unique_ptr<lumaro::platform::AudioHardware> audioHardware;
+  HostFacility<lumaro::platform::GlobalHotKeys> hotKeys;
+  HostFacility<lumaro::platform::AudioHardware> audioHardware;
   // The simulated players' callback thread, made before and outliving their engines; none on a
   // host whose engines have threads of their own.
   std::unique_ptr<lumaro::WorkQueue> audioPlayerCallbacks;
   // Engines that play voice into the devices of audioHardware.
-  std::unique_ptr<lumaro::platform::AudioOutputEngineFactory> audioOutputEngines;
+  HostFacility<lumaro::platform::AudioOutputEngineFactory> audioOutputEngines;
   // Engines that capture the input devices of audioHardware, and capture sessions for the
   // Bluetooth inputs among them.
-  std::unique_ptr<lumaro::platform::AudioInputEngineFactory> audioInputEngines;
-  std::unique_ptr<lumaro::platform::AudioCaptureSystem> audioCapture;
+  HostFacility<lumaro::platform::AudioInputEngineFactory> audioInputEngines;
+  HostFacility<lumaro::platform::AudioCaptureSystem> audioCapture;
   // Where the diagnostic logger reports its own problems.
-  std::unique_ptr<lumaro::platform::FailureReporter> failureReporter;
+  HostFacility<lumaro::platform::FailureReporter> failureReporter;
   // The user's trash; none when the user has no data folder.
-  std::unique_ptr<lumaro::platform::Trash> trash;
+  HostFacility<lumaro::platform::Trash> trash;
   // Whether the session opens the application at login.
-  std::unique_ptr<lumaro::platform::LoginItem> loginItem;
-
-  // Each family with its backend, in the order they were made.
-  std::vector<HostBackend> backends;
+  HostFacility<lumaro::platform::LoginItem> loginItem;
 };
 
 // Every family simulated, every file under `root` (Preferences, Application Support, Logs,

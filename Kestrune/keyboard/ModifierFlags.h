@@ -66,6 +66,10 @@ constexpr bool isArrowKey(std::uint16_t keyCode) {
   return keyCode >= 123 && keyCode <= 126;
 }
 
+// What the arrow keys' events carry on their own: the numeric pad and Fn flags.
+inline constexpr ModifierFlags kArrowKeyFlags = ModifierFlags::numericPad | ModifierFlags::function;
+static_assert(kArrowKeyFlags.rawValue == 0xA00000);
+
 // The one form in which a shortcut keeps its flags: the five modifiers, the side bits of the
 // modifiers that are held, and no function flag on the arrow keys, which carry it on their own.
 constexpr ModifierFlags normalizedModifierFlags(ModifierFlags flags, std::uint16_t keyCode) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Kestrune/diagnostics/LogLineFormat.h"
+#include "Kestrune/keyboard/ModifierFlags.h"
 #include "Kestrune/keyboard_output/AccessibilityReaders.h"
 #include "Kestrune/keyboard_output/AccessibilityTextCandidates.h"
 #include "Kestrune/keyboard_output/ApplicationEventMarker.h"
@@ -24,7 +25,6 @@ using lumaro::platform::text::Utf16Range;
 
 constexpr std::uint16_t kCommandKeyCode = 55;
 constexpr std::uint16_t kDownArrowKeyCode = 125;
-constexpr std::uint64_t kEndKeyCommandFlag = 0x100000;
 constexpr std::size_t kCaptureAncestorLimit = 8;
 
 // Another application's identifier or role as a log field: a stable token, so no value can
@@ -76,20 +76,20 @@ void postEndKeySequence(lumaro::platform::InputSession& events) {
   struct Step {
     std::uint16_t keyCode;
     bool keyDown;
-    std::optional<std::uint64_t> flags;  // none: left as the event was made
+    std::optional<ModifierFlags> flags;  // none: left as the event was made
   };
   // Posted exactly so: a command key-up first, then the arrow with command released last.
-  const Step steps[] = {{kCommandKeyCode, false, kEndKeyCommandFlag},
+  const Step steps[] = {{kCommandKeyCode, false, ModifierFlags::command},
                         {kDownArrowKeyCode, true, std::nullopt},
-                        {kDownArrowKeyCode, false, kEndKeyCommandFlag},
-                        {kCommandKeyCode, false, 0}};
+                        {kDownArrowKeyCode, false, ModifierFlags::command},
+                        {kCommandKeyCode, false, ModifierFlags{}}};
   for (const Step& step : steps) {
     auto event = events.createKeyboardEvent(&*source, step.keyCode, step.keyDown);
     if (!event) {
       continue;
     }
     if (step.flags) {
-      event->flags = *step.flags;
+      event->flags = step.flags->rawValue;
     }
     markAsApplicationEvent(*event);
     events.post(EventTapLocation::hid, *event);

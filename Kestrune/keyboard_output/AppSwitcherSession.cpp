@@ -17,22 +17,22 @@ void AppSwitcherSession::sleepOnCallingThread(lumaro::Duration duration) {
   std::this_thread::sleep_for(duration);
 }
 
-bool AppSwitcherSession::post(std::uint16_t keyCode, bool isDown, std::uint64_t flags,
+bool AppSwitcherSession::post(std::uint16_t keyCode, bool isDown, ModifierFlags flags,
                               std::string_view role) {
-  const bool posted = keyStatePoster_(keyCode, isDown, flags);
+  const bool posted = keyStatePoster_(keyCode, isDown, flags.rawValue);
   if (diagnosticLogger_) {
     std::string line = "role=";
     line += role;
     line += " key_code=" + std::to_string(keyCode);
     line += isDown ? " edge=down" : " edge=up";
-    line += (flags & kCommandFlag) == kCommandFlag ? " command=true" : " command=false";
+    line += flags.contains(ModifierFlags::command) ? " command=true" : " command=false";
     line += posted ? " success=true" : " success=false";
     diagnosticLogger_(std::move(line));
   }
   return posted;
 }
 
-bool AppSwitcherSession::tap(std::uint16_t keyCode, std::uint64_t flags, std::string_view role) {
+bool AppSwitcherSession::tap(std::uint16_t keyCode, ModifierFlags flags, std::string_view role) {
   const bool down = post(keyCode, true, flags, role);
   sleeper_(kTapPause);
   const bool up = post(keyCode, false, flags, role);
@@ -45,7 +45,7 @@ void AppSwitcherSession::releasePendingCommand() {
   }
   commandReleasePending_ = false;
   hasPendingRelease_ = false;
-  post(kCommand, false, 0, "command");
+  post(kCommand, false, ModifierFlags{}, "command");
 }
 
 void AppSwitcherSession::schedule(lumaro::TimerSlot& slot, lumaro::Duration delay,
@@ -56,17 +56,17 @@ void AppSwitcherSession::schedule(lumaro::TimerSlot& slot, lumaro::Duration dela
 
 bool AppSwitcherSession::advance() {
   if (isActive_) {
-    return isWindowPickerActive_ ? true : tap(kTab, kCommandFlag, "tab");
+    return isWindowPickerActive_ ? true : tap(kTab, ModifierFlags::command, "tab");
   }
-  if (!post(kCommand, true, kCommandFlag, "command")) {
+  if (!post(kCommand, true, ModifierFlags::command, "command")) {
     return false;
   }
   sleeper_(kOpenPause);
-  if (tap(kTab, kCommandFlag, "tab")) {
+  if (tap(kTab, ModifierFlags::command, "tab")) {
     isActive_ = true;
     return true;
   }
-  post(kCommand, false, 0, "command");
+  post(kCommand, false, ModifierFlags{}, "command");
   return false;
 }
 
@@ -76,12 +76,14 @@ bool AppSwitcherSession::moveSelection(bool left) {
   }
   if (!isWindowPickerActive_) {
     if (arrowNavigationSupported_ == false) {
-      return tap(kTab, left ? kCommandShiftFlags : kCommandFlag, "cycle");
+      return tap(kTab,
+                 left ? (ModifierFlags::command | ModifierFlags::shift) : ModifierFlags::command,
+                 "cycle");
     }
-    return tap(left ? kLeftArrow : kRightArrow, kCommandFlag, "selection");
+    return tap(left ? kLeftArrow : kRightArrow, ModifierFlags::command, "selection");
   }
   releasePendingCommand();
-  if (!tap(left ? kLeftArrow : kRightArrow, 0, "selection")) {
+  if (!tap(left ? kLeftArrow : kRightArrow, ModifierFlags{}, "selection")) {
     return false;
   }
   pickerHasHighlight_ = true;
@@ -92,7 +94,8 @@ bool AppSwitcherSession::cycleSelection(bool left) {
   if (!isActive_) {
     return false;
   }
-  return tap(kTab, left ? kCommandShiftFlags : kCommandFlag, "cycle");
+  return tap(kTab, left ? (ModifierFlags::command | ModifierFlags::shift) : ModifierFlags::command,
+             "cycle");
 }
 
 bool AppSwitcherSession::moveWindowSelection(bool up) {
@@ -100,7 +103,7 @@ bool AppSwitcherSession::moveWindowSelection(bool up) {
     return false;
   }
   if (!isWindowPickerActive_) {
-    const bool tapped = tap(kDownArrow, kCommandFlag, "window_picker");
+    const bool tapped = tap(kDownArrow, ModifierFlags::command, "window_picker");
     isWindowPickerActive_ = true;
     pickerHasHighlight_ = false;
     commandReleasePending_ = true;
@@ -110,7 +113,8 @@ bool AppSwitcherSession::moveWindowSelection(bool up) {
   }
   releasePendingCommand();
   const std::uint16_t key = up ? kUpArrow : kDownArrow;
-  if (!post(key, true, 0, "window_selection") || !post(key, false, 0, "window_selection")) {
+  if (!post(key, true, ModifierFlags{}, "window_selection") ||
+      !post(key, false, ModifierFlags{}, "window_selection")) {
     return false;
   }
   pickerHasHighlight_ = true;
@@ -123,14 +127,14 @@ bool AppSwitcherSession::confirm() {
   }
   if (isWindowPickerActive_) {
     releasePendingCommand();
-    const bool tapped = tap(kReturn, 0, "return");
+    const bool tapped = tap(kReturn, ModifierFlags{}, "return");
     isActive_ = false;
     isWindowPickerActive_ = false;
     return tapped;
   }
   isActive_ = false;
-  if (!post(kOption, true, kCommandOptionFlags, "option")) {
-    return post(kCommand, false, 0, "command");
+  if (!post(kOption, true, ModifierFlags::command | ModifierFlags::option, "option")) {
+    return post(kCommand, false, ModifierFlags{}, "command");
   }
   hasPendingRelease_ = true;
   schedule(optionHoldStep_, kOptionHoldDelay, &AppSwitcherSession::runOptionHold);
@@ -138,12 +142,12 @@ bool AppSwitcherSession::confirm() {
 }
 
 void AppSwitcherSession::runOptionHold() {
-  post(kCommand, false, kOptionFlag, "command");
+  post(kCommand, false, ModifierFlags::option, "command");
   schedule(optionReleaseStep_, kOptionReleaseDelay, &AppSwitcherSession::runOptionRelease);
 }
 
 void AppSwitcherSession::runOptionRelease() {
-  post(kOption, false, 0, "option");
+  post(kOption, false, ModifierFlags{}, "option");
   hasPendingRelease_ = false;
 }
 
@@ -155,18 +159,18 @@ bool AppSwitcherSession::dismiss(bool alreadyDismissed) {
   if (isWindowPickerActive_) {
     releasePendingCommand();
     if (!alreadyDismissed) {
-      const bool down = post(kEscape, true, 0, "escape");
-      const bool up = post(kEscape, false, 0, "escape");
+      const bool down = post(kEscape, true, ModifierFlags{}, "escape");
+      const bool up = post(kEscape, false, ModifierFlags{}, "escape");
       result = down && up;
     }
     isWindowPickerActive_ = false;
   } else {
     if (!alreadyDismissed) {
-      const bool down = post(kEscape, true, kCommandFlag, "escape");
-      const bool up = post(kEscape, false, kCommandFlag, "escape");
+      const bool down = post(kEscape, true, ModifierFlags::command, "escape");
+      const bool up = post(kEscape, false, ModifierFlags::command, "escape");
       result = down && up;
     }
-    result = post(kCommand, false, 0, "command") && result;
+    result = post(kCommand, false, ModifierFlags{}, "command") && result;
   }
   isActive_ = false;
   return result;
@@ -177,12 +181,13 @@ bool AppSwitcherSession::forceEscape() {
   commandReleasePending_ = false;
   isActive_ = false;
   hasPendingRelease_ = false;
-  return post(kEscape, true, 0, "escape") && post(kEscape, false, 0, "escape");
+  return post(kEscape, true, ModifierFlags{}, "escape") &&
+         post(kEscape, false, ModifierFlags{}, "escape");
 }
 
 bool AppSwitcherSession::releaseHeldModifiers() {
-  const bool command = post(kCommand, false, 0, "command");
-  const bool option = post(kOption, false, 0, "option");
+  const bool command = post(kCommand, false, ModifierFlags{}, "command");
+  const bool option = post(kOption, false, ModifierFlags{}, "option");
   hasPendingRelease_ = false;
   isWindowPickerActive_ = false;
   commandReleasePending_ = false;

@@ -16,6 +16,7 @@
 
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
+#include "Kestrune/keyboard/ModifierFlags.h"
 
 namespace lumaro {
 class MainQueue;
@@ -40,12 +41,6 @@ class AppSwitcherSession final {
   static constexpr std::uint16_t kRightArrow = 124;
   static constexpr std::uint16_t kDownArrow = 125;
   static constexpr std::uint16_t kUpArrow = 126;
-
-  static constexpr std::uint64_t kCommandFlag = 0x100000;
-  static constexpr std::uint64_t kShiftFlag = 0x20000;
-  static constexpr std::uint64_t kOptionFlag = 0x80000;
-  static constexpr std::uint64_t kCommandShiftFlags = kCommandFlag | kShiftFlag;
-  static constexpr std::uint64_t kCommandOptionFlags = kCommandFlag | kOptionFlag;
 
   static constexpr lumaro::Duration kTapPause = std::chrono::milliseconds(25);
   static constexpr lumaro::Duration kOpenPause = std::chrono::milliseconds(80);
@@ -72,7 +67,7 @@ class AppSwitcherSession final {
   std::optional<bool> arrowNavigationSupported() const { return arrowNavigationSupported_; }
 
   // Posts one edge through the poster and, with a logger, writes its line; the poster's result.
-  bool post(std::uint16_t keyCode, bool isDown, std::uint64_t flags, std::string_view role);
+  bool post(std::uint16_t keyCode, bool isDown, ModifierFlags flags, std::string_view role);
 
   // Opens the switcher (Command held, Tab) or moves it one step.
   bool advance();
@@ -94,7 +89,7 @@ class AppSwitcherSession final {
 
  private:
   // Key down, the pause, key up with the same flags; true only when both edges were posted.
-  bool tap(std::uint16_t keyCode, std::uint64_t flags, std::string_view role);
+  bool tap(std::uint16_t keyCode, ModifierFlags flags, std::string_view role);
   // Posts the Command release that entering the picker left pending, if it still is.
   void releasePendingCommand();
   void runOptionHold();

@@ -4,20 +4,18 @@
 // the composer caret observer run, with its own loop: other threads run short work there and
 // wait for it with a time-out. EventTapPort attaches a tap's loop source to that thread and
 // detaches and invalidates it again. The tap and its source stay owned by the calling monitor;
-// a monitor's tap callback holds a weak handle or lifetime token, never a bare `this`, because a
-// release that falls back on the calling thread can race a callback still running on the tap
-// thread. One instance, in the keyboard context, started at construction and stopped only when
-// it is destroyed. Any thread.
+// a monitor's tap callback holds a weak handle or lifetime token, never a bare `this` (as
+// EventTapPort::callbackFor does), because a release that falls back on the calling thread can
+// race a callback still running on the tap thread. One instance, in the keyboard context, started
+// at construction and stopped only when it is destroyed. Any thread.
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/LoopThread.h"
-
-namespace lumaro::platform {
-class EventTap;
-class EventTapLoopSource;
-}  // namespace lumaro::platform
+#include "Platform/events/InputSession.h"
 
 namespace kestrune {
 
@@ -60,6 +58,23 @@ struct EventTapPort {
   // and invalidates both on the calling thread instead.
   static void release(EventTapRunLoop& runLoop, lumaro::platform::EventTap* port,
                       lumaro::platform::EventTapLoopSource* source);
+
+  // The tap callback of an owner with `bool handle(std::uint32_t type, const InputEvent&)`:
+  // swallows the event when the owner answers true and passes it otherwise. It holds the owner
+  // weakly and keeps it alive only for the length of a call, so a callback that outlives a
+  // fallback release never reaches a destroyed owner; once the owner is gone, everything passes.
+  template <typename Owner>
+  static lumaro::platform::EventTapCallback callbackFor(const std::shared_ptr<Owner>& owner) {
+    return [weakOwner = std::weak_ptr<Owner>(owner)](std::uint32_t type,
+                                                     lumaro::platform::InputEvent& event) {
+      const auto alive = weakOwner.lock();
+      if (!alive) {
+        return lumaro::platform::EventTapVerdict::pass;
+      }
+      return alive->handle(type, event) ? lumaro::platform::EventTapVerdict::swallow
+                                        : lumaro::platform::EventTapVerdict::pass;
+    };
+  }
 };
 
 }  // namespace kestrune

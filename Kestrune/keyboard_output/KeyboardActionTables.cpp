@@ -9,61 +9,61 @@ namespace {
 
 using TableAction = ButtonAction;
 
-constexpr std::uint64_t kTableShift = 0x20000;
-constexpr std::uint64_t kTableControl = 0x40000;
-constexpr std::uint64_t kTableCommand = 0x100000;
-constexpr std::uint64_t kTableFunction = 0x800000;
-// What the arrow keys of the chords carry besides control: the numeric pad and Fn flags.
-constexpr std::uint64_t kTableChordArrowFlags = 0xA40000;
+// The flags of the chords' arrow keys: control, and what an arrow key carries on its own.
+constexpr ModifierFlags kTableChordArrowFlags = ModifierFlags::control | kArrowKeyFlags;
+static_assert(kTableChordArrowFlags.rawValue == 0xA40000);
 
 constexpr std::array kKeyActionRows{
-    KeyActionRow{TableAction::escape, 53, 0},
-    KeyActionRow{TableAction::returnKey, 36, 0},
-    KeyActionRow{TableAction::commandReturn, 36, kTableCommand},
-    KeyActionRow{TableAction::shiftReturn, 36, kTableShift},
-    KeyActionRow{TableAction::commandCopy, 8, kTableCommand},
-    KeyActionRow{TableAction::commandPaste, 9, kTableCommand},
-    KeyActionRow{TableAction::commandClose, 13, kTableCommand},
-    KeyActionRow{TableAction::commandQuit, 12, kTableCommand},
-    KeyActionRow{TableAction::commandCut, 7, kTableCommand},
-    KeyActionRow{TableAction::commandSelectAll, 0, kTableCommand},
-    KeyActionRow{TableAction::commandUndo, 6, kTableCommand},
-    KeyActionRow{TableAction::commandRedo, 6, kTableCommand | kTableShift},
-    KeyActionRow{TableAction::commandFind, 3, kTableCommand},
-    KeyActionRow{TableAction::commandSave, 1, kTableCommand},
-    KeyActionRow{TableAction::commandDelete, 51, kTableCommand},
-    KeyActionRow{TableAction::commandMinimize, 46, kTableCommand},
-    KeyActionRow{TableAction::toggleFullScreen, 3, kTableCommand | kTableControl},
-    KeyActionRow{TableAction::commandNewTab, 17, kTableCommand},
-    KeyActionRow{TableAction::commandPreviousTab, 33, kTableCommand | kTableShift},
-    KeyActionRow{TableAction::commandNextTab, 30, kTableCommand | kTableShift},
-    KeyActionRow{TableAction::commandNextWindow, 50, kTableCommand},
-    KeyActionRow{TableAction::commandHide, 4, kTableCommand},
-    KeyActionRow{TableAction::commandNew, 45, kTableCommand},
+    KeyActionRow{TableAction::escape, 53, {}},
+    KeyActionRow{TableAction::returnKey, 36, {}},
+    KeyActionRow{TableAction::commandReturn, 36, ModifierFlags::command},
+    KeyActionRow{TableAction::shiftReturn, 36, ModifierFlags::shift},
+    KeyActionRow{TableAction::commandCopy, 8, ModifierFlags::command},
+    KeyActionRow{TableAction::commandPaste, 9, ModifierFlags::command},
+    KeyActionRow{TableAction::commandClose, 13, ModifierFlags::command},
+    KeyActionRow{TableAction::commandQuit, 12, ModifierFlags::command},
+    KeyActionRow{TableAction::commandCut, 7, ModifierFlags::command},
+    KeyActionRow{TableAction::commandSelectAll, 0, ModifierFlags::command},
+    KeyActionRow{TableAction::commandUndo, 6, ModifierFlags::command},
+    KeyActionRow{TableAction::commandRedo, 6, ModifierFlags::command | ModifierFlags::shift},
+    KeyActionRow{TableAction::commandFind, 3, ModifierFlags::command},
+    KeyActionRow{TableAction::commandSave, 1, ModifierFlags::command},
+    KeyActionRow{TableAction::commandDelete, 51, ModifierFlags::command},
+    KeyActionRow{TableAction::commandMinimize, 46, ModifierFlags::command},
+    KeyActionRow{TableAction::toggleFullScreen, 3, ModifierFlags::command | ModifierFlags::control},
+    KeyActionRow{TableAction::commandNewTab, 17, ModifierFlags::command},
+    KeyActionRow{TableAction::commandPreviousTab, 33,
+                 ModifierFlags::command | ModifierFlags::shift},
+    KeyActionRow{TableAction::commandNextTab, 30, ModifierFlags::command | ModifierFlags::shift},
+    KeyActionRow{TableAction::commandNextWindow, 50, ModifierFlags::command},
+    KeyActionRow{TableAction::commandHide, 4, ModifierFlags::command},
+    KeyActionRow{TableAction::commandNew, 45, ModifierFlags::command},
     // The plain arrow actions post the bare key code, without the flags the chords give them.
-    KeyActionRow{TableAction::arrowUp, 126, 0},
-    KeyActionRow{TableAction::arrowDown, 125, 0},
-    KeyActionRow{TableAction::arrowLeft, 123, 0},
-    KeyActionRow{TableAction::arrowRight, 124, 0},
-    KeyActionRow{TableAction::deleteBackward, 51, 0},
-    KeyActionRow{TableAction::showDesktop, 103, kTableFunction},
-    KeyActionRow{TableAction::contextMenu, 110, 0},
-    KeyActionRow{TableAction::appSwitcher, 48, kTableCommand},
+    KeyActionRow{TableAction::arrowUp, 126, {}},
+    KeyActionRow{TableAction::arrowDown, 125, {}},
+    KeyActionRow{TableAction::arrowLeft, 123, {}},
+    KeyActionRow{TableAction::arrowRight, 124, {}},
+    KeyActionRow{TableAction::deleteBackward, 51, {}},
+    KeyActionRow{TableAction::showDesktop, 103, ModifierFlags::function},
+    KeyActionRow{TableAction::contextMenu, 110, {}},
+    KeyActionRow{TableAction::appSwitcher, 48, ModifierFlags::command},
 };
 
-constexpr std::array kChordControl{ChordModifierKey{59, kTableControl}};
-constexpr std::array kChordControlCommand{ChordModifierKey{59, kTableControl},
-                                          ChordModifierKey{55, kTableCommand}};
-constexpr std::array kChordCommandShift{ChordModifierKey{55, kTableCommand},
-                                        ChordModifierKey{56, kTableShift}};
+constexpr std::array kChordControl{ChordModifierKey{59, ModifierFlags::control}};
+constexpr std::array kChordControlCommand{ChordModifierKey{59, ModifierFlags::control},
+                                          ChordModifierKey{55, ModifierFlags::command}};
+constexpr std::array kChordCommandShift{ChordModifierKey{55, ModifierFlags::command},
+                                        ChordModifierKey{56, ModifierFlags::shift}};
 
 constexpr std::array kChordRows{
     ChordRow{TableAction::missionControl, kChordControl, 126, kTableChordArrowFlags},
     ChordRow{TableAction::applicationWindows, kChordControl, 125, kTableChordArrowFlags},
     ChordRow{TableAction::spaceLeft, kChordControl, 123, kTableChordArrowFlags},
     ChordRow{TableAction::spaceRight, kChordControl, 124, kTableChordArrowFlags},
-    ChordRow{TableAction::lockScreen, kChordControlCommand, 12, kTableControl | kTableCommand},
-    ChordRow{TableAction::screenshot, kChordCommandShift, 20, kTableCommand | kTableShift},
+    ChordRow{TableAction::lockScreen, kChordControlCommand, 12,
+             ModifierFlags::control | ModifierFlags::command},
+    ChordRow{TableAction::screenshot, kChordCommandShift, 20,
+             ModifierFlags::command | ModifierFlags::shift},
 };
 
 constexpr std::array kMediaKeyRows{

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "Kestrune/keyboard/ModifierFlags.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 
 namespace kestrune {
@@ -17,13 +18,13 @@ namespace kestrune {
 struct KeyActionRow {
   ButtonAction action;
   std::uint16_t keyCode = 0;
-  std::uint64_t flags = 0;
+  ModifierFlags flags;
 };
 
 // A modifier key of a chord and the flag it adds while held.
 struct ChordModifierKey {
   std::uint16_t keyCode = 0;
-  std::uint64_t flag = 0;
+  ModifierFlags flag;
 };
 
 // The modifiers go down in order, the key is tapped with the key flags, and the modifiers come
@@ -32,7 +33,7 @@ struct ChordRow {
   ButtonAction action;
   std::span<const ChordModifierKey> modifiers;
   std::uint16_t keyCode = 0;
-  std::uint64_t keyFlags = 0;
+  ModifierFlags keyFlags;
 };
 
 // A media key, posted as a system-defined key down and key up of the key type.

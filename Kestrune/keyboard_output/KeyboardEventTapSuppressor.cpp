@@ -403,18 +403,9 @@ bool KeyboardEventTapSuppressor::start() {
   if (running_) {
     return true;
   }
-  std::weak_ptr<Core> weakCore = core_;
-  auto tap = events_.createTap(
-      lumaro::platform::EventTapLocation::session, lumaro::platform::EventTapOptions::active,
-      kSuppressorEventMask, [weakCore](std::uint32_t type, InputEvent& event) {
-        // Held only for the length of the call.
-        auto core = weakCore.lock();
-        if (!core) {
-          return lumaro::platform::EventTapVerdict::pass;
-        }
-        return core->handle(type, event) ? lumaro::platform::EventTapVerdict::swallow
-                                         : lumaro::platform::EventTapVerdict::pass;
-      });
+  auto tap = events_.createTap(lumaro::platform::EventTapLocation::session,
+                               lumaro::platform::EventTapOptions::active, kSuppressorEventMask,
+                               EventTapPort::callbackFor(core_));
   if (!tap) {
     core_->log("HID FILTER phase=start_failed reason=tap_create_failed tap=session");
     return false;

@@ -194,7 +194,7 @@ bool KeyboardInjector::send(ButtonAction action,
     return false;
   }
   if (auto row = keyActionRow(action)) {
-    return functions.keyPoster(row->keyCode, row->flags);
+    return functions.keyPoster(row->keyCode, row->flags.rawValue);
   }
   if (auto row = chordRow(action)) {
     return postChord(*row, functions);
@@ -229,16 +229,16 @@ bool KeyboardInjector::postChord(const ChordRow& row, const SendFunctions& funct
   bool allPosted = true;
   std::uint64_t held = 0;
   for (const auto& modifier : row.modifiers) {
-    held |= modifier.flag;
+    held |= modifier.flag.rawValue;
     allPosted = functions.keyStatePoster(modifier.keyCode, true, held) && allPosted;
   }
   functions.sleep(kChordPause);
-  allPosted = functions.keyStatePoster(row.keyCode, true, row.keyFlags) && allPosted;
-  allPosted = functions.keyStatePoster(row.keyCode, false, row.keyFlags) && allPosted;
+  allPosted = functions.keyStatePoster(row.keyCode, true, row.keyFlags.rawValue) && allPosted;
+  allPosted = functions.keyStatePoster(row.keyCode, false, row.keyFlags.rawValue) && allPosted;
   functions.sleep(kChordPause);
   // Every release runs, posted or not, so that no modifier is left held.
   for (auto modifier = row.modifiers.rbegin(); modifier != row.modifiers.rend(); ++modifier) {
-    held &= ~modifier->flag;
+    held &= ~modifier->flag.rawValue;
     allPosted = functions.keyStatePoster(modifier->keyCode, false, held) && allPosted;
   }
   return allPosted;

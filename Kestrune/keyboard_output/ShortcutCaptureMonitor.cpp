@@ -193,18 +193,9 @@ lumaro::Expected<void, ShortcutCaptureStartFailure> ShortcutCaptureMonitor::star
     std::lock_guard guard(core_->lock);
     core_->resetRun();
   }
-  std::weak_ptr<Core> weakCore = core_;
-  auto tap = events_.createTap(
-      lumaro::platform::EventTapLocation::session, lumaro::platform::EventTapOptions::active,
-      kCaptureEventMask, [weakCore](std::uint32_t type, InputEvent& event) {
-        // Held only for the length of the call.
-        auto core = weakCore.lock();
-        if (!core) {
-          return lumaro::platform::EventTapVerdict::pass;
-        }
-        return core->handle(type, event) ? lumaro::platform::EventTapVerdict::swallow
-                                         : lumaro::platform::EventTapVerdict::pass;
-      });
+  auto tap = events_.createTap(lumaro::platform::EventTapLocation::session,
+                               lumaro::platform::EventTapOptions::active, kCaptureEventMask,
+                               EventTapPort::callbackFor(core_));
   if (!tap) {
     return lumaro::unexpected(ShortcutCaptureStartFailure::eventTapUnavailable);
   }

@@ -29,11 +29,8 @@ constexpr std::array<SequenceModifierKey, 5> kSequenceModifierKeys{{
     {ModifierFlags::option, 58, ModifierFlags::leftOption, 61, ModifierFlags::rightOption},
     {ModifierFlags::shift, 56, ModifierFlags::leftShift, 60, ModifierFlags::rightShift},
     {ModifierFlags::command, 55, ModifierFlags::leftCommand, 54, ModifierFlags::rightCommand},
-    {ModifierFlags::function, 63, ModifierFlags{0}, std::nullopt, ModifierFlags{0}},
+    {ModifierFlags::function, 63, ModifierFlags{}, std::nullopt, ModifierFlags{}},
 }};
-
-// Numeric pad and Fn: what the arrow keys always carry.
-constexpr std::uint64_t kSequenceArrowKeyFlags = 0xA00000;
 
 const char* sequenceBool(bool value) {
   return value ? "true" : "false";
@@ -254,7 +251,7 @@ bool ShortcutEventSequence::send(std::uint16_t keyCode, ModifierFlags modifiers,
   if (pressed) {
     std::uint64_t keyFlags = physical | accumulated;
     if (isArrowKey(keyCode)) {
-      keyFlags |= kSequenceArrowKeyFlags;
+      keyFlags |= kArrowKeyFlags.rawValue;
     }
     if (!run.post(keyCode, true, false, keyFlags, "key_down", true)) {
       submitted = false;

@@ -31,11 +31,22 @@ class ShortcutHardwareModifierState;
 class ShortcutSessionObservation;
 
 // The held-key flags and side bits of the modifier keys, with caps lock and help.
-inline constexpr std::uint64_t kHardwareModifierMask = 0xDF207F;
-// The physically held flags that posted events carry along.
-inline constexpr std::uint64_t kPreservedModifierMask = 0x9F207F;
-// What every flag value in a shortcut log line is masked with.
-inline constexpr std::uint64_t kDiagnosticFlagMask = 0xFF207F;
+inline constexpr std::uint64_t kHardwareModifierMask =
+    (ModifierFlags::shift | ModifierFlags::control | ModifierFlags::option |
+     ModifierFlags::command | ModifierFlags::function | ModifierFlags::capsLock |
+     ModifierFlags::help | ModifierFlags::leftControl | ModifierFlags::rightControl |
+     ModifierFlags::leftShift | ModifierFlags::rightShift | ModifierFlags::leftOption |
+     ModifierFlags::rightOption | ModifierFlags::leftCommand | ModifierFlags::rightCommand)
+        .rawValue;
+static_assert(kHardwareModifierMask == 0xDF207F);
+// The physically held flags that posted events carry along: all of those but help.
+inline constexpr std::uint64_t kPreservedModifierMask =
+    kHardwareModifierMask & ~ModifierFlags::help.rawValue;
+static_assert(kPreservedModifierMask == 0x9F207F);
+// What every flag value in a shortcut log line is masked with: those and the numeric pad.
+inline constexpr std::uint64_t kDiagnosticFlagMask =
+    kHardwareModifierMask | ModifierFlags::numericPad.rawValue;
+static_assert(kDiagnosticFlagMask == 0xFF207F);
 
 // One modifier of a request: the side chosen and whether the request named it.
 struct SelectedModifier {

@@ -66,7 +66,7 @@ TEST_F(ApplicationTest, aTerminationSignalEndsTheLoopAndTheLastLinesReachTheLog)
         });
     // One line for each family of the host.
     const auto host = makeSimHost(folder_ / "reference", queue, {}, {});
-    EXPECT_EQ(static_cast<std::size_t>(backendLines), host->backends.size());
+    EXPECT_EQ(static_cast<std::size_t>(backendLines), host->backends().size());
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(),
               std::string("APP TERMINATE reason=") + (signal == SIGTERM ? "sigterm" : "sigint"));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Platform/audio/AudioHardware.h"
@@ -81,27 +82,27 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                           {});
   expectEveryFamily(*host);
   EXPECT_EQ(host->name, "sim");
-  EXPECT_EQ(host->backends, (Backends{{"paths", "sim_root", ""},
-                                      {"random", "system", ""},
-                                      {"defaults", "plist_files", ""},
-                                      {"workspace", "sim", ""},
-                                      {"hid_event_system", "sim", ""},
-                                      {"hid_devices", "sim", ""},
-                                      {"hid_manager", "sim", ""},
-                                      {"bluetooth_pairing", "sim", ""},
-                                      {"bluetooth", "sim", ""},
-                                      {"input_sources", "sim", ""},
-                                      {"events", "sim", ""},
-                                      {"accessibility", "sim", ""},
-                                      {"window_list", "sim", ""},
-                                      {"hot_keys", "sim", ""},
-                                      {"audio_hardware", "sim", ""},
-                                      {"audio_output_engine", "sim", ""},
-                                      {"audio_input_engine", "sim", ""},
-                                      {"audio_capture", "sim", ""},
-                                      {"system_log", "sim", ""},
-                                      {"trash", "freedesktop", ""},
-                                      {"login_item", "sim", ""}}));
+  EXPECT_EQ(host->backends(), (Backends{{"paths", "sim_root", ""},
+                                        {"random", "system", ""},
+                                        {"defaults", "plist_files", ""},
+                                        {"workspace", "sim", ""},
+                                        {"hid_event_system", "sim", ""},
+                                        {"hid_devices", "sim", ""},
+                                        {"hid_manager", "sim", ""},
+                                        {"bluetooth_pairing", "sim", ""},
+                                        {"bluetooth", "sim", ""},
+                                        {"input_sources", "sim", ""},
+                                        {"events", "sim", ""},
+                                        {"accessibility", "sim", ""},
+                                        {"window_list", "sim", ""},
+                                        {"hot_keys", "sim", ""},
+                                        {"audio_hardware", "sim", ""},
+                                        {"audio_output_engine", "sim", ""},
+                                        {"audio_input_engine", "sim", ""},
+                                        {"audio_capture", "sim", ""},
+                                        {"system_log", "sim", ""},
+                                        {"trash", "freedesktop", ""},
+                                        {"login_item", "sim", ""}}));
   EXPECT_EQ(host->paths, lumaro::platform::ApplicationPaths::underRoot(root));
   EXPECT_EQ(&host->clock, &queue_.clock());
 
@@ -132,27 +133,27 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                             {});
   expectEveryFamily(*host);
   EXPECT_EQ(host->name, "linux");
-  EXPECT_EQ(host->backends, (Backends{{"paths", "xdg", ""},
-                                      {"random", "system", ""},
-                                      {"defaults", "plist_files", ""},
-                                      {"workspace", "desktop_entries", ""},
-                                      {"hid_event_system", "sim", "no_linux_backend"},
-                                      {"hid_devices", "sim", "no_linux_backend"},
-                                      {"hid_manager", "sim", "no_linux_backend"},
-                                      {"bluetooth_pairing", "sim", "no_linux_backend"},
-                                      {"bluetooth", "sim", "no_linux_backend"},
-                                      {"input_sources", "sim", "no_linux_backend"},
-                                      {"events", "sim", "no_linux_backend"},
-                                      {"accessibility", "sim", "no_linux_backend"},
-                                      {"window_list", "sim", "no_linux_backend"},
-                                      {"hot_keys", "sim", "no_linux_backend"},
-                                      {"audio_hardware", "pulseaudio", ""},
-                                      {"audio_output_engine", "pulseaudio", ""},
-                                      {"audio_input_engine", "pulseaudio", ""},
-                                      {"audio_capture", "pulseaudio", ""},
-                                      {"system_log", "syslog", ""},
-                                      {"trash", "freedesktop", ""},
-                                      {"login_item", "xdg_autostart", ""}}));
+  EXPECT_EQ(host->backends(), (Backends{{"paths", "xdg", ""},
+                                        {"random", "system", ""},
+                                        {"defaults", "plist_files", ""},
+                                        {"workspace", "desktop_entries", ""},
+                                        {"hid_event_system", "sim", "no_linux_backend"},
+                                        {"hid_devices", "sim", "no_linux_backend"},
+                                        {"hid_manager", "sim", "no_linux_backend"},
+                                        {"bluetooth_pairing", "sim", "no_linux_backend"},
+                                        {"bluetooth", "sim", "no_linux_backend"},
+                                        {"input_sources", "sim", "no_linux_backend"},
+                                        {"events", "sim", "no_linux_backend"},
+                                        {"accessibility", "sim", "no_linux_backend"},
+                                        {"window_list", "sim", "no_linux_backend"},
+                                        {"hot_keys", "sim", "no_linux_backend"},
+                                        {"audio_hardware", "pulseaudio", ""},
+                                        {"audio_output_engine", "pulseaudio", ""},
+                                        {"audio_input_engine", "pulseaudio", ""},
+                                        {"audio_capture", "pulseaudio", ""},
+                                        {"system_log", "syslog", ""},
+                                        {"trash", "freedesktop", ""},
+                                        {"login_item", "xdg_autostart", ""}}));
 
   EXPECT_TRUE(storesDefaultsIn(*host, folder_ / "config"));
 
@@ -175,9 +176,9 @@ TEST_F(HostTest, aLinuxHostWithoutAHomeKeepsDefaultsInMemoryAndHasNoTrash) {
   EXPECT_EQ(host->trash, nullptr);
   const Backends expected{{"defaults", "in_memory", "no_preferences_folder"},
                           {"trash", "none", "no_data_folder"}};
+  const auto backends = host->backends();
   for (const auto& backend : expected) {
-    EXPECT_NE(std::find(host->backends.begin(), host->backends.end(), backend),
-              host->backends.end())
+    EXPECT_NE(std::find(backends.begin(), backends.end(), backend), backends.end())
         << backend.family;
   }
 }
@@ -221,10 +222,57 @@ TEST_F(HostTest, theEnvironmentPicksTheHost) {
   EXPECT_EQ(homeless.error(), "KESTRUNE_HOST=sim needs a state folder: set HOME or XDG_STATE_HOME");
 }
 
+// Every facility member of a host, as the list of backends should show it.
+std::vector<const HostFacilityRecord*> everyFacility(const Host& host) {
+  return {&host.pathsBackend,
+          &host.random,
+          &host.defaults,
+          &host.workspace,
+          &host.hidEventSystem,
+          &host.hidDevices,
+          &host.hidManagers,
+          &host.pairedBluetoothDevices,
+          &host.bluetooth,
+          &host.inputSources,
+          &host.globalEvents,
+          &host.inputEvents,
+          &host.accessibility,
+          &host.windowList,
+          &host.hotKeys,
+          &host.audioHardware,
+          &host.audioOutputEngines,
+          &host.audioInputEngines,
+          &host.audioCapture,
+          &host.failureReporter,
+          &host.trash,
+          &host.loginItem};
+}
+
+TEST_F(HostTest, everyFacilityIsInTheListOfBackendsOnceAndNamed) {
+  std::vector<std::unique_ptr<Host>> hosts;
+  hosts.push_back(makeSimHost(folder_ / "sim", queue_, environmentWith({}), {}));
+  hosts.push_back(
+      makeLinuxHost(queue_, environmentWith({{"HOME", (folder_ / "home").string()}}), {}));
+  hosts.push_back(makeLinuxHost(queue_, environmentWith({}), {}));
+  for (const auto& host : hosts) {
+    SCOPED_TRACE(host->name);
+    const auto backends = host->backends();
+    for (const HostFacilityRecord* facility : everyFacility(*host)) {
+      EXPECT_NE(std::find(backends.begin(), backends.end(), facility->entry()), backends.end())
+          << facility->entry().family;
+    }
+    std::set<std::string> families;
+    for (const auto& backend : backends) {
+      EXPECT_FALSE(backend.backend.empty()) << backend.family;
+      EXPECT_TRUE(families.insert(backend.family).second) << backend.family;
+    }
+  }
+}
+
 TEST_F(HostTest, eachFamilyIsOneLogLine) {
   auto host = makeLinuxHost(queue_, environmentWith({{"HOME", folder_.path().string()}}), {});
   const auto lines = hostBackendLines(*host);
-  ASSERT_EQ(lines.size(), host->backends.size());
+  ASSERT_EQ(lines.size(), host->backends().size());
   EXPECT_EQ(lines[2], "HOST BACKEND host=linux family=defaults backend=plist_files");
   EXPECT_EQ(lines[4],
             "HOST BACKEND host=linux family=hid_event_system backend=sim reason=no_linux_backend");

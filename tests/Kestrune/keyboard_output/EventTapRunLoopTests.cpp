@@ -133,5 +133,62 @@ TEST_F(EventTapRunLoopTest, ReleaseWithoutSourceInvalidatesThePort) {
   EventTapPort::release(runLoop, nullptr, nullptr);
 }
 
+// An owner of a tap's callback that answers as told and records what reached it.
+struct RecordingTapOwner {
+  bool swallow = false;
+  std::vector<std::uint32_t> handled;
+
+  bool handle(std::uint32_t type, const InputEvent&) {
+    handled.push_back(type);
+    return swallow;
+  }
+};
+
+// An owner whose last outside reference goes while its handle() runs, as it does when a release
+// on another thread gives the owner up during a call.
+struct SelfReleasingTapOwner {
+  std::shared_ptr<SelfReleasingTapOwner>& lastOutsideReference;
+  bool& destroyed;
+  bool& destroyedDuringCall;
+  int calls = 0;
+
+  ~SelfReleasingTapOwner() { destroyed = true; }
+  bool handle(std::uint32_t, const InputEvent&) {
+    lastOutsideReference.reset();
+    destroyedDuringCall = destroyed;
+    ++calls;  // under AddressSanitizer, a use after free if the call did not hold the owner
+    return true;
+  }
+};
+
+TEST(EventTapPortCallbackTest, AnswersWithTheOwnerWhileItLivesAndPassesOnceItIsGone) {
+  using lumaro::platform::EventTapVerdict;
+  auto owner = std::make_shared<RecordingTapOwner>();
+  const auto callback = EventTapPort::callbackFor(owner);
+  InputEvent event;
+  EXPECT_EQ(callback(EventType::keyDown, event), EventTapVerdict::pass);
+  owner->swallow = true;
+  EXPECT_EQ(callback(EventType::keyUp, event), EventTapVerdict::swallow);
+  EXPECT_EQ(owner->handled, (std::vector<std::uint32_t>{EventType::keyDown, EventType::keyUp}));
+
+  // The callback holds no share of its owner.
+  const std::weak_ptr<RecordingTapOwner> watched = owner;
+  owner.reset();
+  EXPECT_TRUE(watched.expired());
+  EXPECT_EQ(callback(EventType::keyDown, event), EventTapVerdict::pass);
+}
+
+TEST(EventTapPortCallbackTest, KeepsTheOwnerAliveUntilTheCallReturns) {
+  bool destroyed = false;
+  bool destroyedDuringCall = true;
+  std::shared_ptr<SelfReleasingTapOwner> owner;
+  owner = std::make_shared<SelfReleasingTapOwner>(owner, destroyed, destroyedDuringCall);
+  const auto callback = EventTapPort::callbackFor(owner);
+  InputEvent event;
+  EXPECT_EQ(callback(EventType::keyDown, event), lumaro::platform::EventTapVerdict::swallow);
+  EXPECT_FALSE(destroyedDuringCall);
+  EXPECT_TRUE(destroyed);
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -183,8 +183,8 @@ TEST(KeyboardInjector, TableRowsAreUniqueAndDisjoint) {
     EXPECT_TRUE(seen.insert(row.action).second);
   EXPECT_EQ(seen.size(), 31u + 6u + 6u);
   // The arrows of the chords carry the numeric pad and Fn flags, those of the key rows nothing.
-  EXPECT_EQ(chordRow(ButtonAction::spaceLeft)->keyFlags, 0xA40000u);
-  EXPECT_EQ(keyActionRow(ButtonAction::arrowLeft)->flags, 0u);
+  EXPECT_EQ(chordRow(ButtonAction::spaceLeft)->keyFlags.rawValue, 0xA40000u);
+  EXPECT_EQ(keyActionRow(ButtonAction::arrowLeft)->flags.rawValue, 0u);
 }
 
 TEST(KeyboardInjector, DisabledAndCombinationPostNothing) {
