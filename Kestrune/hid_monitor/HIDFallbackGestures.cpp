@@ -106,9 +106,9 @@ void HIDFallbackGestures::longPressTimerFired(RemoteButton button) {
 HIDRemoteScheduledTask HIDFallbackGestures::schedule(
     std::uint64_t milliseconds, void (HIDFallbackGestures::*fired)(RemoteButton),
     RemoteButton button) {
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   return mainQueue_.postAfter(hidDelay(milliseconds), [alive, this, fired, button] {
-    if (alive.lock()) {
+    if (alive.alive()) {
       (this->*fired)(button);
     }
   });

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/LifetimeToken.h"
 #include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
 
@@ -70,7 +71,7 @@ class HIDFallbackGestures final {
   Logger log_;
   std::map<RemoteButton, HIDRemoteScheduledTask> doubleClickTimers_;
   std::map<RemoteButton, HIDRemoteScheduledTask> longPressTimers_;
-  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

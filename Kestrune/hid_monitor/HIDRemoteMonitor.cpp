@@ -51,14 +51,14 @@ HIDRemoteMonitor::~HIDRemoteMonitor() {
 
 std::shared_ptr<HIDReportIntake> HIDRemoteMonitor::makeReportIntake() {
   lumaro::MainQueue& queue = dependencies_.mainQueue;
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   HIDRemoteMonitor* monitor = this;
   HIDReportIntake::HandOffs handOffs;
   // One main-queue task per report, so the main queue sees reports in callback order. Each task
   // reaches the monitor only while it lives, and holds the sender until it has run.
   handOffs.report = [&queue, alive, monitor](HIDReportIntake::Report report) {
     queue.post([alive, monitor, report = std::move(report)] {
-      if (alive.lock()) {
+      if (alive.alive()) {
         monitor->handleReportOnMain(report.sender, report.reportID, report.data,
                                     report.timestampNanoseconds, report.path);
       }
@@ -68,7 +68,7 @@ std::shared_ptr<HIDReportIntake> HIDRemoteMonitor::makeReportIntake() {
                                std::int32_t result,
                                std::shared_ptr<lumaro::platform::HidDevice> device) {
     queue.post([alive, monitor, result, device = std::move(device)] {
-      if (alive.lock()) {
+      if (alive.alive()) {
         monitor->deviceDidMatchOnMain(result, device);
       }
     });
@@ -76,14 +76,14 @@ std::shared_ptr<HIDReportIntake> HIDRemoteMonitor::makeReportIntake() {
   handOffs.deviceRemoved = [&queue, alive,
                             monitor](std::shared_ptr<lumaro::platform::HidDevice> device) {
     queue.post([alive, monitor, device = std::move(device)] {
-      if (alive.lock()) {
+      if (alive.alive()) {
         monitor->deviceDidRemoveOnMain(device);
       }
     });
   };
   handOffs.deviceCallbackRecovery = [&queue, alive, monitor] {
     queue.post([alive, monitor] {
-      if (alive.lock()) {
+      if (alive.alive()) {
         monitor->requestDeviceCallbackRecovery();
       }
     });

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/LifetimeToken.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/hid/HIDReportDeduplicationCache.h"
 #include "Kestrune/hid/HIDReportRunLoop.h"
@@ -349,7 +350,7 @@ class HIDRemoteMonitor final {
   std::unique_ptr<AppSwitcherSession> appSwitcherSession_;
   HIDAppSwitcherState appSwitcher_;
   // Every main-queue hop holds this weakly; declared last, so it goes first.
-  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

@@ -63,8 +63,8 @@ bool HIDRemoteMonitor::isAppSwitcherActive() const {
 }
 
 std::function<void()> HIDRemoteMonitor::whileMonitorAlive(std::function<void()> operation) const {
-  return [alive = std::weak_ptr<int>(lifetime_), operation = std::move(operation)] {
-    if (alive.lock()) {
+  return [alive = lifetime_.watch(), operation = std::move(operation)] {
+    if (alive.alive()) {
       operation();
     }
   };

@@ -122,10 +122,10 @@ void HIDRemoteMonitor::scheduleNonRepeatableRelease(RemoteButton button) {
   if (auto pending = timers.find(button); pending != timers.end()) {
     pending->second.cancel();
   }
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   timers[button] = dependencies_.mainQueue.postAfter(
       hidDelay(hid_button_usage::kStableReleaseMilliseconds), [alive, this, button] {
-        if (alive.lock()) {
+        if (alive.alive()) {
           buttons_.nonRepeatableReleaseTimers.erase(button);
           buttons_.nonRepeatablePressedButtons.erase(button);
         }

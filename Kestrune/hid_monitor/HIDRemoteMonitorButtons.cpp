@@ -249,11 +249,11 @@ void HIDRemoteMonitor::handlePress(std::uint16_t usage, RemoteButton button,
   log("HID GESTURE button=" + raw + " path=raw mode=" +
       (snapshot.mode ? std::string(lumaro::toRaw(*snapshot.mode)) : std::string("invalid")) +
       " external_result=unknown");
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   const auto capturedProfile = profileID;
   const auto capturedFrontmost = frontmost;
   auto valid = [alive, this, button, capturedProfile, capturedFrontmost, snapshot] {
-    if (!alive.lock() || dependencies_.profileID != capturedProfile) {
+    if (!alive.alive() || dependencies_.profileID != capturedProfile) {
       return false;
     }
     if (hooks_.runtimePermissions && !hooks_.runtimePermissions()) {
@@ -266,7 +266,7 @@ void HIDRemoteMonitor::handlePress(std::uint16_t usage, RemoteButton button,
   };
   auto perform = [alive, this, button](ButtonTrigger trigger,
                                        const ConfiguredButtonAction& configured) {
-    return alive.lock() && performConfiguredAction(button, trigger, configured);
+    return alive.alive() && performConfiguredAction(button, trigger, configured);
   };
   RemoteButtonInteractionController::HoldStarter beginHold;
   if (hooks_.holdBeginPerformer) {

@@ -165,10 +165,10 @@ void HIDRemoteMonitor::startPermissionMonitor() {
     permissionPollSubscription_->cancel();
     permissionPollSubscription_.reset();
   }
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   permissionPollSubscription_ =
       dependencies_.permissionPoll.subscribe(true, [alive, this](bool granted) {
-        if (!alive.lock() || !manager_) {
+        if (!alive.alive() || !manager_) {
           return;
         }
         permissionsGranted_ = granted;

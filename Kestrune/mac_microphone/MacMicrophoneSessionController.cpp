@@ -104,14 +104,14 @@ void MacMicrophoneSessionController::beginPreparation(std::string_view entry, bo
                  " phase=requested entry=" + std::string(entry) +
                  " selection_only=" + macMicrophoneBoolText(selectionOnly));
 
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   deadline_.replace(mainQueue_.postAfter(kPreparationTimeoutDelay, [this, alive, operation] {
-    if (alive.lock()) {
+    if (alive.alive()) {
       preparationTimedOut(operation);
     }
   }));
   callbacks_.prepare([this, alive, operation](std::optional<MacMicrophoneFailure> failure) {
-    if (alive.lock()) {
+    if (alive.alive()) {
       preparationCompleted(operation, failure);
     }
   });
@@ -144,9 +144,9 @@ void MacMicrophoneSessionController::preparationCompleted(
   if (selectionOnly) {
     activeTriggerDownAt_ = requestedTriggerDownAt_;
   }
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   callbacks_.startCapture([this, alive, operation](std::optional<MacMicrophoneFailure> result) {
-    if (alive.lock()) {
+    if (alive.alive()) {
       captureCompleted(operation, result);
     }
   });
@@ -215,10 +215,10 @@ void MacMicrophoneSessionController::stop(std::optional<MacMicrophoneFailure> fa
     callbacks_.log("MAC MICROPHONE operation_id=" + std::to_string(operationID_) +
                    " phase=stopping reason=" +
                    (failure ? std::string(lumaro::toRaw(*failure)) : std::string("user_stop")));
-    std::weak_ptr<int> alive = lifetime_;
+    const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
     const std::uint64_t operation = operationID_;
     callbacks_.stopCapture([this, alive, operation] {
-      if (alive.lock()) {
+      if (alive.alive()) {
         stopCaptureCompleted(operation);
       }
     });
@@ -243,9 +243,9 @@ void MacMicrophoneSessionController::stopCaptureCompleted(std::uint64_t operatio
   if (!isCurrent(operation, SessionPhase::stopping)) {
     return;
   }
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   callbacks_.drain([this, alive, operation](bool drained) {
-    if (alive.lock()) {
+    if (alive.alive()) {
       drainCompleted(operation, drained);
     }
   });

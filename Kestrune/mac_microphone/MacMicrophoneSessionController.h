@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 
+#include "Foundation/LifetimeToken.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
@@ -109,7 +110,7 @@ class MacMicrophoneSessionController final {
   lumaro::MonotonicTime startedAt_{};
   lumaro::TimerSlot deadline_;
   std::optional<MacMicrophoneFailure> terminalFailure_;
-  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

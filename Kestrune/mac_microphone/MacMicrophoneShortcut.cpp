@@ -45,8 +45,8 @@ std::uint32_t hotKeyModifiersFor(ModifierFlags flags) {
 
 HotKeyStatus macMicrophoneHotKeyHandler(const lumaro::platform::HotKeyEvent& event,
                                         MacMicrophoneShortcut* shortcut,
-                                        const std::weak_ptr<int>& alive) {
-  if (shortcut == nullptr || !alive.lock()) {
+                                        const lumaro::LifetimeToken::Watch& alive) {
+  if (shortcut == nullptr || !alive.alive()) {
     return lumaro::platform::kEventNotHandledError;
   }
   return shortcut->handle(event);
@@ -82,7 +82,7 @@ bool MacMicrophoneShortcut::registerShortcut(
     return false;
   }
 
-  const std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   auto installed = hotKeys_.installApplicationHandler(
       {{lumaro::platform::kEventClassKeyboard, lumaro::platform::kEventHotKeyPressed},
        {lumaro::platform::kEventClassKeyboard, lumaro::platform::kEventHotKeyReleased}},

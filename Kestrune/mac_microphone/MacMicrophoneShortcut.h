@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "Foundation/LifetimeToken.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Platform/hot_keys/GlobalHotKeys.h"
 
@@ -48,13 +49,13 @@ class MacMicrophoneShortcut final {
   std::unique_ptr<lumaro::platform::HotKeyHandlerInstallation> handler_;
   std::unique_ptr<lumaro::platform::HotKeyRegistration> hotKey_;
   bool isPressed_ = false;
-  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  lumaro::LifetimeToken lifetime_;
 };
 
 // The registered handler: passes the event to the shortcut while it exists, else answers that
 // it did not handle it.
 lumaro::platform::HotKeyStatus macMicrophoneHotKeyHandler(
     const lumaro::platform::HotKeyEvent& event, MacMicrophoneShortcut* shortcut,
-    const std::weak_ptr<int>& alive);
+    const lumaro::LifetimeToken::Watch& alive);
 
 }  // namespace kestrune

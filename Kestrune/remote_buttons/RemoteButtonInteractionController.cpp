@@ -341,10 +341,10 @@ void RemoteButtonInteractionController::finish(const InteractionPtr& interaction
 RemoteButtonInteractionController::Task RemoteButtonInteractionController::schedule(
     const InteractionPtr& interaction, std::uint64_t delay, std::optional<std::uint64_t> every,
     Step step) {
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   std::weak_ptr<Interaction> weakInteraction = interaction;
   auto work = [this, alive, weakInteraction, step = std::move(step)] {
-    if (alive.expired()) {
+    if (!alive.alive()) {
       return;
     }
     InteractionPtr current = weakInteraction.lock();

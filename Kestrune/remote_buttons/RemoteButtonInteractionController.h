@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/LifetimeToken.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
@@ -96,7 +97,7 @@ class RemoteButtonInteractionController final {
   lumaro::MainQueue& mainQueue_;
   IdentifierSource newIdentifier_;
   std::map<RemoteButton, InteractionPtr> interactions_;
-  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

@@ -73,9 +73,7 @@ bool PreferredInputSourceMonitor::waitForActivation(lumaro::MainQueue& mainQueue
 
 PreferredInputSourceMonitor::PreferredInputSourceMonitor(Operations operations,
                                                          const lumaro::Clock& clock)
-    : operations_(std::move(operations)),
-      clock_(clock),
-      lifetime_(std::make_shared<PreferredInputSourceMonitor*>(this)) {}
+    : operations_(std::move(operations)), clock_(clock) {}
 
 PreferredInputSourceMonitor::~PreferredInputSourceMonitor() {
   stop(false);
@@ -85,12 +83,11 @@ void PreferredInputSourceMonitor::start() {
   if (monitor_) {
     return;
   }
-  monitor_ = operations_.installMonitor(
-      [weak = std::weak_ptr<PreferredInputSourceMonitor*>(lifetime_)](bool functionKeyDown) {
-        if (auto self = weak.lock()) {
-          (*self)->handleFunctionKeyPressed(functionKeyDown);
-        }
-      });
+  monitor_ = operations_.installMonitor([this, alive = lifetime_.watch()](bool functionKeyDown) {
+    if (alive.alive()) {
+      handleFunctionKeyPressed(functionKeyDown);
+    }
+  });
 }
 
 void PreferredInputSourceMonitor::stop(bool preservingExplicitVoiceSession) {
@@ -128,12 +125,11 @@ void PreferredInputSourceMonitor::handleFunctionKeyPressed(bool pressed) {
 
 bool PreferredInputSourceMonitor::beginVoiceSession() {
   explicitVoiceSessionActivationPending_ = true;
-  std::weak_ptr<PreferredInputSourceMonitor*> weak = lifetime_;
-  const bool began = beginVoiceSession("voice_session_start", Owner::explicitVoice, [weak] {
-    auto self = weak.lock();
-    return self && (*self)->explicitVoiceSessionActivationPending_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
+  const bool began = beginVoiceSession("voice_session_start", Owner::explicitVoice, [this, alive] {
+    return alive.alive() && explicitVoiceSessionActivationPending_;
   });
-  if (!weak.expired()) {
+  if (alive.alive()) {
     explicitVoiceSessionActivationPending_ = false;
   }
   return began;
@@ -216,11 +212,11 @@ bool PreferredInputSourceMonitor::completeExplicitActivation(
     OnboardingVoiceTool selectedVoiceTool) {
   // The wait runs the main queue, where the session may change, end, or lose its monitor: the
   // operations are copied first, and everything is read afresh afterwards.
-  std::weak_ptr<PreferredInputSourceMonitor*> weak = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   const auto wait = operations_.waitForInputSourceActivation;
   const auto reader = operations_.currentInputSourceID;
   const bool activated = wait(target, reader, activationShouldContinue);
-  if (weak.expired()) {
+  if (!alive.alive()) {
     return false;
   }
   auto& session = managedInputSourceSession_;

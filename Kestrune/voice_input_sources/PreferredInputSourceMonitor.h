@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/LifetimeToken.h"
 #include "Foundation/Time.h"
 #include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
@@ -136,9 +137,9 @@ class PreferredInputSourceMonitor final {
   std::optional<lumaro::MonotonicTime> lastFunctionKeyUpAt_;
   bool explicitVoiceSessionActivationPending_ = false;
   std::optional<ManagedInputSourceSession> managedInputSourceSession_;
-  // The Fn handler and the explicit wait hold this weakly: the monitor may be released while
-  // the main queue runs inside its own wait.
-  std::shared_ptr<PreferredInputSourceMonitor*> lifetime_;
+  // The Fn handler and the explicit wait watch it: the monitor may be released while the main
+  // queue runs inside its own wait.
+  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

@@ -41,7 +41,7 @@ TranscriptCaptureCoordinator::TranscriptCaptureCoordinator(
       log_(log ? std::move(log) : lumaro::writeLog) {}
 
 TranscriptCaptureCoordinator::~TranscriptCaptureCoordinator() {
-  lifetime_.reset();
+  lifetime_.end();
   for (lumaro::TimerSlot* timer : {&initialSnapshotTimer_, &pollTimer_, &timeoutTimer_}) {
     timer->cancel();
   }
@@ -365,10 +365,10 @@ void TranscriptCaptureCoordinator::clearState() {
 
 void TranscriptCaptureCoordinator::later(lumaro::TimerSlot& timer, double delay,
                                          std::function<void()> operation) {
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   timer.replace(
       mainQueue_.postAfter(voiceFnTapDelay(delay), [alive, operation = std::move(operation)] {
-        if (!alive.expired()) {
+        if (alive.alive()) {
           operation();
         }
       }));

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/LifetimeToken.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/WorkItem.h"
@@ -136,7 +137,7 @@ class TranscriptCaptureCoordinator final {
   lumaro::TimerSlot pollTimer_;
   lumaro::TimerSlot timeoutTimer_;
   // Timers hold this weakly and do nothing once it is gone.
-  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

@@ -56,7 +56,7 @@ VoiceFnTapSessionController::VoiceFnTapSessionController(Operations operations,
 VoiceFnTapSessionController::~VoiceFnTapSessionController() {
   // First cut the completions off, so that a destination wait answering as it is given up
   // finds nothing to call.
-  lifetime_.reset();
+  lifetime_.end();
   cancelScheduledTasks();
   releaseHeldKey();
 }
@@ -168,10 +168,10 @@ void VoiceFnTapSessionController::beginSession(std::optional<PendingVoice> prelo
   preRoll_ = preloaded ? std::move(preloaded->samples) : std::vector<std::int16_t>{};
   remoteEnded_ = preloaded && preloaded->ended;
 
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   VoiceInputDestinationWait answer =
       operations_.destinationReadiness([this, alive, g](VoiceInputDestinationWaitResult result) {
-        if (!alive.expired()) {
+        if (alive.alive()) {
           destinationAnswered(g, result);
         }
       });
@@ -212,10 +212,10 @@ void VoiceFnTapSessionController::abandonStart(std::uint64_t generation) {
 }
 
 void VoiceFnTapSessionController::scheduleStartTap(std::uint64_t generation) {
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   startDelayTimer_.replace(
       mainQueue_.postAfter(voiceFnTapDelay(timing_.startDelay), [this, alive, generation] {
-        if (!alive.expired()) {
+        if (alive.alive()) {
           beginStartTap(generation);
         }
       }));
@@ -256,9 +256,9 @@ void VoiceFnTapSessionController::performFunctionKeyTap(std::uint64_t generation
     return;
   }
   functionKeyIsPressed_ = true;
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   auto keyUp = [this, alive, generation, completion = std::move(completion)] {
-    if (alive.expired() || !isCurrent(generation)) {
+    if (!alive.alive() || !isCurrent(generation)) {
       return;
     }
     const bool released = operations_.setFunctionKeyPressed(false);
@@ -277,14 +277,14 @@ void VoiceFnTapSessionController::beginDrain(std::uint64_t generation) {
   drainStartedAtUptime_ = clock_.uptime();
   operations_.logger(drainLinePrefix(generation) + "phase=requested result=pending timeout_ms=" +
                      std::to_string(kDrainTimeoutMilliseconds));
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   drainTimeoutTimer_.replace(mainQueue_.postAfter(kDrainTimeoutDelay, [this, alive, generation] {
-    if (!alive.expired()) {
+    if (alive.alive()) {
       resolveDrain(generation, "timed_out");
     }
   }));
   operations_.drainAudio(generation, [this, alive, generation] {
-    if (!alive.expired()) {
+    if (alive.alive()) {
       resolveDrain(generation, "answered");
     }
   });

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/LifetimeToken.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/voice_session/VoiceFnTapSession.h"
@@ -148,7 +149,7 @@ class VoiceFnTapSessionController final {
   std::optional<std::uint64_t> drainOperationID_;
   std::optional<lumaro::MonotonicTime> drainStartedAtUptime_;
   // Timers and completions hold this weakly and do nothing once it is gone.
-  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

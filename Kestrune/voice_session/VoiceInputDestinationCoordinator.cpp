@@ -49,7 +49,7 @@ VoiceInputDestinationCoordinator::VoiceInputDestinationCoordinator(double pollIn
       onStateChange_(std::move(onStateChange)) {}
 
 VoiceInputDestinationCoordinator::~VoiceInputDestinationCoordinator() {
-  lifetime_.reset();
+  lifetime_.end();
   timeoutTimer_.cancel();
   pollTimer_.cancel();
 }
@@ -78,9 +78,9 @@ std::uint64_t VoiceInputDestinationCoordinator::beginTargetSwitch(
   }
   pendingRequest_ = std::move(request);
 
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   timeoutTimer_.replace(mainQueue_.postAfter(maximumWait_, [this, alive, id] {
-    if (alive.expired() || !pendingRequest_ || pendingRequest_->id != id) {
+    if (!alive.alive() || !pendingRequest_ || pendingRequest_->id != id) {
       return;
     }
     completePending(
@@ -129,9 +129,9 @@ VoiceInputDestinationWait VoiceInputDestinationCoordinator::waitUntilReady(
     onStateChange_(VoiceInputDestinationState::waiting());
   }
   schedulePoll(id);
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   return VoiceInputDestinationWait::waiting([this, alive, id] {
-    if (!alive.expired() && pendingRequest_ && pendingRequest_->id == id) {
+    if (alive.alive() && pendingRequest_ && pendingRequest_->id == id) {
       completePending(VoiceInputDestinationWaitResult::cancelled(
           VoiceInputDestinationCancellation::superseded));
     }
@@ -180,9 +180,9 @@ VoiceInputDestinationCoordinator::Evaluation VoiceInputDestinationCoordinator::e
 }
 
 void VoiceInputDestinationCoordinator::schedulePoll(std::uint64_t requestID) {
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   pollTimer_.replace(mainQueue_.postAfter(pollInterval_, [this, alive, requestID] {
-    if (!alive.expired()) {
+    if (alive.alive()) {
       poll(requestID);
     }
   }));

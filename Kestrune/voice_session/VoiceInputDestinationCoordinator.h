@@ -15,6 +15,7 @@
 #include <string>
 #include <variant>
 
+#include "Foundation/LifetimeToken.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/voice_session/VoiceInputDestinationSnapshot.h"
@@ -111,7 +112,7 @@ class VoiceInputDestinationCoordinator final {
   lumaro::TimerSlot timeoutTimer_;
   lumaro::TimerSlot pollTimer_;
   // Timers and the wait's give-up hold this weakly and do nothing once it is gone.
-  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

@@ -21,7 +21,7 @@ VoiceTargetActivityMonitor::VoiceTargetActivityMonitor(double pollInterval,
       log_(log ? std::move(log) : lumaro::writeLog) {}
 
 VoiceTargetActivityMonitor::~VoiceTargetActivityMonitor() {
-  lifetime_.reset();
+  lifetime_.end();
   pollTimer_.cancel();
 }
 
@@ -67,9 +67,9 @@ bool VoiceTargetActivityMonitor::isSelectedTextDeletion(const TranscriptCaptureS
 }
 
 void VoiceTargetActivityMonitor::schedulePoll() {
-  std::weak_ptr<int> alive = lifetime_;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   pollTimer_.replace(mainQueue_.postAfter(pollInterval_, [this, alive] {
-    if (!alive.expired()) {
+    if (alive.alive()) {
       poll();
     }
   }));

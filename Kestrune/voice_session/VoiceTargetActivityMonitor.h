@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "Foundation/EnumTable.h"
+#include "Foundation/LifetimeToken.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/voice_session/TranscriptCaptureSnapshot.h"
@@ -77,7 +78,7 @@ class VoiceTargetActivityMonitor final {
   std::optional<TranscriptCaptureSnapshot> previous_;
   bool isRunning_ = false;
   // Polls hold this weakly and do nothing once it is gone.
-  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

@@ -178,7 +178,7 @@ TEST_F(MacMicrophoneShortcutBench, ReleaseRemovesEverythingAndAStaleHandlerPasse
   shortcut.reset();
   EXPECT_TRUE(hotKeys.registeredHotKeys().empty());
   EXPECT_EQ(hotKeys.installedHandlerCount(), 0U);
-  std::weak_ptr<int> gone;
+  const lumaro::LifetimeToken::Watch gone;
   EXPECT_EQ(macMicrophoneHotKeyHandler(HotKeyEvent{{kEventClassKeyboard, kEventHotKeyPressed},
                                                    MacMicrophoneShortcut::kHotKeyID},
                                        nullptr, gone),
