@@ -1,6 +1,6 @@
 #pragma once
 
-// What the PulseAudio input backends hold of libpulse: a connection (a threaded main loop with
+// What the PulseAudio backends hold of libpulse: a connection (a threaded main loop with
 // its context, connected at construction) and move-only owners of streams and requests, so that
 // nothing of ours outlives its owner on the server. Private to the Linux backends' sources (it
 // includes libpulse). A connection's members are used with its loop locked, from any thread but
