@@ -127,13 +127,13 @@ struct PulseAudioHardware::Connection final : PulseConnectionObserver {
       : options(std::move(givenOptions)),
         pulse({.server = options.server,
                .clientName = options.clientName,
-               .timeout = options.timeout,
-               .subscriptions = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
+               .timeout = options.timeout},
+              {.subscriptions = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
                                                                     PA_SUBSCRIPTION_MASK_SOURCE |
                                                                     PA_SUBSCRIPTION_MASK_SERVER),
                .reconnectDelay = options.reconnectDelay,
                .waitWhenRefused = true},
-              this) {}
+              *this) {}
 
   Options options;
   bool connectedBefore = false;

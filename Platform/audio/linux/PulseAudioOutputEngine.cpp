@@ -58,7 +58,7 @@ class PulsePlayer final : public AudioPlayerNode {
 class PulseEngine final : public AudioOutputEngine {
  public:
   explicit PulseEngine(const PulseAudioOutputEngineFactory::Options& options)
-      : connection_({options.server, options.clientName, options.timeout}) {
+      : connection_(options) {
     if (connection_.loop() == nullptr) {
       return;
     }

@@ -86,8 +86,16 @@ void closePulseStream(PulseConnection& connection, PulseStream& stream) {
   stream.reset();
 }
 
-PulseConnection::PulseConnection(Options options, PulseConnectionObserver* observer)
-    : options_(std::move(options)), observer_(observer) {
+PulseConnection::PulseConnection(PulseServerOptions server)
+    : PulseConnection(std::move(server), Options{}, nullptr) {}
+
+PulseConnection::PulseConnection(PulseServerOptions server, Options options,
+                                 PulseConnectionObserver& observer)
+    : PulseConnection(std::move(server), options, &observer) {}
+
+PulseConnection::PulseConnection(PulseServerOptions server, Options options,
+                                 PulseConnectionObserver* observer)
+    : server_(std::move(server)), options_(options), observer_(observer) {
   loop_ = pa_threaded_mainloop_new();
   if (loop_ != nullptr && pa_threaded_mainloop_start(loop_) < 0) {
     pa_threaded_mainloop_free(loop_);
@@ -120,7 +128,7 @@ PulseConnection::~PulseConnection() {
 
 bool PulseConnection::connect() {
   dropContext();
-  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), options_.clientName.c_str());
+  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), server_.clientName.c_str());
   if (context_ == nullptr) {
     return false;
   }
@@ -128,7 +136,7 @@ bool PulseConnection::connect() {
   if (options_.subscriptions != PA_SUBSCRIPTION_MASK_NULL) {
     pa_context_set_subscribe_callback(context_, &PulseConnection::onSubscription, this);
   }
-  if (pa_context_connect(context_, options_.server ? options_.server->c_str() : nullptr,
+  if (pa_context_connect(context_, server_.server ? server_.server->c_str() : nullptr,
                          PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
     // A refusal that failed the context has been told through its state already.
     if (PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
@@ -234,7 +242,7 @@ bool PulseConnection::complete(PulseOperation operation) {
   if (!operation || !ready()) {
     return false;
   }
-  return completePulseOperation(loop_, context_, options_.timeout, operation.release()) ==
+  return completePulseOperation(loop_, context_, server_.timeout, operation.release()) ==
          PA_OPERATION_DONE;
 }
 

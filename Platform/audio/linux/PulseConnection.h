@@ -19,6 +19,7 @@
 
 #include "Foundation/Time.h"
 #include "Platform/audio/AudioHardware.h"
+#include "Platform/audio/linux/PulseServerOptions.h"
 
 namespace lumaro::platform {
 
@@ -101,23 +102,22 @@ class PulseConnectionObserver {
 
 class PulseConnection {
  public:
+  // What a connection does besides connecting once.
   struct Options {
-    std::optional<std::string> server;
-    std::string clientName;
-    Duration timeout;
     // Subscribed to each time the context is ready; the events go to the observer.
     pa_subscription_mask_t subscriptions = PA_SUBSCRIPTION_MASK_NULL;
     // When set, a lost context is replaced by a new one this long afterwards; otherwise the
     // connection stays down.
-    std::optional<Duration> reconnectDelay = std::nullopt;
+    std::optional<Duration> reconnectDelay;
     // Whether the constructor still waits, up to the time-out, for the context to settle when
     // libpulse refuses to start connecting it; otherwise it returns at once.
     bool waitWhenRefused = false;
   };
 
-  // Starts the loop and connects, waiting at most the time-out. The observer, if any, outlives
-  // the connection.
-  explicit PulseConnection(Options options, PulseConnectionObserver* observer = nullptr);
+  // Starts the loop and connects, waiting at most the server's time-out.
+  explicit PulseConnection(PulseServerOptions server);
+  // The same, and then as `options` asks, telling `observer`, which outlives the connection.
+  PulseConnection(PulseServerOptions server, Options options, PulseConnectionObserver& observer);
   PulseConnection(const PulseConnection&) = delete;
   PulseConnection& operator=(const PulseConnection&) = delete;
   // Stops connecting again, disconnects the context and ends the loop.
@@ -127,7 +127,7 @@ class PulseConnection {
   pa_threaded_mainloop* loop() const { return loop_; }
   // The current context: a new one after each reconnection; null when none could be made.
   pa_context* context() const { return context_; }
-  Duration timeout() const { return options_.timeout; }
+  Duration timeout() const { return server_.timeout; }
   // Lock held.
   bool ready() const;
   // True on libpulse's own thread, where no call may wait on the loop.
@@ -162,7 +162,11 @@ class PulseConnection {
   static void onReconnectDue(pa_mainloop_api* api, pa_time_event* timer, const struct timeval*,
                              void* userdata);
 
+  PulseConnection(PulseServerOptions server, Options options, PulseConnectionObserver* observer);
+
+  PulseServerOptions server_;
   Options options_;
+  // Null when the owner hears nothing.
   PulseConnectionObserver* observer_ = nullptr;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
@@ -208,7 +212,7 @@ namespace lumaro::platform {
 
 template <class Done>
 bool PulseConnection::waitUntil(const Done& done) {
-  return waitForPulse(loop_, context_, options_.timeout, done);
+  return waitForPulse(loop_, context_, server_.timeout, done);
 }
 
 }  // namespace lumaro::platform
