@@ -108,7 +108,7 @@ class PulseDataOutput final : public AudioDataOutput {
 class PulseCaptureSession final : public AudioCaptureSession {
  public:
   PulseCaptureSession(const PulseAudioCaptureSystem::Options& options, PulseAudioHardware& hardware)
-      : hardware_(hardware), connection_({options.server, options.clientName, options.timeout}) {}
+      : hardware_(hardware), connection_(options) {}
 
   PulseCaptureSession(const PulseCaptureSession&) = delete;
   PulseCaptureSession& operator=(const PulseCaptureSession&) = delete;

@@ -11,12 +11,10 @@
 // stream of ours on the server. Any thread but libpulse's own.
 
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
-#include "Foundation/Time.h"
 #include "Platform/audio/AudioCaptureSession.h"
+#include "Platform/audio/linux/PulseServerOptions.h"
 
 namespace lumaro::platform {
 
@@ -24,13 +22,7 @@ class PulseAudioHardware;
 
 class PulseAudioCaptureSystem final : public AudioCaptureSystem {
  public:
-  struct Options {
-    // "unix:/path/to/native" or another server address; absent: libpulse's own choice.
-    std::optional<std::string> server;
-    std::string clientName = "Lumaro";
-    // The longest wait for one answer of the server.
-    Duration timeout = fromSeconds(2);
-  };
+  using Options = PulseServerOptions;
 
   // Devices are listed and numbered by `hardware`, which outlives the system and its sessions.
   PulseAudioCaptureSystem(PulseAudioHardware& hardware, Options options);

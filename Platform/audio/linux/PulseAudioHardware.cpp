@@ -4,9 +4,7 @@
 #include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/operation.h>
-#include <pulse/rtclock.h>
 #include <pulse/subscribe.h>
-#include <pulse/thread-mainloop.h>
 #include <pulse/volume.h>
 
 #include <chrono>
@@ -17,7 +15,7 @@
 #include "Foundation/Log.h"
 #include "Platform/audio/AudioListenerSet.h"
 #include "Platform/audio/linux/PulseAudioDevices.h"
-#include "Platform/audio/linux/PulseMainLoop.h"
+#include "Platform/audio/linux/PulseConnection.h"
 
 namespace lumaro::platform {
 
@@ -119,147 +117,76 @@ void onSuccess(pa_context*, int success, void* userdata) {
 
 // The connection and everything libpulse's thread touches; guarded by the main loop's lock,
 // which libpulse holds while it runs a callback.
-struct PulseAudioHardware::Connection {
+struct PulseAudioHardware::Connection final : PulseConnectionObserver {
   struct Inventory {
     std::vector<PulseDevice> devices;
     PulseServerDefaults defaults;
   };
 
-  explicit Connection(Options givenOptions) : options(std::move(givenOptions)) {}
+  explicit Connection(Options givenOptions)
+      : options(std::move(givenOptions)),
+        pulse({.server = options.server,
+               .clientName = options.clientName,
+               .timeout = options.timeout},
+              {.subscriptions = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
+                                                                    PA_SUBSCRIPTION_MASK_SOURCE |
+                                                                    PA_SUBSCRIPTION_MASK_SERVER),
+               .reconnectDelay = options.reconnectDelay,
+               .waitWhenRefused = true},
+              *this) {}
 
   Options options;
-  pa_threaded_mainloop* loop = nullptr;
-  pa_context* context = nullptr;
-  pa_time_event* reconnectTimer = nullptr;
-  bool stopping = false;
-  // Set while the constructor waits for the first connection, which no listener needs to hear.
-  bool constructing = false;
   bool connectedBefore = false;
   // Whether the current outage was logged.
   bool outageLogged = false;
   // The server's defaults as last seen, to tell which of them changed.
   PulseServerDefaults knownDefaults;
   AudioListenerSet listeners;
+  // Last: it tells the members above from its constructor on, and its destructor ends libpulse's
+  // thread before they go.
+  PulseConnection pulse;
 
-  using Lock = PulseMainLoopLock;
-
-  pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(loop); }
-  bool ready() const { return context && pa_context_get_state(context) == PA_CONTEXT_READY; }
+  bool ready() const { return pulse.ready(); }
   std::string serverText() const { return options.server.value_or("default"); }
 
   // Lock held from here on.
 
-  void connect() {
-    dropContext();
-    context = pa_context_new(api(), options.clientName.c_str());
-    if (context == nullptr) {
-      return;
-    }
-    pa_context_set_state_callback(context, &Connection::onContextState, this);
-    pa_context_set_subscribe_callback(context, &Connection::onSubscription, this);
-    if (pa_context_connect(context, options.server ? options.server->c_str() : nullptr,
-                           PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-      wentDown();
-    }
-  }
-
-  void dropContext() {
-    if (context != nullptr) {
-      pa_context_set_state_callback(context, nullptr, nullptr);
-      pa_context_set_subscribe_callback(context, nullptr, nullptr);
-      pa_context_disconnect(context);
-      pa_context_unref(context);
-      context = nullptr;
-    }
-  }
-
-  static void onContextState(pa_context* changed, void* userdata) {
-    auto* self = static_cast<Connection*>(userdata);
-    if (changed == self->context) {
-      switch (pa_context_get_state(changed)) {
-        case PA_CONTEXT_READY:
-          self->becameReady();
-          break;
-        case PA_CONTEXT_FAILED:
-        case PA_CONTEXT_TERMINATED:
-          self->wentDown();
-          break;
-        default:
-          break;
-      }
-    }
-    pa_threaded_mainloop_signal(self->loop, 0);
-  }
-
-  void becameReady() {
+  // No listener can be installed while the constructor waits for the first connection, so only a
+  // connection made again is heard.
+  void pulseConnected(PulseConnection& connected) override {
     outageLogged = false;
     knownDefaults = {};
-    pa_operation* subscribe = pa_context_subscribe(
-        context,
-        static_cast<pa_subscription_mask_t>(
-            PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
-        nullptr, nullptr);
-    if (subscribe != nullptr) {
-      pa_operation_unref(subscribe);
-    }
-    refreshKnownDefaults();
+    refreshKnownDefaults(connected.context());
     writeLog("AUDIO HARDWARE backend=pulseaudio phase=connected server=" + serverText());
     connectedBefore = true;
-    if (!constructing) {
-      // Anything may have changed while the server was away.
-      listeners.notify({AudioHardwareProperty::devices, AudioHardwareProperty::defaultInput,
-                        AudioHardwareProperty::defaultOutput,
-                        AudioHardwareProperty::defaultSystemOutput});
-    }
+    // Anything may have changed while the server was away.
+    listeners.notify({AudioHardwareProperty::devices, AudioHardwareProperty::defaultInput,
+                      AudioHardwareProperty::defaultOutput,
+                      AudioHardwareProperty::defaultSystemOutput});
   }
 
-  void wentDown() {
-    if (stopping) {
-      return;
-    }
+  void pulseLost(PulseConnection& lost) override {
     if (!std::exchange(outageLogged, true)) {
       writeLog("AUDIO HARDWARE backend=pulseaudio phase=" +
                std::string(connectedBefore ? "disconnected" : "connect_failed") +
                " server=" + serverText() + " error_domain=pulseaudio error_code=" +
-               std::to_string(context ? pa_context_errno(context) : PA_ERR_UNKNOWN));
-    }
-    scheduleReconnect();
-  }
-
-  void scheduleReconnect() {
-    if (stopping || reconnectTimer != nullptr || context == nullptr) {
-      return;
-    }
-    reconnectTimer =
-        pa_context_rttime_new(context, pa_rtclock_now() + pulseMicroseconds(options.reconnectDelay),
-                              &Connection::onReconnectDue, this);
-  }
-
-  static void onReconnectDue(pa_mainloop_api* api, pa_time_event* timer, const struct timeval*,
-                             void* userdata) {
-    auto* self = static_cast<Connection*>(userdata);
-    api->time_free(timer);
-    self->reconnectTimer = nullptr;
-    if (!self->stopping) {
-      self->connect();
+               std::to_string(lost.context() ? pa_context_errno(lost.context()) : PA_ERR_UNKNOWN));
     }
   }
 
-  static void onSubscription(pa_context* source, pa_subscription_event_type_t event, std::uint32_t,
-                             void* userdata) {
-    auto* self = static_cast<Connection*>(userdata);
+  void pulseEvent(PulseConnection& connection, pa_subscription_event_type_t event) override {
     const auto facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const auto kind = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     if ((facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SOURCE) &&
         (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)) {
-      self->listeners.notify({AudioHardwareProperty::devices});
-    } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER && source == self->context) {
-      self->refreshKnownDefaults();
+      listeners.notify({AudioHardwareProperty::devices});
+    } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+      refreshKnownDefaults(connection.context());
     }
   }
 
   // Asks for the server's defaults without waiting; the answer tells listeners what changed.
-  void refreshKnownDefaults() {
+  void refreshKnownDefaults(pa_context* context) {
     if (pa_operation* operation =
             pa_context_get_server_info(context, &Connection::onKnownDefaults, this)) {
       pa_operation_unref(operation);
@@ -290,35 +217,29 @@ struct PulseAudioHardware::Connection {
     }
   }
 
-  // Waits until `done` holds or the answer time-out passes; the main loop signals every change.
-  template <class Done>
-  bool waitUntil(const Done& done) {
-    return waitForPulse(loop, context, options.timeout, done);
-  }
-
   // Runs one request to its end; its callback has filled the caller's result by then.
   Expected<void, AudioHardwareError> complete(pa_operation* operation) {
     if (operation == nullptr) {
-      return unexpected(errorOf(pa_context_errno(context)));
+      return unexpected(errorOf(pa_context_errno(pulse.context())));
     }
     const pa_operation_state_t state =
-        completePulseOperation(loop, context, options.timeout, operation);
+        completePulseOperation(pulse.loop(), pulse.context(), pulse.timeout(), operation);
     if (state == PA_OPERATION_DONE) {
       return {};
     }
     return unexpected(state == PA_OPERATION_RUNNING ? AudioHardwareError::notRunning
-                                                    : errorOf(pa_context_errno(context)));
+                                                    : errorOf(pa_context_errno(pulse.context())));
   }
 
   // A request answered with success or failure; `start` sends it with the given callback.
   template <class Start>
   Expected<void, AudioHardwareError> request(const Start& start) {
     bool succeeded = false;
-    if (auto done = complete(start(context, &onSuccess, &succeeded)); !done) {
+    if (auto done = complete(start(pulse.context(), &onSuccess, &succeeded)); !done) {
       return done;
     }
     if (!succeeded) {
-      return unexpected(errorOf(pa_context_errno(context)));
+      return unexpected(errorOf(pa_context_errno(pulse.context())));
     }
     return {};
   }
@@ -327,19 +248,21 @@ struct PulseAudioHardware::Connection {
     EndpointList sinks;
     EndpointList sources;
     Inventory result;
-    if (auto done = complete(pa_context_get_sink_info_list(context, &onSinkInfo, &sinks)); !done) {
+    if (auto done = complete(pa_context_get_sink_info_list(pulse.context(), &onSinkInfo, &sinks));
+        !done) {
       return unexpected(done.error());
     }
-    if (auto done = complete(pa_context_get_source_info_list(context, &onSourceInfo, &sources));
+    if (auto done =
+            complete(pa_context_get_source_info_list(pulse.context(), &onSourceInfo, &sources));
         !done) {
       return unexpected(done.error());
     }
     if (sinks.failed || sources.failed) {
-      return unexpected(errorOf(pa_context_errno(context)));
+      return unexpected(errorOf(pa_context_errno(pulse.context())));
     }
     if (withDefaults) {
-      if (auto done =
-              complete(pa_context_get_server_info(context, &onServerDefaults, &result.defaults));
+      if (auto done = complete(
+              pa_context_get_server_info(pulse.context(), &onServerDefaults, &result.defaults));
           !done) {
         return unexpected(done.error());
       }
@@ -354,11 +277,11 @@ struct PulseAudioHardware::Connection {
   // Runs `body` on a fresh inventory with the main loop locked, from any thread but libpulse's.
   template <class Body>
   std::invoke_result_t<Body, Inventory&> withInventory(bool withDefaults, const Body& body) {
-    if (loop == nullptr || pa_threaded_mainloop_in_thread(loop)) {
-      return unexpected(loop ? AudioHardwareError::illegalOperation
-                             : AudioHardwareError::notRunning);
+    if (pulse.loop() == nullptr || pulse.onLoopThread()) {
+      return unexpected(pulse.loop() ? AudioHardwareError::illegalOperation
+                                     : AudioHardwareError::notRunning);
     }
-    Lock lock(loop);
+    PulseMainLoopLock lock(pulse.loop());
     if (!ready()) {
       return unexpected(AudioHardwareError::notRunning);
     }
@@ -385,53 +308,21 @@ struct PulseAudioHardware::Connection {
 
 PulseAudioHardware::PulseAudioHardware(Options options)
     : connection_(std::make_unique<Connection>(std::move(options))) {
-  Connection& connection = *connection_;
-  connection.loop = pa_threaded_mainloop_new();
-  if (connection.loop != nullptr && pa_threaded_mainloop_start(connection.loop) < 0) {
-    pa_threaded_mainloop_free(connection.loop);
-    connection.loop = nullptr;
-  }
-  if (connection.loop == nullptr) {
+  if (connection_->pulse.loop() == nullptr) {
     // Without its thread the backend answers every call with notRunning.
     writeLog("AUDIO HARDWARE backend=pulseaudio phase=connect_failed reason=no_main_loop");
-    return;
   }
-  Connection::Lock lock(connection.loop);
-  connection.constructing = true;
-  connection.connect();
-  if (connection.context != nullptr) {
-    connection.waitUntil([&connection] {
-      const pa_context_state_t state = pa_context_get_state(connection.context);
-      return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-    });
-  }
-  connection.constructing = false;
 }
 
-PulseAudioHardware::~PulseAudioHardware() {
-  Connection& connection = *connection_;
-  if (connection.loop == nullptr) {
-    return;
-  }
-  {
-    Connection::Lock lock(connection.loop);
-    connection.stopping = true;
-    if (connection.reconnectTimer != nullptr) {
-      connection.api()->time_free(connection.reconnectTimer);
-      connection.reconnectTimer = nullptr;
-    }
-    connection.dropContext();
-  }
-  pa_threaded_mainloop_stop(connection.loop);
-  pa_threaded_mainloop_free(connection.loop);
-}
+PulseAudioHardware::~PulseAudioHardware() = default;
 
 bool PulseAudioHardware::isConnected() const {
-  if (connection_->loop == nullptr || pa_threaded_mainloop_in_thread(connection_->loop)) {
-    return connection_->loop != nullptr && connection_->ready();
+  const PulseConnection& pulse = connection_->pulse;
+  if (pulse.loop() == nullptr || pulse.onLoopThread()) {
+    return pulse.loop() != nullptr && pulse.ready();
   }
-  Connection::Lock lock(connection_->loop);
-  return connection_->ready();
+  PulseMainLoopLock lock(pulse.loop());
+  return pulse.ready();
 }
 
 Expected<std::vector<AudioObjectId>, AudioHardwareError> PulseAudioHardware::devices() {
@@ -599,7 +490,7 @@ Expected<void, AudioHardwareError> PulseAudioHardware::setVolumeScalar(AudioObje
 Expected<AudioHardwareListener, AudioHardwareError> PulseAudioHardware::addListener(
     AudioHardwareProperty property, AudioListenerDelivery delivery,
     AudioHardwareListenerCallback callback) {
-  if (connection_->loop == nullptr) {
+  if (connection_->pulse.loop() == nullptr) {
     return unexpected(AudioHardwareError::notRunning);
   }
   // Listeners stay installed through outages: the connection subscribes again when it is back.

@@ -35,7 +35,7 @@ AudioFormat formatOfSource(const PulseSourceInfo& source) {
 class PulseInputEngine final : public AudioInputEngine {
  public:
   explicit PulseInputEngine(const PulseAudioInputEngineFactory::Options& options)
-      : connection_({options.server, options.clientName, options.timeout}) {}
+      : connection_(options) {}
 
   PulseInputEngine(const PulseInputEngine&) = delete;
   PulseInputEngine& operator=(const PulseInputEngine&) = delete;

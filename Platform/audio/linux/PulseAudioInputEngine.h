@@ -14,23 +14,15 @@
 // Any other thread drives the engine, one at a time.
 
 #include <memory>
-#include <optional>
-#include <string>
 
-#include "Foundation/Time.h"
 #include "Platform/audio/AudioInputEngine.h"
+#include "Platform/audio/linux/PulseServerOptions.h"
 
 namespace lumaro::platform {
 
 class PulseAudioInputEngineFactory final : public AudioInputEngineFactory {
  public:
-  struct Options {
-    // "unix:/path/to/native" or another server address; absent: libpulse's own choice.
-    std::optional<std::string> server;
-    std::string clientName = "Lumaro";
-    // The longest wait for one answer of the server.
-    Duration timeout = fromSeconds(2);
-  };
+  using Options = PulseServerOptions;
 
   explicit PulseAudioInputEngineFactory(Options options);
 

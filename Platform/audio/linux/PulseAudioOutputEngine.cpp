@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/audio/linux/PulseMainLoop.h"
+#include "Platform/audio/linux/PulseConnection.h"
 
 namespace lumaro::platform {
 
@@ -37,8 +37,6 @@ struct QueuedBuffer {
   std::function<void()> playedBack;
 };
 
-using MainLoopLock = PulseMainLoopLock;
-
 class PulseEngine;
 
 // The engine's player: its calls are the engine's.
@@ -55,79 +53,56 @@ class PulsePlayer final : public AudioPlayerNode {
   PulseEngine& engine_;
 };
 
-// One engine with its stream. Every member below the loop is guarded by the loop's lock;
-// libpulse's callbacks run on its thread with that lock held.
+// One engine with its connection and stream. Members below the connection are guarded by the
+// loop's lock; libpulse's callbacks run on its thread with that lock held.
 class PulseEngine final : public AudioOutputEngine {
  public:
   explicit PulseEngine(const PulseAudioOutputEngineFactory::Options& options)
-      : timeout_(options.timeout) {
-    loop_ = pa_threaded_mainloop_new();
-    if (loop_ != nullptr && pa_threaded_mainloop_start(loop_) < 0) {
-      pa_threaded_mainloop_free(loop_);
-      loop_ = nullptr;
-    }
-    if (loop_ == nullptr) {
+      : connection_(options) {
+    if (connection_.loop() == nullptr) {
       return;
     }
-    MainLoopLock lock(loop_);
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), options.clientName.c_str());
-    if (context_ == nullptr) {
-      return;
-    }
-    pa_context_set_state_callback(context_, &PulseEngine::onContextState, this);
-    if (pa_context_connect(context_, options.server ? options.server->c_str() : nullptr,
-                           PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-      return;
-    }
-    waitUntil([this] {
-      const pa_context_state_t state = pa_context_get_state(context_);
-      return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-    });
-    if (contextReady()) {
-      playbackCheck_ = pa_context_rttime_new(context_, pa_rtclock_now() + kPlaybackCheckInterval,
-                                             &PulseEngine::onPlaybackCheck, this);
+    PulseMainLoopLock lock(connection_.loop());
+    if (connection_.ready()) {
+      playbackCheck_ =
+          pa_context_rttime_new(connection_.context(), pa_rtclock_now() + kPlaybackCheckInterval,
+                                &PulseEngine::onPlaybackCheck, this);
     }
   }
 
   PulseEngine(const PulseEngine&) = delete;
   PulseEngine& operator=(const PulseEngine&) = delete;
 
+  // Nothing of libpulse's reaches the engine once this returns: the stream's callbacks are
+  // cleared and the playback check is freed with the loop locked, and the connection, which
+  // outlives every other member, then ends the loop.
   ~PulseEngine() override {
-    if (loop_ == nullptr) {
+    if (connection_.loop() == nullptr) {
       return;
     }
-    {
-      MainLoopLock lock(loop_);
-      closeStream();
-      if (playbackCheck_ != nullptr) {
-        pa_threaded_mainloop_get_api(loop_)->time_free(playbackCheck_);
-      }
-      if (context_ != nullptr) {
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-      }
+    PulseMainLoopLock lock(connection_.loop());
+    closeStream();
+    if (playbackCheck_ != nullptr) {
+      pa_threaded_mainloop_get_api(connection_.loop())->time_free(playbackCheck_);
     }
-    pa_threaded_mainloop_stop(loop_);
-    pa_threaded_mainloop_free(loop_);
   }
 
   // AudioOutputEngine
 
   bool hasOutputUnit() override {
-    if (loop_ == nullptr) {
+    if (connection_.loop() == nullptr) {
       return false;
     }
-    MainLoopLock lock(loop_);
-    return contextReady();
+    PulseMainLoopLock lock(connection_.loop());
+    return connection_.ready();
   }
 
   std::int32_t setCurrentDevice(AudioObjectId device) override {
-    if (loop_ == nullptr) {
+    if (connection_.loop() == nullptr) {
       return statusCode(AudioHardwareError::notRunning);
     }
-    MainLoopLock lock(loop_);
-    if (!contextReady()) {
+    PulseMainLoopLock lock(connection_.loop());
+    if (!connection_.ready()) {
       return statusCode(AudioHardwareError::notRunning);
     }
     // Sink n is device 2n + 1; even identifiers are sources, which cannot be played to.
@@ -137,9 +112,9 @@ class PulseEngine final : public AudioOutputEngine {
     struct Lookup {
       pa_threaded_mainloop* loop;
       std::optional<std::string> name;
-    } lookup{loop_, std::nullopt};
-    const bool answered = complete(pa_context_get_sink_info_by_index(
-        context_, (device - 1) / 2,
+    } lookup{connection_.loop(), std::nullopt};
+    const bool answered = connection_.complete(PulseOperation(pa_context_get_sink_info_by_index(
+        connection_.context(), (device - 1) / 2,
         [](pa_context*, const pa_sink_info* info, int, void* userdata) {
           auto* found = static_cast<Lookup*>(userdata);
           if (info != nullptr) {
@@ -147,7 +122,7 @@ class PulseEngine final : public AudioOutputEngine {
           }
           pa_threaded_mainloop_signal(found->loop, 0);
         },
-        &lookup));
+        &lookup)));
     if (!answered) {
       return statusCode(AudioHardwareError::notRunning);
     }
@@ -159,11 +134,11 @@ class PulseEngine final : public AudioOutputEngine {
   }
 
   Expected<AudioObjectId, std::int32_t> currentDevice() override {
-    if (loop_ == nullptr) {
+    if (connection_.loop() == nullptr) {
       return unexpected(statusCode(AudioHardwareError::notRunning));
     }
-    MainLoopLock lock(loop_);
-    if (!contextReady()) {
+    PulseMainLoopLock lock(connection_.loop());
+    if (!connection_.ready()) {
       return unexpected(statusCode(AudioHardwareError::notRunning));
     }
     if (!streamReady()) {
@@ -179,11 +154,11 @@ class PulseEngine final : public AudioOutputEngine {
   void prepare() override {}
 
   Expected<void, AudioEngineStartError> start() override {
-    if (loop_ == nullptr) {
+    if (connection_.loop() == nullptr) {
       return unexpected(startError(PA_ERR_INTERNAL));
     }
-    MainLoopLock lock(loop_);
-    if (!contextReady()) {
+    PulseMainLoopLock lock(connection_.loop());
+    if (!connection_.ready()) {
       return unexpected(startError(PA_ERR_CONNECTIONTERMINATED));
     }
     if (sinkName_.empty()) {
@@ -197,18 +172,18 @@ class PulseEngine final : public AudioOutputEngine {
   }
 
   bool isRunning() override {
-    if (loop_ == nullptr) {
+    if (connection_.loop() == nullptr) {
       return false;
     }
-    MainLoopLock lock(loop_);
+    PulseMainLoopLock lock(connection_.loop());
     return running_ && streamReady();
   }
 
   void stop() override {
-    if (loop_ == nullptr) {
+    if (connection_.loop() == nullptr) {
       return;
     }
-    MainLoopLock lock(loop_);
+    PulseMainLoopLock lock(connection_.loop());
     running_ = false;
     playing_ = false;
     closeStream();
@@ -223,10 +198,11 @@ class PulseEngine final : public AudioOutputEngine {
   // The player's calls.
 
   void play() {
-    if (loop_ != nullptr) {
-      MainLoopLock lock(loop_);
+    if (connection_.loop() != nullptr) {
+      PulseMainLoopLock lock(connection_.loop());
       if (running_ && streamReady() &&
-          complete(pa_stream_cork(stream_, 0, &PulseEngine::onStreamSuccess, loop_))) {
+          connection_.complete(PulseOperation(
+              pa_stream_cork(stream_, 0, &PulseEngine::onStreamSuccess, connection_.loop())))) {
         playing_ = true;
         writeWhatFits();
         return;
@@ -238,10 +214,10 @@ class PulseEngine final : public AudioOutputEngine {
   // Stopping and resetting open a fresh stream: what the old one held is dropped at once, and
   // the new stream's playback time starts again at its first byte.
   void stopPlayer(bool keepPlaying) {
-    if (loop_ == nullptr) {
+    if (connection_.loop() == nullptr) {
       return;
     }
-    MainLoopLock lock(loop_);
+    PulseMainLoopLock lock(connection_.loop());
     playing_ = playing_ && keepPlaying;
     if (running_ && !openStream(!playing_)) {
       running_ = false;
@@ -251,18 +227,18 @@ class PulseEngine final : public AudioOutputEngine {
   }
 
   bool isPlaying() {
-    if (loop_ == nullptr) {
+    if (connection_.loop() == nullptr) {
       return false;
     }
-    MainLoopLock lock(loop_);
+    PulseMainLoopLock lock(connection_.loop());
     return running_ && playing_;
   }
 
   void scheduleBuffer(std::vector<float> samples, std::function<void()> playedBack) {
-    if (loop_ == nullptr) {
+    if (connection_.loop() == nullptr) {
       return;
     }
-    MainLoopLock lock(loop_);
+    PulseMainLoopLock lock(connection_.loop());
     if (!streamReady()) {
       discarded_.push_back(std::move(playedBack));
       return;
@@ -278,32 +254,17 @@ class PulseEngine final : public AudioOutputEngine {
  private:
   // Every member function from here on runs with the loop's lock held.
 
-  bool contextReady() const {
-    return context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY;
-  }
   bool streamReady() const {
     return stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY;
-  }
-
-  // Waits until `done` holds or the time-out passes; the loop signals every change.
-  template <class Done>
-  bool waitUntil(const Done& done) {
-    return waitForPulse(loop_, context_, timeout_, done);
-  }
-
-  // Runs one request to its end; false when it failed or did not end in time.
-  bool complete(pa_operation* operation) {
-    return operation != nullptr &&
-           completePulseOperation(loop_, context_, timeout_, operation) == PA_OPERATION_DONE;
   }
 
   Expected<void, AudioEngineStartError> openStream(bool corked) {
     closeStream();
     const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE,
                                       static_cast<std::uint32_t>(kAudioOutputSampleRate), 1};
-    stream_ = pa_stream_new(context_, "Voice", &sampleFormat, nullptr);
+    stream_ = pa_stream_new(connection_.context(), "Voice", &sampleFormat, nullptr);
     if (stream_ == nullptr) {
-      return unexpected(startError(pa_context_errno(context_)));
+      return unexpected(startError(connection_.lastError()));
     }
     pa_stream_set_state_callback(stream_, &PulseEngine::onStreamState, this);
     pa_stream_set_moved_callback(stream_, &PulseEngine::onStreamChanged, this);
@@ -334,17 +295,17 @@ class PulseEngine final : public AudioOutputEngine {
     }
     if (pa_stream_connect_playback(stream_, sinkName_.c_str(), &attributes,
                                    static_cast<pa_stream_flags_t>(flags), nullptr, nullptr) < 0) {
-      const int error = pa_context_errno(context_);
+      const int error = connection_.lastError();
       closeStream();
       return unexpected(startError(error));
     }
-    waitUntil([this] {
+    connection_.waitUntil([this] {
       const pa_stream_state_t state = pa_stream_get_state(stream_);
       return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
     });
     if (!streamReady()) {
       const bool pending = PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
-      const int error = pending ? PA_ERR_TIMEOUT : pa_context_errno(context_);
+      const int error = pending ? PA_ERR_TIMEOUT : connection_.lastError();
       closeStream();
       return unexpected(startError(error));
     }
@@ -434,14 +395,9 @@ class PulseEngine final : public AudioOutputEngine {
     return played;
   }
 
-  static void onContextState(pa_context*, void* userdata) {
-    auto* self = static_cast<PulseEngine*>(userdata);
-    pa_threaded_mainloop_signal(self->loop_, 0);
-  }
-
   static void onStreamState(pa_stream* stream, void* userdata) {
     auto* self = static_cast<PulseEngine*>(userdata);
-    pa_threaded_mainloop_signal(self->loop_, 0);
+    PulseConnection::signal(self->connection_.loop());
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) && self->running_) {
       // Its sink went away with nowhere to move to, or the server did.
       self->running_ = false;
@@ -454,20 +410,17 @@ class PulseEngine final : public AudioOutputEngine {
     static_cast<PulseEngine*>(userdata)->observers_.notify();
   }
 
-  static void onStreamSuccess(pa_stream*, int, void* userdata) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
-  }
+  static void onStreamSuccess(pa_stream*, int, void* loop) { PulseConnection::signal(loop); }
 
   static void onPlaybackCheck(pa_mainloop_api*, pa_time_event* event, const struct timeval*,
                               void* userdata) {
     auto* self = static_cast<PulseEngine*>(userdata);
     self->checkPlayback();
-    pa_context_rttime_restart(self->context_, event, pa_rtclock_now() + kPlaybackCheckInterval);
+    pa_context_rttime_restart(self->connection_.context(), event,
+                              pa_rtclock_now() + kPlaybackCheckInterval);
   }
 
-  const Duration timeout_;
-  pa_threaded_mainloop* loop_ = nullptr;
-  pa_context* context_ = nullptr;
+  PulseConnection connection_;
   pa_time_event* playbackCheck_ = nullptr;
   pa_stream* stream_ = nullptr;
   std::string sinkName_;

@@ -10,24 +10,15 @@
 // must not call the engine back inline. Any other thread drives the engine, one at a time.
 
 #include <memory>
-#include <optional>
-#include <string>
 
-#include "Foundation/Time.h"
 #include "Platform/audio/AudioOutputEngine.h"
+#include "Platform/audio/linux/PulseServerOptions.h"
 
 namespace lumaro::platform {
 
 class PulseAudioOutputEngineFactory final : public AudioOutputEngineFactory {
  public:
-  struct Options {
-    // "unix:/path/to/native" or another server address; absent: libpulse's own choice (the
-    // PULSE_SERVER variable, else the user's session server).
-    std::optional<std::string> server;
-    std::string clientName = "Lumaro";
-    // The longest wait for one answer of the server.
-    Duration timeout = fromSeconds(2);
-  };
+  using Options = PulseServerOptions;
 
   explicit PulseAudioOutputEngineFactory(Options options);
 

@@ -2,6 +2,8 @@
 
 #include <pulse/error.h>
 #include <pulse/introspect.h>
+#include <pulse/rtclock.h>
+#include <pulse/subscribe.h>
 
 #include <limits>
 
@@ -84,7 +86,16 @@ void closePulseStream(PulseConnection& connection, PulseStream& stream) {
   stream.reset();
 }
 
-PulseConnection::PulseConnection(Options options) : options_(std::move(options)) {
+PulseConnection::PulseConnection(PulseServerOptions server)
+    : PulseConnection(std::move(server), Options{}, nullptr) {}
+
+PulseConnection::PulseConnection(PulseServerOptions server, Options options,
+                                 PulseConnectionObserver& observer)
+    : PulseConnection(std::move(server), options, &observer) {}
+
+PulseConnection::PulseConnection(PulseServerOptions server, Options options,
+                                 PulseConnectionObserver* observer)
+    : server_(std::move(server)), options_(options), observer_(observer) {
   loop_ = pa_threaded_mainloop_new();
   if (loop_ != nullptr && pa_threaded_mainloop_start(loop_) < 0) {
     pa_threaded_mainloop_free(loop_);
@@ -94,23 +105,9 @@ PulseConnection::PulseConnection(Options options) : options_(std::move(options))
     return;
   }
   PulseMainLoopLock lock(loop_);
-  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), options_.clientName.c_str());
-  if (context_ == nullptr) {
-    return;
+  if ((connect() || options_.waitWhenRefused) && context_ != nullptr) {
+    waitUntil([this] { return settled(); });
   }
-  pa_context_set_state_callback(context_, &PulseConnection::onContextState, loop_);
-  if (pa_context_connect(context_, options_.server ? options_.server->c_str() : nullptr,
-                         PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    return;
-  }
-  waitUntil([this] {
-    const pa_context_state_t state = pa_context_get_state(context_);
-    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-  });
-}
-
-void PulseConnection::onContextState(pa_context*, void* loop) {
-  signal(loop);
 }
 
 PulseConnection::~PulseConnection() {
@@ -119,15 +116,114 @@ PulseConnection::~PulseConnection() {
   }
   {
     PulseMainLoopLock lock(loop_);
-    if (context_ != nullptr) {
-      pa_context_set_state_callback(context_, nullptr, nullptr);
-      pa_context_disconnect(context_);
-      pa_context_unref(context_);
-      context_ = nullptr;
+    stopping_ = true;
+    if (reconnect_ != nullptr) {
+      pa_threaded_mainloop_get_api(loop_)->time_free(std::exchange(reconnect_, nullptr));
     }
+    dropContext();
   }
   pa_threaded_mainloop_stop(loop_);
   pa_threaded_mainloop_free(loop_);
+}
+
+bool PulseConnection::connect() {
+  dropContext();
+  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), server_.clientName.c_str());
+  if (context_ == nullptr) {
+    return false;
+  }
+  pa_context_set_state_callback(context_, &PulseConnection::onContextState, this);
+  if (options_.subscriptions != PA_SUBSCRIPTION_MASK_NULL) {
+    pa_context_set_subscribe_callback(context_, &PulseConnection::onSubscription, this);
+  }
+  if (pa_context_connect(context_, server_.server ? server_.server->c_str() : nullptr,
+                         PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    // A refusal that failed the context has been told through its state already.
+    if (PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+      contextLost();
+    }
+    return false;
+  }
+  return true;
+}
+
+// The context's callbacks are cleared first: disconnecting tells its state at once.
+void PulseConnection::dropContext() {
+  if (context_ == nullptr) {
+    return;
+  }
+  pa_context_set_state_callback(context_, nullptr, nullptr);
+  pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+  pa_context_disconnect(context_);
+  pa_context_unref(context_);
+  context_ = nullptr;
+}
+
+bool PulseConnection::settled() const {
+  if (context_ == nullptr) {
+    return true;
+  }
+  const pa_context_state_t state = pa_context_get_state(context_);
+  return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+}
+
+void PulseConnection::contextLost() {
+  if (stopping_) {
+    return;
+  }
+  if (observer_ != nullptr) {
+    observer_->pulseLost(*this);
+  }
+  if (!options_.reconnectDelay || reconnect_ != nullptr || context_ == nullptr) {
+    return;
+  }
+  reconnect_ = pa_context_rttime_new(context_,
+                                     pa_rtclock_now() + pulseMicroseconds(*options_.reconnectDelay),
+                                     &PulseConnection::onReconnectDue, this);
+}
+
+void PulseConnection::onContextState(pa_context* changed, void* userdata) {
+  auto* self = static_cast<PulseConnection*>(userdata);
+  if (changed == self->context_) {
+    switch (pa_context_get_state(changed)) {
+      case PA_CONTEXT_READY:
+        if (self->options_.subscriptions != PA_SUBSCRIPTION_MASK_NULL) {
+          if (pa_operation* subscribe =
+                  pa_context_subscribe(changed, self->options_.subscriptions, nullptr, nullptr)) {
+            pa_operation_unref(subscribe);
+          }
+        }
+        if (self->observer_ != nullptr) {
+          self->observer_->pulseConnected(*self);
+        }
+        break;
+      case PA_CONTEXT_FAILED:
+      case PA_CONTEXT_TERMINATED:
+        self->contextLost();
+        break;
+      default:
+        break;
+    }
+  }
+  signal(self->loop_);
+}
+
+void PulseConnection::onSubscription(pa_context* source, pa_subscription_event_type_t event,
+                                     std::uint32_t, void* userdata) {
+  auto* self = static_cast<PulseConnection*>(userdata);
+  if (source == self->context_ && self->observer_ != nullptr) {
+    self->observer_->pulseEvent(*self, event);
+  }
+}
+
+void PulseConnection::onReconnectDue(pa_mainloop_api* api, pa_time_event* timer,
+                                     const struct timeval*, void* userdata) {
+  auto* self = static_cast<PulseConnection*>(userdata);
+  api->time_free(timer);
+  self->reconnect_ = nullptr;
+  if (!self->stopping_) {
+    self->connect();
+  }
 }
 
 bool PulseConnection::ready() const {
@@ -146,7 +242,7 @@ bool PulseConnection::complete(PulseOperation operation) {
   if (!operation || !ready()) {
     return false;
   }
-  return completePulseOperation(loop_, context_, options_.timeout, operation.release()) ==
+  return completePulseOperation(loop_, context_, server_.timeout, operation.release()) ==
          PA_OPERATION_DONE;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
-// What the PulseAudio input backends hold of libpulse: a connection (a threaded main loop with
-// its context, connected at construction) and move-only owners of streams and requests, so that
-// nothing of ours outlives its owner on the server. Private to the Linux backends' sources (it
-// includes libpulse). A connection's members are used with its loop locked, from any thread but
-// the loop's own.
+// What the PulseAudio backends hold of libpulse: a connection (a threaded main loop with
+// its context, connected at construction, and connected again after an outage where its owner
+// asks for it) and move-only owners of streams and requests, so that nothing of ours outlives its
+// owner on the server. Private to the Linux backends' sources (it includes libpulse). A
+// connection's members are used with its loop locked, from any thread but the loop's own.
 
 #include <pulse/context.h>
+#include <pulse/def.h>
 #include <pulse/operation.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
@@ -18,6 +19,7 @@
 
 #include "Foundation/Time.h"
 #include "Platform/audio/AudioHardware.h"
+#include "Platform/audio/linux/PulseServerOptions.h"
 
 namespace lumaro::platform {
 
@@ -81,24 +83,51 @@ class PulseStream {
   pa_stream* stream_ = nullptr;
 };
 
+class PulseConnection;
+
+// What the owner of a connection hears of it: called on libpulse's thread with the loop locked,
+// also while the connection's constructor waits for its first connection, and never once its
+// destructor has begun.
+class PulseConnectionObserver {
+ public:
+  virtual ~PulseConnectionObserver() = default;
+  // The context is ready, for the first time or again.
+  virtual void pulseConnected(PulseConnection& connection) = 0;
+  // The context failed or ended (the server went away or could not be reached), or libpulse
+  // refused to start connecting it. Once for each context.
+  virtual void pulseLost(PulseConnection& connection) = 0;
+  // An event of the facilities the connection subscribes to.
+  virtual void pulseEvent(PulseConnection& connection, pa_subscription_event_type_t event) = 0;
+};
+
 class PulseConnection {
  public:
+  // What a connection does besides connecting once.
   struct Options {
-    std::optional<std::string> server;
-    std::string clientName;
-    Duration timeout;
+    // Subscribed to each time the context is ready; the events go to the observer.
+    pa_subscription_mask_t subscriptions = PA_SUBSCRIPTION_MASK_NULL;
+    // When set, a lost context is replaced by a new one this long afterwards; otherwise the
+    // connection stays down.
+    std::optional<Duration> reconnectDelay;
+    // Whether the constructor still waits, up to the time-out, for the context to settle when
+    // libpulse refuses to start connecting it; otherwise it returns at once.
+    bool waitWhenRefused = false;
   };
 
-  // Starts the loop and connects, waiting at most the time-out.
-  explicit PulseConnection(Options options);
+  // Starts the loop and connects, waiting at most the server's time-out.
+  explicit PulseConnection(PulseServerOptions server);
+  // The same, and then as `options` asks, telling `observer`, which outlives the connection.
+  PulseConnection(PulseServerOptions server, Options options, PulseConnectionObserver& observer);
   PulseConnection(const PulseConnection&) = delete;
   PulseConnection& operator=(const PulseConnection&) = delete;
+  // Stops connecting again, disconnects the context and ends the loop.
   ~PulseConnection();
 
   // Null when the loop could not start.
   pa_threaded_mainloop* loop() const { return loop_; }
+  // The current context: a new one after each reconnection; null when none could be made.
   pa_context* context() const { return context_; }
-  Duration timeout() const { return options_.timeout; }
+  Duration timeout() const { return server_.timeout; }
   // Lock held.
   bool ready() const;
   // True on libpulse's own thread, where no call may wait on the loop.
@@ -118,11 +147,31 @@ class PulseConnection {
   }
 
  private:
-  static void onContextState(pa_context* context, void* loop);
+  // Lock held from here on.
 
+  // Replaces the context with a new one and starts connecting it; false when no context could
+  // be made or libpulse refused to start.
+  bool connect();
+  void dropContext();
+  void contextLost();
+  bool settled() const;
+
+  static void onContextState(pa_context* context, void* userdata);
+  static void onSubscription(pa_context* context, pa_subscription_event_type_t event,
+                             std::uint32_t index, void* userdata);
+  static void onReconnectDue(pa_mainloop_api* api, pa_time_event* timer, const struct timeval*,
+                             void* userdata);
+
+  PulseConnection(PulseServerOptions server, Options options, PulseConnectionObserver* observer);
+
+  PulseServerOptions server_;
   Options options_;
+  // Null when the owner hears nothing.
+  PulseConnectionObserver* observer_ = nullptr;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
+  pa_time_event* reconnect_ = nullptr;
+  bool stopping_ = false;
 };
 
 // Ends the stream on the server and waits (at most the time-out) until the server has removed
@@ -163,7 +212,7 @@ namespace lumaro::platform {
 
 template <class Done>
 bool PulseConnection::waitUntil(const Done& done) {
-  return waitForPulse(loop_, context_, options_.timeout, done);
+  return waitForPulse(loop_, context_, server_.timeout, done);
 }
 
 }  // namespace lumaro::platform
