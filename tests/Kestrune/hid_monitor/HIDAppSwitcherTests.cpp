@@ -338,6 +338,39 @@ TEST_F(HIDAppSwitcherTest, DownOverALeftLayerReopensTheSwitcherAndReentersThePic
   expectGolden("PickerReentry");
 }
 
+TEST_F(HIDAppSwitcherTest, ADownWhoseSwitcherCannotReopenOverTheLayerRunsItsOwnBinding) {
+  bind(B::down, A::commandCopy);
+  open();
+  enterPicker(1000);
+  click(1200, test::usage::down);
+  click(1400, test::usage::ok);
+  at(2000);
+  refusedKeys = {{AppSwitcherSession::kCommand, true}};
+  timeline.clear();
+  click(2000, test::usage::down);
+  EXPECT_FALSE(monitor->isAppSwitcherActive());
+  EXPECT_EQ(timeline,
+            (SwitcherLines{
+                "2000 HID EDGE pressed=down released=none since_release_ms=down:750",
+                "2000 arm down down",
+                "2000 key 55 down 0x100000",
+                "2000 HID APP SWITCHER EVENT role=command key_code=55 edge=down "
+                "command=true success=false",
+                "2000 HID GESTURE button=down path=raw mode=once external_result=unknown",
+                "2000 perform down singleClick commandCopy",
+                "2000 log: HID BUTTON button=down trigger=singleClick action=commandCopy",
+                "2050 HID EDGE pressed=none released=down hold_ms=down:50",
+                "2050 arm up down",
+                "2050 log: BUTTON HOLD operation_id=" + test::profileUuid(99).uuidString() +
+                    " phase=completed reason=released count=1 external_result=unknown",
+            }));
+  // The layer was offered once: the next Down is the button's own again.
+  refusedKeys.clear();
+  click(3000, test::usage::down);
+  EXPECT_FALSE(monitor->isAppSwitcherActive());
+  EXPECT_EQ(performed.size(), 2U);
+}
+
 TEST_F(HIDAppSwitcherTest, AnAppThatIsNotFrontmostGetsExactlyOneMoreRestoreAttempt) {
   restoreResult = MinimizedWindowRestoreResult::skippedNotFrontmost;
   open();
