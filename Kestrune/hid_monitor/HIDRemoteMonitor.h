@@ -28,6 +28,7 @@
 #include "Kestrune/hid_monitor/HIDButtonState.h"
 #include "Kestrune/hid_monitor/HIDFallbackGestures.h"
 #include "Kestrune/hid_monitor/HIDPrearmSession.h"
+#include "Kestrune/hid_monitor/HIDPressRouting.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitorHooks.h"
 #include "Kestrune/hid_monitor/HIDReportRouting.h"
 #include "Kestrune/localization/LocalizedMessage.h"
@@ -246,10 +247,24 @@ class HIDRemoteMonitor final {
                            std::uint64_t timestampNanoseconds, HIDReportCallbackPath path);
   // Back-only mode: one delete-backward per press of back, nothing else.
   void processBackOnly(const std::set<std::uint16_t>& usages);
-  // Button state machine.
-  void handlePress(std::uint16_t usage, RemoteButton button, std::uint64_t timestampNanoseconds,
-                   bool& abandon);
-  void handleRelease(std::uint16_t usage, std::uint64_t timestampNanoseconds, bool& abandon);
+  // Button state machine. Each edge answers false when the monitor was released on its way
+  // (an action failed or the permissions are gone): the report goes no further.
+  [[nodiscard]] bool handlePress(std::uint16_t usage, RemoteButton button,
+                                 std::uint64_t timestampNanoseconds);
+  [[nodiscard]] bool handleRelease(std::uint16_t usage, std::uint64_t timestampNanoseconds);
+  // A press's routing (HIDRemoteMonitorButtons.cpp): what routeHIDPress reads before the
+  // coordinator is asked, the coordinator's answer (it may adopt a profile), what it reads once
+  // the coordinator let the press through (taking a pending layer close), and the route carried
+  // out.
+  HIDPressOpening readPressOpening(RemoteButton button) const;
+  HIDPressBinding pressBinding(RemoteButton button) const;
+  HIDPressCoordinatorAnswer askCoordinatorAboutPress(RemoteButton button,
+                                                     std::uint64_t timestampNanoseconds);
+  HIDPressRouting readPressRouting(RemoteButton button);
+  [[nodiscard]] bool runPressRoute(const HIDPressRoute& route, const HIDPressFacts& facts,
+                                   std::uint16_t usage);
+  void runPressInteraction(const hid_press_route::ToInteraction& route, const HIDPressFacts& facts);
+  void cancelLatchRelease(RemoteButton button);
   // Updates the edge times and answers the timing suffix of the edge line.
   std::string recordPhysicalEdgeTiming(const std::set<std::uint16_t>& pressed,
                                        const std::set<std::uint16_t>& released, std::uint64_t now);
@@ -269,8 +284,8 @@ class HIDRemoteMonitor final {
   void makeAppSwitcherSession();
   // Opens the switcher or moves it one step; true on success.
   bool performAppSwitcherAction(RemoteButton button, ButtonTrigger trigger);
-  // A press while the switcher is active; true when consumed.
-  bool handleAppSwitcherControlPress(RemoteButton button, std::uint16_t usage, bool swallowsOthers);
+  // A press of one of the switcher's control buttons (isSwitcherControlButton) while it is active.
+  void handleAppSwitcherControlPress(RemoteButton button, std::uint16_t usage);
   void startAppSwitcherLifecycle();
   // Ends the run: timers, observer, the switcher itself unless it is gone, the ended line and,
   // when confirmed, the follow-ups.
@@ -306,10 +321,11 @@ class HIDRemoteMonitor final {
   void scheduleSingleWindowRestore(const AppSwitcherSelection& selection,
                                    std::uint64_t afterMilliseconds);
   void scheduleSingleWindowReassert(const AppSwitcherSelection& selection);
-  // Asked by the state machine for Back, Up and Down while the switcher is not active: a window
-  // layer left over the chosen application is closed or re-entered; true when consumed.
-  bool handlePendingLayerCloseBack();
-  bool handlePendingLayerCloseArrow(RemoteButton button);
+  // A window layer left open over the application chosen in the switcher: Back closes it; Up
+  // and Down reopen the switcher and re-enter its window picker, false when it could not be
+  // reopened.
+  void escapePendingLayer(const AppSwitcherSelection& pending);
+  bool reenterWindowPicker(RemoteButton button);
 
   void startPermissionMonitor();
   void unregisterAllDeviceReportCallbacks();

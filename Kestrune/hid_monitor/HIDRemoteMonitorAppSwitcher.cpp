@@ -161,8 +161,7 @@ void HIDRemoteMonitor::finishWithSingleWindow(AppSwitcherSelection selection,
   appSwitcher_.pendingLayerClose = selection;
 }
 
-bool HIDRemoteMonitor::handleAppSwitcherControlPress(RemoteButton button, std::uint16_t usage,
-                                                     bool swallowsOthers) {
+void HIDRemoteMonitor::handleAppSwitcherControlPress(RemoteButton button, std::uint16_t usage) {
   AppSwitcherSession& session = *appSwitcherSession_;
   const auto hasSingleWindow = [this](const AppSwitcherSelection& selection) {
     return hooks_.windowCounter && hooks_.windowCounter(selection.processIdentifier) == 1;
@@ -182,7 +181,7 @@ bool HIDRemoteMonitor::handleAppSwitcherControlPress(RemoteButton button, std::u
         if (appSwitcher_.targetApplication && hasSingleWindow(*appSwitcher_.targetApplication)) {
           finishWithSingleWindow(*appSwitcher_.targetApplication, "single_window_direct",
                                  kSwitcherSingleWindowDirectMs);
-          return true;
+          return;
         }
       }
       const bool moved = session.moveWindowSelection(button == RemoteButton::up);
@@ -194,7 +193,7 @@ bool HIDRemoteMonitor::handleAppSwitcherControlPress(RemoteButton button, std::u
       } else {
         finishAppSwitcherLifecycle("window_selection_failed", false, false);
       }
-      return true;
+      return;
     }
     case RemoteButton::left:
     case RemoteButton::right: {
@@ -205,7 +204,7 @@ bool HIDRemoteMonitor::handleAppSwitcherControlPress(RemoteButton button, std::u
           " phase=navigate success=" + switcherFlag(moved));
       if (!moved) {
         finishAppSwitcherLifecycle("navigate_failed", false, false);
-        return true;
+        return;
       }
       armAppSwitcherTimeout();
       startAppSwitcherRepeat(usage, button);
@@ -213,19 +212,19 @@ bool HIDRemoteMonitor::handleAppSwitcherControlPress(RemoteButton button, std::u
       if (!session.isWindowPickerActive()) {
         scheduleArrowNavigationCheck(std::move(before), left);
       }
-      return true;
+      return;
     }
     case RemoteButton::ok: {
       if (session.isWindowPickerActive()) {
         if (appSwitcher_.targetApplication && hasSingleWindow(*appSwitcher_.targetApplication)) {
           finishWithSingleWindow(*appSwitcher_.targetApplication, "single_window_confirmed",
                                  kSwitcherSingleWindowConfirmMs);
-          return true;
+          return;
         }
         if (!session.pickerHasHighlight()) {
           log("HID APP SWITCHER ok_ignored reason=no_highlight");
           armAppSwitcherTimeout();
-          return true;
+          return;
         }
       }
       const auto target = appSwitcher_.targetApplication;
@@ -237,17 +236,14 @@ bool HIDRemoteMonitor::handleAppSwitcherControlPress(RemoteButton button, std::u
       if (confirmed) {
         scheduleForegroundEnsure(target);
       }
-      return true;
+      return;
     }
     case RemoteButton::back:
       finishAppSwitcherLifecycle("back", false, false);
-      return true;
+      return;
     default:
-      if (!swallowsOthers) {
-        return false;
-      }
-      log("HID APP SWITCHER swallowed button=" + switcherRaw(button) + " phase=session");
-      return true;
+      // Only the switcher's control buttons are routed here.
+      return;
   }
 }
 

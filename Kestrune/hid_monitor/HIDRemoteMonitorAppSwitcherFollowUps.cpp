@@ -121,36 +121,12 @@ void HIDRemoteMonitor::scheduleSingleWindowReassert(const AppSwitcherSelection& 
   });
 }
 
-bool HIDRemoteMonitor::handlePendingLayerCloseBack() {
-  if (isAppSwitcherActive() || !appSwitcher_.pendingLayerClose) {
-    return false;
-  }
-  const AppSwitcherSelection pending = *std::exchange(appSwitcher_.pendingLayerClose, std::nullopt);
-  const auto frontPid =
-      hooks_.frontmostProcessIdentifier ? hooks_.frontmostProcessIdentifier() : std::nullopt;
-  if (frontPid == pending.processIdentifier) {
-    return false;
-  }
-  if (pending.bundleIdentifier && pending.bundleIdentifier == frontmostBundleIdentifier()) {
-    return false;
-  }
-  // A window layer is still open over the chosen application: Back closes it and goes no
-  // further.
+void HIDRemoteMonitor::escapePendingLayer(const AppSwitcherSelection& pending) {
   appSwitcherSession_->forceEscape();
   log("HID APP SWITCHER back_escape " + app_switcher_text::selectionFields(pending, "-"));
-  return true;
 }
 
-bool HIDRemoteMonitor::handlePendingLayerCloseArrow(RemoteButton button) {
-  if (isAppSwitcherActive() || !appSwitcher_.pendingLayerClose) {
-    return false;
-  }
-  const auto frontPid =
-      hooks_.frontmostProcessIdentifier ? hooks_.frontmostProcessIdentifier() : std::nullopt;
-  const AppSwitcherSelection pending = *std::exchange(appSwitcher_.pendingLayerClose, std::nullopt);
-  if (frontPid == pending.processIdentifier) {
-    return false;
-  }
+bool HIDRemoteMonitor::reenterWindowPicker(RemoteButton button) {
   if (!appSwitcherSession_->advance()) {
     return false;
   }

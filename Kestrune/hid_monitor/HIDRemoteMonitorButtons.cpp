@@ -1,17 +1,21 @@
-// The HID remote monitor's button state machine: report usages into press and release edges,
-// and the routing of each edge to the system's own key, the coordinator, the switcher, the press
-// latch or the interaction controller.
+// The HID remote monitor's button state machine: report usages into press and release edges.
+// A press is routed to the system's own key, the coordinator, the switcher and the layer it left,
+// the press latch or the interaction controller: what the route depends on is read here, chosen
+// by routeHIDPress (HIDPressRouting.h) and carried out here.
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "Foundation/Log.h"
 #include "Kestrune/hid_monitor/HIDButtonUsage.h"
+#include "Kestrune/hid_monitor/HIDPressRouting.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Platform/bundle/BundleInformation.h"
 
 namespace kestrune {
 
@@ -25,18 +29,19 @@ struct EdgeVoiceUsageRow {
 constexpr std::array kEdgeVoiceUsageRows{EdgeVoiceUsageRow{0x3E, "f5"},
                                          EdgeVoiceUsageRow{0x0C, "letter_i"}};
 
-bool edgeIsArrowAction(ButtonAction action) {
-  return action == ButtonAction::arrowUp || action == ButtonAction::arrowDown ||
-         action == ButtonAction::arrowLeft || action == ButtonAction::arrowRight;
+// A button profile answers for the trigger.
+bool edgeOverrideAnswers(const AppSettings& settings, const std::optional<lumaro::Uuid>& profileID,
+                         RemoteButton button, ButtonTrigger trigger) {
+  return settings.configuredActionOverride &&
+         settings.configuredActionOverride(profileID, button, trigger).has_value();
 }
 
-// How a press's binding looks to the state machine for one profile.
-struct EdgePressBinding {
-  bool hasDouble = false;
-  bool hasLong = false;
-  ButtonAction single = ButtonAction::disabled;
-  bool singleOverridePresent = false;
+template <class... Handlers>
+struct PressRouteVisitor : Handlers... {
+  using Handlers::operator()...;
 };
+template <class... Handlers>
+PressRouteVisitor(Handlers...) -> PressRouteVisitor<Handlers...>;
 
 }  // namespace
 
@@ -66,36 +71,43 @@ void HIDRemoteMonitor::process(const std::set<std::uint16_t>& usages,
     callbacks_.onActiveButtons(dependencies_.profileID, buttons(usages));
   }
 
-  bool abandon = false;
   for (std::uint16_t usage : pressed) {
     if (auto button = hid_button_usage::buttonOfUsage(usage)) {
-      handlePress(usage, *button, timestampNanoseconds, abandon);
-      if (abandon) {
+      if (!handlePress(usage, *button, timestampNanoseconds)) {
         return;
       }
     }
   }
   for (std::uint16_t usage : released) {
-    handleRelease(usage, timestampNanoseconds, abandon);
-    if (abandon) {
+    if (!handleRelease(usage, timestampNanoseconds)) {
       return;
     }
   }
 }
 
-void HIDRemoteMonitor::handlePress(std::uint16_t usage, RemoteButton button,
-                                   std::uint64_t timestampNanoseconds, bool& abandon) {
-  AppSettings& settings = dependencies_.settings;
-  auto overrideAnswers = [&](ButtonTrigger trigger) {
-    return settings.configuredActionOverride &&
-           settings.configuredActionOverride(dependencies_.profileID, button, trigger).has_value();
-  };
+bool HIDRemoteMonitor::handlePress(std::uint16_t usage, RemoteButton button,
+                                   std::uint64_t timestampNanoseconds) {
+  HIDPressFacts facts{.opening = readPressOpening(button)};
+  if (startHIDPress(facts.opening).armsNativeDown) {
+    arm(button, RemoteEventEdge::down);
+  }
+  facts.coordinator = askCoordinatorAboutPress(button, timestampNanoseconds);
+  facts.deviceSeized = activeDeviceIsSeized_;
+  if (facts.coordinator == HIDPressCoordinatorAnswer::letThrough) {
+    facts.routing = readPressRouting(button);
+  }
+  return runPressRoute(routeHIDPress(facts), facts, usage);
+}
+
+// ---- What a press's routing reads ----
+
+HIDPressBinding HIDRemoteMonitor::pressBinding(RemoteButton button) const {
+  const AppSettings& settings = dependencies_.settings;
+  const auto& profileID = dependencies_.profileID;
   auto hasOverrideBinding = [&](ButtonTrigger trigger) {
-    return hooks_.hasOverrideBinding &&
-           hooks_.hasOverrideBinding(dependencies_.profileID, button, trigger);
+    return hooks_.hasOverrideBinding && hooks_.hasOverrideBinding(profileID, button, trigger);
   };
   auto hasBinding = [&](ButtonTrigger trigger) {
-    const auto profileID = dependencies_.profileID;
     std::optional<ConfiguredButtonAction> resolved;
     if (settings.configuredActionOverride) {
       resolved = settings.configuredActionOverride(profileID, button, trigger);
@@ -106,55 +118,42 @@ void HIDRemoteMonitor::handlePress(std::uint16_t usage, RemoteButton button,
             .action;
     return action != ButtonAction::disabled || hasOverrideBinding(trigger);
   };
-  auto singleOverridePresent = [&] {
-    return settings.configuredActionOverride ? overrideAnswers(ButtonTrigger::singleClick)
-                                             : hasOverrideBinding(ButtonTrigger::singleClick);
-  };
-  auto bindingNow = [&] {
-    return EdgePressBinding{.hasDouble = hasBinding(ButtonTrigger::doubleClick),
-                            .hasLong = hasBinding(ButtonTrigger::longPress),
-                            .single = settings.action(button, dependencies_.profileID),
-                            .singleOverridePresent = singleOverridePresent()};
-  };
-  const auto raw = std::string(lumaro::toRaw(button));
-  const auto frontmost = frontmostBundleIdentifier();
-  const bool thisApplicationFrontmost = frontmost == lumaro::platform::kDefaultBundleIdentifier;
+  return {.hasDouble = hasBinding(ButtonTrigger::doubleClick),
+          .hasLong = hasBinding(ButtonTrigger::longPress),
+          .single = settings.action(button, profileID),
+          .singleOverridePresent =
+              settings.configuredActionOverride
+                  ? edgeOverrideAnswers(settings, profileID, button, ButtonTrigger::singleClick)
+                  : hasOverrideBinding(ButtonTrigger::singleClick)};
+}
 
-  EdgePressBinding binding = bindingNow();
-  // The remote's own left and right arrow keys may reach the system untouched when nothing else
-  // wants the button.
-  const auto passthroughAllowed = [&] {
-    const auto& profileID = dependencies_.profileID;
-    if (!profileID) {
-      return false;
-    }
+HIDPressOpening HIDRemoteMonitor::readPressOpening(RemoteButton button) const {
+  const AppSettings& settings = dependencies_.settings;
+  const auto& profileID = dependencies_.profileID;
+  HIDPressOpening opening{.button = button,
+                          .binding = pressBinding(button),
+                          .frontmost = frontmostBundleIdentifier(),
+                          .profileKnown = profileID.has_value(),
+                          .nativeKeysNeutralized = nativeKeysNeutralized_,
+                          .deviceSeized = activeDeviceIsSeized_,
+                          .switcherActive = isAppSwitcherActive(),
+                          .swallowsNativeKey = shouldArmNativeEvent(button)};
+  if (profileID) {
+    const auto raw = std::string(lumaro::toRaw(button));
     const auto interaction = settings.buttonInteractionSettings(profileID);
     const auto& migrated = interaction.migratedRepeatButtons;
-    const bool modeImplicit = !interaction.modes.contains(raw) ||
-                              (migrated && std::ranges::find(*migrated, raw) != migrated->end());
-    const bool modeOverridden = settings.interactionModeOverride &&
-                                settings.interactionModeOverride(profileID, button).has_value();
-    const bool claimed =
+    opening.modeImplicit = !interaction.modes.contains(raw) ||
+                           (migrated && std::ranges::find(*migrated, raw) != migrated->end());
+    opening.modeOverridden = settings.interactionModeOverride &&
+                             settings.interactionModeOverride(profileID, button).has_value();
+    opening.claimedByCoordinator =
         callbacks_.claimsRuntimeButton && callbacks_.claimsRuntimeButton(profileID, button);
-    return modeImplicit && !modeOverridden && !binding.singleOverridePresent && !claimed &&
-           !nativeKeysNeutralized_ && !activeDeviceIsSeized_ && !binding.hasDouble &&
-           !binding.hasLong && !isAppSwitcherActive() && !thisApplicationFrontmost &&
-           ((button == RemoteButton::left && binding.single == ButtonAction::arrowLeft) ||
-            (button == RemoteButton::right && binding.single == ButtonAction::arrowRight));
-  }();
-
-  if (!passthroughAllowed &&
-      (shouldArmNativeEvent(button) || binding.single == ButtonAction::appSwitcher) &&
-      !hid_button_usage::armsOnReportPath(button)) {
-    arm(button, RemoteEventEdge::down);
   }
-  // The passthrough key was not armed above; an edge that goes no further swallows it too.
-  auto armUntakenPassthrough = [&] {
-    if (passthroughAllowed && !activeDeviceIsSeized_) {
-      arm(button, RemoteEventEdge::down);
-    }
-  };
+  return opening;
+}
 
+HIDPressCoordinatorAnswer HIDRemoteMonitor::askCoordinatorAboutPress(
+    RemoteButton button, std::uint64_t timestampNanoseconds) {
   bool shouldPerform = true;
   if (deviceFingerprint_ && callbacks_.onButtonPressed) {
     if (auto answer =
@@ -165,94 +164,138 @@ void HIDRemoteMonitor::handlePress(std::uint16_t usage, RemoteButton button,
       shouldPerform = answer->shouldPerformAction;
     }
   }
+  // Runtime bindings are offered only a press of a profile whose action may run.
   if (!dependencies_.profileID || !shouldPerform) {
-    armUntakenPassthrough();
-    return;
+    return HIDPressCoordinatorAnswer::unclaimed;
   }
-  const auto profileID = dependencies_.profileID;
-  binding.singleOverridePresent = singleOverridePresent();
   if (callbacks_.onRuntimeButton &&
       callbacks_.onRuntimeButton(
-          profileID, button, RemoteButtonPhase::press,
+          dependencies_.profileID, button, RemoteButtonPhase::press,
           static_cast<std::int64_t>(timestampNanoseconds /
                                     hid_button_usage::kNanosecondsPerMillisecond))) {
-    armUntakenPassthrough();
-    return;
+    return HIDPressCoordinatorAnswer::takenByRuntime;
   }
-  binding = bindingNow();
+  return HIDPressCoordinatorAnswer::letThrough;
+}
 
-  if (button == RemoteButton::back && handlePendingLayerCloseBack()) {
-    return;
+HIDPressRouting HIDRemoteMonitor::readPressRouting(RemoteButton button) {
+  const AppSettings& settings = dependencies_.settings;
+  const auto& profileID = dependencies_.profileID;
+  HIDPressRouting routing{.binding = pressBinding(button), .switcherActive = isAppSwitcherActive()};
+  if (takesPendingLayerClose(button, routing.switcherActive) && appSwitcher_.pendingLayerClose) {
+    const auto frontmostProcess =
+        hooks_.frontmostProcessIdentifier ? hooks_.frontmostProcessIdentifier() : std::nullopt;
+    routing.layerClose =
+        HIDPressLayerClose{.pending = *std::exchange(appSwitcher_.pendingLayerClose, std::nullopt),
+                           .frontmostProcess = frontmostProcess,
+                           .frontmostBundle = frontmostBundleIdentifier()};
   }
-  if ((button == RemoteButton::up || button == RemoteButton::down) &&
-      handlePendingLayerCloseArrow(button)) {
-    return;
-  }
-  if (isAppSwitcherActive()) {
-    const bool swallowsOthers =
-        binding.single == ButtonAction::appSwitcher ? binding.hasDouble || binding.hasLong : true;
-    if (handleAppSwitcherControlPress(button, usage, swallowsOthers)) {
-      return;
+  routing.snapshot = interactionSnapshot(button, profileID);
+  routing.overrideAnswersDoubleOrLong =
+      edgeOverrideAnswers(settings, profileID, button, ButtonTrigger::doubleClick) ||
+      edgeOverrideAnswers(settings, profileID, button, ButtonTrigger::longPress);
+  routing.rapidPressAllowed = settings.allowsRapidPress(button, profileID);
+  routing.latched = buttons_.nonRepeatablePressedButtons.contains(button);
+  return routing;
+}
+
+// ---- Carrying a route out ----
+
+bool HIDRemoteMonitor::runPressRoute(const HIDPressRoute& route, const HIDPressFacts& facts,
+                                     std::uint16_t usage) {
+  using namespace hid_press_route;
+  const RemoteButton button = facts.opening.button;
+  const std::string raw(lumaro::toRaw(button));
+  const auto armUntakenPassthrough = [&](bool armsNativeDown) {
+    if (armsNativeDown) {
+      arm(button, RemoteEventEdge::down);
     }
-    log("HID GESTURE button=" + raw + " trigger=singleClick path=app_switcher");
-    if (!performAppSwitcherAction(button, ButtonTrigger::singleClick)) {
-      abandon = true;
-    }
-    return;
+    return true;
+  };
+  return std::visit(
+      PressRouteVisitor{
+          [&](const Unclaimed& kept) { return armUntakenPassthrough(kept.armsNativeDown); },
+          [&](const TakenByRuntime& kept) { return armUntakenPassthrough(kept.armsNativeDown); },
+          [&](const EscapesLayer& escape) {
+            escapePendingLayer(escape.pending);
+            return true;
+          },
+          [&](const ReentersPicker&) {
+            if (reenterWindowPicker(button)) {
+              return true;
+            }
+            HIDPressFacts withoutLayer = facts;
+            withoutLayer.routing.layerClose.reset();
+            return runPressRoute(routeHIDPress(withoutLayer), withoutLayer, usage);
+          },
+          [&](const ControlsSwitcher&) {
+            handleAppSwitcherControlPress(button, usage);
+            return true;
+          },
+          [&](const SwallowedBySwitcher&) {
+            log("HID APP SWITCHER swallowed button=" + raw + " phase=session");
+            return true;
+          },
+          [&](const AdvancesSwitcher&) {
+            log("HID GESTURE button=" + raw + " trigger=singleClick path=app_switcher");
+            return performAppSwitcherAction(button, ButtonTrigger::singleClick);
+          },
+          [&](const PassesThrough& passes) {
+            buttons_.nativePassthroughUsages.insert(usage);
+            log("HID NATIVE PASSTHROUGH button=" + raw +
+                " action=" + std::string(lumaro::toRaw(passes.single)));
+            return true;
+          },
+          [&](const RejectedByLatch& rejected) {
+            cancelLatchRelease(button);
+            log("HID PRESS rejected button=" + raw +
+                " action=" + std::string(lumaro::toRaw(rejected.single)) +
+                " reason=awaiting_stable_release stable_release_ms=" +
+                std::to_string(hid_button_usage::kStableReleaseMilliseconds) +
+                pressLatchDiagnosticSuffix(button));
+            return true;
+          },
+          [&](const ToInteraction& interaction) {
+            runPressInteraction(interaction, facts);
+            return true;
+          },
+      },
+      route);
+}
+
+void HIDRemoteMonitor::cancelLatchRelease(RemoteButton button) {
+  if (auto timer = buttons_.nonRepeatableReleaseTimers.find(button);
+      timer != buttons_.nonRepeatableReleaseTimers.end()) {
+    timer->second.cancel();
+    buttons_.nonRepeatableReleaseTimers.erase(timer);
   }
-  const std::string single(lumaro::toRaw(binding.single));
-  if (passthroughAllowed) {
-    buttons_.nativePassthroughUsages.insert(usage);
-    log("HID NATIVE PASSTHROUGH button=" + raw + " action=" + single);
-    return;
-  }
-  if (binding.singleOverridePresent) {
+}
+
+void HIDRemoteMonitor::runPressInteraction(const hid_press_route::ToInteraction& route,
+                                           const HIDPressFacts& facts) {
+  using hid_press_route::Latch;
+  const RemoteButton button = facts.opening.button;
+  const std::string raw(lumaro::toRaw(button));
+  if (route.singleClickOverride) {
     log("HID ROUTE button=" + raw +
         " trigger=singleClick path=configured reason=single_click_override override_present=true");
   }
-
-  const auto snapshot = interactionSnapshot(button, profileID);
-  const bool latchApplies = snapshot.mode == RemoteButtonHoldMode::once && !snapshot.opaqueDouble &&
-                            snapshot.doubleClick.action == ButtonAction::disabled &&
-                            !snapshot.opaqueLong &&
-                            snapshot.longPress.action == ButtonAction::disabled;
-  if (latchApplies) {
-    const bool singleRepeats = allowsRepeat(snapshot.single.action);
-    const bool exempt =
-        binding.singleOverridePresent || overrideAnswers(ButtonTrigger::doubleClick) ||
-        overrideAnswers(ButtonTrigger::longPress) || singleRepeats ||
-        (snapshot.single.action == ButtonAction::customShortcut && snapshot.single.shortcut &&
-         snapshot.single.shortcut->isRepeatableNavigationKey()) ||
-        settings.allowsRapidPress(button, profileID);
-    // A repeatable single skips the latch, except an arrow inside this application, where it
-    // does not repeat.
-    const bool skipsLatch =
-        singleRepeats && !(thisApplicationFrontmost && edgeIsArrowAction(snapshot.single.action));
-    if (!skipsLatch) {
-      if (auto timer = buttons_.nonRepeatableReleaseTimers.find(button);
-          timer != buttons_.nonRepeatableReleaseTimers.end()) {
-        timer->second.cancel();
-        buttons_.nonRepeatableReleaseTimers.erase(timer);
-      }
-      if (exempt) {
-        buttons_.nonRepeatablePressedButtons.erase(button);
-      } else if (!buttons_.nonRepeatablePressedButtons.insert(button).second) {
-        log("HID PRESS rejected button=" + raw + " action=" + single +
-            " reason=awaiting_stable_release stable_release_ms=" +
-            std::to_string(hid_button_usage::kStableReleaseMilliseconds) +
-            pressLatchDiagnosticSuffix(button));
-        return;
-      }
-    }
+  if (route.latch != Latch::untouched) {
+    cancelLatchRelease(button);
+  }
+  if (route.latch == Latch::exempted) {
+    buttons_.nonRepeatablePressedButtons.erase(button);
+  } else if (route.latch == Latch::entered) {
+    buttons_.nonRepeatablePressedButtons.insert(button);
   }
 
+  const RemoteButtonInteractionSnapshot& snapshot = facts.routing.snapshot;
   log("HID GESTURE button=" + raw + " path=raw mode=" +
       (snapshot.mode ? std::string(lumaro::toRaw(*snapshot.mode)) : std::string("invalid")) +
       " external_result=unknown");
   const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  const auto capturedProfile = profileID;
-  const auto capturedFrontmost = frontmost;
-  auto valid = [alive, this, button, capturedProfile, capturedFrontmost, snapshot] {
+  auto valid = [alive, this, button, capturedProfile = dependencies_.profileID,
+                capturedFrontmost = facts.opening.frontmost, snapshot] {
     if (!alive.alive() || dependencies_.profileID != capturedProfile) {
       return false;
     }
@@ -282,8 +325,7 @@ void HIDRemoteMonitor::handlePress(std::uint16_t usage, RemoteButton button,
       std::move(perform), std::move(beginHold), std::move(endHold));
 }
 
-void HIDRemoteMonitor::handleRelease(std::uint16_t usage, std::uint64_t timestampNanoseconds,
-                                     bool& abandon) {
+bool HIDRemoteMonitor::handleRelease(std::uint16_t usage, std::uint64_t timestampNanoseconds) {
   AppSettings& settings = dependencies_.settings;
   const auto button = hid_button_usage::buttonOfUsage(usage);
   const bool wasPassthrough = buttons_.nativePassthroughUsages.erase(usage) > 0;
@@ -298,14 +340,14 @@ void HIDRemoteMonitor::handleRelease(std::uint16_t usage, std::uint64_t timestam
   }
   buttons_.lastPageRepeatAt.erase(usage);
   if (!button) {
-    return;
+    return true;
   }
   if (callbacks_.onRuntimeButton &&
       callbacks_.onRuntimeButton(
           dependencies_.profileID, *button, RemoteButtonPhase::release,
           static_cast<std::int64_t>(timestampNanoseconds /
                                     hid_button_usage::kNanosecondsPerMillisecond))) {
-    return;
+    return true;
   }
   if (buttonInteractions().hasInteraction(*button)) {
     const auto profileID = dependencies_.profileID;
@@ -317,12 +359,10 @@ void HIDRemoteMonitor::handleRelease(std::uint16_t usage, std::uint64_t timestam
         [] { return false; }, [](ButtonTrigger, const ConfiguredButtonAction&) { return false; },
         nullptr, nullptr);
     scheduleNonRepeatableRelease(*button);
-    return;
+    return true;
   }
   scheduleNonRepeatableRelease(*button);
-  if (!fallbackGestures_->release(*button)) {
-    abandon = true;
-  }
+  return fallbackGestures_->release(*button);
 }
 
 }  // namespace kestrune
