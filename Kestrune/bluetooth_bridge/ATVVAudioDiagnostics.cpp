@@ -67,7 +67,7 @@ std::string ATVVAudioDiagnostics::Window::encoded() const {
 
 // ---- Recording ----
 
-void ATVVAudioDiagnostics::start(std::int64_t frameSamples, std::string_view origin) {
+void ATVVAudioDiagnostics::start(std::int64_t frameSamples, ATVVStreamOrigin origin) {
   if (startedAt_) {
     ++duplicateStarts_;
     return;
@@ -80,7 +80,7 @@ void ATVVAudioDiagnostics::start(std::int64_t frameSamples, std::string_view ori
   log_(prefix() +
        " phase=started callback_queue=main callback_wait_ms=unknown "
        "transport_arrival=unknown stream_origin=" +
-       streamOrigin_ + " frame_samples=" + diag::number(frameSamples));
+       std::string(lumaro::toRaw(streamOrigin_)) + " frame_samples=" + diag::number(frameSamples));
   scheduleSilenceProbe();
 }
 
@@ -132,7 +132,7 @@ void ATVVAudioDiagnostics::receive(std::int64_t bytes, std::int64_t frameSize,
     // would keep it alive for ever.
     queue_.postAfter(kStartCheckDelay, [self = shared_from_this()] {
       if (!self->startedAt_ && !self->hasStopped()) {
-        self->stop("no_stream_start");
+        self->stop(ATVVStopReason::noStreamStart);
       }
     });
   }
@@ -189,15 +189,16 @@ void ATVVAudioDiagnostics::reject(Drop kind, std::int64_t samples,
   }
 }
 
-void ATVVAudioDiagnostics::bufferLost(std::int64_t samples, std::string_view stage,
-                                      std::string_view reason, std::optional<std::string> cause) {
+void ATVVAudioDiagnostics::bufferLost(std::int64_t samples, ATVVBufferStage stage,
+                                      ATVVBufferLossReason reason,
+                                      std::optional<std::string> cause) {
   if (samples <= 0) {
     return;
   }
-  bufferLosses_[std::string(stage) + "_" + std::string(reason)] += samples;
+  bufferLosses_[{stage, reason}] += samples;
   droppedSamples_ += samples;
   lastBufferLossReason_ = reason;
-  lastBufferLossCause_ = cause ? std::move(*cause) : std::string(reason);
+  lastBufferLossCause_ = cause ? std::move(*cause) : std::string(lumaro::toRaw(reason));
 }
 
 void ATVVAudioDiagnostics::control(Control kind, lumaro::MonotonicTime at) {
@@ -211,33 +212,34 @@ void ATVVAudioDiagnostics::control(Control kind, lumaro::MonotonicTime at) {
                            diag::number(callbacks_) + ":" + diag::number(decodedSamples_));
 }
 
-void ATVVAudioDiagnostics::softwareKey(std::string_view edge, std::string_view mode,
-                                       std::string_view result) {
+void ATVVAudioDiagnostics::softwareKey(ATVVKeyEdge edge, std::string_view mode,
+                                       ATVVSoftwareKeyResult result) {
+  using Result = ATVVSoftwareKeyResult;
   if (isFinalized_) {
     return;
   }
   softwareKeyMode_ = mode;
-  if (result == "event_submit_failed") {
+  if (result == Result::eventSubmitFailed) {
     ++softwareSubmitFailures_;
   }
-  const bool down = edge == "down";
+  const bool down = edge == ATVVKeyEdge::down;
   std::optional<lumaro::MonotonicTime>& time = down ? softwareDownAt_ : softwareUpAt_;
-  std::string& edgeResult = down ? softwareDownResult_ : softwareUpResult_;
-  const bool firstReport = edgeResult == "unobserved";
-  if (!time || result == "event_submitted") {
+  Result& edgeResult = down ? softwareDownResult_ : softwareUpResult_;
+  const bool firstReport = edgeResult == Result::unobserved;
+  if (!time || result == Result::eventSubmitted) {
     edgeResult = result;
   }
-  if (result == "event_submitted" && !time) {
+  if (result == Result::eventSubmitted && !time) {
     time = now();
   }
   if (firstReport) {
-    log_(prefix() + " phase=software_trigger edge=" + std::string(edge) +
-         " mode=" + std::string(mode) + " result=" + std::string(result) +
+    log_(prefix() + " phase=software_trigger edge=" + std::string(lumaro::toRaw(edge)) +
+         " mode=" + std::string(mode) + " result=" + std::string(lumaro::toRaw(result)) +
          " target_response=unknown physical_trigger=unobserved");
   }
 }
 
-void ATVVAudioDiagnostics::stop(std::string_view reason) {
+void ATVVAudioDiagnostics::stop(ATVVStopReason reason) {
   if (hasStopped()) {
     return;
   }
@@ -249,7 +251,7 @@ void ATVVAudioDiagnostics::stop(std::string_view reason) {
   checkpoint(*stoppedAt_, true);
   fnDownAtStop_ = inputs_.fnObservation ? inputs_.fnObservation().down : std::nullopt;
   stopReason_ = reason;
-  log_(prefix() + " phase=stopping reason=" + stopReason_ +
+  log_(prefix() + " phase=stopping reason=" + std::string(lumaro::toRaw(reason)) +
        " audio_generation=" + diag::number(inputs_.audioGeneration) + " terminal_result=pending");
   // Not held in a slot, as the start check.
   queue_.postAfter(kSummaryDelay, [self = shared_from_this()] { self->finishIfObserved(); });

@@ -28,6 +28,7 @@
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/audio/VirtualAudioPlayback.h"
+#include "Kestrune/bluetooth_bridge/ATVVAudioDiagnosticsStates.h"
 
 namespace lumaro {
 class MainQueue;
@@ -79,7 +80,9 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
   // Where the messages go.
   using Log = std::function<void(std::string)>;
 
-  // Fields the bridge and the coordinator write directly.
+  // Fields the bridge and the coordinator write directly. The texts are theirs, written as given:
+  // the stream's configuration fields, where the voice-key observation reads from and the
+  // voice-key context fields.
   struct Inputs {
     std::string streamConfiguration =
         "ble_generation=unknown protocol_version=unknown codec=unknown frame_bytes=unknown "
@@ -89,7 +92,7 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
     std::int64_t closeRequests = 0;
     std::int64_t closeWriteFailures = 0;
     std::optional<lumaro::MonotonicTime> firstCloseAt;
-    std::string startRejectionReason = "none";
+    ATVVStartRejection startRejectionReason = ATVVStartRejection::none;
     std::int64_t acceptedNotifications = 0;
     std::int64_t acceptedBytes = 0;
     std::int64_t partialDiscardedBytes = 0;
@@ -119,25 +122,24 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
   bool isFinalized() const { return isFinalized_; }
 
   // Recording operations.
-  // The stream started (once; later calls count as duplicates). origin: "implicit_audio",
-  // "host_requested" or "remote_initiated".
-  void start(std::int64_t frameSamples, std::string_view origin);
+  // The stream started (once; later calls count as duplicates).
+  void start(std::int64_t frameSamples, ATVVStreamOrigin origin);
   // An audio notification of `bytes` arrived at `at`, before it is handled.
   void receive(std::int64_t bytes, std::int64_t frameSize, lumaro::MonotonicTime at);
   // The notification whose handling began at `since` is handled.
   void handlerFinished(lumaro::MonotonicTime since);
   void decoded(std::int64_t bytes, std::int64_t samples);
   void reject(Drop kind, std::int64_t samples, std::optional<std::string> errorFields);
-  // Samples waiting in a pre-roll buffer were thrown away. stage: "configuration" or "command";
-  // reason: "overflow", "cancelled" or "configuration_failed".
-  void bufferLost(std::int64_t samples, std::string_view stage, std::string_view reason,
+  // Samples waiting in a pre-roll buffer were thrown away; the cause is the caller's word, the
+  // reason's text when there is none.
+  void bufferLost(std::int64_t samples, ATVVBufferStage stage, ATVVBufferLossReason reason,
                   std::optional<std::string> cause);
   void control(Control kind, lumaro::MonotonicTime at);
-  // A software voice-key edge ("down" or "up") and its result word.
-  void softwareKey(std::string_view edge, std::string_view mode, std::string_view result);
-  // The first stop wins. reason: "remote_stop", "start_rejected", "session_reset" or
-  // "no_stream_start".
-  void stop(std::string_view reason);
+  // A software voice-key edge and its result. The mode is the caller's name for its voice key,
+  // written as given.
+  void softwareKey(ATVVKeyEdge edge, std::string_view mode, ATVVSoftwareKeyResult result);
+  // The first stop wins.
+  void stop(ATVVStopReason reason);
 
  private:
   struct Window {
@@ -202,8 +204,9 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
 
   std::optional<lumaro::MonotonicTime> startedAt_;
   std::optional<lumaro::MonotonicTime> stoppedAt_;
-  std::string stopReason_ = "none";
-  std::string streamOrigin_ = "unknown";
+  // Set with stoppedAt_.
+  std::optional<ATVVStopReason> stopReason_;
+  ATVVStreamOrigin streamOrigin_ = ATVVStreamOrigin::unknown;
   std::optional<lumaro::MonotonicTime> lastCallbackAt_;
   std::optional<lumaro::MonotonicTime> firstPCMAt_;
   std::optional<lumaro::MonotonicTime> lastPCMAt_;
@@ -228,14 +231,15 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
   std::int64_t droppedBytes_ = 0;
   std::int64_t droppedSamples_ = 0;
   std::string firstErrorFields_ = "error_domain=none error_code=0";
-  std::map<std::string, std::int64_t, std::less<>> bufferLosses_;
-  std::string lastBufferLossReason_ = "none";
+  std::map<std::pair<ATVVBufferStage, ATVVBufferLossReason>, std::int64_t> bufferLosses_;
+  ATVVBufferLossReason lastBufferLossReason_ = ATVVBufferLossReason::none;
+  // The caller's cause, or the reason's text.
   std::string lastBufferLossCause_ = "none";
   std::optional<lumaro::MonotonicTime> softwareDownAt_;
   std::optional<lumaro::MonotonicTime> softwareUpAt_;
   std::string softwareKeyMode_ = "unknown";
-  std::string softwareDownResult_ = "unobserved";
-  std::string softwareUpResult_ = "unobserved";
+  ATVVSoftwareKeyResult softwareDownResult_ = ATVVSoftwareKeyResult::unobserved;
+  ATVVSoftwareKeyResult softwareUpResult_ = ATVVSoftwareKeyResult::unobserved;
   std::int64_t softwareSubmitFailures_ = 0;
   std::int64_t silenceEpisodes_ = 0;
   bool silenceActive_ = false;

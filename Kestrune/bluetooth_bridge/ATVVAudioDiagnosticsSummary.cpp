@@ -43,11 +43,14 @@ std::string ATVVAudioDiagnostics::counts() const {
     text += " drop_" + std::string(lumaro::toRaw(kind)) + "=" +
             diag::number(found == drops_.end() ? 0 : found->second);
   }
-  for (const std::string_view stage : {"configuration", "command"}) {
-    for (const std::string_view reason : {"overflow", "cancelled", "configuration_failed"}) {
-      const std::string key = std::string(stage) + "_" + std::string(reason);
-      const auto found = bufferLosses_.find(key);
-      text += " buffer_" + key +
+  for (const ATVVBufferStage stage : lumaro::allCases<ATVVBufferStage>()) {
+    for (const ATVVBufferLossReason reason : lumaro::allCases<ATVVBufferLossReason>()) {
+      if (reason == ATVVBufferLossReason::none) {
+        continue;
+      }
+      const auto found = bufferLosses_.find({stage, reason});
+      text += " buffer_" + std::string(lumaro::toRaw(stage)) + "_" +
+              std::string(lumaro::toRaw(reason)) +
               "_samples=" + diag::number(found == bufferLosses_.end() ? 0 : found->second);
     }
   }
@@ -101,8 +104,9 @@ void ATVVAudioDiagnostics::finishIfObserved() {
     isolated = p->sessionIsolated;
   }
   const bool failure = (p && interrupted > 0) || inputs_.enqueueFailures > 0 ||
-                       droppedSamples_ > 0 || inputs_.startRejectionReason != "none" ||
-                       softwareUpResult_ == "event_submit_failed";
+                       droppedSamples_ > 0 ||
+                       inputs_.startRejectionReason != ATVVStartRejection::none ||
+                       softwareUpResult_ == ATVVSoftwareKeyResult::eventSubmitFailed;
   const std::int64_t unaccounted = decodedSamples_ - droppedSamples_ - scheduled;
   const bool observed = p && isolated && decodedSamples_ >= 1 &&
                         p->output.boundToSelectedDevice == true &&
@@ -112,16 +116,16 @@ void ATVVAudioDiagnostics::finishIfObserved() {
   if (!startedAt_) {
     completion = "no_session";
   } else {
-    if (stopReason_ == "remote_stop" && p && isolated && !failure && !observed &&
+    if (stopReason_ == ATVVStopReason::remoteStop && p && isolated && !failure && !observed &&
         (pending > 0 || unaccounted > 0 || played < scheduled) &&
         at - *stoppedAt_ < kPlaybackWaitLimit) {
       queue_.postAfter(kSummaryRetryDelay,
                        [self = shared_from_this()] { self->finishIfObserved(); });
       return;
     }
-    completion = stopReason_ != "remote_stop" || failure ? "forced"
-                 : observed                              ? "normal"
-                                                         : "unknown";
+    completion = stopReason_ != ATVVStopReason::remoteStop || failure ? "forced"
+                 : observed                                           ? "normal"
+                                                                      : "unknown";
   }
   isFinalized_ = true;
   const char* observedResult = decodedSamples_ == 0 ? "no_pcm"
@@ -143,7 +147,7 @@ void ATVVAudioDiagnostics::finishIfObserved() {
   std::vector<std::string> parts;
   parts.push_back(prefix() + " phase=completed completion=" + completion +
                   " observed_result=" + observedResult);
-  parts.push_back("reason=" + stopReason_ +
+  parts.push_back("reason=" + std::string(lumaro::toRaw(*stopReason_)) +
                   " audio_generation=" + diag::number(inputs_.audioGeneration));
   parts.push_back(counts());
   parts.push_back(inputs_.streamConfiguration);
@@ -151,7 +155,7 @@ void ATVVAudioDiagnostics::finishIfObserved() {
       "preceding_operation_id=" +
       (inputs_.precedingOperationID ? std::to_string(*inputs_.precedingOperationID) : "none") +
       " previous_stop_to_start_ms=" + diag::interval(inputs_.precedingStopAt, startedAt_) +
-      " stream_origin=" + streamOrigin_);
+      " stream_origin=" + std::string(lumaro::toRaw(streamOrigin_)));
   parts.push_back(
       "stream_start_uptime_ms=" +
       (startedAt_ ? diag::number(std::max<std::int64_t>(0, diag::uptimeMilliseconds(*startedAt_)))
@@ -196,8 +200,9 @@ void ATVVAudioDiagnostics::finishIfObserved() {
                   " not_frame_multiple=" + diag::number(nonFrameMultipleNotifications_));
   parts.push_back("partial_discarded_bytes=" + diag::number(inputs_.partialDiscardedBytes) +
                   " duplicate_starts=" + diag::number(duplicateStarts_));
-  parts.push_back("start_rejection=" + inputs_.startRejectionReason + " output_attribution=" +
-                  (p && isolated ? "isolated" : "unknown_shared_generation"));
+  parts.push_back(
+      "start_rejection=" + std::string(lumaro::toRaw(inputs_.startRejectionReason)) +
+      " output_attribution=" + (p && isolated ? "isolated" : "unknown_shared_generation"));
   parts.push_back("unaccounted_samples=" + diag::number(std::max<std::int64_t>(0, unaccounted)) +
                   " scheduled_samples=" + unlessAbsent(diag::number(scheduled)) +
                   " played_samples=" + unlessAbsent(diag::number(played)));
@@ -215,8 +220,9 @@ void ATVVAudioDiagnostics::finishIfObserved() {
   parts.push_back("observed_fn_down_to_first_pcm_ms=" +
                   diag::interval(observedFnDownAt_, firstPCMAt_));
   parts.push_back("observed_fn_up_to_last_playback_ms=" + diag::interval(fnUp, lastPlayedAt));
-  parts.push_back("software_key_mode=" + softwareKeyMode_ + " software_down_result=" +
-                  softwareDownResult_ + " software_up_result=" + softwareUpResult_ +
+  parts.push_back("software_key_mode=" + softwareKeyMode_ +
+                  " software_down_result=" + std::string(lumaro::toRaw(softwareDownResult_)) +
+                  " software_up_result=" + std::string(lumaro::toRaw(softwareUpResult_)) +
                   " software_submit_failures=" + diag::number(softwareSubmitFailures_));
   parts.push_back(
       "software_down_to_first_pcm_ms=" + diag::interval(softwareDownAt_, firstPCMAt_) +
@@ -225,7 +231,7 @@ void ATVVAudioDiagnostics::finishIfObserved() {
                   " receive_stalled_at_stop=" + flagText(silenceActive_) +
                   " max_silence_ms=" + diag::number(maxSilenceMilliseconds_) +
                   " observation_max_lag_ms=" + diag::number(maxObservationLagMilliseconds_));
-  parts.push_back("last_buffer_loss_reason=" + lastBufferLossReason_ +
+  parts.push_back("last_buffer_loss_reason=" + std::string(lumaro::toRaw(lastBufferLossReason_)) +
                   " last_buffer_loss_cause=" + lastBufferLossCause_);
   parts.push_back(inputs_.voiceKeyContextFields);
   parts.push_back("fn_source=" + inputs_.fnObservationSource +

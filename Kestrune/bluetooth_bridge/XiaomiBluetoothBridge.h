@@ -361,7 +361,7 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
   // New diagnostics following `previous` (may be null).
   std::shared_ptr<ATVVAudioDiagnostics> makeDiagnostics(const ATVVAudioDiagnostics* previous);
   // A stream start refused for `reason`, noted in the stream's diagnostics.
-  void recordStartRejection(std::string_view reason);
+  void recordStartRejection(ATVVStartRejection reason);
   // The stream's diagnostics at a session reset.
   void endStreamDiagnostics();
 

@@ -282,7 +282,7 @@ void XiaomiBluetoothBridge::handleCapabilitiesAnswer(const ATVVCapabilitiesAnswe
 }
 
 void XiaomiBluetoothBridge::rejectUnsupportedAudio(LocalizedMessage message) {
-  recordStartRejection("unsupported_audio");
+  recordStartRejection(ATVVStartRejection::unsupportedAudio);
   setState(BluetoothBridgeState::Failed{std::move(message)});
   requestMicrophoneClose();
   if (voice_.streaming) {

@@ -117,12 +117,12 @@ void XiaomiBluetoothBridge::handleVoiceControl(const ATVVControlMessage& message
                                                lumaro::MonotonicTime at) {
   if (const auto* start = std::get_if<ATVVStreamStart>(&message)) {
     if (!voiceReady()) {
-      recordStartRejection("protocol_not_ready");
+      recordStartRejection(ATVVStartRejection::protocolNotReady);
       writeLog("ATVV STREAM_START ignored_not_ready");
       return;
     }
     if (!acceptsVoiceFromPeer(false)) {
-      recordStartRejection("peer_not_bonded");
+      recordStartRejection(ATVVStartRejection::peerNotBonded);
       return;
     }
     if (start->format) {
@@ -138,7 +138,7 @@ void XiaomiBluetoothBridge::handleVoiceControl(const ATVVControlMessage& message
     if (withinCancelledOpenWindow()) {
       // The host had already given this microphone up.
       writeCommand(ATVVProtocol::microphoneCloseCommand(link_.capabilities.version, session));
-      recordStartRejection("cancelled_open");
+      recordStartRejection(ATVVStartRejection::cancelledOpen);
       writeLog("ATVV STREAM_START ignored_cancelled session=" + std::to_string(session));
       return;
     }
@@ -197,9 +197,9 @@ void XiaomiBluetoothBridge::startStreaming(bool implicit) {
       " frame_bytes=" + std::to_string(capabilities.frameSize) +
       " sample_rate=" + std::to_string(static_cast<int>(capabilities.sampleRate));
   diagnostics.start(2 * static_cast<std::int64_t>(capabilities.frameSize),
-                    implicit                  ? "implicit_audio"
-                    : voice_.microphoneOpened ? "host_requested"
-                                              : "remote_initiated");
+                    implicit                  ? ATVVStreamOrigin::implicitAudio
+                    : voice_.microphoneOpened ? ATVVStreamOrigin::hostRequested
+                                              : ATVVStreamOrigin::remoteInitiated);
   const auto pending = static_cast<std::int64_t>(voice_.accumulator.pending.size());
   if (pending > 0) {
     writeLog(
@@ -227,7 +227,7 @@ void XiaomiBluetoothBridge::stopStreaming(BluetoothVoiceStopReason reason) {
   voice_.lastVoiceStopReason = reason;
   voice_.streaming = false;
   if (audioDiagnostics_) {
-    audioDiagnostics_->stop("remote_stop");
+    audioDiagnostics_->stop(ATVVStopReason::remoteStop);
   }
   voice_.microphoneOpened = false;
   const auto pending = static_cast<std::int64_t>(voice_.accumulator.pending.size());
@@ -342,12 +342,12 @@ std::shared_ptr<ATVVAudioDiagnostics> XiaomiBluetoothBridge::diagnosticForAudio(
   return audioDiagnostics_;
 }
 
-void XiaomiBluetoothBridge::recordStartRejection(std::string_view reason) {
+void XiaomiBluetoothBridge::recordStartRejection(ATVVStartRejection reason) {
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = diagnosticForAudio();
-  if (diagnostics->inputs().startRejectionReason == "none") {
+  if (diagnostics->inputs().startRejectionReason == ATVVStartRejection::none) {
     diagnostics->inputs().startRejectionReason = reason;
   }
-  diagnostics->stop("start_rejected");
+  diagnostics->stop(ATVVStopReason::startRejected);
 }
 
 void XiaomiBluetoothBridge::endStreamDiagnostics() {
@@ -356,7 +356,7 @@ void XiaomiBluetoothBridge::endStreamDiagnostics() {
   }
   audioDiagnostics_->inputs().partialDiscardedBytes +=
       static_cast<std::int64_t>(voice_.accumulator.pending.size());
-  audioDiagnostics_->stop("session_reset");
+  audioDiagnostics_->stop(ATVVStopReason::sessionReset);
 }
 
 // ---- Model number ----

@@ -19,6 +19,7 @@
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/bluetooth_bridge/ATVVAudioDiagnostics.h"
 #include "tests/support/GoldenFile.h"
+#include "tests/support/RawValueTable.h"
 
 namespace kestrune {
 namespace {
@@ -141,11 +142,11 @@ std::string goldenPath(const char* name) {
 TEST_F(ATVVAudioDiagnosticsTest, aStreamThatPlaysOutIsSummarisedAsNormalOnceTheOutputIsDone) {
   installCoordinator();
   keys.down = now() - 200ms;
-  diagnostics->start(kFrameSamples, "host_requested");
+  diagnostics->start(kFrameSamples, ATVVStreamOrigin::hostRequested);
   diagnostics->control(Control::start, now());
   // The voice key's press fails once, then goes through: one line, the later result kept.
-  diagnostics->softwareKey("down", "hold", "event_submit_failed");
-  diagnostics->softwareKey("down", "hold", "event_submitted");
+  diagnostics->softwareKey(ATVVKeyEdge::down, "hold", ATVVSoftwareKeyResult::eventSubmitFailed);
+  diagnostics->softwareKey(ATVVKeyEdge::down, "hold", ATVVSoftwareKeyResult::eventSubmitted);
   for (int i = 0; i < 150; ++i) {  // 2.25 s of voice, a notification every 15 ms
     notification();
     advance(15ms);
@@ -155,8 +156,8 @@ TEST_F(ATVVAudioDiagnosticsTest, aStreamThatPlaysOutIsSummarisedAsNormalOnceTheO
   }
   diagnostics->control(Control::stop, now());
   keys.up = now();
-  diagnostics->softwareKey("up", "hold", "event_submitted");
-  diagnostics->stop("remote_stop");
+  diagnostics->softwareKey(ATVVKeyEdge::up, "hold", ATVVSoftwareKeyResult::eventSubmitted);
+  diagnostics->stop(ATVVStopReason::remoteStop);
   // The output still plays the tail: the summary waits for it.
   advance(400ms);
   EXPECT_EQ(summary(), "");
@@ -191,8 +192,9 @@ TEST_F(ATVVAudioDiagnosticsTest, notificationsWithoutAStartEndAsNoSessionAfter10
 
 TEST_F(ATVVAudioDiagnosticsTest, aStreamCutShortIsForcedAndKeepsItsFirstErrorAndControlTail) {
   installCoordinator();
-  diagnostics->start(kFrameSamples, "remote_initiated");
-  diagnostics->start(kFrameSamples, "remote_initiated");  // counts as a duplicate only
+  diagnostics->start(kFrameSamples, ATVVStreamOrigin::remoteInitiated);
+  diagnostics->start(kFrameSamples,
+                     ATVVStreamOrigin::remoteInitiated);  // counts as a duplicate only
   for (int i = 0; i < 10; ++i) {
     diagnostics->control(i % 2 ? Control::sync : Control::start, now());
   }
@@ -205,11 +207,13 @@ TEST_F(ATVVAudioDiagnosticsTest, aStreamCutShortIsForcedAndKeepsItsFirstErrorAnd
   diagnostics->receive(0, kFrameBytes, now());  // empty: never "not a frame multiple"
   diagnostics->reject(Drop::missingValue, 0, "error_domain=CBErrorDomain error_code=7");
   diagnostics->handlerFinished(now());
-  diagnostics->bufferLost(480, "command", "overflow", std::nullopt);
-  diagnostics->bufferLost(0, "configuration", "cancelled", "ignored");
+  diagnostics->bufferLost(480, ATVVBufferStage::command, ATVVBufferLossReason::overflow,
+                          std::nullopt);
+  diagnostics->bufferLost(0, ATVVBufferStage::configuration, ATVVBufferLossReason::cancelled,
+                          "ignored");
   advance(100ms);
-  diagnostics->stop("session_reset");
-  diagnostics->stop("remote_stop");  // the first stop wins
+  diagnostics->stop(ATVVStopReason::sessionReset);
+  diagnostics->stop(ATVVStopReason::remoteStop);  // the first stop wins
   advance(350ms);
   const std::string line = summary();
   EXPECT_EQ(field(line, "completion"), "forced");
@@ -222,9 +226,9 @@ TEST_F(ATVVAudioDiagnosticsTest, aStreamCutShortIsForcedAndKeepsItsFirstErrorAnd
 
 TEST_F(ATVVAudioDiagnosticsTest, theWaitForPlaybackEndsTenSecondsAfterTheStop) {
   installCoordinator();
-  diagnostics->start(kFrameSamples, "host_requested");
+  diagnostics->start(kFrameSamples, ATVVStreamOrigin::hostRequested);
   notification(4);
-  diagnostics->stop("remote_stop");
+  diagnostics->stop(ATVVStopReason::remoteStop);
   advance(9900ms);
   EXPECT_EQ(summary(), "");
   advance(500ms);  // the first attempt at or past 10 s writes what it knows
@@ -237,9 +241,9 @@ TEST_F(ATVVAudioDiagnosticsTest, theWaitForPlaybackEndsTenSecondsAfterTheStop) {
 
 TEST_F(ATVVAudioDiagnosticsTest, aStreamOtherThanARemoteStopIsSummarisedAtOnce) {
   installCoordinator();
-  diagnostics->start(kFrameSamples, "host_requested");
+  diagnostics->start(kFrameSamples, ATVVStreamOrigin::hostRequested);
   notification(4);
-  diagnostics->stop("start_rejected");
+  diagnostics->stop(ATVVStopReason::startRejected);
   advance(350ms);
   EXPECT_EQ(field(summary(), "completion"), "forced");
   EXPECT_EQ(field(summary(), "observed_result"), "output_unknown");
@@ -248,18 +252,18 @@ TEST_F(ATVVAudioDiagnosticsTest, aStreamOtherThanARemoteStopIsSummarisedAtOnce) 
 // The probes are the object's own timers: a stopped stream or a dropped object leaves none
 // queued. The start check and the summary keep an object its owner let go of until they have run.
 TEST_F(ATVVAudioDiagnosticsTest, probesEndWithTheStreamWhileTheSummaryOutlivesItsOwner) {
-  diagnostics->start(kFrameSamples, "host_requested");
+  diagnostics->start(kFrameSamples, ATVVStreamOrigin::hostRequested);
   notification();
   advance(3s);
   EXPECT_EQ(queue.pendingCount(), 3u);  // the two probes and the start check
-  diagnostics->stop("session_reset");
+  diagnostics->stop(ATVVStopReason::sessionReset);
   diagnostics.reset();
   EXPECT_EQ(queue.pendingCount(), 2u);  // the start check and the summary
   advance(350ms);
   EXPECT_EQ(field(summary(), "reason"), "session_reset");
 
   auto dropped = ATVVAudioDiagnostics::make(kOperation + 1, queue, lumaro::writeLog);
-  dropped->start(kFrameSamples, "host_requested");
+  dropped->start(kFrameSamples, ATVVStreamOrigin::hostRequested);
   dropped.reset();
   log.clear();
   EXPECT_EQ(queue.pendingCount(), 1u);  // the first stream's start check
@@ -275,7 +279,7 @@ TEST_F(ATVVAudioDiagnosticsTest, probesEndWithTheStreamWhileTheSummaryOutlivesIt
 }
 
 TEST_F(ATVVAudioDiagnosticsTest, progressIsLoggedEveryTenSecondsAtMostTwelveTimes) {
-  diagnostics->start(kFrameSamples, "implicit_audio");
+  diagnostics->start(kFrameSamples, ATVVStreamOrigin::implicitAudio);
   for (int i = 0; i < 300; ++i) {  // 150 s, a notification every half second
     notification();
     advance(500ms);
@@ -285,13 +289,13 @@ TEST_F(ATVVAudioDiagnosticsTest, progressIsLoggedEveryTenSecondsAtMostTwelveTime
   ASSERT_EQ(progress.size(), 12u);
   // 21 frames of 240 samples in the first 10 s (both ends included): 315 ms of 10 000.
   EXPECT_EQ(field(progress[0], "interval_coverage_pct"), "3.1");
-  diagnostics->stop("remote_stop");
+  diagnostics->stop(ATVVStopReason::remoteStop);
   advance(350ms);
   EXPECT_EQ(field(summary(), "progress_lines"), "12");
 }
 
 TEST_F(ATVVAudioDiagnosticsTest, theTimelineKeepsTheFirstThreeTheLastEightAndTheThreeThinnest) {
-  diagnostics->start(kFrameSamples, "host_requested");
+  diagnostics->start(kFrameSamples, ATVVStreamOrigin::hostRequested);
   // Twenty-odd seconds of notifications every 100 ms; seconds 4, 7 and 10 carry none.
   for (int tenth = 0; tenth < 205; ++tenth) {
     const int second = tenth / 10;
@@ -303,7 +307,7 @@ TEST_F(ATVVAudioDiagnosticsTest, theTimelineKeepsTheFirstThreeTheLastEightAndThe
     }
     advance(100ms);
   }
-  diagnostics->stop("remote_stop");
+  diagnostics->stop(ATVVStopReason::remoteStop);
   advance(350ms);
   const std::string line = summary();
   const int count = std::stoi(field(line, "timeline_windows"));
@@ -334,6 +338,33 @@ TEST_F(ATVVAudioDiagnosticsTest, theTimelineKeepsTheFirstThreeTheLastEightAndThe
   EXPECT_EQ(listed.size(), expected.size() + 3) << windows;
   EXPECT_EQ(empty, 3) << windows;
   EXPECT_EQ(field(line, "timeline_omitted"), std::to_string(count - listed.size()));
+}
+
+TEST(ATVVAudioDiagnosticsVocabulary, RawValueTablesAreSound) {
+  lumaro::test::expectSoundRawValueTable<Drop>();
+  lumaro::test::expectSoundRawValueTable<Control>();
+  lumaro::test::expectSoundRawValueTable<ATVVStreamOrigin>();
+  lumaro::test::expectSoundRawValueTable<ATVVStopReason>();
+  lumaro::test::expectSoundRawValueTable<ATVVStartRejection>();
+  lumaro::test::expectSoundRawValueTable<ATVVBufferStage>();
+  lumaro::test::expectSoundRawValueTable<ATVVBufferLossReason>();
+  lumaro::test::expectSoundRawValueTable<ATVVKeyEdge>();
+  lumaro::test::expectSoundRawValueTable<ATVVSoftwareKeyResult>();
+}
+
+TEST(ATVVAudioDiagnosticsVocabulary, LoggedRawValuesMatchTheGoldenFile) {
+  using lumaro::test::rawValueLines;
+  lumaro::test::expectMatchesGoldenFile(
+      goldenPath("LoggedRawValues"),
+      rawValueLines<Drop>("ATVVAudioDiagnostics.Drop") +
+          rawValueLines<Control>("ATVVAudioDiagnostics.Control") +
+          rawValueLines<ATVVStreamOrigin>("ATVVStreamOrigin") +
+          rawValueLines<ATVVStopReason>("ATVVStopReason") +
+          rawValueLines<ATVVStartRejection>("ATVVStartRejection") +
+          rawValueLines<ATVVBufferStage>("ATVVBufferStage") +
+          rawValueLines<ATVVBufferLossReason>("ATVVBufferLossReason") +
+          rawValueLines<ATVVKeyEdge>("ATVVKeyEdge") +
+          rawValueLines<ATVVSoftwareKeyResult>("ATVVSoftwareKeyResult"));
 }
 
 }  // namespace
