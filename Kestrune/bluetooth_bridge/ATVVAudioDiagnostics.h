@@ -36,6 +36,9 @@ class MainQueue;
 
 namespace kestrune {
 
+struct ATVVSummaryFacts;
+struct ATVVSummaryVerdict;
+
 // Numbers the voice streams of all the bridges of one owner: 1, 2, 3, ... Main queue only.
 class ATVVStreamCounter {
  public:
@@ -174,8 +177,16 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
   void checkpoint(lumaro::MonotonicTime at, bool force);
   std::string counts() const;
   std::string timelineFields() const;
-  // Writes the summary once the stream is over and its audio is accounted for.
+  // Writes the summary once the stream is over and its audio is accounted for: the verdict
+  // (ATVVSummaryVerdict.h) waits for the output or concludes, and the line is written.
   void finishIfObserved();
+  ATVVSummaryFacts summaryFacts(const std::optional<Playback>& playback,
+                                lumaro::MonotonicTime at) const;
+  // The voice key's release observed since the stop, read now.
+  std::optional<lumaro::MonotonicTime> observedFnUp() const;
+  std::string summaryLine(const ATVVSummaryVerdict& verdict, const std::optional<Playback>& p,
+                          std::optional<lumaro::MonotonicTime> fnUp,
+                          lumaro::MonotonicTime at) const;
 
   const std::uint64_t operationID_;
   lumaro::MainQueue& queue_;

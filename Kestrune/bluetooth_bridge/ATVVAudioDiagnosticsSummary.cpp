@@ -1,20 +1,25 @@
 #include "Kestrune/bluetooth_bridge/ATVVAudioDiagnostics.h"
 
 // The texts of a stream's diagnostics: its counters, its timeline of windows, and the one summary
-// line written once the stream is over and its audio accounted for.
+// line written once the stream is over and its audio accounted for. Whether the summary waits
+// and what it concludes is the verdict's (ATVVSummaryVerdict.h); this part reads, writes and
+// schedules.
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "Kestrune/bluetooth_bridge/ATVVAudioDiagnosticsText.h"
+#include "Kestrune/bluetooth_bridge/ATVVSummaryVerdict.h"
 
 namespace kestrune {
 
 namespace {
 
 constexpr lumaro::Duration kSummaryRetryDelay = std::chrono::milliseconds(500);
-constexpr lumaro::Duration kPlaybackWaitLimit = std::chrono::seconds(10);
 
 std::string flagText(bool value) {
   return value ? "true" : "false";
@@ -87,66 +92,56 @@ void ATVVAudioDiagnostics::finishIfObserved() {
   if (isFinalized_ || !hasStopped()) {
     return;
   }
-  const std::optional<Playback> p = inputs_.playback ? inputs_.playback() : std::nullopt;
+  const std::optional<Playback> playback = inputs_.playback ? inputs_.playback() : std::nullopt;
   const lumaro::MonotonicTime at = now();
-  std::int64_t scheduled = 0;
-  std::int64_t played = 0;
-  std::int64_t interrupted = 0;
-  std::int64_t pending = 0;
-  bool isolated = false;
-  if (p) {
-    const auto& counters = p->output.counters;
-    const auto& base = inputs_.countersAtStart;
-    scheduled = std::max<std::int64_t>(0, counters.scheduledSamples - base.scheduledSamples);
-    played = std::max<std::int64_t>(0, counters.playedSamples - base.playedSamples);
-    interrupted = std::max<std::int64_t>(0, counters.interruptedSamples - base.interruptedSamples);
-    pending = p->output.pendingSamples;
-    isolated = p->sessionIsolated;
-  }
-  const bool failure = (p && interrupted > 0) || inputs_.enqueueFailures > 0 ||
-                       droppedSamples_ > 0 ||
-                       inputs_.startRejectionReason != ATVVStartRejection::none ||
-                       softwareUpResult_ == ATVVSoftwareKeyResult::eventSubmitFailed;
-  const std::int64_t unaccounted = decodedSamples_ - droppedSamples_ - scheduled;
-  const bool observed = p && isolated && decodedSamples_ >= 1 &&
-                        p->output.boundToSelectedDevice == true &&
-                        inputs_.routedSamples == decodedSamples_ && scheduled == decodedSamples_ &&
-                        played == decodedSamples_ && pending == 0 && !failure;
-  std::string completion;
-  if (!startedAt_) {
-    completion = "no_session";
-  } else {
-    if (stopReason_ == ATVVStopReason::remoteStop && p && isolated && !failure && !observed &&
-        (pending > 0 || unaccounted > 0 || played < scheduled) &&
-        at - *stoppedAt_ < kPlaybackWaitLimit) {
-      queue_.postAfter(kSummaryRetryDelay,
-                       [self = shared_from_this()] { self->finishIfObserved(); });
-      return;
-    }
-    completion = stopReason_ != ATVVStopReason::remoteStop || failure ? "forced"
-                 : observed                                           ? "normal"
-                                                                      : "unknown";
+  const ATVVSummaryJudgement judgement = judgeATVVStream(summaryFacts(playback, at));
+  const auto* verdict = std::get_if<ATVVSummaryVerdict>(&judgement);
+  if (!verdict) {
+    queue_.postAfter(kSummaryRetryDelay, [self = shared_from_this()] { self->finishIfObserved(); });
+    return;
   }
   isFinalized_ = true;
-  const char* observedResult = decodedSamples_ == 0 ? "no_pcm"
-                               : failure            ? "local_delivery_failed"
-                               : observed           ? "received_audio_playback_observed"
-                                                    : "output_unknown";
-  std::optional<lumaro::MonotonicTime> fnUp;
-  if (inputs_.fnObservation) {
-    const KeyObservation keys = inputs_.fnObservation();
-    if (keys.down == fnDownAtStop_) {
-      fnUp = keys.up;
-    }
+  const std::optional<lumaro::MonotonicTime> fnUp = observedFnUp();
+  log_(summaryLine(*verdict, playback, fnUp, at));
+}
+
+ATVVSummaryFacts ATVVAudioDiagnostics::summaryFacts(const std::optional<Playback>& playback,
+                                                    lumaro::MonotonicTime at) const {
+  return {.playback = playback,
+          .countersAtStart = inputs_.countersAtStart,
+          .started = startedAt_.has_value(),
+          .stopReason = *stopReason_,
+          .sinceStop = at - *stoppedAt_,
+          .decodedSamples = decodedSamples_,
+          .routedSamples = inputs_.routedSamples,
+          .droppedSamples = droppedSamples_,
+          .enqueueFailures = inputs_.enqueueFailures,
+          .startRejection = inputs_.startRejectionReason,
+          .softwareUpResult = softwareUpResult_};
+}
+
+std::optional<lumaro::MonotonicTime> ATVVAudioDiagnostics::observedFnUp() const {
+  if (!inputs_.fnObservation) {
+    return std::nullopt;
   }
+  // The release belongs to the press held at the stop.
+  const KeyObservation keys = inputs_.fnObservation();
+  return keys.down == fnDownAtStop_ ? keys.up : std::nullopt;
+}
+
+std::string ATVVAudioDiagnostics::summaryLine(const ATVVSummaryVerdict& verdict,
+                                              const std::optional<Playback>& p,
+                                              std::optional<lumaro::MonotonicTime> fnUp,
+                                              lumaro::MonotonicTime at) const {
   const std::int64_t duration = diag::ms(startedAt_.value_or(createdAt_), *stoppedAt_);
   const double coverage = diag::coveragePercent(decodedSamples_, duration);
   const std::optional<lumaro::MonotonicTime> lastPlayedAt = p ? p->lastPlayedAt : std::nullopt;
   const auto unlessAbsent = [&](const std::string& text) { return p ? text : "unknown"; };
 
   std::vector<std::string> parts;
-  parts.push_back(prefix() + " phase=completed completion=" + completion +
-                  " observed_result=" + observedResult);
+  parts.push_back(prefix() +
+                  " phase=completed completion=" + std::string(lumaro::toRaw(verdict.completion)) +
+                  " observed_result=" + std::string(lumaro::toRaw(verdict.observedResult)));
   parts.push_back("reason=" + std::string(lumaro::toRaw(*stopReason_)) +
                   " audio_generation=" + diag::number(inputs_.audioGeneration));
   parts.push_back(counts());
@@ -202,12 +197,13 @@ void ATVVAudioDiagnostics::finishIfObserved() {
                   " duplicate_starts=" + diag::number(duplicateStarts_));
   parts.push_back(
       "start_rejection=" + std::string(lumaro::toRaw(inputs_.startRejectionReason)) +
-      " output_attribution=" + (p && isolated ? "isolated" : "unknown_shared_generation"));
-  parts.push_back("unaccounted_samples=" + diag::number(std::max<std::int64_t>(0, unaccounted)) +
-                  " scheduled_samples=" + unlessAbsent(diag::number(scheduled)) +
-                  " played_samples=" + unlessAbsent(diag::number(played)));
-  parts.push_back("interrupted_samples=" + unlessAbsent(diag::number(interrupted)) +
-                  " pending_samples=" + unlessAbsent(diag::number(pending)));
+      " output_attribution=" + (verdict.isolated ? "isolated" : "unknown_shared_generation"));
+  parts.push_back(
+      "unaccounted_samples=" + diag::number(std::max<std::int64_t>(0, verdict.unaccounted)) +
+      " scheduled_samples=" + unlessAbsent(diag::number(verdict.scheduled)) +
+      " played_samples=" + unlessAbsent(diag::number(verdict.played)));
+  parts.push_back("interrupted_samples=" + unlessAbsent(diag::number(verdict.interrupted)) +
+                  " pending_samples=" + unlessAbsent(diag::number(verdict.pending)));
   parts.push_back("output_bound=" + (p && p->output.boundToSelectedDevice
                                          ? flagText(*p->output.boundToSelectedDevice)
                                          : std::string("unknown")));
@@ -250,7 +246,7 @@ void ATVVAudioDiagnostics::finishIfObserved() {
   for (const std::string& part : parts) {
     diag::append(line, part, ' ');
   }
-  log_(std::move(line));
+  return line;
 }
 
 }  // namespace kestrune

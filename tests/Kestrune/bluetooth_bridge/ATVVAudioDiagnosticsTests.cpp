@@ -18,6 +18,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/bluetooth_bridge/ATVVAudioDiagnostics.h"
+#include "Kestrune/bluetooth_bridge/ATVVSummaryVerdict.h"
 #include "tests/support/GoldenFile.h"
 #include "tests/support/RawValueTable.h"
 
@@ -350,6 +351,8 @@ TEST(ATVVAudioDiagnosticsVocabulary, RawValueTablesAreSound) {
   lumaro::test::expectSoundRawValueTable<ATVVBufferLossReason>();
   lumaro::test::expectSoundRawValueTable<ATVVKeyEdge>();
   lumaro::test::expectSoundRawValueTable<ATVVSoftwareKeyResult>();
+  lumaro::test::expectSoundRawValueTable<ATVVStreamCompletion>();
+  lumaro::test::expectSoundRawValueTable<ATVVObservedResult>();
 }
 
 TEST(ATVVAudioDiagnosticsVocabulary, LoggedRawValuesMatchTheGoldenFile) {
@@ -364,7 +367,9 @@ TEST(ATVVAudioDiagnosticsVocabulary, LoggedRawValuesMatchTheGoldenFile) {
           rawValueLines<ATVVBufferStage>("ATVVBufferStage") +
           rawValueLines<ATVVBufferLossReason>("ATVVBufferLossReason") +
           rawValueLines<ATVVKeyEdge>("ATVVKeyEdge") +
-          rawValueLines<ATVVSoftwareKeyResult>("ATVVSoftwareKeyResult"));
+          rawValueLines<ATVVSoftwareKeyResult>("ATVVSoftwareKeyResult") +
+          rawValueLines<ATVVStreamCompletion>("ATVVStreamCompletion") +
+          rawValueLines<ATVVObservedResult>("ATVVObservedResult"));
 }
 
 }  // namespace
