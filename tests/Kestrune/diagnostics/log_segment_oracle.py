@@ -17,11 +17,7 @@ usage: log_segment_oracle.py [--write]
 Writes, or checks, log_segment.vectors.json beside this file.
 """
 
-import contextlib
 import hashlib
-import importlib.util
-import io
-import os
 import struct
 import sys
 import tempfile
@@ -37,8 +33,8 @@ from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parents[1] / "support"))
 import known_answers  # noqa: E402
+import reference_log_reader  # noqa: E402
 
-READER = HERE.parents[2] / "tools" / "read_log_segment.py"
 MAGIC = b"KTLG2\n"
 INFO = b"Lumaro diagnostic log v2"
 SEGMENT_NAME = "lumarolog-2025-01-31-session-0A1B2C3D.ktlog"
@@ -77,31 +73,6 @@ def sealed_segment(recipient_public, session_id, ephemeral_private, file_key, wr
     return header, records
 
 
-def load_reader():
-    spec = importlib.util.spec_from_file_location("read_log_segment", READER)
-    reader = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(reader)
-    return reader
-
-
-def run_reader(reader, folder, arguments):
-    """What the reader printed and how it ended, run on `arguments` from inside `folder` so that
-    the names it reports are the same wherever the oracle runs."""
-    output = io.BytesIO()
-    errors = io.StringIO()
-    stdout = io.TextIOWrapper(output, encoding="utf-8")
-    previous = os.getcwd()
-    os.chdir(folder)
-    try:
-        with contextlib.redirect_stdout(stdout), contextlib.redirect_stderr(errors):
-            status = reader.main(["read_log_segment.py", *arguments])
-        stdout.flush()
-    finally:
-        os.chdir(previous)
-    return {"status": status, "output": output.getvalue().decode("utf-8"),
-            "errors": errors.getvalue()}
-
-
 def main():
     arguments = known_answers.parse_arguments("Known answers for diagnostic log segments")
     recipient_private = fixed("recipient private key", 32)
@@ -136,13 +107,13 @@ def main():
         ("keyNotBase64", ["not-base64.key", SEGMENT_NAME]),
     ]
 
-    reader = load_reader()
+    reader = reference_log_reader.load()
     readings = []
     with tempfile.TemporaryDirectory() as folder:
         for name, data, key in reading_cases:
             Path(folder, "recipient.key").write_text(b64encode(key).decode("ascii") + "\n")
             Path(folder, SEGMENT_NAME).write_bytes(data)
-            reading = run_reader(reader, folder, ["recipient.key", SEGMENT_NAME])
+            reading = reference_log_reader.run(reader, ["recipient.key", SEGMENT_NAME], folder)
             readings.append({"name": name,
                              "segmentSha256": hashlib.sha256(data).hexdigest(),
                              "key": "stranger" if key == stranger_private else "recipient",
@@ -151,7 +122,7 @@ def main():
         Path(folder, "not-base64.key").write_text("not a key!\n")
         for name, command_line in usage_cases:
             readings.append({"name": name, "arguments": command_line,
-                             **run_reader(reader, folder, command_line)})
+                             **reference_log_reader.run(reader, command_line, folder)})
 
     document = {
         "oracle": "cryptography (X25519, HKDF-SHA256, AES-256-GCM); tools/read_log_segment.py",
