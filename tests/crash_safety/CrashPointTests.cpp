@@ -133,7 +133,7 @@ TEST_F(CrashPointTests, aRecordCutByAKillIsTheReadersAcceptedTail) {
             (Lines{"started", "opened " + (store_ / segmentsIn(store_).at(0)).string(), "done 0"}));
   const fs::path cut = store_ / segmentsIn(store_).at(0);
 
-  const auto reading = readWithReferenceReader(key_, cut, scratch_.path());
+  const auto reading = readWithReferenceReader(key_, {cut}, scratch_.path()).at(0);
   EXPECT_EQ(reading.status, 3) << reading.errors;
   EXPECT_EQ(reading.lines, 1u);
   EXPECT_NE(reading.errors.find("record 1 is cut short: 4092 of its"), std::string::npos)

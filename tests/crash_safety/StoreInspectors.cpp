@@ -86,16 +86,19 @@ class SegmentsInspector final : public StoreInspector {
 
   // Every segment left must read with the reference reader too: whole, or with a cut tail.
   void finalCheck() override {
-    test::TemporaryFolder scratch;
+    std::vector<fs::path> segments;
     for (const auto& entry : fs::directory_iterator(folder_)) {
-      const std::string name = entry.path().filename().string();
-      if (!kestrune::LogSegmentFiles::isSegmentName(name)) {
-        continue;
+      if (kestrune::LogSegmentFiles::isSegmentName(entry.path().filename().string())) {
+        segments.push_back(entry.path());
       }
-      const auto reading = readWithReferenceReader(key_, entry.path(), scratch.path());
-      const auto contents = kestrune::test::readSegmentContents(key_, entry.path());
-      EXPECT_EQ(reading.status, contents.endsInCutRecord ? 3 : 0) << name << reading.errors;
-      EXPECT_EQ(reading.lines, contents.lines.size()) << name;
+    }
+    test::TemporaryFolder scratch;
+    const auto readings = readWithReferenceReader(key_, segments, scratch.path());
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      const std::string name = segments[i].filename().string();
+      const auto contents = kestrune::test::readSegmentContents(key_, segments[i]);
+      EXPECT_EQ(readings[i].status, contents.endsInCutRecord ? 3 : 0) << name << readings[i].errors;
+      EXPECT_EQ(readings[i].lines, contents.lines.size()) << name;
     }
   }
 
@@ -340,21 +343,36 @@ std::unique_ptr<StoreInspector> makeAtomicFileInspector(fs::path folder, std::si
   return std::make_unique<AtomicFileInspector>(std::move(folder), recordSize);
 }
 
-ReferenceReading readWithReferenceReader(const platform::X25519PrivateKey& key,
-                                         const fs::path& segment, const fs::path& scratch) {
+std::vector<ReferenceReading> readWithReferenceReader(const platform::X25519PrivateKey& key,
+                                                      const std::vector<fs::path>& segments,
+                                                      const fs::path& scratch) {
+  std::vector<ReferenceReading> readings(segments.size());
+  if (segments.empty()) {
+    return readings;
+  }
   const fs::path keyFile = scratch / "recipient.key";
   std::ofstream(keyFile) << toBase64(key.rawRepresentation()) << "\n";
-  const auto script = test::sourceRoot() / "tools" / "read_log_segment.py";
-  const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + keyFile.string() +
-                              "' '" + segment.string() + "' >'" + (scratch / "out").string() +
-                              "' 2>'" + (scratch / "err").string() + "'";
+  const auto script = test::sourceRoot() / "tests/crash_safety/read_segments_with_reference.py";
+  std::string command = "/usr/bin/python3 '" + script.string() + "' '" + keyFile.string() + "'";
+  for (const auto& segment : segments) {
+    command += " '" + segment.string() + "'";
+  }
+  command += " >'" + (scratch / "readings.json").string() + "' 2>'" +
+             (scratch / "reader-errors.txt").string() + "'";
   const int raw = std::system(command.c_str());
-  ReferenceReading reading;
-  reading.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  const std::string output = readText(scratch / "out");
-  reading.lines = static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n'));
-  reading.errors = readText(scratch / "err");
-  return reading;
+  const auto parsed = nlohmann::json::parse(readText(scratch / "readings.json"), nullptr, false);
+  if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0 || !parsed.is_array() ||
+      parsed.size() != segments.size()) {
+    ADD_FAILURE() << "the reference reader did not run: " << command << "\n"
+                  << readText(scratch / "reader-errors.txt");
+    return readings;
+  }
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    readings[i].status = parsed[i].value("status", -1);
+    readings[i].lines = parsed[i].value("lines", std::size_t{0});
+    readings[i].errors = parsed[i].value("errors", "");
+  }
+  return readings;
 }
 
 }  // namespace lumaro::crash

@@ -53,14 +53,15 @@ std::unique_ptr<StoreInspector> makeEventsInspector(std::filesystem::path folder
 std::unique_ptr<StoreInspector> makeAtomicFileInspector(std::filesystem::path folder,
                                                         std::size_t recordSize);
 
-// The Python reference reader on one segment: its exit status and how many lines it printed.
+// The Python reference reader on a segment: its exit status and how many lines it printed.
 struct ReferenceReading {
   int status = -1;
   std::size_t lines = 0;
   std::string errors;
 };
-ReferenceReading readWithReferenceReader(const platform::X25519PrivateKey& key,
-                                         const std::filesystem::path& segment,
-                                         const std::filesystem::path& scratch);
+// Reads the segments in one Python process; one reading for each, in their order.
+std::vector<ReferenceReading> readWithReferenceReader(
+    const platform::X25519PrivateKey& key, const std::vector<std::filesystem::path>& segments,
+    const std::filesystem::path& scratch);
 
 }  // namespace lumaro::crash

@@ -1,9 +1,10 @@
 // Decodes a stream of real speech and compares every sample, before post-processing, with
-// Python's audioop decoding the same bytes from the same state. The stream is made by
-// audioop_reference.py beside this file (espeak-ng, then audioop.lin2adpcm) and arrives in
-// notifications of uneven lengths, cut into frames, re-seeded by audio syncs and closed by a
-// trailing partial frame. The same script, given the spoken fixture the simulated remote streams,
-// checks the tests' own encoder against audioop.lin2adpcm byte for byte.
+// Python's audioop decoding the same bytes from the same state. The stream (espeak-ng, then
+// audioop.lin2adpcm) and audioop's decoding are known answers that audioop_reference.py beside
+// this file committed in audioop_vectors/; the stream arrives in notifications of uneven lengths,
+// cut into frames, re-seeded by audio syncs and closed by a trailing partial frame. audioop's
+// encoding of the spoken fixture the simulated remote streams, committed there too, checks the
+// tests' own encoder byte for byte.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
@@ -22,7 +22,7 @@
 #include "Kestrune/bluetooth/FrameAccumulator.h"
 #include "Kestrune/bluetooth/IMAADPCMDecoder.h"
 #include "tests/support/ImaAdpcmEncoder.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/KnownAnswers.h"
 #include "tests/support/WavFile.h"
 
 namespace kestrune {
@@ -31,8 +31,8 @@ namespace {
 using lumaro::Bytes;
 using Samples = std::vector<std::int16_t>;
 
-constexpr const char* python = "/usr/bin/python3";
 constexpr int frameSize = 120;
+const std::filesystem::path audioopVectors = "tests/Kestrune/bluetooth/audioop_vectors";
 
 struct Sync {
   std::size_t frame;
@@ -42,11 +42,6 @@ struct Sync {
 
 // Within audioop's accepted states: syncs to both ends of the ranges and one in between.
 const std::vector<Sync> syncs = {{37, -1234, 40}, {90, 32767, 88}, {91, -32768, 0}};
-
-Bytes readAll(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
 
 // The audio sync message a remote sends for the given state.
 Bytes syncMessage(const Sync& sync) {
@@ -104,13 +99,6 @@ std::size_t firstDifference(const Samples& a, const Samples& b) {
   return i;
 }
 
-// The command that runs audioop_reference.py into the folder; more arguments may follow it.
-std::string referenceCommand(const lumaro::test::TemporaryFolder& folder) {
-  return std::string(python) + " '" +
-         (lumaro::test::sourceRoot() / "tests/Kestrune/bluetooth/audioop_reference.py").string() +
-         "' '" + folder.path().string() + "' " + std::to_string(frameSize);
-}
-
 Samples littleEndianSamples(const Bytes& bytes) {
   Samples samples;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -122,18 +110,21 @@ Samples littleEndianSamples(const Bytes& bytes) {
 class AudioopComparison : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(std::filesystem::exists(python)) << python << " is needed for this check";
-    std::string command = referenceCommand(folder_);
-    for (const Sync& sync : syncs) {
-      command += " " + std::to_string(sync.frame) + ":" + std::to_string(sync.predictor) + ":" +
-                 std::to_string(sync.stepIndex);
+    // audioop decoded the committed stream in frames of this size, from these syncs.
+    const auto parameters = lumaro::test::readKnownAnswers(audioopVectors / "parameters.json");
+    ASSERT_EQ(parameters.value("frameSize", 0), frameSize);
+    const auto& oracleSyncs = parameters.at("syncs");
+    ASSERT_EQ(oracleSyncs.size(), syncs.size());
+    for (std::size_t i = 0; i < syncs.size(); ++i) {
+      EXPECT_EQ(oracleSyncs[i].at("frame"), syncs[i].frame);
+      EXPECT_EQ(oracleSyncs[i].at("predictor"), syncs[i].predictor);
+      EXPECT_EQ(oracleSyncs[i].at("stepIndex"), syncs[i].stepIndex);
     }
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    stream_ = readAll(folder_ / "stream.adpcm");
-    reference_ = littleEndianSamples(readAll(folder_ / "reference.pcm"));
+    stream_ = lumaro::test::readKnownAnswerBytes(audioopVectors / "espeak_speech.adpcm");
+    reference_ = littleEndianSamples(
+        lumaro::test::readKnownAnswerBytes(audioopVectors / "espeak_speech.reference.pcm"));
   }
 
-  lumaro::test::TemporaryFolder folder_;
   Bytes stream_;
   Samples reference_;
 };
@@ -165,16 +156,12 @@ TEST_F(AudioopComparison, LowNibbleFirstMatchesAudioopOnSwappedBytes) {
 }
 
 TEST(SpeechFixtureEncoding, TheTestEncoderMatchesAudioopAndDecodesBackToItsReference) {
-  ASSERT_TRUE(std::filesystem::exists(python)) << python << " is needed for this check";
   const auto speech = lumaro::test::readWav(lumaro::test::speechFixturePath());
   ASSERT_TRUE(speech);
   ASSERT_EQ(speech->sampleRate, 16000);
   ASSERT_GT(speech->samples.size(), 16000u);
-  lumaro::test::TemporaryFolder folder;
-  const std::string command =
-      referenceCommand(folder) + " --speech '" + lumaro::test::speechFixturePath().string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const Bytes reference = readAll(folder / "stream.adpcm");
+  const Bytes reference =
+      lumaro::test::readKnownAnswerBytes(audioopVectors / "speech_fixture.adpcm");
 
   lumaro::test::ImaAdpcmEncoder encoder;
   const Bytes encoded = encoder.encode(speech->samples);
@@ -199,7 +186,8 @@ TEST(SpeechFixtureEncoding, TheTestEncoderMatchesAudioopAndDecodesBackToItsRefer
     const Samples frame = decoder.decode(std::span(encoded).subspan(offset, length));
     decoded.insert(decoded.end(), frame.begin(), frame.end());
   }
-  const Samples expected = littleEndianSamples(readAll(folder / "reference.pcm"));
+  const Samples expected = littleEndianSamples(
+      lumaro::test::readKnownAnswerBytes(audioopVectors / "speech_fixture.reference.pcm"));
   ASSERT_EQ(decoded.size(), expected.size());
   EXPECT_EQ(firstDifference(decoded, expected), decoded.size());
 }

@@ -1,47 +1,62 @@
 #!/usr/bin/python3
-"""Makes a stream of real speech in IMA ADPCM and its reference decoding with Python's audioop.
+"""Known answers for the IMA ADPCM tests, from Python's audioop.
 
-espeak-ng speaks the text, or the speech is read from the WAV file given with --speech; audioop
-resamples it to 16 kHz mono 16-bit and encodes it with lin2adpcm (high nibble of each byte
-first). The stream is then decoded with adpcm2lin frame by frame, the state carried from one
-frame to the next and re-seeded before the frames the syncs name; the bytes after the last whole
-frame decode as one trailing partial frame.
+Two streams of real speech, each with its reference decoding:
+  espeak_speech     espeak-ng speaking TEXT, resampled with audioop to 16 kHz mono 16-bit and
+                    encoded with lin2adpcm (high nibble of each byte first). Decoded with
+                    adpcm2lin frame by frame, the state carried from one frame to the next and
+                    re-seeded before the frames SYNCS name; the bytes after the last whole frame
+                    decode as one trailing partial frame.
+  speech_fixture    the spoken fixture the simulated remote streams
+                    (tests/support/fixtures/turn_on_the_lights_16k.wav), encoded with lin2adpcm
+                    and decoded frame by frame with no sync.
+For each, NAME.adpcm holds the encoded bytes and NAME.reference.pcm the decoded samples (signed
+16-bit little-endian); parameters.json holds the frame size and the syncs.
 
-Writes, into the output folder: stream.adpcm (the encoded bytes) and reference.pcm (the decoded
-samples, signed 16-bit little-endian).
+espeak_speech.adpcm is the input of its decoding: checking decodes the committed stream again,
+and writing keeps it, unless --speak asks espeak-ng to speak the text anew (another version of
+espeak-ng speaks it differently, so the stream is made once and committed).
 
-usage: audioop_reference.py OUT_DIR FRAME_SIZE [--speech WAV] [FRAME:PREDICTOR:STEP_INDEX ...]
+usage: audioop_reference.py [--write [--speak]]
+Writes, or checks, the files of audioop_vectors/ beside this file.
 """
 
+import json
 import os
 import subprocess
 import sys
 import tempfile
 import warnings
 import wave
+from pathlib import Path
 
 with warnings.catch_warnings():
     warnings.simplefilter("ignore", DeprecationWarning)
     import audioop
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
+import known_answers  # noqa: E402
+
 TEXT = "Turn on the living room lights, then play the evening news on channel seven."
 RATE = 16000
+FRAME_SIZE = 120
+# Within audioop's accepted states: syncs to both ends of the ranges and one in between.
+SYNCS = [{"frame": 37, "predictor": -1234, "stepIndex": 40},
+         {"frame": 90, "predictor": 32767, "stepIndex": 88},
+         {"frame": 91, "predictor": -32768, "stepIndex": 0}]
+
+HERE = Path(__file__).resolve().parent
+VECTORS = HERE / "audioop_vectors"
+SPEECH_FIXTURE = HERE.parents[1] / "support" / "fixtures" / "turn_on_the_lights_16k.wav"
 
 
 def read_wav(path):
-    with wave.open(path, "rb") as speech:
-        assert speech.getsampwidth() == 2, path + " holds other than 16-bit samples"
+    with wave.open(str(path), "rb") as speech:
+        assert speech.getsampwidth() == 2, f"{path} holds other than 16-bit samples"
         return speech.getnchannels(), speech.getframerate(), speech.readframes(speech.getnframes())
 
 
-def speech_pcm(wav_path):
-    if wav_path:
-        channels, rate, pcm = read_wav(wav_path)
-    else:
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "speech.wav")
-            subprocess.run(["espeak-ng", "-w", path, TEXT], check=True)
-            channels, rate, pcm = read_wav(path)
+def as_16k_mono(channels, rate, pcm):
     if channels != 1:
         pcm = audioop.tomono(pcm, 2, 0.5, 0.5)
     if rate != RATE:
@@ -49,22 +64,18 @@ def speech_pcm(wav_path):
     return pcm
 
 
-def main():
-    out_dir, frame_size = sys.argv[1], int(sys.argv[2])
-    arguments = sys.argv[3:]
-    wav_path = None
-    if arguments[:1] == ["--speech"]:
-        wav_path, arguments = arguments[1], arguments[2:]
-    syncs = {}
-    for argument in arguments:
-        frame, predictor, step_index = (int(part) for part in argument.split(":"))
-        syncs[frame] = (predictor, step_index)
+def spoken_text():
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "speech.wav")
+        subprocess.run(["espeak-ng", "-w", path, TEXT], check=True)
+        return as_16k_mono(*read_wav(path))
 
-    stream, _ = audioop.lin2adpcm(speech_pcm(wav_path), 2, None)
-    whole = len(stream) // frame_size
-    pieces = [stream[i * frame_size:(i + 1) * frame_size] for i in range(whole)]
-    pieces.append(stream[whole * frame_size:])
 
+def reference_decoding(stream, syncs):
+    """Decodes the stream frame by frame, re-seeding the state before the frames `syncs` name."""
+    whole = len(stream) // FRAME_SIZE
+    pieces = [stream[i * FRAME_SIZE:(i + 1) * FRAME_SIZE] for i in range(whole)]
+    pieces.append(stream[whole * FRAME_SIZE:])
     state = None
     decoded = []
     for index, piece in enumerate(pieces):
@@ -75,12 +86,42 @@ def main():
     reference = b"".join(decoded)
     if sys.byteorder != "little":
         reference = audioop.byteswap(reference, 2)
+    return reference
 
-    with open(os.path.join(out_dir, "stream.adpcm"), "wb") as file:
-        file.write(stream)
-    with open(os.path.join(out_dir, "reference.pcm"), "wb") as file:
-        file.write(reference)
+
+def add_arguments(parser):
+    parser.add_argument("--speak", action="store_true",
+                        help="with --write, speak the text anew with espeak-ng")
+
+
+def main():
+    arguments = known_answers.parse_arguments("Known answers for the IMA ADPCM tests, from audioop",
+                                              add_arguments)
+    if arguments.speak and not arguments.write:
+        print("--speak writes a new stream: give --write with it", file=sys.stderr)
+        return 2
+    committed_speech = VECTORS / "espeak_speech.adpcm"
+    if arguments.speak:
+        espeak_stream, _ = audioop.lin2adpcm(spoken_text(), 2, None)
+    elif committed_speech.is_file():
+        espeak_stream = committed_speech.read_bytes()
+    else:
+        print(f"{committed_speech} is missing: write it with --write --speak", file=sys.stderr)
+        return 1
+    fixture_stream, _ = audioop.lin2adpcm(as_16k_mono(*read_wav(SPEECH_FIXTURE)), 2, None)
+    syncs = {sync["frame"]: (sync["predictor"], sync["stepIndex"]) for sync in SYNCS}
+
+    files = {
+        "parameters.json": known_answers.json_bytes(
+            {"oracle": "audioop.lin2adpcm and audioop.adpcm2lin", "text": TEXT,
+             "frameSize": FRAME_SIZE, "syncs": SYNCS}),
+        "espeak_speech.adpcm": espeak_stream,
+        "espeak_speech.reference.pcm": reference_decoding(espeak_stream, syncs),
+        "speech_fixture.adpcm": fixture_stream,
+        "speech_fixture.reference.pcm": reference_decoding(fixture_stream, {}),
+    }
+    return known_answers.settle(VECTORS, files, arguments.write)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

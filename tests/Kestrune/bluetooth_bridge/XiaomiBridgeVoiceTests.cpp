@@ -6,10 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,8 +14,7 @@
 #include "Kestrune/bluetooth/PCMPostprocessor.h"
 #include "tests/Kestrune/bluetooth_bridge/XiaomiBridgeFixture.h"
 #include "tests/support/ImaAdpcmEncoder.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/WavFile.h"
+#include "tests/support/KnownAnswers.h"
 
 namespace kestrune::test {
 namespace {
@@ -145,24 +141,17 @@ struct ModelCase {
 
 class SpokenFixture : public XiaomiBridgeVoice, public ::testing::WithParamInterface<ModelCase> {};
 
-Bytes readAll(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // Audioop's decoding of the fixture, frame by frame with the state carried over, then smoothed
 // within each frame: every interior sample (previous + 2 × current + next) >> 2 of the unsmoothed
-// frame, the first and last kept. The trailing partial frame never reaches the delegate.
+// frame, the first and last kept. The trailing partial frame never reaches the delegate. The
+// fixture's stream (audioop.lin2adpcm) and its decoding are the known answers that
+// tests/Kestrune/bluetooth/audioop_reference.py committed.
 Samples audioopReferenceSmoothedPerFrame(Bytes& stream) {
-  lumaro::test::TemporaryFolder folder;
-  const std::string command =
-      "/usr/bin/python3 '" +
-      (lumaro::test::sourceRoot() / "tests/Kestrune/bluetooth/audioop_reference.py").string() +
-      "' '" + folder.path().string() + "' " + std::to_string(kFrameBytes) + " --speech '" +
-      lumaro::test::speechFixturePath().string() + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  stream = readAll(folder / "stream.adpcm");
-  const Bytes pcm = readAll(folder / "reference.pcm");
+  const std::filesystem::path vectors = "tests/Kestrune/bluetooth/audioop_vectors";
+  EXPECT_EQ(lumaro::test::readKnownAnswers(vectors / "parameters.json").value("frameSize", 0),
+            kFrameBytes);
+  stream = lumaro::test::readKnownAnswerBytes(vectors / "speech_fixture.adpcm");
+  const Bytes pcm = lumaro::test::readKnownAnswerBytes(vectors / "speech_fixture.reference.pcm");
   const std::size_t frameSamples = 2 * kFrameBytes;
   const std::size_t whole = stream.size() / kFrameBytes * frameSamples;
   Samples reference;
@@ -181,7 +170,6 @@ Samples audioopReferenceSmoothedPerFrame(Bytes& stream) {
 
 TEST_P(SpokenFixture, decodesToAudioopsDecodingSmoothedPerFrameAndResetsAtEachStart) {
   const ModelCase& c = GetParam();
-  ASSERT_TRUE(std::filesystem::exists("/usr/bin/python3"));
   Bytes stream;
   const Samples expected = audioopReferenceSmoothedPerFrame(stream);
   ASSERT_GT(expected.size(), 16000u);

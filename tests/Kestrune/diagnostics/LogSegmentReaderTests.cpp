@@ -1,31 +1,32 @@
-// Seals a segment here and reads it back with the reference reader, tools/read_log_segment.py,
-// which implements the format independently over Python's `cryptography` package: it derives
-// the wrapping key, opens the file key and every record with its sequence number, refuses
-// records that were swapped, damaged or read with the wrong private key (status 1), and accepts
-// a segment whose last record was cut short by a killed writer (status 3) after printing every
-// whole record.
+// Seals a segment here and holds it to the known answers that log_segment_oracle.py beside this
+// file committed. The oracle seals the same lines under the same keys and nonces with Python's
+// `cryptography` package, from the format alone, so the header and every record sealed here must
+// equal its bytes. It then gave the reference reader, tools/read_log_segment.py, that segment and
+// the segments built from it below, and recorded what the reader printed and how it ended: it
+// opens every record with its sequence number, refuses records that were swapped, damaged or read
+// with the wrong private key (status 1), and accepts a segment whose last record was cut short by
+// a killed writer (status 3) after printing every whole record. Each case's segment digest ties
+// the reader's verdict to the segment built here.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Foundation/Bytes.h"
 #include "Kestrune/diagnostics/DiagnosticLogEnvelope.h"
-#include "Platform/crypto/RandomSource.h"
+#include "Platform/crypto/Sha256.h"
 #include "Platform/crypto/X25519.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/KnownAnswers.h"
+#include "tests/support/doubles/ScriptedRandomSource.h"
 
 namespace kestrune {
 namespace {
 
 using lumaro::Bytes;
 using lumaro::platform::X25519PrivateKey;
+using lumaro::test::bytesOfHex;
 
 const std::vector<std::string> lines = {
     "2025-01-31T23:59:58.123Z pid=4242 ver=1.4.0 build=140 seq=0 APP START\n",
@@ -35,33 +36,40 @@ const std::vector<std::string> lines = {
     "2025-01-31T23:59:59.500Z pid=4242 ver=1.4.0 build=140 seq=4 APP STOP\n",
 };
 
+// What the reference reader printed and how it ended.
 struct ReaderRun {
   int status = -1;
   std::string output;
   std::string errors;
 };
 
-std::string readText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
 class LogSegmentReaderTests : public testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_EQ(vectors_.value("lines", std::vector<std::string>{}), lines)
+        << "the oracle sealed other lines";
+    // The random bytes in the order a session and its records draw them: the file key, the
+    // ephemeral private key, the wrapped key's nonce, then each record's nonce.
+    Bytes random;
+    for (const char* name : {"fileKey", "ephemeralPrivateKey", "wrappedKeyNonce"}) {
+      const Bytes bytes = bytesOfHex(vectors_.at(name));
+      random.insert(random.end(), bytes.begin(), bytes.end());
+    }
+    for (const auto& nonce : vectors_.at("recordNonces")) {
+      const Bytes bytes = bytesOfHex(nonce);
+      random.insert(random.end(), bytes.begin(), bytes.end());
+    }
+    random_ = std::make_unique<lumaro::test::ScriptedRandomSource>(std::move(random));
+
+    auto recipient = X25519PrivateKey::fromRaw(bytesOfHex(vectors_.at("recipientPrivateKey")));
+    ASSERT_TRUE(recipient.has_value());
     auto session = DiagnosticLogEnvelope::makeSession(
-        recipient_.publicKey(), DiagnosticLogEnvelope::sessionID(random_), random_);
+        recipient->publicKey(), bytesOfHex(vectors_.at("sessionID")), *random_);
     ASSERT_TRUE(session.has_value());
     header_ = session->header;
     for (std::size_t n = 0; n < lines.size(); ++n) {
       auto record = DiagnosticLogEnvelope::sealRecord(session->fileKey, session->sessionID, n,
-                                                      lumaro::bytesOf(lines[n]), random_);
+                                                      lumaro::bytesOf(lines[n]), *random_);
       ASSERT_TRUE(record.has_value());
       records_.push_back(*record);
     }
@@ -75,42 +83,55 @@ class LogSegmentReaderTests : public testing::Test {
     return bytes;
   }
 
-  ReaderRun read(const Bytes& segmentBytes, const X25519PrivateKey& key) {
-    const auto keyPath = folder_ / "recipient.key";
-    const auto segmentPath = folder_ / "lumarolog-2025-01-31-session-0A1B2C3D.ktlog";
-    writeBytes(keyPath, lumaro::bytesOf(lumaro::toBase64(key.rawRepresentation()) + "\n"));
-    writeBytes(segmentPath, segmentBytes);
-    return run("'" + keyPath.string() + "' '" + segmentPath.string() + "'");
+  // The reader's run of the named case, given that case's segment built here.
+  ReaderRun reading(const std::string& name, const Bytes& segmentBytes) const {
+    const nlohmann::json& run = recordedRun(name);
+    EXPECT_EQ(lumaro::toHex(lumaro::platform::Sha256::hash(segmentBytes)),
+              run.value("segmentSha256", ""))
+        << "the reader was given another segment";
+    return {run.at("status").get<int>(), run.at("output").get<std::string>(),
+            run.at("errors").get<std::string>()};
   }
 
-  ReaderRun run(const std::string& arguments) {
-    const auto script = lumaro::test::sourceRoot() / "tools" / "read_log_segment.py";
-    const std::string command = "/usr/bin/python3 '" + script.string() + "' " + arguments + " >'" +
-                                (folder_ / "out").string() + "' 2>'" + (folder_ / "err").string() +
-                                "'";
-    ReaderRun run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.output = readText(folder_ / "out");
-    run.errors = readText(folder_ / "err");
-    return run;
+  const nlohmann::json& recordedRun(const std::string& name) const {
+    for (const auto& run : vectors_.at("readings")) {
+      if (run.at("name") == name) {
+        return run;
+      }
+    }
+    ADD_FAILURE() << "the oracle recorded no reading named " << name;
+    static const nlohmann::json nothing = {{"status", -1}, {"output", ""}, {"errors", ""}};
+    return nothing;
   }
 
-  lumaro::platform::SystemRandomSource random_;
-  X25519PrivateKey recipient_ = *X25519PrivateKey::generate(random_);
-  lumaro::test::TemporaryFolder folder_;
+  nlohmann::json vectors_ =
+      lumaro::test::readKnownAnswers("tests/Kestrune/diagnostics/log_segment.vectors.json");
+  std::unique_ptr<lumaro::test::ScriptedRandomSource> random_;
   Bytes header_;
   std::vector<Bytes> records_;
 };
 
+TEST_F(LogSegmentReaderTests, segmentSealedHereIsTheOneSealedWithPythonCryptography) {
+  EXPECT_EQ(lumaro::toHex(header_), vectors_.at("header").get<std::string>());
+  const auto& oracleRecords = vectors_.at("records");
+  ASSERT_EQ(oracleRecords.size(), records_.size());
+  for (std::size_t n = 0; n < records_.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(lumaro::toHex(records_[n]), oracleRecords[n].get<std::string>());
+  }
+  // Every scripted byte was drawn, and no more.
+  EXPECT_EQ(random_->drawn(), (32u + 32u + 12u) + 12u * lines.size());
+}
+
 TEST_F(LogSegmentReaderTests, readerOpensEveryRecordInOrder) {
-  const auto run = read(segment({0, 1, 2, 3, 4}), recipient_);
+  const auto run = reading("everyRecord", segment({0, 1, 2, 3, 4}));
   ASSERT_EQ(run.status, 0) << run.errors;
   std::string expected;
   for (const auto& line : lines) {
     expected += line;
   }
   EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(run.errors, "");
 }
 
 // What the reader prints and how it ends for segments that a killed writer, a damaged disk or
@@ -154,7 +175,7 @@ TEST_F(LogSegmentReaderTests, readerExitStatusSaysWhetherTheSegmentIsWholeCutOrD
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto run = read(c.segment, recipient_);
+    const auto run = reading(c.name, c.segment);
     EXPECT_EQ(run.status, c.status) << run.errors;
     std::string expected;
     for (std::size_t n : c.printed) {
@@ -170,26 +191,20 @@ TEST_F(LogSegmentReaderTests, readerExitStatusSaysWhetherTheSegmentIsWholeCutOrD
 }
 
 TEST_F(LogSegmentReaderTests, readerRefusesWrongArgumentsAndUnreadableKeysAsUsage) {
-  const auto segmentPath = folder_ / "segment.ktlog";
-  writeBytes(segmentPath, segment({0}));
-  writeBytes(folder_ / "not-base64.key", lumaro::bytesOf("not a key!\n"));
-  const std::string cases[] = {
-      "'" + segmentPath.string() + "'",
-      "'" + (folder_ / "missing.key").string() + "' '" + segmentPath.string() + "'",
-      "'" + (folder_ / "not-base64.key").string() + "' '" + segmentPath.string() + "'",
-  };
-  for (const auto& arguments : cases) {
-    SCOPED_TRACE(arguments);
-    const auto result = run(arguments);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.output, "");
-    EXPECT_NE(result.errors, "");
+  // The segment alone; a key file that is missing; a key file that is not Base64.
+  for (const char* name : {"segmentOnly", "missingKeyFile", "keyNotBase64"}) {
+    SCOPED_TRACE(name);
+    const nlohmann::json& run = recordedRun(name);
+    EXPECT_EQ(run.at("status").get<int>(), 2);
+    EXPECT_EQ(run.at("output").get<std::string>(), "");
+    EXPECT_NE(run.at("errors").get<std::string>(), "");
   }
 }
 
 TEST_F(LogSegmentReaderTests, readerRefusesAnotherPrivateKey) {
-  const auto stranger = *X25519PrivateKey::generate(random_);
-  const auto run = read(segment({0, 1}), stranger);
+  const auto run = reading("anotherPrivateKey", segment({0, 1}));
+  EXPECT_EQ(recordedRun("anotherPrivateKey").value("key", ""), "stranger");
+  EXPECT_NE(vectors_.value("strangerPrivateKey", ""), vectors_.value("recipientPrivateKey", ""));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output, "");
   EXPECT_NE(run.errors.find("file key does not open"), std::string::npos) << run.errors;

@@ -4,8 +4,8 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "Platform/child_process/sim/SimChildProcesses.h"
 #include "tests/Kestrune/keyboard_output/KeyboardOutputFixture.h"
 #include "tests/support/AccessibilityTreeFixture.h"
+#include "tests/support/KnownAnswers.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace kestrune {
@@ -156,34 +157,27 @@ TEST(CmuxCommandLine, ReadsTheCurrentTerminalSurfaceFromTheReply) {
   }
 }
 
-// Python's own JSON text of {"surface_id": id} with sorted keys and no extra white space.
-std::string pythonFocusArgument(const std::string& surface) {
-  const std::string command =
-      "/usr/bin/python3 -c 'import json,sys; "
-      "sys.stdout.write(json.dumps({\"surface_id\": sys.argv[1]}, sort_keys=True, "
-      "separators=(\",\", \":\")))' '" +
-      surface + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string output;
-  if (!pipe) {
-    return output;
+// Python's own JSON text of {"surface_id": id} with sorted keys and no extra white space, as
+// cmux_focus_argument_oracle.py beside this file committed it for each surface asked about here.
+std::optional<std::string> knownFocusArgument(const std::string& surface) {
+  static const nlohmann::json vectors = lumaro::test::readKnownAnswers(
+      "tests/Kestrune/keyboard_output/cmux_focus_argument.vectors.json")["vectors"];
+  for (const auto& vector : vectors) {
+    if (vector.at("surface") == surface) {
+      return vector.at("argument").get<std::string>();
+    }
   }
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) {
-    output += buffer;
-  }
-  ::pclose(pipe);
-  return output;
+  ADD_FAILURE() << "no known focus argument: add the surface to the oracle and run it with --write";
+  return std::nullopt;
 }
 
 TEST(CmuxCommandLine, TheFocusArgumentIsWhatPythonWrites) {
-  ASSERT_TRUE(std::filesystem::exists("/usr/bin/python3")) << "/usr/bin/python3 is needed";
   for (const std::string& surface :
        {std::string(kCmuxSurface), std::string("7C1F3A52-9B0E-4D6A-8F21-3E5D4C6B7A89"),
         std::string("a \"quoted\" back\\slash/"), std::string("终端 tab\there"),
         std::string("bell\x07 del\x7f")}) {
     SCOPED_TRACE(surface);
-    EXPECT_EQ(cmuxFocusArgument(surface), pythonFocusArgument(surface));
+    EXPECT_EQ(cmuxFocusArgument(surface), knownFocusArgument(surface));
   }
   EXPECT_EQ(cmuxFocusArgument("\xff"), std::nullopt);
 }

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
-#include "tests/Kestrune/remote_profiles/PythonSha256.h"
+#include "tests/Kestrune/remote_profiles/KnownSha256.h"
 
 namespace kestrune {
 namespace {
 
-using test::pythonSha256Hex;
+using test::knownSha256Hex;
 
 TEST(RemoteDeviceIdentity, LooksLikeSerialCountsUserPerceivedCharacters) {
   const std::string decomposedE = "E\u0301";  // one character, two scalars, three bytes
@@ -69,7 +69,7 @@ TEST(RemoteDeviceIdentity, TokenIsTheHashOfTheNormalisedSerial) {
     SCOPED_TRACE(c.serial);
     const auto token = RemoteDeviceIdentity::token(c.serial);
     ASSERT_TRUE(token);
-    EXPECT_EQ(*token, pythonSha256Hex(std::string("lumaro.remote.serial.v1:") + c.normalized));
+    EXPECT_EQ(*token, knownSha256Hex(std::string("lumaro.remote.serial.v1:") + c.normalized));
     EXPECT_EQ(token->size(), 64u);
   }
   EXPECT_EQ(RemoteDeviceIdentity::token(""), std::nullopt);
@@ -86,7 +86,7 @@ TEST(RemoteDeviceIdentity, TokenIgnoresATurkishDefaultLocale) {
   const auto token = RemoteDeviceIdentity::token("istanbul9");
   uloc_setDefault(previous.c_str(), &status);
   ASSERT_TRUE(token);
-  EXPECT_EQ(*token, pythonSha256Hex("lumaro.remote.serial.v1:ISTANBUL9"));
+  EXPECT_EQ(*token, knownSha256Hex("lumaro.remote.serial.v1:ISTANBUL9"));
 }
 
 TEST(RemoteDeviceIdentity, Keys) {
@@ -109,7 +109,7 @@ TEST(RemoteDeviceIdentity, Keys) {
       {"hardware identity wins, unchanged", profile("ABCD1234", "ff00", "Token-As-Stored"),
        "serial:Token-As-Stored"},
       {"an empty identity gives way to a serial-looking name", profile(" ABCD1234\n", "ff00", ""),
-       "serial:" + pythonSha256Hex("lumaro.remote.serial.v1:ABCD1234")},
+       "serial:" + knownSha256Hex("lumaro.remote.serial.v1:ABCD1234")},
       {"then the fingerprint", profile("Living room", "ff00", std::nullopt), "fingerprint:ff00"},
       {"an empty fingerprint does not count", profile("", "", std::nullopt),
        "profile:3f2504e0-4f89-41d3-9a0c-0305e82c3301"},

@@ -7,7 +7,7 @@
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
-#include "tests/Kestrune/remote_profiles/PythonSha256.h"
+#include "tests/Kestrune/remote_profiles/KnownSha256.h"
 
 namespace kestrune {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 namespace Reader = RemoteDeviceNameReader;
 using lumaro::platform::HidDeviceProperties;
 using lumaro::platform::HidPropertyValue;
-using test::pythonSha256Hex;
+using test::knownSha256Hex;
 
 HidDeviceProperties device(std::map<std::string, HidPropertyValue, std::less<>> properties) {
   return HidDeviceProperties{std::move(properties)};
@@ -51,7 +51,7 @@ TEST(HIDRemoteFingerprint, FirstNonEmptyIdentityTextThenLocation) {
     const auto fingerprint = hidRemoteFingerprint(c.device);
     ASSERT_EQ(fingerprint.has_value(), c.hashed.has_value());
     if (fingerprint) {
-      EXPECT_EQ(*fingerprint, pythonSha256Hex(*c.hashed));
+      EXPECT_EQ(*fingerprint, knownSha256Hex(*c.hashed));
     }
   }
 }
@@ -136,7 +136,7 @@ TEST(RemoteDeviceNameReader, ReadsBothListsThroughThePlatform) {
 
   const auto names = Reader::readHIDNames(hid, paired);
   EXPECT_EQ(names, (std::map<std::string, Reader::HIDName>{
-                       {pythonSha256Hex("SN1"), {"Den <i>remote</i>", "SN1"}}}));
+                       {knownSha256Hex("SN1"), {"Den <i>remote</i>", "SN1"}}}));
   EXPECT_EQ(hid.copyCount(), 1u);
 
   hid.simulateMissingDeviceSet(true);

@@ -131,17 +131,14 @@ TEST_F(PlistFileDefaultsTest, PythonPlistlibReadsTheFile) {
             "\n");
 }
 
+// The file is what Python's plistlib wrote for these values, committed by plistlib_oracle.py
+// beside this test.
 TEST_F(PlistFileDefaultsTest, ReadsAFileThatPlistlibWrote) {
   ASSERT_TRUE(createDirectories(preferences()).has_value());
-  constexpr const char* kWrite = R"(
-import datetime, plistlib, sys
-value = {'text': 'hi', 'flag': False, 'count': 9, 'real': 1.5, 'blob': b'\x00\x07',
-         'when': datetime.datetime(2001, 1, 2, 0, 0, 0), 'list': ['a', 1]}
-with open(sys.argv[1], 'wb') as f:
-    plistlib.dump(value, f, fmt=plistlib.FMT_XML)
-print('ok')
-)";
-  ASSERT_EQ(runPython(kWrite, domainFile()), "ok\n");
+  std::error_code copied;
+  fs::copy_file(test::sourceRoot() / "tests/Platform/defaults/plistlib_written.plist", domainFile(),
+                copied);
+  ASSERT_FALSE(copied) << copied.message();
   PlistFileDefaultsBackend backend(preferences(), writer);
   UserDefaults defaults(backend, kDomain);
   EXPECT_EQ(defaults.dictionaryRepresentation(),

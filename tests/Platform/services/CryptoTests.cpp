@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "Foundation/Bytes.h"
@@ -9,7 +8,8 @@
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/crypto/Sha256.h"
 #include "Platform/crypto/X25519.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/KnownAnswers.h"
+#include "tests/support/doubles/ScriptedRandomSource.h"
 
 namespace lumaro::platform {
 namespace {
@@ -20,20 +20,7 @@ Bytes hex(std::string_view text) {
   return bytes.value_or(Bytes{});
 }
 
-// Hands out the bytes it was given, then zeros: reproducible keys and nonces.
-class ScriptedRandomSource final : public RandomSource {
- public:
-  explicit ScriptedRandomSource(Bytes bytes) : bytes_(std::move(bytes)) {}
-  void fill(std::span<std::uint8_t> out) override {
-    for (auto& byte : out) {
-      byte = next_ < bytes_.size() ? bytes_[next_++] : 0;
-    }
-  }
-
- private:
-  Bytes bytes_;
-  std::size_t next_ = 0;
-};
+using test::ScriptedRandomSource;
 
 TEST(Sha256Test, OneShotAndStreamingAgreeWithPublishedDigests) {
   struct Case {
@@ -237,36 +224,41 @@ TEST(AesGcmTest, RefusesWrongKeySizesAndShortBoxes) {
   EXPECT_TRUE(AesGcmSealedBox::fromCombined(Bytes(28, 0)).has_value());
 }
 
-// An independent reader (Python's cryptography package) opens a key wrapped the way an
-// encrypted log does it: X25519 with an ephemeral key, HKDF-SHA256, AES-256-GCM.
-TEST(CryptoInteropTest, PythonCryptographyOpensAWrappedKey) {
-  SystemRandomSource system;
-  auto recipient = X25519PrivateKey::generate(system);
-  auto ephemeral = X25519PrivateKey::generate(system);
+// A key wrapped the way an encrypted log does it (X25519 with an ephemeral key, HKDF-SHA256,
+// AES-256-GCM) is, value for value, what Python's cryptography package makes of the same keys,
+// salt and nonce: the known answers wrapped_key_oracle.py beside this file committed.
+TEST(CryptoInteropTest, AWrappedKeyIsWhatPythonCryptographyWraps) {
+  const auto v = test::readKnownAnswers("tests/Platform/services/wrapped_key.vectors.json");
+  const auto text = [&v](const char* name) { return v.at(name).get<std::string>(); };
+  auto recipient = X25519PrivateKey::fromRaw(test::bytesOfHex(v.at("recipientPrivateKey")));
+  auto ephemeral = X25519PrivateKey::fromRaw(test::bytesOfHex(v.at("ephemeralPrivateKey")));
   ASSERT_TRUE(recipient.has_value() && ephemeral.has_value());
-  const Bytes salt = randomBytes(system, 16);
-  const Bytes fileKey = randomBytes(system, 32);
+  EXPECT_EQ(toHex(recipient->publicKey()), text("recipientPublicKey"));
+  EXPECT_EQ(toHex(ephemeral->publicKey()), text("ephemeralPublicKey"));
+  const Bytes salt = test::bytesOfHex(v.at("salt"));
+  const Bytes fileKey = test::bytesOfHex(v.at("fileKey"));
 
   auto secret = ephemeral->sharedSecret(recipient->publicKey());
   ASSERT_TRUE(secret.has_value());
-  auto wrappingKey = hkdfSha256(*secret, salt, bytesOf("Lumaro diagnostic log v2"), 32);
+  EXPECT_EQ(toHex(*secret), text("sharedSecret"));
+  auto wrappingKey = hkdfSha256(*secret, salt, bytesOf(text("info")), 32);
   ASSERT_TRUE(wrappingKey.has_value());
-  auto box = AesGcm::seal(*wrappingKey, fileKey, salt, system);
+  EXPECT_EQ(toHex(*wrappingKey), text("wrappingKey"));
+  ScriptedRandomSource nonce(test::bytesOfHex(v.at("nonce")));
+  auto box = AesGcm::seal(*wrappingKey, fileKey, salt, nonce);
   ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(toHex(box->combined()), text("box"));
 
-  const std::string script = (test::sourceRoot() / "tests/Platform/services/open_wrapped_key.py");
-  const std::string command =
-      "/usr/bin/python3 " + script + " " + toHex(recipient->rawRepresentation()) + " " +
-      toHex(ephemeral->publicKey()) + " " + toHex(salt) + " " + toHex(box->combined()) + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-    output += buffer;
-  }
-  ASSERT_EQ(::pclose(pipe), 0) << output;
-  EXPECT_EQ(output, toHex(fileKey) + "\n");
+  // The recipient's side opens cryptography's box.
+  auto recipientSecret = recipient->sharedSecret(ephemeral->publicKey());
+  ASSERT_TRUE(recipientSecret.has_value());
+  auto unwrappingKey = hkdfSha256(*recipientSecret, salt, bytesOf(text("info")), 32);
+  ASSERT_TRUE(unwrappingKey.has_value());
+  const auto sealed = AesGcmSealedBox::fromCombined(test::bytesOfHex(v.at("box")));
+  ASSERT_TRUE(sealed.has_value());
+  auto opened = AesGcm::open(*unwrappingKey, *sealed, salt);
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(*opened, fileKey);
 }
 
 }  // namespace
