@@ -19,14 +19,13 @@
 #include <variant>
 
 #include "Foundation/Expected.h"
+#include "Foundation/SystemError.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/voice_session/RecordingAssetManifest.h"
 #include "Platform/audio_file/AudioFile.h"
 
 namespace kestrune {
-
-struct LogError;
 
 class VoiceRecordingWriter final : public std::enable_shared_from_this<VoiceRecordingWriter> {
  public:
@@ -97,6 +96,6 @@ class VoiceRecordingWriter final : public std::enable_shared_from_this<VoiceReco
 
 // How a log line carries a writer's failure: its own in the recording store's domain, the
 // audio file system's with their own domain and code.
-LogError logError(const VoiceRecordingWriter::Error& error);
+lumaro::SystemError logError(const VoiceRecordingWriter::Error& error);
 
 }  // namespace kestrune

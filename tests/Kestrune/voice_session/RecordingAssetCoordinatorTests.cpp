@@ -401,7 +401,7 @@ TEST_F(RecordingAssetCoordinatorTest, ASessionWithoutAnOperationIdentifierLogsBa
 TEST_F(RecordingAssetCoordinatorTest, TheLogTextsOfContextAndError) {
   EXPECT_EQ(RecordingAssetCoordinator::diagnosticContext(42), " operation_id=42");
   EXPECT_EQ(RecordingAssetCoordinator::diagnosticContext(std::nullopt), "");
-  const LogError error{"NSPOSIXErrorDomain", 2};
+  const lumaro::SystemError error{"NSPOSIXErrorDomain", 2};
   EXPECT_EQ(RecordingAssetCoordinator::diagnosticError(error, 1),
             " error_domain=NSPOSIXErrorDomain error_code=2");
   EXPECT_EQ(RecordingAssetCoordinator::diagnosticError(error, std::nullopt), "");
