@@ -36,7 +36,7 @@ lumaro::SystemError logError(const VoiceRecordingWriter::Error& error) {
         if constexpr (std::is_same_v<T, RecordingAssetStoreError>) {
           return {std::string(kRecordingAssetStoreErrorDomain), static_cast<long long>(value)};
         } else {
-          return {value.domain, value.code};
+          return value;
         }
       },
       error);

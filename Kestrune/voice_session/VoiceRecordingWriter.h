@@ -30,7 +30,7 @@ namespace kestrune {
 class VoiceRecordingWriter final : public std::enable_shared_from_this<VoiceRecordingWriter> {
  public:
   // unsupportedFormat when a batch cannot become a buffer; the audio file system's own errors.
-  using Error = std::variant<RecordingAssetStoreError, lumaro::platform::AudioFileError>;
+  using Error = std::variant<RecordingAssetStoreError, lumaro::SystemError>;
 
   static constexpr std::string_view queueLabel = "Kestrune.voiceRecordingWriter";
   static constexpr int sampleRate = 16'000;
