@@ -89,7 +89,7 @@ std::unique_ptr<kestrune::AppLogger> makeAppLogger(const fs::path& folder) {
   static lumaro::ThreadWorkQueue queue{std::string(kestrune::AppLogger::queueLabel)};
   kestrune::AppLogger::Configuration configuration(
       queue, clock, random, reporter,
-      [](const fs::path& segment) -> lumaro::Expected<void, kestrune::LogError> {
+      [](const fs::path& segment) -> lumaro::Expected<void, lumaro::SystemError> {
         fs::remove(segment);
         return {};
       });

@@ -24,6 +24,10 @@ std::string FileError::description() const {
   return operation + " " + path + ": " + std::strerror(code);
 }
 
+SystemError systemError(const FileError& error) {
+  return {std::string(kPosixErrorDomain), error.code, error.description()};
+}
+
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   if (this != &other) {
     reset(other.release());

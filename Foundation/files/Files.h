@@ -14,6 +14,7 @@
 
 #include "Foundation/Bytes.h"
 #include "Foundation/Expected.h"
+#include "Foundation/SystemError.h"
 #include "Foundation/Time.h"
 
 namespace lumaro {
@@ -27,6 +28,10 @@ struct FileError {
   std::string description() const;
   friend bool operator==(const FileError&, const FileError&) = default;
 };
+
+// The file operation's failure as a system error: errno in the POSIX domain, with the
+// description for its text.
+SystemError systemError(const FileError& error);
 
 // Writes a whole file atomically with the given mode (applied from the first byte, whatever
 // the umask). The folder must exist.

@@ -111,7 +111,7 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
                    lumaro::platform::BundleInformation bundle, const EventLoop& loop) {
   auto host = makeHost(loop.mainQueue, std::move(process), std::move(bundle));
   if (!host) {
-    std::fprintf(stderr, "Kestrune: %s\n", host.error().c_str());
+    std::fprintf(stderr, "Kestrune: %s\n", host.error().description().c_str());
     return 1;
   }
   const auto logFolder = (*host)->paths.logFolder();

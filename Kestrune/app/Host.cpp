@@ -211,21 +211,28 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
   return host;
 }
 
-lumaro::Expected<std::unique_ptr<Host>, std::string> makeHost(lumaro::MainQueue& mainQueue,
-                                                              ProcessEnvironment process,
-                                                              BundleInformation bundle) {
+std::string HostSelectionError::description() const {
+  if (reason == Reason::missingStateFolder) {
+    return std::string(kHostVariable) + "=sim needs a state folder: set HOME or XDG_STATE_HOME";
+  }
+  return std::string(kHostVariable) + " must be \"sim\" or \"linux\", not \"" + requested + "\"";
+}
+
+lumaro::Expected<std::unique_ptr<Host>, HostSelectionError> makeHost(lumaro::MainQueue& mainQueue,
+                                                                     ProcessEnvironment process,
+                                                                     BundleInformation bundle) {
   const std::string requested = process.variable(kHostVariable).value_or("");
   if (requested.empty() || requested == "linux") {
     return makeLinuxHost(mainQueue, std::move(process), std::move(bundle));
   }
   if (requested != "sim") {
-    return lumaro::unexpected(std::string(kHostVariable) + " must be \"sim\" or \"linux\", not \"" +
-                              requested + "\"");
+    return lumaro::unexpected(
+        HostSelectionError{HostSelectionError::Reason::unknownHost, requested});
   }
   const auto stateFolder = ApplicationPaths::fromEnvironment(process.variables).logFolder();
   if (!stateFolder) {
-    return lumaro::unexpected(std::string(kHostVariable) +
-                              "=sim needs a state folder: set HOME or XDG_STATE_HOME");
+    return lumaro::unexpected(
+        HostSelectionError{HostSelectionError::Reason::missingStateFolder, {}});
   }
   return makeSimHost(*stateFolder / "sim-host", mainQueue, std::move(process), std::move(bundle));
 }

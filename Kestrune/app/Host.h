@@ -198,11 +198,26 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue,
                                     lumaro::platform::ProcessEnvironment process,
                                     lumaro::platform::BundleInformation bundle);
 
+// Why the environment gave no host.
+struct HostSelectionError {
+  enum class Reason {
+    unknownHost,         // KESTRUNE_HOST names neither host
+    missingStateFolder,  // the simulated host has no state folder to live in
+  };
+  Reason reason = Reason::unknownHost;
+  // The value that named no host (unknownHost).
+  std::string requested;
+
+  // One line that says what is wrong, as the application prints it.
+  std::string description() const;
+  friend bool operator==(const HostSelectionError&, const HostSelectionError&) = default;
+};
+
 // The host the environment asks for: "KESTRUNE_HOST=sim" gives the simulated host with its
 // root at "sim-host" in the application's state folder ("$XDG_STATE_HOME/k4t4t", where its
-// logs go); unset, empty or "linux" gives the Linux host. The error says in one line what is
-// wrong: an unknown value, or a simulated host without a state folder.
-lumaro::Expected<std::unique_ptr<Host>, std::string> makeHost(
+// logs go); unset, empty or "linux" gives the Linux host. Fails for an unknown value, or for a
+// simulated host without a state folder.
+lumaro::Expected<std::unique_ptr<Host>, HostSelectionError> makeHost(
     lumaro::MainQueue& mainQueue, lumaro::platform::ProcessEnvironment process,
     lumaro::platform::BundleInformation bundle);
 

@@ -69,9 +69,9 @@ void MacMicrophoneCapture::State::startEngine(const AudioDeviceInfo& device,
   stageStart = clock.uptime();
   auto started = engine->start();
   const std::int64_t startMS = msSince(stageStart);
-  std::optional<std::pair<std::string, long long>> startError;
+  std::optional<lumaro::SystemError> startError;
   if (!started) {
-    startError.emplace(started.error().domain, started.error().code);
+    startError = started.error();
   } else {
     const auto bound = engine->currentDevice();
     if (!bound || *bound != device.id) {
@@ -90,8 +90,7 @@ void MacMicrophoneCapture::State::startEngine(const AudioDeviceInfo& device,
     converter.reset();
     deliver = nullptr;
     setFail(nullptr);
-    log("phase=failed reason=start_failed " +
-        AppLogger::errorFields(startError->first, startError->second, "error"));
+    log("phase=failed reason=start_failed " + logtext::errorFields(*startError));
     complete(completion, MacMicrophoneFailure::capture);
     return;
   }
@@ -152,8 +151,7 @@ void MacMicrophoneCapture::State::startAVCapture(const AudioDeviceInfo& device,
   auto input = session->makeDeviceInput(*found);
   if (!input) {
     session->commitConfiguration();
-    log("phase=avcapture_failed reason=input_error " +
-        AppLogger::errorFields(input.error().domain, input.error().code, "error"));
+    log("phase=avcapture_failed reason=input_error " + logtext::errorFields(input.error()));
     complete(completion, MacMicrophoneFailure::capture);
     return;
   }

@@ -227,9 +227,8 @@ bool VirtualAudioOutput::State::configureOnEngineQueue(const std::string& device
 
   stage("start_engine");
   if (auto started = newEngine->start(); !started) {
-    setStatus(LocalizedMessage{"audio.output.start_failed", {started.error().description}});
-    logger("AUDIO ERROR start_failed " +
-           AppLogger::errorFields(started.error().domain, started.error().code, "error") +
+    setStatus(LocalizedMessage{"audio.output.start_failed", {started.error().text}});
+    logger("AUDIO ERROR start_failed " + logtext::errorFields(started.error()) +
            " queue=audio_output elapsed_ms=" + elapsed() + " target={" + target + "} state={" +
            diagnosticState() + "}");
     return false;

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/SystemError.h"
 #include "Foundation/Time.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
-#include "Platform/bluetooth/BluetoothError.h"
 
 namespace kestrune::bridge_log {
 
@@ -19,9 +19,8 @@ inline std::string_view flag(bool value) {
 }
 
 // "error_domain=<domain> error_code=<code>", "error_domain=none error_code=0" without an error.
-inline std::string errorFields(const std::optional<lumaro::platform::BluetoothError>& error) {
-  return error ? logtext::errorFields(error->domain, error->code, "error")
-               : logtext::errorFields("none", 0, "error");
+inline std::string errorFields(const std::optional<lumaro::SystemError>& error) {
+  return error ? logtext::errorFields(*error) : logtext::errorFields("none", 0, "error");
 }
 
 // An interval as whole milliseconds, halves away from zero, taken from its seconds.

@@ -64,27 +64,27 @@ void XiaomiPeripheralDelegateProxy::peripheralDidUpdateName(
 
 void XiaomiPeripheralDelegateProxy::peripheralDidDiscoverServices(
     lumaro::platform::BluetoothPeripheral& peripheral,
-    const std::optional<lumaro::platform::BluetoothError>& error) {
+    const std::optional<lumaro::SystemError>& error) {
   owner_.handleDiscoveredServices(peripheral, generation_, error);
 }
 
 void XiaomiPeripheralDelegateProxy::peripheralDidDiscoverCharacteristics(
     lumaro::platform::BluetoothPeripheral& peripheral, const lumaro::platform::GattService& service,
-    const std::optional<lumaro::platform::BluetoothError>& error) {
+    const std::optional<lumaro::SystemError>& error) {
   owner_.handleDiscoveredCharacteristics(peripheral, generation_, service, error);
 }
 
 void XiaomiPeripheralDelegateProxy::peripheralDidUpdateNotificationState(
     lumaro::platform::BluetoothPeripheral& peripheral,
     const lumaro::platform::GattCharacteristic& characteristic,
-    const std::optional<lumaro::platform::BluetoothError>& error) {
+    const std::optional<lumaro::SystemError>& error) {
   owner_.handleNotificationState(peripheral, generation_, characteristic, error);
 }
 
 void XiaomiPeripheralDelegateProxy::peripheralDidUpdateValue(
     lumaro::platform::BluetoothPeripheral& peripheral,
     const lumaro::platform::GattCharacteristic& characteristic,
-    const std::optional<lumaro::platform::BluetoothError>& error) {
+    const std::optional<lumaro::SystemError>& error) {
   owner_.handleCharacteristicValue(peripheral, generation_, characteristic, error);
 }
 

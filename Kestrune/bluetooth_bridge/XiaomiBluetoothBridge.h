@@ -60,21 +60,19 @@ class XiaomiPeripheralDelegateProxy final : public lumaro::platform::BluetoothPe
   std::uint64_t generation() const { return generation_; }
 
   void peripheralDidUpdateName(lumaro::platform::BluetoothPeripheral& peripheral) override;
-  void peripheralDidDiscoverServices(
-      lumaro::platform::BluetoothPeripheral& peripheral,
-      const std::optional<lumaro::platform::BluetoothError>& error) override;
+  void peripheralDidDiscoverServices(lumaro::platform::BluetoothPeripheral& peripheral,
+                                     const std::optional<lumaro::SystemError>& error) override;
   void peripheralDidDiscoverCharacteristics(
       lumaro::platform::BluetoothPeripheral& peripheral,
       const lumaro::platform::GattService& service,
-      const std::optional<lumaro::platform::BluetoothError>& error) override;
+      const std::optional<lumaro::SystemError>& error) override;
   void peripheralDidUpdateNotificationState(
       lumaro::platform::BluetoothPeripheral& peripheral,
       const lumaro::platform::GattCharacteristic& characteristic,
-      const std::optional<lumaro::platform::BluetoothError>& error) override;
-  void peripheralDidUpdateValue(
-      lumaro::platform::BluetoothPeripheral& peripheral,
-      const lumaro::platform::GattCharacteristic& characteristic,
-      const std::optional<lumaro::platform::BluetoothError>& error) override;
+      const std::optional<lumaro::SystemError>& error) override;
+  void peripheralDidUpdateValue(lumaro::platform::BluetoothPeripheral& peripheral,
+                                const lumaro::platform::GattCharacteristic& characteristic,
+                                const std::optional<lumaro::SystemError>& error) override;
 
  private:
   XiaomiBluetoothBridge& owner_;
@@ -196,18 +194,18 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
   void centralDidFailToConnect(
       lumaro::platform::BluetoothCentral& central,
       const std::shared_ptr<lumaro::platform::BluetoothPeripheral>& peripheral,
-      const std::optional<lumaro::platform::BluetoothError>& error) override;
+      const std::optional<lumaro::SystemError>& error) override;
   void centralDidDisconnect(
       lumaro::platform::BluetoothCentral& central,
       const std::shared_ptr<lumaro::platform::BluetoothPeripheral>& peripheral,
-      const std::optional<lumaro::platform::BluetoothError>& error) override;
+      const std::optional<lumaro::SystemError>& error) override;
 
  private:
   friend class XiaomiPeripheralDelegateProxy;
   using Kind = BluetoothLifecyclePhase::Kind;
   using Peripheral = lumaro::platform::BluetoothPeripheral;
   using Central = lumaro::platform::BluetoothCentral;
-  using Error = std::optional<lumaro::platform::BluetoothError>;
+  using Error = std::optional<lumaro::SystemError>;
   using Characteristic = lumaro::platform::GattCharacteristic;
 
   // Discovery windows and the peripherals turned away.

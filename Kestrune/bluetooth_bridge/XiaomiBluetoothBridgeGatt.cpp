@@ -36,8 +36,8 @@ const GattService* findService(const std::optional<std::vector<GattService>>& se
 }
 
 // The message with the error's description as its one argument.
-LocalizedMessage describing(std::string key, const lumaro::platform::BluetoothError& error) {
-  return {std::move(key), {error.description}};
+LocalizedMessage describing(std::string key, const lumaro::SystemError& error) {
+  return {std::move(key), {error.text}};
 }
 
 }  // namespace

@@ -28,12 +28,12 @@ std::string tokenOrUnknown(const std::string& text) {
 
 // Moves a retired segment into the trash; fails as a missing folder would without one.
 AppLogger::RetirementHandler trashRetirement(const lumaro::platform::Trash* trash) {
-  return [trash](const fs::path& segment) -> Expected<void, LogError> {
+  return [trash](const fs::path& segment) -> Expected<void, lumaro::SystemError> {
     if (!trash) {
-      return Unexpected<LogError>(LogError::posix(ENOENT));
+      return Unexpected<lumaro::SystemError>(lumaro::posixError(ENOENT));
     }
     if (auto moved = trash->trashItem(segment); !moved) {
-      return Unexpected<LogError>(LogError::from(moved.error()));
+      return Unexpected<lumaro::SystemError>(systemError(moved.error()));
     }
     return {};
   };
@@ -183,7 +183,7 @@ void AppLogger::recordOnQueue(const PublicDiagnosticEvent& event) {
   if (publicEventStore_ && event.isApprovedForStorage()) {
     if (auto stored = publicEventStore_->append(event); !stored) {
       failureReporter_.report("public_event_store_write_failed " +
-                              LogError::from(stored.error()).fields());
+                              logtext::errorFields(systemError(stored.error())));
     }
   }
   files_->appendRecord(logtext::singleLine(event.canonicalLine()), clock_.now());
@@ -254,7 +254,7 @@ std::unique_ptr<AppLogger> AppLogger::makeShared(
   if (configuration.isEnabled && !folder) {
     // Without a home there is no log folder: nothing can be written, so nothing is tried.
     services.failureReporter.report("session_file_create_failed " +
-                                    LogError::posix(ENOENT).fields());
+                                    logtext::errorFields(lumaro::posixError(ENOENT)));
     configuration.isEnabled = false;
   }
   configuration.metadata = currentMetadata(bundle, process);

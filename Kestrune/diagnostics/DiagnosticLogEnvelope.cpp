@@ -52,6 +52,12 @@ long long DiagnosticLogEnvelope::Failure::code() const {
   return std::get<lumaro::platform::CryptoError>(cause).code();
 }
 
+lumaro::SystemError systemError(const DiagnosticLogEnvelope::Failure& failure) {
+  const auto* crypto = std::get_if<lumaro::platform::CryptoError>(&failure.cause);
+  return {std::string(failure.domain()), failure.code(),
+          crypto ? crypto->description() : std::string()};
+}
+
 Bytes DiagnosticLogEnvelope::sessionID(RandomSource& random) {
   const auto uuid = lumaro::platform::randomUuid(random);
   return Bytes(uuid.bytes().begin(), uuid.bytes().end());

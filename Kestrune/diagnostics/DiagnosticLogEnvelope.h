@@ -22,6 +22,7 @@
 
 #include "Foundation/Bytes.h"
 #include "Foundation/Expected.h"
+#include "Foundation/SystemError.h"
 #include "Platform/crypto/CryptoError.h"
 
 namespace lumaro::platform {
@@ -96,5 +97,8 @@ struct DiagnosticLogEnvelope {
       std::uint64_t sequence, std::span<const std::uint8_t> plaintext,
       lumaro::platform::RandomSource& random);
 };
+
+// The failure as the log renders it: the envelope's or the crypto library's domain and code.
+lumaro::SystemError systemError(const DiagnosticLogEnvelope::Failure& failure);
 
 }  // namespace kestrune

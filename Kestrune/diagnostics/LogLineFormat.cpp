@@ -10,15 +10,15 @@ namespace kestrune {
 
 namespace text = lumaro::platform::text;
 
-LogError LogError::from(const lumaro::json::DecodeError& error) {
+lumaro::SystemError systemError(const lumaro::json::DecodeError& error) {
   using Kind = lumaro::json::DecodeErrorKind;
   const bool missing = error.kind == Kind::keyNotFound || error.kind == Kind::valueNotFound;
   return {std::string(cocoaErrorDomain),
-          missing ? coderValueNotFoundErrorCode : coderReadCorruptErrorCode};
+          missing ? coderValueNotFoundErrorCode : coderReadCorruptErrorCode, error.description()};
 }
 
-std::string LogError::fields(std::string_view prefix) const {
-  return logtext::errorFields(domain, code, prefix);
+lumaro::SystemError systemError(const lumaro::json::EncodeError& error) {
+  return {std::string(cocoaErrorDomain), coderInvalidValueErrorCode, error.detail};
 }
 
 namespace logtext {
@@ -95,6 +95,10 @@ std::string errorFields(std::string_view domain, long long code, std::string_vie
   const std::string prefix = tokenOrUnknown(fieldPrefix);
   return prefix + "_domain=" + tokenOrUnknown(domain) + " " + prefix +
          "_code=" + std::to_string(code);
+}
+
+std::string errorFields(const lumaro::SystemError& error, std::string_view fieldPrefix) {
+  return errorFields(error.domain, error.code, fieldPrefix);
 }
 
 std::string timestamp(lumaro::Date date) {

@@ -1,23 +1,20 @@
 #pragma once
 
 // The texts of the diagnostic log: single-line messages, tokens, error fields, timestamps and
-// the day of a segment's name, and the error value that log lines and failure reports render.
-// Pure functions; any thread.
+// the day of a segment's name, and the system errors that coding failures render as. Pure
+// functions; any thread.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Foundation/SystemError.h"
 #include "Foundation/Time.h"
 #include "Foundation/files/Files.h"
 #include "Foundation/json/JsonText.h"
-#include "Kestrune/diagnostics/DiagnosticLogEnvelope.h"
 
 namespace kestrune {
-
-// The domain of errors that carry a POSIX error number.
-inline constexpr std::string_view posixErrorDomain = "NSPOSIXErrorDomain";
 
 // The domain of errors in reading or writing coded data.
 inline constexpr std::string_view cocoaErrorDomain = "NSCocoaErrorDomain";
@@ -27,30 +24,11 @@ inline constexpr long long coderReadCorruptErrorCode = 4864;
 inline constexpr long long coderValueNotFoundErrorCode = 4865;
 inline constexpr long long coderInvalidValueErrorCode = 4866;
 
-// An error as the log renders it: a domain and a code.
-struct LogError {
-  std::string domain;
-  long long code = 0;
-
-  static LogError posix(int code) { return {std::string(posixErrorDomain), code}; }
-  static LogError from(const lumaro::FileError& error) { return posix(error.code); }
-  // A decode failure: corrupt text or a wrong type reads 4864, a missing key or value 4865.
-  static LogError from(const lumaro::json::DecodeError& error);
-  static LogError from(const lumaro::json::EncodeError&) {
-    return {std::string(cocoaErrorDomain), coderInvalidValueErrorCode};
-  }
-  static LogError from(const DiagnosticLogEnvelope::Failure& failure) {
-    return {std::string(failure.domain()), failure.code()};
-  }
-  static LogError from(DiagnosticLogEnvelope::Error error) {
-    return from(DiagnosticLogEnvelope::Failure(error));
-  }
-
-  // "error_domain=<domain> error_code=<code>", or with another field prefix.
-  std::string fields(std::string_view prefix = "error") const;
-
-  friend bool operator==(const LogError&, const LogError&) = default;
-};
+// A decode failure as the log renders it: corrupt text or a wrong type reads 4864, a missing key
+// or value 4865.
+lumaro::SystemError systemError(const lumaro::json::DecodeError& error);
+// An encode failure: a value that cannot be written, 4866.
+lumaro::SystemError systemError(const lumaro::json::EncodeError& error);
 
 // The process identity written into every record line.
 struct AppLoggerMetadata {
@@ -72,6 +50,9 @@ std::string stableToken(std::string_view text);
 
 // "<p>_domain=<d> <p>_code=<code>"; an empty token of prefix or domain reads "unknown".
 std::string errorFields(std::string_view domain, long long code, std::string_view fieldPrefix);
+// The fields of the error's domain and code, "error_domain=<d> error_code=<code>" by default;
+// its text is no field.
+std::string errorFields(const lumaro::SystemError& error, std::string_view fieldPrefix = "error");
 
 // The record timestamp: UTC with milliseconds, "2025-01-31T23:59:58.123Z".
 std::string timestamp(lumaro::Date date);

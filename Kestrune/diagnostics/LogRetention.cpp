@@ -107,16 +107,16 @@ void LogSegmentFiles::removeHeaderlessSegments() {
 
 void LogSegmentFiles::applyRetention() {
   if (auto retired = retireOldSegments(); !retired) {
-    const std::string fields = retired.error().fields();
+    const std::string fields = logtext::errorFields(retired.error());
     report("encrypted_log_retirement_failed " + fields);
     retentionSummary_ = "LOG RETENTION phase=failed " + fields;
   }
 }
 
-Expected<void, LogError> LogSegmentFiles::retireOldSegments() {
+Expected<void, lumaro::SystemError> LogSegmentFiles::retireOldSegments() {
   auto names = files_.contentsOfDirectory(folder_);
   if (!names) {
-    return Unexpected<LogError>(LogError::from(names.error()));
+    return Unexpected<lumaro::SystemError>(systemError(names.error()));
   }
   std::vector<Candidate> candidates;
   for (const auto& name : *names) {
@@ -126,7 +126,7 @@ Expected<void, LogError> LogSegmentFiles::retireOldSegments() {
     const fs::path url = folder_ / name;
     auto attributes = files_.attributesOfItem(url);
     if (!attributes) {
-      return Unexpected<LogError>(LogError::from(attributes.error()));
+      return Unexpected<lumaro::SystemError>(systemError(attributes.error()));
     }
     if (!attributes->isRegularFile || attributes->isSymbolicLink) {
       continue;
@@ -170,7 +170,7 @@ Expected<void, LogError> LogSegmentFiles::retireOldSegments() {
       total -= candidate.size;
     } else {
       blocked += 1;
-      report("encrypted_log_retirement_failed " + gone.error().fields());
+      report("encrypted_log_retirement_failed " + logtext::errorFields(gone.error()));
     }
   }
   if (retired > 0 || blocked > 0) {

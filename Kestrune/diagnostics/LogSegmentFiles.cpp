@@ -24,8 +24,8 @@ std::span<const std::uint8_t> bytesView(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-Unexpected<LogError> posixFailure(int code) {
-  return Unexpected<LogError>(LogError::posix(code));
+Unexpected<lumaro::SystemError> posixFailure(int code) {
+  return Unexpected<lumaro::SystemError>(lumaro::posixError(code));
 }
 
 // Key bytes that the envelope cannot use: refused outright, or failing the key agreement.
@@ -73,9 +73,9 @@ auto LogSegmentFiles::withExclusiveLogLock(Work&& work) -> decltype(work()) {
   auto lock = openLocked(folder_ / lockFileName, O_RDWR | O_CREAT, LOCK_EX);
   if (!lock) {
     if constexpr (std::is_same_v<typename ResultType::error_type, SegmentError>) {
-      return Unexpected<SegmentError>(SegmentError{LogError::from(lock.error())});
+      return Unexpected<SegmentError>(SegmentError{systemError(lock.error())});
     } else {
-      return Unexpected<LogError>(LogError::from(lock.error()));
+      return Unexpected<lumaro::SystemError>(systemError(lock.error()));
     }
   }
   auto result = work();
@@ -89,7 +89,7 @@ void LogSegmentFiles::startUp() {
     folder = files_.setPermissions(folder_, 0700);
   }
   if (!folder) {
-    report("session_file_create_failed " + LogError::from(folder.error()).fields());
+    report("session_file_create_failed " + logtext::errorFields(systemError(folder.error())));
     return;
   }
   lumaro::removeStaleTemporaryFiles(folder_);
@@ -109,10 +109,10 @@ void LogSegmentFiles::startUp() {
     return;
   }
   if (first.error().keyRefused) {
-    startPlaintext(unusableKeyReason, first.error().error.fields());
+    startPlaintext(unusableKeyReason, logtext::errorFields(first.error().error));
     return;
   }
-  report("session_file_create_failed " + first.error().error.fields());
+  report("session_file_create_failed " + logtext::errorFields(first.error().error));
 }
 
 // Enters plain-text mode for good: prepares the file, reports the reason and writes it as the
@@ -120,7 +120,7 @@ void LogSegmentFiles::startUp() {
 void LogSegmentFiles::startPlaintext(std::string_view reason, std::string_view fields) {
   usesPlaintextFallback_ = true;
   if (auto prepared = preparePlaintextLog(); !prepared) {
-    report("session_file_create_failed " + prepared.error().fields());
+    report("session_file_create_failed " + logtext::errorFields(prepared.error()));
     return;
   }
   std::string detail(reason);
@@ -136,23 +136,23 @@ LogSegmentFiles::Result<void> LogSegmentFiles::createSegment() {
   const auto key = publicKey_();
   if (!key) {
     return Unexpected<SegmentError>(
-        SegmentError{LogError::from(DiagnosticLogEnvelope::Error::invalidPublicKey)});
+        SegmentError{systemError(DiagnosticLogEnvelope::Error::invalidPublicKey)});
   }
   auto session =
       DiagnosticLogEnvelope::makeSession(*key, DiagnosticLogEnvelope::sessionID(random_), random_);
   if (!session) {
     return Unexpected<SegmentError>(
-        SegmentError{LogError::from(session.error()), refusesKey(session.error())});
+        SegmentError{systemError(session.error()), refusesKey(session.error())});
   }
   if (auto written = files_.createNewFile(activeLogURL_, session->header, 0600); !written) {
-    return Unexpected<SegmentError>(SegmentError{LogError::from(written.error())});
+    return Unexpected<SegmentError>(SegmentError{systemError(written.error())});
   }
   if (auto permitted = files_.setPermissions(activeLogURL_, 0600); !permitted) {
-    return Unexpected<SegmentError>(SegmentError{LogError::from(permitted.error())});
+    return Unexpected<SegmentError>(SegmentError{systemError(permitted.error())});
   }
   auto descriptor = openLocked(activeLogURL_, O_RDONLY, LOCK_SH | LOCK_NB);
   if (!descriptor) {
-    return Unexpected<SegmentError>(SegmentError{LogError::posix(EIO)});
+    return Unexpected<SegmentError>(SegmentError{lumaro::posixError(EIO)});
   }
   activeDescriptor_ = std::move(*descriptor);
   headerSize_ = session->header.size();
@@ -181,7 +181,7 @@ LogSegmentFiles::Result<Bytes> LogSegmentFiles::sealedRecord(std::string_view me
   auto sealed = DiagnosticLogEnvelope::sealRecord(fileKey_, sessionID_, nextSequence_,
                                                   bytesView(line), random_);
   if (!sealed) {
-    return Unexpected<SegmentError>(SegmentError{LogError::from(sealed.error())});
+    return Unexpected<SegmentError>(SegmentError{systemError(sealed.error())});
   }
   return std::move(*sealed);
 }
@@ -221,7 +221,7 @@ void LogSegmentFiles::appendRecord(std::string_view message, lumaro::Date date) 
       }
     }
     if (auto appended = files_.append(activeLogURL_, *record); !appended) {
-      return Unexpected<SegmentError>(SegmentError{LogError::from(appended.error())});
+      return Unexpected<SegmentError>(SegmentError{systemError(appended.error())});
     }
     nextSequence_ += 1;
     return Outcome::written;
@@ -229,7 +229,7 @@ void LogSegmentFiles::appendRecord(std::string_view message, lumaro::Date date) 
   if (!outcome) {
     pendingWriteFailures_ += 1;
     needsFreshSegment_ = fileKey_.has_value();
-    report("encrypted_log_write_failed " + outcome.error().error.fields());
+    report("encrypted_log_write_failed " + logtext::errorFields(outcome.error().error));
     return;
   }
   if (*outcome != Outcome::written) {
@@ -249,7 +249,7 @@ void LogSegmentFiles::appendRecord(std::string_view message, lumaro::Date date) 
   }
 }
 
-Expected<void, LogError> LogSegmentFiles::preparePlaintextLog() {
+Expected<void, lumaro::SystemError> LogSegmentFiles::preparePlaintextLog() {
   if (!files_.attributesOfItem(plaintextLogURL_)) {
     // Another process of the application starting at the same moment may have made it since.
     if (auto created = files_.createNewFile(plaintextLogURL_, {}, 0600);
@@ -258,28 +258,28 @@ Expected<void, LogError> LogSegmentFiles::preparePlaintextLog() {
     }
   }
   if (auto permitted = files_.setPermissions(plaintextLogURL_, 0600); !permitted) {
-    return Unexpected<LogError>(LogError::from(permitted.error()));
+    return Unexpected<lumaro::SystemError>(systemError(permitted.error()));
   }
   return {};
 }
 
 void LogSegmentFiles::appendPlaintextRecord(std::string_view message, lumaro::Date date) {
   std::string line = logtext::recordLine(date, metadata_, nextSequence_, message);
-  auto appended = withExclusiveLogLock([&]() -> Expected<void, LogError> {
+  auto appended = withExclusiveLogLock([&]() -> Expected<void, lumaro::SystemError> {
     // A writer killed inside a write (or a failed append) leaves a line without its end; the
     // record starts on a line of its own rather than glued to that fragment.
     if (auto last = files_.lastByte(plaintextLogURL_); last && *last != '\n') {
       line.insert(line.begin(), '\n');
     }
     if (auto written = files_.append(plaintextLogURL_, bytesView(line)); !written) {
-      return Unexpected<LogError>(LogError::from(written.error()));
+      return Unexpected<lumaro::SystemError>(systemError(written.error()));
     }
     return {};
   });
   if (appended) {
     nextSequence_ += 1;
   } else {
-    report("plaintext_log_write_failed " + appended.error().fields());
+    report("plaintext_log_write_failed " + logtext::errorFields(appended.error()));
   }
 }
 

@@ -46,7 +46,7 @@ class LogSegmentFiles final {
 
   // Retires one old segment (moves it to the trash); may fail.
   using RetirementHandler =
-      std::function<lumaro::Expected<void, LogError>(const std::filesystem::path&)>;
+      std::function<lumaro::Expected<void, lumaro::SystemError>(const std::filesystem::path&)>;
   // The public key bytes, asked afresh for every new segment; nothing when none is configured.
   using PublicKeyProvider = std::function<std::optional<lumaro::Bytes>()>;
 
@@ -88,7 +88,7 @@ class LogSegmentFiles final {
 
  private:
   struct SegmentError {
-    LogError error;
+    lumaro::SystemError error;
     bool keyRefused = false;  // the envelope refused the configured key bytes
   };
   template <typename T>
@@ -100,9 +100,9 @@ class LogSegmentFiles final {
   Result<void> rotateSegment();
   Result<lumaro::Bytes> sealedRecord(std::string_view message, lumaro::Date date);
   void applyRetention();
-  lumaro::Expected<void, LogError> retireOldSegments();
+  lumaro::Expected<void, lumaro::SystemError> retireOldSegments();
   void removeHeaderlessSegments();
-  lumaro::Expected<void, LogError> preparePlaintextLog();
+  lumaro::Expected<void, lumaro::SystemError> preparePlaintextLog();
   void appendPlaintextRecord(std::string_view message, lumaro::Date date);
   void startPlaintext(std::string_view reason, std::string_view fields);
   std::uint64_t fileSize(const std::filesystem::path& path);

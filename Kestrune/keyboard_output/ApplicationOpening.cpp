@@ -12,14 +12,6 @@
 
 namespace kestrune {
 
-namespace {
-
-std::string openErrorFields(const lumaro::platform::WorkspaceError& error) {
-  return logtext::errorFields(error.domain, error.code, "error");
-}
-
-}  // namespace
-
 bool focusesAfterOpen(PresetApplication application) {
   switch (application) {
     case PresetApplication::codex:
@@ -121,13 +113,13 @@ void ApplicationOpening::open(PresetApplication application, std::uint64_t focus
       *url, application,
       [weak = weak_from_this(), url = *url, application, bundle, focusRequestID,
        focuser = routes.applicationFocuser](std::optional<std::int32_t> process,
-                                            std::optional<lumaro::platform::WorkspaceError> error) {
+                                            std::optional<lumaro::SystemError> error) {
         auto self = weak.lock();
         if (!self) {
           return;
         }
         if (error) {
-          self->logAction("failed", bundle, openErrorFields(*error));
+          self->logAction("failed", bundle, logtext::errorFields(*error));
           return;
         }
         self->logAction("opened", bundle);
@@ -161,14 +153,14 @@ void ApplicationOpening::open(const CustomApplicationProfile& application,
       *url, application,
       [weak = weak_from_this(), profile = application, focusRequestID, focusAllowed, hasStrategy,
        focuser = routes.applicationFocuser](std::optional<std::int32_t> process,
-                                            std::optional<lumaro::platform::WorkspaceError> error) {
+                                            std::optional<lumaro::SystemError> error) {
         auto self = weak.lock();
         if (!self) {
           return;
         }
         if (error) {
           self->logAction("failed", profile.bundleIdentifier,
-                          "custom=true " + openErrorFields(*error));
+                          "custom=true " + logtext::errorFields(*error));
           return;
         }
         self->logAction("opened", profile.bundleIdentifier, "custom=true");
@@ -289,7 +281,7 @@ void ApplicationOpening::testCustomApplicationInput(const CustomApplicationProfi
       *url, {.activates = true, .createsNewApplicationInstance = false},
       [weak = weak_from_this(), target = *profile.accessibilityTarget,
        completion = std::move(completion)](std::optional<std::int32_t> process,
-                                           std::optional<lumaro::platform::WorkspaceError> error) {
+                                           std::optional<lumaro::SystemError> error) {
         if (error || !process) {
           completion(false);
           return;

@@ -209,7 +209,7 @@ void WindowVisibility::openIfStillBehind(
   if (bundleLocation) {
     workspace_.openApplication(
         *bundleLocation, {.activates = true, .createsNewApplicationInstance = false},
-        [](std::optional<std::int32_t>, std::optional<lumaro::platform::WorkspaceError>) {});
+        [](std::optional<std::int32_t>, std::optional<lumaro::SystemError>) {});
   }
 }
 

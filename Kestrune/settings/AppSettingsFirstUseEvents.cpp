@@ -35,7 +35,8 @@ std::vector<FirstUseEvent> AppSettings::firstUseEvents() const {
   defaults.set(std::string(key::onboardingDiagnosticsEvents) + std::string(key::corruptCopySuffix),
                *data);
   lumaro::writeLog("SETTINGS decode_failed key=" + std::string(key::onboardingDiagnosticsEvents) +
-                   " bytes=" + std::to_string(data->size()) + " error=" + events.error());
+                   " bytes=" + std::to_string(data->size()) +
+                   " error=" + events.error().description());
   return {};
 }
 

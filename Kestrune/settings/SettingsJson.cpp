@@ -113,13 +113,9 @@ std::optional<RemoteButtonInteractionSettings> decodedInteractionSettings(std::s
   return value ? std::optional(std::move(*value)) : std::nullopt;
 }
 
-lumaro::Expected<std::vector<FirstUseEvent>, std::string> decodedFirstUseEvents(
+lumaro::json::DecodeResult<std::vector<FirstUseEvent>> decodedFirstUseEvents(
     std::string_view json) {
-  auto events = lumaro::json::decode<std::vector<FirstUseEvent>>(json);
-  if (!events) {
-    return lumaro::unexpected(events.error().description());
-  }
-  return std::move(*events);
+  return lumaro::json::decode<std::vector<FirstUseEvent>>(json);
 }
 
 std::optional<OnboardingVoiceConfigurationSnapshot> decodedVoiceConfigurationSnapshot(

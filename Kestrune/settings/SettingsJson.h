@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Foundation/Expected.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/json/JsonText.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Kestrune/onboarding/FirstUseEvent.h"
 #include "Kestrune/onboarding/VoiceToolUserBinding.h"
@@ -56,9 +56,8 @@ std::optional<std::string> encodedJson(const std::vector<FirstUseEvent>& events)
 std::optional<std::vector<UnifiedButtonBinding>> decodedUnifiedButtonBindings(
     std::string_view json);
 std::optional<RemoteButtonInteractionSettings> decodedInteractionSettings(std::string_view json);
-// The stored first-use events, or the decoding error's description.
-lumaro::Expected<std::vector<FirstUseEvent>, std::string> decodedFirstUseEvents(
-    std::string_view json);
+// The stored first-use events, or why they do not decode.
+lumaro::json::DecodeResult<std::vector<FirstUseEvent>> decodedFirstUseEvents(std::string_view json);
 // Every field required.
 std::optional<OnboardingVoiceConfigurationSnapshot> decodedVoiceConfigurationSnapshot(
     std::string_view json);

@@ -86,9 +86,9 @@ std::string RecordingAssetCoordinator::diagnosticContext(std::optional<std::uint
   return operationID ? " operation_id=" + std::to_string(*operationID) : std::string();
 }
 
-std::string RecordingAssetCoordinator::diagnosticError(const LogError& error,
+std::string RecordingAssetCoordinator::diagnosticError(const lumaro::SystemError& error,
                                                        std::optional<std::uint64_t> operationID) {
-  return operationID ? " " + error.fields("error") : std::string();
+  return operationID ? " " + logtext::errorFields(error) : std::string();
 }
 
 void RecordingAssetCoordinator::keepClosing(const std::shared_ptr<VoiceRecordingWriter>& writer) {
@@ -244,7 +244,8 @@ void RecordingAssetCoordinator::cancel(std::string_view reason) {
       return;
     }
     shared->write(std::string(kRecordingLogPrefix) + "cancel_failed reason=" + reason + context +
-                  (context.empty() ? std::string() : " " + logError(discarded.error()).fields()));
+                  (context.empty() ? std::string()
+                                   : " " + logtext::errorFields(logError(discarded.error()))));
   });
 }
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/SystemError.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/WorkQueue.h"
@@ -33,7 +34,6 @@ class Calendar;
 namespace kestrune {
 
 class RecordingAssetStore;
-struct LogError;
 class VoiceRecordingWriter;
 
 class RecordingAssetCoordinator final {
@@ -85,7 +85,7 @@ class RecordingAssetCoordinator final {
   // " operation_id=<id>", or nothing without an identifier.
   static std::string diagnosticContext(std::optional<std::uint64_t> operationID);
   // A space and the error's fields, or nothing without an operation identifier.
-  static std::string diagnosticError(const LogError& error,
+  static std::string diagnosticError(const lumaro::SystemError& error,
                                      std::optional<std::uint64_t> operationID);
 
  private:

@@ -55,14 +55,14 @@ bool isRecordingPathScalar(char32_t scalar) {
 
 }  // namespace
 
-LogError logError(const RecordingAssetStore::Error& error) {
+lumaro::SystemError logError(const RecordingAssetStore::Error& error) {
   return std::visit(
-      [](const auto& value) -> LogError {
+      [](const auto& value) -> lumaro::SystemError {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, RecordingAssetStoreError>) {
           return {std::string(kRecordingAssetStoreErrorDomain), static_cast<long long>(value)};
         } else {
-          return LogError::from(value);
+          return systemError(value);
         }
       },
       error);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Foundation/Expected.h"
+#include "Foundation/SystemError.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/files/Files.h"
@@ -38,7 +39,6 @@ struct ApplicationPaths;
 namespace kestrune {
 
 class LocalStoreFileManager;
-struct LogError;
 
 class RecordingAssetStore final {
  public:
@@ -166,6 +166,6 @@ class RecordingAssetStore final {
 // How a log line carries a failure of the store: its own errors in the domain
 // "Kestrune.RecordingAssetStoreError" with the case's position as code, file errors as POSIX
 // errors.
-LogError logError(const RecordingAssetStore::Error& error);
+lumaro::SystemError logError(const RecordingAssetStore::Error& error);
 
 }  // namespace kestrune

@@ -50,14 +50,14 @@ bool isPathScalar(char32_t scalar) {
 
 }  // namespace
 
-LogError logError(const TranscriptArchiveStore::Error& error) {
+lumaro::SystemError logError(const TranscriptArchiveStore::Error& error) {
   return std::visit(
-      [](const auto& value) -> LogError {
+      [](const auto& value) -> lumaro::SystemError {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, TranscriptArchiveStoreError>) {
           return {std::string(kTranscriptArchiveStoreErrorDomain), static_cast<long long>(value)};
         } else {
-          return LogError::from(value);
+          return systemError(value);
         }
       },
       error);
@@ -211,7 +211,7 @@ TranscriptArchiveStore::loadAllOnQueue() {
       }
       if (!file) {
         log_(std::string(kArchiveLogPrefix) + "read_failed reason=decode " + fields + " " +
-             logError(file.error()).fields("error"));
+             logtext::errorFields(logError(file.error())));
         continue;
       }
       if (file->applicationKey != entry.name) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Foundation/Expected.h"
+#include "Foundation/SystemError.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/files/Files.h"
 #include "Foundation/json/JsonText.h"
@@ -34,7 +35,6 @@ struct ApplicationPaths;
 namespace kestrune {
 
 class LocalStoreFileManager;
-struct LogError;
 
 class TranscriptArchiveStore final {
  public:
@@ -127,6 +127,6 @@ class TranscriptArchiveStore final {
 // How a log line carries a failure of the archive: its own errors in the domain
 // "Kestrune.TranscriptArchiveStoreError" with the case's position as code, file errors as
 // POSIX errors, coding errors as the coder's.
-LogError logError(const TranscriptArchiveStore::Error& error);
+lumaro::SystemError logError(const TranscriptArchiveStore::Error& error);
 
 }  // namespace kestrune

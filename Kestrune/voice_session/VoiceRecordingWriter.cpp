@@ -29,14 +29,14 @@ std::string writerUptimeText(const std::optional<lumaro::MonotonicTime>& uptime)
 
 }  // namespace
 
-LogError logError(const VoiceRecordingWriter::Error& error) {
+lumaro::SystemError logError(const VoiceRecordingWriter::Error& error) {
   return std::visit(
-      [](const auto& value) -> LogError {
+      [](const auto& value) -> lumaro::SystemError {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, RecordingAssetStoreError>) {
           return {std::string(kRecordingAssetStoreErrorDomain), static_cast<long long>(value)};
         } else {
-          return {value.domain, value.code};
+          return value;
         }
       },
       error);
@@ -136,7 +136,7 @@ void VoiceRecordingWriter::fail(const Error& error, std::size_t rejectedSamples)
     std::lock_guard lock(mutex_);
     ++writeFailures_;
     rejectedSamples_ += static_cast<std::int64_t>(rejectedSamples);
-    errorFields_ = logError(error).fields("error");
+    errorFields_ = logtext::errorFields(logError(error));
     isFinished_ = true;
     dropped = std::move(audioFile_);
   }
@@ -160,7 +160,7 @@ void VoiceRecordingWriter::close(const std::function<void(bool)>& completion) {
       healthy = false;
       std::lock_guard lock(mutex_);
       ++writeFailures_;
-      errorFields_ = logError(Error(closed.error())).fields("error");
+      errorFields_ = logtext::errorFields(logError(Error(closed.error())));
     }
     file.reset();
   }

@@ -19,6 +19,7 @@
 #include <variant>
 
 #include "Foundation/Expected.h"
+#include "Foundation/SystemError.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/voice_session/RecordingAssetManifest.h"
@@ -26,12 +27,10 @@
 
 namespace kestrune {
 
-struct LogError;
-
 class VoiceRecordingWriter final : public std::enable_shared_from_this<VoiceRecordingWriter> {
  public:
   // unsupportedFormat when a batch cannot become a buffer; the audio file system's own errors.
-  using Error = std::variant<RecordingAssetStoreError, lumaro::platform::AudioFileError>;
+  using Error = std::variant<RecordingAssetStoreError, lumaro::SystemError>;
 
   static constexpr std::string_view queueLabel = "Kestrune.voiceRecordingWriter";
   static constexpr int sampleRate = 16'000;
@@ -97,6 +96,6 @@ class VoiceRecordingWriter final : public std::enable_shared_from_this<VoiceReco
 
 // How a log line carries a writer's failure: its own in the recording store's domain, the
 // audio file system's with their own domain and code.
-LogError logError(const VoiceRecordingWriter::Error& error);
+lumaro::SystemError logError(const VoiceRecordingWriter::Error& error);
 
 }  // namespace kestrune

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Foundation/Expected.h"
+#include "Foundation/SystemError.h"
 
 namespace lumaro {
 class WorkQueue;
@@ -26,13 +27,6 @@ struct AudioCaptureDevice {
   std::string uniqueID;
   std::string localizedName;
   friend bool operator==(const AudioCaptureDevice&, const AudioCaptureDevice&) = default;
-};
-
-// Why a device input was not made.
-struct AudioCaptureError {
-  std::string domain;
-  std::int64_t code = 0;
-  friend bool operator==(const AudioCaptureError&, const AudioCaptureError&) = default;
 };
 
 // The linear PCM format an audio data output is asked to deliver.
@@ -94,7 +88,8 @@ class AudioCaptureSession {
 
   virtual void beginConfiguration() = 0;
   virtual void commitConfiguration() = 0;
-  virtual Expected<std::unique_ptr<AudioCaptureDeviceInput>, AudioCaptureError> makeDeviceInput(
+  // The device's input, or the audio system's error for why none was made.
+  virtual Expected<std::unique_ptr<AudioCaptureDeviceInput>, SystemError> makeDeviceInput(
       const AudioCaptureDevice& device) = 0;
   virtual bool canAddInput(const AudioCaptureDeviceInput& input) = 0;
   virtual void addInput(std::unique_ptr<AudioCaptureDeviceInput> input) = 0;

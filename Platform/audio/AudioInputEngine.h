@@ -54,7 +54,8 @@ class AudioInputEngine {
   // Removes the tap of `bus`; a call under way may still finish, none starts afterwards.
   virtual void removeTap(std::uint32_t bus) = 0;
   virtual void prepare() = 0;
-  virtual Expected<void, AudioEngineStartError> start() = 0;
+  // Starts the engine; a refusal is the audio system's error.
+  virtual Expected<void, SystemError> start() = 0;
   virtual void stop() = 0;
   virtual bool isRunning() = 0;
   // Starts the device's hardware without an input-output procedure: 0 or the status code.

@@ -20,22 +20,13 @@
 
 #include "Foundation/Expected.h"
 #include "Foundation/Signal.h"
+#include "Foundation/SystemError.h"
 #include "Platform/audio/AudioHardware.h"
 
 namespace lumaro::platform {
 
 // The one format every engine plays: mono 32-bit float samples at 16 kHz, -1.0 … 1.0.
 inline constexpr double kAudioOutputSampleRate = 16000.0;
-
-// Why an engine did not start, as the audio system reports it.
-struct AudioEngineStartError {
-  std::string domain;
-  std::int64_t code = 0;
-  // The system's own sentence, for the user.
-  std::string description;
-
-  friend bool operator==(const AudioEngineStartError&, const AudioEngineStartError&) = default;
-};
 
 // What AudioPlayerNode::play() raises when the audio system refuses to start the player. The
 // audio system reports that failure only by raising, so callers start a player through a guard
@@ -77,7 +68,9 @@ class AudioOutputEngine {
   virtual Expected<AudioObjectId, std::int32_t> currentDevice() = 0;
   // Takes what starting needs ahead of time.
   virtual void prepare() = 0;
-  virtual Expected<void, AudioEngineStartError> start() = 0;
+  // Starts the engine; a refusal is the audio system's error, its text the system's own sentence
+  // for the user.
+  virtual Expected<void, SystemError> start() = 0;
   // Whether the engine runs now; it stops by itself when its device goes away.
   virtual bool isRunning() = 0;
   // Stops the engine and its player; scheduled buffers are discarded (their callbacks run).

@@ -3,7 +3,9 @@
 // Compressed audio files written from float samples: the stand-in for the platform's audio
 // file writer. A factory creates a file for writing with its settings; the file takes frames
 // in the processing format (32-bit float, one buffer per channel) and is completed by close().
-// One file is used by one thread at a time; the factory may be called from any thread.
+// Failures are SystemErrors: those that carry a POSIX error number in the POSIX domain, others in
+// the backend's, with what failed in their text. One file is used by one thread at a time; the
+// factory may be called from any thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,20 +14,9 @@
 #include <string>
 
 #include "Foundation/Expected.h"
+#include "Foundation/SystemError.h"
 
 namespace lumaro::platform {
-
-// A failure of the audio file system, as the log renders it: a domain and a code.
-struct AudioFileError {
-  std::string domain;
-  long long code = 0;
-  std::string message;  // for people; not logged as a field
-
-  friend bool operator==(const AudioFileError&, const AudioFileError&) = default;
-};
-
-// Errors that carry a POSIX error number use this domain; others that of the backend.
-inline constexpr const char* kAudioFilePosixErrorDomain = "NSPOSIXErrorDomain";
 
 enum class AudioFileFormat {
   aacInMpeg4,  // MPEG-4 AAC in an MPEG-4 container (".m4a")
@@ -46,17 +37,17 @@ class AudioFile {
  public:
   virtual ~AudioFile() = default;
   // Appends frames of a one-channel file: one float per frame, nominally in [-1, 1].
-  virtual Expected<void, AudioFileError> write(std::span<const float> frames) = 0;
+  virtual Expected<void, SystemError> write(std::span<const float> frames) = 0;
   // Encodes what is buffered and completes the file; a failure leaves it incomplete. Later
   // writes and closes fail.
-  virtual Expected<void, AudioFileError> close() = 0;
+  virtual Expected<void, SystemError> close() = 0;
 };
 
 class AudioFileSystem {
  public:
   virtual ~AudioFileSystem() = default;
   // Creates (or replaces) the file at the location for writing.
-  virtual Expected<std::unique_ptr<AudioFile>, AudioFileError> createForWriting(
+  virtual Expected<std::unique_ptr<AudioFile>, SystemError> createForWriting(
       const std::filesystem::path& location, const AudioFileSettings& settings) = 0;
 };
 

@@ -74,12 +74,13 @@ std::string_view describe(GattAttributeError error) {
 
 }  // namespace
 
-BluetoothError BluetoothError::host(BluetoothHostError error) {
-  return {std::string(hostDomain), static_cast<long long>(error), std::string(describe(error))};
+SystemError bluetoothHostError(BluetoothHostError error) {
+  return {std::string(kBluetoothHostErrorDomain), static_cast<long long>(error),
+          std::string(describe(error))};
 }
 
-BluetoothError BluetoothError::attribute(GattAttributeError error) {
-  return {std::string(attributeDomain), static_cast<long long>(error),
+SystemError bluetoothAttributeError(GattAttributeError error) {
+  return {std::string(kBluetoothAttributeErrorDomain), static_cast<long long>(error),
           std::string(describe(error))};
 }
 

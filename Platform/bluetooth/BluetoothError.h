@@ -1,10 +1,12 @@
 #pragma once
 
-// The error a Bluetooth operation completes with: the host's domain and code, which log lines
-// carry, and a description that may be shown to the user.
+// The errors a Bluetooth operation completes with, as SystemError: the host's or the attribute
+// protocol's domain and code, which log lines carry, and the standard description, which may be
+// shown to the user.
 
-#include <string>
 #include <string_view>
+
+#include "Foundation/SystemError.h"
 
 namespace lumaro::platform {
 
@@ -44,20 +46,12 @@ enum class GattAttributeError {
   insufficientEncryption = 0x0F,
 };
 
-struct BluetoothError {
-  static constexpr std::string_view hostDomain = "CBErrorDomain";
-  static constexpr std::string_view attributeDomain = "CBATTErrorDomain";
+inline constexpr std::string_view kBluetoothHostErrorDomain = "CBErrorDomain";
+inline constexpr std::string_view kBluetoothAttributeErrorDomain = "CBATTErrorDomain";
 
-  std::string domain;
-  long long code = 0;
-  std::string description;
-
-  // The host error with its standard description.
-  static BluetoothError host(BluetoothHostError error);
-  // The attribute error with its standard description.
-  static BluetoothError attribute(GattAttributeError error);
-
-  friend bool operator==(const BluetoothError&, const BluetoothError&) = default;
-};
+// The host error with its standard description.
+SystemError bluetoothHostError(BluetoothHostError error);
+// The attribute error with its standard description.
+SystemError bluetoothAttributeError(GattAttributeError error);
 
 }  // namespace lumaro::platform

@@ -57,12 +57,12 @@ class BluetoothCentralDelegate {
   virtual void centralDidConnect(BluetoothCentral&, const std::shared_ptr<BluetoothPeripheral>&) {}
   virtual void centralDidFailToConnect(BluetoothCentral&,
                                        const std::shared_ptr<BluetoothPeripheral>&,
-                                       const std::optional<BluetoothError>&) {}
+                                       const std::optional<SystemError>&) {}
   // The link ended: without an error when this central cancelled it, with one when the device
   // or the radio ended it. Links that end because the adapter went off report no disconnection;
   // the state report says it.
   virtual void centralDidDisconnect(BluetoothCentral&, const std::shared_ptr<BluetoothPeripheral>&,
-                                    const std::optional<BluetoothError>&) {}
+                                    const std::optional<SystemError>&) {}
 };
 
 // One central manager. Destroying it stops its scan, ends its connections and pending

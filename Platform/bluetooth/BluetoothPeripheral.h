@@ -39,20 +39,20 @@ class BluetoothPeripheralDelegate {
   virtual void peripheralDidUpdateName(BluetoothPeripheral&) {}
   // A service discovery ended; on success services() holds what was found.
   virtual void peripheralDidDiscoverServices(BluetoothPeripheral&,
-                                             const std::optional<BluetoothError>&) {}
+                                             const std::optional<SystemError>&) {}
   // A characteristic discovery of the service ended; the service carries what is known now.
   virtual void peripheralDidDiscoverCharacteristics(BluetoothPeripheral&, const GattService&,
-                                                    const std::optional<BluetoothError>&) {}
+                                                    const std::optional<SystemError>&) {}
   // Notifications of the characteristic were switched, or the switch failed; also when the
   // device itself turned them off.
   virtual void peripheralDidUpdateNotificationState(BluetoothPeripheral&, const GattCharacteristic&,
-                                                    const std::optional<BluetoothError>&) {}
+                                                    const std::optional<SystemError>&) {}
   // A read answered or a notification arrived; the value is the characteristic's `value`.
   virtual void peripheralDidUpdateValue(BluetoothPeripheral&, const GattCharacteristic&,
-                                        const std::optional<BluetoothError>&) {}
+                                        const std::optional<SystemError>&) {}
   // A write with response was answered.
   virtual void peripheralDidWriteValue(BluetoothPeripheral&, const GattCharacteristic&,
-                                       const std::optional<BluetoothError>&) {}
+                                       const std::optional<SystemError>&) {}
   // Room for writes without response has come back after canSendWriteWithoutResponse() was false.
   virtual void peripheralIsReadyToSendWriteWithoutResponse(BluetoothPeripheral&) {}
 };

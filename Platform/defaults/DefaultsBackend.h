@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "Foundation/Expected.h"
-#include "Foundation/files/Files.h"
+#include "Foundation/SystemError.h"
 #include "Platform/defaults/PropertyList.h"
 
 namespace lumaro::platform {
@@ -25,7 +25,9 @@ enum class DefaultsErrorKind {
 struct DefaultsError {
   DefaultsErrorKind kind = DefaultsErrorKind::writeFailed;
   std::string domain;
-  FileError file;  // the failing file operation, when there is one
+  // The failing file operation, when there is one: its errno in the POSIX domain, with the step
+  // and the file in its text.
+  std::optional<SystemError> failure;
   // unreadableFile: where the unparsable file was moved (empty when it could not be moved).
   std::filesystem::path keptAsidePath;
 

@@ -21,8 +21,8 @@ std::string DefaultsError::description() const {
       break;
   }
   text += " domain=" + domain;
-  if (!file.operation.empty()) {
-    text += " (" + file.description() + ")";
+  if (failure) {
+    text += " (" + failure->text + ")";
   }
   if (!keptAsidePath.empty()) {
     text += " kept_aside=" + keptAsidePath.string();

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "Foundation/SystemError.h"
+
 namespace lumaro::platform {
 
 // Whether an application shows in the Dock and the switcher (regular), only in menus
@@ -48,13 +50,6 @@ struct RunningApplicationEntry {
   friend bool operator==(const RunningApplicationEntry&, const RunningApplicationEntry&) = default;
 };
 
-// Why an application could not be opened, in the system's numbering.
-struct WorkspaceError {
-  std::string domain;
-  std::int64_t code = 0;
-  friend bool operator==(const WorkspaceError&, const WorkspaceError&) = default;
-};
-
 struct ApplicationOpenConfiguration {
   // The opened application comes to the front.
   bool activates = true;
@@ -64,9 +59,10 @@ struct ApplicationOpenConfiguration {
 
 class Workspace {
  public:
-  // The opened application's process (none when no application runs), or the error.
+  // The opened application's process (none when no application runs), or why it could not be
+  // opened, in the system's numbering.
   using OpenCompletion = std::function<void(std::optional<std::int32_t> processIdentifier,
-                                            std::optional<WorkspaceError> error)>;
+                                            std::optional<SystemError> error)>;
 
   virtual ~Workspace() = default;
 

@@ -163,10 +163,10 @@ class LogStore final : public Store {
     token.resize(8);
     kestrune::AppLogger::Configuration configuration(
         queue_, clock_, random_, reporter_,
-        [](const fs::path& segment) -> Expected<void, kestrune::LogError> {
+        [](const fs::path& segment) -> Expected<void, lumaro::SystemError> {
           std::error_code error;
           if (!fs::remove(segment, error)) {
-            return lumaro::Unexpected<kestrune::LogError>(kestrune::LogError::posix(error.value()));
+            return lumaro::Unexpected<lumaro::SystemError>(lumaro::posixError(error.value()));
           }
           return {};
         });

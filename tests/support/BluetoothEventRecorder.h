@@ -59,13 +59,13 @@ class BluetoothEventRecorder final : public platform::BluetoothCentralDelegate,
   }
   void centralDidFailToConnect(platform::BluetoothCentral&,
                                const std::shared_ptr<platform::BluetoothPeripheral>& peripheral,
-                               const std::optional<platform::BluetoothError>& error) override {
+                               const std::optional<SystemError>& error) override {
     remember(peripheral);
     record("connect-failed" + suffix(error));
   }
   void centralDidDisconnect(platform::BluetoothCentral&,
                             const std::shared_ptr<platform::BluetoothPeripheral>& peripheral,
-                            const std::optional<platform::BluetoothError>& error) override {
+                            const std::optional<SystemError>& error) override {
     remember(peripheral);
     record("disconnect" + suffix(error));
   }
@@ -74,25 +74,25 @@ class BluetoothEventRecorder final : public platform::BluetoothCentralDelegate,
     record("name " + peripheral.name().value_or("(none)"));
   }
   void peripheralDidDiscoverServices(platform::BluetoothPeripheral&,
-                                     const std::optional<platform::BluetoothError>& e) override {
+                                     const std::optional<SystemError>& e) override {
     record("services" + suffix(e));
   }
-  void peripheralDidDiscoverCharacteristics(
-      platform::BluetoothPeripheral&, const platform::GattService& service,
-      const std::optional<platform::BluetoothError>& error) override {
+  void peripheralDidDiscoverCharacteristics(platform::BluetoothPeripheral&,
+                                            const platform::GattService& service,
+                                            const std::optional<SystemError>& error) override {
     lastService = service;
     record("characteristics " + platform::gattUuidString(service.uuid) + suffix(error));
   }
-  void peripheralDidUpdateNotificationState(
-      platform::BluetoothPeripheral&, const platform::GattCharacteristic& characteristic,
-      const std::optional<platform::BluetoothError>& error) override {
+  void peripheralDidUpdateNotificationState(platform::BluetoothPeripheral&,
+                                            const platform::GattCharacteristic& characteristic,
+                                            const std::optional<SystemError>& error) override {
     values.push_back(characteristic);
     record("notifying " + platform::gattUuidString(characteristic.uuid) +
            (characteristic.isNotifying ? " on" : " off") + suffix(error));
   }
   void peripheralDidUpdateValue(platform::BluetoothPeripheral&,
                                 const platform::GattCharacteristic& characteristic,
-                                const std::optional<platform::BluetoothError>& error) override {
+                                const std::optional<SystemError>& error) override {
     values.push_back(characteristic);
     std::string line = "value " + platform::gattUuidString(characteristic.uuid);
     if (characteristic.value && !error) {
@@ -102,7 +102,7 @@ class BluetoothEventRecorder final : public platform::BluetoothCentralDelegate,
   }
   void peripheralDidWriteValue(platform::BluetoothPeripheral&,
                                const platform::GattCharacteristic& characteristic,
-                               const std::optional<platform::BluetoothError>& error) override {
+                               const std::optional<SystemError>& error) override {
     values.push_back(characteristic);
     record("written " + platform::gattUuidString(characteristic.uuid) + suffix(error));
   }
@@ -111,7 +111,7 @@ class BluetoothEventRecorder final : public platform::BluetoothCentralDelegate,
   }
 
  private:
-  static std::string suffix(const std::optional<platform::BluetoothError>& error) {
+  static std::string suffix(const std::optional<SystemError>& error) {
     return error ? " " + error->domain + ":" + std::to_string(error->code) : "";
   }
 

@@ -123,25 +123,25 @@ class PulseCaptureSession final : public AudioCaptureSession {
   void beginConfiguration() override {}
   void commitConfiguration() override {}
 
-  Expected<std::unique_ptr<AudioCaptureDeviceInput>, AudioCaptureError> makeDeviceInput(
+  Expected<std::unique_ptr<AudioCaptureDeviceInput>, SystemError> makeDeviceInput(
       const AudioCaptureDevice& device) override {
     const auto id = pulseCaptureDeviceId(hardware_, device.uniqueID);
     if (!id) {
-      return unexpected(AudioCaptureError{kCaptureErrorDomain, id.error()});
+      return unexpected(SystemError{kCaptureErrorDomain, id.error()});
     }
     if (!usable()) {
-      return unexpected(AudioCaptureError{kCaptureErrorDomain, PA_ERR_CONNECTIONREFUSED});
+      return unexpected(SystemError{kCaptureErrorDomain, PA_ERR_CONNECTIONREFUSED});
     }
     PulseMainLoopLock lock(connection_.loop());
     if (!connection_.ready()) {
-      return unexpected(AudioCaptureError{kCaptureErrorDomain, connection_.lastError()});
+      return unexpected(SystemError{kCaptureErrorDomain, connection_.lastError()});
     }
     AudioHardwareError error = AudioHardwareError::unspecified;
     const auto source = pulseSourceOfDevice(connection_, *id, error);
     if (!source) {
-      return unexpected(AudioCaptureError{
-          kCaptureErrorDomain,
-          error == AudioHardwareError::badObject ? PA_ERR_NOENTITY : connection_.lastError()});
+      return unexpected(SystemError{kCaptureErrorDomain, error == AudioHardwareError::badObject
+                                                             ? PA_ERR_NOENTITY
+                                                             : connection_.lastError()});
     }
     return std::unique_ptr<AudioCaptureDeviceInput>(
         std::make_unique<PulseDeviceInput>(device, source->name));

@@ -18,7 +18,7 @@ namespace {
 // The size of the pieces the server sends, in frames: one tap buffer as the capture asks for.
 constexpr std::size_t kFragmentFrames = 512;
 
-AudioEngineStartError inputStartError(int pulseError) {
+SystemError inputStartError(int pulseError) {
   return {"pulseaudio", pulseError, pa_strerror(pulseError)};
 }
 
@@ -145,7 +145,7 @@ class PulseInputEngine final : public AudioInputEngine {
   void prepare() override {}
 
   // Uncorks the bound stream, connecting it again after a stop.
-  Expected<void, AudioEngineStartError> start() override {
+  Expected<void, SystemError> start() override {
     if (connection_.loop() == nullptr || connection_.onLoopThread()) {
       return unexpected(inputStartError(PA_ERR_INTERNAL));
     }
@@ -234,7 +234,7 @@ class PulseInputEngine final : public AudioInputEngine {
  private:
   // Every member function from here on runs with the loop's lock held.
 
-  Expected<void, AudioEngineStartError> openStream(bool corked) {
+  Expected<void, SystemError> openStream(bool corked) {
     closeStream();
     const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, source_->sampleSpec.rate,
                                       source_->sampleSpec.channels};

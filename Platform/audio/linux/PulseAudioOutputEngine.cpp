@@ -27,7 +27,7 @@ constexpr std::uint64_t kBytesPerSecond =
 // What the server keeps queued ahead of playback; voice arrives in batches of a few tens of ms.
 constexpr std::uint32_t kTargetBufferBytes = kBytesPerSecond / 10;
 
-AudioEngineStartError startError(int pulseError) {
+SystemError startError(int pulseError) {
   return {"pulseaudio", pulseError, pa_strerror(pulseError)};
 }
 
@@ -153,7 +153,7 @@ class PulseEngine final : public AudioOutputEngine {
 
   void prepare() override {}
 
-  Expected<void, AudioEngineStartError> start() override {
+  Expected<void, SystemError> start() override {
     if (connection_.loop() == nullptr) {
       return unexpected(startError(PA_ERR_INTERNAL));
     }
@@ -258,7 +258,7 @@ class PulseEngine final : public AudioOutputEngine {
     return stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY;
   }
 
-  Expected<void, AudioEngineStartError> openStream(bool corked) {
+  Expected<void, SystemError> openStream(bool corked) {
     closeStream();
     const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE,
                                       static_cast<std::uint32_t>(kAudioOutputSampleRate), 1};

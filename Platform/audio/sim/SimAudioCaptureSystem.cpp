@@ -33,7 +33,7 @@ struct SimAudioCaptureWorld {
   std::vector<AudioCaptureDevice> devices;
   std::map<std::uint64_t, std::shared_ptr<SimCaptureSessionState>> sessions;
   std::uint64_t nextSession = 0;
-  std::optional<AudioCaptureError> inputError;
+  std::optional<SystemError> inputError;
   bool inputsRefused = false;
   bool outputsRefused = false;
   bool runFails = false;
@@ -90,7 +90,7 @@ class SimCaptureSession final : public AudioCaptureSession {
 
   void beginConfiguration() override {}
   void commitConfiguration() override {}
-  Expected<std::unique_ptr<AudioCaptureDeviceInput>, AudioCaptureError> makeDeviceInput(
+  Expected<std::unique_ptr<AudioCaptureDeviceInput>, SystemError> makeDeviceInput(
       const AudioCaptureDevice& device) override {
     std::lock_guard lock(world_->mutex);
     if (world_->inputError) {
@@ -178,7 +178,7 @@ void SimAudioCaptureSystem::addDevice(AudioCaptureDevice device) {
   world_->devices.push_back(std::move(device));
 }
 
-void SimAudioCaptureSystem::failDeviceInputs(std::optional<AudioCaptureError> error) {
+void SimAudioCaptureSystem::failDeviceInputs(std::optional<SystemError> error) {
   std::lock_guard lock(world_->mutex);
   world_->inputError = std::move(error);
 }

@@ -30,7 +30,7 @@ class SimAudioCaptureSystem final : public AudioCaptureSystem {
   void addDevice(AudioCaptureDevice device);
 
   // Faults, each until told otherwise.
-  void failDeviceInputs(std::optional<AudioCaptureError> error);
+  void failDeviceInputs(std::optional<SystemError> error);
   void refuseInputs(bool refused);
   void refuseOutputs(bool refused);
   // Sessions started while set do not run.

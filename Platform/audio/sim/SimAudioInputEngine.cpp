@@ -74,7 +74,7 @@ struct SimAudioInputWorld {
   std::optional<std::int32_t> refusedSelection;
   std::optional<AudioFormat> formatOverride;
   SimAudioInputEngineFactory::TapFault tapFault = SimAudioInputEngineFactory::TapFault::none;
-  std::optional<AudioEngineStartError> startError;
+  std::optional<SystemError> startError;
   std::optional<AudioObjectId> otherDevice;
   std::optional<std::int32_t> currentDeviceReadStatus;
   std::optional<std::int32_t> hardwareStartStatus;
@@ -222,7 +222,7 @@ class SimAudioInputEngine final : public AudioInputEngine {
     state_->tap.reset();
   }
   void prepare() override { world_->enterStage(SimAudioInputEngineFactory::Stage::prepare); }
-  Expected<void, AudioEngineStartError> start() override {
+  Expected<void, SystemError> start() override {
     world_->enterStage(SimAudioInputEngineFactory::Stage::start);
     std::lock_guard lock(world_->mutex);
     if (world_->startError) {
@@ -298,7 +298,7 @@ void SimAudioInputEngineFactory::failTapInstallation(TapFault fault) {
   world_->tapFault = fault;
 }
 
-void SimAudioInputEngineFactory::failEngineStart(std::optional<AudioEngineStartError> error) {
+void SimAudioInputEngineFactory::failEngineStart(std::optional<SystemError> error) {
   std::lock_guard lock(world_->mutex);
   world_->startError = std::move(error);
 }

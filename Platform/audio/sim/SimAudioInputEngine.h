@@ -68,7 +68,7 @@ class SimAudioInputEngineFactory final : public AudioInputEngineFactory {
   // Input nodes report this format whatever device they are bound to.
   void overrideInputFormat(std::optional<AudioFormat> format);
   void failTapInstallation(TapFault fault);
-  void failEngineStart(std::optional<AudioEngineStartError> error);
+  void failEngineStart(std::optional<SystemError> error);
   // Input units report (and capture from) this device whatever they were bound to.
   void captureFromOtherDevice(std::optional<AudioObjectId> device);
   void failCurrentDeviceRead(std::optional<std::int32_t> status);

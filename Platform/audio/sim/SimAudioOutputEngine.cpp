@@ -50,7 +50,7 @@ struct SimAudioOutputWorld : std::enable_shared_from_this<SimAudioOutputWorld> {
   mutable std::mutex mutex;
   bool outputUnitRemoved = false;
   std::optional<std::int32_t> selectionStatus;
-  std::optional<AudioEngineStartError> startError;
+  std::optional<SystemError> startError;
   bool playerStartRefused = false;
   std::optional<AudioObjectId> otherDevice;
   std::optional<std::int32_t> currentDeviceReadStatus;
@@ -211,15 +211,15 @@ class SimEngine final : public AudioOutputEngine {
 
   void prepare() override {}
 
-  Expected<void, AudioEngineStartError> start() override {
+  Expected<void, SystemError> start() override {
     std::lock_guard lock(world_->mutex);
     if (world_->startError) {
       return unexpected(*world_->startError);
     }
     if (!state_->hasOutputUnit) {
-      return unexpected(AudioEngineStartError{"lumaro.sim.audio_engine",
-                                              statusCode(AudioHardwareError::notRunning),
-                                              "The engine has no output unit."});
+      return unexpected(SystemError{"lumaro.sim.audio_engine",
+                                    statusCode(AudioHardwareError::notRunning),
+                                    "The engine has no output unit."});
     }
     state_->running = true;
     world_->playHead(state_);
@@ -275,7 +275,7 @@ void SimAudioOutputEngineFactory::refuseDeviceSelection(std::optional<std::int32
   world_->selectionStatus = status;
 }
 
-void SimAudioOutputEngineFactory::failEngineStart(std::optional<AudioEngineStartError> error) {
+void SimAudioOutputEngineFactory::failEngineStart(std::optional<SystemError> error) {
   std::lock_guard lock(world_->mutex);
   world_->startError = std::move(error);
 }

@@ -44,7 +44,7 @@ class SimAudioOutputEngineFactory final : public AudioOutputEngineFactory {
   void removeOutputUnit(bool removed);
   // Binding any device gives the status.
   void refuseDeviceSelection(std::optional<std::int32_t> status);
-  void failEngineStart(std::optional<AudioEngineStartError> error);
+  void failEngineStart(std::optional<SystemError> error);
   // Starting a player raises AudioPlayerStartRefused.
   void refusePlayerStart(bool refused);
   // Output units report (and play to) this device whatever they were bound to.

@@ -22,12 +22,12 @@ namespace lumaro::platform {
 
 namespace {
 
-AudioFileError ffmpegFailure(int code, const std::string& what) {
+SystemError ffmpegFailure(int code, const std::string& what) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   // A negated errno stays a POSIX error; FFmpeg's own codes are four-character tags.
   if (code < 0 && -code < 4096) {
-    return {kAudioFilePosixErrorDomain, -code, what + ": " + text};
+    return {std::string(kPosixErrorDomain), -code, what + ": " + text};
   }
   return {kFfmpegErrorDomain, code, what + ": " + text};
 }
@@ -56,11 +56,11 @@ struct FfmpegOutputDeleter {
 
 class FfmpegAudioFile final : public AudioFile {
  public:
-  static Expected<std::unique_ptr<AudioFile>, AudioFileError> create(
+  static Expected<std::unique_ptr<AudioFile>, SystemError> create(
       const std::filesystem::path& location, const AudioFileSettings& settings) {
     auto file = std::unique_ptr<FfmpegAudioFile>(new FfmpegAudioFile());
     if (auto opened = file->open(location, settings); !opened) {
-      return Unexpected<AudioFileError>(std::move(opened.error()));
+      return Unexpected<SystemError>(std::move(opened.error()));
     }
     return std::unique_ptr<AudioFile>(std::move(file));
   }
@@ -71,9 +71,9 @@ class FfmpegAudioFile final : public AudioFile {
     }
   }
 
-  Expected<void, AudioFileError> write(std::span<const float> frames) override {
+  Expected<void, SystemError> write(std::span<const float> frames) override {
     if (!open_) {
-      return Unexpected<AudioFileError>(ffmpegFailure(AVERROR(EBADF), "write after close"));
+      return Unexpected<SystemError>(ffmpegFailure(AVERROR(EBADF), "write after close"));
     }
     std::size_t offset = 0;
     while (offset < frames.size()) {
@@ -82,7 +82,7 @@ class FfmpegAudioFile final : public AudioFile {
       void* planes[1] = {const_cast<float*>(frames.data() + offset)};
       const int added = av_audio_fifo_write(fifo_.get(), planes, static_cast<int>(piece));
       if (added < static_cast<int>(piece)) {
-        return Unexpected<AudioFileError>(
+        return Unexpected<SystemError>(
             ffmpegFailure(added < 0 ? added : AVERROR(ENOMEM), "buffer"));
       }
       offset += piece;
@@ -95,21 +95,21 @@ class FfmpegAudioFile final : public AudioFile {
     return {};
   }
 
-  Expected<void, AudioFileError> close() override {
+  Expected<void, SystemError> close() override {
     if (!open_) {
-      return Unexpected<AudioFileError>(ffmpegFailure(AVERROR(EBADF), "close after close"));
+      return Unexpected<SystemError>(ffmpegFailure(AVERROR(EBADF), "close after close"));
     }
     open_ = false;
-    Expected<void, AudioFileError> result = finishEncoding();
+    Expected<void, SystemError> result = finishEncoding();
     if (result) {
       if (const int code = av_write_trailer(output_.get()); code < 0) {
-        result = Unexpected<AudioFileError>(ffmpegFailure(code, "trailer"));
+        result = Unexpected<SystemError>(ffmpegFailure(code, "trailer"));
       }
     }
     if (output_->pb) {
       // avio_closep flushes the buffered bytes; its error is the last chance to see a full disk.
       if (const int code = avio_closep(&output_->pb); code < 0 && result) {
-        result = Unexpected<AudioFileError>(ffmpegFailure(code, "close"));
+        result = Unexpected<SystemError>(ffmpegFailure(code, "close"));
       }
     }
     return result;
@@ -118,34 +118,34 @@ class FfmpegAudioFile final : public AudioFile {
  private:
   FfmpegAudioFile() = default;
 
-  Expected<void, AudioFileError> open(const std::filesystem::path& location,
-                                      const AudioFileSettings& settings) {
+  Expected<void, SystemError> open(const std::filesystem::path& location,
+                                   const AudioFileSettings& settings) {
     if (settings.format != AudioFileFormat::aacInMpeg4 || settings.channelCount != 1 ||
         !(settings.sampleRate >= 1) || settings.sampleRate > std::numeric_limits<int>::max()) {
-      return Unexpected<AudioFileError>(ffmpegFailure(AVERROR(EINVAL), "settings"));
+      return Unexpected<SystemError>(ffmpegFailure(AVERROR(EINVAL), "settings"));
     }
     const int sampleRate = static_cast<int>(settings.sampleRate);
     const AVCodec* encoder = avcodec_find_encoder_by_name("aac");
     const AVOutputFormat* container = av_guess_format("mp4", nullptr, nullptr);
     if (!encoder || !container) {
-      return Unexpected<AudioFileError>(ffmpegFailure(AVERROR_ENCODER_NOT_FOUND, "encoder"));
+      return Unexpected<SystemError>(ffmpegFailure(AVERROR_ENCODER_NOT_FOUND, "encoder"));
     }
     AVFormatContext* output = nullptr;
     if (const int code =
             avformat_alloc_output_context2(&output, container, nullptr, location.c_str());
         code < 0) {
-      return Unexpected<AudioFileError>(ffmpegFailure(code, "container"));
+      return Unexpected<SystemError>(ffmpegFailure(code, "container"));
     }
     output_.reset(output);
     if (const int code = avio_open(&output_->pb, location.c_str(), AVIO_FLAG_WRITE); code < 0) {
-      return Unexpected<AudioFileError>(ffmpegFailure(code, location.string()));
+      return Unexpected<SystemError>(ffmpegFailure(code, location.string()));
     }
 
     codec_.reset(avcodec_alloc_context3(encoder));
     frame_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
     if (!codec_ || !frame_ || !packet_) {
-      return Unexpected<AudioFileError>(ffmpegFailure(AVERROR(ENOMEM), "encoder"));
+      return Unexpected<SystemError>(ffmpegFailure(AVERROR(ENOMEM), "encoder"));
     }
     codec_->sample_fmt = AV_SAMPLE_FMT_FLTP;
     codec_->sample_rate = sampleRate;
@@ -155,47 +155,47 @@ class FfmpegAudioFile final : public AudioFile {
       codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
     if (const int code = avcodec_open2(codec_.get(), encoder, nullptr); code < 0) {
-      return Unexpected<AudioFileError>(ffmpegFailure(code, "encoder"));
+      return Unexpected<SystemError>(ffmpegFailure(code, "encoder"));
     }
     if (codec_->frame_size <= 0) {
-      return Unexpected<AudioFileError>(ffmpegFailure(AVERROR(EINVAL), "encoder frame size"));
+      return Unexpected<SystemError>(ffmpegFailure(AVERROR(EINVAL), "encoder frame size"));
     }
     fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 1, codec_->frame_size));
     if (!fifo_) {
-      return Unexpected<AudioFileError>(ffmpegFailure(AVERROR(ENOMEM), "buffer"));
+      return Unexpected<SystemError>(ffmpegFailure(AVERROR(ENOMEM), "buffer"));
     }
 
     stream_ = avformat_new_stream(output_.get(), nullptr);
     if (!stream_) {
-      return Unexpected<AudioFileError>(ffmpegFailure(AVERROR(ENOMEM), "stream"));
+      return Unexpected<SystemError>(ffmpegFailure(AVERROR(ENOMEM), "stream"));
     }
     stream_->time_base = codec_->time_base;
     if (const int code = avcodec_parameters_from_context(stream_->codecpar, codec_.get());
         code < 0) {
-      return Unexpected<AudioFileError>(ffmpegFailure(code, "stream"));
+      return Unexpected<SystemError>(ffmpegFailure(code, "stream"));
     }
     if (const int code = avformat_write_header(output_.get(), nullptr); code < 0) {
-      return Unexpected<AudioFileError>(ffmpegFailure(code, "header"));
+      return Unexpected<SystemError>(ffmpegFailure(code, "header"));
     }
     open_ = true;
     return {};
   }
 
   // Takes `count` samples from the FIFO into one frame and encodes it.
-  Expected<void, AudioFileError> encodeFromFifo(int count) {
+  Expected<void, SystemError> encodeFromFifo(int count) {
     av_frame_unref(frame_.get());
     frame_->nb_samples = count;
     frame_->format = AV_SAMPLE_FMT_FLTP;
     frame_->sample_rate = codec_->sample_rate;
     if (const int code = av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout); code < 0) {
-      return Unexpected<AudioFileError>(ffmpegFailure(code, "frame"));
+      return Unexpected<SystemError>(ffmpegFailure(code, "frame"));
     }
     if (const int code = av_frame_get_buffer(frame_.get(), 0); code < 0) {
-      return Unexpected<AudioFileError>(ffmpegFailure(code, "frame"));
+      return Unexpected<SystemError>(ffmpegFailure(code, "frame"));
     }
     void** planes = reinterpret_cast<void**>(frame_->extended_data);
     if (av_audio_fifo_read(fifo_.get(), planes, count) < count) {
-      return Unexpected<AudioFileError>(ffmpegFailure(AVERROR(EIO), "buffer"));
+      return Unexpected<SystemError>(ffmpegFailure(AVERROR(EIO), "buffer"));
     }
     frame_->pts = nextPts_;
     nextPts_ += count;
@@ -203,9 +203,9 @@ class FfmpegAudioFile final : public AudioFile {
   }
 
   // Sends a frame (or, with none, the end of the stream) and writes the packets that result.
-  Expected<void, AudioFileError> send(AVFrame* frame) {
+  Expected<void, SystemError> send(AVFrame* frame) {
     if (const int code = avcodec_send_frame(codec_.get(), frame); code < 0) {
-      return Unexpected<AudioFileError>(ffmpegFailure(code, "encode"));
+      return Unexpected<SystemError>(ffmpegFailure(code, "encode"));
     }
     while (true) {
       const int code = avcodec_receive_packet(codec_.get(), packet_.get());
@@ -213,20 +213,20 @@ class FfmpegAudioFile final : public AudioFile {
         return {};
       }
       if (code < 0) {
-        return Unexpected<AudioFileError>(ffmpegFailure(code, "encode"));
+        return Unexpected<SystemError>(ffmpegFailure(code, "encode"));
       }
       av_packet_rescale_ts(packet_.get(), codec_->time_base, stream_->time_base);
       packet_->stream_index = stream_->index;
       if (const int written = av_interleaved_write_frame(output_.get(), packet_.get());
           written < 0) {
-        return Unexpected<AudioFileError>(ffmpegFailure(written, "write"));
+        return Unexpected<SystemError>(ffmpegFailure(written, "write"));
       }
     }
   }
 
   // Encodes the samples left in the FIFO (padded with silence where the encoder takes only
   // whole frames) and drains the encoder.
-  Expected<void, AudioFileError> finishEncoding() {
+  Expected<void, SystemError> finishEncoding() {
     if (const int left = av_audio_fifo_size(fifo_.get()); left > 0) {
       if (!(codec_->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) &&
           left < codec_->frame_size) {
@@ -262,7 +262,7 @@ FfmpegAudioFileSystem::FfmpegAudioFileSystem() {
   });
 }
 
-Expected<std::unique_ptr<AudioFile>, AudioFileError> FfmpegAudioFileSystem::createForWriting(
+Expected<std::unique_ptr<AudioFile>, SystemError> FfmpegAudioFileSystem::createForWriting(
     const std::filesystem::path& location, const AudioFileSettings& settings) {
   return FfmpegAudioFile::create(location, settings);
 }

@@ -18,7 +18,7 @@ class FfmpegAudioFileSystem final : public AudioFileSystem {
   // process's standard error; warnings and errors still go there.
   FfmpegAudioFileSystem();
 
-  Expected<std::unique_ptr<AudioFile>, AudioFileError> createForWriting(
+  Expected<std::unique_ptr<AudioFile>, SystemError> createForWriting(
       const std::filesystem::path& location, const AudioFileSettings& settings) override;
 };
 

@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::string_view kSimAudioEndMark = "END\n";
 
-AudioFileError simAudioPosixError(int code, const std::string& what) {
-  return {kAudioFilePosixErrorDomain, code, what + ": " + std::strerror(code)};
+SystemError simAudioPosixError(int code, const std::string& what) {
+  return {std::string(kPosixErrorDomain), code, what + ": " + std::strerror(code)};
 }
 
 }  // namespace
@@ -25,10 +25,10 @@ struct SimAudioFileSystem::State {
   };
 
   mutable std::mutex mutex;
-  std::optional<AudioFileError> refuseCreation;
-  std::optional<AudioFileError> failClose;
+  std::optional<SystemError> refuseCreation;
+  std::optional<SystemError> failClose;
   int failWriteAt = 0;  // counted down by each write; the write that reaches 0 fails
-  std::optional<AudioFileError> failWriteError;
+  std::optional<SystemError> failWriteError;
   int writes = 0;
   std::function<void(std::size_t)> writeHook;
   std::map<std::filesystem::path, Record> records;
@@ -40,9 +40,9 @@ class SimAudioFileSystem::File final : public AudioFile {
       : state_(std::move(state)), location_(std::move(location)), stream_(stream) {}
   ~File() override { (void)close(); }
 
-  Expected<void, AudioFileError> write(std::span<const float> frames) override {
+  Expected<void, SystemError> write(std::span<const float> frames) override {
     std::function<void(std::size_t)> hook;
-    std::optional<AudioFileError> failure;
+    std::optional<SystemError> failure;
     {
       std::lock_guard lock(state_->mutex);
       ++state_->writes;
@@ -55,14 +55,14 @@ class SimAudioFileSystem::File final : public AudioFile {
       hook(frames.size());
     }
     if (failure) {
-      return Unexpected<AudioFileError>(std::move(*failure));
+      return Unexpected<SystemError>(std::move(*failure));
     }
     if (!stream_) {
-      return Unexpected<AudioFileError>(simAudioPosixError(EBADF, "write after close"));
+      return Unexpected<SystemError>(simAudioPosixError(EBADF, "write after close"));
     }
     if (!frames.empty() &&
         std::fwrite(frames.data(), sizeof(float), frames.size(), stream_) != frames.size()) {
-      return Unexpected<AudioFileError>(simAudioPosixError(errno ? errno : EIO, "write"));
+      return Unexpected<SystemError>(simAudioPosixError(errno ? errno : EIO, "write"));
     }
     std::lock_guard lock(state_->mutex);
     auto& stored = state_->records[location_].frames;
@@ -70,11 +70,11 @@ class SimAudioFileSystem::File final : public AudioFile {
     return {};
   }
 
-  Expected<void, AudioFileError> close() override {
+  Expected<void, SystemError> close() override {
     if (!stream_) {
-      return Unexpected<AudioFileError>(simAudioPosixError(EBADF, "close after close"));
+      return Unexpected<SystemError>(simAudioPosixError(EBADF, "close after close"));
     }
-    std::optional<AudioFileError> failure;
+    std::optional<SystemError> failure;
     {
       std::lock_guard lock(state_->mutex);
       failure = std::exchange(state_->failClose, std::nullopt);
@@ -88,7 +88,7 @@ class SimAudioFileSystem::File final : public AudioFile {
       failure = simAudioPosixError(errno ? errno : EIO, "close");
     }
     if (failure) {
-      return Unexpected<AudioFileError>(std::move(*failure));
+      return Unexpected<SystemError>(std::move(*failure));
     }
     std::lock_guard lock(state_->mutex);
     state_->records[location_].completed = true;
@@ -105,25 +105,25 @@ SimAudioFileSystem::SimAudioFileSystem() : state_(std::make_shared<State>()) {}
 
 SimAudioFileSystem::~SimAudioFileSystem() = default;
 
-Expected<std::unique_ptr<AudioFile>, AudioFileError> SimAudioFileSystem::createForWriting(
+Expected<std::unique_ptr<AudioFile>, SystemError> SimAudioFileSystem::createForWriting(
     const std::filesystem::path& location, const AudioFileSettings& settings) {
   {
     std::lock_guard lock(state_->mutex);
     if (auto refused = std::exchange(state_->refuseCreation, std::nullopt)) {
-      return Unexpected<AudioFileError>(std::move(*refused));
+      return Unexpected<SystemError>(std::move(*refused));
     }
   }
   if (settings.channelCount != 1 || !(settings.sampleRate > 0)) {
-    return Unexpected<AudioFileError>(simAudioPosixError(EINVAL, "settings"));
+    return Unexpected<SystemError>(simAudioPosixError(EINVAL, "settings"));
   }
   std::FILE* stream = std::fopen(location.c_str(), "wb");
   if (!stream) {
-    return Unexpected<AudioFileError>(simAudioPosixError(errno, location.string()));
+    return Unexpected<SystemError>(simAudioPosixError(errno, location.string()));
   }
   if (std::fwrite(kHeader.data(), 1, kHeader.size(), stream) != kHeader.size()) {
     const int code = errno ? errno : EIO;
     std::fclose(stream);
-    return Unexpected<AudioFileError>(simAudioPosixError(code, location.string()));
+    return Unexpected<SystemError>(simAudioPosixError(code, location.string()));
   }
   {
     std::lock_guard lock(state_->mutex);
@@ -132,18 +132,18 @@ Expected<std::unique_ptr<AudioFile>, AudioFileError> SimAudioFileSystem::createF
   return std::unique_ptr<AudioFile>(std::make_unique<File>(state_, location, stream));
 }
 
-void SimAudioFileSystem::refuseNextCreation(AudioFileError error) {
+void SimAudioFileSystem::refuseNextCreation(SystemError error) {
   std::lock_guard lock(state_->mutex);
   state_->refuseCreation = std::move(error);
 }
 
-void SimAudioFileSystem::failWrite(int nth, AudioFileError error) {
+void SimAudioFileSystem::failWrite(int nth, SystemError error) {
   std::lock_guard lock(state_->mutex);
   state_->failWriteAt = nth;
   state_->failWriteError = std::move(error);
 }
 
-void SimAudioFileSystem::failNextClose(AudioFileError error) {
+void SimAudioFileSystem::failNextClose(SystemError error) {
   std::lock_guard lock(state_->mutex);
   state_->failClose = std::move(error);
 }

@@ -26,16 +26,16 @@ class SimAudioFileSystem final : public AudioFileSystem {
   SimAudioFileSystem();
   ~SimAudioFileSystem() override;
 
-  Expected<std::unique_ptr<AudioFile>, AudioFileError> createForWriting(
+  Expected<std::unique_ptr<AudioFile>, SystemError> createForWriting(
       const std::filesystem::path& location, const AudioFileSettings& settings) override;
 
   // The next creation fails with the error and makes no file.
-  void refuseNextCreation(AudioFileError error);
+  void refuseNextCreation(SystemError error);
   // The n-th write from now on (1 is the next), whichever file it goes to, fails with the error
   // and writes nothing.
-  void failWrite(int nth, AudioFileError error);
+  void failWrite(int nth, SystemError error);
   // The next close fails with the error and leaves the file without its end mark.
-  void failNextClose(AudioFileError error);
+  void failNextClose(SystemError error);
   // Runs inside every write, on the writer's thread, before the frames are stored.
   void setWriteHook(std::function<void(std::size_t frameCount)> hook);
 

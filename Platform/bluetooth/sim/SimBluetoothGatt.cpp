@@ -7,13 +7,12 @@ namespace lumaro::platform::sim_bluetooth {
 namespace {
 
 // The one-shot failure set for the characteristic, taken so that it hits one request only.
-std::optional<BluetoothError> takeFailure(std::map<Handle, BluetoothError>& failures,
-                                          Handle handle) {
+std::optional<SystemError> takeFailure(std::map<Handle, SystemError>& failures, Handle handle) {
   auto found = failures.find(handle);
   if (found == failures.end()) {
     return std::nullopt;
   }
-  BluetoothError error = std::move(found->second);
+  SystemError error = std::move(found->second);
   failures.erase(found);
   return error;
 }
@@ -93,7 +92,7 @@ void World::discoverServices(CentralId centralId, DeviceId deviceId,
     return;
   }
   DeviceRecord* target = device(deviceId);
-  std::optional<BluetoothError> error = std::exchange(target->serviceDiscoveryFailure, {});
+  std::optional<SystemError> error = std::exchange(target->serviceDiscoveryFailure, {});
   std::vector<Handle> found;
   for (const auto& service : target->services) {
     if (inFilter(filter, service.uuid)) {
@@ -124,7 +123,7 @@ void World::discoverCharacteristics(CentralId centralId, DeviceId deviceId,
     return;
   }
   DeviceRecord* target = device(deviceId);
-  std::optional<BluetoothError> error = std::exchange(target->characteristicDiscoveryFailure, {});
+  std::optional<SystemError> error = std::exchange(target->characteristicDiscoveryFailure, {});
   std::vector<Handle> found;
   for (const auto& characteristic : target->service(serviceHandle)->characteristics) {
     if (inFilter(filter, characteristic.uuid)) {
@@ -154,9 +153,9 @@ void World::read(CentralId centralId, DeviceId deviceId, Handle handle) {
     return;
   }
   DeviceRecord* target = device(deviceId);
-  std::optional<BluetoothError> error = takeFailure(target->readFailures, handle);
+  std::optional<SystemError> error = takeFailure(target->readFailures, handle);
   if (!error && !target->characteristic(handle)->properties.contains(GattProperty::read)) {
-    error = BluetoothError::attribute(GattAttributeError::readNotPermitted);
+    error = bluetoothAttributeError(GattAttributeError::readNotPermitted);
   }
   std::optional<Bytes> value = target->characteristic(handle)->value;
   later([centralId, deviceId, handle, epoch = source->epoch, error, value](World& world) {
@@ -181,9 +180,9 @@ void World::setNotify(CentralId centralId, DeviceId deviceId, Handle handle, boo
     return;
   }
   DeviceRecord* target = device(deviceId);
-  std::optional<BluetoothError> error = takeFailure(target->subscriptionFailures, handle);
+  std::optional<SystemError> error = takeFailure(target->subscriptionFailures, handle);
   if (!error && !target->characteristic(handle)->properties.canSubscribe()) {
-    error = BluetoothError::attribute(GattAttributeError::requestNotSupported);
+    error = bluetoothAttributeError(GattAttributeError::requestNotSupported);
   }
   later([centralId, deviceId, handle, enabled, epoch = source->epoch, error](World& world) {
     if (!world.liveLink(centralId, deviceId, epoch)) {
@@ -211,9 +210,9 @@ void World::write(CentralId centralId, DeviceId deviceId, Handle handle, Bytes v
   }
   DeviceRecord* target = device(deviceId);
   const GattProperties properties = target->characteristic(handle)->properties;
-  std::optional<BluetoothError> error = takeFailure(target->writeFailures, handle);
+  std::optional<SystemError> error = takeFailure(target->writeFailures, handle);
   if (!error && type == GattWriteType::withResponse && !properties.contains(GattProperty::write)) {
-    error = BluetoothError::attribute(GattAttributeError::writeNotPermitted);
+    error = bluetoothAttributeError(GattAttributeError::writeNotPermitted);
   }
   const std::size_t index = target->writes.size();
   target->writes.push_back(SimPeripheral::Write{handle, value, type, false});

@@ -335,7 +335,7 @@ void World::tryCompleteConnection(CentralId centralId, DeviceId deviceId) {
   }
   const std::uint64_t epoch = pending->epoch;
   if (target->connectionFailure) {
-    BluetoothError error = std::move(*target->connectionFailure);
+    SystemError error = std::move(*target->connectionFailure);
     target->connectionFailure.reset();
     pending->completionPosted = true;
     later([centralId, deviceId, epoch, error](World& world) {
@@ -455,7 +455,7 @@ DeviceId World::addDevice(const Uuid& identifier) {
 }
 
 void World::removeDevice(DeviceId deviceId) {
-  endLinks(deviceId, BluetoothError::host(BluetoothHostError::connectionTimeout));
+  endLinks(deviceId, bluetoothHostError(BluetoothHostError::connectionTimeout));
   for (auto& [id, record] : centrals) {
     record.links.erase(deviceId);  // requests that waited for it
     record.heard.erase(deviceId);
@@ -472,7 +472,7 @@ void World::advertisementChanged(DeviceId deviceId) {
   retryPendingConnections(deviceId);
 }
 
-void World::endLinks(DeviceId deviceId, const BluetoothError& reason) {
+void World::endLinks(DeviceId deviceId, const SystemError& reason) {
   // Waiting requests keep waiting, and links a central is cancelling report their own end.
   forEachConnection(deviceId, [this, deviceId, &reason](CentralId id, Link&) {
     later([id, deviceId, reason](World& world) {

@@ -61,13 +61,13 @@ struct DeviceRecord {
   std::vector<ServiceRecord> services;
   Handle nextHandle = 1;
 
-  std::optional<BluetoothError> connectionFailure;
+  std::optional<SystemError> connectionFailure;
   bool holdsConnections = false;
-  std::optional<BluetoothError> serviceDiscoveryFailure;
-  std::optional<BluetoothError> characteristicDiscoveryFailure;
-  std::map<Handle, BluetoothError> subscriptionFailures;
-  std::map<Handle, BluetoothError> readFailures;
-  std::map<Handle, BluetoothError> writeFailures;
+  std::optional<SystemError> serviceDiscoveryFailure;
+  std::optional<SystemError> characteristicDiscoveryFailure;
+  std::map<Handle, SystemError> subscriptionFailures;
+  std::map<Handle, SystemError> readFailures;
+  std::map<Handle, SystemError> writeFailures;
   bool writeRoom = true;
   std::vector<SimPeripheral::Write> writes;
 
@@ -178,7 +178,7 @@ class World : public std::enable_shared_from_this<World> {
   void nameChanged(DeviceId device);
   std::size_t notify(DeviceId device, Handle handle, const Bytes& value);
   void stopNotifying(DeviceId device, Handle handle);
-  void endLinks(DeviceId device, const BluetoothError& reason);
+  void endLinks(DeviceId device, const SystemError& reason);
   void writeRoomReturned(DeviceId device);
   // Visits every central connected to the device. The link may be gone once `visit` changed the
   // world, so `visit` reads it first.

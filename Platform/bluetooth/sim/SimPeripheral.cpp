@@ -124,7 +124,7 @@ bool SimPeripheral::isSubscribed(std::uint16_t characteristic) const {
   return false;
 }
 
-void SimPeripheral::disconnect(const BluetoothError& reason) {
+void SimPeripheral::disconnect(const SystemError& reason) {
   world_->endLinks(device_, reason);
 }
 
@@ -141,7 +141,7 @@ void SimPeripheral::onSubscriptionChange(std::function<void(std::uint16_t, bool)
   world_->devices.at(device_).onSubscriptionChange = std::move(reaction);
 }
 
-void SimPeripheral::failNextConnection(const BluetoothError& error) {
+void SimPeripheral::failNextConnection(const SystemError& error) {
   world_->devices.at(device_).connectionFailure = error;
 }
 
@@ -152,24 +152,23 @@ void SimPeripheral::holdConnectionRequests(bool hold) {
   }
 }
 
-void SimPeripheral::failNextServiceDiscovery(const BluetoothError& error) {
+void SimPeripheral::failNextServiceDiscovery(const SystemError& error) {
   world_->devices.at(device_).serviceDiscoveryFailure = error;
 }
 
-void SimPeripheral::failNextCharacteristicDiscovery(const BluetoothError& error) {
+void SimPeripheral::failNextCharacteristicDiscovery(const SystemError& error) {
   world_->devices.at(device_).characteristicDiscoveryFailure = error;
 }
 
-void SimPeripheral::failNextSubscription(std::uint16_t characteristic,
-                                         const BluetoothError& error) {
+void SimPeripheral::failNextSubscription(std::uint16_t characteristic, const SystemError& error) {
   world_->devices.at(device_).subscriptionFailures.insert_or_assign(characteristic, error);
 }
 
-void SimPeripheral::failNextRead(std::uint16_t characteristic, const BluetoothError& error) {
+void SimPeripheral::failNextRead(std::uint16_t characteristic, const SystemError& error) {
   world_->devices.at(device_).readFailures.insert_or_assign(characteristic, error);
 }
 
-void SimPeripheral::failNextWrite(std::uint16_t characteristic, const BluetoothError& error) {
+void SimPeripheral::failNextWrite(std::uint16_t characteristic, const SystemError& error) {
   world_->devices.at(device_).writeFailures.insert_or_assign(characteristic, error);
 }
 

@@ -85,7 +85,7 @@ class SimPeripheral {
   bool isSubscribed(std::uint16_t characteristic) const;
   // The device ends every link, the host's own included; each connected central hears the
   // disconnection with `reason`. Connection requests keep waiting.
-  void disconnect(const BluetoothError& reason);
+  void disconnect(const SystemError& reason);
 
   // What the device does with the centrals' requests.
   void onWrite(
@@ -99,15 +99,15 @@ class SimPeripheral {
       std::function<void(std::uint16_t characteristic, bool subscribed)> reaction);
 
   // Faults on demand; each "next" fault hits one request, then the device behaves again.
-  void failNextConnection(const BluetoothError& error);
+  void failNextConnection(const SystemError& error);
   // While held, connection requests wait (as for a device that does not answer).
   void holdConnectionRequests(bool hold);
-  void failNextServiceDiscovery(const BluetoothError& error);
-  void failNextCharacteristicDiscovery(const BluetoothError& error);
-  void failNextSubscription(std::uint16_t characteristic, const BluetoothError& error);
-  void failNextRead(std::uint16_t characteristic, const BluetoothError& error);
+  void failNextServiceDiscovery(const SystemError& error);
+  void failNextCharacteristicDiscovery(const SystemError& error);
+  void failNextSubscription(std::uint16_t characteristic, const SystemError& error);
+  void failNextRead(std::uint16_t characteristic, const SystemError& error);
   // A write with response completes with the error; one without is lost.
-  void failNextWrite(std::uint16_t characteristic, const BluetoothError& error);
+  void failNextWrite(std::uint16_t characteristic, const SystemError& error);
   // The device switches notifications of the characteristic off; subscribed centrals hear that
   // it no longer notifies.
   void stopNotifying(std::uint16_t characteristic);

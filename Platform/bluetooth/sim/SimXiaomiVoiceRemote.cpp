@@ -271,7 +271,7 @@ void SimXiaomiVoiceRemote::ignoreMicrophoneOpen(bool ignore) {
 
 void SimXiaomiVoiceRemote::dropConnection() {
   endStream();
-  peripheral_.disconnect(BluetoothError::host(BluetoothHostError::peripheralDisconnected));
+  peripheral_.disconnect(bluetoothHostError(BluetoothHostError::peripheralDisconnected));
 }
 
 void SimXiaomiVoiceRemote::powerOff() {
@@ -279,7 +279,7 @@ void SimXiaomiVoiceRemote::powerOff() {
     return;
   }
   poweredOn_ = false;
-  goQuiet(BluetoothError::host(BluetoothHostError::connectionTimeout));
+  goQuiet(bluetoothHostError(BluetoothHostError::connectionTimeout));
 }
 
 void SimXiaomiVoiceRemote::powerOn() {
@@ -295,7 +295,7 @@ void SimXiaomiVoiceRemote::sleep() {
     return;
   }
   asleep_ = true;
-  goQuiet(BluetoothError::host(BluetoothHostError::peripheralDisconnected));
+  goQuiet(bluetoothHostError(BluetoothHostError::peripheralDisconnected));
 }
 
 void SimXiaomiVoiceRemote::wake() {
@@ -322,7 +322,7 @@ void SimXiaomiVoiceRemote::endStream() {
   microphoneOpen_ = false;
 }
 
-void SimXiaomiVoiceRemote::goQuiet(const BluetoothError& reason) {
+void SimXiaomiVoiceRemote::goQuiet(const SystemError& reason) {
   endStream();
   peripheral_.stopAdvertising();
   peripheral_.disconnect(reason);

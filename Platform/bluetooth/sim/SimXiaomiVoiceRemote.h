@@ -179,7 +179,7 @@ class SimXiaomiVoiceRemote {
   void sendNextAudio();
   void sendStop(StopReason reason);
   void endStream();
-  void goQuiet(const BluetoothError& reason);
+  void goQuiet(const SystemError& reason);
   void comeBack();
   void refreshAdvertising();
 

@@ -19,8 +19,10 @@ namespace {
 
 DefaultsError errorOf(DefaultsErrorKind kind, std::string_view domain, std::string operation,
                       const fs::path& path, int code) {
-  return DefaultsError{
-      kind, std::string(domain), FileError{std::move(operation), code, path.string()}, {}};
+  return DefaultsError{kind,
+                       std::string(domain),
+                       systemError(FileError{std::move(operation), code, path.string()}),
+                       {}};
 }
 
 }  // namespace
@@ -36,8 +38,8 @@ Expected<PreferencesFolder::Lock, DefaultsError> PreferencesFolder::lock(std::st
                                                                          bool createFolder) {
   if (createFolder) {
     if (auto created = createDirectories(folder_, 0700); !created) {
-      return unexpected(
-          DefaultsError{DefaultsErrorKind::writeFailed, std::string(domain), created.error(), {}});
+      return unexpected(DefaultsError{
+          DefaultsErrorKind::writeFailed, std::string(domain), systemError(created.error()), {}});
     }
   }
   int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -67,8 +69,8 @@ Expected<PreferencesFolder::Contents, DefaultsError> PreferencesFolder::read(
     if (bytes.error().code == ENOENT) {
       return Contents{};
     }
-    return unexpected(
-        DefaultsError{DefaultsErrorKind::readFailed, std::string(domain), bytes.error(), {}});
+    return unexpected(DefaultsError{
+        DefaultsErrorKind::readFailed, std::string(domain), systemError(bytes.error()), {}});
   }
   auto parsed = parsePropertyListXml(*bytes);
   if (parsed && parsed->isDictionary()) {
@@ -89,12 +91,12 @@ DefaultsError PreferencesFolder::keepAside(std::string_view domain) {
       return error;
     }
     if (errno != EEXIST) {
-      error.file = FileError{"rename", errno, file.string()};
+      error.failure = systemError(FileError{"rename", errno, file.string()});
       break;
     }
   }
-  if (error.file.operation.empty()) {
-    error.file = FileError{"rename", EEXIST, file.string()};
+  if (!error.failure) {
+    error.failure = systemError(FileError{"rename", EEXIST, file.string()});
   }
   return error;
 }
@@ -104,8 +106,8 @@ Expected<void, DefaultsError> PreferencesFolder::write(std::string_view domain,
   Bytes xml = propertyListXml(PropertyList(values));
   fs::path file = fileFor(domain);
   if (auto written = writer_.writeAtomically(file, xml, 0600); !written) {
-    return unexpected(
-        DefaultsError{DefaultsErrorKind::writeFailed, std::string(domain), written.error(), {}});
+    return unexpected(DefaultsError{
+        DefaultsErrorKind::writeFailed, std::string(domain), systemError(written.error()), {}});
   }
   return {};
 }

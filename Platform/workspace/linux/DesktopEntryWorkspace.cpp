@@ -91,7 +91,7 @@ void DesktopEntryWorkspace::openApplication(const std::filesystem::path&,
   }
   // The application-not-found status of the system's launch services.
   callbacks_->async([completion = std::move(completion)] {
-    completion(std::nullopt, WorkspaceError{"NSOSStatusErrorDomain", -10814});
+    completion(std::nullopt, SystemError{"NSOSStatusErrorDomain", -10814});
   });
 }
 

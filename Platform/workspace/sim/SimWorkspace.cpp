@@ -98,12 +98,12 @@ void SimWorkspace::openApplication(const std::filesystem::path& location,
     opens_.push_back(
         {location, configuration.activates, configuration.createsNewApplicationInstance});
     std::optional<std::int32_t> opened;
-    std::optional<WorkspaceError> error;
+    std::optional<SystemError> error;
     auto bundle = bundleAtLocked(location);
     if (nextOpenFailure_) {
       error = std::exchange(nextOpenFailure_, std::nullopt);
     } else if (!bundle) {
-      error = WorkspaceError{"NSOSStatusErrorDomain", -10814};
+      error = SystemError{"NSOSStatusErrorDomain", -10814};
     } else {
       for (std::int32_t processIdentifier : order_) {
         const auto& entry = running_.at(processIdentifier);
@@ -163,7 +163,7 @@ std::vector<SimWorkspace::ActivationRequest> SimWorkspace::activationRequests() 
   return activations_;
 }
 
-void SimWorkspace::failNextOpen(WorkspaceError error) {
+void SimWorkspace::failNextOpen(SystemError error) {
   std::lock_guard lock(mutex_);
   nextOpenFailure_ = std::move(error);
 }

@@ -47,7 +47,7 @@ class SimWorkspace final : public Workspace {
   std::vector<OpenRequest> openRequests() const;
   std::vector<ActivationRequest> activationRequests() const;
   // The next open fails with the error and opens nothing.
-  void failNextOpen(WorkspaceError error);
+  void failNextOpen(SystemError error);
   // The next open succeeds but reports no running application.
   void openNextWithoutApplication();
   // Activating the process is accepted but leaves the front as it is.
@@ -93,7 +93,7 @@ class SimWorkspace final : public Workspace {
   mutable std::int32_t nextProcessIdentifier_ = 70000;
   mutable std::vector<OpenRequest> opens_;
   mutable std::vector<ActivationRequest> activations_;
-  mutable std::optional<WorkspaceError> nextOpenFailure_;
+  mutable std::optional<SystemError> nextOpenFailure_;
   mutable bool nextOpenWithoutApplication_ = false;
   std::set<std::int32_t> keptBehind_;
   std::function<void(std::function<void()>)> callbackQueue_;

@@ -207,10 +207,10 @@ TEST_F(HostTest, theEnvironmentPicksTheHost) {
     auto host = makeHost(queue_, environmentWith(variables), {});
     if (c.host.empty()) {
       ASSERT_FALSE(host.has_value());
-      EXPECT_EQ(host.error(), c.error);
+      EXPECT_EQ(host.error().description(), c.error);
       continue;
     }
-    ASSERT_TRUE(host.has_value()) << host.error();
+    ASSERT_TRUE(host.has_value()) << host.error().description();
     EXPECT_EQ((*host)->name, c.host);
     if (c.host == "sim") {
       EXPECT_EQ((*host)->paths.logFolder(), folder_ / "state/k4t4t/sim-host/Logs/k4t4t");
@@ -219,7 +219,9 @@ TEST_F(HostTest, theEnvironmentPicksTheHost) {
 
   auto homeless = makeHost(queue_, environmentWith({{"KESTRUNE_HOST", "sim"}}), {});
   ASSERT_FALSE(homeless.has_value());
-  EXPECT_EQ(homeless.error(), "KESTRUNE_HOST=sim needs a state folder: set HOME or XDG_STATE_HOME");
+  EXPECT_EQ(homeless.error().reason, HostSelectionError::Reason::missingStateFolder);
+  EXPECT_EQ(homeless.error().description(),
+            "KESTRUNE_HOST=sim needs a state folder: set HOME or XDG_STATE_HOME");
 }
 
 // Every facility member of a host, as the list of backends should show it.

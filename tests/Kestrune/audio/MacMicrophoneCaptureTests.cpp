@@ -21,7 +21,7 @@ namespace kestrune {
 namespace {
 
 using namespace std::chrono_literals;
-using lumaro::platform::AudioEngineStartError;
+using lumaro::SystemError;
 using lumaro::platform::SimAudioCaptureSystem;
 using lumaro::platform::SimAudioHardware;
 using lumaro::platform::SimAudioInputEngineFactory;
@@ -306,7 +306,7 @@ TEST_F(MacMicrophoneCaptureTest, EachStartFailureLogsItsLineAndReportsItsFailure
       {"engine start error", false,
        [](auto& x) {
          x.engines.failEngineStart(
-             AudioEngineStartError{"com.apple.coreaudio.avfaudio", -10868, "Format not supported"});
+             SystemError{"com.apple.coreaudio.avfaudio", -10868, "Format not supported"});
        },
        "phase=failed reason=start_failed error_domain=com.apple.coreaudio.avfaudio "
        "error_code=-10868",
@@ -321,8 +321,7 @@ TEST_F(MacMicrophoneCaptureTest, EachStartFailureLogsItsLineAndReportsItsFailure
       {"no capture device", true, [](auto&) {}, "", ""},
       {"device input error", true,
        [](auto& x) {
-         x.captureSystem.failDeviceInputs(
-             lumaro::platform::AudioCaptureError{"AVFoundationErrorDomain", -11814});
+         x.captureSystem.failDeviceInputs(lumaro::SystemError{"AVFoundationErrorDomain", -11814});
        },
        "phase=avcapture_failed reason=input_error error_domain=AVFoundationErrorDomain "
        "error_code=-11814",

@@ -16,7 +16,7 @@
 namespace kestrune {
 namespace {
 
-using lumaro::platform::AudioEngineStartError;
+using lumaro::SystemError;
 using lumaro::platform::AudioLevelControl;
 using lumaro::platform::AudioScope;
 using lumaro::platform::SimAudioHardware;
@@ -84,8 +84,8 @@ TEST_F(VirtualAudioOutputConfigurationTest, eachOutcomeGivesItsStatusAndLogLine)
        "target={name=Dunsalo 2ch id=2} error_domain=os_status error_code=-10851"},
       {"engine start fails",
        [](SimAudioHardware&, SimAudioOutputEngineFactory& engines) {
-         engines.failEngineStart(AudioEngineStartError{"com.apple.coreaudio.avfaudio", 561015905,
-                                                       "The device is busy."});
+         engines.failEngineStart(
+             SystemError{"com.apple.coreaudio.avfaudio", 561015905, "The device is busy."});
        },
        "Dunsalo2ch_UID",
        false,

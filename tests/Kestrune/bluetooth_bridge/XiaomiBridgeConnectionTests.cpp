@@ -13,7 +13,7 @@
 namespace kestrune::test {
 namespace {
 
-using lumaro::platform::BluetoothError;
+using lumaro::SystemError;
 using lumaro::platform::BluetoothHostError;
 using lumaro::platform::GattAttributeError;
 using Status = RemoteConnectionRecoveryStatus;
@@ -202,7 +202,7 @@ struct SetupFault {
 
 class GattSetupFault : public XiaomiBridgeTest, public ::testing::WithParamInterface<SetupFault> {};
 
-const BluetoothError kUnlikely = BluetoothError::attribute(GattAttributeError::unlikelyError);
+const SystemError kUnlikely = bluetoothAttributeError(GattAttributeError::unlikelyError);
 
 TEST_P(GattSetupFault, failsTheLinkAndReconnects) {
   const SetupFault& fault = GetParam();
@@ -234,18 +234,18 @@ INSTANTIATE_TEST_SUITE_P(
         SetupFault{"serviceDiscovery",
                    [](Remote& r) { r.peripheral().failNextServiceDiscovery(kUnlikely); },
                    {},
-                   "connection.error.voice_service_discovery_failed " + kUnlikely.description,
+                   "connection.error.voice_service_discovery_failed " + kUnlikely.text,
                    0},
         SetupFault{"characteristicDiscovery",
                    [](Remote& r) { r.peripheral().failNextCharacteristicDiscovery(kUnlikely); },
                    {},
-                   "connection.error.voice_channel_discovery_failed " + kUnlikely.description,
+                   "connection.error.voice_channel_discovery_failed " + kUnlikely.text,
                    0},
         SetupFault{
             "subscription",
             [](Remote& r) { r.peripheral().failNextSubscription(r.handles().control, kUnlikely); },
             {},
-            "connection.error.voice_channel_subscription_failed " + kUnlikely.description,
+            "connection.error.voice_channel_subscription_failed " + kUnlikely.text,
             0},
         SetupFault{"noAnswer",
                    [](Remote& r) { r.ignoreCapabilitiesRequests(); },
@@ -333,7 +333,7 @@ TEST_F(XiaomiBridgeTest, callbacksOfAnEarlierCycleOrAnotherCentralDoNothing) {
   queue.runDue();
   bridge->centralDidUpdateState(*other);
   bridge->centralDidDisconnect(*other, peripheral,
-                               BluetoothError::host(BluetoothHostError::peripheralDisconnected));
+                               bluetoothHostError(BluetoothHostError::peripheralDisconnected));
   EXPECT_EQ(timeline.all(), Lines{});
   EXPECT_TRUE(bridge->state().is<BluetoothBridgeState::Ready>());
 

@@ -45,6 +45,37 @@ TEST(LogLineFormatTests, errorFieldsMakeTokensOfPrefixAndDomain) {
             "seize_error_domain=os_status seize_error_code=-50");
 }
 
+// A failure's text is for people: two errors that differ only there log the same fields.
+TEST(LogLineFormatTests, systemErrorFieldsCarryDomainAndCodeButNeverTheText) {
+  const lumaro::SystemError error{"NSCocoaErrorDomain", 4, "The file could not be opened."};
+  EXPECT_EQ(logtext::errorFields(error), "error_domain=NSCocoaErrorDomain error_code=4");
+  EXPECT_EQ(logtext::errorFields(error, "seize_error"),
+            "seize_error_domain=NSCocoaErrorDomain seize_error_code=4");
+  EXPECT_EQ(logtext::errorFields(lumaro::SystemError{"Domain /é", -2}),
+            "error_domain=Domain___ error_code=-2");
+}
+
+TEST(LogLineFormatTests, codingFailuresLogAsTheCodersErrors) {
+  using Kind = lumaro::json::DecodeErrorKind;
+  struct Case {
+    Kind kind;
+    long long code;
+  } cases[] = {
+      {Kind::dataCorrupted, 4864},
+      {Kind::typeMismatch, 4864},
+      {Kind::keyNotFound, 4865},
+      {Kind::valueNotFound, 4865},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(lumaro::json::toString(c.kind));
+    const auto error = systemError(lumaro::json::DecodeError{c.kind, "profiles[2].name", "x"});
+    EXPECT_EQ(logtext::errorFields(error),
+              "error_domain=NSCocoaErrorDomain error_code=" + std::to_string(c.code));
+  }
+  EXPECT_EQ(logtext::errorFields(systemError(lumaro::json::EncodeError{"value", "NaN"})),
+            "error_domain=NSCocoaErrorDomain error_code=4866");
+}
+
 TEST(LogLineFormatTests, stableTokenReplacesEachOtherScalarWithOneUnderscore) {
   EXPECT_EQ(AppLogger::stableToken("1.2 beta"), "1.2_beta");
   EXPECT_EQ(AppLogger::stableToken("a-b_c.9"), "a-b_c.9");

@@ -461,9 +461,10 @@ TEST_F(LogSegmentFilesTests, retentionMovesSegmentsIntoTheTrash) {
   makeSegment(oldSegment(1), startDate.addingSeconds(-8 * 86400.0));
   const lumaro::platform::Trash trash(folder_ / "Trash", clock_);
   auto configuration = this->configuration();
-  configuration.retirementHandler = [&trash](const fs::path& segment) -> Expected<void, LogError> {
+  configuration.retirementHandler =
+      [&trash](const fs::path& segment) -> Expected<void, lumaro::SystemError> {
     if (auto moved = trash.trashItem(segment); !moved) {
-      return lumaro::Unexpected<LogError>(LogError::from(moved.error()));
+      return lumaro::Unexpected<lumaro::SystemError>(systemError(moved.error()));
     }
     return {};
   };
@@ -477,8 +478,8 @@ TEST_F(LogSegmentFilesTests, retentionFailuresAreReportedAndLoggedAfterTheNextRe
   fs::create_directories(logFolder());
   makeSegment(oldSegment(1), startDate.addingSeconds(-8 * 86400.0));
   auto configuration = this->configuration();
-  configuration.retirementHandler = [](const fs::path&) -> Expected<void, LogError> {
-    return lumaro::Unexpected<LogError>(LogError::posix(EXDEV));
+  configuration.retirementHandler = [](const fs::path&) -> Expected<void, lumaro::SystemError> {
+    return lumaro::Unexpected<lumaro::SystemError>(lumaro::posixError(EXDEV));
   };
   AppLogger logger(std::move(configuration));
   logger.write("APP START");

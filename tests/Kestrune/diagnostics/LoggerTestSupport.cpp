@@ -130,7 +130,7 @@ LoggerTest::LoggerTest() = default;
 AppLogger::Configuration LoggerTest::configuration(bool withKey) {
   AppLogger::Configuration configuration(
       queue_, clock_, random_, *reporter_,
-      [this](const fs::path& segment) -> lumaro::Expected<void, LogError> {
+      [this](const fs::path& segment) -> lumaro::Expected<void, lumaro::SystemError> {
         retired_.push_back(segment);
         fs::remove(segment);
         return {};

@@ -239,7 +239,7 @@ TEST(KeyboardInjector, ApplicationActionsAnswerTrueWhenOpeningFails) {
   };
   functions.applicationOpener = [&](const std::filesystem::path&, PresetApplication,
                                     KeyboardInjector::OpenCompletion completion) {
-    completion(std::nullopt, lumaro::platform::WorkspaceError{"NSCocoaErrorDomain", 4});
+    completion(std::nullopt, lumaro::SystemError{"NSCocoaErrorDomain", 4});
   };
   EXPECT_TRUE(bench.send(ButtonAction::openCodex, std::nullopt, functions));
   EXPECT_FALSE(bench.keyboard.focusRequests().isCurrent(0));  // the opening took a request

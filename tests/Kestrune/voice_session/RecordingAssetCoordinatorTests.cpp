@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using lumaro::Date;
-using lumaro::platform::AudioFileError;
+using lumaro::SystemError;
 
 lumaro::Uuid recordingCoordinatorSession(int n) {
   char text[40];
@@ -304,7 +304,7 @@ TEST_F(RecordingAssetCoordinatorTest, AFailedDiscardCarriesErrorFieldsOnlyWithCo
 }
 
 TEST_F(RecordingAssetCoordinatorTest, AFailedWriteRejectsLaterBatchesAndFailsTheFinish) {
-  audioFiles.failWrite(2, AudioFileError{"NSPOSIXErrorDomain", 28, "disk full"});
+  audioFiles.failWrite(2, SystemError{"NSPOSIXErrorDomain", 28, "disk full"});
   start(1, 3);
   append(100);
   append(200);
@@ -325,7 +325,7 @@ TEST_F(RecordingAssetCoordinatorTest, AFailedWriteRejectsLaterBatchesAndFailsThe
 }
 
 TEST_F(RecordingAssetCoordinatorTest, AFailedCloseIsAFailedWriteAndCommitsNothing) {
-  audioFiles.failNextClose(AudioFileError{"FFmpegErrorDomain", -541478725, "trailer"});
+  audioFiles.failNextClose(SystemError{"FFmpegErrorDomain", -541478725, "trailer"});
   start(1, std::nullopt);
   append(1600);
   coordinator->finish(clock.now().addingSeconds(1), "session_end");
@@ -380,7 +380,7 @@ TEST_F(RecordingAssetCoordinatorTest, AStartThatCannotBeginIsLogged) {
 }
 
 TEST_F(RecordingAssetCoordinatorTest, AWriterThatCannotBeMadeDiscardsTheDraft) {
-  audioFiles.refuseNextCreation(AudioFileError{"FFmpegErrorDomain", -1, "no encoder"});
+  audioFiles.refuseNextCreation(SystemError{"FFmpegErrorDomain", -1, "no encoder"});
   start(1, 9);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"RECORDING ASSET start_failed operation_id=9 "
                                                   "error_domain=FFmpegErrorDomain error_code=-1"});
@@ -401,7 +401,7 @@ TEST_F(RecordingAssetCoordinatorTest, ASessionWithoutAnOperationIdentifierLogsBa
 TEST_F(RecordingAssetCoordinatorTest, TheLogTextsOfContextAndError) {
   EXPECT_EQ(RecordingAssetCoordinator::diagnosticContext(42), " operation_id=42");
   EXPECT_EQ(RecordingAssetCoordinator::diagnosticContext(std::nullopt), "");
-  const LogError error{"NSPOSIXErrorDomain", 2};
+  const lumaro::SystemError error{"NSPOSIXErrorDomain", 2};
   EXPECT_EQ(RecordingAssetCoordinator::diagnosticError(error, 1),
             " error_domain=NSPOSIXErrorDomain error_code=2");
   EXPECT_EQ(RecordingAssetCoordinator::diagnosticError(error, std::nullopt), "");

@@ -565,9 +565,9 @@ TEST_F(RecordingAssetStoreTest, EveryOperationTouchesTheFilesOnlyOnTheStoresQueu
 }
 
 TEST_F(RecordingAssetStoreTest, FailuresRenderAsLogErrorFields) {
-  EXPECT_EQ(logError(StoreError(RecordingAssetStoreError::unsafePath)).fields(),
+  EXPECT_EQ(logtext::errorFields(logError(StoreError(RecordingAssetStoreError::unsafePath))),
             "error_domain=Kestrune.RecordingAssetStoreError error_code=3");
-  EXPECT_EQ(logError(StoreError(lumaro::FileError{"rename", EXDEV, ""})).fields(),
+  EXPECT_EQ(logtext::errorFields(logError(StoreError(lumaro::FileError{"rename", EXDEV, ""}))),
             "error_domain=NSPOSIXErrorDomain error_code=18");
 }
 

@@ -413,15 +413,14 @@ TEST_F(TranscriptArchiveStoreTest, EveryOperationTouchesTheFilesOnlyOnTheStoresQ
 }
 
 TEST_F(TranscriptArchiveStoreTest, FailuresRenderAsLogErrorFields) {
-  EXPECT_EQ(
-      logError(TranscriptArchiveStore::Error(TranscriptArchiveStoreError::invalidRecord)).fields(),
-      "error_domain=Kestrune.TranscriptArchiveStoreError error_code=1");
-  EXPECT_EQ(
-      logError(TranscriptArchiveStore::Error(lumaro::FileError{"open", ENOENT, "x"})).fields(),
-      "error_domain=NSPOSIXErrorDomain error_code=2");
-  EXPECT_EQ(logError(TranscriptArchiveStore::Error(lumaro::json::DecodeError{
-                         lumaro::json::DecodeErrorKind::keyNotFound, "", ""}))
-                .fields(),
+  EXPECT_EQ(logtext::errorFields(logError(
+                TranscriptArchiveStore::Error(TranscriptArchiveStoreError::invalidRecord))),
+            "error_domain=Kestrune.TranscriptArchiveStoreError error_code=1");
+  EXPECT_EQ(logtext::errorFields(
+                logError(TranscriptArchiveStore::Error(lumaro::FileError{"open", ENOENT, "x"}))),
+            "error_domain=NSPOSIXErrorDomain error_code=2");
+  EXPECT_EQ(logtext::errorFields(logError(TranscriptArchiveStore::Error(
+                lumaro::json::DecodeError{lumaro::json::DecodeErrorKind::keyNotFound, "", ""}))),
             "error_domain=NSCocoaErrorDomain error_code=4865");
 }
 

@@ -132,11 +132,12 @@ TEST(VoiceRecordingWriter, ACreationFailureCarriesTheFileSystemsErrorAndMakesNoQ
   auto writer = VoiceRecordingWriter::create(bench.folder / "missing" / "x.m4a", bench.files,
                                              bench.clock, bench.queues.factory());
   ASSERT_FALSE(writer);
-  EXPECT_EQ(logError(writer.error()).fields(), "error_domain=NSPOSIXErrorDomain error_code=2");
+  EXPECT_EQ(logtext::errorFields(logError(writer.error())),
+            "error_domain=NSPOSIXErrorDomain error_code=2");
   EXPECT_TRUE(bench.queues.labels().empty());
-  EXPECT_EQ(
-      logError(VoiceRecordingWriter::Error(RecordingAssetStoreError::unsupportedFormat)).fields(),
-      "error_domain=Kestrune.RecordingAssetStoreError error_code=1");
+  EXPECT_EQ(logtext::errorFields(
+                logError(VoiceRecordingWriter::Error(RecordingAssetStoreError::unsupportedFormat))),
+            "error_domain=Kestrune.RecordingAssetStoreError error_code=1");
 }
 
 // --- Independent check: FFmpeg's file read back by ffprobe, ffmpeg and sox ---
@@ -172,7 +173,7 @@ TEST(VoiceRecordingWriterFfmpegCheck, ATwoSecondToneIsSixteenKilohertzMonoAacOfT
   lumaro::test::VirtualWorkQueueSet queues{clock};
   const fs::path location = folder / "tone.m4a";
   auto writer = VoiceRecordingWriter::create(location, files, clock, queues.factory());
-  ASSERT_TRUE(writer) << logError(writer.error()).fields();
+  ASSERT_TRUE(writer) << logtext::errorFields(logError(writer.error()));
 
   // 2 s of a 1 kHz sine at half scale, in batches of 320 samples as a remote delivers them.
   constexpr double kAmplitude = 16384;

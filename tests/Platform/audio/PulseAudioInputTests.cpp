@@ -68,7 +68,7 @@ TEST_F(PulseAudioInputTest, deviceInputsOfDevicesThatAreGoneFailWithLibpulsesErr
   auto session = system.makeSession();
   auto input = session->makeDeviceInput(*listed);
   ASSERT_FALSE(input.has_value());
-  EXPECT_EQ(input.error(), (AudioCaptureError{"pulseaudio", PA_ERR_NOENTITY}));
+  EXPECT_EQ(input.error(), (SystemError{"pulseaudio", PA_ERR_NOENTITY}));
 
   // No server at that address.
   test::TemporaryFolder folder;
@@ -80,7 +80,7 @@ TEST_F(PulseAudioInputTest, deviceInputsOfDevicesThatAreGoneFailWithLibpulsesErr
   auto lost = unreachable.makeSession()->makeDeviceInput(
       {std::string(kDunsaloDeviceUID), std::string(kDunsaloDeviceName)});
   ASSERT_FALSE(lost.has_value());
-  EXPECT_EQ(lost.error(), (AudioCaptureError{"pulseaudio", PA_ERR_CONNECTIONREFUSED}));
+  EXPECT_EQ(lost.error(), (SystemError{"pulseaudio", PA_ERR_CONNECTIONREFUSED}));
 }
 
 TEST_F(PulseAudioInputTest, anEnginesStreamLastsFromBindingToStopAndStartsAgain) {

@@ -43,7 +43,7 @@ TYPED_TEST_SUITE(AudioFileContract, AudioFileBackends);
 TYPED_TEST(AudioFileContract, WritesBatchesOfAnySizeAndCompletesTheFile) {
   const fs::path location = this->folder / "voice.m4a";
   auto file = this->files.createForWriting(location, AudioFileSettings{});
-  ASSERT_TRUE(file) << file.error().message;
+  ASSERT_TRUE(file) << file.error().text;
   EXPECT_TRUE(fs::exists(location));
   const std::vector<float> tone = audioFileTone(5000);
   // Smaller than, equal to and larger than the encoder's frame, and an empty batch.
@@ -52,7 +52,7 @@ TYPED_TEST(AudioFileContract, WritesBatchesOfAnySizeAndCompletesTheFile) {
     ASSERT_TRUE((*file)->write(std::span(tone).subspan(offset, count)));
   }
   const auto closed = (*file)->close();
-  ASSERT_TRUE(closed) << closed.error().message;
+  ASSERT_TRUE(closed) << closed.error().text;
   EXPECT_GT(fs::file_size(location), 0u);
 
   EXPECT_FALSE((*file)->write(tone));
@@ -73,7 +73,7 @@ TYPED_TEST(AudioFileContract, RefusesAMissingFolderWithItsPosixError) {
   auto file =
       this->files.createForWriting(this->folder / "missing" / "voice.m4a", AudioFileSettings{});
   ASSERT_FALSE(file);
-  EXPECT_EQ(file.error().domain, kAudioFilePosixErrorDomain);
+  EXPECT_EQ(file.error().domain, kPosixErrorDomain);
   EXPECT_EQ(file.error().code, ENOENT);
 }
 
@@ -85,7 +85,7 @@ TYPED_TEST(AudioFileContract, RefusesMoreThanOneChannel) {
 TEST(SimAudioFileSystem, KeepsTheFramesAndFailsWhatItIsTold) {
   test::TemporaryFolder folder;
   SimAudioFileSystem files;
-  const AudioFileError refused{"TestDomain", 7, "refused"};
+  const SystemError refused{"TestDomain", 7, "refused"};
   files.refuseNextCreation(refused);
   auto none = files.createForWriting(folder / "a.m4a", AudioFileSettings{});
   ASSERT_FALSE(none);
@@ -96,7 +96,7 @@ TEST(SimAudioFileSystem, KeepsTheFramesAndFailsWhatItIsTold) {
   ASSERT_TRUE(file);
   std::size_t hooked = 0;
   files.setWriteHook([&](std::size_t frames) { hooked += frames; });
-  const AudioFileError full{kAudioFilePosixErrorDomain, ENOSPC, "full"};
+  const SystemError full{std::string(kPosixErrorDomain), ENOSPC, "full"};
   files.failWrite(2, full);
   const std::vector<float> first{0.25f, -0.5f};
   ASSERT_TRUE((*file)->write(first));

@@ -13,10 +13,10 @@ namespace {
 
 using SimHost = SimulatedRemoteTest;
 
-const BluetoothError timeout = BluetoothError::host(BluetoothHostError::connectionTimeout);
-const BluetoothError refused = BluetoothError::host(BluetoothHostError::connectionFailed);
-const BluetoothError unauthenticated =
-    BluetoothError::attribute(GattAttributeError::insufficientAuthentication);
+const SystemError timeout = bluetoothHostError(BluetoothHostError::connectionTimeout);
+const SystemError refused = bluetoothHostError(BluetoothHostError::connectionFailed);
+const SystemError unauthenticated =
+    bluetoothAttributeError(GattAttributeError::insufficientAuthentication);
 
 TEST(GattIdentifiers, AssignedNumbersPrintShortAndParseBothWays) {
   EXPECT_EQ(bluetoothUuid(0x2A19).uuidString(), "00002A19-0000-1000-8000-00805F9B34FB");
@@ -36,11 +36,11 @@ TEST(GattIdentifiers, AssignedNumbersPrintShortAndParseBothWays) {
 }
 
 TEST(GattIdentifiers, ErrorsCarryTheHostsDomainsAndCodes) {
-  const auto host = BluetoothError::host(BluetoothHostError::peripheralDisconnected);
+  const auto host = bluetoothHostError(BluetoothHostError::peripheralDisconnected);
   EXPECT_EQ(host.domain, "CBErrorDomain");
   EXPECT_EQ(host.code, 7);
-  EXPECT_FALSE(host.description.empty());
-  const auto attribute = BluetoothError::attribute(GattAttributeError::writeNotPermitted);
+  EXPECT_FALSE(host.text.empty());
+  const auto attribute = bluetoothAttributeError(GattAttributeError::writeNotPermitted);
   EXPECT_EQ(attribute.domain, "CBATTErrorDomain");
   EXPECT_EQ(attribute.code, 3);
 }

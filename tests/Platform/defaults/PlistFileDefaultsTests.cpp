@@ -197,7 +197,11 @@ TEST_F(PlistFileDefaultsTest, SynchronizeReportsAFailingWriterAndRetriesLater) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, DefaultsErrorKind::writeFailed);
   EXPECT_EQ(result.error().domain, kDomain);
-  EXPECT_EQ(result.error().file.code, ENOSPC);
+  ASSERT_TRUE(result.error().failure.has_value());
+  EXPECT_EQ(result.error().failure->code, ENOSPC);
+  EXPECT_EQ(result.error().description(), std::string("write failed domain=") + kDomain +
+                                              " (write " + domainFile().string() +
+                                              ": No space left on device)");
   EXPECT_EQ(defaults.data("recovery"), (Bytes{1, 2}));
   EXPECT_FALSE(fs::exists(domainFile()));
 
@@ -220,6 +224,9 @@ TEST_F(PlistFileDefaultsTest, AnUnparsableFileIsKeptAsideAndTheDomainStartsEmpty
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind, DefaultsErrorKind::unreadableFile);
     EXPECT_EQ(error->keptAsidePath, firstAside);
+    EXPECT_EQ(error->failure, std::nullopt);
+    EXPECT_EQ(error->description(), std::string("unreadable file domain=") + kDomain +
+                                        " kept_aside=" + firstAside.string());
     EXPECT_EQ(readText(firstAside), firstDamage);
     EXPECT_FALSE(fs::exists(domainFile()));
 

@@ -203,10 +203,9 @@ TEST(SimWorkspace, OpeningBringsTheRunningApplicationForwardOrLaunchesOne) {
   SimWorkspace workspace;
   workspace.installApplication("com.apple.Notes", "/Applications/Notes.app");
   workspace.launchApplication(workspaceEntry(41, "com.apple.Notes"));
-  using Result = std::pair<std::optional<std::int32_t>, std::optional<WorkspaceError>>;
+  using Result = std::pair<std::optional<std::int32_t>, std::optional<SystemError>>;
   std::vector<Result> results;
-  auto record = [&results](std::optional<std::int32_t> process,
-                           std::optional<WorkspaceError> error) {
+  auto record = [&results](std::optional<std::int32_t> process, std::optional<SystemError> error) {
     results.emplace_back(process, error);
   };
   workspace.openApplication("/Applications/Notes.app", {}, record);
@@ -220,8 +219,8 @@ TEST(SimWorkspace, OpeningBringsTheRunningApplicationForwardOrLaunchesOne) {
   EXPECT_EQ(workspace.deliverCallbacks(), 4u);
   ASSERT_EQ(results.size(), 4u);
   EXPECT_EQ(results[0], Result(41, std::nullopt));
-  EXPECT_EQ(results[1], Result(std::nullopt, WorkspaceError{"NSCocoaErrorDomain", 4}));
-  EXPECT_EQ(results[2], Result(std::nullopt, WorkspaceError{"NSOSStatusErrorDomain", -10814}));
+  EXPECT_EQ(results[1], Result(std::nullopt, SystemError{"NSCocoaErrorDomain", 4}));
+  EXPECT_EQ(results[2], Result(std::nullopt, SystemError{"NSOSStatusErrorDomain", -10814}));
   EXPECT_EQ(results[3], Result(std::nullopt, std::nullopt));
 
   workspace.quitApplication(41);
@@ -253,15 +252,15 @@ TEST(SimWorkspace, ActivationBringsToTheFrontUnlessKeptBehind) {
 
 TEST(DesktopEntryWorkspace, OpensNothingAndSaysSoOnItsCallbackQueue) {
   DesktopEntryWorkspace workspace({});
-  std::promise<std::optional<WorkspaceError>> reported;
+  std::promise<std::optional<SystemError>> reported;
   workspace.openApplication(
       "/Applications/Notes.app", {},
-      [&reported](std::optional<std::int32_t>, std::optional<WorkspaceError> error) {
+      [&reported](std::optional<std::int32_t>, std::optional<SystemError> error) {
         reported.set_value(error);
       });
   auto future = reported.get_future();
   ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  EXPECT_EQ(future.get(), (WorkspaceError{"NSOSStatusErrorDomain", -10814}));
+  EXPECT_EQ(future.get(), (SystemError{"NSOSStatusErrorDomain", -10814}));
   EXPECT_TRUE(workspace.runningApplications().empty());
   EXPECT_FALSE(workspace.activate(1, true));
 }
