@@ -25,6 +25,10 @@ void writeLog(std::string line) {
   }
 }
 
+LineLogger sharedLineLogger() {
+  return [](std::string line) { writeLog(std::move(line)); };
+}
+
 ScopedLogSink::ScopedLogSink(LogSink& sink) {
   std::unique_lock lock(sinkMutex());
   previous_ = installedSink();
