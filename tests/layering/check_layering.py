@@ -36,7 +36,8 @@ from typing import Callable, Optional
 
 # The folders of the tree whose files are checked; headers of our own are included by path from
 # here ("Platform/paths/ApplicationPaths.h").
-OUR_ROOTS = ("Foundation", "Platform", "ViewKit", "Kestrune", "tests", "fuzz", "bench")
+OUR_ROOTS = ("Foundation", "Platform", "ViewKit", "Kestrune", "LumaroMacRemoteCore", "tests",
+             "fuzz", "bench")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 BUILD_FILES = ("CMakeLists.txt",)
 BUILD_SUFFIXES = (".cmake",)
@@ -122,6 +123,15 @@ def foundation_reaches_beyond(path: str, inc: Include) -> bool:
     return not any(inc.header.startswith(prefix) for prefix in allowed)
 
 
+def companion_core_reaches_beyond(path: str, inc: Include) -> bool:
+    if not inc.ours:
+        return False
+    allowed = ["Foundation/", "LumaroMacRemoteCore/"]
+    if is_test(path):
+        allowed += ["tests/LumaroMacRemoteCore/", "tests/support/"]
+    return not any(inc.header.startswith(prefix) for prefix in allowed)
+
+
 def below_views_reaches_views(path: str, inc: Include) -> bool:
     if inc.qt:
         return True
@@ -143,6 +153,11 @@ RULES = [
          lambda p: mirrored(p).startswith("Foundation/"),
          foundation_reaches_beyond,
          "Foundation includes only Foundation (its tests also the test support)"),
+    Rule("LumaroMacRemoteCore -> anything of ours but Foundation",
+         lambda p: mirrored(p).startswith("LumaroMacRemoteCore/"),
+         companion_core_reaches_beyond,
+         "the companion remote interfaces include only themselves and Foundation (their tests "
+         "also the test support)"),
     Rule("Platform -> Kestrune",
          lambda p: mirrored(p).startswith("Platform/"),
          lambda p, inc: inc.ours and inc.header.startswith("Kestrune/"),
@@ -368,6 +383,13 @@ SELF_TEST_CASES = [
      "Foundation -> anything of ours"),
     ("Foundation/Log.cpp", "#include <QString>", "below the views -> Qt, ViewKit or views"),
     ("tests/Foundation/LogTests.cpp", '#include "tests/support/TemporaryFolder.h"', None),
+    ("LumaroMacRemoteCore/PhoneRemoteServer.cpp", '#include "Foundation/Log.h"', None),
+    ("LumaroMacRemoteCore/PhoneRemoteServer.cpp",
+     '#include "Kestrune/remote_buttons/RemoteButton.h"',
+     "LumaroMacRemoteCore -> anything of ours but Foundation"),
+    ("LumaroMacRemoteCore/PhoneRemoteServer.cpp", '#include "Platform/paths/ApplicationPaths.h"',
+     "LumaroMacRemoteCore -> anything of ours but Foundation"),
+    ("tests/LumaroMacRemoteCore/EndpointTests.cpp", '#include "tests/support/GoldenFile.h"', None),
     ("Platform/paths/Paths.cpp", '#include "Kestrune/settings/AppSettings.h"',
      "Platform -> Kestrune"),
     ("tests/Platform/PathsTests.cpp", '#include "Kestrune/settings/AppSettings.h"',
