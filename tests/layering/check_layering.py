@@ -7,12 +7,14 @@ only what its layer may reach:
     app shell + views (Qt)  ->  system modules  ->  Platform  ->  Foundation
                    '-------->  ViewKit (Qt)  ----------------------'
 
-Those arrows are the table RULES below, over paths. Beside them, as Chromium's `gn check` does,
-a file of a target may include a header of another target only if its target links that one,
-directly or through what the linked targets pass on publicly (LINK_RULE); and only the
-composition root, the tests, the fuzz targets and the benchmarks may link a simulated or Linux
-platform backend (BACKEND_LINK_RULE). The targets, their sources and their links come from the
-manifest the configure step writes (cmake/TargetManifest.cmake: CMake's own view of the build
+Of the system modules, the companion remote interfaces (LumaroMacRemoteCore) stand on Foundation
+alone, and the web remote's UI module (LumaroMacRemoteUI), below its views, on them and
+Foundation. Those arrows are the table RULES below, over paths. Beside them, as Chromium's
+`gn check` does, a file of a target may include a header of another target only if its target
+links that one, directly or through what the linked targets pass on publicly (LINK_RULE); and
+only the composition root, the tests, the fuzz targets and the benchmarks may link a simulated or
+Linux platform backend (BACKEND_LINK_RULE). The targets, their sources and their links come from
+the manifest the configure step writes (cmake/TargetManifest.cmake: CMake's own view of the build
 files, generator expressions and all). A file is placed in the targets that list it as a source;
 a header in the targets of its same-named source, or else in the targets owning its folder (the
 nearest folder up that holds sources of some target, or an interface library's folder), the
@@ -36,7 +38,8 @@ from typing import Callable, Optional
 
 # The folders of the tree whose files are checked; headers of our own are included by path from
 # here ("Platform/paths/ApplicationPaths.h").
-OUR_ROOTS = ("Foundation", "Platform", "ViewKit", "Kestrune", "tests", "fuzz", "bench")
+OUR_ROOTS = ("Foundation", "Platform", "ViewKit", "Kestrune", "LumaroMacRemoteCore",
+             "LumaroMacRemoteUI", "tests", "fuzz", "bench")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 BUILD_FILES = ("CMakeLists.txt",)
 BUILD_SUFFIXES = (".cmake",)
@@ -122,6 +125,17 @@ def foundation_reaches_beyond(path: str, inc: Include) -> bool:
     return not any(inc.header.startswith(prefix) for prefix in allowed)
 
 
+def reaches_beyond(path: str, inc: Include, roots: list[str]) -> bool:
+    """Whether an include of ours leaves the given roots (a test may also use its own folder and
+    the test support)."""
+    if not inc.ours:
+        return False
+    allowed = [root + "/" for root in roots]
+    if is_test(path):
+        allowed += [f"tests/{root}/" for root in roots] + ["tests/support/"]
+    return not any(inc.header.startswith(prefix) for prefix in allowed)
+
+
 def below_views_reaches_views(path: str, inc: Include) -> bool:
     if inc.qt:
         return True
@@ -143,6 +157,17 @@ RULES = [
          lambda p: mirrored(p).startswith("Foundation/"),
          foundation_reaches_beyond,
          "Foundation includes only Foundation (its tests also the test support)"),
+    Rule("LumaroMacRemoteCore -> anything of ours but Foundation",
+         lambda p: mirrored(p).startswith("LumaroMacRemoteCore/"),
+         lambda p, inc: reaches_beyond(p, inc, ["LumaroMacRemoteCore", "Foundation"]),
+         "the companion remote interfaces include only themselves and Foundation (their tests "
+         "also the test support)"),
+    Rule("LumaroMacRemoteUI -> anything of ours but LumaroMacRemoteCore and Foundation",
+         lambda p: mirrored(p).startswith("LumaroMacRemoteUI/") and not is_view_side(p),
+         lambda p, inc: reaches_beyond(p, inc, ["LumaroMacRemoteUI", "LumaroMacRemoteCore",
+                                                "Foundation"]),
+         "below its views the web remote's UI module includes only itself, the companion remote "
+         "interfaces and Foundation (its tests also the test support)"),
     Rule("Platform -> Kestrune",
          lambda p: mirrored(p).startswith("Platform/"),
          lambda p, inc: inc.ours and inc.header.startswith("Kestrune/"),
@@ -368,6 +393,24 @@ SELF_TEST_CASES = [
      "Foundation -> anything of ours"),
     ("Foundation/Log.cpp", "#include <QString>", "below the views -> Qt, ViewKit or views"),
     ("tests/Foundation/LogTests.cpp", '#include "tests/support/TemporaryFolder.h"', None),
+    ("LumaroMacRemoteCore/PhoneRemoteServer.cpp", '#include "Foundation/Log.h"', None),
+    ("LumaroMacRemoteCore/PhoneRemoteServer.cpp",
+     '#include "Kestrune/remote_buttons/RemoteButton.h"',
+     "LumaroMacRemoteCore -> anything of ours but Foundation"),
+    ("LumaroMacRemoteCore/PhoneRemoteServer.cpp", '#include "Platform/paths/ApplicationPaths.h"',
+     "LumaroMacRemoteCore -> anything of ours but Foundation"),
+    ("tests/LumaroMacRemoteCore/EndpointTests.cpp", '#include "tests/support/GoldenFile.h"', None),
+    ("LumaroMacRemoteCore/PhoneRemoteServer.cpp",
+     '#include "LumaroMacRemoteUI/WebRemoteSessionModel.h"',
+     "LumaroMacRemoteCore -> anything of ours but Foundation"),
+    ("LumaroMacRemoteUI/WebRemoteSessionModel.h",
+     '#include "LumaroMacRemoteCore/WebRemoteSessionState.h"', None),
+    ("LumaroMacRemoteUI/WebRemoteSessionModel.h", '#include "Kestrune/settings/AppSettings.h"',
+     "LumaroMacRemoteUI -> anything of ours but LumaroMacRemoteCore and Foundation"),
+    ("LumaroMacRemoteUI/WebRemoteSessionModel.cpp", '#include "Platform/paths/ApplicationPaths.h"',
+     "LumaroMacRemoteUI -> anything of ours but LumaroMacRemoteCore and Foundation"),
+    ("LumaroMacRemoteUI/WebRemoteSessionModel.cpp", "#include <QObject>",
+     "below the views -> Qt, ViewKit or views"),
     ("Platform/paths/Paths.cpp", '#include "Kestrune/settings/AppSettings.h"',
      "Platform -> Kestrune"),
     ("tests/Platform/PathsTests.cpp", '#include "Kestrune/settings/AppSettings.h"',
