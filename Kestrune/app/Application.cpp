@@ -72,8 +72,8 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
       std::make_unique<lumaro::ThreadWorkQueue>(std::string(RecordingAssetStore::queueLabel));
   transcriptArchive_ = std::make_unique<TranscriptArchiveStore>(
       TranscriptArchiveStore::Options{
-          TranscriptArchiveStore::defaultRootDirectoryURL(host_->paths), localStoreFiles, {}, {}},
-      *transcriptArchiveQueue_);
+          TranscriptArchiveStore::defaultRootDirectoryURL(host_->paths), localStoreFiles, {}},
+      *transcriptArchiveQueue_, lumaro::sharedLineLogger());
   recordingAssets_ = std::make_unique<RecordingAssetStore>(
       RecordingAssetStore::Options{
           RecordingAssetStore::defaultRootDirectoryURL(host_->paths), localStoreFiles, {}},

@@ -21,8 +21,7 @@ MacMicrophoneCapture::State::State(Services services)
       captureSystem(services.captureSystem),
       queue(services.queue),
       mainQueue(services.mainQueue),
-      clock(services.clock),
-      logger(services.logger ? std::move(services.logger) : lumaro::writeLog) {}
+      clock(services.clock) {}
 
 std::int64_t MacMicrophoneCapture::ms(lumaro::MonotonicTime since, lumaro::MonotonicTime now) {
   return std::max<std::int64_t>(
@@ -35,7 +34,8 @@ bool MacMicrophoneCapture::State::isAcceptingBuffers() {
 }
 
 void MacMicrophoneCapture::State::log(const std::string& fields) const {
-  logger("MAC MICROPHONE CAPTURE operation_id=" + std::to_string(operationID) + " " + fields);
+  lumaro::writeLog("MAC MICROPHONE CAPTURE operation_id=" + std::to_string(operationID) + " " +
+                   fields);
 }
 
 std::int64_t MacMicrophoneCapture::State::msSince(lumaro::MonotonicTime since) const {

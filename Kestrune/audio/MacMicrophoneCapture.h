@@ -52,8 +52,6 @@ class MacMicrophoneCapture final {
     lumaro::MainQueue& mainQueue;
     // Uptime for elapsed times.
     const lumaro::Clock& clock;
-    // The sink of the capture's lines; absent: the process's log.
-    std::function<void(std::string)> logger;
   };
 
   static constexpr std::string_view kQueueLabel = "Lumaro.macMicrophone.capture";

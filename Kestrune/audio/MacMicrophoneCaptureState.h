@@ -83,7 +83,6 @@ struct MacMicrophoneCapture::State : std::enable_shared_from_this<State> {
   lumaro::WorkQueue& queue;
   lumaro::MainQueue& mainQueue;
   const lumaro::Clock& clock;
-  std::function<void(std::string)> logger;
 
   std::mutex ingressLock;
   bool acceptingBuffers = false;  // guarded by ingressLock

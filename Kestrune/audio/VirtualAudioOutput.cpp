@@ -48,7 +48,7 @@ VirtualAudioOutput::State::State(Services services)
       engineQueue(services.engineQueue),
       mainQueue(services.mainQueue),
       clock(services.clock),
-      logger(services.logger ? std::move(services.logger) : lumaro::writeLog) {}
+      logger(std::move(services.logger)) {}
 
 VirtualAudioOutput::State::OutputState VirtualAudioOutput::State::outputStateCopy() const {
   std::lock_guard lock(outputStateLock);

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/Log.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/VirtualAudioPlayback.h"
 #include "Kestrune/localization/LocalizedMessage.h"
@@ -52,8 +53,8 @@ class VirtualAudioOutput final {
     lumaro::MainQueue& mainQueue;
     // Uptime for elapsed times and deadlines, wall time for the rejection log's pace.
     const lumaro::Clock& clock;
-    // The sink of the configuration and drain lines; absent: the process's log.
-    std::function<void(std::string)> logger;
+    // The sink of the configuration and drain lines.
+    lumaro::LineLogger logger;
   };
 
   // The label of the engine queue the composition root makes for the output.

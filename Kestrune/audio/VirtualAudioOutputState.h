@@ -75,7 +75,7 @@ struct VirtualAudioOutput::State : std::enable_shared_from_this<State> {
   lumaro::WorkQueue& engineQueue;
   lumaro::MainQueue& mainQueue;
   const lumaro::Clock& clock;
-  std::function<void(std::string)> logger;
+  lumaro::LineLogger logger;
 
   // Engine queue only.
   std::unique_ptr<lumaro::platform::AudioOutputEngine> engine;

@@ -32,13 +32,13 @@ namespace diag = atvv_diagnostics;
 
 std::shared_ptr<ATVVAudioDiagnostics> ATVVAudioDiagnostics::make(std::uint64_t operationID,
                                                                  lumaro::MainQueue& queue,
-                                                                 Log log) {
+                                                                 lumaro::LineLogger log) {
   return std::shared_ptr<ATVVAudioDiagnostics>(
       new ATVVAudioDiagnostics(operationID, queue, std::move(log)));
 }
 
 ATVVAudioDiagnostics::ATVVAudioDiagnostics(std::uint64_t operationID, lumaro::MainQueue& queue,
-                                           Log log)
+                                           lumaro::LineLogger log)
     : operationID_(operationID),
       queue_(queue),
       log_(std::move(log)),

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Foundation/EnumTable.h"
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/audio/VirtualAudioPlayback.h"
@@ -80,9 +81,6 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
     std::optional<lumaro::MonotonicTime> down;
     std::optional<lumaro::MonotonicTime> up;
   };
-  // Where the messages go.
-  using Log = std::function<void(std::string)>;
-
   // Fields the bridge and the coordinator write directly. The texts are theirs, written as given:
   // the stream's configuration fields, where the voice-key observation reads from and the
   // voice-key context fields.
@@ -111,9 +109,10 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
   };
 
   // Times the stream on the queue's clock and runs its probes and summary on the queue, which
-  // outlives the object.
+  // outlives the object. Every message goes to `log`.
   static std::shared_ptr<ATVVAudioDiagnostics> make(std::uint64_t operationID,
-                                                    lumaro::MainQueue& queue, Log log);
+                                                    lumaro::MainQueue& queue,
+                                                    lumaro::LineLogger log);
 
   ATVVAudioDiagnostics(const ATVVAudioDiagnostics&) = delete;
   ATVVAudioDiagnostics& operator=(const ATVVAudioDiagnostics&) = delete;
@@ -164,7 +163,7 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
   };
   using Counters = std::array<std::int64_t, 6>;
 
-  ATVVAudioDiagnostics(std::uint64_t operationID, lumaro::MainQueue& queue, Log log);
+  ATVVAudioDiagnostics(std::uint64_t operationID, lumaro::MainQueue& queue, lumaro::LineLogger log);
 
   lumaro::MonotonicTime now() const;
   bool hasStopped() const { return stoppedAt_.has_value(); }
@@ -190,7 +189,8 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
 
   const std::uint64_t operationID_;
   lumaro::MainQueue& queue_;
-  const Log log_;
+  // Where the messages go.
+  const lumaro::LineLogger log_;
   const lumaro::MonotonicTime createdAt_;
   Inputs inputs_;
 

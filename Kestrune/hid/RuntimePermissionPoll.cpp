@@ -3,7 +3,6 @@
 #include <map>
 #include <vector>
 
-#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Platform/accessibility/Accessibility.h"
@@ -55,7 +54,7 @@ void RuntimePermissionReader::query(bool needsAccessibility,
 }
 
 struct RuntimePermissionPoll::Core : std::enable_shared_from_this<Core> {
-  Core(lumaro::MainQueue& mainQueue, PermissionQuery query, Logger logger)
+  Core(lumaro::MainQueue& mainQueue, PermissionQuery query, lumaro::LineLogger logger)
       : mainQueue(mainQueue), permissionQuery(std::move(query)), logger(std::move(logger)) {}
 
   struct Subscriber {
@@ -67,7 +66,7 @@ struct RuntimePermissionPoll::Core : std::enable_shared_from_this<Core> {
 
   lumaro::MainQueue& mainQueue;
   PermissionQuery permissionQuery;
-  Logger logger;
+  lumaro::LineLogger logger;
 
   std::mutex lock;
   std::map<std::uint64_t, Subscriber> subscribers;  // by token, in subscription order
@@ -77,13 +76,7 @@ struct RuntimePermissionPoll::Core : std::enable_shared_from_this<Core> {
   std::uint64_t generation = 0;
   bool queryInFlight = false;
 
-  void log(std::string line) const {
-    if (logger) {
-      logger(std::move(line));
-    } else {
-      lumaro::writeLog(std::move(line));
-    }
-  }
+  void log(std::string line) const { logger(std::move(line)); }
 
   std::uint64_t subscribe(bool needsAccessibility, Handler handler) {
     std::unique_lock guard(lock);
@@ -217,7 +210,8 @@ struct RuntimePermissionPoll::Core : std::enable_shared_from_this<Core> {
 };
 
 RuntimePermissionPoll::RuntimePermissionPoll(lumaro::MainQueue& mainQueue,
-                                             PermissionQuery permissionQuery, Logger logger)
+                                             PermissionQuery permissionQuery,
+                                             lumaro::LineLogger logger)
     : core_(std::make_shared<Core>(mainQueue, std::move(permissionQuery), std::move(logger))) {}
 
 RuntimePermissionPoll::~RuntimePermissionPoll() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/WorkQueue.h"
 
 namespace lumaro {
@@ -74,13 +75,11 @@ class RuntimePermissionPoll final {
  public:
   using PermissionQuery = std::function<void(
       bool needsAccessibility, std::function<void(RuntimePermissionSnapshot)> completion)>;
-  using Logger = std::function<void(std::string line)>;
   using Handler = std::function<void(bool granted)>;
 
-  // The queue must outlive the poll and every subscription. The logger defaults to the
-  // process-wide log.
+  // The queue must outlive the poll and every subscription. Every line goes to `logger`.
   RuntimePermissionPoll(lumaro::MainQueue& mainQueue, PermissionQuery permissionQuery,
-                        Logger logger = {});
+                        lumaro::LineLogger logger);
   RuntimePermissionPoll(const RuntimePermissionPoll&) = delete;
   RuntimePermissionPoll& operator=(const RuntimePermissionPoll&) = delete;
   // Stops the timer; subscriptions that remain are harmless and hear nothing more.

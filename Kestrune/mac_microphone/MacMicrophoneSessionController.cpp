@@ -4,7 +4,6 @@
 #include <chrono>
 #include <utility>
 
-#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/MainQueue.h"
 
@@ -33,11 +32,7 @@ long long macMicrophoneWholeMilliseconds(lumaro::Duration span) {
 MacMicrophoneSessionController::MacMicrophoneSessionController(Callbacks callbacks,
                                                                lumaro::MainQueue& mainQueue,
                                                                const lumaro::Clock& clock)
-    : callbacks_(std::move(callbacks)), mainQueue_(mainQueue), clock_(clock) {
-  if (!callbacks_.log) {
-    callbacks_.log = [](std::string line) { lumaro::writeLog(std::move(line)); };
-  }
-}
+    : callbacks_(std::move(callbacks)), mainQueue_(mainQueue), clock_(clock) {}
 
 MacMicrophoneSessionController::~MacMicrophoneSessionController() {
   cancelDeadline();

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "Foundation/LifetimeToken.h"
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
@@ -48,8 +49,8 @@ class MacMicrophoneSessionController final {
     std::function<void(std::function<void(bool)>)> drain;
     // Releases what the session held; synchronous.
     std::function<void()> finish;
-    // Takes one log line; empty: the process's log.
-    std::function<void(std::string)> log;
+    // Takes one log line.
+    lumaro::LineLogger log;
   };
 
   // How long a preparation may take before it is stopped as timed out.

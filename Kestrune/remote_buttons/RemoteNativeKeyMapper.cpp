@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "Foundation/Log.h"
 #include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
@@ -36,7 +35,7 @@ std::vector<HIDUsageMapping> concatenated(std::vector<HIDUsageMapping> first,
 RemoteNativeKeyMapper::RemoteNativeKeyMapper(
     std::string family, const std::vector<HIDUsageMapping>& mappings, std::string recoveryKey,
     RemoteVoiceServiceProvider serviceProvider, lumaro::platform::UserDefaults& defaults,
-    std::optional<std::string> bootSession, StateWriter writeState, Logger logger)
+    std::optional<std::string> bootSession, StateWriter writeState, lumaro::LineLogger logger)
     : family_(std::move(family)),
       services_(std::move(serviceProvider)),
       defaults_(defaults),
@@ -46,8 +45,7 @@ RemoteNativeKeyMapper::RemoteNativeKeyMapper(
     sources_.insert(mapping.source);
   }
   recordedSources_ = sources_;
-  Logger sink = logger ? std::move(logger) : Logger(lumaro::writeLog);
-  logger_ = [sink = std::move(sink), suffix = " family=" + family_](std::string message) {
+  logger_ = [sink = std::move(logger), suffix = " family=" + family_](std::string message) {
     sink(std::move(message) + suffix);
   };
   if (writeState) {

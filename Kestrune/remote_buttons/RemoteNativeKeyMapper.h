@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Foundation/Bytes.h"
+#include "Foundation/Log.h"
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 
 namespace lumaro::platform {
@@ -29,7 +30,6 @@ namespace kestrune {
 
 class RemoteNativeKeyMapper final {
  public:
-  using Logger = std::function<void(std::string)>;
   // Stores the encoded recovery record; true when stored and read back unchanged.
   using StateWriter = std::function<bool(const lumaro::Bytes&)>;
 
@@ -52,13 +52,13 @@ class RemoteNativeKeyMapper final {
   static std::optional<std::string> systemBootSession();
 
   // `defaults` outlives the mapper. Without `writeState` the record is stored in `defaults`
-  // and synchronised; without `logger` lines go to the process-wide log. Adopts a stored record
-  // of the same boot session; restores nothing.
+  // and synchronised. Every line goes to `logger` with " family=<family>" appended. Adopts a
+  // stored record of the same boot session; restores nothing.
   RemoteNativeKeyMapper(std::string family, const std::vector<HIDUsageMapping>& mappings,
                         std::string recoveryKey, RemoteVoiceServiceProvider serviceProvider,
                         lumaro::platform::UserDefaults& defaults,
-                        std::optional<std::string> bootSession, StateWriter writeState = {},
-                        Logger logger = {});
+                        std::optional<std::string> bootSession, StateWriter writeState,
+                        lumaro::LineLogger logger);
   RemoteNativeKeyMapper(const RemoteNativeKeyMapper&) = delete;
   RemoteNativeKeyMapper& operator=(const RemoteNativeKeyMapper&) = delete;
 
@@ -107,7 +107,7 @@ class RemoteNativeKeyMapper final {
   std::string recoveryKey_;
   std::optional<std::string> bootSession_;
   StateWriter writeState_;
-  Logger logger_;
+  lumaro::LineLogger logger_;
   std::map<std::uint64_t, std::vector<HIDUsageMapping>> originals_;
   bool recoveryAvailable_ = true;
   bool isPrepared_ = false;
@@ -124,11 +124,12 @@ RemoteNativeKeyFamily xiaomiNativeKeyFamily();
 RemoteNativeKeyFamily siriRemoteNativeKeyFamily();  // never matches a service
 RemoteNativeKeyFamily chromecastNativeKeyFamily();
 
-// A mapper of `family` over the system's services, with the default writer and logger.
-// `system` and `defaults` outlive it.
+// A mapper of `family` over the system's services, with the default writer, logging to
+// `logger`. `system` and `defaults` outlive it.
 std::unique_ptr<RemoteNativeKeyMapper> makeNativeKeyMapper(const RemoteNativeKeyFamily& family,
                                                            lumaro::platform::HidEventSystem& system,
                                                            lumaro::platform::UserDefaults& defaults,
-                                                           std::optional<std::string> bootSession);
+                                                           std::optional<std::string> bootSession,
+                                                           lumaro::LineLogger logger);
 
 }  // namespace kestrune

@@ -6,8 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "Foundation/Log.h"
-
 namespace kestrune {
 
 namespace {
@@ -55,10 +53,9 @@ RemoteVoiceServiceProvider RemoteVoiceFunctionMapper::xiaomiServiceProvider(
 }
 
 RemoteVoiceFunctionMapper::RemoteVoiceFunctionMapper(RemoteVoiceServiceProvider serviceProvider,
-                                                     DiagnosticLogger diagnosticLogger)
+                                                     lumaro::LineLogger diagnosticLogger)
     : serviceProvider_(std::move(serviceProvider)),
-      diagnosticLogger_(diagnosticLogger ? std::move(diagnosticLogger)
-                                         : DiagnosticLogger(lumaro::writeLog)) {}
+      diagnosticLogger_(std::move(diagnosticLogger)) {}
 
 void RemoteVoiceFunctionMapper::resetState() {
   voiceMappingReadbackMatched_.reset();

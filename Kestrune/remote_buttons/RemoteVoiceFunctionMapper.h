@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 
 namespace kestrune {
@@ -25,8 +26,6 @@ class RemoteVoiceFunctionMapper final {
   static constexpr std::uint64_t kPowerKeyUsage = hidUsageCode(0x07, 0x66);  // keyboard Power
   static constexpr std::uint64_t kF20Usage = hidUsageCode(0x07, 0x6F);       // keyboard F20
 
-  using DiagnosticLogger = std::function<void(std::string)>;
-
   // The services of one remote model in the event system (see kestrune::systemServices).
   static std::vector<RemoteVoiceMappingService> systemServices(
       lumaro::platform::HidEventSystem& system, std::int64_t vendor,
@@ -34,9 +33,9 @@ class RemoteVoiceFunctionMapper final {
   // The default provider: the Xiaomi remote's services. `system` must outlive it.
   static RemoteVoiceServiceProvider xiaomiServiceProvider(lumaro::platform::HidEventSystem& system);
 
-  // `diagnosticLogger` defaults to the process-wide log.
-  explicit RemoteVoiceFunctionMapper(RemoteVoiceServiceProvider serviceProvider,
-                                     DiagnosticLogger diagnosticLogger = {});
+  // Every line goes to `diagnosticLogger`.
+  RemoteVoiceFunctionMapper(RemoteVoiceServiceProvider serviceProvider,
+                            lumaro::LineLogger diagnosticLogger);
   RemoteVoiceFunctionMapper(const RemoteVoiceFunctionMapper&) = delete;
   RemoteVoiceFunctionMapper& operator=(const RemoteVoiceFunctionMapper&) = delete;
 
@@ -73,7 +72,7 @@ class RemoteVoiceFunctionMapper final {
                 const std::set<std::uint64_t>& newlyStoredRegistryIDs, int matchedCount);
 
   RemoteVoiceServiceProvider serviceProvider_;
-  DiagnosticLogger diagnosticLogger_;
+  lumaro::LineLogger diagnosticLogger_;
   std::uint64_t mappingOperationID_ = 0;
   std::optional<bool> voiceMappingReadbackMatched_;
   bool preservesPowerKeyMapping_ = false;

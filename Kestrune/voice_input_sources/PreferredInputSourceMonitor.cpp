@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/keyboard/ModifierFlags.h"
 
@@ -30,7 +29,8 @@ std::string raw(OnboardingVoiceTool tool) {
 
 PreferredInputSourceMonitor::Operations PreferredInputSourceMonitor::systemOperations(
     std::function<OnboardingVoiceTool()> voiceTool, OnboardingInputSourceSwitcher switcher,
-    lumaro::platform::GlobalEventMonitor& events, lumaro::MainQueue& mainQueue) {
+    lumaro::platform::GlobalEventMonitor& events, lumaro::MainQueue& mainQueue,
+    lumaro::LineLogger logger) {
   Operations operations;
   operations.voiceTool = std::move(voiceTool);
   operations.prepareInputSource = [switcher](OnboardingVoiceTool tool) {
@@ -54,7 +54,7 @@ PreferredInputSourceMonitor::Operations PreferredInputSourceMonitor::systemOpera
   operations.removeMonitor = [&events](lumaro::platform::EventMonitorToken token) {
     events.removeMonitor(token);
   };
-  operations.logger = [](std::string line) { lumaro::writeLog(std::move(line)); };
+  operations.logger = std::move(logger);
   return operations;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "Foundation/LifetimeToken.h"
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
@@ -55,16 +56,16 @@ class PreferredInputSourceMonitor final {
         std::function<void(bool functionKeyDown)> handler)>
         installMonitor;
     std::function<void(lumaro::platform::EventMonitorToken)> removeMonitor;
-    std::function<void(std::string line)> logger;
+    lumaro::LineLogger logger;
   };
 
   // The application's operations: the switcher's input sources, the waiting described at
-  // waitForActivation on `mainQueue`, a global modifier-flags monitor of `events`, and the
-  // process-wide log. The switcher's sources, `events` and `mainQueue` must outlive the monitor.
+  // waitForActivation on `mainQueue`, a global modifier-flags monitor of `events`, and
+  // `logger`. The switcher's sources, `events` and `mainQueue` must outlive the monitor.
   static Operations systemOperations(std::function<OnboardingVoiceTool()> voiceTool,
                                      OnboardingInputSourceSwitcher switcher,
                                      lumaro::platform::GlobalEventMonitor& events,
-                                     lumaro::MainQueue& mainQueue);
+                                     lumaro::MainQueue& mainQueue, lumaro::LineLogger logger);
 
   // Waits at most 0.5 s on the queue's monotonic clock, running the main queue in 0.02 s slices
   // and testing the condition and the reader between slices.

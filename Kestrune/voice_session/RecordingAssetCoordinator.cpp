@@ -5,7 +5,6 @@
 #include <mutex>
 #include <utility>
 
-#include "Foundation/Log.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/voice_session/RecordingAssetStore.h"
 #include "Kestrune/voice_session/VoiceRecordingWriter.h"
@@ -25,22 +24,18 @@ struct RecordingAssetCoordinator::Shared {
     std::string bundleIdentifier;
   };
 
-  Shared(RecordingAssetStore& store, OnCommit onCommit, LogLine log)
+  Shared(RecordingAssetStore& store, OnCommit onCommit, lumaro::LineLogger log)
       : store(store), onCommit(std::move(onCommit)), log(std::move(log)) {}
 
   RecordingAssetStore& store;
   const OnCommit onCommit;
-  const LogLine log;
+  const lumaro::LineLogger log;
 
   std::mutex mutex;
   bool coordinatorAlive = true;
   std::map<lumaro::Uuid, PendingApplication> pendingApplicationMetadata;
 
-  void write(std::string line) const {
-    if (log) {
-      log(std::move(line));
-    }
-  }
+  void write(std::string line) const { log(std::move(line)); }
   std::optional<PendingApplication> takePending(const lumaro::Uuid& sessionID) {
     std::lock_guard lock(mutex);
     const auto found = pendingApplicationMetadata.find(sessionID);
@@ -54,11 +49,10 @@ struct RecordingAssetCoordinator::Shared {
 };
 
 RecordingAssetCoordinator::RecordingAssetCoordinator(Services services, IsEnabled isEnabled,
-                                                     OnCommit onCommit, LogLine log)
+                                                     OnCommit onCommit, lumaro::LineLogger log)
     : services_(std::move(services)),
       isEnabled_(std::move(isEnabled)),
-      shared_(std::make_shared<Shared>(services_.store, std::move(onCommit),
-                                       log ? std::move(log) : LogLine(lumaro::writeLog))) {
+      shared_(std::make_shared<Shared>(services_.store, std::move(onCommit), std::move(log))) {
   if (!services_.currentCalendar) {
     services_.currentCalendar = [] { return lumaro::platform::Calendar::current(); };
   }

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/SystemError.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
@@ -42,8 +43,6 @@ class RecordingAssetCoordinator final {
   using IsEnabled = std::function<bool()>;
   // Told after a recording is saved, from a writer's queue: callable from any thread.
   using OnCommit = std::function<void(const RecordingAssetManifest&)>;
-  // Takes one log line per call, from any thread.
-  using LogLine = std::function<void(std::string)>;
   // The user's calendar now, whose day names a recording's folder.
   using CurrentCalendar = std::function<lumaro::platform::Calendar()>;
 
@@ -59,9 +58,9 @@ class RecordingAssetCoordinator final {
     CurrentCalendar currentCalendar;
   };
 
-  // Without a log sink the lines go to the process's log.
+  // `log` takes one line per call, from any thread.
   RecordingAssetCoordinator(Services services, IsEnabled isEnabled, OnCommit onCommit,
-                            LogLine log = {});
+                            lumaro::LineLogger log);
   ~RecordingAssetCoordinator();
   RecordingAssetCoordinator(const RecordingAssetCoordinator&) = delete;
   RecordingAssetCoordinator& operator=(const RecordingAssetCoordinator&) = delete;

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "Foundation/Log.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/voice_session/LocalStoreFileManager.h"
@@ -63,12 +62,13 @@ lumaro::SystemError logError(const TranscriptArchiveStore::Error& error) {
       error);
 }
 
-TranscriptArchiveStore::TranscriptArchiveStore(Options options, lumaro::WorkQueue& queue)
+TranscriptArchiveStore::TranscriptArchiveStore(Options options, lumaro::WorkQueue& queue,
+                                               lumaro::LineLogger log)
     : root_(std::move(options.rootDirectoryURL)),
       fileManager_(options.fileManager ? std::move(options.fileManager)
                                        : std::make_shared<LocalStoreFileManager>()),
       trashItem_(std::move(options.trashItem)),
-      log_(options.log ? std::move(options.log) : Log(&lumaro::writeLog)),
+      log_(std::move(log)),
       queue_(queue) {}
 
 TranscriptArchiveStore::~TranscriptArchiveStore() = default;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Foundation/Expected.h"
+#include "Foundation/Log.h"
 #include "Foundation/SystemError.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/files/Files.h"
@@ -47,7 +48,6 @@ class TranscriptArchiveStore final {
   // Moves the item at a location to the trash, or fails.
   using TrashItem =
       std::function<lumaro::Expected<void, lumaro::FileError>(const std::filesystem::path&)>;
-  using Log = std::function<void(std::string)>;
 
   // The label of the work queue the composition root makes for the store.
   static constexpr std::string_view queueLabel = "Kestrune.transcriptArchive";
@@ -60,12 +60,11 @@ class TranscriptArchiveStore final {
     std::shared_ptr<LocalStoreFileManager> fileManager;
     // Nothing: the file manager's own move to the trash.
     TrashItem trashItem;
-    // Receives the store's diagnostic lines on its queue; nothing: lumaro::writeLog.
-    Log log;
   };
 
-  // `queue` runs every operation, one at a time, and outlives the store. Touches no file.
-  TranscriptArchiveStore(Options options, lumaro::WorkQueue& queue);
+  // `queue` runs every operation, one at a time, and outlives the store; `log` receives the
+  // store's diagnostic lines on that queue. Touches no file.
+  TranscriptArchiveStore(Options options, lumaro::WorkQueue& queue, lumaro::LineLogger log);
   ~TranscriptArchiveStore();
   TranscriptArchiveStore(const TranscriptArchiveStore&) = delete;
   TranscriptArchiveStore& operator=(const TranscriptArchiveStore&) = delete;
@@ -120,7 +119,7 @@ class TranscriptArchiveStore final {
   const std::optional<std::filesystem::path> root_;
   const std::shared_ptr<LocalStoreFileManager> fileManager_;
   const TrashItem trashItem_;
-  const Log log_;
+  const lumaro::LineLogger log_;
   lumaro::WorkQueue& queue_;
 };
 

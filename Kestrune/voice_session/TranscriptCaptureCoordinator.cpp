@@ -3,7 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
@@ -31,14 +30,14 @@ std::string retryText(bool retry) {
 TranscriptCaptureCoordinator::TranscriptCaptureCoordinator(
     Timing timing, std::function<bool()> isEnabled, lumaro::MainQueue& mainQueue,
     const lumaro::Clock& clock, SnapshotSource snapshot,
-    std::function<void(CapturedTranscript)> onCapture, std::function<void(std::string)> log)
+    std::function<void(CapturedTranscript)> onCapture, lumaro::LineLogger log)
     : timing_(timing),
       isEnabled_(std::move(isEnabled)),
       mainQueue_(mainQueue),
       clock_(clock),
       snapshot_(std::move(snapshot)),
       onCapture_(std::move(onCapture)),
-      log_(log ? std::move(log) : lumaro::writeLog) {}
+      log_(std::move(log)) {}
 
 TranscriptCaptureCoordinator::~TranscriptCaptureCoordinator() {
   lifetime_.end();

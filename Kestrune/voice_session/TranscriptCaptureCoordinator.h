@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "Foundation/LifetimeToken.h"
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/WorkItem.h"
@@ -48,12 +49,12 @@ class TranscriptCaptureCoordinator final {
 
   // `isEnabled` tells whether capturing is switched on; the timers run on `mainQueue`; `clock`
   // gives the uptime; both outlive the coordinator. `onCapture` receives each saved transcript
-  // after its line is logged. Lines go to lumaro::writeLog unless `log` is given.
+  // after its line is logged. Every line goes to `log`.
   TranscriptCaptureCoordinator(Timing timing, std::function<bool()> isEnabled,
                                lumaro::MainQueue& mainQueue, const lumaro::Clock& clock,
                                SnapshotSource snapshot,
                                std::function<void(CapturedTranscript)> onCapture,
-                               std::function<void(std::string)> log = {});
+                               lumaro::LineLogger log);
   TranscriptCaptureCoordinator(const TranscriptCaptureCoordinator&) = delete;
   TranscriptCaptureCoordinator& operator=(const TranscriptCaptureCoordinator&) = delete;
   // Cancels the timers; logs nothing and hands nothing over.
@@ -129,7 +130,7 @@ class TranscriptCaptureCoordinator final {
   const lumaro::Clock& clock_;
   SnapshotSource snapshot_;
   std::function<void(CapturedTranscript)> onCapture_;
-  std::function<void(std::string)> log_;
+  lumaro::LineLogger log_;
   std::uint64_t generation_ = 0;
   std::optional<PendingSession> pendingSession_;
   std::optional<ActiveSession> activeSession_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
 
@@ -33,9 +32,6 @@ VoiceFnTapSessionController::Operations withSafeDefaults(
   if (!operations.onFailure) {
     operations.onFailure = [](VoiceFnTapFailure) {};
   }
-  if (!operations.logger) {
-    operations.logger = lumaro::writeLog;
-  }
   return operations;
 }
 
@@ -46,9 +42,11 @@ std::string drainLinePrefix(std::uint64_t operationID) {
 }  // namespace
 
 VoiceFnTapSessionController::VoiceFnTapSessionController(Operations operations,
+                                                         lumaro::LineLogger logger,
                                                          lumaro::MainQueue& mainQueue,
                                                          const lumaro::Clock& clock, Timing timing)
     : operations_(withSafeDefaults(std::move(operations))),
+      logger_(std::move(logger)),
       mainQueue_(mainQueue),
       clock_(clock),
       timing_(timing) {}
@@ -275,8 +273,8 @@ void VoiceFnTapSessionController::beginDrain(std::uint64_t generation) {
   phase_ = Phase{Phase::Draining{generation}};
   drainOperationID_ = generation;
   drainStartedAtUptime_ = clock_.uptime();
-  operations_.logger(drainLinePrefix(generation) + "phase=requested result=pending timeout_ms=" +
-                     std::to_string(kDrainTimeoutMilliseconds));
+  logger_(drainLinePrefix(generation) +
+          "phase=requested result=pending timeout_ms=" + std::to_string(kDrainTimeoutMilliseconds));
   const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   drainTimeoutTimer_.replace(mainQueue_.postAfter(kDrainTimeoutDelay, [this, alive, generation] {
     if (alive.alive()) {
@@ -292,12 +290,12 @@ void VoiceFnTapSessionController::beginDrain(std::uint64_t generation) {
 
 void VoiceFnTapSessionController::resolveDrain(std::uint64_t generation, std::string_view trigger) {
   if (!isIn<Phase::Draining>(generation)) {
-    operations_.logger(drainLinePrefix(generation) +
-                       "phase=ignored result=stale trigger=" + std::string(trigger));
+    logger_(drainLinePrefix(generation) +
+            "phase=ignored result=stale trigger=" + std::string(trigger));
     return;
   }
-  operations_.logger(drainLinePrefix(generation) + "phase=resolved result=" + std::string(trigger) +
-                     " elapsed_ms=" + std::to_string(elapsedMilliseconds()));
+  logger_(drainLinePrefix(generation) + "phase=resolved result=" + std::string(trigger) +
+          " elapsed_ms=" + std::to_string(elapsedMilliseconds()));
   beginStopTap(generation);
 }
 
@@ -413,9 +411,9 @@ void VoiceFnTapSessionController::logDrainTerminalIfNeeded(std::string_view resu
   if (!drainOperationID_ || !drainStartedAtUptime_) {
     return;
   }
-  operations_.logger(
-      drainLinePrefix(*drainOperationID_) + "phase=completed result=" + std::string(result) +
-      " reason=" + std::string(reason) + " elapsed_ms=" + std::to_string(elapsedMilliseconds()));
+  logger_(drainLinePrefix(*drainOperationID_) + "phase=completed result=" + std::string(result) +
+          " reason=" + std::string(reason) +
+          " elapsed_ms=" + std::to_string(elapsedMilliseconds()));
 }
 
 std::int64_t VoiceFnTapSessionController::elapsedMilliseconds() const {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Foundation/LifetimeToken.h"
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/voice_session/VoiceFnTapSession.h"
@@ -39,7 +40,7 @@ class VoiceFnTapSessionController final {
 
   using WaitCompletion = std::function<void(VoiceInputDestinationWaitResult)>;
   // An operation left empty does nothing harmful: readiness answers immediate, a key post
-  // fails, a drain never answers and lines go to lumaro::writeLog.
+  // fails and a drain never answers.
   struct Operations {
     // Whether the focused field may receive text now; a `waiting` answer is completed later.
     std::function<VoiceInputDestinationWait(WaitCompletion)> destinationReadiness;
@@ -50,16 +51,16 @@ class VoiceFnTapSessionController final {
     // Plays out what the output holds, then calls the completion once.
     std::function<void(std::uint64_t operationID, std::function<void()> completion)> drainAudio;
     std::function<void(VoiceFnTapFailure)> onFailure;
-    std::function<void(std::string)> logger;
   };
 
   using Phase = VoiceFnTapPhase;
   using PendingVoice = VoiceFnTapPendingVoice;
 
-  // The timers run on `mainQueue`; the clock gives the drain's elapsed time. Both outlive the
-  // controller.
-  VoiceFnTapSessionController(Operations operations, lumaro::MainQueue& mainQueue,
-                              const lumaro::Clock& clock, Timing timing = {});
+  // `logger` takes each diagnostic line. The timers run on `mainQueue`; the clock gives the
+  // drain's elapsed time. Both outlive the controller.
+  VoiceFnTapSessionController(Operations operations, lumaro::LineLogger logger,
+                              lumaro::MainQueue& mainQueue, const lumaro::Clock& clock,
+                              Timing timing = {});
   VoiceFnTapSessionController(const VoiceFnTapSessionController&) = delete;
   VoiceFnTapSessionController& operator=(const VoiceFnTapSessionController&) = delete;
   // Cancels every timer and releases a key that is still down; runs no completion.
@@ -126,6 +127,7 @@ class VoiceFnTapSessionController final {
   }
 
   Operations operations_;
+  lumaro::LineLogger logger_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
   Timing timing_;

@@ -1,6 +1,5 @@
 #include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
 
-#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
 #include "Platform/text/Utf16.h"
@@ -13,12 +12,12 @@ VoiceTargetActivityMonitor::VoiceTargetActivityMonitor(double pollInterval,
                                                        lumaro::MainQueue& mainQueue,
                                                        SnapshotSource snapshot,
                                                        InterruptionHandler onInterruption,
-                                                       std::function<void(std::string)> log)
+                                                       lumaro::LineLogger log)
     : pollInterval_(voiceFnTapDelay(pollInterval)),
       mainQueue_(mainQueue),
       snapshot_(std::move(snapshot)),
       onInterruption_(std::move(onInterruption)),
-      log_(log ? std::move(log) : lumaro::writeLog) {}
+      log_(std::move(log)) {}
 
 VoiceTargetActivityMonitor::~VoiceTargetActivityMonitor() {
   lifetime_.end();

@@ -17,6 +17,7 @@
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/LifetimeToken.h"
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/voice_session/TranscriptCaptureSnapshot.h"
@@ -40,10 +41,10 @@ class VoiceTargetActivityMonitor final {
   using InterruptionHandler = std::function<void(VoiceTargetActivityInterruption)>;
 
   // The coordinator polls every 0.15 s (`pollInterval` is in seconds); polls run on
-  // `mainQueue`, which outlives the monitor. Lines go to lumaro::writeLog unless `log` is given.
+  // `mainQueue`, which outlives the monitor. Every line goes to `log`.
   VoiceTargetActivityMonitor(double pollInterval, lumaro::MainQueue& mainQueue,
                              SnapshotSource snapshot, InterruptionHandler onInterruption,
-                             std::function<void(std::string)> log = {});
+                             lumaro::LineLogger log);
   VoiceTargetActivityMonitor(const VoiceTargetActivityMonitor&) = delete;
   VoiceTargetActivityMonitor& operator=(const VoiceTargetActivityMonitor&) = delete;
   // Cancels the pending poll; logs nothing.
@@ -72,7 +73,7 @@ class VoiceTargetActivityMonitor final {
   lumaro::MainQueue& mainQueue_;
   SnapshotSource snapshot_;
   InterruptionHandler onInterruption_;
-  std::function<void(std::string)> log_;
+  lumaro::LineLogger log_;
   lumaro::TimerSlot pollTimer_;
   std::optional<TranscriptCaptureSnapshot> baseline_;
   std::optional<TranscriptCaptureSnapshot> previous_;

@@ -7,11 +7,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/audio/CoreAudioDeviceCatalog.h"
@@ -104,8 +104,7 @@ struct MacMicrophoneCaptureFixture {
   }
 
   std::vector<std::string> logLines() const {
-    std::lock_guard lock(logMutex);
-    return lines;
+    return log.linesStartingWith("MAC MICROPHONE CAPTURE ");
   }
   // The log lines without their "MAC MICROPHONE CAPTURE operation_id=<id> " prefix.
   std::vector<std::string> fields() const {
@@ -132,14 +131,11 @@ struct MacMicrophoneCaptureFixture {
   CoreAudioDeviceCatalog catalog{hardware, collator};
   lumaro::platform::SimAudioInputEngineFactory engines{hardware};
   lumaro::platform::SimAudioCaptureSystem captureSystem;
-  mutable std::mutex logMutex;
-  std::vector<std::string> lines;
+  // Declared before the capture, which writes from its queue until it is gone.
+  lumaro::ScopedLogCapture log;
   std::optional<MacMicrophoneCapture> capture{
-      std::in_place, MacMicrophoneCapture::Services{catalog, engines, captureSystem, queue, main,
-                                                    main.clock(), [this](std::string line) {
-                                                      std::lock_guard lock(logMutex);
-                                                      lines.push_back(std::move(line));
-                                                    }}};
+      std::in_place,
+      MacMicrophoneCapture::Services{catalog, engines, captureSystem, queue, main, main.clock()}};
   AudioDeviceInfo builtIn;
   AudioDeviceInfo headset;
   std::vector<std::string> heard;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/SerialQueue.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
@@ -75,10 +76,7 @@ class MacMicrophoneCaptureOnPulseAudio : public ::testing::Test {
         platform::PulseAudioCaptureSystem::Options{.server = server.address(), .timeout = 5s});
     catalog = std::make_unique<CoreAudioDeviceCatalog>(*hardware, collator);
     capture = std::make_unique<MacMicrophoneCapture>(MacMicrophoneCapture::Services{
-        *catalog, *engines, *captureSystem, queue, main, main.clock(), [this](std::string line) {
-          std::lock_guard lock(logMutex);
-          lines.push_back(std::move(line));
-        }});
+        *catalog, *engines, *captureSystem, queue, main, main.clock()});
   }
 
   void TearDown() override {
@@ -139,16 +137,18 @@ class MacMicrophoneCaptureOnPulseAudio : public ::testing::Test {
         10s);
   }
 
+  std::vector<std::string> captureLines() const {
+    return logCapture.linesStartingWith("MAC MICROPHONE CAPTURE ");
+  }
   bool logged(const std::string& text) const {
-    std::lock_guard lock(logMutex);
+    const auto lines = captureLines();
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
       return line.find(text) != std::string::npos;
     });
   }
   std::string log() const {
-    std::lock_guard lock(logMutex);
     std::string all;
-    for (const auto& line : lines) {
+    for (const auto& line : captureLines()) {
       all += line + "\n";
     }
     return all;
@@ -168,8 +168,8 @@ class MacMicrophoneCaptureOnPulseAudio : public ::testing::Test {
   lumaro::VirtualMainQueue main;
   lumaro::SerialQueue captureThread{std::string(MacMicrophoneCapture::kQueueLabel)};
   lumaro::SerialWorkQueue queue{captureThread};
-  mutable std::mutex logMutex;
-  std::vector<std::string> lines;
+  // Outlives the capture, which writes from its queue.
+  lumaro::ScopedLogCapture logCapture;
   std::unique_ptr<MacMicrophoneCapture> capture;
 
   std::optional<std::optional<MacMicrophoneFailure>> completion;

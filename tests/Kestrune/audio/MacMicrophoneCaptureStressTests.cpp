@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/SerialQueue.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
@@ -43,9 +44,9 @@ TEST(MacMicrophoneCaptureStressTest, StartsStopsAndTapsOnRealThreadsStayOrdered)
   lumaro::platform::SimAudioCaptureSystem captureSystem;
   lumaro::SerialQueue thread(std::string(MacMicrophoneCapture::kQueueLabel));
   lumaro::SerialWorkQueue queue(thread);
-  std::atomic<int> lines{0};
-  auto capture = std::make_unique<MacMicrophoneCapture>(MacMicrophoneCapture::Services{
-      catalog, engines, captureSystem, queue, main, main.clock(), [&](std::string) { ++lines; }});
+  lumaro::ScopedLogCapture log;
+  auto capture = std::make_unique<MacMicrophoneCapture>(
+      MacMicrophoneCapture::Services{catalog, engines, captureSystem, queue, main, main.clock()});
 
   std::atomic<bool> feeding{true};
   std::thread feeder([&] {
@@ -91,7 +92,7 @@ TEST(MacMicrophoneCaptureStressTest, StartsStopsAndTapsOnRealThreadsStayOrdered)
   main.runDue();
   EXPECT_EQ(completions, kOperations);
   EXPECT_FALSE(lateSamples);
-  EXPECT_GT(lines.load(), 0);
+  EXPECT_FALSE(log.linesStartingWith("MAC MICROPHONE CAPTURE ").empty());
   capture.reset();
   thread.sync([] {});
   EXPECT_EQ(engines.liveEngines(), 0U);

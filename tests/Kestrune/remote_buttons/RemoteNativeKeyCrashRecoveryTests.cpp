@@ -35,7 +35,8 @@ struct Process {
           SimHidEventSystem& hid, std::optional<std::string> bootSession)
       : backend(preferences, writer),
         defaults(backend, kDomain),
-        mapper(makeNativeKeyMapper(xiaomiNativeKeyFamily(), hid, defaults, bootSession)) {}
+        mapper(makeNativeKeyMapper(xiaomiNativeKeyFamily(), hid, defaults, bootSession,
+                                   lumaro::sharedLineLogger())) {}
 
   PlistFileDefaultsBackend backend;
   UserDefaults defaults;
@@ -192,7 +193,8 @@ TEST_F(NativeKeyCrashRecoveryTest, RecordThatCannotReachTheFileStopsTheSilencing
   lumaro::test::FailingFileWriter failing;
   PlistFileDefaultsBackend backend(folder / "Preferences", failing);
   UserDefaults defaults(backend, kDomain);
-  auto mapper = makeNativeKeyMapper(xiaomiNativeKeyFamily(), remote.hid, defaults, kBoot);
+  auto mapper = makeNativeKeyMapper(xiaomiNativeKeyFamily(), remote.hid, defaults, kBoot,
+                                    lumaro::sharedLineLogger());
   EXPECT_FALSE(mapper->prepare({}));
   EXPECT_GE(failing.attempts(), 1);
   EXPECT_TRUE(remote.writes().empty());

@@ -46,10 +46,12 @@ class RemoteVoiceFunctionMapperTest : public ::testing::Test {
 
  private:
   int providerCalls_ = 0;
-  RemoteVoiceFunctionMapper mapper_{[this] {
-    ++providerCalls_;
-    return RemoteVoiceFunctionMapper::xiaomiServiceProvider(remote.hid)();
-  }};
+  RemoteVoiceFunctionMapper mapper_{
+      [this] {
+        ++providerCalls_;
+        return RemoteVoiceFunctionMapper::xiaomiServiceProvider(remote.hid)();
+      },
+      lumaro::sharedLineLogger()};
 };
 
 TEST_F(RemoteVoiceFunctionMapperTest, VoiceKeyBecomesFnOnServicesWithoutMappingAndIsRestored) {

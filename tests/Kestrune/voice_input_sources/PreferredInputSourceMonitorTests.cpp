@@ -133,8 +133,9 @@ struct InputSourceWorld : lumaro::LogSink {
   Timeline timeline;
   std::unique_ptr<PreferredInputSourceMonitor> monitor =
       std::make_unique<PreferredInputSourceMonitor>(
-          PreferredInputSourceMonitor::systemOperations(
-              [this] { return tool; }, OnboardingInputSourceSwitcher(sources), events, queue),
+          PreferredInputSourceMonitor::systemOperations([this] { return tool; },
+                                                        OnboardingInputSourceSwitcher(sources),
+                                                        events, queue, lumaro::sharedLineLogger()),
           queue.clock());
 };
 

@@ -33,8 +33,8 @@ TEST(LocalStoreConcurrency, AppendsFromSeveralThreadsToOneDayFileAreAllKept) {
   localstore_test::LocalStoreHome home;
   lumaro::ThreadWorkQueue queue{std::string(TranscriptArchiveStore::queueLabel)};
   TranscriptArchiveStore store(
-      {TranscriptArchiveStore::defaultRootDirectoryURL(home.paths), home.fileManager, {}, {}},
-      queue);
+      {TranscriptArchiveStore::defaultRootDirectoryURL(home.paths), home.fileManager, {}}, queue,
+      lumaro::sharedLineLogger());
   home.fileManager->watchQueue(queue);
   std::vector<std::thread> callers;
   for (int caller = 0; caller < kConcurrentCallers; ++caller) {

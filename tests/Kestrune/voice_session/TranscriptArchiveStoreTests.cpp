@@ -76,9 +76,8 @@ class TranscriptArchiveStoreTest : public ::testing::Test {
  protected:
   TranscriptArchiveStore makeStore(TranscriptArchiveStore::TrashItem trashItem = {}) {
     return TranscriptArchiveStore(
-        {root, home.fileManager, std::move(trashItem),
-         [this](std::string line) { logLines.push_back(std::move(line)); }},
-        home.storeQueue);
+        {root, home.fileManager, std::move(trashItem)}, home.storeQueue,
+        [this](std::string line) { logLines.push_back(std::move(line)); });
   }
   fs::path dayFilePath(std::string_view key = kNotesKey, std::string_view day = "2024-01-05") {
     return root / std::string(key) / (std::string(day) + ".json");
@@ -145,7 +144,8 @@ TEST_F(TranscriptArchiveStoreTest, AppendsKeepTheDayInOrderWithTheFirstHeaderAnd
 }
 
 TEST_F(TranscriptArchiveStoreTest, AppendsWithoutARootFail) {
-  TranscriptArchiveStore store({std::nullopt, home.fileManager, {}, {}}, home.storeQueue);
+  TranscriptArchiveStore store({std::nullopt, home.fileManager, {}}, home.storeQueue,
+                               lumaro::sharedLineLogger());
   const auto appended = store.append(archiveRecord(1, 100));
   ASSERT_FALSE(appended);
   EXPECT_TRUE(std::holds_alternative<lumaro::FileError>(appended.error()));
@@ -267,7 +267,8 @@ TEST_F(TranscriptArchiveStoreTest, WithoutARootEverythingIsEmptyAndDeletesDoNoth
   for (const std::optional<fs::path>& absentRoot :
        {std::optional<fs::path>(root), std::optional<fs::path>()}) {
     SCOPED_TRACE(absentRoot ? "missing folder" : "no support folder");
-    TranscriptArchiveStore store({absentRoot, home.fileManager, {}, {}}, home.storeQueue);
+    TranscriptArchiveStore store({absentRoot, home.fileManager, {}}, home.storeQueue,
+                                 lumaro::sharedLineLogger());
     EXPECT_EQ(store.loadAll(), TranscriptArchiveStore::Result<std::vector<TranscriptRecord>>());
     EXPECT_TRUE(store.deleteRecord(archiveUuid(1)));
     EXPECT_TRUE(store.deleteApplication(kNotesKey));

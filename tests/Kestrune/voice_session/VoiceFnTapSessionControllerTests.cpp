@@ -73,9 +73,9 @@ class TapSessionFixture : public ::testing::Test {
     operations.onFailure = [this](VoiceFnTapFailure failure) {
       timeline.record("failure " + std::string(lumaro::toRaw(failure)));
     };
-    operations.logger = [this](std::string line) { timeline.record(line); };
-    controller =
-        std::make_unique<VoiceFnTapSessionController>(std::move(operations), queue, queue.clock());
+    controller = std::make_unique<VoiceFnTapSessionController>(
+        std::move(operations), [this](std::string line) { timeline.record(line); }, queue,
+        queue.clock());
     controller->setEnabled(true);
   }
 
