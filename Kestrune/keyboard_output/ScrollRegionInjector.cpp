@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -105,24 +104,17 @@ ScrollRegionInjector::ScrollRegionInjector(Dependencies dependencies)
       pageScrollQueue_(dependencies.pageScrollQueue),
       pageGeneration_(dependencies.pageGeneration),
       ownProcessIdentifier_(dependencies.ownProcessIdentifier),
-      sleep_(std::move(dependencies.sleep)),
+      pause_(dependencies.pause),
       waitForRun_(std::move(dependencies.waitForRun)),
       ownWindowHeight_(std::move(dependencies.ownWindowHeight)),
       logger_(std::move(dependencies.logger)),
       discovery_({dependencies.accessibility, dependencies.workspace, dependencies.clock,
                   dependencies.ownProcessIdentifier, logger_}) {
-  if (!sleep_) {
-    sleep_ = [](lumaro::Duration duration) { std::this_thread::sleep_for(duration); };
-  }
   if (!waitForRun_) {
     waitForRun_ = [](PageWheelCompletion& completion, lumaro::Duration timeout) {
       return completion.waitFor(timeout);
     };
   }
-}
-
-void ScrollRegionInjector::pause(lumaro::Duration duration) {
-  sleep_(duration);
 }
 
 ScrollPageResult ScrollRegionInjector::scrollPage(
@@ -285,10 +277,10 @@ ScrollPageOutcome ScrollRegionInjector::runPageWheel(ScrollPageDirection directi
           " lines_per_chunk=20 interval_ms=60 state=queued");
   const std::int32_t amount =
       direction == ScrollPageDirection::up ? kLinesPerChunk : -kLinesPerChunk;
-  // The run holds only what outlives it: the host's services, the shared generation and copies
-  // of the functions it calls.
+  // The run holds only what outlives it: the host's services, the shared generation, the pause
+  // and copies of the functions it calls.
   pageScrollQueue_.post([&events = events_, &pageGeneration = pageGeneration_, logger = logger_,
-                         sleep = sleep_, validator = std::move(isValidTarget), completion,
+                         &pause = pause_, validator = std::move(isValidTarget), completion,
                          generation, chunks, amount, point] {
     for (int i = 0; i < chunks; ++i) {
       const char* reason = nullptr;
@@ -306,7 +298,7 @@ ScrollPageOutcome ScrollRegionInjector::runPageWheel(ScrollPageDirection directi
         return;
       }
       if (i + 1 < chunks) {
-        sleep(kChunkInterval);
+        pause.pause(kChunkInterval);
       }
     }
     logger("SCROLL PAGE wheel completed chunks=" + std::to_string(chunks));
@@ -390,7 +382,7 @@ ScrollRegionInjector::Signature ScrollRegionInjector::structuralSignature(
 
 bool ScrollRegionInjector::verifyMoved(const Signature& before, AccessibilityElement root,
                                        const std::optional<AccessibilityRect>& region) {
-  pause(kVerificationPause);
+  pause_.pause(kVerificationPause);
   const Signature after = structuralSignature(root, region);
   return std::ranges::any_of(before, [&after](const auto& entry) {
     auto found = after.find(entry.first);
@@ -451,7 +443,7 @@ ScrollPageResult ScrollRegionInjector::scrollToEdge(
     if (remaining < 1) {
       break;
     }
-    pause(kChunkInterval);
+    pause_.pause(kChunkInterval);
   }
   logger_("SCROLL EDGE bundle=" + bundle + " edge=" + std::string(lumaro::toRaw(edge)) +
           " lines=600 result=" + std::string(lumaro::toRaw(outcome)));

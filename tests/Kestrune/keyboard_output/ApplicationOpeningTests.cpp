@@ -8,6 +8,7 @@
 #include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/keyboard_output/AccessibilityFocusing.h"
 #include "Kestrune/keyboard_output/ApplicationFocusRequestGate.h"
+#include "Kestrune/keyboard_output/ApplicationLauncher.h"
 #include "Kestrune/keyboard_output/ComposerFocusRequests.h"
 #include "Kestrune/keyboard_output/EventTapRunLoop.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
@@ -16,6 +17,7 @@
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/Kestrune/keyboard_output/KeyboardOutputFixture.h"
 #include "tests/support/AccessibilityTreeFixture.h"
+#include "tests/support/keyboard_output/RecordingApplicationFocuser.h"
 
 namespace kestrune {
 namespace {
@@ -60,6 +62,8 @@ struct OpeningBench {
       {ax, workspace, gate, focusing, *composer, focusQueue, main,
        [this](std::uint16_t key, std::uint64_t flags) { postedKeys.emplace_back(key, flags); },
        logger});
+  // The host's launcher over the simulated workspace.
+  WorkspaceApplicationLauncher launcher{workspace, *opening, std::nullopt};
 
   OpeningBench() {
     workspace.installApplication("com.openai.codex", "/Applications/Codex.app");
@@ -100,7 +104,7 @@ TEST(ApplicationOpening, PresetInFrontIsFocusedWithoutOpening) {
   bench.inFront(kOpeningCodexProcess, "com.openai.codex");
   bench.ax.setTrusted(false);
   const auto id = bench.gate.nextRequestID();
-  bench.opening->open(PresetApplication::codex, id, bench.opening->presetRoutes());
+  bench.opening->open(PresetApplication::codex, id, bench.launcher, *bench.opening);
   EXPECT_TRUE(bench.workspace.openRequests().empty());
   EXPECT_EQ(bench.lines(),
             OpeningLines{"APP ACTION skipped bundle=com.openai.codex reason=already_frontmost"});
@@ -110,8 +114,8 @@ TEST(ApplicationOpening, PresetInFrontIsFocusedWithoutOpening) {
 
   OpeningBench chrome;
   chrome.inFront(kOpeningChromeProcess, "com.google.Chrome");
-  chrome.opening->open(PresetApplication::chrome, chrome.gate.nextRequestID(),
-                       chrome.opening->presetRoutes());
+  chrome.opening->open(PresetApplication::chrome, chrome.gate.nextRequestID(), chrome.launcher,
+                       *chrome.opening);
   chrome.advance(std::chrono::seconds(2));
   EXPECT_EQ(chrome.lines(),
             OpeningLines{"APP ACTION skipped bundle=com.google.Chrome reason=already_frontmost"});
@@ -120,30 +124,27 @@ TEST(ApplicationOpening, PresetInFrontIsFocusedWithoutOpening) {
 
 TEST(ApplicationOpening, PresetOpensAndFocusesOnlyAfterASuccessfulOpen) {
   OpeningBench bench;
-  std::vector<std::pair<std::int32_t, std::uint64_t>> focused;
-  auto routes = bench.opening->presetRoutes();
-  routes.applicationFocuser = [&focused](const std::filesystem::path&, PresetApplication,
-                                         std::int32_t process,
-                                         std::uint64_t id) { focused.emplace_back(process, id); };
-  bench.opening->open(PresetApplication::codex, 7, routes);
+  test::RecordingApplicationFocuser focuser;
+  bench.opening->open(PresetApplication::codex, 7, bench.launcher, focuser);
   ASSERT_EQ(bench.workspace.openRequests().size(), 1u);
   EXPECT_TRUE(bench.workspace.openRequests()[0].activates);
   EXPECT_FALSE(bench.workspace.openRequests()[0].createsNewApplicationInstance);
   EXPECT_TRUE(bench.lines().empty());  // until the workspace's callback queue runs
   bench.workspace.deliverCallbacks();
   EXPECT_EQ(bench.lines(), OpeningLines{"APP ACTION opened bundle=com.openai.codex"});
-  ASSERT_EQ(focused.size(), 1u);
-  EXPECT_EQ(focused[0].first, bench.workspace.frontmostApplication()->processIdentifier);
-  EXPECT_EQ(focused[0].second, 7u);
+  EXPECT_EQ(
+      focuser.focused(),
+      (std::vector<test::RecordingApplicationFocuser::Focus>{
+          {"com.openai.codex", bench.workspace.frontmostApplication()->processIdentifier, 7}}));
 
   bench.log.clear();
   bench.workspace.clearFrontmostApplication();
   bench.workspace.failNextOpen({"NSCocoaErrorDomain", 4});
-  bench.opening->open(PresetApplication::chrome, 8, routes);
+  bench.opening->open(PresetApplication::chrome, 8, bench.launcher, focuser);
   bench.workspace.deliverCallbacks();
   bench.workspace.failNextOpen({"NSOSStatusErrorDomain", -10810});
-  bench.opening->open(PresetApplication::codex, 9, routes);
-  bench.opening->open(PresetApplication::slack, 10, routes);  // not installed
+  bench.opening->open(PresetApplication::codex, 9, bench.launcher, focuser);
+  bench.opening->open(PresetApplication::slack, 10, bench.launcher, focuser);  // not installed
   bench.workspace.deliverCallbacks();
   EXPECT_EQ(
       bench.lines(),
@@ -152,7 +153,7 @@ TEST(ApplicationOpening, PresetOpensAndFocusesOnlyAfterASuccessfulOpen) {
                     "APP ACTION unavailable bundle=com.tinyspeck.slackmacgap",
                     "APP ACTION failed bundle=com.openai.codex error_domain=NSOSStatusErrorDomain "
                     "error_code=-10810"}));
-  EXPECT_EQ(focused.size(), 1u);
+  EXPECT_EQ(focuser.focused().size(), 1u);
 }
 
 TEST(ApplicationOpening, ShortcutStrategyWithoutShortcutRetriesEightTimesThenFails) {
@@ -227,33 +228,30 @@ TEST(ApplicationOpening, CustomOpeningLogsAndHandsOverToItsStrategy) {
   {
     SCOPED_TRACE("focus not allowed: opened, then verification pending");
     OpeningBench bench;
-    std::vector<std::int32_t> focused;
-    auto routes = bench.opening->customRoutes();
-    routes.applicationFocuser = [&focused](const CustomApplicationProfile&, std::int32_t process,
-                                           std::uint64_t) { focused.push_back(process); };
-    bench.opening->open(bench.profile(CustomApplicationFocusStrategy::keyboardShortcut), 1, routes,
-                        false);
+    test::RecordingApplicationFocuser focuser;
+    bench.opening->open(bench.profile(CustomApplicationFocusStrategy::keyboardShortcut), 1,
+                        bench.launcher, focuser, false);
     bench.workspace.deliverCallbacks();
     EXPECT_EQ(bench.lines(),
               (OpeningLines{"APP ACTION opened bundle=com.example.editor custom=true",
                             "APP ACTION focus skipped bundle=com.example.editor custom=true "
                             "reason=verification_pending"}));
-    EXPECT_TRUE(focused.empty());
+    EXPECT_TRUE(focuser.focused().empty());
     bench.log.clear();
     bench.workspace.quitApplication(bench.workspace.frontmostApplication()->processIdentifier);
-    bench.opening->open(bench.profile(CustomApplicationFocusStrategy::keyboardShortcut), 2, routes,
-                        true);
+    bench.opening->open(bench.profile(CustomApplicationFocusStrategy::keyboardShortcut), 2,
+                        bench.launcher, focuser, true);
     bench.workspace.deliverCallbacks();
     EXPECT_EQ(bench.lines(),
               OpeningLines{"APP ACTION opened bundle=com.example.editor custom=true"});
-    EXPECT_EQ(focused.size(), 1u);
+    EXPECT_EQ(focuser.focused().size(), 1u);
   }
   {
     SCOPED_TRACE("already in front with strategy none: only the skip line");
     OpeningBench bench;
     bench.inFront(kOpeningCustomProcess, kOpeningCustomBundle);
     bench.opening->open(bench.profile(CustomApplicationFocusStrategy::none),
-                        bench.gate.nextRequestID(), bench.opening->customRoutes(), true);
+                        bench.gate.nextRequestID(), bench.launcher, *bench.opening, true);
     bench.advance(std::chrono::seconds(2));
     EXPECT_EQ(bench.lines(), OpeningLines{"APP ACTION skipped bundle=com.example.editor "
                                           "reason=already_frontmost custom=true"});
@@ -264,10 +262,10 @@ TEST(ApplicationOpening, CustomOpeningLogsAndHandsOverToItsStrategy) {
     auto missing = bench.profile(CustomApplicationFocusStrategy::none);
     missing.bundleIdentifier = "com.example.missing";
     missing.applicationPath = "";
-    bench.opening->open(missing, 1, bench.opening->customRoutes(), true);
+    bench.opening->open(missing, 1, bench.launcher, *bench.opening, true);
     bench.workspace.failNextOpen({"NSCocoaErrorDomain", 260});
-    bench.opening->open(bench.profile(CustomApplicationFocusStrategy::none), 2,
-                        bench.opening->customRoutes(), true);
+    bench.opening->open(bench.profile(CustomApplicationFocusStrategy::none), 2, bench.launcher,
+                        *bench.opening, true);
     bench.workspace.deliverCallbacks();
     EXPECT_EQ(bench.lines(),
               (OpeningLines{"APP ACTION unavailable bundle=com.example.missing custom=true",
@@ -281,9 +279,9 @@ TEST(ApplicationOpening, ImportedBundleIdentifiersAreLoggedAsTokens) {
   auto profile = bench.profile(CustomApplicationFocusStrategy::none);
   profile.bundleIdentifier = "x y";
   profile.applicationPath = "";
-  bench.opening->open(profile, 1, bench.opening->customRoutes(), true);
+  bench.opening->open(profile, 1, bench.launcher, *bench.opening, true);
   profile.bundleIdentifier = "a\nAPP ACTION opened bundle=forged";
-  bench.opening->open(profile, 2, bench.opening->customRoutes(), true);
+  bench.opening->open(profile, 2, bench.launcher, *bench.opening, true);
   profile.bundleIdentifier = "";
   bench.opening->logCustomApplicationFocusSkipped(profile);
   EXPECT_EQ(bench.lines(),
