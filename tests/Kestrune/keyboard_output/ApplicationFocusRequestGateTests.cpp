@@ -117,7 +117,8 @@ TEST(KeyboardContextTest, SharesOneOfEachAndPostsThroughTheSession) {
                            .newOperationID = [] { return lumaro::Uuid(); },
                            .focusQueue = focusQueue,
                            .holdQueue = holdQueue,
-                           .pageScrollQueue = pageQueue});
+                           .pageScrollQueue = pageQueue,
+                           .logger = lumaro::sharedLineLogger()});
   EXPECT_NE(&context.focusRequests(), &context.frontmostFocusRequests());
   EXPECT_EQ(&context.focusQueue(), &focusQueue);
   EXPECT_EQ(&context.pageScrollQueue(), &pageQueue);

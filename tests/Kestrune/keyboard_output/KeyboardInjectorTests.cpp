@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/keyboard/KeyboardModifiers.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
@@ -101,7 +102,8 @@ struct InjectorBench {
        .newOperationID = [] { return *lumaro::Uuid::parse(test::kSequenceOperationID); },
        .focusQueue = focusQueue,
        .holdQueue = holdQueue,
-       .pageScrollQueue = pageQueue}};
+       .pageScrollQueue = pageQueue,
+       .logger = lumaro::sharedLineLogger()}};
   AccessibilityFocusing focusing{{ax, workspace, events, keyboard.eventTapRunLoop(), logger}};
   std::shared_ptr<ComposerFocusRequests> composer =
       ComposerFocusRequests::create({ax,

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/keyboard_output/KeyboardContext.h"
@@ -529,7 +530,8 @@ TEST(ScrollRegionInjector, ChunksRunOnTheContextsPageScrollQueueInRealTime) {
                            .newOperationID = [] { return lumaro::Uuid(); },
                            .focusQueue = focusQueue,
                            .holdQueue = holdQueue,
-                           .pageScrollQueue = pageQueue});
+                           .pageScrollQueue = pageQueue,
+                           .logger = lumaro::sharedLineLogger()});
   lumaro::platform::SimAccessibility ax;
   lumaro::platform::SimWorkspace workspace;
   workspace.launchApplication({kInjectorAppPid, "com.apple.Safari", "Safari"});
