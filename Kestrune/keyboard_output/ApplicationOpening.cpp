@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
@@ -37,8 +38,7 @@ ApplicationOpening::ApplicationOpening(Passkey, Dependencies dependencies)
       composerFocus_(dependencies.composerFocus),
       focusQueue_(dependencies.focusQueue),
       mainQueue_(dependencies.mainQueue),
-      keyPoster_(std::move(dependencies.keyPoster)),
-      logger_(std::move(dependencies.logger)) {}
+      keyPoster_(std::move(dependencies.keyPoster)) {}
 
 void ApplicationOpening::logAction(std::string_view verb, std::string_view bundleIdentifier,
                                    std::string_view rest) {
@@ -48,13 +48,13 @@ void ApplicationOpening::logAction(std::string_view verb, std::string_view bundl
     line += " ";
     line += rest;
   }
-  logger_(std::move(line));
+  lumaro::writeLog(std::move(line));
 }
 
 void ApplicationOpening::logFocus(std::string_view verb, std::string_view bundleIdentifier,
                                   std::string_view rest) {
-  logger_("APP FOCUS " + std::string(verb) + " bundle=" + logtext::stableToken(bundleIdentifier) +
-          " " + std::string(rest));
+  lumaro::writeLog("APP FOCUS " + std::string(verb) +
+                   " bundle=" + logtext::stableToken(bundleIdentifier) + " " + std::string(rest));
 }
 
 void ApplicationOpening::open(PresetApplication application, std::uint64_t focusRequestID,

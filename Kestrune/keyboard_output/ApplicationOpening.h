@@ -63,7 +63,6 @@ class ApplicationOpening final : public ApplicationFocuser,
     lumaro::MainQueue& mainQueue;
     // Posts a marked key press with the flags (the default key poster).
     std::function<void(std::uint16_t keyCode, std::uint64_t flags)> keyPoster;
-    std::function<void(std::string)> logger;
   };
 
   static std::shared_ptr<ApplicationOpening> create(Dependencies dependencies);
@@ -119,7 +118,6 @@ class ApplicationOpening final : public ApplicationFocuser,
   lumaro::WorkQueue& focusQueue_;
   lumaro::MainQueue& mainQueue_;
   std::function<void(std::uint16_t, std::uint64_t)> keyPoster_;
-  std::function<void(std::string)> logger_;
 };
 
 }  // namespace kestrune

@@ -97,7 +97,6 @@ class ScrollRegionInjector final {
     RunWait waitForRun;
     // The height of this application's key window, else of its main window; empty or none: 600.
     std::function<std::optional<double>()> ownWindowHeight;
-    std::function<void(std::string)> logger;
   };
 
   explicit ScrollRegionInjector(Dependencies dependencies);
@@ -149,7 +148,6 @@ class ScrollRegionInjector final {
   ThreadPause& pause_;
   RunWait waitForRun_;
   std::function<std::optional<double>()> ownWindowHeight_;
-  std::function<void(std::string)> logger_;
   ScrollAreaDiscovery discovery_;
 };
 

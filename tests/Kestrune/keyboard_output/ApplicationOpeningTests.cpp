@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/keyboard_output/AccessibilityFocusing.h"
 #include "Kestrune/keyboard_output/ApplicationFocusRequestGate.h"
@@ -36,6 +39,42 @@ constexpr const char* kOpeningEditorWindow = R"({"name": "window", "role": "AXWi
     {"name": "body", "role": "AXTextArea", "identifier": "body-editor", "focused": false,
      "frame": [20, 100, 900, 600]}]})";
 
+// The diagnostic log while it lives: every line, and every line with the virtual time since the
+// clock's reading at the start in whole milliseconds. Any thread.
+class TimedOpeningLog final : public lumaro::LogSink {
+ public:
+  explicit TimedOpeningLog(const lumaro::VirtualClock& clock)
+      : clock_(clock), start_(clock.uptime()) {}
+
+  void write(std::string line) override {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_.uptime() - start_).count();
+    std::lock_guard lock(mutex_);
+    timed_.emplace_back(ms, line);
+    lines_.push_back(std::move(line));
+  }
+  OpeningLines lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  // Forgets the lines, but not their timed record.
+  void clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
+  std::vector<std::pair<std::int64_t, std::string>> timedLines() const {
+    std::lock_guard lock(mutex_);
+    return timed_;
+  }
+
+ private:
+  const lumaro::VirtualClock& clock_;
+  lumaro::MonotonicTime start_;
+  mutable std::mutex mutex_;
+  OpeningLines lines_;
+  std::vector<std::pair<std::int64_t, std::string>> timed_;
+};
+
 // The opening with its focus queue and main queue on one virtual clock, the workspace's open
 // completions waiting until the test delivers them, and every line and key press recorded.
 struct OpeningBench {
@@ -46,22 +85,17 @@ struct OpeningBench {
   lumaro::platform::SimInputSession events;
   lumaro::platform::SimChildProcesses processes;
   EventTapRunLoop runLoop;
-  test::KeyboardTestLog log;
   lumaro::MonotonicTime start = main.virtualClock().uptime();
-  std::vector<std::pair<std::int64_t, std::string>> timedLines;
-  std::function<void(std::string)> logger = [this](std::string line) {
-    timedLines.emplace_back(nowMs(), line);
-    log.write(std::move(line));
-  };
-  AccessibilityFocusing focusing{{ax, workspace, events, runLoop, logger}};
+  TimedOpeningLog log{main.virtualClock()};
+  lumaro::ScopedLogSink logGuard{log};
+  AccessibilityFocusing focusing{{ax, workspace, events, runLoop}};
   ApplicationFocusRequestGate gate;
   std::shared_ptr<ComposerFocusRequests> composer = ComposerFocusRequests::create(
-      {ax, workspace, events, focusing, processes, focusQueue, main, {}, 1, logger, {}});
+      {ax, workspace, events, focusing, processes, focusQueue, main, {}, 1, {}});
   std::vector<std::pair<std::uint16_t, std::uint64_t>> postedKeys;
   std::shared_ptr<ApplicationOpening> opening = ApplicationOpening::create(
       {ax, workspace, gate, focusing, *composer, focusQueue, main,
-       [this](std::uint16_t key, std::uint64_t flags) { postedKeys.emplace_back(key, flags); },
-       logger});
+       [this](std::uint16_t key, std::uint64_t flags) { postedKeys.emplace_back(key, flags); }});
   // The host's launcher over the simulated workspace.
   WorkspaceApplicationLauncher launcher{workspace, *opening, std::nullopt};
 
@@ -165,10 +199,10 @@ TEST(ApplicationOpening, ShortcutStrategyWithoutShortcutRetriesEightTimesThenFai
   bench.advance(std::chrono::milliseconds(1399));
   EXPECT_TRUE(bench.lines().empty());
   bench.advance(std::chrono::milliseconds(1));
-  EXPECT_EQ(bench.timedLines, (std::vector<std::pair<std::int64_t, std::string>>{
-                                  {1400,
-                                   "APP FOCUS failed bundle=com.example.editor method=custom "
-                                   "reason=target_not_focused"}}));
+  EXPECT_EQ(bench.log.timedLines(), (std::vector<std::pair<std::int64_t, std::string>>{
+                                        {1400,
+                                         "APP FOCUS failed bundle=com.example.editor method=custom "
+                                         "reason=target_not_focused"}}));
   bench.advance(std::chrono::seconds(2));
   EXPECT_EQ(bench.lines().size(), 1u);
   EXPECT_TRUE(bench.postedKeys.empty());
@@ -193,7 +227,7 @@ TEST(ApplicationOpening, CustomStrategyOutcomesOnceTheTargetIsInFront) {
     bench.advance(std::chrono::milliseconds(100));
     EXPECT_EQ(bench.postedKeys, (std::vector<std::pair<std::uint16_t, std::uint64_t>>{
                                     {37, profile.focusShortcut->cgEventFlags()}}));
-    EXPECT_EQ(bench.timedLines,
+    EXPECT_EQ(bench.log.timedLines(),
               (std::vector<std::pair<std::int64_t, std::string>>{
                   {200, "APP FOCUS succeeded bundle=com.example.editor method=custom_shortcut"}}));
   }

@@ -90,11 +90,8 @@ struct InjectorBench {
   lumaro::platform::SimInputSession events;
   lumaro::platform::SimChildProcesses processes;
   lumaro::platform::SimWindowList windows{&ax};
-  test::KeyboardTestLog log;
+  lumaro::ScopedLogCapture log;
   std::vector<std::string> timeline;
-  std::function<void(std::string)> logger = [this](std::string line) {
-    log.write(std::move(line));
-  };
   KeyboardContext keyboard{
       {.events = events,
        .clock = main.clock(),
@@ -104,23 +101,12 @@ struct InjectorBench {
        .holdQueue = holdQueue,
        .pageScrollQueue = pageQueue,
        .logger = lumaro::sharedLineLogger()}};
-  AccessibilityFocusing focusing{{ax, workspace, events, keyboard.eventTapRunLoop(), logger}};
-  std::shared_ptr<ComposerFocusRequests> composer =
-      ComposerFocusRequests::create({ax,
-                                     workspace,
-                                     events,
-                                     focusing,
-                                     processes,
-                                     focusQueue,
-                                     main,
-                                     {},
-                                     kInjectorBenchOwnPid,
-                                     logger,
-                                     {}});
+  AccessibilityFocusing focusing{{ax, workspace, events, keyboard.eventTapRunLoop()}};
+  std::shared_ptr<ComposerFocusRequests> composer = ComposerFocusRequests::create(
+      {ax, workspace, events, focusing, processes, focusQueue, main, {}, kInjectorBenchOwnPid, {}});
   std::shared_ptr<ApplicationOpening> opening = ApplicationOpening::create(
       {ax, workspace, keyboard.focusRequests(), focusing, *composer, focusQueue, main,
-       [this](std::uint16_t key, std::uint64_t flags) { keyboard.postKeyPress(key, flags); },
-       logger});
+       [this](std::uint16_t key, std::uint64_t flags) { keyboard.postKeyPress(key, flags); }});
   test::VirtualThreadPause regionPause;
   ScrollRegionInjector scrollRegions{
       {ax,
@@ -132,13 +118,12 @@ struct InjectorBench {
        regionPause,
        kInjectorBenchOwnPid,
        [](PageWheelCompletion& completion, lumaro::Duration) { return completion.result(); },
-       {},
-       logger}};
+       {}}};
   ScrollRegionTargetStore targets;
   test::VirtualThreadPause chordPause;
   WorkspaceApplicationLauncher hostLauncher{workspace, *opening, kInjectorBenchOwnBundle};
   FrontmostComposerFocusAccess hostComposerFocus{keyboard, *composer, ax};
-  SessionKeyEventPoster hostKeys{keyboard, logger};
+  SessionKeyEventPoster hostKeys{keyboard, lumaro::sharedLineLogger()};
   FrontmostWindowScroller hostScroller{{events, scrollRegions, targets, ax, workspace, windows}};
   KeyboardInjector injector;
 
@@ -146,7 +131,8 @@ struct InjectorBench {
       : injector({keyboard, *opening, fakes.launcher ? *fakes.launcher : hostLauncher, *opening,
                   fakes.composerFocus ? *fakes.composerFocus : hostComposerFocus,
                   fakes.keys ? *fakes.keys : hostKeys,
-                  fakes.scroller ? *fakes.scroller : hostScroller, chordPause, logger}) {
+                  fakes.scroller ? *fakes.scroller : hostScroller, chordPause,
+                  lumaro::sharedLineLogger()}) {
     workspace.launchApplication({kInjectorBenchAppPid, kInjectorBenchBundle, "Notes"});
     workspace.activateApplication(kInjectorBenchAppPid);
     ax.setTrusted(true);

@@ -39,7 +39,7 @@ struct ScrollDesktop {
   lumaro::platform::SimAccessibility ax;
   lumaro::platform::SimWorkspace workspace;
   lumaro::platform::SimInputSession events;
-  test::KeyboardTestLog log;
+  lumaro::ScopedLogCapture log;
   test::VirtualThreadPause pause{&clock};
   std::optional<double> ownHeight;
   std::optional<ScrollRegionInjector> injector;
@@ -59,7 +59,7 @@ struct ScrollDesktop {
           }
           return completion.result();
         },
-        [this] { return ownHeight; }, [this](std::string line) { log.write(std::move(line)); }});
+        [this] { return ownHeight; }});
   }
 
   // "line -20 at 500,400", "pixel 700 at 10,20".
@@ -78,13 +78,7 @@ struct ScrollDesktop {
   }
 
   std::vector<std::string> linesStartingWith(std::string_view prefix) const {
-    std::vector<std::string> found;
-    for (const auto& line : log.lines()) {
-      if (line.starts_with(prefix)) {
-        found.push_back(line);
-      }
-    }
-    return found;
+    return log.linesStartingWith(prefix);
   }
 };
 
@@ -367,8 +361,7 @@ TEST(ScrollRegionInjector, AWaitingCallerGivesUpAfterTwoSeconds) {
                                   desktop.clock.advance(timeout);
                                   return completion.result();
                                 },
-                                {},
-                                [&](std::string line) { desktop.log.write(line); }});
+                                {}});
   EXPECT_EQ(stalled.scrollPage(Direction::down, std::nullopt, true).outcome, Outcome::cancelled);
   EXPECT_EQ(desktop.log.lines().back(),
             "SCROLL PAGE bundle=com.apple.Safari direction=down strategy=preset "
@@ -544,7 +537,6 @@ TEST(ScrollRegionInjector, ChunksRunOnTheContextsPageScrollQueueInRealTime) {
   events.whenPosted([&](const lumaro::platform::InputEvent&) {
     onQueue += context.pageScrollQueue().isCurrent() ? 1 : 0;
   });
-  test::KeyboardTestLog log;
   // Real pauses and a real wait: three chunks 60 ms apart.
   SleepingThreadPause pause;
   ScrollRegionInjector injector({ax,
@@ -556,8 +548,7 @@ TEST(ScrollRegionInjector, ChunksRunOnTheContextsPageScrollQueueInRealTime) {
                                  pause,
                                  kInjectorOwnPid,
                                  {},
-                                 {},
-                                 [&log](std::string line) { log.write(std::move(line)); }});
+                                 {}});
   EXPECT_EQ(injector.scrollPage(Direction::down, std::nullopt, true),
             (ScrollPageResult{Outcome::scrolledByPixelWheel, std::nullopt}));
   EXPECT_EQ(onQueue.load(), 3);
