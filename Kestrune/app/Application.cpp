@@ -57,7 +57,6 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
   keyboard_ = std::make_unique<KeyboardContext>(KeyboardContext::Dependencies{
       .events = *host_->inputEvents,
       .clock = host_->clock,
-      .mainQueue = host_->mainQueue,
       .newOperationID = [random =
                              host_->random.get()] { return lumaro::platform::randomUuid(*random); },
       .focusQueue = *focusQueue_,

@@ -1,6 +1,5 @@
 #include "Kestrune/keyboard_output/KeyboardContext.h"
 
-#include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/keyboard_output/KeyboardKeyPosters.h"
 #include "Platform/events/InputSession.h"
@@ -10,7 +9,6 @@ namespace kestrune {
 KeyboardContext::KeyboardContext(Dependencies dependencies)
     : events_(dependencies.events),
       clock_(dependencies.clock),
-      mainQueue_(dependencies.mainQueue),
       newOperationID_(std::move(dependencies.newOperationID)),
       logger_(std::move(dependencies.logger)),
       hardwareModifierState_(dependencies.clock),

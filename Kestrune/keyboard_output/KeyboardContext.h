@@ -28,7 +28,6 @@
 
 namespace lumaro {
 class Clock;
-class MainQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
 class InputSession;
@@ -47,7 +46,6 @@ class KeyboardContext final {
   struct Dependencies {
     lumaro::platform::InputSession& events;
     const lumaro::Clock& clock;
-    lumaro::MainQueue& mainQueue;
     std::function<lumaro::Uuid()> newOperationID;
     // Where every delayed focus attempt runs (kFocusQueueName).
     lumaro::WorkQueue& focusQueue;
@@ -92,7 +90,6 @@ class KeyboardContext final {
  private:
   lumaro::platform::InputSession& events_;
   const lumaro::Clock& clock_;
-  lumaro::MainQueue& mainQueue_;
   std::function<lumaro::Uuid()> newOperationID_;
   lumaro::LineLogger logger_;
   ShortcutHardwareModifierState hardwareModifierState_;

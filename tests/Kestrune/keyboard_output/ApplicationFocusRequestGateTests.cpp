@@ -113,7 +113,6 @@ TEST(KeyboardContextTest, SharesOneOfEachAndPostsThroughTheSession) {
   lumaro::platform::SimInputSession events;
   KeyboardContext context({.events = events,
                            .clock = queue.clock(),
-                           .mainQueue = queue,
                            .newOperationID = [] { return lumaro::Uuid(); },
                            .focusQueue = focusQueue,
                            .holdQueue = holdQueue,

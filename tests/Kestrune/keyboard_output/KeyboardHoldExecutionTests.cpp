@@ -175,7 +175,6 @@ TEST(KeyboardContextHoldTest, DefaultPosterMarksHeldKeysAndTheirRepeats) {
   lumaro::platform::SimInputSession events;
   KeyboardContext context({.events = events,
                            .clock = queue.clock(),
-                           .mainQueue = queue,
                            .newOperationID = [] { return lumaro::Uuid(); },
                            .focusQueue = focusQueue,
                            .holdQueue = holdQueue,

@@ -95,7 +95,6 @@ struct InjectorBench {
   KeyboardContext keyboard{
       {.events = events,
        .clock = main.clock(),
-       .mainQueue = main,
        .newOperationID = [] { return *lumaro::Uuid::parse(test::kSequenceOperationID); },
        .focusQueue = focusQueue,
        .holdQueue = holdQueue,

@@ -519,7 +519,6 @@ TEST(ScrollRegionInjector, ChunksRunOnTheContextsPageScrollQueueInRealTime) {
   lumaro::platform::SimInputSession events;
   KeyboardContext context({.events = events,
                            .clock = main.clock(),
-                           .mainQueue = main,
                            .newOperationID = [] { return lumaro::Uuid(); },
                            .focusQueue = focusQueue,
                            .holdQueue = holdQueue,
