@@ -57,12 +57,12 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
   keyboard_ = std::make_unique<KeyboardContext>(KeyboardContext::Dependencies{
       .events = *host_->inputEvents,
       .clock = host_->clock,
-      .mainQueue = host_->mainQueue,
       .newOperationID = [random =
                              host_->random.get()] { return lumaro::platform::randomUuid(*random); },
       .focusQueue = *focusQueue_,
       .holdQueue = *holdQueue_,
-      .pageScrollQueue = *pageScrollQueue_});
+      .pageScrollQueue = *pageScrollQueue_,
+      .logger = lumaro::sharedLineLogger()});
   // One transcript archive and one recording store serve the whole run, over the user's
   // support folder, deleting into the user's trash.
   auto localStoreFiles = std::make_shared<LocalStoreFileManager>(host_->trash.get());

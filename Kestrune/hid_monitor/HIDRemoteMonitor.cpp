@@ -5,6 +5,7 @@
 #include "Kestrune/hid_monitor/HIDRemoteMonitorStatus.h"
 #include "Kestrune/hid_monitor/HIDReportIntake.h"
 #include "Kestrune/keyboard_output/AppSwitcherSession.h"
+#include "Kestrune/keyboard_output/ThreadPause.h"
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
 #include "Kestrune/settings/AppSettings.h"
 

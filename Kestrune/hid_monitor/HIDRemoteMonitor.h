@@ -49,6 +49,7 @@ namespace kestrune {
 
 class AppSettings;
 class AppSwitcherSession;
+class ThreadPause;
 class HIDReportIntake;
 class KeyboardEventSuppressor;
 
@@ -362,7 +363,9 @@ class HIDRemoteMonitor final {
   // Shared with the HID layer's callbacks, which hold it for each call.
   std::shared_ptr<HIDReportIntake> reportIntake_;
 
-  // The application switcher: its key driver, and the run and follow-ups around it.
+  // The application switcher: the pause between its key edges, its key driver, and the run and
+  // follow-ups around it.
+  std::unique_ptr<ThreadPause> appSwitcherPause_;
   std::unique_ptr<AppSwitcherSession> appSwitcherSession_;
   HIDAppSwitcherState appSwitcher_;
   // Every main-queue hop holds this weakly; declared last, so it goes first.

@@ -10,6 +10,7 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/keyboard_output/AppSwitcherSession.h"
+#include "Kestrune/keyboard_output/ThreadPause.h"
 
 namespace kestrune {
 
@@ -36,6 +37,17 @@ std::string switcherRaw(RemoteButton button) {
   return std::string(lumaro::toRaw(button));
 }
 
+// The hooks' pause between the switcher's key edges, as the session takes it.
+class SwitcherHookPause final : public ThreadPause {
+ public:
+  explicit SwitcherHookPause(std::function<void(lumaro::Duration)> pause)
+      : pause_(std::move(pause)) {}
+  void pause(lumaro::Duration duration) override { pause_(duration); }
+
+ private:
+  std::function<void(lumaro::Duration)> pause_;
+};
+
 bool switcherIsArrow(RemoteButton button) {
   return button == RemoteButton::left || button == RemoteButton::right ||
          button == RemoteButton::up || button == RemoteButton::down;
@@ -48,13 +60,13 @@ void HIDRemoteMonitor::makeAppSwitcherSession() {
   if (!poster) {
     poster = [](std::uint16_t, bool, std::uint64_t) { return false; };
   }
-  AppSwitcherSession::Sleeper pause = hooks_.appSwitcherPause;
-  if (!pause) {
-    pause = &AppSwitcherSession::sleepOnCallingThread;
+  if (hooks_.appSwitcherPause) {
+    appSwitcherPause_ = std::make_unique<SwitcherHookPause>(hooks_.appSwitcherPause);
+  } else {
+    appSwitcherPause_ = std::make_unique<SleepingThreadPause>();
   }
   appSwitcherSession_ = std::make_unique<AppSwitcherSession>(
-      std::move(poster), dependencies_.mainQueue, std::move(pause));
-  appSwitcherSession_->setDiagnosticLogger(
+      std::move(poster), dependencies_.mainQueue, *appSwitcherPause_,
       [this](std::string line) { log("HID APP SWITCHER EVENT " + line); });
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/keyboard/ModifierFlags.h"
 #include "Kestrune/keyboard_output/AccessibilityReaders.h"
@@ -100,9 +101,7 @@ AccessibilityFocusing::AccessibilityFocusing(Dependencies dependencies)
     : accessibility_(dependencies.accessibility),
       workspace_(dependencies.workspace),
       events_(dependencies.events),
-      logger_(dependencies.logger),
-      caretObserver_({dependencies.accessibility, caretStore_, dependencies.runLoop,
-                      std::move(dependencies.logger)}) {}
+      caretObserver_({dependencies.accessibility, caretStore_, dependencies.runLoop}) {}
 
 AccessibilityFocusing::~AccessibilityFocusing() = default;
 
@@ -289,9 +288,9 @@ bool AccessibilityFocusing::announceManualAccessibility(std::int32_t processIden
     }
   }
   if (write) {
-    logger_("APP FOCUS manual_accessibility bundle=" + focusingLogField(bundleIdentifier) +
-            " attempt=" + std::to_string(attempt) +
-            " result=" + manualAccessibilityResultToken(primary, fallback));
+    lumaro::writeLog("APP FOCUS manual_accessibility bundle=" + focusingLogField(bundleIdentifier) +
+                     " attempt=" + std::to_string(attempt) +
+                     " result=" + manualAccessibilityResultToken(primary, fallback));
   }
   return success;
 }
@@ -310,9 +309,9 @@ void AccessibilityFocusing::rememberComposerCaret(AccessibilityElement element,
 void AccessibilityFocusing::logComposerCaret(std::string_view result,
                                              std::string_view bundleIdentifier,
                                              AccessibilityElement element) {
-  logger_("APP FOCUS caret bundle=" + focusingLogField(bundleIdentifier) +
-          " role=" + focusingLogField(axString(accessibility_, element, "AXRole")) +
-          " result=" + std::string(result));
+  lumaro::writeLog("APP FOCUS caret bundle=" + focusingLogField(bundleIdentifier) +
+                   " role=" + focusingLogField(axString(accessibility_, element, "AXRole")) +
+                   " result=" + std::string(result));
 }
 
 std::string AccessibilityFocusing::caretKey(AccessibilityElement element) const {

@@ -48,7 +48,6 @@ class AccessibilityFocusing final {
     const lumaro::platform::Workspace& workspace;
     lumaro::platform::InputSession& events;
     EventTapRunLoop& runLoop;
-    std::function<void(std::string)> logger;
   };
 
   explicit AccessibilityFocusing(Dependencies dependencies);
@@ -92,7 +91,6 @@ class AccessibilityFocusing final {
   lumaro::platform::Accessibility& accessibility_;
   const lumaro::platform::Workspace& workspace_;
   lumaro::platform::InputSession& events_;
-  std::function<void(std::string)> logger_;
   ComposerCaretStore caretStore_;
   ComposerCaretObserver caretObserver_;
   std::mutex manualAccessibilityLock_;

@@ -1,21 +1,18 @@
 #include "Kestrune/keyboard_output/AppSwitcherSession.h"
 
-#include <thread>
 #include <utility>
 
 #include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/keyboard_output/ThreadPause.h"
 
 namespace kestrune {
 
 AppSwitcherSession::AppSwitcherSession(KeyStatePoster keyStatePoster, lumaro::MainQueue& mainQueue,
-                                       Sleeper sleeper)
+                                       ThreadPause& pause, lumaro::LineLogger diagnosticLogger)
     : keyStatePoster_(std::move(keyStatePoster)),
       mainQueue_(mainQueue),
-      sleeper_(std::move(sleeper)) {}
-
-void AppSwitcherSession::sleepOnCallingThread(lumaro::Duration duration) {
-  std::this_thread::sleep_for(duration);
-}
+      pause_(pause),
+      diagnosticLogger_(std::move(diagnosticLogger)) {}
 
 bool AppSwitcherSession::post(std::uint16_t keyCode, bool isDown, ModifierFlags flags,
                               std::string_view role) {
@@ -34,7 +31,7 @@ bool AppSwitcherSession::post(std::uint16_t keyCode, bool isDown, ModifierFlags 
 
 bool AppSwitcherSession::tap(std::uint16_t keyCode, ModifierFlags flags, std::string_view role) {
   const bool down = post(keyCode, true, flags, role);
-  sleeper_(kTapPause);
+  pause_.pause(kTapPause);
   const bool up = post(keyCode, false, flags, role);
   return down && up;
 }
@@ -61,7 +58,7 @@ bool AppSwitcherSession::advance() {
   if (!post(kCommand, true, ModifierFlags::command, "command")) {
     return false;
   }
-  sleeper_(kOpenPause);
+  pause_.pause(kOpenPause);
   if (tap(kTab, ModifierFlags::command, "tab")) {
     isActive_ = true;
     return true;

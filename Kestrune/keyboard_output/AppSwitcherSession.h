@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/keyboard/ModifierFlags.h"
@@ -24,13 +25,12 @@ class MainQueue;
 
 namespace kestrune {
 
+class ThreadPause;
+
 class AppSwitcherSession final {
  public:
   // Posts one key edge with exactly these event flags; true when the event was made and posted.
   using KeyStatePoster = std::function<bool(std::uint16_t keyCode, bool keyDown, std::uint64_t)>;
-  // Blocks the calling thread for the pause between two edges.
-  using Sleeper = std::function<void(lumaro::Duration)>;
-  using DiagnosticLogger = std::function<void(std::string line)>;
 
   static constexpr std::uint16_t kTab = 48;
   static constexpr std::uint16_t kReturn = 36;
@@ -48,17 +48,14 @@ class AppSwitcherSession final {
   static constexpr lumaro::Duration kOptionHoldDelay = std::chrono::milliseconds(60);
   static constexpr lumaro::Duration kOptionReleaseDelay = std::chrono::milliseconds(100);
 
-  // Both functions must be set; `sleeper` blocks the calling thread (a real sleep in the
-  // application, a virtual clock's advance in tests). The queue outlives the session.
-  AppSwitcherSession(KeyStatePoster keyStatePoster, lumaro::MainQueue& mainQueue, Sleeper sleeper);
+  // `pause` holds the calling thread between two edges. `diagnosticLogger` receives one line per
+  // posted edge; an empty one (a session whose owner keeps no such lines) writes none. The queue
+  // and the pause outlive the session.
+  AppSwitcherSession(KeyStatePoster keyStatePoster, lumaro::MainQueue& mainQueue,
+                     ThreadPause& pause, lumaro::LineLogger diagnosticLogger);
   AppSwitcherSession(const AppSwitcherSession&) = delete;
   AppSwitcherSession& operator=(const AppSwitcherSession&) = delete;
 
-  // The real pause of the calling thread.
-  static void sleepOnCallingThread(lumaro::Duration duration);
-
-  // Receives one line per posted edge; absent by default.
-  void setDiagnosticLogger(DiagnosticLogger logger) { diagnosticLogger_ = std::move(logger); }
   // Absent until the owner learns whether Command-Left and Command-Right move the highlight;
   // false makes left and right cycle with Tab.
   void setArrowNavigationSupported(std::optional<bool> supported) {
@@ -100,8 +97,8 @@ class AppSwitcherSession final {
 
   KeyStatePoster keyStatePoster_;
   lumaro::MainQueue& mainQueue_;
-  Sleeper sleeper_;
-  DiagnosticLogger diagnosticLogger_;
+  ThreadPause& pause_;
+  lumaro::LineLogger diagnosticLogger_;
   bool isWindowPickerActive_ = false;
   bool pickerHasHighlight_ = false;
   bool commandReleasePending_ = false;

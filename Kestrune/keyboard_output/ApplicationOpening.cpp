@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
@@ -37,8 +38,7 @@ ApplicationOpening::ApplicationOpening(Passkey, Dependencies dependencies)
       composerFocus_(dependencies.composerFocus),
       focusQueue_(dependencies.focusQueue),
       mainQueue_(dependencies.mainQueue),
-      keyPoster_(std::move(dependencies.keyPoster)),
-      logger_(std::move(dependencies.logger)) {}
+      keyPoster_(std::move(dependencies.keyPoster)) {}
 
 void ApplicationOpening::logAction(std::string_view verb, std::string_view bundleIdentifier,
                                    std::string_view rest) {
@@ -48,72 +48,35 @@ void ApplicationOpening::logAction(std::string_view verb, std::string_view bundl
     line += " ";
     line += rest;
   }
-  logger_(std::move(line));
+  lumaro::writeLog(std::move(line));
 }
 
 void ApplicationOpening::logFocus(std::string_view verb, std::string_view bundleIdentifier,
                                   std::string_view rest) {
-  logger_("APP FOCUS " + std::string(verb) + " bundle=" + logtext::stableToken(bundleIdentifier) +
-          " " + std::string(rest));
-}
-
-ApplicationOpening::PresetRoutes ApplicationOpening::presetRoutes() {
-  std::weak_ptr<ApplicationOpening> weak = weak_from_this();
-  return {
-      [this](std::string_view bundle) { return workspace_.urlForApplication(bundle); },
-      [this](const URL& url, PresetApplication, OpenCompletion completion) {
-        openApplication(url, std::move(completion));
-      },
-      [weak](const URL& url, PresetApplication application, std::int32_t process,
-             std::uint64_t requestID) {
-        if (auto self = weak.lock()) {
-          self->focusApplication(url, application, process, requestID);
-        }
-      },
-      [this] { return workspace_.frontmostApplication(); },
-  };
-}
-
-ApplicationOpening::CustomRoutes ApplicationOpening::customRoutes() {
-  std::weak_ptr<ApplicationOpening> weak = weak_from_this();
-  return {
-      [this](const CustomApplicationProfile& profile) {
-        return resolveCustomApplicationURL(profile);
-      },
-      [this](const URL& url, const CustomApplicationProfile&, OpenCompletion completion) {
-        openApplication(url, std::move(completion));
-      },
-      [weak](const CustomApplicationProfile& profile, std::int32_t process,
-             std::uint64_t requestID) {
-        if (auto self = weak.lock()) {
-          self->focusCustomApplication(profile, process, requestID);
-        }
-      },
-      [this] { return workspace_.frontmostApplication(); },
-  };
+  lumaro::writeLog("APP FOCUS " + std::string(verb) +
+                   " bundle=" + logtext::stableToken(bundleIdentifier) + " " + std::string(rest));
 }
 
 void ApplicationOpening::open(PresetApplication application, std::uint64_t focusRequestID,
-                              const PresetRoutes& routes) {
+                              ApplicationLauncher& launcher, ApplicationFocuser& focuser) {
   const std::string bundle(bundleIdentifier(application));
-  auto url = routes.applicationURL(bundle);
+  auto url = launcher.presetApplicationURL(bundle);
   if (!url) {
     logAction("unavailable", bundle);
     return;
   }
-  if (auto frontmost = routes.frontmostApplication();
+  if (auto frontmost = launcher.frontmostApplication();
       frontmost && frontmost->bundleIdentifier == bundle) {
     logAction("skipped", bundle, "reason=already_frontmost");
     if (focusesAfterOpen(application)) {
-      routes.applicationFocuser(*url, application, frontmost->processIdentifier, focusRequestID);
+      focuser.focusApplication(*url, application, frontmost->processIdentifier, focusRequestID);
     }
     return;
   }
-  routes.applicationOpener(
+  launcher.openPresetApplication(
       *url, application,
-      [weak = weak_from_this(), url = *url, application, bundle, focusRequestID,
-       focuser = routes.applicationFocuser](std::optional<std::int32_t> process,
-                                            std::optional<lumaro::SystemError> error) {
+      [weak = weak_from_this(), url = *url, application, bundle, focusRequestID, &focuser](
+          std::optional<std::int32_t> process, std::optional<lumaro::SystemError> error) {
         auto self = weak.lock();
         if (!self) {
           return;
@@ -124,36 +87,35 @@ void ApplicationOpening::open(PresetApplication application, std::uint64_t focus
         }
         self->logAction("opened", bundle);
         if (focusesAfterOpen(application) && process) {
-          focuser(url, application, *process, focusRequestID);
+          focuser.focusApplication(url, application, *process, focusRequestID);
         }
       });
 }
 
 void ApplicationOpening::open(const CustomApplicationProfile& application,
-                              std::uint64_t focusRequestID, const CustomRoutes& routes,
-                              bool focusAllowed) {
+                              std::uint64_t focusRequestID, ApplicationLauncher& launcher,
+                              ApplicationFocuser& focuser, bool focusAllowed) {
   const std::string& bundle = application.bundleIdentifier;
-  auto url = routes.applicationURL(application);
+  auto url = launcher.customApplicationURL(application);
   if (!url) {
     logAction("unavailable", bundle, "custom=true");
     return;
   }
   const bool hasStrategy = application.focusStrategy != CustomApplicationFocusStrategy::none;
-  if (auto frontmost = routes.frontmostApplication();
+  if (auto frontmost = launcher.frontmostApplication();
       frontmost && frontmost->bundleIdentifier == bundle) {
     logAction("skipped", bundle, "reason=already_frontmost custom=true");
     if (!focusAllowed) {
       logCustomApplicationFocusSkipped(application);
     } else if (hasStrategy) {
-      routes.applicationFocuser(application, frontmost->processIdentifier, focusRequestID);
+      focuser.focusCustomApplication(application, frontmost->processIdentifier, focusRequestID);
     }
     return;
   }
-  routes.applicationOpener(
+  launcher.openCustomApplication(
       *url, application,
       [weak = weak_from_this(), profile = application, focusRequestID, focusAllowed, hasStrategy,
-       focuser = routes.applicationFocuser](std::optional<std::int32_t> process,
-                                            std::optional<lumaro::SystemError> error) {
+       &focuser](std::optional<std::int32_t> process, std::optional<lumaro::SystemError> error) {
         auto self = weak.lock();
         if (!self) {
           return;
@@ -167,7 +129,7 @@ void ApplicationOpening::open(const CustomApplicationProfile& application,
         if (!focusAllowed) {
           self->logCustomApplicationFocusSkipped(profile);
         } else if (hasStrategy && process) {
-          focuser(profile, *process, focusRequestID);
+          focuser.focusCustomApplication(profile, *process, focusRequestID);
         }
       });
 }

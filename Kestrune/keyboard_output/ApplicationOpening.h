@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "Foundation/Time.h"
+#include "Kestrune/keyboard_output/ApplicationLauncher.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 #include "Platform/workspace/Workspace.h"
@@ -38,35 +39,17 @@ class ComposerFocusRequests;
 // Whether opening the preset is followed by focusing its composer or terminal.
 bool focusesAfterOpen(PresetApplication application);
 
-class ApplicationOpening final : public std::enable_shared_from_this<ApplicationOpening> {
+class ApplicationOpening final : public ApplicationFocuser,
+                                 public std::enable_shared_from_this<ApplicationOpening> {
   struct Passkey {};
 
  public:
   using URL = std::filesystem::path;
   using OpenCompletion = lumaro::platform::Workspace::OpenCompletion;
-  using FrontmostApplication = std::function<std::optional<lumaro::platform::RunningApplication>()>;
 
   static constexpr int kCustomFocusAttempts = 8;
   static constexpr lumaro::Duration kCustomFocusRetryDelay = std::chrono::milliseconds(200);
   static constexpr lumaro::Duration kInputTestDelay = std::chrono::milliseconds(500);
-
-  // The steps of opening a preset; each defaults to this instance's own member.
-  struct PresetRoutes {
-    std::function<std::optional<URL>(std::string_view bundleIdentifier)> applicationURL;
-    std::function<void(const URL&, PresetApplication, OpenCompletion)> applicationOpener;
-    std::function<void(const URL&, PresetApplication, std::int32_t, std::uint64_t)>
-        applicationFocuser;
-    FrontmostApplication frontmostApplication;
-  };
-  // The steps of opening a custom application, likewise.
-  struct CustomRoutes {
-    std::function<std::optional<URL>(const CustomApplicationProfile&)> applicationURL;
-    std::function<void(const URL&, const CustomApplicationProfile&, OpenCompletion)>
-        applicationOpener;
-    std::function<void(const CustomApplicationProfile&, std::int32_t, std::uint64_t)>
-        applicationFocuser;
-    FrontmostApplication frontmostApplication;
-  };
 
   // Everything here outlives the instance and every attempt it schedules.
   struct Dependencies {
@@ -80,7 +63,6 @@ class ApplicationOpening final : public std::enable_shared_from_this<Application
     lumaro::MainQueue& mainQueue;
     // Posts a marked key press with the flags (the default key poster).
     std::function<void(std::uint16_t keyCode, std::uint64_t flags)> keyPoster;
-    std::function<void(std::string)> logger;
   };
 
   static std::shared_ptr<ApplicationOpening> create(Dependencies dependencies);
@@ -88,27 +70,27 @@ class ApplicationOpening final : public std::enable_shared_from_this<Application
   ApplicationOpening(const ApplicationOpening&) = delete;
   ApplicationOpening& operator=(const ApplicationOpening&) = delete;
 
-  // This instance's own steps, for the routes left empty.
-  PresetRoutes presetRoutes();
-  CustomRoutes customRoutes();
-
-  // Opens the preset for the request, or focuses it when it is in front already.
+  // Opens the preset through the launcher for the request, or focuses it through the focuser
+  // when it is in front already. The launcher serves the call only; the focuser is kept for the
+  // open's completion, which calls it only while this instance lives: it outlives this instance
+  // or is this instance.
   void open(PresetApplication application, std::uint64_t focusRequestID,
-            const PresetRoutes& routes);
+            ApplicationLauncher& launcher, ApplicationFocuser& focuser);
   // The same for a custom application; without `focusAllowed` no focus strategy runs.
   void open(const CustomApplicationProfile& application, std::uint64_t focusRequestID,
-            const CustomRoutes& routes, bool focusAllowed);
+            ApplicationLauncher& launcher, ApplicationFocuser& focuser, bool focusAllowed);
 
   // Opens the application at the location, activated and never as a new instance.
   void openApplication(const URL& url, OpenCompletion completion) const;
   // Starts the composer or terminal focus of a preset that has one, for a current request.
   void focusApplication(const URL& url, PresetApplication application,
-                        std::int32_t processIdentifier, std::uint64_t requestID);
+                        std::int32_t processIdentifier, std::uint64_t requestID) override;
   // The profile's path when the bundle there has the profile's identifier; else the installed
   // application of that identifier; none when neither.
   std::optional<URL> resolveCustomApplicationURL(const CustomApplicationProfile& profile) const;
+  // Starts the profile's strategy at once (attempt 0).
   void focusCustomApplication(const CustomApplicationProfile& profile,
-                              std::int32_t processIdentifier, std::uint64_t requestID);
+                              std::int32_t processIdentifier, std::uint64_t requestID) override;
   // Attempt `attempt` of the profile's strategy on the focus queue: at once for the first,
   // 200 ms after the previous one otherwise.
   void scheduleCustomApplicationFocus(const CustomApplicationProfile& profile,
@@ -136,7 +118,6 @@ class ApplicationOpening final : public std::enable_shared_from_this<Application
   lumaro::WorkQueue& focusQueue_;
   lumaro::MainQueue& mainQueue_;
   std::function<void(std::uint16_t, std::uint64_t)> keyPoster_;
-  std::function<void(std::string)> logger_;
 };
 
 }  // namespace kestrune

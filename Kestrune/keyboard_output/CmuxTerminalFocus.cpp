@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Foundation/Log.h"
 #include "Kestrune/keyboard/ModifierFlags.h"
 #include "Platform/text/TextServices.h"
 
@@ -74,12 +75,11 @@ std::optional<std::uint16_t> cmuxFocusRecoveryShortcutKeyCode(
 CmuxTerminalFocus::CmuxTerminalFocus(Dependencies dependencies)
     : accessibility_(dependencies.accessibility),
       processes_(dependencies.processes),
-      environment_(std::move(dependencies.environment)),
-      logger_(std::move(dependencies.logger)) {}
+      environment_(std::move(dependencies.environment)) {}
 
 void CmuxTerminalFocus::logFailure(std::string_view reason) {
-  logger_("APP FOCUS failed bundle=" + std::string(kCmuxBundleIdentifier) +
-          " method=cmux_api reason=" + std::string(reason));
+  lumaro::writeLog("APP FOCUS failed bundle=" + std::string(kCmuxBundleIdentifier) +
+                   " method=cmux_api reason=" + std::string(reason));
 }
 
 bool CmuxTerminalFocus::focusCmux(const std::filesystem::path& applicationURL,

@@ -49,7 +49,6 @@ class CmuxTerminalFocus final {
     lumaro::platform::ChildProcesses& processes;
     // The process's environment, whose "PATH" the tool is looked for on.
     lumaro::platform::EnvironmentVariables environment;
-    std::function<void(std::string)> logger;
   };
 
   explicit CmuxTerminalFocus(Dependencies dependencies);
@@ -73,7 +72,6 @@ class CmuxTerminalFocus final {
   Accessibility& accessibility_;
   lumaro::platform::ChildProcesses& processes_;
   lumaro::platform::EnvironmentVariables environment_;
-  std::function<void(std::string)> logger_;
 };
 
 }  // namespace kestrune

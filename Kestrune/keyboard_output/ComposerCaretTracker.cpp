@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "Foundation/Log.h"
 #include "Kestrune/keyboard_output/EventTapRunLoop.h"
 
 namespace kestrune {
@@ -43,7 +44,6 @@ std::optional<Utf16Range> readSelectedTextRange(const lumaro::platform::Accessib
 ComposerCaretObserver::ComposerCaretObserver(Dependencies dependencies)
     : accessibility_(dependencies.accessibility),
       runLoop_(dependencies.runLoop),
-      logger_(std::move(dependencies.logger)),
       shared_(std::make_shared<Shared>(dependencies.accessibility, dependencies.store)) {}
 
 ComposerCaretObserver::~ComposerCaretObserver() {
@@ -94,12 +94,12 @@ void ComposerCaretObserver::beginObserving(AccessibilityElement element,
         }
       });
   if (!created || !*created) {
-    logger_("APP FOCUS caret observer result=create_failed");
+    lumaro::writeLog("APP FOCUS caret observer result=create_failed");
     return;
   }
   std::shared_ptr<AccessibilityObserver> observer = std::move(*created);
   if (!observer->addNotification(element, kCaretNotification)) {
-    logger_("APP FOCUS caret observer result=add_failed");
+    lumaro::writeLog("APP FOCUS caret observer result=add_failed");
     return;
   }
   // The flag belongs to the work, not to this frame: work that started before the time-out may
@@ -120,10 +120,10 @@ void ComposerCaretObserver::beginObserving(AccessibilityElement element,
       std::lock_guard keyGuard(shared_->lock);
       shared_->key = std::move(key);
     }
-    logger_("APP FOCUS caret observer result=observing");
+    lumaro::writeLog("APP FOCUS caret observer result=observing");
     return;
   }
-  logger_("APP FOCUS caret observer result=schedule_failed");
+  lumaro::writeLog("APP FOCUS caret observer result=schedule_failed");
   // A late run of the scheduling work keeps its own reference and drops it when done, which
   // ends every delivery.
   observer->unschedule();

@@ -46,7 +46,6 @@ class ComposerCaretObserver final {
     lumaro::platform::Accessibility& accessibility;
     ComposerCaretStore& store;
     EventTapRunLoop& runLoop;
-    std::function<void(std::string)> logger;
   };
 
   explicit ComposerCaretObserver(Dependencies dependencies);
@@ -77,7 +76,6 @@ class ComposerCaretObserver final {
 
   lumaro::platform::Accessibility& accessibility_;
   EventTapRunLoop& runLoop_;
-  std::function<void(std::string)> logger_;
   // Guards the fields below and the key in shared_.
   mutable std::mutex lock_;
   std::shared_ptr<lumaro::platform::AccessibilityObserver> observer_;

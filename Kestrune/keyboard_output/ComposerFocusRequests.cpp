@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
@@ -66,10 +67,9 @@ ComposerFocusRequests::ComposerFocusRequests(Passkey, Dependencies dependencies)
       focusQueue_(dependencies.focusQueue),
       mainQueue_(dependencies.mainQueue),
       ownProcessIdentifier_(dependencies.ownProcessIdentifier),
-      logger_(dependencies.logger),
       keyPoster_(std::move(dependencies.keyPoster)),
       cmux_({dependencies.accessibility, dependencies.processes,
-             std::move(dependencies.environment), std::move(dependencies.logger)}) {
+             std::move(dependencies.environment)}) {
   if (!keyPoster_) {
     keyPoster_ = [&events = events_](std::uint16_t keyCode, std::uint64_t flags) {
       (void)postKeyPress(events, keyCode, flags);
@@ -96,8 +96,8 @@ bool ComposerFocusRequests::focusFrontmostComposer(
     return false;
   }
   if (frontmost->processIdentifier == ownProcessIdentifier_) {
-    logger_("APP FOCUS operation_id=" + std::to_string(requestID) +
-            " phase=completed result=skipped reason=self_frontmost");
+    lumaro::writeLog("APP FOCUS operation_id=" + std::to_string(requestID) +
+                     " phase=completed result=skipped reason=self_frontmost");
     complete(false, {requestID, &requestGate, std::move(completion)});
     return true;
   }
@@ -274,10 +274,10 @@ bool ComposerFocusRequests::focusComposer(std::int32_t processIdentifier, bool e
     const auto running = workspace_.runningApplication(processIdentifier);
     const std::string bundle =
         running && running->bundleIdentifier ? *running->bundleIdentifier : "unknown";
-    logger_("APP FOCUS scan bundle=" + composerLogBundle(bundle) + " windows=" +
-            std::to_string(windows.size()) + " candidates=" + std::to_string(candidateCount) +
-            " eligible=" + std::to_string(eligible) +
-            " excluded_sensitive=" + std::to_string(excludedSensitive));
+    lumaro::writeLog("APP FOCUS scan bundle=" + composerLogBundle(bundle) +
+                     " windows=" + std::to_string(windows.size()) + " candidates=" +
+                     std::to_string(candidateCount) + " eligible=" + std::to_string(eligible) +
+                     " excluded_sensitive=" + std::to_string(excludedSensitive));
   }
   return false;
 }
@@ -328,8 +328,8 @@ void ComposerFocusRequests::complete(bool result, const Request& request) {
 
 void ComposerFocusRequests::logBundleLine(std::string_view verb, std::string_view bundleIdentifier,
                                           std::string_view rest) {
-  logger_("APP FOCUS " + std::string(verb) + " bundle=" + composerLogBundle(bundleIdentifier) +
-          " " + std::string(rest));
+  lumaro::writeLog("APP FOCUS " + std::string(verb) +
+                   " bundle=" + composerLogBundle(bundleIdentifier) + " " + std::string(rest));
 }
 
 }  // namespace kestrune

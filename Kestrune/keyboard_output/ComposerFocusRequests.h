@@ -73,7 +73,6 @@ class ComposerFocusRequests final : public std::enable_shared_from_this<Composer
     lumaro::platform::EnvironmentVariables environment;
     // This application's own process.
     std::int32_t ownProcessIdentifier = 0;
-    std::function<void(std::string)> logger;
     // Posts the terminal's recovery shortcut; empty: a marked key press at the HID level.
     CmuxTerminalFocus::KeyPoster keyPoster;
   };
@@ -137,7 +136,6 @@ class ComposerFocusRequests final : public std::enable_shared_from_this<Composer
   lumaro::WorkQueue& focusQueue_;
   lumaro::MainQueue& mainQueue_;
   std::int32_t ownProcessIdentifier_;
-  std::function<void(std::string)> logger_;
   CmuxTerminalFocus::KeyPoster keyPoster_;
   CmuxTerminalFocus cmux_;
 };

@@ -1,7 +1,5 @@
 #include "Kestrune/keyboard_output/KeyboardContext.h"
 
-#include "Foundation/Log.h"
-#include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/keyboard_output/KeyboardKeyPosters.h"
 #include "Platform/events/InputSession.h"
@@ -11,8 +9,8 @@ namespace kestrune {
 KeyboardContext::KeyboardContext(Dependencies dependencies)
     : events_(dependencies.events),
       clock_(dependencies.clock),
-      mainQueue_(dependencies.mainQueue),
       newOperationID_(std::move(dependencies.newOperationID)),
+      logger_(std::move(dependencies.logger)),
       hardwareModifierState_(dependencies.clock),
       observation_(dependencies.clock),
       focusQueue_(dependencies.focusQueue),
@@ -22,8 +20,7 @@ KeyboardContext::KeyboardContext(Dependencies dependencies)
       [&events](std::uint16_t keyCode, bool keyDown, std::uint64_t flags, bool autorepeat) {
         return postHeldKeyState(events, keyCode, keyDown, flags, autorepeat);
       },
-      [](std::string line) { lumaro::writeLog(std::move(line)); }, clock_, dependencies.holdQueue,
-      newOperationID_});
+      logger_, clock_, dependencies.holdQueue, newOperationID_});
   eventTapRunLoop_ = std::make_unique<EventTapRunLoop>(dependencies.eventTapStartTimeout);
 }
 
@@ -46,7 +43,7 @@ ShortcutSequenceServices KeyboardContext::shortcutServices() {
       [&events](const lumaro::platform::InputEvent& event) {
         return events.post(lumaro::platform::EventTapLocation::hid, event);
       },
-      [](std::string line) { lumaro::writeLog(std::move(line)); },
+      logger_,
       sequenceLock_,
       clock_,
       newOperationID_};

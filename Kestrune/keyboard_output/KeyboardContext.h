@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Foundation/Log.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/keyboard/ModifierFlags.h"
@@ -27,7 +28,6 @@
 
 namespace lumaro {
 class Clock;
-class MainQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
 class InputSession;
@@ -46,7 +46,6 @@ class KeyboardContext final {
   struct Dependencies {
     lumaro::platform::InputSession& events;
     const lumaro::Clock& clock;
-    lumaro::MainQueue& mainQueue;
     std::function<lumaro::Uuid()> newOperationID;
     // Where every delayed focus attempt runs (kFocusQueueName).
     lumaro::WorkQueue& focusQueue;
@@ -54,6 +53,8 @@ class KeyboardContext final {
     lumaro::WorkQueue& holdQueue;
     // Where the wheel chunks of page scrolls run one after another (kPageScrollQueueName).
     lumaro::WorkQueue& pageScrollQueue;
+    // The log of the hold-to-repeat keys and of the shortcut sequences.
+    lumaro::LineLogger logger;
     // How long the event-tap thread may take to start.
     lumaro::Duration eventTapStartTimeout = EventTapRunLoop::kStartTimeout;
   };
@@ -80,7 +81,7 @@ class KeyboardContext final {
   ScrollPageGeneration& pageScrollGeneration() { return pageScrollGeneration_; }
 
   // The services of a shortcut sequence with their defaults: the hardware's flags, posting at
-  // the HID level, the shared logger.
+  // the HID level, the context's logger.
   ShortcutSequenceServices shortcutServices();
   bool sendShortcut(std::uint16_t keyCode, ModifierFlags modifiers);
   // The default key poster: a marked key down and key up with the flags.
@@ -89,8 +90,8 @@ class KeyboardContext final {
  private:
   lumaro::platform::InputSession& events_;
   const lumaro::Clock& clock_;
-  lumaro::MainQueue& mainQueue_;
   std::function<lumaro::Uuid()> newOperationID_;
+  lumaro::LineLogger logger_;
   ShortcutHardwareModifierState hardwareModifierState_;
   ShortcutSessionObservation observation_;
   std::mutex sequenceLock_;

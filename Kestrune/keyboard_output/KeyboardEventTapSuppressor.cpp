@@ -78,7 +78,7 @@ struct KeyboardEventTapSuppressor::Core {
   };
 
   Core(ShortcutHardwareModifierState& modifierState, ShortcutSessionObservation& sessionObservation,
-       const lumaro::Clock& uptimeClock, std::function<void(std::string)> sink)
+       const lumaro::Clock& uptimeClock, lumaro::LineLogger sink)
       : hardwareModifierState(modifierState),
         observation(sessionObservation),
         clock(uptimeClock),
@@ -87,7 +87,7 @@ struct KeyboardEventTapSuppressor::Core {
   ShortcutHardwareModifierState& hardwareModifierState;
   ShortcutSessionObservation& observation;
   const lumaro::Clock& clock;
-  const std::function<void(std::string)> logger;
+  const lumaro::LineLogger logger;
 
   std::mutex lock;
   std::vector<PendingEvent> pendingEvents;
@@ -388,12 +388,8 @@ bool KeyboardEventTapSuppressor::Core::handle(std::uint32_t type, const InputEve
 KeyboardEventTapSuppressor::KeyboardEventTapSuppressor(Dependencies dependencies)
     : events_(dependencies.events),
       eventTapRunLoop_(dependencies.eventTapRunLoop),
-      core_(std::make_shared<Core>(
-          dependencies.hardwareModifierState, dependencies.observation, dependencies.clock,
-          dependencies.logger ? std::move(dependencies.logger)
-                              : std::function<void(std::string)>([](std::string line) {
-                                  lumaro::writeLog(std::move(line));
-                                }))) {}
+      core_(std::make_shared<Core>(dependencies.hardwareModifierState, dependencies.observation,
+                                   dependencies.clock, std::move(dependencies.logger))) {}
 
 KeyboardEventTapSuppressor::~KeyboardEventTapSuppressor() {
   stop();

@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
 #include "Platform/events/InputEvent.h"
@@ -50,8 +51,9 @@ class KeyboardEventTapSuppressor final : public KeyboardEventSuppressor {
     ShortcutSessionObservation& observation;
     // Its uptime times every decision.
     const lumaro::Clock& clock;
-    // Where the "HID FILTER" lines go; empty: the shared diagnostic log.
-    std::function<void(std::string)> logger;
+    // Where the "HID FILTER" lines go, and the observation's lines of this application's own
+    // events.
+    lumaro::LineLogger logger;
   };
 
   explicit KeyboardEventTapSuppressor(Dependencies dependencies);

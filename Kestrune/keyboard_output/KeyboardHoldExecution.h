@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/WorkItem.h"
@@ -35,7 +36,7 @@ class KeyboardHoldExecution final {
                                     bool autorepeat)>;
   struct Configuration {
     Poster poster;
-    std::function<void(std::string)> logger;
+    lumaro::LineLogger logger;
     // Wall time; must outlive the execution.
     const lumaro::Clock& clock;
     // Where the repeats tick; must outlive the execution.

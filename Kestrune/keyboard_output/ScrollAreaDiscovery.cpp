@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/keyboard_output/AccessibilityReaders.h"
@@ -39,8 +40,7 @@ ScrollAreaDiscovery::ScrollAreaDiscovery(Dependencies dependencies)
     : ax_(dependencies.accessibility),
       workspace_(dependencies.workspace),
       clock_(dependencies.clock),
-      ownProcessIdentifier_(dependencies.ownProcessIdentifier),
-      logger_(std::move(dependencies.logger)) {}
+      ownProcessIdentifier_(dependencies.ownProcessIdentifier) {}
 
 std::int64_t ScrollAreaDiscovery::millisecondsSince(lumaro::MonotonicTime start) const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(clock_.uptime() - start).count();
@@ -128,9 +128,9 @@ std::vector<ScrollAreaCandidate> ScrollAreaDiscovery::scrollCandidates(
       }
     }
   }
-  logger_("SCROLL SCAN nodes=" + std::to_string(nodes) +
-          " candidates=" + std::to_string(candidates.size()) +
-          " elapsed_ms=" + std::to_string(millisecondsSince(start)));
+  lumaro::writeLog("SCROLL SCAN nodes=" + std::to_string(nodes) +
+                   " candidates=" + std::to_string(candidates.size()) +
+                   " elapsed_ms=" + std::to_string(millisecondsSince(start)));
   return candidates;
 }
 
@@ -141,7 +141,7 @@ std::optional<ScrollAreaCandidate> ScrollAreaDiscovery::candidateAtLearnedPoint(
   if (target.identifier.empty() || !target.normalizedFrame ||
       !ScrollRegionRule::isValid(*target.normalizedFrame) || !(windowFrame.width > 0) ||
       !(windowFrame.height > 0)) {
-    logger_("SCROLL DIRECT miss=no_identifier");
+    lumaro::writeLog("SCROLL DIRECT miss=no_identifier");
     return std::nullopt;
   }
   const NormalizedAccessibilityFrame& learned = *target.normalizedFrame;
@@ -150,7 +150,7 @@ std::optional<ScrollAreaCandidate> ScrollAreaDiscovery::candidateAtLearnedPoint(
                                learned.width * windowFrame.width,
                                learned.height * windowFrame.height};
   if (rect.width < kSmallestSide || rect.height < kSmallestSide) {
-    logger_("SCROLL DIRECT miss=rect");
+    lumaro::writeLog("SCROLL DIRECT miss=rect");
     return std::nullopt;
   }
   // The system takes the point as 32-bit floats.
@@ -162,33 +162,33 @@ std::optional<ScrollAreaCandidate> ScrollAreaDiscovery::candidateAtLearnedPoint(
   }
   auto owner = ax_.processIdentifier(*hit);
   if (!owner || *owner != processIdentifier) {
-    logger_("SCROLL DIRECT miss=pid");
+    lumaro::writeLog("SCROLL DIRECT miss=pid");
     return std::nullopt;
   }
   auto container = scrollAncestor(*hit);
   if (!container) {
-    logger_("SCROLL DIRECT miss=no_container");
+    lumaro::writeLog("SCROLL DIRECT miss=no_container");
     return std::nullopt;
   }
   const std::string role = axString(ax_, *container, "AXRole");
   if (role != target.role) {
     // Another application's text: written as a token so it cannot forge fields or lines.
-    logger_("SCROLL DIRECT miss=role_" + logtext::stableToken(role));
+    lumaro::writeLog("SCROLL DIRECT miss=role_" + logtext::stableToken(role));
     return std::nullopt;
   }
   const std::string identifier = axString(ax_, *container, "AXIdentifier");
   if (identifier != target.identifier) {
-    logger_("SCROLL DIRECT miss=identifier");
+    lumaro::writeLog("SCROLL DIRECT miss=identifier");
     return std::nullopt;
   }
   auto containerFrame = frame(*container);
   if (!containerFrame || containerFrame->width < kSmallestSide ||
       containerFrame->height < kSmallestSide || !containerFrame->intersects(windowFrame)) {
-    logger_("SCROLL DIRECT miss=frame");
+    lumaro::writeLog("SCROLL DIRECT miss=frame");
     return std::nullopt;
   }
-  logger_("SCROLL DIRECT role=" + logtext::stableToken(role) +
-          " nodes_skipped=true elapsed_ms=" + std::to_string(millisecondsSince(start)));
+  lumaro::writeLog("SCROLL DIRECT role=" + logtext::stableToken(role) +
+                   " nodes_skipped=true elapsed_ms=" + std::to_string(millisecondsSince(start)));
   return ScrollAreaCandidate{*container, ScrollRegionDescriptor{role, identifier, target.context,
                                                                 *containerFrame, windowFrame}};
 }

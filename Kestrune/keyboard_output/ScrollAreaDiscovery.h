@@ -4,7 +4,7 @@
 // scroll areas, the direct hit of a learned area at its learned point, and the learning of a
 // scroll region from a screen point. Keeps no state between calls; every call runs on the
 // caller's thread and may run concurrently with others. The scan and the direct hit write one
-// line each through the logger.
+// line each to the diagnostic log.
 
 #include <chrono>
 #include <cstdint>
@@ -52,7 +52,6 @@ class ScrollAreaDiscovery final {
     const lumaro::platform::Workspace& workspace;
     const lumaro::Clock& clock;
     std::int32_t ownProcessIdentifier = 0;
-    std::function<void(std::string)> logger;
   };
 
   explicit ScrollAreaDiscovery(Dependencies dependencies);
@@ -96,7 +95,6 @@ class ScrollAreaDiscovery final {
   const lumaro::platform::Workspace& workspace_;
   const lumaro::Clock& clock_;
   std::int32_t ownProcessIdentifier_;
-  std::function<void(std::string)> logger_;
 };
 
 // Whether the role names a scroll container: "AXScrollArea" or "AXWebArea".

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/keyboard/ScrollRegionRule.h"
@@ -105,24 +105,16 @@ ScrollRegionInjector::ScrollRegionInjector(Dependencies dependencies)
       pageScrollQueue_(dependencies.pageScrollQueue),
       pageGeneration_(dependencies.pageGeneration),
       ownProcessIdentifier_(dependencies.ownProcessIdentifier),
-      sleep_(std::move(dependencies.sleep)),
+      pause_(dependencies.pause),
       waitForRun_(std::move(dependencies.waitForRun)),
       ownWindowHeight_(std::move(dependencies.ownWindowHeight)),
-      logger_(std::move(dependencies.logger)),
       discovery_({dependencies.accessibility, dependencies.workspace, dependencies.clock,
-                  dependencies.ownProcessIdentifier, logger_}) {
-  if (!sleep_) {
-    sleep_ = [](lumaro::Duration duration) { std::this_thread::sleep_for(duration); };
-  }
+                  dependencies.ownProcessIdentifier}) {
   if (!waitForRun_) {
     waitForRun_ = [](PageWheelCompletion& completion, lumaro::Duration timeout) {
       return completion.waitFor(timeout);
     };
   }
-}
-
-void ScrollRegionInjector::pause(lumaro::Duration duration) {
-  sleep_(duration);
 }
 
 ScrollPageResult ScrollRegionInjector::scrollPage(
@@ -135,7 +127,7 @@ ScrollPageResult ScrollRegionInjector::scrollPage(
       learnedTarget ? std::string(lumaro::toRaw(learnedTarget->strategy)) : "preset";
   const auto elapsed =
       std::chrono::duration_cast<std::chrono::milliseconds>(clock_.uptime() - start).count();
-  logger_(
+  lumaro::writeLog(
       "SCROLL PAGE bundle=" + scrollBundleField(front ? front->bundleIdentifier : std::nullopt) +
       " direction=" + std::string(lumaro::toRaw(direction)) + " strategy=" + strategy +
       " result=" + std::string(lumaro::toRaw(result.outcome)) +
@@ -157,9 +149,9 @@ ScrollPageResult ScrollRegionInjector::performScroll(
   const std::string& bundle = *front->bundleIdentifier;
   if (front->processIdentifier == ownProcessIdentifier_) {
     const ScrollPageResult result = scrollOwnWindow(direction == ScrollPageDirection::up, 1);
-    logger_("SCROLL PAGE bundle=" + logtext::stableToken(bundle) +
-            " direction=" + std::string(lumaro::toRaw(direction)) +
-            " result=" + std::string(lumaro::toRaw(result.outcome)) + " reason=self_process");
+    lumaro::writeLog("SCROLL PAGE bundle=" + logtext::stableToken(bundle) +
+                     " direction=" + std::string(lumaro::toRaw(direction)) + " result=" +
+                     std::string(lumaro::toRaw(result.outcome)) + " reason=self_process");
     return result;
   }
   const AccessibilityElement application = ax_.applicationElement(front->processIdentifier);
@@ -237,8 +229,8 @@ ScrollPageResult ScrollRegionInjector::performScroll(
       }
       return {ScrollPageOutcome::scrolledByPageAction, verifyMoved(before, *window, areaFrame)};
     }
-    logger_(std::string("SCROLL PAGE page_action_failed action=") + action +
-            " fallback=wheel bundle=" + logtext::stableToken(bundle));
+    lumaro::writeLog(std::string("SCROLL PAGE page_action_failed action=") + action +
+                     " fallback=wheel bundle=" + logtext::stableToken(bundle));
   }
   const ScrollPageOutcome wheel =
       runPageWheel(direction, ScrollRegionRule::pageScrollChunks(areaFrame.height),
@@ -281,15 +273,15 @@ ScrollPageOutcome ScrollRegionInjector::runPageWheel(ScrollPageDirection directi
     return ScrollPageOutcome::eventFailed;
   }
   const std::uint64_t generation = pageGeneration_.advance();
-  logger_("SCROLL PAGE wheel chunks=" + std::to_string(chunks) +
-          " lines_per_chunk=20 interval_ms=60 state=queued");
+  lumaro::writeLog("SCROLL PAGE wheel chunks=" + std::to_string(chunks) +
+                   " lines_per_chunk=20 interval_ms=60 state=queued");
   const std::int32_t amount =
       direction == ScrollPageDirection::up ? kLinesPerChunk : -kLinesPerChunk;
-  // The run holds only what outlives it: the host's services, the shared generation and copies
-  // of the functions it calls.
-  pageScrollQueue_.post([&events = events_, &pageGeneration = pageGeneration_, logger = logger_,
-                         sleep = sleep_, validator = std::move(isValidTarget), completion,
-                         generation, chunks, amount, point] {
+  // The run holds only what outlives it: the host's services, the shared generation, the pause
+  // and copies of the functions it calls.
+  pageScrollQueue_.post([&events = events_, &pageGeneration = pageGeneration_, &pause = pause_,
+                         validator = std::move(isValidTarget), completion, generation, chunks,
+                         amount, point] {
     for (int i = 0; i < chunks; ++i) {
       const char* reason = nullptr;
       if (pageGeneration.current() != generation) {
@@ -300,16 +292,16 @@ ScrollPageOutcome ScrollRegionInjector::runPageWheel(ScrollPageDirection directi
         reason = "event_failed";
       }
       if (reason != nullptr) {
-        logger(std::string("SCROLL PAGE wheel aborted reason=") + reason +
-               " sent=" + std::to_string(i));
+        lumaro::writeLog(std::string("SCROLL PAGE wheel aborted reason=") + reason +
+                         " sent=" + std::to_string(i));
         completion->complete(false);
         return;
       }
       if (i + 1 < chunks) {
-        sleep(kChunkInterval);
+        pause.pause(kChunkInterval);
       }
     }
-    logger("SCROLL PAGE wheel completed chunks=" + std::to_string(chunks));
+    lumaro::writeLog("SCROLL PAGE wheel completed chunks=" + std::to_string(chunks));
     completion->complete(true);
   });
   if (!waitForCompletion) {
@@ -390,7 +382,7 @@ ScrollRegionInjector::Signature ScrollRegionInjector::structuralSignature(
 
 bool ScrollRegionInjector::verifyMoved(const Signature& before, AccessibilityElement root,
                                        const std::optional<AccessibilityRect>& region) {
-  pause(kVerificationPause);
+  pause_.pause(kVerificationPause);
   const Signature after = structuralSignature(root, region);
   return std::ranges::any_of(before, [&after](const auto& entry) {
     auto found = after.find(entry.first);
@@ -420,8 +412,9 @@ ScrollPageResult ScrollRegionInjector::scrollToEdge(
   const bool towardTop = edge == ScrollEdge::top;
   if (front->processIdentifier == ownProcessIdentifier_) {
     const ScrollPageResult result = scrollOwnWindow(towardTop, 6);
-    logger_("SCROLL EDGE bundle=" + bundle + " edge=" + std::string(lumaro::toRaw(edge)) +
-            " result=" + std::string(lumaro::toRaw(result.outcome)) + " reason=self_process");
+    lumaro::writeLog("SCROLL EDGE bundle=" + bundle + " edge=" + std::string(lumaro::toRaw(edge)) +
+                     " result=" + std::string(lumaro::toRaw(result.outcome)) +
+                     " reason=self_process");
     return result;
   }
   auto window = discovery_.focusedWindow(ax_.applicationElement(front->processIdentifier));
@@ -451,10 +444,10 @@ ScrollPageResult ScrollRegionInjector::scrollToEdge(
     if (remaining < 1) {
       break;
     }
-    pause(kChunkInterval);
+    pause_.pause(kChunkInterval);
   }
-  logger_("SCROLL EDGE bundle=" + bundle + " edge=" + std::string(lumaro::toRaw(edge)) +
-          " lines=600 result=" + std::string(lumaro::toRaw(outcome)));
+  lumaro::writeLog("SCROLL EDGE bundle=" + bundle + " edge=" + std::string(lumaro::toRaw(edge)) +
+                   " lines=600 result=" + std::string(lumaro::toRaw(outcome)));
   if (outcome != ScrollPageOutcome::scrolledByPixelWheel) {
     return unverified(outcome);
   }

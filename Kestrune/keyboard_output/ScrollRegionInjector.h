@@ -20,6 +20,7 @@
 #include "Kestrune/keyboard/ScrollPageOutcome.h"
 #include "Kestrune/keyboard/ScrollRegionTarget.h"
 #include "Kestrune/keyboard_output/ScrollAreaDiscovery.h"
+#include "Kestrune/keyboard_output/ThreadPause.h"
 
 namespace lumaro {
 class WorkQueue;
@@ -77,8 +78,9 @@ class ScrollRegionInjector final {
   // Blocks until the run ends or the time-out passes; answers the run's result, none on time-out.
   using RunWait = std::function<std::optional<bool>(PageWheelCompletion&, lumaro::Duration)>;
 
-  // The accessibility tree, workspace, input session, clock, queue and generation must outlive
-  // the injector and every run it queued (the keyboard context owns the queue and generation).
+  // The accessibility tree, workspace, input session, clock, queue, generation and pause must
+  // outlive the injector and every run it queued (the keyboard context owns the queue and
+  // generation).
   struct Dependencies {
     lumaro::platform::Accessibility& accessibility;
     const lumaro::platform::Workspace& workspace;
@@ -87,14 +89,14 @@ class ScrollRegionInjector final {
     // Where wheel chunks of page scrolls run, one run after another.
     lumaro::WorkQueue& pageScrollQueue;
     ScrollPageGeneration& pageGeneration;
+    // Holds the calling thread, or the page-scroll queue's, between wheel chunks and before a
+    // verification.
+    ThreadPause& pause;
     std::int32_t ownProcessIdentifier = 0;
-    // Pauses the calling thread; empty: it sleeps for real.
-    std::function<void(lumaro::Duration)> sleep;
     // Empty: the caller blocks on the completion for real time.
     RunWait waitForRun;
     // The height of this application's key window, else of its main window; empty or none: 600.
     std::function<std::optional<double>()> ownWindowHeight;
-    std::function<void(std::string)> logger;
   };
 
   explicit ScrollRegionInjector(Dependencies dependencies);
@@ -135,7 +137,6 @@ class ScrollRegionInjector final {
                    const std::optional<AccessibilityRect>& region);
   AccessibilityRect edgeRegionRect(const std::optional<ScrollRegionTarget>& target,
                                    const AccessibilityRect& windowFrame) const;
-  void pause(lumaro::Duration duration);
 
   lumaro::platform::Accessibility& ax_;
   const lumaro::platform::Workspace& workspace_;
@@ -144,10 +145,9 @@ class ScrollRegionInjector final {
   lumaro::WorkQueue& pageScrollQueue_;
   ScrollPageGeneration& pageGeneration_;
   std::int32_t ownProcessIdentifier_;
-  std::function<void(lumaro::Duration)> sleep_;
+  ThreadPause& pause_;
   RunWait waitForRun_;
   std::function<std::optional<double>()> ownWindowHeight_;
-  std::function<void(std::string)> logger_;
   ScrollAreaDiscovery discovery_;
 };
 

@@ -66,7 +66,7 @@ void ShortcutSessionObservation::discard(const std::string& operationID, int eve
 }
 
 void ShortcutSessionObservation::observe(const lumaro::platform::InputEvent& event,
-                                         const std::function<void(std::string)>& logger) {
+                                         const lumaro::LineLogger& logger) {
   if (!isApplicationEvent(event)) {
     return;
   }

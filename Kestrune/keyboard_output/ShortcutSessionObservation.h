@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Platform/events/InputEvent.h"
 
@@ -38,8 +39,7 @@ class ShortcutSessionObservation final {
   void discard(const std::string& operationID, int eventIndex);
   // Matches an event seen by the session tap and writes its line through `logger`. Events
   // without the application's marker are ignored.
-  void observe(const lumaro::platform::InputEvent& event,
-               const std::function<void(std::string)>& logger);
+  void observe(const lumaro::platform::InputEvent& event, const lumaro::LineLogger& logger);
 
   std::size_t pendingCount() const;
 

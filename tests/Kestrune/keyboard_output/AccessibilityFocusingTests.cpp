@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Kestrune/keyboard_output/AccessibilityReaders.h"
 #include "Kestrune/keyboard_output/ApplicationEventMarker.h"
 #include "Kestrune/keyboard_output/EventTapRunLoop.h"
@@ -34,9 +35,8 @@ struct FocusingBench {
   lumaro::platform::SimWorkspace workspace;
   lumaro::platform::SimInputSession events;
   EventTapRunLoop runLoop;
-  test::KeyboardTestLog log;
-  AccessibilityFocusing focusing{
-      {ax, workspace, events, runLoop, [this](std::string line) { log.write(std::move(line)); }}};
+  lumaro::ScopedLogCapture log;
+  AccessibilityFocusing focusing{{ax, workspace, events, runLoop}};
   AccessibilityElement application = ax.applicationElement(kNotesProcess);
 
   FocusingBench() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "tests/support/keyboard_output/VirtualThreadPause.h"
 
 namespace kestrune {
 namespace {
@@ -32,16 +33,14 @@ struct SwitcherSessionRig {
   std::vector<SwitcherEdge> edges;
   std::vector<std::string> lines;
   std::set<std::tuple<std::uint16_t, bool>> failing;
+  test::VirtualThreadPause pause{&queue.virtualClock()};
   std::unique_ptr<AppSwitcherSession> session = std::make_unique<AppSwitcherSession>(
       [this](std::uint16_t key, bool down, std::uint64_t flags) {
         edges.push_back({key, down, flags, nowMs()});
         return !failing.contains({key, down});
       },
-      queue, [this](lumaro::Duration pause) { queue.virtualClock().advance(pause); });
+      queue, pause, [this](std::string line) { lines.push_back(std::move(line)); });
 
-  SwitcherSessionRig() {
-    session->setDiagnosticLogger([this](std::string line) { lines.push_back(std::move(line)); });
-  }
   std::int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(queue.virtualClock().uptime() -
                                                                  start)

@@ -113,11 +113,11 @@ TEST(KeyboardContextTest, SharesOneOfEachAndPostsThroughTheSession) {
   lumaro::platform::SimInputSession events;
   KeyboardContext context({.events = events,
                            .clock = queue.clock(),
-                           .mainQueue = queue,
                            .newOperationID = [] { return lumaro::Uuid(); },
                            .focusQueue = focusQueue,
                            .holdQueue = holdQueue,
-                           .pageScrollQueue = pageQueue});
+                           .pageScrollQueue = pageQueue,
+                           .logger = lumaro::sharedLineLogger()});
   EXPECT_NE(&context.focusRequests(), &context.frontmostFocusRequests());
   EXPECT_EQ(&context.focusQueue(), &focusQueue);
   EXPECT_EQ(&context.pageScrollQueue(), &pageQueue);

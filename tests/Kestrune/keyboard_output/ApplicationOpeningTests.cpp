@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/keyboard_output/AccessibilityFocusing.h"
 #include "Kestrune/keyboard_output/ApplicationFocusRequestGate.h"
+#include "Kestrune/keyboard_output/ApplicationLauncher.h"
 #include "Kestrune/keyboard_output/ComposerFocusRequests.h"
 #include "Kestrune/keyboard_output/EventTapRunLoop.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
@@ -16,6 +20,7 @@
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/Kestrune/keyboard_output/KeyboardOutputFixture.h"
 #include "tests/support/AccessibilityTreeFixture.h"
+#include "tests/support/keyboard_output/RecordingApplicationFocuser.h"
 
 namespace kestrune {
 namespace {
@@ -34,6 +39,42 @@ constexpr const char* kOpeningEditorWindow = R"({"name": "window", "role": "AXWi
     {"name": "body", "role": "AXTextArea", "identifier": "body-editor", "focused": false,
      "frame": [20, 100, 900, 600]}]})";
 
+// The diagnostic log while it lives: every line, and every line with the virtual time since the
+// clock's reading at the start in whole milliseconds. Any thread.
+class TimedOpeningLog final : public lumaro::LogSink {
+ public:
+  explicit TimedOpeningLog(const lumaro::VirtualClock& clock)
+      : clock_(clock), start_(clock.uptime()) {}
+
+  void write(std::string line) override {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_.uptime() - start_).count();
+    std::lock_guard lock(mutex_);
+    timed_.emplace_back(ms, line);
+    lines_.push_back(std::move(line));
+  }
+  OpeningLines lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  // Forgets the lines, but not their timed record.
+  void clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
+  std::vector<std::pair<std::int64_t, std::string>> timedLines() const {
+    std::lock_guard lock(mutex_);
+    return timed_;
+  }
+
+ private:
+  const lumaro::VirtualClock& clock_;
+  lumaro::MonotonicTime start_;
+  mutable std::mutex mutex_;
+  OpeningLines lines_;
+  std::vector<std::pair<std::int64_t, std::string>> timed_;
+};
+
 // The opening with its focus queue and main queue on one virtual clock, the workspace's open
 // completions waiting until the test delivers them, and every line and key press recorded.
 struct OpeningBench {
@@ -44,22 +85,19 @@ struct OpeningBench {
   lumaro::platform::SimInputSession events;
   lumaro::platform::SimChildProcesses processes;
   EventTapRunLoop runLoop;
-  test::KeyboardTestLog log;
   lumaro::MonotonicTime start = main.virtualClock().uptime();
-  std::vector<std::pair<std::int64_t, std::string>> timedLines;
-  std::function<void(std::string)> logger = [this](std::string line) {
-    timedLines.emplace_back(nowMs(), line);
-    log.write(std::move(line));
-  };
-  AccessibilityFocusing focusing{{ax, workspace, events, runLoop, logger}};
+  TimedOpeningLog log{main.virtualClock()};
+  lumaro::ScopedLogSink logGuard{log};
+  AccessibilityFocusing focusing{{ax, workspace, events, runLoop}};
   ApplicationFocusRequestGate gate;
   std::shared_ptr<ComposerFocusRequests> composer = ComposerFocusRequests::create(
-      {ax, workspace, events, focusing, processes, focusQueue, main, {}, 1, logger, {}});
+      {ax, workspace, events, focusing, processes, focusQueue, main, {}, 1, {}});
   std::vector<std::pair<std::uint16_t, std::uint64_t>> postedKeys;
   std::shared_ptr<ApplicationOpening> opening = ApplicationOpening::create(
       {ax, workspace, gate, focusing, *composer, focusQueue, main,
-       [this](std::uint16_t key, std::uint64_t flags) { postedKeys.emplace_back(key, flags); },
-       logger});
+       [this](std::uint16_t key, std::uint64_t flags) { postedKeys.emplace_back(key, flags); }});
+  // The host's launcher over the simulated workspace.
+  WorkspaceApplicationLauncher launcher{workspace, *opening, std::nullopt};
 
   OpeningBench() {
     workspace.installApplication("com.openai.codex", "/Applications/Codex.app");
@@ -100,7 +138,7 @@ TEST(ApplicationOpening, PresetInFrontIsFocusedWithoutOpening) {
   bench.inFront(kOpeningCodexProcess, "com.openai.codex");
   bench.ax.setTrusted(false);
   const auto id = bench.gate.nextRequestID();
-  bench.opening->open(PresetApplication::codex, id, bench.opening->presetRoutes());
+  bench.opening->open(PresetApplication::codex, id, bench.launcher, *bench.opening);
   EXPECT_TRUE(bench.workspace.openRequests().empty());
   EXPECT_EQ(bench.lines(),
             OpeningLines{"APP ACTION skipped bundle=com.openai.codex reason=already_frontmost"});
@@ -110,8 +148,8 @@ TEST(ApplicationOpening, PresetInFrontIsFocusedWithoutOpening) {
 
   OpeningBench chrome;
   chrome.inFront(kOpeningChromeProcess, "com.google.Chrome");
-  chrome.opening->open(PresetApplication::chrome, chrome.gate.nextRequestID(),
-                       chrome.opening->presetRoutes());
+  chrome.opening->open(PresetApplication::chrome, chrome.gate.nextRequestID(), chrome.launcher,
+                       *chrome.opening);
   chrome.advance(std::chrono::seconds(2));
   EXPECT_EQ(chrome.lines(),
             OpeningLines{"APP ACTION skipped bundle=com.google.Chrome reason=already_frontmost"});
@@ -120,30 +158,27 @@ TEST(ApplicationOpening, PresetInFrontIsFocusedWithoutOpening) {
 
 TEST(ApplicationOpening, PresetOpensAndFocusesOnlyAfterASuccessfulOpen) {
   OpeningBench bench;
-  std::vector<std::pair<std::int32_t, std::uint64_t>> focused;
-  auto routes = bench.opening->presetRoutes();
-  routes.applicationFocuser = [&focused](const std::filesystem::path&, PresetApplication,
-                                         std::int32_t process,
-                                         std::uint64_t id) { focused.emplace_back(process, id); };
-  bench.opening->open(PresetApplication::codex, 7, routes);
+  test::RecordingApplicationFocuser focuser;
+  bench.opening->open(PresetApplication::codex, 7, bench.launcher, focuser);
   ASSERT_EQ(bench.workspace.openRequests().size(), 1u);
   EXPECT_TRUE(bench.workspace.openRequests()[0].activates);
   EXPECT_FALSE(bench.workspace.openRequests()[0].createsNewApplicationInstance);
   EXPECT_TRUE(bench.lines().empty());  // until the workspace's callback queue runs
   bench.workspace.deliverCallbacks();
   EXPECT_EQ(bench.lines(), OpeningLines{"APP ACTION opened bundle=com.openai.codex"});
-  ASSERT_EQ(focused.size(), 1u);
-  EXPECT_EQ(focused[0].first, bench.workspace.frontmostApplication()->processIdentifier);
-  EXPECT_EQ(focused[0].second, 7u);
+  EXPECT_EQ(
+      focuser.focused(),
+      (std::vector<test::RecordingApplicationFocuser::Focus>{
+          {"com.openai.codex", bench.workspace.frontmostApplication()->processIdentifier, 7}}));
 
   bench.log.clear();
   bench.workspace.clearFrontmostApplication();
   bench.workspace.failNextOpen({"NSCocoaErrorDomain", 4});
-  bench.opening->open(PresetApplication::chrome, 8, routes);
+  bench.opening->open(PresetApplication::chrome, 8, bench.launcher, focuser);
   bench.workspace.deliverCallbacks();
   bench.workspace.failNextOpen({"NSOSStatusErrorDomain", -10810});
-  bench.opening->open(PresetApplication::codex, 9, routes);
-  bench.opening->open(PresetApplication::slack, 10, routes);  // not installed
+  bench.opening->open(PresetApplication::codex, 9, bench.launcher, focuser);
+  bench.opening->open(PresetApplication::slack, 10, bench.launcher, focuser);  // not installed
   bench.workspace.deliverCallbacks();
   EXPECT_EQ(
       bench.lines(),
@@ -152,7 +187,7 @@ TEST(ApplicationOpening, PresetOpensAndFocusesOnlyAfterASuccessfulOpen) {
                     "APP ACTION unavailable bundle=com.tinyspeck.slackmacgap",
                     "APP ACTION failed bundle=com.openai.codex error_domain=NSOSStatusErrorDomain "
                     "error_code=-10810"}));
-  EXPECT_EQ(focused.size(), 1u);
+  EXPECT_EQ(focuser.focused().size(), 1u);
 }
 
 TEST(ApplicationOpening, ShortcutStrategyWithoutShortcutRetriesEightTimesThenFails) {
@@ -164,10 +199,10 @@ TEST(ApplicationOpening, ShortcutStrategyWithoutShortcutRetriesEightTimesThenFai
   bench.advance(std::chrono::milliseconds(1399));
   EXPECT_TRUE(bench.lines().empty());
   bench.advance(std::chrono::milliseconds(1));
-  EXPECT_EQ(bench.timedLines, (std::vector<std::pair<std::int64_t, std::string>>{
-                                  {1400,
-                                   "APP FOCUS failed bundle=com.example.editor method=custom "
-                                   "reason=target_not_focused"}}));
+  EXPECT_EQ(bench.log.timedLines(), (std::vector<std::pair<std::int64_t, std::string>>{
+                                        {1400,
+                                         "APP FOCUS failed bundle=com.example.editor method=custom "
+                                         "reason=target_not_focused"}}));
   bench.advance(std::chrono::seconds(2));
   EXPECT_EQ(bench.lines().size(), 1u);
   EXPECT_TRUE(bench.postedKeys.empty());
@@ -192,7 +227,7 @@ TEST(ApplicationOpening, CustomStrategyOutcomesOnceTheTargetIsInFront) {
     bench.advance(std::chrono::milliseconds(100));
     EXPECT_EQ(bench.postedKeys, (std::vector<std::pair<std::uint16_t, std::uint64_t>>{
                                     {37, profile.focusShortcut->cgEventFlags()}}));
-    EXPECT_EQ(bench.timedLines,
+    EXPECT_EQ(bench.log.timedLines(),
               (std::vector<std::pair<std::int64_t, std::string>>{
                   {200, "APP FOCUS succeeded bundle=com.example.editor method=custom_shortcut"}}));
   }
@@ -227,33 +262,30 @@ TEST(ApplicationOpening, CustomOpeningLogsAndHandsOverToItsStrategy) {
   {
     SCOPED_TRACE("focus not allowed: opened, then verification pending");
     OpeningBench bench;
-    std::vector<std::int32_t> focused;
-    auto routes = bench.opening->customRoutes();
-    routes.applicationFocuser = [&focused](const CustomApplicationProfile&, std::int32_t process,
-                                           std::uint64_t) { focused.push_back(process); };
-    bench.opening->open(bench.profile(CustomApplicationFocusStrategy::keyboardShortcut), 1, routes,
-                        false);
+    test::RecordingApplicationFocuser focuser;
+    bench.opening->open(bench.profile(CustomApplicationFocusStrategy::keyboardShortcut), 1,
+                        bench.launcher, focuser, false);
     bench.workspace.deliverCallbacks();
     EXPECT_EQ(bench.lines(),
               (OpeningLines{"APP ACTION opened bundle=com.example.editor custom=true",
                             "APP ACTION focus skipped bundle=com.example.editor custom=true "
                             "reason=verification_pending"}));
-    EXPECT_TRUE(focused.empty());
+    EXPECT_TRUE(focuser.focused().empty());
     bench.log.clear();
     bench.workspace.quitApplication(bench.workspace.frontmostApplication()->processIdentifier);
-    bench.opening->open(bench.profile(CustomApplicationFocusStrategy::keyboardShortcut), 2, routes,
-                        true);
+    bench.opening->open(bench.profile(CustomApplicationFocusStrategy::keyboardShortcut), 2,
+                        bench.launcher, focuser, true);
     bench.workspace.deliverCallbacks();
     EXPECT_EQ(bench.lines(),
               OpeningLines{"APP ACTION opened bundle=com.example.editor custom=true"});
-    EXPECT_EQ(focused.size(), 1u);
+    EXPECT_EQ(focuser.focused().size(), 1u);
   }
   {
     SCOPED_TRACE("already in front with strategy none: only the skip line");
     OpeningBench bench;
     bench.inFront(kOpeningCustomProcess, kOpeningCustomBundle);
     bench.opening->open(bench.profile(CustomApplicationFocusStrategy::none),
-                        bench.gate.nextRequestID(), bench.opening->customRoutes(), true);
+                        bench.gate.nextRequestID(), bench.launcher, *bench.opening, true);
     bench.advance(std::chrono::seconds(2));
     EXPECT_EQ(bench.lines(), OpeningLines{"APP ACTION skipped bundle=com.example.editor "
                                           "reason=already_frontmost custom=true"});
@@ -264,10 +296,10 @@ TEST(ApplicationOpening, CustomOpeningLogsAndHandsOverToItsStrategy) {
     auto missing = bench.profile(CustomApplicationFocusStrategy::none);
     missing.bundleIdentifier = "com.example.missing";
     missing.applicationPath = "";
-    bench.opening->open(missing, 1, bench.opening->customRoutes(), true);
+    bench.opening->open(missing, 1, bench.launcher, *bench.opening, true);
     bench.workspace.failNextOpen({"NSCocoaErrorDomain", 260});
-    bench.opening->open(bench.profile(CustomApplicationFocusStrategy::none), 2,
-                        bench.opening->customRoutes(), true);
+    bench.opening->open(bench.profile(CustomApplicationFocusStrategy::none), 2, bench.launcher,
+                        *bench.opening, true);
     bench.workspace.deliverCallbacks();
     EXPECT_EQ(bench.lines(),
               (OpeningLines{"APP ACTION unavailable bundle=com.example.missing custom=true",
@@ -281,9 +313,9 @@ TEST(ApplicationOpening, ImportedBundleIdentifiersAreLoggedAsTokens) {
   auto profile = bench.profile(CustomApplicationFocusStrategy::none);
   profile.bundleIdentifier = "x y";
   profile.applicationPath = "";
-  bench.opening->open(profile, 1, bench.opening->customRoutes(), true);
+  bench.opening->open(profile, 1, bench.launcher, *bench.opening, true);
   profile.bundleIdentifier = "a\nAPP ACTION opened bundle=forged";
-  bench.opening->open(profile, 2, bench.opening->customRoutes(), true);
+  bench.opening->open(profile, 2, bench.launcher, *bench.opening, true);
   profile.bundleIdentifier = "";
   bench.opening->logCustomApplicationFocusSkipped(profile);
   EXPECT_EQ(bench.lines(),

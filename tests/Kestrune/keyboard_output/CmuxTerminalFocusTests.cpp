@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/child_process/linux/PosixSpawnChildProcesses.h"
 #include "Platform/child_process/sim/SimChildProcesses.h"
@@ -49,7 +50,7 @@ struct CmuxCall {
 struct CmuxBench {
   SimAccessibility ax;
   SimChildProcesses processes;
-  test::KeyboardTestLog log;
+  lumaro::ScopedLogCapture log;
   lumaro::platform::EnvironmentVariables environment;
   std::unique_ptr<CmuxTerminalFocus> focus;
   std::vector<CmuxCall> calls;
@@ -57,8 +58,8 @@ struct CmuxBench {
 
   explicit CmuxBench(lumaro::platform::EnvironmentVariables variables = {{"PATH", "/usr/bin"}})
       : environment(std::move(variables)) {
-    focus = std::make_unique<CmuxTerminalFocus>(CmuxTerminalFocus::Dependencies{
-        ax, processes, environment, [this](std::string line) { log.write(std::move(line)); }});
+    focus = std::make_unique<CmuxTerminalFocus>(
+        CmuxTerminalFocus::Dependencies{ax, processes, environment});
   }
 
   // Answers the current-surface call and the focus call with the two results.

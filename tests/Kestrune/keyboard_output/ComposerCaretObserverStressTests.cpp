@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Kestrune/keyboard_output/ComposerCaretTracker.h"
 #include "Kestrune/keyboard_output/EventTapRunLoop.h"
@@ -23,8 +24,8 @@ TEST(ComposerCaretObserverStress, CaretMovesRaceSwitchesOfTheFollowedComposer) {
   lumaro::platform::SimAccessibility ax;
   EventTapRunLoop runLoop;
   ComposerCaretStore store;
-  std::atomic<int> lines = 0;
-  ComposerCaretObserver observer({ax, store, runLoop, [&lines](std::string) { ++lines; }});
+  lumaro::ScopedLogCapture log;
+  ComposerCaretObserver observer({ax, store, runLoop});
   const auto first = ax.addElement(610);
   const auto second = ax.addElement(610);
 
@@ -47,7 +48,7 @@ TEST(ComposerCaretObserverStress, CaretMovesRaceSwitchesOfTheFollowedComposer) {
   done = true;
   user.join();
   ASSERT_TRUE(runLoop.performAndWait(kCaretStressDrain, [] {}));
-  EXPECT_GT(lines.load(), 0);
+  EXPECT_FALSE(log.linesStartingWith("APP FOCUS caret observer").empty());
 
   ASSERT_TRUE(observer.observedElement().has_value());
   ax.moveCaret(*observer.observedElement(), {4242, 0});
@@ -62,9 +63,8 @@ TEST(ComposerCaretObserverStress, ABusyTapThreadFailsTheSchedulingForGood) {
   lumaro::platform::SimAccessibility ax;
   EventTapRunLoop runLoop;
   ComposerCaretStore store;
-  std::vector<std::string> lines;
-  ComposerCaretObserver observer(
-      {ax, store, runLoop, [&lines](std::string line) { lines.push_back(std::move(line)); }});
+  lumaro::ScopedLogCapture log;
+  ComposerCaretObserver observer({ax, store, runLoop});
   const auto field = ax.addElement(610);
   std::promise<void> released;
   ASSERT_TRUE(runLoop.thread().post([busy = released.get_future().share()] { busy.wait(); }));
@@ -72,7 +72,8 @@ TEST(ComposerCaretObserverStress, ABusyTapThreadFailsTheSchedulingForGood) {
   released.set_value();
   ASSERT_TRUE(runLoop.performAndWait([] {}));
 
-  EXPECT_EQ(lines, std::vector<std::string>{"APP FOCUS caret observer result=schedule_failed"});
+  EXPECT_EQ(log.linesStartingWith("APP FOCUS caret"),
+            std::vector<std::string>{"APP FOCUS caret observer result=schedule_failed"});
   EXPECT_EQ(observer.observedElement(), std::nullopt);
   EXPECT_EQ(ax.liveObserverCount(), 0);
   ax.moveCaret(field, {3, 0});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/keyboard_output/AccessibilityFocusing.h"
 #include "Kestrune/keyboard_output/ApplicationEventMarker.h"
@@ -69,9 +70,8 @@ struct ComposerBench {
   lumaro::platform::SimInputSession events;
   SimChildProcesses processes;
   EventTapRunLoop runLoop;
-  test::KeyboardTestLog log;
-  AccessibilityFocusing focusing{
-      {ax, workspace, events, runLoop, [this](std::string line) { log.write(std::move(line)); }}};
+  lumaro::ScopedLogCapture log;
+  AccessibilityFocusing focusing{{ax, workspace, events, runLoop}};
   ApplicationFocusRequestGate gate;
   std::vector<std::pair<std::uint16_t, std::uint64_t>> postedKeys;
   std::shared_ptr<ComposerFocusRequests> requests = ComposerFocusRequests::create(
@@ -84,7 +84,6 @@ struct ComposerBench {
        mainQueue,
        {{"PATH", "/usr/bin"}},
        kComposerOwnProcess,
-       [this](std::string line) { log.write(std::move(line)); },
        [this](std::uint16_t key, std::uint64_t flags) { postedKeys.emplace_back(key, flags); }});
   std::vector<std::pair<std::uint64_t, bool>> completions;
 

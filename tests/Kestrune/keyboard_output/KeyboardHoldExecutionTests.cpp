@@ -175,11 +175,11 @@ TEST(KeyboardContextHoldTest, DefaultPosterMarksHeldKeysAndTheirRepeats) {
   lumaro::platform::SimInputSession events;
   KeyboardContext context({.events = events,
                            .clock = queue.clock(),
-                           .mainQueue = queue,
                            .newOperationID = [] { return lumaro::Uuid(); },
                            .focusQueue = focusQueue,
                            .holdQueue = holdQueue,
-                           .pageScrollQueue = pageQueue});
+                           .pageScrollQueue = pageQueue,
+                           .logger = lumaro::sharedLineLogger()});
   lumaro::ScopedLogCapture log;
   ASSERT_TRUE(context.holdExecution().begin({124, 0xA00000}));
   lumaro::VirtualWorkQueue::advanceAll(queue, {&holdQueue}, lumaro::fromMilliseconds(350));

@@ -7,13 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/keyboard/KeyboardModifiers.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/keyboard_output/AccessibilityFocusing.h"
+#include "Kestrune/keyboard_output/ApplicationLauncher.h"
+#include "Kestrune/keyboard_output/ApplicationOpening.h"
+#include "Kestrune/keyboard_output/ComposerFocusAccess.h"
 #include "Kestrune/keyboard_output/ComposerFocusRequests.h"
+#include "Kestrune/keyboard_output/KeyEventPoster.h"
 #include "Kestrune/keyboard_output/KeyboardActionTables.h"
 #include "Kestrune/keyboard_output/KeyboardContext.h"
+#include "Kestrune/keyboard_output/KeyboardScroller.h"
 #include "Kestrune/keyboard_output/ScrollRegionInjector.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/child_process/sim/SimChildProcesses.h"
@@ -23,6 +29,11 @@
 #include "tests/Kestrune/keyboard_output/KeyboardOutputFixture.h"
 #include "tests/support/AccessibilityTreeFixture.h"
 #include "tests/support/GoldenFile.h"
+#include "tests/support/keyboard_output/FakeApplicationLauncher.h"
+#include "tests/support/keyboard_output/FakeComposerFocusAccess.h"
+#include "tests/support/keyboard_output/FakeKeyEventPoster.h"
+#include "tests/support/keyboard_output/FakeKeyboardScroller.h"
+#include "tests/support/keyboard_output/VirtualThreadPause.h"
 
 namespace kestrune {
 namespace {
@@ -58,6 +69,15 @@ std::string describeInjectorEvent(const InputEvent& event) {
   return (isApplicationEvent(event) ? "marked " : "") + text;
 }
 
+// The parts of the injector's outward road that a test replaces by a fake; each one left null is
+// the host's, built by the bench over the simulated desktop.
+struct InjectorFakes {
+  ApplicationLauncher* launcher = nullptr;
+  ComposerFocusAccess* composerFocus = nullptr;
+  KeyEventPoster* keys = nullptr;
+  KeyboardScroller* scroller = nullptr;
+};
+
 // The injector over the simulated desktop: a notes application in front, trusted, every pause
 // of a chord and every posted event written to one timeline, and every line to the log.
 struct InjectorBench {
@@ -70,36 +90,23 @@ struct InjectorBench {
   lumaro::platform::SimInputSession events;
   lumaro::platform::SimChildProcesses processes;
   lumaro::platform::SimWindowList windows{&ax};
-  test::KeyboardTestLog log;
+  lumaro::ScopedLogCapture log;
   std::vector<std::string> timeline;
-  std::function<void(std::string)> logger = [this](std::string line) {
-    log.write(std::move(line));
-  };
   KeyboardContext keyboard{
       {.events = events,
        .clock = main.clock(),
-       .mainQueue = main,
        .newOperationID = [] { return *lumaro::Uuid::parse(test::kSequenceOperationID); },
        .focusQueue = focusQueue,
        .holdQueue = holdQueue,
-       .pageScrollQueue = pageQueue}};
-  AccessibilityFocusing focusing{{ax, workspace, events, keyboard.eventTapRunLoop(), logger}};
-  std::shared_ptr<ComposerFocusRequests> composer =
-      ComposerFocusRequests::create({ax,
-                                     workspace,
-                                     events,
-                                     focusing,
-                                     processes,
-                                     focusQueue,
-                                     main,
-                                     {},
-                                     kInjectorBenchOwnPid,
-                                     logger,
-                                     {}});
+       .pageScrollQueue = pageQueue,
+       .logger = lumaro::sharedLineLogger()}};
+  AccessibilityFocusing focusing{{ax, workspace, events, keyboard.eventTapRunLoop()}};
+  std::shared_ptr<ComposerFocusRequests> composer = ComposerFocusRequests::create(
+      {ax, workspace, events, focusing, processes, focusQueue, main, {}, kInjectorBenchOwnPid, {}});
   std::shared_ptr<ApplicationOpening> opening = ApplicationOpening::create(
       {ax, workspace, keyboard.focusRequests(), focusing, *composer, focusQueue, main,
-       [this](std::uint16_t key, std::uint64_t flags) { keyboard.postKeyPress(key, flags); },
-       logger});
+       [this](std::uint16_t key, std::uint64_t flags) { keyboard.postKeyPress(key, flags); }});
+  test::VirtualThreadPause regionPause;
   ScrollRegionInjector scrollRegions{
       {ax,
        workspace,
@@ -107,32 +114,39 @@ struct InjectorBench {
        main.clock(),
        pageQueue,
        keyboard.pageScrollGeneration(),
+       regionPause,
        kInjectorBenchOwnPid,
-       [](lumaro::Duration) {},
        [](PageWheelCompletion& completion, lumaro::Duration) { return completion.result(); },
-       {},
-       logger}};
+       {}}};
   ScrollRegionTargetStore targets;
-  KeyboardInjector injector{
-      {keyboard, *opening, *composer, scrollRegions, targets, ax, workspace, windows,
-       kInjectorBenchOwnBundle, logger, [this](lumaro::Duration pause) {
-         timeline.push_back(
-             "pause " +
-             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(pause).count()) +
-             " ms");
-       }}};
+  test::VirtualThreadPause chordPause;
+  WorkspaceApplicationLauncher hostLauncher{workspace, *opening, kInjectorBenchOwnBundle};
+  FrontmostComposerFocusAccess hostComposerFocus{keyboard, *composer, ax};
+  SessionKeyEventPoster hostKeys{keyboard, lumaro::sharedLineLogger()};
+  FrontmostWindowScroller hostScroller{{events, scrollRegions, targets, ax, workspace, windows}};
+  KeyboardInjector injector;
 
-  InjectorBench() {
+  explicit InjectorBench(InjectorFakes fakes = {})
+      : injector({keyboard, *opening, fakes.launcher ? *fakes.launcher : hostLauncher, *opening,
+                  fakes.composerFocus ? *fakes.composerFocus : hostComposerFocus,
+                  fakes.keys ? *fakes.keys : hostKeys,
+                  fakes.scroller ? *fakes.scroller : hostScroller, chordPause,
+                  lumaro::sharedLineLogger()}) {
     workspace.launchApplication({kInjectorBenchAppPid, kInjectorBenchBundle, "Notes"});
     workspace.activateApplication(kInjectorBenchAppPid);
     ax.setTrusted(true);
     events.whenPosted(
         [this](const InputEvent& event) { timeline.push_back(describeInjectorEvent(event)); });
+    chordPause.atPause = [this](lumaro::Duration pause) {
+      timeline.push_back(
+          "pause " +
+          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(pause).count()) +
+          " ms");
+    };
   }
 
-  bool send(ButtonAction action, std::optional<CustomKeyboardShortcut> shortcut = std::nullopt,
-            KeyboardInjector::SendFunctions functions = {}) {
-    return injector.send(action, shortcut, std::nullopt, false, std::move(functions));
+  bool send(ButtonAction action, std::optional<CustomKeyboardShortcut> shortcut = std::nullopt) {
+    return injector.send(action, shortcut, std::nullopt, false);
   }
 
   std::vector<std::string> posted() const {
@@ -214,34 +228,23 @@ TEST(KeyboardInjector, WithoutTrustPostingActionsFailSilently) {
   }
 
   // Opening a custom application does not ask for trust.
-  InjectorBench bench;
+  test::FakeApplicationLauncher launcher;
+  launcher.install("com.example.editor", "/Applications/Editor.app");
+  InjectorBench bench({.launcher = &launcher});
   bench.ax.setTrusted(false);
   CustomApplicationProfile profile;
   profile.bundleIdentifier = "com.example.editor";
-  int opened = 0;
-  KeyboardInjector::SendFunctions functions;
-  functions.customApplicationURL = [](const CustomApplicationProfile&) {
-    return std::optional<std::filesystem::path>("/Applications/Editor.app");
-  };
-  functions.customApplicationOpener = [&](const std::filesystem::path&,
-                                          const CustomApplicationProfile&,
-                                          KeyboardInjector::OpenCompletion) { ++opened; };
-  EXPECT_TRUE(bench.injector.send(ButtonAction::openCustomApplication, std::nullopt, profile, true,
-                                  functions));
-  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(
+      bench.injector.send(ButtonAction::openCustomApplication, std::nullopt, profile, true));
+  EXPECT_EQ(launcher.opened(), std::vector<std::filesystem::path>{"/Applications/Editor.app"});
 }
 
 TEST(KeyboardInjector, ApplicationActionsAnswerTrueWhenOpeningFails) {
-  InjectorBench bench;
-  KeyboardInjector::SendFunctions functions;
-  functions.applicationURL = [](std::string_view) {
-    return std::optional<std::filesystem::path>("/Applications/Codex.app");
-  };
-  functions.applicationOpener = [&](const std::filesystem::path&, PresetApplication,
-                                    KeyboardInjector::OpenCompletion completion) {
-    completion(std::nullopt, lumaro::SystemError{"NSCocoaErrorDomain", 4});
-  };
-  EXPECT_TRUE(bench.send(ButtonAction::openCodex, std::nullopt, functions));
+  test::FakeApplicationLauncher launcher;
+  launcher.install("com.openai.codex", "/Applications/Codex.app");
+  launcher.failOpens(lumaro::SystemError{"NSCocoaErrorDomain", 4});
+  InjectorBench bench({.launcher = &launcher});
+  EXPECT_TRUE(bench.send(ButtonAction::openCodex));
   EXPECT_FALSE(bench.keyboard.focusRequests().isCurrent(0));  // the opening took a request
   ASSERT_EQ(bench.log.lines().size(), 1u);
   EXPECT_TRUE(bench.log.lines()[0].starts_with("APP ACTION failed bundle=com.openai.codex"));
@@ -392,12 +395,12 @@ TEST(KeyboardInjector, FailedPostsAreReportedAsFailures) {
   media.events.failPostNumber(2);
   EXPECT_FALSE(media.send(ButtonAction::volumeMute));
 
-  InjectorBench injected;
-  KeyboardInjector::SendFunctions failing;
-  failing.keyPoster = [](std::uint16_t, std::uint64_t) { return false; };
-  failing.systemKeyPoster = [](std::int32_t) { return false; };
-  EXPECT_FALSE(injected.send(ButtonAction::escape, std::nullopt, failing));
-  EXPECT_FALSE(injected.send(ButtonAction::playPause, std::nullopt, failing));
+  test::FakeKeyEventPoster failing;
+  failing.postsSucceed = false;
+  InjectorBench injected({.keys = &failing});
+  EXPECT_FALSE(injected.send(ButtonAction::escape));
+  EXPECT_FALSE(injected.send(ButtonAction::playPause));
+  EXPECT_EQ(failing.calls(), (InjectorLines{"press 53 0", "system 16"}));
 }
 
 TEST(KeyboardInjector, LineScrollAimsAtTheFrontmostWindow) {
@@ -439,7 +442,7 @@ WindowInfo injectorWindow(double pid, double layer, double width, double height,
                {"X", x}, {"Y", 0}, {"Width", width}, {"Height", height}}}}};
 }
 
-TEST(KeyboardInjector, FrontmostWindowFrameFromTheList) {
+TEST(FrontmostWindowScroller, FrontmostWindowFrameFromTheList) {
   WindowInfo pidAsText = injectorWindow(7, 0, 900, 900);
   pidAsText[std::string(lumaro::platform::kWindowOwnerPIDKey)] = WindowInfoValue{std::string("7")};
   const struct {
@@ -462,7 +465,7 @@ TEST(KeyboardInjector, FrontmostWindowFrameFromTheList) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto frame = KeyboardInjector::frontmostWindowFrame(c.windows, 7);
+    const auto frame = FrontmostWindowScroller::frontmostWindowFrame(c.windows, 7);
     ASSERT_EQ(frame.has_value(), c.x.has_value());
     if (frame) {
       EXPECT_EQ(frame->x, *c.x);
@@ -483,74 +486,49 @@ TEST(KeyboardInjector, PageAndEdgeScrollsAnswerWhetherTheyWereHandled) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(lumaro::toRaw(c.action));
-    InjectorBench bench;
-    std::vector<std::string> asked;
-    KeyboardInjector::SendFunctions functions;
-    functions.scrollPagePoster = [&](ScrollPageDirection direction) {
-      asked.push_back("page " + std::string(lumaro::toRaw(direction)));
-      return c.outcome;
-    };
-    functions.scrollEdgePoster = [&](ScrollEdge edge) {
-      asked.push_back("edge " + std::string(lumaro::toRaw(edge)));
-      return c.outcome;
-    };
-    EXPECT_EQ(bench.send(c.action, std::nullopt, functions), c.handled);
-    ASSERT_EQ(asked.size(), 1u);
+    test::FakeKeyboardScroller scroller;
+    scroller.outcome = c.outcome;
+    InjectorBench bench({.scroller = &scroller});
+    EXPECT_EQ(bench.send(c.action), c.handled);
+    ASSERT_EQ(scroller.calls().size(), 1u);
   }
 
-  // The default page poster asks the injector of the frontmost application's region.
+  // The host's page scroll asks the injector of the frontmost application's region.
   InjectorBench bench;
   EXPECT_FALSE(bench.send(ButtonAction::pageDown));
   EXPECT_FALSE(bench.log.lines().empty());
 }
 
 TEST(KeyboardInjector, CustomShortcutGoesThroughTheShortcutSequence) {
-  InjectorBench bench;
-  std::vector<std::uint64_t> flags;
-  KeyboardInjector::SendFunctions functions;
-  functions.shortcutHardwareFlags = [] { return std::uint64_t{0}; };
-  functions.shortcutEventPoster = [&](const InputEvent& event) {
-    flags.push_back(event.flags);
-    return true;
-  };
-  EXPECT_TRUE(bench.send(ButtonAction::customShortcut, CustomKeyboardShortcut{8, 0x100000, "C"},
-                         functions));
-  EXPECT_EQ(flags.size(), 4u);  // command down, C down and up, command up
+  test::FakeKeyEventPoster keys;
+  InjectorBench bench({.keys = &keys});
+  EXPECT_TRUE(bench.send(ButtonAction::customShortcut, CustomKeyboardShortcut{8, 0x100000, "C"}));
+  EXPECT_EQ(keys.shortcutEvents().size(), 4u);  // command down, C down and up, command up
 
-  functions.shortcutEventPoster = [](const InputEvent&) { return false; };
-  EXPECT_FALSE(bench.send(ButtonAction::customShortcut, CustomKeyboardShortcut{8, 0x100000, "C"},
-                          functions));
+  keys.postsSucceed = false;
+  EXPECT_FALSE(bench.send(ButtonAction::customShortcut, CustomKeyboardShortcut{8, 0x100000, "C"}));
 }
 
 TEST(KeyboardInjector, FocusInputStartsTheComposerFocus) {
-  InjectorBench bench;
-  int started = 0;
-  KeyboardInjector::SendFunctions functions;
-  functions.frontmostComposerFocuser = [&](std::function<void(bool)> completion) {
-    ++started;
-    completion(true);
-    return started == 1;
-  };
-  EXPECT_TRUE(bench.send(ButtonAction::focusInput, std::nullopt, functions));
-  EXPECT_FALSE(bench.send(ButtonAction::focusInput, std::nullopt, functions));
-  EXPECT_EQ(started, 2);
-
-  // The default takes a request of the composer gate, not of the application gate.
+  test::FakeComposerFocusAccess composerFocus;
+  InjectorBench bench({.composerFocus = &composerFocus});
   EXPECT_TRUE(bench.send(ButtonAction::focusInput));
-  EXPECT_TRUE(bench.keyboard.frontmostFocusRequests().isCurrent(1));
-  EXPECT_TRUE(bench.keyboard.focusRequests().isCurrent(0));
+  composerFocus.startsSucceed = false;
+  EXPECT_FALSE(bench.send(ButtonAction::focusInput));
+  EXPECT_EQ(composerFocus.starts(), 2);
+
+  // The host's takes a request of the composer gate, not of the application gate.
+  InjectorBench host;
+  EXPECT_TRUE(host.send(ButtonAction::focusInput));
+  EXPECT_TRUE(host.keyboard.frontmostFocusRequests().isCurrent(1));
+  EXPECT_TRUE(host.keyboard.focusRequests().isCurrent(0));
 }
 
 TEST(KeyboardInjector, OwnApplicationOpensFromItsOwnBundle) {
   InjectorBench bench;
-  std::vector<std::string> opened;
-  KeyboardInjector::SendFunctions functions;
-  functions.applicationOpener = [&](const std::filesystem::path& url, PresetApplication,
-                                    KeyboardInjector::OpenCompletion) {
-    opened.push_back(url.string());
-  };
-  EXPECT_TRUE(bench.send(ButtonAction::openKestrune, std::nullopt, functions));
-  EXPECT_EQ(opened, std::vector<std::string>{kInjectorBenchOwnBundle});
+  EXPECT_TRUE(bench.send(ButtonAction::openKestrune));
+  ASSERT_EQ(bench.workspace.openRequests().size(), 1u);
+  EXPECT_EQ(bench.workspace.openRequests()[0].location, kInjectorBenchOwnBundle);
   EXPECT_TRUE(bench.keyboard.focusRequests().isCurrent(1));
 }
 

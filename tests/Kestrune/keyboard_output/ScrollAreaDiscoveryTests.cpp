@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
@@ -23,9 +24,8 @@ struct DiscoveryDesktop {
   lumaro::VirtualClock clock;
   lumaro::platform::SimAccessibility ax;
   lumaro::platform::SimWorkspace workspace;
-  test::KeyboardTestLog log;
-  ScrollAreaDiscovery discovery{{ax, workspace, clock, kDiscoveryOwnPid,
-                                 [this](std::string line) { log.write(std::move(line)); }}};
+  lumaro::ScopedLogCapture log;
+  ScrollAreaDiscovery discovery{{ax, workspace, clock, kDiscoveryOwnPid}};
 
   DiscoveryDesktop() {
     workspace.launchApplication({kDiscoveryOwnPid, "com.fernwick.k4t4t", "Kestrune"});

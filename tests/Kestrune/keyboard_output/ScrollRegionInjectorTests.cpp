@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/keyboard_output/KeyboardContext.h"
@@ -15,6 +16,7 @@
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/Kestrune/keyboard_output/KeyboardOutputFixture.h"
 #include "tests/support/AccessibilityTreeFixture.h"
+#include "tests/support/keyboard_output/VirtualThreadPause.h"
 
 namespace kestrune {
 namespace {
@@ -37,9 +39,8 @@ struct ScrollDesktop {
   lumaro::platform::SimAccessibility ax;
   lumaro::platform::SimWorkspace workspace;
   lumaro::platform::SimInputSession events;
-  test::KeyboardTestLog log;
-  std::vector<std::int64_t> pauses;
-  std::function<void()> atPause;
+  lumaro::ScopedLogCapture log;
+  test::VirtualThreadPause pause{&clock};
   std::optional<double> ownHeight;
   std::optional<ScrollRegionInjector> injector;
 
@@ -49,14 +50,7 @@ struct ScrollDesktop {
     workspace.launchApplication({kInjectorOtherPid, "com.example.other", "Other"});
     workspace.activateApplication(kInjectorAppPid);
     injector.emplace(ScrollRegionInjector::Dependencies{
-        ax, workspace, events, clock, pageQueue, generation, kInjectorOwnPid,
-        [this](lumaro::Duration duration) {
-          pauses.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
-          clock.advance(duration);
-          if (atPause) {
-            atPause();
-          }
-        },
+        ax, workspace, events, clock, pageQueue, generation, pause, kInjectorOwnPid,
         [this](PageWheelCompletion& completion, lumaro::Duration timeout) {
           const auto deadline = clock.uptime() + timeout;
           pageQueue.runDue();
@@ -65,7 +59,7 @@ struct ScrollDesktop {
           }
           return completion.result();
         },
-        [this] { return ownHeight; }, [this](std::string line) { log.write(std::move(line)); }});
+        [this] { return ownHeight; }});
   }
 
   // "line -20 at 500,400", "pixel 700 at 10,20".
@@ -84,13 +78,7 @@ struct ScrollDesktop {
   }
 
   std::vector<std::string> linesStartingWith(std::string_view prefix) const {
-    std::vector<std::string> found;
-    for (const auto& line : log.lines()) {
-      if (line.starts_with(prefix)) {
-        found.push_back(line);
-      }
-    }
-    return found;
+    return log.linesStartingWith(prefix);
   }
 };
 
@@ -197,7 +185,7 @@ TEST(ScrollRegionInjector, WindowRectPresetQueuesThreeChunksAtTheWindowsMiddle) 
   desktop.pageQueue.runDue();
   EXPECT_EQ(desktop.wheels(),
             (std::vector<std::string>{"-20 at 500,450", "-20 at 500,450", "-20 at 500,450"}));
-  EXPECT_EQ(desktop.pauses, (std::vector<std::int64_t>{60, 60}));
+  EXPECT_EQ(desktop.pause.milliseconds(), (std::vector<std::int64_t>{60, 60}));
   EXPECT_EQ(desktop.linesStartingWith("SCROLL PAGE"),
             (std::vector<std::string>{
                 "SCROLL PAGE wheel chunks=3 lines_per_chunk=20 interval_ms=60 state=queued",
@@ -324,7 +312,7 @@ TEST(ScrollRegionInjector, PageActionIsTriedOnlyWhenPageUpIsOfferedAndFallsBackT
 TEST(ScrollRegionInjector, ANewerPageScrollSupersedesTheRunningOne) {
   ScrollChatDesktop desktop("com.apple.Safari");
   int presses = 0;
-  desktop.atPause = [&] {
+  desktop.pause.atPause = [&](lumaro::Duration) {
     if (presses++ == 0) {
       EXPECT_EQ(desktop.injector->scrollPage(Direction::down, std::nullopt, false).outcome,
                 Outcome::queued);
@@ -344,7 +332,9 @@ TEST(ScrollRegionInjector, ANewerPageScrollSupersedesTheRunningOne) {
 
 TEST(ScrollRegionInjector, SwitchingApplicationsStopsTheRunAndCancelsAWaitingCaller) {
   ScrollChatDesktop desktop("com.apple.Safari");
-  desktop.atPause = [&] { desktop.workspace.activateApplication(kInjectorOtherPid); };
+  desktop.pause.atPause = [&](lumaro::Duration) {
+    desktop.workspace.activateApplication(kInjectorOtherPid);
+  };
   EXPECT_EQ(desktop.injector->scrollPage(Direction::up, std::nullopt, true),
             (ScrollPageResult{Outcome::cancelled, std::nullopt}));
   EXPECT_EQ(desktop.wheels().size(), 1u);
@@ -358,20 +348,20 @@ TEST(ScrollRegionInjector, SwitchingApplicationsStopsTheRunAndCancelsAWaitingCal
 TEST(ScrollRegionInjector, AWaitingCallerGivesUpAfterTwoSeconds) {
   ScrollChatDesktop desktop("com.apple.Safari");
   // A wait that never runs the queue: the run has not ended by the deadline.
+  test::VirtualThreadPause timeless;
   ScrollRegionInjector stalled({desktop.ax,
                                 desktop.workspace,
                                 desktop.events,
                                 desktop.clock,
                                 desktop.pageQueue,
                                 desktop.generation,
+                                timeless,
                                 kInjectorOwnPid,
-                                [](lumaro::Duration) {},
                                 [&](PageWheelCompletion& completion, lumaro::Duration timeout) {
                                   desktop.clock.advance(timeout);
                                   return completion.result();
                                 },
-                                {},
-                                [&](std::string line) { desktop.log.write(line); }});
+                                {}});
   EXPECT_EQ(stalled.scrollPage(Direction::down, std::nullopt, true).outcome, Outcome::cancelled);
   EXPECT_EQ(desktop.log.lines().back(),
             "SCROLL PAGE bundle=com.apple.Safari direction=down strategy=preset "
@@ -383,7 +373,7 @@ TEST(ScrollRegionInjector, EdgeScrollStopsWhenTheWindowMovesMoreThanTwoPoints) {
     SCOPED_TRACE(moved);
     ScrollChatDesktop desktop;
     int steps = 0;
-    desktop.atPause = [&] {
+    desktop.pause.atPause = [&](lumaro::Duration) {
       if (++steps == 2) {
         desktop.ax.moveElements({desktop.tree.root()}, moved, 0);
       }
@@ -431,7 +421,7 @@ TEST(ScrollRegionInjector, VerifiesMovementByTheAreasSignature) {
                              [&] { desktop.ax.moveElements({text}, 0, -c.scrolledBy); });
     EXPECT_EQ(desktop.injector->scrollPage(Direction::down, learnedChatArea(), true),
               (ScrollPageResult{Outcome::scrolledByPageAction, c.verified}));
-    EXPECT_EQ(desktop.pauses,
+    EXPECT_EQ(desktop.pause.milliseconds(),
               c.verified ? std::vector<std::int64_t>{350} : std::vector<std::int64_t>{});
   }
 }
@@ -446,7 +436,7 @@ TEST(ScrollRegionInjector, VerifiedWheelScrollWaitsForItsChunks) {
   });
   EXPECT_EQ(desktop.injector->scrollPage(Direction::down, learnedChatArea(), true),
             (ScrollPageResult{Outcome::scrolledByPixelWheel, true}));
-  EXPECT_EQ(desktop.pauses, (std::vector<std::int64_t>{60, 60, 350}));
+  EXPECT_EQ(desktop.pause.milliseconds(), (std::vector<std::int64_t>{60, 60, 350}));
   EXPECT_EQ(desktop.log.lines().back(),
             "SCROLL PAGE bundle=com.example.notes direction=down "
             "strategy=accessibilityPageAction result=scrolledByPixelWheel verified=true "
@@ -462,7 +452,7 @@ TEST(ScrollRegionInjector, CompleteEdgeScrollVerifiesAndReportsTheEdge) {
             (ScrollPageResult{Outcome::scrolledToEdge, true}));
   EXPECT_EQ(desktop.wheels(), (std::vector<std::string>{"150 at 500,450", "150 at 500,450",
                                                         "150 at 500,450", "150 at 500,450"}));
-  EXPECT_EQ(desktop.pauses, (std::vector<std::int64_t>{60, 60, 60, 350}));
+  EXPECT_EQ(desktop.pause.milliseconds(), (std::vector<std::int64_t>{60, 60, 60, 350}));
 }
 
 TEST(ScrollRegionInjector, LogsAnotherApplicationsIdentifierAsAToken) {
@@ -529,11 +519,11 @@ TEST(ScrollRegionInjector, ChunksRunOnTheContextsPageScrollQueueInRealTime) {
   lumaro::platform::SimInputSession events;
   KeyboardContext context({.events = events,
                            .clock = main.clock(),
-                           .mainQueue = main,
                            .newOperationID = [] { return lumaro::Uuid(); },
                            .focusQueue = focusQueue,
                            .holdQueue = holdQueue,
-                           .pageScrollQueue = pageQueue});
+                           .pageScrollQueue = pageQueue,
+                           .logger = lumaro::sharedLineLogger()});
   lumaro::platform::SimAccessibility ax;
   lumaro::platform::SimWorkspace workspace;
   workspace.launchApplication({kInjectorAppPid, "com.apple.Safari", "Safari"});
@@ -546,19 +536,18 @@ TEST(ScrollRegionInjector, ChunksRunOnTheContextsPageScrollQueueInRealTime) {
   events.whenPosted([&](const lumaro::platform::InputEvent&) {
     onQueue += context.pageScrollQueue().isCurrent() ? 1 : 0;
   });
-  test::KeyboardTestLog log;
   // Real pauses and a real wait: three chunks 60 ms apart.
+  SleepingThreadPause pause;
   ScrollRegionInjector injector({ax,
                                  workspace,
                                  events,
                                  main.clock(),
                                  context.pageScrollQueue(),
                                  context.pageScrollGeneration(),
+                                 pause,
                                  kInjectorOwnPid,
                                  {},
-                                 {},
-                                 {},
-                                 [&log](std::string line) { log.write(std::move(line)); }});
+                                 {}});
   EXPECT_EQ(injector.scrollPage(Direction::down, std::nullopt, true),
             (ScrollPageResult{Outcome::scrolledByPixelWheel, std::nullopt}));
   EXPECT_EQ(onQueue.load(), 3);
