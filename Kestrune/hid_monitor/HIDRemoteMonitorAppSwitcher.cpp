@@ -44,16 +44,12 @@ bool switcherIsArrow(RemoteButton button) {
 }  // namespace
 
 void HIDRemoteMonitor::makeAppSwitcherSession() {
-  AppSwitcherSession::KeyStatePoster poster = hooks_.appSwitcherKeyStatePoster;
-  if (!poster) {
-    poster = [](std::uint16_t, bool, std::uint64_t) { return false; };
-  }
-  AppSwitcherSession::Sleeper pause = hooks_.appSwitcherPause;
-  if (!pause) {
-    pause = &AppSwitcherSession::sleepOnCallingThread;
-  }
+  HIDMonitorSwitcherKeys& keys = services_.switcherKeys;
   appSwitcherSession_ = std::make_unique<AppSwitcherSession>(
-      std::move(poster), dependencies_.mainQueue, std::move(pause));
+      [&keys](std::uint16_t keyCode, bool keyDown, std::uint64_t flags) {
+        return keys.postKeyState(keyCode, keyDown, flags);
+      },
+      dependencies_.mainQueue, [&keys](lumaro::Duration duration) { keys.pause(duration); });
   appSwitcherSession_->setDiagnosticLogger(
       [this](std::string line) { log("HID APP SWITCHER EVENT " + line); });
 }
@@ -92,8 +88,7 @@ bool HIDRemoteMonitor::performAppSwitcherAction(RemoteButton button, ButtonTrigg
   const bool wasActive = session.isActive();
   if (!wasActive) {
     appSwitcher_.originBundleIdentifier = frontmostBundleIdentifier();
-    appSwitcher_.dockWindowBaseline =
-        hooks_.appSwitcherDockWindowCount ? hooks_.appSwitcherDockWindowCount() : 0;
+    appSwitcher_.dockWindowBaseline = services_.switcherReaders.dockWindowCount();
   }
   const bool success = session.advance();
   log("HID APP SWITCHER button=" + switcherRaw(button) +
@@ -139,15 +134,12 @@ void HIDRemoteMonitor::installAppSwitcherDismissObserver() {
   if (auto remover = std::exchange(appSwitcher_.dismissRemover, nullptr)) {
     remover();
   }
-  if (!hooks_.appSwitcherDismissObserverInstaller) {
-    return;
-  }
   auto handler = whileMonitorAlive([this] {
     if (isAppSwitcherActive()) {
       finishAppSwitcherLifecycle("mouse_click", false, true);
     }
   });
-  if (auto remover = hooks_.appSwitcherDismissObserverInstaller(std::move(handler))) {
+  if (auto remover = services_.switcherDismissObserver.install(std::move(handler))) {
     appSwitcher_.dismissRemover = std::move(*remover);
   }
 }
@@ -164,18 +156,16 @@ void HIDRemoteMonitor::finishWithSingleWindow(AppSwitcherSelection selection,
 void HIDRemoteMonitor::handleAppSwitcherControlPress(RemoteButton button, std::uint16_t usage) {
   AppSwitcherSession& session = *appSwitcherSession_;
   const auto hasSingleWindow = [this](const AppSwitcherSelection& selection) {
-    return hooks_.windowCounter && hooks_.windowCounter(selection.processIdentifier) == 1;
+    return services_.switcherWindows.standardWindowCount(selection.processIdentifier) == 1;
   };
   const auto highlightedTitle = [this]() -> std::optional<std::string> {
-    return hooks_.appSwitcherHighlightedTitle ? hooks_.appSwitcherHighlightedTitle() : std::nullopt;
+    return services_.switcherReaders.highlightedTitle();
   };
   switch (button) {
     case RemoteButton::up:
     case RemoteButton::down: {
       if (!session.isWindowPickerActive()) {
-        appSwitcher_.targetApplication = hooks_.appSwitcherSelectedApplication
-                                             ? hooks_.appSwitcherSelectedApplication()
-                                             : std::nullopt;
+        appSwitcher_.targetApplication = services_.switcherReaders.selectedApplication();
         log("HID APP SWITCHER target " +
             app_switcher_text::selectionFields(appSwitcher_.targetApplication, "unknown"));
         if (appSwitcher_.targetApplication && hasSingleWindow(*appSwitcher_.targetApplication)) {
@@ -271,7 +261,7 @@ void HIDRemoteMonitor::runAppSwitcherRepeat(std::uint16_t usage, RemoteButton bu
     stopRepeat();
     return;
   }
-  if (hooks_.runtimePermissions && !hooks_.runtimePermissions()) {
+  if (!services_.system.runtimePermissions()) {
     stopRepeat();
     releaseForRevokedPermissions();
     return;
@@ -282,8 +272,7 @@ void HIDRemoteMonitor::runAppSwitcherRepeat(std::uint16_t usage, RemoteButton bu
     moved = session.moveWindowSelection(button == RemoteButton::up);
   } else {
     const bool left = button == RemoteButton::left;
-    auto before =
-        hooks_.appSwitcherHighlightedTitle ? hooks_.appSwitcherHighlightedTitle() : std::nullopt;
+    auto before = services_.switcherReaders.highlightedTitle();
     moved = session.moveSelection(left);
     if (moved) {
       appSwitcher_.hasNavigated = true;
@@ -310,8 +299,7 @@ void HIDRemoteMonitor::scheduleArrowNavigationCheck(std::optional<std::string> h
         if (!isAppSwitcherActive() || !before) {
           return;
         }
-        auto after = hooks_.appSwitcherHighlightedTitle ? hooks_.appSwitcherHighlightedTitle()
-                                                        : std::nullopt;
+        auto after = services_.switcherReaders.highlightedTitle();
         if (!after) {
           return;
         }
@@ -333,9 +321,8 @@ void HIDRemoteMonitor::runAppSwitcherOpenVerification() {
   if (!isAppSwitcherActive()) {
     return;
   }
-  const int dock = hooks_.appSwitcherDockWindowCount ? hooks_.appSwitcherDockWindowCount() : 0;
-  const AppSwitcherHudState hud =
-      hooks_.appSwitcherHudState ? hooks_.appSwitcherHudState() : AppSwitcherHudUnreadable{};
+  const int dock = services_.switcherReaders.dockWindowCount();
+  const AppSwitcherHudState hud = services_.switcherReaders.hudState();
   const int baseline = appSwitcher_.dockWindowBaseline.value_or(0);
   if (!std::holds_alternative<AppSwitcherHudVisible>(hud) && !(baseline < dock)) {
     const bool retried = appSwitcherSession_->advance();
@@ -349,9 +336,8 @@ void HIDRemoteMonitor::pollAppSwitcherState() {
   if (!session.isActive() || session.isWindowPickerActive()) {
     return;
   }
-  const AppSwitcherHudState hud =
-      hooks_.appSwitcherHudState ? hooks_.appSwitcherHudState() : AppSwitcherHudUnreadable{};
-  const int dock = hooks_.appSwitcherDockWindowCount ? hooks_.appSwitcherDockWindowCount() : 0;
+  const AppSwitcherHudState hud = services_.switcherReaders.hudState();
+  const int dock = services_.switcherReaders.dockWindowCount();
   const int baseline = appSwitcher_.dockWindowBaseline.value_or(-1);
   const std::string hudText = app_switcher_text::hudText(hud);
   const char* relation = dock > baseline ? "above" : dock == baseline ? "at" : "below";
