@@ -43,25 +43,19 @@ lumaro::fuzz::FuzzSettingsStore& sequenceFuzzStore() {
   return *store;
 }
 
+// The harness's host with permissions granted; its fake coordinator performs every action.
 struct SequenceFuzzRun {
   kestrune::test::HIDMonitorHarness harness{sequenceFuzzStore().settings()};
   std::vector<std::string> diagnostics;
-  int performed = 0;
   std::unique_ptr<kestrune::HIDRemoteMonitor> monitor;
 
   SequenceFuzzRun() {
-    auto hooks = kestrune::makeDefaultHIDRemoteMonitorHooks(harness.platform());
-    hooks.diagnosticLogger = [this](std::string line) { diagnostics.push_back(std::move(line)); };
-    hooks.runtimePermissions = [] { return true; };
-    hooks.actionPerformer = [this](kestrune::RemoteButton, kestrune::ButtonTrigger,
-                                   const kestrune::ConfiguredButtonAction&) {
-      ++performed;
-      return true;
-    };
     kestrune::HIDReportRunLoop::ThreadHooks threadHooks;
     threadHooks.loopAvailable = [](std::uint64_t) { return false; };
-    monitor = std::make_unique<kestrune::HIDRemoteMonitor>(harness.dependencies(), std::move(hooks),
-                                                           std::move(threadHooks));
+    monitor = std::make_unique<kestrune::HIDRemoteMonitor>(
+        harness.dependencies(), harness.services(),
+        [this](std::string line) { diagnostics.push_back(std::move(line)); },
+        std::move(threadHooks));
     kestrune::HIDRemoteMonitorCallbacks callbacks;
     // Every press belongs to one profile, so bindings and gestures run.
     callbacks.onButtonPressed = [](auto, const std::string&, kestrune::RemoteButton) {
@@ -145,12 +139,12 @@ LUMARO_FUZZ_TARGET(hid_monitor_report_sequence)(const std::uint8_t* data, std::s
       !run.monitor->buttonInteractions().buttonsWithInteraction().empty()) {
     std::abort();
   }
-  const int performedAtStop = run.performed;
+  const std::size_t performedAtStop = harness.actions.performed.size();
   const std::size_t callsAtStop = harness.suppressor.calls().size();
   const std::size_t linesAtStop = run.diagnostics.size();
   harness.queue.advance(lumaro::fromSeconds(600));
-  if (run.performed != performedAtStop || harness.suppressor.calls().size() != callsAtStop ||
-      run.diagnostics.size() != linesAtStop) {
+  if (harness.actions.performed.size() != performedAtStop ||
+      harness.suppressor.calls().size() != callsAtStop || run.diagnostics.size() != linesAtStop) {
     std::abort();
   }
   return 0;

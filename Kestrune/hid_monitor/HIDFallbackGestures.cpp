@@ -28,7 +28,7 @@ void cancelAllFallbackTimers(std::map<RemoteButton, HIDRemoteScheduledTask>& tim
 
 HIDFallbackGestures::HIDFallbackGestures(lumaro::MainQueue& mainQueue,
                                          RemoteButtonGestureRecognizer recognizer,
-                                         TriggerPerformer perform, Logger log)
+                                         TriggerPerformer perform, lumaro::LineLogger log)
     : mainQueue_(mainQueue),
       recognizer_(std::move(recognizer)),
       perform_(std::move(perform)),
@@ -58,10 +58,8 @@ bool HIDFallbackGestures::processGestureCommands(const std::vector<Command>& com
           } else if constexpr (std::is_same_v<Step, C::CancelLongPressTimeout>) {
             cancelFallbackTimer(longPressTimers_, step.button);
           } else {
-            if (log_) {
-              log_("HID GESTURE button=" + std::string(lumaro::toRaw(step.button)) +
-                   " trigger=" + std::string(lumaro::toRaw(step.trigger)) + " path=recognizer");
-            }
+            log_("HID GESTURE button=" + std::string(lumaro::toRaw(step.button)) +
+                 " trigger=" + std::string(lumaro::toRaw(step.trigger)) + " path=recognizer");
             return perform_ && perform_(step.button, step.trigger);
           }
           return true;

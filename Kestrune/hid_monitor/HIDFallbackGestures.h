@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Foundation/LifetimeToken.h"
+#include "Foundation/Log.h"
 #include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
 
@@ -28,14 +29,14 @@ class HIDFallbackGestures final {
   using Command = RemoteButtonGestureRecognizer::Command;
   // Performs a recognised trigger; false means it failed or input was withdrawn.
   using TriggerPerformer = std::function<bool(RemoteButton, ButtonTrigger)>;
-  using Logger = std::function<void(std::string line)>;
 
   static constexpr std::uint64_t kDoubleClickTimeoutMilliseconds = 300;
   static constexpr std::uint64_t kLongPressTimeoutMilliseconds = 550;
 
-  // The queue must outlive this object; the recognizer starts in the state given.
+  // The queue must outlive this object; the recognizer starts in the state given. `log` takes
+  // the gesture lines, as the monitor's diagnostic logger does.
   HIDFallbackGestures(lumaro::MainQueue& mainQueue, RemoteButtonGestureRecognizer recognizer,
-                      TriggerPerformer perform, Logger log);
+                      TriggerPerformer perform, lumaro::LineLogger log);
   HIDFallbackGestures(const HIDFallbackGestures&) = delete;
   HIDFallbackGestures& operator=(const HIDFallbackGestures&) = delete;
   // Cancels both kinds of timer.
@@ -68,7 +69,7 @@ class HIDFallbackGestures final {
   lumaro::MainQueue& mainQueue_;
   RemoteButtonGestureRecognizer recognizer_;
   TriggerPerformer perform_;
-  Logger log_;
+  lumaro::LineLogger log_;
   std::map<RemoteButton, HIDRemoteScheduledTask> doubleClickTimers_;
   std::map<RemoteButton, HIDRemoteScheduledTask> longPressTimers_;
   lumaro::LifetimeToken lifetime_;

@@ -5,7 +5,6 @@
 #include "Kestrune/hid_monitor/HIDRemoteMonitorStatus.h"
 #include "Kestrune/hid_monitor/HIDReportIntake.h"
 #include "Kestrune/keyboard_output/AppSwitcherSession.h"
-#include "Kestrune/keyboard_output/ThreadPause.h"
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
 #include "Kestrune/settings/AppSettings.h"
 
@@ -17,10 +16,12 @@ const lumaro::Duration kMonitorReportThreadFinalWait = lumaro::fromMilliseconds(
 
 }  // namespace
 
-HIDRemoteMonitor::HIDRemoteMonitor(Dependencies dependencies, HIDRemoteMonitorHooks hooks,
+HIDRemoteMonitor::HIDRemoteMonitor(Dependencies dependencies, HIDRemoteMonitorServices services,
+                                   lumaro::LineLogger diagnosticLogger,
                                    HIDReportRunLoop::ThreadHooks reportThreadHooks)
     : dependencies_(std::move(dependencies)),
-      hooks_(std::move(hooks)),
+      services_(services),
+      diagnosticLogger_(std::move(diagnosticLogger)),
       reportRunLoop_(std::move(reportThreadHooks)),
       status_(hid_monitor_status::disabled()) {
   // Made here rather than in the member list: its hand-offs hold `lifetime_`, declared last.
@@ -93,7 +94,7 @@ std::shared_ptr<HIDReportIntake> HIDRemoteMonitor::makeReportIntake() {
       HIDReportIntake::Dependencies{.hid = dependencies_.hid,
                                     .suppressor = dependencies_.eventSuppressor,
                                     .clock = dependencies_.mainQueue.clock(),
-                                    .diagnosticLogger = hooks_.diagnosticLogger,
+                                    .diagnosticLogger = diagnosticLogger_,
                                     .handOffs = std::move(handOffs)});
 }
 
@@ -113,9 +114,7 @@ void HIDRemoteMonitor::publishStatus(LocalizedMessage status) {
 }
 
 void HIDRemoteMonitor::log(std::string line) const {
-  if (hooks_.diagnosticLogger) {
-    hooks_.diagnosticLogger(std::move(line));
-  }
+  diagnosticLogger_(std::move(line));
 }
 
 std::optional<std::string> HIDRemoteMonitor::fingerprint(

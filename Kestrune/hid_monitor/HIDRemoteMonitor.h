@@ -5,10 +5,10 @@
 // or hands on the configured actions and reports its state through `status` and the outward
 // callbacks. The coordinator builds one per Xiaomi remote profile with a device fingerprint and
 // one discovery monitor without profile or fingerprint. This part of the class holds its
-// configuration, its hooks, its report thread, its status and the outward callbacks, how it
+// configuration, its services, its report thread, its status and the outward callbacks, how it
 // starts and stops, the report intake it shares with the report thread, the button state
-// machine and the configured actions. Main queue, except the hook `diagnosticLogger` and the
-// main queue's clock, which the report thread calls too.
+// machine and the configured actions. Main queue, except its diagnostic logger and the main
+// queue's clock, which the report thread calls too.
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Foundation/LifetimeToken.h"
+#include "Foundation/Log.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/hid/HIDReportDeduplicationCache.h"
 #include "Kestrune/hid/HIDReportRunLoop.h"
@@ -29,7 +30,7 @@
 #include "Kestrune/hid_monitor/HIDFallbackGestures.h"
 #include "Kestrune/hid_monitor/HIDPrearmSession.h"
 #include "Kestrune/hid_monitor/HIDPressRouting.h"
-#include "Kestrune/hid_monitor/HIDRemoteMonitorHooks.h"
+#include "Kestrune/hid_monitor/HIDRemoteMonitorServices.h"
 #include "Kestrune/hid_monitor/HIDReportRouting.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
@@ -49,7 +50,6 @@ namespace kestrune {
 
 class AppSettings;
 class AppSwitcherSession;
-class ThreadPause;
 class HIDReportIntake;
 class KeyboardEventSuppressor;
 
@@ -94,6 +94,8 @@ class HIDRemoteMonitor final {
     // Shared with the coordinator unless `ownsEventSuppressor`.
     KeyboardEventSuppressor& eventSuppressor;
     bool ownsEventSuppressor = false;
+    // The coordinator's flag for the native keys (it passes false); the monitor only keeps it.
+    bool directionalNativeFallback = false;
     // The application's one permission poll.
     RuntimePermissionPoll& permissionPoll;
     lumaro::platform::HidManagerSystem& hid;
@@ -106,7 +108,9 @@ class HIDRemoteMonitor final {
     RemoteButtonInteractionController::IdentifierSource newIdentifier;
   };
 
-  HIDRemoteMonitor(Dependencies dependencies, HIDRemoteMonitorHooks hooks,
+  // `diagnosticLogger` takes the monitor's diagnostic lines, also on the report thread.
+  HIDRemoteMonitor(Dependencies dependencies, HIDRemoteMonitorServices services,
+                   lumaro::LineLogger diagnosticLogger,
                    HIDReportRunLoop::ThreadHooks reportThreadHooks = {});
   HIDRemoteMonitor(const HIDRemoteMonitor&) = delete;
   HIDRemoteMonitor& operator=(const HIDRemoteMonitor&) = delete;
@@ -161,7 +165,6 @@ class HIDRemoteMonitor final {
   const std::optional<std::string>& targetFingerprint() const {
     return dependencies_.targetFingerprint;
   }
-  const HIDRemoteMonitorHooks& hooks() const { return hooks_; }
 
   // The press, hold and repeat recognition of this monitor's buttons: made on first use with
   // the monitor's main queue and an empty interaction table, then kept.
@@ -280,8 +283,8 @@ class HIDRemoteMonitor final {
   std::optional<std::string> frontmostBundleIdentifier() const;
 
   // Application switcher (HIDRemoteMonitorAppSwitcher.cpp).
-  // The session that posts the switcher's key edges, on the hooks' poster and pause and this
-  // monitor's timers, logging each edge.
+  // The session that posts the switcher's key edges, on the switcher keys' poster and pause and
+  // this monitor's timers, logging each edge.
   void makeAppSwitcherSession();
   // Opens the switcher or moves it one step; true on success.
   bool performAppSwitcherAction(RemoteButton button, ButtonTrigger trigger);
@@ -334,7 +337,8 @@ class HIDRemoteMonitor final {
   std::shared_ptr<HIDReportIntake> makeReportIntake();
 
   Dependencies dependencies_;
-  HIDRemoteMonitorHooks hooks_;
+  HIDRemoteMonitorServices services_;
+  lumaro::LineLogger diagnosticLogger_;
   HIDRemoteMonitorCallbacks callbacks_;
   std::unique_ptr<RemoteButtonInteractionController> buttonInteractions_;
   HIDButtonState buttons_;
@@ -363,9 +367,7 @@ class HIDRemoteMonitor final {
   // Shared with the HID layer's callbacks, which hold it for each call.
   std::shared_ptr<HIDReportIntake> reportIntake_;
 
-  // The application switcher: the pause between its key edges, its key driver, and the run and
-  // follow-ups around it.
-  std::unique_ptr<ThreadPause> appSwitcherPause_;
+  // The application switcher: its key driver, and the run and follow-ups around it.
   std::unique_ptr<AppSwitcherSession> appSwitcherSession_;
   HIDAppSwitcherState appSwitcher_;
   // Every main-queue hop holds this weakly; declared last, so it goes first.

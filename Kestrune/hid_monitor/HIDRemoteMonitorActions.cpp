@@ -27,15 +27,14 @@ constexpr std::uint16_t kActionDeleteKeyCode = 51;
 bool HIDRemoteMonitor::performConfiguredAction(
     RemoteButton button, ButtonTrigger trigger,
     const std::optional<ConfiguredButtonAction>& captured) {
-  if (hooks_.runtimePermissions && !hooks_.runtimePermissions()) {
+  if (!services_.system.runtimePermissions()) {
     releaseForRevokedPermissions();
     return false;
   }
   const auto profileID = dependencies_.profileID;
   const std::string fields = "button=" + std::string(lumaro::toRaw(button)) +
                              " trigger=" + std::string(lumaro::toRaw(trigger));
-  if (hooks_.overrideActionPerformer &&
-      hooks_.overrideActionPerformer(profileID, button, trigger)) {
+  if (services_.actions.performOverrideAction(profileID, button, trigger)) {
     lumaro::writeLog("HID BUTTON " + fields + " action=private_feature");
     return true;
   }
@@ -68,7 +67,7 @@ bool HIDRemoteMonitor::performConfiguredAction(
     lumaro::writeLog("HID BUTTON " + fields + " action=" + action);
     return true;
   }
-  if (!hooks_.actionPerformer || !hooks_.actionPerformer(button, trigger, configured)) {
+  if (!services_.actions.performAction(button, trigger, configured)) {
     log("HID ACTION failed " + fields + " action=" + action + " path=button monitor_retained=true");
     return false;
   }

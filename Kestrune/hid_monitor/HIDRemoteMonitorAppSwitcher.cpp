@@ -10,7 +10,6 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/keyboard_output/AppSwitcherSession.h"
-#include "Kestrune/keyboard_output/ThreadPause.h"
 
 namespace kestrune {
 
@@ -37,17 +36,6 @@ std::string switcherRaw(RemoteButton button) {
   return std::string(lumaro::toRaw(button));
 }
 
-// The hooks' pause between the switcher's key edges, as the session takes it.
-class SwitcherHookPause final : public ThreadPause {
- public:
-  explicit SwitcherHookPause(std::function<void(lumaro::Duration)> pause)
-      : pause_(std::move(pause)) {}
-  void pause(lumaro::Duration duration) override { pause_(duration); }
-
- private:
-  std::function<void(lumaro::Duration)> pause_;
-};
-
 bool switcherIsArrow(RemoteButton button) {
   return button == RemoteButton::left || button == RemoteButton::right ||
          button == RemoteButton::up || button == RemoteButton::down;
@@ -56,17 +44,12 @@ bool switcherIsArrow(RemoteButton button) {
 }  // namespace
 
 void HIDRemoteMonitor::makeAppSwitcherSession() {
-  AppSwitcherSession::KeyStatePoster poster = hooks_.appSwitcherKeyStatePoster;
-  if (!poster) {
-    poster = [](std::uint16_t, bool, std::uint64_t) { return false; };
-  }
-  if (hooks_.appSwitcherPause) {
-    appSwitcherPause_ = std::make_unique<SwitcherHookPause>(hooks_.appSwitcherPause);
-  } else {
-    appSwitcherPause_ = std::make_unique<SleepingThreadPause>();
-  }
+  HIDMonitorSwitcherKeys& keys = services_.switcherKeys;
   appSwitcherSession_ = std::make_unique<AppSwitcherSession>(
-      std::move(poster), dependencies_.mainQueue, *appSwitcherPause_,
+      [&keys](std::uint16_t keyCode, bool keyDown, std::uint64_t flags) {
+        return keys.postKeyState(keyCode, keyDown, flags);
+      },
+      dependencies_.mainQueue, keys,
       [this](std::string line) { log("HID APP SWITCHER EVENT " + line); });
 }
 
@@ -104,8 +87,7 @@ bool HIDRemoteMonitor::performAppSwitcherAction(RemoteButton button, ButtonTrigg
   const bool wasActive = session.isActive();
   if (!wasActive) {
     appSwitcher_.originBundleIdentifier = frontmostBundleIdentifier();
-    appSwitcher_.dockWindowBaseline =
-        hooks_.appSwitcherDockWindowCount ? hooks_.appSwitcherDockWindowCount() : 0;
+    appSwitcher_.dockWindowBaseline = services_.switcherReaders.dockWindowCount();
   }
   const bool success = session.advance();
   log("HID APP SWITCHER button=" + switcherRaw(button) +
@@ -151,15 +133,12 @@ void HIDRemoteMonitor::installAppSwitcherDismissObserver() {
   if (auto remover = std::exchange(appSwitcher_.dismissRemover, nullptr)) {
     remover();
   }
-  if (!hooks_.appSwitcherDismissObserverInstaller) {
-    return;
-  }
   auto handler = whileMonitorAlive([this] {
     if (isAppSwitcherActive()) {
       finishAppSwitcherLifecycle("mouse_click", false, true);
     }
   });
-  if (auto remover = hooks_.appSwitcherDismissObserverInstaller(std::move(handler))) {
+  if (auto remover = services_.switcherDismissObserver.install(std::move(handler))) {
     appSwitcher_.dismissRemover = std::move(*remover);
   }
 }
@@ -176,18 +155,16 @@ void HIDRemoteMonitor::finishWithSingleWindow(AppSwitcherSelection selection,
 void HIDRemoteMonitor::handleAppSwitcherControlPress(RemoteButton button, std::uint16_t usage) {
   AppSwitcherSession& session = *appSwitcherSession_;
   const auto hasSingleWindow = [this](const AppSwitcherSelection& selection) {
-    return hooks_.windowCounter && hooks_.windowCounter(selection.processIdentifier) == 1;
+    return services_.switcherWindows.standardWindowCount(selection.processIdentifier) == 1;
   };
   const auto highlightedTitle = [this]() -> std::optional<std::string> {
-    return hooks_.appSwitcherHighlightedTitle ? hooks_.appSwitcherHighlightedTitle() : std::nullopt;
+    return services_.switcherReaders.highlightedTitle();
   };
   switch (button) {
     case RemoteButton::up:
     case RemoteButton::down: {
       if (!session.isWindowPickerActive()) {
-        appSwitcher_.targetApplication = hooks_.appSwitcherSelectedApplication
-                                             ? hooks_.appSwitcherSelectedApplication()
-                                             : std::nullopt;
+        appSwitcher_.targetApplication = services_.switcherReaders.selectedApplication();
         log("HID APP SWITCHER target " +
             app_switcher_text::selectionFields(appSwitcher_.targetApplication, "unknown"));
         if (appSwitcher_.targetApplication && hasSingleWindow(*appSwitcher_.targetApplication)) {
@@ -283,7 +260,7 @@ void HIDRemoteMonitor::runAppSwitcherRepeat(std::uint16_t usage, RemoteButton bu
     stopRepeat();
     return;
   }
-  if (hooks_.runtimePermissions && !hooks_.runtimePermissions()) {
+  if (!services_.system.runtimePermissions()) {
     stopRepeat();
     releaseForRevokedPermissions();
     return;
@@ -294,8 +271,7 @@ void HIDRemoteMonitor::runAppSwitcherRepeat(std::uint16_t usage, RemoteButton bu
     moved = session.moveWindowSelection(button == RemoteButton::up);
   } else {
     const bool left = button == RemoteButton::left;
-    auto before =
-        hooks_.appSwitcherHighlightedTitle ? hooks_.appSwitcherHighlightedTitle() : std::nullopt;
+    auto before = services_.switcherReaders.highlightedTitle();
     moved = session.moveSelection(left);
     if (moved) {
       appSwitcher_.hasNavigated = true;
@@ -322,8 +298,7 @@ void HIDRemoteMonitor::scheduleArrowNavigationCheck(std::optional<std::string> h
         if (!isAppSwitcherActive() || !before) {
           return;
         }
-        auto after = hooks_.appSwitcherHighlightedTitle ? hooks_.appSwitcherHighlightedTitle()
-                                                        : std::nullopt;
+        auto after = services_.switcherReaders.highlightedTitle();
         if (!after) {
           return;
         }
@@ -345,9 +320,8 @@ void HIDRemoteMonitor::runAppSwitcherOpenVerification() {
   if (!isAppSwitcherActive()) {
     return;
   }
-  const int dock = hooks_.appSwitcherDockWindowCount ? hooks_.appSwitcherDockWindowCount() : 0;
-  const AppSwitcherHudState hud =
-      hooks_.appSwitcherHudState ? hooks_.appSwitcherHudState() : AppSwitcherHudUnreadable{};
+  const int dock = services_.switcherReaders.dockWindowCount();
+  const AppSwitcherHudState hud = services_.switcherReaders.hudState();
   const int baseline = appSwitcher_.dockWindowBaseline.value_or(0);
   if (!std::holds_alternative<AppSwitcherHudVisible>(hud) && !(baseline < dock)) {
     const bool retried = appSwitcherSession_->advance();
@@ -361,9 +335,8 @@ void HIDRemoteMonitor::pollAppSwitcherState() {
   if (!session.isActive() || session.isWindowPickerActive()) {
     return;
   }
-  const AppSwitcherHudState hud =
-      hooks_.appSwitcherHudState ? hooks_.appSwitcherHudState() : AppSwitcherHudUnreadable{};
-  const int dock = hooks_.appSwitcherDockWindowCount ? hooks_.appSwitcherDockWindowCount() : 0;
+  const AppSwitcherHudState hud = services_.switcherReaders.hudState();
+  const int dock = services_.switcherReaders.dockWindowCount();
   const int baseline = appSwitcher_.dockWindowBaseline.value_or(-1);
   const std::string hudText = app_switcher_text::hudText(hud);
   const char* relation = dock > baseline ? "above" : dock == baseline ? "at" : "below";

@@ -25,12 +25,11 @@ const char* followUpFlag(bool value) {
 
 void HIDRemoteMonitor::runAppSwitcherConfirmationProbe() {
   appSwitcher_.confirmationProbe.reset();
-  const auto frontPid =
-      hooks_.frontmostProcessIdentifier ? hooks_.frontmostProcessIdentifier() : std::nullopt;
+  const auto frontPid = services_.system.frontmostProcessIdentifier();
   log("HID APP SWITCHER selection bundle_id=" +
       app_switcher_text::bundleField(frontmostBundleIdentifier(), "unknown") +
       " pid=" + std::to_string(frontPid.value_or(-1)));
-  if (!hooks_.appSwitcherSelectionOnScreen || !hooks_.appSwitcherSelectionOnScreen()) {
+  if (!services_.switcherReaders.selectionOnScreen()) {
     return;
   }
   // The switcher still shows a selection although the run ended: it is stuck on screen.
@@ -54,9 +53,7 @@ void HIDRemoteMonitor::scheduleMinimizedWindowRestore(std::uint64_t afterMillise
       [this, attempt, origin = std::move(origin)] {
         appSwitcher_.minimizedRestoreProbe.reset();
         const auto front = frontmostBundleIdentifier();
-        const auto result = hooks_.minimizedWindowRestorer
-                                ? hooks_.minimizedWindowRestorer(front, origin)
-                                : MinimizedWindowRestoreResult::noMinimizedWindow;
+        const auto result = services_.switcherWindows.restoreMinimizedWindow(front, origin);
         log("HID APP SWITCHER restore attempt=" + std::to_string(attempt) +
             " bundle_id=" + app_switcher_text::bundleField(front, "unknown") +
             " result=" + std::string(lumaro::toRaw(result)));
@@ -83,7 +80,7 @@ void HIDRemoteMonitor::scheduleForegroundEnsure(
           return;
         }
         const bool activated =
-            hooks_.applicationActivator && hooks_.applicationActivator(chosen.processIdentifier);
+            services_.switcherWindows.activateApplication(chosen.processIdentifier);
         log("HID APP SWITCHER foreground_ensure " +
             app_switcher_text::selectionFields(chosen, "-") +
             " activated=" + followUpFlag(activated));
@@ -94,8 +91,7 @@ void HIDRemoteMonitor::scheduleSingleWindowRestore(const AppSwitcherSelection& s
                                                    std::uint64_t afterMilliseconds) {
   replaceAppSwitcherTask(appSwitcher_.singleWindowTask, afterMilliseconds, [this, selection] {
     appSwitcher_.singleWindowTask.reset();
-    const bool restored =
-        hooks_.windowActivator && hooks_.windowActivator(selection.processIdentifier);
+    const bool restored = services_.switcherWindows.activateWindow(selection.processIdentifier);
     log("HID APP SWITCHER single_window " + app_switcher_text::selectionFields(selection, "-") +
         " restored=" + followUpFlag(restored));
     scheduleSingleWindowReassert(selection);
@@ -108,13 +104,11 @@ void HIDRemoteMonitor::scheduleSingleWindowReassert(const AppSwitcherSelection& 
     if (isAppSwitcherActive()) {
       return;
     }
-    const auto frontPid =
-        hooks_.frontmostProcessIdentifier ? hooks_.frontmostProcessIdentifier() : std::nullopt;
+    const auto frontPid = services_.system.frontmostProcessIdentifier();
     if (frontPid == selection.processIdentifier) {
       return;
     }
-    const bool reasserted =
-        hooks_.windowActivator && hooks_.windowActivator(selection.processIdentifier);
+    const bool reasserted = services_.switcherWindows.activateWindow(selection.processIdentifier);
     log("HID APP SWITCHER single_window_reassert " +
         app_switcher_text::selectionFields(selection, "-") +
         " reasserted=" + followUpFlag(reasserted));
@@ -139,9 +133,7 @@ bool HIDRemoteMonitor::reenterWindowPicker(RemoteButton button) {
     if (!session.isActive() || session.isWindowPickerActive()) {
       return;
     }
-    appSwitcher_.targetApplication = hooks_.appSwitcherSelectedApplication
-                                         ? hooks_.appSwitcherSelectedApplication()
-                                         : std::nullopt;
+    appSwitcher_.targetApplication = services_.switcherReaders.selectedApplication();
     log("HID APP SWITCHER picker_reentered " +
         app_switcher_text::selectionFields(appSwitcher_.targetApplication, "unknown"));
     session.moveWindowSelection(button == RemoteButton::up);

@@ -136,7 +136,7 @@ RemoteButtonInteractionSnapshot HIDRemoteMonitor::interactionSnapshot(
     RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
   const AppSettings& settings = dependencies_.settings;
   auto opaque = [&](ButtonTrigger trigger) {
-    if (!hooks_.hasOverrideBinding || !hooks_.hasOverrideBinding(profileID, button, trigger)) {
+    if (!services_.actions.hasOverrideBinding(profileID, button, trigger)) {
       return false;
     }
     return !settings.configuredActionOverride ||
@@ -147,11 +147,9 @@ RemoteButtonInteractionSnapshot HIDRemoteMonitor::interactionSnapshot(
   snapshot.repeatAllowed = shouldRepeat(
       snapshot.mode == RemoteButtonHoldMode::repeatLong ? snapshot.longPress : snapshot.single,
       frontmost);
-  if (hooks_.holdTargetResolver) {
-    if (auto targets = hooks_.holdTargetResolver(profileID, button)) {
-      snapshot.holdableSingle = targets->single;
-      snapshot.holdableLong = targets->longPress;
-    }
+  if (auto targets = services_.actions.holdTargets(profileID, button)) {
+    snapshot.holdableSingle = targets->single;
+    snapshot.holdableLong = targets->longPress;
   }
   const std::optional<ConfiguredButtonAction>* held = nullptr;
   if (snapshot.mode == RemoteButtonHoldMode::singleHold) {

@@ -46,7 +46,7 @@ PressRouteVisitor(Handlers...) -> PressRouteVisitor<Handlers...>;
 }  // namespace
 
 std::optional<std::string> HIDRemoteMonitor::frontmostBundleIdentifier() const {
-  return hooks_.frontmostBundleIdentifier ? hooks_.frontmostBundleIdentifier() : std::nullopt;
+  return services_.system.frontmostBundleIdentifier();
 }
 
 void HIDRemoteMonitor::process(const std::set<std::uint16_t>& usages,
@@ -105,7 +105,7 @@ HIDPressBinding HIDRemoteMonitor::pressBinding(RemoteButton button) const {
   const AppSettings& settings = dependencies_.settings;
   const auto& profileID = dependencies_.profileID;
   auto hasOverrideBinding = [&](ButtonTrigger trigger) {
-    return hooks_.hasOverrideBinding && hooks_.hasOverrideBinding(profileID, button, trigger);
+    return services_.actions.hasOverrideBinding(profileID, button, trigger);
   };
   auto hasBinding = [&](ButtonTrigger trigger) {
     std::optional<ConfiguredButtonAction> resolved;
@@ -183,8 +183,7 @@ HIDPressRouting HIDRemoteMonitor::readPressRouting(RemoteButton button) {
   const auto& profileID = dependencies_.profileID;
   HIDPressRouting routing{.binding = pressBinding(button), .switcherActive = isAppSwitcherActive()};
   if (takesPendingLayerClose(button, routing.switcherActive) && appSwitcher_.pendingLayerClose) {
-    const auto frontmostProcess =
-        hooks_.frontmostProcessIdentifier ? hooks_.frontmostProcessIdentifier() : std::nullopt;
+    const auto frontmostProcess = services_.system.frontmostProcessIdentifier();
     routing.layerClose =
         HIDPressLayerClose{.pending = *std::exchange(appSwitcher_.pendingLayerClose, std::nullopt),
                            .frontmostProcess = frontmostProcess,
@@ -299,7 +298,7 @@ void HIDRemoteMonitor::runPressInteraction(const hid_press_route::ToInteraction&
     if (!alive.alive() || dependencies_.profileID != capturedProfile) {
       return false;
     }
-    if (hooks_.runtimePermissions && !hooks_.runtimePermissions()) {
+    if (!services_.system.runtimePermissions()) {
       return false;
     }
     if (frontmostBundleIdentifier() != capturedFrontmost) {
@@ -311,15 +310,12 @@ void HIDRemoteMonitor::runPressInteraction(const hid_press_route::ToInteraction&
                                        const ConfiguredButtonAction& configured) {
     return alive.alive() && performConfiguredAction(button, trigger, configured);
   };
-  RemoteButtonInteractionController::HoldStarter beginHold;
-  if (hooks_.holdBeginPerformer) {
-    beginHold = hooks_.holdBeginPerformer;
-  }
-  RemoteButtonInteractionController::HoldEnder endHold;
-  if (hooks_.holdEndPerformer) {
-    // A held key is let go whatever became of the monitor.
-    endHold = [end = hooks_.holdEndPerformer](const std::string& reason) { end(reason); };
-  }
+  HIDMonitorActionHandlers& actions = services_.actions;
+  auto beginHold = [&actions](const ConfiguredButtonAction& configured) {
+    return actions.beginHold(configured);
+  };
+  // A held key is let go whatever became of the monitor: the handlers outlive it.
+  auto endHold = [&actions](const std::string& reason) { actions.endHold(reason); };
   buttonInteractions().handle(
       RemoteButtonPhase::press, button, [&snapshot] { return snapshot; }, std::move(valid),
       std::move(perform), std::move(beginHold), std::move(endHold));

@@ -54,12 +54,11 @@ bool HIDRemoteMonitor::isKarabinerElementsRunning(
 }
 
 bool HIDRemoteMonitor::isKarabinerElementsRunning() const {
-  return hooks_.runningBundleIdentifiers &&
-         isKarabinerElementsRunning(hooks_.runningBundleIdentifiers());
+  return isKarabinerElementsRunning(services_.system.runningBundleIdentifiers());
 }
 
 bool HIDRemoteMonitor::karabinerInstalled() const {
-  return hooks_.karabinerElementsInstalled && hooks_.karabinerElementsInstalled();
+  return services_.system.karabinerElementsInstalled();
 }
 
 void HIDRemoteMonitor::deviceDidMatchOnMain(std::int32_t result,
@@ -189,13 +188,18 @@ bool HIDRemoteMonitor::activateDevice(const std::shared_ptr<HidDevice>& device,
 bool HIDRemoteMonitor::prepareNativeKeyMapping() {
   nativeKeysNeutralized_ = false;
   refreshPrearmRouting();
-  if (backOnlyMode_ || !hooks_.prepareNativeKeys) {
+  if (backOnlyMode_) {
     return true;
   }
-  if (hooks_.prepareNativeKeys()) {
-    nativeKeysNeutralized_ = true;
-    refreshPrearmRouting();
-    return true;
+  switch (services_.nativeKeys.prepare()) {
+    case HIDNativeKeyPreparation::unavailable:
+      return true;
+    case HIDNativeKeyPreparation::verified:
+      nativeKeysNeutralized_ = true;
+      refreshPrearmRouting();
+      return true;
+    case HIDNativeKeyPreparation::notVerified:
+      break;
   }
   publishStatus(hid_monitor_status::nativeMappingFailed());
   log("HID DEVICE rejected reason=native_mapping_not_verified");

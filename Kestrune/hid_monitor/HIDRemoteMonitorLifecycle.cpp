@@ -109,7 +109,7 @@ void HIDRemoteMonitor::start(bool powerKeySuppressed,
   scheduledReportRunLoop_.reset();
   reportRunLoop_.stop(kReportThreadStopWait);
   dependencies_.eventSuppressor.stop();
-  const bool karabiner = hooks_.karabinerElementsInstalled && hooks_.karabinerElementsInstalled();
+  const bool karabiner = services_.system.karabinerElementsInstalled();
   if (result == lumaro::platform::kHidExclusiveAccess) {
     publishStatus(hid_monitor_status::exclusiveAccess(karabiner));
     log("HID MANAGER OPEN BLOCKED reason=exclusive_access karabiner_installed=" +
@@ -182,9 +182,7 @@ void HIDRemoteMonitor::startPermissionMonitor() {
 void HIDRemoteMonitor::releaseForRevokedPermissions() {
   stop();
   dependencies_.eventSuppressor.stop();
-  if (hooks_.restoreNativeKeys) {
-    hooks_.restoreNativeKeys();
-  }
+  services_.nativeKeys.restore();
   publishStatus(hid_monitor_status::permissionExpired());
   lumaro::writeLog("HID RELEASED permission_revoked");
 }

@@ -83,7 +83,7 @@ void HIDRemoteMonitor::handleReportOnMain(const std::shared_ptr<HidDevice>& send
     log("HID REPORT rejected reason=device_activation_failed" + pathField);
     return;
   }
-  if (hooks_.runtimePermissions && !hooks_.runtimePermissions()) {
+  if (!services_.system.runtimePermissions()) {
     log("HID REPORT rejected reason=runtime_permission_revoked" + pathField);
     releaseForRevokedPermissions();
     return;
@@ -161,9 +161,8 @@ void HIDRemoteMonitor::processBackOnly(const std::set<std::uint16_t>& usages) {
   }
   ConfiguredButtonAction deleteBackward;
   deleteBackward.action = ButtonAction::deleteBackward;
-  const bool performed =
-      hooks_.actionPerformer &&
-      hooks_.actionPerformer(RemoteButton::back, ButtonTrigger::singleClick, deleteBackward);
+  const bool performed = services_.actions.performAction(
+      RemoteButton::back, ButtonTrigger::singleClick, deleteBackward);
   if (performed) {
     lumaro::writeLog(
         "HID BUTTON button=back trigger=singleClick action=deleteBackward "

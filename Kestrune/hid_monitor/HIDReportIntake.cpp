@@ -93,9 +93,6 @@ void HIDReportIntake::deviceRemovedCallback(void* context, std::int32_t,
 
 void HIDReportIntake::reject(std::string_view reason, std::int32_t result, std::ptrdiff_t bytes,
                              HIDReportCallbackPath path) const {
-  if (!dependencies_.diagnosticLogger) {
-    return;
-  }
   dependencies_.diagnosticLogger("HID REPORT callback_rejected reason=" + std::string(reason) +
                                  " result=" + std::to_string(result) +
                                  " bytes=" + std::to_string(std::max<std::ptrdiff_t>(bytes, 0)) +
@@ -150,11 +147,7 @@ void HIDReportIntake::recordPathReport(HIDReportCallbackPath path, bool duplicat
   // The device callback is only registered anew where devices have callbacks of their own.
   const bool recoveryEnabled = dependencies_.hid.supportsDeviceReportCallbacks();
   const auto events = pathHealth_.record(path, duplicate, now, recoveryEnabled);
-  auto write = [this](std::string line) {
-    if (dependencies_.diagnosticLogger) {
-      dependencies_.diagnosticLogger(std::move(line));
-    }
-  };
+  auto write = [this](std::string line) { dependencies_.diagnosticLogger(std::move(line)); };
   for (const auto& event : events) {
     std::visit(
         IntakePathEventVisitor{

@@ -3,9 +3,9 @@
 // Everything of a HID monitor that the report thread touches, in one object: the plain
 // callbacks the HID layer calls (with this object as their context), the registrations of the
 // per-device report callbacks with their buffers and the identities the report thread checks,
-// the deduplication cache, the prearm session, the logger hook and the clock. A report is
-// checked, stamped, deduplicated when its device has a callback of its own, may pre-arm the key
-// suppressor, and is handed on, one hand-off per report in callback order.
+// the deduplication cache, the prearm session, the monitor's diagnostic logger and the clock. A
+// report is checked, stamped, deduplicated when its device has a callback of its own, may pre-arm
+// the key suppressor, and is handed on, one hand-off per report in callback order.
 //
 // Shared ownership: the monitor owns it, and each callback holds it for the length of the call,
 // so a callback already inside it when the monitor goes keeps it alive. The hand-offs must be
@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Kestrune/hid/HIDReportClock.h"
 #include "Kestrune/hid/HIDReportDeduplicationCache.h"
@@ -64,7 +65,8 @@ class HIDReportIntake final : public std::enable_shared_from_this<HIDReportIntak
     KeyboardEventSuppressor& suppressor;
     // Read on the report thread for the time a report arrives; must outlive the intake.
     const lumaro::Clock& clock;
-    std::function<void(std::string line)> diagnosticLogger;
+    // The monitor's diagnostic logger, called on the report thread; required.
+    lumaro::LineLogger diagnosticLogger;
     HandOffs handOffs;
   };
 

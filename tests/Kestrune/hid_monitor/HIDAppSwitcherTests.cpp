@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,7 +13,6 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/hid_monitor/HIDAppSwitcherState.h"
 #include "Kestrune/keyboard_output/AppSwitcherSession.h"
-#include "Platform/events/sim/SimGlobalEventMonitor.h"
 #include "tests/Kestrune/hid_monitor/HIDButtonFixture.h"
 #include "tests/support/GoldenFile.h"
 
@@ -65,66 +62,29 @@ class SwitcherStepDropper final : public lumaro::MainQueue {
 class HIDAppSwitcherTest : public test::HIDButtonFixture {
  public:
   HIDAppSwitcherTest() {
-    monitor = makeMonitor(
-        test::profileUuid(1), [this](HIDRemoteMonitorHooks& hooks) { wireSwitcher(hooks); },
-        &timers);
+    wireSwitcher();
+    monitor = makeMonitor(test::profileUuid(1), &timers);
     bind(B::menu, A::appSwitcher);
   }
   ~HIDAppSwitcherTest() override { monitor.reset(); }
 
-  void wireSwitcher(HIDRemoteMonitorHooks& hooks) {
-    hooks.appSwitcherKeyStatePoster = [this](std::uint16_t key, bool down, std::uint64_t flags) {
-      char text[64];
-      std::snprintf(text, sizeof text, "key %u %s 0x%llx", static_cast<unsigned>(key),
-                    down ? "down" : "up", static_cast<unsigned long long>(flags));
-      note(text);
-      if (key == AppSwitcherSession::kLeftArrow && down) {
-        ++leftMoves;
-      }
-      if (key == AppSwitcherSession::kTab && down) {
-        ++tabPresses;
-      }
-      return !refusedKeys.contains({key, down});
-    };
-    hooks.appSwitcherPause = [this](lumaro::Duration pause) {
-      queue.virtualClock().advance(pause);
-    };
-    hooks.appSwitcherSelectedApplication = [this] { return selected; };
-    hooks.appSwitcherSelectionOnScreen = [this] { return onScreen; };
-    hooks.appSwitcherHudState = [this] { return hud; };
-    hooks.appSwitcherHighlightedTitle = [this] { return highlight(); };
-    hooks.appSwitcherDockWindowCount = [this] { return dockWindows(); };
-    hooks.windowCounter = [this](std::int32_t pid) -> std::optional<int> {
-      auto found = windowCounts.find(pid);
-      return found == windowCounts.end() ? std::nullopt : std::optional<int>(found->second);
-    };
-    hooks.windowActivator = [this](std::int32_t pid) {
-      note("activateWindow " + std::to_string(pid));
-      return true;
-    };
-    hooks.applicationActivator = [this](std::int32_t pid) {
-      note("activateApplication " + std::to_string(pid));
-      return true;
-    };
-    hooks.minimizedWindowRestorer = [this](std::optional<std::string> front,
-                                           std::optional<std::string> origin) {
-      note("restoreMinimized front=" + front.value_or("none") +
-           " origin=" + origin.value_or("none"));
-      return restoreResult;
-    };
-    hooks.frontmostProcessIdentifier = [this] { return frontPid; };
-    hooks.appSwitcherDismissObserverInstaller =
-        [this](std::function<void()> handler) -> std::optional<HIDRemoteMonitorHooks::Remover> {
-      auto token = clicks.addMouseDownMonitor(std::move(handler));
-      if (!token) {
-        return std::nullopt;
-      }
-      return HIDRemoteMonitorHooks::Remover([this, token = *token] {
-        note("clickObserver removed");
-        clicks.removeMonitor(token);
-      });
-    };
+  // Every key edge is posted; the switcher shows Mail (two windows) highlighted over a Dock of
+  // three windows, and process 400 is in front.
+  void wireSwitcher() {
+    const test::HIDServiceCallRecorder record = [this](const std::string& line) { note(line); };
+    switcherKeys.postsSucceed = true;
+    switcherKeys.record = record;
+    switcherWindows.record = record;
+    switcherWindows.windowCounts = {{kSwitcherMailPid, 2}, {kSwitcherNotesPid, 1}};
+    switcherDismissObserver.record = record;
+    switcherReaders.selected = AppSwitcherSelection{kSwitcherMailPid, "com.example.mail"};
+    switcherReaders.hud = AppSwitcherHudVisible{"com.example.mail"};
+    switcherReaders.highlight = [] { return std::string("Mail"); };
+    switcherReaders.dockWindows = [] { return 3; };
+    system.frontPid = 400;
   }
+  int leftMoves() const { return switcherKeys.downs(AppSwitcherSession::kLeftArrow); }
+  int tabPresses() const { return switcherKeys.downs(AppSwitcherSession::kTab); }
 
   // A press and its release 50 ms later.
   void click(std::int64_t milliseconds, std::uint16_t usage) {
@@ -151,19 +111,6 @@ class HIDAppSwitcherTest : public test::HIDButtonFixture {
   }
 
   SwitcherStepDropper timers{queue};
-  lumaro::platform::SimGlobalEventMonitor clicks{queue};
-  std::set<std::pair<std::uint16_t, bool>> refusedKeys;
-  int leftMoves = 0;
-  int tabPresses = 0;
-  std::optional<AppSwitcherSelection> selected =
-      AppSwitcherSelection{kSwitcherMailPid, "com.example.mail"};
-  std::optional<AppSwitcherSelection> onScreen;
-  AppSwitcherHudState hud = AppSwitcherHudVisible{"com.example.mail"};
-  std::function<std::optional<std::string>()> highlight = [] { return std::string("Mail"); };
-  std::function<int()> dockWindows = [] { return 3; };
-  std::map<std::int32_t, int> windowCounts{{kSwitcherMailPid, 2}, {kSwitcherNotesPid, 1}};
-  MinimizedWindowRestoreResult restoreResult = MinimizedWindowRestoreResult::noMinimizedWindow;
-  std::optional<std::int32_t> frontPid = 400;
 };
 
 TEST_F(HIDAppSwitcherTest, MenuOpensTabsTwoSecondsLaterAndTimesOutFifteenSecondsAfter) {
@@ -181,21 +128,21 @@ TEST_F(HIDAppSwitcherTest, MenuOpensTabsTwoSecondsLaterAndTimesOutFifteenSeconds
 }
 
 TEST_F(HIDAppSwitcherTest, HeldLeftMovesAtOnceThenAfter350AndEvery100Milliseconds) {
-  highlight = [this] { return "App" + std::to_string(leftMoves); };
+  switcherReaders.highlight = [this] { return "App" + std::to_string(leftMoves()); };
   open();
   report(1000, {test::usage::left});
   at(1700);
   report(1700, {});
   at(2000);
   click(2100, test::usage::back);
-  EXPECT_EQ(leftMoves, 5);
+  EXPECT_EQ(leftMoves(), 5);
   EXPECT_EQ(monitor->appSwitcherSession().arrowNavigationSupported(), true);
   expectGolden("HeldLeftRepeats");
 }
 
 TEST_F(HIDAppSwitcherTest, AnUnmovedHighlightFallsBackToTabCyclingForThisAndLaterRuns) {
   // Only Tab moves this switcher's highlight.
-  highlight = [this] { return "App" + std::to_string(tabPresses); };
+  switcherReaders.highlight = [this] { return "App" + std::to_string(tabPresses()); };
   open();
   click(1000, test::usage::left);
   at(1300);
@@ -209,7 +156,7 @@ TEST_F(HIDAppSwitcherTest, AnUnmovedHighlightFallsBackToTabCyclingForThisAndLate
 }
 
 TEST_F(HIDAppSwitcherTest, DownOnASingleWindowApplicationActivatesItsWindowDirectly) {
-  selected = AppSwitcherSelection{kSwitcherNotesPid, "com.example.notes"};
+  switcherReaders.selected = AppSwitcherSelection{kSwitcherNotesPid, "com.example.notes"};
   open();
   click(1000, test::usage::down);
   EXPECT_FALSE(monitor->isAppSwitcherActive());
@@ -228,14 +175,16 @@ TEST_F(HIDAppSwitcherTest, ATvTriggerDuringARunTapsTabAndOtherButtonsAreSwallowe
   at(500);
   EXPECT_TRUE(monitor->performConfiguredAction(B::tv, T::longPress, std::nullopt));
   click(1000, test::usage::volumeUp);
-  EXPECT_TRUE(performed.empty());
+  EXPECT_TRUE(actions.performed.empty());
   EXPECT_TRUE(monitor->isAppSwitcherActive());
   expectGolden("TvTapsVolumeSwallowed");
 }
 
 TEST_F(HIDAppSwitcherTest, ACollapsingSwitcherIsReopenedAtMostThreeTimesAndStatesCapAtTwenty) {
   // The Dock's windows rise above the baseline in every odd half second and fall back after.
-  dockWindows = [this] { return elapsed() < 500 ? 3 : (elapsed() / 500) % 2 == 1 ? 4 : 3; };
+  switcherReaders.dockWindows = [this] {
+    return elapsed() < 500 ? 3 : (elapsed() / 500) % 2 == 1 ? 4 : 3;
+  };
   open();
   at(16000);
   EXPECT_EQ(linesStartingWith("HID APP SWITCHER switcher_reopen").size(), 3U);
@@ -244,7 +193,9 @@ TEST_F(HIDAppSwitcherTest, ACollapsingSwitcherIsReopenedAtMostThreeTimesAndState
 }
 
 TEST_F(HIDAppSwitcherTest, ACollapsingSwitcherIsNotReopenedAfterNavigation) {
-  dockWindows = [this] { return elapsed() < 500 ? 3 : (elapsed() / 500) % 2 == 1 ? 4 : 3; };
+  switcherReaders.dockWindows = [this] {
+    return elapsed() < 500 ? 3 : (elapsed() / 500) % 2 == 1 ? 4 : 3;
+  };
   open();
   click(700, test::usage::left);
   at(3000);
@@ -252,7 +203,7 @@ TEST_F(HIDAppSwitcherTest, ACollapsingSwitcherIsNotReopenedAfterNavigation) {
 }
 
 TEST_F(HIDAppSwitcherTest, AnOpenThatShowsNothingIsRetriedOnceWithTab) {
-  hud = AppSwitcherHudAbsent{};
+  switcherReaders.hud = AppSwitcherHudAbsent{};
   open();  // its edges end at 105: the check runs at 425
   at(500);
   EXPECT_EQ(linesStartingWith("HID APP SWITCHER switcher_open"),
@@ -260,9 +211,9 @@ TEST_F(HIDAppSwitcherTest, AnOpenThatShowsNothingIsRetriedOnceWithTab) {
                           "baseline=3"});
   // With the Dock's windows above the baseline the switcher counts as open.
   click(1000, test::usage::back);
-  dockWindows = [] { return 4; };
+  switcherReaders.dockWindows = [] { return 4; };
   click(2000, kSwitcherMenuUsage);
-  dockWindows = [] { return 5; };
+  switcherReaders.dockWindows = [] { return 5; };
   at(2500);
   expectGolden("OpenVerification");
 }
@@ -295,8 +246,8 @@ TEST_F(HIDAppSwitcherTest, ALostOptionStepLeavesTheWatchdogToReleaseTheModifiers
 }
 
 TEST_F(HIDAppSwitcherTest, ASwitcherLeftOnScreenAfterAConfirmIsEscaped) {
-  onScreen = AppSwitcherSelection{kSwitcherMailPid, "com.example.mail"};
-  selected = std::nullopt;  // the injected reader is not asked
+  switcherReaders.onScreen = AppSwitcherSelection{kSwitcherMailPid, "com.example.mail"};
+  switcherReaders.selected = std::nullopt;  // the injected reader is not asked
   open();
   click(1000, test::usage::ok);
   at(1400);
@@ -317,9 +268,9 @@ TEST_F(HIDAppSwitcherTest, APickerConfirmBringsTheAppForwardAndBackClosesItsLaye
             SwitcherLines{"1725 HID APP SWITCHER foreground_ensure bundle_id=com.example.mail "
                           "pid=501 activated=true"});
   click(2000, test::usage::back);
-  EXPECT_TRUE(performed.empty());
+  EXPECT_TRUE(actions.performed.empty());
   click(3000, test::usage::back);
-  EXPECT_EQ(performed.size(), 1U);
+  EXPECT_EQ(actions.performed.size(), 1U);
   expectGolden("PickerConfirmBackEscape");
 }
 
@@ -345,7 +296,7 @@ TEST_F(HIDAppSwitcherTest, ADownWhoseSwitcherCannotReopenOverTheLayerRunsItsOwnB
   click(1200, test::usage::down);
   click(1400, test::usage::ok);
   at(2000);
-  refusedKeys = {{AppSwitcherSession::kCommand, true}};
+  switcherKeys.refused = {{AppSwitcherSession::kCommand, true}};
   timeline.clear();
   click(2000, test::usage::down);
   EXPECT_FALSE(monitor->isAppSwitcherActive());
@@ -365,14 +316,14 @@ TEST_F(HIDAppSwitcherTest, ADownWhoseSwitcherCannotReopenOverTheLayerRunsItsOwnB
                     " phase=completed reason=released count=1 external_result=unknown",
             }));
   // The layer was offered once: the next Down is the button's own again.
-  refusedKeys.clear();
+  switcherKeys.refused.clear();
   click(3000, test::usage::down);
   EXPECT_FALSE(monitor->isAppSwitcherActive());
-  EXPECT_EQ(performed.size(), 2U);
+  EXPECT_EQ(actions.performed.size(), 2U);
 }
 
 TEST_F(HIDAppSwitcherTest, AnAppThatIsNotFrontmostGetsExactlyOneMoreRestoreAttempt) {
-  restoreResult = MinimizedWindowRestoreResult::skippedNotFrontmost;
+  switcherWindows.restoreResult = MinimizedWindowRestoreResult::skippedNotFrontmost;
   open();
   click(1000, test::usage::ok);
   at(5000);
@@ -401,10 +352,10 @@ TEST_F(HIDAppSwitcherTest, OutsideEndsCloseTheRunWithTheirReasons) {
   EXPECT_FALSE(monitor->isAppSwitcherActive());
   // A mouse click: the system closed the switcher already, so only Command goes up.
   click(1000, kSwitcherMenuUsage);
-  clicks.clickMouse(lumaro::platform::MouseButtonKind::right);
+  switcherDismissObserver.click();
   at(1500);
   EXPECT_FALSE(monitor->isAppSwitcherActive());
-  EXPECT_EQ(clicks.installedMonitorCount(), 0U);
+  EXPECT_EQ(switcherDismissObserver.installedCount(), 0U);
   expectGolden("OutsideEnds");
 }
 
@@ -426,11 +377,11 @@ TEST_F(HIDAppSwitcherTest, AKeyEdgeThatCannotBePostedEndsTheRunWithItsReason) {
   std::int64_t now = 0;
   for (const Case& row : cases) {
     SCOPED_TRACE(row.reason);
-    refusedKeys.clear();
+    switcherKeys.refused.clear();
     click(now, kSwitcherMenuUsage);
     ASSERT_TRUE(monitor->isAppSwitcherActive());
     timeline.clear();
-    refusedKeys = row.refused;
+    switcherKeys.refused = row.refused;
     click(now + 1000, row.usage);
     EXPECT_FALSE(monitor->isAppSwitcherActive());
     const auto ended = linesStartingWith("HID APP SWITCHER ended");
@@ -443,7 +394,7 @@ TEST_F(HIDAppSwitcherTest, AKeyEdgeThatCannotBePostedEndsTheRunWithItsReason) {
 
   // A refused Command down opens nothing, and no run is left to end.
   timeline.clear();
-  refusedKeys = {{AppSwitcherSession::kCommand, true}};
+  switcherKeys.refused = {{AppSwitcherSession::kCommand, true}};
   click(now, kSwitcherMenuUsage);
   EXPECT_FALSE(monitor->isAppSwitcherActive());
   EXPECT_EQ(linesStartingWith("key"), SwitcherLines{std::to_string(now) + " key 55 down 0x100000"});
@@ -452,18 +403,18 @@ TEST_F(HIDAppSwitcherTest, AKeyEdgeThatCannotBePostedEndsTheRunWithItsReason) {
 }
 
 TEST_F(HIDAppSwitcherTest, WithdrawnPermissionsStopAHeldArrowAndReleaseTheMonitor) {
-  highlight = [this] { return "App" + std::to_string(leftMoves); };
+  switcherReaders.highlight = [this] { return "App" + std::to_string(leftMoves()); };
   open();
   report(1000, {test::usage::left});
   at(1300);
-  permitted = false;
+  system.permitted = false;
   at(1500);
-  EXPECT_EQ(leftMoves, 1);
+  EXPECT_EQ(leftMoves(), 1);
   EXPECT_FALSE(monitor->isAppSwitcherActive());
   EXPECT_EQ(linesStartingWith("HID APP SWITCHER cancelled"),
             SwitcherLines{"1375 HID APP SWITCHER cancelled reason=input_reset"});
   at(3000);
-  EXPECT_EQ(leftMoves, 1);
+  EXPECT_EQ(leftMoves(), 1);
 }
 
 TEST_F(HIDAppSwitcherTest, AMonitorGoneDuringARunLeavesNoTimerOrObserverBehind) {
@@ -471,9 +422,9 @@ TEST_F(HIDAppSwitcherTest, AMonitorGoneDuringARunLeavesNoTimerOrObserverBehind) 
   click(1000, test::usage::ok);  // follow-ups and the Option release pending
   open();
   monitor.reset();
-  EXPECT_EQ(clicks.installedMonitorCount(), 0U);
+  EXPECT_EQ(switcherDismissObserver.installedCount(), 0U);
   const auto linesAtEnd = timeline.size();
-  clicks.clickMouse();
+  switcherDismissObserver.click();
   at(40000);
   EXPECT_EQ(timeline.size(), linesAtEnd);
 }
@@ -493,7 +444,7 @@ TEST_F(HIDAppSwitcherTest, BundleIdentifiersFromOtherApplicationsAreWrittenAsTok
   std::int64_t now = 1000;
   for (const Case& row : cases) {
     SCOPED_TRACE(row.written);
-    selected = AppSwitcherSelection{kSwitcherMailPid, row.bundle};
+    switcherReaders.selected = AppSwitcherSelection{kSwitcherMailPid, row.bundle};
     timeline.clear();
     click(now, test::usage::down);
     const auto lines = linesStartingWith("HID APP SWITCHER target");

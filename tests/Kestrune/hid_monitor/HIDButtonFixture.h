@@ -1,10 +1,11 @@
 #pragma once
 
-// A HID remote monitor bound to one profile, fed report usages directly on the virtual clock.
-// Everything it does lands in one timeline stamped with milliseconds since the start: the
-// shared log ("log: "), its diagnostic lines (unmarked), key-suppressor arms, performed actions,
-// holds and the coordinator callbacks. Report time stamps read the queue's clock, which the
-// monitor reads too.
+// A HID remote monitor bound to one profile, fed report usages directly on the virtual clock,
+// over the fake services of tests/support. Everything it does lands in one timeline stamped with
+// milliseconds since the start: the shared log ("log: "), its diagnostic lines (unmarked),
+// key-suppressor arms, performed actions, holds and the coordinator callbacks. Report time stamps
+// read the queue's clock, which the monitor reads too. The switcher's keys are refused unless a
+// test lets them through.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
+#include "tests/support/hid_monitor/FakeHIDMonitorServices.h"
 #include "tests/support/hid_monitor/HIDMonitorDependencies.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
 
@@ -51,46 +53,30 @@ class HIDButtonFixture : public ::testing::Test,
                          public lumaro::LogSink,
                          public KeyboardEventSuppressor {
  public:
-  HIDButtonFixture() { monitor = makeMonitor(profileUuid(1)); }
+  HIDButtonFixture() {
+    actions.record = [this](const std::string& line) { note(line); };
+    switcherKeys.postsSucceed = false;
+    system.frontmost = std::string(kOtherApplication);
+    monitor = makeMonitor(profileUuid(1));
+  }
 
-  // `adjustHooks` adds to the hooks below; `mainQueue` replaces the fixture's queue as the
-  // monitor's (one over the same clock, so that the timeline stays on it).
-  std::unique_ptr<HIDRemoteMonitor> makeMonitor(
-      std::optional<lumaro::Uuid> profileID,
-      const std::function<void(HIDRemoteMonitorHooks&)>& adjustHooks = {},
-      lumaro::MainQueue* mainQueue = nullptr) {
-    HIDRemoteMonitorHooks hooks;
-    hooks.runtimePermissions = [this] { return permitted; };
-    hooks.actionPerformer = [this](RemoteButton button, ButtonTrigger trigger,
-                                   const ConfiguredButtonAction& configured) {
-      performed.push_back(configured);
-      note("perform " + raw(button) + " " + raw(trigger) + " " + raw(configured.action) +
-           (configured.shortcut ? " shortcut" : ""));
-      return performSucceeds;
-    };
-    hooks.holdBeginPerformer = [this](const ConfiguredButtonAction& configured) {
-      note("beginHold " + raw(configured.action));
-      return true;
-    };
-    hooks.holdEndPerformer = [this](std::string_view reason) {
-      note("endHold " + std::string(reason));
-    };
-    hooks.holdTargetResolver = [this](auto, RemoteButton) { return holdTargets; };
-    hooks.overrideActionPerformer = [this](auto, RemoteButton, ButtonTrigger) {
-      return overridePerforms;
-    };
-    hooks.hasOverrideBinding = [this](auto, RemoteButton, ButtonTrigger) {
-      return overrideBinding;
-    };
-    hooks.frontmostBundleIdentifier = [this] { return frontmost; };
-    hooks.diagnosticLogger = [this](std::string line) { note(line); };
-    if (adjustHooks) {
-      adjustHooks(hooks);
-    }
+  // `mainQueue` replaces the fixture's queue as the monitor's (one over the same clock, so that
+  // the timeline stays on it).
+  std::unique_ptr<HIDRemoteMonitor> makeMonitor(std::optional<lumaro::Uuid> profileID,
+                                                lumaro::MainQueue* mainQueue = nullptr) {
     auto dependencies = hidMonitorDependencies(
         {*settings, *this, poll, hid, accessibility, mainQueue ? *mainQueue : queue});
     dependencies.profileID = profileID;
-    auto made = std::make_unique<HIDRemoteMonitor>(std::move(dependencies), std::move(hooks));
+    auto made = std::make_unique<HIDRemoteMonitor>(
+        std::move(dependencies),
+        HIDRemoteMonitorServices{.actions = actions,
+                                 .nativeKeys = nativeKeys,
+                                 .system = system,
+                                 .switcherKeys = switcherKeys,
+                                 .switcherWindows = switcherWindows,
+                                 .switcherReaders = switcherReaders,
+                                 .switcherDismissObserver = switcherDismissObserver},
+        [this](std::string line) { note(line); });
     HIDRemoteMonitorCallbacks callbacks;
     callbacks.onStatus = [this](const LocalizedMessage& status) { note("status " + status.key); };
     callbacks.onActiveButtons = [this](auto, const std::set<RemoteButton>& buttons) {
@@ -181,17 +167,19 @@ class HIDButtonFixture : public ::testing::Test,
   RuntimePermissionPoll poll{queue, [](bool, auto) {}, [](std::string) {}};
   lumaro::ScopedLogSink logGuard{*this};
 
-  bool permitted = true;
-  bool performSucceeds = true;
-  bool overridePerforms = false;
-  bool overrideBinding = false;
+  // The monitor's services; `system` has another application frontmost.
+  FakeHIDMonitorActionHandlers actions;
+  FakeHIDMonitorNativeKeys nativeKeys;
+  FakeHIDMonitorSystemReaders system;
+  FakeHIDMonitorSwitcherKeys switcherKeys{queue.virtualClock()};
+  FakeHIDMonitorSwitcherWindows switcherWindows;
+  FakeHIDMonitorSwitcherReaders switcherReaders;
+  FakeHIDMonitorSwitcherDismissObserver switcherDismissObserver{queue};
+
   bool claimsButtons = false;
-  std::optional<HoldTargetActions> holdTargets;  // what the hold-target resolver answers
-  std::optional<std::string> frontmost = std::string(kOtherApplication);
   std::set<std::string> consumedEdges;  // "<button> <phase>" that onRuntimeButton takes
 
   std::vector<std::string> timeline;
-  std::vector<ConfiguredButtonAction> performed;
   std::set<RemoteButton> activeButtons;
   int activeButtonCalls = 0;
   std::unique_ptr<HIDRemoteMonitor> monitor;

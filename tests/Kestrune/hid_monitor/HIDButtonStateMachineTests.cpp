@@ -120,13 +120,13 @@ TEST_F(HIDButtonStateMachineTest, SomeBindingsLetAQuickSecondPressThrough) {
       settings->configuredActionOverride = nullptr;
     }
     monitor = makeMonitor(test::profileUuid(1));
-    performed.clear();
+    actions.performed.clear();
     const auto begin = elapsed() + 1000;
     report(begin, {ok});
     report(begin + 50, {});
     report(begin + 300, {ok});
     report(begin + 350, {});
-    EXPECT_EQ(performed.size(), row.secondPerformed ? 2U : 1U);
+    EXPECT_EQ(actions.performed.size(), row.secondPerformed ? 2U : 1U);
   }
 }
 
@@ -135,7 +135,7 @@ TEST_F(HIDButtonStateMachineTest,
   for (bool inside : {false, true}) {
     SCOPED_TRACE(inside ? "this application frontmost" : "another application frontmost");
     monitor = makeMonitor(test::profileUuid(1));
-    frontmost = kOtherApplication;
+    system.frontmost = kOtherApplication;
     bind(B::ok, A::commandCopy);
     const auto begin = elapsed() + 1000;
     report(begin, {ok});
@@ -143,13 +143,13 @@ TEST_F(HIDButtonStateMachineTest,
     ASSERT_TRUE(monitor->buttonState().nonRepeatablePressedButtons.contains(B::ok));
 
     bind(B::ok, A::arrowUp);
-    frontmost = inside ? kThisApplication : kOtherApplication;
+    system.frontmost = inside ? kThisApplication : kOtherApplication;
     report(begin + 100, {ok});
     // Inside this application the arrow goes through the latch, which lets it pass and forgets
     // the button; elsewhere the latch is not consulted and keeps it until its release runs out.
     EXPECT_EQ(monitor->buttonState().nonRepeatablePressedButtons.contains(B::ok), !inside);
     EXPECT_EQ(monitor->buttonState().nonRepeatableReleaseTimers.contains(B::ok), !inside);
-    EXPECT_EQ(performed.back().action, A::arrowUp);
+    EXPECT_EQ(actions.performed.back().action, A::arrowUp);
     report(begin + 150, {});
     at(begin + 1000);
     EXPECT_TRUE(monitor->buttonState().nonRepeatablePressedButtons.empty());
@@ -164,14 +164,14 @@ TEST_F(HIDButtonStateMachineTest, AReleaseTheCoordinatorTakesKeepsTheLatch) {
   at(1000);
   EXPECT_TRUE(monitor->buttonState().nonRepeatablePressedButtons.contains(B::ok));
   report(1100, {ok});
-  EXPECT_EQ(performed.size(), 1U);  // still latched: rejected
+  EXPECT_EQ(actions.performed.size(), 1U);  // still latched: rejected
 
   consumedEdges.clear();
   report(1200, {});
   at(1800);
   EXPECT_TRUE(monitor->buttonState().nonRepeatablePressedButtons.empty());
   report(1900, {ok});
-  EXPECT_EQ(performed.size(), 2U);
+  EXPECT_EQ(actions.performed.size(), 2U);
 }
 
 TEST_F(HIDButtonStateMachineTest, WithoutAProfileAPressOnlyUpdatesTimingButtonsAndSuppression) {
@@ -180,7 +180,7 @@ TEST_F(HIDButtonStateMachineTest, WithoutAProfileAPressOnlyUpdatesTimingButtonsA
   EXPECT_EQ(timeline, (Timeline{"0 HID EDGE pressed=ok released=none", "0 arm down ok"}));
   EXPECT_EQ(activeButtons, std::set<RemoteButton>{B::ok});
   EXPECT_EQ(monitor->buttonState().physicalPressStartedAt.size(), 1U);
-  EXPECT_TRUE(performed.empty());
+  EXPECT_TRUE(actions.performed.empty());
 }
 
 TEST_F(HIDButtonStateMachineTest, PressesOfOneReportGoInAscendingUsageOrder) {
@@ -197,14 +197,14 @@ TEST_F(HIDButtonStateMachineTest, TheVolumeKeysDownIsLeftToTheReportPathButItsUp
   report(0, {test::usage::volumeUp});
   report(100, {});
   EXPECT_EQ(linesStartingWith("arm"), Timeline{"100 arm up volume_up"});
-  EXPECT_EQ(performed.back().action, A::volumeUp);
+  EXPECT_EQ(actions.performed.back().action, A::volumeUp);
 }
 
 TEST_F(HIDButtonStateMachineTest, TheCoordinatorMayTakeAPressEdge) {
   consumedEdges = {"ok press"};
   report(0, {ok});
   report(100, {});
-  EXPECT_TRUE(performed.empty());
+  EXPECT_TRUE(actions.performed.empty());
   EXPECT_EQ(linesStartingWith("HID GESTURE"), Timeline{});
 }
 
@@ -225,8 +225,8 @@ TEST_F(HIDButtonStateMachineTest, ASingleClickOverrideIsRoutedAndPerformed) {
 }
 
 TEST_F(HIDButtonStateMachineTest, ABindingOfAButtonProfileRunsInsteadOfTheConfiguredAction) {
-  overrideBinding = true;
-  overridePerforms = true;
+  actions.overrideBinding = true;
+  actions.overridePerforms = true;
   report(0, {ok});
   report(50, {});
   at(1000);
@@ -234,23 +234,23 @@ TEST_F(HIDButtonStateMachineTest, ABindingOfAButtonProfileRunsInsteadOfTheConfig
   EXPECT_EQ(linesStartingWith("HID ROUTE").size(), 1U);
   EXPECT_EQ(linesStartingWith("log: HID BUTTON"),
             Timeline{"350 log: HID BUTTON button=ok trigger=singleClick action=private_feature"});
-  EXPECT_TRUE(performed.empty());
+  EXPECT_TRUE(actions.performed.empty());
 }
 
 TEST_F(HIDButtonStateMachineTest, RepeatLongTakesItsRepeatRuleFromTheLongAction) {
   for (bool inside : {false, true}) {
     SCOPED_TRACE(inside ? "this application frontmost" : "another application frontmost");
     monitor = makeMonitor(test::profileUuid(1));
-    frontmost = inside ? kThisApplication : kOtherApplication;
+    system.frontmost = inside ? kThisApplication : kOtherApplication;
     bind(B::up, T::longPress, test::configured(A::arrowUp));
     bind(B::up, A::commandCopy);  // would never repeat
     settings->setHoldMode(RemoteButtonHoldMode::repeatLong, B::up);
-    performed.clear();
+    actions.performed.clear();
     const auto begin = elapsed() + 1000;
     report(begin, {test::usage::up});
     report(begin + 2000, {});
     const auto arrows = std::ranges::count_if(
-        performed, [](const auto& action) { return action.action == A::arrowUp; });
+        actions.performed, [](const auto& action) { return action.action == A::arrowUp; });
     // Inside this application an arrow does not repeat.
     if (inside) {
       EXPECT_EQ(arrows, 1);
@@ -280,8 +280,8 @@ class HIDHoldTargetTest : public test::HIDButtonFixture {
     bind(B::left, A::commandCopy);
   }
   void resolveLeftArrow() {
-    holdTargets = HoldTargetActions{.single = test::configured(A::arrowLeft),
-                                    .longPress = ConfiguredButtonAction::disabled()};
+    actions.holdTargetAnswer = HoldTargetActions{.single = test::configured(A::arrowLeft),
+                                                 .longPress = ConfiguredButtonAction::disabled()};
   }
 };
 
@@ -306,12 +306,12 @@ TEST_F(HIDHoldTargetTest, AResolvedHoldTargetRunsTheHoldAndAnUnholdableOneFallsB
 TEST_F(HIDHoldTargetTest, AHeldKeyEndsWhenTheFrontmostApplicationOrTheBindingChanges) {
   resolveLeftArrow();
   const std::function<void()> changes[] = {
-      [this] { frontmost = "com.example.other"; },
+      [this] { system.frontmost = "com.example.other"; },
       [this] { bind(B::left, A::commandPaste); },
   };
   for (const auto& change : changes) {
     monitor = makeMonitor(test::profileUuid(1));
-    frontmost = kOtherApplication;
+    system.frontmost = kOtherApplication;
     bind(B::left, A::commandCopy);
     timeline.clear();
     const auto begin = elapsed() + 1000;
@@ -410,15 +410,16 @@ INSTANTIATE_TEST_SUITE_P(
     Bindings, HIDPassthroughTest,
     ::testing::Values(
         PassthroughCase{"plain", [](Fixture&) {}, true},
-        PassthroughCase{"no_frontmost_application", [](Fixture& f) { f.frontmost.reset(); }, true},
+        PassthroughCase{"no_frontmost_application", [](Fixture& f) { f.system.frontmost.reset(); },
+                        true},
         PassthroughCase{"this_application_frontmost",
-                        [](Fixture& f) { f.frontmost = test::kThisApplication; }, false},
+                        [](Fixture& f) { f.system.frontmost = test::kThisApplication; }, false},
         PassthroughCase{
             "double_click_bound",
             [](Fixture& f) { f.bind(B::left, T::doubleClick, test::configured(A::commandCopy)); },
             false},
-        PassthroughCase{"bound_by_a_button_profile", [](Fixture& f) { f.overrideBinding = true; },
-                        false},
+        PassthroughCase{"bound_by_a_button_profile",
+                        [](Fixture& f) { f.actions.overrideBinding = true; }, false},
         PassthroughCase{
             "hold_mode_stored",
             [](Fixture& f) { f.settings->setHoldMode(RemoteButtonHoldMode::singleHold, B::left); },

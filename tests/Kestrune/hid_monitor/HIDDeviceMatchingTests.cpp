@@ -59,28 +59,18 @@ class HIDDeviceMatchingTest : public ::testing::Test, protected test::HIDMonitor
 
   std::unique_ptr<HIDRemoteMonitor> build() { return build(Setup()); }
   std::unique_ptr<HIDRemoteMonitor> build(Setup setup) {
-    auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
-    hooks.diagnosticLogger = [this](std::string line) { diagnostics.push_back(std::move(line)); };
-    hooks.runtimePermissions = [this] { return permitted; };
-    hooks.restoreNativeKeys = [this] { ++nativeKeyRestores; };
-    hooks.actionPerformer = [this](RemoteButton button, ButtonTrigger trigger,
-                                   const ConfiguredButtonAction& configured) {
-      performed.push_back(std::string(lumaro::toRaw(button)) + " " +
-                          std::string(lumaro::toRaw(trigger)) + " " +
-                          std::string(lumaro::toRaw(configured.action)));
-      return true;
-    };
-    if (setup.neutralisesNativeKeys) {
-      hooks.prepareNativeKeys = [this, verified = setup.nativeKeysVerified] {
-        ++nativeKeyPreparations;
-        return verified;
-      };
-    }
+    actions.record = [this](const std::string& line) { actionCalls.push_back(line); };
+    using Preparation = HIDNativeKeyPreparation;
+    nativeKeys.preparation = !setup.neutralisesNativeKeys ? Preparation::unavailable
+                             : setup.nativeKeysVerified   ? Preparation::verified
+                                                          : Preparation::notVerified;
     auto parts = dependencies();
     parts.targetFingerprint = setup.target;
     parts.excludedFingerprints = [excluded = setup.excluded] { return excluded; };
-    auto monitor = std::make_unique<HIDRemoteMonitor>(std::move(parts), std::move(hooks),
-                                                      withoutReportThread());
+    auto monitor = std::make_unique<HIDRemoteMonitor>(
+        std::move(parts), services(),
+        [this](std::string line) { diagnostics.push_back(std::move(line)); },
+        withoutReportThread());
     HIDRemoteMonitorCallbacks callbacks;
     callbacks.onStatus = [this](const LocalizedMessage& status) { statuses.push_back(status.key); };
     callbacks.onInputReset = [this](auto) { ++inputResets; };
@@ -121,13 +111,12 @@ class HIDDeviceMatchingTest : public ::testing::Test, protected test::HIDMonitor
   std::string lastStatus() const { return statuses.empty() ? "" : statuses.back(); }
 
   std::vector<std::string> diagnostics;
-  std::vector<std::string> performed;
+  // The coordinator's calls (FakeHIDMonitorActionHandlers).
+  std::vector<std::string> actionCalls;
   std::vector<std::optional<lumaro::Uuid>> runtimeProfiles;
   std::optional<HIDRemoteMonitorCallbacks::PressAnswer> pressAnswer;
-  bool permitted = true;
   int inputResets = 0;
   int verificationFailures = 0;
-  int nativeKeyPreparations = 0;
 };
 
 TEST_F(HIDDeviceMatchingTest, EachRejectedMatchLeavesTheRemoteClosed) {
@@ -340,7 +329,7 @@ TEST_F(HIDDeviceMatchingTest, DiscoveryWaitsForAKnownButtonThenTakesTheProbeAndI
   EXPECT_EQ(sharedHID(), (std::vector<std::string>{
                              "HID CONNECTED mode=probed",
                              "HID BUTTON button=ok trigger=singleClick action=returnKey"}));
-  EXPECT_EQ(performed, std::vector<std::string>{"ok singleClick returnKey"});
+  EXPECT_EQ(actionCalls, std::vector<std::string>{"perform ok singleClick returnKey"});
   EXPECT_EQ(diagnosticsStartingWith("HID REPORT accepted"),
             std::vector<std::string>{"HID REPORT accepted source=device id=1 bytes=7 "
                                      "usage_count=1 buttons=ok path=manager"});
@@ -433,7 +422,7 @@ TEST_F(HIDDeviceMatchingTest, ReportsTheMonitorMustNotServeAreDropped) {
     auto monitor = build();
     monitor->start(true, std::nullopt, false);
     auto remote = attach("XM-1");
-    permitted = false;
+    accessibility.setTrusted(false);
     log.clear();
     diagnostics.clear();
     report(remote, kMatchOkDown);
@@ -444,7 +433,7 @@ TEST_F(HIDDeviceMatchingTest, ReportsTheMonitorMustNotServeAreDropped) {
                                                      "HID RELEASED permission_revoked"}));
     EXPECT_FALSE(monitor->isRunning());
     EXPECT_EQ(lastStatus(), "button_mapping.permission.system_expired");
-    EXPECT_EQ(nativeKeyRestores, 1);
+    EXPECT_EQ(nativeKeys.restores, 1);
     EXPECT_EQ(hid.openMode(remote), std::nullopt);
     hid.removeRemote(remote);
   }
@@ -465,8 +454,8 @@ TEST_F(HIDDeviceMatchingTest, BackOnlyGivesOneDeleteBackwardPerPressOfBack) {
   queue.advance(lumaro::fromSeconds(1));
   report(remote, kMatchNothingDown);
   report(remote, kMatchBackDown);
-  EXPECT_EQ(performed, (std::vector<std::string>{"back singleClick deleteBackward",
-                                                 "back singleClick deleteBackward"}));
+  EXPECT_EQ(actionCalls, (std::vector<std::string>{"perform back singleClick deleteBackward",
+                                                   "perform back singleClick deleteBackward"}));
   EXPECT_EQ(diagnosticsStartingWith("HID REPORT accepted").front(),
             "HID REPORT accepted source=device id=1 bytes=7 usage_count=2 buttons=back,ok "
             "path=device");

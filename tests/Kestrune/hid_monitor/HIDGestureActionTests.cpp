@@ -15,11 +15,11 @@ using Timeline = std::vector<std::string>;
 class HIDConfiguredActionTest : public test::HIDButtonFixture {};
 
 TEST_F(HIDConfiguredActionTest, AButtonProfilesActionReplacesTheConfiguredOne) {
-  overridePerforms = true;
+  actions.overridePerforms = true;
   EXPECT_TRUE(monitor->performConfiguredAction(B::ok, T::doubleClick, std::nullopt));
   EXPECT_EQ(timeline,
             Timeline{"0 log: HID BUTTON button=ok trigger=doubleClick action=private_feature"});
-  EXPECT_TRUE(performed.empty());
+  EXPECT_TRUE(actions.performed.empty());
 }
 
 TEST_F(HIDConfiguredActionTest, ACapturedBindingIsPerformedAsCapturedAndAResolvedOneNormalised) {
@@ -48,13 +48,13 @@ TEST_F(HIDConfiguredActionTest, InternalActionsGoToTheCoordinator) {
                 "0 log: HID BUTTON button=menu trigger=singleClick "
                 "action=toggleLongRecording",
             }));
-  EXPECT_TRUE(performed.empty());
+  EXPECT_TRUE(actions.performed.empty());
 }
 
 TEST_F(HIDConfiguredActionTest, TheSwitcherBindingFailsWhenItsKeysCannotBePosted) {
-  // TV opens the switcher by default; this monitor has no key poster, so Command is refused.
+  // TV opens the switcher by default; this monitor's switcher keys refuse every edge.
   EXPECT_FALSE(monitor->performConfiguredAction(B::tv, T::singleClick, std::nullopt));
-  EXPECT_TRUE(performed.empty());
+  EXPECT_TRUE(actions.performed.empty());
   EXPECT_EQ(timeline, (Timeline{"0 HID APP SWITCHER EVENT role=command key_code=55 edge=down "
                                 "command=true success=false",
                                 "0 HID APP SWITCHER button=tv trigger=singleClick phase=start "
@@ -67,7 +67,7 @@ TEST_F(HIDConfiguredActionTest, AFailedActionIsLoggedOnceAndTheMonitorKeepsRunni
   monitor->start(true, std::nullopt, false);
   ASSERT_TRUE(monitor->isRunning());
   bind(B::ok, A::commandCopy);
-  performSucceeds = false;
+  actions.performSucceeds = false;
   timeline.clear();
   report(0, {test::usage::ok});
   EXPECT_EQ(linesStartingWith("HID ACTION"),
@@ -83,13 +83,13 @@ TEST_F(HIDConfiguredActionTest, WithdrawnPermissionsReleaseTheMonitorAndDropTheA
   monitor->start(true, std::nullopt, false);
   ASSERT_TRUE(monitor->isRunning());
   timeline.clear();
-  permitted = false;
+  system.permitted = false;
   EXPECT_FALSE(monitor->performConfiguredAction(B::ok, T::singleClick, std::nullopt));
   EXPECT_FALSE(monitor->isRunning());
   EXPECT_EQ(monitor->status().key, "button_mapping.permission.system_expired");
   EXPECT_EQ(linesStartingWith("log: HID RELEASED"),
             Timeline{"0 log: HID RELEASED permission_revoked"});
-  EXPECT_TRUE(performed.empty());
+  EXPECT_TRUE(actions.performed.empty());
 }
 
 // The fallback recognition with a recognizer put in state by the test, triggering the
@@ -150,7 +150,7 @@ TEST_F(HIDFallbackGesturesTest, AFailedTriggerStopsTheRestOfTheCommands) {
   EXPECT_TRUE(linesStartingWith("perform").empty());
 
   bind(B::ok, A::commandCopy);
-  performSucceeds = false;
+  actions.performSucceeds = false;
   EXPECT_TRUE(fallback->processGestureCommands({Command::scheduleLongPressTimeout(B::ok)}));
   EXPECT_FALSE(fallback->processGestureCommands(
       {Command::cancelLongPressTimeout(B::ok), Command::trigger(B::ok, T::singleClick)}));

@@ -309,7 +309,7 @@ TEST_F(HIDMonitorLifecycleTest, ARevokedPermissionReleasesARunningMonitorOnce) {
   EXPECT_EQ(statuses, std::vector<std::string>{"button_mapping.permission.system_expired"});
   EXPECT_EQ(linesStartingWith("HID RELEASED"),
             std::vector<std::string>{"HID RELEASED permission_revoked"});
-  EXPECT_EQ(nativeKeyRestores, 1);
+  EXPECT_EQ(nativeKeys.restores, 1);
   EXPECT_EQ(suppressor.calls().back(), "stop");
   EXPECT_EQ(monitor->prearmSession().current(), std::nullopt);
 
@@ -317,7 +317,7 @@ TEST_F(HIDMonitorLifecycleTest, ARevokedPermissionReleasesARunningMonitorOnce) {
   queue.advance(lumaro::fromSeconds(3));
   answerPermissions(false);
   EXPECT_EQ(statuses.size(), 1U);
-  EXPECT_EQ(nativeKeyRestores, 1);
+  EXPECT_EQ(nativeKeys.restores, 1);
 }
 
 TEST_F(HIDMonitorLifecycleTest, APermissionAnswerForAStoppedMonitorIsIgnored) {

@@ -4,6 +4,7 @@
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/hid/RuntimePermissionPoll.h"
+#include "Kestrune/hid_monitor/HIDRemoteMonitorHost.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitorStatus.h"
 #include "Kestrune/keyboard_output/ApplicationEventMarker.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
@@ -13,8 +14,10 @@
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "Platform/window_list/sim/SimWindowList.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
+#include "tests/support/hid_monitor/FakeHIDMonitorServices.h"
 #include "tests/support/hid_monitor/HIDMonitorDependencies.h"
 #include "tests/support/hid_monitor/RecordingEventSuppressor.h"
+#include "tests/support/keyboard_output/VirtualThreadPause.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
@@ -26,7 +29,7 @@ constexpr const char* kKarabinerApplication = "/Applications/Karabiner-Elements.
 constexpr const char* kKarabinerSupportFolder =
     "/Library/Application Support/org.pqrs.Karabiner-Elements";
 
-// The simulated desktop and HID layer the default hooks read, on the virtual clock.
+// The simulated desktop and HID layer the host's services read, on the virtual clock.
 class HIDRemoteMonitorTest : public ::testing::Test {
  protected:
   HIDRemoteMonitorPlatform platform() {
@@ -37,7 +40,7 @@ class HIDRemoteMonitorTest : public ::testing::Test {
             .events = events,
             .fileExists = [this](const fs::path& path) { return existing.contains(path); },
             .globalEvents = globalEvents,
-            .pause = [this](lumaro::Duration pause) { queue.virtualClock().advance(pause); }};
+            .pause = switcherPause};
   }
 
   std::unique_ptr<HIDRemoteMonitor> makeMonitor() {
@@ -45,11 +48,12 @@ class HIDRemoteMonitorTest : public ::testing::Test {
         test::hidMonitorDependencies({*settings, suppressor, poll, hid, accessibility, queue});
     dependencies.profileID = test::profileUuid(1);
     dependencies.targetFingerprint = std::string(64, 'a');
-    return std::make_unique<HIDRemoteMonitor>(std::move(dependencies),
-                                              makeDefaultHIDRemoteMonitorHooks(platform()));
+    return std::make_unique<HIDRemoteMonitor>(
+        std::move(dependencies), host.services(actions, nativeKeys), lumaro::sharedLineLogger());
   }
 
   lumaro::VirtualMainQueue queue;
+  test::VirtualThreadPause switcherPause{&queue.virtualClock()};
   lumaro::platform::SimHidDeviceLister lister;
   lumaro::platform::SimHidManagerSystem hid{lister};
   lumaro::platform::SimAccessibility accessibility;
@@ -58,6 +62,9 @@ class HIDRemoteMonitorTest : public ::testing::Test {
   lumaro::platform::SimInputSession events;
   lumaro::platform::SimGlobalEventMonitor globalEvents{queue};
   std::set<fs::path> existing;
+  HIDRemoteMonitorHost host{platform()};
+  test::FakeHIDMonitorActionHandlers actions;
+  test::FakeHIDMonitorNativeKeys nativeKeys;
   test::SettingsDomain domain;
   std::unique_ptr<AppSettings> settings = domain.load();
   test::RecordingEventSuppressor suppressor;
@@ -89,8 +96,7 @@ TEST_F(HIDRemoteMonitorTest, ButtonInteractionsAreMadeOnFirstUseAndKept) {
   EXPECT_EQ(&monitor->buttonInteractions(), &first);
 }
 
-TEST_F(HIDRemoteMonitorTest, DefaultPermissionsNeedBothListenAccessAndTrust) {
-  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
+TEST_F(HIDRemoteMonitorTest, HostPermissionsNeedBothListenAccessAndTrust) {
   struct Case {
     bool listen;
     bool trusted;
@@ -101,21 +107,21 @@ TEST_F(HIDRemoteMonitorTest, DefaultPermissionsNeedBothListenAccessAndTrust) {
     SCOPED_TRACE(testing::Message() << "listen=" << row.listen << " trusted=" << row.trusted);
     hid.setListenAccess(row.listen);
     accessibility.setTrusted(row.trusted);
-    EXPECT_EQ(hooks.runtimePermissions(), row.granted);
+    EXPECT_EQ(host.system().runtimePermissions(), row.granted);
   }
 }
 
-TEST_F(HIDRemoteMonitorTest, DefaultHooksReadTheFrontmostApplication) {
-  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
-  EXPECT_EQ(hooks.frontmostBundleIdentifier(), std::nullopt);
-  EXPECT_EQ(hooks.frontmostProcessIdentifier(), std::nullopt);
+TEST_F(HIDRemoteMonitorTest, HostReadersReadTheFrontmostApplication) {
+  const auto& system = host.system();
+  EXPECT_EQ(system.frontmostBundleIdentifier(), std::nullopt);
+  EXPECT_EQ(system.frontmostProcessIdentifier(), std::nullopt);
 
   workspace.launchApplication({.processIdentifier = 4242,
                                .bundleIdentifier = "com.example.editor",
                                .localizedName = "Editor"});
   workspace.activateApplication(4242);
-  EXPECT_EQ(hooks.frontmostBundleIdentifier(), "com.example.editor");
-  EXPECT_EQ(hooks.frontmostProcessIdentifier(), 4242);
+  EXPECT_EQ(system.frontmostBundleIdentifier(), "com.example.editor");
+  EXPECT_EQ(system.frontmostProcessIdentifier(), 4242);
 }
 
 TEST_F(HIDRemoteMonitorTest, KarabinerElementsCountsAsInstalledByItsApplicationOrItsFolders) {
@@ -140,8 +146,7 @@ TEST_F(HIDRemoteMonitorTest, KarabinerElementsCountsAsInstalledByItsApplicationO
       workspace.removeApplication(std::string(kKarabinerElementsBundleIdentifier));
     }
     existing = row.existing;
-    EXPECT_EQ(makeDefaultHIDRemoteMonitorHooks(platform()).karabinerElementsInstalled(),
-              row.installed);
+    EXPECT_EQ(host.system().karabinerElementsInstalled(), row.installed);
     EXPECT_EQ(isKarabinerElementsInstalled(
                   row.registered ? std::optional<fs::path>("/opt/karabiner") : std::nullopt,
                   [&](const fs::path& path) { return row.existing.contains(path); }),
@@ -149,16 +154,17 @@ TEST_F(HIDRemoteMonitorTest, KarabinerElementsCountsAsInstalledByItsApplicationO
   }
 }
 
-TEST_F(HIDRemoteMonitorTest, AMonitorFromTheFactoryReachesTheDesktopsReaders) {
+TEST_F(HIDRemoteMonitorTest, AMonitorOnTheHostsServicesReachesTheDesktopsReaders) {
   using lumaro::platform::AccessibilityValue;
   using lumaro::platform::RunningApplication;
   constexpr std::int32_t kDock = 90;
   constexpr std::int32_t kNotes = 12;
   constexpr std::int32_t kMail = 13;
   auto monitor = makeMonitor();
-  const auto& hooks = monitor->hooks();
-  EXPECT_EQ(hooks.appSwitcherHudState(), AppSwitcherHudState(AppSwitcherHudUnreadable{}));
-  EXPECT_EQ(hooks.appSwitcherDockWindowCount(), 0);
+  auto& readers = host.switcherReaders();
+  auto& windows = host.switcherWindows();
+  EXPECT_EQ(readers.hudState(), AppSwitcherHudState(AppSwitcherHudUnreadable{}));
+  EXPECT_EQ(readers.dockWindowCount(), 0);
 
   // The Dock shows the switcher with Notes highlighted; Notes has one minimised window.
   workspace.launchApplication(RunningApplication{kDock, "com.apple.dock", "Dock"});
@@ -178,45 +184,39 @@ TEST_F(HIDRemoteMonitorTest, AMonitorFromTheFactoryReachesTheDesktopsReaders) {
                              {std::vector<AccessibilityValue>{{window}}});
   windowList.addWindow({.ownerProcessIdentifier = kNotes, .element = window});
 
-  EXPECT_EQ(hooks.appSwitcherHudState(),
+  EXPECT_EQ(readers.hudState(),
             AppSwitcherHudState(AppSwitcherHudVisible{std::string("com.apple.Notes")}));
-  EXPECT_EQ(hooks.appSwitcherSelectedApplication(),
-            (AppSwitcherSelection{kNotes, "com.apple.Notes"}));
-  EXPECT_EQ(hooks.appSwitcherHighlightedTitle(), "Notes");
-  EXPECT_EQ(hooks.appSwitcherDockWindowCount(), 1);
-  EXPECT_EQ(hooks.windowCounter(kNotes), 1);
+  EXPECT_EQ(readers.selectedApplication(), (AppSwitcherSelection{kNotes, "com.apple.Notes"}));
+  EXPECT_EQ(readers.selectionOnScreen(), (AppSwitcherSelection{kNotes, "com.apple.Notes"}));
+  EXPECT_EQ(readers.highlightedTitle(), "Notes");
+  EXPECT_EQ(readers.dockWindowCount(), 1);
+  EXPECT_EQ(windows.standardWindowCount(kNotes), 1);
 
   workspace.activateApplication(kNotes);
-  EXPECT_EQ(hooks.minimizedWindowRestorer("com.apple.Notes", "com.apple.mail"),
+  EXPECT_EQ(windows.restoreMinimizedWindow("com.apple.Notes", "com.apple.mail"),
             MinimizedWindowRestoreResult::restored);
-  EXPECT_EQ(hooks.minimizedWindowRestorer("com.apple.Notes", "com.apple.mail"),
+  EXPECT_EQ(windows.restoreMinimizedWindow("com.apple.Notes", "com.apple.mail"),
             MinimizedWindowRestoreResult::skippedVisibleWindow);
-  EXPECT_TRUE(hooks.applicationActivator(kMail));
+  EXPECT_TRUE(windows.activateApplication(kMail));
   EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, kMail);
-  EXPECT_TRUE(hooks.windowActivator(kNotes));
+  EXPECT_TRUE(windows.activateWindow(kNotes));
   EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, kNotes);
-  EXPECT_FALSE(hooks.windowActivator(kMail));  // no windows
+  EXPECT_FALSE(windows.activateWindow(kMail));  // no windows
 
   EXPECT_FALSE(monitor->isKarabinerElementsRunning());
   workspace.launchApplication(RunningApplication{77, std::nullopt, "Script"});
   workspace.launchApplication(RunningApplication{78, "org.pqrs.Karabiner-EventViewer", "Viewer"});
   EXPECT_TRUE(monitor->isKarabinerElementsRunning());
-  EXPECT_EQ(hooks.runningBundleIdentifiers(),
+  EXPECT_EQ(host.system().runningBundleIdentifiers(),
             (std::vector<std::string>{"com.apple.dock", "com.apple.Notes", "com.apple.mail",
                                       "org.pqrs.Karabiner-EventViewer"}));
-
-  // The coordinator's own handlers are left for it to set.
-  EXPECT_FALSE(hooks.actionPerformer);
-  EXPECT_FALSE(hooks.holdTargetResolver);
-  EXPECT_FALSE(hooks.prepareNativeKeys);
-  EXPECT_FALSE(hooks.directionalNativeFallback);
 }
 
-TEST_F(HIDRemoteMonitorTest, DefaultSwitcherKeyStatePosterPostsOneMarkedEventWithExactFlags) {
-  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
+TEST_F(HIDRemoteMonitorTest, HostSwitcherKeysPostOneMarkedEventWithExactFlags) {
+  auto& keys = host.switcherKeys();
   events.setHardwareFlags(0x20002);
-  ASSERT_TRUE(hooks.appSwitcherKeyStatePoster(48, true, 0x100008));
-  ASSERT_TRUE(hooks.appSwitcherKeyStatePoster(55, false, 0));
+  ASSERT_TRUE(keys.postKeyState(48, true, 0x100008));
+  ASSERT_TRUE(keys.postKeyState(55, false, 0));
 
   const auto posts = events.posts();
   ASSERT_EQ(posts.size(), 2U);
@@ -228,27 +228,32 @@ TEST_F(HIDRemoteMonitorTest, DefaultSwitcherKeyStatePosterPostsOneMarkedEventWit
   EXPECT_EQ(posts[1].event.type, lumaro::platform::EventType::keyUp);
   EXPECT_EQ(posts[1].event.flags, 0U);
   EXPECT_TRUE(isApplicationEvent(posts[1].event));
+
+  // The pause between edges is the platform's.
+  const auto before = queue.clock().uptime();
+  keys.pause(lumaro::fromMilliseconds(25));
+  EXPECT_EQ(queue.clock().uptime() - before, lumaro::fromMilliseconds(25));
 }
 
-TEST_F(HIDRemoteMonitorTest, DefaultSwitcherKeyStatePosterFailsWithoutSourceEventOrPost) {
-  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
+TEST_F(HIDRemoteMonitorTest, HostSwitcherKeysFailWithoutSourceEventOrPost) {
+  auto& keys = host.switcherKeys();
   events.failSourceCreation(true);
-  EXPECT_FALSE(hooks.appSwitcherKeyStatePoster(48, true, 0x100000));
+  EXPECT_FALSE(keys.postKeyState(48, true, 0x100000));
   events.failSourceCreation(false);
   events.failEventCreationNumber(events.eventCreationCount() + 1);
-  EXPECT_FALSE(hooks.appSwitcherKeyStatePoster(48, true, 0x100000));
+  EXPECT_FALSE(keys.postKeyState(48, true, 0x100000));
   EXPECT_TRUE(events.posts().empty());
   EXPECT_EQ(events.postAttemptCount(), 0U);
 
   events.failPostNumber(events.postAttemptCount() + 1);
-  EXPECT_FALSE(hooks.appSwitcherKeyStatePoster(48, true, 0x100000));
+  EXPECT_FALSE(keys.postKeyState(48, true, 0x100000));
   EXPECT_TRUE(events.posts().empty());
 }
 
-TEST_F(HIDRemoteMonitorTest, DefaultDismissObserverHearsMouseDownsUntilRemoved) {
-  const auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
+TEST_F(HIDRemoteMonitorTest, HostDismissObserverHearsMouseDownsUntilRemoved) {
+  auto& observer = host.switcherDismissObserver();
   int clicks = 0;
-  auto remover = hooks.appSwitcherDismissObserverInstaller([&clicks] { ++clicks; });
+  auto remover = observer.install([&clicks] { ++clicks; });
   ASSERT_TRUE(remover);
   globalEvents.clickMouse(lumaro::platform::MouseButtonKind::right);
   queue.runDue();
@@ -260,7 +265,7 @@ TEST_F(HIDRemoteMonitorTest, DefaultDismissObserverHearsMouseDownsUntilRemoved) 
   EXPECT_EQ(globalEvents.installedMonitorCount(), 0U);
 
   globalEvents.refuseInstallation(true);
-  EXPECT_FALSE(hooks.appSwitcherDismissObserverInstaller([] {}));
+  EXPECT_FALSE(observer.install([] {}));
 }
 
 TEST(HIDRemoteMonitorStatusTest, OpenResultsAreWrittenAsSignedDecimalText) {

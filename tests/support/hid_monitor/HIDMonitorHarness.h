@@ -1,9 +1,10 @@
 #pragma once
 
 // A HID remote monitor on the simulated host for the monitor's tests: virtual main queue and
-// timers, the scripted HID layer, a key suppressor that records its calls and a permission poll
-// whose answers the test gives. The monitor logs through the process-wide log, which the harness
-// captures. Main-queue work runs only when the test drives the queue.
+// timers, the scripted HID layer, the host's services over the simulated desktop, a fake
+// coordinator and native keys, a key suppressor that records its calls and a permission poll
+// whose answers the test gives. The monitor logs its diagnostic lines through the process-wide
+// log, which the harness captures. Main-queue work runs only when the test drives the queue.
 
 #include <chrono>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/hid/RuntimePermissionPoll.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
+#include "Kestrune/hid_monitor/HIDRemoteMonitorHost.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/events/sim/SimGlobalEventMonitor.h"
 #include "Platform/events/sim/SimInputSession.h"
@@ -25,8 +27,10 @@
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "Platform/window_list/sim/SimWindowList.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
+#include "tests/support/hid_monitor/FakeHIDMonitorServices.h"
 #include "tests/support/hid_monitor/HIDMonitorDependencies.h"
 #include "tests/support/hid_monitor/RecordingEventSuppressor.h"
+#include "tests/support/keyboard_output/VirtualThreadPause.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune::test {
@@ -58,7 +62,7 @@ class HIDMonitorHarness {
         .events = events,
         .fileExists = [this](const std::filesystem::path& path) { return existing.contains(path); },
         .globalEvents = globalEvents,
-        .pause = [this](lumaro::Duration pause) { queue.virtualClock().advance(pause); }};
+        .pause = switcherPause};
   }
 
   // A monitor bound to no profile; `reportThread` false leaves it without a report thread, so
@@ -68,10 +72,8 @@ class HIDMonitorHarness {
     if (!reportThread) {
       threadHooks.loopAvailable = [](std::uint64_t) { return false; };
     }
-    auto hooks = makeDefaultHIDRemoteMonitorHooks(platform());
-    hooks.restoreNativeKeys = [this] { ++nativeKeyRestores; };
-    auto monitor = std::make_unique<HIDRemoteMonitor>(dependencies(), std::move(hooks),
-                                                      std::move(threadHooks));
+    auto monitor = std::make_unique<HIDRemoteMonitor>(
+        dependencies(), services(), lumaro::sharedLineLogger(), std::move(threadHooks));
     HIDRemoteMonitorCallbacks callbacks;
     callbacks.onStatus = [this](const LocalizedMessage& status) { statuses.push_back(status.key); };
     callbacks.onActiveButtons = [this](auto, const auto&) { ++coordinatorCalls; };
@@ -80,6 +82,9 @@ class HIDMonitorHarness {
     monitor->setCallbacks(std::move(callbacks));
     return monitor;
   }
+
+  // The host's services with the fake coordinator's handlers and native keys.
+  HIDRemoteMonitorServices services() { return host.services(actions, nativeKeys); }
 
   // The monitor's dependencies over this host's parts (HIDMonitorDependencies.h).
   HIDRemoteMonitor::Dependencies dependencies() {
@@ -115,6 +120,8 @@ class HIDMonitorHarness {
 
   lumaro::ScopedLogCapture log;
   lumaro::VirtualMainQueue queue;
+  // The switcher's pauses move the virtual clock on.
+  test::VirtualThreadPause switcherPause{&queue.virtualClock()};
   lumaro::platform::SimHidDeviceLister lister;
   lumaro::platform::SimHidManagerSystem hid{lister};
   lumaro::platform::SimAccessibility accessibility;
@@ -123,6 +130,9 @@ class HIDMonitorHarness {
   lumaro::platform::SimInputSession events;
   lumaro::platform::SimGlobalEventMonitor globalEvents{queue};
   std::set<std::filesystem::path> existing;
+  HIDRemoteMonitorHost host{platform()};
+  FakeHIDMonitorActionHandlers actions;
+  FakeHIDMonitorNativeKeys nativeKeys;
   SettingsDomain domain;
 
  private:
@@ -137,7 +147,6 @@ class HIDMonitorHarness {
       [](std::string line) { lumaro::writeLog(std::move(line)); }};
   std::vector<std::string> statuses;
   int coordinatorCalls = 0;
-  int nativeKeyRestores = 0;
 };
 
 }  // namespace kestrune::test
