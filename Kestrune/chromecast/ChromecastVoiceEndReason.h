@@ -31,7 +31,6 @@ struct ChromecastVoiceEndReason {
 
   using Value = std::variant<Cancelled, HoldRelease, ToggleSecondTap, HostStop>;
 
-  ChromecastVoiceEndReason() = default;
   template <class Case>
   requires std::is_constructible_v<Value, Case> ChromecastVoiceEndReason(Case reason)
       : value(std::move(reason)) {}
@@ -41,7 +40,7 @@ struct ChromecastVoiceEndReason {
   // "forced" for a cancellation and a host stop, "normal" otherwise.
   std::string_view completion() const;
 
-  Value value = HoldRelease{};
+  Value value;
 
   friend bool operator==(const ChromecastVoiceEndReason&,
                          const ChromecastVoiceEndReason&) = default;
