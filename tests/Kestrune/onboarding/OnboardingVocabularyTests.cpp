@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Kestrune/onboarding/FirstUseEvent.h"
+#include "Kestrune/onboarding/VoiceAudioDelivery.h"
 #include "tests/support/GoldenFile.h"
 #include "tests/support/RawValueTable.h"
 
@@ -17,7 +18,7 @@ using StoredEnumerations =
                      OnboardingControlSource, OnboardingAppleRemoteGeneration, OnboardingVoiceTool,
                      OnboardingVoiceBindingPreference, VoiceGestureMode, VoiceToolBindingSource,
                      VoiceToolBindingValidationState, VoiceToolEvidenceState, FirstUseEventKind,
-                     FirstUseFailureReason, FirstUseVoiceAttemptResult>;
+                     FirstUseFailureReason, FirstUseVoiceAttemptResult, VoiceAudioDeliveryRoute>;
 TYPED_TEST_SUITE(StoredOnboardingEnumeration, StoredEnumerations);
 
 TYPED_TEST(StoredOnboardingEnumeration, RawValueTableIsSound) {
@@ -40,7 +41,8 @@ TEST(OnboardingVocabulary, StoredRawValuesMatchTheGoldenFile) {
       rawValueLines<VoiceToolEvidenceState>("VoiceToolEvidenceState") +
       rawValueLines<FirstUseEventKind>("FirstUseEventKind") +
       rawValueLines<FirstUseFailureReason>("FirstUseFailureReason") +
-      rawValueLines<FirstUseVoiceAttemptResult>("FirstUseVoiceAttemptResult");
+      rawValueLines<FirstUseVoiceAttemptResult>("FirstUseVoiceAttemptResult") +
+      rawValueLines<VoiceAudioDeliveryRoute>("VoiceAudioDeliveryRoute");
   lumaro::test::expectMatchesGoldenFile("tests/Kestrune/onboarding/StoredRawValues.golden", lines);
 }
 

@@ -19,6 +19,7 @@
 #include "Foundation/files/Files.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
+#include "Kestrune/chromecast/ChromecastLinkStatus.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Kestrune/keyboard/KeyboardModifiers.h"
 #include "Kestrune/keyboard/ModifierFlags.h"
@@ -127,6 +128,13 @@ std::set<std::string> formedKeys() {
                               Bridge(Bridge::Scanning{}), Bridge(Bridge::Connecting{}),
                               Bridge(Bridge::Discovering{}), Bridge(Bridge::Reconnecting{})}) {
     texts.text(state.message().key);
+  }
+  using Link = ChromecastLinkStatus;
+  for (const Link& status :
+       {Link(Link::Unsupported{"invalid_capabilities"}), Link(Link::Connected{"Chromecast Remote"}),
+        Link(Link::Unavailable{}), Link(Link::Disabled{}), Link(Link::Searching{}),
+        Link(Link::Connecting{}), Link(Link::Unauthorized{}), Link(Link::Disconnected{})}) {
+    texts.text(status.localizationKey());
   }
   for (auto mode : lumaro::allCases<VoiceKeyMode>()) {
     texts.text(localizationKey(mode));
