@@ -32,6 +32,7 @@
 #include "Platform/text/NumericCollator.h"
 #include "tests/support/PulseAudioTestServer.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/ToolOutput.h"
 
 namespace kestrune {
 namespace {
@@ -46,19 +47,11 @@ double soxRoughFrequency(const std::vector<std::int16_t>& samples) {
   std::ofstream(raw, std::ios::binary)
       .write(reinterpret_cast<const char*>(samples.data()),
              static_cast<std::streamsize>(samples.size() * sizeof(std::int16_t)));
-  const std::string command =
-      "sox -t raw -r 16000 -e signed -b 16 -c 1 '" + raw.string() + "' -n stat 2>&1";
-  std::string stat;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-      stat += buffer;
-    }
-    pclose(pipe);
-  }
-  const auto at = stat.find("Rough   frequency:");
-  EXPECT_NE(at, std::string::npos) << stat;
-  return at == std::string::npos ? -1 : std::strtod(stat.c_str() + at + 18, nullptr);
+  const std::string stat = lumaro::test::commandOutput(
+      "sox -t raw -r 16000 -e signed -b 16 -c 1 '" + raw.string() + "' -n stat 2>&1");
+  const auto frequency = lumaro::test::numberAfter(stat, "Rough   frequency:");
+  EXPECT_TRUE(frequency) << stat;
+  return frequency.value_or(-1);
 }
 
 class MacMicrophoneCaptureOnPulseAudio : public ::testing::Test {

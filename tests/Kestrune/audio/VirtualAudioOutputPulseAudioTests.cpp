@@ -28,6 +28,7 @@
 #include "Platform/audio/linux/PulseAudioOutputEngine.h"
 #include "Platform/text/NumericCollator.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/ToolOutput.h"
 #include "tests/support/WavFile.h"
 
 extern char** environ;
@@ -38,32 +39,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string commandOutput(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-      output += buffer;
-    }
-    pclose(pipe);
-  }
-  return output;
-}
-
 // One figure of `sox <file> -n stat`, such as "Length (seconds)" or "RMS     amplitude".
 double soxStat(const fs::path& file, const std::string& figure) {
-  const std::string stat = commandOutput("sox '" + file.string() + "' -n stat");
-  const auto at = stat.find(figure + ":");
-  EXPECT_NE(at, std::string::npos) << stat;
-  return at == std::string::npos ? -1 : std::strtod(stat.c_str() + at + figure.size() + 1, nullptr);
+  const std::string stat = lumaro::test::commandOutput("sox '" + file.string() + "' -n stat 2>&1");
+  const auto value = lumaro::test::numberAfter(stat, figure + ":");
+  EXPECT_TRUE(value) << stat;
+  return value.value_or(-1);
 }
 
 // The file without its leading and trailing silence (below 1 % for 10 ms).
 fs::path trimmed(const fs::path& file) {
   fs::path result = file;
   result.replace_extension(".trimmed.wav");
-  const std::string output = commandOutput("sox '" + file.string() + "' '" + result.string() +
-                                           "' silence 1 0.01 1% reverse silence 1 0.01 1% reverse");
+  const std::string output =
+      lumaro::test::commandOutput("sox '" + file.string() + "' '" + result.string() +
+                                  "' silence 1 0.01 1% reverse silence 1 0.01 1% reverse 2>&1");
   EXPECT_TRUE(output.empty()) << output;
   return result;
 }
@@ -138,7 +128,8 @@ TEST(VirtualAudioOutputOnPulseAudio, spokenVoiceIsRecordedBackFromTheVirtualDevi
   // The voice starts once parecord records (its stream is listed), however long it takes to
   // start on a loaded machine.
   const auto recordingDeadline = std::chrono::steady_clock::now() + 20s;
-  while (commandOutput("pactl --server=" + std::string(server) + " list source-outputs short")
+  while (lumaro::test::commandOutput("pactl --server=" + std::string(server) +
+                                     " list source-outputs short 2>&1")
              .empty() &&
          std::chrono::steady_clock::now() < recordingDeadline) {
     std::this_thread::sleep_for(20ms);

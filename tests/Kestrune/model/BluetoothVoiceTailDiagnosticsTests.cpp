@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/ToolOutput.h"
 
 namespace kestrune {
 namespace {
@@ -125,22 +126,10 @@ TEST(BluetoothVoiceTailDiagnostics, AgeIsRoundedHalfAwayFromZeroAndNeverNegative
   }
 }
 
-std::string tailSoxOutput(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-      output += buffer;
-    }
-    pclose(pipe);
-  }
-  return output;
-}
-
 double tailSoxValue(const std::string& stat, const std::string& label) {
-  const auto at = stat.find(label);
-  EXPECT_NE(at, std::string::npos) << label << " missing from:\n" << stat;
-  return at == std::string::npos ? NAN : std::strtod(stat.c_str() + at + label.size(), nullptr);
+  const auto value = lumaro::test::numberAfter(stat, label);
+  EXPECT_TRUE(value) << label << " missing from:\n" << stat;
+  return value.value_or(NAN);
 }
 
 // sox reads the samples as s16le and gives its amplitudes as fractions of full scale: the peak
@@ -154,8 +143,8 @@ void expectSoxAgrees(const std::filesystem::path& file, const std::vector<std::i
       out.put(static_cast<char>(bits & 0xFF)).put(static_cast<char>(bits >> 8));
     }
   }
-  const std::string stat = tailSoxOutput("sox -t raw -e signed-integer -b 16 -L -r 16000 -c 1 '" +
-                                         file.string() + "' -n stat");
+  const std::string stat = lumaro::test::commandOutput(
+      "sox -t raw -e signed-integer -b 16 -L -r 16000 -c 1 '" + file.string() + "' -n stat 2>&1");
   const double maximum = tailSoxValue(stat, "Maximum amplitude:");
   const double minimum = tailSoxValue(stat, "Minimum amplitude:");
   const double soxRms = tailSoxValue(stat, "RMS     amplitude:");

@@ -21,6 +21,7 @@
 #include "Platform/audio_file/linux/FfmpegAudioFileSystem.h"
 #include "Platform/audio_file/sim/SimAudioFileSystem.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/ToolOutput.h"
 #include "tests/support/VirtualWorkQueueSet.h"
 
 namespace kestrune {
@@ -142,27 +143,6 @@ TEST(VoiceRecordingWriter, ACreationFailureCarriesTheFileSystemsErrorAndMakesNoQ
 
 // --- Independent check: FFmpeg's file read back by ffprobe, ffmpeg and sox ---
 
-std::string writerCommandOutput(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe)) {
-      output.append(buffer, read);
-    }
-    ::pclose(pipe);
-  }
-  return output;
-}
-
-// The number after `label` in a tool's output.
-std::optional<double> writerNumberAfter(const std::string& text, const std::string& label) {
-  const std::size_t at = text.find(label);
-  if (at == std::string::npos) {
-    return std::nullopt;
-  }
-  return std::strtod(text.c_str() + at + label.size(), nullptr);
-}
-
 TEST(VoiceRecordingWriterFfmpegCheck, ATwoSecondToneIsSixteenKilohertzMonoAacOfThatTone) {
   for (const char* tool : {"/usr/bin/ffprobe", "/usr/bin/ffmpeg", "/usr/bin/sox"}) {
     ASSERT_TRUE(fs::exists(tool)) << tool << " is needed for this check";
@@ -190,26 +170,26 @@ TEST(VoiceRecordingWriterFfmpegCheck, ATwoSecondToneIsSixteenKilohertzMonoAacOfT
   queues.runDue();
   ASSERT_EQ(healthy, true);
 
-  const std::string probe = writerCommandOutput(
+  const std::string probe = lumaro::test::commandOutput(
       "/usr/bin/ffprobe -v error -show_entries stream=codec_name,sample_rate,channels "
       "-show_entries format=duration -of default=noprint_wrappers=1 '" +
       location.string() + "' 2>&1");
   EXPECT_NE(probe.find("codec_name=aac"), std::string::npos) << probe;
   EXPECT_NE(probe.find("sample_rate=16000"), std::string::npos) << probe;
   EXPECT_NE(probe.find("channels=1"), std::string::npos) << probe;
-  const auto duration = writerNumberAfter(probe, "duration=");
+  const auto duration = lumaro::test::numberAfter(probe, "duration=");
   ASSERT_TRUE(duration) << probe;
   EXPECT_NEAR(*duration, 2.0, 0.15) << probe;
 
   const fs::path decoded = folder / "tone.raw";
-  writerCommandOutput("/usr/bin/ffmpeg -v error -y -i '" + location.string() +
-                      "' -f s16le -ac 1 -ar 16000 '" + decoded.string() + "' 2>&1");
+  lumaro::test::commandOutput("/usr/bin/ffmpeg -v error -y -i '" + location.string() +
+                              "' -f s16le -ac 1 -ar 16000 '" + decoded.string() + "' 2>&1");
   ASSERT_TRUE(fs::exists(decoded));
   // sox stat of the decoded samples, and of the input for its RMS.
-  const std::string stat = writerCommandOutput(
+  const std::string stat = lumaro::test::commandOutput(
       "/usr/bin/sox -t raw -r 16000 -e signed -b 16 -c 1 '" + decoded.string() + "' -n stat 2>&1");
-  const auto frequency = writerNumberAfter(stat, "Rough   frequency:");
-  const auto rms = writerNumberAfter(stat, "RMS     amplitude:");
+  const auto frequency = lumaro::test::numberAfter(stat, "Rough   frequency:");
+  const auto rms = lumaro::test::numberAfter(stat, "RMS     amplitude:");
   ASSERT_TRUE(frequency && rms) << stat;
   EXPECT_NEAR(*frequency, 1000.0, 30.0) << stat;
   // The input's RMS is A / sqrt(2) of full scale; the encoder's priming and padding add a

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/ToolOutput.h"
 
 namespace lumaro::platform {
 namespace {
@@ -139,25 +140,13 @@ TEST(AudioSampleConverterTest, RefusesUnusableFormatsAndMismatchedBuffers) {
   }
 }
 
-std::string converterTestCommand(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-      output += buffer;
-    }
-    pclose(pipe);
-  }
-  return output;
-}
-
 TEST(AudioSampleConverterTest, SoxHearsItsOwnSineAfterConversionTo16kMono) {
   test::TemporaryFolder folder;
   const auto sine = folder / "sine.f32";
   const auto converted = folder / "converted.s16";
   const std::string made =
-      converterTestCommand("sox -n -r 48000 -c 2 -e floating-point -b 32 -t raw '" + sine.string() +
-                           "' synth 2 sine 1000 vol 0.5");
+      lumaro::test::commandOutput("sox -n -r 48000 -c 2 -e floating-point -b 32 -t raw '" +
+                                  sine.string() + "' synth 2 sine 1000 vol 0.5 2>&1");
   ASSERT_TRUE(made.empty()) << made;
   std::ifstream in(sine, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -185,8 +174,8 @@ TEST(AudioSampleConverterTest, SoxHearsItsOwnSineAfterConversionTo16kMono) {
   std::ofstream(converted, std::ios::binary)
       .write(reinterpret_cast<const char*>(samples.data()),
              static_cast<std::streamsize>(samples.size() * 2));
-  const std::string stat = converterTestCommand(
-      "sox -t raw -e signed-integer -b 16 -r 16000 -c 1 '" + converted.string() + "' -n stat");
+  const std::string stat = lumaro::test::commandOutput(
+      "sox -t raw -e signed-integer -b 16 -r 16000 -c 1 '" + converted.string() + "' -n stat 2>&1");
   const auto at = stat.find("Rough   frequency:");
   ASSERT_NE(at, std::string::npos) << stat;
   const double frequency = std::strtod(stat.c_str() + at + 18, nullptr);
