@@ -57,10 +57,12 @@ class VoiceInputDestinationCoordinator;
 class VoiceTargetActivityMonitor;
 class XiaomiBluetoothBridge;
 enum class ButtonTrigger;
+enum class K4T4THCIStatus;
 enum class MacMicrophoneFailure;
 enum class MobileVoiceSource;
 enum class OnboardingControlSource;
 enum class RemoteButton;
+enum class RemoteButtonPhase;
 enum class RemoteDeviceCardStatus;
 enum class RemotePowerState;
 enum class SystemAudioLifecycleEvent;
@@ -77,6 +79,7 @@ struct BluetoothRegistryState;
 struct BridgeAppModelPublished;
 struct ButtonRoadState;
 struct CapturedTranscript;
+struct ChromecastVoiceEndReason;
 struct ChromecastRemoteState;
 struct CompanionRemoteState;
 struct HIDPermissionSnapshot;
@@ -269,6 +272,11 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void requestWebApproval(std::string deviceName, std::string pairingCode,
                           std::function<void(bool)> completion);
   void cancelPhoneApproval();
+  void cancelWebApproval();
+  // A companion button's press or release; true when it was handled.
+  bool handleMobileButtonEvent(RemoteButton button, RemoteButtonPhase phase,
+                               UsageEventSource source, std::string_view phraseSource);
+  void resetMobileButtonGestures(UsageEventSource source, std::string_view phraseSource);
 
   // ---- HID settings and permissions: helpers ----
 
@@ -287,7 +295,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   bool canUseK4HCI() const;
   void syncChromecastRuntimeState();
   void beginChromecastVoice();
+  // Ends a running Chromecast voice session; nothing when none runs.
+  void endChromecastVoice(const ChromecastVoiceEndReason& reason);
   void receiveChromecastAudio(std::span<const std::int16_t> samples);
+  void updateK4HCIStatus(K4T4THCIStatus status);
   // The Chromecast remote's profile, registered on first use.
   lumaro::Uuid ensureChromecastProfile();
   void disconnectChromecastProfile(std::string_view reason);
@@ -296,6 +307,9 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   // ---- Buttons: interactions, gesture learning and the long recording: helpers ----
 
   void cancelConfiguredButtonInteractions(std::string_view source, std::string_view reason);
+  // Cancels the interactions of a device's sources and monitors (of every device when none).
+  void cancelButtonMappingInteractions(const std::optional<lumaro::Uuid>& device,
+                                       bool includeCompanionSources, std::string_view reason);
   bool performMobileConfiguredAction(RemoteButton button, ButtonTrigger trigger,
                                      UsageEventSource source, std::string_view phraseSource);
   void cancelLongRecordingTimers();

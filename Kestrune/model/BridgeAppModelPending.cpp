@@ -167,6 +167,12 @@ void BridgeAppModel::requestWebApproval(std::string, std::string,
   completion(false);
 }
 void BridgeAppModel::cancelPhoneApproval() {}
+void BridgeAppModel::cancelWebApproval() {}
+bool BridgeAppModel::handleMobileButtonEvent(RemoteButton, RemoteButtonPhase, UsageEventSource,
+                                             std::string_view) {
+  return false;
+}
+void BridgeAppModel::resetMobileButtonGestures(UsageEventSource, std::string_view) {}
 void BridgeAppModel::disablePhoneRemoteConnection() {}
 
 // ---- HID settings and permissions ----
@@ -192,6 +198,8 @@ bool BridgeAppModel::canUseK4HCI() const {
 }
 void BridgeAppModel::syncChromecastRuntimeState() {}
 void BridgeAppModel::beginChromecastVoice() {}
+void BridgeAppModel::endChromecastVoice(const ChromecastVoiceEndReason&) {}
+void BridgeAppModel::updateK4HCIStatus(K4T4THCIStatus) {}
 void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t>) {}
 // No profile is registered until the Chromecast runtime lands: the nil identifier.
 lumaro::Uuid BridgeAppModel::ensureChromecastProfile() {
@@ -206,6 +214,8 @@ void BridgeAppModel::selectRemoteProfile(const lumaro::Uuid&) {}
 void BridgeAppModel::startButtonGestureLearning() {}
 void BridgeAppModel::cancelButtonGestureLearning(std::string_view) {}
 void BridgeAppModel::cancelConfiguredButtonInteractions(std::string_view, std::string_view) {}
+void BridgeAppModel::cancelButtonMappingInteractions(const std::optional<lumaro::Uuid>&, bool,
+                                                     std::string_view) {}
 bool BridgeAppModel::performMobileConfiguredAction(RemoteButton, ButtonTrigger, UsageEventSource,
                                                    std::string_view) {
   return false;

@@ -168,7 +168,7 @@ TEST(BridgeAppModelTest, makesEachOfItsQueuesByItsLabelInOrder) {
                 "Kestrune.audioPreparation", "Kestrune.audioHardware"}));
 }
 
-TEST(BridgeAppModelTest, externalActionsGoToItsOwnDispatcherUnlessAnotherSenderIsGiven) {
+TEST(BridgeAppModelTest, externalActionsGoToAnInjectedSender) {
   BridgeAppModelTestbed bed;
   auto dependencies = bridgeAppModelDependencies(bed.application(), bed.workQueues().factory(),
                                                  BridgeAppModelTestbed::kBootSession);
