@@ -89,6 +89,8 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
 
   // 2. The Mac microphone's collaborators, then the output, voice-source, companion, transcript
   //    and playback state.
+  macMicrophoneCaptureQueue_ =
+      dependencies_.makeWorkQueue(std::string(MacMicrophoneCapture::kQueueLabel));
   macMicrophoneVoiceKeyMonitor_ =
       std::make_unique<MacMicrophoneVoiceKeyMonitor>(MacMicrophoneVoiceKeyMonitor::Dependencies{
           .events = platform.inputEvents,
@@ -97,8 +99,6 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .clock = clock_,
           .listenAccessGranted = [&hid = platform.hidManagers] { return hid.checkListenAccess(); },
       });
-  macMicrophoneCaptureQueue_ =
-      dependencies_.makeWorkQueue(std::string(MacMicrophoneCapture::kQueueLabel));
   macMicrophoneCapture_ = std::make_unique<MacMicrophoneCapture>(MacMicrophoneCapture::Services{
       .catalog = dependencies_.audioDevices,
       .engines = platform.audioInputEngines,
