@@ -110,23 +110,24 @@ class Published {
   }
 
   // Calls the subscriber with the current value at once, then with each new value.
-  [[nodiscard]] Subscription subscribe(std::function<void(const T&)> subscriber) {
+  [[nodiscard]] Subscription subscribe(std::function<void(const T&)> subscriber) const {
     subscriber(value_);
     return didChange_.connect(std::move(subscriber));
   }
   // Called before each assignment with the incoming value; get() still gives the old one.
-  [[nodiscard]] Subscription onWillChange(std::function<void(const T&)> observer) {
+  [[nodiscard]] Subscription onWillChange(std::function<void(const T&)> observer) const {
     return willChange_.connect(std::move(observer));
   }
   // Called after each assignment with the new value (no initial call).
-  [[nodiscard]] Subscription onDidChange(std::function<void(const T&)> observer) {
+  [[nodiscard]] Subscription onDidChange(std::function<void(const T&)> observer) const {
     return didChange_.connect(std::move(observer));
   }
 
  private:
   T value_{};
-  Signal<T> willChange_;
-  Signal<T> didChange_;
+  // Observing is not a change of the value, so a read-only holder may subscribe.
+  mutable Signal<T> willChange_;
+  mutable Signal<T> didChange_;
 };
 
 }  // namespace lumaro

@@ -2,22 +2,33 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/app/Host.h"
+#include "Kestrune/audio/CoreAudioDeviceCatalog.h"
 #include "Kestrune/diagnostics/AppLogger.h"
+#include "Kestrune/hid/RuntimePermissionPoll.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/keyboard_output/KeyboardContext.h"
+#include "Kestrune/keyboard_output/ThreadPause.h"
+#include "Kestrune/localization/KestruneResourceBundle.h"
+#include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/LocalFeatureSupport.h"
+#include "Kestrune/settings/LoginItemService.h"
+#include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings/PrivateFeatureIntegration.h"
 #include "Kestrune/voice_session/LocalStoreFileManager.h"
 #include "Kestrune/voice_session/RecordingAssetStore.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/signals/SignalSources.h"
+#include "Platform/text/NumericCollator.h"
 
 namespace kestrune {
 
@@ -50,6 +61,19 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
   settings_ = std::make_unique<AppSettings>(
       AppSettings::Services{*standardDefaults_, *scrollRegionTargets_, *logger_, *host_->random,
                             host_->clock, *host_->workspace});
+  // The string tables of the bundle, or of the development resources when it has none.
+  std::error_code noWorkingDirectory;
+  localization_ = std::make_unique<LocalizationStore>(
+      *settings_,
+      KestruneResourceBundle::mainOrDevelopment(KestruneResourceBundle::mainBundle(host_->bundle),
+                                                host_->process,
+                                                std::filesystem::current_path(noWorkingDirectory)),
+      [languages = host_->process.preferredLanguages] { return languages; });
+  const std::string localeIdentifier = localization_->locale().identifier;
+  privateFeature_ = std::make_unique<PrivateFeatureIntegration>(localeIdentifier);
+  macroFeature_ = std::make_unique<MacroFeatureIntegration>(localeIdentifier);
+  localFeatures_ = std::make_unique<LocalFeatureSupport>(localeIdentifier);
+  loginItemService_ = std::make_unique<LoginItemService>(*host_->loginItem);
   focusQueue_ = std::make_unique<lumaro::ThreadWorkQueue>(KeyboardContext::kFocusQueueName);
   holdQueue_ = std::make_unique<lumaro::ThreadWorkQueue>(KeyboardContext::kHoldQueueName);
   pageScrollQueue_ =
@@ -63,6 +87,7 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
       .holdQueue = *holdQueue_,
       .pageScrollQueue = *pageScrollQueue_,
       .logger = lumaro::sharedLineLogger()});
+  threadPause_ = std::make_unique<SleepingThreadPause>();
   // One transcript archive and one recording store serve the whole run, over the user's
   // support folder, deleting into the user's trash.
   auto localStoreFiles = std::make_shared<LocalStoreFileManager>(host_->trash.get());
@@ -78,6 +103,21 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
       RecordingAssetStore::Options{
           RecordingAssetStore::defaultRootDirectoryURL(host_->paths), localStoreFiles, {}},
       *recordingAssetsQueue_, *host_->random);
+  permissionQueue_ =
+      std::make_unique<lumaro::ThreadWorkQueue>(std::string(RuntimePermissionReader::queueLabel));
+  permissionReader_ = RuntimePermissionReader::system(*permissionQueue_, host_->mainQueue,
+                                                      *host_->hidManagers, *host_->accessibility);
+  permissionPoll_ = std::make_unique<RuntimePermissionPoll>(
+      host_->mainQueue,
+      [reader = permissionReader_.get()](
+          bool needsAccessibility, std::function<void(RuntimePermissionSnapshot)> completion) {
+        reader->query(needsAccessibility, std::move(completion));
+      },
+      lumaro::sharedLineLogger());
+  deviceNameCollator_ =
+      std::make_unique<lumaro::platform::text::NumericCollator>(host_->process.preferredLanguages);
+  audioDevices_ =
+      std::make_unique<CoreAudioDeviceCatalog>(*host_->audioHardware, *deviceNameCollator_);
 }
 
 Application::~Application() {

@@ -2,8 +2,9 @@
 
 // The application between launch and exit, Qt-free: the host and the object graph built over
 // it in order (for now the diagnostic logger, installed as the process's log sink, the
-// settings store over the standard user defaults with its scroll-region targets, and the
-// keyboard output's shared instances), the launch
+// settings store over the standard user defaults with its scroll-region targets, the texts in
+// the chosen language, the feature hooks, the login item, the keyboard output's shared
+// instances, the local stores, the permission poll and the audio device catalogue), the launch
 // log, and the orderly termination that SIGTERM and SIGINT start. The process entry owns it
 // and runs the event loop around it; main queue only.
 //
@@ -26,14 +27,26 @@ class WorkQueue;
 namespace lumaro::platform {
 class SignalSources;
 class UserDefaults;
+namespace text {
+class NumericCollator;
+}  // namespace text
 }  // namespace lumaro::platform
 
 namespace kestrune {
 
 class AppLogger;
 class AppSettings;
+class CoreAudioDeviceCatalog;
 class KeyboardContext;
+class LocalFeatureSupport;
+class LocalizationStore;
+class LoginItemService;
+class MacroFeatureIntegration;
+class PrivateFeatureIntegration;
 class RecordingAssetStore;
+class RuntimePermissionPoll;
+class RuntimePermissionReader;
+class ThreadPause;
 class TranscriptArchiveStore;
 class ScrollRegionTargetStore;
 struct Host;
@@ -55,10 +68,19 @@ class Application final {
 
   const Host& host() const { return *host_; }
   AppLogger& logger() { return *logger_; }
+  lumaro::platform::UserDefaults& standardDefaults() { return *standardDefaults_; }
   AppSettings& settings() { return *settings_; }
+  LocalizationStore& localization() { return *localization_; }
+  PrivateFeatureIntegration& privateFeature() { return *privateFeature_; }
+  MacroFeatureIntegration& macroFeature() { return *macroFeature_; }
+  LocalFeatureSupport& localFeatures() { return *localFeatures_; }
+  LoginItemService& loginItemService() { return *loginItemService_; }
   KeyboardContext& keyboard() { return *keyboard_; }
+  ThreadPause& threadPause() { return *threadPause_; }
   TranscriptArchiveStore& transcriptArchive() { return *transcriptArchive_; }
   RecordingAssetStore& recordingAssets() { return *recordingAssets_; }
+  RuntimePermissionPoll& permissionPoll() { return *permissionPoll_; }
+  CoreAudioDeviceCatalog& audioDevices() { return *audioDevices_; }
 
  private:
   std::unique_ptr<Host> host_;
@@ -71,16 +93,31 @@ class Application final {
   std::unique_ptr<lumaro::platform::UserDefaults> standardDefaults_;
   std::unique_ptr<ScrollRegionTargetStore> scrollRegionTargets_;
   std::unique_ptr<AppSettings> settings_;
+  std::unique_ptr<LocalizationStore> localization_;
+  // The feature hooks, made for the locale of the chosen language.
+  std::unique_ptr<PrivateFeatureIntegration> privateFeature_;
+  std::unique_ptr<MacroFeatureIntegration> macroFeature_;
+  std::unique_ptr<LocalFeatureSupport> localFeatures_;
+  std::unique_ptr<LoginItemService> loginItemService_;
   // The keyboard output's queues, made here and outliving the context.
   std::unique_ptr<lumaro::WorkQueue> focusQueue_;
   std::unique_ptr<lumaro::WorkQueue> holdQueue_;
   std::unique_ptr<lumaro::WorkQueue> pageScrollQueue_;
   std::unique_ptr<KeyboardContext> keyboard_;
+  // The real pause between the edges of posted keys.
+  std::unique_ptr<ThreadPause> threadPause_;
   // The local stores' queues, made here and outliving the stores.
   std::unique_ptr<lumaro::WorkQueue> transcriptArchiveQueue_;
   std::unique_ptr<lumaro::WorkQueue> recordingAssetsQueue_;
   std::unique_ptr<TranscriptArchiveStore> transcriptArchive_;
   std::unique_ptr<RecordingAssetStore> recordingAssets_;
+  // The one poll of the HID permissions, asking on its own queue.
+  std::unique_ptr<lumaro::WorkQueue> permissionQueue_;
+  std::unique_ptr<RuntimePermissionReader> permissionReader_;
+  std::unique_ptr<RuntimePermissionPoll> permissionPoll_;
+  // The audio devices of the host, ordered by name as the user's language sorts.
+  std::unique_ptr<lumaro::platform::text::NumericCollator> deviceNameCollator_;
+  std::unique_ptr<CoreAudioDeviceCatalog> audioDevices_;
   std::unique_ptr<lumaro::platform::SignalSources> terminationSignals_;
   bool terminating_ = false;
 };

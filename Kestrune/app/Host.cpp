@@ -12,6 +12,8 @@
 #include "Platform/audio/sim/SimAudioHardware.h"
 #include "Platform/audio/sim/SimAudioInputEngine.h"
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
+#include "Platform/audio_file/linux/FfmpegAudioFileSystem.h"
+#include "Platform/audio_file/sim/SimAudioFileSystem.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
 #include "Platform/crypto/RandomSource.h"
@@ -125,6 +127,7 @@ Host::Host(std::string name, lumaro::MainQueue& mainQueue, ProcessEnvironment pr
       audioOutputEngines(facilities_, "audio_output_engine"),
       audioInputEngines(facilities_, "audio_input_engine"),
       audioCapture(facilities_, "audio_capture"),
+      audioFiles(facilities_, "audio_file"),
       failureReporter(facilities_, "system_log"),
       trash(facilities_, "trash"),
       loginItem(facilities_, "login_item") {}
@@ -158,6 +161,7 @@ std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQ
                                                     *host->audioPlayerCallbacks),
       "sim");
   addSimulatedAudioInput(*host, "");
+  host->audioFiles.set(std::make_unique<SimAudioFileSystem>(), "sim");
   host->failureReporter.set(std::make_unique<CollectingFailureReporter>(), "sim");
   host->trash.set(std::make_unique<Trash>(*host->paths.trash, host->clock), "freedesktop");
   host->loginItem.set(std::make_unique<SimLoginItem>(), "sim");
@@ -193,6 +197,7 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
   host->audioCapture.set(
       std::make_unique<PulseAudioCaptureSystem>(pulse, PulseAudioCaptureSystem::Options{}),
       "pulseaudio");
+  host->audioFiles.set(std::make_unique<FfmpegAudioFileSystem>(), "ffmpeg");
   host->failureReporter.set(std::make_unique<SyslogFailureReporter>(
                                 host->bundle.bundleIdentifier().value_or("Lumaro"), "AppLogger"),
                             "syslog");

@@ -33,6 +33,7 @@ class WorkQueue;
 namespace lumaro::platform {
 class Accessibility;
 class AudioCaptureSystem;
+class AudioFileSystem;
 class AudioHardware;
 class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
@@ -174,6 +175,8 @@ struct Host {
   // Bluetooth inputs among them.
   HostFacility<lumaro::platform::AudioInputEngineFactory> audioInputEngines;
   HostFacility<lumaro::platform::AudioCaptureSystem> audioCapture;
+  // Compressed audio files written from samples (the recordings).
+  HostFacility<lumaro::platform::AudioFileSystem> audioFiles;
   // Where the diagnostic logger reports its own problems.
   HostFacility<lumaro::platform::FailureReporter> failureReporter;
   // The user's trash; none when the user has no data folder.

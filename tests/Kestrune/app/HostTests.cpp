@@ -100,6 +100,7 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                         {"audio_output_engine", "sim", ""},
                                         {"audio_input_engine", "sim", ""},
                                         {"audio_capture", "sim", ""},
+                                        {"audio_file", "sim", ""},
                                         {"system_log", "sim", ""},
                                         {"trash", "freedesktop", ""},
                                         {"login_item", "sim", ""}}));
@@ -151,6 +152,7 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"audio_output_engine", "pulseaudio", ""},
                                         {"audio_input_engine", "pulseaudio", ""},
                                         {"audio_capture", "pulseaudio", ""},
+                                        {"audio_file", "ffmpeg", ""},
                                         {"system_log", "syslog", ""},
                                         {"trash", "freedesktop", ""},
                                         {"login_item", "xdg_autostart", ""}}));

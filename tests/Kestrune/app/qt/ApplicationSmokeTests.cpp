@@ -56,6 +56,7 @@ const Lines kFamilies = {"paths",
                          "audio_output_engine",
                          "audio_input_engine",
                          "audio_capture",
+                         "audio_file",
                          "system_log",
                          "trash",
                          "login_item"};

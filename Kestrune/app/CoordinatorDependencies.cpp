@@ -1,0 +1,61 @@
+#include "Kestrune/app/CoordinatorDependencies.h"
+
+#include <utility>
+
+#include "Foundation/Log.h"
+#include "Kestrune/app/Application.h"
+#include "Kestrune/app/Host.h"
+#include "Platform/workspace/Workspace.h"
+
+namespace kestrune {
+
+BridgeAppModelDependencies bridgeAppModelDependencies(Application& application,
+                                                      lumaro::WorkQueueFactory workQueues,
+                                                      std::optional<std::string> bootSession) {
+  const Host& host = application.host();
+  return BridgeAppModelDependencies{
+      .platform =
+          BridgeAppModelPlatform{
+              .hidEventSystem = *host.hidEventSystem,
+              .hidManagers = *host.hidManagers,
+              .inputEvents = *host.inputEvents,
+              .inputSources = *host.inputSources,
+              .accessibility = *host.accessibility,
+              .hotKeys = *host.hotKeys,
+              .workspace = *host.workspace,
+              .audioHardware = *host.audioHardware,
+              .audioOutputEngines = *host.audioOutputEngines,
+              .audioInputEngines = *host.audioInputEngines,
+              .audioCapture = *host.audioCapture,
+              .audioFiles = *host.audioFiles,
+              .standardDefaults = application.standardDefaults(),
+          },
+      .mainQueue = host.mainQueue,
+      .settings = application.settings(),
+      .privateFeature = application.privateFeature(),
+      .macroFeature = application.macroFeature(),
+      .localFeatures = application.localFeatures(),
+      .loginItemService = application.loginItemService(),
+      .transcriptArchiveStore = application.transcriptArchive(),
+      .recordingAssetStore = application.recordingAssets(),
+      .keyboard = application.keyboard(),
+      .permissionPoll = application.permissionPoll(),
+      .events = application.logger(),
+      .texts = application.localization(),
+      .audioDevices = application.audioDevices(),
+      .pause = application.threadPause(),
+      .process = host.process,
+      .bundle = host.bundle,
+      .bootSession = std::move(bootSession),
+      .externalActionSender = std::nullopt,
+      .customApplicationURLResolver =
+          [&workspace = *host.workspace](const std::string& bundleIdentifier) {
+            return workspace.urlForApplication(bundleIdentifier);
+          },
+      .initialAudioDevices = {},
+      .makeWorkQueue = std::move(workQueues),
+      .sharedLog = lumaro::sharedLineLogger(),
+  };
+}
+
+}  // namespace kestrune

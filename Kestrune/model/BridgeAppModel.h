@@ -1,0 +1,401 @@
+#pragma once
+
+// The application's coordinator: the one object that owns the observable state the windows, the
+// status item and the application delegate read, makes and owns the components that deal with
+// remotes, audio, voice input and companion remotes, and receives what they report. Its members
+// are grouped by role below, one block per role, and each role's bodies live in
+// BridgeAppModel<Role>.cpp; its state is one struct per role (model/state/). The delegate owns
+// one for the life of the process; the screenshot renderers make their own.
+// Main queue only: every callback it installs holds its lifetime token and does nothing once it
+// is gone.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/LifetimeToken.h"
+#include "Foundation/Signal.h"
+#include "Foundation/Uuid.h"
+#include "Kestrune/model/BridgeAppModelDependencies.h"
+#include "LumaroMacRemoteUI/WebRemoteSessionModel.h"
+
+namespace lumaro {
+class Clock;
+}  // namespace lumaro
+namespace lumaro_mac_remote_core {
+class PhoneRemoteServer;
+class WatchBluetoothRemoteServer;
+class WebRemoteRelayClient;
+enum class RemoteVoiceStartResult;
+}  // namespace lumaro_mac_remote_core
+
+namespace kestrune {
+
+class AppSwitcherSession;
+class ATVVAudioDiagnostics;
+class KeyboardEventTapSuppressor;
+class LocalizationStore;
+class MacMicrophoneCapture;
+class MacMicrophoneSessionController;
+class MacMicrophoneShortcut;
+class MacMicrophoneVoiceKeyMonitor;
+class NearbyRemoteLifecycle;
+class PreferredInputSourceMonitor;
+class RecordingAssetCoordinator;
+class RecordingPlayer;
+class RemoteNativeKeyMapper;
+class RemoteVoiceFunctionMapper;
+class TranscriptCaptureCoordinator;
+class VirtualAudioOutput;
+class VoiceFnTapSessionController;
+class VoiceInputDestinationCoordinator;
+class VoiceTargetActivityMonitor;
+class XiaomiBluetoothBridge;
+enum class ButtonTrigger;
+enum class K4T4THCIStatus;
+enum class MacMicrophoneFailure;
+enum class MobileVoiceSource;
+enum class OnboardingControlSource;
+enum class RemoteButton;
+enum class RemoteButtonPhase;
+enum class RemoteDeviceCardStatus;
+enum class RemotePowerState;
+enum class SystemAudioLifecycleEvent;
+enum class UsageEventSource;
+enum class VoiceAudioDeliveryRoute;
+enum class VoiceFnTapFailure;
+enum class VoiceGestureMode;
+enum class VoiceTargetActivityInterruption;
+enum class XiaomiRemoteModel;
+struct AudioDeviceInfo;
+struct AudioPathState;
+struct BluetoothBridgeState;
+struct BluetoothRegistryState;
+struct BridgeAppModelPublished;
+struct ButtonRoadState;
+struct CapturedTranscript;
+struct ChromecastVoiceEndReason;
+struct ChromecastRemoteState;
+struct CompanionRemoteState;
+struct HIDPermissionSnapshot;
+struct LifecycleState;
+struct LocalizedMessage;
+struct MacMicrophoneFrontState;
+struct OutputRecordsState;
+struct RemoteDeviceCardStatusDisplay;
+struct RemoteDeviceProfile;
+struct RemoteNativeKeyFamily;
+struct RemoteTelemetryState;
+struct SiriRemoteState;
+struct VoiceInputDestinationState;
+struct VoiceKeySessionState;
+
+class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel {
+ public:
+  // ---- Construction and observable state (BridgeAppModelConstruction.cpp) ----
+
+  // Builds the coordinator's collaborators and state in their fixed order; starts nothing.
+  explicit BridgeAppModel(BridgeAppModelDependencies dependencies);
+  // Ends the lifetime token first, so that no callback left in a collaborator reaches it.
+  ~BridgeAppModel() override;
+  BridgeAppModel(const BridgeAppModel&) = delete;
+  BridgeAppModel& operator=(const BridgeAppModel&) = delete;
+
+  // What the windows observe. Only the coordinator assigns; each assignment is announced by
+  // objectWillChange() before the value is stored.
+  const BridgeAppModelPublished& published() const { return *published_; }
+  // Raised before any published property changes, and before the coordinator changes state the
+  // views read through it (the Chromecast remote's HID presence).
+  lumaro::Signal<>& objectWillChange() override { return objectWillChange_; }
+
+  // The injected services, as the windows reach them.
+  AppSettings& settings() const { return dependencies_.settings; }
+  PrivateFeatureIntegration& privateFeature() const { return dependencies_.privateFeature; }
+  MacroFeatureIntegration& macroFeature() const { return dependencies_.macroFeature; }
+  LocalFeatureSupport& localFeatures() const { return dependencies_.localFeatures; }
+  LoginItemService& loginItemService() const { return dependencies_.loginItemService; }
+  TranscriptArchiveStore& transcriptArchiveStore() const {
+    return dependencies_.transcriptArchiveStore;
+  }
+  RecordingAssetStore& recordingAssetStore() const { return dependencies_.recordingAssetStore; }
+
+  // ---- Web remote session model (companion connections) ----
+
+  lumaro_mac_remote_core::WebRemoteSessionState webRemoteState() const override;
+  void enableWebRemoteConnection() override;
+  void disableWebRemoteConnection() override;
+  void disablePhoneRemoteConnection();
+
+  // ---- Start and stop ----
+
+  // Starts audio, the HID settings, the names and the Mac-microphone hot key, once.
+  void startIfNeeded();
+  // Stops every road; started or not, it cancels the button interactions and voice helpers.
+  void stop();
+
+  // ---- Bluetooth bridge registry, connection commands and remote presentation ----
+
+  int readyBluetoothBridgeCount() const;
+  XiaomiBluetoothBridge* selectedBluetoothBridge() const;
+  void connectBluetoothIdentifier(const lumaro::Uuid& identifier, bool manual);
+  void cancelRemoteConnection(const lumaro::Uuid& profileID);
+  void startBluetoothDiscoveryIfNeeded(bool manual);
+  void refreshBluetoothPresentation();
+  void applyDefaultMappingRemoteAfterConnectionChange();
+  // The card status of one remote; a query without side effects.
+  RemoteDeviceCardStatus remoteCardStatus(const RemoteDeviceProfile& profile, bool history);
+  std::optional<RemoteDeviceCardStatusDisplay> remoteCardStatusDisplayOverride(
+      const lumaro::Uuid& profileID) const;
+  void openRemoteBluetoothSettings();
+  void installSiriRemoteComponent(std::string_view source);
+  std::optional<OnboardingControlSource> activePhysicalVoiceControlSource() const;
+
+  // ---- Voice and audio delivery ----
+
+  void handleSystemAudioLifecycle(SystemAudioLifecycleEvent event);
+  void openPrivacyPane(std::string_view anchor);
+
+  // ---- Mac microphone front ----
+
+  void toggleMacMicrophone(std::string_view entry);
+  std::string macMicrophoneButtonTitle(const LocalizationStore& texts) const;
+  std::optional<AudioDeviceInfo> macMicrophoneSelectedDevice() const;
+  VoiceGestureMode macMicrophoneVoiceGesture() const;
+
+  // ---- HID settings and permissions ----
+
+  void applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSiriRemote);
+  void requestAccessibilityPermission();
+
+  // ---- Buttons: interactions, gesture learning and the long recording ----
+
+  void selectRemoteProfile(const lumaro::Uuid& profileID);
+  void startButtonGestureLearning();
+  void cancelButtonGestureLearning(std::string_view reason);
+
+  // ---- Transcripts and recordings ----
+
+  void refreshTranscriptRecords();
+  void stopRecordingPlayback(std::string_view reason);
+
+ private:
+  friend class BridgeAppModelTestPeer;
+
+  // ---- Default action dispatcher ----
+
+  // Performs an external action through the keyboard output; the sender unless another was
+  // injected. True when it was performed.
+  bool dispatchExternalAction(ButtonAction action,
+                              const std::optional<CustomKeyboardShortcut>& shortcut,
+                              const std::optional<CustomApplicationProfile>& applicationProfile,
+                              bool focusCustomApplication);
+
+  // ---- Bluetooth bridge registry, connection commands and remote presentation: helpers ----
+
+  // What each Xiaomi bridge reports; the coordinator is the delegate of every bridge it makes.
+  void bluetoothBridgeDidChangeState(XiaomiBluetoothBridge& bridge,
+                                     const BluetoothBridgeState& state);
+  void bluetoothBridgeDeviceNameDidChange(XiaomiBluetoothBridge& bridge);
+  void bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge);
+  void bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge);
+  void bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
+                                std::span<const std::int16_t> samples);
+  void bluetoothBridgeDidUpdateBatteryLevel(XiaomiBluetoothBridge& bridge,
+                                            std::optional<int> level);
+  void bluetoothBridgeDidIdentifyRemoteModel(XiaomiBluetoothBridge& bridge,
+                                             XiaomiRemoteModel model);
+  void bluetoothBridgeDidUpdatePowerState(XiaomiBluetoothBridge& bridge,
+                                          std::optional<RemotePowerState> powerState);
+  std::optional<lumaro::Uuid> activateRemoteProfile(XiaomiBluetoothBridge& bridge);
+  std::optional<lumaro::Uuid> registerBluetoothBridgeIfNeeded(XiaomiBluetoothBridge& bridge);
+  void applyPendingRemoteTelemetry(const lumaro::Uuid& identifier, const lumaro::Uuid& profileID);
+  std::optional<lumaro::Uuid> bluetoothIdentifier(const XiaomiBluetoothBridge& bridge) const;
+  void recoverBluetoothVoiceLink(std::string_view reason);
+  void resumeBluetoothConnectionCyclesIfNeeded(std::string_view reason);
+  void setBluetoothSystemSuspended(bool suspended, std::string_view reason);
+  void applyConnectedRemoteFallback(std::string_view trigger);
+  void beginWaitingForPreviousRemote(std::string_view trigger);
+  void previousRemoteGraceDidExpire(std::string_view trigger);
+  void logRemoteCardStatusChanges();
+
+  // ---- Voice and audio delivery: helpers ----
+
+  bool ensureVirtualAudioOutputReady(std::string_view reason);
+  void cancelPendingBluetoothVoiceAudio(std::string_view reason);
+  void cancelPendingCommandVoiceAudio(std::string_view reason);
+  void recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryRoute route);
+  void releaseVirtualAudioOutputIfUnused(std::string_view reason, bool allowingIdleBridgeRelease);
+  void scheduleIdleVirtualAudioRelease();
+  bool shouldKeepVirtualAudioActive(bool allowingIdleBridgeRelease) const;
+  void switchDefaultInputToFallbackIfNeeded(std::string_view reason);
+  void updateClosedDisplayRemoteInputMonitoring();
+  void reconcileClosedDisplayRemoteInput();
+  // Any thread: the recovery runs on the main queue.
+  void scheduleAudioRecovery(std::string reason, std::optional<std::string> details);
+  void startAudioSubsystem();
+  void stopObservingAudioHardware();
+  void cancelTestToneIfNeeded(const LocalizedMessage& statusMessage, std::string_view logReason);
+  void cancelVoiceSessionWarningTracking();
+  // True when a key was released.
+  bool releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic);
+  void enqueueVoiceFnTapAudio(std::vector<std::int16_t> samples);
+  void handleVoiceFnTapFailure(VoiceFnTapFailure failure);
+  void handleVoiceInputDestinationState(const VoiceInputDestinationState& state);
+  void handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption);
+
+  // ---- Mac microphone front: helpers ----
+
+  // The session's preparation and capture; each completes once, on the main queue.
+  void prepareMacMicrophone(std::function<void(std::optional<MacMicrophoneFailure>)> completion);
+  void startMacMicrophoneCapture(
+      std::function<void(std::optional<MacMicrophoneFailure>)> completion);
+
+  // ---- Companion voice road and connections: helpers ----
+
+  lumaro_mac_remote_core::RemoteVoiceStartResult startPhoneVoice(MobileVoiceSource source);
+  void startPhoneVoiceAfterAudioReady(
+      MobileVoiceSource source,
+      std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion);
+  void stopPhoneVoice(MobileVoiceSource source, std::string_view reason);
+  void receivePhoneAudio(std::span<const std::int16_t> samples, MobileVoiceSource source);
+  void logMobileVoiceAudioSummary(MobileVoiceSource source, std::string_view reason);
+  void updateNearbyRemoteLifecycle(std::string_view reason);
+  // Each answers once whether the user allowed the remote.
+  void requestPhoneApproval(std::string deviceName, std::string pairingCode,
+                            std::optional<std::string> identityFingerprint,
+                            std::uint64_t generation, std::function<void(bool)> completion);
+  void requestWebApproval(std::string deviceName, std::string pairingCode,
+                          std::function<void(bool)> completion);
+  void cancelPhoneApproval();
+  void cancelWebApproval();
+  // A companion button's press or release; true when it was handled.
+  bool handleMobileButtonEvent(RemoteButton button, RemoteButtonPhase phase,
+                               UsageEventSource source, std::string_view phraseSource);
+  void resetMobileButtonGestures(UsageEventSource source, std::string_view phraseSource);
+
+  // ---- HID settings and permissions: helpers ----
+
+  void requestNextHIDPermissionIfNeeded(bool voiceFnTapModeRequested, bool voiceKeyModeRequested);
+  bool applyVoiceFunctionMapping(bool neutralizeVoiceKey);
+  void scheduleHIDMappingRecoveryIfNeeded(bool restartSiriRemote, bool requiresReadyBridge);
+  void completeHIDMappingRecoveryIfNeeded();
+  void cancelHIDMappingRecovery(std::string_view reason);
+  void startHIDMonitors(bool powerKeySuppressed);
+  void stopHIDMonitors();
+
+  // ---- Chromecast runtime and HCI status ----
+
+  void authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& permissions);
+  void refreshK4HCIAvailability(const std::optional<HIDPermissionSnapshot>& permissions);
+  bool canUseK4HCI() const;
+  void syncChromecastRuntimeState();
+  void beginChromecastVoice();
+  // Ends a running Chromecast voice session; nothing when none runs.
+  void endChromecastVoice(const ChromecastVoiceEndReason& reason);
+  void receiveChromecastAudio(std::span<const std::int16_t> samples);
+  void updateK4HCIStatus(K4T4THCIStatus status);
+  // The Chromecast remote's profile, registered on first use.
+  lumaro::Uuid ensureChromecastProfile();
+  void disconnectChromecastProfile(std::string_view reason);
+  void resetChromecastButtonState(std::string_view reason);
+
+  // ---- Buttons: interactions, gesture learning and the long recording: helpers ----
+
+  void cancelConfiguredButtonInteractions(std::string_view source, std::string_view reason);
+  // Cancels the interactions of a device's sources and monitors (of every device when none).
+  void cancelButtonMappingInteractions(const std::optional<lumaro::Uuid>& device,
+                                       bool includeCompanionSources, std::string_view reason);
+  bool performMobileConfiguredAction(RemoteButton button, ButtonTrigger trigger,
+                                     UsageEventSource source, std::string_view phraseSource);
+  void cancelLongRecordingTimers();
+  void scheduleLongRecordingCloseTimeout(std::uint64_t generation);
+  void stopLongRecording(std::string_view reason);
+  void finishAppleRemoteAppSwitcher(std::string_view reason, bool confirmed);
+
+  // ---- Transcripts and recordings: helpers ----
+
+  void refreshRecordingAssets();
+  void archiveCapturedTranscript(const CapturedTranscript& transcript);
+  void audioPlayerDidFinishPlaying(RecordingPlayer& player, bool successfully);
+
+  // ---- Construction and observable state: helpers ----
+
+  // Feeds objectWillChange from every published property.
+  void relayPublishedChanges();
+  // The mapper of one remote family over the HID event system; it reads its recovery record.
+  std::unique_ptr<RemoteNativeKeyMapper> makeNativeKeyMapper(
+      const RemoteNativeKeyFamily& family) const;
+
+  // ---- Injected services, stored unchanged ----
+
+  // The services, the platform, the process and the queue factory; the references in it
+  // outlive the coordinator.
+  BridgeAppModelDependencies dependencies_;
+  // Performs external actions: the injected sender, else the coordinator's own dispatcher.
+  ExternalActionSender externalActionSender_;
+  lumaro::MainQueue& mainQueue_;
+  const lumaro::Clock& clock_;
+
+  // ---- Observable state ----
+
+  std::unique_ptr<BridgeAppModelPublished> published_;
+  lumaro::Signal<> objectWillChange_;
+  std::vector<lumaro::Subscription> publishedRelays_;
+
+  // ---- Collaborators made by the constructor, in the order it makes them ----
+
+  std::unique_ptr<lumaro::WorkQueue> macMicrophoneCaptureQueue_;
+  std::unique_ptr<MacMicrophoneVoiceKeyMonitor> macMicrophoneVoiceKeyMonitor_;
+  std::unique_ptr<MacMicrophoneCapture> macMicrophoneCapture_;
+  std::unique_ptr<MacMicrophoneShortcut> macMicrophoneHotKey_;
+  std::unique_ptr<lumaro::WorkQueue> transcriptArchiveOperationQueue_;
+  std::unique_ptr<lumaro::WorkQueue> recordingPlaybackDiagnosticQueue_;
+  std::unique_ptr<lumaro::WorkQueue> audioOutputEngineQueue_;
+  std::unique_ptr<VirtualAudioOutput> audioOutput_;
+  std::unique_ptr<lumaro_mac_remote_core::PhoneRemoteServer> phoneRemoteServer_;
+  std::unique_ptr<lumaro_mac_remote_core::WatchBluetoothRemoteServer> watchBluetoothServer_;
+  std::unique_ptr<lumaro_mac_remote_core::WebRemoteRelayClient> webRemoteClient_;
+  std::unique_ptr<RemoteVoiceFunctionMapper> voiceFunctionMapper_;
+  std::unique_ptr<RemoteNativeKeyMapper> remoteNativeKeyMapper_;
+  std::unique_ptr<RemoteNativeKeyMapper> siriNativeKeyMapper_;
+  std::unique_ptr<RemoteNativeKeyMapper> chromecastNativeKeyMapper_;
+  std::unique_ptr<KeyboardEventTapSuppressor> hidEventSuppressor_;
+  std::unique_ptr<AppSwitcherSession> appleRemoteAppSwitcherSession_;
+  std::unique_ptr<lumaro::WorkQueue> audioPreparationQueue_;
+  std::unique_ptr<lumaro::WorkQueue> audioHardwareListenerQueue_;
+
+  // ---- Collaborators made on first use (absent until then) ----
+
+  std::unique_ptr<MacMicrophoneSessionController> macMicrophoneSession_;
+  std::unique_ptr<NearbyRemoteLifecycle> nearbyRemoteLifecycle_;
+  std::unique_ptr<PreferredInputSourceMonitor> preferredInputSourceMonitor_;
+  std::unique_ptr<VoiceInputDestinationCoordinator> voiceInputDestinationCoordinator_;
+  std::unique_ptr<VoiceFnTapSessionController> voiceFnTapSession_;
+  std::unique_ptr<TranscriptCaptureCoordinator> transcriptCaptureCoordinator_;
+  std::unique_ptr<VoiceTargetActivityMonitor> voiceTargetActivityMonitor_;
+  std::unique_ptr<RecordingAssetCoordinator> recordingAssetCoordinator_;
+
+  // ---- State, one struct per role ----
+
+  std::unique_ptr<RemoteTelemetryState> telemetry_;
+  std::unique_ptr<MacMicrophoneFrontState> macMicrophone_;
+  std::unique_ptr<OutputRecordsState> outputRecords_;
+  std::unique_ptr<VoiceKeySessionState> voiceKey_;
+  std::unique_ptr<CompanionRemoteState> companion_;
+  std::unique_ptr<BluetoothRegistryState> bluetooth_;
+  std::unique_ptr<ButtonRoadState> buttons_;
+  std::unique_ptr<SiriRemoteState> siriRemote_;
+  std::unique_ptr<ChromecastRemoteState> chromecast_;
+  std::unique_ptr<LifecycleState> lifecycle_;
+  std::unique_ptr<AudioPathState> audioPath_;
+
+  // Declared last: ends first.
+  lumaro::LifetimeToken lifetime_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,226 @@
+#include "Kestrune/model/BridgeAppModel.h"
+
+#include <string>
+#include <utility>
+
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/audio/MacMicrophoneCapture.h"
+#include "Kestrune/audio/VirtualAudioOutput.h"
+#include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
+#include "Kestrune/companion/NearbyRemoteLifecycle.h"
+#include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
+#include "Kestrune/keyboard_output/AppSwitcherSession.h"
+#include "Kestrune/keyboard_output/KeyboardContext.h"
+#include "Kestrune/keyboard_output/KeyboardEventTapSuppressor.h"
+#include "Kestrune/keyboard_output/KeyboardKeyPosters.h"
+#include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
+#include "Kestrune/mac_microphone/MacMicrophoneShortcut.h"
+#include "Kestrune/mac_microphone/MacMicrophoneVoiceKeyMonitor.h"
+#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/ButtonRoadState.h"
+#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/LifecycleState.h"
+#include "Kestrune/model/state/MacMicrophoneFrontState.h"
+#include "Kestrune/model/state/OutputRecordsState.h"
+#include "Kestrune/model/state/RemoteTelemetryState.h"
+#include "Kestrune/model/state/SiriRemoteState.h"
+#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
+#include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
+#include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
+#include "Kestrune/voice_session/RecordingAssetCoordinator.h"
+#include "Kestrune/voice_session/TranscriptCaptureCoordinator.h"
+#include "Kestrune/voice_session/VoiceFnTapSessionController.h"
+#include "Kestrune/voice_session/VoiceInputDestinationCoordinator.h"
+#include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
+#include "LumaroMacRemoteCore/PhoneRemoteServer.h"
+#include "LumaroMacRemoteCore/WatchBluetoothRemoteServer.h"
+#include "LumaroMacRemoteCore/WebRemoteRelayClient.h"
+#include "Platform/hid_manager/HidManager.h"
+
+namespace kestrune {
+
+namespace {
+
+// The coordinator's serial queues, made through the injected factory by these labels.
+constexpr std::string_view kTranscriptArchiveOperationsQueueLabel =
+    "Kestrune.transcriptArchive.operations";
+constexpr std::string_view kRecordingPlaybackDiagnosticsQueueLabel =
+    "Kestrune.recordingPlayback.diagnostics";
+constexpr std::string_view kAudioPreparationQueueLabel = "Kestrune.audioPreparation";
+constexpr std::string_view kAudioHardwareQueueLabel = "Kestrune.audioHardware";
+
+}  // namespace
+
+// The bridges, the monitors and the interaction controllers are complete here.
+BluetoothRegistryState::BluetoothRegistryState() = default;
+BluetoothRegistryState::~BluetoothRegistryState() = default;
+ButtonRoadState::ButtonRoadState() = default;
+ButtonRoadState::~ButtonRoadState() = default;
+
+BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
+    : dependencies_(std::move(dependencies)),
+      mainQueue_(dependencies_.mainQueue),
+      clock_(dependencies_.mainQueue.clock()) {
+  // The sender the caller chose, else this coordinator's own dispatcher; both act only while it
+  // lives.
+  if (dependencies_.externalActionSender) {
+    externalActionSender_ = *dependencies_.externalActionSender;
+  } else {
+    externalActionSender_ =
+        [this, alive = lifetime_.watch()](
+            ButtonAction action, const std::optional<CustomKeyboardShortcut>& shortcut,
+            const std::optional<CustomApplicationProfile>& profile, bool focusApplication) {
+          return alive && dispatchExternalAction(action, shortcut, profile, focusApplication);
+        };
+  }
+  const BridgeAppModelPlatform& platform = dependencies_.platform;
+  KeyboardContext& keyboard = dependencies_.keyboard;
+
+  // 1. The published properties at their initial values; the output devices start empty.
+  published_ = std::make_unique<BridgeAppModelPublished>();
+  relayPublishedChanges();
+
+  // 2. The Mac microphone's collaborators, then the output, voice-source, companion, transcript
+  //    and playback state.
+  macMicrophoneCaptureQueue_ =
+      dependencies_.makeWorkQueue(std::string(MacMicrophoneCapture::kQueueLabel));
+  macMicrophoneVoiceKeyMonitor_ =
+      std::make_unique<MacMicrophoneVoiceKeyMonitor>(MacMicrophoneVoiceKeyMonitor::Dependencies{
+          .events = platform.inputEvents,
+          .eventTapRunLoop = keyboard.eventTapRunLoop(),
+          .mainQueue = mainQueue_,
+          .clock = clock_,
+          .listenAccessGranted = [&hid = platform.hidManagers] { return hid.checkListenAccess(); },
+      });
+  macMicrophoneCapture_ = std::make_unique<MacMicrophoneCapture>(MacMicrophoneCapture::Services{
+      .catalog = dependencies_.audioDevices,
+      .engines = platform.audioInputEngines,
+      .captureSystem = platform.audioCapture,
+      .queue = *macMicrophoneCaptureQueue_,
+      .mainQueue = mainQueue_,
+      .clock = clock_,
+  });
+  macMicrophoneHotKey_ = std::make_unique<MacMicrophoneShortcut>(platform.hotKeys);
+  outputRecords_ = std::make_unique<OutputRecordsState>();
+
+  // 3. The transcript archive's and the playback diagnostics' queues.
+  transcriptArchiveOperationQueue_ =
+      dependencies_.makeWorkQueue(kTranscriptArchiveOperationsQueueLabel);
+  recordingPlaybackDiagnosticQueue_ =
+      dependencies_.makeWorkQueue(kRecordingPlaybackDiagnosticsQueueLabel);
+
+  // 4. The virtual output over its own engine queue.
+  audioOutputEngineQueue_ = dependencies_.makeWorkQueue(VirtualAudioOutput::kEngineQueueLabel);
+  audioOutput_ = std::make_unique<VirtualAudioOutput>(VirtualAudioOutput::Services{
+      .catalog = dependencies_.audioDevices,
+      .engines = platform.audioOutputEngines,
+      .engineQueue = *audioOutputEngineQueue_,
+      .mainQueue = mainQueue_,
+      .clock = clock_,
+      .logger = dependencies_.sharedLog,
+  });
+
+  // 5. No recording plays; the companion servers, each writing its lines unchanged.
+  phoneRemoteServer_ =
+      std::make_unique<lumaro_mac_remote_core::PhoneRemoteServer>(dependencies_.sharedLog);
+  watchBluetoothServer_ =
+      std::make_unique<lumaro_mac_remote_core::WatchBluetoothRemoteServer>(dependencies_.sharedLog);
+  webRemoteClient_ = std::make_unique<lumaro_mac_remote_core::WebRemoteRelayClient>();
+
+  // 6. The voice-function mapper over the Xiaomi remote's services.
+  voiceFunctionMapper_ = std::make_unique<RemoteVoiceFunctionMapper>(
+      RemoteVoiceFunctionMapper::xiaomiServiceProvider(platform.hidEventSystem),
+      dependencies_.sharedLog);
+
+  // 7. The three native-key mappers, each reading its recovery record as it is made.
+  remoteNativeKeyMapper_ = makeNativeKeyMapper(xiaomiNativeKeyFamily());
+  siriNativeKeyMapper_ = makeNativeKeyMapper(siriRemoteNativeKeyFamily());
+  chromecastNativeKeyMapper_ = makeNativeKeyMapper(chromecastNativeKeyFamily());
+
+  // 8. Voice key and session, companion, Bluetooth bridges and stream trace, with the voice
+  //    buffers at their capacities.
+  voiceKey_ = std::make_unique<VoiceKeySessionState>();
+  companion_ = std::make_unique<CompanionRemoteState>();
+  bluetooth_ = std::make_unique<BluetoothRegistryState>();
+  telemetry_ = std::make_unique<RemoteTelemetryState>();
+
+  // 9. The native-event suppressor, the button road, the application switcher of the Siri
+  //    Remote, then the Siri Remote, Chromecast, permission, learning and lifecycle state.
+  hidEventSuppressor_ =
+      std::make_unique<KeyboardEventTapSuppressor>(KeyboardEventTapSuppressor::Dependencies{
+          .events = platform.inputEvents,
+          .eventTapRunLoop = keyboard.eventTapRunLoop(),
+          .hardwareModifierState = keyboard.hardwareModifierState(),
+          .observation = keyboard.observation(),
+          .clock = clock_,
+          .logger = dependencies_.sharedLog,
+      });
+  buttons_ = std::make_unique<ButtonRoadState>();
+  appleRemoteAppSwitcherSession_ = std::make_unique<AppSwitcherSession>(
+      [&events = platform.inputEvents](std::uint16_t keyCode, bool keyDown, std::uint64_t flags) {
+        return postKeyState(events, keyCode, keyDown, flags);
+      },
+      mainQueue_, dependencies_.pause,
+      [this, alive = lifetime_.watch()](std::string line) {
+        if (!alive) {
+          return;
+        }
+        const auto& operation = siriRemote_->appleRemoteAppSwitcherOperationID;
+        lumaro::writeLog("APPLE REMOTE APP SWITCHER EVENT operation_id=" +
+                         (operation ? std::to_string(*operation) : std::string("none")) + " " +
+                         line);
+      });
+  siriRemote_ = std::make_unique<SiriRemoteState>();
+  chromecast_ = std::make_unique<ChromecastRemoteState>();
+  macMicrophone_ = std::make_unique<MacMicrophoneFrontState>();
+  lifecycle_ = std::make_unique<LifecycleState>();
+
+  // 10. The audio preparation queue, the output generations, the hardware listener's queue,
+  //     then recovery, release, suspension, default-input and closed-display state.
+  audioPreparationQueue_ = dependencies_.makeWorkQueue(kAudioPreparationQueueLabel);
+  audioPath_ = std::make_unique<AudioPathState>();
+  audioHardwareListenerQueue_ = dependencies_.makeWorkQueue(kAudioHardwareQueueLabel);
+
+  // 11 and 12. The injected services were stored first; there is no base to initialise.
+  // 13. The Siri Remote waits for the user when the settings say both.
+  if (settings().siriRemoteEnabled.get() && settings().siriRemoteNeedsUserAction.get()) {
+    published_->siriRemoteAudioStatus =
+        std::string(BridgeAppModelPublished::kSiriRemoteAudioNeedsUserAction);
+  }
+  // 14. The output devices the caller knows of.
+  published_->audioDevices = dependencies_.initialAudioDevices;
+}
+
+BridgeAppModel::~BridgeAppModel() {
+  // Callbacks left in collaborators that outlive this coordinator find it gone from here on.
+  lifetime_.end();
+  publishedRelays_.clear();
+}
+
+lumaro_mac_remote_core::WebRemoteSessionState BridgeAppModel::webRemoteState() const {
+  return published_->webRemoteState.get();
+}
+
+void BridgeAppModel::relayPublishedChanges() {
+  BridgeAppModelPublished::forEachProperty(
+      std::as_const(*published_), [this](std::string_view, const auto& property) {
+        publishedRelays_.push_back(
+            property.onWillChange([this](const auto&) { objectWillChange_.emit(); }));
+      });
+}
+
+std::unique_ptr<RemoteNativeKeyMapper> BridgeAppModel::makeNativeKeyMapper(
+    const RemoteNativeKeyFamily& family) const {
+  return kestrune::makeNativeKeyMapper(family, dependencies_.platform.hidEventSystem,
+                                       dependencies_.platform.standardDefaults,
+                                       dependencies_.bootSession, dependencies_.sharedLog);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,121 @@
+#pragma once
+
+// What the composition root hands the coordinator: the platform families it reaches, the main
+// queue, the application's long-lived services and stores, what the process was started with,
+// the two functions a caller may replace, the first audio devices and the factory of the
+// coordinator's named work queues. Everything referenced outlives the coordinator.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/WorkQueue.h"
+#include "Kestrune/audio/AudioDeviceInfo.h"
+
+namespace lumaro {
+class MainQueue;
+}  // namespace lumaro
+namespace lumaro::platform {
+class Accessibility;
+class AudioCaptureSystem;
+class AudioFileSystem;
+class AudioHardware;
+class AudioInputEngineFactory;
+class AudioOutputEngineFactory;
+class BundleInformation;
+class GlobalHotKeys;
+class HidEventSystem;
+class HidManagerSystem;
+class InputSession;
+class InputSources;
+class UserDefaults;
+class Workspace;
+struct ProcessEnvironment;
+}  // namespace lumaro::platform
+
+namespace kestrune {
+
+class AppSettings;
+class CoreAudioDeviceCatalog;
+class KeyboardContext;
+class LocalFeatureSupport;
+class LoginItemService;
+class MacroFeatureIntegration;
+class PrivateFeatureIntegration;
+class PublicDiagnosticEventSink;
+class RecordingAssetStore;
+class RuntimePermissionPoll;
+class TextLookup;
+class ThreadPause;
+class TranscriptArchiveStore;
+enum class ButtonAction;
+struct CustomApplicationProfile;
+struct CustomKeyboardShortcut;
+
+// Performs an external action for every remote; answers whether it was performed.
+using ExternalActionSender =
+    std::function<bool(ButtonAction, const std::optional<CustomKeyboardShortcut>&,
+                       const std::optional<CustomApplicationProfile>&, bool focusApplication)>;
+// Finds an installed application by bundle identifier.
+using CustomApplicationURLResolver =
+    std::function<std::optional<std::filesystem::path>(const std::string& bundleIdentifier)>;
+
+// The platform families the coordinator and the collaborators it makes reach.
+struct BridgeAppModelPlatform {
+  lumaro::platform::HidEventSystem& hidEventSystem;
+  lumaro::platform::HidManagerSystem& hidManagers;
+  lumaro::platform::InputSession& inputEvents;
+  lumaro::platform::InputSources& inputSources;
+  lumaro::platform::Accessibility& accessibility;
+  lumaro::platform::GlobalHotKeys& hotKeys;
+  lumaro::platform::Workspace& workspace;
+  lumaro::platform::AudioHardware& audioHardware;
+  lumaro::platform::AudioOutputEngineFactory& audioOutputEngines;
+  lumaro::platform::AudioInputEngineFactory& audioInputEngines;
+  lumaro::platform::AudioCaptureSystem& audioCapture;
+  lumaro::platform::AudioFileSystem& audioFiles;
+  // The application's own user-defaults domain, where the key-mapping recovery records live.
+  lumaro::platform::UserDefaults& standardDefaults;
+};
+
+struct BridgeAppModelDependencies {
+  BridgeAppModelPlatform platform;
+  // The queue all model state lives on; its clock is the coordinator's clock.
+  lumaro::MainQueue& mainQueue;
+  AppSettings& settings;
+  // The feature hooks.
+  PrivateFeatureIntegration& privateFeature;
+  MacroFeatureIntegration& macroFeature;
+  LocalFeatureSupport& localFeatures;
+  LoginItemService& loginItemService;
+  TranscriptArchiveStore& transcriptArchiveStore;
+  RecordingAssetStore& recordingAssetStore;
+  KeyboardContext& keyboard;
+  RuntimePermissionPoll& permissionPoll;
+  // Where the public diagnostic events go.
+  PublicDiagnosticEventSink& events;
+  // The user-visible texts in the chosen language.
+  const TextLookup& texts;
+  CoreAudioDeviceCatalog& audioDevices;
+  // The pauses between the edges of posted keys.
+  ThreadPause& pause;
+  const lumaro::platform::ProcessEnvironment& process;
+  const lumaro::platform::BundleInformation& bundle;
+  // The boot session of the running system; none when it cannot be read.
+  std::optional<std::string> bootSession;
+  // Absent: the coordinator's own action dispatcher performs external actions.
+  std::optional<ExternalActionSender> externalActionSender;
+  CustomApplicationURLResolver customApplicationURLResolver;
+  // The first value of the published output devices; the application passes none, since the
+  // lists fill when the coordinator starts.
+  std::vector<AudioDeviceInfo> initialAudioDevices;
+  // Makes each of the coordinator's serial work queues by its label.
+  lumaro::WorkQueueFactory makeWorkQueue;
+  // The shared logger, as the collaborators that take a logger write to it.
+  lumaro::LineLogger sharedLog;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,236 @@
+// The members one role of the coordinator calls on another whose role has not landed yet. Each
+// does nothing and answers a neutral value (false, none, unavailable); one that takes a
+// completion calls it exactly once with that value. A role's own file takes its members over.
+
+#include <utility>
+
+#include "Kestrune/audio/MacMicrophoneFailure.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/onboarding/OnboardingVocabulary.h"
+#include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
+#include "LumaroMacRemoteCore/RemoteButton.h"
+
+namespace kestrune {
+
+using lumaro_mac_remote_core::RemoteVoiceStartResult;
+
+// ---- Web remote session model ----
+
+void BridgeAppModel::enableWebRemoteConnection() {}
+void BridgeAppModel::disableWebRemoteConnection() {}
+
+// ---- Default action dispatcher ----
+
+bool BridgeAppModel::dispatchExternalAction(ButtonAction /*action*/,
+                                            const std::optional<CustomKeyboardShortcut>&,
+                                            const std::optional<CustomApplicationProfile>&,
+                                            bool /*focusCustomApplication*/) {
+  return false;
+}
+
+// ---- Start and stop ----
+
+void BridgeAppModel::startIfNeeded() {}
+void BridgeAppModel::stop() {}
+
+// ---- Bluetooth bridge registry, connection commands and remote presentation ----
+
+void BridgeAppModel::bluetoothBridgeDidChangeState(XiaomiBluetoothBridge&,
+                                                   const BluetoothBridgeState&) {}
+void BridgeAppModel::bluetoothBridgeDeviceNameDidChange(XiaomiBluetoothBridge&) {}
+void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge&) {}
+void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge&) {}
+void BridgeAppModel::bluetoothBridgeDidDecode(XiaomiBluetoothBridge&,
+                                              std::span<const std::int16_t>) {}
+void BridgeAppModel::bluetoothBridgeDidUpdateBatteryLevel(XiaomiBluetoothBridge&,
+                                                          std::optional<int>) {}
+void BridgeAppModel::bluetoothBridgeDidIdentifyRemoteModel(XiaomiBluetoothBridge&,
+                                                           XiaomiRemoteModel) {}
+void BridgeAppModel::bluetoothBridgeDidUpdatePowerState(XiaomiBluetoothBridge&,
+                                                        std::optional<RemotePowerState>) {}
+
+std::optional<lumaro::Uuid> BridgeAppModel::activateRemoteProfile(XiaomiBluetoothBridge&) {
+  return std::nullopt;
+}
+std::optional<lumaro::Uuid> BridgeAppModel::registerBluetoothBridgeIfNeeded(
+    XiaomiBluetoothBridge&) {
+  return std::nullopt;
+}
+void BridgeAppModel::applyPendingRemoteTelemetry(const lumaro::Uuid&, const lumaro::Uuid&) {}
+std::optional<lumaro::Uuid> BridgeAppModel::bluetoothIdentifier(
+    const XiaomiBluetoothBridge&) const {
+  return std::nullopt;
+}
+int BridgeAppModel::readyBluetoothBridgeCount() const {
+  return 0;
+}
+XiaomiBluetoothBridge* BridgeAppModel::selectedBluetoothBridge() const {
+  return nullptr;
+}
+void BridgeAppModel::connectBluetoothIdentifier(const lumaro::Uuid&, bool) {}
+void BridgeAppModel::cancelRemoteConnection(const lumaro::Uuid&) {}
+void BridgeAppModel::startBluetoothDiscoveryIfNeeded(bool) {}
+void BridgeAppModel::recoverBluetoothVoiceLink(std::string_view) {}
+void BridgeAppModel::resumeBluetoothConnectionCyclesIfNeeded(std::string_view) {}
+void BridgeAppModel::setBluetoothSystemSuspended(bool, std::string_view) {}
+void BridgeAppModel::refreshBluetoothPresentation() {}
+void BridgeAppModel::applyDefaultMappingRemoteAfterConnectionChange() {}
+void BridgeAppModel::applyConnectedRemoteFallback(std::string_view) {}
+void BridgeAppModel::beginWaitingForPreviousRemote(std::string_view) {}
+void BridgeAppModel::previousRemoteGraceDidExpire(std::string_view) {}
+void BridgeAppModel::logRemoteCardStatusChanges() {}
+// Nothing is known of a remote until the presentation role lands: it reads as disconnected.
+RemoteDeviceCardStatus BridgeAppModel::remoteCardStatus(const RemoteDeviceProfile&, bool) {
+  return RemoteDeviceCardStatus::disconnected;
+}
+std::optional<RemoteDeviceCardStatusDisplay> BridgeAppModel::remoteCardStatusDisplayOverride(
+    const lumaro::Uuid&) const {
+  return std::nullopt;
+}
+void BridgeAppModel::openRemoteBluetoothSettings() {}
+void BridgeAppModel::installSiriRemoteComponent(std::string_view) {}
+std::optional<OnboardingControlSource> BridgeAppModel::activePhysicalVoiceControlSource() const {
+  return std::nullopt;
+}
+
+// ---- Voice and audio delivery ----
+
+void BridgeAppModel::handleSystemAudioLifecycle(SystemAudioLifecycleEvent) {}
+bool BridgeAppModel::ensureVirtualAudioOutputReady(std::string_view) {
+  return false;
+}
+void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view) {}
+void BridgeAppModel::cancelPendingCommandVoiceAudio(std::string_view) {}
+void BridgeAppModel::recordVoiceAudioReceipt(std::size_t, VoiceAudioDeliveryRoute) {}
+void BridgeAppModel::releaseVirtualAudioOutputIfUnused(std::string_view, bool) {}
+void BridgeAppModel::scheduleIdleVirtualAudioRelease() {}
+bool BridgeAppModel::shouldKeepVirtualAudioActive(bool) const {
+  return false;
+}
+void BridgeAppModel::switchDefaultInputToFallbackIfNeeded(std::string_view) {}
+void BridgeAppModel::updateClosedDisplayRemoteInputMonitoring() {}
+void BridgeAppModel::reconcileClosedDisplayRemoteInput() {}
+void BridgeAppModel::scheduleAudioRecovery(std::string, std::optional<std::string>) {}
+void BridgeAppModel::startAudioSubsystem() {}
+void BridgeAppModel::stopObservingAudioHardware() {}
+void BridgeAppModel::cancelTestToneIfNeeded(const LocalizedMessage&, std::string_view) {}
+void BridgeAppModel::cancelVoiceSessionWarningTracking() {}
+bool BridgeAppModel::releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics>) {
+  return false;
+}
+void BridgeAppModel::enqueueVoiceFnTapAudio(std::vector<std::int16_t>) {}
+void BridgeAppModel::handleVoiceFnTapFailure(VoiceFnTapFailure) {}
+void BridgeAppModel::handleVoiceInputDestinationState(const VoiceInputDestinationState&) {}
+void BridgeAppModel::handleVoiceTargetInterruption(VoiceTargetActivityInterruption) {}
+void BridgeAppModel::openPrivacyPane(std::string_view) {}
+
+// ---- Mac microphone front ----
+
+void BridgeAppModel::toggleMacMicrophone(std::string_view) {}
+std::string BridgeAppModel::macMicrophoneButtonTitle(const LocalizationStore&) const {
+  return {};
+}
+std::optional<AudioDeviceInfo> BridgeAppModel::macMicrophoneSelectedDevice() const {
+  return std::nullopt;
+}
+VoiceGestureMode BridgeAppModel::macMicrophoneVoiceGesture() const {
+  return VoiceGestureMode::hold;
+}
+void BridgeAppModel::prepareMacMicrophone(
+    std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
+  completion(MacMicrophoneFailure::inputUnavailable);
+}
+void BridgeAppModel::startMacMicrophoneCapture(
+    std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
+  completion(MacMicrophoneFailure::inputUnavailable);
+}
+
+// ---- Companion voice road and connections ----
+
+RemoteVoiceStartResult BridgeAppModel::startPhoneVoice(MobileVoiceSource) {
+  return RemoteVoiceStartResult::unavailable;
+}
+void BridgeAppModel::startPhoneVoiceAfterAudioReady(
+    MobileVoiceSource, std::function<void(RemoteVoiceStartResult)> completion) {
+  completion(RemoteVoiceStartResult::unavailable);
+}
+void BridgeAppModel::stopPhoneVoice(MobileVoiceSource, std::string_view) {}
+void BridgeAppModel::receivePhoneAudio(std::span<const std::int16_t>, MobileVoiceSource) {}
+void BridgeAppModel::logMobileVoiceAudioSummary(MobileVoiceSource, std::string_view) {}
+void BridgeAppModel::updateNearbyRemoteLifecycle(std::string_view) {}
+void BridgeAppModel::requestPhoneApproval(std::string, std::string, std::optional<std::string>,
+                                          std::uint64_t, std::function<void(bool)> completion) {
+  completion(false);
+}
+void BridgeAppModel::requestWebApproval(std::string, std::string,
+                                        std::function<void(bool)> completion) {
+  completion(false);
+}
+void BridgeAppModel::cancelPhoneApproval() {}
+void BridgeAppModel::cancelWebApproval() {}
+bool BridgeAppModel::handleMobileButtonEvent(RemoteButton, RemoteButtonPhase, UsageEventSource,
+                                             std::string_view) {
+  return false;
+}
+void BridgeAppModel::resetMobileButtonGestures(UsageEventSource, std::string_view) {}
+void BridgeAppModel::disablePhoneRemoteConnection() {}
+
+// ---- HID settings and permissions ----
+
+void BridgeAppModel::applyHIDSettings(bool, bool) {}
+void BridgeAppModel::requestNextHIDPermissionIfNeeded(bool, bool) {}
+void BridgeAppModel::requestAccessibilityPermission() {}
+bool BridgeAppModel::applyVoiceFunctionMapping(bool) {
+  return false;
+}
+void BridgeAppModel::scheduleHIDMappingRecoveryIfNeeded(bool, bool) {}
+void BridgeAppModel::completeHIDMappingRecoveryIfNeeded() {}
+void BridgeAppModel::cancelHIDMappingRecovery(std::string_view) {}
+void BridgeAppModel::startHIDMonitors(bool) {}
+void BridgeAppModel::stopHIDMonitors() {}
+
+// ---- Chromecast runtime and HCI status ----
+
+void BridgeAppModel::authorizeK4HCI(const std::optional<HIDPermissionSnapshot>&) {}
+void BridgeAppModel::refreshK4HCIAvailability(const std::optional<HIDPermissionSnapshot>&) {}
+bool BridgeAppModel::canUseK4HCI() const {
+  return false;
+}
+void BridgeAppModel::syncChromecastRuntimeState() {}
+void BridgeAppModel::beginChromecastVoice() {}
+void BridgeAppModel::endChromecastVoice(const ChromecastVoiceEndReason&) {}
+void BridgeAppModel::updateK4HCIStatus(K4T4THCIStatus) {}
+void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t>) {}
+// No profile is registered until the Chromecast runtime lands: the nil identifier.
+lumaro::Uuid BridgeAppModel::ensureChromecastProfile() {
+  return {};
+}
+void BridgeAppModel::disconnectChromecastProfile(std::string_view) {}
+void BridgeAppModel::resetChromecastButtonState(std::string_view) {}
+
+// ---- Buttons: interactions, gesture learning and the long recording ----
+
+void BridgeAppModel::selectRemoteProfile(const lumaro::Uuid&) {}
+void BridgeAppModel::startButtonGestureLearning() {}
+void BridgeAppModel::cancelButtonGestureLearning(std::string_view) {}
+void BridgeAppModel::cancelConfiguredButtonInteractions(std::string_view, std::string_view) {}
+void BridgeAppModel::cancelButtonMappingInteractions(const std::optional<lumaro::Uuid>&, bool,
+                                                     std::string_view) {}
+bool BridgeAppModel::performMobileConfiguredAction(RemoteButton, ButtonTrigger, UsageEventSource,
+                                                   std::string_view) {
+  return false;
+}
+void BridgeAppModel::cancelLongRecordingTimers() {}
+void BridgeAppModel::scheduleLongRecordingCloseTimeout(std::uint64_t) {}
+void BridgeAppModel::stopLongRecording(std::string_view) {}
+void BridgeAppModel::finishAppleRemoteAppSwitcher(std::string_view, bool) {}
+
+// ---- Transcripts, recordings and diagnostics ----
+
+void BridgeAppModel::refreshTranscriptRecords() {}
+void BridgeAppModel::refreshRecordingAssets() {}
+void BridgeAppModel::archiveCapturedTranscript(const CapturedTranscript&) {}
+void BridgeAppModel::stopRecordingPlayback(std::string_view) {}
+void BridgeAppModel::audioPlayerDidFinishPlaying(RecordingPlayer&, bool) {}
+
+}  // namespace kestrune

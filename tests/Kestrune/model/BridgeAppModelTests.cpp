@@ -1,0 +1,328 @@
+// The coordinator as the application builds it on the simulated host: its published state
+// before anything runs, the announcement of every change, the Siri Remote status and the
+// devices it starts with, its named queues, and how each native-key mapper is made and what it
+// takes from the recovery record it finds.
+
+#include "Kestrune/model/BridgeAppModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/Log.h"
+#include "Kestrune/audio/MacMicrophoneFailure.h"
+#include "Kestrune/model/MobileVoiceLifecycleState.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/remote_buttons/HIDKeyMappingService.h"
+#include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "LumaroMacRemoteCore/RemoteButton.h"
+#include "tests/support/model/BridgeAppModelTestbed.h"
+
+namespace kestrune {
+namespace {
+
+using lumaro::platform::SimHidEventSystem;
+using test::BridgeAppModelTestbed;
+
+constexpr std::string_view kXiaomiRecoveryKey = "lumaro.native-key-mapping-recovery.v1";
+constexpr std::string_view kSiriRecoveryKey = "lumaro.native-key-mapping-recovery.siri.v1";
+constexpr std::string_view kChromecastRecoveryKey =
+    "lumaro.native-key-mapping-recovery.chromecast.v1";
+
+// Tv, volume up and volume down: what a record that names no sources is taken to have silenced.
+const std::set<std::uint64_t> kLegacySources = {0x700000035, 0x700000080, 0x700000081};
+
+// What a crashed run on one service left behind: its own mapping of the back key.
+const std::map<std::uint64_t, std::vector<HIDUsageMapping>> kCrashedOriginals = {
+    {0x1001, {{hidUsageCode(0x07, 0xF1), hidUsageCode(0x07, 0x29)}}}};
+
+void storeRecord(lumaro::platform::UserDefaults& defaults, std::string_view key,
+                 const RemoteNativeKeyMapper::RecoveryState& record) {
+  auto bytes = RemoteNativeKeyMapper::encodeRecoveryState(record);
+  ASSERT_TRUE(bytes);
+  defaults.set(key, *bytes);
+}
+
+AudioDeviceInfo device(std::string uid, std::string name) {
+  AudioDeviceInfo info;
+  info.uid = std::move(uid);
+  info.name = std::move(name);
+  return info;
+}
+
+TEST(BridgeAppModelTest, siriRemoteWaitsForTheUserOnlyWhenEnabledAndAskingForAction) {
+  struct Case {
+    bool enabled;
+    bool needsUserAction;
+    std::string_view status;
+  };
+  for (const Case& c : {Case{true, true, "unavailable:authorization_user_action_required"},
+                        Case{true, false, "disabled"}, Case{false, true, "disabled"},
+                        Case{false, false, "disabled"}}) {
+    SCOPED_TRACE(testing::Message() << c.enabled << " " << c.needsUserAction);
+    BridgeAppModelTestbed bed;
+    bed.settings().siriRemoteEnabled = c.enabled;
+    bed.settings().siriRemoteNeedsUserAction = c.needsUserAction;
+    EXPECT_EQ(bed.makeModel().published().siriRemoteAudioStatus.get(), c.status);
+  }
+}
+
+TEST(BridgeAppModelTest, startsWithTheAudioDevicesItIsGiven) {
+  BridgeAppModelTestbed bed;
+  // As the application delegate builds it: no devices until it starts.
+  EXPECT_TRUE(bed.makeModel().published().audioDevices->empty());
+
+  const std::vector<AudioDeviceInfo> devices = {device("dunsalo-2ch", "Dunsalo 2ch"),
+                                                device("blackhole-2ch", "BlackHole 2ch")};
+  EXPECT_EQ(
+      bed.makeModel(BridgeAppModelTestbed::kBootSession, devices).published().audioDevices.get(),
+      devices);
+}
+
+TEST(BridgeAppModelTest, publishedPropertiesStartAtTheirInitialValues) {
+  BridgeAppModelTestbed bed;
+  const BridgeAppModelPublished& p = bed.makeModel().published();
+  const auto message = [](const char* key) { return LocalizedMessage{key, {}}; };
+
+  EXPECT_EQ(p.connectionStatus.get(), message("bluetooth.status.initializing"));
+  EXPECT_EQ(p.hidStatus.get(), message("button_mapping.status.disabled"));
+  EXPECT_EQ(p.audioStatus.get(), message("audio.output.none_selected"));
+  EXPECT_EQ(p.testToneStatus.get(), message("audio.output.none_selected"));
+  EXPECT_EQ(p.voiceShortcutStatus.get(), message("voice_button.status.preparing"));
+  EXPECT_EQ(p.voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::none);
+  EXPECT_EQ(p.macMicrophoneState.get(), MacMicrophoneSessionState::idle());
+  EXPECT_EQ(p.phoneRemoteState.get(), PhoneRemoteSessionState::idle);
+  EXPECT_TRUE(p.webRemoteState->is<lumaro_mac_remote_core::WebRemoteSessionState::Disabled>());
+  EXPECT_TRUE(
+      bed.model().webRemoteState().is<lumaro_mac_remote_core::WebRemoteSessionState::Disabled>());
+  EXPECT_EQ(p.chromecastStatus.get(), ChromecastLinkStatus{});
+  EXPECT_TRUE(std::holds_alternative<ChromecastLinkStatus::Disabled>(p.chromecastStatus->value));
+  EXPECT_EQ(p.k4HCIStatus.get(), K4T4THCIStatus::disabled);
+  EXPECT_EQ(p.siriRemoteAudioStatus.get(), "disabled");
+  EXPECT_EQ(p.buttonGestureLearningStatus.get(), RemoteButtonGestureLearningStatus{});
+  EXPECT_EQ(p.buttonGestureLearningStatus->step, RemoteButtonGestureLearningStep::idle);
+  EXPECT_TRUE(p.chromecastDeclaredCapabilities->isEmpty());
+  EXPECT_TRUE(p.siriDeclaredCapabilities->isEmpty());
+
+  // The one flag that starts true.
+  EXPECT_TRUE(p.macMicrophoneShortcutAvailable.get());
+  for (const lumaro::Published<bool>* flag :
+       {&p.isStreaming, &p.isConnected, &p.isVoiceTriggerEnabled, &p.macMicrophoneEnabled,
+        &p.isPlayingTestTone, &p.isAudioOutputReady, &p.hasReceivedCurrentVoiceSamples,
+        &p.isPhoneRemoteConnectionEnabled, &p.isPhoneRemoteConnected, &p.isWatchRemoteConnected,
+        &p.isRecordingPlaybackPlaying, &p.isChromecastVoiceActive}) {
+    EXPECT_FALSE(flag->get());
+  }
+  // Every collection empty, every optional absent.
+  EXPECT_TRUE(p.activeRemoteButtons->empty());
+  EXPECT_TRUE(p.activeChromecastControlIDs->empty());
+  EXPECT_TRUE(p.connectedRemoteProfileIDs->empty());
+  EXPECT_TRUE(p.remoteBatteryLevels->empty());
+  EXPECT_TRUE(p.remotePowerStates->empty());
+  EXPECT_TRUE(p.remoteButtonReadiness->empty());
+  EXPECT_TRUE(p.remoteSystemDeviceNames->empty());
+  EXPECT_TRUE(p.macMicrophoneDevices->empty());
+  EXPECT_TRUE(p.transcriptRecords->empty());
+  EXPECT_TRUE(p.recordingAssets->empty());
+  EXPECT_TRUE(p.remoteRecoveryStates->empty());
+  EXPECT_FALSE(p.buttonGestureLearningResult->has_value());
+  EXPECT_FALSE(p.lastRemoteButtonPress->has_value());
+  EXPECT_FALSE(p.activeVoiceSource->has_value());
+  EXPECT_FALSE(p.lastMobileRemoteButtonObservation->has_value());
+  EXPECT_FALSE(p.phoneRemoteInvitation->has_value());
+  EXPECT_FALSE(p.voiceKeyCompatibilityWarning->has_value());
+  EXPECT_FALSE(p.recordingPlaybackError->has_value());
+  EXPECT_FALSE(p.recordingPlaybackAssetID->has_value());
+}
+
+TEST(BridgeAppModelTest, everyPublishedChangeIsAnnouncedBeforeItIsStored) {
+  BridgeAppModelTestbed bed;
+  BridgeAppModel& model = bed.makeModel();
+  auto peer = bed.peer();
+  BridgeAppModelPublished::forEachProperty(
+      peer.published(), [&](std::string_view name, auto& property) {
+        SCOPED_TRACE(std::string(name));
+        std::vector<std::string> events;
+        auto announcement = model.objectWillChange().connect([&] { events.push_back("will"); });
+        auto stored = property.onDidChange([&](const auto&) { events.push_back("stored"); });
+        // An assignment of the same value is announced too.
+        auto value = property.get();
+        property = std::move(value);
+        EXPECT_EQ(events, (std::vector<std::string>{"will", "stored"}));
+      });
+}
+
+TEST(BridgeAppModelTest, makesEachOfItsQueuesByItsLabelInOrder) {
+  BridgeAppModelTestbed bed;
+  bed.makeModel();
+  EXPECT_EQ(bed.workQueues().labels(),
+            (std::vector<std::string>{
+                "Lumaro.macMicrophone.capture", "Kestrune.transcriptArchive.operations",
+                "Kestrune.recordingPlayback.diagnostics", "Kestrune.audioOutput.engine",
+                "Kestrune.audioPreparation", "Kestrune.audioHardware"}));
+}
+
+TEST(BridgeAppModelTest, externalActionsGoToAnInjectedSender) {
+  BridgeAppModelTestbed bed;
+  auto dependencies = bridgeAppModelDependencies(bed.application(), bed.workQueues().factory(),
+                                                 BridgeAppModelTestbed::kBootSession);
+  std::vector<ButtonAction> sent;
+  dependencies.externalActionSender = [&](ButtonAction action, const auto&, const auto&, bool) {
+    sent.push_back(action);
+    return true;
+  };
+  BridgeAppModel injected(std::move(dependencies));
+  BridgeAppModelTestPeer peer(injected);
+  EXPECT_TRUE(
+      peer.externalActionSender()(ButtonAction::playPause, std::nullopt, std::nullopt, false));
+  EXPECT_EQ(sent, std::vector<ButtonAction>{ButtonAction::playPause});
+}
+
+// ---- Native-key mappers ----
+
+TEST(BridgeAppModelTest, mappersReadTheirRecoveryRecordsInFamilyOrder) {
+  BridgeAppModelTestbed bed;
+  bed.defaultsRecorder().clear();
+  bed.makeModel();
+  std::vector<std::string> recoveryReads;
+  for (const std::string& operation : bed.defaultsRecorder().operations()) {
+    if (operation.starts_with("read lumaro.native-key-mapping-recovery")) {
+      recoveryReads.push_back(operation);
+    }
+  }
+  EXPECT_EQ(recoveryReads,
+            (std::vector<std::string>{"read " + std::string(kXiaomiRecoveryKey),
+                                      "read " + std::string(kSiriRecoveryKey),
+                                      "read " + std::string(kChromecastRecoveryKey)}));
+  auto peer = bed.peer();
+  EXPECT_EQ(peer.remoteNativeKeyMapper().family(), "xiaomi");
+  EXPECT_EQ(peer.siriNativeKeyMapper().family(), "siri_remote");
+  EXPECT_EQ(peer.chromecastNativeKeyMapper().family(), "chromecast");
+}
+
+TEST(BridgeAppModelTest, eachMapperSilencesOnlyItsOwnRemotesServices) {
+  BridgeAppModelTestbed bed;
+  SimHidEventSystem& hid = bed.hidEventSystem();
+  const auto xiaomi = hid.addKeyboardService(0x10, 0x2717, 0x32B8);
+  hid.addKeyboardService(0x11, 0x2717, 0x32B9);  // another Xiaomi product
+  const auto chromecast = hid.addKeyboardService(0x20, 0x18D1, 0x9450);
+  hid.addKeyboardService(0x30, 0x004C, 0x0314);  // a Siri Remote
+  bed.makeModel();
+  auto peer = bed.peer();
+
+  const auto writtenServices = [&] {
+    std::set<SimHidEventSystem::ServiceHandle> services;
+    for (const auto& write : hid.writes()) {
+      services.insert(write.service);
+    }
+    hid.clearWrites();
+    return services;
+  };
+  EXPECT_TRUE(peer.remoteNativeKeyMapper().prepare({}));
+  EXPECT_EQ(writtenServices(), std::set<SimHidEventSystem::ServiceHandle>{xiaomi});
+  EXPECT_TRUE(peer.chromecastNativeKeyMapper().prepare({hidUsageCode(0x07, 0x3E)}));
+  EXPECT_EQ(writtenServices(), std::set<SimHidEventSystem::ServiceHandle>{chromecast});
+  // The Siri Remote's product set is empty: it matches no service, its own included.
+  peer.siriNativeKeyMapper().prepare({hidUsageCode(0x07, 0x3E)});
+  EXPECT_TRUE(writtenServices().empty());
+}
+
+TEST(BridgeAppModelTest, aSameBootRecordWithoutSourcesAddsTheLegacyKeys) {
+  for (const std::string_view key : {kSiriRecoveryKey, kChromecastRecoveryKey}) {
+    SCOPED_TRACE(std::string(key));
+    BridgeAppModelTestbed bed;
+    storeRecord(bed.defaults(), key, {BridgeAppModelTestbed::kBootSession, kCrashedOriginals, {}});
+    bed.makeModel();
+    auto peer = bed.peer();
+    RemoteNativeKeyMapper& mapper =
+        key == kSiriRecoveryKey ? peer.siriNativeKeyMapper() : peer.chromecastNativeKeyMapper();
+    EXPECT_EQ(mapper.sources(), kLegacySources);
+    EXPECT_EQ(mapper.originals(), kCrashedOriginals);
+    EXPECT_TRUE(mapper.recoveryAvailable());
+  }
+}
+
+TEST(BridgeAppModelTest, aSameBootRecordWithSourcesAddsThoseToTheMappersOwn) {
+  BridgeAppModelTestbed bed;
+  const std::uint64_t f5 = hidUsageCode(0x07, 0x3E);
+  storeRecord(bed.defaults(), kXiaomiRecoveryKey,
+              {BridgeAppModelTestbed::kBootSession, kCrashedOriginals, std::vector{f5}});
+  bed.makeModel();
+  RemoteNativeKeyMapper& mapper = bed.peer().remoteNativeKeyMapper();
+  std::set<std::uint64_t> expected;
+  for (const HIDUsageMapping& mapping : RemoteNativeKeyMapper::mappings()) {
+    expected.insert(mapping.source);
+  }
+  expected.insert(f5);
+  EXPECT_EQ(mapper.sources(), expected);
+  EXPECT_EQ(mapper.originals(), kCrashedOriginals);
+}
+
+TEST(BridgeAppModelTest, aRecordOfAnotherBootOrWithNoReadableBootIsIgnoredAndKept) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> currentBoot;
+  };
+  for (const Case& c : {Case{"another boot", std::string("boot-session-next")},
+                        Case{"boot unreadable", std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    BridgeAppModelTestbed bed;
+    storeRecord(bed.defaults(), kChromecastRecoveryKey,
+                {BridgeAppModelTestbed::kBootSession, kCrashedOriginals, {}});
+    const auto stored = bed.defaults().data(kChromecastRecoveryKey);
+    bed.makeModel(c.currentBoot);
+    RemoteNativeKeyMapper& mapper = bed.peer().chromecastNativeKeyMapper();
+    EXPECT_TRUE(mapper.sources().empty());
+    EXPECT_TRUE(mapper.originals().empty());
+    EXPECT_TRUE(mapper.recoveryAvailable());
+    EXPECT_EQ(bed.defaults().data(kChromecastRecoveryKey), stored);
+  }
+}
+
+TEST(BridgeAppModelTest, anUndecodableRecordDisablesRecoveryQuietlyAndStaysStored) {
+  BridgeAppModelTestbed bed;
+  const lumaro::Bytes garbled = {'{', '"', 'b', 'o', 'o', 't'};
+  bed.defaults().set(kSiriRecoveryKey, garbled);
+  lumaro::ScopedLogCapture log;
+  bed.makeModel();
+  auto peer = bed.peer();
+  EXPECT_FALSE(peer.siriNativeKeyMapper().recoveryAvailable());
+  EXPECT_TRUE(peer.remoteNativeKeyMapper().recoveryAvailable());
+  EXPECT_TRUE(peer.chromecastNativeKeyMapper().recoveryAvailable());
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(bed.defaults().data(kSiriRecoveryKey), garbled);
+}
+
+// ---- Members of roles still to come ----
+
+TEST(BridgeAppModelTest, membersOfRolesStillToComeAnswerEachCompletionOnce) {
+  BridgeAppModelTestbed bed;
+  bed.makeModel();
+  auto model = bed.peer();
+  std::vector<std::optional<MacMicrophoneFailure>> failures;
+  model.prepareMacMicrophone([&](auto failure) { failures.push_back(failure); });
+  model.startMacMicrophoneCapture([&](auto failure) { failures.push_back(failure); });
+  EXPECT_EQ(failures,
+            (std::vector<std::optional<MacMicrophoneFailure>>{
+                MacMicrophoneFailure::inputUnavailable, MacMicrophoneFailure::inputUnavailable}));
+
+  std::vector<lumaro_mac_remote_core::RemoteVoiceStartResult> starts;
+  model.startPhoneVoiceAfterAudioReady(MobileVoiceSource::nearbyPhone,
+                                       [&](auto result) { starts.push_back(result); });
+  EXPECT_EQ(starts, std::vector{lumaro_mac_remote_core::RemoteVoiceStartResult::unavailable});
+
+  std::vector<bool> approvals;
+  model.requestPhoneApproval("Phone", "1234", std::nullopt, 1,
+                             [&](bool allowed) { approvals.push_back(allowed); });
+  model.requestWebApproval("Browser", "5678", [&](bool allowed) { approvals.push_back(allowed); });
+  EXPECT_EQ(approvals, (std::vector<bool>{false, false}));
+}
+
+}  // namespace
+}  // namespace kestrune

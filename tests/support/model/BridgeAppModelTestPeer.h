@@ -1,0 +1,72 @@
+#pragma once
+
+// The one way tests reach inside the coordinator: its state structs, its published properties
+// as the coordinator itself assigns them, and its collaborators. Tests arrange and read state
+// through it; the coordinator has no setters for them.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+
+namespace kestrune {
+
+class BridgeAppModelTestPeer {
+ public:
+  explicit BridgeAppModelTestPeer(BridgeAppModel& model) : model_(model) {}
+
+  // The published properties, assignable as the coordinator's own members assign them.
+  BridgeAppModelPublished& published() { return *model_.published_; }
+
+  RemoteNativeKeyMapper& remoteNativeKeyMapper() { return *model_.remoteNativeKeyMapper_; }
+  RemoteNativeKeyMapper& siriNativeKeyMapper() { return *model_.siriNativeKeyMapper_; }
+  RemoteNativeKeyMapper& chromecastNativeKeyMapper() { return *model_.chromecastNativeKeyMapper_; }
+
+  RemoteTelemetryState& telemetry() { return *model_.telemetry_; }
+  MacMicrophoneFrontState& macMicrophone() { return *model_.macMicrophone_; }
+  OutputRecordsState& outputRecords() { return *model_.outputRecords_; }
+  VoiceKeySessionState& voiceKey() { return *model_.voiceKey_; }
+  CompanionRemoteState& companion() { return *model_.companion_; }
+  BluetoothRegistryState& bluetooth() { return *model_.bluetooth_; }
+  ButtonRoadState& buttons() { return *model_.buttons_; }
+  SiriRemoteState& siriRemote() { return *model_.siriRemote_; }
+  ChromecastRemoteState& chromecast() { return *model_.chromecast_; }
+  LifecycleState& lifecycle() { return *model_.lifecycle_; }
+  AudioPathState& audioPath() { return *model_.audioPath_; }
+
+  // Members the coordinator's roles call on one another.
+  void prepareMacMicrophone(std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
+    model_.prepareMacMicrophone(std::move(completion));
+  }
+  void startMacMicrophoneCapture(
+      std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
+    model_.startMacMicrophoneCapture(std::move(completion));
+  }
+  void startPhoneVoiceAfterAudioReady(
+      MobileVoiceSource source,
+      std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion) {
+    model_.startPhoneVoiceAfterAudioReady(source, std::move(completion));
+  }
+  void requestPhoneApproval(std::string deviceName, std::string pairingCode,
+                            std::optional<std::string> identityFingerprint,
+                            std::uint64_t generation, std::function<void(bool)> completion) {
+    model_.requestPhoneApproval(std::move(deviceName), std::move(pairingCode),
+                                std::move(identityFingerprint), generation, std::move(completion));
+  }
+  void requestWebApproval(std::string deviceName, std::string pairingCode,
+                          std::function<void(bool)> completion) {
+    model_.requestWebApproval(std::move(deviceName), std::move(pairingCode), std::move(completion));
+  }
+
+  // The sender external actions go through.
+  const ExternalActionSender& externalActionSender() const { return model_.externalActionSender_; }
+
+ private:
+  BridgeAppModel& model_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,92 @@
+#pragma once
+
+// A coordinator on the simulated host, on virtual time: the application's object graph over
+// makeSimHost in a temporary folder, driven by a VirtualMainQueue, with the coordinator's work
+// queues made virtual by label and the user defaults in memory behind a recorder of the keys
+// read and written. A test arranges the settings and the user defaults first, then makes the
+// coordinator with the boot session and audio devices it wants.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Kestrune/app/Application.h"
+#include "Kestrune/app/CoordinatorDependencies.h"
+#include "Kestrune/app/Host.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Platform/defaults/InMemoryDefaultsBackend.h"
+#include "Platform/defaults/UserDefaults.h"
+#include "Platform/hid_event_system/sim/SimHidEventSystem.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/VirtualWorkQueueSet.h"
+#include "tests/support/doubles/RecordingDefaultsBackend.h"
+#include "tests/support/model/BridgeAppModelTestPeer.h"
+
+namespace kestrune::test {
+
+class BridgeAppModelTestbed {
+ public:
+  static constexpr const char* kBootSession = "boot-session-current";
+
+  BridgeAppModelTestbed() {
+    auto host = makeSimHost(folder_.path(), mainQueue_, process(), {});
+    auto recorder = std::make_unique<lumaro::test::RecordingDefaultsBackend>(storedDefaults_);
+    defaultsRecorder_ = recorder.get();
+    host->defaults.set(std::move(recorder), "in_memory");
+    application_ = std::make_unique<Application>(std::move(host), [] {});
+  }
+  BridgeAppModelTestbed(const BridgeAppModelTestbed&) = delete;
+  BridgeAppModelTestbed& operator=(const BridgeAppModelTestbed&) = delete;
+  ~BridgeAppModelTestbed() {
+    model_.reset();
+    workQueues_.runDue();
+    mainQueue_.runDue();
+  }
+
+  lumaro::VirtualMainQueue& mainQueue() { return mainQueue_; }
+  lumaro::test::VirtualWorkQueueSet& workQueues() { return workQueues_; }
+  Application& application() { return *application_; }
+  AppSettings& settings() { return application_->settings(); }
+  lumaro::platform::UserDefaults& defaults() { return application_->standardDefaults(); }
+  // Every key read or written in the user defaults since the last clear().
+  lumaro::test::RecordingDefaultsBackend& defaultsRecorder() { return *defaultsRecorder_; }
+  lumaro::platform::SimHidEventSystem& hidEventSystem() {
+    return static_cast<lumaro::platform::SimHidEventSystem&>(*application_->host().hidEventSystem);
+  }
+
+  // Makes the coordinator (replacing one made before) as the application delegate would, with
+  // the given boot session and first audio devices.
+  BridgeAppModel& makeModel(std::optional<std::string> bootSession = std::string(kBootSession),
+                            std::vector<AudioDeviceInfo> initialAudioDevices = {}) {
+    model_.reset();
+    auto dependencies =
+        bridgeAppModelDependencies(*application_, workQueues_.factory(), std::move(bootSession));
+    dependencies.initialAudioDevices = std::move(initialAudioDevices);
+    model_ = std::make_unique<BridgeAppModel>(std::move(dependencies));
+    return *model_;
+  }
+  BridgeAppModel& model() { return *model_; }
+  BridgeAppModelTestPeer peer() { return BridgeAppModelTestPeer(*model_); }
+
+ private:
+  static lumaro::platform::ProcessEnvironment process() {
+    lumaro::platform::ProcessEnvironment process;
+    process.arguments = {"/opt/k4t4t/Kestrune"};
+    process.variables = {{"LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", ""}};
+    return process;
+  }
+
+  lumaro::test::TemporaryFolder folder_;
+  lumaro::VirtualMainQueue mainQueue_;
+  lumaro::test::VirtualWorkQueueSet workQueues_{mainQueue_.virtualClock()};
+  lumaro::platform::InMemoryDefaultsBackend storedDefaults_;
+  lumaro::test::RecordingDefaultsBackend* defaultsRecorder_ = nullptr;
+  std::unique_ptr<Application> application_;
+  std::unique_ptr<BridgeAppModel> model_;
+};
+
+}  // namespace kestrune::test
