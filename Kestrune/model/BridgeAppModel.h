@@ -26,6 +26,7 @@
 
 namespace lumaro {
 class Clock;
+struct SystemError;
 }  // namespace lumaro
 namespace lumaro_mac_remote_core {
 class PhoneRemoteServer;
@@ -180,7 +181,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   // ---- Transcripts and recordings ----
 
+  // Reload the archive's records and the stored recordings; each returns at once and
+  // republishes its list on the main queue only when it changed.
   void refreshTranscriptRecords();
+  void refreshRecordingAssets();
   void stopRecordingPlayback(std::string_view reason);
 
  private:
@@ -319,11 +323,22 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   // ---- Transcripts and recordings: helpers ----
 
-  void refreshRecordingAssets();
+  // Made on first use, then kept.
+  TranscriptCaptureCoordinator& transcriptCaptureCoordinator();
+  RecordingAssetCoordinator& recordingAssetCoordinator();
   void archiveCapturedTranscript(const CapturedTranscript& transcript);
+  // Runs the job on the archive's queue, then reloads and republishes the records; the job
+  // answers the failure it met, as its log line carries it.
+  void updateTranscriptArchive(
+      std::function<std::optional<lumaro::SystemError>(TranscriptArchiveStore&)> job);
+  // Follows the transcript-history and original-audio switches; each delivers its value at once.
+  void followTranscriptAndRecordingSwitches();
   void audioPlayerDidFinishPlaying(RecordingPlayer& player, bool successfully);
 
   // ---- Construction and observable state: helpers ----
+
+  // Installs the callbacks on the collaborators and the settings, in their fixed order.
+  void installCallbacks();
 
   // Feeds objectWillChange from every published property.
   void relayPublishedChanges();
@@ -368,6 +383,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<AppSwitcherSession> appleRemoteAppSwitcherSession_;
   std::unique_ptr<lumaro::WorkQueue> audioPreparationQueue_;
   std::unique_ptr<lumaro::WorkQueue> audioHardwareListenerQueue_;
+  // Where the stored recordings are reloaded, off the main queue.
+  std::unique_ptr<lumaro::WorkQueue> recordingReloadQueue_;
 
   // ---- Collaborators made on first use (absent until then) ----
 

@@ -55,6 +55,7 @@ constexpr std::string_view kRecordingPlaybackDiagnosticsQueueLabel =
     "Kestrune.recordingPlayback.diagnostics";
 constexpr std::string_view kAudioPreparationQueueLabel = "Kestrune.audioPreparation";
 constexpr std::string_view kAudioHardwareQueueLabel = "Kestrune.audioHardware";
+constexpr std::string_view kRecordingReloadQueueLabel = "Kestrune.recordingAssets.reload";
 
 }  // namespace
 
@@ -196,6 +197,10 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
   }
   // 14. The output devices the caller knows of.
   published_->audioDevices = dependencies_.initialAudioDevices;
+
+  // 15. The callbacks, in their order; the two settings switches deliver their values at once.
+  recordingReloadQueue_ = dependencies_.makeWorkQueue(kRecordingReloadQueueLabel);
+  installCallbacks();
 }
 
 BridgeAppModel::~BridgeAppModel() {
@@ -206,6 +211,12 @@ BridgeAppModel::~BridgeAppModel() {
 
 lumaro_mac_remote_core::WebRemoteSessionState BridgeAppModel::webRemoteState() const {
   return published_->webRemoteState.get();
+}
+
+void BridgeAppModel::installCallbacks() {
+  // The application switcher's logger (callback 2) was given to it when it was made.
+  // 48 and 49.
+  followTranscriptAndRecordingSwitches();
 }
 
 void BridgeAppModel::relayPublishedChanges() {

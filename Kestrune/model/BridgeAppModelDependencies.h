@@ -31,6 +31,7 @@ class HidEventSystem;
 class HidManagerSystem;
 class InputSession;
 class InputSources;
+class RandomSource;
 class UserDefaults;
 class Workspace;
 struct ProcessEnvironment;
@@ -102,6 +103,8 @@ struct BridgeAppModelDependencies {
   CoreAudioDeviceCatalog& audioDevices;
   // The pauses between the edges of posted keys.
   ThreadPause& pause;
+  // Where new record identifiers come from.
+  lumaro::platform::RandomSource& random;
   const lumaro::platform::ProcessEnvironment& process;
   const lumaro::platform::BundleInformation& bundle;
   // The boot session of the running system; none when it cannot be read.

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "Foundation/SystemError.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
@@ -227,9 +228,8 @@ void BridgeAppModel::finishAppleRemoteAppSwitcher(std::string_view, bool) {}
 
 // ---- Transcripts, recordings and diagnostics ----
 
-void BridgeAppModel::refreshTranscriptRecords() {}
-void BridgeAppModel::refreshRecordingAssets() {}
-void BridgeAppModel::archiveCapturedTranscript(const CapturedTranscript&) {}
+void BridgeAppModel::updateTranscriptArchive(
+    std::function<std::optional<lumaro::SystemError>(TranscriptArchiveStore&)>) {}
 void BridgeAppModel::stopRecordingPlayback(std::string_view) {}
 void BridgeAppModel::audioPlayerDidFinishPlaying(RecordingPlayer&, bool) {}
 

@@ -62,6 +62,18 @@ class BridgeAppModelTestPeer {
     model_.requestWebApproval(std::move(deviceName), std::move(pairingCode), std::move(completion));
   }
 
+  // The collaborators made on first use: whether they are made yet, and made on first use.
+  bool hasTranscriptCaptureCoordinator() const {
+    return model_.transcriptCaptureCoordinator_ != nullptr;
+  }
+  bool hasRecordingAssetCoordinator() const { return model_.recordingAssetCoordinator_ != nullptr; }
+  RecordingAssetCoordinator& recordingAssetCoordinator() {
+    return model_.recordingAssetCoordinator();
+  }
+  void archiveCapturedTranscript(const CapturedTranscript& transcript) {
+    model_.archiveCapturedTranscript(transcript);
+  }
+
   // The sender external actions go through.
   const ExternalActionSender& externalActionSender() const { return model_.externalActionSender_; }
 
