@@ -1,10 +1,13 @@
 #include "Kestrune/app/CoordinatorDependencies.h"
 
+#include <memory>
 #include <utility>
 
 #include "Foundation/Log.h"
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/Host.h"
+#include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
+#include "Kestrune/siri_remote/SiriRemoteFeatureIntegration.h"
 #include "Platform/workspace/Workspace.h"
 
 namespace kestrune {
@@ -54,6 +57,9 @@ BridgeAppModelDependencies bridgeAppModelDependencies(Application& application,
             return workspace.urlForApplication(bundleIdentifier);
           },
       .initialAudioDevices = {},
+      // No Chromecast driver is part of the application yet.
+      .makeChromecastFeature = [] { return makeDisabledChromecastFeature(); },
+      .makeSiriRemoteFeature = [] { return std::make_unique<SiriRemoteFeatureIntegration>(); },
       .makeWorkQueue = std::move(workQueues),
       .sharedLog = lumaro::sharedLineLogger(),
   };

@@ -28,6 +28,9 @@ namespace lumaro {
 class Clock;
 struct SystemError;
 }  // namespace lumaro
+namespace lumaro::platform {
+enum class AudioHardwareProperty : std::uint32_t;
+}  // namespace lumaro::platform
 namespace lumaro_mac_remote_core {
 class PhoneRemoteServer;
 class WatchBluetoothRemoteServer;
@@ -39,6 +42,7 @@ namespace kestrune {
 
 class AppSwitcherSession;
 class ATVVAudioDiagnostics;
+class ChromecastFeatureIntegration;
 class KeyboardEventTapSuppressor;
 class LocalizationStore;
 class MacMicrophoneCapture;
@@ -51,6 +55,7 @@ class RecordingAssetCoordinator;
 class RecordingPlayer;
 class RemoteNativeKeyMapper;
 class RemoteVoiceFunctionMapper;
+class SiriRemoteFeatureIntegration;
 class TranscriptCaptureCoordinator;
 class VirtualAudioOutput;
 class VoiceFnTapSessionController;
@@ -80,6 +85,9 @@ struct BluetoothRegistryState;
 struct BridgeAppModelPublished;
 struct ButtonRoadState;
 struct CapturedTranscript;
+struct ChromecastDeclaredCapabilities;
+struct ChromecastLinkStatus;
+struct ChromecastRemoteControlEvent;
 struct ChromecastVoiceEndReason;
 struct ChromecastRemoteState;
 struct CompanionRemoteState;
@@ -95,6 +103,13 @@ struct RemoteTelemetryState;
 struct SiriRemoteState;
 struct VoiceInputDestinationState;
 struct VoiceKeySessionState;
+
+// What the selected remote offers the voice-mode controls.
+struct RemoteVoiceCapabilities {
+  bool supportsToggleVoice = false;
+  bool hasTouchSurface = false;
+  friend bool operator==(const RemoteVoiceCapabilities&, const RemoteVoiceCapabilities&) = default;
+};
 
 class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel {
  public:
@@ -158,6 +173,9 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   // ---- Voice and audio delivery ----
 
+  // The Chromecast remote's facade, made by the constructor.
+  ChromecastFeatureIntegration& chromecastFeature();
+  RemoteVoiceCapabilities selectedRemoteVoiceCapabilities() const;
   void handleSystemAudioLifecycle(SystemAudioLifecycleEvent event);
   void openPrivacyPane(std::string_view anchor);
 
@@ -240,7 +258,14 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void updateClosedDisplayRemoteInputMonitoring();
   void reconcileClosedDisplayRemoteInput();
   // Any thread: the recovery runs on the main queue.
-  void scheduleAudioRecovery(std::string reason, std::optional<std::string> details);
+  void scheduleAudioRecovery(std::string reason, std::string details);
+  // The main-queue step of a recovery request: folds requests close together into one.
+  void coalesceAudioRecovery(std::string reason, std::string details);
+  // Made on first use; called by the audio system on the hardware queue with the properties that
+  // changed.
+  const std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>&
+  audioHardwareListener();
+  SiriRemoteFeatureIntegration& siriRemoteFeature();
   void startAudioSubsystem();
   void stopObservingAudioHardware();
   void cancelTestToneIfNeeded(const LocalizedMessage& statusMessage, std::string_view logReason);
@@ -281,6 +306,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   bool handleMobileButtonEvent(RemoteButton button, RemoteButtonPhase phase,
                                UsageEventSource source, std::string_view phraseSource);
   void resetMobileButtonGestures(UsageEventSource source, std::string_view phraseSource);
+  // Installs the phone, watch and web remotes' callbacks, in their order.
+  void installCompanionCallbacks();
 
   // ---- HID settings and permissions: helpers ----
 
@@ -298,6 +325,11 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void refreshK4HCIAvailability(const std::optional<HIDPermissionSnapshot>& permissions);
   bool canUseK4HCI() const;
   void syncChromecastRuntimeState();
+  void handleChromecastStatusChange(const ChromecastLinkStatus& status);
+  void handleChromecastControlEvent(const ChromecastRemoteControlEvent& event);
+  // What the remote declared it can deliver; a repeated set changes nothing.
+  void chromecastDeclaredCapabilitiesDidChange(ChromecastDeclaredCapabilities capabilities);
+  void chromecastHIDPresenceDidChange(bool present);
   void beginChromecastVoice();
   // Ends a running Chromecast voice session; nothing when none runs.
   void endChromecastVoice(const ChromecastVoiceEndReason& reason);
@@ -396,6 +428,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<TranscriptCaptureCoordinator> transcriptCaptureCoordinator_;
   std::unique_ptr<VoiceTargetActivityMonitor> voiceTargetActivityMonitor_;
   std::unique_ptr<RecordingAssetCoordinator> recordingAssetCoordinator_;
+  std::unique_ptr<ChromecastFeatureIntegration> chromecastFeature_;
+  std::unique_ptr<SiriRemoteFeatureIntegration> siriRemoteFeature_;
+  std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>
+      audioHardwareListener_;
 
   // ---- State, one struct per role ----
 
@@ -411,6 +447,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<LifecycleState> lifecycle_;
   std::unique_ptr<AudioPathState> audioPath_;
 
+  // A watch of lifetime_ taken by the constructor, which other threads copy.
+  lumaro::LifetimeToken::Watch anyThreadWatch_;
   // Declared last: ends first.
   lumaro::LifetimeToken lifetime_;
 };

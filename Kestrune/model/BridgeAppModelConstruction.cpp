@@ -69,6 +69,7 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
     : dependencies_(std::move(dependencies)),
       mainQueue_(dependencies_.mainQueue),
       clock_(dependencies_.mainQueue.clock()) {
+  anyThreadWatch_ = lifetime_.watch();
   // The sender the caller chose, else this coordinator's own dispatcher; both act only while it
   // lives.
   if (dependencies_.externalActionSender) {
@@ -211,12 +212,6 @@ BridgeAppModel::~BridgeAppModel() {
 
 lumaro_mac_remote_core::WebRemoteSessionState BridgeAppModel::webRemoteState() const {
   return published_->webRemoteState.get();
-}
-
-void BridgeAppModel::installCallbacks() {
-  // The application switcher's logger (callback 2) was given to it when it was made.
-  // 48 and 49.
-  followTranscriptAndRecordingSwitches();
 }
 
 void BridgeAppModel::relayPublishedChanges() {

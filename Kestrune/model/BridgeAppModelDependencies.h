@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ struct ProcessEnvironment;
 namespace kestrune {
 
 class AppSettings;
+class ChromecastFeatureIntegration;
 class CoreAudioDeviceCatalog;
 class KeyboardContext;
 class LocalFeatureSupport;
@@ -49,6 +51,7 @@ class PrivateFeatureIntegration;
 class PublicDiagnosticEventSink;
 class RecordingAssetStore;
 class RuntimePermissionPoll;
+class SiriRemoteFeatureIntegration;
 class TextLookup;
 class ThreadPause;
 class TranscriptArchiveStore;
@@ -115,6 +118,9 @@ struct BridgeAppModelDependencies {
   // The first value of the published output devices; the application passes none, since the
   // lists fill when the coordinator starts.
   std::vector<AudioDeviceInfo> initialAudioDevices;
+  // Make the Chromecast and Siri Remote facades, once each.
+  std::function<std::unique_ptr<ChromecastFeatureIntegration>()> makeChromecastFeature;
+  std::function<std::unique_ptr<SiriRemoteFeatureIntegration>()> makeSiriRemoteFeature;
   // Makes each of the coordinator's serial work queues by its label.
   lumaro::WorkQueueFactory makeWorkQueue;
   // The shared logger, as the collaborators that take a logger write to it.

@@ -111,7 +111,7 @@ bool BridgeAppModel::shouldKeepVirtualAudioActive(bool) const {
 void BridgeAppModel::switchDefaultInputToFallbackIfNeeded(std::string_view) {}
 void BridgeAppModel::updateClosedDisplayRemoteInputMonitoring() {}
 void BridgeAppModel::reconcileClosedDisplayRemoteInput() {}
-void BridgeAppModel::scheduleAudioRecovery(std::string, std::optional<std::string>) {}
+void BridgeAppModel::coalesceAudioRecovery(std::string, std::string) {}
 void BridgeAppModel::startAudioSubsystem() {}
 void BridgeAppModel::stopObservingAudioHardware() {}
 void BridgeAppModel::cancelTestToneIfNeeded(const LocalizedMessage&, std::string_view) {}
@@ -174,6 +174,7 @@ bool BridgeAppModel::handleMobileButtonEvent(RemoteButton, RemoteButtonPhase, Us
   return false;
 }
 void BridgeAppModel::resetMobileButtonGestures(UsageEventSource, std::string_view) {}
+void BridgeAppModel::installCompanionCallbacks() {}
 void BridgeAppModel::disablePhoneRemoteConnection() {}
 
 // ---- HID settings and permissions ----
@@ -194,9 +195,8 @@ void BridgeAppModel::stopHIDMonitors() {}
 
 void BridgeAppModel::authorizeK4HCI(const std::optional<HIDPermissionSnapshot>&) {}
 void BridgeAppModel::refreshK4HCIAvailability(const std::optional<HIDPermissionSnapshot>&) {}
-bool BridgeAppModel::canUseK4HCI() const {
-  return false;
-}
+void BridgeAppModel::handleChromecastStatusChange(const ChromecastLinkStatus&) {}
+void BridgeAppModel::handleChromecastControlEvent(const ChromecastRemoteControlEvent&) {}
 void BridgeAppModel::syncChromecastRuntimeState() {}
 void BridgeAppModel::beginChromecastVoice() {}
 void BridgeAppModel::endChromecastVoice(const ChromecastVoiceEndReason&) {}

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
@@ -72,6 +73,20 @@ class BridgeAppModelTestPeer {
   }
   void archiveCapturedTranscript(const CapturedTranscript& transcript) {
     model_.archiveCapturedTranscript(transcript);
+  }
+
+  AppSwitcherSession& appleRemoteAppSwitcherSession() {
+    return *model_.appleRemoteAppSwitcherSession_;
+  }
+  bool canUseK4HCI() const { return model_.canUseK4HCI(); }
+  // Any thread.
+  void scheduleAudioRecovery(std::string reason, std::string details) {
+    model_.scheduleAudioRecovery(std::move(reason), std::move(details));
+  }
+  // A copy: the listener the audio system would be given.
+  std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>
+  audioHardwareListener() {
+    return model_.audioHardwareListener();
   }
 
   // The sender external actions go through.

@@ -2,9 +2,9 @@
 
 // A coordinator on the simulated host, on virtual time: the application's object graph over
 // makeSimHost in a temporary folder, driven by a VirtualMainQueue, with the coordinator's work
-// queues made virtual by label and the user defaults in memory behind a recorder of the keys
-// read and written. A test arranges the settings and the user defaults first, then makes the
-// coordinator with the boot session and audio devices it wants.
+// queues made virtual by label, a scriptable Chromecast facade and the user defaults in memory
+// behind a recorder of the keys read and written. A test arranges the settings and the user
+// defaults first, then makes the coordinator with the boot session and audio devices it wants.
 
 #include <memory>
 #include <optional>
@@ -25,6 +25,7 @@
 #include "tests/support/VirtualWorkQueueSet.h"
 #include "tests/support/doubles/RecordingDefaultsBackend.h"
 #include "tests/support/model/BridgeAppModelTestPeer.h"
+#include "tests/support/model/FakeChromecastFeature.h"
 
 namespace kestrune::test {
 
@@ -66,10 +67,22 @@ class BridgeAppModelTestbed {
     auto dependencies =
         bridgeAppModelDependencies(*application_, workQueues_.factory(), std::move(bootSession));
     dependencies.initialAudioDevices = std::move(initialAudioDevices);
+    dependencies.makeChromecastFeature = [this] {
+      auto feature = std::make_unique<FakeChromecastFeature>();
+      chromecast_ = feature.get();
+      return feature;
+    };
     model_ = std::make_unique<BridgeAppModel>(std::move(dependencies));
     return *model_;
   }
   BridgeAppModel& model() { return *model_; }
+  // Ends the coordinator, as the delegate does at termination.
+  void destroyModel() {
+    model_.reset();
+    chromecast_ = nullptr;
+  }
+  // The Chromecast facade the coordinator made.
+  FakeChromecastFeature& chromecast() { return *chromecast_; }
   BridgeAppModelTestPeer peer() { return BridgeAppModelTestPeer(*model_); }
 
  private:
@@ -87,6 +100,7 @@ class BridgeAppModelTestbed {
   lumaro::test::RecordingDefaultsBackend* defaultsRecorder_ = nullptr;
   std::unique_ptr<Application> application_;
   std::unique_ptr<BridgeAppModel> model_;
+  FakeChromecastFeature* chromecast_ = nullptr;
 };
 
 }  // namespace kestrune::test
