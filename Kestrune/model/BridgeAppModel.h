@@ -101,6 +101,7 @@ struct RemoteDeviceProfile;
 struct RemoteNativeKeyFamily;
 struct RemoteTelemetryState;
 struct SiriRemoteState;
+struct VoiceFnTapOperations;
 struct VoiceInputDestinationState;
 struct VoiceKeySessionState;
 
@@ -272,6 +273,13 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void cancelVoiceSessionWarningTracking();
   // True when a key was released.
   bool releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic);
+  // Made on first use, then kept.
+  VoiceInputDestinationCoordinator& voiceInputDestinationCoordinator();
+  VoiceFnTapSessionController& voiceFnTapSession();
+  VoiceTargetActivityMonitor& voiceTargetActivityMonitor();
+  // What the Fn-tap session does through the coordinator; each answers neutrally once it is
+  // gone.
+  VoiceFnTapOperations voiceFnTapOperations();
   void enqueueVoiceFnTapAudio(std::vector<std::int16_t> samples);
   void handleVoiceFnTapFailure(VoiceFnTapFailure failure);
   void handleVoiceInputDestinationState(const VoiceInputDestinationState& state);

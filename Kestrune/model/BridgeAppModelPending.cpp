@@ -119,10 +119,6 @@ void BridgeAppModel::cancelVoiceSessionWarningTracking() {}
 bool BridgeAppModel::releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics>) {
   return false;
 }
-void BridgeAppModel::enqueueVoiceFnTapAudio(std::vector<std::int16_t>) {}
-void BridgeAppModel::handleVoiceFnTapFailure(VoiceFnTapFailure) {}
-void BridgeAppModel::handleVoiceInputDestinationState(const VoiceInputDestinationState&) {}
-void BridgeAppModel::handleVoiceTargetInterruption(VoiceTargetActivityInterruption) {}
 void BridgeAppModel::openPrivacyPane(std::string_view) {}
 
 // ---- Mac microphone front ----

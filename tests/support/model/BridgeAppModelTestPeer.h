@@ -13,6 +13,7 @@
 
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 
 namespace kestrune {
 
@@ -78,6 +79,17 @@ class BridgeAppModelTestPeer {
   AppSwitcherSession& appleRemoteAppSwitcherSession() {
     return *model_.appleRemoteAppSwitcherSession_;
   }
+  // The voice-input helpers and what the Fn-tap session does through the coordinator.
+  VoiceFnTapOperations voiceFnTapOperations() { return model_.voiceFnTapOperations(); }
+  VoiceFnTapSessionController& voiceFnTapSession() { return model_.voiceFnTapSession(); }
+  void handleVoiceInputDestinationState(const VoiceInputDestinationState& state) {
+    model_.handleVoiceInputDestinationState(state);
+  }
+  void handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption) {
+    model_.handleVoiceTargetInterruption(interruption);
+  }
+
+  VirtualAudioOutput& audioOutput() { return *model_.audioOutput_; }
   bool canUseK4HCI() const { return model_.canUseK4HCI(); }
   // Any thread.
   void scheduleAudioRecovery(std::string reason, std::string details) {

@@ -18,8 +18,11 @@
 #include "Kestrune/app/Host.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/audio/sim/SimAudioOutputEngine.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
+#include "Platform/events/sim/SimInputSession.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/VirtualWorkQueueSet.h"
@@ -55,6 +58,16 @@ class BridgeAppModelTestbed {
   lumaro::platform::UserDefaults& defaults() { return application_->standardDefaults(); }
   // Every key read or written in the user defaults since the last clear().
   lumaro::test::RecordingDefaultsBackend& defaultsRecorder() { return *defaultsRecorder_; }
+  lumaro::platform::SimInputSession& inputEvents() {
+    return static_cast<lumaro::platform::SimInputSession&>(*application_->host().inputEvents);
+  }
+  lumaro::platform::SimAccessibility& accessibility() {
+    return static_cast<lumaro::platform::SimAccessibility&>(*application_->host().accessibility);
+  }
+  lumaro::platform::SimAudioOutputEngineFactory& audioOutputEngines() {
+    return static_cast<lumaro::platform::SimAudioOutputEngineFactory&>(
+        *application_->host().audioOutputEngines);
+  }
   lumaro::platform::SimHidEventSystem& hidEventSystem() {
     return static_cast<lumaro::platform::SimHidEventSystem&>(*application_->host().hidEventSystem);
   }
