@@ -198,6 +198,18 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void startButtonGestureLearning();
   void cancelButtonGestureLearning(std::string_view reason);
 
+  // ---- Settings screenshot fixtures ----
+
+  // Each puts canned state into the coordinator and its settings for the settings screenshots,
+  // and does nothing unless the screenshot folder variable is present in the environment. The
+  // renderer calls them in this order, on a coordinator it never starts.
+  void configureSettingsScreenshotDefaults();
+  void configureMacMicrophoneForSettingsScreenshot(std::string_view state);
+  void configureVoiceOutputForSettingsScreenshot(std::string_view state);
+  void configureRemoteRecoveryForSettingsScreenshot(std::string_view state);
+  void configureUnifiedRemoteCardsForSettingsScreenshot(std::string_view scenario);
+  void configureAppleRemoteComponentEntryForSettingsScreenshot(std::string_view state);
+
   // ---- Transcripts and recordings ----
 
   // Reload the archive's records and the stored recordings; each returns at once and

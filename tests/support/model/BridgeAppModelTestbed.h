@@ -36,8 +36,9 @@ class BridgeAppModelTestbed {
  public:
   static constexpr const char* kBootSession = "boot-session-current";
 
-  BridgeAppModelTestbed() {
-    auto host = makeSimHost(folder_.path(), mainQueue_, process(), {});
+  // `variables` join the process environment the coordinator reads.
+  explicit BridgeAppModelTestbed(lumaro::platform::EnvironmentVariables variables = {}) {
+    auto host = makeSimHost(folder_.path(), mainQueue_, process(std::move(variables)), {});
     auto recorder = std::make_unique<lumaro::test::RecordingDefaultsBackend>(storedDefaults_);
     defaultsRecorder_ = recorder.get();
     host->defaults.set(std::move(recorder), "in_memory");
@@ -99,10 +100,12 @@ class BridgeAppModelTestbed {
   BridgeAppModelTestPeer peer() { return BridgeAppModelTestPeer(*model_); }
 
  private:
-  static lumaro::platform::ProcessEnvironment process() {
+  static lumaro::platform::ProcessEnvironment process(
+      lumaro::platform::EnvironmentVariables variables) {
     lumaro::platform::ProcessEnvironment process;
     process.arguments = {"/opt/k4t4t/Kestrune"};
-    process.variables = {{"LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", ""}};
+    process.variables = std::move(variables);
+    process.variables.emplace("LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", "");
     return process;
   }
 
