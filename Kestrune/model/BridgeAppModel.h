@@ -286,6 +286,7 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   // True when a key was released.
   bool releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic);
   // Made on first use, then kept.
+  PreferredInputSourceMonitor& preferredInputSourceMonitor();
   VoiceInputDestinationCoordinator& voiceInputDestinationCoordinator();
   VoiceFnTapSessionController& voiceFnTapSession();
   VoiceTargetActivityMonitor& voiceTargetActivityMonitor();

@@ -26,6 +26,7 @@ class AudioFileSystem;
 class AudioHardware;
 class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
+class GlobalEventMonitor;
 class BundleInformation;
 class GlobalHotKeys;
 class HidEventSystem;
@@ -72,6 +73,9 @@ struct BridgeAppModelPlatform {
   lumaro::platform::HidEventSystem& hidEventSystem;
   lumaro::platform::HidManagerSystem& hidManagers;
   lumaro::platform::InputSession& inputEvents;
+  // The modifier-flag events of every application, as the input-source monitor watches the Fn
+  // key.
+  lumaro::platform::GlobalEventMonitor& globalEvents;
   lumaro::platform::InputSources& inputSources;
   lumaro::platform::Accessibility& accessibility;
   lumaro::platform::GlobalHotKeys& hotKeys;

@@ -1,4 +1,5 @@
-// The coordinator's voice-input helpers made on first use: the destination coordinator, the
+// The coordinator's voice-input helpers made on first use: the preferred input-source monitor,
+// the destination coordinator, the
 // Fn-tap session with what it does through the coordinator (the destination's readiness, the
 // software Fn key, the audio hand-off and drain, the fallback when a tap fails) and the voice
 // target monitor with its interruption of companion voice.
@@ -21,7 +22,10 @@
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
+#include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Kestrune/voice_session/DesktopAccessibility.h"
 #include "Kestrune/voice_session/TranscriptCaptureSnapshot.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
@@ -53,6 +57,20 @@ DesktopAccessibility desktopOf(const BridgeAppModelDependencies& dependencies) {
 }
 
 }  // namespace
+
+PreferredInputSourceMonitor& BridgeAppModel::preferredInputSourceMonitor() {
+  if (!preferredInputSourceMonitor_) {
+    preferredInputSourceMonitor_ = std::make_unique<PreferredInputSourceMonitor>(
+        PreferredInputSourceMonitor::systemOperations(
+            [this, alive = lifetime_.watch()] {
+              return alive ? settings().onboardingVoiceTool.get() : OnboardingVoiceTool::unselected;
+            },
+            OnboardingInputSourceSwitcher(dependencies_.platform.inputSources),
+            dependencies_.platform.globalEvents, mainQueue_, dependencies_.sharedLog),
+        clock_);
+  }
+  return *preferredInputSourceMonitor_;
+}
 
 VoiceInputDestinationCoordinator& BridgeAppModel::voiceInputDestinationCoordinator() {
   if (!voiceInputDestinationCoordinator_) {

@@ -31,6 +31,16 @@ namespace {
 
 using test::BridgeAppModelTestbed;
 
+TEST(BridgeAppModelVoiceInputTest, helpersAreMadeOnFirstUseAndKept) {
+  BridgeAppModelTestbed bed;
+  bed.makeModel();
+  auto peer = bed.peer();
+  EXPECT_EQ(&peer.preferredInputSourceMonitor(), &peer.preferredInputSourceMonitor());
+  EXPECT_EQ(&peer.voiceInputDestinationCoordinator(), &peer.voiceInputDestinationCoordinator());
+  EXPECT_EQ(&peer.voiceFnTapSession(), &peer.voiceFnTapSession());
+  EXPECT_EQ(&peer.voiceTargetActivityMonitor(), &peer.voiceTargetActivityMonitor());
+}
+
 TEST(BridgeAppModelVoiceInputTest, destinationStatesShowOnlyInTapMode) {
   struct Case {
     VoiceInputDestinationState state;

@@ -82,6 +82,15 @@ class BridgeAppModelTestPeer {
   // The voice-input helpers and what the Fn-tap session does through the coordinator.
   VoiceFnTapOperations voiceFnTapOperations() { return model_.voiceFnTapOperations(); }
   VoiceFnTapSessionController& voiceFnTapSession() { return model_.voiceFnTapSession(); }
+  PreferredInputSourceMonitor& preferredInputSourceMonitor() {
+    return model_.preferredInputSourceMonitor();
+  }
+  VoiceInputDestinationCoordinator& voiceInputDestinationCoordinator() {
+    return model_.voiceInputDestinationCoordinator();
+  }
+  VoiceTargetActivityMonitor& voiceTargetActivityMonitor() {
+    return model_.voiceTargetActivityMonitor();
+  }
   void handleVoiceInputDestinationState(const VoiceInputDestinationState& state) {
     model_.handleVoiceInputDestinationState(state);
   }
