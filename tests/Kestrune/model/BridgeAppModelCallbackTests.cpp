@@ -26,10 +26,9 @@ namespace kestrune {
 namespace {
 
 using lumaro::platform::AudioHardwareProperty;
-using test::BridgeAppModelTestbed;
 
 TEST(BridgeAppModelCallbacksTest, declaredCapabilitiesAreLoggedOnlyWhenTheyChange) {
-  BridgeAppModelTestbed bed;
+  test::BridgeAppModelTestbed bed;
   BridgeAppModel& model = bed.makeModel();
   lumaro::ScopedLogCapture log;
   auto& declare = bed.chromecast().onDeclaredCapabilitiesChange;
@@ -46,7 +45,7 @@ TEST(BridgeAppModelCallbacksTest, declaredCapabilitiesAreLoggedOnlyWhenTheyChang
 }
 
 TEST(BridgeAppModelCallbacksTest, switcherLinesBeforeAnyOperationCarryNoOperation) {
-  BridgeAppModelTestbed bed;
+  test::BridgeAppModelTestbed bed;
   bed.makeModel();
   lumaro::ScopedLogCapture log;
   bed.peer().appleRemoteAppSwitcherSession().post(0x30, true, ModifierFlags(), "next");
@@ -59,7 +58,7 @@ TEST(BridgeAppModelCallbacksTest, switcherLinesBeforeAnyOperationCarryNoOperatio
 }
 
 TEST(BridgeAppModelCallbacksTest, theHCIChannelNeedsAStartedCoordinatorFirst) {
-  BridgeAppModelTestbed bed;
+  test::BridgeAppModelTestbed bed;
   bed.settings().chromecastEnabled = true;
   bed.settings().customMappingEnabled = true;
   bed.makeModel();
@@ -99,7 +98,7 @@ TEST(BridgeAppModelCallbacksTest, voiceCapabilitiesFollowTheSelectedRemote) {
        }) {
     SCOPED_TRACE(testing::Message() << (c.selected ? lumaro::toRaw(*c.selected) : "none") << " "
                                     << c.chromecastDeclared << " " << c.siriDeclared);
-    BridgeAppModelTestbed bed;
+    test::BridgeAppModelTestbed bed;
     if (c.selected) {
       const lumaro::Uuid profile = bed.settings().registerHIDRemote("capabilities-remote");
       bed.settings().updateRemoteProfileModel(profile, *c.selected);
@@ -125,7 +124,7 @@ TEST(BridgeAppModelCallbacksTest, hardwarePropertiesAreNamedInTheOrderTold) {
 }
 
 TEST(BridgeAppModelCallbacksTest, recoveryRequestsMoveToTheMainQueue) {
-  BridgeAppModelTestbed bed;
+  test::BridgeAppModelTestbed bed;
   bed.makeModel();
   bed.mainQueue().runDue();
   auto peer = bed.peer();
@@ -136,7 +135,7 @@ TEST(BridgeAppModelCallbacksTest, recoveryRequestsMoveToTheMainQueue) {
 }
 
 TEST(BridgeAppModelCallbacksTest, callbacksLeftBehindDoNothingOnceTheCoordinatorIsGone) {
-  BridgeAppModelTestbed bed;
+  test::BridgeAppModelTestbed bed;
   bed.makeModel();
   bed.workQueues().runDue();
   bed.mainQueue().runDue();

@@ -26,14 +26,12 @@
 namespace kestrune {
 namespace {
 
-using test::BridgeAppModelTestbed;
-
 using Environment = lumaro::platform::EnvironmentVariables;
 
 constexpr const char* kFolderVariable = "KESTRUNE_SETTINGS_SCREENSHOT_DIR";
 
 // The profile of the given model that the fixtures registered.
-lumaro::Uuid registeredProfile(BridgeAppModelTestbed& bed, XiaomiRemoteModel model) {
+lumaro::Uuid registeredProfile(test::BridgeAppModelTestbed& bed, XiaomiRemoteModel model) {
   for (const auto& profile : bed.settings().remoteDeviceProfiles.get()) {
     if (profile.model == model) {
       return profile.id;
@@ -53,7 +51,8 @@ void runEveryHook(BridgeAppModel& model) {
 }
 
 TEST(BridgeAppModelScreenshotFixturesTest, withoutTheFolderVariableNothingChanges) {
-  BridgeAppModelTestbed bed(Environment{{"KESTRUNE_SETTINGS_SCREENSHOT_ACTIVE_CONTROL", "power"}});
+  test::BridgeAppModelTestbed bed(
+      Environment{{"KESTRUNE_SETTINGS_SCREENSHOT_ACTIVE_CONTROL", "power"}});
   BridgeAppModel& model = bed.makeModel();
   int announcements = 0;
   auto counted = model.objectWillChange().connect([&] { ++announcements; });
@@ -76,7 +75,7 @@ TEST(BridgeAppModelScreenshotFixturesTest, theActiveControlMarksEachSetThatKnows
         Case{"ok", {}, {RemoteButton::ok}}, Case{"joystick", {}, {}}}) {
     SCOPED_TRACE(c.value);
     // An empty folder value counts: presence is enough.
-    BridgeAppModelTestbed bed(Environment{
+    test::BridgeAppModelTestbed bed(Environment{
         {kFolderVariable, ""}, {"KESTRUNE_SETTINGS_SCREENSHOT_ACTIVE_CONTROL", c.value}});
     BridgeAppModel& model = bed.makeModel();
     model.configureSettingsScreenshotDefaults();
@@ -108,7 +107,7 @@ TEST(BridgeAppModelScreenshotFixturesTest, unifiedCardScenarios) {
                 RemotePowerState::onBattery},
        }) {
     SCOPED_TRACE(c.scenario);
-    BridgeAppModelTestbed bed(Environment{{kFolderVariable, "/tmp/shots"}});
+    test::BridgeAppModelTestbed bed(Environment{{kFolderVariable, "/tmp/shots"}});
     bed.settings().siriRemoteEnabled = true;
     BridgeAppModel& model = bed.makeModel();
     model.configureUnifiedRemoteCardsForSettingsScreenshot(c.scenario);
@@ -142,7 +141,7 @@ TEST(BridgeAppModelScreenshotFixturesTest, remoteRecoveryScenarios) {
              "bluetooth.status.permission_denied"},
         Case{"failed", true, RemoteConnectionRecoveryStatus::notFound, std::nullopt}}) {
     SCOPED_TRACE(c.state);
-    BridgeAppModelTestbed bed(Environment{{kFolderVariable, "/tmp/shots"}});
+    test::BridgeAppModelTestbed bed(Environment{{kFolderVariable, "/tmp/shots"}});
     BridgeAppModel& model = bed.makeModel();
     model.configureRemoteRecoveryForSettingsScreenshot(c.state);
     auto peer = bed.peer();
@@ -157,7 +156,7 @@ TEST(BridgeAppModelScreenshotFixturesTest, remoteRecoveryScenarios) {
 }
 
 TEST(BridgeAppModelScreenshotFixturesTest, aMicrophoneWithoutDeviceKeepsTheOwnOutput) {
-  BridgeAppModelTestbed bed(Environment{{kFolderVariable, "/tmp/shots"}});
+  test::BridgeAppModelTestbed bed(Environment{{kFolderVariable, "/tmp/shots"}});
   BridgeAppModel& model = bed.makeModel();
   model.configureMacMicrophoneForSettingsScreenshot("no_device");
   EXPECT_TRUE(model.published().macMicrophoneDevices->empty());

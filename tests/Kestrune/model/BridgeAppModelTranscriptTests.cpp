@@ -28,15 +28,13 @@
 namespace kestrune {
 namespace {
 
-using test::BridgeAppModelTestbed;
-
 constexpr std::string_view kArchiveQueue = "Kestrune.transcriptArchive.operations";
 constexpr std::string_view kRecordingReloadQueue = "Kestrune.recordingAssets.reload";
 
 const lumaro::Uuid kSessionID = *lumaro::Uuid::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF");
 
 // Runs what is due on the coordinator's queue of that label; answers how much ran.
-std::size_t runQueueNamed(BridgeAppModelTestbed& bed, std::string_view label) {
+std::size_t runQueueNamed(test::BridgeAppModelTestbed& bed, std::string_view label) {
   const auto labels = bed.workQueues().labels();
   const auto queues = bed.workQueues().queues();
   std::size_t ran = 0;
@@ -70,7 +68,7 @@ TEST(BridgeAppModelTranscriptsTest, constructionFollowsBothSwitchesOnce) {
   for (const Case& c : {Case{false, false, true, true, 0}, Case{true, false, false, true, 1},
                         Case{false, true, false, false, 1}, Case{true, true, false, false, 1}}) {
     SCOPED_TRACE(testing::Message() << c.history << " " << c.recording);
-    BridgeAppModelTestbed bed;
+    test::BridgeAppModelTestbed bed;
     bed.settings().localTranscriptHistoryEnabled = c.history;
     bed.settings().localOriginalAudioRecordingEnabled = c.recording;
     bed.makeModel();
@@ -84,7 +82,7 @@ TEST(BridgeAppModelTranscriptsTest, constructionFollowsBothSwitchesOnce) {
 }
 
 TEST(BridgeAppModelTranscriptsTest, switchesActOnChangesOnlyAndKeepTheCaptureForRecordings) {
-  BridgeAppModelTestbed bed;
+  test::BridgeAppModelTestbed bed;
   bed.settings().localTranscriptHistoryEnabled = true;
   bed.settings().localOriginalAudioRecordingEnabled = true;
   bed.makeModel();
@@ -113,7 +111,7 @@ TEST(BridgeAppModelTranscriptsTest, switchesActOnChangesOnlyAndKeepTheCaptureFor
 }
 
 TEST(BridgeAppModelTranscriptsTest, reloadsPublishAChangedListOnlyOnce) {
-  BridgeAppModelTestbed bed;
+  test::BridgeAppModelTestbed bed;
   BridgeAppModel& model = bed.makeModel();
   bed.workQueues().runDue();
   bed.mainQueue().runDue();
@@ -144,7 +142,7 @@ TEST(BridgeAppModelTranscriptsTest, reloadsPublishAChangedListOnlyOnce) {
 }
 
 TEST(BridgeAppModelTranscriptsTest, aFailedArchiveLoadLogsOnceAndKeepsTheList) {
-  BridgeAppModelTestbed bed;
+  test::BridgeAppModelTestbed bed;
   BridgeAppModel& model = bed.makeModel();
   bed.workQueues().runDue();
   bed.mainQueue().runDue();
@@ -166,7 +164,7 @@ TEST(BridgeAppModelTranscriptsTest, aFailedArchiveLoadLogsOnceAndKeepsTheList) {
 }
 
 TEST(BridgeAppModelTranscriptsTest, aBlankTranscriptIsObservedAndNamesTheRecordingButIsNotKept) {
-  BridgeAppModelTestbed bed;
+  test::BridgeAppModelTestbed bed;
   bed.settings().localTranscriptHistoryEnabled = true;
   bed.settings().localOriginalAudioRecordingEnabled = true;
   BridgeAppModel& model = bed.makeModel();

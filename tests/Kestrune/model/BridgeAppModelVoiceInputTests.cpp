@@ -29,10 +29,8 @@
 namespace kestrune {
 namespace {
 
-using test::BridgeAppModelTestbed;
-
 TEST(BridgeAppModelVoiceInputTest, helpersAreMadeOnFirstUseAndKept) {
-  BridgeAppModelTestbed bed;
+  test::BridgeAppModelTestbed bed;
   bed.makeModel();
   auto peer = bed.peer();
   EXPECT_EQ(&peer.preferredInputSourceMonitor(), &peer.preferredInputSourceMonitor());
@@ -52,7 +50,7 @@ TEST(BridgeAppModelVoiceInputTest, destinationStatesShowOnlyInTapMode) {
         Case{VoiceInputDestinationState::cancelled(VoiceInputDestinationCancellation::timedOut),
              "voice_button.status.input_unavailable"}}) {
     SCOPED_TRACE(std::string(c.key));
-    BridgeAppModelTestbed bed;
+    test::BridgeAppModelTestbed bed;
     BridgeAppModel& model = bed.makeModel();
     const LocalizedMessage before = model.published().voiceShortcutStatus.get();
     bed.peer().handleVoiceInputDestinationState(c.state);
@@ -65,7 +63,7 @@ TEST(BridgeAppModelVoiceInputTest, destinationStatesShowOnlyInTapMode) {
 }
 
 TEST(BridgeAppModelVoiceInputTest, theSoftwareFnKeyPostsFlagEdgesOnlyWhenTrusted) {
-  BridgeAppModelTestbed bed;
+  test::BridgeAppModelTestbed bed;
   bed.makeModel();
   const VoiceFnTapOperations operations = bed.peer().voiceFnTapOperations();
   bed.accessibility().setTrusted(false);
@@ -89,7 +87,7 @@ TEST(BridgeAppModelVoiceInputTest, theSoftwareFnKeyPostsFlagEdgesOnlyWhenTrusted
 TEST(BridgeAppModelVoiceInputTest, aRefusedEnqueueCountsTheSessionOnlyWhenOneRuns) {
   for (const std::int64_t generation : {std::int64_t{0}, std::int64_t{3}}) {
     SCOPED_TRACE(generation);
-    BridgeAppModelTestbed bed;
+    test::BridgeAppModelTestbed bed;
     bed.makeModel();
     auto peer = bed.peer();
     peer.voiceKey().voiceAudioDeliveryDiagnostic.generation = generation;
@@ -101,7 +99,7 @@ TEST(BridgeAppModelVoiceInputTest, aRefusedEnqueueCountsTheSessionOnlyWhenOneRun
 }
 
 TEST(BridgeAppModelVoiceInputTest, aFailedTapSwitchesTheTapModeOff) {
-  BridgeAppModelTestbed bed;
+  test::BridgeAppModelTestbed bed;
   bed.settings().voiceFnTapModeEnabled = true;
   bed.makeModel();
   auto peer = bed.peer();
@@ -116,7 +114,7 @@ TEST(BridgeAppModelVoiceInputTest, aFailedTapSwitchesTheTapModeOff) {
 }
 
 TEST(BridgeAppModelVoiceInputTest, aDrainTheOutputCannotFinishIsForcedAfterItsLimit) {
-  BridgeAppModelTestbed bed;
+  test::BridgeAppModelTestbed bed;
   bed.makeModel();
   auto peer = bed.peer();
   bool configured = false;
@@ -146,7 +144,7 @@ TEST(BridgeAppModelVoiceInputTest, aDrainTheOutputCannotFinishIsForcedAfterItsLi
 }
 
 TEST(BridgeAppModelVoiceInputTest, interruptionsStopOnlyCompanionVoice) {
-  BridgeAppModelTestbed bed;
+  test::BridgeAppModelTestbed bed;
   bed.makeModel();
   auto peer = bed.peer();
   lumaro::ScopedLogCapture log;
@@ -163,7 +161,7 @@ TEST(BridgeAppModelVoiceInputTest, interruptionsStopOnlyCompanionVoice) {
 }
 
 TEST(BridgeAppModelVoiceInputTest, tapOperationsAnswerNeutrallyOnceTheCoordinatorIsGone) {
-  BridgeAppModelTestbed bed;
+  test::BridgeAppModelTestbed bed;
   bed.makeModel();
   const VoiceFnTapOperations operations = bed.peer().voiceFnTapOperations();
   bed.destroyModel();
