@@ -1,10 +1,13 @@
 #include "Kestrune/app/CoordinatorDependencies.h"
 
+#include <memory>
 #include <utility>
 
 #include "Foundation/Log.h"
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/Host.h"
+#include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
+#include "Kestrune/siri_remote/SiriRemoteFeatureIntegration.h"
 #include "Platform/workspace/Workspace.h"
 
 namespace kestrune {
@@ -19,6 +22,7 @@ BridgeAppModelDependencies bridgeAppModelDependencies(Application& application,
               .hidEventSystem = *host.hidEventSystem,
               .hidManagers = *host.hidManagers,
               .inputEvents = *host.inputEvents,
+              .globalEvents = *host.globalEvents,
               .inputSources = *host.inputSources,
               .accessibility = *host.accessibility,
               .hotKeys = *host.hotKeys,
@@ -44,6 +48,7 @@ BridgeAppModelDependencies bridgeAppModelDependencies(Application& application,
       .texts = application.localization(),
       .audioDevices = application.audioDevices(),
       .pause = application.threadPause(),
+      .random = *host.random,
       .process = host.process,
       .bundle = host.bundle,
       .bootSession = std::move(bootSession),
@@ -53,6 +58,9 @@ BridgeAppModelDependencies bridgeAppModelDependencies(Application& application,
             return workspace.urlForApplication(bundleIdentifier);
           },
       .initialAudioDevices = {},
+      // No Chromecast driver is part of the application yet.
+      .makeChromecastFeature = [] { return makeDisabledChromecastFeature(); },
+      .makeSiriRemoteFeature = [] { return std::make_unique<SiriRemoteFeatureIntegration>(); },
       .makeWorkQueue = std::move(workQueues),
       .sharedLog = lumaro::sharedLineLogger(),
   };

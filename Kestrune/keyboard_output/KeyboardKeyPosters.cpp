@@ -55,4 +55,21 @@ bool postHeldKeyState(lumaro::platform::InputSession& events, std::uint16_t keyC
   return events.post(EventTapLocation::hid, *event);
 }
 
+bool postFunctionKeyState(lumaro::platform::InputSession& events, bool pressed) {
+  constexpr std::uint16_t kFunctionKeyCode = 63;
+  constexpr std::uint64_t kSecondaryFunctionFlag = 0x800000;
+  const auto source = events.createSource(EventSourceState::hidSystemState);
+  if (!source) {
+    return false;
+  }
+  auto event = events.createKeyboardEvent(&*source, kFunctionKeyCode, pressed);
+  if (!event) {
+    return false;
+  }
+  event->type = lumaro::platform::EventType::flagsChanged;
+  event->flags = pressed ? kSecondaryFunctionFlag : 0;
+  markAsApplicationEvent(*event);
+  return events.post(EventTapLocation::hid, *event);
+}
+
 }  // namespace kestrune

@@ -6,8 +6,19 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+namespace lumaro::platform {
+enum class AudioHardwareProperty : std::uint32_t;
+}  // namespace lumaro::platform
 
 namespace kestrune {
+
+// The names of the hardware properties a listener was told of, joined by ",": "default_input",
+// "default_output", "default_system_output", "devices", else "selector_" and the selector in
+// decimal; "none" for none.
+std::string audioHardwarePropertyNames(
+    const std::vector<lumaro::platform::AudioHardwareProperty>& changed);
 
 // Set while the application keeps the system default input on a fallback device.
 struct ManagedDefaultInputTransition {

@@ -26,7 +26,11 @@
 
 namespace lumaro {
 class Clock;
+struct SystemError;
 }  // namespace lumaro
+namespace lumaro::platform {
+enum class AudioHardwareProperty : std::uint32_t;
+}  // namespace lumaro::platform
 namespace lumaro_mac_remote_core {
 class PhoneRemoteServer;
 class WatchBluetoothRemoteServer;
@@ -38,6 +42,7 @@ namespace kestrune {
 
 class AppSwitcherSession;
 class ATVVAudioDiagnostics;
+class ChromecastFeatureIntegration;
 class KeyboardEventTapSuppressor;
 class LocalizationStore;
 class MacMicrophoneCapture;
@@ -50,6 +55,7 @@ class RecordingAssetCoordinator;
 class RecordingPlayer;
 class RemoteNativeKeyMapper;
 class RemoteVoiceFunctionMapper;
+class SiriRemoteFeatureIntegration;
 class TranscriptCaptureCoordinator;
 class VirtualAudioOutput;
 class VoiceFnTapSessionController;
@@ -79,6 +85,9 @@ struct BluetoothRegistryState;
 struct BridgeAppModelPublished;
 struct ButtonRoadState;
 struct CapturedTranscript;
+struct ChromecastDeclaredCapabilities;
+struct ChromecastLinkStatus;
+struct ChromecastRemoteControlEvent;
 struct ChromecastVoiceEndReason;
 struct ChromecastRemoteState;
 struct CompanionRemoteState;
@@ -92,8 +101,16 @@ struct RemoteDeviceProfile;
 struct RemoteNativeKeyFamily;
 struct RemoteTelemetryState;
 struct SiriRemoteState;
+struct VoiceFnTapOperations;
 struct VoiceInputDestinationState;
 struct VoiceKeySessionState;
+
+// What the selected remote offers the voice-mode controls.
+struct RemoteVoiceCapabilities {
+  bool supportsToggleVoice = false;
+  bool hasTouchSurface = false;
+  friend bool operator==(const RemoteVoiceCapabilities&, const RemoteVoiceCapabilities&) = default;
+};
 
 class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel {
  public:
@@ -157,6 +174,9 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   // ---- Voice and audio delivery ----
 
+  // The Chromecast remote's facade, made by the constructor.
+  ChromecastFeatureIntegration& chromecastFeature();
+  RemoteVoiceCapabilities selectedRemoteVoiceCapabilities() const;
   void handleSystemAudioLifecycle(SystemAudioLifecycleEvent event);
   void openPrivacyPane(std::string_view anchor);
 
@@ -178,9 +198,24 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void startButtonGestureLearning();
   void cancelButtonGestureLearning(std::string_view reason);
 
+  // ---- Settings screenshot fixtures ----
+
+  // Each puts canned state into the coordinator and its settings for the settings screenshots,
+  // and does nothing unless the screenshot folder variable is present in the environment. The
+  // renderer calls them in this order, on a coordinator it never starts.
+  void configureSettingsScreenshotDefaults();
+  void configureMacMicrophoneForSettingsScreenshot(std::string_view state);
+  void configureVoiceOutputForSettingsScreenshot(std::string_view state);
+  void configureRemoteRecoveryForSettingsScreenshot(std::string_view state);
+  void configureUnifiedRemoteCardsForSettingsScreenshot(std::string_view scenario);
+  void configureAppleRemoteComponentEntryForSettingsScreenshot(std::string_view state);
+
   // ---- Transcripts and recordings ----
 
+  // Reload the archive's records and the stored recordings; each returns at once and
+  // republishes its list on the main queue only when it changed.
   void refreshTranscriptRecords();
+  void refreshRecordingAssets();
   void stopRecordingPlayback(std::string_view reason);
 
  private:
@@ -236,13 +271,28 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void updateClosedDisplayRemoteInputMonitoring();
   void reconcileClosedDisplayRemoteInput();
   // Any thread: the recovery runs on the main queue.
-  void scheduleAudioRecovery(std::string reason, std::optional<std::string> details);
+  void scheduleAudioRecovery(std::string reason, std::string details);
+  // The main-queue step of a recovery request: folds requests close together into one.
+  void coalesceAudioRecovery(std::string reason, std::string details);
+  // Made on first use; called by the audio system on the hardware queue with the properties that
+  // changed.
+  const std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>&
+  audioHardwareListener();
+  SiriRemoteFeatureIntegration& siriRemoteFeature();
   void startAudioSubsystem();
   void stopObservingAudioHardware();
   void cancelTestToneIfNeeded(const LocalizedMessage& statusMessage, std::string_view logReason);
   void cancelVoiceSessionWarningTracking();
   // True when a key was released.
   bool releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic);
+  // Made on first use, then kept.
+  PreferredInputSourceMonitor& preferredInputSourceMonitor();
+  VoiceInputDestinationCoordinator& voiceInputDestinationCoordinator();
+  VoiceFnTapSessionController& voiceFnTapSession();
+  VoiceTargetActivityMonitor& voiceTargetActivityMonitor();
+  // What the Fn-tap session does through the coordinator; each answers neutrally once it is
+  // gone.
+  VoiceFnTapOperations voiceFnTapOperations();
   void enqueueVoiceFnTapAudio(std::vector<std::int16_t> samples);
   void handleVoiceFnTapFailure(VoiceFnTapFailure failure);
   void handleVoiceInputDestinationState(const VoiceInputDestinationState& state);
@@ -277,6 +327,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   bool handleMobileButtonEvent(RemoteButton button, RemoteButtonPhase phase,
                                UsageEventSource source, std::string_view phraseSource);
   void resetMobileButtonGestures(UsageEventSource source, std::string_view phraseSource);
+  // Installs the phone, watch and web remotes' callbacks, in their order.
+  void installCompanionCallbacks();
 
   // ---- HID settings and permissions: helpers ----
 
@@ -294,6 +346,11 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void refreshK4HCIAvailability(const std::optional<HIDPermissionSnapshot>& permissions);
   bool canUseK4HCI() const;
   void syncChromecastRuntimeState();
+  void handleChromecastStatusChange(const ChromecastLinkStatus& status);
+  void handleChromecastControlEvent(const ChromecastRemoteControlEvent& event);
+  // What the remote declared it can deliver; a repeated set changes nothing.
+  void chromecastDeclaredCapabilitiesDidChange(ChromecastDeclaredCapabilities capabilities);
+  void chromecastHIDPresenceDidChange(bool present);
   void beginChromecastVoice();
   // Ends a running Chromecast voice session; nothing when none runs.
   void endChromecastVoice(const ChromecastVoiceEndReason& reason);
@@ -319,11 +376,22 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   // ---- Transcripts and recordings: helpers ----
 
-  void refreshRecordingAssets();
+  // Made on first use, then kept.
+  TranscriptCaptureCoordinator& transcriptCaptureCoordinator();
+  RecordingAssetCoordinator& recordingAssetCoordinator();
   void archiveCapturedTranscript(const CapturedTranscript& transcript);
+  // Runs the job on the archive's queue, then reloads and republishes the records; the job
+  // answers the failure it met, as its log line carries it.
+  void updateTranscriptArchive(
+      std::function<std::optional<lumaro::SystemError>(TranscriptArchiveStore&)> job);
+  // Follows the transcript-history and original-audio switches; each delivers its value at once.
+  void followTranscriptAndRecordingSwitches();
   void audioPlayerDidFinishPlaying(RecordingPlayer& player, bool successfully);
 
   // ---- Construction and observable state: helpers ----
+
+  // Installs the callbacks on the collaborators and the settings, in their fixed order.
+  void installCallbacks();
 
   // Feeds objectWillChange from every published property.
   void relayPublishedChanges();
@@ -368,6 +436,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<AppSwitcherSession> appleRemoteAppSwitcherSession_;
   std::unique_ptr<lumaro::WorkQueue> audioPreparationQueue_;
   std::unique_ptr<lumaro::WorkQueue> audioHardwareListenerQueue_;
+  // Where the stored recordings are reloaded, off the main queue.
+  std::unique_ptr<lumaro::WorkQueue> recordingReloadQueue_;
 
   // ---- Collaborators made on first use (absent until then) ----
 
@@ -379,6 +449,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<TranscriptCaptureCoordinator> transcriptCaptureCoordinator_;
   std::unique_ptr<VoiceTargetActivityMonitor> voiceTargetActivityMonitor_;
   std::unique_ptr<RecordingAssetCoordinator> recordingAssetCoordinator_;
+  std::unique_ptr<ChromecastFeatureIntegration> chromecastFeature_;
+  std::unique_ptr<SiriRemoteFeatureIntegration> siriRemoteFeature_;
+  std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>
+      audioHardwareListener_;
 
   // ---- State, one struct per role ----
 
@@ -394,6 +468,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<LifecycleState> lifecycle_;
   std::unique_ptr<AudioPathState> audioPath_;
 
+  // A watch of lifetime_ taken by the constructor, which other threads copy.
+  lumaro::LifetimeToken::Watch anyThreadWatch_;
   // Declared last: ends first.
   lumaro::LifetimeToken lifetime_;
 };

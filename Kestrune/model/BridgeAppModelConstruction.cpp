@@ -55,6 +55,7 @@ constexpr std::string_view kRecordingPlaybackDiagnosticsQueueLabel =
     "Kestrune.recordingPlayback.diagnostics";
 constexpr std::string_view kAudioPreparationQueueLabel = "Kestrune.audioPreparation";
 constexpr std::string_view kAudioHardwareQueueLabel = "Kestrune.audioHardware";
+constexpr std::string_view kRecordingReloadQueueLabel = "Kestrune.recordingAssets.reload";
 
 }  // namespace
 
@@ -68,6 +69,7 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
     : dependencies_(std::move(dependencies)),
       mainQueue_(dependencies_.mainQueue),
       clock_(dependencies_.mainQueue.clock()) {
+  anyThreadWatch_ = lifetime_.watch();
   // The sender the caller chose, else this coordinator's own dispatcher; both act only while it
   // lives.
   if (dependencies_.externalActionSender) {
@@ -196,6 +198,10 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
   }
   // 14. The output devices the caller knows of.
   published_->audioDevices = dependencies_.initialAudioDevices;
+
+  // 15. The callbacks, in their order; the two settings switches deliver their values at once.
+  recordingReloadQueue_ = dependencies_.makeWorkQueue(kRecordingReloadQueueLabel);
+  installCallbacks();
 }
 
 BridgeAppModel::~BridgeAppModel() {

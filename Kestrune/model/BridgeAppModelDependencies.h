@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,12 +26,14 @@ class AudioFileSystem;
 class AudioHardware;
 class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
+class GlobalEventMonitor;
 class BundleInformation;
 class GlobalHotKeys;
 class HidEventSystem;
 class HidManagerSystem;
 class InputSession;
 class InputSources;
+class RandomSource;
 class UserDefaults;
 class Workspace;
 struct ProcessEnvironment;
@@ -39,6 +42,7 @@ struct ProcessEnvironment;
 namespace kestrune {
 
 class AppSettings;
+class ChromecastFeatureIntegration;
 class CoreAudioDeviceCatalog;
 class KeyboardContext;
 class LocalFeatureSupport;
@@ -48,6 +52,7 @@ class PrivateFeatureIntegration;
 class PublicDiagnosticEventSink;
 class RecordingAssetStore;
 class RuntimePermissionPoll;
+class SiriRemoteFeatureIntegration;
 class TextLookup;
 class ThreadPause;
 class TranscriptArchiveStore;
@@ -68,6 +73,9 @@ struct BridgeAppModelPlatform {
   lumaro::platform::HidEventSystem& hidEventSystem;
   lumaro::platform::HidManagerSystem& hidManagers;
   lumaro::platform::InputSession& inputEvents;
+  // The modifier-flag events of every application, as the input-source monitor watches the Fn
+  // key.
+  lumaro::platform::GlobalEventMonitor& globalEvents;
   lumaro::platform::InputSources& inputSources;
   lumaro::platform::Accessibility& accessibility;
   lumaro::platform::GlobalHotKeys& hotKeys;
@@ -102,6 +110,8 @@ struct BridgeAppModelDependencies {
   CoreAudioDeviceCatalog& audioDevices;
   // The pauses between the edges of posted keys.
   ThreadPause& pause;
+  // Where new record identifiers come from.
+  lumaro::platform::RandomSource& random;
   const lumaro::platform::ProcessEnvironment& process;
   const lumaro::platform::BundleInformation& bundle;
   // The boot session of the running system; none when it cannot be read.
@@ -112,6 +122,9 @@ struct BridgeAppModelDependencies {
   // The first value of the published output devices; the application passes none, since the
   // lists fill when the coordinator starts.
   std::vector<AudioDeviceInfo> initialAudioDevices;
+  // Make the Chromecast and Siri Remote facades, once each.
+  std::function<std::unique_ptr<ChromecastFeatureIntegration>()> makeChromecastFeature;
+  std::function<std::unique_ptr<SiriRemoteFeatureIntegration>()> makeSiriRemoteFeature;
   // Makes each of the coordinator's serial work queues by its label.
   lumaro::WorkQueueFactory makeWorkQueue;
   // The shared logger, as the collaborators that take a logger write to it.

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "Foundation/SystemError.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
@@ -110,7 +111,7 @@ bool BridgeAppModel::shouldKeepVirtualAudioActive(bool) const {
 void BridgeAppModel::switchDefaultInputToFallbackIfNeeded(std::string_view) {}
 void BridgeAppModel::updateClosedDisplayRemoteInputMonitoring() {}
 void BridgeAppModel::reconcileClosedDisplayRemoteInput() {}
-void BridgeAppModel::scheduleAudioRecovery(std::string, std::optional<std::string>) {}
+void BridgeAppModel::coalesceAudioRecovery(std::string, std::string) {}
 void BridgeAppModel::startAudioSubsystem() {}
 void BridgeAppModel::stopObservingAudioHardware() {}
 void BridgeAppModel::cancelTestToneIfNeeded(const LocalizedMessage&, std::string_view) {}
@@ -118,10 +119,6 @@ void BridgeAppModel::cancelVoiceSessionWarningTracking() {}
 bool BridgeAppModel::releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics>) {
   return false;
 }
-void BridgeAppModel::enqueueVoiceFnTapAudio(std::vector<std::int16_t>) {}
-void BridgeAppModel::handleVoiceFnTapFailure(VoiceFnTapFailure) {}
-void BridgeAppModel::handleVoiceInputDestinationState(const VoiceInputDestinationState&) {}
-void BridgeAppModel::handleVoiceTargetInterruption(VoiceTargetActivityInterruption) {}
 void BridgeAppModel::openPrivacyPane(std::string_view) {}
 
 // ---- Mac microphone front ----
@@ -173,6 +170,7 @@ bool BridgeAppModel::handleMobileButtonEvent(RemoteButton, RemoteButtonPhase, Us
   return false;
 }
 void BridgeAppModel::resetMobileButtonGestures(UsageEventSource, std::string_view) {}
+void BridgeAppModel::installCompanionCallbacks() {}
 void BridgeAppModel::disablePhoneRemoteConnection() {}
 
 // ---- HID settings and permissions ----
@@ -193,9 +191,8 @@ void BridgeAppModel::stopHIDMonitors() {}
 
 void BridgeAppModel::authorizeK4HCI(const std::optional<HIDPermissionSnapshot>&) {}
 void BridgeAppModel::refreshK4HCIAvailability(const std::optional<HIDPermissionSnapshot>&) {}
-bool BridgeAppModel::canUseK4HCI() const {
-  return false;
-}
+void BridgeAppModel::handleChromecastStatusChange(const ChromecastLinkStatus&) {}
+void BridgeAppModel::handleChromecastControlEvent(const ChromecastRemoteControlEvent&) {}
 void BridgeAppModel::syncChromecastRuntimeState() {}
 void BridgeAppModel::beginChromecastVoice() {}
 void BridgeAppModel::endChromecastVoice(const ChromecastVoiceEndReason&) {}
@@ -227,9 +224,8 @@ void BridgeAppModel::finishAppleRemoteAppSwitcher(std::string_view, bool) {}
 
 // ---- Transcripts, recordings and diagnostics ----
 
-void BridgeAppModel::refreshTranscriptRecords() {}
-void BridgeAppModel::refreshRecordingAssets() {}
-void BridgeAppModel::archiveCapturedTranscript(const CapturedTranscript&) {}
+void BridgeAppModel::updateTranscriptArchive(
+    std::function<std::optional<lumaro::SystemError>(TranscriptArchiveStore&)>) {}
 void BridgeAppModel::stopRecordingPlayback(std::string_view) {}
 void BridgeAppModel::audioPlayerDidFinishPlaying(RecordingPlayer&, bool) {}
 

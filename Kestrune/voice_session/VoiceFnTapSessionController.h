@@ -31,6 +31,22 @@ class MainQueue;
 
 namespace kestrune {
 
+// What the tap session does through its owner. An operation left empty does nothing harmful:
+// readiness answers immediate, a key post fails and a drain never answers.
+struct VoiceFnTapOperations {
+  using WaitCompletion = std::function<void(VoiceInputDestinationWaitResult)>;
+
+  // Whether the focused field may receive text now; a `waiting` answer is completed later.
+  std::function<VoiceInputDestinationWait(WaitCompletion)> destinationReadiness;
+  // Posts the Fn key down (true) or up; true when the event was posted.
+  std::function<bool(bool pressed)> setFunctionKeyPressed;
+  // Hands samples to the virtual audio output.
+  std::function<void(std::vector<std::int16_t>)> enqueueAudio;
+  // Plays out what the output holds, then calls the completion once.
+  std::function<void(std::uint64_t operationID, std::function<void()> completion)> drainAudio;
+  std::function<void(VoiceFnTapFailure)> onFailure;
+};
+
 class VoiceFnTapSessionController final {
  public:
   // The upper bound of the audio drain before the stop tap.
@@ -38,20 +54,8 @@ class VoiceFnTapSessionController final {
 
   using Timing = VoiceFnTapTiming;
 
-  using WaitCompletion = std::function<void(VoiceInputDestinationWaitResult)>;
-  // An operation left empty does nothing harmful: readiness answers immediate, a key post
-  // fails and a drain never answers.
-  struct Operations {
-    // Whether the focused field may receive text now; a `waiting` answer is completed later.
-    std::function<VoiceInputDestinationWait(WaitCompletion)> destinationReadiness;
-    // Posts the Fn key down (true) or up; true when the event was posted.
-    std::function<bool(bool pressed)> setFunctionKeyPressed;
-    // Hands samples to the virtual audio output.
-    std::function<void(std::vector<std::int16_t>)> enqueueAudio;
-    // Plays out what the output holds, then calls the completion once.
-    std::function<void(std::uint64_t operationID, std::function<void()> completion)> drainAudio;
-    std::function<void(VoiceFnTapFailure)> onFailure;
-  };
+  using WaitCompletion = VoiceFnTapOperations::WaitCompletion;
+  using Operations = VoiceFnTapOperations;
 
   using Phase = VoiceFnTapPhase;
   using PendingVoice = VoiceFnTapPendingVoice;

@@ -165,7 +165,8 @@ TEST(BridgeAppModelTest, makesEachOfItsQueuesByItsLabelInOrder) {
             (std::vector<std::string>{
                 "Lumaro.macMicrophone.capture", "Kestrune.transcriptArchive.operations",
                 "Kestrune.recordingPlayback.diagnostics", "Kestrune.audioOutput.engine",
-                "Kestrune.audioPreparation", "Kestrune.audioHardware"}));
+                "Kestrune.audioPreparation", "Kestrune.audioHardware",
+                "Kestrune.recordingAssets.reload"}));
 }
 
 TEST(BridgeAppModelTest, externalActionsGoToAnInjectedSender) {

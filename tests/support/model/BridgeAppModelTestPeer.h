@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 
 namespace kestrune {
 
@@ -60,6 +62,52 @@ class BridgeAppModelTestPeer {
   void requestWebApproval(std::string deviceName, std::string pairingCode,
                           std::function<void(bool)> completion) {
     model_.requestWebApproval(std::move(deviceName), std::move(pairingCode), std::move(completion));
+  }
+
+  // The collaborators made on first use: whether they are made yet, and made on first use.
+  bool hasTranscriptCaptureCoordinator() const {
+    return model_.transcriptCaptureCoordinator_ != nullptr;
+  }
+  bool hasRecordingAssetCoordinator() const { return model_.recordingAssetCoordinator_ != nullptr; }
+  RecordingAssetCoordinator& recordingAssetCoordinator() {
+    return model_.recordingAssetCoordinator();
+  }
+  void archiveCapturedTranscript(const CapturedTranscript& transcript) {
+    model_.archiveCapturedTranscript(transcript);
+  }
+
+  AppSwitcherSession& appleRemoteAppSwitcherSession() {
+    return *model_.appleRemoteAppSwitcherSession_;
+  }
+  // The voice-input helpers and what the Fn-tap session does through the coordinator.
+  VoiceFnTapOperations voiceFnTapOperations() { return model_.voiceFnTapOperations(); }
+  VoiceFnTapSessionController& voiceFnTapSession() { return model_.voiceFnTapSession(); }
+  PreferredInputSourceMonitor& preferredInputSourceMonitor() {
+    return model_.preferredInputSourceMonitor();
+  }
+  VoiceInputDestinationCoordinator& voiceInputDestinationCoordinator() {
+    return model_.voiceInputDestinationCoordinator();
+  }
+  VoiceTargetActivityMonitor& voiceTargetActivityMonitor() {
+    return model_.voiceTargetActivityMonitor();
+  }
+  void handleVoiceInputDestinationState(const VoiceInputDestinationState& state) {
+    model_.handleVoiceInputDestinationState(state);
+  }
+  void handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption) {
+    model_.handleVoiceTargetInterruption(interruption);
+  }
+
+  VirtualAudioOutput& audioOutput() { return *model_.audioOutput_; }
+  bool canUseK4HCI() const { return model_.canUseK4HCI(); }
+  // Any thread.
+  void scheduleAudioRecovery(std::string reason, std::string details) {
+    model_.scheduleAudioRecovery(std::move(reason), std::move(details));
+  }
+  // A copy: the listener the audio system would be given.
+  std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>
+  audioHardwareListener() {
+    return model_.audioHardwareListener();
   }
 
   // The sender external actions go through.

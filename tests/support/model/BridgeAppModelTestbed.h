@@ -2,9 +2,9 @@
 
 // A coordinator on the simulated host, on virtual time: the application's object graph over
 // makeSimHost in a temporary folder, driven by a VirtualMainQueue, with the coordinator's work
-// queues made virtual by label and the user defaults in memory behind a recorder of the keys
-// read and written. A test arranges the settings and the user defaults first, then makes the
-// coordinator with the boot session and audio devices it wants.
+// queues made virtual by label, a scriptable Chromecast facade and the user defaults in memory
+// behind a recorder of the keys read and written. A test arranges the settings and the user
+// defaults first, then makes the coordinator with the boot session and audio devices it wants.
 
 #include <memory>
 #include <optional>
@@ -18,13 +18,17 @@
 #include "Kestrune/app/Host.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/audio/sim/SimAudioOutputEngine.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
+#include "Platform/events/sim/SimInputSession.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/VirtualWorkQueueSet.h"
 #include "tests/support/doubles/RecordingDefaultsBackend.h"
 #include "tests/support/model/BridgeAppModelTestPeer.h"
+#include "tests/support/model/FakeChromecastFeature.h"
 
 namespace kestrune::test {
 
@@ -32,8 +36,9 @@ class BridgeAppModelTestbed {
  public:
   static constexpr const char* kBootSession = "boot-session-current";
 
-  BridgeAppModelTestbed() {
-    auto host = makeSimHost(folder_.path(), mainQueue_, process(), {});
+  // `variables` join the process environment the coordinator reads.
+  explicit BridgeAppModelTestbed(lumaro::platform::EnvironmentVariables variables = {}) {
+    auto host = makeSimHost(folder_.path(), mainQueue_, process(std::move(variables)), {});
     auto recorder = std::make_unique<lumaro::test::RecordingDefaultsBackend>(storedDefaults_);
     defaultsRecorder_ = recorder.get();
     host->defaults.set(std::move(recorder), "in_memory");
@@ -54,6 +59,16 @@ class BridgeAppModelTestbed {
   lumaro::platform::UserDefaults& defaults() { return application_->standardDefaults(); }
   // Every key read or written in the user defaults since the last clear().
   lumaro::test::RecordingDefaultsBackend& defaultsRecorder() { return *defaultsRecorder_; }
+  lumaro::platform::SimInputSession& inputEvents() {
+    return static_cast<lumaro::platform::SimInputSession&>(*application_->host().inputEvents);
+  }
+  lumaro::platform::SimAccessibility& accessibility() {
+    return static_cast<lumaro::platform::SimAccessibility&>(*application_->host().accessibility);
+  }
+  lumaro::platform::SimAudioOutputEngineFactory& audioOutputEngines() {
+    return static_cast<lumaro::platform::SimAudioOutputEngineFactory&>(
+        *application_->host().audioOutputEngines);
+  }
   lumaro::platform::SimHidEventSystem& hidEventSystem() {
     return static_cast<lumaro::platform::SimHidEventSystem&>(*application_->host().hidEventSystem);
   }
@@ -66,17 +81,31 @@ class BridgeAppModelTestbed {
     auto dependencies =
         bridgeAppModelDependencies(*application_, workQueues_.factory(), std::move(bootSession));
     dependencies.initialAudioDevices = std::move(initialAudioDevices);
+    dependencies.makeChromecastFeature = [this] {
+      auto feature = std::make_unique<FakeChromecastFeature>();
+      chromecast_ = feature.get();
+      return feature;
+    };
     model_ = std::make_unique<BridgeAppModel>(std::move(dependencies));
     return *model_;
   }
   BridgeAppModel& model() { return *model_; }
+  // Ends the coordinator, as the delegate does at termination.
+  void destroyModel() {
+    model_.reset();
+    chromecast_ = nullptr;
+  }
+  // The Chromecast facade the coordinator made.
+  FakeChromecastFeature& chromecast() { return *chromecast_; }
   BridgeAppModelTestPeer peer() { return BridgeAppModelTestPeer(*model_); }
 
  private:
-  static lumaro::platform::ProcessEnvironment process() {
+  static lumaro::platform::ProcessEnvironment process(
+      lumaro::platform::EnvironmentVariables variables) {
     lumaro::platform::ProcessEnvironment process;
     process.arguments = {"/opt/k4t4t/Kestrune"};
-    process.variables = {{"LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", ""}};
+    process.variables = std::move(variables);
+    process.variables.emplace("LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", "");
     return process;
   }
 
@@ -87,6 +116,7 @@ class BridgeAppModelTestbed {
   lumaro::test::RecordingDefaultsBackend* defaultsRecorder_ = nullptr;
   std::unique_ptr<Application> application_;
   std::unique_ptr<BridgeAppModel> model_;
+  FakeChromecastFeature* chromecast_ = nullptr;
 };
 
 }  // namespace kestrune::test

@@ -1,0 +1,125 @@
+#pragma once
+
+// The Chromecast remote's facade as the coordinator drives it: the driver's Bluetooth bridge
+// with its HID monitor, its HCI button channel, its voice session and the callback slots it
+// reports through. The coordinator owns one for its life and fills the slots when it is made;
+// every slot is called on the main queue. Main queue only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Foundation/Time.h"
+#include "Kestrune/chromecast/ChromecastDeclaredCapabilities.h"
+#include "Kestrune/chromecast/ChromecastLinkStatus.h"
+#include "Kestrune/chromecast/ChromecastRemoteControl.h"
+#include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
+#include "Kestrune/chromecast/K4T4THCIStatus.h"
+
+namespace kestrune {
+
+// Silences the remote's native key events of these HID service sources; true when done.
+using ChromecastPrepareNativeInput = std::function<bool(const std::vector<std::uint64_t>&)>;
+// Gives the remote its native key events back.
+using ChromecastRestoreNativeInput = std::function<void()>;
+
+// Watches the remote's HID device and its native key events.
+class K4T4THIDMonitor {
+ public:
+  virtual ~K4T4THIDMonitor() = default;
+  // Whether it is asked to neutralise the native key events.
+  virtual bool enabled() const = 0;
+  virtual void setEnabled(bool enabled) = 0;
+  // Whether it is monitoring now.
+  virtual bool running() const = 0;
+  // Neutralises or restores the native key events to match its state.
+  virtual void updateNativeInput() = 0;
+
+  ChromecastPrepareNativeInput prepareNativeInput;
+  ChromecastRestoreNativeInput restoreNativeInput;
+};
+
+// The driver's Bluetooth link to the remote.
+class K4T4TBluetoothBridge {
+ public:
+  virtual ~K4T4TBluetoothBridge() = default;
+  // Enables the bridge: opens its HID monitor, makes its central and arms its timers.
+  virtual void start() = 0;
+  // Disables the bridge; its status becomes unavailable.
+  virtual void stop() = 0;
+  // Connects a remote the system already connected that offers the voice service, else scans
+  // for that service; rejected identifiers are skipped.
+  virtual void discover() = 0;
+  virtual K4T4THIDMonitor& hid() = 0;
+  virtual ChromecastLinkStatus status() const = 0;
+  // Whether the connected remote can use the HCI button channel.
+  virtual bool supportsHCIButtonChannel() const = 0;
+  virtual bool hciIdentityReadEnabled() const = 0;
+  virtual void setHciIdentityReadEnabled(bool enabled) = 0;
+};
+
+// The HCI button channel.
+class K4T4THCIController {
+ public:
+  virtual ~K4T4THCIController() = default;
+  // Clears the identity and binding, stops the trace client and releases the helper lease.
+  virtual void stop() = 0;
+};
+
+// The remote's voice session.
+class ChromecastVoiceSession {
+ public:
+  virtual ~ChromecastVoiceSession() = default;
+  // Ends the session as cancelled with the reason, sends the microphone-close command and
+  // reports the stop.
+  virtual void cancel(std::string_view reason, lumaro::MonotonicTime now,
+                      std::int64_t interruptedSamples) = 0;
+  // Re-arms the 5 s idle timer.
+  virtual void armIdleTimeout() = 0;
+  // Schedules the session's drain at its stop deadline.
+  virtual void armTailDrain() = 0;
+};
+
+class ChromecastFeatureIntegration {
+ public:
+  virtual ~ChromecastFeatureIntegration() = default;
+
+  virtual K4T4TBluetoothBridge& feature() = 0;
+  virtual K4T4THCIController& k4HCI() = 0;
+  virtual ChromecastVoiceSession& voiceSession() = 0;
+  // The bundle's flag that enables the HCI button channel; false when absent.
+  virtual bool hasK4HCICandidate() const = 0;
+  // Decides from the link status and the permissions whether the HCI identity read starts or
+  // the HCI controller stops, and reports the channel's status.
+  virtual void refreshHCIIdentity(const ChromecastLinkStatus& status) = 0;
+  // Stops the bridge when it is enabled, forgets the rejected remotes and starts it again.
+  virtual void reconnect() = 0;
+
+  // The HCI channel has been started.
+  bool hciRequested = false;
+  // The channel is held off while system audio is suspended.
+  bool hciSuspended = false;
+
+  ChromecastPrepareNativeInput prepareNativeInput;
+  ChromecastRestoreNativeInput restoreNativeInput;
+  std::function<void(const ChromecastLinkStatus&)> onStatusChange;
+  std::function<void(ChromecastDeclaredCapabilities)> onDeclaredCapabilitiesChange;
+  std::function<void()> onVoiceStart;
+  std::function<void()> onVoiceSustain;
+  std::function<void(const ChromecastVoiceEndReason&)> onVoiceStop;
+  std::function<void(const ChromecastRemoteControlEvent&)> onControlEvent;
+  std::function<void(bool present)> onHIDPresenceChange;
+  std::function<void(K4T4THCIStatus)> onK4HCIStatus;
+  // Decoded samples and their count.
+  std::function<void(std::span<const std::int16_t>, std::int64_t)> onSamples;
+  std::function<void(std::string)> onLog;
+};
+
+// The facade while the application has no Chromecast driver: disabled, with no HCI candidate;
+// its bridge starts, stops and discovers nothing and reports nothing.
+std::unique_ptr<ChromecastFeatureIntegration> makeDisabledChromecastFeature();
+
+}  // namespace kestrune

@@ -1,0 +1,252 @@
+// The settings screenshot fixtures: canned coordinator and settings state that lets the ordinary
+// views show a chosen situation without hardware. Nothing here acts unless the process was
+// started for the settings screenshots.
+
+#include "Kestrune/model/BridgeAppModel.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/EnumTable.h"
+#include "Kestrune/audio/AudioDeviceInfo.h"
+#include "Kestrune/audio/MacMicrophoneFailure.h"
+#include "Kestrune/audio/MacMicrophoneSessionState.h"
+#include "Kestrune/chromecast/ChromecastRemoteControl.h"
+#include "Kestrune/localization/AppLanguage.h"
+#include "Kestrune/localization/LocalizedMessage.h"
+#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/RemoteTelemetryState.h"
+#include "Kestrune/remote_buttons/RemoteButton.h"
+#include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
+#include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
+#include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
+#include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Platform/crypto/RandomSource.h"
+#include "Platform/environment/ProcessEnvironment.h"
+
+namespace kestrune {
+
+namespace {
+
+constexpr std::string_view kScreenshotFolderVariable = "KESTRUNE_SETTINGS_SCREENSHOT_DIR";
+constexpr std::string_view kScreenshotActiveControlVariable =
+    "KESTRUNE_SETTINGS_SCREENSHOT_ACTIVE_CONTROL";
+constexpr std::string_view kScreenshotOutputName = "Lumaro";
+
+LocalizedMessage fixtureMessage(std::string key) {
+  return LocalizedMessage{std::move(key), {}};
+}
+
+LocalizedMessage currentFormatMessage() {
+  return LocalizedMessage{"audio.output.current_format", {std::string(kScreenshotOutputName)}};
+}
+
+AudioDeviceInfo fixtureDevice(std::string uid, std::string name) {
+  AudioDeviceInfo device;
+  device.uid = std::move(uid);
+  device.name = std::move(name);
+  return device;
+}
+
+}  // namespace
+
+void BridgeAppModel::configureSettingsScreenshotDefaults() {
+  const auto& process = dependencies_.process;
+  if (!process.variable(kScreenshotFolderVariable)) {
+    return;
+  }
+  telemetry_->screenshotSiriComponentInstalled = true;
+  const std::optional<std::string> control = process.variable(kScreenshotActiveControlVariable);
+  if (!control) {
+    return;
+  }
+  if (const auto chromecastControl = lumaro::fromRaw<ChromecastRemoteControl>(*control)) {
+    published_->activeChromecastControlIDs =
+        std::set<std::string>{std::string(lumaro::toRaw(*chromecastControl))};
+  }
+  if (const auto button = lumaro::fromRaw<RemoteButton>(*control)) {
+    published_->activeRemoteButtons = std::set<RemoteButton>{*button};
+  }
+}
+
+void BridgeAppModel::configureMacMicrophoneForSettingsScreenshot(std::string_view state) {
+  if (!dependencies_.process.variable(kScreenshotFolderVariable)) {
+    return;
+  }
+  const bool english = settings().applicationLanguage.get() == AppLanguage::english;
+  published_->macMicrophoneDevices = std::vector<AudioDeviceInfo>{
+      fixtureDevice("screenshot-mic", english ? "MacBook Pro Microphone" : "MacBook Pro 麦克风")};
+  published_->audioDevices = std::vector<AudioDeviceInfo>{
+      fixtureDevice("Dunsalo2ch_UID", std::string(kScreenshotOutputName))};
+  settings().macMicrophoneInputUID = "screenshot-mic";
+  settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
+  published_->audioStatus = currentFormatMessage();
+  if (state == "armed") {
+    published_->macMicrophoneState = MacMicrophoneSessionState::armed();
+    published_->macMicrophoneEnabled = true;
+  } else if (state == "recording") {
+    published_->macMicrophoneState = MacMicrophoneSessionState::recording();
+    published_->macMicrophoneEnabled = true;
+  } else if (state == "preparing") {
+    published_->macMicrophoneState = MacMicrophoneSessionState::preparing();
+  } else if (state == "stopping") {
+    published_->macMicrophoneState = MacMicrophoneSessionState::stopping();
+  } else if (state == "permission") {
+    published_->macMicrophoneState =
+        MacMicrophoneSessionState::failed(MacMicrophoneFailure::permission);
+  } else if (state == "no_device") {
+    published_->macMicrophoneDevices = std::vector<AudioDeviceInfo>{};
+    settings().macMicrophoneInputUID = "";
+    published_->macMicrophoneState = MacMicrophoneSessionState::idle();
+  } else {
+    published_->macMicrophoneState = MacMicrophoneSessionState::idle();
+  }
+}
+
+void BridgeAppModel::configureVoiceOutputForSettingsScreenshot(std::string_view state) {
+  if (!dependencies_.process.variable(kScreenshotFolderVariable)) {
+    return;
+  }
+  const bool english = settings().applicationLanguage.get() == AppLanguage::english;
+  if (state == "missing") {
+    published_->audioDevices = std::vector<AudioDeviceInfo>{
+        fixtureDevice("screenshot-speaker", english ? "Mac Speakers" : "Mac 扬声器")};
+    settings().selectedAudioDeviceUID = "";
+    published_->audioStatus = fixtureMessage("audio.output.none_selected");
+  } else if (state == "compatible") {
+    published_->audioDevices = std::vector<AudioDeviceInfo>{
+        fixtureDevice("Dunsalo2ch_UID", std::string(kScreenshotOutputName))};
+    settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
+    published_->audioStatus = currentFormatMessage();
+  }
+}
+
+void BridgeAppModel::configureRemoteRecoveryForSettingsScreenshot(std::string_view state) {
+  if (!dependencies_.process.variable(kScreenshotFolderVariable)) {
+    return;
+  }
+  const lumaro::Uuid a =
+      settings().registerBluetoothRemote(lumaro::platform::randomUuid(dependencies_.random));
+  const lumaro::Uuid b =
+      settings().registerBluetoothRemote(lumaro::platform::randomUuid(dependencies_.random));
+  settings().updateRemoteProfileModel(a, XiaomiRemoteModel::rc003);
+  settings().updateRemoteProfileModel(b, XiaomiRemoteModel::rc001);
+  selectRemoteProfile(a);
+  published_->remoteSystemDeviceNames =
+      std::map<lumaro::Uuid, std::string>{{a, "客厅遥控器"}, {b, "书房遥控器"}};
+  published_->remoteBatteryLevels = std::map<lumaro::Uuid, int>{{a, 81}};
+  const bool unreachable = state == "offline" || state == "bluetooth" || state == "permission";
+  published_->connectedRemoteProfileIDs =
+      unreachable ? std::set<lumaro::Uuid>{} : std::set<lumaro::Uuid>{a};
+  RemoteConnectionRecoveryStatus recovery = RemoteConnectionRecoveryStatus::waiting;
+  if (state == "failed") {
+    recovery = RemoteConnectionRecoveryStatus::notFound;
+  } else if (state == "paused") {
+    recovery = RemoteConnectionRecoveryStatus::paused;
+  } else if (state == "recovering") {
+    recovery = RemoteConnectionRecoveryStatus::recovering;
+  }
+  std::map<lumaro::Uuid, RemoteConnectionRecoveryStatus> recoveries{{b, recovery}};
+  if (unreachable) {
+    recoveries[a] = RemoteConnectionRecoveryStatus::waiting;
+  }
+  published_->remoteRecoveryStates = std::move(recoveries);
+  published_->isConnected = !unreachable;
+  published_->connectionStatus = fixtureMessage(
+      unreachable ? "connection.history.empty" : "connection.status.connected_to_device");
+  published_->voiceShortcutStatus = fixtureMessage("connection.history.voice_key_ready");
+  if (state == "bluetooth") {
+    bluetooth_->screenshotBluetoothConnectionBlock = fixtureMessage("bluetooth.status.off");
+  } else if (state == "permission") {
+    bluetooth_->screenshotBluetoothConnectionBlock =
+        fixtureMessage("bluetooth.status.permission_denied");
+  }
+}
+
+void BridgeAppModel::configureUnifiedRemoteCardsForSettingsScreenshot(std::string_view scenario) {
+  if (!dependencies_.process.variable(kScreenshotFolderVariable)) {
+    return;
+  }
+  const lumaro::Uuid x =
+      settings().registerBluetoothRemote(lumaro::platform::randomUuid(dependencies_.random));
+  settings().updateRemoteProfileModel(x, XiaomiRemoteModel::rc003);
+  settings().bindHIDFingerprint("settings-unified-xiaomi", x);
+  const lumaro::Uuid s = settings().registerHIDRemote("settings-unified-apple");
+  settings().updateRemoteProfileModel(s, XiaomiRemoteModel::appleSiriRemoteA2540);
+  const lumaro::Uuid c = settings().registerChromecastRemote();
+  published_->remoteSystemDeviceNames = std::map<lumaro::Uuid, std::string>{
+      {x, "客厅遥控器"}, {s, "电视遥控器"}, {c, "影音室遥控器"}};
+  published_->remoteBatteryLevels = std::map<lumaro::Uuid, int>{{x, 81}, {s, 73}};
+  published_->remotePowerStates = std::map<lumaro::Uuid, RemotePowerState>{
+      {x, scenario == "charging" ? RemotePowerState::charging : RemotePowerState::onBattery}};
+  telemetry_->screenshotSiriActivationNeeded = scenario == "activation";
+  settings().siriRemoteEnabled = scenario != "activation";
+  const lumaro::Uuid focus = scenario.starts_with("apple") || scenario == "member" ? s : x;
+  const bool connected = scenario != "offline" && scenario != "activation";
+  published_->connectedRemoteProfileIDs =
+      connected ? std::set<lumaro::Uuid>{focus} : std::set<lumaro::Uuid>{};
+  RemoteDeviceCardStatus status = RemoteDeviceCardStatus::connected;
+  if (scenario == "buttons") {
+    status = RemoteDeviceCardStatus::buttonsFailed;
+  } else if (scenario == "voice" || scenario == "apple-voice") {
+    status = RemoteDeviceCardStatus::voiceFailed;
+  } else if (scenario == "device") {
+    status = RemoteDeviceCardStatus::deviceFailed;
+  } else if (scenario == "checking") {
+    status = RemoteDeviceCardStatus::checking;
+  } else if (scenario == "confirming" || scenario == "verifying") {
+    status = RemoteDeviceCardStatus::confirming;
+  }
+  telemetry_->screenshotCardStatuses = {
+      {focus, connected ? status : RemoteDeviceCardStatus::disconnected}};
+  telemetry_->screenshotCardStatusDisplayOverrides.clear();
+  if (scenario == "verifying" && connected) {
+    telemetry_->screenshotCardStatusDisplayOverrides[focus] = RemoteDeviceCardStatusDisplay{
+        .status = RemoteDeviceCardStatus::connected, .isVerifying = true};
+  }
+  selectRemoteProfile(focus);
+  published_->isConnected = !published_->connectedRemoteProfileIDs->empty();
+  settings().selectedAudioDeviceUID = "screenshot-output";
+  published_->audioDevices = std::vector<AudioDeviceInfo>{
+      fixtureDevice("screenshot-output", std::string(kScreenshotOutputName))};
+  published_->audioStatus = currentFormatMessage();
+  published_->connectionStatus = fixtureMessage(
+      published_->isConnected.get() ? "common.status.connected" : "connection.history.empty");
+  published_->voiceShortcutStatus = fixtureMessage("connection.history.voice_key_ready");
+  published_->isAudioOutputReady = true;
+}
+
+void BridgeAppModel::configureAppleRemoteComponentEntryForSettingsScreenshot(
+    std::string_view state) {
+  if (!dependencies_.process.variable(kScreenshotFolderVariable)) {
+    return;
+  }
+  const lumaro::Uuid r =
+      settings().registerBluetoothRemote(lumaro::platform::randomUuid(dependencies_.random));
+  settings().updateRemoteProfileModel(r, XiaomiRemoteModel::rc003);
+  settings().bindHIDFingerprint("settings-component-entry-xiaomi", r);
+  const bool english = settings().applicationLanguage.get() == AppLanguage::english;
+  published_->remoteSystemDeviceNames =
+      std::map<lumaro::Uuid, std::string>{{r, english ? "Living Room Remote" : "客厅遥控器"}};
+  published_->remoteBatteryLevels = std::map<lumaro::Uuid, int>{{r, 81}};
+  published_->remotePowerStates =
+      std::map<lumaro::Uuid, RemotePowerState>{{r, RemotePowerState::onBattery}};
+  published_->connectedRemoteProfileIDs = std::set<lumaro::Uuid>{};
+  telemetry_->screenshotSiriComponentInstalled = state == "installed";
+  settings().siriRemoteEnabled = false;
+  selectRemoteProfile(r);
+  published_->isConnected = false;
+  settings().selectedAudioDeviceUID = "screenshot-output";
+  published_->audioDevices = std::vector<AudioDeviceInfo>{
+      fixtureDevice("screenshot-output", std::string(kScreenshotOutputName))};
+  published_->audioStatus = currentFormatMessage();
+  published_->connectionStatus = fixtureMessage("connection.history.empty");
+  published_->voiceShortcutStatus = fixtureMessage("connection.history.voice_key_ready");
+  published_->isAudioOutputReady = true;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,216 @@
+// The coordinator's voice-input helpers made on first use: the preferred input-source monitor,
+// the destination coordinator, the
+// Fn-tap session with what it does through the coordinator (the destination's readiness, the
+// software Fn key, the audio hand-off and drain, the fallback when a tap fails) and the voice
+// target monitor with its interruption of companion voice.
+
+#include "Kestrune/model/BridgeAppModel.h"
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "Foundation/EnumTable.h"
+#include "Foundation/Log.h"
+#include "Kestrune/audio/VirtualAudioOutput.h"
+#include "Kestrune/audio/VirtualAudioPlayback.h"
+#include "Kestrune/keyboard_output/KeyboardKeyPosters.h"
+#include "Kestrune/localization/LocalizedMessage.h"
+#include "Kestrune/model/MobileVoiceLifecycleState.h"
+#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
+#include "Kestrune/onboarding/OnboardingVocabulary.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
+#include "Kestrune/voice_session/DesktopAccessibility.h"
+#include "Kestrune/voice_session/TranscriptCaptureSnapshot.h"
+#include "Kestrune/voice_session/VoiceFnTapSessionController.h"
+#include "Kestrune/voice_session/VoiceInputDestinationCoordinator.h"
+#include "Kestrune/voice_session/VoiceInputDestinationSnapshot.h"
+#include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
+#include "Platform/accessibility/Accessibility.h"
+
+namespace kestrune {
+
+namespace {
+
+constexpr double kDestinationPollInterval = 0.05;
+constexpr double kDestinationMaximumWait = 5.0;
+constexpr double kVoiceTargetPollInterval = 0.15;
+constexpr double kVoiceFnTapDrainMaximumDelay = 0.75;
+constexpr VoiceFnTapTiming kVoiceFnTapTiming{
+    .startDelay = 0.15,
+    .tapDuration = 0.12,
+    .maximumPreRollSampleCount = 80000,
+};
+
+DesktopAccessibility desktopOf(const BridgeAppModelDependencies& dependencies) {
+  return DesktopAccessibility{
+      .accessibility = dependencies.platform.accessibility,
+      .workspace = dependencies.platform.workspace,
+      .ownProcessIdentifier = dependencies.process.processId,
+  };
+}
+
+}  // namespace
+
+PreferredInputSourceMonitor& BridgeAppModel::preferredInputSourceMonitor() {
+  if (!preferredInputSourceMonitor_) {
+    preferredInputSourceMonitor_ = std::make_unique<PreferredInputSourceMonitor>(
+        PreferredInputSourceMonitor::systemOperations(
+            [this, alive = lifetime_.watch()] {
+              return alive ? settings().onboardingVoiceTool.get() : OnboardingVoiceTool::unselected;
+            },
+            OnboardingInputSourceSwitcher(dependencies_.platform.inputSources),
+            dependencies_.platform.globalEvents, mainQueue_, dependencies_.sharedLog),
+        clock_);
+  }
+  return *preferredInputSourceMonitor_;
+}
+
+VoiceInputDestinationCoordinator& BridgeAppModel::voiceInputDestinationCoordinator() {
+  if (!voiceInputDestinationCoordinator_) {
+    voiceInputDestinationCoordinator_ = std::make_unique<VoiceInputDestinationCoordinator>(
+        kDestinationPollInterval, kDestinationMaximumWait, mainQueue_,
+        [desktop = desktopOf(dependencies_)] {
+          return VoiceInputDestinationSnapshot::system(desktop);
+        },
+        [this, alive = lifetime_.watch()](VoiceInputDestinationState state) {
+          if (alive) {
+            handleVoiceInputDestinationState(state);
+          }
+        });
+  }
+  return *voiceInputDestinationCoordinator_;
+}
+
+VoiceFnTapSessionController& BridgeAppModel::voiceFnTapSession() {
+  if (!voiceFnTapSession_) {
+    voiceFnTapSession_ = std::make_unique<VoiceFnTapSessionController>(
+        voiceFnTapOperations(), dependencies_.sharedLog, mainQueue_, clock_, kVoiceFnTapTiming);
+  }
+  return *voiceFnTapSession_;
+}
+
+VoiceTargetActivityMonitor& BridgeAppModel::voiceTargetActivityMonitor() {
+  if (!voiceTargetActivityMonitor_) {
+    voiceTargetActivityMonitor_ = std::make_unique<VoiceTargetActivityMonitor>(
+        kVoiceTargetPollInterval, mainQueue_,
+        [desktop = desktopOf(dependencies_)] { return TranscriptCaptureSnapshot::system(desktop); },
+        [this, alive = lifetime_.watch()](VoiceTargetActivityInterruption interruption) {
+          if (alive) {
+            handleVoiceTargetInterruption(interruption);
+          }
+        },
+        dependencies_.sharedLog);
+  }
+  return *voiceTargetActivityMonitor_;
+}
+
+VoiceFnTapOperations BridgeAppModel::voiceFnTapOperations() {
+  return VoiceFnTapOperations{
+      .destinationReadiness =
+          [this, alive = lifetime_.watch()](VoiceFnTapOperations::WaitCompletion completion) {
+            if (!alive) {
+              return VoiceInputDestinationWait::immediate();
+            }
+            return voiceInputDestinationCoordinator().waitUntilReady(std::move(completion));
+          },
+      // Needs nothing of the coordinator: only the process's trust and the event services.
+      .setFunctionKeyPressed =
+          [&accessibility = dependencies_.platform.accessibility,
+           &events = dependencies_.platform.inputEvents](bool pressed) {
+            return accessibility.isProcessTrusted() && postFunctionKeyState(events, pressed);
+          },
+      .enqueueAudio =
+          [this, alive = lifetime_.watch()](std::vector<std::int16_t> samples) {
+            if (alive) {
+              enqueueVoiceFnTapAudio(std::move(samples));
+            }
+          },
+      .drainAudio =
+          [this, alive = lifetime_.watch()](std::uint64_t operationID,
+                                            std::function<void()> completion) {
+            if (!alive) {
+              completion();
+              return;
+            }
+            audioOutput_->endSessionAfterDraining(
+                "voice_fn_tap", operationID, kVoiceFnTapDrainMaximumDelay,
+                [operationID,
+                 completion = std::move(completion)](VirtualAudioDrainOutcome outcome) {
+                  lumaro::writeLog(
+                      "VOICE FN TAP playback_stop operation_id=" + std::to_string(operationID) +
+                      " phase=completed result=" + std::string(lumaro::toRaw(outcome)));
+                  completion();
+                });
+          },
+      .onFailure =
+          [this, alive = lifetime_.watch()](VoiceFnTapFailure failure) {
+            if (alive) {
+              handleVoiceFnTapFailure(failure);
+            }
+          },
+  };
+}
+
+void BridgeAppModel::handleVoiceInputDestinationState(const VoiceInputDestinationState& state) {
+  if (!settings().voiceFnTapModeEnabled.get()) {
+    return;
+  }
+  const char* key = std::visit(
+      [](const auto& value) -> const char* {
+        using S = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<S, VoiceInputDestinationState::Ready>) {
+          return "voice_button.status.input_ready";
+        } else if constexpr (std::is_same_v<S, VoiceInputDestinationState::Waiting>) {
+          return "voice_button.status.waiting_for_input";
+        } else {
+          return "voice_button.status.input_unavailable";
+        }
+      },
+      state.value);
+  published_->voiceShortcutStatus = LocalizedMessage{key, {}};
+}
+
+void BridgeAppModel::enqueueVoiceFnTapAudio(std::vector<std::int16_t> samples) {
+  VoiceAudioDeliveryDiagnostic& diagnostic = voiceKey_->voiceAudioDeliveryDiagnostic;
+  const std::int64_t generation = diagnostic.generation;
+  if (audioOutput_->enqueue(samples, generation)) {
+    return;
+  }
+  if (generation > 0 && diagnostic.generation == generation) {
+    diagnostic.enqueueFailures += 1;
+    diagnostic.outputAtObservation = audioOutput_->diagnosticSnapshot(generation);
+  }
+  bluetooth_->bluetoothVoiceEnqueueFailureCount += 1;
+}
+
+void BridgeAppModel::handleVoiceFnTapFailure(VoiceFnTapFailure failure) {
+  lumaro::writeLog("VOICE FN TAP failed reason=" + std::string(lumaro::toRaw(failure)) +
+                   " fallback=hardware_fn");
+  settings().voiceFnTapModeEnabled = false;
+  VoiceFnTapSessionController& session = voiceFnTapSession();
+  session.setEnabled(false);
+  const bool remoteEnded = session.remoteEnded();
+  const bool active = !std::holds_alternative<VoiceFnTapPhase::Idle>(session.phase().value);
+  session.terminateCurrentSession(remoteEnded, !remoteEnded && active);
+  applyHIDSettings(true, false);
+}
+
+void BridgeAppModel::handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption) {
+  const std::optional<MobileVoiceSource> source = companion_->mobileVoiceLifecycle.activeSource;
+  if (!source || *source == MobileVoiceSource::macMicrophone) {
+    return;
+  }
+  const std::string reason(lumaro::toRaw(interruption));
+  lumaro::writeLog("MOBILE VOICE target_interrupted source=" + std::string(logToken(source)) +
+                   " reason=" + reason);
+  stopPhoneVoice(*source, "target_" + reason);
+}
+
+}  // namespace kestrune

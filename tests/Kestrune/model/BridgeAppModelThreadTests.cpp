@@ -1,0 +1,78 @@
+// The coordinator's requests that may come from any thread: audio-recovery requests and the
+// hardware listener, called from several threads while the main queue runs, and the listener
+// still called while the coordinator goes away. Also built and run under ThreadSanitizer.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Platform/audio/AudioHardware.h"
+#include "tests/support/model/BridgeAppModelTestbed.h"
+
+namespace kestrune {
+namespace {
+
+using lumaro::platform::AudioHardwareProperty;
+using test::BridgeAppModelTestbed;
+
+constexpr int kThreads = 4;
+constexpr int kRequestsPerThread = 200;
+
+TEST(BridgeAppModelThreadTest, requestsFromAnyThreadAllReachTheMainQueue) {
+  BridgeAppModelTestbed bed;
+  bed.makeModel();
+  bed.mainQueue().runDue();
+  auto peer = bed.peer();
+  const auto listener = peer.audioHardwareListener();
+  std::atomic<int> finished = 0;
+  std::vector<std::thread> threads;
+  for (int index = 0; index < kThreads; ++index) {
+    threads.emplace_back([&, index] {
+      for (int request = 0; request < kRequestsPerThread; ++request) {
+        if (index % 2 == 0) {
+          peer.scheduleAudioRecovery("engine_configuration_change", "");
+        } else {
+          listener({AudioHardwareProperty::devices});
+        }
+      }
+      finished += 1;
+    });
+  }
+  std::size_t ran = 0;
+  while (finished < kThreads) {
+    ran += bed.mainQueue().runDue();
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  ran += bed.mainQueue().runDue();
+  EXPECT_EQ(ran, static_cast<std::size_t>(kThreads * kRequestsPerThread));
+}
+
+TEST(BridgeAppModelThreadTest, theListenerStaysHarmlessWhileTheCoordinatorGoes) {
+  BridgeAppModelTestbed bed;
+  bed.makeModel();
+  bed.mainQueue().runDue();
+  const auto listener = bed.peer().audioHardwareListener();
+  std::atomic<bool> stop = false;
+  std::thread caller([&] {
+    while (!stop) {
+      listener({AudioHardwareProperty::defaultInput});
+    }
+  });
+  bed.mainQueue().runDue();
+  bed.destroyModel();
+  stop = true;
+  caller.join();
+  // What was posted finds the coordinator gone, and nothing more is posted.
+  bed.mainQueue().runDue();
+  listener({AudioHardwareProperty::devices});
+  EXPECT_EQ(bed.mainQueue().pendingCount(), 0u);
+}
+
+}  // namespace
+}  // namespace kestrune

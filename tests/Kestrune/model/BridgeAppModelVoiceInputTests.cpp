@@ -1,0 +1,179 @@
+// The coordinator's voice-input helpers on the simulated host and virtual time: the destination
+// state it shows in tap mode, the software Fn key, the Fn-tap audio hand-off, drain and failure
+// fallback, the interruption of companion voice, and what the tap session's operations answer
+// once the coordinator is gone.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Foundation/Log.h"
+#include "Kestrune/audio/VirtualAudioOutput.h"
+#include "Kestrune/localization/LocalizedMessage.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/MobileVoiceLifecycleState.h"
+#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/voice_session/VoiceFnTapSessionController.h"
+#include "Kestrune/voice_session/VoiceInputDestinationWait.h"
+#include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
+#include "Platform/events/InputEvent.h"
+#include "tests/support/model/BridgeAppModelTestbed.h"
+
+namespace kestrune {
+namespace {
+
+TEST(BridgeAppModelVoiceInputTest, helpersAreMadeOnFirstUseAndKept) {
+  test::BridgeAppModelTestbed bed;
+  bed.makeModel();
+  auto peer = bed.peer();
+  EXPECT_EQ(&peer.preferredInputSourceMonitor(), &peer.preferredInputSourceMonitor());
+  EXPECT_EQ(&peer.voiceInputDestinationCoordinator(), &peer.voiceInputDestinationCoordinator());
+  EXPECT_EQ(&peer.voiceFnTapSession(), &peer.voiceFnTapSession());
+  EXPECT_EQ(&peer.voiceTargetActivityMonitor(), &peer.voiceTargetActivityMonitor());
+}
+
+TEST(BridgeAppModelVoiceInputTest, destinationStatesShowOnlyInTapMode) {
+  struct Case {
+    VoiceInputDestinationState state;
+    std::string_view key;
+  };
+  for (const Case& c :
+       {Case{VoiceInputDestinationState::ready(), "voice_button.status.input_ready"},
+        Case{VoiceInputDestinationState::waiting(), "voice_button.status.waiting_for_input"},
+        Case{VoiceInputDestinationState::cancelled(VoiceInputDestinationCancellation::timedOut),
+             "voice_button.status.input_unavailable"}}) {
+    SCOPED_TRACE(std::string(c.key));
+    test::BridgeAppModelTestbed bed;
+    BridgeAppModel& model = bed.makeModel();
+    const LocalizedMessage before = model.published().voiceShortcutStatus.get();
+    bed.peer().handleVoiceInputDestinationState(c.state);
+    EXPECT_EQ(model.published().voiceShortcutStatus.get(), before);
+    bed.settings().voiceFnTapModeEnabled = true;
+    bed.peer().handleVoiceInputDestinationState(c.state);
+    EXPECT_EQ(model.published().voiceShortcutStatus.get(),
+              (LocalizedMessage{std::string(c.key), {}}));
+  }
+}
+
+TEST(BridgeAppModelVoiceInputTest, theSoftwareFnKeyPostsFlagEdgesOnlyWhenTrusted) {
+  test::BridgeAppModelTestbed bed;
+  bed.makeModel();
+  const VoiceFnTapOperations operations = bed.peer().voiceFnTapOperations();
+  bed.accessibility().setTrusted(false);
+  EXPECT_FALSE(operations.setFunctionKeyPressed(true));
+  EXPECT_TRUE(bed.inputEvents().posts().empty());
+
+  bed.accessibility().setTrusted(true);
+  EXPECT_TRUE(operations.setFunctionKeyPressed(true));
+  EXPECT_TRUE(operations.setFunctionKeyPressed(false));
+  const auto posts = bed.inputEvents().posts();
+  ASSERT_EQ(posts.size(), 2u);
+  for (const auto& post : posts) {
+    EXPECT_EQ(post.location, lumaro::platform::EventTapLocation::hid);
+    EXPECT_EQ(post.event.type, lumaro::platform::EventType::flagsChanged);
+    EXPECT_EQ(post.event.integerValue(lumaro::platform::EventField::keyboardKeycode), 63);
+  }
+  EXPECT_EQ(posts[0].event.flags, 0x800000u);
+  EXPECT_EQ(posts[1].event.flags, 0u);
+}
+
+TEST(BridgeAppModelVoiceInputTest, aRefusedEnqueueCountsTheSessionOnlyWhenOneRuns) {
+  for (const std::int64_t generation : {std::int64_t{0}, std::int64_t{3}}) {
+    SCOPED_TRACE(generation);
+    test::BridgeAppModelTestbed bed;
+    bed.makeModel();
+    auto peer = bed.peer();
+    peer.voiceKey().voiceAudioDeliveryDiagnostic.generation = generation;
+    // The output is not configured, so it refuses every batch.
+    peer.voiceFnTapOperations().enqueueAudio(std::vector<std::int16_t>(160, 1));
+    EXPECT_EQ(peer.bluetooth().bluetoothVoiceEnqueueFailureCount, 1);
+    EXPECT_EQ(peer.voiceKey().voiceAudioDeliveryDiagnostic.enqueueFailures, generation > 0 ? 1 : 0);
+  }
+}
+
+TEST(BridgeAppModelVoiceInputTest, aFailedTapSwitchesTheTapModeOff) {
+  test::BridgeAppModelTestbed bed;
+  bed.settings().voiceFnTapModeEnabled = true;
+  bed.makeModel();
+  auto peer = bed.peer();
+  peer.voiceFnTapSession().setEnabled(true);
+  lumaro::ScopedLogCapture log;
+  peer.voiceFnTapOperations().onFailure(VoiceFnTapFailure::startTapFailed);
+  EXPECT_EQ(
+      log.linesStartingWith("VOICE FN TAP failed"),
+      std::vector<std::string>{"VOICE FN TAP failed reason=start_tap_failed fallback=hardware_fn"});
+  EXPECT_FALSE(bed.settings().voiceFnTapModeEnabled.get());
+  EXPECT_FALSE(peer.voiceFnTapSession().isEnabled());
+}
+
+TEST(BridgeAppModelVoiceInputTest, aDrainTheOutputCannotFinishIsForcedAfterItsLimit) {
+  test::BridgeAppModelTestbed bed;
+  bed.makeModel();
+  auto peer = bed.peer();
+  bool configured = false;
+  peer.audioOutput().configureAsync("Dunsalo2ch_UID", [&](bool ready) { configured = ready; });
+  for (int round = 0; round < 4; ++round) {
+    bed.workQueues().runDue();
+    bed.mainQueue().runDue();
+  }
+  ASSERT_TRUE(configured);
+  // What is queued never plays.
+  bed.audioOutputEngines().stallPlayback(true);
+  ASSERT_TRUE(peer.audioOutput().enqueue(std::vector<std::int16_t>(320, 1), 1));
+  lumaro::ScopedLogCapture log;
+  int completions = 0;
+  bed.peer().voiceFnTapOperations().drainAudio(7, [&] { ++completions; });
+  bed.mainQueue().advance(std::chrono::milliseconds(749));
+  bed.workQueues().runDue();
+  bed.mainQueue().runDue();
+  EXPECT_EQ(completions, 0);
+  bed.mainQueue().advance(std::chrono::milliseconds(1));
+  bed.workQueues().runDue();
+  bed.mainQueue().runDue();
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(log.linesStartingWith("VOICE FN TAP playback_stop"),
+            std::vector<std::string>{
+                "VOICE FN TAP playback_stop operation_id=7 phase=completed result=forced"});
+}
+
+TEST(BridgeAppModelVoiceInputTest, interruptionsStopOnlyCompanionVoice) {
+  test::BridgeAppModelTestbed bed;
+  bed.makeModel();
+  auto peer = bed.peer();
+  lumaro::ScopedLogCapture log;
+  peer.handleVoiceTargetInterruption(VoiceTargetActivityInterruption::targetChanged);
+  peer.companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::macMicrophone;
+  peer.handleVoiceTargetInterruption(VoiceTargetActivityInterruption::targetChanged);
+  EXPECT_TRUE(log.lines().empty());
+
+  peer.companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::nearbyWatch;
+  peer.handleVoiceTargetInterruption(VoiceTargetActivityInterruption::selectedTextDeleted);
+  EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
+            std::vector<std::string>{
+                "MOBILE VOICE target_interrupted source=watch reason=selected_text_deleted"});
+}
+
+TEST(BridgeAppModelVoiceInputTest, tapOperationsAnswerNeutrallyOnceTheCoordinatorIsGone) {
+  test::BridgeAppModelTestbed bed;
+  bed.makeModel();
+  const VoiceFnTapOperations operations = bed.peer().voiceFnTapOperations();
+  bed.destroyModel();
+  const VoiceInputDestinationWait wait = operations.destinationReadiness([](auto) {});
+  EXPECT_TRUE(std::holds_alternative<VoiceInputDestinationWait::Immediate>(wait.value));
+  int completions = 0;
+  operations.drainAudio(1, [&] { ++completions; });
+  EXPECT_EQ(completions, 1);
+  operations.enqueueAudio(std::vector<std::int16_t>(16, 1));
+  operations.onFailure(VoiceFnTapFailure::stopTapFailed);
+  EXPECT_FALSE(bed.settings().voiceFnTapModeEnabled.get());
+}
+
+}  // namespace
+}  // namespace kestrune
