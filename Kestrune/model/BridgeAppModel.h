@@ -86,6 +86,7 @@ struct BridgeAppModelPublished;
 struct ButtonRoadState;
 struct CapturedTranscript;
 struct ChromecastDeclaredCapabilities;
+struct CoordinatorDiagnosticEventRequest;
 struct ChromecastLinkStatus;
 struct ChromecastRemoteControlEvent;
 struct ChromecastVoiceEndReason;
@@ -387,6 +388,12 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   // Follows the transcript-history and original-audio switches; each delivers its value at once.
   void followTranscriptAndRecordingSwitches();
   void audioPlayerDidFinishPlaying(RecordingPlayer& player, bool successfully);
+
+  // ---- Public diagnostic events (BridgeAppModelPublicDiagnostics.cpp) ----
+
+  // Records the event with the selected output's kind and the chosen voice tool filled in; an
+  // event the record's rules or the event store refuse is dropped without a word.
+  void recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest request);
 
   // ---- Construction and observable state: helpers ----
 
