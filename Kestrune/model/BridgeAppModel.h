@@ -263,6 +263,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   bool ensureVirtualAudioOutputReady(std::string_view reason);
   void cancelPendingBluetoothVoiceAudio(std::string_view reason);
+  // Drops the command audio held back for the voice key, reporting it lost with `reason` as
+  // the cause (BridgeAppModelVoiceKeyRelease.cpp).
   void cancelPendingCommandVoiceAudio(std::string_view reason);
   void recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryRoute route);
   void releaseVirtualAudioOutputIfUnused(std::string_view reason, bool allowingIdleBridgeRelease);
@@ -284,8 +286,12 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void stopObservingAudioHardware();
   void cancelTestToneIfNeeded(const LocalizedMessage& statusMessage, std::string_view logReason);
   void cancelVoiceSessionWarningTracking();
-  // True when a key was released.
+  // Lets go of the voice key held in software, or cancels a press still waiting
+  // (BridgeAppModelVoiceKeyRelease.cpp). True when afterwards no key is held or waiting; false
+  // when one still is. The diagnostics default to those of the stream that pressed the key.
   bool releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic);
+  // Ends the input-source session an explicit voice key opened.
+  void finishExplicitVoiceInputSourceSession();
   // Made on first use, then kept.
   PreferredInputSourceMonitor& preferredInputSourceMonitor();
   VoiceInputDestinationCoordinator& voiceInputDestinationCoordinator();

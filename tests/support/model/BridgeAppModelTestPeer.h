@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -62,6 +63,10 @@ class BridgeAppModelTestPeer {
   void requestWebApproval(std::string deviceName, std::string pairingCode,
                           std::function<void(bool)> completion) {
     model_.requestWebApproval(std::move(deviceName), std::move(pairingCode), std::move(completion));
+  }
+
+  bool releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) {
+    return model_.releaseVoiceKeyIfNeeded(std::move(audioDiagnostic));
   }
 
   // The collaborators made on first use: whether they are made yet, and made on first use.
