@@ -272,7 +272,19 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   bool shouldKeepVirtualAudioActive(bool allowingIdleBridgeRelease) const;
   void switchDefaultInputToFallbackIfNeeded(std::string_view reason);
   void updateClosedDisplayRemoteInputMonitoring();
+  // Makes the virtual device the default input while the lid is closed and the Chromecast
+  // remote can stream voice, and gives the earlier input back once that ends; a user's own
+  // switch is left alone (BridgeAppModelClosedDisplayInput.cpp).
   void reconcileClosedDisplayRemoteInput();
+  // Switches the default input to `targetUID` when it is still `expectedCurrentUID`; whether
+  // the system took it.
+  bool selectClosedDisplayRemoteInput(const std::string& targetUID,
+                                      const std::string& expectedCurrentUID,
+                                      const std::vector<AudioDeviceInfo>& inputs);
+  // Gives the default input back while it is still the leased device: to the earlier input, or
+  // the catalogue's fallback when that is gone; whether the system took it.
+  bool restoreClosedDisplayRemoteInput(const std::string& previousUID,
+                                       const std::string& selectedUID);
   // Any thread: the recovery runs on the main queue.
   void scheduleAudioRecovery(std::string reason, std::string details);
   // The main-queue step of a recovery request: folds requests close together into one.

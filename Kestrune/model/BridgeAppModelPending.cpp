@@ -109,7 +109,6 @@ bool BridgeAppModel::shouldKeepVirtualAudioActive(bool) const {
 }
 void BridgeAppModel::switchDefaultInputToFallbackIfNeeded(std::string_view) {}
 void BridgeAppModel::updateClosedDisplayRemoteInputMonitoring() {}
-void BridgeAppModel::reconcileClosedDisplayRemoteInput() {}
 void BridgeAppModel::coalesceAudioRecovery(std::string, std::string) {}
 void BridgeAppModel::startAudioSubsystem() {}
 void BridgeAppModel::stopObservingAudioHardware() {}

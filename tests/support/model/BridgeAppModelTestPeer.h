@@ -69,6 +69,8 @@ class BridgeAppModelTestPeer {
     return model_.releaseVoiceKeyIfNeeded(std::move(audioDiagnostic));
   }
 
+  void reconcileClosedDisplayRemoteInput() { model_.reconcileClosedDisplayRemoteInput(); }
+
   // The collaborators made on first use: whether they are made yet, and made on first use.
   bool hasTranscriptCaptureCoordinator() const {
     return model_.transcriptCaptureCoordinator_ != nullptr;
