@@ -319,6 +319,14 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   // ---- Mac microphone front: helpers ----
 
+  // The Mac microphone's session, made on first use with the coordinator's operations
+  // (BridgeAppModelMacMicrophone.cpp).
+  MacMicrophoneSessionController& macMicrophoneSession();
+  // Whether another voice activity makes the Mac microphone unusable now.
+  bool isMacMicrophoneBusy() const;
+  // Stops the Mac microphone's voice road and drains the output; `completion` answers once.
+  void drainMacMicrophoneVoice(std::function<void(bool)> completion);
+
   // The session's preparation and capture; each completes once, on the main queue.
   void prepareMacMicrophone(std::function<void(std::optional<MacMicrophoneFailure>)> completion);
   void startMacMicrophoneCapture(

@@ -71,6 +71,12 @@ class BridgeAppModelTestPeer {
 
   void reconcileClosedDisplayRemoteInput() { model_.reconcileClosedDisplayRemoteInput(); }
 
+  MacMicrophoneSessionController& macMicrophoneSession() { return model_.macMicrophoneSession(); }
+  bool isMacMicrophoneBusy() const { return model_.isMacMicrophoneBusy(); }
+  void drainMacMicrophoneVoice(std::function<void(bool)> completion) {
+    model_.drainMacMicrophoneVoice(std::move(completion));
+  }
+
   // The collaborators made on first use: whether they are made yet, and made on first use.
   bool hasTranscriptCaptureCoordinator() const {
     return model_.transcriptCaptureCoordinator_ != nullptr;
