@@ -3,6 +3,8 @@
 #include "Kestrune/keyboard_output/ApplicationEventMarker.h"
 #include "Platform/events/InputSession.h"
 
+#include <optional>
+
 namespace kestrune {
 
 namespace {
@@ -55,21 +57,39 @@ bool postHeldKeyState(lumaro::platform::InputSession& events, std::uint16_t keyC
   return events.post(EventTapLocation::hid, *event);
 }
 
+namespace {
+
+// Makes and posts one flags-changed edge; none when the source or the event cannot be made,
+// else whether the post succeeded.
+std::optional<bool> postFlagsChangedKeyState(lumaro::platform::InputSession& events,
+                                             std::uint16_t keyCode, bool keyDown,
+                                             std::uint64_t flags) {
+  const auto source = events.createSource(EventSourceState::hidSystemState);
+  if (!source) {
+    return std::nullopt;
+  }
+  auto event = events.createKeyboardEvent(&*source, keyCode, keyDown);
+  if (!event) {
+    return std::nullopt;
+  }
+  event->type = lumaro::platform::EventType::flagsChanged;
+  event->flags = flags;
+  markAsApplicationEvent(*event);
+  return events.post(EventTapLocation::hid, *event);
+}
+
+}  // namespace
+
 bool postFunctionKeyState(lumaro::platform::InputSession& events, bool pressed) {
   constexpr std::uint16_t kFunctionKeyCode = 63;
   constexpr std::uint64_t kSecondaryFunctionFlag = 0x800000;
-  const auto source = events.createSource(EventSourceState::hidSystemState);
-  if (!source) {
-    return false;
-  }
-  auto event = events.createKeyboardEvent(&*source, kFunctionKeyCode, pressed);
-  if (!event) {
-    return false;
-  }
-  event->type = lumaro::platform::EventType::flagsChanged;
-  event->flags = pressed ? kSecondaryFunctionFlag : 0;
-  markAsApplicationEvent(*event);
-  return events.post(EventTapLocation::hid, *event);
+  return postFlagsChangedKeyState(events, kFunctionKeyCode, pressed,
+                                  pressed ? kSecondaryFunctionFlag : 0)
+      .value_or(false);
+}
+
+bool postModifierKeyRelease(lumaro::platform::InputSession& events, std::uint16_t keyCode) {
+  return postFlagsChangedKeyState(events, keyCode, false, 0).has_value();
 }
 
 }  // namespace kestrune

@@ -32,4 +32,9 @@ bool postHeldKeyState(lumaro::platform::InputSession& events, std::uint16_t keyC
 // the source or the event cannot be made, and false when the post fails.
 bool postFunctionKeyState(lumaro::platform::InputSession& events, bool pressed);
 
+// A held modifier key let go, as the keyboard reports it: a flags-changed event for the key with
+// no flag. False, posting nothing, when the source or the event cannot be made; once made, the
+// event counts as submitted whatever the post answers, as a lost release is not retried.
+bool postModifierKeyRelease(lumaro::platform::InputSession& events, std::uint16_t keyCode);
+
 }  // namespace kestrune

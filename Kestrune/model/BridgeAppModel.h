@@ -86,6 +86,7 @@ struct BridgeAppModelPublished;
 struct ButtonRoadState;
 struct CapturedTranscript;
 struct ChromecastDeclaredCapabilities;
+struct CoordinatorDiagnosticEventRequest;
 struct ChromecastLinkStatus;
 struct ChromecastRemoteControlEvent;
 struct ChromecastVoiceEndReason;
@@ -262,6 +263,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   bool ensureVirtualAudioOutputReady(std::string_view reason);
   void cancelPendingBluetoothVoiceAudio(std::string_view reason);
+  // Drops the command audio held back for the voice key, reporting it lost with `reason` as
+  // the cause (BridgeAppModelVoiceKeyRelease.cpp).
   void cancelPendingCommandVoiceAudio(std::string_view reason);
   void recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryRoute route);
   void releaseVirtualAudioOutputIfUnused(std::string_view reason, bool allowingIdleBridgeRelease);
@@ -269,7 +272,19 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   bool shouldKeepVirtualAudioActive(bool allowingIdleBridgeRelease) const;
   void switchDefaultInputToFallbackIfNeeded(std::string_view reason);
   void updateClosedDisplayRemoteInputMonitoring();
+  // Makes the virtual device the default input while the lid is closed and the Chromecast
+  // remote can stream voice, and gives the earlier input back once that ends; a user's own
+  // switch is left alone (BridgeAppModelClosedDisplayInput.cpp).
   void reconcileClosedDisplayRemoteInput();
+  // Switches the default input to `targetUID` when it is still `expectedCurrentUID`; whether
+  // the system took it.
+  bool selectClosedDisplayRemoteInput(const std::string& targetUID,
+                                      const std::string& expectedCurrentUID,
+                                      const std::vector<AudioDeviceInfo>& inputs);
+  // Gives the default input back while it is still the leased device: to the earlier input, or
+  // the catalogue's fallback when that is gone; whether the system took it.
+  bool restoreClosedDisplayRemoteInput(const std::string& previousUID,
+                                       const std::string& selectedUID);
   // Any thread: the recovery runs on the main queue.
   void scheduleAudioRecovery(std::string reason, std::string details);
   // The main-queue step of a recovery request: folds requests close together into one.
@@ -283,8 +298,12 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void stopObservingAudioHardware();
   void cancelTestToneIfNeeded(const LocalizedMessage& statusMessage, std::string_view logReason);
   void cancelVoiceSessionWarningTracking();
-  // True when a key was released.
+  // Lets go of the voice key held in software, or cancels a press still waiting
+  // (BridgeAppModelVoiceKeyRelease.cpp). True when afterwards no key is held or waiting; false
+  // when one still is. The diagnostics default to those of the stream that pressed the key.
   bool releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic);
+  // Ends the input-source session an explicit voice key opened.
+  void finishExplicitVoiceInputSourceSession();
   // Made on first use, then kept.
   PreferredInputSourceMonitor& preferredInputSourceMonitor();
   VoiceInputDestinationCoordinator& voiceInputDestinationCoordinator();
@@ -299,6 +318,14 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption);
 
   // ---- Mac microphone front: helpers ----
+
+  // The Mac microphone's session, made on first use with the coordinator's operations
+  // (BridgeAppModelMacMicrophone.cpp).
+  MacMicrophoneSessionController& macMicrophoneSession();
+  // Whether another voice activity makes the Mac microphone unusable now.
+  bool isMacMicrophoneBusy() const;
+  // Stops the Mac microphone's voice road and drains the output; `completion` answers once.
+  void drainMacMicrophoneVoice(std::function<void(bool)> completion);
 
   // The session's preparation and capture; each completes once, on the main queue.
   void prepareMacMicrophone(std::function<void(std::optional<MacMicrophoneFailure>)> completion);
@@ -387,6 +414,12 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   // Follows the transcript-history and original-audio switches; each delivers its value at once.
   void followTranscriptAndRecordingSwitches();
   void audioPlayerDidFinishPlaying(RecordingPlayer& player, bool successfully);
+
+  // ---- Public diagnostic events (BridgeAppModelPublicDiagnostics.cpp) ----
+
+  // Records the event with the selected output's kind and the chosen voice tool filled in; an
+  // event the record's rules or the event store refuse is dropped without a word.
+  void recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest request);
 
   // ---- Construction and observable state: helpers ----
 

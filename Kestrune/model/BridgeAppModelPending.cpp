@@ -101,7 +101,6 @@ bool BridgeAppModel::ensureVirtualAudioOutputReady(std::string_view) {
   return false;
 }
 void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view) {}
-void BridgeAppModel::cancelPendingCommandVoiceAudio(std::string_view) {}
 void BridgeAppModel::recordVoiceAudioReceipt(std::size_t, VoiceAudioDeliveryRoute) {}
 void BridgeAppModel::releaseVirtualAudioOutputIfUnused(std::string_view, bool) {}
 void BridgeAppModel::scheduleIdleVirtualAudioRelease() {}
@@ -110,15 +109,11 @@ bool BridgeAppModel::shouldKeepVirtualAudioActive(bool) const {
 }
 void BridgeAppModel::switchDefaultInputToFallbackIfNeeded(std::string_view) {}
 void BridgeAppModel::updateClosedDisplayRemoteInputMonitoring() {}
-void BridgeAppModel::reconcileClosedDisplayRemoteInput() {}
 void BridgeAppModel::coalesceAudioRecovery(std::string, std::string) {}
 void BridgeAppModel::startAudioSubsystem() {}
 void BridgeAppModel::stopObservingAudioHardware() {}
 void BridgeAppModel::cancelTestToneIfNeeded(const LocalizedMessage&, std::string_view) {}
 void BridgeAppModel::cancelVoiceSessionWarningTracking() {}
-bool BridgeAppModel::releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics>) {
-  return false;
-}
 void BridgeAppModel::openPrivacyPane(std::string_view) {}
 
 // ---- Mac microphone front ----

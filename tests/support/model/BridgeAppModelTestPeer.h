@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -62,6 +63,18 @@ class BridgeAppModelTestPeer {
   void requestWebApproval(std::string deviceName, std::string pairingCode,
                           std::function<void(bool)> completion) {
     model_.requestWebApproval(std::move(deviceName), std::move(pairingCode), std::move(completion));
+  }
+
+  bool releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) {
+    return model_.releaseVoiceKeyIfNeeded(std::move(audioDiagnostic));
+  }
+
+  void reconcileClosedDisplayRemoteInput() { model_.reconcileClosedDisplayRemoteInput(); }
+
+  MacMicrophoneSessionController& macMicrophoneSession() { return model_.macMicrophoneSession(); }
+  bool isMacMicrophoneBusy() const { return model_.isMacMicrophoneBusy(); }
+  void drainMacMicrophoneVoice(std::function<void(bool)> completion) {
+    model_.drainMacMicrophoneVoice(std::move(completion));
   }
 
   // The collaborators made on first use: whether they are made yet, and made on first use.

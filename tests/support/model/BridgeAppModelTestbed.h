@@ -19,6 +19,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/audio/sim/SimAudioHardware.h"
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -68,6 +69,10 @@ class BridgeAppModelTestbed {
   lumaro::platform::SimAudioOutputEngineFactory& audioOutputEngines() {
     return static_cast<lumaro::platform::SimAudioOutputEngineFactory&>(
         *application_->host().audioOutputEngines);
+  }
+  // Holds the virtual two-channel device and nothing else until a test adds devices.
+  lumaro::platform::SimAudioHardware& audioHardware() {
+    return static_cast<lumaro::platform::SimAudioHardware&>(*application_->host().audioHardware);
   }
   lumaro::platform::SimHidEventSystem& hidEventSystem() {
     return static_cast<lumaro::platform::SimHidEventSystem&>(*application_->host().hidEventSystem);

@@ -1,0 +1,122 @@
+// The Mac microphone as a voice source: the session controller the coordinator makes on first
+// use, with the busy test, the preparation and capture it asks for, the stop of the capture,
+// the drain of the voice already sent and the release of the output afterwards.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/audio/MacMicrophoneCapture.h"
+#include "Kestrune/audio/MacMicrophoneFailure.h"
+#include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
+#include "Kestrune/mac_microphone/MacMicrophoneVoiceKeyMonitor.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/MobileVoiceLifecycleState.h"
+#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/MacMicrophoneFrontState.h"
+#include "Kestrune/model/state/SiriRemoteState.h"
+#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/voice_session/VoiceFnTapSessionController.h"
+
+namespace kestrune {
+
+MacMicrophoneSessionController& BridgeAppModel::macMicrophoneSession() {
+  if (macMicrophoneSession_) {
+    return *macMicrophoneSession_;
+  }
+  using FailureCompletion = MacMicrophoneSessionController::FailureCompletion;
+  MacMicrophoneSessionController::Callbacks callbacks{
+      .isBusy = [this, alive = lifetime_.watch()] { return !alive || isMacMicrophoneBusy(); },
+      .prepare =
+          [this, alive = lifetime_.watch()](FailureCompletion completion) {
+            if (alive) {
+              prepareMacMicrophone(std::move(completion));
+            }
+          },
+      .startCapture =
+          [this, alive = lifetime_.watch()](FailureCompletion completion) {
+            if (alive) {
+              startMacMicrophoneCapture(std::move(completion));
+            }
+          },
+      .stopCapture =
+          [this, alive = lifetime_.watch()](std::function<void()> completion) {
+            if (!alive) {
+              completion();
+              return;
+            }
+            macMicrophoneCapture_->stop(std::move(completion));
+          },
+      .drain =
+          [this, alive = lifetime_.watch()](std::function<void(bool)> completion) {
+            if (!alive) {
+              completion(true);
+              return;
+            }
+            drainMacMicrophoneVoice(std::move(completion));
+          },
+      .finish =
+          [this, alive = lifetime_.watch()] {
+            if (alive) {
+              releaseVirtualAudioOutputIfUnused("mac_microphone_stopped", false);
+            }
+          },
+      .log = dependencies_.sharedLog,
+  };
+  macMicrophoneSession_ =
+      std::make_unique<MacMicrophoneSessionController>(std::move(callbacks), mainQueue_, clock_);
+  macMicrophoneSession_->onStateChange =
+      [this, alive = lifetime_.watch()](const MacMicrophoneSessionState& state) {
+        if (!alive || !macMicrophoneSession_) {
+          return;
+        }
+        published_->macMicrophoneState = state;
+        const bool enabled = macMicrophoneSession_->isEnabled();
+        published_->macMicrophoneEnabled = enabled;
+        if (!enabled) {
+          macMicrophoneVoiceKeyMonitor_->stop();
+        }
+      };
+  return *macMicrophoneSession_;
+}
+
+bool BridgeAppModel::isMacMicrophoneBusy() const {
+  const CompanionRemoteState& companion = *companion_;
+  if (published_->isStreaming.get() || published_->isPlayingTestTone.get() ||
+      audioPath_->systemAudioSuspensionState.isSuspended() ||
+      bluetooth_->pendingBluetoothVoiceStartIdentifier ||
+      siriRemote_->pendingAppleRemoteVoiceStart || chromecast_->pendingChromecastVoiceStart ||
+      companion.pendingMobileVoiceStartSource || companion.mobileVoiceLifecycle.stoppingSource ||
+      companion.longRecordingRequested || !voiceKey_->voiceKeyLatch.owners.empty()) {
+    return true;
+  }
+  // The tap session is idle until it is first made.
+  if (const VoiceFnTapSessionController* tap = voiceFnTapSession_.get()) {
+    return !tap->phase().is<VoiceFnTapPhase::Idle>() || tap->functionKeyIsPressed() ||
+           tap->suppressAudioUntilRemoteStop();
+  }
+  return false;
+}
+
+void BridgeAppModel::drainMacMicrophoneVoice(std::function<void(bool)> completion) {
+  if (companion_->mobileVoiceLifecycle.activeSource != MobileVoiceSource::macMicrophone) {
+    completion(true);
+    return;
+  }
+  // Every drain the controller asks for is answered once: an earlier one still waiting is let
+  // go as if nothing had drained, so that its waiter does not wait for ever; the controller
+  // ignores the answer of an operation it has moved past.
+  if (auto earlier = std::exchange(macMicrophone_->macMicrophoneDrainCompletion, nullptr)) {
+    earlier(true);
+  }
+  macMicrophone_->macMicrophoneDrainCompletion = std::move(completion);
+  stopPhoneVoice(MobileVoiceSource::macMicrophone, "voice_stop");
+}
+
+}  // namespace kestrune

@@ -1,0 +1,121 @@
+// The Mac microphone's session as the coordinator builds it on the simulated host: the busy test
+// that refuses a start while another voice activity runs, the state it mirrors, and the drain
+// that answers every waiter once.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Foundation/Uuid.h"
+#include "Kestrune/audio/MacMicrophoneFailure.h"
+#include "Kestrune/audio/MacMicrophoneSessionState.h"
+#include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/MobileVoiceLifecycleState.h"
+#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/MacMicrophoneFrontState.h"
+#include "Kestrune/model/state/SiriRemoteState.h"
+#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "tests/support/model/BridgeAppModelTestbed.h"
+
+namespace kestrune {
+namespace {
+
+class BridgeAppModelMacMicrophoneTest : public ::testing::Test {
+ public:
+  BridgeAppModelMacMicrophoneTest() { testbed.makeModel(); }
+  BridgeAppModelTestPeer peer() { return testbed.peer(); }
+
+  kestrune::test::BridgeAppModelTestbed testbed;
+};
+
+TEST_F(BridgeAppModelMacMicrophoneTest, AnyOtherVoiceActivityMakesTheMicrophoneBusy) {
+  struct Case {
+    const char* name;
+    std::function<void(BridgeAppModelTestPeer&)> arrange;
+  };
+  const Case cases[] = {
+      {"voice streaming", [](auto& p) { p.published().isStreaming = true; }},
+      {"test tone", [](auto& p) { p.published().isPlayingTestTone = true; }},
+      {"audio suspended",
+       [](auto& p) {
+         p.audioPath().systemAudioSuspensionState.apply(
+             SystemAudioLifecycleEvent::sessionDidResignActive);
+       }},
+      {"Xiaomi start pending",
+       [](auto& p) {
+         p.bluetooth().pendingBluetoothVoiceStartIdentifier =
+             lumaro::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+       }},
+      {"Siri Remote start pending",
+       [](auto& p) { p.siriRemote().pendingAppleRemoteVoiceStart = true; }},
+      {"Chromecast start pending",
+       [](auto& p) { p.chromecast().pendingChromecastVoiceStart = true; }},
+      {"companion start pending",
+       [](auto& p) {
+         p.companion().pendingMobileVoiceStartSource = MobileVoiceSource::nearbyPhone;
+       }},
+      {"companion stop draining",
+       [](auto& p) {
+         p.companion().mobileVoiceLifecycle.stoppingSource = MobileVoiceSource::nearbyWatch;
+       }},
+      {"long recording", [](auto& p) { p.companion().longRecordingRequested = true; }},
+      {"voice key held",
+       [](auto& p) {
+         p.voiceKey().voiceKeyLatch.owners.insert(VoiceFunctionKeyLatch::Owner::chromecast);
+       }},
+  };
+  EXPECT_FALSE(peer().isMacMicrophoneBusy());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testbed.makeModel();
+    BridgeAppModelTestPeer p = peer();
+    c.arrange(p);
+    EXPECT_TRUE(p.isMacMicrophoneBusy());
+  }
+}
+
+TEST_F(BridgeAppModelMacMicrophoneTest, ASwitchOnWhileAXiaomiStartIsPendingIsRefusedAsBusy) {
+  peer().bluetooth().pendingBluetoothVoiceStartIdentifier =
+      lumaro::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+  MacMicrophoneSessionController& session = peer().macMicrophoneSession();
+  session.toggle(MacMicrophoneEntry::statusMenu);
+  testbed.mainQueue().runDue();
+  EXPECT_EQ(session.state(), MacMicrophoneSessionState::failed(MacMicrophoneFailure::busy));
+  // The coordinator mirrors the session's state and mode.
+  EXPECT_EQ(peer().published().macMicrophoneState.get(), session.state());
+  EXPECT_EQ(peer().published().macMicrophoneEnabled.get(), session.isEnabled());
+}
+
+TEST_F(BridgeAppModelMacMicrophoneTest, ADrainWhileAnotherSourceIsActiveAnswersTrueAtOnce) {
+  peer().companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::nearbyPhone;
+  std::vector<bool> answers;
+  peer().drainMacMicrophoneVoice([&](bool drained) { answers.push_back(drained); });
+  EXPECT_EQ(answers, std::vector<bool>{true});
+  EXPECT_FALSE(peer().macMicrophone().macMicrophoneDrainCompletion);
+}
+
+TEST_F(BridgeAppModelMacMicrophoneTest, ASecondDrainAnswersTheWaitingOneOnce) {
+  peer().companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::macMicrophone;
+  std::vector<bool> first;
+  std::vector<bool> second;
+  peer().drainMacMicrophoneVoice([&](bool drained) { first.push_back(drained); });
+  EXPECT_TRUE(first.empty());
+  peer().drainMacMicrophoneVoice([&](bool drained) { second.push_back(drained); });
+  EXPECT_EQ(first, std::vector<bool>{true});
+  EXPECT_TRUE(second.empty());
+  ASSERT_TRUE(peer().macMicrophone().macMicrophoneDrainCompletion);
+  // The drain's end answers the newest waiter alone.
+  peer().macMicrophone().macMicrophoneDrainCompletion(false);
+  EXPECT_EQ(first, std::vector<bool>{true});
+  EXPECT_EQ(second, std::vector<bool>{false});
+}
+
+}  // namespace
+}  // namespace kestrune
