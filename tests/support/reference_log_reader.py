@@ -8,9 +8,10 @@ A script under tests/ starts with:
 """
 
 import contextlib
-import importlib.util
+import importlib.machinery
 import io
 import os
+import types
 from pathlib import Path
 
 READER = Path(__file__).resolve().parents[2] / "tools" / "read_log_segment.py"
@@ -18,9 +19,10 @@ READER = Path(__file__).resolve().parents[2] / "tools" / "read_log_segment.py"
 
 def load():
     """The reader's module, loaded from the tools folder."""
-    spec = importlib.util.spec_from_file_location("read_log_segment", READER)
-    reader = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(reader)
+    loader = importlib.machinery.SourceFileLoader("read_log_segment", str(READER))
+    reader = types.ModuleType(loader.name)
+    reader.__file__ = str(READER)
+    loader.exec_module(reader)
     return reader
 
 
