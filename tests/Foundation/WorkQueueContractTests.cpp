@@ -24,49 +24,44 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Waits on the host's clock until the condition holds or the bound passes.
-bool waitOnHostClock(const std::function<bool()>& condition, Duration bound) {
-  const SystemClock clock;
-  const MonotonicTime deadline = clock.uptime() + bound;
-  while (!condition()) {
-    if (clock.uptime() >= deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(milliseconds(1));
-  }
-  return true;
-}
-
-// A serial queue's thread under the interface; time is the host's.
-class RealWorkQueueBackend {
+// The host's time, as the backends with a real thread let it pass: driveUntil waits on the
+// host's clock until the condition holds or the bound passes.
+class HostTime {
  public:
-  WorkQueue& queue() { return queue_; }
   const Clock& clock() const { return clock_; }
   bool driveUntil(const std::function<bool()>& condition,
                   Duration bound = std::chrono::seconds(20)) {
-    return waitOnHostClock(condition, bound);
+    const MonotonicTime deadline = clock_.uptime() + bound;
+    while (!condition()) {
+      if (clock_.uptime() >= deadline) {
+        return false;
+      }
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    return true;
   }
   void driveFor(Duration span) { std::this_thread::sleep_for(span); }
 
  private:
   SystemClock clock_;
+};
+
+// A serial queue's thread under the interface; time is the host's.
+class RealWorkQueueBackend : public HostTime {
+ public:
+  WorkQueue& queue() { return queue_; }
+
+ private:
   SerialQueue thread_{"WorkQueueContract"};
   SerialWorkQueue queue_{thread_};
 };
 
 // A queue owning its thread, as the composition root makes one.
-class ThreadWorkQueueBackend {
+class ThreadWorkQueueBackend : public HostTime {
  public:
   WorkQueue& queue() { return queue_; }
-  const Clock& clock() const { return clock_; }
-  bool driveUntil(const std::function<bool()>& condition,
-                  Duration bound = std::chrono::seconds(20)) {
-    return waitOnHostClock(condition, bound);
-  }
-  void driveFor(Duration span) { std::this_thread::sleep_for(span); }
 
  private:
-  SystemClock clock_;
   ThreadWorkQueue queue_{"WorkQueueContract.owned"};
 };
 
