@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,24 @@ void publishIfChanged(lumaro::MainQueue& mainQueue, lumaro::LifetimeToken::Watch
       published = std::move(loaded);
     }
   });
+}
+
+// Loads every stored record off the main queue and publishes them; a failed load is logged under
+// the store's log prefix and leaves the published list as it is.
+template <class Store, class Record>
+void reloadAndPublish(Store& store, std::string_view logPrefix, lumaro::MainQueue& mainQueue,
+                      const lumaro::LifetimeToken::Watch& alive,
+                      lumaro::Published<std::vector<Record>>& published) {
+  if (!alive) {
+    return;
+  }
+  auto loaded = store.loadAll();
+  if (!loaded) {
+    lumaro::writeLog(std::string(logPrefix) + " load_failed reason=load_all " +
+                     logtext::errorFields(logError(loaded.error()), "error"));
+    return;
+  }
+  publishIfChanged(mainQueue, alive, published, std::move(*loaded));
 }
 
 }  // namespace
@@ -109,32 +128,14 @@ void BridgeAppModel::refreshTranscriptRecords() {
   transcriptArchiveOperationQueue_->post(
       [&store = transcriptArchiveStore(), &mainQueue = mainQueue_,
        &records = published_->transcriptRecords, alive = lifetime_.watch()] {
-        if (!alive) {
-          return;
-        }
-        auto loaded = store.loadAll();
-        if (!loaded) {
-          lumaro::writeLog("TRANSCRIPT ARCHIVE load_failed reason=load_all " +
-                           logtext::errorFields(logError(loaded.error()), "error"));
-          return;
-        }
-        publishIfChanged(mainQueue, alive, records, std::move(*loaded));
+        reloadAndPublish(store, "TRANSCRIPT ARCHIVE", mainQueue, alive, records);
       });
 }
 
 void BridgeAppModel::refreshRecordingAssets() {
   recordingReloadQueue_->post([&store = recordingAssetStore(), &mainQueue = mainQueue_,
                                &assets = published_->recordingAssets, alive = lifetime_.watch()] {
-    if (!alive) {
-      return;
-    }
-    auto loaded = store.loadAll();
-    if (!loaded) {
-      lumaro::writeLog("RECORDING ASSET load_failed reason=load_all " +
-                       logtext::errorFields(logError(loaded.error()), "error"));
-      return;
-    }
-    publishIfChanged(mainQueue, alive, assets, std::move(*loaded));
+    reloadAndPublish(store, "RECORDING ASSET", mainQueue, alive, assets);
   });
 }
 
