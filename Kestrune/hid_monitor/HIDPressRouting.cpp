@@ -12,8 +12,8 @@ bool pressIsArrowAction(ButtonAction action) {
          action == ButtonAction::arrowLeft || action == ButtonAction::arrowRight;
 }
 
-bool pressInThisApplication(const HIDPressOpening& opening) {
-  return opening.frontmost == lumaro::platform::kDefaultBundleIdentifier;
+bool frontmostIsThisApplication(const std::optional<std::string>& frontmost) {
+  return frontmost == lumaro::platform::kDefaultBundleIdentifier;
 }
 
 // Where a press the coordinator let through goes once the switcher and the layer it left had
@@ -30,17 +30,14 @@ HIDPressRoute routeToInteraction(const HIDPressFacts& facts) {
   if (!latchApplies) {
     return ToInteraction{.latch = Latch::untouched, .singleClickOverride = singleClickOverride};
   }
-  const bool singleRepeats = allowsRepeat(snapshot.single.action);
   const bool exempt =
-      singleClickOverride || routing.overrideAnswersDoubleOrLong || singleRepeats ||
+      singleClickOverride || routing.overrideAnswersDoubleOrLong ||
+      allowsRepeat(snapshot.single.action) ||
       (snapshot.single.action == ButtonAction::customShortcut && snapshot.single.shortcut &&
        snapshot.single.shortcut->isRepeatableNavigationKey()) ||
       routing.rapidPressAllowed;
-  // A repeatable single skips the latch, except an arrow inside this application, where it does
-  // not repeat.
-  const bool skipsLatch = singleRepeats && !(pressInThisApplication(facts.opening) &&
-                                             pressIsArrowAction(snapshot.single.action));
-  if (skipsLatch) {
+  // A single that repeats where it is pressed skips the latch.
+  if (heldActionRepeats(snapshot.single.action, facts.opening.frontmost)) {
     return ToInteraction{.latch = Latch::untouched, .singleClickOverride = singleClickOverride};
   }
   if (exempt) {
@@ -64,8 +61,8 @@ HIDPressStart startHIDPress(const HIDPressOpening& opening) {
                                  !opening.modeOverridden && !binding.singleOverridePresent &&
                                  !opening.claimedByCoordinator && !opening.nativeKeysNeutralized &&
                                  !opening.deviceSeized && !binding.hasDouble && !binding.hasLong &&
-                                 !opening.switcherActive && !pressInThisApplication(opening) &&
-                                 ownArrowKey;
+                                 !opening.switcherActive &&
+                                 !frontmostIsThisApplication(opening.frontmost) && ownArrowKey;
   const bool armsNativeDown =
       !nativePassthrough &&
       (opening.swallowsNativeKey || binding.single == ButtonAction::appSwitcher) &&
@@ -134,6 +131,11 @@ bool isSwitcherControlButton(RemoteButton button) {
     default:
       return false;
   }
+}
+
+bool heldActionRepeats(ButtonAction action, const std::optional<std::string>& frontmost) {
+  return allowsRepeat(action) &&
+         !(frontmostIsThisApplication(frontmost) && pressIsArrowAction(action));
 }
 
 }  // namespace kestrune

@@ -180,4 +180,8 @@ bool takesPendingLayerClose(RemoteButton button, bool switcherActive);
 // Up, Down, Left, Right, OK and Back: the buttons that drive an open switcher.
 bool isSwitcherControlButton(RemoteButton button);
 
+// Whether a hold may repeat the action with this frontmost application: a repeatable action
+// repeats, except an arrow inside this application.
+bool heldActionRepeats(ButtonAction action, const std::optional<std::string>& frontmost);
+
 }  // namespace kestrune

@@ -14,11 +14,6 @@ bool actionIsThisApplication(const std::optional<std::string>& bundleIdentifier)
   return bundleIdentifier == lumaro::platform::kDefaultBundleIdentifier;
 }
 
-bool actionIsArrow(ButtonAction action) {
-  return action == ButtonAction::arrowUp || action == ButtonAction::arrowDown ||
-         action == ButtonAction::arrowLeft || action == ButtonAction::arrowRight;
-}
-
 // The Delete key without modifiers.
 constexpr std::uint16_t kActionDeleteKeyCode = 51;
 
@@ -99,10 +94,7 @@ bool HIDRemoteMonitor::shouldRepeat(const ConfiguredButtonAction& configured,
 
 bool HIDRemoteMonitor::shouldRepeat(ButtonAction action,
                                     const std::optional<std::string>& frontmostBundleIdentifier) {
-  if (!allowsRepeat(action)) {
-    return false;
-  }
-  return !actionIsThisApplication(frontmostBundleIdentifier) || !actionIsArrow(action);
+  return heldActionRepeats(action, frontmostBundleIdentifier);
 }
 
 }  // namespace kestrune
