@@ -48,6 +48,7 @@ class HidManagerSystem;
 class InputSession;
 class InputSources;
 class LoginItem;
+class MicrophoneAuthorization;
 class PairedBluetoothDevices;
 class RandomSource;
 class Trash;
@@ -175,6 +176,8 @@ struct Host {
   // Bluetooth inputs among them.
   HostFacility<lumaro::platform::AudioInputEngineFactory> audioInputEngines;
   HostFacility<lumaro::platform::AudioCaptureSystem> audioCapture;
+  // Whether the user lets the application record from the microphones.
+  HostFacility<lumaro::platform::MicrophoneAuthorization> microphoneAuthorization;
   // Compressed audio files written from samples (the recordings).
   HostFacility<lumaro::platform::AudioFileSystem> audioFiles;
   // Where the diagnostic logger reports its own problems.

@@ -33,6 +33,7 @@ class HidEventSystem;
 class HidManagerSystem;
 class InputSession;
 class InputSources;
+class MicrophoneAuthorization;
 class RandomSource;
 class UserDefaults;
 class Workspace;
@@ -84,6 +85,7 @@ struct BridgeAppModelPlatform {
   lumaro::platform::AudioOutputEngineFactory& audioOutputEngines;
   lumaro::platform::AudioInputEngineFactory& audioInputEngines;
   lumaro::platform::AudioCaptureSystem& audioCapture;
+  lumaro::platform::MicrophoneAuthorization& microphoneAuthorization;
   lumaro::platform::AudioFileSystem& audioFiles;
   // The application's own user-defaults domain, where the key-mapping recovery records live.
   lumaro::platform::UserDefaults& standardDefaults;

@@ -56,6 +56,7 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.audioOutputEngines, nullptr);
   EXPECT_NE(host.audioInputEngines, nullptr);
   EXPECT_NE(host.audioCapture, nullptr);
+  EXPECT_NE(host.microphoneAuthorization, nullptr);
   EXPECT_NE(host.failureReporter, nullptr);
   EXPECT_NE(host.loginItem, nullptr);
 }
@@ -100,6 +101,7 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                         {"audio_output_engine", "sim", ""},
                                         {"audio_input_engine", "sim", ""},
                                         {"audio_capture", "sim", ""},
+                                        {"microphone_authorization", "sim", ""},
                                         {"audio_file", "sim", ""},
                                         {"system_log", "sim", ""},
                                         {"trash", "freedesktop", ""},
@@ -152,6 +154,7 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"audio_output_engine", "pulseaudio", ""},
                                         {"audio_input_engine", "pulseaudio", ""},
                                         {"audio_capture", "pulseaudio", ""},
+                                        {"microphone_authorization", "session", ""},
                                         {"audio_file", "ffmpeg", ""},
                                         {"system_log", "syslog", ""},
                                         {"trash", "freedesktop", ""},
