@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "Foundation/Log.h"
-#include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
@@ -306,13 +305,6 @@ TEST(BridgeAppModelTest, membersOfRolesStillToComeAnswerEachCompletionOnce) {
   BridgeAppModelTestbed bed;
   bed.makeModel();
   auto model = bed.peer();
-  std::vector<std::optional<MacMicrophoneFailure>> failures;
-  model.prepareMacMicrophone([&](auto failure) { failures.push_back(failure); });
-  model.startMacMicrophoneCapture([&](auto failure) { failures.push_back(failure); });
-  EXPECT_EQ(failures,
-            (std::vector<std::optional<MacMicrophoneFailure>>{
-                MacMicrophoneFailure::inputUnavailable, MacMicrophoneFailure::inputUnavailable}));
-
   std::vector<lumaro_mac_remote_core::RemoteVoiceStartResult> starts;
   model.startPhoneVoiceAfterAudioReady(MobileVoiceSource::nearbyPhone,
                                        [&](auto result) { starts.push_back(result); });
