@@ -18,6 +18,8 @@
 #include "Platform/audio_file/sim/SimAudioFileSystem.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
+#include "Platform/child_process/linux/PosixSpawnChildProcesses.h"
+#include "Platform/child_process/sim/SimChildProcesses.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
@@ -133,7 +135,8 @@ Host::Host(std::string name, lumaro::MainQueue& mainQueue, ProcessEnvironment pr
       audioFiles(facilities_, "audio_file"),
       failureReporter(facilities_, "system_log"),
       trash(facilities_, "trash"),
-      loginItem(facilities_, "login_item") {}
+      loginItem(facilities_, "login_item"),
+      childProcesses(facilities_, "child_process") {}
 
 Host::~Host() = default;
 
@@ -169,6 +172,7 @@ std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQ
   host->failureReporter.set(std::make_unique<CollectingFailureReporter>(), "sim");
   host->trash.set(std::make_unique<Trash>(*host->paths.trash, host->clock), "freedesktop");
   host->loginItem.set(std::make_unique<SimLoginItem>(), "sim");
+  host->childProcesses.set(std::make_unique<SimChildProcesses>(), "sim");
   return host;
 }
 
@@ -218,6 +222,8 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
                               BundleInformation::currentExecutable()},
                           *host->fileWriter),
                       "xdg_autostart");
+  host->childProcesses.set(std::make_unique<lumaro::platform::PosixSpawnChildProcesses>(),
+                           "posix_spawn");
   return host;
 }
 

@@ -38,6 +38,7 @@ class AudioHardware;
 class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
 class BluetoothLowEnergy;
+class ChildProcesses;
 class DefaultsBackend;
 class FailureReporter;
 class GlobalHotKeys;
@@ -186,6 +187,8 @@ struct Host {
   HostFacility<lumaro::platform::Trash> trash;
   // Whether the session opens the application at login.
   HostFacility<lumaro::platform::LoginItem> loginItem;
+  // The programs the application runs and waits for (a terminal's own focus tool).
+  HostFacility<lumaro::platform::ChildProcesses> childProcesses;
 };
 
 // Every family simulated, every file under `root` (Preferences, Application Support, Logs,

@@ -46,6 +46,7 @@ class AppSettings;
 class ChromecastFeatureIntegration;
 class CoreAudioDeviceCatalog;
 class KeyboardContext;
+class KeyboardInjector;
 class LocalFeatureSupport;
 class LoginItemService;
 class MacroFeatureIntegration;
@@ -104,6 +105,8 @@ struct BridgeAppModelDependencies {
   TranscriptArchiveStore& transcriptArchiveStore;
   RecordingAssetStore& recordingAssetStore;
   KeyboardContext& keyboard;
+  // Performs the external actions of the coordinator's own dispatcher.
+  KeyboardInjector& keyboardInjector;
   RuntimePermissionPoll& permissionPoll;
   // Where the public diagnostic events go.
   PublicDiagnosticEventSink& events;

@@ -20,15 +20,6 @@ using lumaro_mac_remote_core::RemoteVoiceStartResult;
 void BridgeAppModel::enableWebRemoteConnection() {}
 void BridgeAppModel::disableWebRemoteConnection() {}
 
-// ---- Default action dispatcher ----
-
-bool BridgeAppModel::dispatchExternalAction(ButtonAction /*action*/,
-                                            const std::optional<CustomKeyboardShortcut>&,
-                                            const std::optional<CustomApplicationProfile>&,
-                                            bool /*focusCustomApplication*/) {
-  return false;
-}
-
 // ---- Bluetooth bridge registry, connection commands and remote presentation ----
 
 void BridgeAppModel::bluetoothBridgeDidChangeState(XiaomiBluetoothBridge&,

@@ -59,6 +59,7 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.microphoneAuthorization, nullptr);
   EXPECT_NE(host.failureReporter, nullptr);
   EXPECT_NE(host.loginItem, nullptr);
+  EXPECT_NE(host.childProcesses, nullptr);
 }
 
 // Whether a stored setting of the application lands in its domain file in `folder`.
@@ -105,7 +106,8 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                         {"audio_file", "sim", ""},
                                         {"system_log", "sim", ""},
                                         {"trash", "freedesktop", ""},
-                                        {"login_item", "sim", ""}}));
+                                        {"login_item", "sim", ""},
+                                        {"child_process", "sim", ""}}));
   EXPECT_EQ(host->paths, lumaro::platform::ApplicationPaths::underRoot(root));
   EXPECT_EQ(&host->clock, &queue_.clock());
 
@@ -158,7 +160,8 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"audio_file", "ffmpeg", ""},
                                         {"system_log", "syslog", ""},
                                         {"trash", "freedesktop", ""},
-                                        {"login_item", "xdg_autostart", ""}}));
+                                        {"login_item", "xdg_autostart", ""},
+                                        {"child_process", "posix_spawn", ""}}));
 
   EXPECT_TRUE(storesDefaultsIn(*host, folder_ / "config"));
 

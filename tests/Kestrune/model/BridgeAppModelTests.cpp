@@ -21,6 +21,7 @@
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
+#include "Platform/workspace/Workspace.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -182,6 +183,35 @@ TEST(BridgeAppModelTest, externalActionsGoToAnInjectedSender) {
   EXPECT_TRUE(
       peer.externalActionSender()(ButtonAction::playPause, std::nullopt, std::nullopt, false));
   EXPECT_EQ(sent, std::vector<ButtonAction>{ButtonAction::playPause});
+}
+
+TEST(BridgeAppModelTest, theDefaultSenderReachesTheApplicationsInjector) {
+  BridgeAppModelTestbed bed;
+  bed.makeModel();
+  constexpr std::int32_t kCodexProcess = 4242;
+  bed.workspace().installApplication("com.openai.codex", "/Applications/Codex.app");
+  bed.workspace().launchApplication(
+      lumaro::platform::RunningApplication{kCodexProcess, "com.openai.codex", "Codex"});
+  bed.workspace().activateApplication(kCodexProcess);
+  lumaro::ScopedLogCapture log;
+
+  EXPECT_TRUE(bed.peer().externalActionSender()(ButtonAction::openCodex, std::nullopt, std::nullopt,
+                                                false));
+  EXPECT_EQ(log.linesStartingWith("APP ACTION"),
+            std::vector<std::string>{
+                "APP ACTION skipped bundle=com.openai.codex reason=already_frontmost"});
+  EXPECT_TRUE(bed.workspace().openRequests().empty()) << "in front already: not opened again";
+
+  // A key action posts its press while trusted, and nothing without trust.
+  bed.accessibility().setTrusted(true);
+  EXPECT_TRUE(
+      bed.peer().externalActionSender()(ButtonAction::escape, std::nullopt, std::nullopt, false));
+  const std::size_t posted = bed.inputEvents().posts().size();
+  EXPECT_EQ(posted, 2U);
+  bed.accessibility().setTrusted(false);
+  EXPECT_FALSE(
+      bed.peer().externalActionSender()(ButtonAction::escape, std::nullopt, std::nullopt, false));
+  EXPECT_EQ(bed.inputEvents().posts().size(), posted);
 }
 
 // ---- Native-key mappers ----

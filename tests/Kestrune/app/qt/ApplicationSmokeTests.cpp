@@ -60,7 +60,8 @@ const Lines kFamilies = {"paths",
                          "audio_file",
                          "system_log",
                          "trash",
-                         "login_item"};
+                         "login_item",
+                         "child_process"};
 
 std::string readText(const fs::path& path) {
   std::ifstream file(path);
