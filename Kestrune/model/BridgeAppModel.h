@@ -405,6 +405,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void resetChromecastButtonState(std::string_view reason);
   // Stops the HCI button channel when it was started (BridgeAppModelChromecastRuntime.cpp).
   void stopK4HCIChannel();
+  // Drops the Chromecast profile's button readiness, when it has one.
+  void forgetChromecastButtonReadiness();
 
   // ---- Buttons: interactions, gesture learning and the long recording: helpers ----
 

@@ -139,14 +139,18 @@ void BridgeAppModel::disconnectChromecastProfile(std::string_view reason) {
     return;
   }
   chromecast_->connectedChromecastProfileIDs.clear();
+  forgetChromecastButtonReadiness();
+  resetChromecastButtonState(reason);
+  refreshBluetoothPresentation();
+}
+
+void BridgeAppModel::forgetChromecastButtonReadiness() {
   if (const auto& profile = chromecast_->chromecastProfileID;
       profile && published_->remoteButtonReadiness->contains(*profile)) {
     auto readiness = published_->remoteButtonReadiness.get();
     readiness.erase(*profile);
     published_->remoteButtonReadiness = std::move(readiness);
   }
-  resetChromecastButtonState(reason);
-  refreshBluetoothPresentation();
 }
 
 void BridgeAppModel::updateK4HCIStatus(K4T4THCIStatus status) {
@@ -159,12 +163,7 @@ void BridgeAppModel::updateK4HCIStatus(K4T4THCIStatus status) {
   if (!hciStatusDeliversNoButtons(status)) {
     return;
   }
-  if (const auto& profile = chromecast_->chromecastProfileID;
-      profile && published_->remoteButtonReadiness->contains(*profile)) {
-    auto readiness = published_->remoteButtonReadiness.get();
-    readiness.erase(*profile);
-    published_->remoteButtonReadiness = std::move(readiness);
-  }
+  forgetChromecastButtonReadiness();
   resetChromecastButtonState("diagnostic_channel_" + raw);
 }
 
