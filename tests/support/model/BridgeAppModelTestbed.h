@@ -27,6 +27,7 @@
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/events/sim/SimInputSession.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
+#include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/VirtualWorkQueueSet.h"
@@ -80,9 +81,6 @@ class BridgeAppModelTestbed {
   lumaro::platform::SimAudioHardware& audioHardware() {
     return static_cast<lumaro::platform::SimAudioHardware&>(*application_->host().audioHardware);
   }
-  lumaro::platform::SimWorkspace& workspace() {
-    return static_cast<lumaro::platform::SimWorkspace&>(*application_->host().workspace);
-  }
   lumaro::platform::SimMicrophoneAuthorization& microphoneAuthorization() {
     return static_cast<lumaro::platform::SimMicrophoneAuthorization&>(
         *application_->host().microphoneAuthorization);
@@ -100,6 +98,14 @@ class BridgeAppModelTestbed {
   }
   lumaro::platform::SimHidEventSystem& hidEventSystem() {
     return static_cast<lumaro::platform::SimHidEventSystem&>(*application_->host().hidEventSystem);
+  }
+
+  // Input Monitoring is setListenAccess here.
+  lumaro::platform::SimHidManagerSystem& hidManagers() {
+    return static_cast<lumaro::platform::SimHidManagerSystem&>(*application_->host().hidManagers);
+  }
+  lumaro::platform::SimWorkspace& workspace() {
+    return static_cast<lumaro::platform::SimWorkspace&>(*application_->host().workspace);
   }
 
   // Makes the coordinator (replacing one made before) as the application delegate would, with
