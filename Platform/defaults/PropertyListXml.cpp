@@ -167,6 +167,32 @@ Expected<PropertyList, PropertyListReadError> parsePropertyListXml(
   return fromNode(root, 0);
 }
 
+Expected<PropertyList, PropertyListReadError> parsePropertyList(
+    std::span<const std::uint8_t> bytes) {
+  if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+    return unexpected(PropertyListReadError::malformed);
+  }
+  plist_t root = nullptr;
+  plist_from_memory(reinterpret_cast<const char*>(bytes.data()),
+                    static_cast<std::uint32_t>(bytes.size()), &root);
+  if (root == nullptr) {
+    return unexpected(PropertyListReadError::malformed);
+  }
+  PlistNode owner(root);
+  return fromNode(root, 0);
+}
+
+Bytes propertyListBinary(const PropertyList& value) {
+  PlistNode root(toNode(value));
+  char* binary = nullptr;
+  std::uint32_t length = 0;
+  plist_to_bin(root.get(), &binary, &length);
+  Bytes bytes(reinterpret_cast<const std::uint8_t*>(binary),
+              reinterpret_cast<const std::uint8_t*>(binary) + (binary != nullptr ? length : 0));
+  plist_to_bin_free(binary);
+  return bytes;
+}
+
 Bytes propertyListXml(const PropertyList& value) {
   PlistNode root(toNode(value));
   char* xml = nullptr;
