@@ -1,5 +1,7 @@
 #include "Platform/defaults/PropertyListXml.h"
 
+#include "Platform/text/Unicode.h"
+
 #include <plist/plist.h>
 
 #include <algorithm>
@@ -150,6 +152,39 @@ Expected<PropertyList, PropertyListReadError> fromNode(plist_t node, int depth) 
   }
 }
 
+// The binary form keeps a UTF-16 text whole, NUL characters included, and libplist stops the
+// process when asked for a dictionary key holding one. Its XML rendering writes every text
+// whole (data goes out as base64), so a NUL byte in it marks such a text.
+bool holdsTextWithNul(plist_t root) {
+  char* xml = nullptr;
+  std::uint32_t length = 0;
+  plist_to_xml(root, &xml, &length);
+  bool found = xml != nullptr && std::memchr(xml, '\0', length) != nullptr;
+  plist_to_xml_free(xml);
+  return found;
+}
+
+// The binary form's one-byte texts are ASCII, its others UTF-16: bytes that are no UTF-8 text
+// come from a broken file, and could not be written back.
+bool isUtf8(std::string_view text) {
+  return text::repairedUtf8(text) == text;
+}
+
+bool holdsOnlyUtf8(const PropertyList& value) {
+  if (const auto* text = std::get_if<std::string>(&value.value())) {
+    return isUtf8(*text);
+  }
+  if (const auto* array = std::get_if<PropertyListArray>(&value.value())) {
+    return std::all_of(array->begin(), array->end(), holdsOnlyUtf8);
+  }
+  if (const auto* dictionary = value.dictionaryIfAny()) {
+    return std::all_of(dictionary->begin(), dictionary->end(), [](const auto& entry) {
+      return isUtf8(entry.first) && holdsOnlyUtf8(entry.second);
+    });
+  }
+  return true;
+}
+
 }  // namespace
 
 Expected<PropertyList, PropertyListReadError> parsePropertyListXml(
@@ -179,7 +214,14 @@ Expected<PropertyList, PropertyListReadError> parsePropertyList(
     return unexpected(PropertyListReadError::malformed);
   }
   PlistNode owner(root);
-  return fromNode(root, 0);
+  if (holdsTextWithNul(root)) {
+    return unexpected(PropertyListReadError::malformed);
+  }
+  auto value = fromNode(root, 0);
+  if (value && !holdsOnlyUtf8(*value)) {
+    return unexpected(PropertyListReadError::malformed);
+  }
+  return value;
 }
 
 Bytes propertyListBinary(const PropertyList& value) {

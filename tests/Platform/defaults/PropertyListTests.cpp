@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -180,6 +181,33 @@ TEST(PropertyListBinaryTest, ReadsEitherFormAndRefusesOtherBytes) {
     SCOPED_TRACE(text);
     Bytes bytes(text.begin(), text.end());
     EXPECT_FALSE(parsePropertyList(bytes).has_value());
+  }
+}
+
+// Replaces the first occurrence of `from` in the bytes by `to` (of the same length).
+Bytes patched(Bytes bytes, const Bytes& from, const Bytes& to) {
+  auto found = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+  EXPECT_NE(found, bytes.end());
+  if (found != bytes.end()) {
+    std::copy(to.begin(), to.end(), found);
+  }
+  return bytes;
+}
+
+TEST(PropertyListBinaryTest, RefusesTextsThatAreNoUtf8OrHoldANul) {
+  // A UTF-16 key whose second unit is NUL ("客" then "x" as written, the "x" zeroed).
+  Bytes utf16Key = propertyListBinary(PropertyList(PropertyListDictionary{{"客x", true}}));
+  Bytes nulInKey = patched(utf16Key, {0x00, 'x'}, {0x00, 0x00});
+  // A one-byte text holding a byte outside ASCII.
+  Bytes asciiKey = propertyListBinary(PropertyList(PropertyListDictionary{{"ab", "cd"}}));
+  Bytes highByteInKey = patched(asciiKey, {'a', 'b'}, {0x9C, 'b'});
+  Bytes highByteInText = patched(asciiKey, {'c', 'd'}, {'c', 0xFF});
+  ASSERT_TRUE(parsePropertyList(utf16Key).has_value());
+  ASSERT_TRUE(parsePropertyList(asciiKey).has_value());
+  for (const auto& bytes : {nulInKey, highByteInKey, highByteInText}) {
+    auto parsed = parsePropertyList(bytes);
+    ASSERT_FALSE(parsed.has_value());
+    EXPECT_EQ(parsed.error(), PropertyListReadError::malformed);
   }
 }
 
