@@ -62,7 +62,10 @@ LUMARO_FUZZ_TARGET(hci_trace_configuration)(const std::uint8_t* data, std::size_
   PropertyList restored = writtenDictionary(*undo);
   const PropertyList* before = traceValueOf(*original);
   const PropertyList* after = traceValueOf(restored);
-  if ((before == nullptr) != (after == nullptr) || (before != nullptr && !(*before == *after))) {
+  // Compared as written, where a NaN equals itself.
+  if ((before == nullptr) != (after == nullptr) ||
+      (before != nullptr && lumaro::platform::propertyListBinary(*before) !=
+                                lumaro::platform::propertyListBinary(*after))) {
     std::abort();
   }
   return 0;
