@@ -185,65 +185,64 @@ bool holdsOnlyUtf8(const PropertyList& value) {
   return true;
 }
 
-}  // namespace
-
-Expected<PropertyList, PropertyListReadError> parsePropertyListXml(
-    std::span<const std::uint8_t> bytes) {
+// Parses with one of libplist's readers into a tree this function owns; `checked` also refuses
+// texts that are no UTF-8 or hold a NUL, which only the binary form can carry.
+using PlistReader = void (*)(const char*, std::uint32_t, plist_t*);
+Expected<PropertyList, PropertyListReadError> parseWith(PlistReader reader,
+                                                        std::span<const std::uint8_t> bytes,
+                                                        bool checked) {
   if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
     return unexpected(PropertyListReadError::malformed);
   }
   plist_t root = nullptr;
-  plist_from_xml(reinterpret_cast<const char*>(bytes.data()),
-                 static_cast<std::uint32_t>(bytes.size()), &root);
+  reader(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
+         &root);
   if (root == nullptr) {
     return unexpected(PropertyListReadError::malformed);
   }
   PlistNode owner(root);
-  return fromNode(root, 0);
-}
-
-Expected<PropertyList, PropertyListReadError> parsePropertyList(
-    std::span<const std::uint8_t> bytes) {
-  if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
-    return unexpected(PropertyListReadError::malformed);
-  }
-  plist_t root = nullptr;
-  plist_from_memory(reinterpret_cast<const char*>(bytes.data()),
-                    static_cast<std::uint32_t>(bytes.size()), &root);
-  if (root == nullptr) {
-    return unexpected(PropertyListReadError::malformed);
-  }
-  PlistNode owner(root);
-  if (holdsTextWithNul(root)) {
+  if (checked && holdsTextWithNul(root)) {
     return unexpected(PropertyListReadError::malformed);
   }
   auto value = fromNode(root, 0);
-  if (value && !holdsOnlyUtf8(*value)) {
+  if (checked && value && !holdsOnlyUtf8(*value)) {
     return unexpected(PropertyListReadError::malformed);
   }
   return value;
 }
 
-Bytes propertyListBinary(const PropertyList& value) {
+// Writes with one of libplist's writers and frees its buffer.
+using PlistWriter = void (*)(plist_t, char**, std::uint32_t*);
+using PlistBufferFree = void (*)(char*);
+Bytes writeWith(PlistWriter writer, PlistBufferFree release, const PropertyList& value) {
   PlistNode root(toNode(value));
-  char* binary = nullptr;
+  char* buffer = nullptr;
   std::uint32_t length = 0;
-  plist_to_bin(root.get(), &binary, &length);
-  Bytes bytes(reinterpret_cast<const std::uint8_t*>(binary),
-              reinterpret_cast<const std::uint8_t*>(binary) + (binary != nullptr ? length : 0));
-  plist_to_bin_free(binary);
+  writer(root.get(), &buffer, &length);
+  const auto* begin = reinterpret_cast<const std::uint8_t*>(buffer);
+  Bytes bytes(begin, begin + (buffer != nullptr ? length : 0));
+  release(buffer);
   return bytes;
 }
 
+}  // namespace
+
+Expected<PropertyList, PropertyListReadError> parsePropertyListXml(
+    std::span<const std::uint8_t> bytes) {
+  return parseWith(plist_from_xml, bytes, false);
+}
+
+Expected<PropertyList, PropertyListReadError> parsePropertyList(
+    std::span<const std::uint8_t> bytes) {
+  return parseWith(plist_from_memory, bytes, true);
+}
+
+Bytes propertyListBinary(const PropertyList& value) {
+  return writeWith(plist_to_bin, plist_to_bin_free, value);
+}
+
 Bytes propertyListXml(const PropertyList& value) {
-  PlistNode root(toNode(value));
-  char* xml = nullptr;
-  std::uint32_t length = 0;
-  plist_to_xml(root.get(), &xml, &length);
-  Bytes bytes(reinterpret_cast<const std::uint8_t*>(xml),
-              reinterpret_cast<const std::uint8_t*>(xml) + (xml != nullptr ? length : 0));
-  plist_to_xml_free(xml);
-  return bytes;
+  return writeWith(plist_to_xml, plist_to_xml_free, value);
 }
 
 }  // namespace lumaro::platform
