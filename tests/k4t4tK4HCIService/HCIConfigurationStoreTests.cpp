@@ -164,8 +164,8 @@ TEST_F(HCIConfigurationStoreTest, RawPreferencesReplaceTheWholeDomainAndFile) {
   Bytes data = platform::propertyListXml(
       PropertyList(PropertyListDictionary{{"Kept", 2}, {"HCITraces", PropertyListDictionary{}}}));
   ASSERT_TRUE(store->writeRawPreferences(data).has_value());
-  EXPECT_EQ(storedPreferences(),
-            (PropertyListDictionary{{"Kept", 2}, {"HCITraces", PropertyListDictionary{}}}));
+  // The domain as the daemon sees it, not only the file the store writes after it.
+  EXPECT_EQ(preferences.keys(domain), (std::vector<std::string>{"HCITraces", "Kept"}));
   EXPECT_EQ(readFile(store->preferencesURL()), data);
   struct stat file = statusOf(store->preferencesURL());
   EXPECT_EQ(file.st_mode & 07777, 0644u);
