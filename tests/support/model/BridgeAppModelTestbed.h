@@ -25,6 +25,8 @@
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/events/sim/SimInputSession.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
+#include "Platform/hid_manager/sim/SimHidManagerSystem.h"
+#include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/VirtualWorkQueueSet.h"
 #include "tests/support/doubles/RecordingDefaultsBackend.h"
@@ -76,6 +78,14 @@ class BridgeAppModelTestbed {
   }
   lumaro::platform::SimHidEventSystem& hidEventSystem() {
     return static_cast<lumaro::platform::SimHidEventSystem&>(*application_->host().hidEventSystem);
+  }
+
+  // Input Monitoring is setListenAccess here.
+  lumaro::platform::SimHidManagerSystem& hidManagers() {
+    return static_cast<lumaro::platform::SimHidManagerSystem&>(*application_->host().hidManagers);
+  }
+  lumaro::platform::SimWorkspace& workspace() {
+    return static_cast<lumaro::platform::SimWorkspace&>(*application_->host().workspace);
   }
 
   // Makes the coordinator (replacing one made before) as the application delegate would, with
