@@ -50,7 +50,8 @@ K4T4THIDMonitor::K4T4THIDMonitor(lumaro::platform::UserDefaults& defaults,
       hid_(hid),
       mainQueue_(mainQueue),
       access_(hid.listenAccess()),
-      learned_(loadLearned(defaults.object(kLearnedDefaultsKey))) {}
+      learned_(loadLearned(defaults.object(kLearnedDefaultsKey))),
+      nativeSources_(nativeSources(learned_)) {}
 
 K4T4THIDMonitor::~K4T4THIDMonitor() {
   if (running_ || manager_) {
@@ -120,7 +121,7 @@ bool K4T4THIDMonitor::beginLearning(ChromecastRemoteControl control) {
 
 void K4T4THIDMonitor::updateNativeInput() {
   if (opened_ && present_ && (enabled_ || learning_)) {
-    nativeMappingPrepared_ = prepareNativeInput && prepareNativeInput(nativeSources(learned_));
+    nativeMappingPrepared_ = prepareNativeInput && prepareNativeInput(nativeSources_);
     return;
   }
   if (std::exchange(nativeMappingPrepared_, false) && restoreNativeInput) {
@@ -297,6 +298,7 @@ void K4T4THIDMonitor::learn(const std::string& id, const K4T4THIDReportState::Sn
   const std::string control = controlText(*learning_);
   std::erase_if(learned_, [&](const auto& entry) { return entry.second == control; });
   learned_[candidate->text()] = control;
+  nativeSources_ = nativeSources(learned_);
   lumaro::platform::PropertyListDictionary stored;
   for (const auto& [key, value] : learned_) {
     stored.emplace(key, value);
@@ -341,6 +343,12 @@ void K4T4THIDMonitor::reconcileControls(const std::optional<std::string>& reason
         onUnmappedInput();
       }
     }
+  }
+  if (learning_) {
+    // What is pressed while learning is learned, not performed: a removal or a rejected report
+    // still ends what was held before, but begins nothing.
+    std::erase_if(mapped,
+                  [this](ChromecastRemoteControl control) { return !pressed_.contains(control); });
   }
   const ControlSet previous = std::exchange(pressed_, mapped);
   const auto phase =

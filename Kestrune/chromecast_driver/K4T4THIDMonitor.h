@@ -169,6 +169,8 @@ class K4T4THIDMonitor final : public ChromecastHIDMonitor {
   std::map<std::string, K4T4THIDUsageSet> learningUsages_;
   lumaro::TimerSlot learningTimeout_;
   LearnedTable learned_;
+  // nativeSources(learned_), kept with the table: the owner is asked on every report.
+  std::vector<std::uint64_t> nativeSources_;
 };
 
 }  // namespace kestrune

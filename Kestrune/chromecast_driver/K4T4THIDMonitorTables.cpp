@@ -167,21 +167,25 @@ K4T4THIDMonitor::LearnedTable K4T4THIDMonitor::loadLearned(
 }
 
 std::vector<std::uint64_t> K4T4THIDMonitor::nativeSources(const LearnedTable& learned) {
-  std::vector<std::uint64_t> sources;
-  for (const auto& mapping : RemoteNativeKeyMapper::mappings()) {
-    sources.push_back(mapping.source);
-  }
-  for (std::uint32_t modifier = 0xE0; modifier <= 0xE7; ++modifier) {
-    sources.push_back(hidUsageCode(kKeyboardPage, modifier));
-  }
-  for (const std::uint32_t page : {kKeyboardPage, kConsumerPage}) {
-    for (const std::uint32_t usage : kNativeCandidates) {
-      if (control(page, usage) ||
-          std::ranges::find(kVoiceKeyUsages, usage) != kVoiceKeyUsages.end()) {
-        sources.push_back(hidUsageCode(page, usage));
+  static const std::vector<std::uint64_t> fixed = [] {
+    std::vector<std::uint64_t> sources;
+    for (const auto& mapping : RemoteNativeKeyMapper::mappings()) {
+      sources.push_back(mapping.source);
+    }
+    for (std::uint32_t modifier = 0xE0; modifier <= 0xE7; ++modifier) {
+      sources.push_back(hidUsageCode(kKeyboardPage, modifier));
+    }
+    for (const std::uint32_t page : {kKeyboardPage, kConsumerPage}) {
+      for (const std::uint32_t usage : kNativeCandidates) {
+        if (control(page, usage) ||
+            std::ranges::find(kVoiceKeyUsages, usage) != kVoiceKeyUsages.end()) {
+          sources.push_back(hidUsageCode(page, usage));
+        }
       }
     }
-  }
+    return sources;
+  }();
+  std::vector<std::uint64_t> sources = fixed;
   for (const auto& entry : learned) {
     if (auto source = learnedNativeSource(entry.first)) {
       sources.push_back(*source);

@@ -6,21 +6,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
-#include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "tests/support/GoldenFile.h"
+#include "tests/support/chromecast_driver/K4T4THIDMonitorHost.h"
 
 namespace kestrune {
 namespace {
@@ -34,7 +38,6 @@ using Control = ChromecastRemoteControl;
 using Phase = ChromecastRemoteControlPhase;
 using HIDReportBytes = std::vector<std::uint8_t>;
 
-constexpr std::string_view kMonitorDomain = "com.fernwick.k4t4t";
 constexpr std::uint64_t kConsumerSelectAlternative = (12ULL << 32) + 0xCD;
 
 // Report 1 of the Jieli variant: a boot keyboard report with up to six keys.
@@ -52,15 +55,7 @@ HIDReportBytes consumerReport(std::uint16_t usage) {
 }
 
 HidDeviceProperties jieliRemote(std::string serial) {
-  HidDeviceProperties properties;
-  properties.properties = {{"VendorID", std::int64_t{0x18D1}},
-                           {"ProductID", std::int64_t{0x9450}},
-                           {"Manufacturer", std::string("ZhuHai JieLi")},
-                           {"Product", std::string("Chromecast Remote")}};
-  if (!serial.empty()) {
-    properties.properties.emplace("SerialNumber", std::move(serial));
-  }
-  return properties;
+  return test::chromecastRemoteProperties(std::move(serial), "ZhuHai JieLi", "Chromecast Remote");
 }
 
 // An edge as the tests compare it: "select began 1", "up cancelled 4 invalid_report jieli".
@@ -126,11 +121,10 @@ class K4T4THIDMonitorTest : public ::testing::Test {
     return found;
   }
 
-  lumaro::VirtualMainQueue queue;
-  lumaro::platform::SimHidDeviceLister lister;
-  lumaro::platform::SimHidManagerSystem hid{lister};
-  lumaro::platform::InMemoryDefaultsBackend backend;
-  lumaro::platform::UserDefaults defaults{backend, std::string(kMonitorDomain)};
+  test::K4T4THIDMonitorHost host;
+  lumaro::VirtualMainQueue& queue = host.queue;
+  lumaro::platform::SimHidManagerSystem& hid = host.hid;
+  lumaro::platform::UserDefaults& defaults = host.defaults;
   bool prepareAnswer = true;
   std::vector<std::vector<std::uint64_t>> prepared;
   int restores = 0;
@@ -600,10 +594,29 @@ TEST_F(K4T4THIDMonitorTest, ALearningSessionBindsTheNextCompletePress) {
   EXPECT_EQ(restores, 1);
   EXPECT_FALSE(queue.nextDeadline().has_value());
 
-  // The learned usage presses select from now on, and a new monitor loads it.
+  // The learned usage presses select from now on, is among the native sources, and a new
+  // monitor loads it.
   send(remote, 2, consumerReport(0xCD));
   EXPECT_EQ(edges, std::vector<std::string>{"select began 1 jieli"});
+  monitor->setMappingEnabled(true);
+  EXPECT_TRUE(std::ranges::binary_search(prepared.back(), kConsumerSelectAlternative));
   EXPECT_EQ(K4T4THIDMonitor(defaults, hid, queue).learned(), learned);
+}
+
+TEST_F(K4T4THIDMonitorTest, NothingBeginsWhileLearningAlsoWhenADeviceGoesAway) {
+  startMonitor();
+  const auto first = attach("ABC");
+  const auto second = attach("DEF");
+  send(first, 2, consumerReport(0x42));
+  monitor->beginLearning(Control::home);
+  send(second, 2, consumerReport(0x41));
+  // The removal reconciles: up, held before learning, ends; select, pressed since, stays quiet.
+  hid.removeRemote(first);
+  queue.runDue();
+  send(second, 1, HIDReportBytes(64, 0));
+  EXPECT_EQ(edges,
+            (std::vector<std::string>{"up began 1 jieli", "up cancelled 2 device_removed jieli"}));
+  EXPECT_EQ(monitor->learning(), Control::home);
 }
 
 TEST_F(K4T4THIDMonitorTest, ALearningSessionTimesOutOrNeedsNeutralisedInput) {
