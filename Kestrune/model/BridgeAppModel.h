@@ -64,6 +64,7 @@ class VoiceTargetActivityMonitor;
 class XiaomiBluetoothBridge;
 enum class ButtonTrigger;
 enum class K4T4THCIStatus;
+enum class MacMicrophoneEntry;
 enum class MacMicrophoneFailure;
 enum class MobileVoiceSource;
 enum class OnboardingControlSource;
@@ -102,6 +103,7 @@ struct RemoteDeviceProfile;
 struct RemoteNativeKeyFamily;
 struct RemoteTelemetryState;
 struct SiriRemoteState;
+struct StoredButtonGestureLearning;
 struct VoiceFnTapOperations;
 struct VoiceInputDestinationState;
 struct VoiceKeySessionState;
@@ -183,7 +185,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   // ---- Mac microphone front ----
 
-  void toggleMacMicrophone(std::string_view entry);
+  // Switches the Mac-microphone voice mode on (refused without an input) or off.
+  void toggleMacMicrophone(MacMicrophoneEntry entry);
   std::string macMicrophoneButtonTitle(const LocalizationStore& texts) const;
   std::optional<AudioDeviceInfo> macMicrophoneSelectedDevice() const;
   VoiceGestureMode macMicrophoneVoiceGesture() const;
@@ -192,11 +195,22 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   void applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSiriRemote);
   void requestAccessibilityPermission();
+  // Re-applies the HID settings when a permission changed since they were last applied; the
+  // Chromecast HCI channel is re-decided in any case (BridgeAppModelHIDSettings.cpp).
+  void refreshHIDAfterPermissionChange();
+  // Publishes whether another tool seems to hold the remote or its voice key exclusively.
+  void refreshVoiceKeyCompatibilityWarning();
 
   // ---- Buttons: interactions, gesture learning and the long recording ----
 
   void selectRemoteProfile(const lumaro::Uuid& profileID);
-  void startButtonGestureLearning();
+  // Starts learning the selected remote's gesture timing; false, with the reason logged, when
+  // there is no selected remote, its model is unknown or it is not connected
+  // (BridgeAppModelButtonInteractions.cpp).
+  bool startButtonGestureLearning();
+  // Shows a saved learning result as completed learning of the model.
+  void restoreButtonGestureLearning(const StoredButtonGestureLearning& stored,
+                                    XiaomiRemoteModel model);
   void cancelButtonGestureLearning(std::string_view reason);
 
   // ---- Settings screenshot fixtures ----
@@ -231,6 +245,25 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
                               const std::optional<CustomApplicationProfile>& applicationProfile,
                               bool focusCustomApplication);
 
+  // ---- Start and stop: helpers (BridgeAppModelLifecycle.cpp) ----
+
+  // What an audio start-up request carries to its work and back to the main queue.
+  struct AudioStartupRequest {
+    std::uint64_t identifier = 0;
+    std::string selectedDeviceUID;
+    std::string lastKnownDeviceUID;
+    bool hasHistoricalConfiguration = false;
+  };
+  // The main-queue end of a start-up request; nothing once stopped or superseded.
+  void finishAudioStartup(AudioStartupRequest request);
+  // Ends every configured and HID button interaction with the reason.
+  void cancelEveryButtonInteraction(std::string_view reason);
+  // Moves the start-up and recovery generations on; whether a start-up was still pending.
+  bool retireAudioStartupAndRecovery();
+  void stopBluetoothAndChromecastRoads();
+  void stopCompanionRoads();
+  void endCompanionVoiceForStop();
+
   // ---- Bluetooth bridge registry, connection commands and remote presentation: helpers ----
 
   // What each Xiaomi bridge reports; the coordinator is the delegate of every bridge it makes.
@@ -258,6 +291,7 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void beginWaitingForPreviousRemote(std::string_view trigger);
   void previousRemoteGraceDidExpire(std::string_view trigger);
   void logRemoteCardStatusChanges();
+  void refreshRemoteDeviceNames(std::string_view reason);
 
   // ---- Voice and audio delivery: helpers ----
 
@@ -331,6 +365,11 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void prepareMacMicrophone(std::function<void(std::optional<MacMicrophoneFailure>)> completion);
   void startMacMicrophoneCapture(
       std::function<void(std::optional<MacMicrophoneFailure>)> completion);
+  // The preparation once the microphone permission is known: answers only while the same
+  // operation is still preparing.
+  void continueMacMicrophonePreparation(
+      bool accessGranted, std::uint64_t operationID,
+      std::function<void(std::optional<MacMicrophoneFailure>)> completion);
 
   // ---- Companion voice road and connections: helpers ----
 
@@ -366,6 +405,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void cancelHIDMappingRecovery(std::string_view reason);
   void startHIDMonitors(bool powerKeySuppressed);
   void stopHIDMonitors();
+  // Input Monitoring and Accessibility as the system grants them now, without prompting.
+  HIDPermissionSnapshot currentHIDPermissions() const;
+  // Ends the voice-key tap session's current session without re-enabling it.
+  void disableVoiceFnTapSession(std::function<void()> completion);
 
   // ---- Chromecast runtime and HCI status ----
 
@@ -387,10 +430,16 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   lumaro::Uuid ensureChromecastProfile();
   void disconnectChromecastProfile(std::string_view reason);
   void resetChromecastButtonState(std::string_view reason);
+  // Stops the HCI button channel when it was started (BridgeAppModelChromecastRuntime.cpp).
+  void stopK4HCIChannel();
+  // Drops the Chromecast profile's button readiness, when it has one.
+  void forgetChromecastButtonReadiness();
 
   // ---- Buttons: interactions, gesture learning and the long recording: helpers ----
 
-  void cancelConfiguredButtonInteractions(std::string_view source, std::string_view reason);
+  // Cancels the configured interactions of one source, or of every source when none is given.
+  void cancelConfiguredButtonInteractions(const std::optional<std::string>& source,
+                                          std::string_view reason);
   // Cancels the interactions of a device's sources and monitors (of every device when none).
   void cancelButtonMappingInteractions(const std::optional<lumaro::Uuid>& device,
                                        bool includeCompanionSources, std::string_view reason);

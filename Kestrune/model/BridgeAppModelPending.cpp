@@ -20,20 +20,6 @@ using lumaro_mac_remote_core::RemoteVoiceStartResult;
 void BridgeAppModel::enableWebRemoteConnection() {}
 void BridgeAppModel::disableWebRemoteConnection() {}
 
-// ---- Default action dispatcher ----
-
-bool BridgeAppModel::dispatchExternalAction(ButtonAction /*action*/,
-                                            const std::optional<CustomKeyboardShortcut>&,
-                                            const std::optional<CustomApplicationProfile>&,
-                                            bool /*focusCustomApplication*/) {
-  return false;
-}
-
-// ---- Start and stop ----
-
-void BridgeAppModel::startIfNeeded() {}
-void BridgeAppModel::stop() {}
-
 // ---- Bluetooth bridge registry, connection commands and remote presentation ----
 
 void BridgeAppModel::bluetoothBridgeDidChangeState(XiaomiBluetoothBridge&,
@@ -80,6 +66,7 @@ void BridgeAppModel::applyConnectedRemoteFallback(std::string_view) {}
 void BridgeAppModel::beginWaitingForPreviousRemote(std::string_view) {}
 void BridgeAppModel::previousRemoteGraceDidExpire(std::string_view) {}
 void BridgeAppModel::logRemoteCardStatusChanges() {}
+void BridgeAppModel::refreshRemoteDeviceNames(std::string_view) {}
 // Nothing is known of a remote until the presentation role lands: it reads as disconnected.
 RemoteDeviceCardStatus BridgeAppModel::remoteCardStatus(const RemoteDeviceProfile&, bool) {
   return RemoteDeviceCardStatus::disconnected;
@@ -110,15 +97,10 @@ bool BridgeAppModel::shouldKeepVirtualAudioActive(bool) const {
 void BridgeAppModel::switchDefaultInputToFallbackIfNeeded(std::string_view) {}
 void BridgeAppModel::updateClosedDisplayRemoteInputMonitoring() {}
 void BridgeAppModel::coalesceAudioRecovery(std::string, std::string) {}
-void BridgeAppModel::startAudioSubsystem() {}
-void BridgeAppModel::stopObservingAudioHardware() {}
-void BridgeAppModel::cancelTestToneIfNeeded(const LocalizedMessage&, std::string_view) {}
-void BridgeAppModel::cancelVoiceSessionWarningTracking() {}
 void BridgeAppModel::openPrivacyPane(std::string_view) {}
 
 // ---- Mac microphone front ----
 
-void BridgeAppModel::toggleMacMicrophone(std::string_view) {}
 std::string BridgeAppModel::macMicrophoneButtonTitle(const LocalizationStore&) const {
   return {};
 }
@@ -127,14 +109,6 @@ std::optional<AudioDeviceInfo> BridgeAppModel::macMicrophoneSelectedDevice() con
 }
 VoiceGestureMode BridgeAppModel::macMicrophoneVoiceGesture() const {
   return VoiceGestureMode::hold;
-}
-void BridgeAppModel::prepareMacMicrophone(
-    std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
-  completion(MacMicrophoneFailure::inputUnavailable);
-}
-void BridgeAppModel::startMacMicrophoneCapture(
-    std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
-  completion(MacMicrophoneFailure::inputUnavailable);
 }
 
 // ---- Companion voice road and connections ----
@@ -170,7 +144,6 @@ void BridgeAppModel::disablePhoneRemoteConnection() {}
 
 // ---- HID settings and permissions ----
 
-void BridgeAppModel::applyHIDSettings(bool, bool) {}
 void BridgeAppModel::requestNextHIDPermissionIfNeeded(bool, bool) {}
 void BridgeAppModel::requestAccessibilityPermission() {}
 bool BridgeAppModel::applyVoiceFunctionMapping(bool) {
@@ -178,50 +151,32 @@ bool BridgeAppModel::applyVoiceFunctionMapping(bool) {
 }
 void BridgeAppModel::scheduleHIDMappingRecoveryIfNeeded(bool, bool) {}
 void BridgeAppModel::completeHIDMappingRecoveryIfNeeded() {}
-void BridgeAppModel::cancelHIDMappingRecovery(std::string_view) {}
 void BridgeAppModel::startHIDMonitors(bool) {}
-void BridgeAppModel::stopHIDMonitors() {}
 
 // ---- Chromecast runtime and HCI status ----
 
 void BridgeAppModel::authorizeK4HCI(const std::optional<HIDPermissionSnapshot>&) {}
-void BridgeAppModel::refreshK4HCIAvailability(const std::optional<HIDPermissionSnapshot>&) {}
-void BridgeAppModel::handleChromecastStatusChange(const ChromecastLinkStatus&) {}
 void BridgeAppModel::handleChromecastControlEvent(const ChromecastRemoteControlEvent&) {}
-void BridgeAppModel::syncChromecastRuntimeState() {}
 void BridgeAppModel::beginChromecastVoice() {}
 void BridgeAppModel::endChromecastVoice(const ChromecastVoiceEndReason&) {}
-void BridgeAppModel::updateK4HCIStatus(K4T4THCIStatus) {}
 void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t>) {}
-// No profile is registered until the Chromecast runtime lands: the nil identifier.
-lumaro::Uuid BridgeAppModel::ensureChromecastProfile() {
-  return {};
-}
-void BridgeAppModel::disconnectChromecastProfile(std::string_view) {}
-void BridgeAppModel::resetChromecastButtonState(std::string_view) {}
 
 // ---- Buttons: interactions, gesture learning and the long recording ----
 
 void BridgeAppModel::selectRemoteProfile(const lumaro::Uuid&) {}
-void BridgeAppModel::startButtonGestureLearning() {}
 void BridgeAppModel::cancelButtonGestureLearning(std::string_view) {}
-void BridgeAppModel::cancelConfiguredButtonInteractions(std::string_view, std::string_view) {}
-void BridgeAppModel::cancelButtonMappingInteractions(const std::optional<lumaro::Uuid>&, bool,
-                                                     std::string_view) {}
 bool BridgeAppModel::performMobileConfiguredAction(RemoteButton, ButtonTrigger, UsageEventSource,
                                                    std::string_view) {
   return false;
 }
 void BridgeAppModel::cancelLongRecordingTimers() {}
 void BridgeAppModel::scheduleLongRecordingCloseTimeout(std::uint64_t) {}
-void BridgeAppModel::stopLongRecording(std::string_view) {}
 void BridgeAppModel::finishAppleRemoteAppSwitcher(std::string_view, bool) {}
 
 // ---- Transcripts, recordings and diagnostics ----
 
 void BridgeAppModel::updateTranscriptArchive(
     std::function<std::optional<lumaro::SystemError>(TranscriptArchiveStore&)>) {}
-void BridgeAppModel::stopRecordingPlayback(std::string_view) {}
 void BridgeAppModel::audioPlayerDidFinishPlaying(RecordingPlayer&, bool) {}
 
 }  // namespace kestrune

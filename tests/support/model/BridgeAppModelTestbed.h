@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,10 +22,13 @@
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
+#include "Platform/audio/sim/SimMicrophoneAuthorization.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/events/sim/SimInputSession.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
+#include "Platform/hid_manager/sim/SimHidManagerSystem.h"
+#include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/VirtualWorkQueueSet.h"
 #include "tests/support/doubles/RecordingDefaultsBackend.h"
@@ -37,9 +41,12 @@ class BridgeAppModelTestbed {
  public:
   static constexpr const char* kBootSession = "boot-session-current";
 
-  // `variables` join the process environment the coordinator reads.
-  explicit BridgeAppModelTestbed(lumaro::platform::EnvironmentVariables variables = {}) {
-    auto host = makeSimHost(folder_.path(), mainQueue_, process(std::move(variables)), {});
+  // `variables` join the process environment the coordinator reads; `bundle` is what the
+  // application's bundle says of itself.
+  explicit BridgeAppModelTestbed(lumaro::platform::EnvironmentVariables variables = {},
+                                 lumaro::platform::BundleInformation bundle = {}) {
+    auto host =
+        makeSimHost(folder_.path(), mainQueue_, process(std::move(variables)), std::move(bundle));
     auto recorder = std::make_unique<lumaro::test::RecordingDefaultsBackend>(storedDefaults_);
     defaultsRecorder_ = recorder.get();
     host->defaults.set(std::move(recorder), "in_memory");
@@ -74,8 +81,31 @@ class BridgeAppModelTestbed {
   lumaro::platform::SimAudioHardware& audioHardware() {
     return static_cast<lumaro::platform::SimAudioHardware&>(*application_->host().audioHardware);
   }
+  lumaro::platform::SimMicrophoneAuthorization& microphoneAuthorization() {
+    return static_cast<lumaro::platform::SimMicrophoneAuthorization&>(
+        *application_->host().microphoneAuthorization);
+  }
+  // The coordinator's work queue made with the label; null when none was.
+  lumaro::VirtualWorkQueue* workQueue(std::string_view label) {
+    const std::vector<std::string> labels = workQueues_.labels();
+    const std::vector<lumaro::VirtualWorkQueue*> queues = workQueues_.queues();
+    for (std::size_t index = 0; index < labels.size(); ++index) {
+      if (labels[index] == label) {
+        return queues[index];
+      }
+    }
+    return nullptr;
+  }
   lumaro::platform::SimHidEventSystem& hidEventSystem() {
     return static_cast<lumaro::platform::SimHidEventSystem&>(*application_->host().hidEventSystem);
+  }
+
+  // Input Monitoring is setListenAccess here.
+  lumaro::platform::SimHidManagerSystem& hidManagers() {
+    return static_cast<lumaro::platform::SimHidManagerSystem&>(*application_->host().hidManagers);
+  }
+  lumaro::platform::SimWorkspace& workspace() {
+    return static_cast<lumaro::platform::SimWorkspace&>(*application_->host().workspace);
   }
 
   // Makes the coordinator (replacing one made before) as the application delegate would, with
