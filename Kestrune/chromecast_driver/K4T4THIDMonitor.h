@@ -81,7 +81,8 @@ class K4T4THIDMonitor final : public ChromecastHIDMonitor {
   bool beginLearning(ChromecastRemoteControl control);
 
   bool enabled() const override { return enabled_; }
-  void setEnabled(bool enabled) override { setMappingEnabled(enabled); }
+  // Stores the switch only; the coordinator re-evaluates with updateNativeInput().
+  void setEnabled(bool enabled) override { enabled_ = enabled; }
   bool running() const override { return running_; }
   // Neutralises native input while open, present, and mapping or learning; restores it else.
   void updateNativeInput() override;

@@ -540,8 +540,11 @@ TEST_F(K4T4THIDMonitorTest, NativeInputIsNeutralisedOnlyWhileMappingAndPresent) 
   EXPECT_TRUE(prepared.empty());
   EXPECT_EQ(restores, 0);
 
+  // The coordinator's route: store the switch, then re-evaluate.
   monitor->setEnabled(true);
   EXPECT_TRUE(monitor->enabled());
+  EXPECT_TRUE(prepared.empty());
+  monitor->updateNativeInput();
   ASSERT_EQ(prepared.size(), 1U);
   EXPECT_EQ(prepared.front(), K4T4THIDMonitor::nativeSources({}));
   EXPECT_TRUE(monitor->isNativeMappingPrepared());
