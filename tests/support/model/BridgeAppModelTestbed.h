@@ -19,12 +19,16 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/alerts/sim/SimAlerts.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
+#include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/events/sim/SimInputSession.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
+#include "Platform/hid_manager/sim/SimHidManagerSystem.h"
+#include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/VirtualWorkQueueSet.h"
 #include "tests/support/doubles/RecordingDefaultsBackend.h"
@@ -74,6 +78,20 @@ class BridgeAppModelTestbed {
   lumaro::platform::SimAudioHardware& audioHardware() {
     return static_cast<lumaro::platform::SimAudioHardware&>(*application_->host().audioHardware);
   }
+  lumaro::platform::SimBluetoothLowEnergy& bluetooth() {
+    return static_cast<lumaro::platform::SimBluetoothLowEnergy&>(*application_->host().bluetooth);
+  }
+  lumaro::platform::SimAlerts& alerts() {
+    return static_cast<lumaro::platform::SimAlerts&>(*application_->host().alerts);
+  }
+  lumaro::platform::SimWorkspace& workspace() {
+    return static_cast<lumaro::platform::SimWorkspace&>(*application_->host().workspace);
+  }
+  lumaro::platform::SimHidManagerSystem& hidManagers() {
+    return static_cast<lumaro::platform::SimHidManagerSystem&>(*application_->host().hidManagers);
+  }
+  // Where the fixed paths of the platform (installer receipts) are looked up.
+  const std::filesystem::path& systemRoot() { return *application_->host().systemRoot; }
   lumaro::platform::SimHidEventSystem& hidEventSystem() {
     return static_cast<lumaro::platform::SimHidEventSystem&>(*application_->host().hidEventSystem);
   }
