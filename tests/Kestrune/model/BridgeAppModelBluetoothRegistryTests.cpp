@@ -32,13 +32,6 @@ using RegistryRemote = lumaro::platform::SimXiaomiVoiceRemote;
 
 const lumaro::Uuid kRegistryRemote = *lumaro::Uuid::parse("5A1E0000-0000-4000-8000-000000000001");
 
-RemoteDeviceProfile registryProfile(const lumaro::Uuid& id, XiaomiRemoteModel model) {
-  RemoteDeviceProfile profile;
-  profile.id = id;
-  profile.model = model;
-  return profile;
-}
-
 class BridgeAppModelBluetoothRegistryTest : public ::testing::Test {
  protected:
   BridgeAppModelBluetoothRegistryTest() { testbed.makeModel(); }
@@ -250,8 +243,8 @@ TEST_F(BridgeAppModelBluetoothRegistryTest, ASelectedSiriRemoteShowsItsButtonMap
   const lumaro::Uuid xiaomi = *lumaro::Uuid::parse("0A000000-0000-4000-8000-0000000000A2");
   auto& settings = testbed.settings();
   settings.remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
-      registryProfile(siri, XiaomiRemoteModel::appleSiriRemoteA2854),
-      registryProfile(xiaomi, XiaomiRemoteModel::rc001)};
+      kestrune::test::remoteProfile(siri, XiaomiRemoteModel::appleSiriRemoteA2854),
+      kestrune::test::remoteProfile(xiaomi, XiaomiRemoteModel::rc001)};
 
   struct Case {
     bool customMapping;

@@ -35,21 +35,13 @@ constexpr const char* kBluetoothPane = "x-apple.systempreferences:com.apple.Blue
 constexpr const char* kBluetoothPrivacyPane =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_Bluetooth";
 
-RemoteDeviceProfile commandProfile(const lumaro::Uuid& id, XiaomiRemoteModel model,
-                                   std::optional<lumaro::Uuid> bluetoothIdentifier) {
-  RemoteDeviceProfile profile;
-  profile.id = id;
-  profile.model = model;
-  profile.bluetoothIdentifier = bluetoothIdentifier;
-  return profile;
-}
-
 class BridgeAppModelConnectionCommandTest : public ::testing::Test {
  protected:
   BridgeAppModelConnectionCommandTest() {
     testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
-        commandProfile(kXiaomiProfile, XiaomiRemoteModel::rc001, kCommandRemote),
-        commandProfile(kSiriProfile, XiaomiRemoteModel::appleSiriRemoteA2540, std::nullopt)};
+        kestrune::test::remoteProfile(kXiaomiProfile, XiaomiRemoteModel::rc001, kCommandRemote),
+        kestrune::test::remoteProfile(kSiriProfile, XiaomiRemoteModel::appleSiriRemoteA2540,
+                                      std::nullopt)};
     testbed.makeModel();
   }
   ~BridgeAppModelConnectionCommandTest() override { testbed.destroyModel(); }

@@ -29,15 +29,6 @@ const lumaro::Uuid kChromecast = *lumaro::Uuid::parse("0E000000-0000-4000-8000-0
 const lumaro::Uuid kFirstPeripheral = *lumaro::Uuid::parse("5A1E0000-0000-4000-8000-0000000000E4");
 const lumaro::Uuid kSecondPeripheral = *lumaro::Uuid::parse("5A1E0000-0000-4000-8000-0000000000E5");
 
-RemoteDeviceProfile presentedProfile(const lumaro::Uuid& id, XiaomiRemoteModel model,
-                                     std::optional<lumaro::Uuid> bluetoothIdentifier) {
-  RemoteDeviceProfile profile;
-  profile.id = id;
-  profile.model = model;
-  profile.bluetoothIdentifier = bluetoothIdentifier;
-  return profile;
-}
-
 LocalizedMessage presentedKey(const char* key) {
   return LocalizedMessage{key, {}};
 }
@@ -46,9 +37,10 @@ class BridgeAppModelRemotePresentationTest : public ::testing::Test {
  protected:
   BridgeAppModelRemotePresentationTest() {
     testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
-        presentedProfile(kFirstXiaomi, XiaomiRemoteModel::rc001, kFirstPeripheral),
-        presentedProfile(kSecondXiaomi, XiaomiRemoteModel::rc003, kSecondPeripheral),
-        presentedProfile(kChromecast, XiaomiRemoteModel::chromecastVoiceRemote, std::nullopt)};
+        kestrune::test::remoteProfile(kFirstXiaomi, XiaomiRemoteModel::rc001, kFirstPeripheral),
+        kestrune::test::remoteProfile(kSecondXiaomi, XiaomiRemoteModel::rc003, kSecondPeripheral),
+        kestrune::test::remoteProfile(kChromecast, XiaomiRemoteModel::chromecastVoiceRemote,
+                                      std::nullopt)};
     testbed.makeModel();
   }
   ~BridgeAppModelRemotePresentationTest() override { testbed.destroyModel(); }
@@ -144,7 +136,7 @@ TEST_F(BridgeAppModelRemotePresentationTest, TheSearchingTextNamesTheSelectedMod
             texts.formatted("connection.status.searching_for_device", {name}));
 
   testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
-      presentedProfile(kFirstXiaomi, XiaomiRemoteModel::unknown, kFirstPeripheral)};
+      kestrune::test::remoteProfile(kFirstXiaomi, XiaomiRemoteModel::unknown, kFirstPeripheral)};
   testbed.settings().selectedRemoteProfileID = kFirstXiaomi;
   model().refreshBluetoothPresentation();
   EXPECT_EQ(model().connectionStatusText(texts), texts.text("connection.status.searching"));

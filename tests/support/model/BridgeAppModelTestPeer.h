@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
+#include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"

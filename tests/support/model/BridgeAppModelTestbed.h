@@ -17,6 +17,7 @@
 #include "Kestrune/app/CoordinatorDependencies.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/alerts/sim/SimAlerts.h"
@@ -36,6 +37,16 @@
 #include "tests/support/model/FakeChromecastFeature.h"
 
 namespace kestrune::test {
+
+// A stored remote profile with the default mappings.
+inline RemoteDeviceProfile remoteProfile(const lumaro::Uuid& id, XiaomiRemoteModel model,
+                                         std::optional<lumaro::Uuid> bluetoothIdentifier = {}) {
+  RemoteDeviceProfile profile;
+  profile.id = id;
+  profile.model = model;
+  profile.bluetoothIdentifier = bluetoothIdentifier;
+  return profile;
+}
 
 class BridgeAppModelTestbed {
  public:
