@@ -14,25 +14,13 @@
 #include <vector>
 
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
+#include "fuzz/FuzzBytes.h"
 #include "fuzz/FuzzSettingsStore.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/FuzzWorkspace.h"
 #include "tests/support/hid_monitor/HIDMonitorHarness.h"
 
 namespace {
-
-// Reads the fuzz input byte by byte; zeros once it runs out.
-class SequenceFuzzBytes {
- public:
-  SequenceFuzzBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool done() const { return offset_ >= size_; }
-  std::uint8_t next() { return offset_ < size_ ? data_[offset_++] : 0; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t offset_ = 0;
-};
 
 // The store every input's monitor reads, with custom mappings on.
 lumaro::fuzz::FuzzSettingsStore& sequenceFuzzStore() {
@@ -69,7 +57,7 @@ struct SequenceFuzzRun {
 }  // namespace
 
 LUMARO_FUZZ_TARGET(hid_monitor_report_sequence)(const std::uint8_t* data, std::size_t size) {
-  SequenceFuzzBytes bytes(data, size);
+  lumaro::fuzz::FuzzBytes bytes(data, size);
   // Once the run is gone, however the input ends, the next one finds the settings as loaded.
   struct RestoreSettings {
     ~RestoreSettings() { sequenceFuzzStore().restoreAfterInput(); }

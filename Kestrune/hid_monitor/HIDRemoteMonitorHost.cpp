@@ -20,6 +20,16 @@ bool pathExistsOnDisk(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::vector<std::string> runningBundleIdentifiers(const lumaro::platform::Workspace& workspace) {
+  std::vector<std::string> identifiers;
+  for (const auto& entry : workspace.runningApplications()) {
+    if (entry.application.bundleIdentifier) {
+      identifiers.push_back(*entry.application.bundleIdentifier);
+    }
+  }
+  return identifiers;
+}
+
 bool isKarabinerElementsInstalled(
     const std::optional<std::filesystem::path>& applicationURL,
     const std::function<bool(const std::filesystem::path&)>& fileExists) {
@@ -56,13 +66,7 @@ std::optional<std::int32_t> HostMonitorSystemReaders::frontmostProcessIdentifier
 }
 
 std::vector<std::string> HostMonitorSystemReaders::runningBundleIdentifiers() const {
-  std::vector<std::string> identifiers;
-  for (const auto& entry : workspace_.runningApplications()) {
-    if (entry.application.bundleIdentifier) {
-      identifiers.push_back(*entry.application.bundleIdentifier);
-    }
-  }
-  return identifiers;
+  return kestrune::runningBundleIdentifiers(workspace_);
 }
 
 bool HostMonitorSystemReaders::karabinerElementsInstalled() const {

@@ -39,6 +39,10 @@ bool isKarabinerElementsInstalled(
     const std::optional<std::filesystem::path>& applicationURL,
     const std::function<bool(const std::filesystem::path&)>& fileExists);
 
+// The bundle identifiers of the running applications, in the workspace's order, skipping those
+// without one.
+std::vector<std::string> runningBundleIdentifiers(const lumaro::platform::Workspace& workspace);
+
 // The host families the host's services read. All must outlive the services.
 struct HIDRemoteMonitorPlatform {
   const lumaro::platform::HidManagerSystem& hid;

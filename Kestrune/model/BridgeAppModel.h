@@ -104,6 +104,7 @@ struct RemoteDeviceProfile;
 struct RemoteNativeKeyFamily;
 struct RemoteTelemetryState;
 struct SiriRemoteState;
+struct StoredButtonGestureLearning;
 struct VoiceFnTapOperations;
 struct VoiceInputDestinationState;
 struct VoiceKeySessionState;
@@ -220,11 +221,22 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
 
   void applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSiriRemote);
   void requestAccessibilityPermission();
+  // Re-applies the HID settings when a permission changed since they were last applied; the
+  // Chromecast HCI channel is re-decided in any case (BridgeAppModelHIDSettings.cpp).
+  void refreshHIDAfterPermissionChange();
+  // Publishes whether another tool seems to hold the remote or its voice key exclusively.
+  void refreshVoiceKeyCompatibilityWarning();
 
   // ---- Buttons: interactions, gesture learning and the long recording ----
 
   void selectRemoteProfile(const lumaro::Uuid& profileID);
-  void startButtonGestureLearning();
+  // Starts learning the selected remote's gesture timing; false, with the reason logged, when
+  // there is no selected remote, its model is unknown or it is not connected
+  // (BridgeAppModelButtonInteractions.cpp).
+  bool startButtonGestureLearning();
+  // Shows a saved learning result as completed learning of the model.
+  void restoreButtonGestureLearning(const StoredButtonGestureLearning& stored,
+                                    XiaomiRemoteModel model);
   void cancelButtonGestureLearning(std::string_view reason);
 
   // ---- Settings screenshot fixtures ----
@@ -411,6 +423,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void cancelHIDMappingRecovery(std::string_view reason);
   void startHIDMonitors(bool powerKeySuppressed);
   void stopHIDMonitors();
+  // Input Monitoring and Accessibility as the system grants them now, without prompting.
+  HIDPermissionSnapshot currentHIDPermissions() const;
+  // Ends the voice-key tap session's current session without re-enabling it.
+  void disableVoiceFnTapSession(std::function<void()> completion);
 
   // ---- Chromecast runtime and HCI status ----
 
@@ -432,10 +448,16 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   lumaro::Uuid ensureChromecastProfile();
   void disconnectChromecastProfile(std::string_view reason);
   void resetChromecastButtonState(std::string_view reason);
+  // Stops the HCI button channel when it was started (BridgeAppModelChromecastRuntime.cpp).
+  void stopK4HCIChannel();
+  // Drops the Chromecast profile's button readiness, when it has one.
+  void forgetChromecastButtonReadiness();
 
   // ---- Buttons: interactions, gesture learning and the long recording: helpers ----
 
-  void cancelConfiguredButtonInteractions(std::string_view source, std::string_view reason);
+  // Cancels the configured interactions of one source, or of every source when none is given.
+  void cancelConfiguredButtonInteractions(const std::optional<std::string>& source,
+                                          std::string_view reason);
   // Cancels the interactions of a device's sources and monitors (of every device when none).
   void cancelButtonMappingInteractions(const std::optional<lumaro::Uuid>& device,
                                        bool includeCompanionSources, std::string_view reason);

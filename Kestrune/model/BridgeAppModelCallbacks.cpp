@@ -203,12 +203,7 @@ void BridgeAppModel::chromecastHIDPresenceDidChange(bool present) {
     ensureChromecastProfile();
     refreshBluetoothPresentation();
   } else {
-    if (const auto& profile = chromecast_->chromecastProfileID;
-        profile && published_->remoteButtonReadiness->contains(*profile)) {
-      auto readiness = published_->remoteButtonReadiness.get();
-      readiness.erase(*profile);
-      published_->remoteButtonReadiness = std::move(readiness);
-    }
+    forgetChromecastButtonReadiness();
     if (!std::holds_alternative<ChromecastLinkStatus::Connected>(
             published_->chromecastStatus->value)) {
       disconnectChromecastProfile("hid_unavailable");

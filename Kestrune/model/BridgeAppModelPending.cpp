@@ -151,7 +151,6 @@ void BridgeAppModel::disablePhoneRemoteConnection() {}
 
 // ---- HID settings and permissions ----
 
-void BridgeAppModel::applyHIDSettings(bool, bool) {}
 void BridgeAppModel::requestNextHIDPermissionIfNeeded(bool, bool) {}
 void BridgeAppModel::requestAccessibilityPermission() {}
 bool BridgeAppModel::applyVoiceFunctionMapping(bool) {
@@ -166,29 +165,15 @@ void BridgeAppModel::stopHIDMonitors() {}
 // ---- Chromecast runtime and HCI status ----
 
 void BridgeAppModel::authorizeK4HCI(const std::optional<HIDPermissionSnapshot>&) {}
-void BridgeAppModel::refreshK4HCIAvailability(const std::optional<HIDPermissionSnapshot>&) {}
-void BridgeAppModel::handleChromecastStatusChange(const ChromecastLinkStatus&) {}
 void BridgeAppModel::handleChromecastControlEvent(const ChromecastRemoteControlEvent&) {}
-void BridgeAppModel::syncChromecastRuntimeState() {}
 void BridgeAppModel::beginChromecastVoice() {}
 void BridgeAppModel::endChromecastVoice(const ChromecastVoiceEndReason&) {}
-void BridgeAppModel::updateK4HCIStatus(K4T4THCIStatus) {}
 void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t>) {}
-// No profile is registered until the Chromecast runtime lands: the nil identifier.
-lumaro::Uuid BridgeAppModel::ensureChromecastProfile() {
-  return {};
-}
-void BridgeAppModel::disconnectChromecastProfile(std::string_view) {}
-void BridgeAppModel::resetChromecastButtonState(std::string_view) {}
 
 // ---- Buttons: interactions, gesture learning and the long recording ----
 
 void BridgeAppModel::selectRemoteProfile(const lumaro::Uuid&) {}
-void BridgeAppModel::startButtonGestureLearning() {}
 void BridgeAppModel::cancelButtonGestureLearning(std::string_view) {}
-void BridgeAppModel::cancelConfiguredButtonInteractions(std::string_view, std::string_view) {}
-void BridgeAppModel::cancelButtonMappingInteractions(const std::optional<lumaro::Uuid>&, bool,
-                                                     std::string_view) {}
 bool BridgeAppModel::performMobileConfiguredAction(RemoteButton, ButtonTrigger, UsageEventSource,
                                                    std::string_view) {
   return false;

@@ -12,6 +12,8 @@ Two streams of real speech, each with its reference decoding:
                     and decoded frame by frame with no sync.
 For each, NAME.adpcm holds the encoded bytes and NAME.reference.pcm the decoded samples (signed
 16-bit little-endian); parameters.json holds the frame size and the syncs.
+espeak_speech.smoothed.pcm is that decoding smoothed frame by frame as a voice session delivers
+it: every sample but the first and last of its frame becomes (previous + 2 x sample + next) // 4.
 
 espeak_speech.adpcm is the input of its decoding: checking decodes the committed stream again,
 and writing keeps it, unless --speak asks espeak-ng to speak the text anew (another version of
@@ -21,6 +23,7 @@ usage: audioop_reference.py [--write [--speak]]
 Writes, or checks, the files of audioop_vectors/ beside this file.
 """
 
+import array
 import json
 import os
 import subprocess
@@ -71,8 +74,9 @@ def spoken_text():
         return as_16k_mono(*read_wav(path))
 
 
-def reference_decoding(stream, syncs):
-    """Decodes the stream frame by frame, re-seeding the state before the frames `syncs` name."""
+def decoded_frames(stream, syncs):
+    """Decodes the stream frame by frame, re-seeding the state before the frames `syncs` name;
+    the samples of each frame in native byte order."""
     whole = len(stream) // FRAME_SIZE
     pieces = [stream[i * FRAME_SIZE:(i + 1) * FRAME_SIZE] for i in range(whole)]
     pieces.append(stream[whole * FRAME_SIZE:])
@@ -83,10 +87,28 @@ def reference_decoding(stream, syncs):
             state = syncs[index]
         samples, state = audioop.adpcm2lin(piece, 2, state)
         decoded.append(samples)
-    reference = b"".join(decoded)
-    if sys.byteorder != "little":
-        reference = audioop.byteswap(reference, 2)
-    return reference
+    return decoded
+
+
+def little_endian(samples):
+    return audioop.byteswap(samples, 2) if sys.byteorder != "little" else samples
+
+
+def reference_decoding(stream, syncs):
+    return little_endian(b"".join(decoded_frames(stream, syncs)))
+
+
+def smoothed_frame(samples):
+    """(1, 2, 1) / 4 over the frame's interior, rounded down; the ends kept."""
+    values = array.array("h", samples)
+    out = array.array("h", values)
+    for k in range(1, len(values) - 1):
+        out[k] = (values[k - 1] + 2 * values[k] + values[k + 1]) // 4
+    return out.tobytes()
+
+
+def smoothed_decoding(stream, syncs):
+    return little_endian(b"".join(smoothed_frame(frame) for frame in decoded_frames(stream, syncs)))
 
 
 def add_arguments(parser):
@@ -117,6 +139,7 @@ def main():
              "frameSize": FRAME_SIZE, "syncs": SYNCS}),
         "espeak_speech.adpcm": espeak_stream,
         "espeak_speech.reference.pcm": reference_decoding(espeak_stream, syncs),
+        "espeak_speech.smoothed.pcm": smoothed_decoding(espeak_stream, syncs),
         "speech_fixture.adpcm": fixture_stream,
         "speech_fixture.reference.pcm": reference_decoding(fixture_stream, {}),
     }

@@ -9,12 +9,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
@@ -115,6 +117,37 @@ class BridgeAppModelTestPeer {
   }
 
   VirtualAudioOutput& audioOutput() { return *model_.audioOutput_; }
+  RemoteVoiceFunctionMapper& voiceFunctionMapper() { return *model_.voiceFunctionMapper_; }
+  bool hasPreferredInputSourceMonitor() const {
+    return model_.preferredInputSourceMonitor_ != nullptr;
+  }
+
+  // The Chromecast runtime's members.
+  void handleChromecastStatusChange(const ChromecastLinkStatus& status) {
+    model_.handleChromecastStatusChange(status);
+  }
+  void chromecastHIDPresenceDidChange(bool present) {
+    model_.chromecastHIDPresenceDidChange(present);
+  }
+  void syncChromecastRuntimeState() { model_.syncChromecastRuntimeState(); }
+  void updateK4HCIStatus(K4T4THCIStatus status) { model_.updateK4HCIStatus(status); }
+  void refreshK4HCIAvailability(const std::optional<HIDPermissionSnapshot>& permissions) {
+    model_.refreshK4HCIAvailability(permissions);
+  }
+  void resetChromecastButtonState(std::string_view reason) {
+    model_.resetChromecastButtonState(reason);
+  }
+  lumaro::Uuid ensureChromecastProfile() { return model_.ensureChromecastProfile(); }
+
+  // The button interactions' cancellation.
+  void cancelConfiguredButtonInteractions(const std::optional<std::string>& source,
+                                          std::string_view reason) {
+    model_.cancelConfiguredButtonInteractions(source, reason);
+  }
+  void cancelButtonMappingInteractions(const std::optional<lumaro::Uuid>& device,
+                                       bool includeCompanionSources, std::string_view reason) {
+    model_.cancelButtonMappingInteractions(device, includeCompanionSources, reason);
+  }
   bool canUseK4HCI() const { return model_.canUseK4HCI(); }
   // Any thread.
   void scheduleAudioRecovery(std::string reason, std::string details) {

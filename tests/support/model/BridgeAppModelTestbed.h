@@ -107,6 +107,14 @@ class BridgeAppModelTestbed {
     return static_cast<lumaro::platform::SimHidEventSystem&>(*application_->host().hidEventSystem);
   }
 
+  // Input Monitoring is setListenAccess here.
+  lumaro::platform::SimHidManagerSystem& hidManagers() {
+    return static_cast<lumaro::platform::SimHidManagerSystem&>(*application_->host().hidManagers);
+  }
+  lumaro::platform::SimWorkspace& workspace() {
+    return static_cast<lumaro::platform::SimWorkspace&>(*application_->host().workspace);
+  }
+
   // Makes the coordinator (replacing one made before) as the application delegate would, with
   // the given boot session and first audio devices.
   BridgeAppModel& makeModel(std::optional<std::string> bootSession = std::string(kBootSession),

@@ -1,0 +1,249 @@
+// The coordinator dropping button interactions whose meaning changed: the configured sources by
+// source and all at once, every interaction of one profile (or of none) across the configured
+// sources, the HID monitors and the Chromecast remote; and the start and restore of the
+// gesture-timing learning.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/Log.h"
+#include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/ButtonRoadState.h"
+#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
+#include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
+#include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
+#include "tests/support/hid_monitor/HIDMonitorHarness.h"
+#include "tests/support/model/BridgeAppModelTestbed.h"
+
+namespace kestrune {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Presses a button whose binding also has a double click, so that its interaction waits for a
+// second click until it is cancelled.
+void pressAndWait(RemoteButtonInteractionController& controller) {
+  RemoteButtonInteractionSnapshot snapshot;
+  snapshot.single.action = ButtonAction::arrowRight;
+  snapshot.doubleClick.action = ButtonAction::escape;
+  controller.handle(
+      RemoteButtonPhase::press, RemoteButton::right, [snapshot] { return snapshot; },
+      [] { return true; }, [](ButtonTrigger, const ConfiguredButtonAction&) { return true; },
+      nullptr, nullptr);
+}
+
+class BridgeAppModelButtonInteractionTest : public ::testing::Test {
+ protected:
+  BridgeAppModelButtonInteractionTest() { testbed.makeModel(); }
+
+  BridgeAppModelTestPeer peer() { return testbed.peer(); }
+  ButtonRoadState& buttons() { return peer().buttons(); }
+
+  // A configured source with a waiting interaction, owned by `owner` when given.
+  RemoteButtonInteractionController& configuredSource(const std::string& source,
+                                                      std::optional<lumaro::Uuid> owner) {
+    auto& controller = buttons().configuredButtonInteractions[source];
+    controller = std::make_unique<RemoteButtonInteractionController>(testbed.mainQueue(),
+                                                                     [] { return lumaro::Uuid(); });
+    pressAndWait(*controller);
+    if (owner) {
+      buttons().configuredButtonInteractionOwners[source] = *owner;
+    }
+    return *controller;
+  }
+
+  // A monitor of the profile (none: the discovery kind) with a waiting interaction.
+  std::unique_ptr<HIDRemoteMonitor> monitor(std::optional<lumaro::Uuid> profile) {
+    auto dependencies = harness.dependencies();
+    dependencies.profileID = profile;
+    HIDReportRunLoop::ThreadHooks mainQueueOnly;
+    mainQueueOnly.loopAvailable = [](std::uint64_t) { return false; };
+    auto made = std::make_unique<HIDRemoteMonitor>(dependencies, harness.services(),
+                                                   lumaro::sharedLineLogger(), mainQueueOnly);
+    pressAndWait(made->buttonInteractions());
+    return made;
+  }
+
+  lumaro::Uuid profile(XiaomiRemoteModel model) {
+    const lumaro::Uuid id = testbed.settings().registerBluetoothRemote(
+        lumaro::Uuid::parse("8F0C1E2A-0000-4000-8000-00000000000" + std::to_string(++profiles))
+            .value());
+    testbed.settings().updateRemoteProfileModel(id, model);
+    return id;
+  }
+
+  // Declared first: the monitors the coordinator is given live on its queue.
+  kestrune::test::HIDMonitorHarness harness;
+  kestrune::test::BridgeAppModelTestbed testbed;
+  lumaro::ScopedLogCapture log;
+  int profiles = 0;
+};
+
+TEST_F(BridgeAppModelButtonInteractionTest, AMappingChangeOfNoProfileCancelsWhatHasNoProfile) {
+  const lumaro::Uuid owner = profile(XiaomiRemoteModel::rc001);
+  configuredSource("nearby_phone", std::nullopt);
+  configuredSource("chromecast:owned", owner);
+  buttons().hidMonitors["bare"] = monitor(std::nullopt);
+  buttons().hidMonitors["owned"] = monitor(owner);
+  buttons().discoveryHIDMonitor = monitor(std::nullopt);
+  // The Chromecast remote has no profile yet and holds a control.
+  peer().chromecast().chromecastPressedControls.insert("dpad_up");
+
+  // As the settings store reports an edited mapping of no profile.
+  testbed.settings().onInteractionModeChanged(std::nullopt);
+
+  EXPECT_EQ(buttons().configuredButtonInteractions.size(), 1U);
+  EXPECT_TRUE(buttons().configuredButtonInteractions.contains("chromecast:owned"));
+  EXPECT_TRUE(buttons().configuredButtonInteractionOwners.contains("chromecast:owned"));
+  EXPECT_FALSE(
+      buttons().hidMonitors["bare"]->buttonInteractions().hasInteraction(RemoteButton::right));
+  EXPECT_TRUE(
+      buttons().hidMonitors["owned"]->buttonInteractions().hasInteraction(RemoteButton::right));
+  EXPECT_FALSE(
+      buttons().discoveryHIDMonitor->buttonInteractions().hasInteraction(RemoteButton::right));
+  EXPECT_TRUE(peer().chromecast().chromecastPressedControls.empty());
+  const Lines cancelled = log.linesStartingWith("BUTTON ");
+  const auto count = [&](const std::string& reason) {
+    return std::count_if(cancelled.begin(), cancelled.end(), [&](const std::string& line) {
+      return line.find("phase=completed reason=" + reason + " ") != std::string::npos;
+    });
+  };
+  EXPECT_EQ(count("mapping_changed"), 1);
+  EXPECT_EQ(count("mapping_cancelled"), 2);
+  EXPECT_EQ(log.linesStartingWith("CHROMECAST CONTROL"),
+            Lines{"CHROMECAST CONTROL phase=completed result=state_reset reason=mapping_changed"});
+  EXPECT_EQ(log.lines().back(),
+            "BUTTON CONFIGURATION phase=completed result=interactions_cancelled "
+            "reason=mapping_changed companion_sources=true");
+}
+
+TEST_F(BridgeAppModelButtonInteractionTest, CancellingEverySourceEmptiesBothTables) {
+  configuredSource("nearby_phone", std::nullopt);
+  buttons().configuredButtonInteractions["web_remote"] =
+      std::make_unique<RemoteButtonInteractionController>(testbed.mainQueue(),
+                                                          [] { return lumaro::Uuid(); });
+  // An owner entry whose source has no controller.
+  buttons().configuredButtonInteractionOwners["chromecast:gone"] = lumaro::Uuid();
+
+  peer().cancelConfiguredButtonInteractions(std::nullopt, "environment_changed");
+
+  EXPECT_TRUE(buttons().configuredButtonInteractions.empty());
+  EXPECT_TRUE(buttons().configuredButtonInteractionOwners.empty());
+  const Lines lines = log.linesStartingWith("BUTTON ");
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_NE(lines[0].find("phase=completed reason=environment_changed "), std::string::npos);
+}
+
+TEST_F(BridgeAppModelButtonInteractionTest, CancellingOneSourceLeavesTheOthers) {
+  configuredSource("nearby_phone", std::nullopt);
+  RemoteButtonInteractionController& web = configuredSource("web_remote", lumaro::Uuid());
+
+  peer().cancelConfiguredButtonInteractions("nearby_phone", "app_stop");
+  peer().cancelConfiguredButtonInteractions("nothing_here", "app_stop");
+
+  EXPECT_FALSE(buttons().configuredButtonInteractions.contains("nearby_phone"));
+  EXPECT_TRUE(web.hasInteraction(RemoteButton::right));
+  EXPECT_TRUE(buttons().configuredButtonInteractionOwners.contains("web_remote"));
+  EXPECT_EQ(log.linesStartingWith("BUTTON CONFIGURATION"), Lines{});
+}
+
+TEST_F(BridgeAppModelButtonInteractionTest, LearningRefusesAnUnusableRemoteAndChangesNothing) {
+  struct Case {
+    const char* reason;
+    std::optional<XiaomiRemoteModel> selectedModel;
+    bool connected;
+  };
+  const Case cases[] = {
+      {"no_selected_remote", std::nullopt, true},
+      {"unknown_model", XiaomiRemoteModel::unknown, true},
+      {"remote_disconnected", XiaomiRemoteModel::rc003, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    testbed.makeModel();
+    testbed.settings().selectedRemoteProfileID = std::nullopt;
+    if (c.selectedModel) {
+      const lumaro::Uuid selected = profile(*c.selectedModel);
+      testbed.settings().selectRemoteProfile(selected);
+      if (c.connected) {
+        peer().published().connectedRemoteProfileIDs = std::set<lumaro::Uuid>{selected};
+      }
+    }
+    const RemoteButtonGestureLearningStatus before =
+        peer().published().buttonGestureLearningStatus.get();
+    lumaro::ScopedLogCapture capture;
+
+    EXPECT_FALSE(testbed.model().startButtonGestureLearning());
+
+    EXPECT_EQ(peer().published().buttonGestureLearningStatus.get(), before);
+    EXPECT_EQ(buttons().buttonGestureLearningProfileID, std::nullopt);
+    const Lines lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_TRUE(lines[0].starts_with("BUTTON GESTURE LEARNING operation_id=")) << lines[0];
+    EXPECT_TRUE(
+        lines[0].ends_with(" phase=rejected result=unavailable reason=" + std::string(c.reason)))
+        << lines[0];
+  }
+}
+
+TEST_F(BridgeAppModelButtonInteractionTest, StartingAgainRestartsWithANewIdentifier) {
+  const lumaro::Uuid selected = profile(XiaomiRemoteModel::rc001);
+  testbed.settings().selectRemoteProfile(selected);
+  peer().published().connectedRemoteProfileIDs = std::set<lumaro::Uuid>{selected};
+  peer().published().buttonGestureLearningResult = RemoteButtonGestureLearningResult{};
+
+  std::vector<std::string> identifiers;
+  for (int run = 0; run < 2; ++run) {
+    configuredSource("nearby_phone", selected);
+    lumaro::ScopedLogCapture capture;
+
+    ASSERT_TRUE(testbed.model().startButtonGestureLearning());
+
+    EXPECT_TRUE(buttons().configuredButtonInteractions.empty());
+    EXPECT_EQ(buttons().buttonGestureLearningProfileID, selected);
+    EXPECT_EQ(peer().published().buttonGestureLearningResult.get(), std::nullopt);
+    EXPECT_EQ(peer().published().buttonGestureLearningStatus.get(),
+              RemoteButtonGestureLearner::startingRun(XiaomiRemoteModel::rc001).status);
+    EXPECT_EQ(buttons().buttonGestureLearner,
+              RemoteButtonGestureLearner::startingRun(XiaomiRemoteModel::rc001));
+    const std::string id = buttons().buttonGestureLearningOperationID.value();
+    identifiers.push_back(id);
+    EXPECT_EQ(capture.linesStartingWith("BUTTON CONFIGURATION"),
+              Lines{"BUTTON CONFIGURATION phase=completed result=interactions_cancelled "
+                    "reason=learning_started companion_sources=false"});
+    EXPECT_EQ(capture.linesStartingWith("BUTTON GESTURE LEARNING"),
+              Lines{"BUTTON GESTURE LEARNING operation_id=" + id +
+                    " phase=started result=waiting model=rc001"});
+  }
+  EXPECT_NE(identifiers[0], identifiers[1]);
+  EXPECT_TRUE(lumaro::Uuid::parse(identifiers[1]).has_value());
+}
+
+TEST_F(BridgeAppModelButtonInteractionTest, RestoringReplacesOnlyAnotherModelsResult) {
+  StoredButtonGestureLearning stored;
+  stored.singleClickMilliseconds = 90;
+  stored.doubleClickMilliseconds = 240;
+  stored.longPressMilliseconds = 520;
+  const auto shown = RemoteButtonGestureLearningStatus::restored(stored, XiaomiRemoteModel::rc001);
+  peer().published().buttonGestureLearningStatus = shown;
+
+  StoredButtonGestureLearning other = stored;
+  other.singleClickMilliseconds = 120;
+  testbed.model().restoreButtonGestureLearning(other, XiaomiRemoteModel::rc001);
+  EXPECT_EQ(peer().published().buttonGestureLearningStatus.get(), shown);
+
+  testbed.model().restoreButtonGestureLearning(other, XiaomiRemoteModel::rc003);
+  EXPECT_EQ(peer().published().buttonGestureLearningStatus.get(),
+            RemoteButtonGestureLearningStatus::restored(other, XiaomiRemoteModel::rc003));
+}
+
+}  // namespace
+}  // namespace kestrune
