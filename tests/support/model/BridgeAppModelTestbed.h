@@ -95,12 +95,6 @@ class BridgeAppModelTestbed {
   lumaro::platform::SimAlerts& alerts() {
     return static_cast<lumaro::platform::SimAlerts&>(*application_->host().alerts);
   }
-  lumaro::platform::SimWorkspace& workspace() {
-    return static_cast<lumaro::platform::SimWorkspace&>(*application_->host().workspace);
-  }
-  lumaro::platform::SimHidManagerSystem& hidManagers() {
-    return static_cast<lumaro::platform::SimHidManagerSystem&>(*application_->host().hidManagers);
-  }
   // Where the fixed paths of the platform (installer receipts) are looked up.
   const std::filesystem::path& systemRoot() { return *application_->host().systemRoot; }
   lumaro::platform::SimHidEventSystem& hidEventSystem() {
