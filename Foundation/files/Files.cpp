@@ -211,14 +211,18 @@ Expected<Bytes, FileError> readFile(const fs::path& path) {
   if (!fd.isValid()) {
     return failure("open", path);
   }
+  return readAll(fd.get(), path);
+}
+
+Expected<Bytes, FileError> readAll(int fd, const fs::path& pathForErrors) {
   Bytes contents;
   std::uint8_t buffer[65536];
   while (true) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR)
         continue;
-      return failure("read", path);
+      return failure("read", pathForErrors);
     }
     if (n == 0)
       break;

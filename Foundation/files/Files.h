@@ -40,6 +40,8 @@ Expected<void, FileError> writeFileAtomically(const std::filesystem::path& path,
                                               mode_t mode = 0600);
 
 Expected<Bytes, FileError> readFile(const std::filesystem::path& path);
+// Reads an open file from its current offset to its end.
+Expected<Bytes, FileError> readAll(int fd, const std::filesystem::path& pathForErrors);
 
 // Creates the folder and its missing parents; folders it creates get `mode`.
 Expected<void, FileError> createDirectories(const std::filesystem::path& path, mode_t mode = 0700);

@@ -1,14 +1,20 @@
 #include "Kestrune/app/Application.h"
 
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/app/Host.h"
+#include "Kestrune/app/KeyboardActionOutput.h"
 #include "Kestrune/audio/CoreAudioDeviceCatalog.h"
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/hid/RuntimePermissionPoll.h"
@@ -88,6 +94,25 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
       .pageScrollQueue = *pageScrollQueue_,
       .logger = lumaro::sharedLineLogger()});
   threadPause_ = std::make_unique<SleepingThreadPause>();
+  // The folder of the executable is this application's bundle, as its information is read.
+  std::optional<std::filesystem::path> ownBundle;
+  if (!host_->process.arguments.empty()) {
+    ownBundle = std::filesystem::path(host_->process.arguments.front()).parent_path();
+  }
+  actionOutput_ = std::make_unique<KeyboardActionOutput>(KeyboardActionOutput::Dependencies{
+      .accessibility = *host_->accessibility,
+      .workspace = *host_->workspace,
+      .events = *host_->inputEvents,
+      .windowList = *host_->windowList,
+      .processes = *host_->childProcesses,
+      .process = host_->process,
+      .mainQueue = host_->mainQueue,
+      .keyboard = *keyboard_,
+      .scrollTargets = *scrollRegionTargets_,
+      .pause = *threadPause_,
+      .ownProcessIdentifier = static_cast<std::int32_t>(::getpid()),
+      .ownBundleURL = std::move(ownBundle),
+  });
   // One transcript archive and one recording store serve the whole run, over the user's
   // support folder, deleting into the user's trash.
   auto localStoreFiles = std::make_shared<LocalStoreFileManager>(host_->trash.get());
@@ -118,6 +143,10 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
       std::make_unique<lumaro::platform::text::NumericCollator>(host_->process.preferredLanguages);
   audioDevices_ =
       std::make_unique<CoreAudioDeviceCatalog>(*host_->audioHardware, *deviceNameCollator_);
+}
+
+KeyboardInjector& Application::keyboardInjector() {
+  return actionOutput_->injector();
 }
 
 Application::~Application() {

@@ -37,7 +37,9 @@ namespace kestrune {
 class AppLogger;
 class AppSettings;
 class CoreAudioDeviceCatalog;
+class KeyboardActionOutput;
 class KeyboardContext;
+class KeyboardInjector;
 class LocalFeatureSupport;
 class LocalizationStore;
 class LoginItemService;
@@ -77,6 +79,8 @@ class Application final {
   LoginItemService& loginItemService() { return *loginItemService_; }
   KeyboardContext& keyboard() { return *keyboard_; }
   ThreadPause& threadPause() { return *threadPause_; }
+  // Performs the buttons' actions: keys, shortcuts, scrolls and the opening of applications.
+  KeyboardInjector& keyboardInjector();
   TranscriptArchiveStore& transcriptArchive() { return *transcriptArchive_; }
   RecordingAssetStore& recordingAssets() { return *recordingAssets_; }
   RuntimePermissionPoll& permissionPoll() { return *permissionPoll_; }
@@ -106,6 +110,7 @@ class Application final {
   std::unique_ptr<KeyboardContext> keyboard_;
   // The real pause between the edges of posted keys.
   std::unique_ptr<ThreadPause> threadPause_;
+  std::unique_ptr<KeyboardActionOutput> actionOutput_;
   // The local stores' queues, made here and outliving the stores.
   std::unique_ptr<lumaro::WorkQueue> transcriptArchiveQueue_;
   std::unique_ptr<lumaro::WorkQueue> recordingAssetsQueue_;

@@ -9,14 +9,18 @@
 #include "Platform/audio/linux/PulseAudioHardware.h"
 #include "Platform/audio/linux/PulseAudioInputEngine.h"
 #include "Platform/audio/linux/PulseAudioOutputEngine.h"
+#include "Platform/audio/linux/SessionMicrophoneAuthorization.h"
 #include "Platform/audio/sim/SimAudioCaptureSystem.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
 #include "Platform/audio/sim/SimAudioInputEngine.h"
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
+#include "Platform/audio/sim/SimMicrophoneAuthorization.h"
 #include "Platform/audio_file/linux/FfmpegAudioFileSystem.h"
 #include "Platform/audio_file/sim/SimAudioFileSystem.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
+#include "Platform/child_process/linux/PosixSpawnChildProcesses.h"
+#include "Platform/child_process/sim/SimChildProcesses.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
@@ -130,10 +134,12 @@ Host::Host(std::string name, lumaro::MainQueue& mainQueue, ProcessEnvironment pr
       audioOutputEngines(facilities_, "audio_output_engine"),
       audioInputEngines(facilities_, "audio_input_engine"),
       audioCapture(facilities_, "audio_capture"),
+      microphoneAuthorization(facilities_, "microphone_authorization"),
       audioFiles(facilities_, "audio_file"),
       failureReporter(facilities_, "system_log"),
       trash(facilities_, "trash"),
-      loginItem(facilities_, "login_item") {}
+      loginItem(facilities_, "login_item"),
+      childProcesses(facilities_, "child_process") {}
 
 Host::~Host() = default;
 
@@ -165,10 +171,12 @@ std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQ
                                                     *host->audioPlayerCallbacks),
       "sim");
   addSimulatedAudioInput(*host, "");
+  host->microphoneAuthorization.set(std::make_unique<SimMicrophoneAuthorization>(), "sim");
   host->audioFiles.set(std::make_unique<SimAudioFileSystem>(), "sim");
   host->failureReporter.set(std::make_unique<CollectingFailureReporter>(), "sim");
   host->trash.set(std::make_unique<Trash>(*host->paths.trash, host->clock), "freedesktop");
   host->loginItem.set(std::make_unique<SimLoginItem>(), "sim");
+  host->childProcesses.set(std::make_unique<SimChildProcesses>(), "sim");
   return host;
 }
 
@@ -201,6 +209,7 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
   host->audioCapture.set(
       std::make_unique<PulseAudioCaptureSystem>(pulse, PulseAudioCaptureSystem::Options{}),
       "pulseaudio");
+  host->microphoneAuthorization.set(std::make_unique<SessionMicrophoneAuthorization>(), "session");
   host->audioFiles.set(std::make_unique<FfmpegAudioFileSystem>(), "ffmpeg");
   host->failureReporter.set(std::make_unique<SyslogFailureReporter>(
                                 host->bundle.bundleIdentifier().value_or("Lumaro"), "AppLogger"),
@@ -217,6 +226,8 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
                               BundleInformation::currentExecutable()},
                           *host->fileWriter),
                       "xdg_autostart");
+  host->childProcesses.set(std::make_unique<lumaro::platform::PosixSpawnChildProcesses>(),
+                           "posix_spawn");
   return host;
 }
 

@@ -40,6 +40,7 @@ class AudioHardware;
 class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
 class BluetoothLowEnergy;
+class ChildProcesses;
 class DefaultsBackend;
 class FailureReporter;
 class GlobalHotKeys;
@@ -50,6 +51,7 @@ class HidManagerSystem;
 class InputSession;
 class InputSources;
 class LoginItem;
+class MicrophoneAuthorization;
 class PairedBluetoothDevices;
 class RandomSource;
 class Trash;
@@ -182,6 +184,8 @@ struct Host {
   // Bluetooth inputs among them.
   HostFacility<lumaro::platform::AudioInputEngineFactory> audioInputEngines;
   HostFacility<lumaro::platform::AudioCaptureSystem> audioCapture;
+  // Whether the user lets the application record from the microphones.
+  HostFacility<lumaro::platform::MicrophoneAuthorization> microphoneAuthorization;
   // Compressed audio files written from samples (the recordings).
   HostFacility<lumaro::platform::AudioFileSystem> audioFiles;
   // Where the diagnostic logger reports its own problems.
@@ -190,6 +194,8 @@ struct Host {
   HostFacility<lumaro::platform::Trash> trash;
   // Whether the session opens the application at login.
   HostFacility<lumaro::platform::LoginItem> loginItem;
+  // The programs the application runs and waits for (a terminal's own focus tool).
+  HostFacility<lumaro::platform::ChildProcesses> childProcesses;
 };
 
 // Every family simulated, every file under `root` (Preferences, Application Support, Logs,

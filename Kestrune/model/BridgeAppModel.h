@@ -66,6 +66,7 @@ class VoiceTargetActivityMonitor;
 class XiaomiBluetoothBridge;
 enum class ButtonTrigger;
 enum class K4T4THCIStatus;
+enum class MacMicrophoneEntry;
 enum class MacMicrophoneFailure;
 enum class MobileVoiceSource;
 enum class OnboardingControlSource;
@@ -212,7 +213,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
 
   // ---- Mac microphone front ----
 
-  void toggleMacMicrophone(std::string_view entry);
+  // Switches the Mac-microphone voice mode on (refused without an input) or off.
+  void toggleMacMicrophone(MacMicrophoneEntry entry);
   std::string macMicrophoneButtonTitle(const LocalizationStore& texts) const;
   std::optional<AudioDeviceInfo> macMicrophoneSelectedDevice() const;
   VoiceGestureMode macMicrophoneVoiceGesture() const;
@@ -270,6 +272,25 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
                               const std::optional<CustomKeyboardShortcut>& shortcut,
                               const std::optional<CustomApplicationProfile>& applicationProfile,
                               bool focusCustomApplication);
+
+  // ---- Start and stop: helpers (BridgeAppModelLifecycle.cpp) ----
+
+  // What an audio start-up request carries to its work and back to the main queue.
+  struct AudioStartupRequest {
+    std::uint64_t identifier = 0;
+    std::string selectedDeviceUID;
+    std::string lastKnownDeviceUID;
+    bool hasHistoricalConfiguration = false;
+  };
+  // The main-queue end of a start-up request; nothing once stopped or superseded.
+  void finishAudioStartup(AudioStartupRequest request);
+  // Ends every configured and HID button interaction with the reason.
+  void cancelEveryButtonInteraction(std::string_view reason);
+  // Moves the start-up and recovery generations on; whether a start-up was still pending.
+  bool retireAudioStartupAndRecovery();
+  void stopBluetoothAndChromecastRoads();
+  void stopCompanionRoads();
+  void endCompanionVoiceForStop();
 
   // ---- Bluetooth bridge registry, connection commands and remote presentation: helpers ----
 
@@ -387,6 +408,11 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // The session's preparation and capture; each completes once, on the main queue.
   void prepareMacMicrophone(std::function<void(std::optional<MacMicrophoneFailure>)> completion);
   void startMacMicrophoneCapture(
+      std::function<void(std::optional<MacMicrophoneFailure>)> completion);
+  // The preparation once the microphone permission is known: answers only while the same
+  // operation is still preparing.
+  void continueMacMicrophonePreparation(
+      bool accessGranted, std::uint64_t operationID,
       std::function<void(std::optional<MacMicrophoneFailure>)> completion);
 
   // ---- Companion voice road and connections: helpers ----

@@ -35,6 +35,7 @@ class HidEventSystem;
 class HidManagerSystem;
 class InputSession;
 class InputSources;
+class MicrophoneAuthorization;
 class RandomSource;
 class UserDefaults;
 class Workspace;
@@ -47,6 +48,7 @@ class AppSettings;
 class ChromecastFeatureIntegration;
 class CoreAudioDeviceCatalog;
 class KeyboardContext;
+class KeyboardInjector;
 class LocalFeatureSupport;
 class LoginItemService;
 class MacroFeatureIntegration;
@@ -89,6 +91,7 @@ struct BridgeAppModelPlatform {
   lumaro::platform::AudioOutputEngineFactory& audioOutputEngines;
   lumaro::platform::AudioInputEngineFactory& audioInputEngines;
   lumaro::platform::AudioCaptureSystem& audioCapture;
+  lumaro::platform::MicrophoneAuthorization& microphoneAuthorization;
   lumaro::platform::AudioFileSystem& audioFiles;
   // The application's own user-defaults domain, where the key-mapping recovery records live.
   lumaro::platform::UserDefaults& standardDefaults;
@@ -107,6 +110,8 @@ struct BridgeAppModelDependencies {
   TranscriptArchiveStore& transcriptArchiveStore;
   RecordingAssetStore& recordingAssetStore;
   KeyboardContext& keyboard;
+  // Performs the external actions of the coordinator's own dispatcher.
+  KeyboardInjector& keyboardInjector;
   RuntimePermissionPoll& permissionPoll;
   // Where the public diagnostic events go.
   PublicDiagnosticEventSink& events;

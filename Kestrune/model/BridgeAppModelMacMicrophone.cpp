@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/audio/MacMicrophoneCapture.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
@@ -22,7 +23,10 @@
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
+#include "LumaroMacRemoteCore/RemoteButton.h"
+#include "Platform/audio/MicrophoneAuthorization.h"
 
 namespace kestrune {
 
@@ -117,6 +121,102 @@ void BridgeAppModel::drainMacMicrophoneVoice(std::function<void(bool)> completio
   }
   macMicrophone_->macMicrophoneDrainCompletion = std::move(completion);
   stopPhoneVoice(MobileVoiceSource::macMicrophone, "voice_stop");
+}
+
+void BridgeAppModel::prepareMacMicrophone(
+    std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
+  const std::uint64_t operationID = macMicrophoneSession().operationID();
+  const VoiceKeyMode mode =
+      macMicrophone_->macMicrophoneMonitoredMode.value_or(settings().voiceKeyMode.get());
+  if (!macMicrophoneVoiceKeyMonitor_->start(mode)) {
+    completion(MacMicrophoneFailure::inputMonitoring);
+    return;
+  }
+  using lumaro::platform::MicrophoneAuthorizationStatus;
+  lumaro::platform::MicrophoneAuthorization& authorization =
+      dependencies_.platform.microphoneAuthorization;
+  const MicrophoneAuthorizationStatus status = authorization.status();
+  if (status != MicrophoneAuthorizationStatus::notDetermined) {
+    continueMacMicrophonePreparation(status == MicrophoneAuthorizationStatus::authorized,
+                                     operationID, std::move(completion));
+    return;
+  }
+  lumaro::writeLog("MAC MICROPHONE operation_id=" + std::to_string(operationID) +
+                   " phase=permission_requested");
+  // The answer may come on any thread; it continues on the main queue.
+  lumaro::MainQueue& mainQueue = mainQueue_;
+  authorization.requestAccess([this, alive = anyThreadWatch_, &mainQueue, operationID,
+                               completion = std::move(completion)](bool granted) mutable {
+    mainQueue.post(
+        [this, alive, granted, operationID, completion = std::move(completion)]() mutable {
+          if (alive) {
+            continueMacMicrophonePreparation(granted, operationID, std::move(completion));
+          }
+        });
+  });
+}
+
+void BridgeAppModel::continueMacMicrophonePreparation(
+    bool accessGranted, std::uint64_t operationID,
+    std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
+  const MacMicrophoneSessionController& session = macMicrophoneSession();
+  if (session.operationID() != operationID ||
+      published_->macMicrophoneState.get().phase() != MacMicrophoneSessionState::Phase::preparing) {
+    return;
+  }
+  if (!accessGranted) {
+    completion(MacMicrophoneFailure::permission);
+    return;
+  }
+  if (!macMicrophoneSelectedDevice()) {
+    completion(MacMicrophoneFailure::inputUnavailable);
+    return;
+  }
+  if (published_->isAudioOutputReady.get() ||
+      ensureVirtualAudioOutputReady("mac_microphone_audio_start")) {
+    completion(std::nullopt);
+    return;
+  }
+  completion(MacMicrophoneFailure::outputUnavailable);
+}
+
+void BridgeAppModel::startMacMicrophoneCapture(
+    std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
+  const std::string& inputUID = settings().macMicrophoneInputUID.get();
+  std::optional<AudioDeviceInfo> input;
+  for (const AudioDeviceInfo& device : published_->macMicrophoneDevices.get()) {
+    if (device.uid == inputUID) {
+      input = device;
+      break;
+    }
+  }
+  if (!input || published_->isStreaming.get() ||
+      startPhoneVoice(MobileVoiceSource::macMicrophone) !=
+          lumaro_mac_remote_core::RemoteVoiceStartResult::started) {
+    completion(MacMicrophoneFailure::inputUnavailable);
+    return;
+  }
+  const std::uint64_t operationID = macMicrophoneSession().operationID();
+  lumaro::writeLog("MAC MICROPHONE operation_id=" + std::to_string(operationID) +
+                   " phase=route_ready voice_operation_id=" +
+                   companion_->activeMobileVoiceOperationID.value_or("none") +
+                   " mode=physical_voice_key voice_key_injection=none key_event_passthrough=true"
+                   " target_activation=none target_response=unknown");
+  macMicrophoneCapture_->start(
+      std::move(*input), operationID,
+      [this, alive = lifetime_.watch()](const MacMicrophoneCapture::Samples& samples) {
+        if (!alive) {
+          return;
+        }
+        macMicrophoneSession().observePCM(samples, clock_.uptime());
+        receivePhoneAudio(samples, MobileVoiceSource::macMicrophone);
+      },
+      [this, alive = lifetime_.watch()](MacMicrophoneFailure failure) {
+        if (alive) {
+          macMicrophoneSession().stop(failure);
+        }
+      },
+      std::move(completion));
 }
 
 }  // namespace kestrune

@@ -22,20 +22,6 @@ using lumaro_mac_remote_core::RemoteVoiceStartResult;
 void BridgeAppModel::enableWebRemoteConnection() {}
 void BridgeAppModel::disableWebRemoteConnection() {}
 
-// ---- Default action dispatcher ----
-
-bool BridgeAppModel::dispatchExternalAction(ButtonAction /*action*/,
-                                            const std::optional<CustomKeyboardShortcut>&,
-                                            const std::optional<CustomApplicationProfile>&,
-                                            bool /*focusCustomApplication*/) {
-  return false;
-}
-
-// ---- Start and stop ----
-
-void BridgeAppModel::startIfNeeded() {}
-void BridgeAppModel::stop() {}
-
 // ---- Bluetooth bridge registry, connection commands and remote presentation ----
 
 void BridgeAppModel::bluetoothBridgeDidChangeState(XiaomiBluetoothBridge&,
@@ -92,14 +78,9 @@ bool BridgeAppModel::shouldKeepVirtualAudioActive(bool) const {
 void BridgeAppModel::switchDefaultInputToFallbackIfNeeded(std::string_view) {}
 void BridgeAppModel::updateClosedDisplayRemoteInputMonitoring() {}
 void BridgeAppModel::coalesceAudioRecovery(std::string, std::string) {}
-void BridgeAppModel::startAudioSubsystem() {}
-void BridgeAppModel::stopObservingAudioHardware() {}
-void BridgeAppModel::cancelTestToneIfNeeded(const LocalizedMessage&, std::string_view) {}
-void BridgeAppModel::cancelVoiceSessionWarningTracking() {}
 
 // ---- Mac microphone front ----
 
-void BridgeAppModel::toggleMacMicrophone(std::string_view) {}
 std::string BridgeAppModel::macMicrophoneButtonTitle(const LocalizationStore&) const {
   return {};
 }
@@ -108,14 +89,6 @@ std::optional<AudioDeviceInfo> BridgeAppModel::macMicrophoneSelectedDevice() con
 }
 VoiceGestureMode BridgeAppModel::macMicrophoneVoiceGesture() const {
   return VoiceGestureMode::hold;
-}
-void BridgeAppModel::prepareMacMicrophone(
-    std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
-  completion(MacMicrophoneFailure::inputUnavailable);
-}
-void BridgeAppModel::startMacMicrophoneCapture(
-    std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
-  completion(MacMicrophoneFailure::inputUnavailable);
 }
 
 // ---- Companion voice road and connections ----
@@ -158,9 +131,7 @@ bool BridgeAppModel::applyVoiceFunctionMapping(bool) {
 }
 void BridgeAppModel::scheduleHIDMappingRecoveryIfNeeded(bool, bool) {}
 void BridgeAppModel::completeHIDMappingRecoveryIfNeeded() {}
-void BridgeAppModel::cancelHIDMappingRecovery(std::string_view) {}
 void BridgeAppModel::startHIDMonitors(bool) {}
-void BridgeAppModel::stopHIDMonitors() {}
 
 // ---- Chromecast runtime and HCI status ----
 
@@ -180,14 +151,12 @@ bool BridgeAppModel::performMobileConfiguredAction(RemoteButton, ButtonTrigger, 
 }
 void BridgeAppModel::cancelLongRecordingTimers() {}
 void BridgeAppModel::scheduleLongRecordingCloseTimeout(std::uint64_t) {}
-void BridgeAppModel::stopLongRecording(std::string_view) {}
 void BridgeAppModel::finishAppleRemoteAppSwitcher(std::string_view, bool) {}
 
 // ---- Transcripts, recordings and diagnostics ----
 
 void BridgeAppModel::updateTranscriptArchive(
     std::function<std::optional<lumaro::SystemError>(TranscriptArchiveStore&)>) {}
-void BridgeAppModel::stopRecordingPlayback(std::string_view) {}
 void BridgeAppModel::audioPlayerDidFinishPlaying(RecordingPlayer&, bool) {}
 
 }  // namespace kestrune

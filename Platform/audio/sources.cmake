@@ -14,6 +14,7 @@ target_sources(lumaro_platform PRIVATE
 target_sources(lumaro_platform_sim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sim/SimAudioCaptureSystem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/SimAudioInputEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/SimMicrophoneAuthorization.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/SimAudioHardware.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/SimAudioOutputEngine.cpp)
 target_sources(lumaro_platform_linux PRIVATE

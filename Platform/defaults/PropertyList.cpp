@@ -1,5 +1,6 @@
 #include "Platform/defaults/PropertyList.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -251,6 +252,46 @@ double PropertyList::asReal() const {
 
 bool operator==(const PropertyList& a, const PropertyList& b) {
   return a.value_ == b.value_;
+}
+
+namespace {
+
+// A number as a value wide enough to hold any 64-bit integer and any double exactly.
+std::optional<long double> numericValue(const PropertyList::Value& value) {
+  if (const auto* flag = std::get_if<bool>(&value)) {
+    return *flag ? 1.0L : 0.0L;
+  }
+  if (const auto* integer = std::get_if<PropertyList::Integer>(&value)) {
+    return static_cast<long double>(integer->bits);
+  }
+  if (const auto* real = std::get_if<double>(&value)) {
+    return static_cast<long double>(*real);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool isEqualPropertyListObject(const PropertyList& a, const PropertyList& b) {
+  auto first = numericValue(a.value());
+  auto second = numericValue(b.value());
+  if (first || second) {
+    return first && second && *first == *second;
+  }
+  if (const auto* array = std::get_if<PropertyListArray>(&a.value())) {
+    const auto* other = std::get_if<PropertyListArray>(&b.value());
+    return other != nullptr && std::equal(array->begin(), array->end(), other->begin(),
+                                          other->end(), isEqualPropertyListObject);
+  }
+  if (const auto* dictionary = a.dictionaryIfAny()) {
+    const auto* other = b.dictionaryIfAny();
+    return other != nullptr && std::equal(dictionary->begin(), dictionary->end(), other->begin(),
+                                          other->end(), [](const auto& x, const auto& y) {
+                                            return x.first == y.first &&
+                                                   isEqualPropertyListObject(x.second, y.second);
+                                          });
+  }
+  return a == b;
 }
 
 }  // namespace lumaro::platform

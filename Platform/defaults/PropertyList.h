@@ -85,10 +85,16 @@ class PropertyList {
   // - real: a number; a string's leading decimal number; anything else 0.
   double asReal() const;
 
+  // Exact equality: the same kinds holding the same values.
   friend bool operator==(const PropertyList& a, const PropertyList& b);
 
  private:
   Value value_;
 };
+
+// The platform's object equality: numbers by value whatever their kind (true equals 1 and
+// 1.0), arrays and dictionaries member by member under this same equality, every other kind
+// exactly.
+bool isEqualPropertyListObject(const PropertyList& a, const PropertyList& b);
 
 }  // namespace lumaro::platform

@@ -1,5 +1,7 @@
 #include "Platform/defaults/PropertyListXml.h"
 
+#include "Platform/text/Unicode.h"
+
 #include <plist/plist.h>
 
 #include <algorithm>
@@ -150,32 +152,97 @@ Expected<PropertyList, PropertyListReadError> fromNode(plist_t node, int depth) 
   }
 }
 
-}  // namespace
+// The binary form keeps a UTF-16 text whole, NUL characters included, and libplist stops the
+// process when asked for a dictionary key holding one. Its XML rendering writes every text
+// whole (data goes out as base64), so a NUL byte in it marks such a text.
+bool holdsTextWithNul(plist_t root) {
+  char* xml = nullptr;
+  std::uint32_t length = 0;
+  plist_to_xml(root, &xml, &length);
+  bool found = xml != nullptr && std::memchr(xml, '\0', length) != nullptr;
+  plist_to_xml_free(xml);
+  return found;
+}
 
-Expected<PropertyList, PropertyListReadError> parsePropertyListXml(
-    std::span<const std::uint8_t> bytes) {
+// The binary form's one-byte texts are ASCII, its others UTF-16: bytes that are no UTF-8 text
+// come from a broken file, and could not be written back.
+bool isUtf8(std::string_view text) {
+  return text::repairedUtf8(text) == text;
+}
+
+bool holdsOnlyUtf8(const PropertyList& value) {
+  if (const auto* text = std::get_if<std::string>(&value.value())) {
+    return isUtf8(*text);
+  }
+  if (const auto* array = std::get_if<PropertyListArray>(&value.value())) {
+    return std::all_of(array->begin(), array->end(), holdsOnlyUtf8);
+  }
+  if (const auto* dictionary = value.dictionaryIfAny()) {
+    return std::all_of(dictionary->begin(), dictionary->end(), [](const auto& entry) {
+      return isUtf8(entry.first) && holdsOnlyUtf8(entry.second);
+    });
+  }
+  return true;
+}
+
+// Parses with one of libplist's readers into a tree this function owns; `checked` also refuses
+// texts that are no UTF-8 or hold a NUL, which only the binary form can carry.
+using PlistReader = void (*)(const char*, std::uint32_t, plist_t*);
+Expected<PropertyList, PropertyListReadError> parseWith(PlistReader reader,
+                                                        std::span<const std::uint8_t> bytes,
+                                                        bool checked) {
   if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
     return unexpected(PropertyListReadError::malformed);
   }
   plist_t root = nullptr;
-  plist_from_xml(reinterpret_cast<const char*>(bytes.data()),
-                 static_cast<std::uint32_t>(bytes.size()), &root);
+  reader(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
+         &root);
   if (root == nullptr) {
     return unexpected(PropertyListReadError::malformed);
   }
   PlistNode owner(root);
-  return fromNode(root, 0);
+  if (checked && holdsTextWithNul(root)) {
+    return unexpected(PropertyListReadError::malformed);
+  }
+  auto value = fromNode(root, 0);
+  if (checked && value && !holdsOnlyUtf8(*value)) {
+    return unexpected(PropertyListReadError::malformed);
+  }
+  return value;
+}
+
+// Writes with one of libplist's writers and frees its buffer.
+using PlistWriter = void (*)(plist_t, char**, std::uint32_t*);
+using PlistBufferFree = void (*)(char*);
+Bytes writeWith(PlistWriter writer, PlistBufferFree release, const PropertyList& value) {
+  PlistNode root(toNode(value));
+  char* buffer = nullptr;
+  std::uint32_t length = 0;
+  writer(root.get(), &buffer, &length);
+  const auto* begin = reinterpret_cast<const std::uint8_t*>(buffer);
+  Bytes bytes(begin, begin + (buffer != nullptr ? length : 0));
+  release(buffer);
+  return bytes;
+}
+
+}  // namespace
+
+Expected<PropertyList, PropertyListReadError> parsePropertyListXml(
+    std::span<const std::uint8_t> bytes) {
+  return parseWith(plist_from_xml, bytes, false);
+}
+
+Expected<PropertyList, PropertyListReadError> parsePropertyList(
+    std::span<const std::uint8_t> bytes) {
+  return parseWith(plist_from_memory, bytes, true);
+}
+
+Bytes propertyListBinary(const PropertyList& value) {
+  return writeWith(plist_to_bin, plist_to_bin_free, value);
 }
 
 Bytes propertyListXml(const PropertyList& value) {
-  PlistNode root(toNode(value));
-  char* xml = nullptr;
-  std::uint32_t length = 0;
-  plist_to_xml(root.get(), &xml, &length);
-  Bytes bytes(reinterpret_cast<const std::uint8_t*>(xml),
-              reinterpret_cast<const std::uint8_t*>(xml) + (xml != nullptr ? length : 0));
-  plist_to_xml_free(xml);
-  return bytes;
+  return writeWith(plist_to_xml, plist_to_xml_free, value);
 }
 
 }  // namespace lumaro::platform

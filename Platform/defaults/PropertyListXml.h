@@ -1,8 +1,8 @@
 #pragma once
 
-// The XML property-list form (the "-//Apple//DTD PLIST 1.0//EN" document type), read and
-// written through libplist. Dates are kept to the whole second, which is all the XML form
-// holds; texts end at their first NUL character.
+// The property-list file forms, read and written through libplist: the XML form (the
+// "-//Apple//DTD PLIST 1.0//EN" document type) and the binary form ("bplist00"). Dates are kept
+// to the whole second, which is all the XML form holds; texts end at their first NUL character.
 
 #include <span>
 
@@ -13,7 +13,7 @@
 namespace lumaro::platform {
 
 enum class PropertyListReadError {
-  malformed,    // not a well-formed XML property list
+  malformed,    // not a well-formed property list of the form read
   unsupported,  // holds a kind of value a property list in this system never holds
   tooDeep,      // nested deeper than kMaxPropertyListDepth
 };
@@ -24,5 +24,12 @@ Expected<PropertyList, PropertyListReadError> parsePropertyListXml(
     std::span<const std::uint8_t> bytes);
 
 Bytes propertyListXml(const PropertyList& value);
+
+// Reads a property list in either form, told apart by its first bytes.
+Expected<PropertyList, PropertyListReadError> parsePropertyList(
+    std::span<const std::uint8_t> bytes);
+
+// The binary form (format version 1.0).
+Bytes propertyListBinary(const PropertyList& value);
 
 }  // namespace lumaro::platform

@@ -3,7 +3,9 @@
 // The host's registry of installed applications, asked by bundle identifier, and of the running
 // ones: the application in front, the application of a process, all of them in the system's
 // order; opening an application at its location, bringing one to the front and opening an
-// address (a web page, a settings pane). Implementations are safe to call from any thread.
+// address (a web page, a settings pane); and the desktop's notices (sleep and wake, session
+// switches, the application in front, the end of the application), the same for every backend.
+// Implementations are safe to call from any thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "Foundation/SystemError.h"
+#include "Platform/workspace/WorkspaceNotificationCenter.h"
 
 namespace lumaro::platform {
 
@@ -99,6 +102,13 @@ class Workspace {
   bool isApplicationInstalled(std::string_view bundleIdentifier) const {
     return urlForApplication(bundleIdentifier).has_value();
   }
+
+  // Where the desktop's notices are observed, and posted by whoever hears them from the host.
+  WorkspaceNotificationCenter& notificationCenter() const { return notificationCenter_; }
+
+ private:
+  // Mutable: observing and posting leave the registry of applications as it is.
+  mutable WorkspaceNotificationCenter notificationCenter_;
 };
 
 }  // namespace lumaro::platform

@@ -9,7 +9,11 @@ only what its layer may reach:
 
 Of the system modules, the companion remote interfaces (LumaroMacRemoteCore) stand on Foundation
 alone, and the web remote's UI module (LumaroMacRemoteUI), below its views, on them and
-Foundation. Those arrows are the table RULES below, over paths. Beside them, as Chromium's
+Foundation. The HCI trace helper's contract (AppleRemoteHCIProtocol), which both the application
+and the helper compile, stands on Platform and Foundation; the helper (k4t4tK4HCIService) on its
+contract, Platform and Foundation, never on the application, and its executable's folder
+(k4t4tK4HCIService/app) is a second composition root, which picks platform backends as
+Kestrune/app does. Those arrows are the table RULES below, over paths. Beside them, as Chromium's
 `gn check` does, a file of a target may include a header of another target only if its target
 links that one, directly or through what the linked targets pass on publicly (LINK_RULE); and
 only the composition root, the tests, the fuzz targets and the benchmarks may link a simulated or
@@ -39,7 +43,12 @@ from typing import Callable, Optional
 # The folders of the tree whose files are checked; headers of our own are included by path from
 # here ("Platform/paths/ApplicationPaths.h").
 OUR_ROOTS = ("Foundation", "Platform", "ViewKit", "Kestrune", "LumaroMacRemoteCore",
-             "LumaroMacRemoteUI", "tests", "fuzz", "bench")
+             "LumaroMacRemoteUI", "AppleRemoteHCIProtocol", "k4t4tK4HCIService", "tests", "fuzz",
+             "bench")
+
+# The composition roots: the application shell and the helper's executable. Only they (beside
+# the tests, the fuzz targets and the benchmarks) pick platform backends.
+COMPOSITION_ROOTS = ("Kestrune/app", "k4t4tK4HCIService/app")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 BUILD_FILES = ("CMakeLists.txt",)
 BUILD_SUFFIXES = (".cmake",)
@@ -76,6 +85,10 @@ def is_shell_qt_part(path: str) -> bool:
     """The application shell's thin Qt part (Kestrune/app/qt/): the process entry and the main
     queue over Qt's event loop."""
     return mirrored(path).startswith("Kestrune/app/qt/")
+
+
+def in_composition_root(path: str) -> bool:
+    return any(path == root or path.startswith(root + "/") for root in COMPOSITION_ROOTS)
 
 
 def is_theme(path: str) -> bool:
@@ -168,6 +181,18 @@ RULES = [
                                                 "Foundation"]),
          "below its views the web remote's UI module includes only itself, the companion remote "
          "interfaces and Foundation (its tests also the test support)"),
+    Rule("AppleRemoteHCIProtocol -> anything of ours but Platform and Foundation",
+         lambda p: mirrored(p).startswith("AppleRemoteHCIProtocol/"),
+         lambda p, inc: reaches_beyond(p, inc, ["AppleRemoteHCIProtocol", "Platform",
+                                                "Foundation"]),
+         "the helper's contract, compiled into the application and the helper, includes only "
+         "itself, Platform and Foundation (its tests also the test support)"),
+    Rule("k4t4tK4HCIService -> anything of ours but its contract, Platform and Foundation",
+         lambda p: mirrored(p).startswith("k4t4tK4HCIService/"),
+         lambda p, inc: reaches_beyond(p, inc, ["k4t4tK4HCIService", "AppleRemoteHCIProtocol",
+                                                "Platform", "Foundation"]),
+         "the helper service includes only itself, its contract, Platform and Foundation, never "
+         "the application (its tests also the test support)"),
     Rule("Platform -> Kestrune",
          lambda p: mirrored(p).startswith("Platform/"),
          lambda p, inc: inc.ours and inc.header.startswith("Kestrune/"),
@@ -192,10 +217,10 @@ RULES = [
          "only the application shell itself, the tests and the benchmarks include the shell: a "
          "type a lower library keeps lives in that library"),
     Rule("outside the composition root -> a sim/ or linux/ backend",
-         lambda p: not is_test(p) and not p.startswith(("Kestrune/app/", "bench/")),
+         lambda p: not is_test(p) and not in_composition_root(p) and not p.startswith("bench/"),
          backend_outside_composition_root,
-         "only the application shell (Kestrune/app), tests and benchmarks pick a platform "
-         "backend"),
+         "only the composition roots (Kestrune/app, k4t4tK4HCIService/app), tests and benchmarks "
+         "pick a platform backend"),
 ]
 
 # Over build files and test sources, by what they name rather than what they include: only the
@@ -220,18 +245,17 @@ BACKEND_LINK_RULE = Rule(
     "a library outside the composition root -> a platform backend library",
     lambda p: True,
     None,
-    "only the application shell (Kestrune/app), the tests, the fuzz targets and the benchmarks "
-    "link lumaro_platform_sim or lumaro_platform_linux")
+    "only the composition roots (Kestrune/app, k4t4tK4HCIService/app), the tests, the fuzz "
+    "targets and the benchmarks link lumaro_platform_sim or lumaro_platform_linux")
 
 
 def may_link_backends(target: str, entry: dict) -> bool:
-    """The composition root (the shell's libraries and the executable made of its sources), the
-    tests, the fuzz targets, the benchmarks, and the backend libraries themselves."""
+    """The composition roots (the shell's libraries and the executables made of their sources),
+    the tests, the fuzz targets, the benchmarks, and the backend libraries themselves."""
     if target in BACKEND_LIBRARIES:
         return True
     places = entry["sources"] or [entry["folder"]]
-    return all(place == "Kestrune/app" or place.startswith(("Kestrune/app/", "tests", "fuzz",
-                                                            "bench"))
+    return all(in_composition_root(place) or place.startswith(("tests", "fuzz", "bench"))
                for place in places)
 
 
@@ -411,6 +435,25 @@ SELF_TEST_CASES = [
      "LumaroMacRemoteUI -> anything of ours but LumaroMacRemoteCore and Foundation"),
     ("LumaroMacRemoteUI/WebRemoteSessionModel.cpp", "#include <QObject>",
      "below the views -> Qt, ViewKit or views"),
+    ("AppleRemoteHCIProtocol/AppleRemoteHCITraceConfiguration.cpp",
+     '#include "Platform/defaults/PropertyList.h"', None),
+    ("AppleRemoteHCIProtocol/AppleRemoteHCITraceConfiguration.cpp",
+     '#include "Kestrune/siri_remote/HCIHelperClient.h"',
+     "AppleRemoteHCIProtocol -> anything of ours but Platform and Foundation"),
+    ("AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h",
+     '#include "k4t4tK4HCIService/HCIServiceError.h"',
+     "AppleRemoteHCIProtocol -> anything of ours but Platform and Foundation"),
+    ("k4t4tK4HCIService/HCIConfigurationStore.cpp",
+     '#include "AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h"', None),
+    ("k4t4tK4HCIService/HCIConfigurationStore.cpp", '#include "Kestrune/settings/AppSettings.h"',
+     "k4t4tK4HCIService -> anything of ours but its contract, Platform and Foundation"),
+    ("tests/k4t4tK4HCIService/StoreTests.cpp", '#include "tests/support/TemporaryFolder.h"',
+     None),
+    ("k4t4tK4HCIService/HCIConfigurationStore.cpp",
+     '#include "Platform/authorization/sim/SimAuthorizationRights.h"',
+     "outside the composition root -> a sim/ or linux/ backend"),
+    ("k4t4tK4HCIService/app/main.cpp",
+     '#include "Platform/authorization/linux/PlistFileAuthorizationRights.h"', None),
     ("Platform/paths/Paths.cpp", '#include "Kestrune/settings/AppSettings.h"',
      "Platform -> Kestrune"),
     ("tests/Platform/PathsTests.cpp", '#include "Kestrune/settings/AppSettings.h"',
@@ -536,6 +579,12 @@ SELF_TEST_BACKEND_CASES = [
     # Through the shell, which may link them.
     ({"kestrune_diagnostics": planted_target("Kestrune/diagnostics", ["AppLogger.cpp"],
                                              ["kestrune_app"], [])}, ["kestrune_diagnostics"]),
+    # The helper's executable is a composition root of its own; its library is not.
+    ({"k4t4t_hci_service_app": planted_target("k4t4tK4HCIService/app", ["main.cpp"],
+                                              ["lumaro_platform_linux"], [], "EXECUTABLE"),
+      "k4t4t_hci_service": planted_target("k4t4tK4HCIService", ["HCIConfigurationStore.cpp"],
+                                          ["lumaro_platform_linux"], [])},
+     ["k4t4t_hci_service"]),
     ({"AudioTests": planted_target("tests/Kestrune/audio", ["AudioTests.cpp"],
                                    ["lumaro_platform_linux"], [], "EXECUTABLE"),
       "lumaro_fuzz": planted_target("fuzz", ["FuzzMain.cpp"], ["lumaro_platform_linux"], [],

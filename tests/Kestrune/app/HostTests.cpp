@@ -57,8 +57,10 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.audioOutputEngines, nullptr);
   EXPECT_NE(host.audioInputEngines, nullptr);
   EXPECT_NE(host.audioCapture, nullptr);
+  EXPECT_NE(host.microphoneAuthorization, nullptr);
   EXPECT_NE(host.failureReporter, nullptr);
   EXPECT_NE(host.loginItem, nullptr);
+  EXPECT_NE(host.childProcesses, nullptr);
 }
 
 // Whether a stored setting of the application lands in its domain file in `folder`.
@@ -102,10 +104,12 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                         {"audio_output_engine", "sim", ""},
                                         {"audio_input_engine", "sim", ""},
                                         {"audio_capture", "sim", ""},
+                                        {"microphone_authorization", "sim", ""},
                                         {"audio_file", "sim", ""},
                                         {"system_log", "sim", ""},
                                         {"trash", "freedesktop", ""},
-                                        {"login_item", "sim", ""}}));
+                                        {"login_item", "sim", ""},
+                                        {"child_process", "sim", ""}}));
   EXPECT_EQ(host->paths, lumaro::platform::ApplicationPaths::underRoot(root));
   EXPECT_EQ(host->systemRoot, root / "System");
   EXPECT_EQ(&host->clock, &queue_.clock());
@@ -156,10 +160,12 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"audio_output_engine", "pulseaudio", ""},
                                         {"audio_input_engine", "pulseaudio", ""},
                                         {"audio_capture", "pulseaudio", ""},
+                                        {"microphone_authorization", "session", ""},
                                         {"audio_file", "ffmpeg", ""},
                                         {"system_log", "syslog", ""},
                                         {"trash", "freedesktop", ""},
-                                        {"login_item", "xdg_autostart", ""}}));
+                                        {"login_item", "xdg_autostart", ""},
+                                        {"child_process", "posix_spawn", ""}}));
 
   EXPECT_TRUE(storesDefaultsIn(*host, folder_ / "config"));
   EXPECT_EQ(host->systemRoot, std::nullopt) << "no fixed paths of that platform here";

@@ -6,9 +6,12 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/Uuid.h"
+#include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
@@ -22,6 +25,8 @@
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Platform/audio/MicrophoneAuthorization.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -115,6 +120,82 @@ TEST_F(BridgeAppModelMacMicrophoneTest, ASecondDrainAnswersTheWaitingOneOnce) {
   peer().macMicrophone().macMicrophoneDrainCompletion(false);
   EXPECT_EQ(first, std::vector<bool>{true});
   EXPECT_EQ(second, std::vector<bool>{false});
+}
+
+// The mode switched on straight through the session (the coordinator's switch needs an input),
+// then the voice key pressed: the session prepares.
+class BridgeAppModelMacMicrophonePreparationTest : public BridgeAppModelMacMicrophoneTest {
+ protected:
+  MacMicrophoneSessionController& pressVoiceKey() {
+    MacMicrophoneSessionController& session = peer().macMicrophoneSession();
+    session.toggle(MacMicrophoneEntry::connectionPage);
+    session.handleVoiceKey(true, VoiceGestureMode::hold, testbed.mainQueue().clock().uptime());
+    return session;
+  }
+  // Runs the main queue and the coordinator's work queues until both are idle.
+  void settle() {
+    while (testbed.mainQueue().runDue() + testbed.workQueues().runDue() > 0) {
+    }
+  }
+
+  lumaro::ScopedLogCapture log;
+};
+
+TEST_F(BridgeAppModelMacMicrophonePreparationTest, ANeverAskedPermissionIsRequestedAndAwaited) {
+  MacMicrophoneSessionController& session = pressVoiceKey();
+  ASSERT_EQ(session.state(), MacMicrophoneSessionState::preparing());
+  EXPECT_EQ(testbed.microphoneAuthorization().requestCount(), 1U);
+  EXPECT_EQ(log.linesStartingWith("MAC MICROPHONE operation_id=" +
+                                  std::to_string(session.operationID()) + " phase=permission"),
+            std::vector<std::string>{
+                "MAC MICROPHONE operation_id=" + std::to_string(session.operationID()) +
+                " phase=permission_requested"});
+  testbed.mainQueue().runDue();
+  EXPECT_EQ(session.state(), MacMicrophoneSessionState::preparing()) << "waits for the answer";
+
+  // The answer may come on any thread; it is acted on on the main queue.
+  testbed.microphoneAuthorization().answerRequests(false);
+  EXPECT_EQ(session.state(), MacMicrophoneSessionState::preparing());
+  settle();
+  EXPECT_EQ(session.state(), MacMicrophoneSessionState::failed(MacMicrophoneFailure::permission));
+}
+
+TEST_F(BridgeAppModelMacMicrophonePreparationTest, ADecidedPermissionAnswersWithoutAsking) {
+  const struct {
+    lumaro::platform::MicrophoneAuthorizationStatus status;
+    MacMicrophoneFailure failure;
+  } cases[] = {
+      {lumaro::platform::MicrophoneAuthorizationStatus::denied, MacMicrophoneFailure::permission},
+      {lumaro::platform::MicrophoneAuthorizationStatus::restricted,
+       MacMicrophoneFailure::permission},
+      // Granted: the chosen input is checked next, and none is chosen.
+      {lumaro::platform::MicrophoneAuthorizationStatus::authorized,
+       MacMicrophoneFailure::inputUnavailable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.status));
+    testbed.makeModel();
+    testbed.microphoneAuthorization().setStatus(c.status);
+    log.clear();
+    MacMicrophoneSessionController& session = pressVoiceKey();
+    settle();
+    EXPECT_EQ(session.state(), MacMicrophoneSessionState::failed(c.failure));
+    for (const std::string& line : log.lines()) {
+      EXPECT_FALSE(line.ends_with("phase=permission_requested")) << line;
+    }
+  }
+  EXPECT_EQ(testbed.microphoneAuthorization().requestCount(), 0U);
+}
+
+TEST_F(BridgeAppModelMacMicrophoneTest, ACaptureWithoutTheChosenInputIsRefused) {
+  std::vector<std::optional<MacMicrophoneFailure>> failures;
+  testbed.settings().macMicrophoneInputUID = std::string("usb-microphone");
+  peer().published().macMicrophoneDevices = std::vector<AudioDeviceInfo>{
+      AudioDeviceInfo{.uid = "built-in-microphone", .name = "Built-in Microphone"}};
+  peer().startMacMicrophoneCapture([&](auto failure) { failures.push_back(failure); });
+  EXPECT_EQ(failures, std::vector<std::optional<MacMicrophoneFailure>>{
+                          MacMicrophoneFailure::inputUnavailable});
+  EXPECT_EQ(peer().companion().mobileVoiceLifecycle.activeSource, std::nullopt);
 }
 
 }  // namespace

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "Foundation/Log.h"
-#include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
+#include "Platform/workspace/Workspace.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -185,6 +185,35 @@ TEST(BridgeAppModelTest, externalActionsGoToAnInjectedSender) {
   EXPECT_EQ(sent, std::vector<ButtonAction>{ButtonAction::playPause});
 }
 
+TEST(BridgeAppModelTest, theDefaultSenderReachesTheApplicationsInjector) {
+  BridgeAppModelTestbed bed;
+  bed.makeModel();
+  constexpr std::int32_t kCodexProcess = 4242;
+  bed.workspace().installApplication("com.openai.codex", "/Applications/Codex.app");
+  bed.workspace().launchApplication(
+      lumaro::platform::RunningApplication{kCodexProcess, "com.openai.codex", "Codex"});
+  bed.workspace().activateApplication(kCodexProcess);
+  lumaro::ScopedLogCapture log;
+
+  EXPECT_TRUE(bed.peer().externalActionSender()(ButtonAction::openCodex, std::nullopt, std::nullopt,
+                                                false));
+  EXPECT_EQ(log.linesStartingWith("APP ACTION"),
+            std::vector<std::string>{
+                "APP ACTION skipped bundle=com.openai.codex reason=already_frontmost"});
+  EXPECT_TRUE(bed.workspace().openRequests().empty()) << "in front already: not opened again";
+
+  // A key action posts its press while trusted, and nothing without trust.
+  bed.accessibility().setTrusted(true);
+  EXPECT_TRUE(
+      bed.peer().externalActionSender()(ButtonAction::escape, std::nullopt, std::nullopt, false));
+  const std::size_t posted = bed.inputEvents().posts().size();
+  EXPECT_EQ(posted, 2U);
+  bed.accessibility().setTrusted(false);
+  EXPECT_FALSE(
+      bed.peer().externalActionSender()(ButtonAction::escape, std::nullopt, std::nullopt, false));
+  EXPECT_EQ(bed.inputEvents().posts().size(), posted);
+}
+
 // ---- Native-key mappers ----
 
 TEST(BridgeAppModelTest, mappersReadTheirRecoveryRecordsInFamilyOrder) {
@@ -306,13 +335,6 @@ TEST(BridgeAppModelTest, membersOfRolesStillToComeAnswerEachCompletionOnce) {
   BridgeAppModelTestbed bed;
   bed.makeModel();
   auto model = bed.peer();
-  std::vector<std::optional<MacMicrophoneFailure>> failures;
-  model.prepareMacMicrophone([&](auto failure) { failures.push_back(failure); });
-  model.startMacMicrophoneCapture([&](auto failure) { failures.push_back(failure); });
-  EXPECT_EQ(failures,
-            (std::vector<std::optional<MacMicrophoneFailure>>{
-                MacMicrophoneFailure::inputUnavailable, MacMicrophoneFailure::inputUnavailable}));
-
   std::vector<lumaro_mac_remote_core::RemoteVoiceStartResult> starts;
   model.startPhoneVoiceAfterAudioReady(MobileVoiceSource::nearbyPhone,
                                        [&](auto result) { starts.push_back(result); });

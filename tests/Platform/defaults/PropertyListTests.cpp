@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -143,6 +144,100 @@ TEST(PropertyListXmlTest, RejectsWhatIsNoPropertyList) {
     auto parsed = parsePropertyListXml(bytesOf(c.text));
     ASSERT_FALSE(parsed.has_value());
     EXPECT_EQ(parsed.error(), c.error);
+  }
+}
+
+}  // namespace
+}  // namespace lumaro::platform
+
+namespace lumaro::platform {
+namespace {
+
+PropertyList everyKindOfValue() {
+  return PropertyListDictionary{
+      {"text", "Wohnzimmer 客厅"},
+      {"flag", true},
+      {"count", 1234567890123},
+      {"real", 2.5},
+      {"data", Bytes{0, 1, 0xFF}},
+      {"when", Date{786240000}},
+      {"list", PropertyListArray{1, "two", false}},
+      {"nested", PropertyListDictionary{{"inner", PropertyListArray{}}}},
+  };
+}
+
+TEST(PropertyListBinaryTest, WritesTheBinaryFormAndReadsItBack) {
+  Bytes binary = propertyListBinary(everyKindOfValue());
+  ASSERT_GE(binary.size(), 8u);
+  EXPECT_EQ(std::string(binary.begin(), binary.begin() + 8), "bplist00");
+  EXPECT_EQ(parsePropertyList(binary), everyKindOfValue());
+}
+
+TEST(PropertyListBinaryTest, ReadsEitherFormAndRefusesOtherBytes) {
+  EXPECT_EQ(parsePropertyList(propertyListXml(everyKindOfValue())), everyKindOfValue());
+  const std::string notAList[] = {"", "bplist00", "bplist00garbage-that-is-no-trailer", "{}",
+                                  "<plist><dict><key>a</key></plist>"};
+  for (const auto& text : notAList) {
+    SCOPED_TRACE(text);
+    Bytes bytes(text.begin(), text.end());
+    EXPECT_FALSE(parsePropertyList(bytes).has_value());
+  }
+}
+
+// Replaces the first occurrence of `from` in the bytes by `to` (of the same length).
+Bytes patched(Bytes bytes, const Bytes& from, const Bytes& to) {
+  auto found = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+  EXPECT_NE(found, bytes.end());
+  if (found != bytes.end()) {
+    std::copy(to.begin(), to.end(), found);
+  }
+  return bytes;
+}
+
+TEST(PropertyListBinaryTest, RefusesTextsThatAreNoUtf8OrHoldANul) {
+  // A UTF-16 key whose second unit is NUL ("客" then "x" as written, the "x" zeroed).
+  Bytes utf16Key = propertyListBinary(PropertyList(PropertyListDictionary{{"客x", true}}));
+  Bytes nulInKey = patched(utf16Key, {0x00, 'x'}, {0x00, 0x00});
+  // A one-byte text holding a byte outside ASCII.
+  Bytes asciiKey = propertyListBinary(PropertyList(PropertyListDictionary{{"ab", "cd"}}));
+  Bytes highByteInKey = patched(asciiKey, {'a', 'b'}, {0x9C, 'b'});
+  Bytes highByteInText = patched(asciiKey, {'c', 'd'}, {'c', 0xFF});
+  ASSERT_TRUE(parsePropertyList(utf16Key).has_value());
+  ASSERT_TRUE(parsePropertyList(asciiKey).has_value());
+  for (const auto& bytes : {nulInKey, highByteInKey, highByteInText}) {
+    auto parsed = parsePropertyList(bytes);
+    ASSERT_FALSE(parsed.has_value());
+    EXPECT_EQ(parsed.error(), PropertyListReadError::malformed);
+  }
+}
+
+TEST(PropertyListObjectEqualityTest, ComparesNumbersByValueAndContainersDeeply) {
+  struct Case {
+    const char* name;
+    PropertyList a;
+    PropertyList b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"true and 1", true, 1, true},
+      {"false and 0.0", false, 0.0, true},
+      {"1 and 1.0", 1, 1.0, true},
+      {"1 and 1.5", 1, 1.5, false},
+      {"true and 2", true, 2, false},
+      {"1 and \"1\"", 1, "1", false},
+      {"large integers one apart", std::int64_t{9007199254740993}, 9007199254740992.0, false},
+      {"nested number kinds", PropertyListDictionary{{"a", PropertyListArray{true, 2}}},
+       PropertyListDictionary{{"a", PropertyListArray{1, 2.0}}}, true},
+      {"a key more", PropertyListDictionary{{"a", 1}}, PropertyListDictionary{{"a", 1}, {"b", 1}},
+       false},
+      {"arrays in another order", PropertyListArray{1, 2}, PropertyListArray{2, 1}, false},
+      {"data and text", Bytes{'a'}, "a", false},
+      {"equal dates", Date{5}, Date{5}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(isEqualPropertyListObject(c.a, c.b), c.equal);
+    EXPECT_EQ(isEqualPropertyListObject(c.b, c.a), c.equal);
   }
 }
 

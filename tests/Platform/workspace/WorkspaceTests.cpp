@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 
+#include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/files/Files.h"
 #include "Platform/defaults/PropertyListXml.h"
 #include "Platform/workspace/linux/DesktopEntryWorkspace.h"
@@ -83,6 +84,51 @@ TYPED_TEST(WorkspaceContract, ReadsTheBundleIdentifierThatABundleReports) {
   EXPECT_EQ(this->workspace().bundleIdentifierOfApplication(anonymous), std::nullopt);
   EXPECT_EQ(this->workspace().bundleIdentifierOfApplication(zed.parent_path() / "Gone.app"),
             std::nullopt);
+}
+
+TYPED_TEST(WorkspaceContract, DeliversNoticesOnTheObserversQueueUntilTheTokenEnds) {
+  VirtualMainQueue queue;
+  std::vector<std::string> seen;
+  WorkspaceNotificationCenter& center = this->workspace().notificationCenter();
+  Subscription sleep =
+      center.addObserver(WorkspaceNotification::willSleep, queue, [&] { seen.push_back("sleep"); });
+  Subscription resign = center.addObserver(WorkspaceNotification::sessionDidResignActive, queue,
+                                           [&] { seen.push_back("resign"); });
+  Subscription secondSleep = center.addObserver(WorkspaceNotification::willSleep, queue,
+                                                [&] { seen.push_back("sleep again"); });
+
+  center.post(WorkspaceNotification::willSleep);
+  center.post(WorkspaceNotification::didWake);
+  EXPECT_TRUE(seen.empty()) << "never inline";
+  queue.runDue();
+  EXPECT_EQ(seen, (std::vector<std::string>{"sleep", "sleep again"}));
+
+  // A delivery queued before its token ended does not run.
+  seen.clear();
+  center.post(WorkspaceNotification::willSleep);
+  center.post(WorkspaceNotification::sessionDidResignActive);
+  sleep.reset();
+  queue.runDue();
+  EXPECT_EQ(seen, (std::vector<std::string>{"sleep again", "resign"}));
+
+  seen.clear();
+  secondSleep.reset();
+  center.post(WorkspaceNotification::willSleep);
+  queue.runDue();
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST(WorkspaceNotificationCenter, ATokenMayOutliveItsCenterAndEndOnAnotherThread) {
+  VirtualMainQueue queue;
+  Subscription token;
+  {
+    WorkspaceNotificationCenter center;
+    token = center.addObserver(WorkspaceNotification::willTerminate, queue, [] {});
+    center.post(WorkspaceNotification::willTerminate);
+  }
+  std::async(std::launch::async, [&token] { token.reset(); }).get();
+  EXPECT_EQ(queue.runDue(), 1U);
+  EXPECT_FALSE(token.isActive());
 }
 
 TEST(DesktopEntryWorkspace, ABundleWithoutAReadableInformationListReportsNothing) {

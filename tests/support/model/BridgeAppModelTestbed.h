@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "Platform/alerts/sim/SimAlerts.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
+#include "Platform/audio/sim/SimMicrophoneAuthorization.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -52,9 +54,12 @@ class BridgeAppModelTestbed {
  public:
   static constexpr const char* kBootSession = "boot-session-current";
 
-  // `variables` join the process environment the coordinator reads.
-  explicit BridgeAppModelTestbed(lumaro::platform::EnvironmentVariables variables = {}) {
-    auto host = makeSimHost(folder_.path(), mainQueue_, process(std::move(variables)), {});
+  // `variables` join the process environment the coordinator reads; `bundle` is what the
+  // application's bundle says of itself.
+  explicit BridgeAppModelTestbed(lumaro::platform::EnvironmentVariables variables = {},
+                                 lumaro::platform::BundleInformation bundle = {}) {
+    auto host =
+        makeSimHost(folder_.path(), mainQueue_, process(std::move(variables)), std::move(bundle));
     auto recorder = std::make_unique<lumaro::test::RecordingDefaultsBackend>(storedDefaults_);
     defaultsRecorder_ = recorder.get();
     host->defaults.set(std::move(recorder), "in_memory");
@@ -97,6 +102,21 @@ class BridgeAppModelTestbed {
   }
   // Where the fixed paths of the platform (installer receipts) are looked up.
   const std::filesystem::path& systemRoot() { return *application_->host().systemRoot; }
+  lumaro::platform::SimMicrophoneAuthorization& microphoneAuthorization() {
+    return static_cast<lumaro::platform::SimMicrophoneAuthorization&>(
+        *application_->host().microphoneAuthorization);
+  }
+  // The coordinator's work queue made with the label; null when none was.
+  lumaro::VirtualWorkQueue* workQueue(std::string_view label) {
+    const std::vector<std::string> labels = workQueues_.labels();
+    const std::vector<lumaro::VirtualWorkQueue*> queues = workQueues_.queues();
+    for (std::size_t index = 0; index < labels.size(); ++index) {
+      if (labels[index] == label) {
+        return queues[index];
+      }
+    }
+    return nullptr;
+  }
   lumaro::platform::SimHidEventSystem& hidEventSystem() {
     return static_cast<lumaro::platform::SimHidEventSystem&>(*application_->host().hidEventSystem);
   }

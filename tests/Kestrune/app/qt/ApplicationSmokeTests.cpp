@@ -57,10 +57,12 @@ const Lines kFamilies = {"paths",
                          "audio_output_engine",
                          "audio_input_engine",
                          "audio_capture",
+                         "microphone_authorization",
                          "audio_file",
                          "system_log",
                          "trash",
-                         "login_item"};
+                         "login_item",
+                         "child_process"};
 
 std::string readText(const fs::path& path) {
   std::ifstream file(path);

@@ -1,0 +1,436 @@
+// Bringing the coordinator to life and taking it down: the start with its audio start-up
+// request, hot key, shortcut subscription and desktop observers; the Mac microphone's switch;
+// and the stop, whose first group of steps runs on every call and whose second group only
+// while started, with the teardown members only they use.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/audio/MacMicrophoneSessionState.h"
+#include "Kestrune/audio/VirtualAudioOutput.h"
+#include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
+#include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
+#include "Kestrune/chromecast/ChromecastLinkStatus.h"
+#include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
+#include "Kestrune/keyboard_output/KeyboardContext.h"
+#include "Kestrune/keyboard_output/KeyboardEventTapSuppressor.h"
+#include "Kestrune/keyboard_output/KeyboardHoldExecution.h"
+#include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
+#include "Kestrune/mac_microphone/MacMicrophoneShortcut.h"
+#include "Kestrune/mac_microphone/MacMicrophoneVoiceKeyMonitor.h"
+#include "Kestrune/model/AudioPathRecords.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/ButtonRoadState.h"
+#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/LifecycleState.h"
+#include "Kestrune/model/state/MacMicrophoneFrontState.h"
+#include "Kestrune/model/state/OutputRecordsState.h"
+#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
+#include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
+#include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
+#include "Kestrune/voice_session/RecordingAssetCoordinator.h"
+#include "Kestrune/voice_session/TranscriptCaptureCoordinator.h"
+#include "Kestrune/voice_session/VoiceFnTapSessionController.h"
+#include "Kestrune/voice_session/VoiceInputDestinationCoordinator.h"
+#include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
+#include "LumaroMacRemoteCore/RemoteButton.h"
+#include "LumaroMacRemoteCore/WebRemoteRelayClient.h"
+#include "Platform/bundle/BundleInformation.h"
+#include "Platform/workspace/Workspace.h"
+
+namespace kestrune {
+
+using lumaro::platform::WorkspaceNotification;
+
+namespace {
+
+// The desktop changes that end every held or half-recognised press, in the order they are
+// observed.
+constexpr WorkspaceNotification kButtonLifecycleNotifications[] = {
+    WorkspaceNotification::willSleep,
+    WorkspaceNotification::didActivateApplication,
+    WorkspaceNotification::sessionDidResignActive,
+};
+
+void cancelMonitorInteractions(HIDRemoteMonitor& monitor, std::string_view reason) {
+  RemoteButtonInteractionController& interactions = monitor.buttonInteractions();
+  for (RemoteButton button : interactions.buttonsWithInteraction()) {
+    interactions.cancel(button, reason);
+  }
+}
+
+}  // namespace
+
+void BridgeAppModel::startIfNeeded() {
+  LifecycleState& lifecycle = *lifecycle_;
+  if (lifecycle.started) {
+    return;
+  }
+  lifecycle.started = true;
+  startAudioSubsystem();
+  applyHIDSettings(true, true);
+  refreshRemoteDeviceNames("startup");
+
+  macMicrophoneHotKey_->onPress = [this, alive = lifetime_.watch()] {
+    if (alive) {
+      toggleMacMicrophone(MacMicrophoneEntry::shortcut);
+    }
+  };
+  macMicrophone_->macMicrophoneShortcutSubscription = settings().macMicrophoneShortcut.subscribe(
+      [this, alive = lifetime_.watch()](const std::optional<CustomKeyboardShortcut>& shortcut) {
+        if (alive) {
+          published_->macMicrophoneShortcutAvailable =
+              macMicrophoneHotKey_->registerShortcut(shortcut);
+        }
+      });
+
+  lumaro::platform::WorkspaceNotificationCenter& notices =
+      dependencies_.platform.workspace.notificationCenter();
+  for (WorkspaceNotification notification : kButtonLifecycleNotifications) {
+    lifecycle.buttonLifecycleObservers.push_back(
+        notices.addObserver(notification, mainQueue_, [this, alive = lifetime_.watch()] {
+          if (alive) {
+            cancelEveryButtonInteraction("environment_changed");
+          }
+        }));
+  }
+  lifecycle.terminationObserver = notices.addObserver(
+      WorkspaceNotification::willTerminate, mainQueue_, [this, alive = lifetime_.watch()] {
+        if (alive) {
+          stop();
+        }
+      });
+
+  lumaro::writeLog("APP START version=" +
+                   dependencies_.bundle.shortVersion().value_or("development"));
+}
+
+void BridgeAppModel::cancelEveryButtonInteraction(std::string_view reason) {
+  cancelConfiguredButtonInteractions({}, reason);
+  for (auto& [identifier, monitor] : buttons_->hidMonitors) {
+    cancelMonitorInteractions(*monitor, reason);
+  }
+  if (buttons_->discoveryHIDMonitor) {
+    cancelMonitorInteractions(*buttons_->discoveryHIDMonitor, reason);
+  }
+}
+
+void BridgeAppModel::startAudioSubsystem() {
+  AudioPathState& audio = *audioPath_;
+  const std::uint64_t identifier = ++audio.audioStartupGeneration;
+  AudioStartupRequest request{
+      .identifier = identifier,
+      .selectedDeviceUID = settings().selectedAudioDeviceUID.get(),
+      .lastKnownDeviceUID = settings().lastKnownAudioDeviceUID(),
+      .hasHistoricalConfiguration = settings().hasHistoricalAudioConfiguration(),
+  };
+  audio.audioStartupPending = true;
+  lumaro::writeLog("AUDIO STARTUP scheduled id=" + std::to_string(identifier));
+  lumaro::MainQueue& mainQueue = mainQueue_;
+  audioPreparationQueue_->post(
+      [this, alive = anyThreadWatch_, &mainQueue, request = std::move(request)]() mutable {
+        if (!alive) {
+          return;
+        }
+        mainQueue.post([this, alive, request = std::move(request)]() mutable {
+          if (alive) {
+            finishAudioStartup(std::move(request));
+          }
+        });
+      });
+}
+
+void BridgeAppModel::finishAudioStartup(AudioStartupRequest request) {
+  // A start-up that completes after a stop, or after a newer request, does nothing.
+  if (!lifecycle_->started || request.identifier != audioPath_->audioStartupGeneration) {
+    return;
+  }
+  audioPath_->audioStartupPending = false;
+}
+
+void BridgeAppModel::toggleMacMicrophone(MacMicrophoneEntry entry) {
+  MacMicrophoneSessionController& session = macMicrophoneSession();
+  if (!session.isEnabled()) {
+    if (!macMicrophoneSelectedDevice()) {
+      lumaro::writeLog("MAC MICROPHONE phase=rejected reason=input_unavailable");
+      return;
+    }
+    const VoiceKeyMode mode = settings().voiceKeyMode.get();
+    const VoiceGestureMode gesture = macMicrophoneVoiceGesture();
+    macMicrophoneVoiceKeyMonitor_->onEdge = [this, alive = lifetime_.watch(), gesture](
+                                                bool pressed, lumaro::MonotonicTime uptime) {
+      if (alive) {
+        macMicrophoneSession().handleVoiceKey(pressed, gesture, uptime);
+      }
+    };
+    macMicrophone_->macMicrophoneMonitoredMode = mode;
+    macMicrophone_->macMicrophoneMonitoredGesture = gesture;
+  }
+  session.toggle(entry);
+}
+
+void BridgeAppModel::stop() {
+  ButtonRoadState& buttons = *buttons_;
+  LifecycleState& lifecycle = *lifecycle_;
+
+  // Safe to repeat: the delegate and the will-terminate observer may both stop.
+  if (buttons.hidMonitorRebuildWorkItem.isPending()) {
+    lumaro::writeLog("HID MONITOR REBUILD phase=cancelled reason=app_stop");
+  }
+  buttons.hidMonitorRebuildWorkItem.cancel();
+  buttons.hidMonitorRebuildPending = false;
+  cancelConfiguredButtonInteractions({}, "app_stop");
+  dependencies_.keyboard.holdExecution().release("app_stop");
+  lifecycle.buttonLifecycleObservers.clear();
+  macMicrophone_->macMicrophoneShortcutSubscription.reset();
+  macMicrophoneHotKey_->registerShortcut(std::nullopt);
+  macMicrophoneVoiceKeyMonitor_->stop();
+  macMicrophoneSession().shutdown();
+  preferredInputSourceMonitor().stop(false);
+  voiceTargetActivityMonitor().stop();
+  transcriptCaptureCoordinator().cancel("external");
+  recordingAssetCoordinator().cancel("app_stop");
+  stopRecordingPlayback("user");
+
+  if (!lifecycle.started) {
+    return;
+  }
+  lifecycle.started = false;
+  audioPath_->closedDisplayRemoteInputTimer.cancel();
+  reconcileClosedDisplayRemoteInput();
+  cancelHIDMappingRecovery("app_stop");
+  const bool startupWasPending = retireAudioStartupAndRecovery();
+  stopObservingAudioHardware();
+  cancelTestToneIfNeeded(LocalizedMessage{"app.status.stopped", {}}, "app_stop");
+  stopLongRecording("app_stop");
+  voiceInputDestinationCoordinator().cancelPendingRequest();
+  voiceFnTapSession().shutdown();
+  stopBluetoothAndChromecastRoads();
+  stopCompanionRoads();
+  cancelVoiceSessionWarningTracking();
+  endCompanionVoiceForStop();
+  voiceKey_->voiceSessionUsageSource.reset();
+  voiceKey_->voiceSessionApplicationName.reset();
+  releaseVoiceKeyIfNeeded(nullptr);
+  stopHIDMonitors();
+
+  AudioPathState& audio = *audioPath_;
+  published_->isAudioOutputReady = false;
+  ++audio.virtualAudioReleaseGeneration;
+  audio.pendingVirtualAudioRelease.reset();
+  audio.idleVirtualAudioReleaseWorkItem.cancel();
+  audio.managedDefaultInputTransition.reset();
+  if (startupWasPending) {
+    // Behind the start-up work already queued, rather than racing it.
+    audioPreparationQueue_->post([this, alive = anyThreadWatch_] {
+      if (alive) {
+        audioOutput_->stop();
+      }
+    });
+  } else {
+    audioOutput_->stop();
+  }
+
+  voiceFunctionMapper_->restore();
+  remoteNativeKeyMapper_->restore();
+  siriNativeKeyMapper_->restore();
+  chromecastNativeKeyMapper_->restore();
+  lifecycle.terminationObserver.reset();
+  lumaro::writeLog("APP STOP");
+}
+
+bool BridgeAppModel::retireAudioStartupAndRecovery() {
+  AudioPathState& audio = *audioPath_;
+  ++audio.audioStartupGeneration;
+  ++audio.audioDeviceRefreshGeneration;
+  const bool startupWasPending = std::exchange(audio.audioStartupPending, false);
+  ++audio.audioRecoveryGeneration;
+  audio.audioRecoveryWorkItem.cancel();
+  audio.audioRecoveryRetryWorkItem.cancel();
+  audio.audioRecoveryInFlightGeneration.reset();
+  audio.audioRecoveryRetryExhausted = false;
+  audio.audioRecoveryCoalescingState = {};
+  audio.audioRecoveryBackoffState = {};
+  return startupWasPending;
+}
+
+void BridgeAppModel::stopBluetoothAndChromecastRoads() {
+  BluetoothRegistryState& bluetooth = *bluetooth_;
+  for (auto& [identifier, bridge] : bluetooth.bluetoothBridges) {
+    bridge->stop();
+  }
+  if (bluetooth.discoveryBluetoothBridge) {
+    bluetooth.discoveryBluetoothBridge->stop();
+  }
+
+  ChromecastRemoteState& chromecast = *chromecast_;
+  ++chromecast.chromecastVoiceStopOperation;
+  chromecast.chromecastVoiceActive = false;
+  published_->isChromecastVoiceActive = false;
+  chromecast.chromecastVoiceStopping = false;
+  chromecast.pendingChromecastVoiceStart = false;
+  chromecast.pendingChromecastVoiceAudio.disarm();
+  chromecast.pendingChromecastVoiceStopReason.reset();
+  chromecast.activeChromecastVoiceOperationID.reset();
+  chromecast.activeChromecastVoiceStartedAt.reset();
+  resetChromecastButtonState("app_stop");
+  chromecast.connectedChromecastProfileIDs.clear();
+
+  ChromecastFeatureIntegration& feature = chromecastFeature();
+  if (feature.hciRequested) {
+    feature.k4HCI().stop();
+    feature.hciRequested = false;
+    feature.feature().setHciIdentityReadEnabled(false);
+  }
+  feature.feature().stop();
+  published_->chromecastStatus = ChromecastLinkStatus::Disabled{};
+
+  bluetooth.bluetoothBridges.clear();
+  bluetooth.bluetoothBridgeStates.clear();
+  bluetooth.discoveryBluetoothBridge.reset();
+  bluetooth.pendingBluetoothVoiceStartIdentifier.reset();
+  cancelPendingBluetoothVoiceAudio("app_stop");
+  bluetooth.pendingBluetoothVoiceStopRequested = false;
+  bluetooth.activeBluetoothVoiceDeviceIdentifier.reset();
+}
+
+void BridgeAppModel::stopCompanionRoads() {
+  webRemoteClient_->stop();
+  published_->isPhoneRemoteConnectionEnabled = false;
+  updateNearbyRemoteLifecycle("app_stop");
+  published_->isPhoneRemoteConnected = false;
+  published_->isWatchRemoteConnected = false;
+  published_->phoneRemoteState = PhoneRemoteSessionState::idle;
+  published_->webRemoteState = lumaro_mac_remote_core::WebRemoteSessionState{
+      lumaro_mac_remote_core::WebRemoteSessionState::Disabled{}};
+}
+
+void BridgeAppModel::endCompanionVoiceForStop() {
+  CompanionRemoteState& companion = *companion_;
+  voiceKey_->bluetoothVoiceActive = false;
+  MobileVoiceLifecycleState& lifecycle = companion.mobileVoiceLifecycle;
+  ++lifecycle.stopGeneration;
+  lifecycle.activeSource.reset();
+  lifecycle.stoppingSource.reset();
+  const bool hadRestartSource =
+      std::exchange(lifecycle.pendingRestartSource, std::nullopt).has_value();
+  companion.mobileVoiceNoAudioRecoveryTimer.cancel();
+  companion.mobileVoiceAudioReceivedBatchCount = 0;
+  companion.activeMobileVoiceOperationID.reset();
+  companion.activeMobileVoiceStartedAt.reset();
+  auto restartCompletion = std::exchange(companion.pendingMobileVoiceRestartCompletion, nullptr);
+  companion.pendingMobileVoiceStartSource.reset();
+  companion.pendingMobileVoiceAudio.disarm();
+  companion.pendingMobileVoiceStopRequested = false;
+  // The restart source and its completion are set and cleared together, so a completion is
+  // answered whenever one waits.
+  if (hadRestartSource && restartCompletion) {
+    restartCompletion(lumaro_mac_remote_core::RemoteVoiceStartResult::unavailable);
+  }
+}
+
+// ---- Teardown members ----
+
+void BridgeAppModel::stopRecordingPlayback(std::string_view reason) {
+  OutputRecordsState& records = *outputRecords_;
+  const bool wasActive = records.recordingPlayback != nullptr ||
+                         published_->recordingPlaybackAssetID.get().has_value();
+  records.recordingPlayback = nullptr;
+  published_->recordingPlaybackAssetID = std::nullopt;
+  published_->isRecordingPlaybackPlaying = false;
+  if (wasActive) {
+    lumaro::writeLog("RECORDING ASSET playback_stopped reason=" + std::string(reason));
+  }
+}
+
+void BridgeAppModel::cancelHIDMappingRecovery(std::string_view reason) {
+  ButtonRoadState& buttons = *buttons_;
+  if (!buttons.hidMappingRecoveryWorkItem.isPending() && buttons.hidMappingRecoveryAttempt < 1) {
+    return;
+  }
+  ++buttons.hidMappingRecoveryGeneration;
+  buttons.hidMappingRecoveryWorkItem.cancel();
+  const int attempt = std::exchange(buttons.hidMappingRecoveryAttempt, 0);
+  lumaro::writeLog("HID MAPPING RECOVERY cancelled reason=" + std::string(reason) +
+                   " attempt=" + std::to_string(attempt));
+}
+
+void BridgeAppModel::stopObservingAudioHardware() {
+  AudioPathState& audio = *audioPath_;
+  if (!audio.observedAudioHardwareAddresses.empty()) {
+    lumaro::writeLog("AUDIO ROUTE_MONITOR stopped properties=" +
+                     audioHardwarePropertyNames(audio.observedAudioHardwareAddresses));
+  }
+  audio.observedAudioHardwareAddresses.clear();
+}
+
+void BridgeAppModel::cancelTestToneIfNeeded(const LocalizedMessage& statusMessage,
+                                            std::string_view logReason) {
+  if (!published_->isPlayingTestTone.get()) {
+    return;
+  }
+  ++outputRecords_->testToneGeneration;
+  published_->isPlayingTestTone = false;
+  audioOutput_->flushPlayer();
+  published_->testToneStatus = statusMessage;
+  lumaro::writeLog("AUDIO TEST_TONE cancelled reason=" + std::string(logReason));
+}
+
+void BridgeAppModel::stopLongRecording(std::string_view reason) {
+  CompanionRemoteState& companion = *companion_;
+  if (!companion.longRecordingRequested) {
+    return;
+  }
+  companion.longRecordingRequested = false;
+  const std::uint64_t generation = ++companion.longRecordingGeneration;
+  cancelLongRecordingTimers();
+  XiaomiBluetoothBridge* bridge = selectedBluetoothBridge();
+  const bool closeWritten = bridge != nullptr && bridge->requestMicrophoneClose();
+  if (voiceKey_->bluetoothVoiceActive) {
+    scheduleLongRecordingCloseTimeout(generation);
+  }
+  lumaro::writeLog("LONG RECORDING stopping reason=" + std::string(reason) +
+                   " close_written=" + (closeWritten ? "true" : "false"));
+}
+
+void BridgeAppModel::cancelVoiceSessionWarningTracking() {
+  VoiceKeySessionState& voiceKey = *voiceKey_;
+  ++voiceKey.voiceSessionWarningGeneration;
+  for (lumaro::WorkItem& task : voiceKey.voiceSessionWarningTasks) {
+    task.cancel();
+  }
+  voiceKey.voiceSessionWarningTasks.clear();
+  voiceKey.voiceSessionWarningStartedAt.reset();
+  if (published_->voiceSessionWarningLevel.get() != VoiceSessionWarningLevel::none) {
+    lumaro::writeLog("UI VOICE_WARNING phase=completed result=reset cause=session_end");
+  }
+  published_->voiceSessionWarningLevel = VoiceSessionWarningLevel::none;
+}
+
+void BridgeAppModel::stopHIDMonitors() {
+  ButtonRoadState& buttons = *buttons_;
+  for (auto& [identifier, monitor] : buttons.hidMonitors) {
+    monitor->stop();
+  }
+  if (buttons.discoveryHIDMonitor) {
+    buttons.discoveryHIDMonitor->stop();
+  }
+  buttons.hidMonitors.clear();
+  published_->remoteButtonReadiness = std::map<lumaro::Uuid, RemoteFunctionReadiness>{};
+  buttons.discoveryHIDMonitor.reset();
+  hidEventSuppressor_->stop();
+  published_->activeRemoteButtons = std::set<RemoteButton>{};
+}
+
+}  // namespace kestrune

@@ -1,0 +1,83 @@
+#include "Platform/authorization/linux/PlistFileAuthorizationRights.h"
+
+#include <sys/stat.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "Platform/defaults/PropertyListXml.h"
+
+namespace lumaro::platform {
+
+PlistFileAuthorizationRights::PlistFileAuthorizationRights(std::filesystem::path file,
+                                                           FileWriter& writer)
+    : file_(std::move(file)), writer_(writer) {}
+
+bool PlistFileAuthorizationRights::load() {
+  auto descriptor = openNoFollow(file_, O_RDONLY | O_NONBLOCK);
+  if (!descriptor) {
+    if (descriptor.error().code != ENOENT) {
+      return false;
+    }
+    table_.rights().clear();
+    return true;
+  }
+  struct stat status {};
+  if (::fstat(descriptor->get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != 0 ||
+      (status.st_mode & 022) != 0) {
+    return false;
+  }
+  auto bytes = readAll(descriptor->get(), file_);
+  if (!bytes) {
+    return false;
+  }
+  auto parsed = parsePropertyList(*bytes);
+  if (!parsed || !parsed->isDictionary()) {
+    return false;
+  }
+  table_.rights() = *parsed->dictionaryIfAny();
+  return true;
+}
+
+AuthorizationStatus PlistFileAuthorizationRights::save() {
+  Bytes bytes = propertyListBinary(PropertyList(table_.rights()));
+  return writer_.writeAtomically(file_, bytes, 0600) ? kAuthorizationSuccess
+                                                     : kAuthorizationInternal;
+}
+
+AuthorizationReferenceResult PlistFileAuthorizationRights::create() {
+  return table_.create();
+}
+
+AuthorizationRightLookup PlistFileAuthorizationRights::rightGet(std::string_view name) {
+  if (!load()) {
+    return {kAuthorizationInternal, std::nullopt};
+  }
+  return table_.rightGet(name);
+}
+
+AuthorizationStatus PlistFileAuthorizationRights::rightSet(
+    AuthorizationReference reference, std::string_view name,
+    const PropertyListDictionary& definition, const std::optional<std::string>& description) {
+  if (!load()) {
+    return kAuthorizationInternal;
+  }
+  AuthorizationStatus status = table_.rightSet(reference, name, definition, description);
+  return status == kAuthorizationSuccess ? save() : status;
+}
+
+AuthorizationStatus PlistFileAuthorizationRights::rightRemove(AuthorizationReference reference,
+                                                              std::string_view name) {
+  if (!load()) {
+    return kAuthorizationInternal;
+  }
+  AuthorizationStatus status = table_.rightRemove(reference, name);
+  return status == kAuthorizationSuccess ? save() : status;
+}
+
+void PlistFileAuthorizationRights::free(AuthorizationReference reference) {
+  table_.free(reference);
+}
+
+}  // namespace lumaro::platform

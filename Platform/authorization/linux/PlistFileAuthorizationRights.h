@@ -1,0 +1,39 @@
+#pragma once
+
+// The authorization rights database as one binary property list (a dictionary from right name
+// to definition) that root owns, read afresh at each call and written atomically with mode 0600
+// after each change. A file that is a link, not a regular file, not owned by root, writable by
+// group or others, or unreadable makes every call fail with kAuthorizationInternal; a missing
+// file is an empty database. One thread at a time.
+
+#include <filesystem>
+
+#include "Foundation/files/Files.h"
+#include "Platform/authorization/AuthorizationRightTable.h"
+
+namespace lumaro::platform {
+
+class PlistFileAuthorizationRights final : public AuthorizationRights {
+ public:
+  // The file's folder must exist; `writer` outlives this object.
+  PlistFileAuthorizationRights(std::filesystem::path file, FileWriter& writer);
+
+  AuthorizationReferenceResult create() override;
+  AuthorizationRightLookup rightGet(std::string_view name) override;
+  AuthorizationStatus rightSet(AuthorizationReference reference, std::string_view name,
+                               const PropertyListDictionary& definition,
+                               const std::optional<std::string>& description) override;
+  AuthorizationStatus rightRemove(AuthorizationReference reference, std::string_view name) override;
+  void free(AuthorizationReference reference) override;
+
+ private:
+  // Reads the file into the table; false when it cannot be trusted or read.
+  bool load();
+  AuthorizationStatus save();
+
+  std::filesystem::path file_;
+  FileWriter& writer_;
+  AuthorizationRightTable table_;
+};
+
+}  // namespace lumaro::platform

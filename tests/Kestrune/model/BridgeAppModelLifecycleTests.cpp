@@ -1,0 +1,319 @@
+// The coordinator's start and stop on the simulated host and virtual clock: one start whatever
+// the number of calls, the desktop notices that end held presses while started, the Mac
+// microphone's hot key and switch, and a stop whose second call repeats only its first group
+// and leaves every road stopped and every mapping restored.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/Log.h"
+#include "Foundation/Uuid.h"
+#include "Kestrune/audio/MacMicrophoneFailure.h"
+#include "Kestrune/audio/MacMicrophoneSessionState.h"
+#include "Kestrune/chromecast/ChromecastLinkStatus.h"
+#include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
+#include "Kestrune/keyboard/CustomKeyboardShortcut.h"
+#include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/MobileVoiceLifecycleState.h"
+#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/ButtonRoadState.h"
+#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/LifecycleState.h"
+#include "Kestrune/model/state/MacMicrophoneFrontState.h"
+#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
+#include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "LumaroMacRemoteCore/RemoteButton.h"
+#include "Platform/bundle/BundleInformation.h"
+#include "Platform/defaults/PropertyList.h"
+#include "tests/support/hid_monitor/HIDMonitorHarness.h"
+#include "tests/support/model/BridgeAppModelTestbed.h"
+
+namespace kestrune {
+namespace {
+
+using lumaro::platform::WorkspaceNotification;
+using lumaro_mac_remote_core::RemoteVoiceStartResult;
+
+constexpr std::string_view kAudioPreparationLabel = "Kestrune.audioPreparation";
+
+class BridgeAppModelLifecycleTest : public ::testing::Test {
+ protected:
+  BridgeAppModelLifecycleTest() { testbed.makeModel(); }
+
+  BridgeAppModel& model() { return testbed.model(); }
+  BridgeAppModelTestPeer peer() { return testbed.peer(); }
+  BridgeAppModelPublished& published() { return peer().published(); }
+  void post(WorkspaceNotification notification) {
+    testbed.workspace().notificationCenter().post(notification);
+    testbed.mainQueue().runDue();
+  }
+
+  // Gives the coordinator a HID monitor whose OK button is held in a press.
+  HIDRemoteMonitor& addMonitorHoldingOK() {
+    auto monitor = hidHarness.makeMonitor(false);
+    HIDRemoteMonitor& added = *monitor;
+    peer().buttons().hidMonitors["remote"] = std::move(monitor);
+    holdOK(added);
+    return added;
+  }
+  void holdOK(HIDRemoteMonitor& monitor) {
+    RemoteButtonInteractionSnapshot snapshot;
+    snapshot.single.action = ButtonAction::deleteBackward;
+    monitor.buttonInteractions().handle(
+        RemoteButtonPhase::press, RemoteButton::ok, [snapshot] { return snapshot; },
+        [] { return true; }, [](ButtonTrigger, const ConfiguredButtonAction&) { return true; },
+        nullptr, nullptr);
+  }
+
+  // Made before the coordinator, which ends the monitors it is given.
+  test::HIDMonitorHarness hidHarness;
+  kestrune::test::BridgeAppModelTestbed testbed;
+  lumaro::ScopedLogCapture log;
+};
+
+TEST(BridgeAppModelStartTest, StartingTwiceStartsOnceAndNamesTheVersion) {
+  const struct {
+    const char* name;
+    lumaro::platform::PropertyListDictionary info;
+    std::string line;
+  } cases[] = {
+      {"versioned",
+       {{"CFBundleShortVersionString", lumaro::platform::PropertyList("2.4.1")}},
+       "APP START version=2.4.1"},
+      {"no version", {}, "APP START version=development"},
+      {"version not text",
+       {{"CFBundleShortVersionString", lumaro::platform::PropertyList(7)}},
+       "APP START version=development"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kestrune::test::BridgeAppModelTestbed testbed({}, lumaro::platform::BundleInformation(c.info));
+    BridgeAppModel& model = testbed.makeModel();
+    lumaro::ScopedLogCapture log;
+    model.startIfNeeded();
+    model.startIfNeeded();
+    EXPECT_EQ(log.linesStartingWith("APP START"), std::vector<std::string>{c.line});
+    EXPECT_EQ(log.linesStartingWith("AUDIO STARTUP"),
+              std::vector<std::string>{"AUDIO STARTUP scheduled id=1"});
+    EXPECT_EQ(testbed.peer().lifecycle().buttonLifecycleObservers.size(), 3U);
+    EXPECT_TRUE(testbed.peer().lifecycle().terminationObserver.isActive());
+    EXPECT_TRUE(testbed.peer().macMicrophone().macMicrophoneShortcutSubscription.isActive());
+  }
+}
+
+TEST_F(BridgeAppModelLifecycleTest, EachDesktopChangeEndsTheHeldPressesOnlyWhileStarted) {
+  HIDRemoteMonitor& monitor = addMonitorHoldingOK();
+  model().startIfNeeded();
+  for (WorkspaceNotification notification :
+       {WorkspaceNotification::willSleep, WorkspaceNotification::didActivateApplication,
+        WorkspaceNotification::sessionDidResignActive}) {
+    SCOPED_TRACE(static_cast<int>(notification));
+    holdOK(monitor);
+    ASSERT_TRUE(monitor.buttonInteractions().hasInteraction(RemoteButton::ok));
+    log.clear();
+    post(notification);
+    EXPECT_FALSE(monitor.buttonInteractions().hasInteraction(RemoteButton::ok));
+    const auto ended = log.linesStartingWith("BUTTON HOLD");
+    ASSERT_EQ(ended.size(), 1U);
+    EXPECT_NE(ended[0].find("reason=environment_changed"), std::string::npos) << ended[0];
+  }
+
+  // Other notices leave the press alone.
+  holdOK(monitor);
+  post(WorkspaceNotification::didWake);
+  post(WorkspaceNotification::sessionDidBecomeActive);
+  EXPECT_TRUE(monitor.buttonInteractions().hasInteraction(RemoteButton::ok));
+}
+
+TEST_F(BridgeAppModelLifecycleTest, AfterStopTheDesktopChangesAreNoLongerObserved) {
+  model().startIfNeeded();
+  model().stop();
+  HIDRemoteMonitor& monitor = addMonitorHoldingOK();
+  post(WorkspaceNotification::willSleep);
+  post(WorkspaceNotification::didActivateApplication);
+  post(WorkspaceNotification::sessionDidResignActive);
+  EXPECT_TRUE(monitor.buttonInteractions().hasInteraction(RemoteButton::ok));
+  EXPECT_TRUE(peer().lifecycle().buttonLifecycleObservers.empty());
+}
+
+TEST_F(BridgeAppModelLifecycleTest, TheApplicationsEndStopsTheCoordinator) {
+  model().startIfNeeded();
+  post(WorkspaceNotification::willTerminate);
+  EXPECT_EQ(log.linesStartingWith("APP STOP"), std::vector<std::string>{"APP STOP"});
+  EXPECT_FALSE(peer().lifecycle().started);
+  EXPECT_FALSE(peer().lifecycle().terminationObserver.isActive());
+}
+
+TEST_F(BridgeAppModelLifecycleTest, TheHotKeyFollowsTheShortcutSettingUntilStop) {
+  const auto optionM = CustomKeyboardShortcut::withModifierFlags(46, ModifierFlags::option, "M");
+  // Shift alone makes no chord: the hot key refuses it.
+  const auto shiftM = CustomKeyboardShortcut::withModifierFlags(46, ModifierFlags::shift, "M");
+  model().startIfNeeded();
+  EXPECT_TRUE(published().macMicrophoneShortcutAvailable.get());
+
+  testbed.settings().macMicrophoneShortcut = shiftM;
+  EXPECT_FALSE(published().macMicrophoneShortcutAvailable.get());
+  testbed.settings().macMicrophoneShortcut = optionM;
+  EXPECT_TRUE(published().macMicrophoneShortcutAvailable.get());
+  testbed.settings().macMicrophoneShortcut = std::nullopt;
+  EXPECT_TRUE(published().macMicrophoneShortcutAvailable.get()) << "no shortcut is no failure";
+
+  model().stop();
+  testbed.settings().macMicrophoneShortcut = shiftM;
+  EXPECT_TRUE(published().macMicrophoneShortcutAvailable.get()) << "no longer followed";
+}
+
+TEST_F(BridgeAppModelLifecycleTest, SwitchingTheMicrophoneOnWithoutAnInputIsRejected) {
+  model().toggleMacMicrophone(MacMicrophoneEntry::statusMenu);
+  EXPECT_EQ(log.linesStartingWith("MAC MICROPHONE"),
+            std::vector<std::string>{"MAC MICROPHONE phase=rejected reason=input_unavailable"});
+  EXPECT_FALSE(published().macMicrophoneEnabled.get());
+  EXPECT_EQ(peer().macMicrophone().macMicrophoneMonitoredMode, std::nullopt);
+}
+
+TEST_F(BridgeAppModelLifecycleTest, StoppingTwiceLogsOnceAndRepeatsOnlyTheFirstGroup) {
+  model().stop();
+  EXPECT_TRUE(log.linesStartingWith("APP STOP").empty()) << "never started";
+
+  model().startIfNeeded();
+  model().stop();
+  const lumaro::Uuid asset = lumaro::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F").value();
+  published().recordingPlaybackAssetID = asset;
+  HIDRemoteMonitor& monitor = addMonitorHoldingOK();
+  model().stop();
+
+  EXPECT_EQ(log.linesStartingWith("APP STOP"), std::vector<std::string>{"APP STOP"});
+  EXPECT_EQ(log.linesStartingWith("RECORDING ASSET"),
+            std::vector<std::string>{"RECORDING ASSET playback_stopped reason=user"});
+  EXPECT_EQ(published().recordingPlaybackAssetID.get(), std::nullopt);
+  // The monitors are stopped by the second group only.
+  EXPECT_EQ(peer().buttons().hidMonitors.size(), 1U);
+  EXPECT_TRUE(monitor.buttonInteractions().hasInteraction(RemoteButton::ok));
+}
+
+TEST_F(BridgeAppModelLifecycleTest, StopLeavesEveryRoadStoppedAndTheMappingsRestored) {
+  // Without a boot session each native mapper says so when it is asked to restore.
+  testbed.makeModel(std::nullopt);
+  model().startIfNeeded();
+  addMonitorHoldingOK();
+  const lumaro::Uuid remote = lumaro::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F").value();
+  published().chromecastStatus = ChromecastLinkStatus::Connected{"Remote"};
+  published().webRemoteState = lumaro_mac_remote_core::WebRemoteSessionState{
+      lumaro_mac_remote_core::WebRemoteSessionState::Connected{"Phone"}};
+  published().phoneRemoteState = PhoneRemoteSessionState::unavailable;
+  published().isAudioOutputReady = true;
+  published().activeRemoteButtons = std::set<RemoteButton>{RemoteButton::ok};
+  published().remoteButtonReadiness =
+      std::map<lumaro::Uuid, RemoteFunctionReadiness>{{remote, RemoteFunctionReadiness::ready}};
+  published().isPlayingTestTone = true;
+  published().voiceSessionWarningLevel = VoiceSessionWarningLevel::warning;
+  peer().buttons().hidMappingRecoveryAttempt = 2;
+  peer().companion().longRecordingRequested = true;
+  log.clear();
+
+  model().stop();
+
+  EXPECT_EQ(published().chromecastStatus.get(), ChromecastLinkStatus::Disabled{});
+  EXPECT_TRUE(published()
+                  .webRemoteState.get()
+                  .is<lumaro_mac_remote_core::WebRemoteSessionState::Disabled>());
+  EXPECT_EQ(published().phoneRemoteState.get(), PhoneRemoteSessionState::idle);
+  EXPECT_FALSE(published().isAudioOutputReady.get());
+  EXPECT_TRUE(published().activeRemoteButtons.get().empty());
+  EXPECT_TRUE(published().remoteButtonReadiness.get().empty());
+  EXPECT_TRUE(peer().buttons().hidMonitors.empty());
+  EXPECT_FALSE(published().isPlayingTestTone.get());
+  EXPECT_EQ(published().testToneStatus.get().key, "app.status.stopped");
+  EXPECT_EQ(published().voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::none);
+  std::vector<std::string> restores;
+  for (const std::string& line : log.linesStartingWith("HID NATIVE MAPPING phase=restore")) {
+    restores.push_back(line.substr(line.rfind(' ') + 1));
+  }
+  EXPECT_EQ(restores,
+            (std::vector<std::string>{"family=xiaomi", "family=siri_remote", "family=chromecast"}));
+  EXPECT_FALSE(peer().companion().longRecordingRequested);
+  EXPECT_EQ(peer().buttons().hidMappingRecoveryAttempt, 0);
+  EXPECT_EQ(log.linesStartingWith("HID MAPPING RECOVERY"),
+            std::vector<std::string>{"HID MAPPING RECOVERY cancelled reason=app_stop attempt=2"});
+  EXPECT_EQ(
+      log.linesStartingWith("LONG RECORDING"),
+      std::vector<std::string>{"LONG RECORDING stopping reason=app_stop close_written=false"});
+  EXPECT_EQ(log.linesStartingWith("AUDIO TEST_TONE"),
+            std::vector<std::string>{"AUDIO TEST_TONE cancelled reason=app_stop"});
+  EXPECT_EQ(
+      log.linesStartingWith("UI VOICE_WARNING"),
+      std::vector<std::string>{"UI VOICE_WARNING phase=completed result=reset cause=session_end"});
+  EXPECT_EQ(log.linesStartingWith("APP STOP"), std::vector<std::string>{"APP STOP"});
+}
+
+TEST_F(BridgeAppModelLifecycleTest, AStopWithNothingToRetireWritesNoTeardownLines) {
+  model().startIfNeeded();
+  log.clear();
+  model().stop();
+  for (const char* prefix :
+       {"HID MAPPING RECOVERY", "LONG RECORDING", "AUDIO TEST_TONE", "UI VOICE_WARNING",
+        "RECORDING ASSET", "AUDIO ROUTE_MONITOR", "HID MONITOR REBUILD"}) {
+    EXPECT_TRUE(log.linesStartingWith(prefix).empty()) << prefix;
+  }
+}
+
+TEST_F(BridgeAppModelLifecycleTest, AStopDuringAPendingStartUpStopsTheOutputAfterIt) {
+  lumaro::VirtualWorkQueue* preparation = testbed.workQueue(kAudioPreparationLabel);
+  ASSERT_NE(preparation, nullptr);
+  model().startIfNeeded();
+  EXPECT_TRUE(peer().audioPath().audioStartupPending);
+  const std::uint64_t generation = peer().audioPath().audioStartupGeneration;
+
+  model().stop();
+  EXPECT_FALSE(peer().audioPath().audioStartupPending);
+  EXPECT_EQ(peer().audioPath().audioStartupGeneration, generation + 1);
+  // The start-up work, then the output's stop queued behind it.
+  EXPECT_EQ(preparation->runDue(), 2U);
+  testbed.mainQueue().runDue();
+  EXPECT_FALSE(peer().audioPath().audioStartupPending);
+
+  // Without a start-up in flight the output stops at once.
+  model().startIfNeeded();
+  EXPECT_EQ(preparation->runDue(), 1U);
+  testbed.mainQueue().runDue();
+  EXPECT_FALSE(peer().audioPath().audioStartupPending) << "the start-up finished";
+  model().stop();
+  EXPECT_EQ(preparation->runDue(), 0U);
+}
+
+TEST_F(BridgeAppModelLifecycleTest, APendingRestartIsAnsweredUnavailableOnlyWithItsSource) {
+  for (const bool withSource : {true, false}) {
+    SCOPED_TRACE(withSource);
+    model().startIfNeeded();
+    std::vector<RemoteVoiceStartResult> answers;
+    CompanionRemoteState& companion = peer().companion();
+    companion.mobileVoiceLifecycle.activeSource = MobileVoiceSource::nearbyPhone;
+    if (withSource) {
+      companion.mobileVoiceLifecycle.pendingRestartSource = MobileVoiceSource::nearbyPhone;
+    }
+    companion.pendingMobileVoiceRestartCompletion = [&](RemoteVoiceStartResult result) {
+      answers.push_back(result);
+    };
+    const std::uint64_t stopGeneration = companion.mobileVoiceLifecycle.stopGeneration;
+
+    model().stop();
+    EXPECT_EQ(answers, withSource ? std::vector{RemoteVoiceStartResult::unavailable}
+                                  : std::vector<RemoteVoiceStartResult>{});
+    EXPECT_FALSE(companion.pendingMobileVoiceRestartCompletion);
+    MobileVoiceLifecycleState ended;
+    ended.stopGeneration = stopGeneration + 1;
+    EXPECT_EQ(companion.mobileVoiceLifecycle, ended);
+  }
+}
+
+}  // namespace
+}  // namespace kestrune
