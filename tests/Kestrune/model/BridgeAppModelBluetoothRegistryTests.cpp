@@ -86,6 +86,13 @@ TEST_F(BridgeAppModelBluetoothRegistryTest, DiscoveryExistsOnlyWhileTheCoordinat
   model().toggleBluetoothDiscovery();
   EXPECT_FALSE(model().isBluetoothDiscoveryActive()) << "an open window ends as cancelled";
   EXPECT_EQ(peer().discoveryBridge(), discovery);
+
+  model().stop();
+  model().refreshBluetoothDiscovery(false);
+  model().toggleBluetoothDiscovery();
+  model().startBluetoothDiscoveryIfNeeded(true);
+  EXPECT_EQ(peer().discoveryBridge(), nullptr) << "none after stop";
+  EXPECT_TRUE(registry().bluetoothBridgeStates.empty());
 }
 
 TEST_F(BridgeAppModelBluetoothRegistryTest,
