@@ -39,7 +39,6 @@ void BridgeAppModel::bluetoothBridgeDidIdentifyRemoteModel(XiaomiBluetoothBridge
 void BridgeAppModel::bluetoothBridgeDidUpdatePowerState(XiaomiBluetoothBridge&,
                                                         std::optional<RemotePowerState>) {}
 
-void BridgeAppModel::refreshRemoteDeviceNames(std::string_view) {}
 // Nothing is known of a remote until the card status lands: the screenshot fixture's status of
 // the card when it has one, else disconnected.
 RemoteDeviceCardStatus BridgeAppModel::remoteCardStatus(const RemoteDeviceProfile& profile, bool) {
