@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "AppleRemoteAudioCore/AppleRemotePacketLoggerRecord.h"
 #include "Foundation/Bytes.h"
 #include "Foundation/Time.h"
 #include "Kestrune/chromecast_driver/K4T4THCIParser.h"
@@ -21,22 +22,13 @@ using kestrune::ChromecastRemoteControl;
 using kestrune::ChromecastRemoteControlPhase;
 using kestrune::K4T4THCIParser;
 using lumaro::Bytes;
+using lumaro::remoteaudio::packetLoggerRecord;
 
 const Bytes hciFuzzSerial = lumaro::bytesOf("G0ABC12345");
 
 void hciFuzzCheck(bool condition) {
   if (!condition)
     std::abort();
-}
-
-Bytes hciFuzzRecord(std::uint8_t type, const Bytes& payload) {
-  const auto length = static_cast<std::uint32_t>(payload.size() + 9);
-  Bytes record = {static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
-                  static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
-  record.insert(record.end(), 8, 0x00);
-  record.push_back(type);
-  record.insert(record.end(), payload.begin(), payload.end());
-  return record;
 }
 
 // An ACL packet on one of four handles, with the boundary flag the step picks.
@@ -90,12 +82,12 @@ LUMARO_FUZZ_TARGET(k4t4t_hci_parser)(const std::uint8_t* data, std::size_t size)
         break;
       }
       case 4:
-        record = hciFuzzRecord(0x02, hciFuzzACL(step, hciFuzzL2CAP({0x0A, 0x2A, 0x00})));
+        record = packetLoggerRecord(0x02, hciFuzzACL(step, hciFuzzL2CAP({0x0A, 0x2A, 0x00})));
         break;
       case 5: {
         Bytes response = {0x0B};
         response.insert(response.end(), hciFuzzSerial.begin(), hciFuzzSerial.end());
-        record = hciFuzzRecord(0x03, hciFuzzACL(step, hciFuzzL2CAP(response)));
+        record = packetLoggerRecord(0x03, hciFuzzACL(step, hciFuzzL2CAP(response)));
         break;
       }
       case 6: {
@@ -103,13 +95,13 @@ LUMARO_FUZZ_TARGET(k4t4t_hci_parser)(const std::uint8_t* data, std::size_t size)
         const auto value = bytes.take(bytes.next() % 6);
         Bytes pdu = {static_cast<std::uint8_t>(step & 0x08 ? 0x1D : 0x1B), 0x2B, 0x00};
         pdu.insert(pdu.end(), value.begin(), value.end());
-        record = hciFuzzRecord(0x03, hciFuzzACL(step, step & 0x40 ? pdu : hciFuzzL2CAP(pdu)));
+        record = packetLoggerRecord(0x03, hciFuzzACL(step, step & 0x40 ? pdu : hciFuzzL2CAP(pdu)));
         break;
       }
       default:
-        record = hciFuzzRecord(
-            0x01, {0x05, 0x04, static_cast<std::uint8_t>(step & 0x08),
-                   static_cast<std::uint8_t>(0x40 + ((step >> 4) & 0x03)), 0x00, 0x13});
+        record = packetLoggerRecord(
+            0x01, Bytes{0x05, 0x04, static_cast<std::uint8_t>(step & 0x08),
+                        static_cast<std::uint8_t>(0x40 + ((step >> 4) & 0x03)), 0x00, 0x13});
         break;
     }
     for (const K4T4THCIParser::Edge& edge : parser.consume(record, now)) {
