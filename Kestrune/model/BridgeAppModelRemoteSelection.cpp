@@ -3,6 +3,7 @@
 // remote to come back, the connected remote chosen when it does not, the name the system knows a
 // remote by, and the merge of the stored profiles that turn out to describe one remote.
 
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
+#include "Foundation/Time.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/localization/LocalizedMessage.h"

@@ -152,6 +152,14 @@ TEST_F(BridgeAppModelRemoteNameTest, AConnectedRemotesNameIsPublishedRecordedAnd
   model().refreshRemoteDeviceNames(RefreshReason::peripheralEvent);
   EXPECT_EQ(log.linesStartingWith("REMOTE NAME"),
             std::vector<std::string>{nameRefreshSummary(2, "peripheral_event", 1, 1, 0)});
+
+  // Ready, but its profile no longer among the connected ones: neither asked nor counted.
+  log.clear();
+  published().connectedRemoteProfileIDs = std::set<Uuid>{};
+  model().refreshRemoteDeviceNames(RefreshReason::page);
+  EXPECT_TRUE(log.linesStartingWith("BLE BATTERY").empty());
+  EXPECT_EQ(log.linesStartingWith("REMOTE NAME"),
+            std::vector<std::string>{nameRefreshSummary(3, "page", 0, 0, 0)});
   model().stop();
 }
 
