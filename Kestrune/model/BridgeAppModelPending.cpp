@@ -18,11 +18,6 @@ namespace kestrune {
 
 using lumaro_mac_remote_core::RemoteVoiceStartResult;
 
-// ---- Web remote session model ----
-
-void BridgeAppModel::enableWebRemoteConnection() {}
-void BridgeAppModel::disableWebRemoteConnection() {}
-
 // ---- Bluetooth bridge registry, connection commands and remote presentation ----
 
 void BridgeAppModel::bluetoothBridgeDidChangeState(XiaomiBluetoothBridge&,
@@ -51,9 +46,6 @@ std::optional<RemoteDeviceCardStatusDisplay> BridgeAppModel::remoteCardStatusDis
   return std::nullopt;
 }
 void BridgeAppModel::installSiriRemoteComponent(std::string_view) {}
-std::optional<OnboardingControlSource> BridgeAppModel::activePhysicalVoiceControlSource() const {
-  return std::nullopt;
-}
 
 // ---- Voice and audio delivery ----
 
@@ -63,7 +55,6 @@ bool BridgeAppModel::ensureVirtualAudioOutputReady(std::string_view) {
 }
 void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view) {}
 void BridgeAppModel::recordVoiceAudioReceipt(std::size_t, VoiceAudioDeliveryRoute) {}
-void BridgeAppModel::releaseVirtualAudioOutputIfUnused(std::string_view, bool) {}
 void BridgeAppModel::scheduleIdleVirtualAudioRelease() {}
 bool BridgeAppModel::shouldKeepVirtualAudioActive(bool) const {
   return false;
@@ -93,27 +84,19 @@ void BridgeAppModel::startPhoneVoiceAfterAudioReady(
     MobileVoiceSource, std::function<void(RemoteVoiceStartResult)> completion) {
   completion(RemoteVoiceStartResult::unavailable);
 }
-void BridgeAppModel::stopPhoneVoice(MobileVoiceSource, std::string_view) {}
-void BridgeAppModel::receivePhoneAudio(std::span<const std::int16_t>, MobileVoiceSource) {}
+void BridgeAppModel::finishPhoneVoiceStop(VirtualAudioDrainOutcome, MobileVoiceSource,
+                                          std::uint64_t, std::string) {}
+void BridgeAppModel::finishVirtualAudioRelease(VirtualAudioDrainOutcome, std::uint64_t, bool,
+                                               std::string) {}
 void BridgeAppModel::logMobileVoiceAudioSummary(MobileVoiceSource, std::string_view) {}
-void BridgeAppModel::updateNearbyRemoteLifecycle(std::string_view) {}
-void BridgeAppModel::requestPhoneApproval(std::string, std::string, std::optional<std::string>,
-                                          std::uint64_t, std::function<void(bool)> completion) {
+void BridgeAppModel::runPhoneApprovalDialog(std::string, std::string, std::optional<std::string>,
+                                            std::uint64_t, std::function<void(bool)> completion) {
   completion(false);
 }
-void BridgeAppModel::requestWebApproval(std::string, std::string,
-                                        std::function<void(bool)> completion) {
+void BridgeAppModel::runWebApprovalDialog(std::string, std::string,
+                                          std::function<void(bool)> completion) {
   completion(false);
 }
-void BridgeAppModel::cancelPhoneApproval() {}
-void BridgeAppModel::cancelWebApproval() {}
-bool BridgeAppModel::handleMobileButtonEvent(RemoteButton, RemoteButtonPhase, UsageEventSource,
-                                             std::string_view) {
-  return false;
-}
-void BridgeAppModel::resetMobileButtonGestures(UsageEventSource, std::string_view) {}
-void BridgeAppModel::installCompanionCallbacks() {}
-void BridgeAppModel::disablePhoneRemoteConnection() {}
 
 // ---- HID settings and permissions ----
 
@@ -143,6 +126,11 @@ void BridgeAppModel::selectRemoteProfile(const lumaro::Uuid& profileID) {
 void BridgeAppModel::cancelButtonGestureLearning(std::string_view) {}
 bool BridgeAppModel::performMobileConfiguredAction(RemoteButton, ButtonTrigger, UsageEventSource,
                                                    std::string_view) {
+  return false;
+}
+bool BridgeAppModel::processMobileGestureCommands(
+    const std::vector<RemoteButtonGestureRecognizer::Command>&, UsageEventSource,
+    std::string_view) {
   return false;
 }
 void BridgeAppModel::cancelLongRecordingTimers() {}
