@@ -28,9 +28,10 @@ class ServiceConnection {
   // ends before any request reaches the exported object.
   virtual void setCodeSigningRequirement(std::string requirement) = 0;
   virtual void setExportedObject(ServiceRequestHandler handler) = 0;
-  // The connection has ended for good (the peer left or was refused).
+  // The connection has ended for good (the peer left or was refused). A connection ends once,
+  // with either this handler or the interruption handler.
   virtual void setInvalidationHandler(std::function<void()> handler) = 0;
-  // The peer's process went away unexpectedly.
+  // The peer's process went away unexpectedly; the connection has ended.
   virtual void setInterruptionHandler(std::function<void()> handler) = 0;
   virtual void resume() = 0;
 };

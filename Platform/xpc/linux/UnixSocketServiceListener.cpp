@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "Foundation/files/Files.h"
+#include "Platform/xpc/HandledServiceConnection.h"
 #include "Platform/xpc/ServiceFrames.h"
 
 namespace lumaro::platform {
@@ -99,32 +100,16 @@ bool peerRunsClientExecutable(int socket, const fs::path& clientExecutable) {
 }
 
 // One accepted peer: the service's side of it, read on a thread of its own.
-class UnixSocketConnection final : public ServiceConnection,
-                               public std::enable_shared_from_this<UnixSocketConnection> {
+// The requirement is kept only as the connection's record: Linux has no code signatures to
+// evaluate it against, and the listener has already checked the peer's program.
+class UnixSocketConnection final : public HandledServiceConnection,
+                                   public std::enable_shared_from_this<UnixSocketConnection> {
  public:
   explicit UnixSocketConnection(FileDescriptor socket) : socket_(std::move(socket)) {}
   ~UnixSocketConnection() override { joinThread(); }
 
-  // The requirement is kept only as the connection's record: Linux has no code signatures to
-  // evaluate it against, and the listener has already checked the peer's program.
-  void setCodeSigningRequirement(std::string requirement) override {
-    std::lock_guard lock(mutex_);
-    requirement_ = std::move(requirement);
-  }
-  void setExportedObject(ServiceRequestHandler handler) override {
-    std::lock_guard lock(mutex_);
-    exported_ = std::move(handler);
-  }
-  void setInvalidationHandler(std::function<void()> handler) override {
-    std::lock_guard lock(mutex_);
-    onInvalidated_ = std::move(handler);
-  }
-  void setInterruptionHandler(std::function<void()> handler) override {
-    std::lock_guard lock(mutex_);
-    onInterrupted_ = std::move(handler);
-  }
   void resume() override {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(threadMutex_);
     if (!thread_.joinable()) {
       thread_ = std::thread([self = shared_from_this()] { self->serve(); });
     }
@@ -136,7 +121,7 @@ class UnixSocketConnection final : public ServiceConnection,
   void joinThread() {
     std::thread thread;
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(threadMutex_);
       thread = std::move(thread_);
     }
     if (thread.joinable()) {
@@ -178,11 +163,7 @@ class UnixSocketConnection final : public ServiceConnection,
   }
 
   bool handle(const std::string& selector) {
-    ServiceRequestHandler exported;
-    {
-      std::lock_guard lock(mutex_);
-      exported = exported_;
-    }
+    ServiceRequestHandler exported = exportedObject();
     if (!exported) {
       return false;
     }
@@ -212,30 +193,9 @@ class UnixSocketConnection final : public ServiceConnection,
     }
   }
 
-  void end(bool interrupted) {
-    std::function<void()> invalidated;
-    std::function<void()> interruptedHandler;
-    {
-      std::lock_guard lock(mutex_);
-      invalidated = std::move(onInvalidated_);
-      interruptedHandler = std::move(onInterrupted_);
-      exported_ = nullptr;
-    }
-    if (interrupted && interruptedHandler) {
-      interruptedHandler();
-    }
-    if (invalidated) {
-      invalidated();
-    }
-  }
-
   FileDescriptor socket_;
-  std::mutex mutex_;
+  std::mutex threadMutex_;
   std::mutex writeMutex_;
-  std::optional<std::string> requirement_;
-  ServiceRequestHandler exported_;
-  std::function<void()> onInvalidated_;
-  std::function<void()> onInterrupted_;
   std::thread thread_;
   std::atomic<bool> finished_{false};
 };

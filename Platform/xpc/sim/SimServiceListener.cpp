@@ -1,6 +1,8 @@
 #include "Platform/xpc/sim/SimServiceListener.h"
 
-#include <optional>
+#include <atomic>
+
+#include "Platform/xpc/HandledServiceConnection.h"
 
 namespace lumaro::platform {
 
@@ -13,7 +15,7 @@ struct SimServiceListener::State {
 };
 
 // Both ends of one connection: the service's view of it and what the client drives.
-struct SimServiceClient::Link final : ServiceConnection {
+struct SimServiceClient::Link final : HandledServiceConnection {
   Link(CodeSigningIdentity peer, std::function<bool()> silent,
        std::function<void(const std::string&)> noteRequirement)
       : peer(std::move(peer)),
@@ -22,66 +24,24 @@ struct SimServiceClient::Link final : ServiceConnection {
 
   void setCodeSigningRequirement(std::string text) override {
     noteRequirement(text);
-    std::lock_guard lock(mutex);
-    requirement = std::move(text);
-  }
-  void setExportedObject(ServiceRequestHandler handler) override {
-    std::lock_guard lock(mutex);
-    exported = std::move(handler);
-  }
-  void setInvalidationHandler(std::function<void()> handler) override {
-    std::lock_guard lock(mutex);
-    onInvalidated = std::move(handler);
-  }
-  void setInterruptionHandler(std::function<void()> handler) override {
-    std::lock_guard lock(mutex);
-    onInterrupted = std::move(handler);
+    HandledServiceConnection::setCodeSigningRequirement(std::move(text));
   }
   void resume() override {
-    bool refused = false;
-    {
-      std::lock_guard lock(mutex);
-      resumed = true;
-      refused = requirement && !satisfiesCodeRequirement(peer, *requirement);
-    }
-    if (refused) {
+    resumed = true;
+    auto wanted = requirement();
+    if (wanted && !satisfiesCodeRequirement(peer, *wanted)) {
       end(false);
     }
   }
 
-  // Ends the connection once: the interruption handler first when the peer's process went
-  // away, then the invalidation handler; neither runs again.
-  void end(bool interrupted) {
-    std::function<void()> invalidated;
-    std::function<void()> interruptedHandler;
-    {
-      std::lock_guard lock(mutex);
-      if (ended) {
-        return;
-      }
-      ended = true;
-      invalidated = std::move(onInvalidated);
-      interruptedHandler = std::move(onInterrupted);
-      exported = nullptr;
-    }
-    if (interrupted && interruptedHandler) {
-      interruptedHandler();
-    }
-    if (invalidated) {
-      invalidated();
-    }
-  }
+  using HandledServiceConnection::end;
+  using HandledServiceConnection::exportedObject;
+  using HandledServiceConnection::hasEnded;
 
   const CodeSigningIdentity peer;
   const std::function<bool()> silent;
   const std::function<void(const std::string&)> noteRequirement;
-  mutable std::mutex mutex;
-  std::optional<std::string> requirement;
-  ServiceRequestHandler exported;
-  std::function<void()> onInvalidated;
-  std::function<void()> onInterrupted;
-  bool resumed = false;
-  bool ended = false;
+  std::atomic<bool> resumed = false;
 };
 
 SimServiceClient::~SimServiceClient() {
@@ -89,14 +49,7 @@ SimServiceClient::~SimServiceClient() {
 }
 
 void SimServiceClient::send(const std::string& selector, ServiceReply reply) {
-  ServiceRequestHandler exported;
-  {
-    std::lock_guard lock(link_->mutex);
-    if (link_->ended || !link_->resumed) {
-      return;
-    }
-    exported = link_->exported;
-  }
+  ServiceRequestHandler exported = link_->resumed ? link_->exportedObject() : nullptr;
   if (!exported || link_->silent()) {
     return;
   }
@@ -114,8 +67,7 @@ void SimServiceClient::interrupt() {
 }
 
 bool SimServiceClient::isInvalidated() const {
-  std::lock_guard lock(link_->mutex);
-  return link_->ended;
+  return link_->hasEnded();
 }
 
 SimServiceListener::SimServiceListener() : state_(std::make_shared<State>()) {}

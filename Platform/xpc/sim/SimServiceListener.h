@@ -31,8 +31,8 @@ class SimServiceClient {
   void send(const std::string& selector, ServiceReply reply);
   // The connection ends: the service's invalidation handler runs.
   void invalidate();
-  // The client's process went away: the service's interruption handler runs and the
-  // connection ends.
+  // The client's process went away: the connection ends with the service's interruption
+  // handler.
   void interrupt();
   // Whether the service refused or ended the connection, or the client invalidated it.
   bool isInvalidated() const;
