@@ -40,6 +40,7 @@ class FuzzWorkspace final : public lumaro::platform::Workspace {
   void openApplication(const std::filesystem::path&, lumaro::platform::ApplicationOpenConfiguration,
                        OpenCompletion) const override {}
   bool activate(std::int32_t, bool) const override { return false; }
+  bool openURL(std::string_view) const override { return false; }
   std::optional<std::string> bundleIdentifierOfApplication(
       const std::filesystem::path& location) const override {
     const auto found = installedBundles_.find(location);

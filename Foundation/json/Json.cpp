@@ -1,6 +1,8 @@
 #include "Foundation/json/Json.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -68,61 +70,106 @@ std::string_view kindOf(const Json& j) {
   }
 }
 
-void write(std::string& out, const Json& j, const Format& format, int depth) {
-  auto newline = [&](int level) {
-    if (format.pretty) {
-      out.push_back('\n');
-      out.append(static_cast<std::size_t>(level) * 2, ' ');
+// Writes a document into one string through one serializer of the library, so that keys and
+// leaves are escaped and formatted as the library dumps them without a string of their own each.
+class Writer {
+ public:
+  Writer(std::string& out, const Format& format)
+      : out_(out),
+        format_(format),
+        serializer_(nlohmann::detail::output_adapter<char>(out), ' ',
+                    Json::error_handler_t::replace) {}
+
+  void write(const Json& j, int depth) {
+    if (j.is_object()) {
+      writeObject(j.get_ref<const Json::object_t&>(), depth);
+    } else if (j.is_array()) {
+      writeArray(j.get_ref<const Json::array_t&>(), depth);
+    } else if (j.is_number_float()) {
+      // Shortest round-trip form; whole numbers without a trailing ".0", as the platform writes.
+      const std::size_t start = out_.size();
+      serializer_.dump(j, false, false, 0);
+      if (out_.size() - start > 2 && std::string_view(out_).substr(start).ends_with(".0")) {
+        out_.resize(out_.size() - 2);
+      }
+    } else {
+      serializer_.dump(j, false, false, 0);
     }
-  };
-  if (j.is_object()) {
-    if (j.empty()) {
-      out += "{}";
-      return;
-    }
-    std::vector<const std::string*> keys;
-    for (const auto& [key, value] : j.items()) {
-      keys.push_back(&key);
-    }
-    if (format.sortedKeys) {
-      std::sort(keys.begin(), keys.end(), [](auto* a, auto* b) { return *a < *b; });
-    }
-    out.push_back('{');
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (i > 0)
-        out.push_back(',');
-      newline(depth + 1);
-      out += Json(*keys[i]).dump(-1, ' ', false, Json::error_handler_t::replace);
-      out += format.pretty ? " : " : ":";
-      write(out, j.at(*keys[i]), format, depth + 1);
-    }
-    newline(depth);
-    out.push_back('}');
-  } else if (j.is_array()) {
-    if (j.empty()) {
-      out += "[]";
-      return;
-    }
-    out.push_back('[');
-    for (std::size_t i = 0; i < j.size(); ++i) {
-      if (i > 0)
-        out.push_back(',');
-      newline(depth + 1);
-      write(out, j[i], format, depth + 1);
-    }
-    newline(depth);
-    out.push_back(']');
-  } else if (j.is_number_float()) {
-    // Shortest round-trip form; whole numbers without a trailing ".0", as the platform writes.
-    std::string text = j.dump();
-    if (text.size() > 2 && text.ends_with(".0")) {
-      text.resize(text.size() - 2);
-    }
-    out += text;
-  } else {
-    out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
-}
+
+ private:
+  void newline(int level) {
+    if (format_.pretty) {
+      out_.push_back('\n');
+      out_.append(static_cast<std::size_t>(level) * 2, ' ');
+    }
+  }
+
+  void writeObject(const Json::object_t& object, int depth) {
+    if (object.empty()) {
+      out_ += "{}";
+      return;
+    }
+    std::vector<const Json::object_t::value_type*> members;
+    members.reserve(object.size());
+    for (const auto& member : object) {
+      members.push_back(&member);
+    }
+    if (format_.sortedKeys) {
+      std::sort(members.begin(), members.end(),
+                [](auto* a, auto* b) { return a->first < b->first; });
+    }
+    out_.push_back('{');
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i > 0) {
+        out_.push_back(',');
+      }
+      newline(depth + 1);
+      writeKey(members[i]->first);
+      out_ += format_.pretty ? " : " : ":";
+      write(members[i]->second, depth + 1);
+    }
+    newline(depth);
+    out_.push_back('}');
+  }
+
+  void writeArray(const Json::array_t& array, int depth) {
+    if (array.empty()) {
+      out_ += "[]";
+      return;
+    }
+    out_.push_back('[');
+    for (std::size_t i = 0; i < array.size(); ++i) {
+      if (i > 0) {
+        out_.push_back(',');
+      }
+      newline(depth + 1);
+      write(array[i], depth + 1);
+    }
+    newline(depth);
+    out_.push_back(']');
+  }
+
+  // Printable ASCII other than the quote and the backslash stands for itself; anything else is
+  // escaped or replaced by the library.
+  void writeKey(const std::string& key) {
+    const bool plain = std::ranges::all_of(key, [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+    });
+    if (plain) {
+      out_.push_back('"');
+      out_ += key;
+      out_.push_back('"');
+    } else {
+      serializer_.dump(Json(key), false, false, 0);
+    }
+  }
+
+  std::string& out_;
+  const Format& format_;
+  nlohmann::detail::serializer<Json> serializer_;
+};
 
 }  // namespace
 
@@ -165,7 +212,7 @@ DecodeResult<std::string> decodeString(std::string_view text) {
 
 std::string dump(const Json& json, Format format) {
   std::string out;
-  write(out, json, format, 0);
+  Writer(out, format).write(json, 0);
   return out;
 }
 

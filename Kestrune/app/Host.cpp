@@ -3,6 +3,7 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/alerts/sim/SimAlerts.h"
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/audio/linux/PulseAudioCaptureSystem.h"
 #include "Platform/audio/linux/PulseAudioHardware.h"
@@ -65,6 +66,7 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   // The simulated window list follows the simulated accessibility tree's minimised windows.
   host.windowList.set(std::make_unique<SimWindowList>(host.accessibility.get()), "sim", why);
   host.hotKeys.set(std::make_unique<SimGlobalHotKeys>(), "sim", why);
+  host.alerts.set(std::make_unique<SimAlerts>(), "sim", why);
 }
 
 // Simulated audio hardware with the virtual two-channel device the voice is played into,
@@ -127,6 +129,7 @@ Host::Host(std::string name, lumaro::MainQueue& mainQueue, ProcessEnvironment pr
       accessibility(facilities_, "accessibility"),
       windowList(facilities_, "window_list"),
       hotKeys(facilities_, "hot_keys"),
+      alerts(facilities_, "alerts"),
       audioHardware(facilities_, "audio_hardware"),
       audioOutputEngines(facilities_, "audio_output_engine"),
       audioInputEngines(facilities_, "audio_input_engine"),
@@ -155,6 +158,7 @@ std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQ
   auto host = std::make_unique<Host>("sim", mainQueue, std::move(process), std::move(bundle),
                                      ApplicationPaths::underRoot(root));
   host->pathsBackend.setBackend("sim_root");
+  host->systemRoot = root / "System";
   addSystemRandom(*host);
   addPreferenceFiles(*host, *host->paths.preferences);
   host->workspace.set(std::make_unique<SimWorkspace>(), "sim");

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@ class WorkQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
 class Accessibility;
+class Alerts;
 class AudioCaptureSystem;
 class AudioFileSystem;
 class AudioHardware;
@@ -143,6 +145,9 @@ struct Host {
   const lumaro::platform::ApplicationPaths paths;
   // How the paths were found: under a root folder, or from the XDG variables.
   HostFacilityRecord pathsBackend;
+  // Where the fixed paths of the platform the system was made for (installer receipts, helper
+  // tools) are looked up: the simulated host keeps them under its root; the Linux host has none.
+  std::optional<std::filesystem::path> systemRoot;
 
   // Used from any thread: the logger draws the segments' randomness on its own queue.
   HostFacility<lumaro::platform::RandomSource> random;
@@ -167,6 +172,8 @@ struct Host {
   HostFacility<lumaro::platform::WindowList> windowList;
   // System-wide hot keys, reported to the application whichever application is in front.
   HostFacility<lumaro::platform::GlobalHotKeys> hotKeys;
+  // Modal alerts with the user's answer.
+  HostFacility<lumaro::platform::Alerts> alerts;
   HostFacility<lumaro::platform::AudioHardware> audioHardware;
   // The simulated players' callback thread, made before and outliving their engines; none on a
   // host whose engines have threads of their own.
@@ -192,9 +199,9 @@ struct Host {
 };
 
 // Every family simulated, every file under `root` (Preferences, Application Support, Logs,
-// Trash, Applications) whatever the process environment says: user defaults are property-list
-// files in "<root>/Preferences", so settings survive a restart. The clock is the main queue's
-// and randomness the system's.
+// Trash, Applications, and System for the platform's fixed paths) whatever the process environment
+// says: user defaults are property-list files in "<root>/Preferences", so settings survive a
+// restart. The clock is the main queue's and randomness the system's.
 std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, lumaro::MainQueue& mainQueue,
                                   lumaro::platform::ProcessEnvironment process,
                                   lumaro::platform::BundleInformation bundle);

@@ -7,14 +7,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr std::uint8_t capabilitiesAnswerType = 0x0B;
-constexpr std::uint8_t streamStartType = 0x04;
-constexpr std::uint8_t streamStopType = 0x00;
-constexpr std::uint8_t microphoneOpenRequestType = 0x08;
-constexpr std::uint8_t audioSyncType = 0x0A;
-constexpr std::uint8_t microphoneOpenType = 0x0C;
-constexpr std::uint8_t microphoneCloseType = 0x0D;
-
 constexpr std::size_t capabilitiesMinimumLength = 7;
 // Version 0.x answers, and 1.x answers with a two-byte codec mask, are at least this long.
 constexpr std::size_t capabilitiesWideLength = 9;
@@ -25,7 +17,8 @@ constexpr std::uint8_t codec16kHz = 0x02;
 }  // namespace
 
 std::optional<ATVVCapabilities> ATVVCapabilities::parse(std::span<const std::uint8_t> message) {
-  if (message.size() < capabilitiesMinimumLength || message[0] != capabilitiesAnswerType)
+  if (message.size() < capabilitiesMinimumLength ||
+      message[0] != ATVVProtocol::capabilitiesAnswerType)
     return std::nullopt;
   ATVVCapabilities result;
   const std::uint8_t major = message[1];

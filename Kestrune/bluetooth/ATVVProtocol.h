@@ -80,6 +80,17 @@ using ATVVControlMessage = std::variant<ATVVCapabilitiesAnswer, ATVVStreamStart,
 
 namespace ATVVProtocol {
 
+// The first byte of each message. The remote's control notifications:
+inline constexpr std::uint8_t streamStopType = 0x00;
+inline constexpr std::uint8_t streamStartType = 0x04;
+inline constexpr std::uint8_t microphoneOpenRequestType = 0x08;
+inline constexpr std::uint8_t audioSyncType = 0x0A;
+inline constexpr std::uint8_t capabilitiesAnswerType = 0x0B;
+// The host's commands:
+inline constexpr std::uint8_t microphoneOpenType = 0x0C;
+inline constexpr std::uint8_t microphoneCloseType = 0x0D;
+inline constexpr std::uint8_t microphoneExtendType = 0x0E;
+
 // The version 1.0 capabilities request: version 1.0, codec mask 0x0003, interaction 0x03.
 inline constexpr std::array<std::uint8_t, 6> getCapabilitiesV10 = {0x0A, 0x01, 0x00,
                                                                    0x00, 0x03, 0x03};

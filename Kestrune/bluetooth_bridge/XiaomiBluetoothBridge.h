@@ -147,6 +147,8 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
   std::optional<std::string> currentSystemDeviceName();
   // Opens a discovery window (the discovery bridge only; 5 s after the last one at the soonest).
   void refreshDiscovery(bool manual);
+  // Ends the open discovery window, as cancelled or as run out; nothing when none is open.
+  void endDiscovery(bool cancelled);
   // The system sleeps (true) or woke (false): a ready link is kept, other work deferred.
   void setSystemSuspended(bool suspended, std::string_view reason);
   // After waking: redoes the work a suspension deferred.
@@ -271,7 +273,6 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
   void handleNameUpdate(Peripheral& peripheral, std::uint64_t generation);
 
   // XiaomiBluetoothBridgeDiscovery.cpp
-  void endDiscovery(bool cancelled);
   void discoverOrScan(Central& central, std::uint64_t generation);
   // Judges the peripheral and adopts, ignores or rejects it; true when a connection started.
   bool considerCandidate(Central& central, const std::shared_ptr<Peripheral>& peripheral,

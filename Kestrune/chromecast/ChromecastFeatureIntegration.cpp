@@ -6,7 +6,7 @@ namespace {
 
 class DisabledChromecastFeature final : public ChromecastFeatureIntegration,
                                         K4T4TBluetoothBridge,
-                                        K4T4THIDMonitor,
+                                        ChromecastHIDMonitor,
                                         K4T4THCIController,
                                         ChromecastVoiceSession {
  public:
@@ -22,7 +22,7 @@ class DisabledChromecastFeature final : public ChromecastFeatureIntegration,
   // Stopping the HCI controller does nothing either.
   void stop() override {}
   void discover() override {}
-  K4T4THIDMonitor& hid() override { return *this; }
+  ChromecastHIDMonitor& hid() override { return *this; }
   ChromecastLinkStatus status() const override { return ChromecastLinkStatus::Disabled{}; }
   bool supportsHCIButtonChannel() const override { return false; }
   bool hciIdentityReadEnabled() const override { return identityReadEnabled_; }

@@ -26,10 +26,11 @@ using ChromecastPrepareNativeInput = std::function<bool(const std::vector<std::u
 // Gives the remote its native key events back.
 using ChromecastRestoreNativeInput = std::function<void()>;
 
-// Watches the remote's HID device and its native key events.
-class K4T4THIDMonitor {
+// The coordinator's view of the monitor that watches the remote's HID devices and its native
+// key events.
+class ChromecastHIDMonitor {
  public:
-  virtual ~K4T4THIDMonitor() = default;
+  virtual ~ChromecastHIDMonitor() = default;
   // Whether it is asked to neutralise the native key events.
   virtual bool enabled() const = 0;
   virtual void setEnabled(bool enabled) = 0;
@@ -53,7 +54,7 @@ class K4T4TBluetoothBridge {
   // Connects a remote the system already connected that offers the voice service, else scans
   // for that service; rejected identifiers are skipped.
   virtual void discover() = 0;
-  virtual K4T4THIDMonitor& hid() = 0;
+  virtual ChromecastHIDMonitor& hid() = 0;
   virtual ChromecastLinkStatus status() const = 0;
   // Whether the connected remote can use the HCI button channel.
   virtual bool supportsHCIButtonChannel() const = 0;

@@ -12,19 +12,11 @@ namespace kestrune {
 
 namespace {
 
-// The remote's control notifications, by first byte.
-constexpr std::uint8_t audioStopMessage = 0x00;
-constexpr std::uint8_t audioStartMessage = 0x04;
-constexpr std::uint8_t startSearchMessage = 0x08;
-constexpr std::uint8_t audioSyncMessage = 0x0A;
 constexpr std::size_t audioStartLength = 4;
 constexpr std::size_t audioSyncLength = 7;
 
-// The host's commands, version 1.0 forms only: only 1.0 capabilities are ever accepted.
-constexpr std::uint8_t micOpenCommand = 0x0C;
-constexpr std::uint8_t micCloseCommand = 0x0D;
-constexpr std::uint8_t micExtendCommand = 0x0E;
-
+// The host's commands go out in their version 1.0 forms only: only 1.0 capabilities are ever
+// accepted.
 constexpr std::uint16_t acceptedVersion = 0x0100;
 constexpr std::uint8_t adpcm16kHzCodecBit = 0x02;
 constexpr double acceptedSampleRate = 16000.0;
@@ -69,16 +61,16 @@ void K4T4TVoiceSession::control(std::span<const std::uint8_t> message, lumaro::M
   if (!capabilities_ || message.empty())
     return;
   switch (message[0]) {
-    case audioStopMessage:
+    case ATVVProtocol::streamStopType:
       stopRequested(now);
       break;
-    case audioStartMessage:
+    case ATVVProtocol::streamStartType:
       streamStart(message, now);
       break;
-    case startSearchMessage:
+    case ATVVProtocol::microphoneOpenRequestType:
       startSearch(now);
       break;
-    case audioSyncMessage:
+    case ATVVProtocol::audioSyncType:
       if (active_)
         audioSync(message, now);
       break;
@@ -105,7 +97,7 @@ void K4T4TVoiceSession::streamStart(std::span<const std::uint8_t> message,
   if (cancelledSessionID_ == stream) {
     callbacks_.onLog("K4T4T VOICE phase=ignored reason=cancelled_stream_start generation=" +
                      std::to_string(generation_));
-    callbacks_.onWrite({micCloseCommand, stream});
+    callbacks_.onWrite({ATVVProtocol::microphoneCloseType, stream});
     return;
   }
   if (stopDeadline_)
@@ -122,7 +114,7 @@ void K4T4TVoiceSession::startSearch(lumaro::MonotonicTime now) {
     return;
   cancelledSessionID_.reset();
   begin(now);
-  callbacks_.onWrite({micOpenCommand, 0x00});
+  callbacks_.onWrite({ATVVProtocol::microphoneOpenType, 0x00});
 }
 
 void K4T4TVoiceSession::audioSync(std::span<const std::uint8_t> message,
@@ -160,7 +152,7 @@ void K4T4TVoiceSession::audio(std::span<const std::uint8_t> notification,
 void K4T4TVoiceSession::extend() {
   if (!active_ || stopDeadline_ || !capabilities_)
     return;
-  callbacks_.onWrite({micExtendCommand, sessionID_});
+  callbacks_.onWrite({ATVVProtocol::microphoneExtendType, sessionID_});
   callbacks_.onLog("K4T4T VOICE phase=sustained generation=" + std::to_string(generation_));
 }
 
@@ -170,7 +162,7 @@ void K4T4TVoiceSession::cancel(std::string_view reason, lumaro::MonotonicTime no
     return;
   cancelledSessionID_ = sessionID_;
   if (capabilities_)
-    callbacks_.onWrite({micCloseCommand, sessionID_});
+    callbacks_.onWrite({ATVVProtocol::microphoneCloseType, sessionID_});
   finish(ChromecastVoiceEndReason::Cancelled{std::string(reason)}, now, interruptedSamples);
 }
 

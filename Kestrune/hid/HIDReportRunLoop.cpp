@@ -57,6 +57,9 @@ struct HIDReportRunLoop::Guarded {
   std::uint64_t generation = 0;
   bool cancelled = true;
   std::shared_ptr<ReportThreadSignal> exitSignal;
+  // The latest thread with the exit signal it gives, until a stop joins or leaves it.
+  std::thread handle;
+  std::shared_ptr<ReportThreadSignal> handleExit;
 
   // Stores the thread's loop, only while its start is still the current one.
   bool publish(std::shared_ptr<lumaro::TaskLoop> loop, std::uint64_t threadGeneration) {
@@ -139,9 +142,13 @@ std::optional<lumaro::platform::HidRunLoop> HIDReportRunLoop::start(lumaro::Dura
   {
     std::lock_guard guard(guarded_->lock);
     guarded_->thread = thread.get_id();
+    // The thread touches nothing of ours after its exit signal; a stop that sees it joins it.
+    if (guarded_->handle.joinable()) {
+      guarded_->handle.detach();
+    }
+    guarded_->handle = std::move(thread);
+    guarded_->handleExit = exit;
   }
-  // The exit signal is the join: the thread touches nothing of ours after giving it.
-  thread.detach();
 
   if (!ready->waitFor(timeout)) {
     stop(kReportThreadStopWait);
@@ -164,8 +171,13 @@ std::optional<lumaro::platform::HidRunLoop> HIDReportRunLoop::start(lumaro::Dura
 bool HIDReportRunLoop::stop(lumaro::Duration waitTimeout) {
   std::shared_ptr<lumaro::TaskLoop> loop;
   std::shared_ptr<ReportThreadSignal> exit;
+  std::thread thread;
+  std::shared_ptr<ReportThreadSignal> threadExit;
   {
     std::lock_guard guard(guarded_->lock);
+    thread = std::move(guarded_->handle);
+    threadExit = std::move(guarded_->handleExit);
+    guarded_->handleExit.reset();
     guarded_->cancelled = true;
     ++guarded_->generation;
     exit = std::move(guarded_->exitSignal);
@@ -177,7 +189,17 @@ bool HIDReportRunLoop::stop(lumaro::Duration waitTimeout) {
   if (loop) {
     loop->stop();
   }
-  return !exit || exit->waitFor(waitTimeout);
+  const bool ended = !exit || exit->waitFor(waitTimeout);
+  // After its exit signal the thread only releases what it holds: joining it then waits for
+  // that alone, so that nothing of it is left running once the holder has stopped.
+  if (thread.joinable()) {
+    if (ended && exit && threadExit == exit) {
+      thread.join();
+    } else {
+      thread.detach();
+    }
+  }
+  return ended;
 }
 
 }  // namespace kestrune

@@ -21,6 +21,7 @@
 #include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
+#include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridgeDelegate.h"
 #include "Kestrune/model/BridgeAppModelDependencies.h"
 #include "LumaroMacRemoteUI/WebRemoteSessionModel.h"
 
@@ -53,6 +54,7 @@ class NearbyRemoteLifecycle;
 class PreferredInputSourceMonitor;
 class RecordingAssetCoordinator;
 class RecordingPlayer;
+class RemoteConnectionRecovery;
 class RemoteNativeKeyMapper;
 class RemoteVoiceFunctionMapper;
 class SiriRemoteFeatureIntegration;
@@ -115,7 +117,9 @@ struct RemoteVoiceCapabilities {
   friend bool operator==(const RemoteVoiceCapabilities&, const RemoteVoiceCapabilities&) = default;
 };
 
-class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel {
+// It is the delegate of every Xiaomi Bluetooth bridge it makes.
+class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
+                             private XiaomiBluetoothBridgeDelegate {
  public:
   // ---- Construction and observable state (BridgeAppModelConstruction.cpp) ----
 
@@ -159,6 +163,30 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void stop();
 
   // ---- Bluetooth bridge registry, connection commands and remote presentation ----
+  // (BridgeAppModelBluetoothRegistry.cpp, ...ConnectionCommands.cpp, ...RemotePresentation.cpp)
+
+  // The discovery requests of the views; each does nothing while the coordinator is stopped.
+  // Opens a discovery window, or starts the discovery bridge.
+  void refreshBluetoothDiscovery(bool manual);
+  // The connection page's discovery button: opens a manual window, or ends an open one.
+  void toggleBluetoothDiscovery();
+  // The discovery bridge has a discovery window open.
+  bool isBluetoothDiscoveryActive() const;
+  // Why Bluetooth connections cannot be made now; none when they can.
+  std::optional<LocalizedMessage> bluetoothConnectionBlock() const;
+  // The user's general reconnect request (status menu, onboarding).
+  void reconnect();
+  // The connect, cancel and activation actions of a remote card, and whether connect is
+  // offered now.
+  void connectRemoteProfile(const lumaro::Uuid& profileID);
+  bool canConnectRemoteProfile(const lumaro::Uuid& profileID) const;
+  // A Siri Remote card offers activation instead of connection.
+  bool siriRemoteActivationNeeded() const;
+  void activateSiriRemoteFromCard();
+  // Opens the Bluetooth page that fits the current Bluetooth block.
+  void openBluetoothPrivacySettings();
+  // The connection status as the settings window shows it.
+  std::string connectionStatusText(const LocalizationStore& localization) const;
 
   int readyBluetoothBridgeCount() const;
   XiaomiBluetoothBridge* selectedBluetoothBridge() const;
@@ -268,18 +296,18 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   // What each Xiaomi bridge reports; the coordinator is the delegate of every bridge it makes.
   void bluetoothBridgeDidChangeState(XiaomiBluetoothBridge& bridge,
-                                     const BluetoothBridgeState& state);
-  void bluetoothBridgeDeviceNameDidChange(XiaomiBluetoothBridge& bridge);
-  void bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge);
-  void bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge);
+                                     const BluetoothBridgeState& state) override;
+  void bluetoothBridgeDeviceNameDidChange(XiaomiBluetoothBridge& bridge) override;
+  void bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) override;
+  void bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) override;
   void bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
-                                std::span<const std::int16_t> samples);
+                                std::span<const std::int16_t> samples) override;
   void bluetoothBridgeDidUpdateBatteryLevel(XiaomiBluetoothBridge& bridge,
-                                            std::optional<int> level);
+                                            std::optional<int> level) override;
   void bluetoothBridgeDidIdentifyRemoteModel(XiaomiBluetoothBridge& bridge,
-                                             XiaomiRemoteModel model);
+                                             XiaomiRemoteModel model) override;
   void bluetoothBridgeDidUpdatePowerState(XiaomiBluetoothBridge& bridge,
-                                          std::optional<RemotePowerState> powerState);
+                                          std::optional<RemotePowerState> powerState) override;
   std::optional<lumaro::Uuid> activateRemoteProfile(XiaomiBluetoothBridge& bridge);
   std::optional<lumaro::Uuid> registerBluetoothBridgeIfNeeded(XiaomiBluetoothBridge& bridge);
   void applyPendingRemoteTelemetry(const lumaro::Uuid& identifier, const lumaro::Uuid& profileID);
@@ -291,7 +319,23 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void beginWaitingForPreviousRemote(std::string_view trigger);
   void previousRemoteGraceDidExpire(std::string_view trigger);
   void logRemoteCardStatusChanges();
+  // Publishes the button-mapping status while a Siri Remote profile is selected.
+  void refreshAppleRemoteHIDStatus();
   void refreshRemoteDeviceNames(std::string_view reason);
+  // Makes a bridge with the coordinator as its delegate and a serial number of its own, tells
+  // it the system's suspension and starts it.
+  std::unique_ptr<XiaomiBluetoothBridge> makeBluetoothBridge(
+      const std::optional<lumaro::Uuid>& targetIdentifier, RemoteConnectionRecovery& recovery,
+      bool discovery);
+  // The state the bridge last reported, if any.
+  const BluetoothBridgeState* reportedBluetoothBridgeState(
+      const XiaomiBluetoothBridge& bridge) const;
+  // Stops a bridge taken out of the registry, forgets its reports and releases it on a later
+  // turn: it may be inside one of its own calls now.
+  void retireBluetoothBridge(std::unique_ptr<XiaomiBluetoothBridge> bridge);
+  // Whether a file lies at one of the platform's fixed paths (under the injected root; never
+  // without one).
+  bool fixedSystemPathExists(std::string_view path) const;
 
   // ---- Voice and audio delivery: helpers ----
 

@@ -102,7 +102,7 @@ void BridgeAppModel::syncChromecastRuntimeState() {
     return;
   }
   ChromecastFeatureIntegration& chromecast = chromecastFeature();
-  K4T4THIDMonitor& hid = chromecast.feature().hid();
+  ChromecastHIDMonitor& hid = chromecast.feature().hid();
   if (const bool wanted = settings().customMappingEnabled.get(); hid.enabled() != wanted) {
     hid.setEnabled(wanted);
     if (hid.running()) {

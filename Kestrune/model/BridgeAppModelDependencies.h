@@ -21,11 +21,13 @@ class MainQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
 class Accessibility;
+class Alerts;
 class AudioCaptureSystem;
 class AudioFileSystem;
 class AudioHardware;
 class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
+class BluetoothLowEnergy;
 class GlobalEventMonitor;
 class BundleInformation;
 class GlobalHotKeys;
@@ -82,6 +84,9 @@ struct BridgeAppModelPlatform {
   lumaro::platform::Accessibility& accessibility;
   lumaro::platform::GlobalHotKeys& hotKeys;
   lumaro::platform::Workspace& workspace;
+  // The central role through which the Xiaomi remotes' bridges reach their remotes.
+  lumaro::platform::BluetoothLowEnergy& bluetooth;
+  lumaro::platform::Alerts& alerts;
   lumaro::platform::AudioHardware& audioHardware;
   lumaro::platform::AudioOutputEngineFactory& audioOutputEngines;
   lumaro::platform::AudioInputEngineFactory& audioInputEngines;
@@ -119,6 +124,9 @@ struct BridgeAppModelDependencies {
   lumaro::platform::RandomSource& random;
   const lumaro::platform::ProcessEnvironment& process;
   const lumaro::platform::BundleInformation& bundle;
+  // Where the platform's fixed paths (the Siri Remote component's installer receipt) are looked
+  // up; none on a host that has none of them, where no such file counts as present.
+  std::optional<std::filesystem::path> systemRoot;
   // The boot session of the running system; none when it cannot be read.
   std::optional<std::string> bootSession;
   // Absent: the coordinator's own action dispatcher performs external actions.

@@ -298,6 +298,7 @@ void BridgeAppModel::stopBluetoothAndChromecastRoads() {
 
   bluetooth.bluetoothBridges.clear();
   bluetooth.bluetoothBridgeStates.clear();
+  bluetooth.bluetoothBridgeSerials.clear();
   bluetooth.discoveryBluetoothBridge.reset();
   bluetooth.pendingBluetoothVoiceStartIdentifier.reset();
   cancelPendingBluetoothVoiceAudio("app_stop");

@@ -7,8 +7,10 @@
 #include "Foundation/SystemError.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/state/RemoteTelemetryState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
+#include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 
 namespace kestrune {
@@ -39,43 +41,22 @@ void BridgeAppModel::bluetoothBridgeDidUpdatePowerState(XiaomiBluetoothBridge&,
 std::optional<lumaro::Uuid> BridgeAppModel::activateRemoteProfile(XiaomiBluetoothBridge&) {
   return std::nullopt;
 }
-std::optional<lumaro::Uuid> BridgeAppModel::registerBluetoothBridgeIfNeeded(
-    XiaomiBluetoothBridge&) {
-  return std::nullopt;
-}
-void BridgeAppModel::applyPendingRemoteTelemetry(const lumaro::Uuid&, const lumaro::Uuid&) {}
-std::optional<lumaro::Uuid> BridgeAppModel::bluetoothIdentifier(
-    const XiaomiBluetoothBridge&) const {
-  return std::nullopt;
-}
-int BridgeAppModel::readyBluetoothBridgeCount() const {
-  return 0;
-}
-XiaomiBluetoothBridge* BridgeAppModel::selectedBluetoothBridge() const {
-  return nullptr;
-}
-void BridgeAppModel::connectBluetoothIdentifier(const lumaro::Uuid&, bool) {}
-void BridgeAppModel::cancelRemoteConnection(const lumaro::Uuid&) {}
-void BridgeAppModel::startBluetoothDiscoveryIfNeeded(bool) {}
-void BridgeAppModel::recoverBluetoothVoiceLink(std::string_view) {}
-void BridgeAppModel::resumeBluetoothConnectionCyclesIfNeeded(std::string_view) {}
-void BridgeAppModel::setBluetoothSystemSuspended(bool, std::string_view) {}
-void BridgeAppModel::refreshBluetoothPresentation() {}
 void BridgeAppModel::applyDefaultMappingRemoteAfterConnectionChange() {}
 void BridgeAppModel::applyConnectedRemoteFallback(std::string_view) {}
 void BridgeAppModel::beginWaitingForPreviousRemote(std::string_view) {}
 void BridgeAppModel::previousRemoteGraceDidExpire(std::string_view) {}
-void BridgeAppModel::logRemoteCardStatusChanges() {}
 void BridgeAppModel::refreshRemoteDeviceNames(std::string_view) {}
-// Nothing is known of a remote until the presentation role lands: it reads as disconnected.
-RemoteDeviceCardStatus BridgeAppModel::remoteCardStatus(const RemoteDeviceProfile&, bool) {
-  return RemoteDeviceCardStatus::disconnected;
+// Nothing is known of a remote until the card status lands: the screenshot fixture's status of
+// the card when it has one, else disconnected.
+RemoteDeviceCardStatus BridgeAppModel::remoteCardStatus(const RemoteDeviceProfile& profile, bool) {
+  const auto& fixtures = telemetry_->screenshotCardStatuses;
+  const auto found = fixtures.find(profile.id);
+  return found == fixtures.end() ? RemoteDeviceCardStatus::disconnected : found->second;
 }
 std::optional<RemoteDeviceCardStatusDisplay> BridgeAppModel::remoteCardStatusDisplayOverride(
     const lumaro::Uuid&) const {
   return std::nullopt;
 }
-void BridgeAppModel::openRemoteBluetoothSettings() {}
 void BridgeAppModel::installSiriRemoteComponent(std::string_view) {}
 std::optional<OnboardingControlSource> BridgeAppModel::activePhysicalVoiceControlSource() const {
   return std::nullopt;
@@ -97,7 +78,6 @@ bool BridgeAppModel::shouldKeepVirtualAudioActive(bool) const {
 void BridgeAppModel::switchDefaultInputToFallbackIfNeeded(std::string_view) {}
 void BridgeAppModel::updateClosedDisplayRemoteInputMonitoring() {}
 void BridgeAppModel::coalesceAudioRecovery(std::string, std::string) {}
-void BridgeAppModel::openPrivacyPane(std::string_view) {}
 
 // ---- Mac microphone front ----
 

@@ -11,6 +11,7 @@ namespace kestrune {
 namespace key = settings_key;
 
 AppSettings::AppSettings(Services services) : services_(services) {
+  watchStoredInteractionInputs();
   load();
 }
 

@@ -14,6 +14,7 @@
 // Main queue only, without a lock: every write reaches the user defaults synchronously on the
 // assigning thread, and the hooks are called there.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -409,7 +410,7 @@ class AppSettings final : public ApplicationLanguageSetting {
   std::optional<StoredButtonGestureLearning> buttonGestureLearning(XiaomiRemoteModel model) const;
   void setButtonGestureLearning(const StoredButtonGestureLearning& learning,
                                 XiaomiRemoteModel model);
-  // What a press of the button does now, read afresh (nothing for the selected profile).
+  // What a press of the button does now (nothing for the selected profile).
   // `opaque` tells whether something outside these bindings handles a trigger; it may be asked
   // several times and must have no side effects. Without it no trigger is opaque.
   RemoteButtonInteractionSnapshot interactionSnapshot(
@@ -648,6 +649,22 @@ class AppSettings final : public ApplicationLanguageSetting {
   ConfiguredButtonAction executedAction(const std::optional<lumaro::Uuid>& profileID,
                                         RemoteButton button, ButtonTrigger trigger) const;
 
+  // The part of a press snapshot that the stored settings alone decide: the button's settings,
+  // its three stored bindings as executed (single click, double click, long press) and its
+  // model's earliest first repeat. Kept per button and profile until a property it reads is
+  // assigned, so that the repeat ticks of a held button read it without looking it up again.
+  struct StoredInteraction {
+    RemoteButton button;
+    std::optional<lumaro::Uuid> profileID;
+    RemoteButtonInteractionSettings settings;
+    std::array<ConfiguredButtonAction, 3> bindings;
+    std::optional<std::int64_t> repeatSingleStartMilliseconds;
+  };
+  const StoredInteraction& storedInteraction(RemoteButton button,
+                                             const std::optional<lumaro::Uuid>& profileID) const;
+  // Forgets the kept parts whenever a property they read is assigned.
+  void watchStoredInteractionInputs();
+
   // Remote profiles (AppSettingsProfiles.cpp).
   // Writes the profile list; nothing while loading. The first save after a load that kept an
   // unreadable list first moves those bytes to "remoteDeviceProfilesUnreadableBackup".
@@ -711,6 +728,8 @@ class AppSettings final : public ApplicationLanguageSetting {
   bool interactionModesChanging_ = false;
   // Created at the end of loading.
   std::unique_ptr<LocalUsageLedger> localUsageLedger_;
+  // Filled by storedInteraction(), emptied by any assignment of what it read.
+  mutable std::vector<StoredInteraction> storedInteractions_;
   // The store's own observers; declared last so that they end first.
   std::vector<lumaro::Subscription> observers_;
 };

@@ -200,6 +200,44 @@ void AppSettings::ensureGestureTiming(XiaomiRemoteModel model, const Uuid& profi
 
 // The snapshot of a press.
 
+void AppSettings::watchStoredInteractionInputs() {
+  // Connected before loading, so that they run ahead of every other observer.
+  auto forget = [this](const auto&) { storedInteractions_.clear(); };
+  observe(interactionSettings, forget);
+  observe(selectedRemoteProfileID, forget);
+  observe(remoteDeviceProfiles, forget);
+  observe(buttonGestureTimingsByModel, forget);
+  observe(unifiedBaseBindings, forget);
+  observe(buttonBindings, forget);
+  observe(buttonShortcuts, forget);
+  observe(buttonApplicationProfileIDs, forget);
+  observe(secondaryButtonBindings, forget);
+}
+
+const AppSettings::StoredInteraction& AppSettings::storedInteraction(
+    RemoteButton button, const std::optional<Uuid>& profileID) const {
+  auto kept = std::ranges::find_if(storedInteractions_, [&](const StoredInteraction& stored) {
+    return stored.button == button && stored.profileID == profileID;
+  });
+  if (kept != storedInteractions_.end()) {
+    return *kept;
+  }
+  auto binding = [&](ButtonTrigger trigger) {
+    return configuredBaseAction(button, trigger, profileID).normalizedForExecution();
+  };
+  StoredInteraction stored{button,
+                           profileID,
+                           buttonInteractionSettings(profileID),
+                           {binding(ButtonTrigger::singleClick),
+                            binding(ButtonTrigger::doubleClick), binding(ButtonTrigger::longPress)},
+                           std::nullopt};
+  if (auto model = settingsModel(profileID)) {
+    stored.repeatSingleStartMilliseconds =
+        buttonGestureTiming(*model).repeatSingleStartMilliseconds;
+  }
+  return storedInteractions_.emplace_back(std::move(stored));
+}
+
 RemoteButtonInteractionSnapshot AppSettings::interactionSnapshot(
     RemoteButton button, const std::optional<Uuid>& profileID,
     const std::function<bool(ButtonTrigger)>& opaque) const {
@@ -212,28 +250,40 @@ RemoteButtonInteractionSnapshot AppSettings::interactionSnapshot(
   auto isOpaque = [&](ButtonTrigger trigger) { return opaque && opaque(trigger); };
 
   RemoteButtonInteractionSnapshot snapshot;
-  snapshot.settings = buttonInteractionSettings(profileID);
+  // Copied out before any hook runs: a hook may assign a setting, which forgets the kept part.
+  std::array<ConfiguredButtonAction, 3> stored;
+  {
+    const StoredInteraction& kept = storedInteraction(button, profileID);
+    snapshot.settings = kept.settings;
+    stored = kept.bindings;
+    snapshot.repeatSingleStartMilliseconds = kept.repeatSingleStartMilliseconds;
+  }
+  // The override's answer, else the stored binding, as executedAction() gives them.
+  auto executed = [&](ButtonTrigger trigger, ConfiguredButtonAction& binding) {
+    std::optional<ConfiguredButtonAction> overridden;
+    if (configuredActionOverride) {
+      overridden = configuredActionOverride(profileID, button, trigger);
+    }
+    return overridden ? overridden->normalizedForExecution() : std::move(binding);
+  };
   const auto overridden = overriddenMode();
   if (overridden) {
     snapshot.mode = lumaro::fromRaw<Mode>(*overridden);
   } else {
-    auto stored = snapshot.settings.modes.find(raw);
-    snapshot.mode = stored == snapshot.settings.modes.end() ? std::optional(Mode::once)
-                                                            : lumaro::fromRaw<Mode>(stored->second);
+    auto storedMode = snapshot.settings.modes.find(raw);
+    snapshot.mode = storedMode == snapshot.settings.modes.end()
+                        ? std::optional(Mode::once)
+                        : lumaro::fromRaw<Mode>(storedMode->second);
   }
-  snapshot.single = executedAction(profileID, button, ButtonTrigger::singleClick);
-  snapshot.doubleClick = executedAction(profileID, button, ButtonTrigger::doubleClick);
-  snapshot.longPress = executedAction(profileID, button, ButtonTrigger::longPress);
+  snapshot.single = executed(ButtonTrigger::singleClick, stored[0]);
+  snapshot.doubleClick = executed(ButtonTrigger::doubleClick, stored[1]);
+  snapshot.longPress = executed(ButtonTrigger::longPress, stored[2]);
   snapshot.hasOpaqueBinding = isOpaque(ButtonTrigger::singleClick) ||
                               isOpaque(ButtonTrigger::doubleClick) ||
                               isOpaque(ButtonTrigger::longPress);
   snapshot.opaqueDouble = isOpaque(ButtonTrigger::doubleClick);
   snapshot.opaqueLong = isOpaque(ButtonTrigger::longPress);
   snapshot.repeatInterval = button == RemoteButton::back ? 50 : 100;
-  if (auto model = settingsModel(profileID)) {
-    snapshot.repeatSingleStartMilliseconds =
-        buttonGestureTiming(*model).repeatSingleStartMilliseconds;
-  }
   snapshot.repeatAllowed = true;
   snapshot.allowsKeyHold = allowsKeyHold(button);
   snapshot.holdableSingle = snapshot.single;

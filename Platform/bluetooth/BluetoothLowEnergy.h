@@ -95,7 +95,9 @@ class BluetoothCentral {
   // when the device can be reached, fails, or is cancelled.
   virtual void connect(BluetoothPeripheral& peripheral) = 0;
   // Cancels a pending connection or ends the link; the delegate then hears centralDidDisconnect
-  // without an error. Does nothing for a disconnected peripheral.
+  // without an error. Does nothing for a disconnected peripheral. Each central holds a link of
+  // its own: ending it leaves another central's link to the same device up, and the device
+  // leaves the host only when its last link ends.
   virtual void cancelPeripheralConnection(BluetoothPeripheral& peripheral) = 0;
 };
 

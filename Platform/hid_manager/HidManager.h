@@ -29,6 +29,10 @@ enum class HidOpenMode : std::uint32_t { shared = 0, seized = 1 };
 
 enum class HidReportType : std::uint32_t { input = 0, output = 1, feature = 2 };
 
+// Whether this process may listen to input devices (Input Monitoring), in the system's own
+// numbering: the user may not have been asked yet.
+enum class HidListenAccess : std::uint32_t { granted = 0, denied = 1, unknown = 2 };
+
 // Converts the layer's report time stamps to nanoseconds: nanoseconds = ticks × numerator ÷
 // denominator.
 struct HidTimeBase {
@@ -100,7 +104,9 @@ class HidManagerSystem {
   virtual ~HidManagerSystem() = default;
 
   // Whether this process may listen to input devices (Input Monitoring). Any thread.
-  virtual bool checkListenAccess() const = 0;
+  virtual HidListenAccess listenAccess() const = 0;
+  // True exactly when listen access is granted. Any thread.
+  bool checkListenAccess() const { return listenAccess() == HidListenAccess::granted; }
   // Whether devices can have input-report callbacks of their own (the system's layer has them
   // from version 27.0 on). Any thread.
   virtual bool supportsDeviceReportCallbacks() const = 0;

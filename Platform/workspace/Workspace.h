@@ -2,9 +2,10 @@
 
 // The host's registry of installed applications, asked by bundle identifier, and of the running
 // ones: the application in front, the application of a process, all of them in the system's
-// order; opening an application at its location and bringing one to the front; and the desktop's
-// notices (sleep and wake, session switches, the application in front, the end of the
-// application), the same for every backend. Implementations are safe to call from any thread.
+// order; opening an application at its location, bringing one to the front and opening an
+// address (a web page, a settings pane); and the desktop's notices (sleep and wake, session
+// switches, the application in front, the end of the application), the same for every backend.
+// Implementations are safe to call from any thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -94,6 +95,9 @@ class Workspace {
   // Brings the running application of the process to the front, with all its windows when
   // asked; false when the workspace refused or no such application runs.
   virtual bool activate(std::int32_t processIdentifier, bool allWindows) const = 0;
+  // Hands the address, as written, to the application the desktop opens such addresses with;
+  // false when the workspace refused it or none takes it.
+  virtual bool openURL(std::string_view address) const = 0;
 
   bool isApplicationInstalled(std::string_view bundleIdentifier) const {
     return urlForApplication(bundleIdentifier).has_value();

@@ -110,6 +110,46 @@ TEST(Json, SortedKeysAndPrettyPrintingArePerCallOptions) {
             "{\n  \"a\" : [\n    1,\n    \"x/y\"\n  ],\n  \"b\" : 1,\n  \"c\" : {}\n}");
 }
 
+// Text that names no float is written as the library itself dumps it, escapes and the
+// replacement of bytes that are not UTF-8 included, in keys as in values.
+TEST(Json, CompactTextOfStringsAndKeysIsTheLibrarys) {
+  const std::string texts[] = {
+      "",
+      "plain words",
+      "quote \" and backslash \\",
+      std::string("controls \b\f\n\r\t \x01 \x1f nul ") + '\0',
+      "delete \x7f",
+      "accents \xc3\xa9 and \xe6\xbc\xa2\xe5\xad\x97 and \xf0\x9f\x8e\xae",
+      "cut \xe6\xbc",
+      "stray \x80 and \xff\xfe bytes",
+      "overlong \xc0\xaf",
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    json::Json object = json::Json::object();
+    object[text] = text;
+    object["list"] = json::Json::array({text, 7, -3, true, nullptr, json::Json::object()});
+    const json::Json documents[] = {json::Json(text), object};
+    for (const auto& document : documents) {
+      EXPECT_EQ(json::dump(document),
+                document.dump(-1, ' ', false, json::Json::error_handler_t::replace));
+    }
+  }
+}
+
+TEST(Json, FloatsAreShortestWithoutATrailingPointZero) {
+  const std::pair<double, std::string_view> cases[] = {
+      {0.0, "0"},         {-0.0, "-0"},    {2.0, "2"},   {0.5, "0.5"},
+      {-12.25, "-12.25"}, {1e21, "1e+21"}, {0.1, "0.1"}, {1234567.0, "1234567"},
+  };
+  for (const auto& [value, text] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(json::dump(json::Json(value)), text);
+    EXPECT_EQ(json::dump(json::Json::array({value, value})),
+              "[" + std::string(text) + "," + std::string(text) + "]");
+  }
+}
+
 TEST(Json, NonFiniteDoublesAreRefusedWhenEncoding) {
   for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
     Basket basket{"a", Fruit::apple, std::nullopt, std::nullopt, 0, bad, {}, 3};

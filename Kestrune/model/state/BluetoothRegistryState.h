@@ -15,6 +15,7 @@
 
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
+#include "Kestrune/bluetooth_bridge/ATVVAudioDiagnostics.h"
 #include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BluetoothVoiceTailDiagnostics.h"
@@ -24,7 +25,6 @@
 
 namespace kestrune {
 
-class ATVVAudioDiagnostics;
 class XiaomiBluetoothBridge;
 
 struct BluetoothRegistryState {
@@ -35,12 +35,24 @@ struct BluetoothRegistryState {
   BluetoothRegistryState(const BluetoothRegistryState&) = delete;
   BluetoothRegistryState& operator=(const BluetoothRegistryState&) = delete;
 
-  std::map<lumaro::Uuid, std::unique_ptr<XiaomiBluetoothBridge>> bluetoothBridges;
-  // Keyed by the bridge's identity (its address).
-  std::map<const XiaomiBluetoothBridge*, BluetoothBridgeState> bluetoothBridgeStates;
-  std::unique_ptr<XiaomiBluetoothBridge> discoveryBluetoothBridge;
+  // What the bridges refer to comes first, so that it goes after them.
+  // Numbers the voice streams of every bridge.
+  ATVVStreamCounter bluetoothVoiceStreams;
   // Outlives the bridges of its peripheral, which may be made again.
   std::map<lumaro::Uuid, std::unique_ptr<RemoteConnectionRecovery>> remoteRecoveryBudgets;
+  // The budget of each discovery bridge made, which keeps it when it is promoted; one per
+  // discovery bridge, so one per remote verified or start.
+  std::vector<std::unique_ptr<RemoteConnectionRecovery>> discoveryRecoveryBudgets;
+
+  std::map<lumaro::Uuid, std::unique_ptr<XiaomiBluetoothBridge>> bluetoothBridges;
+  std::unique_ptr<XiaomiBluetoothBridge> discoveryBluetoothBridge;
+  // Bridges taken out of the registry, stopped, waiting to be released on a later turn.
+  std::vector<std::unique_ptr<XiaomiBluetoothBridge>> retiredBluetoothBridges;
+  // The serial number each live bridge got when it was made. Reported states are kept by it,
+  // never by the bridge's address, which a later bridge may be given.
+  std::map<const XiaomiBluetoothBridge*, std::uint64_t> bluetoothBridgeSerials;
+  std::uint64_t lastBluetoothBridgeSerial = 0;
+  std::map<std::uint64_t, BluetoothBridgeState> bluetoothBridgeStates;
   std::optional<LocalizedMessage> screenshotBluetoothConnectionBlock;
   std::optional<lumaro::Uuid> pendingBluetoothVoiceStartIdentifier;
   CommandVoiceActivationAudioBuffer pendingBluetoothVoiceAudio{kPendingVoiceSamples};

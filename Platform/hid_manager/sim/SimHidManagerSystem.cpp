@@ -129,7 +129,7 @@ struct SimHidManagerSystem::Shared {
   std::vector<std::weak_ptr<SimHidManagerState>> managers;
   std::optional<std::int32_t> nextManagerOpenFailure;
   bool devicePathFirst = true;
-  std::atomic<bool> listenAccess{true};
+  std::atomic<HidListenAccess> listenAccess{HidListenAccess::granted};
   std::atomic<bool> deviceCallbacks{true};
   HidTimeBase timeBase;
 
@@ -264,7 +264,7 @@ SimHidManagerSystem::SimHidManagerSystem(SimHidDeviceLister& lister)
 
 SimHidManagerSystem::~SimHidManagerSystem() = default;
 
-bool SimHidManagerSystem::checkListenAccess() const {
+HidListenAccess SimHidManagerSystem::listenAccess() const {
   return shared_->listenAccess.load();
 }
 
@@ -282,7 +282,11 @@ std::unique_ptr<HidManager> SimHidManagerSystem::createManager() {
 }
 
 void SimHidManagerSystem::setListenAccess(bool granted) {
-  shared_->listenAccess = granted;
+  setListenAccess(granted ? HidListenAccess::granted : HidListenAccess::denied);
+}
+
+void SimHidManagerSystem::setListenAccess(HidListenAccess access) {
+  shared_->listenAccess = access;
 }
 
 void SimHidManagerSystem::setDeviceReportCallbacksSupported(bool supported) {

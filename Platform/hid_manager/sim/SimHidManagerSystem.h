@@ -26,12 +26,14 @@ class SimHidManagerSystem final : public HidManagerSystem {
   explicit SimHidManagerSystem(SimHidDeviceLister& lister);
   ~SimHidManagerSystem() override;
 
-  bool checkListenAccess() const override;
+  HidListenAccess listenAccess() const override;
   bool supportsDeviceReportCallbacks() const override;
   HidTimeBase timeBase() const override;
   std::unique_ptr<HidManager> createManager() override;
 
+  // Granted or denied.
   void setListenAccess(bool granted);
+  void setListenAccess(HidListenAccess access);
   void setDeviceReportCallbacksSupported(bool supported);
   void setTimeBase(HidTimeBase timeBase);
 

@@ -99,4 +99,8 @@ bool DesktopEntryWorkspace::activate(std::int32_t, bool) const {
   return false;
 }
 
+bool DesktopEntryWorkspace::openURL(std::string_view) const {
+  return false;
+}
+
 }  // namespace lumaro::platform

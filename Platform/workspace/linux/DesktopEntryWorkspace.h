@@ -41,6 +41,9 @@ class DesktopEntryWorkspace final : public Workspace {
                        ApplicationOpenConfiguration configuration,
                        OpenCompletion completion) const override;
   bool activate(std::int32_t processIdentifier, bool allWindows) const override;
+  // Refuses every address: no opener is wired to the desktop yet, and the desktop has none of
+  // the macOS settings panes ("x-apple.systempreferences:") at all.
+  bool openURL(std::string_view address) const override;
 
   const std::vector<std::filesystem::path>& folders() const { return folders_; }
 

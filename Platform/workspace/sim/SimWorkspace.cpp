@@ -38,6 +38,17 @@ void SimWorkspace::removeApplication(const std::string& bundleIdentifier) {
   applications_.erase(bundleIdentifier);
 }
 
+bool SimWorkspace::openURL(std::string_view address) const {
+  std::lock_guard lock(mutex_);
+  openedURLs_.emplace_back(address);
+  return true;
+}
+
+std::vector<std::string> SimWorkspace::openedURLs() const {
+  std::lock_guard lock(mutex_);
+  return openedURLs_;
+}
+
 std::vector<std::string> SimWorkspace::lookups() const {
   std::lock_guard lock(mutex_);
   return lookups_;

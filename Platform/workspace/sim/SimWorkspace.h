@@ -2,7 +2,8 @@
 
 // A scripted workspace: tests install and remove applications by bundle identifier and read
 // back which identifiers were asked for, in order; they launch and quit running applications
-// and bring one to the front. With SimAccessibility it is the scripted desktop. Any thread.
+// and bring one to the front, and read back the addresses it was asked to open. With
+// SimAccessibility it is the scripted desktop. Any thread.
 
 #include <functional>
 #include <map>
@@ -32,6 +33,11 @@ class SimWorkspace final : public Workspace {
                        ApplicationOpenConfiguration configuration,
                        OpenCompletion completion) const override;
   bool activate(std::int32_t processIdentifier, bool allWindows) const override;
+  // Takes every address.
+  bool openURL(std::string_view address) const override;
+
+  // Every address opened so far, in order.
+  std::vector<std::string> openedURLs() const;
 
   // One call of openApplication or activate, as asked.
   struct OpenRequest {
@@ -93,6 +99,7 @@ class SimWorkspace final : public Workspace {
   mutable std::int32_t nextProcessIdentifier_ = 70000;
   mutable std::vector<OpenRequest> opens_;
   mutable std::vector<ActivationRequest> activations_;
+  mutable std::vector<std::string> openedURLs_;
   mutable std::optional<SystemError> nextOpenFailure_;
   mutable bool nextOpenWithoutApplication_ = false;
   std::set<std::int32_t> keptBehind_;

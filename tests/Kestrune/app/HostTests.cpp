@@ -52,6 +52,7 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.accessibility, nullptr);
   EXPECT_NE(host.windowList, nullptr);
   EXPECT_NE(host.hotKeys, nullptr);
+  EXPECT_NE(host.alerts, nullptr);
   EXPECT_NE(host.audioHardware, nullptr);
   EXPECT_NE(host.audioOutputEngines, nullptr);
   EXPECT_NE(host.audioInputEngines, nullptr);
@@ -98,6 +99,7 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                         {"accessibility", "sim", ""},
                                         {"window_list", "sim", ""},
                                         {"hot_keys", "sim", ""},
+                                        {"alerts", "sim", ""},
                                         {"audio_hardware", "sim", ""},
                                         {"audio_output_engine", "sim", ""},
                                         {"audio_input_engine", "sim", ""},
@@ -109,6 +111,7 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                         {"login_item", "sim", ""},
                                         {"child_process", "sim", ""}}));
   EXPECT_EQ(host->paths, lumaro::platform::ApplicationPaths::underRoot(root));
+  EXPECT_EQ(host->systemRoot, root / "System");
   EXPECT_EQ(&host->clock, &queue_.clock());
 
   EXPECT_TRUE(storesDefaultsIn(*host, root / "Preferences"));
@@ -152,6 +155,7 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"accessibility", "sim", "no_linux_backend"},
                                         {"window_list", "sim", "no_linux_backend"},
                                         {"hot_keys", "sim", "no_linux_backend"},
+                                        {"alerts", "sim", "no_linux_backend"},
                                         {"audio_hardware", "pulseaudio", ""},
                                         {"audio_output_engine", "pulseaudio", ""},
                                         {"audio_input_engine", "pulseaudio", ""},
@@ -164,6 +168,7 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"child_process", "posix_spawn", ""}}));
 
   EXPECT_TRUE(storesDefaultsIn(*host, folder_ / "config"));
+  EXPECT_EQ(host->systemRoot, std::nullopt) << "no fixed paths of that platform here";
 
   // Installed applications come from the XDG data folders.
   fs::create_directories(folder_ / "system/applications");

@@ -238,6 +238,83 @@ TEST(AppSettingsTimings, AProfileTakesItsModelsTimes) {
   EXPECT_EQ(settings->interactionSnapshot(B::ok, std::nullopt).settings, times(400, 700));
 }
 
+// A snapshot read once and read again after an assignment of any setting it is made of shows
+// the assigned value, for the selected profile and for another one.
+TEST(AppSettingsSnapshot, ReadsEveryAssignmentOfWhatItIsMadeOf) {
+  using Snapshot = RemoteButtonInteractionSnapshot;
+  const CustomKeyboardShortcut space{49, 0x80000, "Space"};
+  struct Case {
+    const char* name;
+    std::optional<Uuid> profileID;
+    std::function<void(AppSettings&)> assign;
+    std::function<bool(const Snapshot&)> shows;
+  };
+  const Case cases[] = {
+      {"interaction settings", std::nullopt,
+       [](AppSettings& s) {
+         s.interactionSettings = RemoteButtonInteractionSettings{300, 550, {{"up", "x"}}, {}};
+       },
+       [](const Snapshot& snapshot) { return snapshot.mode == std::nullopt; }},
+      {"selected profile", std::nullopt,
+       [](AppSettings& s) { s.selectedRemoteProfileID = profileUuid(2); },
+       [](const Snapshot& snapshot) { return snapshot.repeatSingleStartMilliseconds == 150; }},
+      {"profile list", profileUuid(2),
+       [](AppSettings& s) {
+         auto profiles = s.remoteDeviceProfiles.get();
+         profiles.at(1).mappings.secondaryButtonBindings["up"]["doubleClick"] =
+             configured(A::commandCopy);
+         s.remoteDeviceProfiles = std::move(profiles);
+       },
+       [](const Snapshot& snapshot) { return snapshot.doubleClick.action == A::commandCopy; }},
+      {"timings by model", profileUuid(2),
+       [](AppSettings& s) {
+         s.setButtonGestureTiming({250, 600, 200}, XiaomiRemoteModel::rc003);
+       },
+       [](const Snapshot& snapshot) { return snapshot.repeatSingleStartMilliseconds == 200; }},
+      {"unified bindings", profileUuid(2),
+       [](AppSettings& s) {
+         s.unifiedBaseBindings = std::vector<UnifiedButtonBinding>{
+             {std::nullopt, B::up, T::longPress, configured(A::commandCopy)}};
+       },
+       [](const Snapshot& snapshot) { return snapshot.longPress.action == A::commandCopy; }},
+      {"bindings", std::nullopt,
+       [](AppSettings& s) {
+         auto bindings = s.buttonBindings.get();
+         bindings[B::up] = A::commandCopy;
+         s.buttonBindings = std::move(bindings);
+       },
+       [](const Snapshot& snapshot) { return snapshot.single.action == A::commandCopy; }},
+      {"shortcuts", std::nullopt,
+       [&](AppSettings& s) {
+         s.buttonShortcuts = std::map<B, CustomKeyboardShortcut>{{B::up, space}};
+       },
+       [&](const Snapshot& snapshot) { return snapshot.single.shortcut == space; }},
+      {"application profiles", std::nullopt,
+       [](AppSettings& s) {
+         s.buttonApplicationProfileIDs = std::map<B, Uuid>{{B::up, profileUuid(7)}};
+       },
+       [](const Snapshot& snapshot) {
+         return snapshot.single.applicationProfileID == profileUuid(7);
+       }},
+      {"secondary bindings", std::nullopt,
+       [](AppSettings& s) {
+         s.secondaryButtonBindings = std::map<B, std::map<T, ConfiguredButtonAction>>{
+             {B::up, {{T::doubleClick, configured(A::commandCopy)}}}};
+       },
+       [](const Snapshot& snapshot) { return snapshot.doubleClick.action == A::commandCopy; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsDomain domain;
+    auto settings = domain.loadWithProfiles(
+        {remoteProfile(1), remoteProfile(2, XiaomiRemoteModel::rc003)}, profileUuid(1));
+    settings->setButtonGestureTiming({250, 600, 150}, XiaomiRemoteModel::rc003);
+    EXPECT_FALSE(c.shows(settings->interactionSnapshot(B::up, c.profileID)));
+    c.assign(*settings);
+    EXPECT_TRUE(c.shows(settings->interactionSnapshot(B::up, c.profileID)));
+  }
+}
+
 TEST(AppSettingsMigrations, ProfilesWithoutSettingsGetThoseOfTheCurrentForm) {
   auto withSecondary = remoteProfile(1, XiaomiRemoteModel::rc001);
   withSecondary.mappings.secondaryButtonBindings["up"]["doubleClick"] = configured(A::commandCopy);

@@ -181,6 +181,34 @@ TYPED_TEST(BluetoothLowEnergyContractTest, ConnectedPeripheralsAreThoseLinkedWit
             peripheral);
 }
 
+TYPED_TEST(BluetoothLowEnergyContractTest, EndingOneCentralsLinkLeavesAnothersUp) {
+  const auto peripheral = this->connectedRemote();
+  ASSERT_NE(peripheral, nullptr);
+  test::BluetoothEventRecorder otherEvents{this->host.queue};
+  auto other = this->host.backend().makeCentral(&otherEvents, {});
+  ASSERT_TRUE(
+      this->host.waitFor([&] { return other->state() == BluetoothCentralState::poweredOn; }));
+  otherEvents.take();
+  const auto elsewhere = other->retrievePeripherals({this->remoteIdentifier()}).at(0);
+  other->connect(*elsewhere);
+  ASSERT_TRUE(this->host.waitFor([&] { return !otherEvents.events.empty(); }));
+  EXPECT_EQ(otherEvents.take(), (Events{"connect"}));
+  ASSERT_EQ(elsewhere->state(), PeripheralConnectionState::connected);
+
+  other->cancelPeripheralConnection(*elsewhere);
+  this->host.waitFor([] { return false; }, fromSeconds(1));
+  EXPECT_EQ(otherEvents.take(), (Events{"disconnect"}));
+  EXPECT_TRUE(this->events.events.empty()) << "the first central's link was not touched";
+  EXPECT_EQ(peripheral->state(), PeripheralConnectionState::connected);
+  EXPECT_EQ(other->retrieveConnectedPeripherals({Remote::voiceServiceUuid()}).size(), 1u)
+      << "the device stays linked to the host";
+
+  this->central->cancelPeripheralConnection(*peripheral);
+  EXPECT_EQ(this->next(), "disconnect");
+  EXPECT_TRUE(other->retrieveConnectedPeripherals({Remote::voiceServiceUuid()}).empty())
+      << "its last link ended";
+}
+
 TYPED_TEST(BluetoothLowEnergyContractTest, TheVoiceRemotesGattRoad) {
   ASSERT_TRUE(this->poweredOn());
   auto peripheral = this->remote();

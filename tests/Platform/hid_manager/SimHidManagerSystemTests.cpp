@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "tests/Platform/hid_manager/HidManagerRecorder.h"
@@ -124,6 +126,19 @@ TEST_F(SimHidManagerSystemTest, CapabilitiesAreScripted) {
   EXPECT_FALSE(system.checkListenAccess());
   EXPECT_FALSE(system.supportsDeviceReportCallbacks());
   EXPECT_EQ(system.timeBase(), (HidTimeBase{125, 3}));
+}
+
+TEST_F(SimHidManagerSystemTest, ListenAccessHasThreeStatesAndChecksOnlyGranted) {
+  EXPECT_EQ(system.listenAccess(), HidListenAccess::granted);
+  for (const auto& [access, granted] :
+       {std::pair{HidListenAccess::denied, false}, std::pair{HidListenAccess::unknown, false},
+        std::pair{HidListenAccess::granted, true}}) {
+    system.setListenAccess(access);
+    EXPECT_EQ(system.listenAccess(), access);
+    EXPECT_EQ(system.checkListenAccess(), granted);
+  }
+  system.setListenAccess(false);
+  EXPECT_EQ(system.listenAccess(), HidListenAccess::denied);
 }
 
 }  // namespace

@@ -311,5 +311,17 @@ TEST(DesktopEntryWorkspace, OpensNothingAndSaysSoOnItsCallbackQueue) {
   EXPECT_FALSE(workspace.activate(1, true));
 }
 
+TEST(Workspace, OnlyTheSimulatedDesktopOpensAddresses) {
+  const std::string pane = "x-apple.systempreferences:com.apple.BluetoothSettings";
+  const std::string page = "https://example.com/download";
+  EXPECT_FALSE(DesktopEntryWorkspace({}).openURL(pane));
+  EXPECT_FALSE(DesktopEntryWorkspace({}).openURL(page));
+
+  SimWorkspace workspace;
+  EXPECT_TRUE(workspace.openURL(pane));
+  EXPECT_TRUE(workspace.openURL(page));
+  EXPECT_EQ(workspace.openedURLs(), (std::vector<std::string>{pane, page}));
+}
+
 }  // namespace
 }  // namespace lumaro::platform

@@ -13,8 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
+#include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
+#include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 
@@ -154,6 +157,44 @@ class BridgeAppModelTestPeer {
   std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>
   audioHardwareListener() {
     return model_.audioHardwareListener();
+  }
+
+  // The Bluetooth bridge registry's members the coordinator's roles call.
+  XiaomiBluetoothBridge* discoveryBridge() {
+    return model_.bluetooth_->discoveryBluetoothBridge.get();
+  }
+  std::optional<lumaro::Uuid> registerBluetoothBridgeIfNeeded(XiaomiBluetoothBridge& bridge) {
+    return model_.registerBluetoothBridgeIfNeeded(bridge);
+  }
+  void applyPendingRemoteTelemetry(const lumaro::Uuid& identifier, const lumaro::Uuid& profileID) {
+    model_.applyPendingRemoteTelemetry(identifier, profileID);
+  }
+  void setBluetoothSystemSuspended(bool suspended, std::string_view reason) {
+    model_.setBluetoothSystemSuspended(suspended, reason);
+  }
+  void resumeBluetoothConnectionCyclesIfNeeded(std::string_view reason) {
+    model_.resumeBluetoothConnectionCyclesIfNeeded(reason);
+  }
+  void recoverBluetoothVoiceLink(std::string_view reason) {
+    model_.recoverBluetoothVoiceLink(reason);
+  }
+  void refreshAppleRemoteHIDStatus() { model_.refreshAppleRemoteHIDStatus(); }
+  void logRemoteCardStatusChanges() { model_.logRemoteCardStatusChanges(); }
+  // In place of the coordinator's discovery bridge, which hands what it finds to a bridge of
+  // its own: one made like it but without that handler, so that it connects what it adopts
+  // itself and verifies a remote; started with a manual window.
+  XiaomiBluetoothBridge& startSelfConnectingDiscoveryBridge() {
+    auto& registry = *model_.bluetooth_;
+    auto& recovery = *registry.discoveryRecoveryBudgets.emplace_back(
+        std::make_unique<RemoteConnectionRecovery>());
+    registry.discoveryBluetoothBridge = model_.makeBluetoothBridge(std::nullopt, recovery, false);
+    registry.discoveryBluetoothBridge->start(true);
+    return *registry.discoveryBluetoothBridge;
+  }
+  // Keeps the state as the last the bridge reported, as the coordinator does for each report.
+  void reportBridgeState(const XiaomiBluetoothBridge& bridge, BluetoothBridgeState state) {
+    auto& registry = *model_.bluetooth_;
+    registry.bluetoothBridgeStates[registry.bluetoothBridgeSerials.at(&bridge)] = std::move(state);
   }
 
   // The sender external actions go through.

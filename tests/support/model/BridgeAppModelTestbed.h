@@ -18,11 +18,14 @@
 #include "Kestrune/app/CoordinatorDependencies.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/alerts/sim/SimAlerts.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
 #include "Platform/audio/sim/SimMicrophoneAuthorization.h"
+#include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/events/sim/SimInputSession.h"
@@ -36,6 +39,16 @@
 #include "tests/support/model/FakeChromecastFeature.h"
 
 namespace kestrune::test {
+
+// A stored remote profile with the default mappings.
+inline RemoteDeviceProfile remoteProfile(const lumaro::Uuid& id, XiaomiRemoteModel model,
+                                         std::optional<lumaro::Uuid> bluetoothIdentifier = {}) {
+  RemoteDeviceProfile profile;
+  profile.id = id;
+  profile.model = model;
+  profile.bluetoothIdentifier = bluetoothIdentifier;
+  return profile;
+}
 
 class BridgeAppModelTestbed {
  public:
@@ -81,6 +94,14 @@ class BridgeAppModelTestbed {
   lumaro::platform::SimAudioHardware& audioHardware() {
     return static_cast<lumaro::platform::SimAudioHardware&>(*application_->host().audioHardware);
   }
+  lumaro::platform::SimBluetoothLowEnergy& bluetooth() {
+    return static_cast<lumaro::platform::SimBluetoothLowEnergy&>(*application_->host().bluetooth);
+  }
+  lumaro::platform::SimAlerts& alerts() {
+    return static_cast<lumaro::platform::SimAlerts&>(*application_->host().alerts);
+  }
+  // Where the fixed paths of the platform (installer receipts) are looked up.
+  const std::filesystem::path& systemRoot() { return *application_->host().systemRoot; }
   lumaro::platform::SimMicrophoneAuthorization& microphoneAuthorization() {
     return static_cast<lumaro::platform::SimMicrophoneAuthorization&>(
         *application_->host().microphoneAuthorization);

@@ -14,7 +14,7 @@ namespace kestrune::test {
 
 class FakeChromecastFeature final : public ChromecastFeatureIntegration,
                                     K4T4TBluetoothBridge,
-                                    K4T4THIDMonitor,
+                                    ChromecastHIDMonitor,
                                     K4T4THCIController,
                                     ChromecastVoiceSession {
  public:
@@ -24,7 +24,7 @@ class FakeChromecastFeature final : public ChromecastFeatureIntegration,
   void setRunning(bool running) { running_ = running; }
   // "bridge.start", "hci.stop", "voice.cancel host_stop 3" ...
   const std::vector<std::string>& calls() const { return calls_; }
-  K4T4THIDMonitor& hidMonitor() { return *this; }
+  ChromecastHIDMonitor& hidMonitor() { return *this; }
 
   K4T4TBluetoothBridge& feature() override { return *this; }
   K4T4THCIController& k4HCI() override { return *this; }
@@ -39,7 +39,7 @@ class FakeChromecastFeature final : public ChromecastFeatureIntegration,
   // The bridge's and the HCI controller's stop are one call here.
   void stop() override { calls_.push_back("stop"); }
   void discover() override { calls_.push_back("bridge.discover"); }
-  K4T4THIDMonitor& hid() override { return *this; }
+  ChromecastHIDMonitor& hid() override { return *this; }
   ChromecastLinkStatus status() const override { return status_; }
   bool supportsHCIButtonChannel() const override { return supportsHCI_; }
   bool hciIdentityReadEnabled() const override { return identityRead_; }

@@ -1,0 +1,39 @@
+#pragma once
+
+// Scripted alerts for tests and machines without a display: each run records what it showed and
+// answers the next scripted answer at once (dismissed when none is left). A test may act while
+// an alert is shown, as a user or another part of the program would, and dismiss it from there.
+// Main queue only.
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Platform/alerts/Alerts.h"
+
+namespace lumaro::platform {
+
+class SimAlerts final : public Alerts {
+ public:
+  std::optional<std::size_t> runModal(const AlertContent& alert) override;
+  void dismissModal() override;
+
+  // The answer of the next run that is not dismissed: a button's index, or none.
+  void answerNext(std::optional<std::size_t> button);
+  // Runs while the next alert is shown, before it answers.
+  void whileNextShown(std::function<void()> action);
+
+  // Every alert shown so far, in order.
+  const std::vector<AlertContent>& shown() const { return shown_; }
+  bool isShowing() const { return showing_; }
+
+ private:
+  std::deque<std::optional<std::size_t>> answers_;
+  std::deque<std::function<void()>> whileShown_;
+  std::vector<AlertContent> shown_;
+  bool showing_ = false;
+  bool dismissed_ = false;
+};
+
+}  // namespace lumaro::platform
