@@ -8,6 +8,7 @@
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
+#include "Platform/crypto/RandomSource.h"
 #include "Platform/xpc/sim/SimServiceListener.h"
 #include "k4t4tK4HCIService/HCIClientTrust.h"
 #include "k4t4tK4HCIService/HCIService.h"
@@ -42,7 +43,9 @@ class HCIServiceRaceTest : public HCIStoreTestbed {
 
 TEST_F(HCIServiceRaceTest, RacingSessionsTakeTheLeaseOneAtATime) {
   constexpr std::string_view kTeam = "LUMAROTEAM";
-  HCIService service(coordinator, HCIClientTrust::requirementFor(kTeam), random);
+  // The listener's threads draw session identifiers at once, as the system source allows.
+  platform::SystemRandomSource sessionIdentifiers;
+  HCIService service(coordinator, HCIClientTrust::requirementFor(kTeam), sessionIdentifiers);
   platform::SimServiceListener listener;
   listener.setDelegate(service);
   listener.resume();
