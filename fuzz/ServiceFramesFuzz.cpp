@@ -1,4 +1,4 @@
-// Fuzzes the helper socket's frame reader with any peer's bytes, cut into pieces as a stream
+// Fuzzes the helper socket's frame reader with any peer's bytes, cut into chunks as a stream
 // may deliver them: it never holds an oversized frame, every frame it yields is one the peer
 // framed, and what it yields re-frames to the bytes it consumed. Replies and code requirements
 // read from the same bytes write back unchanged.
@@ -16,13 +16,13 @@
 LUMARO_FUZZ_TARGET(service_frames)(const std::uint8_t* data, std::size_t size) {
   using namespace lumaro::platform;
   std::span<const std::uint8_t> input(data, size);
-  // The first byte sets the size of the pieces the stream arrives in.
-  const std::size_t piece = input.empty() ? 1 : 1 + input[0] % 64;
+  // The first byte sets the size of the chunks the stream arrives in.
+  const std::size_t chunkSize = input.empty() ? 1 : 1 + input[0] % 64;
   ServiceFrameReader reader;
   lumaro::Bytes reframed;
   std::size_t fed = 0;
-  for (std::size_t at = 0; at < input.size(); at += piece) {
-    auto chunk = input.subspan(at, std::min(piece, input.size() - at));
+  for (std::size_t at = 0; at < input.size(); at += chunkSize) {
+    auto chunk = input.subspan(at, std::min(chunkSize, input.size() - at));
     if (!reader.append(chunk)) {
       if (reader.nextFrame() || reader.append(chunk)) {
         std::abort();

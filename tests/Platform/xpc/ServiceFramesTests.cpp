@@ -18,13 +18,13 @@ TEST(ServiceFramesTest, FramesArriveWholeHoweverTheStreamIsCut) {
   const Bytes reply = serviceReplyFrame(true, "ready");
   stream.insert(stream.end(), empty.begin(), empty.end());
   stream.insert(stream.end(), reply.begin(), reply.end());
-  for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, stream.size()}) {
-    SCOPED_TRACE(piece);
+  for (std::size_t chunkSize : {std::size_t{1}, std::size_t{3}, std::size_t{7}, stream.size()}) {
+    SCOPED_TRACE(chunkSize);
     ServiceFrameReader reader;
     std::vector<Bytes> frames;
-    for (std::size_t at = 0; at < stream.size(); at += piece) {
+    for (std::size_t at = 0; at < stream.size(); at += chunkSize) {
       ASSERT_TRUE(
-          reader.append(std::span(stream).subspan(at, std::min(piece, stream.size() - at))));
+          reader.append(std::span(stream).subspan(at, std::min(chunkSize, stream.size() - at))));
       while (auto frame = reader.nextFrame()) {
         frames.push_back(*frame);
       }
