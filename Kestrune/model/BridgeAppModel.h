@@ -73,6 +73,7 @@ enum class OnboardingControlSource;
 enum class RemoteButton;
 enum class RemoteButtonPhase;
 enum class RemoteDeviceCardStatus;
+enum class RemoteDeviceNameRefreshReason;
 enum class RemotePowerState;
 enum class SystemAudioLifecycleEvent;
 enum class UsageEventSource;
@@ -203,6 +204,19 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void installSiriRemoteComponent(std::string_view source);
   std::optional<OnboardingControlSource> activePhysicalVoiceControlSource() const;
 
+  // ---- Remote selection and names (BridgeAppModelRemoteSelection.cpp, ...RemoteNames.cpp) ----
+
+  // The settings window reports a remote picked by hand (before it selects it), whether its
+  // mapping page is shown, and each time that page is entered.
+  void noteManualRemoteProfileSelection();
+  void noteMappingPageVisibility(bool visible);
+  void noteMappingPageEntered();
+  // The name the system knows the remote by, as far as the coordinator learnt it.
+  std::optional<std::string> systemDeviceName(const RemoteDeviceProfile& profile) const;
+  // Reads the connected remotes' names again and publishes them; nothing before start or
+  // without Bluetooth authorization.
+  void refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason reason);
+
   // ---- Voice and audio delivery ----
 
   // The Chromecast remote's facade, made by the constructor.
@@ -318,10 +332,13 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void applyConnectedRemoteFallback(std::string_view trigger);
   void beginWaitingForPreviousRemote(std::string_view trigger);
   void previousRemoteGraceDidExpire(std::string_view trigger);
+  void finishWaitingForPreviousRemote();
+  // Merges the stored profiles of one remote and moves the coordinator's state of each dropped
+  // profile to the one that absorbed it.
+  void collapseDuplicateRemoteProfiles();
   void logRemoteCardStatusChanges();
   // Publishes the button-mapping status while a Siri Remote profile is selected.
   void refreshAppleRemoteHIDStatus();
-  void refreshRemoteDeviceNames(std::string_view reason);
   // Makes a bridge with the coordinator as its delegate and a serial number of its own, tells
   // it the system's suspension and starts it.
   std::unique_ptr<XiaomiBluetoothBridge> makeBluetoothBridge(

@@ -11,6 +11,7 @@
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
+#include "Kestrune/settings/AppSettings.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 
 namespace kestrune {
@@ -38,14 +39,6 @@ void BridgeAppModel::bluetoothBridgeDidIdentifyRemoteModel(XiaomiBluetoothBridge
 void BridgeAppModel::bluetoothBridgeDidUpdatePowerState(XiaomiBluetoothBridge&,
                                                         std::optional<RemotePowerState>) {}
 
-std::optional<lumaro::Uuid> BridgeAppModel::activateRemoteProfile(XiaomiBluetoothBridge&) {
-  return std::nullopt;
-}
-void BridgeAppModel::applyDefaultMappingRemoteAfterConnectionChange() {}
-void BridgeAppModel::applyConnectedRemoteFallback(std::string_view) {}
-void BridgeAppModel::beginWaitingForPreviousRemote(std::string_view) {}
-void BridgeAppModel::previousRemoteGraceDidExpire(std::string_view) {}
-void BridgeAppModel::refreshRemoteDeviceNames(std::string_view) {}
 // Nothing is known of a remote until the card status lands: the screenshot fixture's status of
 // the card when it has one, else disconnected.
 RemoteDeviceCardStatus BridgeAppModel::remoteCardStatus(const RemoteDeviceProfile& profile, bool) {
@@ -143,7 +136,10 @@ void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t>) {}
 
 // ---- Buttons: interactions, gesture learning and the long recording ----
 
-void BridgeAppModel::selectRemoteProfile(const lumaro::Uuid&) {}
+// Until the button road lands, a selection is the settings store's alone.
+void BridgeAppModel::selectRemoteProfile(const lumaro::Uuid& profileID) {
+  settings().selectRemoteProfile(profileID);
+}
 void BridgeAppModel::cancelButtonGestureLearning(std::string_view) {}
 bool BridgeAppModel::performMobileConfiguredAction(RemoteButton, ButtonTrigger, UsageEventSource,
                                                    std::string_view) {

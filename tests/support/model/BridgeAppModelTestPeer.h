@@ -179,6 +179,11 @@ class BridgeAppModelTestPeer {
     model_.recoverBluetoothVoiceLink(reason);
   }
   void refreshAppleRemoteHIDStatus() { model_.refreshAppleRemoteHIDStatus(); }
+  // The remote selection's members the coordinator's roles call.
+  std::optional<lumaro::Uuid> activateRemoteProfile(XiaomiBluetoothBridge& bridge) {
+    return model_.activateRemoteProfile(bridge);
+  }
+  void collapseDuplicateRemoteProfiles() { model_.collapseDuplicateRemoteProfiles(); }
   void logRemoteCardStatusChanges() { model_.logRemoteCardStatusChanges(); }
   // In place of the coordinator's discovery bridge, which hands what it finds to a bridge of
   // its own: one made like it but without that handler, so that it connects what it adopts
