@@ -58,15 +58,21 @@ TEST(BridgeAppModelThreadTest, theListenerStaysHarmlessWhileTheCoordinatorGoes) 
   bed.makeModel();
   bed.mainQueue().runDue();
   const auto listener = bed.peer().audioHardwareListener();
-  std::atomic<bool> stop = false;
+  // A bounded number of calls: the main queue runs what they post while more arrive, so an
+  // endless caller could keep it from ever running dry on a slow machine.
+  constexpr int kCalls = 4000;
+  std::atomic<int> called = 0;
   std::thread caller([&] {
-    while (!stop) {
+    for (int call = 0; call < kCalls; ++call) {
       listener({AudioHardwareProperty::defaultInput});
+      called.fetch_add(1);
     }
   });
+  while (called < kCalls / 4) {
+    std::this_thread::yield();
+  }
   bed.mainQueue().runDue();
   bed.destroyModel();
-  stop = true;
   caller.join();
   // What was posted finds the coordinator gone, and nothing more is posted.
   bed.mainQueue().runDue();
