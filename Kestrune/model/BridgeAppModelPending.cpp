@@ -64,20 +64,11 @@ std::optional<OnboardingControlSource> BridgeAppModel::activePhysicalVoiceContro
 
 // ---- Voice and audio delivery ----
 
-void BridgeAppModel::handleSystemAudioLifecycle(SystemAudioLifecycleEvent) {}
-bool BridgeAppModel::ensureVirtualAudioOutputReady(std::string_view) {
-  return false;
-}
 void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view) {}
 void BridgeAppModel::recordVoiceAudioReceipt(std::size_t, VoiceAudioDeliveryRoute) {}
-void BridgeAppModel::releaseVirtualAudioOutputIfUnused(std::string_view, bool) {}
-void BridgeAppModel::scheduleIdleVirtualAudioRelease() {}
-bool BridgeAppModel::shouldKeepVirtualAudioActive(bool) const {
-  return false;
-}
-void BridgeAppModel::switchDefaultInputToFallbackIfNeeded(std::string_view) {}
 void BridgeAppModel::updateClosedDisplayRemoteInputMonitoring() {}
 void BridgeAppModel::coalesceAudioRecovery(std::string, std::string) {}
+void BridgeAppModel::startObservingAudioHardware() {}
 
 // ---- Mac microphone front ----
 
