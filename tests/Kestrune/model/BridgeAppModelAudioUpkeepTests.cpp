@@ -30,7 +30,11 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/audio/AudioHardware.h"
 #include "Platform/audio/DunsaloDevice.h"
+#include "Platform/audio/linux/PulseAudioHardware.h"
+#include "Platform/audio/linux/PulseAudioInputEngine.h"
+#include "Platform/audio/linux/PulseAudioOutputEngine.h"
 #include "tests/support/PlainTextLog.h"
+#include "tests/support/PulseAudioTestServer.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -720,6 +724,61 @@ TEST_F(DefaultInputFallbackTest, AFallbackThatCannotBeMadeIsLogged) {
   EXPECT_EQ(defaultInputLines(),
             Lines{"AUDIO DEFAULT_INPUT fallback_failed reason=mobile_voice_stopped no_candidate"});
   EXPECT_EQ(defaultInput(), virtualDevice);
+}
+
+// ---- On the run's private PulseAudio server ----
+
+// The coordinator over the PulseAudio hardware and engines of the private server, with a sine
+// source as the machine's own microphone beside the Dunsalo null sink and its monitor.
+TEST(AudioUpkeepPulseAudio, StartUpReleaseAndConfigurationMoveTheDefaultSource) {
+  const lumaro::test::PulseAudioTestServer server;
+  if (!server.available()) {
+    GTEST_SKIP() << server.skipReason();
+  }
+  const auto sine =
+      server.loadModule("module-sine-source source_name=lumaro_upkeep_sine rate=48000");
+  ASSERT_TRUE(sine.has_value());
+  const lumaro::platform::PulseServerOptions options{.server = server.address(),
+                                                     .timeout = std::chrono::seconds(5)};
+  kestrune::test::BridgeAppModelTestbed testbed({}, {}, [&options](Host& host) {
+    host.audioOutputEngines.set(
+        std::make_unique<lumaro::platform::PulseAudioOutputEngineFactory>(options), "pulseaudio");
+    host.audioInputEngines.set(
+        std::make_unique<lumaro::platform::PulseAudioInputEngineFactory>(options), "pulseaudio");
+    host.audioHardware.set(std::make_unique<lumaro::platform::PulseAudioHardware>(
+                               lumaro::platform::PulseAudioHardware::Options{
+                                   .server = options.server, .timeout = options.timeout}),
+                           "pulseaudio");
+  });
+  const auto settle = [&testbed] {
+    while (testbed.workQueues().runDue() + testbed.mainQueue().runDue() > 0) {
+    }
+  };
+  const auto defaultSource = [&server] {
+    return server.pactlOutput("get-default-source").value_or("");
+  };
+  ASSERT_TRUE(server.pactl("set-default-source lumaro_dunsalo_2ch.monitor"));
+
+  testbed.settings().onboardingCompletedVersion = 1;
+  testbed.makeModel();
+  testbed.model().startIfNeeded();
+  settle();
+  EXPECT_EQ(testbed.settings().selectedAudioDeviceUID.get(), kDunsaloUID);
+  ASSERT_TRUE(testbed.peer().published().isAudioOutputReady.get());
+
+  testbed.peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  settle();
+  EXPECT_EQ(defaultSource(), "lumaro_upkeep_sine\n");
+
+  std::optional<bool> answer;
+  testbed.peer().configureVirtualAudioOutput("mobile_voice_start",
+                                             [&answer](bool ready) { answer = ready; });
+  settle();
+  EXPECT_EQ(answer, true);
+  EXPECT_EQ(defaultSource(), "lumaro_dunsalo_2ch.monitor\n");
+
+  testbed.destroyModel();
+  server.unloadModule(sine);
 }
 
 }  // namespace
