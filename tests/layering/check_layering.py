@@ -10,7 +10,8 @@ only what its layer may reach:
 Of the system modules, the companion remote interfaces (LumaroMacRemoteCore) stand on Foundation
 alone, and the web remote's UI module (LumaroMacRemoteUI), below its views, on them and
 Foundation. The HCI trace helper's contract (AppleRemoteHCIProtocol), which both the application
-and the helper compile, stands on Platform and Foundation; the helper (k4t4tK4HCIService) on its
+and the helper compile, stands on Platform and Foundation, and so does the Siri Remote voice
+core (AppleRemoteAudioCore), which the application's trace readers use; the helper (k4t4tK4HCIService) on its
 contract, Platform and Foundation, never on the application, and its executable's folder
 (k4t4tK4HCIService/app) is a second composition root, which picks platform backends as
 Kestrune/app does. Those arrows are the table RULES below, over paths. Beside them, as Chromium's
@@ -43,8 +44,8 @@ from typing import Callable, Optional
 # The folders of the tree whose files are checked; headers of our own are included by path from
 # here ("Platform/paths/ApplicationPaths.h").
 OUR_ROOTS = ("Foundation", "Platform", "ViewKit", "Kestrune", "LumaroMacRemoteCore",
-             "LumaroMacRemoteUI", "AppleRemoteHCIProtocol", "k4t4tK4HCIService", "tests", "fuzz",
-             "bench")
+             "LumaroMacRemoteUI", "AppleRemoteHCIProtocol", "AppleRemoteAudioCore",
+             "k4t4tK4HCIService", "tests", "fuzz", "bench")
 
 # The composition roots: the application shell and the helper's executable. Only they (beside
 # the tests, the fuzz targets and the benchmarks) pick platform backends.
@@ -187,6 +188,12 @@ RULES = [
                                                 "Foundation"]),
          "the helper's contract, compiled into the application and the helper, includes only "
          "itself, Platform and Foundation (its tests also the test support)"),
+    Rule("AppleRemoteAudioCore -> anything of ours but Platform and Foundation",
+         lambda p: mirrored(p).startswith("AppleRemoteAudioCore/"),
+         lambda p, inc: reaches_beyond(p, inc, ["AppleRemoteAudioCore", "Platform",
+                                                "Foundation"]),
+         "the Siri Remote voice core, below the application, includes only itself, Platform and "
+         "Foundation (its tests also the test support)"),
     Rule("k4t4tK4HCIService -> anything of ours but its contract, Platform and Foundation",
          lambda p: mirrored(p).startswith("k4t4tK4HCIService/"),
          lambda p, inc: reaches_beyond(p, inc, ["k4t4tK4HCIService", "AppleRemoteHCIProtocol",
@@ -443,6 +450,13 @@ SELF_TEST_CASES = [
     ("AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h",
      '#include "k4t4tK4HCIService/HCIServiceError.h"',
      "AppleRemoteHCIProtocol -> anything of ours but Platform and Foundation"),
+    ("AppleRemoteAudioCore/AppleRemoteXPCVoiceParser.cpp",
+     '#include "AppleRemoteAudioCore/AppleRemotePacketLoggerRecord.h"', None),
+    ("AppleRemoteAudioCore/AppleRemoteXPCVoiceParser.cpp",
+     '#include "Kestrune/chromecast_driver/K4T4THCIParser.h"',
+     "AppleRemoteAudioCore -> anything of ours but Platform and Foundation"),
+    ("tests/AppleRemoteAudioCore/ParserTests.cpp", '#include "tests/support/PacketLoggerWriter.h"',
+     None),
     ("k4t4tK4HCIService/HCIConfigurationStore.cpp",
      '#include "AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h"', None),
     ("k4t4tK4HCIService/HCIConfigurationStore.cpp", '#include "Kestrune/settings/AppSettings.h"',
