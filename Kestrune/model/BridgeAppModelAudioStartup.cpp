@@ -40,9 +40,6 @@ struct BridgeAppModel::AudioStartupResult {
 
 namespace {
 
-using lumaro::platform::AudioDefaultDevice;
-using lumaro::platform::AudioScope;
-
 // The user's own default input, kept across launches in the settings' user defaults.
 constexpr std::string_view kLastUserSelectedInputDeviceKey = "lastUserSelectedInputDeviceUID";
 
@@ -92,7 +89,7 @@ void BridgeAppModel::runAudioStartup(const AudioStartupRequest& request) {
   std::string devicesDiagnostic;
   {
     const std::scoped_lock lock(catalog.propertyLock());
-    outputs = catalog.devicesLocked(AudioScope::output);
+    outputs = catalog.devicesLocked(lumaro::platform::AudioScope::output);
     devicesDiagnostic = audioDevicesDiagnostic(outputs);
   }
   lumaro::writeLog("AUDIO DEVICES startup id=" + std::to_string(request.identifier) + " " +
@@ -223,7 +220,7 @@ void BridgeAppModel::switchDefaultInputToFallbackIfNeeded(std::string_view reaso
   }
   CoreAudioDeviceCatalog& catalog = dependencies_.audioDevices;
   const std::scoped_lock lock(catalog.propertyLock());
-  const auto current = catalog.defaultDevice(AudioDefaultDevice::input);
+  const auto current = catalog.defaultDevice(lumaro::platform::AudioDefaultDevice::input);
   if (!current || current->uid != virtualUID) {
     return;
   }
@@ -234,7 +231,7 @@ void BridgeAppModel::switchDefaultInputToFallbackIfNeeded(std::string_view reaso
     return;
   }
   const auto written = dependencies_.platform.audioHardware.setDefaultDevice(
-      AudioDefaultDevice::input, fallback->id);
+      lumaro::platform::AudioDefaultDevice::input, fallback->id);
   if (!written) {
     lumaro::writeLog(
         "AUDIO DEFAULT_INPUT fallback_failed reason=" + std::string(reason) + " target={" +
@@ -256,7 +253,7 @@ void BridgeAppModel::restoreManagedDefaultInputIfAppropriate(std::string_view re
   const ManagedDefaultInputTransition transition = *audio.managedDefaultInputTransition;
   CoreAudioDeviceCatalog& catalog = dependencies_.audioDevices;
   const std::scoped_lock lock(catalog.propertyLock());
-  const auto current = catalog.defaultDevice(AudioDefaultDevice::input);
+  const auto current = catalog.defaultDevice(lumaro::platform::AudioDefaultDevice::input);
   if (transition.virtualUID != settings().selectedAudioDeviceUID.get() || !current ||
       current->uid != transition.fallbackUID) {
     // The selection changed, or the user chose another input meanwhile: that stays.
@@ -265,14 +262,15 @@ void BridgeAppModel::restoreManagedDefaultInputIfAppropriate(std::string_view re
                      " current={" + audioDeviceLogText(current) + "}");
     return;
   }
-  const auto target = inputWithUID(catalog.devicesLocked(AudioScope::input), transition.virtualUID);
+  const auto target = inputWithUID(catalog.devicesLocked(lumaro::platform::AudioScope::input),
+                                   transition.virtualUID);
   if (!target) {
     lumaro::writeLog("AUDIO DEFAULT_INPUT restore_failed reason=" + std::string(reason) +
                      " virtual_unavailable");
     return;
   }
-  const auto written =
-      dependencies_.platform.audioHardware.setDefaultDevice(AudioDefaultDevice::input, target->id);
+  const auto written = dependencies_.platform.audioHardware.setDefaultDevice(
+      lumaro::platform::AudioDefaultDevice::input, target->id);
   if (!written) {
     lumaro::writeLog(
         "AUDIO DEFAULT_INPUT restore_failed reason=" + std::string(reason) + " target={" +
@@ -287,7 +285,8 @@ void BridgeAppModel::restoreManagedDefaultInputIfAppropriate(std::string_view re
 
 void BridgeAppModel::rememberCurrentUserInputDeviceIfNeeded(std::string_view reason) {
   AudioPathState& audio = *audioPath_;
-  const auto current = dependencies_.audioDevices.defaultDevice(AudioDefaultDevice::input);
+  const auto current =
+      dependencies_.audioDevices.defaultDevice(lumaro::platform::AudioDefaultDevice::input);
   if (!current || current->uid == settings().selectedAudioDeviceUID.get()) {
     return;
   }

@@ -40,12 +40,10 @@
 namespace kestrune {
 namespace {
 
-using lumaro::platform::AudioDefaultDevice;
-using lumaro::platform::AudioObjectId;
-using Lines = std::vector<std::string>;
-namespace AudioTransportType = lumaro::platform::AudioTransportType;
+using UpkeepLines = std::vector<std::string>;
+namespace upkeep_audio = lumaro::platform;
 
-const std::string kDunsaloUID(lumaro::platform::kDunsaloDeviceUID);
+const std::string kUpkeepDunsaloUID(lumaro::platform::kDunsaloDeviceUID);
 
 // ---- The rules over what plays through the output ----
 
@@ -107,7 +105,7 @@ TEST(VirtualAudioActivityRules, VoiceSourcesKeepTheOutputAndHoldTheIdleRelease) 
   }
 }
 
-lumaro::platform::SimAudioDevice microphone(std::string name, std::uint32_t transport) {
+lumaro::platform::SimAudioDevice upkeepMicrophone(std::string name, std::uint32_t transport) {
   lumaro::platform::SimAudioDevice device;
   device.uid = name + "_UID";
   device.name = std::move(name);
@@ -143,14 +141,14 @@ class AudioUpkeepTest : public ::testing::Test {
   }
   // Makes and starts the coordinator playing into the Dunsalo device.
   void startConfigured() {
-    settings().selectedAudioDeviceUID = kDunsaloUID;
+    settings().selectedAudioDeviceUID = kUpkeepDunsaloUID;
     start();
     ASSERT_TRUE(published().isAudioOutputReady.get());
     log.clear();
   }
-  AudioObjectId deviceWithUID(const std::string& uid) {
-    const std::vector<AudioObjectId> devices = hardware().devices().value();
-    for (AudioObjectId id : devices) {
+  upkeep_audio::AudioObjectId deviceWithUID(const std::string& uid) {
+    const std::vector<upkeep_audio::AudioObjectId> devices = hardware().devices().value();
+    for (upkeep_audio::AudioObjectId id : devices) {
       if (hardware().device(id).uid == uid) {
         return id;
       }
@@ -158,7 +156,9 @@ class AudioUpkeepTest : public ::testing::Test {
     ADD_FAILURE() << "no device " << uid;
     return 0;
   }
-  AudioObjectId defaultInput() { return *hardware().defaultDevice(AudioDefaultDevice::input); }
+  upkeep_audio::AudioObjectId defaultInput() {
+    return *hardware().defaultDevice(upkeep_audio::AudioDefaultDevice::input);
+  }
   std::optional<bool> configure(const std::string& reason) {
     std::optional<bool> answer;
     peer().configureVirtualAudioOutput(reason, [&answer](bool ready) { answer = ready; });
@@ -166,10 +166,10 @@ class AudioUpkeepTest : public ::testing::Test {
     return answer;
   }
   // The public events of the audio configuration in the application's log.
-  Lines configurationEvents() {
+  UpkeepLines configurationEvents() {
     AppLogger& logger = testbed.application().logger();
     logger.flush();
-    Lines events;
+    UpkeepLines events;
     for (const std::string& message :
          lumaro::test::plainTextLogMessages(LogSegmentFiles::plaintextLogURL(logger.logURL()))) {
       if (message.find("component=audio") != std::string::npos) {
@@ -192,19 +192,20 @@ class AudioUpkeepTest : public ::testing::Test {
 TEST_F(AudioUpkeepTest, StartUpRestoresTheOneDeviceOfAnEarlierSetup) {
   settings().onboardingCompletedVersion = 1;
   start();
-  EXPECT_EQ(settings().selectedAudioDeviceUID.get(), kDunsaloUID);
+  EXPECT_EQ(settings().selectedAudioDeviceUID.get(), kUpkeepDunsaloUID);
   EXPECT_TRUE(published().isAudioOutputReady.get());
   EXPECT_TRUE(output().isReady());
   EXPECT_EQ(published().testToneStatus.get().key, "audio.test_tone.ready");
   ASSERT_EQ(published().audioDevices.get().size(), 1U);
-  EXPECT_EQ(published().audioDevices.get()[0].uid, kDunsaloUID);
+  EXPECT_EQ(published().audioDevices.get()[0].uid, kUpkeepDunsaloUID);
   EXPECT_FALSE(peer().audioPath().audioStartupPending);
-  EXPECT_EQ(log.linesStartingWith("AUDIO SELECTION RECOVERY"),
-            (Lines{"AUDIO SELECTION RECOVERY phase=candidate source=unique_historical_candidate "
+  EXPECT_EQ(
+      log.linesStartingWith("AUDIO SELECTION RECOVERY"),
+      (UpkeepLines{"AUDIO SELECTION RECOVERY phase=candidate source=unique_historical_candidate "
                    "reason=none kind=dunsalo_2ch supported_candidates=1 historical=true",
                    "AUDIO SELECTION RECOVERY phase=completed result=restored "
                    "source=unique_historical_candidate kind=dunsalo_2ch"}));
-  const Lines devices = log.linesStartingWith("AUDIO DEVICES startup");
+  const UpkeepLines devices = log.linesStartingWith("AUDIO DEVICES startup");
   ASSERT_EQ(devices.size(), 1U);
   EXPECT_TRUE(devices[0].starts_with("AUDIO DEVICES startup id=1 outputs={name=Dunsalo_2ch id="))
       << devices[0];
@@ -216,18 +217,18 @@ TEST_F(AudioUpkeepTest, StartUpRestoresTheOneDeviceOfAnEarlierSetup) {
 
 TEST_F(AudioUpkeepTest, StartUpWithoutACandidateConfiguresNothingAndSaysWhy) {
   settings().onboardingCompletedVersion = 1;
-  hardware().removeDevice(deviceWithUID(kDunsaloUID));
+  hardware().removeDevice(deviceWithUID(kUpkeepDunsaloUID));
   start();
   EXPECT_EQ(settings().selectedAudioDeviceUID.get(), "");
   EXPECT_FALSE(published().isAudioOutputReady.get());
   EXPECT_EQ(published().testToneStatus.get().key, "audio.output.none_or_unavailable");
   EXPECT_EQ(log.linesStartingWith("AUDIO SELECTION RECOVERY"),
-            (Lines{"AUDIO SELECTION RECOVERY phase=skipped source=none "
-                   "reason=no_supported_candidate kind=unavailable supported_candidates=0 "
-                   "historical=true",
-                   "AUDIO SELECTION RECOVERY phase=failed result=not_restored source=none "
-                   "reason=configure_failed kind=unavailable"}));
-  const Lines finished = log.linesStartingWith("AUDIO REBIND finished");
+            (UpkeepLines{"AUDIO SELECTION RECOVERY phase=skipped source=none "
+                         "reason=no_supported_candidate kind=unavailable supported_candidates=0 "
+                         "historical=true",
+                         "AUDIO SELECTION RECOVERY phase=failed result=not_restored source=none "
+                         "reason=configure_failed kind=unavailable"}));
+  const UpkeepLines finished = log.linesStartingWith("AUDIO REBIND finished");
   ASSERT_EQ(finished.size(), 1U);
   EXPECT_TRUE(finished[0].starts_with("AUDIO REBIND finished reason=startup success=false"));
 }
@@ -243,21 +244,21 @@ TEST_F(AudioUpkeepTest, AGoneSelectionIsKeptAndNotReplacedByTheRememberedDevice)
 }
 
 TEST_F(AudioUpkeepTest, SleepDuringStartUpIsDeferredAndTheOutputReleasedAfterIt) {
-  settings().selectedAudioDeviceUID = kDunsaloUID;
+  settings().selectedAudioDeviceUID = kUpkeepDunsaloUID;
   testbed.makeModel();
   model().startIfNeeded();
   model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemWillSleep);
   EXPECT_EQ(log.linesStartingWith("SYSTEM AUDIO lifecycle_deferred"),
-            Lines{"SYSTEM AUDIO lifecycle_deferred event=system_will_sleep "
-                  "cause=audio_startup_pending suspended=true"});
+            UpkeepLines{"SYSTEM AUDIO lifecycle_deferred event=system_will_sleep "
+                        "cause=audio_startup_pending suspended=true"});
   EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE").empty());
   settle();
-  const Lines startupRelease = log.linesStartingWith("SYSTEM AUDIO startup_release");
+  const UpkeepLines startupRelease = log.linesStartingWith("SYSTEM AUDIO startup_release");
   ASSERT_EQ(startupRelease.size(), 1U);
   EXPECT_TRUE(startupRelease[0].starts_with(
       "SYSTEM AUDIO startup_release reasons=system_sleeping state={engine_running=true"))
       << startupRelease[0];
-  const Lines release = log.linesStartingWith("AUDIO RELEASE");
+  const UpkeepLines release = log.linesStartingWith("AUDIO RELEASE");
   ASSERT_EQ(release.size(), 2U);
   EXPECT_TRUE(release[0].starts_with(
       "AUDIO RELEASE requested reason=startup_system_suspended generation="));
@@ -268,7 +269,7 @@ TEST_F(AudioUpkeepTest, SleepDuringStartUpIsDeferredAndTheOutputReleasedAfterIt)
 }
 
 TEST_F(AudioUpkeepTest, ARestartWhileTheFirstStartUpIsPendingKeepsTheSecondsOutput) {
-  settings().selectedAudioDeviceUID = kDunsaloUID;
+  settings().selectedAudioDeviceUID = kUpkeepDunsaloUID;
   testbed.makeModel();
   model().startIfNeeded();
   model().stop();
@@ -293,7 +294,7 @@ TEST_F(AudioUpkeepTest, OfTwoQuickConfigurationsOnlyTheSecondPublishes) {
   settle();
   EXPECT_EQ(answers,
             (std::vector<std::pair<std::string, bool>>{{"first", false}, {"second", true}}));
-  const Lines finished = log.linesStartingWith("AUDIO REBIND finished");
+  const UpkeepLines finished = log.linesStartingWith("AUDIO REBIND finished");
   ASSERT_EQ(finished.size(), 1U);
   EXPECT_TRUE(
       finished[0].starts_with("AUDIO REBIND finished reason=onboarding_recovery "
@@ -340,7 +341,7 @@ TEST_F(AudioUpkeepTest, EachConfigurationRecordsItsResultAndReasonClass) {
         c.deviceRefused ? std::optional<std::int32_t>(-10851) : std::nullopt);
     const std::size_t before = configurationEvents().size();
     EXPECT_EQ(configure(c.reason), !c.deviceRefused);
-    const Lines events = configurationEvents();
+    const UpkeepLines events = configurationEvents();
     ASSERT_EQ(events.size(), before + 1);
     const std::string& recorded = events.back();
     for (const std::string& field :
@@ -354,14 +355,14 @@ TEST_F(AudioUpkeepTest, EachConfigurationRecordsItsResultAndReasonClass) {
 }
 
 TEST_F(AudioUpkeepTest, ASuccessTheOutputNoLongerCallsReadyStillRestoresTheInput) {
-  const AudioObjectId builtIn =
-      hardware().addDevice(microphone("Built-in Microphone", AudioTransportType::builtIn));
+  const upkeep_audio::AudioObjectId builtIn = hardware().addDevice(
+      upkeepMicrophone("Built-in Microphone", upkeep_audio::AudioTransportType::builtIn));
   startConfigured();
-  const AudioObjectId virtualDevice = deviceWithUID(kDunsaloUID);
-  ASSERT_TRUE(hardware().setDefaultDevice(AudioDefaultDevice::input, virtualDevice));
+  const upkeep_audio::AudioObjectId virtualDevice = deviceWithUID(kUpkeepDunsaloUID);
+  ASSERT_TRUE(hardware().setDefaultDevice(upkeep_audio::AudioDefaultDevice::input, virtualDevice));
   peer().audioPath().managedDefaultInputTransition =
-      ManagedDefaultInputTransition{kDunsaloUID, "Built-in Microphone_UID"};
-  ASSERT_TRUE(hardware().setDefaultDevice(AudioDefaultDevice::input, builtIn));
+      ManagedDefaultInputTransition{kUpkeepDunsaloUID, "Built-in Microphone_UID"};
+  ASSERT_TRUE(hardware().setDefaultDevice(upkeep_audio::AudioDefaultDevice::input, builtIn));
   peer().audioPath().idleVirtualAudioReleaseWorkItem.cancel();
 
   std::optional<bool> answer;
@@ -469,10 +470,10 @@ TEST_F(AudioUpkeepTest, TheIdleReleaseLetsAnUnusedOutputGoAfterTenMinutes) {
   advance(std::chrono::seconds(599));
   EXPECT_TRUE(log.linesStartingWith("AUDIO IDLE").empty());
   advance(std::chrono::seconds(1));
-  const Lines idle = log.linesStartingWith("AUDIO IDLE");
+  const UpkeepLines idle = log.linesStartingWith("AUDIO IDLE");
   ASSERT_EQ(idle.size(), 1U);
   EXPECT_TRUE(idle[0].starts_with("AUDIO IDLE release_due delay_s=600 ready_bridges=0 state={"));
-  const Lines completed = log.linesStartingWith("AUDIO RELEASE completed");
+  const UpkeepLines completed = log.linesStartingWith("AUDIO RELEASE completed");
   ASSERT_EQ(completed.size(), 1U);
   EXPECT_TRUE(completed[0].starts_with(
       "AUDIO RELEASE completed reason=idle_timeout completion=normal generation="))
@@ -505,13 +506,13 @@ TEST_F(AudioUpkeepTest, AConfigurationDuringTheReleaseDrainCallsTheReleaseOff) {
   EXPECT_EQ(log.linesStartingWith("AUDIO RELEASE requested").size(), 1U);
 
   EXPECT_EQ(configure("mobile_voice_start"), true);
-  EXPECT_EQ(
-      log.linesStartingWith("AUDIO RELEASE cancelled"),
-      Lines{"AUDIO RELEASE cancelled reason=mobile_voice_stopped generation=" +
-            std::to_string(generation) + " current_generation=" + std::to_string(generation + 1) +
-            " cause=required_again trigger=rebind_mobile_voice_start "
-            "system_suspended=false ready_bridges=0 bluetooth_voice=false "
-            "mobile_voice=false test_tone=false"});
+  EXPECT_EQ(log.linesStartingWith("AUDIO RELEASE cancelled"),
+            UpkeepLines{"AUDIO RELEASE cancelled reason=mobile_voice_stopped generation=" +
+                        std::to_string(generation) +
+                        " current_generation=" + std::to_string(generation + 1) +
+                        " cause=required_again trigger=rebind_mobile_voice_start "
+                        "system_suspended=false ready_bridges=0 bluetooth_voice=false "
+                        "mobile_voice=false test_tone=false"});
   // The drain's own end comes too late to stop the output.
   advance(std::chrono::seconds(1));
   EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE completed").empty());
@@ -524,7 +525,7 @@ TEST_F(AudioUpkeepTest, AReleaseWhoseOutputIsNeededAgainWhenItsDrainEndsIsCancel
   peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
   peer().chromecast().pendingChromecastVoiceStart = true;
   advance(std::chrono::seconds(1));
-  const Lines cancelled = log.linesStartingWith("AUDIO RELEASE cancelled");
+  const UpkeepLines cancelled = log.linesStartingWith("AUDIO RELEASE cancelled");
   ASSERT_EQ(cancelled.size(), 1U);
   EXPECT_TRUE(
       cancelled[0].starts_with("AUDIO RELEASE cancelled reason=mobile_voice_stopped generation="));
@@ -540,12 +541,12 @@ TEST_F(AudioUpkeepTest, AReleaseWhoseOutputIsNeededAgainWhenItsDrainEndsIsCancel
 
 TEST_F(AudioUpkeepTest, AScreenSleepingOrWakingOnlyWritesItsLine) {
   startConfigured();
-  const Lines chromecastCalls = testbed.chromecast().calls();
+  const UpkeepLines chromecastCalls = testbed.chromecast().calls();
   for (const auto lifecycleEvent :
        {SystemAudioLifecycleEvent::screenDidSleep, SystemAudioLifecycleEvent::screenDidWake}) {
     log.clear();
     event(lifecycleEvent);
-    const Lines lines = log.linesStartingWith("SYSTEM AUDIO");
+    const UpkeepLines lines = log.linesStartingWith("SYSTEM AUDIO");
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_TRUE(lines[0].starts_with("SYSTEM AUDIO event=screen_did_") &&
                 lines[0].find(" changed=false suspended=false reasons=none started=true "
@@ -560,14 +561,14 @@ TEST_F(AudioUpkeepTest, AScreenSleepingOrWakingOnlyWritesItsLine) {
 
 TEST_F(AudioUpkeepTest, WakingWhileTheSessionIsInactiveDefersTheResume) {
   startConfigured();
-  Lines chromecastCalls = testbed.chromecast().calls();
+  UpkeepLines chromecastCalls = testbed.chromecast().calls();
   event(SystemAudioLifecycleEvent::sessionDidResignActive);
   EXPECT_EQ(log.linesStartingWith("AUDIO RELEASE completed").size(), 1U);
   event(SystemAudioLifecycleEvent::systemWillSleep);
   event(SystemAudioLifecycleEvent::systemDidWake);
   EXPECT_EQ(log.linesStartingWith("SYSTEM AUDIO resume_deferred"),
-            Lines{"SYSTEM AUDIO resume_deferred event=system_did_wake "
-                  "remaining_reasons=session_inactive"});
+            UpkeepLines{"SYSTEM AUDIO resume_deferred event=system_did_wake "
+                        "remaining_reasons=session_inactive"});
   EXPECT_EQ(testbed.chromecast().calls(), chromecastCalls)
       << "nothing rediscovered while suspended";
 
@@ -575,7 +576,7 @@ TEST_F(AudioUpkeepTest, WakingWhileTheSessionIsInactiveDefersTheResume) {
   event(SystemAudioLifecycleEvent::sessionDidBecomeActive);
   chromecastCalls.push_back("bridge.discover");
   EXPECT_EQ(testbed.chromecast().calls(), chromecastCalls);
-  const Lines resumed = log.linesStartingWith("SYSTEM AUDIO resume_completed");
+  const UpkeepLines resumed = log.linesStartingWith("SYSTEM AUDIO resume_completed");
   ASSERT_EQ(resumed.size(), 1U);
   EXPECT_TRUE(
       resumed[0].starts_with("SYSTEM AUDIO resume_completed "
@@ -589,8 +590,9 @@ TEST_F(AudioUpkeepTest, SleepingWhileChromecastVoiceStopsKeepsTheOutputRunning) 
   startConfigured();
   peer().chromecast().chromecastVoiceStopping = true;
   event(SystemAudioLifecycleEvent::systemWillSleep);
-  EXPECT_EQ(log.linesStartingWith("SYSTEM AUDIO suspend_deferred"),
-            Lines{"SYSTEM AUDIO suspend_deferred event=system_will_sleep bluetooth_voice=false "
+  EXPECT_EQ(
+      log.linesStartingWith("SYSTEM AUDIO suspend_deferred"),
+      UpkeepLines{"SYSTEM AUDIO suspend_deferred event=system_will_sleep bluetooth_voice=false "
                   "mobile_voice=false test_tone=false"});
   EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE").empty());
   EXPECT_TRUE(output().isReady());
@@ -617,7 +619,7 @@ TEST_F(AudioUpkeepTest, AWakeSaysWhyNothingResumes) {
     peer().voiceKey().bluetoothVoiceActive = c.needed;
     log.clear();
     event(SystemAudioLifecycleEvent::systemDidWake);
-    EXPECT_EQ(log.linesStartingWith("SYSTEM AUDIO resume_"), Lines{c.line});
+    EXPECT_EQ(log.linesStartingWith("SYSTEM AUDIO resume_"), UpkeepLines{c.line});
     EXPECT_TRUE(log.linesStartingWith("AUDIO REBIND").empty());
   }
 }
@@ -627,24 +629,26 @@ TEST_F(AudioUpkeepTest, AWakeSaysWhyNothingResumes) {
 class DefaultInputFallbackTest : public AudioUpkeepTest {
  protected:
   void SetUp() override {
-    builtIn = hardware().addDevice(microphone("Built-in Microphone", AudioTransportType::builtIn));
-    usb = hardware().addDevice(microphone("USB Microphone", AudioTransportType::usb));
+    builtIn = hardware().addDevice(
+        upkeepMicrophone("Built-in Microphone", upkeep_audio::AudioTransportType::builtIn));
+    usb = hardware().addDevice(
+        upkeepMicrophone("USB Microphone", upkeep_audio::AudioTransportType::usb));
     startConfigured();
-    virtualDevice = deviceWithUID(kDunsaloUID);
+    virtualDevice = deviceWithUID(kUpkeepDunsaloUID);
   }
   void release() {
     peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
     settle();
   }
-  Lines defaultInputLines() { return log.linesStartingWith("AUDIO DEFAULT_INPUT"); }
+  UpkeepLines defaultInputLines() { return log.linesStartingWith("AUDIO DEFAULT_INPUT"); }
 
-  AudioObjectId builtIn = 0;
-  AudioObjectId usb = 0;
-  AudioObjectId virtualDevice = 0;
+  upkeep_audio::AudioObjectId builtIn = 0;
+  upkeep_audio::AudioObjectId usb = 0;
+  upkeep_audio::AudioObjectId virtualDevice = 0;
 };
 
 TEST_F(DefaultInputFallbackTest, AReleaseLeavesARealMicrophoneAlone) {
-  ASSERT_TRUE(hardware().setDefaultDevice(AudioDefaultDevice::input, usb));
+  ASSERT_TRUE(hardware().setDefaultDevice(upkeep_audio::AudioDefaultDevice::input, usb));
   release();
   EXPECT_EQ(defaultInput(), usb);
   EXPECT_TRUE(defaultInputLines().empty());
@@ -652,13 +656,13 @@ TEST_F(DefaultInputFallbackTest, AReleaseLeavesARealMicrophoneAlone) {
 }
 
 TEST_F(DefaultInputFallbackTest, TheFallbackIsPutBackByTheNextConfiguration) {
-  ASSERT_TRUE(hardware().setDefaultDevice(AudioDefaultDevice::input, virtualDevice));
+  ASSERT_TRUE(hardware().setDefaultDevice(upkeep_audio::AudioDefaultDevice::input, virtualDevice));
   release();
   EXPECT_EQ(defaultInput(), builtIn);
   EXPECT_EQ(defaultInputLines(),
-            Lines{"AUDIO DEFAULT_INPUT fallback_applied reason=mobile_voice_stopped "
-                  "target={name=Built-in_Microphone id=" +
-                  std::to_string(builtIn) + "}"});
+            UpkeepLines{"AUDIO DEFAULT_INPUT fallback_applied reason=mobile_voice_stopped "
+                        "target={name=Built-in_Microphone id=" +
+                        std::to_string(builtIn) + "}"});
 
   release();
   EXPECT_EQ(defaultInputLines().size(), 1U) << "one switch until it is put back";
@@ -673,15 +677,15 @@ TEST_F(DefaultInputFallbackTest, TheFallbackIsPutBackByTheNextConfiguration) {
 }
 
 TEST_F(DefaultInputFallbackTest, TheRememberedInputIsPreferredAndAChangedSelectionSkipsTheRestore) {
-  ASSERT_TRUE(hardware().setDefaultDevice(AudioDefaultDevice::input, usb));
+  ASSERT_TRUE(hardware().setDefaultDevice(upkeep_audio::AudioDefaultDevice::input, usb));
   peer().rememberCurrentUserInputDeviceIfNeeded("hardware_change");
   EXPECT_EQ(defaultInputLines(),
-            Lines{"AUDIO DEFAULT_INPUT remembered reason=hardware_change target={name="
-                  "USB_Microphone id=" +
-                  std::to_string(usb) + "}"});
+            UpkeepLines{"AUDIO DEFAULT_INPUT remembered reason=hardware_change target={name="
+                        "USB_Microphone id=" +
+                        std::to_string(usb) + "}"});
   EXPECT_EQ(testbed.defaults().string("lastUserSelectedInputDeviceUID"), "USB Microphone_UID");
 
-  ASSERT_TRUE(hardware().setDefaultDevice(AudioDefaultDevice::input, virtualDevice));
+  ASSERT_TRUE(hardware().setDefaultDevice(upkeep_audio::AudioDefaultDevice::input, virtualDevice));
   release();
   EXPECT_EQ(defaultInput(), usb);
   // The input the application put there is not the user's own.
@@ -689,7 +693,7 @@ TEST_F(DefaultInputFallbackTest, TheRememberedInputIsPreferredAndAChangedSelecti
   EXPECT_EQ(defaultInputLines().size(), 2U);
 
   lumaro::platform::SimAudioDevice blackHole =
-      microphone("BlackHole 2ch", AudioTransportType::virtualDevice);
+      upkeepMicrophone("BlackHole 2ch", upkeep_audio::AudioTransportType::virtualDevice);
   blackHole.uid = "BlackHole2ch_UID";
   blackHole.output.streams = {2};
   hardware().addDevice(blackHole);
@@ -704,15 +708,15 @@ TEST_F(DefaultInputFallbackTest, TheRememberedInputIsPreferredAndAChangedSelecti
 }
 
 TEST_F(DefaultInputFallbackTest, AFallbackThatCannotBeMadeIsLogged) {
-  ASSERT_TRUE(hardware().setDefaultDevice(AudioDefaultDevice::input, virtualDevice));
+  ASSERT_TRUE(hardware().setDefaultDevice(upkeep_audio::AudioDefaultDevice::input, virtualDevice));
   hardware().refuseDefaultDeviceWrites(lumaro::platform::AudioHardwareError::illegalOperation);
   release();
   EXPECT_EQ(defaultInputLines(),
-            Lines{"AUDIO DEFAULT_INPUT fallback_failed reason=mobile_voice_stopped "
-                  "target={name=Built-in_Microphone id=" +
-                  std::to_string(builtIn) + "} error_domain=os_status error_code=" +
-                  std::to_string(lumaro::platform::statusCode(
-                      lumaro::platform::AudioHardwareError::illegalOperation))});
+            UpkeepLines{"AUDIO DEFAULT_INPUT fallback_failed reason=mobile_voice_stopped "
+                        "target={name=Built-in_Microphone id=" +
+                        std::to_string(builtIn) + "} error_domain=os_status error_code=" +
+                        std::to_string(lumaro::platform::statusCode(
+                            lumaro::platform::AudioHardwareError::illegalOperation))});
   EXPECT_FALSE(peer().audioPath().managedDefaultInputTransition);
 
   hardware().refuseDefaultDeviceWrites(std::nullopt);
@@ -721,8 +725,9 @@ TEST_F(DefaultInputFallbackTest, AFallbackThatCannotBeMadeIsLogged) {
   configure("mobile_voice_start");
   log.clear();
   release();
-  EXPECT_EQ(defaultInputLines(),
-            Lines{"AUDIO DEFAULT_INPUT fallback_failed reason=mobile_voice_stopped no_candidate"});
+  EXPECT_EQ(
+      defaultInputLines(),
+      UpkeepLines{"AUDIO DEFAULT_INPUT fallback_failed reason=mobile_voice_stopped no_candidate"});
   EXPECT_EQ(defaultInput(), virtualDevice);
 }
 
@@ -763,7 +768,7 @@ TEST(AudioUpkeepPulseAudio, StartUpReleaseAndConfigurationMoveTheDefaultSource) 
   testbed.makeModel();
   testbed.model().startIfNeeded();
   settle();
-  EXPECT_EQ(testbed.settings().selectedAudioDeviceUID.get(), kDunsaloUID);
+  EXPECT_EQ(testbed.settings().selectedAudioDeviceUID.get(), kUpkeepDunsaloUID);
   ASSERT_TRUE(testbed.peer().published().isAudioOutputReady.get());
 
   testbed.peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
