@@ -1,7 +1,7 @@
 // Keeping the virtual audio output configured while something may play through it: the
 // configuration and what it publishes and records, the readiness check of the voice starts, the
-// audio settings and volume requests, the resume after a suspension, and the release with its
-// idle timer and drain.
+// audio settings and volume requests, the resume after a suspension, and the end of a release's
+// drain with the idle timer that starts a release.
 
 #include <algorithm>
 #include <chrono>
@@ -33,8 +33,6 @@ namespace {
 
 // How long a configured output may stay unused before the idle release lets it go.
 constexpr lumaro::Duration kIdleVirtualAudioReleaseDelay = std::chrono::seconds(600);
-// The longest the release waits for queued voice to play before it stops the output.
-constexpr double kReleaseDrainMaximumDelaySeconds = 0.75;
 
 const char* upkeepFlag(bool value) {
   return value ? "true" : "false";
@@ -265,52 +263,11 @@ void BridgeAppModel::cancelVirtualAudioReleaseIfPending(std::string_view trigger
                    " test_tone=" + upkeepFlag(activity.testTonePlaying));
 }
 
-void BridgeAppModel::releaseVirtualAudioOutputIfUnused(std::string_view reason,
-                                                       bool allowingIdleBridgeRelease) {
-  AudioPathState& audio = *audioPath_;
-  const VirtualAudioActivity activity = virtualAudioActivity();
-  if (kestrune::shouldKeepVirtualAudioActive(activity, allowingIdleBridgeRelease)) {
-    scheduleIdleVirtualAudioRelease();
-    lumaro::writeLog(
-        "AUDIO RELEASE skipped reason=" + std::string(reason) +
-        " still_required=true system_suspended=" + upkeepFlag(activity.systemSuspended) +
-        " bluetooth_voice=" + upkeepFlag(activity.bluetoothVoiceActive) +
-        " mobile_voice=" + upkeepFlag(activity.mobileVoiceActive) +
-        " test_tone=" + upkeepFlag(activity.testTonePlaying));
-    return;
-  }
-  if (audio.pendingVirtualAudioRelease) {
-    return;
-  }
-  switchDefaultInputToFallbackIfNeeded(reason);
-  const std::int64_t pendingBuffers = audioOutput_->pendingVoiceBuffers();
-  if (!audioOutput_->selectedDevice() && pendingBuffers == 0) {
-    published_->isAudioOutputReady = false;
-    published_->testToneStatus = outputUnavailableMessage();
-    return;
-  }
-  const std::uint64_t generation = ++audio.virtualAudioReleaseGeneration;
-  audio.pendingVirtualAudioRelease = std::pair{generation, std::string(reason)};
-  lumaro::writeLog("AUDIO RELEASE requested reason=" + std::string(reason) +
-                   " generation=" + std::to_string(generation) +
-                   " system_suspended=" + upkeepFlag(activity.systemSuspended) +
-                   " pending_buffers=" + std::to_string(pendingBuffers) + " state={" +
-                   audioOutput_->diagnosticState() + "}");
-  audioOutput_->endSessionAfterDraining(
-      std::string(VirtualAudioOutput::kReleaseDrainSource), generation,
-      kReleaseDrainMaximumDelaySeconds,
-      [this, alive = lifetime_.watch(), generation, allowingIdleBridgeRelease,
-       reason = std::string(reason)](VirtualAudioDrainOutcome outcome) {
-        if (alive) {
-          completeVirtualAudioRelease(outcome, generation, allowingIdleBridgeRelease, reason);
-        }
-      });
-}
-
-void BridgeAppModel::completeVirtualAudioRelease(VirtualAudioDrainOutcome outcome,
-                                                 std::uint64_t generation,
-                                                 bool allowingIdleBridgeRelease,
-                                                 const std::string& reason) {
+// The end of a release's drain: stops the output unless it is needed again or the release was
+// superseded.
+void BridgeAppModel::finishVirtualAudioRelease(VirtualAudioDrainOutcome outcome,
+                                               std::uint64_t generation,
+                                               bool allowingIdleBridgeRelease, std::string reason) {
   AudioPathState& audio = *audioPath_;
   if (generation != audio.virtualAudioReleaseGeneration) {
     return;

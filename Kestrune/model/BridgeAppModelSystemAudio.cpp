@@ -39,13 +39,10 @@ bool isResumingEvent(SystemAudioLifecycleEvent event) {
 
 void BridgeAppModel::handleSystemAudioLifecycle(SystemAudioLifecycleEvent event) {
   const std::string eventText(lumaro::toRaw(event));
-  // The gate is made with the nearby remotes' road; until then it has no servers to keep.
-  if (nearbyRemoteLifecycle_) {
-    if (event == SystemAudioLifecycleEvent::systemDidWake) {
-      nearbyRemoteLifecycle_->systemDidWake();
-    } else if (event == SystemAudioLifecycleEvent::systemWillSleep) {
-      nearbyRemoteLifecycle_->systemWillSleep();
-    }
+  if (event == SystemAudioLifecycleEvent::systemDidWake) {
+    nearbyRemoteLifecycle().systemDidWake();
+  } else if (event == SystemAudioLifecycleEvent::systemWillSleep) {
+    nearbyRemoteLifecycle().systemWillSleep();
   }
   updateNearbyRemoteLifecycle(eventText);
 
