@@ -258,6 +258,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   std::string macMicrophoneButtonTitle(const LocalizationStore& texts) const;
   std::optional<AudioDeviceInfo> macMicrophoneSelectedDevice() const;
   VoiceGestureMode macMicrophoneVoiceGesture() const;
+  // Stores the input the Mac microphone records from and makes it the system default input.
+  void selectMacMicrophoneInput(const std::string& uid);
 
   // ---- HID settings and permissions ----
 
@@ -471,6 +473,11 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // "outputs={<devices>} <default devices>".
   std::string audioDevicesDiagnostic(const std::vector<AudioDeviceInfo>& devices) const;
   void publishAudioDevices(std::vector<AudioDeviceInfo> outputs);
+  // Publishes the inputs usable as the Mac microphone and keeps the chosen one valid: defaulted
+  // when none is chosen, followed under a new UID, else replaced by the default choice.
+  void publishMacMicrophoneInputs(std::vector<AudioDeviceInfo> inputs,
+                                  std::optional<AudioDeviceInfo> defaultInput,
+                                  std::string_view defaultSource);
   // Observes the audio hardware's device list and defaults; once, at the end of start-up.
   void startObservingAudioHardware();
   // Remembers the system default input as the user's own, unless the application put it there.

@@ -258,6 +258,17 @@ class BridgeAppModelTestPeer {
     model_.rememberCurrentUserInputDeviceIfNeeded(reason);
   }
   void invalidatePendingAudioRecovery() { model_.invalidatePendingAudioRecovery(); }
+  void restoreManagedDefaultInputIfAppropriate(std::string_view reason) {
+    model_.restoreManagedDefaultInputIfAppropriate(reason);
+  }
+  void continueMacMicrophonePreparation(
+      bool accessGranted, std::uint64_t operationID,
+      std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
+    model_.continueMacMicrophonePreparation(accessGranted, operationID, std::move(completion));
+  }
+  void publishAudioDevices(std::vector<AudioDeviceInfo> outputs) {
+    model_.publishAudioDevices(std::move(outputs));
+  }
 
   // The sender external actions go through.
   const ExternalActionSender& externalActionSender() const { return model_.externalActionSender_; }
