@@ -52,7 +52,6 @@ void BridgeAppModel::installSiriRemoteComponent(std::string_view) {}
 void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view) {}
 void BridgeAppModel::recordVoiceAudioReceipt(std::size_t, VoiceAudioDeliveryRoute) {}
 void BridgeAppModel::updateClosedDisplayRemoteInputMonitoring() {}
-void BridgeAppModel::coalesceAudioRecovery(std::string, std::string) {}
 
 // ---- Companion voice road and connections ----
 

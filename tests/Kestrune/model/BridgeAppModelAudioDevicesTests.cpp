@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,15 +14,19 @@
 #include <vector>
 
 #include "Foundation/Log.h"
+#include "Foundation/SystemError.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
+#include "Kestrune/audio/SystemAudioSuspensionState.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/state/AudioPathState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/onboarding/VoiceToolUserBinding.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/audio/AudioHardware.h"
@@ -47,7 +53,7 @@ devices_audio::SimAudioDevice inputDevice(std::string uid, std::string name,
 // A started coordinator playing into the Dunsalo device, with a built-in and a USB microphone;
 // the USB one is the system default input.
 class AudioDevicesTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override { start(); }
   void start(const std::function<void()>& beforeStart = {}) {
     testbed.makeModel();
@@ -352,6 +358,319 @@ TEST_F(AudioDevicesTest, TheHardwareIsObservedOnceAndAFailingListenerIsSkipped) 
   testbed.model().stop();
   settle();
   EXPECT_TRUE(peer().audioPath().audioHardwareListeners.empty());
+}
+
+// ---- Recovery ----
+
+// The output needed (the Mac microphone mode on) and ready; events come from the simulated
+// hardware through the installed listeners, or as the output's engine reports them.
+class AudioRecoveryTest : public AudioDevicesTest {
+ public:
+  void SetUp() override {
+    AudioDevicesTest::SetUp();
+    testbed.microphoneAuthorization().setStatus(
+        devices_audio::MicrophoneAuthorizationStatus::authorized);
+    peer().macMicrophoneSession().toggle(MacMicrophoneEntry::connectionPage);
+    settle();
+    ASSERT_EQ(published().macMicrophoneState.get(), MacMicrophoneSessionState::armed());
+    ASSERT_TRUE(peer().shouldKeepVirtualAudioActive(false));
+    ASSERT_TRUE(peer().audioOutput().isReady());
+    log.clear();
+  }
+  void advance(lumaro::Duration by) {
+    testbed.mainQueue().advance(by);
+    settle();
+  }
+  void plugIn(const std::string& name) {
+    hardware().addDevice(inputDevice(name, name, devices_audio::AudioTransportType::usb));
+    settle();
+  }
+  void engineChange() {
+    peer().scheduleAudioRecovery("engine_configuration_change", "");
+    settle();
+  }
+  // Voice plays, so a failing output is retried.
+  void playVoice() {
+    peer().companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::web;
+  }
+  void failOutput() {
+    testbed.audioOutputEngines().failEngineStart(
+        lumaro::SystemError("test", EIO, "engine refused"));
+  }
+  DeviceLines recoveryLines() { return log.linesStartingWith("AUDIO RECOVERY"); }
+  std::size_t attemptsStarted() {
+    std::size_t count = 0;
+    for (const std::string& line : recoveryLines()) {
+      count += line.find(" phase=started ") != std::string::npos ? 1 : 0;
+    }
+    return count;
+  }
+  std::size_t linesContaining(const std::string& text) {
+    std::size_t count = 0;
+    for (const std::string& line : log.lines()) {
+      count += line.find(text) != std::string::npos ? 1 : 0;
+    }
+    return count;
+  }
+};
+
+TEST_F(AudioRecoveryTest, ABurstOfHardwareChangesMakesOneAttemptASecondAfterTheLast) {
+  plugIn("one");
+  advance(std::chrono::milliseconds(300));
+  plugIn("two");
+  advance(std::chrono::milliseconds(300));
+  plugIn("three");
+  advance(std::chrono::milliseconds(900));
+  EXPECT_EQ(attemptsStarted(), 0U);
+  advance(std::chrono::milliseconds(100));
+  const DeviceLines started = log.linesStartingWith("AUDIO RECOVERY operation_id=");
+  ASSERT_FALSE(started.empty());
+  EXPECT_NE(started.front().find("phase=started result=pending requested_reason=hardware_change "
+                                 "effective_reason=hardware_change detail=properties=devices "
+                                 "coalesced_events=3 includes_hardware_change=true"),
+            std::string::npos)
+      << started.front();
+  EXPECT_EQ(linesContaining("AUDIO REBIND begin reason=recovery_hardware_change"), 1U);
+  EXPECT_EQ(linesContaining("phase=completed result=ready reason=hardware_change"), 1U);
+}
+
+TEST_F(AudioRecoveryTest, AHardwareChangeAfterAnEngineChangeMakesItAHardwareRecovery) {
+  engineChange();
+  advance(std::chrono::milliseconds(500));
+  plugIn("one");
+  advance(std::chrono::seconds(1));
+  EXPECT_EQ(linesContaining("effective_reason=hardware_change detail=properties=devices "
+                            "coalesced_events=2 includes_hardware_change=true"),
+            1U);
+  EXPECT_EQ(linesContaining("AUDIO REBIND begin reason=recovery_hardware_change"), 1U);
+}
+
+TEST_F(AudioRecoveryTest, AnEngineChangeLeavingTheOutputHealthyConfiguresNothing) {
+  engineChange();
+  advance(std::chrono::seconds(1));
+  EXPECT_EQ(linesContaining("phase=completed result=ignored reason=engine_configuration_change "
+                            "decision=configuration_healthy"),
+            1U);
+  EXPECT_EQ(linesContaining("AUDIO REBIND begin"), 0U);
+}
+
+TEST_F(AudioRecoveryTest, EventsThatNeedNoAttemptAreIgnoredWithTheirReason) {
+  struct Case {
+    const char* name;
+    std::function<void(AudioRecoveryTest&)> arrange;
+    std::string details;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"no selected device",
+       [](AudioRecoveryTest& t) { t.settings().selectedAudioDeviceUID = std::string(); },
+       "properties=devices",
+       "AUDIO RECOVERY ignored reason=hardware_change detail=properties=devices "
+       "no_selected_device"},
+      {"the default input alone", [](AudioRecoveryTest&) {}, "properties=default_input",
+       "AUDIO RECOVERY ignored reason=hardware_change detail=properties=default_input "
+       "explicit_output_unchanged"},
+      {"the alert output while healthy", [](AudioRecoveryTest&) {},
+       "properties=default_system_output",
+       "AUDIO RECOVERY ignored reason=hardware_change detail=properties=default_system_output "
+       "explicit_output_healthy=true state={"},
+      {"the output not needed",
+       [](AudioRecoveryTest& t) {
+         t.peer().macMicrophoneSession().toggle(MacMicrophoneEntry::connectionPage);
+       },
+       "properties=devices",
+       "AUDIO RECOVERY ignored reason=hardware_change detail=properties=devices "
+       "virtual_audio_inactive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.arrange(*this);
+    settle();
+    log.clear();
+    peer().scheduleAudioRecovery("hardware_change", c.details);
+    advance(std::chrono::seconds(2));
+    const DeviceLines lines = recoveryLines();
+    ASSERT_EQ(lines.size(), 1U) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(lines.front().starts_with(c.expected)) << lines.front();
+  }
+}
+
+TEST_F(AudioRecoveryTest, AFailingOutputIsRetriedThreeTimesThenLeftAlone) {
+  playVoice();
+  failOutput();
+  plugIn("one");
+  advance(std::chrono::seconds(1));
+  EXPECT_EQ(linesContaining("phase=completed result=degraded reason=hardware_change"), 1U);
+  for (const auto& [attempt, delay] : {std::pair{1, 2}, std::pair{2, 4}, std::pair{3, 8}}) {
+    SCOPED_TRACE(attempt);
+    advance(std::chrono::seconds(delay) - std::chrono::milliseconds(1));
+    EXPECT_EQ(linesContaining("retry started attempt=" + std::to_string(attempt)), 0U);
+    advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(
+        linesContaining("AUDIO RECOVERY retry started attempt=" + std::to_string(attempt) +
+                        " delay_ms=" + std::to_string(delay * 1000) + " reason=hardware_change"),
+        1U);
+    EXPECT_EQ(linesContaining("AUDIO RECOVERY retry completed result=degraded attempt=" +
+                              std::to_string(attempt) + " reason=hardware_change"),
+              1U);
+  }
+  EXPECT_EQ(linesContaining("AUDIO RECOVERY retry_exhausted reason=hardware_change attempts=3 "
+                            "state={"),
+            1U);
+  log.clear();
+  engineChange();
+  advance(std::chrono::seconds(20));
+  const DeviceLines lines = recoveryLines();
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_TRUE(lines.front().starts_with(
+      "AUDIO RECOVERY ignored reason=engine_configuration_change detail= retry_exhausted "
+      "retry_attempt=3 active_audio=true state={"))
+      << lines.front();
+}
+
+TEST_F(AudioRecoveryTest, AWaitingRetryIsSkippedWhenItMustNotRun) {
+  struct Case {
+    const char* name;
+    std::function<void(AudioRecoveryTest&)> arrange;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"asleep",
+       [](AudioRecoveryTest& t) {
+         t.peer().audioPath().systemAudioSuspensionState.apply(
+             SystemAudioLifecycleEvent::sessionDidResignActive);
+       },
+       "system_suspended"},
+      {"output not needed",
+       [](AudioRecoveryTest& t) {
+         t.peer().companion().mobileVoiceLifecycle.activeSource.reset();
+         t.published().macMicrophoneEnabled = false;
+       },
+       "virtual_audio_inactive"},
+      {"Mac microphone recording",
+       [](AudioRecoveryTest& t) {
+         t.published().macMicrophoneState = MacMicrophoneSessionState::recording();
+       },
+       "mac_microphone_active"},
+      {"nothing playing",
+       [](AudioRecoveryTest& t) { t.peer().companion().mobileVoiceLifecycle.activeSource.reset(); },
+       "no_active_audio"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    playVoice();
+    failOutput();
+    plugIn("one");
+    advance(std::chrono::seconds(1));
+    c.arrange(*this);
+    log.clear();
+    advance(std::chrono::seconds(2));
+    const DeviceLines lines = recoveryLines();
+    ASSERT_EQ(lines.size(), 1U) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(
+        lines.front().starts_with("AUDIO RECOVERY retry_skipped reason=" + c.reason + " attempt=1"))
+        << lines.front();
+    EXPECT_EQ(peer().audioPath().audioRecoveryBackoffState.retryCount, 0);
+    testbed.audioOutputEngines().failEngineStart(std::nullopt);
+  }
+}
+
+TEST_F(AudioRecoveryTest, AnEngineChangeWaitsForAPendingRetryAndAHardwareChangeReplacesIt) {
+  playVoice();
+  failOutput();
+  plugIn("one");
+  advance(std::chrono::seconds(1));
+  log.clear();
+  engineChange();
+  EXPECT_EQ(linesContaining("AUDIO RECOVERY ignored reason=engine_configuration_change detail= "
+                            "retry_pending retry_attempt=1 state={"),
+            1U);
+  testbed.audioOutputEngines().failEngineStart(std::nullopt);
+  plugIn("two");
+  advance(std::chrono::seconds(1));
+  EXPECT_EQ(linesContaining("phase=completed result=ready reason=hardware_change"), 1U);
+  advance(std::chrono::seconds(10));
+  EXPECT_EQ(linesContaining("retry started"), 0U);
+  EXPECT_EQ(peer().audioPath().audioRecoveryBackoffState.retryCount, 0);
+}
+
+TEST_F(AudioRecoveryTest, AnOutputWhoseBindingCannotBeToldIsRetried) {
+  playVoice();
+  testbed.audioOutputEngines().failCurrentDeviceRead(-1);
+  plugIn("one");
+  advance(std::chrono::seconds(1));
+  // The configuration answers, but whether the output is bound cannot be told: no health.
+  EXPECT_EQ(linesContaining("phase=completed result=degraded reason=hardware_change "
+                            "engine_running=true player_playing=true bound_to_selected=unknown"),
+            1U);
+  testbed.audioOutputEngines().failCurrentDeviceRead(std::nullopt);
+  advance(std::chrono::seconds(2));
+  EXPECT_EQ(linesContaining("AUDIO RECOVERY retry started attempt=1 delay_ms=2000"), 1U);
+  EXPECT_EQ(linesContaining("AUDIO RECOVERY retry completed result=ready attempt=1 "
+                            "reason=hardware_change engine_running=true player_playing=true "
+                            "bound_to_selected=true"),
+            1U);
+  EXPECT_FALSE(peer().audioPath().audioRecoveryRetryWorkItem.isPending());
+  EXPECT_EQ(peer().audioPath().audioRecoveryBackoffState.retryCount, 0);
+}
+
+TEST_F(AudioRecoveryTest, OnlyAConfigurationOfAnotherRoadCancelsAWaitingAttempt) {
+  plugIn("one");
+  peer().configureVirtualAudioOutput("recovery_probe", {});
+  settle();
+  advance(std::chrono::seconds(1));
+  EXPECT_EQ(attemptsStarted(), 1U);
+
+  log.clear();
+  plugIn("two");
+  peer().configureVirtualAudioOutput("settings_change", {});
+  settle();
+  advance(std::chrono::seconds(2));
+  EXPECT_EQ(attemptsStarted(), 0U);
+}
+
+TEST_F(AudioRecoveryTest, ARunningMacMicrophoneIsStoppedInsteadOfReconfigured) {
+  // The permission asked for again keeps the session preparing.
+  testbed.microphoneAuthorization().setStatus(
+      devices_audio::MicrophoneAuthorizationStatus::notDetermined);
+  MacMicrophoneSessionController& session = peer().macMicrophoneSession();
+  session.handleVoiceKey(true, VoiceGestureMode::hold, testbed.mainQueue().clock().uptime());
+  settle();
+  ASSERT_EQ(session.state(), MacMicrophoneSessionState::preparing());
+  plugIn("one");
+  advance(std::chrono::seconds(1));
+  EXPECT_EQ(session.state(), MacMicrophoneSessionState::failed(MacMicrophoneFailure::interrupted));
+  EXPECT_EQ(linesContaining("AUDIO REBIND begin reason=recovery_"), 0U);
+}
+
+TEST_F(AudioRecoveryTest, TheUsersOwnDefaultInputIsRememberedAndTheFallbackIsNot) {
+  const devices_audio::AudioObjectId virtualDevice = hardware().devices().value().front();
+  ASSERT_TRUE(hardware().setDefaultDevice(devices_audio::AudioDefaultDevice::input, virtualDevice));
+  settle();
+  peer().macMicrophoneSession().toggle(MacMicrophoneEntry::connectionPage);
+  settle();
+  peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  settle();
+  ASSERT_TRUE(peer().audioPath().managedDefaultInputTransition);
+  EXPECT_EQ(linesContaining("AUDIO DEFAULT_INPUT remembered"), 0U);
+
+  log.clear();
+  ASSERT_TRUE(hardware().setDefaultDevice(devices_audio::AudioDefaultDevice::input, builtIn));
+  settle();
+  EXPECT_EQ(linesContaining("detail=properties=default_input explicit_output_unchanged"), 1U);
+  EXPECT_EQ(log.linesStartingWith("AUDIO DEFAULT_INPUT"),
+            DeviceLines{"AUDIO DEFAULT_INPUT remembered reason=hardware_change "
+                        "target={name=Built-in_Microphone id=" +
+                        std::to_string(builtIn) + "}"});
+  EXPECT_FALSE(peer().audioPath().managedDefaultInputTransition);
+
+  log.clear();
+  peer().configureVirtualAudioOutput("mobile_voice_start", {});
+  settle();
+  EXPECT_TRUE(log.linesStartingWith("AUDIO DEFAULT_INPUT").empty());
+  EXPECT_EQ(*hardware().defaultDevice(devices_audio::AudioDefaultDevice::input), builtIn);
 }
 
 }  // namespace
