@@ -51,7 +51,6 @@ void BridgeAppModel::installSiriRemoteComponent(std::string_view) {}
 
 void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view) {}
 void BridgeAppModel::recordVoiceAudioReceipt(std::size_t, VoiceAudioDeliveryRoute) {}
-void BridgeAppModel::updateClosedDisplayRemoteInputMonitoring() {}
 
 // ---- Companion voice road and connections ----
 

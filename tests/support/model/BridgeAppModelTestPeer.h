@@ -116,6 +116,9 @@ class BridgeAppModelTestPeer {
     return model_.releaseVoiceKeyIfNeeded(std::move(audioDiagnostic));
   }
 
+  void updateClosedDisplayRemoteInputMonitoring() {
+    model_.updateClosedDisplayRemoteInputMonitoring();
+  }
   void reconcileClosedDisplayRemoteInput() { model_.reconcileClosedDisplayRemoteInput(); }
 
   MacMicrophoneSessionController& macMicrophoneSession() { return model_.macMicrophoneSession(); }
