@@ -243,6 +243,9 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   RemoteVoiceCapabilities selectedRemoteVoiceCapabilities() const;
   void handleSystemAudioLifecycle(SystemAudioLifecycleEvent event);
   void openPrivacyPane(std::string_view anchor);
+  // Opens the help on the Doubao input method's driver, in the store's language, when the
+  // resources hold it.
+  void openDoubaoDriverInstructions(const LocalizationStore& texts);
   // The audio panel's, the configuration import's and onboarding's request to play into the
   // selected device again: configures the output when something needs it, else lets it go; a
   // running Mac-microphone session is stopped instead. `completion` is called only by the
