@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@
 #include "Platform/audio/AudioHardware.h"
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/audio/MicrophoneAuthorization.h"
+#include "Platform/audio/linux/PulseAudioHardware.h"
+#include "Platform/audio/linux/PulseAudioInputEngine.h"
+#include "Platform/audio/linux/PulseAudioOutputEngine.h"
+#include "tests/support/PulseAudioTestServer.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -671,6 +676,85 @@ TEST_F(AudioRecoveryTest, TheUsersOwnDefaultInputIsRememberedAndTheFallbackIsNot
   settle();
   EXPECT_TRUE(log.linesStartingWith("AUDIO DEFAULT_INPUT").empty());
   EXPECT_EQ(*hardware().defaultDevice(devices_audio::AudioDefaultDevice::input), builtIn);
+}
+
+// ---- On the run's private PulseAudio server ----
+
+// The coordinator over the private server's hardware and engines, the output needed by the Mac
+// microphone mode; the server's notices arrive on libpulse's thread.
+TEST(AudioRecoveryPulseAudio, TheServersChangesReachRecovery) {
+  const lumaro::test::PulseAudioTestServer server;
+  if (!server.available()) {
+    GTEST_SKIP() << server.skipReason();
+  }
+  const auto sine =
+      server.loadModule("module-sine-source source_name=lumaro_recovery_sine rate=48000");
+  ASSERT_TRUE(sine.has_value());
+  const devices_audio::PulseServerOptions options{.server = server.address(),
+                                                  .timeout = std::chrono::seconds(5)};
+  kestrune::test::BridgeAppModelTestbed testbed({}, {}, [&options](Host& host) {
+    host.audioOutputEngines.set(
+        std::make_unique<devices_audio::PulseAudioOutputEngineFactory>(options), "pulseaudio");
+    host.audioInputEngines.set(
+        std::make_unique<devices_audio::PulseAudioInputEngineFactory>(options), "pulseaudio");
+    host.audioHardware.set(std::make_unique<devices_audio::PulseAudioHardware>(
+                               devices_audio::PulseAudioHardware::Options{
+                                   .server = options.server, .timeout = options.timeout}),
+                           "pulseaudio");
+  });
+  lumaro::ScopedLogCapture log;
+  const auto settle = [&testbed] {
+    while (testbed.workQueues().runDue() + testbed.mainQueue().runDue() > 0) {
+    }
+  };
+  const auto logged = [&log](const std::string& text) {
+    for (const std::string& line : log.lines()) {
+      if (line.find(text) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  };
+  // Runs the queues, a second at a time, until the text is logged.
+  const auto arrives = [&](const std::string& text) {
+    return lumaro::test::PulseAudioTestServer::eventually(
+        [&] {
+          settle();
+          testbed.mainQueue().advance(std::chrono::seconds(1));
+          settle();
+          return logged(text);
+        },
+        std::chrono::seconds(10));
+  };
+  ASSERT_TRUE(server.pactl("set-default-source lumaro_dunsalo_2ch.monitor"));
+  testbed.settings().onboardingCompletedVersion = 1;
+  // The sine source is the Mac microphone's input.
+  testbed.settings().macMicrophoneInputUID = std::string("lumaro_recovery_sine");
+  testbed.makeModel();
+  testbed.model().startIfNeeded();
+  settle();
+  testbed.microphoneAuthorization().setStatus(
+      devices_audio::MicrophoneAuthorizationStatus::authorized);
+  testbed.peer().macMicrophoneSession().toggle(MacMicrophoneEntry::connectionPage);
+  settle();
+  ASSERT_TRUE(testbed.peer().shouldKeepVirtualAudioActive(false))
+      << ::testing::PrintToString(log.lines());
+
+  const auto sink = server.loadModule("module-null-sink sink_name=lumaro_recovery_probe");
+  ASSERT_TRUE(sink.has_value());
+  EXPECT_TRUE(arrives("AUDIO RECOVERY operation_id="));
+  EXPECT_TRUE(logged("detail=properties=devices"));
+
+  log.clear();
+  ASSERT_TRUE(server.pactl("set-default-source lumaro_recovery_sine"));
+  EXPECT_TRUE(arrives("detail=properties=default_input explicit_output_unchanged"));
+  EXPECT_EQ(log.linesStartingWith("AUDIO DEFAULT_INPUT remembered reason=hardware_change").size(),
+            1U);
+  EXPECT_EQ(testbed.defaults().string("lastUserSelectedInputDeviceUID"), "lumaro_recovery_sine");
+
+  testbed.destroyModel();
+  server.unloadModule(sink);
+  server.unloadModule(sine);
 }
 
 }  // namespace
