@@ -64,12 +64,8 @@ void AppleRemotePacketLoggerClient::Core::requestAuthorizationOnQueue() {
   const Duration timeout = settings_.requiresPreparedAuthorizationRule
                                ? kAuthorizationTimeoutWithPreparedRule
                                : kAuthorizationTimeout;
-  authorizationTimeout_.replace(queues_.state.postAfter(timeout, [weak, generation] {
-    auto core = weak.lock();
-    if (core && core->generation_ == generation && core->state_ == State::authorizing) {
-      core->fail(Failure::of(FailureKind::authorizationTimedOut));
-    }
-  }));
+  failAfter(authorizationTimeout_, timeout, Failure::of(FailureKind::authorizationTimedOut),
+            [](const Core& core) { return core.state_ == State::authorizing; });
 }
 
 // Never creates the right: a rule of its own would have to let every program read the trace,
@@ -180,14 +176,10 @@ void AppleRemotePacketLoggerClient::Core::sendAuthorizationExternalForm(std::uin
   send(std::move(message), generation);
   authorizationProgress(AuthorizationProgress::submitted);
   if (settings_.requiresPreparedAuthorizationRule) {
-    handoffTimeout_.replace(
-        queues_.state.postAfter(kHandoffTimeout, [weak = weak_from_this(), generation] {
-          auto core = weak.lock();
-          if (core && core->generation_ == generation && core->state_ == State::authorizing &&
-              core->externalFormSubmitted_) {
-            core->fail(Failure::of(FailureKind::authorizationHandoffTimedOut));
-          }
-        }));
+    failAfter(handoffTimeout_, kHandoffTimeout,
+              Failure::of(FailureKind::authorizationHandoffTimedOut), [](const Core& core) {
+                return core.state_ == State::authorizing && core.externalFormSubmitted_;
+              });
   }
 }
 

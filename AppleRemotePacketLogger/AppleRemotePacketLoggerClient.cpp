@@ -171,12 +171,19 @@ void AppleRemotePacketLoggerClient::Core::startOnQueue() {
   const Duration timeout = settings_.requiresPreparedAuthorizationRule
                                ? kConnectTimeoutWithPreparedRule
                                : kConnectTimeout;
-  connectTimeout_.replace(queues_.state.postAfter(timeout, [weak, generation] {
-    auto core = weak.lock();
-    if (core && core->generation_ == generation && core->state_ == State::connecting) {
-      core->fail(Failure::of(Kind::connectionTimedOut));
-    }
-  }));
+  failAfter(connectTimeout_, timeout, Failure::of(Kind::connectionTimedOut),
+            [](const Core& core) { return core.state_ == State::connecting; });
+}
+
+void AppleRemotePacketLoggerClient::Core::failAfter(TimerSlot& slot, Duration delay,
+                                                    Failure failure, bool (*pending)(const Core&)) {
+  slot.replace(queues_.state.postAfter(
+      delay, [weak = weak_from_this(), generation = generation_, failure, pending] {
+        auto core = weak.lock();
+        if (core && core->generation_ == generation && pending(*core)) {
+          core->fail(failure);
+        }
+      }));
 }
 
 void AppleRemotePacketLoggerClient::Core::send(PacketLoggerDictionary message,

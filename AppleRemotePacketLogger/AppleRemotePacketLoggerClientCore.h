@@ -62,6 +62,9 @@ class AppleRemotePacketLoggerClient::Core final : public std::enable_shared_from
                                                    const ProcessIdentity& identity);
   void handleAuthorizationResult(AuthorizationResult result, std::uint64_t generation);
   void sendAuthorizationExternalForm(std::uint64_t generation);
+  // Fails with `failure` after `delay`, unless by then the generation ended or `pending` no
+  // longer holds for the client.
+  void failAfter(TimerSlot& slot, Duration delay, Failure failure, bool (*pending)(const Core&));
   // Calls the owner's seal; the answer comes back on the state queue.
   void requestSeal(std::uint64_t generation, bool beforeHandOver);
 
