@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -23,6 +24,7 @@
 #include "Foundation/Uuid.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridgeDelegate.h"
 #include "Kestrune/model/BridgeAppModelDependencies.h"
+#include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
 #include "LumaroMacRemoteUI/WebRemoteSessionModel.h"
 
 namespace lumaro {
@@ -73,9 +75,11 @@ enum class OnboardingControlSource;
 enum class RemoteButton;
 enum class RemoteButtonPhase;
 enum class RemoteDeviceCardStatus;
+enum class RemoteDeviceNameRefreshReason;
 enum class RemotePowerState;
 enum class SystemAudioLifecycleEvent;
 enum class UsageEventSource;
+enum class VirtualAudioDrainOutcome;
 enum class VoiceAudioDeliveryRoute;
 enum class VoiceFnTapFailure;
 enum class VoiceGestureMode;
@@ -154,6 +158,21 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void enableWebRemoteConnection() override;
   void disableWebRemoteConnection() override;
   void disablePhoneRemoteConnection();
+  // "local": this build reaches no relay service.
+  std::string webRemoteServiceEnvironment() const override;
+
+  // ---- Companion remotes: connections and buttons ----
+
+  // Whether the onboarding's chosen control source is connected now.
+  bool isOnboardingControlSourceConnected(OnboardingControlSource source) const;
+  // Replaces the short titles a phone remote shows for each button (at most ten characters):
+  // none for a button bound to its built-in default.
+  void updatePhoneRemoteButtonTitles(
+      const std::map<RemoteButton, ButtonAction>& bindings,
+      const std::map<RemoteButton, CustomKeyboardShortcut>& shortcuts,
+      const std::map<RemoteButton, lumaro::Uuid>& applicationProfileIDs,
+      const std::vector<CustomApplicationProfile>& customApplicationProfiles,
+      const LocalizationStore& localization);
 
   // ---- Start and stop ----
 
@@ -202,6 +221,19 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void openRemoteBluetoothSettings();
   void installSiriRemoteComponent(std::string_view source);
   std::optional<OnboardingControlSource> activePhysicalVoiceControlSource() const;
+
+  // ---- Remote selection and names (BridgeAppModelRemoteSelection.cpp, ...RemoteNames.cpp) ----
+
+  // The settings window reports a remote picked by hand (before it selects it), whether its
+  // mapping page is shown, and each time that page is entered.
+  void noteManualRemoteProfileSelection();
+  void noteMappingPageVisibility(bool visible);
+  void noteMappingPageEntered();
+  // The name the system knows the remote by, as far as the coordinator learnt it.
+  std::optional<std::string> systemDeviceName(const RemoteDeviceProfile& profile) const;
+  // Reads the connected remotes' names again and publishes them; nothing before start or
+  // without Bluetooth authorization.
+  void refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason reason);
 
   // ---- Voice and audio delivery ----
 
@@ -318,10 +350,13 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void applyConnectedRemoteFallback(std::string_view trigger);
   void beginWaitingForPreviousRemote(std::string_view trigger);
   void previousRemoteGraceDidExpire(std::string_view trigger);
+  void finishWaitingForPreviousRemote();
+  // Merges the stored profiles of one remote and moves the coordinator's state of each dropped
+  // profile to the one that absorbed it.
+  void collapseDuplicateRemoteProfiles();
   void logRemoteCardStatusChanges();
   // Publishes the button-mapping status while a Siri Remote profile is selected.
   void refreshAppleRemoteHIDStatus();
-  void refreshRemoteDeviceNames(std::string_view reason);
   // Makes a bridge with the coordinator as its delegate and a serial number of its own, tells
   // it the system's suspension and starts it.
   std::unique_ptr<XiaomiBluetoothBridge> makeBluetoothBridge(
@@ -439,6 +474,45 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void resetMobileButtonGestures(UsageEventSource source, std::string_view phraseSource);
   // Installs the phone, watch and web remotes' callbacks, in their order.
   void installCompanionCallbacks();
+  // At most one companion or Mac-microphone voice source runs; `completion` answers once, at
+  // once or after the output is ready or the running stop has drained
+  // (BridgeAppModelCompanionVoice.cpp).
+  void requestPhoneVoiceStart(
+      MobileVoiceSource source,
+      std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion);
+  // What follows the drain of a companion stop, and of an output release.
+  void finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome, MobileVoiceSource source,
+                            std::uint64_t generation, std::string reason);
+  void finishVirtualAudioRelease(VirtualAudioDrainOutcome outcome, std::uint64_t generation,
+                                 bool allowingIdleBridgeRelease, std::string reason);
+  // The gate that starts and stops the phone and watch servers, made on first use
+  // (BridgeAppModelCompanionConnections.cpp).
+  NearbyRemoteLifecycle& nearbyRemoteLifecycle();
+  // The gate's stop: forgets the nearby remotes' state, gestures and voice, then stops both.
+  void stopNearbyServers();
+  // Runs a nearby server's callback on the main queue while the servers still run in the
+  // generation of now; `onIgnored` otherwise.
+  void deliverNearbyRemoteEvent(std::function<void()> onIgnored, std::function<void()> action);
+  // A companion button event, noted as seen on its press.
+  bool receiveCompanionButtonEvent(RemoteButton button, RemoteButtonPhase phase,
+                                   UsageEventSource source, std::string_view phraseSource);
+  // The approval dialogs; each answers once whether the user allowed the remote.
+  void runPhoneApprovalDialog(std::string deviceName, std::string pairingCode,
+                              std::optional<std::string> identityFingerprint,
+                              std::uint64_t generation, std::function<void(bool)> completion);
+  void runWebApprovalDialog(std::string deviceName, std::string pairingCode,
+                            std::function<void(bool)> completion);
+  // A companion command: its configured single click (BridgeAppModelCompanionButtons.cpp).
+  bool performPhoneCommand(RemoteButton button, UsageEventSource source,
+                           std::string_view phraseSource);
+  // Consumes the input while the onboarding's controls step is shown; a command has no phase.
+  bool suppressesCompanionInputDuringOnboarding(RemoteButton button,
+                                                std::optional<RemoteButtonPhase> phase,
+                                                UsageEventSource source) const;
+  // Carries out the recognizer's commands for the source; false as soon as an action fails.
+  bool processMobileGestureCommands(
+      const std::vector<RemoteButtonGestureRecognizer::Command>& commands, UsageEventSource source,
+      std::string_view phraseSource);
 
   // ---- HID settings and permissions: helpers ----
 

@@ -13,6 +13,7 @@
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
 #include "Kestrune/model/state/AudioPathState.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
@@ -238,7 +239,7 @@ void BridgeAppModel::applyPendingRemoteTelemetry(const lumaro::Uuid& identifier,
   }
   if (model) {
     settings().updateRemoteProfileModel(profileID, model.mapped());
-    refreshRemoteDeviceNames("connection");
+    refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::connection);
   }
   if (battery || power || model) {
     lumaro::writeLog(

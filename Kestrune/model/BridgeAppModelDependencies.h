@@ -31,11 +31,13 @@ class BluetoothLowEnergy;
 class GlobalEventMonitor;
 class BundleInformation;
 class GlobalHotKeys;
+class HidDeviceLister;
 class HidEventSystem;
 class HidManagerSystem;
 class InputSession;
 class InputSources;
 class MicrophoneAuthorization;
+class PairedBluetoothDevices;
 class RandomSource;
 class UserDefaults;
 class Workspace;
@@ -95,6 +97,9 @@ struct BridgeAppModelPlatform {
   lumaro::platform::AudioFileSystem& audioFiles;
   // The application's own user-defaults domain, where the key-mapping recovery records live.
   lumaro::platform::UserDefaults& standardDefaults;
+  // The attached HID devices and the paired Bluetooth devices, joined to name Siri Remotes.
+  const lumaro::platform::HidDeviceLister& hidDevices;
+  const lumaro::platform::PairedBluetoothDevices& pairedBluetoothDevices;
 };
 
 struct BridgeAppModelDependencies {

@@ -24,6 +24,7 @@
 #include "Kestrune/mac_microphone/MacMicrophoneVoiceKeyMonitor.h"
 #include "Kestrune/model/AudioPathRecords.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
 #include "Kestrune/model/state/AudioPathState.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
@@ -80,7 +81,7 @@ void BridgeAppModel::startIfNeeded() {
   lifecycle.started = true;
   startAudioSubsystem();
   applyHIDSettings(true, true);
-  refreshRemoteDeviceNames("startup");
+  refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::startup);
 
   macMicrophoneHotKey_->onPress = [this, alive = lifetime_.watch()] {
     if (alive) {

@@ -11,16 +11,12 @@
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
+#include "Kestrune/settings/AppSettings.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 
 namespace kestrune {
 
 using lumaro_mac_remote_core::RemoteVoiceStartResult;
-
-// ---- Web remote session model ----
-
-void BridgeAppModel::enableWebRemoteConnection() {}
-void BridgeAppModel::disableWebRemoteConnection() {}
 
 // ---- Bluetooth bridge registry, connection commands and remote presentation ----
 
@@ -38,14 +34,6 @@ void BridgeAppModel::bluetoothBridgeDidIdentifyRemoteModel(XiaomiBluetoothBridge
 void BridgeAppModel::bluetoothBridgeDidUpdatePowerState(XiaomiBluetoothBridge&,
                                                         std::optional<RemotePowerState>) {}
 
-std::optional<lumaro::Uuid> BridgeAppModel::activateRemoteProfile(XiaomiBluetoothBridge&) {
-  return std::nullopt;
-}
-void BridgeAppModel::applyDefaultMappingRemoteAfterConnectionChange() {}
-void BridgeAppModel::applyConnectedRemoteFallback(std::string_view) {}
-void BridgeAppModel::beginWaitingForPreviousRemote(std::string_view) {}
-void BridgeAppModel::previousRemoteGraceDidExpire(std::string_view) {}
-void BridgeAppModel::refreshRemoteDeviceNames(std::string_view) {}
 // Nothing is known of a remote until the card status lands: the screenshot fixture's status of
 // the card when it has one, else disconnected.
 RemoteDeviceCardStatus BridgeAppModel::remoteCardStatus(const RemoteDeviceProfile& profile, bool) {
@@ -58,9 +46,6 @@ std::optional<RemoteDeviceCardStatusDisplay> BridgeAppModel::remoteCardStatusDis
   return std::nullopt;
 }
 void BridgeAppModel::installSiriRemoteComponent(std::string_view) {}
-std::optional<OnboardingControlSource> BridgeAppModel::activePhysicalVoiceControlSource() const {
-  return std::nullopt;
-}
 
 // ---- Voice and audio delivery ----
 
@@ -70,7 +55,6 @@ bool BridgeAppModel::ensureVirtualAudioOutputReady(std::string_view) {
 }
 void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view) {}
 void BridgeAppModel::recordVoiceAudioReceipt(std::size_t, VoiceAudioDeliveryRoute) {}
-void BridgeAppModel::releaseVirtualAudioOutputIfUnused(std::string_view, bool) {}
 void BridgeAppModel::scheduleIdleVirtualAudioRelease() {}
 bool BridgeAppModel::shouldKeepVirtualAudioActive(bool) const {
   return false;
@@ -100,27 +84,19 @@ void BridgeAppModel::startPhoneVoiceAfterAudioReady(
     MobileVoiceSource, std::function<void(RemoteVoiceStartResult)> completion) {
   completion(RemoteVoiceStartResult::unavailable);
 }
-void BridgeAppModel::stopPhoneVoice(MobileVoiceSource, std::string_view) {}
-void BridgeAppModel::receivePhoneAudio(std::span<const std::int16_t>, MobileVoiceSource) {}
+void BridgeAppModel::finishPhoneVoiceStop(VirtualAudioDrainOutcome, MobileVoiceSource,
+                                          std::uint64_t, std::string) {}
+void BridgeAppModel::finishVirtualAudioRelease(VirtualAudioDrainOutcome, std::uint64_t, bool,
+                                               std::string) {}
 void BridgeAppModel::logMobileVoiceAudioSummary(MobileVoiceSource, std::string_view) {}
-void BridgeAppModel::updateNearbyRemoteLifecycle(std::string_view) {}
-void BridgeAppModel::requestPhoneApproval(std::string, std::string, std::optional<std::string>,
-                                          std::uint64_t, std::function<void(bool)> completion) {
+void BridgeAppModel::runPhoneApprovalDialog(std::string, std::string, std::optional<std::string>,
+                                            std::uint64_t, std::function<void(bool)> completion) {
   completion(false);
 }
-void BridgeAppModel::requestWebApproval(std::string, std::string,
-                                        std::function<void(bool)> completion) {
+void BridgeAppModel::runWebApprovalDialog(std::string, std::string,
+                                          std::function<void(bool)> completion) {
   completion(false);
 }
-void BridgeAppModel::cancelPhoneApproval() {}
-void BridgeAppModel::cancelWebApproval() {}
-bool BridgeAppModel::handleMobileButtonEvent(RemoteButton, RemoteButtonPhase, UsageEventSource,
-                                             std::string_view) {
-  return false;
-}
-void BridgeAppModel::resetMobileButtonGestures(UsageEventSource, std::string_view) {}
-void BridgeAppModel::installCompanionCallbacks() {}
-void BridgeAppModel::disablePhoneRemoteConnection() {}
 
 // ---- HID settings and permissions ----
 
@@ -143,10 +119,18 @@ void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t>) {}
 
 // ---- Buttons: interactions, gesture learning and the long recording ----
 
-void BridgeAppModel::selectRemoteProfile(const lumaro::Uuid&) {}
+// Until the button road lands, a selection is the settings store's alone.
+void BridgeAppModel::selectRemoteProfile(const lumaro::Uuid& profileID) {
+  settings().selectRemoteProfile(profileID);
+}
 void BridgeAppModel::cancelButtonGestureLearning(std::string_view) {}
 bool BridgeAppModel::performMobileConfiguredAction(RemoteButton, ButtonTrigger, UsageEventSource,
                                                    std::string_view) {
+  return false;
+}
+bool BridgeAppModel::processMobileGestureCommands(
+    const std::vector<RemoteButtonGestureRecognizer::Command>&, UsageEventSource,
+    std::string_view) {
   return false;
 }
 void BridgeAppModel::cancelLongRecordingTimers() {}

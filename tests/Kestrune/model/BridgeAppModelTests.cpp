@@ -344,6 +344,9 @@ TEST(BridgeAppModelTest, membersOfRolesStillToComeAnswerEachCompletionOnce) {
   model.requestPhoneApproval("Phone", "1234", std::nullopt, 1,
                              [&](bool allowed) { approvals.push_back(allowed); });
   model.requestWebApproval("Browser", "5678", [&](bool allowed) { approvals.push_back(allowed); });
+  // The requests answer on the main queue.
+  EXPECT_TRUE(approvals.empty());
+  bed.mainQueue().runDue();
   EXPECT_EQ(approvals, (std::vector<bool>{false, false}));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
+#include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
 #include "Kestrune/model/VoiceSessionWarningLevel.h"
 #include "tests/support/GoldenFile.h"
 #include "tests/support/RawValueTable.h"
@@ -13,6 +14,7 @@ namespace {
 TEST(ModelRawValues, TablesAreSound) {
   lumaro::test::expectSoundRawValueTable<MobileVoiceSource>();
   lumaro::test::expectSoundRawValueTable<VoiceSessionWarningLevel>();
+  lumaro::test::expectSoundRawValueTable<RemoteDeviceNameRefreshReason>();
 }
 
 TEST(ModelRawValues, StoredRawValuesMatchTheGoldenFile) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,6 +69,47 @@ class BridgeAppModelTestPeer {
   void requestWebApproval(std::string deviceName, std::string pairingCode,
                           std::function<void(bool)> completion) {
     model_.requestWebApproval(std::move(deviceName), std::move(pairingCode), std::move(completion));
+  }
+
+  // The companion remotes: their endpoints, voice road, gate and buttons.
+  lumaro_mac_remote_core::PhoneRemoteServer& phoneRemoteServer() {
+    return *model_.phoneRemoteServer_;
+  }
+  lumaro_mac_remote_core::WatchBluetoothRemoteServer& watchBluetoothServer() {
+    return *model_.watchBluetoothServer_;
+  }
+  lumaro_mac_remote_core::WebRemoteRelayClient& webRemoteClient() {
+    return *model_.webRemoteClient_;
+  }
+  void requestPhoneVoiceStart(
+      MobileVoiceSource source,
+      std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion) {
+    model_.requestPhoneVoiceStart(source, std::move(completion));
+  }
+  void receivePhoneAudio(std::span<const std::int16_t> samples, MobileVoiceSource source) {
+    model_.receivePhoneAudio(samples, source);
+  }
+  void stopPhoneVoice(MobileVoiceSource source, std::string_view reason) {
+    model_.stopPhoneVoice(source, reason);
+  }
+  void releaseVirtualAudioOutputIfUnused(std::string_view reason, bool allowingIdleBridgeRelease) {
+    model_.releaseVirtualAudioOutputIfUnused(reason, allowingIdleBridgeRelease);
+  }
+  void updateNearbyRemoteLifecycle(std::string_view reason) {
+    model_.updateNearbyRemoteLifecycle(reason);
+  }
+  NearbyRemoteLifecycle& nearbyRemoteLifecycle() { return model_.nearbyRemoteLifecycle(); }
+  bool performPhoneCommand(RemoteButton button, UsageEventSource source,
+                           std::string_view phraseSource) {
+    return model_.performPhoneCommand(button, source, phraseSource);
+  }
+  bool handleMobileButtonEvent(RemoteButton button, RemoteButtonPhase phase,
+                               UsageEventSource source, std::string_view phraseSource) {
+    return model_.handleMobileButtonEvent(button, phase, source, phraseSource);
+  }
+
+  void resetMobileButtonGestures(UsageEventSource source, std::string_view phraseSource) {
+    model_.resetMobileButtonGestures(source, phraseSource);
   }
 
   bool releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) {
@@ -179,6 +221,11 @@ class BridgeAppModelTestPeer {
     model_.recoverBluetoothVoiceLink(reason);
   }
   void refreshAppleRemoteHIDStatus() { model_.refreshAppleRemoteHIDStatus(); }
+  // The remote selection's members the coordinator's roles call.
+  std::optional<lumaro::Uuid> activateRemoteProfile(XiaomiBluetoothBridge& bridge) {
+    return model_.activateRemoteProfile(bridge);
+  }
+  void collapseDuplicateRemoteProfiles() { model_.collapseDuplicateRemoteProfiles(); }
   void logRemoteCardStatusChanges() { model_.logRemoteCardStatusChanges(); }
   // In place of the coordinator's discovery bridge, which hands what it finds to a bridge of
   // its own: one made like it but without that handler, so that it connects what it adopts

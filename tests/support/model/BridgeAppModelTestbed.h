@@ -26,9 +26,11 @@
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
 #include "Platform/audio/sim/SimMicrophoneAuthorization.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
+#include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/events/sim/SimInputSession.h"
+#include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
@@ -124,6 +126,14 @@ class BridgeAppModelTestbed {
   // Input Monitoring is setListenAccess here.
   lumaro::platform::SimHidManagerSystem& hidManagers() {
     return static_cast<lumaro::platform::SimHidManagerSystem&>(*application_->host().hidManagers);
+  }
+  // The attached HID devices and the paired Bluetooth devices the Siri Remotes are named from.
+  lumaro::platform::SimHidDeviceLister& hidDevices() {
+    return static_cast<lumaro::platform::SimHidDeviceLister&>(*application_->host().hidDevices);
+  }
+  lumaro::platform::SimPairedBluetoothDevices& pairedBluetoothDevices() {
+    return static_cast<lumaro::platform::SimPairedBluetoothDevices&>(
+        *application_->host().pairedBluetoothDevices);
   }
   lumaro::platform::SimWorkspace& workspace() {
     return static_cast<lumaro::platform::SimWorkspace&>(*application_->host().workspace);

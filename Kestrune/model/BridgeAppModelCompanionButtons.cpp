@@ -1,0 +1,160 @@
+// The companion remotes' buttons: single-tap commands and press and release edges, run through
+// the configured actions with one gesture recognizer per usage source, and the short titles a
+// phone remote shows for each button.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Foundation/EnumTable.h"
+#include "Foundation/Log.h"
+#include "Foundation/Uuid.h"
+#include "Kestrune/keyboard/CustomKeyboardShortcut.h"
+#include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/ButtonRecords.h"
+#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/onboarding/OnboardingVocabulary.h"
+#include "Kestrune/remote_buttons/ButtonAction.h"
+#include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
+#include "Kestrune/remote_buttons/CustomApplicationProfile.h"
+#include "Kestrune/remote_buttons/RemoteButton.h"
+#include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/voice_session/UsageEventSource.h"
+#include "Platform/text/TextServices.h"
+
+namespace kestrune {
+
+namespace {
+
+// The most user-perceived characters a phone remote's button title shows.
+constexpr std::size_t kPhoneButtonTitleLength = 10;
+
+std::string firstCharacters(std::string_view text, std::size_t count) {
+  std::string cut;
+  for (const std::string_view character : lumaro::platform::text::characters(text)) {
+    if (count-- == 0) {
+      break;
+    }
+    cut += character;
+  }
+  return cut;
+}
+
+}  // namespace
+
+// While the onboarding's controls step waits for the chosen control source, its buttons only
+// show that they work: they are consumed without an action.
+bool BridgeAppModel::suppressesCompanionInputDuringOnboarding(
+    RemoteButton button, std::optional<RemoteButtonPhase> phase, UsageEventSource source) const {
+  if (settings().onboardingStep.get() != OnboardingStep::controls ||
+      settings().onboardingControlSource.get() == OnboardingControlSource::unselected) {
+    return false;
+  }
+  if (phase != RemoteButtonPhase::release) {
+    lumaro::writeLog("ONBOARDING CONTROLS button=" + std::string(lumaro::toRaw(button)) +
+                     " source=" + std::string(lumaro::toRaw(source)) + " action=suppressed");
+  }
+  return true;
+}
+
+bool BridgeAppModel::performPhoneCommand(RemoteButton button, UsageEventSource source,
+                                         std::string_view phraseSource) {
+  if (suppressesCompanionInputDuringOnboarding(button, std::nullopt, source)) {
+    return true;
+  }
+  return performMobileConfiguredAction(button, ButtonTrigger::singleClick, source, phraseSource);
+}
+
+bool BridgeAppModel::handleMobileButtonEvent(RemoteButton button, RemoteButtonPhase phase,
+                                             UsageEventSource source,
+                                             std::string_view phraseSource) {
+  if (suppressesCompanionInputDuringOnboarding(button, phase, source)) {
+    return true;
+  }
+  if (macroFeature().isEditorActive.get()) {
+    lumaro::writeLog("PHONE REMOTE button=" + std::string(lumaro::toRaw(button)) +
+                     " phase=" + (phase == RemoteButtonPhase::press ? "press" : "release") +
+                     " path=binding_editor_capture");
+    return true;
+  }
+  const bool doubleClick = settings().configuredAction(button, ButtonTrigger::doubleClick).action !=
+                           ButtonAction::disabled;
+  const bool longPress = settings().configuredAction(button, ButtonTrigger::longPress).action !=
+                         ButtonAction::disabled;
+  auto& recognizers = companion_->mobileButtonGestureRecognizers;
+  RemoteButtonGestureRecognizer recognizer;
+  if (const auto found = recognizers.find(source); found != recognizers.end()) {
+    recognizer = found->second;
+  }
+  std::vector<RemoteButtonGestureRecognizer::Command> commands;
+  if (phase == RemoteButtonPhase::release) {
+    commands = recognizer.release(button);
+  } else if (doubleClick || longPress || recognizer.states.contains(button)) {
+    commands = recognizer.press(button, doubleClick, longPress);
+  } else {
+    // Nothing to wait for: the single click happens at the press.
+    return performMobileConfiguredAction(button, ButtonTrigger::singleClick, source, phraseSource);
+  }
+  recognizers.insert_or_assign(source, std::move(recognizer));
+  return processMobileGestureCommands(commands, source, phraseSource);
+}
+
+void BridgeAppModel::resetMobileButtonGestures(UsageEventSource source, std::string_view) {
+  CompanionRemoteState& companion = *companion_;
+  for (auto* timers : {&companion.mobileDoubleClickTimers, &companion.mobileLongPressTimers}) {
+    for (auto entry = timers->begin(); entry != timers->end();) {
+      if (entry->first.source == source) {
+        entry->second.cancel();
+        entry = timers->erase(entry);
+      } else {
+        ++entry;
+      }
+    }
+  }
+  companion.mobileButtonGestureRecognizers.erase(source);
+}
+
+void BridgeAppModel::updatePhoneRemoteButtonTitles(
+    const std::map<RemoteButton, ButtonAction>& bindings,
+    const std::map<RemoteButton, CustomKeyboardShortcut>& shortcuts,
+    const std::map<RemoteButton, lumaro::Uuid>& applicationProfileIDs,
+    const std::vector<CustomApplicationProfile>& customApplicationProfiles,
+    const LocalizationStore& localization) {
+  const std::map<RemoteButton, ButtonAction>& defaults = AppSettings::defaultBindings();
+  std::map<std::string, std::string> titles;
+  for (const RemoteButton button : lumaro::allCases<RemoteButton>()) {
+    const auto bound = bindings.find(button);
+    const ButtonAction action = bound == bindings.end() ? ButtonAction::disabled : bound->second;
+    if (const auto builtIn = defaults.find(button);
+        builtIn != defaults.end() && builtIn->second == action) {
+      continue;
+    }
+    std::optional<std::string> title;
+    if (action == ButtonAction::customShortcut) {
+      if (const auto shortcut = shortcuts.find(button); shortcut != shortcuts.end()) {
+        title = shortcut->second.displayName(localization);
+      }
+    } else if (action == ButtonAction::openCustomApplication) {
+      if (const auto profileID = applicationProfileIDs.find(button);
+          profileID != applicationProfileIDs.end()) {
+        for (const CustomApplicationProfile& profile : customApplicationProfiles) {
+          if (profile.id == profileID->second) {
+            title = profile.displayName;
+            break;
+          }
+        }
+      }
+    }
+    titles.emplace(lumaro::toRaw(button),
+                   firstCharacters(title ? *title : displayName(action, localization),
+                                   kPhoneButtonTitleLength));
+  }
+  companion_->remoteButtonTitles = std::move(titles);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,246 @@
+// The companion voice road: the start, audio and stop of a phone, watch, web or Mac-microphone
+// voice session, and the release of the virtual output once nothing needs it. Both the stop and
+// the release drain the output for a short while first, so that voice already sent is still
+// heard.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "Foundation/EnumTable.h"
+#include "Foundation/Log.h"
+#include "Kestrune/audio/MacMicrophoneFailure.h"
+#include "Kestrune/audio/MacMicrophoneSessionState.h"
+#include "Kestrune/audio/VirtualAudioOutput.h"
+#include "Kestrune/localization/LocalizedMessage.h"
+#include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/CoordinatorDiagnosticEvent.h"
+#include "Kestrune/model/MobileVoiceLifecycleState.h"
+#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/onboarding/VoiceAudioDelivery.h"
+#include "Kestrune/voice_session/RecordingAssetCoordinator.h"
+#include "LumaroMacRemoteCore/RemoteButton.h"
+#include "Platform/crypto/RandomSource.h"
+
+namespace kestrune {
+
+using lumaro_mac_remote_core::RemoteVoiceStartResult;
+
+namespace {
+
+// The longest a companion stop or an output release waits for the queued voice to play.
+constexpr double kCompanionDrainMaximumDelaySeconds = 0.75;
+
+std::string_view trueOrFalse(bool value) {
+  return value ? "true" : "false";
+}
+
+// Every 20th occurrence is logged, with the first.
+bool isLoggedOccurrence(int count) {
+  return count == 1 || count % 20 == 0;
+}
+
+}  // namespace
+
+void BridgeAppModel::requestPhoneVoiceStart(
+    MobileVoiceSource source, std::function<void(RemoteVoiceStartResult)> completion) {
+  using Phase = MacMicrophoneSessionState::Phase;
+  const Phase macPhase = published_->macMicrophoneState.get().phase();
+  if (source != MobileVoiceSource::macMicrophone &&
+      (macPhase == Phase::preparing || macPhase == Phase::recording ||
+       macPhase == Phase::stopping)) {
+    completion(RemoteVoiceStartResult::busy);
+    return;
+  }
+  CompanionRemoteState& companion = *companion_;
+  MobileVoiceLifecycleState& lifecycle = companion.mobileVoiceLifecycle;
+  if (!lifecycle.activeSource) {
+    startPhoneVoiceAfterAudioReady(source, std::move(completion));
+    return;
+  }
+  if (lifecycle.activeSource == source && lifecycle.stoppingSource == source &&
+      !lifecycle.pendingRestartSource) {
+    lifecycle.pendingRestartSource = source;
+    // A completion kept from before is replaced; the restart source and its completion are set
+    // and cleared together, so none is waiting here.
+    companion.pendingMobileVoiceRestartCompletion = std::move(completion);
+    lumaro::writeLog("MOBILE VOICE restart_deferred source=" + std::string(logToken(source)));
+    return;
+  }
+  lumaro::writeLog(
+      "MOBILE VOICE start_rejected reason=busy requested=" + std::string(logToken(source)) +
+      " active=" + std::string(logToken(lifecycle.activeSource)) +
+      " stopping=" + std::string(logToken(lifecycle.stoppingSource)));
+  completion(RemoteVoiceStartResult::busy);
+}
+
+void BridgeAppModel::receivePhoneAudio(std::span<const std::int16_t> samples,
+                                       MobileVoiceSource source) {
+  CompanionRemoteState& companion = *companion_;
+  const std::optional<MobileVoiceSource> active = companion.mobileVoiceLifecycle.activeSource;
+  if (active != source) {
+    const int dropped = ++companion.mobileVoiceAudioSourceMismatchCount;
+    if (isLoggedOccurrence(dropped)) {
+      lumaro::writeLog("MOBILE VOICE audio_dropped reason=source_mismatch requested=" +
+                       std::string(logToken(source)) + " active=" + std::string(logToken(active)) +
+                       " count=" + std::to_string(dropped));
+    }
+    return;
+  }
+  ++companion.mobileVoiceAudioReceivedBatchCount;
+  if (companion.pendingMobileVoiceStartSource == source &&
+      companion.pendingMobileVoiceAudio.appendIfWaiting(samples)) {
+    lumaro::writeLog("MOBILE VOICE audio buffered_during_configuration source=" +
+                     std::string(logToken(source)) + " samples=" + std::to_string(samples.size()) +
+                     " total=" + std::to_string(companion.pendingMobileVoiceAudio.samples.size()));
+    return;
+  }
+  recordingAssetCoordinator().append(samples);
+  if (!samples.empty() && !published_->hasReceivedCurrentVoiceSamples.get()) {
+    published_->hasReceivedCurrentVoiceSamples = true;
+  }
+  const int batches = ++companion.mobileVoiceAudioBatchCount;
+  companion.mobileVoiceAudioSignalMetrics.append(samples);
+
+  VoiceAudioDeliveryDiagnostic& delivery = voiceKey_->voiceAudioDeliveryDiagnostic;
+  const std::int64_t generation = delivery.generation;
+  const bool accepted = audioOutput_->enqueue(samples, generation);
+  recordVoiceAudioReceipt(samples.size(), VoiceAudioDeliveryRoute::virtualAudioDirect);
+  if (!accepted) {
+    // The receipt may have begun a newer delivery; only the one this batch was sent under
+    // counts the refusal.
+    if (generation > 0 && voiceKey_->voiceAudioDeliveryDiagnostic.generation == generation) {
+      ++delivery.enqueueFailures;
+      delivery.outputAtObservation = audioOutput_->diagnosticSnapshot(generation);
+    }
+    ++companion.mobileVoiceAudioEnqueueFailureCount;
+    if (source == MobileVoiceSource::macMicrophone) {
+      macMicrophoneSession().stop(MacMicrophoneFailure::capture);
+    }
+  }
+  if (isLoggedOccurrence(batches)) {
+    const auto& metrics = companion.mobileVoiceAudioSignalMetrics;
+    lumaro::writeLog("MOBILE VOICE audio source=" + std::string(logToken(source)) + " batches=" +
+                     std::to_string(batches) + " samples=" + std::to_string(metrics.sampleCount()) +
+                     " nonzero=" + std::to_string(metrics.nonZeroSampleCount()) + " peak=" +
+                     std::to_string(metrics.peak()) + " rms=" + std::to_string(metrics.rms()) +
+                     " accepted=" + std::string(trueOrFalse(accepted)) + " enqueue_failures=" +
+                     std::to_string(companion.mobileVoiceAudioEnqueueFailureCount) +
+                     " pending_buffers=" + std::to_string(audioOutput_->pendingVoiceBuffers()));
+  }
+}
+
+void BridgeAppModel::stopPhoneVoice(MobileVoiceSource source, std::string_view reason) {
+  CompanionRemoteState& companion = *companion_;
+  if (source == MobileVoiceSource::nearbyWatch) {
+    companion.mobileVoiceNoAudioRecoveryTimer.cancel();
+  }
+  const std::string token(logToken(source));
+  if (companion.pendingMobileVoiceStartSource == source) {
+    if (companion.mobileVoiceLifecycle.activeSource == source) {
+      companion.pendingMobileVoiceStopRequested = true;
+      lumaro::writeLog("MOBILE VOICE stop_deferred_until_audio_ready source=" + token);
+      return;
+    }
+    companion.pendingMobileVoiceStartSource.reset();
+    companion.pendingMobileVoiceAudio.disarm();
+    companion.pendingMobileVoiceStopRequested = false;
+    companion.mobileVoiceNoAudioRecoveryTimer.cancel();
+    companion.mobileVoiceAudioReceivedBatchCount = 0;
+    lumaro::writeLog("MOBILE VOICE stop_ignored reason=start_pending_audio_configuration source=" +
+                     token);
+    return;
+  }
+  using Disposition = MobileVoiceStopDisposition;
+  const Disposition disposition = companion.mobileVoiceLifecycle.beginStop(source);
+  if (const auto* begin = std::get_if<Disposition::Begin>(&disposition.value)) {
+    logMobileVoiceAudioSummary(source, reason);
+    const std::uint64_t generation = begin->generation;
+    audioOutput_->endSessionAfterDraining(
+        token, generation, kCompanionDrainMaximumDelaySeconds,
+        [this, alive = lifetime_.watch(), source, generation,
+         reason = std::string(reason)](VirtualAudioDrainOutcome outcome) mutable {
+          if (alive) {
+            finishPhoneVoiceStop(outcome, source, generation, std::move(reason));
+          }
+        });
+    return;
+  }
+  if (std::holds_alternative<Disposition::NotActive>(disposition.value)) {
+    lumaro::writeLog("MOBILE VOICE stop_ignored requested=" + token + " active=" +
+                     std::string(logToken(companion.mobileVoiceLifecycle.activeSource)));
+    recordPublicDiagnosticEvent({
+        .operationID = lumaro::platform::randomUuid(dependencies_.random).uuidString(),
+        .component = "voice",
+        .action = "session",
+        .phase = "rejected",
+        .result = "inactive",
+        .reason = "stop_without_active_session",
+        .source = token,
+    });
+    return;
+  }
+  const auto& stopping = std::get<Disposition::AlreadyStopping>(disposition.value);
+  if (stopping.cancelledRestart) {
+    if (auto restart = std::exchange(companion.pendingMobileVoiceRestartCompletion, nullptr)) {
+      restart(RemoteVoiceStartResult::unavailable);
+    }
+    lumaro::writeLog("MOBILE VOICE restart_cancelled source=" + token +
+                     " reason=stop_before_ready");
+  }
+  lumaro::writeLog("MOBILE VOICE stop_ignored reason=already_stopping source=" + token);
+}
+
+void BridgeAppModel::releaseVirtualAudioOutputIfUnused(std::string_view reason,
+                                                       bool allowingIdleBridgeRelease) {
+  AudioPathState& audio = *audioPath_;
+  const bool systemSuspended = audio.systemAudioSuspensionState.isSuspended();
+  if (shouldKeepVirtualAudioActive(allowingIdleBridgeRelease)) {
+    scheduleIdleVirtualAudioRelease();
+    lumaro::writeLog(
+        "AUDIO RELEASE skipped reason=" + std::string(reason) +
+        " still_required=true system_suspended=" + std::string(trueOrFalse(systemSuspended)) +
+        " bluetooth_voice=" + std::string(trueOrFalse(voiceKey_->bluetoothVoiceActive)) +
+        " mobile_voice=" +
+        std::string(trueOrFalse(companion_->mobileVoiceLifecycle.activeSource.has_value())) +
+        " test_tone=" + std::string(trueOrFalse(published_->isPlayingTestTone.get())));
+    return;
+  }
+  if (audio.pendingVirtualAudioRelease) {
+    return;
+  }
+  switchDefaultInputToFallbackIfNeeded(reason);
+  const std::int64_t pendingBuffers = audioOutput_->pendingVoiceBuffers();
+  if (!audioOutput_->selectedDevice() && pendingBuffers == 0) {
+    published_->isAudioOutputReady = false;
+    published_->testToneStatus = LocalizedMessage{"audio.output.none_or_unavailable", {}};
+    return;
+  }
+  const std::uint64_t generation = ++audio.virtualAudioReleaseGeneration;
+  audio.pendingVirtualAudioRelease = std::pair{generation, std::string(reason)};
+  lumaro::writeLog("AUDIO RELEASE requested reason=" + std::string(reason) +
+                   " generation=" + std::to_string(generation) +
+                   " system_suspended=" + std::string(trueOrFalse(systemSuspended)) +
+                   " pending_buffers=" + std::to_string(pendingBuffers) + " state={" +
+                   audioOutput_->diagnosticState() + "}");
+  audioOutput_->endSessionAfterDraining(
+      std::string(VirtualAudioOutput::kReleaseDrainSource), generation,
+      kCompanionDrainMaximumDelaySeconds,
+      [this, alive = lifetime_.watch(), generation, allowingIdleBridgeRelease,
+       reason = std::string(reason)](VirtualAudioDrainOutcome outcome) mutable {
+        if (alive) {
+          finishVirtualAudioRelease(outcome, generation, allowingIdleBridgeRelease,
+                                    std::move(reason));
+        }
+      });
+}
+
+}  // namespace kestrune

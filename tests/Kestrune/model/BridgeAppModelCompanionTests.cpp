@@ -1,0 +1,591 @@
+// The companion remotes as the coordinator fronts them on the simulated host: the voice road of
+// the phone, the watch and the web remote and the release of the output, the gate of the nearby
+// servers and the endpoints' callbacks, which control source is connected, and the companion
+// buttons with their titles.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/Log.h"
+#include "Foundation/Uuid.h"
+#include "Kestrune/audio/MacMicrophoneSessionState.h"
+#include "Kestrune/audio/VirtualAudioOutput.h"
+#include "Kestrune/companion/NearbyRemoteLifecycle.h"
+#include "Kestrune/diagnostics/AppLogger.h"
+#include "Kestrune/diagnostics/LogSegmentFiles.h"
+#include "Kestrune/keyboard/CustomKeyboardShortcut.h"
+#include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/localization/LocalizedMessage.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/ButtonRecords.h"
+#include "Kestrune/model/MobileVoiceLifecycleState.h"
+#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/SiriRemoteState.h"
+#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/onboarding/OnboardingVocabulary.h"
+#include "Kestrune/remote_buttons/ButtonAction.h"
+#include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
+#include "Kestrune/remote_buttons/CustomApplicationProfile.h"
+#include "Kestrune/remote_buttons/RemoteButton.h"
+#include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
+#include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/siri_remote/SiriRemoteDeviceIdentity.h"
+#include "Kestrune/voice_session/UsageEventSource.h"
+#include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
+#include "LumaroMacRemoteCore/PhoneRemoteServer.h"
+#include "LumaroMacRemoteCore/RemoteButton.h"
+#include "LumaroMacRemoteCore/WatchBluetoothRemoteServer.h"
+#include "LumaroMacRemoteCore/WebRemoteRelayClient.h"
+#include "LumaroMacRemoteCore/WebRemoteSessionState.h"
+#include "tests/support/PlainTextLog.h"
+#include "tests/support/model/BridgeAppModelTestbed.h"
+
+namespace kestrune {
+namespace {
+
+namespace core = lumaro_mac_remote_core;
+using Lines = std::vector<std::string>;
+using core::RemoteVoiceStartResult;
+
+class BridgeAppModelCompanionTest : public ::testing::Test {
+ public:
+  BridgeAppModelCompanionTest() { bed.makeModel(); }
+
+  BridgeAppModelTestPeer peer() { return bed.peer(); }
+  MobileVoiceLifecycleState& lifecycle() { return peer().companion().mobileVoiceLifecycle; }
+  void runMainQueue() {
+    for (int round = 0; round < 4; ++round) {
+      bed.workQueues().runDue();
+      bed.mainQueue().runDue();
+    }
+  }
+  // Starts the coordinator with the phone remote allowed and the nearby servers running.
+  void runNearbyServers() {
+    peer().published().isPhoneRemoteConnectionEnabled = true;
+    bed.model().startIfNeeded();
+    peer().updateNearbyRemoteLifecycle("phone_connection_changed");
+    runMainQueue();
+  }
+  Lines publicEvents(std::string_view component) {
+    AppLogger& logger = bed.application().logger();
+    logger.flush();
+    Lines events;
+    for (const std::string& message :
+         lumaro::test::plainTextLogMessages(LogSegmentFiles::plaintextLogURL(logger.logURL()))) {
+      if (message.find("component=" + std::string(component)) != std::string::npos) {
+        events.push_back(message);
+      }
+    }
+    return events;
+  }
+
+  test::BridgeAppModelTestbed bed;
+  lumaro::ScopedLogCapture log;
+};
+
+// ---- Voice road ----
+
+TEST_F(BridgeAppModelCompanionTest, aSecondStopOfOnePhoneSessionIsIgnored) {
+  lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
+  peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
+  ASSERT_EQ(lifecycle().stoppingSource, MobileVoiceSource::nearbyPhone);
+  const std::uint64_t generation = lifecycle().stopGeneration;
+
+  peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
+
+  EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
+            Lines{"MOBILE VOICE stop_ignored reason=already_stopping source=iphone"});
+  EXPECT_EQ(lifecycle().stopGeneration, generation);
+}
+
+TEST_F(BridgeAppModelCompanionTest, aStartDuringTheStopWaitsAndAStopBeforeThenAnswersIt) {
+  lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
+  peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
+  std::vector<RemoteVoiceStartResult> answers;
+  peer().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone,
+                                [&](RemoteVoiceStartResult r) { answers.push_back(r); });
+  EXPECT_TRUE(answers.empty());
+  EXPECT_EQ(lifecycle().pendingRestartSource, MobileVoiceSource::nearbyPhone);
+
+  // One restart waits at a time: a further start is busy.
+  std::vector<RemoteVoiceStartResult> further;
+  peer().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone,
+                                [&](RemoteVoiceStartResult r) { further.push_back(r); });
+  EXPECT_EQ(further, std::vector{RemoteVoiceStartResult::busy});
+
+  peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
+
+  EXPECT_EQ(answers, std::vector{RemoteVoiceStartResult::unavailable});
+  EXPECT_FALSE(peer().companion().pendingMobileVoiceRestartCompletion);
+  EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
+            (Lines{"MOBILE VOICE restart_deferred source=iphone",
+                   "MOBILE VOICE start_rejected reason=busy requested=iphone active=iphone "
+                   "stopping=iphone",
+                   "MOBILE VOICE restart_cancelled source=iphone reason=stop_before_ready",
+                   "MOBILE VOICE stop_ignored reason=already_stopping source=iphone"}));
+}
+
+TEST_F(BridgeAppModelCompanionTest, aStartIsBusyWhileTheMacMicrophoneOrAnotherSourceWorks) {
+  std::vector<RemoteVoiceStartResult> answers;
+  const auto record = [&](RemoteVoiceStartResult r) { answers.push_back(r); };
+  peer().published().macMicrophoneState = MacMicrophoneSessionState::recording();
+  peer().requestPhoneVoiceStart(MobileVoiceSource::web, record);
+  EXPECT_TRUE(log.lines().empty()) << "refused without a line";
+
+  peer().published().macMicrophoneState = MacMicrophoneSessionState::idle();
+  lifecycle().activeSource = MobileVoiceSource::nearbyWatch;
+  peer().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone, record);
+
+  EXPECT_EQ(answers, (std::vector{RemoteVoiceStartResult::busy, RemoteVoiceStartResult::busy}));
+  EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
+            Lines{"MOBILE VOICE start_rejected reason=busy requested=iphone active=watch "
+                  "stopping=none"});
+}
+
+TEST_F(BridgeAppModelCompanionTest, aWatchStopCancelsTheNoAudioTimerEvenWhenIgnored) {
+  bool fired = false;
+  peer().companion().mobileVoiceNoAudioRecoveryTimer.replace(
+      bed.mainQueue().postAfter(std::chrono::seconds(2), [&] { fired = true; }));
+
+  peer().stopPhoneVoice(MobileVoiceSource::nearbyWatch, "voice_stop");
+  bed.mainQueue().advance(std::chrono::seconds(3));
+  bed.mainQueue().runDue();
+
+  EXPECT_FALSE(fired);
+  EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
+            Lines{"MOBILE VOICE stop_ignored requested=watch active=none"});
+}
+
+TEST_F(BridgeAppModelCompanionTest, aStopWithoutASessionIsRecordedAsAPublicEvent) {
+  peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
+
+  EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
+            Lines{"MOBILE VOICE stop_ignored requested=iphone active=none"});
+  const Lines events = publicEvents("voice");
+  ASSERT_EQ(events.size(), 1U);
+  for (const char* field : {"action=session", "phase=rejected", "result=inactive",
+                            "reason=stop_without_active_session", "source=iphone"}) {
+    EXPECT_NE(events[0].find(field), std::string::npos) << events[0];
+  }
+}
+
+TEST_F(BridgeAppModelCompanionTest, aStopWhileTheStartWaitsForTheOutputIsHeldOrAbandonsIt) {
+  CompanionRemoteState& companion = peer().companion();
+  companion.pendingMobileVoiceStartSource = MobileVoiceSource::web;
+  companion.pendingMobileVoiceAudio.arm();
+  lifecycle().activeSource = MobileVoiceSource::web;
+  peer().stopPhoneVoice(MobileVoiceSource::web, "voice_stop");
+  EXPECT_TRUE(companion.pendingMobileVoiceStopRequested);
+  EXPECT_FALSE(lifecycle().stoppingSource) << "the waiting start runs the stop";
+
+  // A start no longer active is abandoned.
+  lifecycle().activeSource.reset();
+  companion.mobileVoiceAudioReceivedBatchCount = 3;
+  peer().stopPhoneVoice(MobileVoiceSource::web, "voice_stop");
+  EXPECT_FALSE(companion.pendingMobileVoiceStartSource);
+  EXPECT_FALSE(companion.pendingMobileVoiceAudio.isWaiting);
+  EXPECT_FALSE(companion.pendingMobileVoiceStopRequested);
+  EXPECT_EQ(companion.mobileVoiceAudioReceivedBatchCount, 0);
+  EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
+            (Lines{"MOBILE VOICE stop_deferred_until_audio_ready source=web",
+                   "MOBILE VOICE stop_ignored reason=start_pending_audio_configuration "
+                   "source=web"}));
+}
+
+TEST_F(BridgeAppModelCompanionTest,
+       audioFromAnotherSourceIsDroppedAndLoggedFirstAndEveryTwentieth) {
+  lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
+  const std::vector<std::int16_t> batch(160, 7);
+  for (int i = 0; i < 21; ++i) {
+    peer().receivePhoneAudio(batch, MobileVoiceSource::nearbyWatch);
+  }
+  EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
+            (Lines{"MOBILE VOICE audio_dropped reason=source_mismatch requested=watch "
+                   "active=iphone count=1",
+                   "MOBILE VOICE audio_dropped reason=source_mismatch requested=watch "
+                   "active=iphone count=20"}));
+  EXPECT_EQ(peer().companion().mobileVoiceAudioReceivedBatchCount, 0);
+  EXPECT_FALSE(peer().published().hasReceivedCurrentVoiceSamples.get());
+}
+
+TEST_F(BridgeAppModelCompanionTest, audioOfTheActiveSourceIsBufferedOrPlayedWithRunningTotals) {
+  CompanionRemoteState& companion = peer().companion();
+  lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
+  companion.pendingMobileVoiceStartSource = MobileVoiceSource::nearbyPhone;
+  companion.pendingMobileVoiceAudio.arm();
+  peer().receivePhoneAudio(std::vector<std::int16_t>(100, 1), MobileVoiceSource::nearbyPhone);
+  peer().receivePhoneAudio(std::vector<std::int16_t>(60, 1), MobileVoiceSource::nearbyPhone);
+  EXPECT_EQ(companion.pendingMobileVoiceAudio.samples.size(), 160U);
+
+  // Once the output is meant to be ready, batches go to it; this one refuses them.
+  companion.pendingMobileVoiceStartSource.reset();
+  companion.pendingMobileVoiceAudio.disarm();
+  peer().voiceKey().voiceAudioDeliveryDiagnostic.generation = 4;
+  peer().receivePhoneAudio(std::vector<std::int16_t>{0, 300, -400, 0},
+                           MobileVoiceSource::nearbyPhone);
+
+  EXPECT_EQ(log.linesStartingWith("MOBILE VOICE audio"),
+            (Lines{"MOBILE VOICE audio buffered_during_configuration source=iphone samples=100 "
+                   "total=100",
+                   "MOBILE VOICE audio buffered_during_configuration source=iphone samples=60 "
+                   "total=160",
+                   "MOBILE VOICE audio source=iphone batches=1 samples=4 nonzero=2 peak=400 "
+                   "rms=250 accepted=false enqueue_failures=1 pending_buffers=0"}));
+  EXPECT_EQ(companion.mobileVoiceAudioReceivedBatchCount, 3);
+  EXPECT_TRUE(peer().published().hasReceivedCurrentVoiceSamples.get());
+  EXPECT_EQ(peer().voiceKey().voiceAudioDeliveryDiagnostic.enqueueFailures, 1);
+}
+
+TEST_F(BridgeAppModelCompanionTest, aReleaseWithNoDeviceAndNothingQueuedNeedsNoDrain) {
+  peer().published().isAudioOutputReady = true;
+  peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  EXPECT_FALSE(peer().published().isAudioOutputReady.get());
+  EXPECT_EQ(peer().published().testToneStatus.get().key, "audio.output.none_or_unavailable");
+  EXPECT_FALSE(peer().audioPath().pendingVirtualAudioRelease);
+  EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE").empty());
+}
+
+TEST_F(BridgeAppModelCompanionTest, aSecondReleaseWhileOneDrainsDoesNothing) {
+  bool configured = false;
+  peer().audioOutput().configureAsync("Dunsalo2ch_UID", [&](bool ready) { configured = ready; });
+  runMainQueue();
+  ASSERT_TRUE(configured);
+  bed.audioOutputEngines().stallPlayback(true);
+  ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(320, 1), 1));
+
+  peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  peer().releaseVirtualAudioOutputIfUnused("idle_timeout", true);
+
+  const Lines lines = log.linesStartingWith("AUDIO RELEASE");
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_TRUE(
+      lines[0].starts_with("AUDIO RELEASE requested reason=mobile_voice_stopped "
+                           "generation=1 system_suspended=false pending_buffers=1 "
+                           "state={engine_running="))
+      << lines[0];
+  EXPECT_EQ(peer().audioPath().virtualAudioReleaseGeneration, 1U);
+  EXPECT_EQ(peer().audioPath().pendingVirtualAudioRelease->second, "mobile_voice_stopped");
+}
+
+TEST_F(BridgeAppModelCompanionTest, aTargetChangeDuringPhoneVoiceBeginsThePhoneStop) {
+  lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
+  peer().handleVoiceTargetInterruption(VoiceTargetActivityInterruption::targetChanged);
+  EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
+            Lines{"MOBILE VOICE target_interrupted source=iphone reason=target_changed"});
+  EXPECT_EQ(lifecycle().stoppingSource, MobileVoiceSource::nearbyPhone);
+}
+
+// ---- Connections ----
+
+TEST_F(BridgeAppModelCompanionTest, theWebRemoteIsRefusedWithoutStartingTheRelay) {
+  int relayReports = 0;
+  peer().webRemoteClient().onStateChange = [&](const core::WebRemoteSessionState&) {
+    ++relayReports;
+  };
+  bed.model().enableWebRemoteConnection();
+  EXPECT_EQ(relayReports, 0);
+  EXPECT_TRUE(bed.model().webRemoteState().is<core::WebRemoteSessionState::Unavailable>());
+  EXPECT_EQ(log.linesStartingWith("WEB REMOTE"),
+            Lines{"WEB REMOTE phase=rejected reason=backend_not_included"});
+  EXPECT_EQ(bed.model().webRemoteServiceEnvironment(), "local");
+
+  peer().companion().webRemoteSessionIdempotencyKey = "key";
+  bed.model().disableWebRemoteConnection();
+  EXPECT_EQ(relayReports, 1) << "the stopped client reports itself disabled";
+  EXPECT_TRUE(bed.model().webRemoteState().is<core::WebRemoteSessionState::Disabled>());
+  EXPECT_EQ(peer().companion().webRemoteSessionGeneration, 1U);
+  EXPECT_FALSE(peer().companion().webRemoteSessionIdempotencyKey);
+}
+
+TEST_F(BridgeAppModelCompanionTest, theNearbyServersRunWhileStartedAndAllowed) {
+  peer().updateNearbyRemoteLifecycle("phone_connection_changed");
+  EXPECT_TRUE(log.linesStartingWith("NEARBY REMOTE").empty()) << "not started";
+
+  runNearbyServers();
+  const Lines started = log.linesStartingWith("NEARBY REMOTE lifecycle");
+  ASSERT_EQ(started.size(), 1U);
+  EXPECT_NE(started[0].find("result=start_requested reason=phone_connection_changed"),
+            std::string::npos);
+  EXPECT_EQ(log.linesStartingWith("PHONE REMOTE"), Lines{"PHONE REMOTE unavailable_public_build"});
+  EXPECT_EQ(log.linesStartingWith("WATCH BLE"), Lines{"WATCH BLE unavailable_public_build"});
+
+  bed.model().stop();
+  const Lines all = log.linesStartingWith("NEARBY REMOTE lifecycle");
+  ASSERT_EQ(all.size(), 2U);
+  EXPECT_NE(all[1].find("result=stop_requested reason=app_stop"), std::string::npos) << all[1];
+}
+
+TEST_F(BridgeAppModelCompanionTest, aPendingNearbyStartKeepsTheServersThroughASleep) {
+  runNearbyServers();
+  log.clear();
+  peer().companion().pendingMobileVoiceStartSource = MobileVoiceSource::nearbyWatch;
+  peer().nearbyRemoteLifecycle().systemWillSleep();
+  peer().updateNearbyRemoteLifecycle("system_will_sleep");
+  EXPECT_TRUE(log.linesStartingWith("NEARBY REMOTE").empty());
+
+  peer().companion().pendingMobileVoiceStartSource.reset();
+  peer().updateNearbyRemoteLifecycle("system_will_sleep");
+  const Lines lines = log.linesStartingWith("NEARBY REMOTE lifecycle");
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_NE(lines[0].find("result=stop_requested"), std::string::npos);
+  EXPECT_NE(lines[0].find("system_sleeping=true"), std::string::npos);
+}
+
+TEST_F(BridgeAppModelCompanionTest, aConnectionReportIssuedBeforeAStopIsDropped) {
+  runNearbyServers();
+  peer().phoneRemoteServer().onConnectionStateChange(true);
+  bed.model().disablePhoneRemoteConnection();
+  runMainQueue();
+
+  EXPECT_FALSE(peer().published().isPhoneRemoteConnected.get());
+  const Lines dropped = log.linesStartingWith("NEARBY REMOTE callback");
+  ASSERT_FALSE(dropped.empty());
+  EXPECT_NE(dropped.back().find("phase=ignored result=ignored reason=stale_generation"),
+            std::string::npos);
+}
+
+TEST_F(BridgeAppModelCompanionTest, disablingThePhoneRemoteTwiceLogsOnce) {
+  peer().published().isPhoneRemoteConnectionEnabled = true;
+  peer().published().isWatchRemoteConnected = true;
+  bed.model().disablePhoneRemoteConnection();
+  bed.model().disablePhoneRemoteConnection();
+  EXPECT_EQ(log.linesStartingWith("PHONE REMOTE"), Lines{"PHONE REMOTE disabled_by_user"});
+  EXPECT_FALSE(peer().published().isWatchRemoteConnected.get());
+}
+
+TEST_F(BridgeAppModelCompanionTest, stoppingTheServersEndsWatchVoiceAndResetsNearbyGestures) {
+  runNearbyServers();
+  CompanionRemoteState& companion = peer().companion();
+  const MobileButtonGestureKey phoneKey{UsageEventSource::nearbyPhone, RemoteButton::ok};
+  const MobileButtonGestureKey webKey{UsageEventSource::webRemote, RemoteButton::ok};
+  for (const auto& key : {phoneKey, webKey}) {
+    companion.mobileDoubleClickTimers[key].replace(
+        bed.mainQueue().postAfter(std::chrono::seconds(1), [] {}));
+    companion.mobileButtonGestureRecognizers[key.source];
+  }
+  lifecycle().activeSource = MobileVoiceSource::nearbyWatch;
+
+  bed.model().disablePhoneRemoteConnection();
+
+  EXPECT_EQ(lifecycle().stoppingSource, MobileVoiceSource::nearbyWatch);
+  EXPECT_FALSE(companion.mobileDoubleClickTimers.contains(phoneKey));
+  EXPECT_FALSE(companion.mobileButtonGestureRecognizers.contains(UsageEventSource::nearbyPhone));
+  EXPECT_TRUE(companion.mobileDoubleClickTimers.at(webKey).isPending());
+  EXPECT_TRUE(companion.mobileButtonGestureRecognizers.contains(UsageEventSource::webRemote));
+}
+
+TEST_F(BridgeAppModelCompanionTest, everyCompanionButtonCallbackIsAnsweredOnce) {
+  std::vector<bool> answers;
+  const auto record = [&](bool answer) { answers.push_back(answer); };
+  // A value outside the named buttons has no counterpart.
+  peer().phoneRemoteServer().onCommand(static_cast<core::RemoteButton>(42), record);
+  EXPECT_EQ(answers, std::vector{false});
+
+  // The gate is not running: the command is ignored.
+  peer().phoneRemoteServer().onCommand(core::RemoteButton::ok, record);
+  runMainQueue();
+  EXPECT_EQ(answers, (std::vector{false, false}));
+  EXPECT_FALSE(peer().published().lastMobileRemoteButtonObservation.get());
+
+  std::vector<RemoteVoiceStartResult> starts;
+  peer().watchBluetoothServer().onVoiceStartResult(
+      [&](RemoteVoiceStartResult r) { starts.push_back(r); });
+  runMainQueue();
+  EXPECT_EQ(starts, std::vector{RemoteVoiceStartResult::unavailable});
+}
+
+TEST_F(BridgeAppModelCompanionTest, theWatchsButtonsCountUnderTheNearbyPhone) {
+  runNearbyServers();
+  std::vector<bool> answers;
+  peer().watchBluetoothServer().onButtonEvent(core::RemoteButton::menu,
+                                              core::RemoteButtonPhase::press,
+                                              [&](bool answer) { answers.push_back(answer); });
+  runMainQueue();
+  ASSERT_EQ(answers.size(), 1U);
+  EXPECT_EQ(peer().published().lastMobileRemoteButtonObservation.get(),
+            (MobileRemoteButtonObservation{UsageEventSource::nearbyPhone, RemoteButton::menu}));
+
+  peer().webRemoteClient().onCommand(core::RemoteButton::tv, [&](bool a) { answers.push_back(a); });
+  runMainQueue();
+  EXPECT_EQ(answers.size(), 2U);
+  EXPECT_EQ(peer().published().lastMobileRemoteButtonObservation.get(),
+            (MobileRemoteButtonObservation{UsageEventSource::webRemote, RemoteButton::tv}));
+}
+
+TEST_F(BridgeAppModelCompanionTest, anIdentityIsTrustedOnceItsFingerprintIs) {
+  core::PhoneRemoteServer& phone = peer().phoneRemoteServer();
+  EXPECT_FALSE(phone.isIdentityTrusted("SHA256:abc"));
+  bed.settings().trustedPhoneIdentityFingerprints = std::set<std::string>{"SHA256:abc"};
+  EXPECT_TRUE(phone.isIdentityTrusted("SHA256:abc"));
+  EXPECT_TRUE(peer().watchBluetoothServer().isIdentityTrusted("SHA256:abc"));
+}
+
+TEST_F(BridgeAppModelCompanionTest, anApprovalOfAnOldGenerationOrWhileDisabledIsRefused) {
+  std::vector<bool> answers;
+  peer().requestPhoneApproval("Phone", "1234", std::nullopt, 0,
+                              [&](bool answer) { answers.push_back(answer); });
+  runMainQueue();
+  EXPECT_EQ(answers, std::vector{false});
+  EXPECT_TRUE(bed.alerts().shown().empty());
+}
+
+// ---- Control sources ----
+
+TEST_F(BridgeAppModelCompanionTest, aControlSourceIsConnectedByItsOwnState) {
+  const lumaro::Uuid xiaomi = lumaro::Uuid::parse("11111111-1111-4111-8111-111111111111").value();
+  const lumaro::Uuid chromecast =
+      lumaro::Uuid::parse("22222222-2222-4222-8222-222222222222").value();
+  const lumaro::Uuid deleted = lumaro::Uuid::parse("33333333-3333-4333-8333-333333333333").value();
+  RemoteDeviceProfile xiaomiProfile;
+  xiaomiProfile.id = xiaomi;
+  xiaomiProfile.model = XiaomiRemoteModel::unknown;
+  RemoteDeviceProfile chromecastProfile;
+  chromecastProfile.id = chromecast;
+  chromecastProfile.model = XiaomiRemoteModel::chromecastVoiceRemote;
+  bed.settings().remoteDeviceProfiles = std::vector{xiaomiProfile, chromecastProfile};
+  BridgeAppModel& model = bed.model();
+  using S = OnboardingControlSource;
+
+  peer().published().connectedRemoteProfileIDs = std::set{chromecast, deleted};
+  EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::xiaomiRemote));
+  EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::chromecastRemote));
+  peer().chromecast().connectedChromecastProfileIDs = {chromecast};
+  EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::chromecastRemote));
+  peer().published().connectedRemoteProfileIDs = std::set{xiaomi};
+  EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::xiaomiRemote)) << "model unknown counts";
+
+  EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::siriRemote));
+  peer().siriRemote().connectedAppleRemoteProfileIDs = {deleted};
+  EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::siriRemote));
+  EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::appleCompanion));
+  peer().published().isWatchRemoteConnected = true;
+  EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::appleCompanion));
+  model.enableWebRemoteConnection();
+  EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::webRemote));
+  peer().published().webRemoteState =
+      core::WebRemoteSessionState{core::WebRemoteSessionState::Connected{}};
+  EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::webRemote));
+  EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::unselected));
+}
+
+TEST_F(BridgeAppModelCompanionTest, thePhysicalVoiceSourceFollowsTheVoiceFlags) {
+  struct Case {
+    const char* name;
+    std::function<void(BridgeAppModelTestPeer&)> arrange;
+    std::optional<OnboardingControlSource> expected;
+  };
+  const Case cases[] = {
+      {"nothing", [](auto&) {}, std::nullopt},
+      {"companion voice",
+       [](auto& p) { p.companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::web; },
+       std::nullopt},
+      {"Xiaomi voice", [](auto& p) { p.voiceKey().bluetoothVoiceActive = true; },
+       OnboardingControlSource::xiaomiRemote},
+      {"Siri Remote stop draining", [](auto& p) { p.siriRemote().appleRemoteVoiceStopping = true; },
+       OnboardingControlSource::siriRemote},
+      {"Chromecast stop draining", [](auto& p) { p.chromecast().chromecastVoiceStopping = true; },
+       OnboardingControlSource::chromecastRemote},
+  };
+  for (const Case& c : cases) {
+    test::BridgeAppModelTestbed caseBed;
+    BridgeAppModel& model = caseBed.makeModel();
+    BridgeAppModelTestPeer casePeer = caseBed.peer();
+    c.arrange(casePeer);
+    EXPECT_EQ(model.activePhysicalVoiceControlSource(), c.expected) << c.name;
+  }
+}
+
+TEST_F(BridgeAppModelCompanionTest, aSiriRemoteStreamingOrStoppingVoiceIsNotActivatedAgain) {
+  peer().siriRemote().appleRemoteVoiceDevices.insert(SiriRemoteDeviceIdentity{});
+  bed.model().activateSiriRemoteFromCard();
+  peer().siriRemote().appleRemoteVoiceDevices.clear();
+  peer().siriRemote().appleRemoteVoiceStopping = true;
+  bed.model().activateSiriRemoteFromCard();
+  EXPECT_FALSE(peer().published().isStreaming.get());
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(bed.alerts().shown().empty());
+}
+
+// ---- Buttons and titles ----
+
+TEST_F(BridgeAppModelCompanionTest, theOnboardingControlsStepConsumesCompanionButtons) {
+  bed.settings().onboardingStep = OnboardingStep::controls;
+  bed.settings().onboardingControlSource = OnboardingControlSource::appleCompanion;
+  EXPECT_TRUE(peer().performPhoneCommand(RemoteButton::ok, UsageEventSource::nearbyPhone, {}));
+  EXPECT_TRUE(peer().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::release,
+                                             UsageEventSource::nearbyPhone, "watch"));
+  EXPECT_EQ(log.lines(), Lines{"ONBOARDING CONTROLS button=ok source=nearby_phone "
+                               "action=suppressed"});
+  EXPECT_TRUE(peer().companion().mobileButtonGestureRecognizers.empty());
+}
+
+TEST_F(BridgeAppModelCompanionTest, aPressWaitsInTheRecognizerOnlyForAnEnabledGesture) {
+  bed.application().macroFeature().isEditorActive = false;
+  auto& recognizers = peer().companion().mobileButtonGestureRecognizers;
+  peer().handleMobileButtonEvent(RemoteButton::up, RemoteButtonPhase::press,
+                                 UsageEventSource::webRemote, {});
+  EXPECT_FALSE(recognizers.contains(UsageEventSource::webRemote)) << "single click at once";
+
+  ConfiguredButtonAction escape;
+  escape.action = ButtonAction::escape;
+  bed.settings().setBaseBinding(escape, RemoteButton::up, ButtonTrigger::longPress, std::nullopt);
+  peer().handleMobileButtonEvent(RemoteButton::up, RemoteButtonPhase::press,
+                                 UsageEventSource::webRemote, {});
+  ASSERT_TRUE(recognizers.contains(UsageEventSource::webRemote));
+  EXPECT_TRUE(recognizers.at(UsageEventSource::webRemote).states.contains(RemoteButton::up));
+
+  peer().resetMobileButtonGestures(UsageEventSource::nearbyPhone, {});
+  EXPECT_TRUE(recognizers.contains(UsageEventSource::webRemote)) << "another source's reset";
+}
+
+TEST_F(BridgeAppModelCompanionTest, buttonTitlesNameWhatDiffersFromTheDefaults) {
+  const auto& defaults = AppSettings::defaultBindings();
+  std::map<RemoteButton, ButtonAction> bindings(defaults.begin(), defaults.end());
+  const lumaro::Uuid editor = lumaro::Uuid::parse("44444444-4444-4444-8444-444444444444").value();
+  const lumaro::Uuid gone = lumaro::Uuid::parse("55555555-5555-4555-8555-555555555555").value();
+  bindings[RemoteButton::up] = ButtonAction::openCustomApplication;
+  bindings[RemoteButton::down] = ButtonAction::openCustomApplication;
+  CustomApplicationProfile profile;
+  profile.id = editor;
+  // "E" with a combining acute accent is one character of the ten.
+  profile.displayName =
+      "E\xCC\x81"
+      "diteur de texte";
+  LocalizationStore& texts = bed.application().localization();
+
+  bed.model().updatePhoneRemoteButtonTitles(
+      bindings, {}, {{RemoteButton::up, editor}, {RemoteButton::down, gone}}, {profile}, texts);
+
+  const auto& titles = peer().companion().remoteButtonTitles;
+  EXPECT_EQ(titles.at("up"),
+            "E\xCC\x81"
+            "diteur de");
+  EXPECT_EQ(titles.at("down"),
+            displayName(ButtonAction::openCustomApplication, texts).substr(0, 10));
+  for (const auto& [button, action] : defaults) {
+    if (button != RemoteButton::up && button != RemoteButton::down) {
+      EXPECT_FALSE(titles.contains(std::string(lumaro::toRaw(button)))) << lumaro::toRaw(button);
+    }
+  }
+  for (const RemoteButton button : lumaro::allCases<RemoteButton>()) {
+    if (!defaults.contains(button)) {
+      EXPECT_EQ(titles.at(std::string(lumaro::toRaw(button))),
+                displayName(ButtonAction::disabled, texts).substr(0, 10))
+          << "unbound " << lumaro::toRaw(button);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,337 @@
+// The selected remote as remotes come and go, on virtual time: a connection change with the
+// mapping page hidden, entering the page with the previous remote connected or away, the 5 s wait
+// for it and what its expiry selects, a manual pick that ends the wait, a voice start that selects
+// only when nothing is, and the merge of duplicate profiles with the coordinator's state moved to
+// the profile that absorbs them.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/Log.h"
+#include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/LifecycleState.h"
+#include "Kestrune/model/state/RemoteTelemetryState.h"
+#include "Kestrune/model/state/SiriRemoteState.h"
+#include "Kestrune/remote_profiles/RemoteDeviceIdentity.h"
+#include "tests/support/model/BridgeAppModelTestbed.h"
+
+namespace kestrune {
+namespace {
+
+using kestrune::test::remoteProfile;
+using lumaro::Uuid;
+
+// Ordered as their texts: the merge below pairs them in this order.
+const Uuid kOfflineRemote = *Uuid::parse("5E1E0000-0000-4000-8000-00000000000A");
+const Uuid kChromecastRemote = *Uuid::parse("5E1E0000-0000-4000-8000-00000000000B");
+const Uuid kXiaomiRemote = *Uuid::parse("5E1E0000-0000-4000-8000-00000000000C");
+const Uuid kVoicePeripheral = *Uuid::parse("5E1E0000-0000-4000-8000-0000000000F1");
+
+constexpr const char* kMappingPagePending =
+    "REMOTE MAPPING_DEFAULT phase=in_progress result=waiting reason=previous_remote_pending "
+    "trigger=mapping_page grace_ms=5000";
+
+std::string mappingPreserved(std::string_view reason, std::string_view trigger) {
+  return "REMOTE MAPPING_DEFAULT phase=completed result=preserved reason=" + std::string(reason) +
+         " trigger=" + std::string(trigger);
+}
+
+class BridgeAppModelRemoteSelectionTest : public ::testing::Test {
+ protected:
+  // Stored in an order that is not the cards' order: the offline remote (selected), the
+  // Chromecast remote, then a Xiaomi remote, which the cards show before the Chromecast one.
+  BridgeAppModelRemoteSelectionTest() {
+    testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+        remoteProfile(kOfflineRemote, XiaomiRemoteModel::rc001),
+        remoteProfile(kChromecastRemote, XiaomiRemoteModel::chromecastVoiceRemote),
+        remoteProfile(kXiaomiRemote, XiaomiRemoteModel::rc003),
+    };
+    testbed.settings().selectRemoteProfile(kOfflineRemote);
+    testbed.makeModel();
+  }
+  ~BridgeAppModelRemoteSelectionTest() override { testbed.destroyModel(); }
+
+  BridgeAppModel& model() { return testbed.model(); }
+  BridgeAppModelTestPeer peer() { return testbed.peer(); }
+  void connect(std::set<Uuid> profiles) {
+    peer().published().connectedRemoteProfileIDs = std::move(profiles);
+  }
+  std::optional<Uuid> selected() { return testbed.settings().selectedRemoteProfileID.get(); }
+  bool waiting() { return peer().lifecycle().isWaitingForPreviousRemote; }
+  void advance(lumaro::Duration duration) { testbed.mainQueue().advance(duration); }
+  std::vector<std::string> mappingLines() { return log.linesStartingWith("REMOTE MAPPING"); }
+  void showMappingPage() {
+    model().noteMappingPageVisibility(true);
+    model().noteMappingPageEntered();
+  }
+
+  kestrune::test::BridgeAppModelTestbed testbed;
+  lumaro::ScopedLogCapture log;
+};
+
+TEST_F(BridgeAppModelRemoteSelectionTest, WithTheMappingPageHiddenAConnectionChangesNothing) {
+  connect({kXiaomiRemote});
+  model().applyDefaultMappingRemoteAfterConnectionChange();
+  model().noteMappingPageVisibility(true);
+  model().noteMappingPageVisibility(false);
+  model().applyDefaultMappingRemoteAfterConnectionChange();
+  advance(std::chrono::seconds(10));
+
+  EXPECT_EQ(selected(), kOfflineRemote);
+  EXPECT_FALSE(waiting());
+  EXPECT_EQ(mappingLines(),
+            std::vector<std::string>(2, mappingPreserved("mapping_page_hidden", "connection")));
+}
+
+TEST_F(BridgeAppModelRemoteSelectionTest, EnteringThePageWithTheRemoteConnectedStartsNoWait) {
+  connect({kOfflineRemote, kXiaomiRemote});
+  showMappingPage();
+  EXPECT_FALSE(waiting());
+  EXPECT_FALSE(peer().lifecycle().previousRemoteGraceWorkItem.isPending());
+  advance(std::chrono::seconds(10));
+  EXPECT_EQ(selected(), kOfflineRemote);
+  EXPECT_EQ(mappingLines(), std::vector<std::string>{
+                                mappingPreserved("previous_remote_connected", "mapping_page")});
+}
+
+TEST_F(BridgeAppModelRemoteSelectionTest, ARemoteBackWithinTheWaitStaysSelected) {
+  connect({kXiaomiRemote});
+  showMappingPage();
+  EXPECT_TRUE(waiting());
+  advance(std::chrono::milliseconds(4900));
+  model().applyDefaultMappingRemoteAfterConnectionChange();  // another remote changed
+
+  connect({kOfflineRemote, kXiaomiRemote});
+  model().applyDefaultMappingRemoteAfterConnectionChange();
+  EXPECT_FALSE(waiting());
+  advance(std::chrono::seconds(10));
+
+  EXPECT_EQ(selected(), kOfflineRemote);
+  EXPECT_EQ(mappingLines(), (std::vector<std::string>{
+                                kMappingPagePending,
+                                "REMOTE MAPPING_DEFAULT phase=in_progress result=waiting "
+                                "reason=previous_remote_pending trigger=connection",
+                                mappingPreserved("previous_remote_connected", "connection")}));
+}
+
+TEST_F(BridgeAppModelRemoteSelectionTest, TheExpirySelectsTheFirstConnectedRemoteInCardOrder) {
+  connect({kChromecastRemote, kXiaomiRemote});
+  showMappingPage();
+  advance(std::chrono::milliseconds(4999));
+  EXPECT_EQ(selected(), kOfflineRemote) << "not before the wait is over";
+  advance(std::chrono::milliseconds(1));
+
+  EXPECT_FALSE(waiting());
+  EXPECT_EQ(selected(), kXiaomiRemote);
+  EXPECT_EQ(mappingLines(),
+            (std::vector<std::string>{
+                kMappingPagePending,
+                "REMOTE MAPPING_DEFAULT phase=completed result=selected "
+                "reason=previous_remote_absent family=rc003 trigger=grace_expired"}));
+
+  // Entered again with that remote connected: it stays.
+  log.clear();
+  showMappingPage();
+  EXPECT_EQ(mappingLines(), std::vector<std::string>{
+                                mappingPreserved("previous_remote_connected", "mapping_page")});
+}
+
+TEST_F(BridgeAppModelRemoteSelectionTest, TheExpiryWithNothingConnectedKeepsTheOfflineRemote) {
+  showMappingPage();
+  advance(std::chrono::seconds(6));
+  EXPECT_EQ(selected(), kOfflineRemote);
+  EXPECT_EQ(mappingLines(),
+            (std::vector<std::string>{kMappingPagePending,
+                                      mappingPreserved("no_connected_remote", "grace_expired")}));
+
+  // After the wait, a connection change leaves an offline previous remote selected.
+  log.clear();
+  connect({kXiaomiRemote});
+  model().applyDefaultMappingRemoteAfterConnectionChange();
+  EXPECT_EQ(selected(), kOfflineRemote);
+  EXPECT_EQ(mappingLines(),
+            std::vector<std::string>{mappingPreserved("previous_remote_offline", "connection")});
+}
+
+TEST_F(BridgeAppModelRemoteSelectionTest, AManualPickEndsTheWaitAndTheExpiryNeverRuns) {
+  connect({kXiaomiRemote});
+  showMappingPage();
+  advance(std::chrono::seconds(2));
+  model().noteManualRemoteProfileSelection();
+  testbed.settings().selectRemoteProfile(kChromecastRemote);
+  EXPECT_FALSE(waiting());
+  EXPECT_FALSE(peer().lifecycle().previousRemoteGraceWorkItem.isPending());
+  model().applyDefaultMappingRemoteAfterConnectionChange();
+  advance(std::chrono::seconds(10));
+
+  EXPECT_EQ(selected(), kChromecastRemote);
+  EXPECT_EQ(mappingLines(),
+            (std::vector<std::string>{kMappingPagePending,
+                                      mappingPreserved("manual_selection", "connection")}));
+}
+
+TEST_F(BridgeAppModelRemoteSelectionTest, EnteringAgainReplacesTheWaitInsteadOfAddingOne) {
+  connect({kXiaomiRemote});
+  showMappingPage();
+  advance(std::chrono::seconds(3));
+  showMappingPage();
+  advance(std::chrono::milliseconds(4900));
+  EXPECT_EQ(selected(), kOfflineRemote) << "the first wait was cancelled";
+  EXPECT_TRUE(waiting());
+  advance(std::chrono::milliseconds(100));
+  EXPECT_EQ(selected(), kXiaomiRemote);
+  EXPECT_EQ(log.linesStartingWith("REMOTE MAPPING_DEFAULT phase=completed result=selected").size(),
+            1u);
+}
+
+TEST_F(BridgeAppModelRemoteSelectionTest, WithoutASelectionTheConnectedRemoteIsChosenAtOnce) {
+  testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+      remoteProfile(kChromecastRemote, XiaomiRemoteModel::chromecastVoiceRemote),
+      remoteProfile(kXiaomiRemote, XiaomiRemoteModel::rc003),
+  };
+  ASSERT_EQ(testbed.settings().selectedRemoteProfile(), std::nullopt);
+  model().noteMappingPageVisibility(true);
+  model().applyDefaultMappingRemoteAfterConnectionChange();  // nothing connected
+  connect({kChromecastRemote});
+  model().applyDefaultMappingRemoteAfterConnectionChange();
+  EXPECT_EQ(selected(), kChromecastRemote);
+  model().applyDefaultMappingRemoteAfterConnectionChange();
+  EXPECT_FALSE(waiting());
+  EXPECT_EQ(mappingLines(),
+            (std::vector<std::string>{
+                mappingPreserved("no_connected_remote", "connection"),
+                "REMOTE MAPPING_DEFAULT phase=completed result=selected "
+                "reason=previous_remote_absent family=chromecast_voice_remote trigger=connection",
+                mappingPreserved("previous_remote_connected", "connection")}));
+}
+
+TEST_F(BridgeAppModelRemoteSelectionTest, AVoiceStartSelectsItsRemoteOnlyWhenNoneIsSelected) {
+  peer().lifecycle().started = true;
+  model().connectBluetoothIdentifier(kVoicePeripheral, false);
+  XiaomiBluetoothBridge& bridge = *peer().bluetooth().bluetoothBridges.at(kVoicePeripheral);
+
+  const auto registered = peer().activateRemoteProfile(bridge);
+  ASSERT_TRUE(registered.has_value());
+  EXPECT_EQ(testbed.settings().profileID(kVoicePeripheral), registered);
+  EXPECT_EQ(selected(), kOfflineRemote) << "another remote is selected";
+
+  testbed.settings().selectedRemoteProfileID = std::nullopt;
+  EXPECT_EQ(peer().activateRemoteProfile(bridge), registered);
+  EXPECT_EQ(selected(), registered);
+  model().stop();
+}
+
+TEST_F(BridgeAppModelRemoteSelectionTest, TheSystemNameFallsBackToTheStoredNames) {
+  RemoteDeviceProfile profile = remoteProfile(kXiaomiRemote, XiaomiRemoteModel::rc003);
+  EXPECT_EQ(model().systemDeviceName(profile), std::nullopt);
+  profile.customName = " \t\n ";
+  EXPECT_EQ(model().systemDeviceName(profile), std::nullopt);
+  profile.customName = " Living\troom\n";
+  EXPECT_EQ(model().systemDeviceName(profile), "Living room");
+  profile.lastKnownBluetoothName = "XMRM-010";
+  EXPECT_EQ(model().systemDeviceName(profile), "XMRM-010");
+  peer().published().remoteSystemDeviceNames = std::map<Uuid, std::string>{{kXiaomiRemote, "Sofa"}};
+  EXPECT_EQ(model().systemDeviceName(profile), "Sofa");
+}
+
+// A chain of merges: A joins B (one serial number, B connected), then B, the Bluetooth side of
+// an rc001, joins C, its HID side and the selected profile.
+class BridgeAppModelProfileCollapseTest : public ::testing::Test {
+ protected:
+  static inline const Uuid kDroppedFirst = *Uuid::parse("C0000000-0000-4000-8000-00000000000A");
+  static inline const Uuid kDroppedSecond = *Uuid::parse("C0000000-0000-4000-8000-00000000000B");
+  static inline const Uuid kSurvivor = *Uuid::parse("C0000000-0000-4000-8000-00000000000C");
+  static inline const Uuid kUnrelated = *Uuid::parse("C0000000-0000-4000-8000-00000000000D");
+
+  BridgeAppModelProfileCollapseTest() {
+    const std::string serial = *RemoteDeviceIdentity::token("A1B2C3D4E5");
+    RemoteDeviceProfile first = remoteProfile(kDroppedFirst, XiaomiRemoteModel::unknown);
+    first.hardwareIdentity = serial;
+    RemoteDeviceProfile second =
+        remoteProfile(kDroppedSecond, XiaomiRemoteModel::rc001, kBluetoothSide);
+    second.hardwareIdentity = serial;
+    RemoteDeviceProfile survivor = remoteProfile(kSurvivor, XiaomiRemoteModel::rc001);
+    survivor.hidFingerprint = "f00d";
+    testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+        first, second, survivor, remoteProfile(kUnrelated, XiaomiRemoteModel::rc003)};
+    testbed.settings().selectRemoteProfile(kSurvivor);
+    testbed.makeModel();
+  }
+  ~BridgeAppModelProfileCollapseTest() override { testbed.destroyModel(); }
+
+  BridgeAppModelTestPeer peer() { return testbed.peer(); }
+
+  static inline const Uuid kBluetoothSide = *Uuid::parse("C0000000-0000-4000-8000-0000000000F1");
+  kestrune::test::BridgeAppModelTestbed testbed;
+  lumaro::ScopedLogCapture log;
+};
+
+TEST_F(BridgeAppModelProfileCollapseTest, AChainMovesEveryDroppedProfilesStateToTheLastOne) {
+  BridgeAppModelPublished& published = peer().published();
+  published.connectedRemoteProfileIDs = std::set<Uuid>{kDroppedSecond};
+  published.remoteSystemDeviceNames =
+      std::map<Uuid, std::string>{{kDroppedFirst, "Alpha"}, {kDroppedSecond, "Beta"}};
+  published.remoteBatteryLevels = std::map<Uuid, int>{
+      {kDroppedFirst, 40}, {kDroppedSecond, 50}, {kSurvivor, 90}, {kUnrelated, 10}};
+  published.remotePowerStates =
+      std::map<Uuid, RemotePowerState>{{kDroppedSecond, RemotePowerState::charging}};
+  published.remoteButtonReadiness =
+      std::map<Uuid, RemoteFunctionReadiness>{{kDroppedFirst, RemoteFunctionReadiness::ready}};
+  published.remoteRecoveryStates = std::map<Uuid, RemoteConnectionRecoveryStatus>{
+      {kDroppedSecond, RemoteConnectionRecoveryStatus::recovering}};
+  RemoteTelemetryState& telemetry = peer().telemetry();
+  telemetry.lastLoggedCardStatuses[kDroppedFirst] = RemoteDeviceCardStatus::disconnected;
+  telemetry.screenshotCardStatuses[kDroppedSecond] = RemoteDeviceCardStatus::disconnected;
+  const SiriRemoteDeviceIdentity identity{"adapter", "instance"};
+  peer().siriRemote().appleRemoteProfileIDs[identity] = kDroppedSecond;
+
+  peer().collapseDuplicateRemoteProfiles();
+
+  EXPECT_EQ(published.remoteSystemDeviceNames.get(),
+            (std::map<Uuid, std::string>{{kSurvivor, "Alpha"}}));
+  EXPECT_EQ(published.remoteBatteryLevels.get(),
+            (std::map<Uuid, int>{{kSurvivor, 90}, {kUnrelated, 10}}))
+      << "the survivor's own battery level stays";
+  EXPECT_EQ(published.remotePowerStates.get(),
+            (std::map<Uuid, RemotePowerState>{{kSurvivor, RemotePowerState::charging}}));
+  EXPECT_EQ(published.remoteButtonReadiness.get(),
+            (std::map<Uuid, RemoteFunctionReadiness>{{kSurvivor, RemoteFunctionReadiness::ready}}));
+  EXPECT_EQ(published.remoteRecoveryStates.get(),
+            (std::map<Uuid, RemoteConnectionRecoveryStatus>{
+                {kSurvivor, RemoteConnectionRecoveryStatus::recovering}}));
+  EXPECT_FALSE(telemetry.lastLoggedCardStatuses.contains(kDroppedFirst));
+  EXPECT_FALSE(telemetry.screenshotCardStatuses.contains(kDroppedSecond));
+  EXPECT_EQ(peer().siriRemote().appleRemoteProfileIDs.at(identity), kSurvivor);
+  EXPECT_EQ(testbed.settings().remoteDeviceProfiles.get().size(), 2u);
+  EXPECT_EQ(log.linesStartingWith("REMOTE PROFILES"),
+            std::vector<std::string>{
+                "REMOTE PROFILES phase=completed result=collapsed merged=2 remaining=2"});
+}
+
+TEST_F(BridgeAppModelProfileCollapseTest, ACollapseMergingNothingLogsAndPublishesNothing) {
+  // Without the serial number the first two are different remotes, and the Bluetooth side is
+  // not connected, so no pair joins.
+  auto profiles = testbed.settings().remoteDeviceProfiles.get();
+  profiles[0].hardwareIdentity.reset();
+  testbed.settings().remoteDeviceProfiles = profiles;
+  int changes = 0;
+  const auto counting = testbed.model().objectWillChange().connect([&] { ++changes; });
+
+  peer().collapseDuplicateRemoteProfiles();
+
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(testbed.settings().remoteDeviceProfiles.get(), profiles);
+  EXPECT_TRUE(log.linesStartingWith("REMOTE").empty());
+}
+
+}  // namespace
+}  // namespace kestrune
