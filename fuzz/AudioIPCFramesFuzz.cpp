@@ -1,5 +1,5 @@
-// Fuzzes the cutting of audio frames from a receive buffer that fills in pieces of the sizes the
-// input picks: cut piece by piece, the stream gives the same frames and keeps the same tail as
+// Fuzzes the cutting of audio frames from a receive buffer that fills in chunks of the sizes the
+// input picks: cut chunk by chunk, the stream gives the same frames and keeps the same tail as
 // cut in one go, every frame is of a known kind, and what is left never holds a whole frame
 // unless a zero length blocks it.
 
@@ -27,29 +27,29 @@ LUMARO_FUZZ_TARGET(audio_ipc_frames)(const std::uint8_t* data, std::size_t size)
   lumaro::fuzz::FuzzBytes bytes(data, size);
   Bytes stream;
   Bytes buffer;
-  std::vector<AppleRemoteAudioIPC::Frame> pieceByPiece;
+  std::vector<AppleRemoteAudioIPC::Frame> chunkByChunk;
   while (!bytes.done()) {
     const std::uint8_t step = bytes.next();
-    Bytes piece;
+    Bytes chunk;
     if (step & 0x80) {
       // A well-formed frame, so that long runs of real frames are reached.
       const auto payload = bytes.take(step & 0x3F);
-      piece = AppleRemoteAudioIPC::encode(
+      chunk = AppleRemoteAudioIPC::encode(
           {static_cast<AppleRemoteAudioIPC::Kind>(1 + (step >> 6 & 0x01) * 4),
            Bytes(payload.begin(), payload.end())});
     } else {
       const auto raw = bytes.take(step);
-      piece.assign(raw.begin(), raw.end());
+      chunk.assign(raw.begin(), raw.end());
     }
-    stream.insert(stream.end(), piece.begin(), piece.end());
-    buffer.insert(buffer.end(), piece.begin(), piece.end());
+    stream.insert(stream.end(), chunk.begin(), chunk.end());
+    buffer.insert(buffer.end(), chunk.begin(), chunk.end());
     for (auto& frame : AppleRemoteAudioIPC::decodeFrames(buffer)) {
-      pieceByPiece.push_back(std::move(frame));
+      chunkByChunk.push_back(std::move(frame));
     }
   }
   Bytes whole = stream;
   const auto inOneGo = AppleRemoteAudioIPC::decodeFrames(whole);
-  ipcFuzzCheck(inOneGo == pieceByPiece);
+  ipcFuzzCheck(inOneGo == chunkByChunk);
   ipcFuzzCheck(whole == buffer);
   for (const auto& frame : inOneGo) {
     const auto raw = static_cast<std::uint8_t>(frame.kind);

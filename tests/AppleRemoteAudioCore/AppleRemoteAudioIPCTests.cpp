@@ -1,4 +1,4 @@
-// The audio frame stream: encoding, cutting frames from a receive buffer that fills in pieces,
+// The audio frame stream: encoding, cutting frames from a receive buffer that fills in chunks,
 // and reading samples back.
 
 #include "AppleRemoteAudioCore/AppleRemoteAudioIPC.h"
