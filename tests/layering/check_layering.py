@@ -11,7 +11,8 @@ Of the system modules, the companion remote interfaces (LumaroMacRemoteCore) sta
 alone, and the web remote's UI module (LumaroMacRemoteUI), below its views, on them and
 Foundation. The HCI trace helper's contract (AppleRemoteHCIProtocol), which both the application
 and the helper compile, stands on Platform and Foundation, and so does the Siri Remote voice
-core (AppleRemoteAudioCore), which the application's trace readers use; the helper (k4t4tK4HCIService) on its
+core (AppleRemoteAudioCore), which the application's trace readers use; the Siri Remote's
+touch-surface support (AppleRemoteSupport), plain C, stands on nothing of ours; the helper (k4t4tK4HCIService) on its
 contract, Platform and Foundation, never on the application, and its executable's folder
 (k4t4tK4HCIService/app) is a second composition root, which picks platform backends as
 Kestrune/app does. Those arrows are the table RULES below, over paths. Beside them, as Chromium's
@@ -45,7 +46,7 @@ from typing import Callable, Optional
 # here ("Platform/paths/ApplicationPaths.h").
 OUR_ROOTS = ("Foundation", "Platform", "ViewKit", "Kestrune", "LumaroMacRemoteCore",
              "LumaroMacRemoteUI", "AppleRemoteHCIProtocol", "AppleRemoteAudioCore",
-             "k4t4tK4HCIService", "tests", "fuzz", "bench")
+             "AppleRemoteSupport", "k4t4tK4HCIService", "tests", "fuzz", "bench")
 
 # The composition roots: the application shell and the helper's executable. Only they (beside
 # the tests, the fuzz targets and the benchmarks) pick platform backends.
@@ -194,6 +195,11 @@ RULES = [
                                                 "Foundation"]),
          "the Siri Remote voice core, below the application, includes only itself, Platform and "
          "Foundation (its tests also the test support)"),
+    Rule("AppleRemoteSupport -> anything of ours",
+         lambda p: mirrored(p).startswith("AppleRemoteSupport/"),
+         lambda p, inc: reaches_beyond(p, inc, ["AppleRemoteSupport"]),
+         "the Siri Remote's touch-surface support, plain C functions and records, includes only "
+         "itself (its tests also the test support)"),
     Rule("k4t4tK4HCIService -> anything of ours but its contract, Platform and Foundation",
          lambda p: mirrored(p).startswith("k4t4tK4HCIService/"),
          lambda p, inc: reaches_beyond(p, inc, ["k4t4tK4HCIService", "AppleRemoteHCIProtocol",
@@ -456,6 +462,12 @@ SELF_TEST_CASES = [
      '#include "Kestrune/chromecast_driver/K4T4THCIParser.h"',
      "AppleRemoteAudioCore -> anything of ours but Platform and Foundation"),
     ("tests/AppleRemoteAudioCore/ParserTests.cpp", '#include "tests/support/PacketLoggerWriter.h"',
+     None),
+    ("AppleRemoteSupport/AppleRemoteTouchSession.cpp",
+     '#include "AppleRemoteSupport/AppleRemoteTouchSession.h"', None),
+    ("AppleRemoteSupport/AppleRemoteTouchSession.cpp", '#include "Foundation/Bytes.h"',
+     "AppleRemoteSupport -> anything of ours"),
+    ("tests/AppleRemoteSupport/SessionTests.cpp", '#include "tests/support/TemporaryFolder.h"',
      None),
     ("k4t4tK4HCIService/HCIConfigurationStore.cpp",
      '#include "AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h"', None),
