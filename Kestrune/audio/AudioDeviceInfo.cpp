@@ -1,5 +1,6 @@
 #include "Kestrune/audio/AudioDeviceInfo.h"
 
+#include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Platform/audio/DunsaloDevice.h"
 
 namespace kestrune {
@@ -22,6 +23,13 @@ VirtualAudioDeviceDiagnosticKind classify(const std::optional<AudioDeviceInfo>& 
 bool isSupportedVirtualDevice(VirtualAudioDeviceDiagnosticKind kind) {
   return kind == VirtualAudioDeviceDiagnosticKind::dunsalo2ch ||
          kind == VirtualAudioDeviceDiagnosticKind::blackHole2ch;
+}
+
+std::string audioDeviceLogText(const std::optional<AudioDeviceInfo>& device) {
+  if (!device) {
+    return "none";
+  }
+  return "name=" + logtext::stableToken(device->name) + " id=" + std::to_string(device->id);
 }
 
 }  // namespace kestrune

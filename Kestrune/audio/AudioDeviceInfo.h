@@ -42,6 +42,11 @@ VirtualAudioDeviceDiagnosticKind classify(const std::optional<AudioDeviceInfo>& 
 // The Dunsalo or the BlackHole device: one the virtual output can play into.
 bool isSupportedVirtualDevice(VirtualAudioDeviceDiagnosticKind kind);
 
+// The device as log lines write it, "name=<name> id=<id>", or "none". Device names come from
+// drivers and users, so the name is written as a stable token: spaces, separators and line
+// breaks cannot forge or split fields.
+std::string audioDeviceLogText(const std::optional<AudioDeviceInfo>& device);
+
 }  // namespace kestrune
 
 template <>

@@ -18,13 +18,6 @@ namespace AudioTransportType = lumaro::platform::AudioTransportType;
 // The system's own aggregate of the default devices, which is never offered as a device.
 constexpr std::string_view kDefaultDeviceAggregatePrefix = "CADefaultDeviceAggregate-";
 
-std::string catalogDeviceText(const std::optional<AudioDeviceInfo>& device) {
-  if (!device) {
-    return "none";
-  }
-  return "name=" + device->name + " id=" + std::to_string(device->id);
-}
-
 }  // namespace
 
 CoreAudioDeviceCatalog::CoreAudioDeviceCatalog(
@@ -121,10 +114,10 @@ std::optional<std::uint32_t> CoreAudioDeviceCatalog::transportTypeLocked(std::ui
 
 std::string CoreAudioDeviceCatalog::routeDiagnostic() const {
   std::lock_guard lock(propertyLock_);
-  return "default_input={" + catalogDeviceText(defaultDevice(AudioDefaultDevice::input)) +
-         "} default_output={" + catalogDeviceText(defaultDevice(AudioDefaultDevice::output)) +
+  return "default_input={" + audioDeviceLogText(defaultDevice(AudioDefaultDevice::input)) +
+         "} default_output={" + audioDeviceLogText(defaultDevice(AudioDefaultDevice::output)) +
          "} default_system_output={" +
-         catalogDeviceText(defaultDevice(AudioDefaultDevice::systemOutput)) + "}";
+         audioDeviceLogText(defaultDevice(AudioDefaultDevice::systemOutput)) + "}";
 }
 
 std::string CoreAudioDeviceCatalog::outputDevicesDiagnostic(
@@ -134,7 +127,7 @@ std::string CoreAudioDeviceCatalog::outputDevicesDiagnostic(
     if (!text.empty()) {
       text += " | ";
     }
-    text += catalogDeviceText(device);
+    text += audioDeviceLogText(device);
   }
   return text;
 }

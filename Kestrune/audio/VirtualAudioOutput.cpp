@@ -24,13 +24,6 @@ using lumaro::platform::AudioScope;
 
 constexpr float kTargetVolume = kDefaultAudibilityTargetVolume;
 
-std::string deviceText(const std::optional<AudioDeviceInfo>& device) {
-  if (!device) {
-    return "none";
-  }
-  return "name=" + device->name + " id=" + std::to_string(device->id);
-}
-
 const char* boolText(bool value) {
   return value ? "true" : "false";
 }
@@ -64,7 +57,7 @@ std::string VirtualAudioOutput::State::basicDiagnosticState() const {
   const OutputState state = outputStateCopy();
   return std::string("engine_running=") + boolText(state.engineRunning) +
          " player_playing=" + boolText(state.playerPlaying) + " selected={" +
-         deviceText(state.selectedDevice) + "}";
+         audioDeviceLogText(state.selectedDevice) + "}";
 }
 
 bool VirtualAudioOutput::State::onMainQueue() const {
@@ -171,7 +164,7 @@ bool VirtualAudioOutput::State::configureOnEngineQueue(const std::string& device
     return false;
   }
   const AudioDeviceInfo device = *found;
-  const std::string target = deviceText(device);
+  const std::string target = audioDeviceLogText(device);
   logger("AUDIO CONFIGURE begin queue=audio_output target={" + target +
          "} elapsed_ms=" + elapsed() + " previous={" + previous + "}");
 
@@ -449,8 +442,8 @@ std::string VirtualAudioOutput::State::diagnosticState() const {
   }
   return std::string("engine_running=") + boolText(copy.engineRunning) +
          " player_playing=" + boolText(copy.playerPlaying) + " selected={" +
-         deviceText(copy.selectedDevice) + "} actual_output={" + deviceText(copy.actualDevice) +
-         "} bound_to_selected=" + bound + " " + copy.route;
+         audioDeviceLogText(copy.selectedDevice) + "} actual_output={" +
+         audioDeviceLogText(copy.actualDevice) + "} bound_to_selected=" + bound + " " + copy.route;
 }
 
 std::string VirtualAudioOutput::diagnosticState() const {

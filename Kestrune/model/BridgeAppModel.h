@@ -110,6 +110,7 @@ struct RemoteNativeKeyFamily;
 struct RemoteTelemetryState;
 struct SiriRemoteState;
 struct StoredButtonGestureLearning;
+struct VirtualAudioActivity;
 struct VoiceFnTapOperations;
 struct VoiceInputDestinationState;
 struct VoiceKeySessionState;
@@ -242,6 +243,13 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   RemoteVoiceCapabilities selectedRemoteVoiceCapabilities() const;
   void handleSystemAudioLifecycle(SystemAudioLifecycleEvent event);
   void openPrivacyPane(std::string_view anchor);
+  // The audio panel's, the configuration import's and onboarding's request to play into the
+  // selected device again: configures the output when something needs it, else lets it go; a
+  // running Mac-microphone session is stopped instead. `completion` is called only by the
+  // configuration, with whether the output ended ready (BridgeAppModelAudioUpkeep.cpp).
+  void applyAudioSettings(std::string reason, std::function<void(bool ready)> completion = {});
+  // The output volume slider: NaN and infinities become 100, the rest is clamped to 0 … 1000.
+  void updateOutputVolumePercent(double percent);
 
   // ---- Mac microphone front ----
 
@@ -314,8 +322,14 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
     std::string lastKnownDeviceUID;
     bool hasHistoricalConfiguration = false;
   };
-  // The main-queue end of a start-up request; nothing once stopped or superseded.
-  void finishAudioStartup(AudioStartupRequest request);
+  // What the start-up work found and configured (BridgeAppModelAudioStartup.cpp).
+  struct AudioStartupResult;
+  // The start-up work on the preparation queue: lists the outputs, decides the device and
+  // configures the output; its result goes back to the main queue.
+  void runAudioStartup(const AudioStartupRequest& request);
+  // The main-queue end of a start-up request; a result that comes after a stop, or after a newer
+  // request, only stops the output it configured.
+  void finishAudioStartup(AudioStartupRequest request, AudioStartupResult result);
   // Ends every configured and HID button interaction with the reason.
   void cancelEveryButtonInteraction(std::string_view reason);
   // Moves the start-up and recovery generations on; whether a start-up was still pending.
@@ -429,6 +443,42 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void handleVoiceFnTapFailure(VoiceFnTapFailure failure);
   void handleVoiceInputDestinationState(const VoiceInputDestinationState& state);
   void handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption);
+
+  // ---- Output upkeep, system audio lifecycle and the default input: helpers ----
+  // (BridgeAppModelAudioUpkeep.cpp, BridgeAppModelSystemAudio.cpp,
+  // BridgeAppModelAudioStartup.cpp)
+
+  // What uses the output now, for the keep-active, source and idle-release rules.
+  VirtualAudioActivity virtualAudioActivity() const;
+  // A voice source or the test tone plays through the output now.
+  bool hasActiveVirtualAudioSource() const;
+  // The selected device setting names a device of the published outputs.
+  bool selectedAudioDeviceIsAvailable() const;
+  // Configures the output for the selected device; `completion` gets, on the main queue, whether
+  // it ended ready: false for a result superseded by a newer request or coming after a stop.
+  void configureVirtualAudioOutput(std::string reason,
+                                   std::function<void(bool ready)> completion = {});
+  // The main-queue end of one configuration.
+  void finishVirtualAudioConfiguration(std::uint64_t generation, const std::string& reason,
+                                       bool success, const std::function<void(bool)>& completion);
+  void resumeVirtualAudioOutputIfNeeded(const std::string& reason);
+  void cancelVirtualAudioReleaseIfPending(std::string_view trigger, std::string_view cause);
+  // The armed idle release, 600 s after the output was last needed.
+  void runIdleVirtualAudioRelease();
+  // A configuration or ready check made by another road supersedes a scheduled recovery.
+  void invalidatePendingAudioRecovery();
+  void resetAudioRecoveryRetryState();
+  // "outputs={<devices>} <default devices>".
+  std::string audioDevicesDiagnostic(const std::vector<AudioDeviceInfo>& devices) const;
+  void publishAudioDevices(std::vector<AudioDeviceInfo> outputs);
+  // Observes the audio hardware's device list and defaults; once, at the end of start-up.
+  void startObservingAudioHardware();
+  // Remembers the system default input as the user's own, unless the application put it there.
+  void rememberCurrentUserInputDeviceIfNeeded(std::string_view reason);
+  // Puts the virtual device back as the default input after the application moved it away.
+  void restoreManagedDefaultInputIfAppropriate(std::string_view reason);
+  // The input to move the default input to: the user's remembered input, else a built-in one.
+  std::optional<AudioDeviceInfo> preferredFallbackInput(std::string_view excludingUID) const;
 
   // ---- Mac microphone front: helpers ----
 

@@ -127,39 +127,6 @@ void BridgeAppModel::cancelEveryButtonInteraction(std::string_view reason) {
   }
 }
 
-void BridgeAppModel::startAudioSubsystem() {
-  AudioPathState& audio = *audioPath_;
-  const std::uint64_t identifier = ++audio.audioStartupGeneration;
-  AudioStartupRequest request{
-      .identifier = identifier,
-      .selectedDeviceUID = settings().selectedAudioDeviceUID.get(),
-      .lastKnownDeviceUID = settings().lastKnownAudioDeviceUID(),
-      .hasHistoricalConfiguration = settings().hasHistoricalAudioConfiguration(),
-  };
-  audio.audioStartupPending = true;
-  lumaro::writeLog("AUDIO STARTUP scheduled id=" + std::to_string(identifier));
-  lumaro::MainQueue& mainQueue = mainQueue_;
-  audioPreparationQueue_->post(
-      [this, alive = anyThreadWatch_, &mainQueue, request = std::move(request)]() mutable {
-        if (!alive) {
-          return;
-        }
-        mainQueue.post([this, alive, request = std::move(request)]() mutable {
-          if (alive) {
-            finishAudioStartup(std::move(request));
-          }
-        });
-      });
-}
-
-void BridgeAppModel::finishAudioStartup(AudioStartupRequest request) {
-  // A start-up that completes after a stop, or after a newer request, does nothing.
-  if (!lifecycle_->started || request.identifier != audioPath_->audioStartupGeneration) {
-    return;
-  }
-  audioPath_->audioStartupPending = false;
-}
-
 void BridgeAppModel::toggleMacMicrophone(MacMicrophoneEntry entry) {
   MacMicrophoneSessionController& session = macMicrophoneSession();
   if (!session.isEnabled()) {

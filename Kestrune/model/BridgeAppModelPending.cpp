@@ -49,19 +49,11 @@ void BridgeAppModel::installSiriRemoteComponent(std::string_view) {}
 
 // ---- Voice and audio delivery ----
 
-void BridgeAppModel::handleSystemAudioLifecycle(SystemAudioLifecycleEvent) {}
-bool BridgeAppModel::ensureVirtualAudioOutputReady(std::string_view) {
-  return false;
-}
 void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view) {}
 void BridgeAppModel::recordVoiceAudioReceipt(std::size_t, VoiceAudioDeliveryRoute) {}
-void BridgeAppModel::scheduleIdleVirtualAudioRelease() {}
-bool BridgeAppModel::shouldKeepVirtualAudioActive(bool) const {
-  return false;
-}
-void BridgeAppModel::switchDefaultInputToFallbackIfNeeded(std::string_view) {}
 void BridgeAppModel::updateClosedDisplayRemoteInputMonitoring() {}
 void BridgeAppModel::coalesceAudioRecovery(std::string, std::string) {}
+void BridgeAppModel::startObservingAudioHardware() {}
 
 // ---- Mac microphone front ----
 
@@ -86,8 +78,6 @@ void BridgeAppModel::startPhoneVoiceAfterAudioReady(
 }
 void BridgeAppModel::finishPhoneVoiceStop(VirtualAudioDrainOutcome, MobileVoiceSource,
                                           std::uint64_t, std::string) {}
-void BridgeAppModel::finishVirtualAudioRelease(VirtualAudioDrainOutcome, std::uint64_t, bool,
-                                               std::string) {}
 void BridgeAppModel::logMobileVoiceAudioSummary(MobileVoiceSource, std::string_view) {}
 void BridgeAppModel::runPhoneApprovalDialog(std::string, std::string, std::optional<std::string>,
                                             std::uint64_t, std::function<void(bool)> completion) {

@@ -58,6 +58,9 @@ if(NOT PUBLIC_KEY STREQUAL "")
   add_string(LumaroDiagnosticPublicKey "${PUBLIC_KEY}")
 endif()
 add_boolean(K4T4THCICandidate ${HCI_CANDIDATE})
+if(NOT TEAM STREQUAL "")
+  add_string(LumaroTeamIdentifier "${TEAM}")
+endif()
 
 file(CONFIGURE OUTPUT "${OUTPUT_FOLDER}/Info.plist" CONTENT
 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>

@@ -127,8 +127,8 @@ TEST_F(CoreAudioDeviceCatalogTest, DefaultDevicesAndTheRouteDiagnostic) {
   EXPECT_EQ(catalog.defaultDevice(AudioDefaultDevice::output),
             (AudioDeviceInfo{dunsalo, "Dunsalo2ch_UID", "Dunsalo 2ch"}));
   EXPECT_EQ(catalog.routeDiagnostic(),
-            "default_input={none} default_output={name=Dunsalo 2ch id=" + std::to_string(dunsalo) +
-                "} default_system_output={name=MacBook Pro Speakers id=" +
+            "default_input={none} default_output={name=Dunsalo_2ch id=" + std::to_string(dunsalo) +
+                "} default_system_output={name=MacBook_Pro_Speakers id=" +
                 std::to_string(speakers) + "}");
 
   hardware.failDefaultDeviceRead(AudioDefaultDevice::output, true);
@@ -141,7 +141,11 @@ TEST_F(CoreAudioDeviceCatalogTest, OutputDevicesDiagnostic) {
   EXPECT_EQ(CoreAudioDeviceCatalog::outputDevicesDiagnostic({}), "");
   EXPECT_EQ(CoreAudioDeviceCatalog::outputDevicesDiagnostic(
                 {{7, "Dunsalo2ch_UID", "Dunsalo 2ch"}, {9, "x", "MacBook Pro Speakers"}}),
-            "name=Dunsalo 2ch id=7 | name=MacBook Pro Speakers id=9");
+            "name=Dunsalo_2ch id=7 | name=MacBook_Pro_Speakers id=9");
+  // A name cannot add a field or a line of its own; an empty one stays empty.
+  EXPECT_EQ(CoreAudioDeviceCatalog::outputDevicesDiagnostic(
+                {{4, "a", "Mic id=1\nAUDIO RELEASE completed"}, {5, "b", ""}}),
+            "name=Mic_id_1_AUDIO_RELEASE_completed id=4 | name= id=5");
 }
 
 TEST_F(CoreAudioDeviceCatalogTest, FallbackInputPrefersTheChosenThenABuiltInInput) {

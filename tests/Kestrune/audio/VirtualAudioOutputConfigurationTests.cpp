@@ -53,7 +53,7 @@ TEST_F(VirtualAudioOutputConfigurationTest, eachOutcomeGivesItsStatusAndLogLine)
        false,
        {"audio.output.selected_unavailable", {}},
        "AUDIO CONFIGURE failed reason=selected_device_unavailable queue=audio_output elapsed_ms=0 "
-       "available={name=Dunsalo 2ch id=2}"},
+       "available={name=Dunsalo_2ch id=2}"},
       {"virtual device stays muted",
        [](SimAudioHardware& hardware, SimAudioOutputEngineFactory&) {
          hardware.changeLevel(2, AudioScope::input, true, std::nullopt);
@@ -72,7 +72,7 @@ TEST_F(VirtualAudioOutputConfigurationTest, eachOutcomeGivesItsStatusAndLogLine)
        false,
        {"audio.output.core_audio_open_failed", {}},
        "AUDIO CONFIGURE failed reason=no_output_unit queue=audio_output elapsed_ms=0 "
-       "target={name=Dunsalo 2ch id=2}"},
+       "target={name=Dunsalo_2ch id=2}"},
       {"device selection refused",
        [](SimAudioHardware&, SimAudioOutputEngineFactory& engines) {
          engines.refuseDeviceSelection(-10851);
@@ -81,7 +81,7 @@ TEST_F(VirtualAudioOutputConfigurationTest, eachOutcomeGivesItsStatusAndLogLine)
        false,
        {"audio.output.select_failed", {"-10851"}},
        "AUDIO CONFIGURE failed reason=set_current_device queue=audio_output elapsed_ms=0 "
-       "target={name=Dunsalo 2ch id=2} error_domain=os_status error_code=-10851"},
+       "target={name=Dunsalo_2ch id=2} error_domain=os_status error_code=-10851"},
       {"engine start fails",
        [](SimAudioHardware&, SimAudioOutputEngineFactory& engines) {
          engines.failEngineStart(
@@ -91,7 +91,7 @@ TEST_F(VirtualAudioOutputConfigurationTest, eachOutcomeGivesItsStatusAndLogLine)
        false,
        {"audio.output.start_failed", {"The device is busy."}},
        "AUDIO ERROR start_failed error_domain=com.apple.coreaudio.avfaudio error_code=561015905 "
-       "queue=audio_output elapsed_ms=0 target={name=Dunsalo 2ch id=2} "
+       "queue=audio_output elapsed_ms=0 target={name=Dunsalo_2ch id=2} "
        "state={engine_running=false"},
       {"player start raises",
        [](SimAudioHardware&, SimAudioOutputEngineFactory& engines) {
@@ -101,7 +101,7 @@ TEST_F(VirtualAudioOutputConfigurationTest, eachOutcomeGivesItsStatusAndLogLine)
        false,
        {"audio.output.selected_unavailable", {}},
        "AUDIO ERROR player_start_exception queue=audio_output elapsed_ms=0 "
-       "target={name=Dunsalo 2ch id=2}"},
+       "target={name=Dunsalo_2ch id=2}"},
       {"bound to another device",
        [](SimAudioHardware& hardware, SimAudioOutputEngineFactory& engines) {
          engines.playToOtherDevice(hardware.addDevice(test::builtInSpeakers()));
@@ -115,9 +115,9 @@ TEST_F(VirtualAudioOutputConfigurationTest, eachOutcomeGivesItsStatusAndLogLine)
        "Dunsalo2ch_UID",
        true,
        {"audio.output.current_format", {"Dunsalo 2ch"}},
-       "AUDIO READY target={name=Dunsalo 2ch id=2} elapsed_ms=0 queue=audio_output "
-       "state={engine_running=true player_playing=true selected={name=Dunsalo 2ch id=2} "
-       "actual_output={name=Dunsalo 2ch id=2} bound_to_selected=true default_input={none} "
+       "AUDIO READY target={name=Dunsalo_2ch id=2} elapsed_ms=0 queue=audio_output "
+       "state={engine_running=true player_playing=true selected={name=Dunsalo_2ch id=2} "
+       "actual_output={name=Dunsalo_2ch id=2} bound_to_selected=true default_input={none} "
        "default_output={none} default_system_output={none}}"},
   };
   for (const ConfigurationCase& test : cases) {
@@ -171,7 +171,7 @@ TEST_F(VirtualAudioOutputConfigurationTest, aReadyConfigurationRunsEveryStageInO
                                      "queue=audio_output queue_wait_ms=0"});
   EXPECT_EQ(loggerLines("AUDIO CONFIGURE begin"),
             std::vector<std::string>{
-                "AUDIO CONFIGURE begin queue=audio_output target={name=Dunsalo 2ch id=2} "
+                "AUDIO CONFIGURE begin queue=audio_output target={name=Dunsalo_2ch id=2} "
                 "elapsed_ms=0 previous={engine_running=false player_playing=false selected={none} "
                 "actual_output={none} bound_to_selected=unknown default_input={unknown} "
                 "default_output={unknown} default_system_output={unknown}}"});
@@ -203,8 +203,8 @@ TEST_F(VirtualAudioOutputConfigurationTest,
   EXPECT_FALSE(configure());
   EXPECT_EQ(engines.liveEngines(), 1U);
   EXPECT_EQ(output->diagnosticState(),
-            "engine_running=true player_playing=true selected={name=Dunsalo 2ch id=2} "
-            "actual_output={name=MacBook Pro Speakers id=3} bound_to_selected=false "
+            "engine_running=true player_playing=true selected={name=Dunsalo_2ch id=2} "
+            "actual_output={name=MacBook_Pro_Speakers id=3} bound_to_selected=false "
             "default_input={none} default_output={none} default_system_output={none}");
   // No observer was registered, so a change cannot make it ready.
   engines.changeConfiguration();
@@ -221,7 +221,7 @@ TEST_F(VirtualAudioOutputConfigurationTest, anUnreadableBoundDeviceLeavesTheBind
   engines.failCurrentDeviceRead(-50);
   EXPECT_FALSE(configure());
   EXPECT_EQ(output->diagnosticState(),
-            "engine_running=true player_playing=true selected={name=Dunsalo 2ch id=2} "
+            "engine_running=true player_playing=true selected={name=Dunsalo_2ch id=2} "
             "actual_output={none} bound_to_selected=unknown default_input={none} "
             "default_output={none} default_system_output={none}");
 }

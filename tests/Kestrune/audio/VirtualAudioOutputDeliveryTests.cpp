@@ -76,7 +76,7 @@ TEST_F(VirtualAudioOutputDeliveryTest, rejectionsAreLoggedOnceASecondAndTheResum
   EXPECT_TRUE(output->enqueue(batch(320), 1));
   EXPECT_EQ(processLog.linesStartingWith("AUDIO WRITE").back(),
             "AUDIO WRITE resumed rejected_count=4 state={engine_running=true player_playing=true "
-            "selected={name=Dunsalo 2ch id=2}}");
+            "selected={name=Dunsalo_2ch id=2}}");
   EXPECT_TRUE(output->enqueue(batch(320), 1));
   EXPECT_EQ(processLog.linesStartingWith("AUDIO WRITE").size(), 3U);
   // Rejected batches are not counted.

@@ -15,6 +15,7 @@
 #include "Foundation/Uuid.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
+#include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
@@ -32,6 +33,7 @@
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
+#include "Platform/audio/DunsaloDevice.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/defaults/PropertyList.h"
 #include "tests/support/hid_monitor/HIDMonitorHarness.h"
@@ -267,8 +269,11 @@ TEST_F(BridgeAppModelLifecycleTest, AStopWithNothingToRetireWritesNoTeardownLine
 }
 
 TEST_F(BridgeAppModelLifecycleTest, AStopDuringAPendingStartUpStopsTheOutputAfterIt) {
-  lumaro::VirtualWorkQueue* preparation = testbed.workQueue(kAudioPreparationLabel);
-  ASSERT_NE(preparation, nullptr);
+  testbed.settings().selectedAudioDeviceUID = std::string(lumaro::platform::kDunsaloDeviceUID);
+  const auto settle = [this] {
+    while (testbed.workQueues().runDue() + testbed.mainQueue().runDue() > 0) {
+    }
+  };
   model().startIfNeeded();
   EXPECT_TRUE(peer().audioPath().audioStartupPending);
   const std::uint64_t generation = peer().audioPath().audioStartupGeneration;
@@ -276,18 +281,19 @@ TEST_F(BridgeAppModelLifecycleTest, AStopDuringAPendingStartUpStopsTheOutputAfte
   model().stop();
   EXPECT_FALSE(peer().audioPath().audioStartupPending);
   EXPECT_EQ(peer().audioPath().audioStartupGeneration, generation + 1);
-  // The start-up work, then the output's stop queued behind it.
-  EXPECT_EQ(preparation->runDue(), 2U);
-  testbed.mainQueue().runDue();
-  EXPECT_FALSE(peer().audioPath().audioStartupPending);
+  // The start-up still configures the output, and the stop queued behind it undoes that.
+  settle();
+  EXPECT_FALSE(peer().audioOutput().isReady());
+  EXPECT_FALSE(published().isAudioOutputReady.get());
 
   // Without a start-up in flight the output stops at once.
   model().startIfNeeded();
-  EXPECT_EQ(preparation->runDue(), 1U);
-  testbed.mainQueue().runDue();
+  settle();
   EXPECT_FALSE(peer().audioPath().audioStartupPending) << "the start-up finished";
+  EXPECT_TRUE(peer().audioOutput().isReady());
   model().stop();
-  EXPECT_EQ(preparation->runDue(), 0U);
+  EXPECT_FALSE(peer().audioOutput().isReady());
+  EXPECT_EQ(testbed.workQueue(kAudioPreparationLabel)->pendingCount(), 0U);
 }
 
 TEST_F(BridgeAppModelLifecycleTest, APendingRestartIsAnsweredUnavailableOnlyWithItsSource) {

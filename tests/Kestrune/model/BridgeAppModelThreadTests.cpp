@@ -1,6 +1,7 @@
 // The coordinator's requests that may come from any thread: audio-recovery requests and the
 // hardware listener, called from several threads while the main queue runs, and the listener
-// still called while the coordinator goes away. Also built and run under ThreadSanitizer.
+// still called while the coordinator goes away; and the audio start-up's work off the main
+// queue while events arrive on it. Also built and run under ThreadSanitizer.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "Kestrune/audio/SystemAudioSuspensionState.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/settings/AppSettings.h"
 #include "Platform/audio/AudioHardware.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
@@ -58,20 +63,53 @@ TEST(BridgeAppModelThreadTest, theListenerStaysHarmlessWhileTheCoordinatorGoes) 
   bed.makeModel();
   bed.mainQueue().runDue();
   const auto listener = bed.peer().audioHardwareListener();
-  std::atomic<bool> stop = false;
+  // A bounded number of calls: the main queue runs what they post while more arrive, so an
+  // endless caller could keep it from ever running dry on a slow machine.
+  constexpr int kCalls = 4000;
+  std::atomic<int> called = 0;
   std::thread caller([&] {
-    while (!stop) {
+    for (int call = 0; call < kCalls; ++call) {
       listener({AudioHardwareProperty::defaultInput});
+      called.fetch_add(1);
     }
   });
+  while (called < kCalls / 4) {
+    std::this_thread::yield();
+  }
   bed.mainQueue().runDue();
   bed.destroyModel();
-  stop = true;
   caller.join();
   // What was posted finds the coordinator gone, and nothing more is posted.
   bed.mainQueue().runDue();
   listener({AudioHardwareProperty::devices});
   EXPECT_EQ(bed.mainQueue().pendingCount(), 0u);
+}
+
+TEST(BridgeAppModelThreadTest, theAudioStartUpRunsOffTheMainQueueWhileEventsArrive) {
+  BridgeAppModelTestbed bed;
+  bed.settings().selectedAudioDeviceUID = std::string("Dunsalo2ch_UID");
+  BridgeAppModel& model = bed.makeModel();
+  lumaro::VirtualWorkQueue* preparation = bed.workQueue("Kestrune.audioPreparation");
+  lumaro::VirtualWorkQueue* engine = bed.workQueue("Kestrune.audioOutput.engine");
+  ASSERT_NE(preparation, nullptr);
+  ASSERT_NE(engine, nullptr);
+  model.startIfNeeded();
+  // The preparation and engine queues run on a thread of their own, as in the application.
+  std::atomic<bool> done = false;
+  std::thread worker([&] {
+    while (!done) {
+      preparation->runDue();
+      engine->runDue();
+    }
+  });
+  while (bed.peer().audioPath().audioStartupPending) {
+    model.handleSystemAudioLifecycle(SystemAudioLifecycleEvent::screenDidSleep);
+    bed.mainQueue().runDue();
+  }
+  done = true;
+  worker.join();
+  bed.mainQueue().runDue();
+  EXPECT_TRUE(bed.peer().published().isAudioOutputReady.get());
 }
 
 }  // namespace

@@ -244,6 +244,21 @@ class BridgeAppModelTestPeer {
     registry.bluetoothBridgeStates[registry.bluetoothBridgeSerials.at(&bridge)] = std::move(state);
   }
 
+  // The output upkeep and default-input members.
+  void configureVirtualAudioOutput(std::string reason, std::function<void(bool)> completion) {
+    model_.configureVirtualAudioOutput(std::move(reason), std::move(completion));
+  }
+  bool ensureVirtualAudioOutputReady(std::string_view reason) {
+    return model_.ensureVirtualAudioOutputReady(reason);
+  }
+  bool shouldKeepVirtualAudioActive(bool allowingIdleBridgeRelease) const {
+    return model_.shouldKeepVirtualAudioActive(allowingIdleBridgeRelease);
+  }
+  void rememberCurrentUserInputDeviceIfNeeded(std::string_view reason) {
+    model_.rememberCurrentUserInputDeviceIfNeeded(reason);
+  }
+  void invalidatePendingAudioRecovery() { model_.invalidatePendingAudioRecovery(); }
+
   // The sender external actions go through.
   const ExternalActionSender& externalActionSender() const { return model_.externalActionSender_; }
 

@@ -6,6 +6,7 @@
 // behind a recorder of the keys read and written. A test arranges the settings and the user
 // defaults first, then makes the coordinator with the boot session and audio devices it wants.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,11 +58,16 @@ class BridgeAppModelTestbed {
   static constexpr const char* kBootSession = "boot-session-current";
 
   // `variables` join the process environment the coordinator reads; `bundle` is what the
-  // application's bundle says of itself.
+  // application's bundle says of itself; `adjustHost` may put other backends into the simulated
+  // host before the application is made of it.
   explicit BridgeAppModelTestbed(lumaro::platform::EnvironmentVariables variables = {},
-                                 lumaro::platform::BundleInformation bundle = {}) {
+                                 lumaro::platform::BundleInformation bundle = {},
+                                 const std::function<void(Host&)>& adjustHost = {}) {
     auto host =
         makeSimHost(folder_.path(), mainQueue_, process(std::move(variables)), std::move(bundle));
+    if (adjustHost) {
+      adjustHost(*host);
+    }
     auto recorder = std::make_unique<lumaro::test::RecordingDefaultsBackend>(storedDefaults_);
     defaultsRecorder_ = recorder.get();
     host->defaults.set(std::move(recorder), "in_memory");

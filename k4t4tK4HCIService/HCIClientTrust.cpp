@@ -1,0 +1,44 @@
+#include "k4t4tK4HCIService/HCIClientTrust.h"
+
+#include <algorithm>
+
+#include "AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h"
+#include "Platform/code_signing/CodeSigning.h"
+
+namespace lumaro::hci {
+
+std::optional<std::string> HCIClientTrust::serviceTeam() {
+  std::call_once(read_, [this] {
+    auto own = signing_.ownSigningInformation();
+    if (own && own->identifier == AppleRemoteHCIConstants::machServiceName &&
+        isWellFormedTeam(own->team)) {
+      team_ = own->team;
+    }
+  });
+  return team_;
+}
+
+std::optional<std::string> HCIClientTrust::requirement() {
+  auto team = serviceTeam();
+  if (!team) {
+    return std::nullopt;
+  }
+  return requirementFor(*team);
+}
+
+std::string HCIClientTrust::requirementFor(std::string_view team) {
+  std::string text = "identifier \"";
+  text += AppleRemoteHCIConstants::expectedClientIdentifier;
+  text += "\" and anchor apple generic and certificate leaf[subject.OU] = \"";
+  text += team;
+  text += '"';
+  return text;
+}
+
+bool HCIClientTrust::isWellFormedTeam(std::string_view team) {
+  return team.size() == 10 && std::ranges::all_of(team, [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+         });
+}
+
+}  // namespace lumaro::hci

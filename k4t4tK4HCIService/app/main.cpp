@@ -1,0 +1,167 @@
+// The helper's process entry and its composition root: it picks the Linux backends, checks that
+// it may run, restores what an earlier run left, and serves its clients on a Unix socket until
+// it is stopped. The environment may move its root folder, socket and client program (tests
+// do); unset, the installed values hold.
+
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h"
+#include "Foundation/dispatch/WorkQueue.h"
+#include "Foundation/files/Files.h"
+#include "Platform/authorization/linux/PlistFileAuthorizationRights.h"
+#include "Platform/bundle/BundleInformation.h"
+#include "Platform/child_process/linux/PosixSpawnChildProcesses.h"
+#include "Platform/code_signing/linux/BundleCodeSigning.h"
+#include "Platform/crypto/RandomSource.h"
+#include "Platform/environment/ProcessEnvironment.h"
+#include "Platform/system_preferences/linux/PlistFileSystemPreferences.h"
+#include "Platform/xpc/linux/UnixSocketServiceListener.h"
+#include "k4t4tK4HCIService/HCIClientTrust.h"
+#include "k4t4tK4HCIService/HCIConfigurationStore.h"
+#include "k4t4tK4HCIService/HCIService.h"
+#include "k4t4tK4HCIService/HCIServiceCoordinator.h"
+#include "k4t4tK4HCIService/HCIServiceStartup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lumaro;
+using namespace lumaro::hci;
+
+// The installed values, and the environment variables that replace them.
+constexpr const char* kRootVariable = "K4T4T_HCI_SERVICE_ROOT";
+constexpr const char* kSocketVariable = "K4T4T_HCI_SERVICE_SOCKET";
+constexpr const char* kClientVariable = "K4T4T_HCI_SERVICE_CLIENT";
+constexpr const char* kReloadVariable = "K4T4T_HCI_SERVICE_BLUETOOTH_RELOAD";
+const fs::path kInstalledSocketFolder = "/run/k4t4t";
+const fs::path kInstalledClient = "/usr/bin/Kestrune";
+constexpr auto kReloadTimeout = std::chrono::seconds(10);
+
+fs::path fromEnvironment(const platform::ProcessEnvironment& environment, const char* name,
+                         const fs::path& installed) {
+  auto value = environment.variable(name);
+  return value && !value->empty() ? fs::path(*value) : installed;
+}
+
+// Each line to standard output (flushed) and to the system log at the informational level.
+void writeServiceLine(std::string_view event) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  const std::string line = serviceLogLine(event) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+  const std::string text(event);
+  ::syslog(LOG_INFO, "K4T4T_K4_HCI_SERVICE %s", text.c_str());
+}
+
+// The machinery the store works through, built once for either mode.
+struct Backends {
+  explicit Backends(const fs::path& root)
+      : preferences(root / "Library/Preferences", writer),
+        rights(root / "var/db/auth.plist", writer) {}
+
+  AtomicFileWriter writer;
+  platform::PlistFileSystemPreferences preferences;
+  platform::PlistFileAuthorizationRights rights;
+  platform::PosixSpawnChildProcesses processes;
+  platform::SystemRandomSource random;
+};
+
+HCIConfigurationStoreSettings storeSettings(const platform::ProcessEnvironment& environment,
+                                            const fs::path& root, uid_t user,
+                                            std::optional<std::string> requirement) {
+  // Linux's Bluetooth daemon reads none of these preferences, so the installed helper reloads
+  // nothing unless a program is named.
+  std::optional<BluetoothReloadCommand> reload;
+  if (auto program = environment.variable(kReloadVariable); program && !program->empty()) {
+    reload = BluetoothReloadCommand{*program, {}, kReloadTimeout};
+  }
+  return HCIConfigurationStoreSettings{
+      .rootFolder = root,
+      .effectiveUserId = user,
+      .clientRequirement = std::move(requirement),
+      .preferredLanguages = environment.preferredLanguages,
+      .bluetoothReload = std::move(reload),
+  };
+}
+
+// The folders the store expects under the root, made as the installer would.
+bool makeInstalledFolders(const fs::path& root) {
+  for (const char* folder : {"Library/PrivilegedHelperTools", "Library/Preferences", "var/db"}) {
+    if (!createDirectories(root / folder, 0755)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::openlog(std::string(AppleRemoteHCIConstants::machServiceName).c_str(), LOG_PID, LOG_DAEMON);
+  const HCIServiceLog log = writeServiceLine;
+  const auto environment = platform::ProcessEnvironment::current(argc, argv);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const fs::path root = fromEnvironment(environment, kRootVariable, "/");
+  const uid_t user = ::geteuid();
+
+  if (isRestoreCommand(arguments)) {
+    Backends backends(root);
+    HCIConfigurationStore store(storeSettings(environment, root, user, std::nullopt),
+                                backends.preferences, backends.rights, backends.processes,
+                                backends.writer, backends.random);
+    return runRestoreCommand(store, log);
+  }
+
+  const auto executable = platform::BundleInformation::currentExecutable();
+  platform::BundleCodeSigning signing(executable
+                                          ? platform::BundleInformation::forExecutable(*executable)
+                                          : platform::BundleInformation());
+  HCIClientTrust trust(signing);
+  auto requirement = checkServiceStartup(user, trust, log);
+  if (!requirement) {
+    return 1;
+  }
+  if (!makeInstalledFolders(root)) {
+    log("startup_failed reason=configuration_restore_failed");
+    return 1;
+  }
+  Backends backends(root);
+  HCIConfigurationStore store(storeSettings(environment, root, user, requirement),
+                              backends.preferences, backends.rights, backends.processes,
+                              backends.writer, backends.random);
+  ThreadWorkQueue expiries(std::string(AppleRemoteHCIConstants::machServiceName) + ".expiry");
+  HCIServiceCoordinator coordinator(store, expiries, user, log);
+  if (!restoreLeftoverConfiguration(store, log)) {
+    return 1;
+  }
+  HCIService service(coordinator, *requirement, backends.random);
+  log(startupEvent());
+
+  auto listener = platform::UnixSocketServiceListener::open(platform::UnixSocketServiceSettings{
+      .socketPath =
+          fromEnvironment(environment, kSocketVariable,
+                          platform::serviceSocketPath(kInstalledSocketFolder,
+                                                      AppleRemoteHCIConstants::machServiceName)),
+      .socketMode = 0666,
+      .clientExecutable = fromEnvironment(environment, kClientVariable, kInstalledClient),
+  });
+  if (!listener) {
+    log("startup_failed reason=listener_failed code=" + std::to_string(listener.error().code));
+    return 1;
+  }
+  (*listener)->setDelegate(service);
+  (*listener)->resume();
+  // Serves until stopped; the helper has no signal handling of its own.
+  for (;;) {
+    ::pause();
+  }
+}
