@@ -51,16 +51,6 @@ std::string recoveryReasonText(const VirtualAudioSelectionRecoveryDecision& deci
   return decision.reason ? std::string(lumaro::toRaw(*decision.reason)) : "none";
 }
 
-std::optional<AudioDeviceInfo> inputWithUID(const std::vector<AudioDeviceInfo>& inputs,
-                                            std::string_view uid) {
-  for (const AudioDeviceInfo& input : inputs) {
-    if (input.uid == uid) {
-      return input;
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 // ---- Start-up ----
@@ -262,8 +252,8 @@ void BridgeAppModel::restoreManagedDefaultInputIfAppropriate(std::string_view re
                      " current={" + audioDeviceLogText(current) + "}");
     return;
   }
-  const auto target = inputWithUID(catalog.devicesLocked(lumaro::platform::AudioScope::input),
-                                   transition.virtualUID);
+  const auto target = deviceWithUID(catalog.devicesLocked(lumaro::platform::AudioScope::input),
+                                    transition.virtualUID);
   if (!target) {
     lumaro::writeLog("AUDIO DEFAULT_INPUT restore_failed reason=" + std::string(reason) +
                      " virtual_unavailable");

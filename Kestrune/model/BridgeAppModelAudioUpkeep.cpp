@@ -14,6 +14,7 @@
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/model/BridgeAppModel.h"
@@ -87,15 +88,7 @@ bool BridgeAppModel::shouldKeepVirtualAudioActive(bool allowingIdleBridgeRelease
 
 bool BridgeAppModel::selectedAudioDeviceIsAvailable() const {
   const std::string& selected = settings().selectedAudioDeviceUID.get();
-  if (selected.empty()) {
-    return false;
-  }
-  for (const AudioDeviceInfo& device : published_->audioDevices.get()) {
-    if (device.uid == selected) {
-      return true;
-    }
-  }
-  return false;
+  return !selected.empty() && deviceWithUID(published_->audioDevices.get(), selected).has_value();
 }
 
 // ---- Configuration ----
