@@ -67,7 +67,8 @@ BridgeAppModelDependencies bridgeAppModelDependencies(Application& application,
       .initialAudioDevices = {},
       // No Chromecast driver is part of the application yet.
       .makeChromecastFeature = [] { return makeDisabledChromecastFeature(); },
-      .makeSiriRemoteFeature = [] { return std::make_unique<SiriRemoteFeatureIntegration>(); },
+      .makeSiriRemoteFeature =
+          [] { return std::make_unique<SiriRemoteFeatureIntegration>(lumaro::sharedLineLogger()); },
       .makeWorkQueue = std::move(workQueues),
       .sharedLog = lumaro::sharedLineLogger(),
   };

@@ -57,6 +57,29 @@ std::optional<ATVVCapabilities> ATVVCapabilities::parse(std::span<const std::uin
 
 namespace ATVVProtocol {
 
+namespace {
+
+// AB5E000x-5A21-4F05-BC7D-AF01F617B664
+lumaro::Uuid voiceUUID(std::uint8_t index) {
+  return lumaro::Uuid(lumaro::Uuid::Bytes{0xAB, 0x5E, 0x00, index, 0x5A, 0x21, 0x4F, 0x05, 0xBC,
+                                          0x7D, 0xAF, 0x01, 0xF6, 0x17, 0xB6, 0x64});
+}
+
+}  // namespace
+
+lumaro::Uuid serviceUUID() {
+  return voiceUUID(0x01);
+}
+lumaro::Uuid transmitUUID() {
+  return voiceUUID(0x02);
+}
+lumaro::Uuid audioUUID() {
+  return voiceUUID(0x03);
+}
+lumaro::Uuid controlUUID() {
+  return voiceUUID(0x04);
+}
+
 lumaro::Bytes microphoneOpenCommand(const ATVVCapabilities& capabilities) {
   if (isVersion1OrLater(capabilities.version))
     return {microphoneOpenType, 0x00};

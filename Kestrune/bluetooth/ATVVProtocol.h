@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "Foundation/Bytes.h"
+#include "Foundation/Uuid.h"
 
 namespace kestrune {
 
@@ -94,6 +95,13 @@ inline constexpr std::uint8_t microphoneExtendType = 0x0E;
 // The version 1.0 capabilities request: version 1.0, codec mask 0x0003, interaction 0x03.
 inline constexpr std::array<std::uint8_t, 6> getCapabilitiesV10 = {0x0A, 0x01, 0x00,
                                                                    0x00, 0x03, 0x03};
+
+// The GATT identifiers of the voice service ("AB5E0001-5A21-4F05-BC7D-AF01F617B664") and of its
+// transmit (written by the host), audio and control (notified by the remote) characteristics.
+lumaro::Uuid serviceUUID();
+lumaro::Uuid transmitUUID();
+lumaro::Uuid audioUUID();
+lumaro::Uuid controlUUID();
 
 // Version 1.0 or later: a version value above 255.
 constexpr bool isVersion1OrLater(std::uint16_t version) {

@@ -18,25 +18,17 @@ using lumaro::platform::bluetoothUuid;
 using lumaro::platform::PeripheralConnectionState;
 using Status = RemoteConnectionRecoveryStatus;
 
-namespace {
-
-Uuid voiceUuid(std::string_view text) {
-  return *Uuid::parse(text);
-}
-
-}  // namespace
-
 Uuid XiaomiBluetoothBridge::serviceUUID() {
-  return voiceUuid("AB5E0001-5A21-4F05-BC7D-AF01F617B664");
+  return ATVVProtocol::serviceUUID();
 }
 Uuid XiaomiBluetoothBridge::transmitUUID() {
-  return voiceUuid("AB5E0002-5A21-4F05-BC7D-AF01F617B664");
+  return ATVVProtocol::transmitUUID();
 }
 Uuid XiaomiBluetoothBridge::audioUUID() {
-  return voiceUuid("AB5E0003-5A21-4F05-BC7D-AF01F617B664");
+  return ATVVProtocol::audioUUID();
 }
 Uuid XiaomiBluetoothBridge::controlUUID() {
-  return voiceUuid("AB5E0004-5A21-4F05-BC7D-AF01F617B664");
+  return ATVVProtocol::controlUUID();
 }
 Uuid XiaomiBluetoothBridge::batteryServiceUUID() {
   return bluetoothUuid(0x180F);

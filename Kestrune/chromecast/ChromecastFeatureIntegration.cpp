@@ -5,12 +5,12 @@ namespace kestrune {
 namespace {
 
 class DisabledChromecastFeature final : public ChromecastFeatureIntegration,
-                                        K4T4TBluetoothBridge,
+                                        ChromecastBluetoothBridge,
                                         ChromecastHIDMonitor,
                                         K4T4THCIController,
                                         ChromecastVoiceSession {
  public:
-  K4T4TBluetoothBridge& feature() override { return *this; }
+  ChromecastBluetoothBridge& feature() override { return *this; }
   K4T4THCIController& k4HCI() override { return *this; }
   ChromecastVoiceSession& voiceSession() override { return *this; }
   bool hasK4HCICandidate() const override { return false; }

@@ -43,10 +43,10 @@ class ChromecastHIDMonitor {
   ChromecastRestoreNativeInput restoreNativeInput;
 };
 
-// The driver's Bluetooth link to the remote.
-class K4T4TBluetoothBridge {
+// The coordinator's view of the driver's Bluetooth link to the remote.
+class ChromecastBluetoothBridge {
  public:
-  virtual ~K4T4TBluetoothBridge() = default;
+  virtual ~ChromecastBluetoothBridge() = default;
   // Enables the bridge: opens its HID monitor, makes its central and arms its timers.
   virtual void start() = 0;
   // Disables the bridge; its status becomes unavailable.
@@ -88,7 +88,7 @@ class ChromecastFeatureIntegration {
  public:
   virtual ~ChromecastFeatureIntegration() = default;
 
-  virtual K4T4TBluetoothBridge& feature() = 0;
+  virtual ChromecastBluetoothBridge& feature() = 0;
   virtual K4T4THCIController& k4HCI() = 0;
   virtual ChromecastVoiceSession& voiceSession() = 0;
   // The bundle's flag that enables the HCI button channel; false when absent.

@@ -51,22 +51,8 @@ namespace {
 // The user's own default input, kept across launches in the settings' user defaults.
 constexpr std::string_view kLastUserSelectedInputDeviceKey = "lastUserSelectedInputDeviceUID";
 
-const char* startupFlag(bool value) {
-  return value ? "true" : "false";
-}
-
 std::string recoveryReasonText(const VirtualAudioSelectionRecoveryDecision& decision) {
   return decision.reason ? std::string(lumaro::toRaw(*decision.reason)) : "none";
-}
-
-std::optional<AudioDeviceInfo> inputWithUID(const std::vector<AudioDeviceInfo>& inputs,
-                                            std::string_view uid) {
-  for (const AudioDeviceInfo& input : inputs) {
-    if (input.uid == uid) {
-      return input;
-    }
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -112,7 +98,7 @@ void BridgeAppModel::runAudioStartup(const AudioStartupRequest& request) {
                      " reason=" + recoveryReasonText(decision) +
                      " kind=" + std::string(lumaro::toRaw(decision.kind)) +
                      " supported_candidates=" + std::to_string(decision.supportedCandidateCount) +
-                     " historical=" + startupFlag(request.hasHistoricalConfiguration));
+                     " historical=" + logtext::flag(request.hasHistoricalConfiguration));
   }
   lumaro::writeLog("AUDIO REBIND begin reason=startup state={" + audioOutput_->diagnosticState() +
                    "}");
@@ -192,7 +178,7 @@ void BridgeAppModel::finishAudioStartup(AudioStartupRequest request, AudioStartu
   }
   startBluetoothDiscoveryIfNeeded(false);
   lumaro::writeLog(
-      "AUDIO REBIND finished reason=startup success=" + std::string(startupFlag(result.success)) +
+      "AUDIO REBIND finished reason=startup success=" + std::string(logtext::flag(result.success)) +
       " status=" + result.status.key + " state={" + audioOutput_->diagnosticState() + "}");
 }
 
@@ -256,13 +242,13 @@ void BridgeAppModel::publishMacMicrophoneInputs(std::vector<AudioDeviceInfo> inp
                                                 std::string_view defaultSource) {
   const std::string chosenUID = settings().macMicrophoneInputUID.get();
   const std::optional<AudioDeviceInfo> previous =
-      inputWithUID(published_->macMicrophoneDevices.get(), chosenUID);
+      deviceWithUID(published_->macMicrophoneDevices.get(), chosenUID);
   published_->macMicrophoneDevices = inputs;
   if (chosenUID.empty() && defaultInput) {
     settings().macMicrophoneInputUID = defaultInput->uid;
     lumaro::writeLog("MAC MICROPHONE INPUT phase=defaulted result=selected source=" +
                      std::string(defaultSource));
-  } else if (!inputWithUID(inputs, chosenUID)) {
+  } else if (!deviceWithUID(inputs, chosenUID)) {
     const auto sameName = [&](const AudioDeviceInfo& input) {
       return previous && input.name == previous->name;
     };
@@ -278,7 +264,7 @@ void BridgeAppModel::publishMacMicrophoneInputs(std::vector<AudioDeviceInfo> inp
     }
   }
   if (published_->macMicrophoneEnabled.get() &&
-      !inputWithUID(inputs, settings().macMicrophoneInputUID.get())) {
+      !deviceWithUID(inputs, settings().macMicrophoneInputUID.get())) {
     macMicrophoneSession().stop(MacMicrophoneFailure::inputUnavailable);
   }
 }
@@ -322,7 +308,7 @@ void BridgeAppModel::selectMacMicrophoneInput(const std::string& uid) {
   }
   settings().macMicrophoneInputUID = uid;
   const std::optional<AudioDeviceInfo> published =
-      inputWithUID(published_->macMicrophoneDevices.get(), uid);
+      deviceWithUID(published_->macMicrophoneDevices.get(), uid);
   if (!published) {
     return;
   }
@@ -330,7 +316,7 @@ void BridgeAppModel::selectMacMicrophoneInput(const std::string& uid) {
   const std::scoped_lock lock(catalog.propertyLock());
   // The device's identifier may have changed since the list was published.
   const std::optional<AudioDeviceInfo> fresh =
-      inputWithUID(catalog.devicesLocked(lumaro::platform::AudioScope::input), uid);
+      deviceWithUID(catalog.devicesLocked(lumaro::platform::AudioScope::input), uid);
   const auto written = dependencies_.platform.audioHardware.setDefaultDevice(
       lumaro::platform::AudioDefaultDevice::input, fresh.value_or(*published).id);
   lumaro::writeLog(std::string("MAC MICROPHONE INPUT phase=switch_requested result=") +
@@ -397,8 +383,8 @@ void BridgeAppModel::restoreManagedDefaultInputIfAppropriate(std::string_view re
                      " current={" + audioDeviceLogText(current) + "}");
     return;
   }
-  const auto target = inputWithUID(catalog.devicesLocked(lumaro::platform::AudioScope::input),
-                                   transition.virtualUID);
+  const auto target = deviceWithUID(catalog.devicesLocked(lumaro::platform::AudioScope::input),
+                                    transition.virtualUID);
   if (!target) {
     lumaro::writeLog("AUDIO DEFAULT_INPUT restore_failed reason=" + std::string(reason) +
                      " virtual_unavailable");

@@ -37,20 +37,9 @@
 
 namespace kestrune {
 
-namespace {
-
-std::optional<AudioDeviceInfo> macMicrophoneInputWithUID(
-    const std::vector<AudioDeviceInfo>& devices, std::string_view uid) {
-  const auto found = std::ranges::find_if(
-      devices, [uid](const AudioDeviceInfo& device) { return device.uid == uid; });
-  return found == devices.end() ? std::nullopt : std::optional<AudioDeviceInfo>(*found);
-}
-
-}  // namespace
-
 std::optional<AudioDeviceInfo> BridgeAppModel::macMicrophoneSelectedDevice() const {
-  return macMicrophoneInputWithUID(published_->macMicrophoneDevices.get(),
-                                   settings().macMicrophoneInputUID.get());
+  return deviceWithUID(published_->macMicrophoneDevices.get(),
+                       settings().macMicrophoneInputUID.get());
 }
 
 std::string BridgeAppModel::macMicrophoneButtonTitle(const LocalizationStore& texts) const {
@@ -225,8 +214,8 @@ void BridgeAppModel::continueMacMicrophonePreparation(
     completion(MacMicrophoneFailure::inputUnavailable);
     return;
   }
-  const std::optional<AudioDeviceInfo> output = macMicrophoneInputWithUID(
-      published_->audioDevices.get(), settings().selectedAudioDeviceUID.get());
+  const std::optional<AudioDeviceInfo> output =
+      deviceWithUID(published_->audioDevices.get(), settings().selectedAudioDeviceUID.get());
   if (!output || !isSupportedVirtualDevice(classify(*output))) {
     completion(MacMicrophoneFailure::outputUnavailable);
     return;
@@ -254,7 +243,7 @@ void BridgeAppModel::continueMacMicrophonePreparation(
 
 void BridgeAppModel::startMacMicrophoneCapture(
     std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
-  const std::optional<AudioDeviceInfo> input = macMicrophoneSelectedDevice();
+  std::optional<AudioDeviceInfo> input = macMicrophoneSelectedDevice();
   if (!input || published_->isStreaming.get() ||
       startPhoneVoice(MobileVoiceSource::macMicrophone) !=
           lumaro_mac_remote_core::RemoteVoiceStartResult::started) {

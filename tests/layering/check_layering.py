@@ -11,14 +11,16 @@ Of the system modules, the companion remote interfaces (LumaroMacRemoteCore) sta
 alone, and the web remote's UI module (LumaroMacRemoteUI), below its views, on them and
 Foundation. The HCI trace helper's contract (AppleRemoteHCIProtocol), which both the application
 and the helper compile, stands on Platform and Foundation, and so does the Siri Remote voice
-core (AppleRemoteAudioCore), which the application's trace readers use; the helper (k4t4tK4HCIService) on its
-contract, Platform and Foundation, never on the application, and its executable's folder
-(k4t4tK4HCIService/app) is a second composition root, which picks platform backends as
-Kestrune/app does. Those arrows are the table RULES below, over paths. Beside them, as Chromium's
-`gn check` does, a file of a target may include a header of another target only if its target
-links that one, directly or through what the linked targets pass on publicly (LINK_RULE); and
-only the composition root, the tests, the fuzz targets and the benchmarks may link a simulated or
-Linux platform backend (BACKEND_LINK_RULE). The targets, their sources and their links come from
+core (AppleRemoteAudioCore), which the application's trace readers use; the trace service's
+client (AppleRemotePacketLogger) stands on those two, Platform and Foundation; the Siri Remote's
+touch-surface support (AppleRemoteSupport), plain C, stands on nothing of ours; the helper
+(k4t4tK4HCIService) on its contract, Platform and Foundation, never on the application, and its
+executable's folder (k4t4tK4HCIService/app) is a second composition root, which picks platform
+backends as Kestrune/app does. Those arrows are the table RULES below, over paths. Beside them,
+as Chromium's `gn check` does, a file of a target may include a header of another target only if
+its target links that one, directly or through what the linked targets pass on publicly
+(LINK_RULE); and only the composition root, the tests, the fuzz targets and the benchmarks may
+link a simulated or Linux platform backend (BACKEND_LINK_RULE). The targets, their sources and their links come from
 the manifest the configure step writes (cmake/TargetManifest.cmake: CMake's own view of the build
 files, generator expressions and all). A file is placed in the targets that list it as a source;
 a header in the targets of its same-named source, or else in the targets owning its folder (the
@@ -45,7 +47,8 @@ from typing import Callable, Optional
 # here ("Platform/paths/ApplicationPaths.h").
 OUR_ROOTS = ("Foundation", "Platform", "ViewKit", "Kestrune", "LumaroMacRemoteCore",
              "LumaroMacRemoteUI", "AppleRemoteHCIProtocol", "AppleRemoteAudioCore",
-             "k4t4tK4HCIService", "tests", "fuzz", "bench")
+             "AppleRemotePacketLogger", "AppleRemoteSupport", "k4t4tK4HCIService", "tests",
+             "fuzz", "bench")
 
 # The composition roots: the application shell and the helper's executable. Only they (beside
 # the tests, the fuzz targets and the benchmarks) pick platform backends.
@@ -194,6 +197,19 @@ RULES = [
                                                 "Foundation"]),
          "the Siri Remote voice core, below the application, includes only itself, Platform and "
          "Foundation (its tests also the test support)"),
+    Rule("AppleRemotePacketLogger -> anything of ours but the voice core, the helper's contract, "
+         "Platform and Foundation",
+         lambda p: mirrored(p).startswith("AppleRemotePacketLogger/"),
+         lambda p, inc: reaches_beyond(p, inc, ["AppleRemotePacketLogger", "AppleRemoteAudioCore",
+                                                "AppleRemoteHCIProtocol", "Platform",
+                                                "Foundation"]),
+         "the trace service's client, below the application, includes only itself, the voice "
+         "core, the helper's contract, Platform and Foundation (its tests also the test support)"),
+    Rule("AppleRemoteSupport -> anything of ours",
+         lambda p: mirrored(p).startswith("AppleRemoteSupport/"),
+         lambda p, inc: reaches_beyond(p, inc, ["AppleRemoteSupport"]),
+         "the Siri Remote's touch-surface support, plain C functions and records, includes only "
+         "itself (its tests also the test support)"),
     Rule("k4t4tK4HCIService -> anything of ours but its contract, Platform and Foundation",
          lambda p: mirrored(p).startswith("k4t4tK4HCIService/"),
          lambda p, inc: reaches_beyond(p, inc, ["k4t4tK4HCIService", "AppleRemoteHCIProtocol",
@@ -456,6 +472,18 @@ SELF_TEST_CASES = [
      '#include "Kestrune/chromecast_driver/K4T4THCIParser.h"',
      "AppleRemoteAudioCore -> anything of ours but Platform and Foundation"),
     ("tests/AppleRemoteAudioCore/ParserTests.cpp", '#include "tests/support/PacketLoggerWriter.h"',
+     None),
+    ("AppleRemotePacketLogger/AppleRemotePacketLoggerClient.cpp",
+     '#include "AppleRemoteAudioCore/AppleRemotePacketLoggerRecord.h"', None),
+    ("AppleRemotePacketLogger/AppleRemotePacketLoggerClient.cpp",
+     '#include "Kestrune/chromecast_driver/K4T4THCIParser.h"',
+     "AppleRemotePacketLogger -> anything of ours but the voice core, the helper's contract, "
+     "Platform and Foundation"),
+    ("AppleRemoteSupport/AppleRemoteTouchSession.cpp",
+     '#include "AppleRemoteSupport/AppleRemoteTouchSession.h"', None),
+    ("AppleRemoteSupport/AppleRemoteTouchSession.cpp", '#include "Foundation/Bytes.h"',
+     "AppleRemoteSupport -> anything of ours"),
+    ("tests/AppleRemoteSupport/SessionTests.cpp", '#include "tests/support/TemporaryFolder.h"',
      None),
     ("k4t4tK4HCIService/HCIConfigurationStore.cpp",
      '#include "AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h"', None),

@@ -21,6 +21,12 @@ std::uint16_t little16(const Bytes& bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
+void putLittle(Bytes& bytes, std::uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) {
+    bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+}
+
 bool tagAt(const Bytes& bytes, std::size_t at, std::string_view tag) {
   return std::equal(tag.begin(), tag.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
@@ -60,6 +66,35 @@ std::optional<PcmAudio> readWav(const std::filesystem::path& path) {
     at = body + size + (size & 1);
   }
   return std::nullopt;
+}
+
+bool writeWav(const std::filesystem::path& path, int sampleRate,
+              std::span<const std::int16_t> samples) {
+  const auto dataSize = static_cast<std::uint32_t>(samples.size() * 2);
+  const auto rate = static_cast<std::uint32_t>(sampleRate);
+  Bytes bytes = bytesOf("RIFF");
+  putLittle(bytes, 36 + dataSize, 4);
+  for (const char tag : std::string_view("WAVEfmt ")) {
+    bytes.push_back(static_cast<std::uint8_t>(tag));
+  }
+  putLittle(bytes, 16, 4);
+  putLittle(bytes, 1, 2);  // PCM
+  putLittle(bytes, 1, 2);  // mono
+  putLittle(bytes, rate, 4);
+  putLittle(bytes, rate * 2, 4);
+  putLittle(bytes, 2, 2);
+  putLittle(bytes, 16, 2);
+  for (const char tag : std::string_view("data")) {
+    bytes.push_back(static_cast<std::uint8_t>(tag));
+  }
+  putLittle(bytes, dataSize, 4);
+  for (const std::int16_t sample : samples) {
+    putLittle(bytes, static_cast<std::uint16_t>(sample), 2);
+  }
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(file.flush());
 }
 
 std::filesystem::path speechFixturePath() {

@@ -76,6 +76,26 @@ AuthorizationStatus PlistFileAuthorizationRights::rightRemove(AuthorizationRefer
   return status == kAuthorizationSuccess ? save() : status;
 }
 
+// No authentication dialog can be shown here: a right that asks the user is refused.
+AuthorizationCopyResult PlistFileAuthorizationRights::copyRights(
+    AuthorizationReference reference, const std::vector<AuthorizationItem>& rights,
+    std::uint32_t flags) {
+  if (!load()) {
+    return {kAuthorizationInternal, std::nullopt};
+  }
+  return table_.copyRights(reference, rights, flags, AuthorizationDialogAnswer::refuse);
+}
+
+AuthorizationExternalFormResult PlistFileAuthorizationRights::makeExternalForm(
+    AuthorizationReference reference) {
+  return table_.makeExternalForm(reference);
+}
+
+AuthorizationReferenceResult PlistFileAuthorizationRights::createFromExternalForm(
+    std::span<const std::uint8_t> externalForm) {
+  return table_.createFromExternalForm(externalForm);
+}
+
 void PlistFileAuthorizationRights::free(AuthorizationReference reference) {
   table_.free(reference);
 }

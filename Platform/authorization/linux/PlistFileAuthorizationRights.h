@@ -24,6 +24,12 @@ class PlistFileAuthorizationRights final : public AuthorizationRights {
                                const PropertyListDictionary& definition,
                                const std::optional<std::string>& description) override;
   AuthorizationStatus rightRemove(AuthorizationReference reference, std::string_view name) override;
+  AuthorizationCopyResult copyRights(AuthorizationReference reference,
+                                     const std::vector<AuthorizationItem>& rights,
+                                     std::uint32_t flags) override;
+  AuthorizationExternalFormResult makeExternalForm(AuthorizationReference reference) override;
+  AuthorizationReferenceResult createFromExternalForm(
+      std::span<const std::uint8_t> externalForm) override;
   void free(AuthorizationReference reference) override;
 
  private:

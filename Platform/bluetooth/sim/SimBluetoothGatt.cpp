@@ -184,22 +184,31 @@ void World::setNotify(CentralId centralId, DeviceId deviceId, Handle handle, boo
   if (!error && !target->characteristic(handle)->properties.canSubscribe()) {
     error = bluetoothAttributeError(GattAttributeError::requestNotSupported);
   }
-  later([centralId, deviceId, handle, enabled, epoch = source->epoch, error](World& world) {
-    if (!world.liveLink(centralId, deviceId, epoch)) {
-      return;
-    }
-    if (!error) {
-      world.setNotifying(centralId, deviceId, handle, enabled);
-    }
-    const auto characteristic = world.characteristicSnapshot(centralId, deviceId, handle);
-    if (!characteristic) {
-      return;  // the device reacted by ending the link
-    }
-    world.callPeripheral(centralId, deviceId,
-                         [&](BluetoothPeripheralDelegate& delegate, BluetoothPeripheral& p) {
-                           delegate.peripheralDidUpdateNotificationState(p, *characteristic, error);
-                         });
-  });
+  Duration delay{};
+  if (auto slow = target->subscriptionDelays.find(handle);
+      slow != target->subscriptionDelays.end()) {
+    delay = slow->second;
+    target->subscriptionDelays.erase(slow);
+  }
+  later(
+      [centralId, deviceId, handle, enabled, epoch = source->epoch, error](World& world) {
+        if (!world.liveLink(centralId, deviceId, epoch)) {
+          return;
+        }
+        if (!error) {
+          world.setNotifying(centralId, deviceId, handle, enabled);
+        }
+        const auto characteristic = world.characteristicSnapshot(centralId, deviceId, handle);
+        if (!characteristic) {
+          return;  // the device reacted by ending the link
+        }
+        world.callPeripheral(centralId, deviceId,
+                             [&](BluetoothPeripheralDelegate& delegate, BluetoothPeripheral& p) {
+                               delegate.peripheralDidUpdateNotificationState(p, *characteristic,
+                                                                             error);
+                             });
+      },
+      delay);
 }
 
 void World::write(CentralId centralId, DeviceId deviceId, Handle handle, Bytes value,

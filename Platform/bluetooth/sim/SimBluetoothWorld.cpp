@@ -134,14 +134,14 @@ std::uint64_t World::renewEpoch(Link& target) {
 
 // ---- Delivery ----
 
-void World::later(std::function<void(World&)> work) {
+void World::later(std::function<void(World&)> work, Duration extraDelay) {
   auto run = [weak = weak_from_this(), work = std::move(work)] {
     if (auto world = weak.lock()) {
       work(*world);
     }
   };
-  if (latency > Duration::zero()) {
-    queue_.postAfter(latency, std::move(run));
+  if (const Duration delay = latency + extraDelay; delay > Duration::zero()) {
+    queue_.postAfter(delay, std::move(run));
   } else {
     queue_.post(std::move(run));
   }

@@ -66,6 +66,7 @@ struct DeviceRecord {
   std::optional<SystemError> serviceDiscoveryFailure;
   std::optional<SystemError> characteristicDiscoveryFailure;
   std::map<Handle, SystemError> subscriptionFailures;
+  std::map<Handle, Duration> subscriptionDelays;
   std::map<Handle, SystemError> readFailures;
   std::map<Handle, SystemError> writeFailures;
   bool writeRoom = true;
@@ -187,8 +188,9 @@ class World : public std::enable_shared_from_this<World> {
   void updateLinked(DeviceId device);
 
  private:
-  // Runs the work on a later turn, after the latency, unless the world is gone by then.
-  void later(std::function<void(World&)> work);
+  // Runs the work on a later turn, after the latency and the extra delay, unless the world is
+  // gone by then.
+  void later(std::function<void(World&)> work, Duration extraDelay = {});
   BluetoothCentralState effectiveState(const CentralRecord& central) const;
   void announceState(CentralId central);
   void reportAdvertisement(CentralId central, DeviceId device);

@@ -164,6 +164,10 @@ void SimPeripheral::failNextSubscription(std::uint16_t characteristic, const Sys
   world_->devices.at(device_).subscriptionFailures.insert_or_assign(characteristic, error);
 }
 
+void SimPeripheral::delayNextSubscription(std::uint16_t characteristic, Duration delay) {
+  world_->devices.at(device_).subscriptionDelays.insert_or_assign(characteristic, delay);
+}
+
 void SimPeripheral::failNextRead(std::uint16_t characteristic, const SystemError& error) {
   world_->devices.at(device_).readFailures.insert_or_assign(characteristic, error);
 }

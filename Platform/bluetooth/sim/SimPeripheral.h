@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Foundation/Bytes.h"
+#include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Platform/bluetooth/BluetoothLowEnergy.h"
 #include "Platform/bluetooth/Gatt.h"
@@ -105,6 +106,9 @@ class SimPeripheral {
   void failNextServiceDiscovery(const SystemError& error);
   void failNextCharacteristicDiscovery(const SystemError& error);
   void failNextSubscription(std::uint16_t characteristic, const SystemError& error);
+  // The next notification switch of the characteristic is answered this much later than
+  // other results (a device slow to confirm it).
+  void delayNextSubscription(std::uint16_t characteristic, Duration delay);
   void failNextRead(std::uint16_t characteristic, const SystemError& error);
   // A write with response completes with the error; one without is lost.
   void failNextWrite(std::uint16_t characteristic, const SystemError& error);

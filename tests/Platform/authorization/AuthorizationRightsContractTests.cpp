@@ -74,6 +74,67 @@ TYPED_TEST(AuthorizationRightsContractTest, SetsReadsAndRemovesARight) {
   EXPECT_EQ(rights.rightGet(kRight).status, kAuthorizationDenied);
 }
 
+TYPED_TEST(AuthorizationRightsContractTest, ObtainsRightsByTheirRules) {
+  AuthorizationRights& rights = this->host.get();
+  auto reference = *rights.create().reference;
+  const std::vector<AuthorizationItem> trace{{std::string(kRight), 0}};
+  constexpr std::uint32_t kExtend = kAuthorizationFlagExtendRights;
+
+  EXPECT_EQ(rights.copyRights(reference, trace, kExtend).status, kAuthorizationDenied);
+  ASSERT_EQ(rights.rightSet(reference, kRight, userRule(), std::nullopt), kAuthorizationSuccess);
+  // A rule that asks the user needs a dialog.
+  EXPECT_EQ(rights.copyRights(reference, trace, kExtend).status,
+            kAuthorizationInteractionNotAllowed);
+
+  ASSERT_EQ(rights.rightSet(reference, kRight, {{"class", "allow"}}, std::nullopt),
+            kAuthorizationSuccess);
+  // Without extending, only rights already held count.
+  EXPECT_EQ(rights.copyRights(reference, trace, 0).status, kAuthorizationDenied);
+  auto copied = rights.copyRights(reference, trace, kExtend);
+  EXPECT_EQ(copied.status, kAuthorizationSuccess);
+  EXPECT_EQ(copied.authorizedRights, trace);
+  EXPECT_EQ(rights.copyRights(reference, trace, 0).status, kAuthorizationSuccess);
+
+  // The external form stands for the same reference, until it is freed.
+  auto form = rights.makeExternalForm(reference);
+  ASSERT_EQ(form.status, kAuthorizationSuccess);
+  auto taken = rights.createFromExternalForm(form.bytes);
+  EXPECT_EQ(taken.status, kAuthorizationSuccess);
+  EXPECT_EQ(taken.reference, reference);
+  EXPECT_EQ(rights.createFromExternalForm(std::span(form.bytes).first(31)).status,
+            kAuthorizationInvalidReference);
+  auto forged = form.bytes;
+  forged[20] ^= 0xFF;
+  EXPECT_EQ(rights.createFromExternalForm(forged).status, kAuthorizationInvalidReference);
+
+  rights.free(reference);
+  EXPECT_EQ(rights.createFromExternalForm(form.bytes).status, kAuthorizationInvalidReference);
+  EXPECT_EQ(rights.makeExternalForm(reference).status, kAuthorizationInvalidReference);
+  EXPECT_EQ(rights.copyRights(reference, trace, kExtend).status, kAuthorizationInvalidReference);
+}
+
+TEST(SimAuthorizationRightsTest, TheDialogApprovesCancelsOrRefuses) {
+  struct Case {
+    AuthorizationDialogAnswer answer;
+    AuthorizationStatus status;
+  };
+  for (const Case& dialog : {Case{AuthorizationDialogAnswer::approve, kAuthorizationSuccess},
+                             Case{AuthorizationDialogAnswer::cancel, kAuthorizationCanceled},
+                             Case{AuthorizationDialogAnswer::refuse, kAuthorizationDenied}}) {
+    SCOPED_TRACE(dialog.status);
+    SimAuthorizationRights rights;
+    rights.placeRight(std::string(kRight), userRule());
+    rights.answerDialogs(dialog.answer);
+    auto reference = *rights.create().reference;
+    EXPECT_EQ(rights
+                  .copyRights(reference, {{std::string(kRight), 0}},
+                              kAuthorizationFlagInteractionAllowed | kAuthorizationFlagExtendRights)
+                  .status,
+              dialog.status);
+    EXPECT_EQ(rights.holds(reference, kRight), dialog.status == kAuthorizationSuccess);
+  }
+}
+
 TEST(SimAuthorizationRightsTest, ScriptedFailuresAnswerOnceAndChangeNothing) {
   SimAuthorizationRights rights;
   rights.failNextCreate(kAuthorizationInternal);

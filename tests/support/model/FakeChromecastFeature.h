@@ -13,7 +13,7 @@
 namespace kestrune::test {
 
 class FakeChromecastFeature final : public ChromecastFeatureIntegration,
-                                    K4T4TBluetoothBridge,
+                                    ChromecastBluetoothBridge,
                                     ChromecastHIDMonitor,
                                     K4T4THCIController,
                                     ChromecastVoiceSession {
@@ -26,7 +26,7 @@ class FakeChromecastFeature final : public ChromecastFeatureIntegration,
   const std::vector<std::string>& calls() const { return calls_; }
   ChromecastHIDMonitor& hidMonitor() { return *this; }
 
-  K4T4TBluetoothBridge& feature() override { return *this; }
+  ChromecastBluetoothBridge& feature() override { return *this; }
   K4T4THCIController& k4HCI() override { return *this; }
   ChromecastVoiceSession& voiceSession() override { return *this; }
   bool hasK4HCICandidate() const override { return candidate_; }
