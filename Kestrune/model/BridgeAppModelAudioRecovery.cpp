@@ -55,6 +55,21 @@ std::string recoveryHealthFields(const VirtualAudioOutputDiagnosticSnapshot& sna
          " pending_samples=" + std::to_string(snapshot.pendingSamples);
 }
 
+// The end of an attempt or retry: none for a stale one; else the in-flight mark of this one
+// cleared and the output's health as it is now.
+std::optional<VirtualAudioOutputDiagnosticSnapshot> endRecoveryRun(AudioPathState& audio,
+                                                                   bool started,
+                                                                   std::uint64_t generation,
+                                                                   VirtualAudioOutput& output) {
+  if (!started || audio.audioRecoveryGeneration != generation) {
+    return std::nullopt;
+  }
+  if (audio.audioRecoveryInFlightGeneration == generation) {
+    audio.audioRecoveryInFlightGeneration.reset();
+  }
+  return output.diagnosticSnapshot(std::nullopt);
+}
+
 }  // namespace
 
 // ---- The device list ----
@@ -255,14 +270,12 @@ void BridgeAppModel::reconfigureForAudioRecovery(std::string configurationReason
 void BridgeAppModel::finishAudioRecovery(std::uint64_t generation, const std::string& reason,
                                          lumaro::MonotonicTime startedAt) {
   AudioPathState& audio = *audioPath_;
-  if (!lifecycle_->started || audio.audioRecoveryGeneration != generation) {
+  const std::optional<VirtualAudioOutputDiagnosticSnapshot> ended =
+      endRecoveryRun(audio, lifecycle_->started, generation, *audioOutput_);
+  if (!ended) {
     return;
   }
-  if (audio.audioRecoveryInFlightGeneration == generation) {
-    audio.audioRecoveryInFlightGeneration.reset();
-  }
-  const VirtualAudioOutputDiagnosticSnapshot snapshot =
-      audioOutput_->diagnosticSnapshot(std::nullopt);
+  const VirtualAudioOutputDiagnosticSnapshot& snapshot = *ended;
   const bool healthy = isRecoveryHealthy(snapshot);
   const auto elapsed =
       std::chrono::duration_cast<std::chrono::milliseconds>(clock_.uptime() - startedAt);
@@ -379,14 +392,12 @@ void BridgeAppModel::runAudioRecoveryRetry(std::uint64_t generation, std::int64_
 void BridgeAppModel::finishAudioRecoveryRetry(std::uint64_t generation, std::int64_t attempt,
                                               const std::string& reason) {
   AudioPathState& audio = *audioPath_;
-  if (!lifecycle_->started || audio.audioRecoveryGeneration != generation) {
+  const std::optional<VirtualAudioOutputDiagnosticSnapshot> ended =
+      endRecoveryRun(audio, lifecycle_->started, generation, *audioOutput_);
+  if (!ended) {
     return;
   }
-  if (audio.audioRecoveryInFlightGeneration == generation) {
-    audio.audioRecoveryInFlightGeneration.reset();
-  }
-  const VirtualAudioOutputDiagnosticSnapshot snapshot =
-      audioOutput_->diagnosticSnapshot(std::nullopt);
+  const VirtualAudioOutputDiagnosticSnapshot& snapshot = *ended;
   const bool healthy = isRecoveryHealthy(snapshot);
   lumaro::writeLog(
       "AUDIO RECOVERY retry completed result=" + std::string(healthy ? "ready" : "degraded") +
