@@ -4,6 +4,7 @@ target_sources(lumaro_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HandledServiceConnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServiceFrames.cpp)
 target_sources(lumaro_platform_sim PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/sim/SimServiceConnector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/SimServiceListener.cpp)
 target_sources(lumaro_platform_linux PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linux/UnixSocketServiceListener.cpp)
