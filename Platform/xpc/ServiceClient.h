@@ -3,8 +3,8 @@
 // The client's side of a connection to a named service: a connector opens a connection by the
 // service's name, the client sets the requirement the service must meet and its handlers,
 // resumes it and sends requests, each answered once through its reply or, when the connection
-// fails first, through its error handler. Backend: SimServiceConnector (scripted peers). Handlers
-// run on the backend's threads.
+// fails first, through its error handler. Backends: SimServiceConnector (scripted services),
+// UnixSocketServiceConnector (a Unix stream socket). Handlers run on the backend's threads.
 
 #include <functional>
 #include <memory>
