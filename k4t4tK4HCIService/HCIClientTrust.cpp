@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h"
+#include "Platform/code_signing/CodeRequirement.h"
 #include "Platform/code_signing/CodeSigning.h"
 
 namespace lumaro::hci {
@@ -27,12 +28,7 @@ std::optional<std::string> HCIClientTrust::requirement() {
 }
 
 std::string HCIClientTrust::requirementFor(std::string_view team) {
-  std::string text = "identifier \"";
-  text += AppleRemoteHCIConstants::expectedClientIdentifier;
-  text += "\" and anchor apple generic and certificate leaf[subject.OU] = \"";
-  text += team;
-  text += '"';
-  return text;
+  return platform::codeRequirement(AppleRemoteHCIConstants::expectedClientIdentifier, team);
 }
 
 bool HCIClientTrust::isWellFormedTeam(std::string_view team) {

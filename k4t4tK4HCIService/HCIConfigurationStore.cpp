@@ -33,11 +33,8 @@ Unexpected<HCIStoreError> failWithErrno(int code = errno) {
   return unexpected(HCIStoreError(posixError(code)));
 }
 
-// The platform's error for bytes that are not a property list.
-constexpr long long kPropertyListReadCorrupt = 3840;
 Unexpected<HCIStoreError> propertyListReadFailure() {
-  return unexpected(HCIStoreError(SystemError("NSCocoaErrorDomain", kPropertyListReadCorrupt,
-                                              "The data is not a property list.")));
+  return unexpected(HCIStoreError(propertyListReadError()));
 }
 
 }  // namespace

@@ -21,8 +21,7 @@ Unexpected<HCIStoreError> rightFailure(HCIServiceErrorKind kind, std::int32_t st
 Expected<PropertyList, HCIStoreError> parsedDefinition(const Bytes& bytes) {
   auto parsed = platform::parsePropertyList(bytes);
   if (!parsed) {
-    return unexpected(
-        HCIStoreError(SystemError("NSCocoaErrorDomain", 3840, "The data is not a property list.")));
+    return unexpected(HCIStoreError(propertyListReadError()));
   }
   return std::move(*parsed);
 }

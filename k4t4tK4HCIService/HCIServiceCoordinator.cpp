@@ -13,9 +13,6 @@ namespace {
 
 using Step = Expected<void, HCIStoreError>;
 
-// The platform's code for a property list that cannot be read.
-constexpr long long kPropertyListReadCorruptCode = 3840;
-
 Unexpected<HCIStoreError> coordinatorFailure(HCIServiceErrorKind kind) {
   return unexpected(HCIStoreError(HCIServiceError{kind, 0}));
 }
@@ -32,8 +29,7 @@ Step checkOriginalRight(const std::optional<Bytes>& right) {
   }
   auto parsed = platform::parsePropertyList(*right);
   if (!parsed) {
-    return unexpected(
-        HCIStoreError(SystemError("NSCocoaErrorDomain", kPropertyListReadCorruptCode)));
+    return unexpected(HCIStoreError(propertyListReadError()));
   }
   const auto* definition = parsed->dictionaryIfAny();
   if (!definition) {

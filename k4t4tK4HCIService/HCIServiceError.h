@@ -35,4 +35,9 @@ struct HCIServiceError {
 // Any failure of a configuration store operation.
 using HCIStoreError = std::variant<HCIServiceError, AppleRemoteHCIConfigurationError, SystemError>;
 
+// The platform's error for bytes that are not a property list.
+inline SystemError propertyListReadError() {
+  return SystemError("NSCocoaErrorDomain", 3840, "The data is not a property list.");
+}
+
 }  // namespace lumaro::hci

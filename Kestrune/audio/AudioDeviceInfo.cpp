@@ -5,6 +5,16 @@
 
 namespace kestrune {
 
+std::optional<AudioDeviceInfo> deviceWithUID(const std::vector<AudioDeviceInfo>& devices,
+                                             std::string_view uid) {
+  for (const AudioDeviceInfo& device : devices) {
+    if (device.uid == uid) {
+      return device;
+    }
+  }
+  return std::nullopt;
+}
+
 VirtualAudioDeviceDiagnosticKind classify(const AudioDeviceInfo& device) {
   if (device.uid == lumaro::platform::kDunsaloDeviceUID ||
       device.name == lumaro::platform::kDunsaloDeviceName) {

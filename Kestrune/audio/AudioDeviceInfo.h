@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "Foundation/EnumTable.h"
 
@@ -33,6 +34,10 @@ enum class VirtualAudioDeviceDiagnosticKind {
 
 inline constexpr std::string_view kBlackHoleDeviceUID = "BlackHole2ch_UID";
 inline constexpr std::string_view kBlackHoleDeviceName = "BlackHole 2ch";
+
+// The listed device with the UID, if any.
+std::optional<AudioDeviceInfo> deviceWithUID(const std::vector<AudioDeviceInfo>& devices,
+                                             std::string_view uid);
 
 // The Dunsalo device by its UID or name, then BlackHole by its UID or name (exact comparisons),
 // else `other`; no device is `unavailable`.

@@ -157,8 +157,9 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
   bool requestMicrophoneOpen();
   // Asks the remote to close its microphone; true when written or when nothing was open.
   bool requestMicrophoneClose();
-  // Reads the battery values now: all of them, or with `pollingOnly` those that do not notify.
-  // `reason` names the caller in the log.
+  // Reads the battery values now: all of them, or with `pollingOnly` those that do not notify;
+  // nothing unless the bridge runs, awake, with its remote ready and connected. `reason` names
+  // the caller in the log.
   void requestBatteryTelemetryRefresh(std::string_view reason, bool pollingOnly);
 
   // What the coordinator and the views read.

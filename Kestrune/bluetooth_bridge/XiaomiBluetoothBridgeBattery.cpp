@@ -154,7 +154,8 @@ void XiaomiBluetoothBridge::handleBatteryValue(const Characteristic& characteris
 
 void XiaomiBluetoothBridge::requestBatteryTelemetryRefresh(std::string_view reason,
                                                            bool pollingOnly) {
-  if (!peripheral_) {
+  if (!shouldRun_ || isSuspended() || lifecycle_.kind != Kind::ready || !peripheral_ ||
+      peripheral_->state() != PeripheralConnectionState::connected) {
     return;
   }
   std::string fields;

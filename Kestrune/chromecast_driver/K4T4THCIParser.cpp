@@ -5,6 +5,7 @@
 
 #include "AppleRemoteAudioCore/AppleRemotePacketLoggerRecord.h"
 #include "Kestrune/chromecast_driver/K4T4THIDMonitor.h"
+#include "Kestrune/chromecast_driver/K4T4THIDReport.h"
 
 namespace kestrune {
 
@@ -16,7 +17,6 @@ constexpr std::uint8_t disconnectionCompleteCode = 0x05;
 constexpr std::uint8_t attErrorResponse = 0x01;
 constexpr std::uint8_t attReadRequest = 0x0A;
 constexpr std::uint8_t attReadResponse = 0x0B;
-constexpr std::uint32_t hciConsumerPage = 12;
 // L2CAP length 3 on the ATT channel, then the Read Request opcode; the attribute handle follows.
 constexpr std::array<std::uint8_t, 5> readRequestStart = {0x03, 0x00, 0x04, 0x00, attReadRequest};
 constexpr std::size_t readRequestBytes = readRequestStart.size() + 2;
@@ -137,7 +137,7 @@ std::vector<K4T4THCIParser::Edge> K4T4THCIParser::consumeButton(std::span<const 
     pressed_.reset();
     return {ended};
   }
-  const auto control = K4T4THIDMonitor::control(hciConsumerPage, usage);
+  const auto control = K4T4THIDMonitor::control(K4T4THIDReport::consumerPage, usage);
   if (!control)
     return cancelPressed();
   if (pressed_ == control)

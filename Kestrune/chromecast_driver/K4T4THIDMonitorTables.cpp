@@ -8,6 +8,7 @@
 
 #include "Foundation/EnumTable.h"
 #include "Kestrune/chromecast_driver/K4T4THIDMonitor.h"
+#include "Kestrune/chromecast_driver/K4T4THIDReport.h"
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Platform/text/TextServices.h"
@@ -19,9 +20,9 @@ namespace {
 
 using Control = ChromecastRemoteControl;
 
-constexpr std::uint32_t kKeyboardPage = 7;
-constexpr std::uint32_t kButtonPage = 9;
-constexpr std::uint32_t kConsumerPage = 12;
+using K4T4THIDReport::buttonPage;
+using K4T4THIDReport::consumerPage;
+using K4T4THIDReport::keyboardPage;
 
 struct UsageControl {
   std::uint32_t page;
@@ -30,30 +31,30 @@ struct UsageControl {
 };
 
 constexpr std::array kUsageControls{
-    UsageControl{kConsumerPage, 0x30, Control::power},
-    UsageControl{kConsumerPage, 0x19E, Control::power},
-    UsageControl{kConsumerPage, 0x42, Control::up},
-    UsageControl{kConsumerPage, 0x43, Control::down},
-    UsageControl{kConsumerPage, 0x44, Control::left},
-    UsageControl{kConsumerPage, 0x45, Control::right},
-    UsageControl{kConsumerPage, 0x41, Control::select},
-    UsageControl{kConsumerPage, 0x224, Control::back},
-    UsageControl{kConsumerPage, 0x223, Control::home},
-    UsageControl{kConsumerPage, 0xE2, Control::mute},
-    UsageControl{kConsumerPage, 0x77, Control::youtube},
-    UsageControl{kConsumerPage, 0x78, Control::netflix},
-    UsageControl{kConsumerPage, 0x40, Control::input},
-    UsageControl{kConsumerPage, 0x89, Control::input},
-    UsageControl{kConsumerPage, 0x189, Control::input},
-    UsageControl{kConsumerPage, 0xE9, Control::volumeUp},
-    UsageControl{kConsumerPage, 0xEA, Control::volumeDown},
-    UsageControl{kKeyboardPage, 0x52, Control::up},
-    UsageControl{kKeyboardPage, 0x51, Control::down},
-    UsageControl{kKeyboardPage, 0x50, Control::left},
-    UsageControl{kKeyboardPage, 0x4F, Control::right},
-    UsageControl{kKeyboardPage, 0x28, Control::select},
-    UsageControl{kKeyboardPage, 0x29, Control::back},
-    UsageControl{kKeyboardPage, 0x4A, Control::home},
+    UsageControl{consumerPage, 0x30, Control::power},
+    UsageControl{consumerPage, 0x19E, Control::power},
+    UsageControl{consumerPage, 0x42, Control::up},
+    UsageControl{consumerPage, 0x43, Control::down},
+    UsageControl{consumerPage, 0x44, Control::left},
+    UsageControl{consumerPage, 0x45, Control::right},
+    UsageControl{consumerPage, 0x41, Control::select},
+    UsageControl{consumerPage, 0x224, Control::back},
+    UsageControl{consumerPage, 0x223, Control::home},
+    UsageControl{consumerPage, 0xE2, Control::mute},
+    UsageControl{consumerPage, 0x77, Control::youtube},
+    UsageControl{consumerPage, 0x78, Control::netflix},
+    UsageControl{consumerPage, 0x40, Control::input},
+    UsageControl{consumerPage, 0x89, Control::input},
+    UsageControl{consumerPage, 0x189, Control::input},
+    UsageControl{consumerPage, 0xE9, Control::volumeUp},
+    UsageControl{consumerPage, 0xEA, Control::volumeDown},
+    UsageControl{keyboardPage, 0x52, Control::up},
+    UsageControl{keyboardPage, 0x51, Control::down},
+    UsageControl{keyboardPage, 0x50, Control::left},
+    UsageControl{keyboardPage, 0x4F, Control::right},
+    UsageControl{keyboardPage, 0x28, Control::select},
+    UsageControl{keyboardPage, 0x29, Control::back},
+    UsageControl{keyboardPage, 0x4A, Control::home},
 };
 
 // Usages the remote may send on the keyboard and consumer pages; those that map to a control,
@@ -93,7 +94,7 @@ std::optional<std::uint64_t> learnedNativeSource(std::string_view key) {
   if (!page || !usage) {
     return std::nullopt;
   }
-  if (*page != kKeyboardPage && *page != kButtonPage && *page != kConsumerPage) {
+  if (*page != keyboardPage && *page != buttonPage && *page != consumerPage) {
     return std::nullopt;
   }
   if (*usage < 1 || *usage > 65534) {
@@ -173,9 +174,9 @@ std::vector<std::uint64_t> K4T4THIDMonitor::nativeSources(const LearnedTable& le
       sources.push_back(mapping.source);
     }
     for (std::uint32_t modifier = 0xE0; modifier <= 0xE7; ++modifier) {
-      sources.push_back(hidUsageCode(kKeyboardPage, modifier));
+      sources.push_back(hidUsageCode(keyboardPage, modifier));
     }
-    for (const std::uint32_t page : {kKeyboardPage, kConsumerPage}) {
+    for (const std::uint32_t page : {keyboardPage, consumerPage}) {
       for (const std::uint32_t usage : kNativeCandidates) {
         if (control(page, usage) ||
             std::ranges::find(kVoiceKeyUsages, usage) != kVoiceKeyUsages.end()) {

@@ -8,9 +8,9 @@ namespace kestrune {
 
 namespace {
 
-constexpr std::uint32_t keyboardPage = 7;
-constexpr std::uint32_t buttonPage = 9;
-constexpr std::uint32_t consumerPage = 12;
+using K4T4THIDReport::buttonPage;
+using K4T4THIDReport::consumerPage;
+using K4T4THIDReport::keyboardPage;
 
 constexpr std::uint32_t keyboardReportID = 1;
 constexpr std::uint32_t consumerReportID = 2;

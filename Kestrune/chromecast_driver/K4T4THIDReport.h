@@ -49,6 +49,11 @@ using K4T4THIDUsageSet = std::set<K4T4THIDUsage>;
 
 namespace K4T4THIDReport {
 
+// The usage pages the remote's reports hold.
+inline constexpr std::uint32_t keyboardPage = 7;
+inline constexpr std::uint32_t buttonPage = 9;
+inline constexpr std::uint32_t consumerPage = 12;
+
 // The report ID of a report. Some report paths deliver ID 0 and leave the ID in the first data
 // byte; this recovers it from the report's length and layout.
 std::uint32_t effectiveReportID(K4T4THIDLayout layout, std::uint32_t reported,

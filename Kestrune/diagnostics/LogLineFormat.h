@@ -41,6 +41,11 @@ struct AppLoggerMetadata {
 
 namespace logtext {
 
+// A yes-or-no field's value: "true" or "false".
+inline const char* flag(bool value) {
+  return value ? "true" : "false";
+}
+
 // Every scalar of the control (Cc, Cf) and line-break sets becomes one space; a carriage return
 // and line feed pair becomes two.
 std::string singleLine(std::string_view text);

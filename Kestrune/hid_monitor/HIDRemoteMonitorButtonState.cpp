@@ -168,9 +168,7 @@ RemoteButtonInteractionSnapshot HIDRemoteMonitor::interactionSnapshot(
 
 void HIDRemoteMonitor::resetGestureRecognition() {
   if (buttonInteractions_) {
-    for (RemoteButton button : buttonInteractions_->buttonsWithInteraction()) {
-      buttonInteractions_->cancel(button, "input_reset");
-    }
+    buttonInteractions_->cancelAll("input_reset");
   }
   fallbackGestures_->reset();
 }

@@ -123,9 +123,7 @@ void HIDRemoteMonitor::stop() {
   // First, so that the report thread pre-arms nothing more.
   reportIntake_->prearmSession().end();
   if (buttonInteractions_) {
-    for (RemoteButton button : buttonInteractions_->buttonsWithInteraction()) {
-      buttonInteractions_->cancel(button, "monitor_stopped");
-    }
+    buttonInteractions_->cancelAll("monitor_stopped");
   }
   if (permissionPollSubscription_) {
     permissionPollSubscription_->cancel();

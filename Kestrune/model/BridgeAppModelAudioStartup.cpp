@@ -43,22 +43,8 @@ namespace {
 // The user's own default input, kept across launches in the settings' user defaults.
 constexpr std::string_view kLastUserSelectedInputDeviceKey = "lastUserSelectedInputDeviceUID";
 
-const char* startupFlag(bool value) {
-  return value ? "true" : "false";
-}
-
 std::string recoveryReasonText(const VirtualAudioSelectionRecoveryDecision& decision) {
   return decision.reason ? std::string(lumaro::toRaw(*decision.reason)) : "none";
-}
-
-std::optional<AudioDeviceInfo> inputWithUID(const std::vector<AudioDeviceInfo>& inputs,
-                                            std::string_view uid) {
-  for (const AudioDeviceInfo& input : inputs) {
-    if (input.uid == uid) {
-      return input;
-    }
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -104,7 +90,7 @@ void BridgeAppModel::runAudioStartup(const AudioStartupRequest& request) {
                      " reason=" + recoveryReasonText(decision) +
                      " kind=" + std::string(lumaro::toRaw(decision.kind)) +
                      " supported_candidates=" + std::to_string(decision.supportedCandidateCount) +
-                     " historical=" + startupFlag(request.hasHistoricalConfiguration));
+                     " historical=" + logtext::flag(request.hasHistoricalConfiguration));
   }
   lumaro::writeLog("AUDIO REBIND begin reason=startup state={" + audioOutput_->diagnosticState() +
                    "}");
@@ -184,7 +170,7 @@ void BridgeAppModel::finishAudioStartup(AudioStartupRequest request, AudioStartu
   }
   startBluetoothDiscoveryIfNeeded(false);
   lumaro::writeLog(
-      "AUDIO REBIND finished reason=startup success=" + std::string(startupFlag(result.success)) +
+      "AUDIO REBIND finished reason=startup success=" + std::string(logtext::flag(result.success)) +
       " status=" + result.status.key + " state={" + audioOutput_->diagnosticState() + "}");
 }
 
@@ -262,8 +248,8 @@ void BridgeAppModel::restoreManagedDefaultInputIfAppropriate(std::string_view re
                      " current={" + audioDeviceLogText(current) + "}");
     return;
   }
-  const auto target = inputWithUID(catalog.devicesLocked(lumaro::platform::AudioScope::input),
-                                   transition.virtualUID);
+  const auto target = deviceWithUID(catalog.devicesLocked(lumaro::platform::AudioScope::input),
+                                    transition.virtualUID);
   if (!target) {
     lumaro::writeLog("AUDIO DEFAULT_INPUT restore_failed reason=" + std::string(reason) +
                      " virtual_unavailable");

@@ -14,7 +14,9 @@
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
+#include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
@@ -33,10 +35,6 @@ namespace {
 
 // How long a configured output may stay unused before the idle release lets it go.
 constexpr lumaro::Duration kIdleVirtualAudioReleaseDelay = std::chrono::seconds(600);
-
-const char* upkeepFlag(bool value) {
-  return value ? "true" : "false";
-}
 
 const LocalizedMessage& outputUnavailableMessage() {
   static const LocalizedMessage message{"audio.output.none_or_unavailable", {}};
@@ -87,15 +85,7 @@ bool BridgeAppModel::shouldKeepVirtualAudioActive(bool allowingIdleBridgeRelease
 
 bool BridgeAppModel::selectedAudioDeviceIsAvailable() const {
   const std::string& selected = settings().selectedAudioDeviceUID.get();
-  if (selected.empty()) {
-    return false;
-  }
-  for (const AudioDeviceInfo& device : published_->audioDevices.get()) {
-    if (device.uid == selected) {
-      return true;
-    }
-  }
-  return false;
+  return !selected.empty() && deviceWithUID(published_->audioDevices.get(), selected).has_value();
 }
 
 // ---- Configuration ----
@@ -150,10 +140,10 @@ void BridgeAppModel::finishVirtualAudioConfiguration(std::uint64_t generation,
   const bool ready = published_->isAudioOutputReady.get() && success;
   published_->testToneStatus =
       ready ? LocalizedMessage{"audio.test_tone.ready", {}} : outputUnavailableMessage();
-  lumaro::writeLog("AUDIO REBIND finished reason=" + reason + " success=" + upkeepFlag(success) +
+  lumaro::writeLog("AUDIO REBIND finished reason=" + reason + " success=" + logtext::flag(success) +
                    " status=" + published_->audioStatus.get().key +
-                   " ready=" + upkeepFlag(published_->isAudioOutputReady.get()) +
-                   " selected_available=" + upkeepFlag(selectedAudioDeviceIsAvailable()) +
+                   " ready=" + logtext::flag(published_->isAudioOutputReady.get()) +
+                   " selected_available=" + logtext::flag(selectedAudioDeviceIsAvailable()) +
                    " state={" + audioOutput_->diagnosticState() + "}");
   // The event store approves "completed" for a configuration; "complete" would be dropped.
   recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest{
@@ -215,7 +205,7 @@ void BridgeAppModel::resumeVirtualAudioOutputIfNeeded(const std::string& reason)
   if (!shouldKeepVirtualAudioActive(false)) {
     lumaro::writeLog(
         "SYSTEM AUDIO resume_skipped reason=" + reason + " required=false ready_bridges=" +
-        std::to_string(readyBluetoothBridgeCount()) + " selected=" + upkeepFlag(selected));
+        std::to_string(readyBluetoothBridgeCount()) + " selected=" + logtext::flag(selected));
     return;
   }
   cancelVirtualAudioReleaseIfPending("resume_" + reason, "required_again");
@@ -233,8 +223,8 @@ void BridgeAppModel::resumeVirtualAudioOutputIfNeeded(const std::string& reason)
   configureVirtualAudioOutput(reason, [this, alive = lifetime_.watch(), reason](bool configured) {
     if (alive) {
       lumaro::writeLog("SYSTEM AUDIO resume_completed reason=" + reason +
-                       " configured=" + upkeepFlag(configured) +
-                       " selected_available=" + upkeepFlag(selectedAudioDeviceIsAvailable()) +
+                       " configured=" + logtext::flag(configured) +
+                       " selected_available=" + logtext::flag(selectedAudioDeviceIsAvailable()) +
                        " state={" + audioOutput_->diagnosticState() + "}");
     }
   });
@@ -256,11 +246,11 @@ void BridgeAppModel::cancelVirtualAudioReleaseIfPending(std::string_view trigger
                    " generation=" + std::to_string(generation) +
                    " current_generation=" + std::to_string(audio.virtualAudioReleaseGeneration) +
                    " cause=" + std::string(cause) + " trigger=" + std::string(trigger) +
-                   " system_suspended=" + upkeepFlag(activity.systemSuspended) +
+                   " system_suspended=" + logtext::flag(activity.systemSuspended) +
                    " ready_bridges=" + std::to_string(activity.readyBluetoothBridges) +
-                   " bluetooth_voice=" + upkeepFlag(activity.bluetoothVoiceActive) +
-                   " mobile_voice=" + upkeepFlag(activity.mobileVoiceActive) +
-                   " test_tone=" + upkeepFlag(activity.testTonePlaying));
+                   " bluetooth_voice=" + logtext::flag(activity.bluetoothVoiceActive) +
+                   " mobile_voice=" + logtext::flag(activity.mobileVoiceActive) +
+                   " test_tone=" + logtext::flag(activity.testTonePlaying));
 }
 
 // The end of a release's drain: stops the output unless it is needed again or the release was
@@ -278,10 +268,10 @@ void BridgeAppModel::finishVirtualAudioRelease(VirtualAudioDrainOutcome outcome,
     scheduleIdleVirtualAudioRelease();
     lumaro::writeLog(
         "AUDIO RELEASE cancelled reason=" + reason + " generation=" + std::to_string(generation) +
-        " cause=required_again system_suspended=" + upkeepFlag(activity.systemSuspended) +
-        " bluetooth_voice=" + upkeepFlag(activity.bluetoothVoiceActive) +
-        " mobile_voice=" + upkeepFlag(activity.mobileVoiceActive) +
-        " test_tone=" + upkeepFlag(activity.testTonePlaying));
+        " cause=required_again system_suspended=" + logtext::flag(activity.systemSuspended) +
+        " bluetooth_voice=" + logtext::flag(activity.bluetoothVoiceActive) +
+        " mobile_voice=" + logtext::flag(activity.mobileVoiceActive) +
+        " test_tone=" + logtext::flag(activity.testTonePlaying));
     return;
   }
   audioOutput_->stop();
@@ -291,7 +281,7 @@ void BridgeAppModel::finishVirtualAudioRelease(VirtualAudioDrainOutcome outcome,
   lumaro::writeLog("AUDIO RELEASE completed reason=" + reason +
                    " completion=" + std::string(lumaro::toRaw(outcome)) +
                    " generation=" + std::to_string(generation) +
-                   " system_suspended=" + upkeepFlag(activity.systemSuspended) +
+                   " system_suspended=" + logtext::flag(activity.systemSuspended) +
                    " ready_bridges=" + std::to_string(activity.readyBluetoothBridges) + " state={" +
                    audioOutput_->diagnosticState() + "}");
 }

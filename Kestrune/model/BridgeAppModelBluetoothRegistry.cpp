@@ -11,6 +11,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
+#include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
@@ -30,10 +31,6 @@ namespace kestrune {
 namespace {
 
 constexpr std::string_view kBridgeStartReason = "bridge_start";
-
-std::string_view registryFlag(bool value) {
-  return value ? "true" : "false";
-}
 
 }  // namespace
 
@@ -172,7 +169,7 @@ std::optional<lumaro::Uuid> BridgeAppModel::registerBluetoothBridgeIfNeeded(
   applyPendingRemoteTelemetry(*identifier, profileID);
   lumaro::writeLog(
       "REMOTE PROFILE phase=completed result=persisted reason=verified_remote_path created=" +
-      std::string(registryFlag(!existing)));
+      std::string(logtext::flag(!existing)));
   return profileID;
 }
 
@@ -244,9 +241,9 @@ void BridgeAppModel::applyPendingRemoteTelemetry(const lumaro::Uuid& identifier,
   if (battery || power || model) {
     lumaro::writeLog(
         "REMOTE PROFILE_TELEMETRY phase=completed result=applied reason=profile_ready battery=" +
-        std::string(registryFlag(!battery.empty())) +
-        " power=" + std::string(registryFlag(!power.empty())) +
-        " model=" + std::string(registryFlag(!model.empty())));
+        std::string(logtext::flag(!battery.empty())) +
+        " power=" + std::string(logtext::flag(!power.empty())) +
+        " model=" + std::string(logtext::flag(!model.empty())));
   }
 }
 

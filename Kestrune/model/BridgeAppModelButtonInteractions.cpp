@@ -25,21 +25,13 @@
 namespace kestrune {
 namespace {
 
-// Ends every interaction the controller has in progress with the reason.
-void cancelEveryInteraction(RemoteButtonInteractionController& controller,
-                            std::string_view reason) {
-  for (const RemoteButton button : controller.buttonsWithInteraction()) {
-    controller.cancel(button, reason);
-  }
-}
-
 // The monitor's interactions end and its input starts afresh when it belongs to the device.
 void cancelMonitorInteractions(HIDRemoteMonitor& monitor,
                                const std::optional<lumaro::Uuid>& device) {
   if (monitor.profileID() != device) {
     return;
   }
-  cancelEveryInteraction(monitor.buttonInteractions(), "mapping_cancelled");
+  monitor.buttonInteractions().cancelAll("mapping_cancelled");
   monitor.resetInputState();
 }
 
@@ -56,13 +48,13 @@ void BridgeAppModel::cancelConfiguredButtonInteractions(const std::optional<std:
   if (source) {
     // Taken out of the table first: a controller's ending may start a new interaction.
     if (auto found = road.configuredButtonInteractions.extract(*source)) {
-      cancelEveryInteraction(*found.mapped(), reason);
+      found.mapped()->cancelAll(reason);
     }
     road.configuredButtonInteractionOwners.erase(*source);
     return;
   }
   for (auto& [key, controller] : road.configuredButtonInteractions) {
-    cancelEveryInteraction(*controller, reason);
+    controller->cancelAll(reason);
   }
   road.configuredButtonInteractions.clear();
   road.configuredButtonInteractionOwners.clear();
@@ -85,7 +77,7 @@ void BridgeAppModel::cancelButtonMappingInteractions(const std::optional<lumaro:
   }
   for (const std::string& source : owned) {
     if (auto found = road.configuredButtonInteractions.extract(source)) {
-      cancelEveryInteraction(*found.mapped(), reason);
+      found.mapped()->cancelAll(reason);
     }
     road.configuredButtonInteractionOwners.erase(source);
   }

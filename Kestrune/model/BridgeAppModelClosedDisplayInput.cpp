@@ -27,16 +27,6 @@ namespace {
 using lumaro::platform::AudioDefaultDevice;
 using lumaro::platform::AudioScope;
 
-const AudioDeviceInfo* findInputByUID(const std::vector<AudioDeviceInfo>& inputs,
-                                      const std::string& uid) {
-  for (const auto& input : inputs) {
-    if (input.uid == uid) {
-      return &input;
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 void BridgeAppModel::reconcileClosedDisplayRemoteInput() {
@@ -104,7 +94,7 @@ bool BridgeAppModel::selectClosedDisplayRemoteInput(const std::string& targetUID
   if (!current || current->uid != expectedCurrentUID) {
     return false;
   }
-  const AudioDeviceInfo* target = findInputByUID(inputs, targetUID);
+  const std::optional<AudioDeviceInfo> target = deviceWithUID(inputs, targetUID);
   if (!target) {
     return false;
   }
@@ -125,10 +115,8 @@ bool BridgeAppModel::restoreClosedDisplayRemoteInput(const std::string& previous
     return false;
   }
   const std::vector<AudioDeviceInfo> inputs = catalog.devicesLocked(AudioScope::input);
-  std::optional<AudioDeviceInfo> target;
-  if (const AudioDeviceInfo* previous = findInputByUID(inputs, previousUID)) {
-    target = *previous;
-  } else {
+  std::optional<AudioDeviceInfo> target = deviceWithUID(inputs, previousUID);
+  if (!target) {
     target = catalog.preferredFallbackInput(selectedUID, previousUID);
   }
   if (!target) {

@@ -16,6 +16,7 @@
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
+#include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/model/BridgeAppModel.h"
@@ -38,10 +39,6 @@ namespace {
 
 // The longest a companion stop or an output release waits for the queued voice to play.
 constexpr double kCompanionDrainMaximumDelaySeconds = 0.75;
-
-std::string_view trueOrFalse(bool value) {
-  return value ? "true" : "false";
-}
 
 // Every 20th occurrence is logged, with the first.
 bool isLoggedOccurrence(int count) {
@@ -132,7 +129,7 @@ void BridgeAppModel::receivePhoneAudio(std::span<const std::int16_t> samples,
                      std::to_string(batches) + " samples=" + std::to_string(metrics.sampleCount()) +
                      " nonzero=" + std::to_string(metrics.nonZeroSampleCount()) + " peak=" +
                      std::to_string(metrics.peak()) + " rms=" + std::to_string(metrics.rms()) +
-                     " accepted=" + std::string(trueOrFalse(accepted)) + " enqueue_failures=" +
+                     " accepted=" + std::string(logtext::flag(accepted)) + " enqueue_failures=" +
                      std::to_string(companion.mobileVoiceAudioEnqueueFailureCount) +
                      " pending_buffers=" + std::to_string(audioOutput_->pendingVoiceBuffers()));
   }
@@ -207,11 +204,11 @@ void BridgeAppModel::releaseVirtualAudioOutputIfUnused(std::string_view reason,
     scheduleIdleVirtualAudioRelease();
     lumaro::writeLog(
         "AUDIO RELEASE skipped reason=" + std::string(reason) +
-        " still_required=true system_suspended=" + std::string(trueOrFalse(systemSuspended)) +
-        " bluetooth_voice=" + std::string(trueOrFalse(voiceKey_->bluetoothVoiceActive)) +
+        " still_required=true system_suspended=" + std::string(logtext::flag(systemSuspended)) +
+        " bluetooth_voice=" + std::string(logtext::flag(voiceKey_->bluetoothVoiceActive)) +
         " mobile_voice=" +
-        std::string(trueOrFalse(companion_->mobileVoiceLifecycle.activeSource.has_value())) +
-        " test_tone=" + std::string(trueOrFalse(published_->isPlayingTestTone.get())));
+        std::string(logtext::flag(companion_->mobileVoiceLifecycle.activeSource.has_value())) +
+        " test_tone=" + std::string(logtext::flag(published_->isPlayingTestTone.get())));
     return;
   }
   if (audio.pendingVirtualAudioRelease) {
@@ -228,7 +225,7 @@ void BridgeAppModel::releaseVirtualAudioOutputIfUnused(std::string_view reason,
   audio.pendingVirtualAudioRelease = std::pair{generation, std::string(reason)};
   lumaro::writeLog("AUDIO RELEASE requested reason=" + std::string(reason) +
                    " generation=" + std::to_string(generation) +
-                   " system_suspended=" + std::string(trueOrFalse(systemSuspended)) +
+                   " system_suspended=" + std::string(logtext::flag(systemSuspended)) +
                    " pending_buffers=" + std::to_string(pendingBuffers) + " state={" +
                    audioOutput_->diagnosticState() + "}");
   audioOutput_->endSessionAfterDraining(

@@ -13,6 +13,7 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
+#include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/localization/TextLookup.h"
 #include "Kestrune/model/BridgeAppModel.h"
@@ -64,10 +65,6 @@ std::optional<RemoteDeviceProfile> storedProfile(const AppSettings& settings,
     }
   }
   return std::nullopt;
-}
-
-std::string_view commandFlag(bool value) {
-  return value ? "true" : "false";
 }
 
 }  // namespace
@@ -271,7 +268,7 @@ void BridgeAppModel::recoverBluetoothVoiceLink(std::string_view reason) {
   lumaro::writeLog("BLE RECOVERY phase=begin trigger=" + trigger +
                    " target_bridges=" + std::to_string(bridges.size()) + " configured_bridges=" +
                    std::to_string(registry.bluetoothBridges.size()) + " discovery=" +
-                   std::string(commandFlag(registry.discoveryBluetoothBridge != nullptr)) +
+                   std::string(logtext::flag(registry.discoveryBluetoothBridge != nullptr)) +
                    " ready_bridges=" + std::to_string(readyBluetoothBridgeCount()));
   for (XiaomiBluetoothBridge* bridge : bridges) {
     bridge->recoverVoiceLink(reason);

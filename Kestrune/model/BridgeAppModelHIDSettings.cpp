@@ -12,6 +12,7 @@
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
+#include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitorHost.h"
 #include "Kestrune/localization/LocalizedMessage.h"
@@ -39,10 +40,6 @@
 
 namespace kestrune {
 namespace {
-
-std::string_view boolText(bool value) {
-  return value ? "true" : "false";
-}
 
 std::string_view warningReason(const std::optional<VoiceKeyCompatibilityWarning>& warning) {
   if (!warning) {
@@ -226,11 +223,12 @@ void BridgeAppModel::refreshHIDAfterPermissionChange() {
   if (!applied || *applied == permissions) {
     return;
   }
-  lumaro::writeLog(
-      "HID PERMISSIONS changed input=" + std::string(boolText(applied->inputMonitoringGranted)) +
-      "->" + std::string(boolText(permissions.inputMonitoringGranted)) +
-      " accessibility=" + std::string(boolText(applied->accessibilityGranted)) + "->" +
-      std::string(boolText(permissions.accessibilityGranted)) + " recovery=apply_settings");
+  lumaro::writeLog("HID PERMISSIONS changed input=" +
+                   std::string(logtext::flag(applied->inputMonitoringGranted)) + "->" +
+                   std::string(logtext::flag(permissions.inputMonitoringGranted)) +
+                   " accessibility=" + std::string(logtext::flag(applied->accessibilityGranted)) +
+                   "->" + std::string(logtext::flag(permissions.accessibilityGranted)) +
+                   " recovery=apply_settings");
   const auto observed = [this](std::string action, bool granted) {
     recordPublicDiagnosticEvent({
         .operationID = std::nullopt,

@@ -64,13 +64,6 @@ constexpr WorkspaceNotification kButtonLifecycleNotifications[] = {
     WorkspaceNotification::sessionDidResignActive,
 };
 
-void cancelMonitorInteractions(HIDRemoteMonitor& monitor, std::string_view reason) {
-  RemoteButtonInteractionController& interactions = monitor.buttonInteractions();
-  for (RemoteButton button : interactions.buttonsWithInteraction()) {
-    interactions.cancel(button, reason);
-  }
-}
-
 }  // namespace
 
 void BridgeAppModel::startIfNeeded() {
@@ -120,10 +113,10 @@ void BridgeAppModel::startIfNeeded() {
 void BridgeAppModel::cancelEveryButtonInteraction(std::string_view reason) {
   cancelConfiguredButtonInteractions({}, reason);
   for (auto& [identifier, monitor] : buttons_->hidMonitors) {
-    cancelMonitorInteractions(*monitor, reason);
+    monitor->buttonInteractions().cancelAll(reason);
   }
   if (buttons_->discoveryHIDMonitor) {
-    cancelMonitorInteractions(*buttons_->discoveryHIDMonitor, reason);
+    buttons_->discoveryHIDMonitor->buttonInteractions().cancelAll(reason);
   }
 }
 

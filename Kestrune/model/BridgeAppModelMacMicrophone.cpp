@@ -9,6 +9,7 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/MacMicrophoneCapture.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
@@ -183,13 +184,8 @@ void BridgeAppModel::continueMacMicrophonePreparation(
 void BridgeAppModel::startMacMicrophoneCapture(
     std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
   const std::string& inputUID = settings().macMicrophoneInputUID.get();
-  std::optional<AudioDeviceInfo> input;
-  for (const AudioDeviceInfo& device : published_->macMicrophoneDevices.get()) {
-    if (device.uid == inputUID) {
-      input = device;
-      break;
-    }
-  }
+  std::optional<AudioDeviceInfo> input =
+      deviceWithUID(published_->macMicrophoneDevices.get(), inputUID);
   if (!input || published_->isStreaming.get() ||
       startPhoneVoice(MobileVoiceSource::macMicrophone) !=
           lumaro_mac_remote_core::RemoteVoiceStartResult::started) {

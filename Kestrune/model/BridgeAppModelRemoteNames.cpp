@@ -22,7 +22,6 @@
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/bluetooth/BluetoothLowEnergy.h"
-#include "Platform/bluetooth/BluetoothPeripheral.h"
 
 namespace kestrune {
 
@@ -34,12 +33,6 @@ struct NameRefreshCounts {
   int resolved = 0;
   int changed = 0;
 };
-
-bool canRequestBattery(const XiaomiBluetoothBridge& bridge) {
-  return bridge.shouldRun() && !bridge.systemSuspension().isSuspended &&
-         bridge.lifecycle().kind == BluetoothLifecyclePhase::Kind::ready && bridge.peripheral() &&
-         bridge.peripheral()->state() == lumaro::platform::PeripheralConnectionState::connected;
-}
 
 }  // namespace
 
@@ -87,9 +80,7 @@ void BridgeAppModel::refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason reas
       continue;
     }
     ++counts.requested;
-    if (canRequestBattery(*bridge->second)) {
-      bridge->second->requestBatteryTelemetryRefresh(reasonText, false);
-    }
+    bridge->second->requestBatteryTelemetryRefresh(reasonText, false);
     const std::optional<std::string> name = bridge->second->currentSystemDeviceName();
     if (!name) {
       continue;

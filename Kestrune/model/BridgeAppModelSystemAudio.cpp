@@ -9,6 +9,7 @@
 #include "Kestrune/audio/SystemAudioSuspensionState.h"
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/companion/NearbyRemoteLifecycle.h"
+#include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
@@ -20,10 +21,6 @@
 
 namespace kestrune {
 namespace {
-
-const char* lifecycleFlag(bool value) {
-  return value ? "true" : "false";
-}
 
 bool isSuspendingEvent(SystemAudioLifecycleEvent event) {
   return event == SystemAudioLifecycleEvent::sessionDidResignActive ||
@@ -53,16 +50,16 @@ void BridgeAppModel::handleSystemAudioLifecycle(SystemAudioLifecycleEvent event)
   const VirtualAudioActivity activity = virtualAudioActivity();
   const bool started = lifecycle_->started;
   lumaro::writeLog(
-      "SYSTEM AUDIO event=" + eventText + " changed=" + lifecycleFlag(changed) +
-      " suspended=" + lifecycleFlag(suspension.isSuspended()) +
-      " reasons=" + suspension.diagnostic() + " started=" + lifecycleFlag(started) +
+      "SYSTEM AUDIO event=" + eventText + " changed=" + logtext::flag(changed) +
+      " suspended=" + logtext::flag(suspension.isSuspended()) +
+      " reasons=" + suspension.diagnostic() + " started=" + logtext::flag(started) +
       " ready_bridges=" + std::to_string(activity.readyBluetoothBridges) +
       " configured_bridges=" + std::to_string(bluetooth_->bluetoothBridges.size()) +
-      " discovery_bridge=" + lifecycleFlag(bluetooth_->discoveryBluetoothBridge != nullptr) +
-      " bluetooth_voice=" + lifecycleFlag(activity.bluetoothVoiceActive) +
-      " mobile_voice=" + lifecycleFlag(activity.mobileVoiceActive) +
-      " test_tone=" + lifecycleFlag(activity.testTonePlaying) +
-      " audio_ready=" + lifecycleFlag(published_->isAudioOutputReady.get()));
+      " discovery_bridge=" + logtext::flag(bluetooth_->discoveryBluetoothBridge != nullptr) +
+      " bluetooth_voice=" + logtext::flag(activity.bluetoothVoiceActive) +
+      " mobile_voice=" + logtext::flag(activity.mobileVoiceActive) +
+      " test_tone=" + logtext::flag(activity.testTonePlaying) +
+      " audio_ready=" + logtext::flag(published_->isAudioOutputReady.get()));
   if (!changed || !started) {
     return;
   }
@@ -79,7 +76,7 @@ void BridgeAppModel::handleSystemAudioLifecycle(SystemAudioLifecycleEvent event)
 
   if (audioPath_->audioStartupPending) {
     lumaro::writeLog("SYSTEM AUDIO lifecycle_deferred event=" + eventText +
-                     " cause=audio_startup_pending suspended=" + lifecycleFlag(suspended));
+                     " cause=audio_startup_pending suspended=" + logtext::flag(suspended));
     if (!suspended) {
       resumeBluetoothConnectionCyclesIfNeeded(eventText);
     }
@@ -92,9 +89,9 @@ void BridgeAppModel::handleSystemAudioLifecycle(SystemAudioLifecycleEvent event)
       releaseVirtualAudioOutputIfUnused("system_" + eventText, false);
     } else {
       lumaro::writeLog("SYSTEM AUDIO suspend_deferred event=" + eventText +
-                       " bluetooth_voice=" + lifecycleFlag(now.bluetoothVoiceActive) +
-                       " mobile_voice=" + lifecycleFlag(now.mobileVoiceActive) +
-                       " test_tone=" + lifecycleFlag(now.testTonePlaying));
+                       " bluetooth_voice=" + logtext::flag(now.bluetoothVoiceActive) +
+                       " mobile_voice=" + logtext::flag(now.mobileVoiceActive) +
+                       " test_tone=" + logtext::flag(now.testTonePlaying));
     }
     return;
   }
@@ -117,8 +114,8 @@ void BridgeAppModel::handleSystemAudioLifecycle(SystemAudioLifecycleEvent event)
       lumaro::writeLog("SYSTEM AUDIO voice_link_recovery event=" + eventText +
                        " cause=no_ready_bridge ready_bridges=0 configured_bridges=" +
                        std::to_string(configuredBridges) + " discovery_bridge=" +
-                       lifecycleFlag(bluetooth_->discoveryBluetoothBridge != nullptr) +
-                       " audio_ready=" + lifecycleFlag(published_->isAudioOutputReady.get()));
+                       logtext::flag(bluetooth_->discoveryBluetoothBridge != nullptr) +
+                       " audio_ready=" + logtext::flag(published_->isAudioOutputReady.get()));
       recoverBluetoothVoiceLink("session_activated");
     }
   }

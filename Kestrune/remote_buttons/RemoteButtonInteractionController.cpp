@@ -58,9 +58,7 @@ RemoteButtonInteractionController::RemoteButtonInteractionController(lumaro::Mai
     : mainQueue_(mainQueue), newIdentifier_(std::move(newIdentifier)) {}
 
 RemoteButtonInteractionController::~RemoteButtonInteractionController() {
-  for (RemoteButton button : buttonsWithInteraction()) {
-    cancel(button, "disposed");
-  }
+  cancelAll("disposed");
 }
 
 void RemoteButtonInteractionController::handle(RemoteButtonPhase phase, RemoteButton button,
@@ -79,6 +77,12 @@ void RemoteButtonInteractionController::cancel(RemoteButton button, std::string_
   if (auto found = interactions_.find(button); found != interactions_.end()) {
     InteractionPtr interaction = found->second;
     finish(interaction, reason);
+  }
+}
+
+void RemoteButtonInteractionController::cancelAll(std::string_view reason) {
+  for (RemoteButton button : buttonsWithInteraction()) {
+    cancel(button, reason);
   }
 }
 

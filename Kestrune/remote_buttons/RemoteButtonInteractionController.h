@@ -64,6 +64,9 @@ class RemoteButtonInteractionController final {
               HoldEnder endHold);
   // Ends the button's interaction, if there is one, with the caller's reason word.
   void cancel(RemoteButton button, std::string_view reason);
+  // Ends every interaction in progress at the call, in button order, with the caller's reason
+  // word.
+  void cancelAll(std::string_view reason);
 
   // The buttons with an interaction in progress, in button order.
   std::vector<RemoteButton> buttonsWithInteraction() const;

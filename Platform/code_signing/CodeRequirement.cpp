@@ -3,6 +3,10 @@
 namespace lumaro::platform {
 namespace {
 
+constexpr std::string_view kIdentifierLead = "identifier ";
+constexpr std::string_view kTeamLead =
+    " and anchor apple generic and certificate leaf[subject.OU] = ";
+
 // Reads `"text"` at the front of `rest`; no escapes, as identifiers and teams have no quotes.
 std::optional<std::string> takeQuoted(std::string_view& rest) {
   if (!rest.starts_with('"')) {
@@ -27,14 +31,25 @@ bool takeLiteral(std::string_view& rest, std::string_view literal) {
 
 }  // namespace
 
+std::string codeRequirement(std::string_view identifier, std::string_view team) {
+  std::string text(kIdentifierLead);
+  text += '"';
+  text += identifier;
+  text += '"';
+  text += kTeamLead;
+  text += '"';
+  text += team;
+  text += '"';
+  return text;
+}
+
 std::optional<CodeSigningIdentity> parseCodeRequirement(std::string_view requirement) {
   std::string_view rest = requirement;
-  if (!takeLiteral(rest, "identifier ")) {
+  if (!takeLiteral(rest, kIdentifierLead)) {
     return std::nullopt;
   }
   auto identifier = takeQuoted(rest);
-  if (!identifier ||
-      !takeLiteral(rest, " and anchor apple generic and certificate leaf[subject.OU] = ")) {
+  if (!identifier || !takeLiteral(rest, kTeamLead)) {
     return std::nullopt;
   }
   auto team = takeQuoted(rest);

@@ -20,6 +20,9 @@ struct CodeSigningIdentity {
   friend bool operator==(const CodeSigningIdentity&, const CodeSigningIdentity&) = default;
 };
 
+// The requirement of the form above for the identifier and team.
+std::string codeRequirement(std::string_view identifier, std::string_view team);
+
 // The requirement's identifier and team, when the text has exactly the form above.
 std::optional<CodeSigningIdentity> parseCodeRequirement(std::string_view requirement);
 

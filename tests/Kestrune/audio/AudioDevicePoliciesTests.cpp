@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/MacMicrophoneDefaultInputPolicy.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/SystemAudioSuspensionState.h"
@@ -48,6 +49,15 @@ TEST(VirtualAudioDeviceDiagnosticKind, ClassifiesByExactUIDOrName) {
   }
   EXPECT_EQ(classify(std::optional<AudioDeviceInfo>()), Kind::unavailable);
   EXPECT_EQ(classify(std::optional<AudioDeviceInfo>(kSpeakers)), Kind::other);
+}
+
+TEST(AudioDeviceInfo, DeviceWithUIDFindsTheFirstListedMatchOnly) {
+  const AudioDeviceInfo laterTwin{9, kSpeakers.uid, "Second speakers"};
+  EXPECT_EQ(deviceWithUID({kSpeakers, kBlackHole, laterTwin}, kSpeakers.uid), kSpeakers);
+  EXPECT_EQ(deviceWithUID({kSpeakers, kBlackHole}, kBlackHole.uid), kBlackHole);
+  EXPECT_EQ(deviceWithUID({kSpeakers}, kSpeakers.name), std::nullopt);
+  EXPECT_EQ(deviceWithUID({kSpeakers}, ""), std::nullopt);
+  EXPECT_EQ(deviceWithUID({}, kSpeakers.uid), std::nullopt);
 }
 
 TEST(VoiceOutputDevicePolicy, CompatibleWhenASupportedVirtualDeviceIsPresent) {

@@ -119,6 +119,15 @@ TEST_F(XiaomiBridgeBattery, refreshesReadWhatIsAskedFor) {
                                 "fields=level,power"}));
 }
 
+TEST_F(XiaomiBridgeBattery, aSuspendedBridgeRefreshesNothing) {
+  connect({.batteryLevelStatus = Bytes{0x00, 0x05, 0x00}});
+  timeline.clear();
+  bridge->setSystemSuspended(true, "sleep");
+  bridge->requestBatteryTelemetryRefresh("foreground", false);
+  at(2);
+  EXPECT_EQ(timeline.texts("BLE BATTERY refresh_requested"), Lines{});
+}
+
 TEST_F(XiaomiBridgeBattery, errorsReportUnknownValues) {
   remote = std::make_unique<Remote>(
       bluetooth,

@@ -27,6 +27,12 @@ TEST(CodeRequirementTest, OnlyTheNamedIdentifierAndTeamUnderTheVendorAnchorMeetI
   }
 }
 
+TEST(CodeRequirementTest, WritesTheOneFormItReads) {
+  EXPECT_EQ(codeRequirement("com.fernwick.k4t4t", "LUMAROTEAM"), kRequirement);
+  EXPECT_EQ(parseCodeRequirement(codeRequirement("com.fernwick.k4t4t.K4HCIService", "TEAM123456")),
+            (CodeSigningIdentity{"com.fernwick.k4t4t.K4HCIService", "TEAM123456", true}));
+}
+
 TEST(CodeRequirementTest, AnyOtherTextIsMetByNoOne) {
   const CodeSigningIdentity application{"com.fernwick.k4t4t", "LUMAROTEAM", true};
   const std::string_view texts[] = {
