@@ -1,6 +1,5 @@
 #include "Kestrune/siri_remote/AppleRemoteHCIConfigurationClient.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h"
@@ -20,12 +19,6 @@ using HelperAnswer = std::function<void(bool ok, std::string detail)>;
 
 std::string_view selectorOf(AppleRemoteHCIRequest request) {
   return lumaro::toRaw(request);
-}
-
-bool isTeamIdentifier(std::string_view team) {
-  return team.size() == 10 && std::ranges::all_of(team, [](char c) {
-           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-         });
 }
 
 }  // namespace
@@ -132,15 +125,10 @@ std::optional<std::string> AppleRemoteHCIConfigurationClient::helperRequirement(
     lumaro::platform::CodeSigning& signing) {
   auto own = signing.ownSigningInformation();
   if (!own || own->identifier != AppleRemoteHCIConstants::expectedClientIdentifier ||
-      !isTeamIdentifier(own->team)) {
+      !lumaro::platform::isWellFormedTeam(own->team)) {
     return std::nullopt;
   }
-  std::string requirement = "identifier \"";
-  requirement += AppleRemoteHCIConstants::machServiceName;
-  requirement += "\" and anchor apple generic and certificate leaf[subject.OU] = \"";
-  requirement += own->team;
-  requirement += '"';
-  return requirement;
+  return lumaro::platform::codeRequirement(AppleRemoteHCIConstants::machServiceName, own->team);
 }
 
 void AppleRemoteHCIConfigurationClient::prepare(bool buttonsOnly,
