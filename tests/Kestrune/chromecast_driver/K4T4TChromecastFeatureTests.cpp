@@ -10,14 +10,9 @@
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/Uuid.h"
-#include "Foundation/dispatch/VirtualWorkQueue.h"
-#include "Platform/authorization/sim/SimAuthorizationRights.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth/sim/SimChromecastVoiceRemote.h"
-#include "Platform/code_signing/sim/SimCodeSigning.h"
-#include "Platform/packet_logger/sim/SimPacketLoggerService.h"
-#include "Platform/xpc/sim/SimServiceConnector.h"
-#include "tests/support/VirtualWorkQueueSet.h"
+#include "tests/support/chromecast_driver/K4T4THCIHost.h"
 #include "tests/support/chromecast_driver/K4T4THIDMonitorHost.h"
 
 namespace kestrune {
@@ -38,32 +33,16 @@ class ChromecastFacadeTest : public ::testing::Test {
     facade.onK4HCIStatus = [this](Status status) { statuses.emplace_back(lumaro::toRaw(status)); };
   }
 
-  void settle() {
-    auto queues = queueSet.queues();
-    queues.push_back(&utility);
-    lumaro::VirtualWorkQueue::settle(host.queue, queues);
-  }
+  void settle() { hci.settle(); }
 
   test::K4T4THIDMonitorHost host;
-  lumaro::VirtualWorkQueue utility{host.queue.virtualClock()};
-  lumaro::test::VirtualWorkQueueSet queueSet{host.queue.virtualClock()};
+  test::K4T4THCIHost hci{host.queue};
   lumaro::platform::SimBluetoothLowEnergy bluetooth{host.queue};
-  lumaro::platform::SimServiceConnector connector;
-  lumaro::platform::SimCodeSigning signing;
-  lumaro::platform::SimAuthorizationRights rights;
-  lumaro::platform::SimPacketLoggerService trace{rights};
   K4T4TChromecastFeature facade{{.bluetooth = bluetooth,
                                  .defaults = host.defaults,
                                  .hid = host.hid,
                                  .hciCandidate = true,
-                                 .hci = {.main = host.queue,
-                                         .queues = queueSet.factory(),
-                                         .utility = utility,
-                                         .helperConnector = connector,
-                                         .signing = signing,
-                                         .packetLogger = trace,
-                                         .rights = rights,
-                                         .identity = {"com.fernwick.k4t4t", 501}}}};
+                                 .hci = hci.environment()}};
   std::vector<ChromecastRemoteControlEvent> passed;
   std::vector<std::string> statuses;
 };

@@ -12,12 +12,7 @@
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
-#include "Foundation/dispatch/VirtualWorkQueue.h"
-#include "Platform/authorization/sim/SimAuthorizationRights.h"
-#include "Platform/code_signing/sim/SimCodeSigning.h"
-#include "Platform/packet_logger/sim/SimPacketLoggerService.h"
-#include "Platform/xpc/sim/SimServiceConnector.h"
-#include "tests/support/VirtualWorkQueueSet.h"
+#include "tests/support/chromecast_driver/K4T4THCIHost.h"
 #include "tests/support/chromecast_driver/K4T4THCITrace.h"
 
 namespace kestrune {
@@ -69,13 +64,8 @@ class HCIChannelTest : public ::testing::Test {
     advance(seconds(60));
   }
 
-  std::vector<lumaro::VirtualWorkQueue*> allQueues() {
-    auto queues = queueSet.queues();
-    queues.push_back(&utility);
-    return queues;
-  }
-  void settle() { lumaro::VirtualWorkQueue::settle(main, allQueues()); }
-  void advance(lumaro::Duration by) { lumaro::VirtualWorkQueue::advanceAll(main, allQueues(), by); }
+  void settle() { host.settle(); }
+  void advance(lumaro::Duration by) { host.advance(by); }
 
   // Started with the remote available, the stream authorized and the serial handed over.
   void startStreaming() {
@@ -98,13 +88,10 @@ class HCIChannelTest : public ::testing::Test {
 
   lumaro::VirtualClock clock{lumaro::Date{0}};
   lumaro::VirtualMainQueue main{clock};
-  lumaro::VirtualWorkQueue utility{clock};
-  lumaro::test::VirtualWorkQueueSet queueSet{clock};
-  lumaro::platform::SimServiceConnector connector;
-  lumaro::platform::SimCodeSigning signing{lumaro::platform::CodeSigningIdentity{
-      .identifier = "com.fernwick.k4t4t", .team = "AB12CD34EF"}};
-  lumaro::platform::SimAuthorizationRights rights;
-  lumaro::platform::SimPacketLoggerService trace{rights};
+  test::K4T4THCIHost host{main};
+  lumaro::platform::SimServiceConnector& connector = host.connector;
+  lumaro::platform::SimAuthorizationRights& rights = host.rights;
+  lumaro::platform::SimPacketLoggerService& trace = host.trace;
   lumaro::ScopedLogCapture log;
   bool holdPrepare = false;
   bool prepareSucceeds = true;
@@ -112,19 +99,12 @@ class HCIChannelTest : public ::testing::Test {
   std::vector<std::string> statuses;
   std::vector<ChromecastRemoteControlEvent> events;
   std::vector<lumaro::Duration> reads;
-  K4T4THCIController controller{{.main = main,
-                                 .queues = queueSet.factory(),
-                                 .utility = utility,
-                                 .helperConnector = connector,
-                                 .signing = signing,
-                                 .packetLogger = trace,
-                                 .rights = rights,
-                                 .identity = {"com.fernwick.k4t4t", 501}}};
+  K4T4THCIController controller{host.environment()};
 };
 
 TEST_F(HCIChannelTest, OpensTheStreamBindsTheRemoteAndDeliversItsButtons) {
   startStreaming();
-  EXPECT_EQ(queueSet.labels().front(), "com.fernwick.k4t4t.k4.hci");
+  EXPECT_EQ(host.queueSet.labels().front(), "com.fernwick.k4t4t.k4.hci");
   EXPECT_EQ(statuses, (std::vector<std::string>{"preparing", "authorization_required",
                                                 "waiting_for_stream", "waiting_for_identity"}));
   EXPECT_FALSE(reads.empty());
