@@ -1,7 +1,5 @@
 #include "k4t4tK4HCIService/HCIClientTrust.h"
 
-#include <algorithm>
-
 #include "AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h"
 #include "Platform/code_signing/CodeRequirement.h"
 #include "Platform/code_signing/CodeSigning.h"
@@ -12,7 +10,7 @@ std::optional<std::string> HCIClientTrust::serviceTeam() {
   std::call_once(read_, [this] {
     auto own = signing_.ownSigningInformation();
     if (own && own->identifier == AppleRemoteHCIConstants::machServiceName &&
-        isWellFormedTeam(own->team)) {
+        platform::isWellFormedTeam(own->team)) {
       team_ = own->team;
     }
   });
@@ -29,12 +27,6 @@ std::optional<std::string> HCIClientTrust::requirement() {
 
 std::string HCIClientTrust::requirementFor(std::string_view team) {
   return platform::codeRequirement(AppleRemoteHCIConstants::expectedClientIdentifier, team);
-}
-
-bool HCIClientTrust::isWellFormedTeam(std::string_view team) {
-  return team.size() == 10 && std::ranges::all_of(team, [](char c) {
-           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-         });
 }
 
 }  // namespace lumaro::hci

@@ -29,7 +29,6 @@ class HCIClientTrust final {
   std::optional<std::string> requirement();
 
   static std::string requirementFor(std::string_view team);
-  static bool isWellFormedTeam(std::string_view team);
 
  private:
   platform::CodeSigning& signing_;

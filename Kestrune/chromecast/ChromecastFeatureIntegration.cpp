@@ -7,11 +7,11 @@ namespace {
 class DisabledChromecastFeature final : public ChromecastFeatureIntegration,
                                         ChromecastBluetoothBridge,
                                         ChromecastHIDMonitor,
-                                        K4T4THCIController,
+                                        ChromecastHCIController,
                                         ChromecastVoiceSession {
  public:
   ChromecastBluetoothBridge& feature() override { return *this; }
-  K4T4THCIController& k4HCI() override { return *this; }
+  ChromecastHCIController& k4HCI() override { return *this; }
   ChromecastVoiceSession& voiceSession() override { return *this; }
   bool hasK4HCICandidate() const override { return false; }
   void refreshHCIIdentity(const ChromecastLinkStatus&) override {}

@@ -62,10 +62,10 @@ class ChromecastBluetoothBridge {
   virtual void setHciIdentityReadEnabled(bool enabled) = 0;
 };
 
-// The HCI button channel.
-class K4T4THCIController {
+// The HCI button channel, as the coordinator sees it.
+class ChromecastHCIController {
  public:
-  virtual ~K4T4THCIController() = default;
+  virtual ~ChromecastHCIController() = default;
   // Clears the identity and binding, stops the trace client and releases the helper lease.
   virtual void stop() = 0;
 };
@@ -89,7 +89,7 @@ class ChromecastFeatureIntegration {
   virtual ~ChromecastFeatureIntegration() = default;
 
   virtual ChromecastBluetoothBridge& feature() = 0;
-  virtual K4T4THCIController& k4HCI() = 0;
+  virtual ChromecastHCIController& k4HCI() = 0;
   virtual ChromecastVoiceSession& voiceSession() = 0;
   // The bundle's flag that enables the HCI button channel; false when absent.
   virtual bool hasK4HCICandidate() const = 0;

@@ -1,5 +1,7 @@
 #include "Platform/code_signing/CodeRequirement.h"
 
+#include <algorithm>
+
 namespace lumaro::platform {
 namespace {
 
@@ -30,6 +32,12 @@ bool takeLiteral(std::string_view& rest, std::string_view literal) {
 }
 
 }  // namespace
+
+bool isWellFormedTeam(std::string_view team) {
+  return team.size() == 10 && std::ranges::all_of(team, [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+         });
+}
 
 std::string codeRequirement(std::string_view identifier, std::string_view team) {
   std::string text(kIdentifierLead);

@@ -20,6 +20,9 @@ struct CodeSigningIdentity {
   friend bool operator==(const CodeSigningIdentity&, const CodeSigningIdentity&) = default;
 };
 
+// Whether the text can be a team of the form above: ten ASCII letters or digits.
+bool isWellFormedTeam(std::string_view team);
+
 // The requirement of the form above for the identifier and team.
 std::string codeRequirement(std::string_view identifier, std::string_view team);
 

@@ -2,6 +2,8 @@
 
 // Signing information as a test scripts it. Any thread once set up.
 
+#include <atomic>
+
 #include "Platform/code_signing/CodeSigning.h"
 
 namespace lumaro::platform {
@@ -20,7 +22,7 @@ class SimCodeSigning final : public CodeSigning {
 
  private:
   std::optional<CodeSigningIdentity> identity_;
-  int reads_ = 0;
+  std::atomic<int> reads_{0};
 };
 
 }  // namespace lumaro::platform

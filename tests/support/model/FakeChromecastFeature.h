@@ -15,7 +15,7 @@ namespace kestrune::test {
 class FakeChromecastFeature final : public ChromecastFeatureIntegration,
                                     ChromecastBluetoothBridge,
                                     ChromecastHIDMonitor,
-                                    K4T4THCIController,
+                                    ChromecastHCIController,
                                     ChromecastVoiceSession {
  public:
   void setStatus(ChromecastLinkStatus status) { status_ = std::move(status); }
@@ -27,7 +27,7 @@ class FakeChromecastFeature final : public ChromecastFeatureIntegration,
   ChromecastHIDMonitor& hidMonitor() { return *this; }
 
   ChromecastBluetoothBridge& feature() override { return *this; }
-  K4T4THCIController& k4HCI() override { return *this; }
+  ChromecastHCIController& k4HCI() override { return *this; }
   ChromecastVoiceSession& voiceSession() override { return *this; }
   bool hasK4HCICandidate() const override { return candidate_; }
   void refreshHCIIdentity(const ChromecastLinkStatus&) override {

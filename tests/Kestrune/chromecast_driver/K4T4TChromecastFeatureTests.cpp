@@ -1,0 +1,157 @@
+// The Chromecast facade: which button path's edges pass, how the link status steers the HCI
+// channel, the statuses it reports and the bridge's reconnection.
+
+#include "Kestrune/chromecast_driver/K4T4TChromecastFeature.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Foundation/EnumTable.h"
+#include "Foundation/Uuid.h"
+#include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
+#include "Platform/bluetooth/sim/SimChromecastVoiceRemote.h"
+#include "tests/support/chromecast_driver/K4T4THCIHost.h"
+#include "tests/support/chromecast_driver/K4T4THIDMonitorHost.h"
+
+namespace kestrune {
+namespace {
+
+using Phase = ChromecastRemoteControlPhase;
+using Control = ChromecastRemoteControl;
+using Status = K4T4THCIStatus;
+
+const ChromecastLinkStatus linkConnected = ChromecastLinkStatus::Connected{"Chromecast Remote"};
+
+class ChromecastFacadeTest : public ::testing::Test {
+ protected:
+  ChromecastFacadeTest() {
+    facade.onControlEvent = [this](const ChromecastRemoteControlEvent& event) {
+      passed.push_back(event);
+    };
+    facade.onK4HCIStatus = [this](Status status) { statuses.emplace_back(lumaro::toRaw(status)); };
+  }
+
+  void settle() { hci.settle(); }
+
+  test::K4T4THIDMonitorHost host;
+  test::K4T4THCIHost hci{host.queue};
+  lumaro::platform::SimBluetoothLowEnergy bluetooth{host.queue};
+  K4T4TChromecastFeature facade{{.bluetooth = bluetooth,
+                                 .defaults = host.defaults,
+                                 .hid = host.hid,
+                                 .hciCandidate = true,
+                                 .hci = hci.environment()}};
+  std::vector<ChromecastRemoteControlEvent> passed;
+  std::vector<std::string> statuses;
+};
+
+TEST_F(ChromecastFacadeTest, HIDEdgesGiveWayToTheTraceOnlyWhileTheChannelIsRequested) {
+  auto& hid = facade.bridge().hidMonitor();
+  const ChromecastRemoteControlEvent edge{Control::up, Phase::began, 1, std::nullopt};
+  hid.onEventWithLayout(edge, K4T4THIDLayout::jieli);
+  hid.onEventWithLayout(edge, K4T4THIDLayout::automatic);
+  facade.controller().onControl(edge);
+  facade.controller().onStatus(Status::preparing);
+  EXPECT_EQ(passed.size(), 2u) << "not requested: every HID edge, no HCI edge";
+  EXPECT_TRUE(statuses.empty());
+
+  passed.clear();
+  facade.hciRequested = true;
+  hid.onEventWithLayout(edge, K4T4THIDLayout::jieli);
+  hid.onEventWithLayout(edge, K4T4THIDLayout::automatic);
+  hid.onEventWithLayout(edge, K4T4THIDLayout::googleA0);
+  EXPECT_EQ(passed.size(), 1u) << "requested: only the googleA0 layout's";
+}
+
+TEST_F(ChromecastFacadeTest, ASuspendedChannelStillReleasesAHeldControl) {
+  facade.hciRequested = true;
+  facade.hciSuspended = true;
+  auto& controller = facade.controller();
+  controller.onControl({Control::up, Phase::began, 1, std::nullopt});
+  controller.onControl({Control::up, Phase::ended, 2, std::nullopt});
+  controller.onControl({Control::up, Phase::cancelled, 3, "release_timeout"});
+  ASSERT_EQ(passed.size(), 1u);
+  EXPECT_EQ(passed.front().phase, Phase::cancelled);
+}
+
+TEST_F(ChromecastFacadeTest, ATerminalStatusEndsTheRequestBeforeItIsReported) {
+  facade.hciRequested = true;
+  bool requestedWhenReported = true;
+  facade.onK4HCIStatus = [&](Status) { requestedWhenReported = facade.hciRequested; };
+  facade.controller().onStatus(Status::captureFailed);
+  EXPECT_FALSE(requestedWhenReported);
+  facade.controller().onControl({Control::up, Phase::cancelled, 1, "release_timeout"});
+  EXPECT_TRUE(passed.empty());
+}
+
+TEST_F(ChromecastFacadeTest, TheLinkStatusSteersTheChannel) {
+  struct Case {
+    const char* name;
+    ChromecastLinkStatus status;
+    bool suspended;
+    std::vector<std::string> reported;
+    bool stillRequested;
+  };
+  const Case cases[] = {
+      {"unsupported",
+       ChromecastLinkStatus::Unsupported{"dis_mismatch"},
+       false,
+       {"unsupported_device"},
+       false},
+      {"unauthorized",
+       ChromecastLinkStatus::Unauthorized{},
+       false,
+       {"bluetooth_permission_required"},
+       false},
+      {"connected while suspended, no stream", linkConnected, true, {"paused"}, false},
+      {"searching while suspended, no stream",
+       ChromecastLinkStatus::Searching{},
+       true,
+       {"paused"},
+       false},
+      // Waiting without a ready stream reports nothing.
+      {"disconnected", ChromecastLinkStatus::Disconnected{}, false, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    statuses.clear();
+    facade.hciRequested = true;
+    facade.hciSuspended = c.suspended;
+    facade.refreshHCIIdentity(c.status);
+    EXPECT_EQ(statuses, c.reported);
+    EXPECT_EQ(facade.hciRequested, c.stillRequested);
+    EXPECT_FALSE(facade.bridge().hciIdentityReadEnabled());
+  }
+  // Nothing happens unless the channel is requested: a later connection restarts nothing.
+  statuses.clear();
+  facade.hciRequested = false;
+  facade.refreshHCIIdentity(linkConnected);
+  EXPECT_TRUE(statuses.empty());
+  EXPECT_FALSE(facade.controller().isStarted());
+}
+
+TEST_F(ChromecastFacadeTest, ReconnectRestartsTheBridgeAndForgetsRejectedRemotes) {
+  facade.bridge().rejected().insert(*lumaro::Uuid::parse("1A2B3C4D-5E6F-4071-8293-A4B5C6D7E8F9"));
+  std::vector<std::string> links;
+  facade.onStatusChange = [&](const ChromecastLinkStatus& status) {
+    links.push_back(status.localizationKey());
+  };
+  facade.feature().start();
+  settle();
+  links.clear();
+  facade.reconnect();
+  settle();
+  EXPECT_TRUE(facade.bridge().rejected().empty());
+  ASSERT_FALSE(links.empty());
+  EXPECT_EQ(links.front(), "chromecast.status.disabled");
+  EXPECT_TRUE(facade.bridge().enabled());
+}
+
+TEST_F(ChromecastFacadeTest, ReadsTheCandidateFlagItWasGiven) {
+  EXPECT_TRUE(facade.hasK4HCICandidate());
+}
+
+}  // namespace
+}  // namespace kestrune
