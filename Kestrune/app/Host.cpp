@@ -193,8 +193,6 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
     host->defaults.set(std::make_unique<InMemoryDefaultsBackend>(), "in_memory",
                        "no_preferences_folder");
   }
-  host->workspace.set(std::make_unique<DesktopEntryWorkspace>(host->paths.applications),
-                      "desktop_entries");
   addSimulatedDevices(*host, kNoLinuxBackend);
   // The user's session server.
   auto pulseHardware = std::make_unique<PulseAudioHardware>(PulseAudioHardware::Options{});
@@ -228,6 +226,10 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
                       "xdg_autostart");
   host->childProcesses.set(std::make_unique<lumaro::platform::PosixSpawnChildProcesses>(),
                            "posix_spawn");
+  // Addresses open through the desktop's opener, run as a child process.
+  host->workspace.set(
+      std::make_unique<DesktopEntryWorkspace>(host->paths.applications, &*host->childProcesses),
+      "desktop_entries");
   return host;
 }
 

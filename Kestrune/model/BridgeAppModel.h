@@ -243,6 +243,9 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   RemoteVoiceCapabilities selectedRemoteVoiceCapabilities() const;
   void handleSystemAudioLifecycle(SystemAudioLifecycleEvent event);
   void openPrivacyPane(std::string_view anchor);
+  // Opens the help on the Doubao input method's driver, in the store's language, when the
+  // resources hold it.
+  void openDoubaoDriverInstructions(const LocalizationStore& texts);
   // The audio panel's, the configuration import's and onboarding's request to play into the
   // selected device again: configures the output when something needs it, else lets it go; a
   // running Mac-microphone session is stopped instead. `completion` is called only by the
@@ -258,6 +261,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   std::string macMicrophoneButtonTitle(const LocalizationStore& texts) const;
   std::optional<AudioDeviceInfo> macMicrophoneSelectedDevice() const;
   VoiceGestureMode macMicrophoneVoiceGesture() const;
+  // Stores the input the Mac microphone records from and makes it the system default input.
+  void selectMacMicrophoneInput(const std::string& uid);
 
   // ---- HID settings and permissions ----
 
@@ -468,9 +473,33 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // A configuration or ready check made by another road supersedes a scheduled recovery.
   void invalidatePendingAudioRecovery();
   void resetAudioRecoveryRetryState();
+  // Recovery (BridgeAppModelAudioRecovery.cpp): the coalesced attempt, the retries after it,
+  // and the configuration both make, which stops a running Mac microphone instead.
+  void resetAudioRecoverySeries();
+  void runAudioRecovery(std::uint64_t generation, const std::string& reason,
+                        const std::string& details);
+  void reconfigureForAudioRecovery(std::string configurationReason, std::function<void()> finish);
+  void finishAudioRecovery(std::uint64_t generation, const std::string& reason,
+                           lumaro::MonotonicTime startedAt);
+  void scheduleAudioRecoveryRetry(const std::string& reason);
+  // Why a retry must not run now, in order: suspended, output not needed, Mac microphone in
+  // use, and, when asked, nothing playing.
+  std::optional<std::string_view> audioRecoveryRetrySkipReason(bool requiringActiveAudio);
+  void skipAudioRecoveryRetry(std::string_view reason);
+  void runAudioRecoveryRetry(std::uint64_t generation, std::int64_t attempt, lumaro::Duration delay,
+                             const std::string& reason);
+  void finishAudioRecoveryRetry(std::uint64_t generation, std::int64_t attempt,
+                                const std::string& reason);
   // "outputs={<devices>} <default devices>".
   std::string audioDevicesDiagnostic(const std::vector<AudioDeviceInfo>& devices) const;
   void publishAudioDevices(std::vector<AudioDeviceInfo> outputs);
+  // Lists the outputs again off the main queue; only the newest refresh publishes.
+  void refreshAudioDevices();
+  // Publishes the inputs usable as the Mac microphone and keeps the chosen one valid: defaulted
+  // when none is chosen, followed under a new UID, else replaced by the default choice.
+  void publishMacMicrophoneInputs(std::vector<AudioDeviceInfo> inputs,
+                                  std::optional<AudioDeviceInfo> defaultInput,
+                                  std::string_view defaultSource);
   // Observes the audio hardware's device list and defaults; once, at the end of start-up.
   void startObservingAudioHardware();
   // Remembers the system default input as the user's own, unless the application put it there.

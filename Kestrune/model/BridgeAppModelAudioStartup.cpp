@@ -1,11 +1,15 @@
 // Bringing the audio side up and the system default input around the virtual device: the
 // start-up run that lists the outputs off the main queue, recovers a lost selection and
-// configures the output; the published outputs; and the default input the application moves
+// configures the output; the published outputs and the inputs usable as the Mac microphone;
+// the listeners of the hardware's devices and defaults; and the default input the application moves
 // to a fallback when it lets the output go, puts back afterwards, and remembers as the user's
 // own when the user chose it.
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,11 +17,15 @@
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/AudioDevicePolicies.h"
 #include "Kestrune/audio/CoreAudioDeviceCatalog.h"
+#include "Kestrune/audio/MacMicrophoneDefaultInputPolicy.h"
+#include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
+#include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/VirtualAudioActivity.h"
 #include "Kestrune/model/state/AudioPathState.h"
@@ -186,6 +194,133 @@ std::string BridgeAppModel::audioDevicesDiagnostic(
 
 void BridgeAppModel::publishAudioDevices(std::vector<AudioDeviceInfo> outputs) {
   published_->audioDevices = std::move(outputs);
+  audioPreparationQueue_->post([this, alive = anyThreadWatch_, &mainQueue = mainQueue_] {
+    if (!alive) {
+      return;
+    }
+    namespace transport = lumaro::platform::AudioTransportType;
+    CoreAudioDeviceCatalog& catalog = dependencies_.audioDevices;
+    std::vector<AudioDeviceInfo> inputs;
+    std::set<std::uint32_t> builtIn;
+    std::optional<AudioDeviceInfo> systemDefault;
+    {
+      const std::scoped_lock lock(catalog.propertyLock());
+      for (AudioDeviceInfo& input : catalog.devicesLocked(lumaro::platform::AudioScope::input)) {
+        // The virtual devices carry voice to the tools; recording from them would loop it.
+        if (isSupportedVirtualDevice(classify(input))) {
+          continue;
+        }
+        const std::optional<std::uint32_t> kind = catalog.transportTypeLocked(input.id);
+        if (kind == transport::aggregate || kind == transport::virtualDevice) {
+          continue;
+        }
+        if (kind == transport::builtIn) {
+          builtIn.insert(input.id);
+        }
+        inputs.push_back(std::move(input));
+      }
+      systemDefault = catalog.defaultDevice(lumaro::platform::AudioDefaultDevice::input);
+    }
+    auto selection = MacMicrophoneDefaultInputPolicy::select(inputs, systemDefault, builtIn);
+    std::optional<AudioDeviceInfo> defaultInput;
+    std::string_view source;
+    if (selection) {
+      defaultInput = std::move(selection->device);
+      source = lumaro::toRaw(selection->source);
+    }
+    mainQueue.post([this, alive, inputs = std::move(inputs), defaultInput = std::move(defaultInput),
+                    source]() mutable {
+      if (alive) {
+        publishMacMicrophoneInputs(std::move(inputs), std::move(defaultInput), source);
+      }
+    });
+  });
+}
+
+void BridgeAppModel::publishMacMicrophoneInputs(std::vector<AudioDeviceInfo> inputs,
+                                                std::optional<AudioDeviceInfo> defaultInput,
+                                                std::string_view defaultSource) {
+  const std::string chosenUID = settings().macMicrophoneInputUID.get();
+  const std::optional<AudioDeviceInfo> previous =
+      deviceWithUID(published_->macMicrophoneDevices.get(), chosenUID);
+  published_->macMicrophoneDevices = inputs;
+  if (chosenUID.empty() && defaultInput) {
+    settings().macMicrophoneInputUID = defaultInput->uid;
+    lumaro::writeLog("MAC MICROPHONE INPUT phase=defaulted result=selected source=" +
+                     std::string(defaultSource));
+  } else if (!deviceWithUID(inputs, chosenUID)) {
+    const auto sameName = [&](const AudioDeviceInfo& input) {
+      return previous && input.name == previous->name;
+    };
+    if (const auto back = std::ranges::find_if(inputs, sameName); back != inputs.end()) {
+      // The same device came back under a new UID.
+      settings().macMicrophoneInputUID = back->uid;
+      lumaro::writeLog(
+          "MAC MICROPHONE INPUT phase=migrated result=selected reason=core_audio_roster_changed");
+    } else if (defaultInput) {
+      settings().macMicrophoneInputUID = defaultInput->uid;
+      lumaro::writeLog(
+          "MAC MICROPHONE INPUT phase=fallback result=selected reason=selected_unavailable");
+    }
+  }
+  if (published_->macMicrophoneEnabled.get() &&
+      !deviceWithUID(inputs, settings().macMicrophoneInputUID.get())) {
+    macMicrophoneSession().stop(MacMicrophoneFailure::inputUnavailable);
+  }
+}
+
+// ---- Hardware observation ----
+
+void BridgeAppModel::startObservingAudioHardware() {
+  AudioPathState& audio = *audioPath_;
+  if (!audio.observedAudioHardwareAddresses.empty()) {
+    return;
+  }
+  rememberCurrentUserInputDeviceIfNeeded("audio_monitor_start");
+  using Property = lumaro::platform::AudioHardwareProperty;
+  lumaro::WorkQueue& queue = *audioHardwareListenerQueue_;
+  const lumaro::platform::AudioListenerDelivery delivery = [&queue](std::function<void()> work) {
+    queue.post(std::move(work));
+  };
+  for (const Property property : {Property::devices, Property::defaultInput,
+                                  Property::defaultOutput, Property::defaultSystemOutput}) {
+    auto listener = dependencies_.platform.audioHardware.addListener(property, delivery,
+                                                                     audioHardwareListener());
+    if (!listener) {
+      lumaro::writeLog("AUDIO RECOVERY listener_failed selector=" +
+                       std::to_string(static_cast<std::uint32_t>(property)) + " " +
+                       logtext::errorFields(
+                           "os_status", lumaro::platform::statusCode(listener.error()), "error"));
+      continue;
+    }
+    audio.audioHardwareListeners.push_back(std::move(*listener));
+    audio.observedAudioHardwareAddresses.push_back(property);
+  }
+  lumaro::writeLog("AUDIO ROUTE_MONITOR started properties=" +
+                   audioHardwarePropertyNames(audio.observedAudioHardwareAddresses));
+}
+
+// ---- The Mac microphone's input ----
+
+void BridgeAppModel::selectMacMicrophoneInput(const std::string& uid) {
+  if (settings().macMicrophoneInputUID.get() == uid) {
+    return;
+  }
+  settings().macMicrophoneInputUID = uid;
+  const std::optional<AudioDeviceInfo> published =
+      deviceWithUID(published_->macMicrophoneDevices.get(), uid);
+  if (!published) {
+    return;
+  }
+  CoreAudioDeviceCatalog& catalog = dependencies_.audioDevices;
+  const std::scoped_lock lock(catalog.propertyLock());
+  // The device's identifier may have changed since the list was published.
+  const std::optional<AudioDeviceInfo> fresh =
+      deviceWithUID(catalog.devicesLocked(lumaro::platform::AudioScope::input), uid);
+  const auto written = dependencies_.platform.audioHardware.setDefaultDevice(
+      lumaro::platform::AudioDefaultDevice::input, fresh.value_or(*published).id);
+  lumaro::writeLog(std::string("MAC MICROPHONE INPUT phase=switch_requested result=") +
+                   (written ? "applied" : "failed"));
 }
 
 // ---- The default input ----

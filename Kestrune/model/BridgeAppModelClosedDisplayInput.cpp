@@ -2,6 +2,7 @@
 // system's default input so the Chromecast remote's voice reaches the voice tool, and gives the
 // earlier input back when that no longer holds.
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "Foundation/Log.h"
+#include "Foundation/Time.h"
+#include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/CoreAudioDeviceCatalog.h"
 #include "Kestrune/audio/SystemAudioSuspensionState.h"
@@ -23,6 +26,9 @@
 
 namespace kestrune {
 namespace {
+
+// How often the lid is looked at while the closed-display input may be needed.
+constexpr lumaro::Duration kClosedDisplayMonitorInterval = std::chrono::seconds(1);
 
 using lumaro::platform::AudioDefaultDevice;
 using lumaro::platform::AudioScope;
@@ -128,6 +134,34 @@ bool BridgeAppModel::restoreClosedDisplayRemoteInput(const std::string& previous
   lumaro::writeLog(std::string("AUDIO CLOSED_DISPLAY_INPUT action=restore result=") +
                    (applied ? "applied" : "failed"));
   return applied;
+}
+
+// ---- The lid monitor ----
+
+void BridgeAppModel::updateClosedDisplayRemoteInputMonitoring() {
+  reconcileClosedDisplayRemoteInput();
+  AudioPathState& audio = *audioPath_;
+  const bool connected =
+      std::holds_alternative<ChromecastLinkStatus::Connected>(published_->chromecastStatus->value);
+  const bool needed = lifecycle_->started && (audio.closedDisplayRemoteInput.lease ||
+                                              (settings().chromecastEnabled.get() && connected));
+  if (!needed) {
+    audio.closedDisplayRemoteInputTimer.cancel();
+    return;
+  }
+  if (audio.closedDisplayRemoteInputTimer.isPending()) {
+    return;
+  }
+  // Each tick reconciles the lid and lets the timer go once nothing needs it.
+  audio.closedDisplayRemoteInputTimer.replace(
+      mainQueue_.scheduleRepeating(kClosedDisplayMonitorInterval, kClosedDisplayMonitorInterval,
+                                   [this, alive = lifetime_.watch(), &mainQueue = mainQueue_] {
+                                     mainQueue.post([this, alive] {
+                                       if (alive) {
+                                         updateClosedDisplayRemoteInputMonitoring();
+                                       }
+                                     });
+                                   }));
 }
 
 }  // namespace kestrune

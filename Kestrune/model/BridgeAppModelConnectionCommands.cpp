@@ -3,6 +3,7 @@
 // peripheral, the recovery of the voice links after an audio interruption, and the settings
 // panes and download page these open.
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
+#include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/localization/TextLookup.h"
 #include "Kestrune/model/BridgeAppModel.h"
@@ -31,6 +33,24 @@
 namespace kestrune {
 
 namespace {
+
+// "file://" and the absolute path, every byte outside the unreserved set and "/" written as
+// "%XX", so that no character of a folder name changes what the address names.
+std::string fileAddress(const std::filesystem::path& path) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::string address = "file://";
+  for (const char c : std::filesystem::absolute(path).string()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      address += c;
+    } else {
+      address += '%';
+      address += kHex[byte >> 4];
+      address += kHex[byte & 0x0F];
+    }
+  }
+  return address;
+}
 
 constexpr std::string_view kBluetoothSettingsAddress =
     "x-apple.systempreferences:com.apple.BluetoothSettings";
@@ -225,6 +245,14 @@ void BridgeAppModel::openPrivacyPane(std::string_view anchor) {
   }
   dependencies_.platform.workspace.openURL(std::string(kPrivacyPaneAddressPrefix) +
                                            std::string(anchor));
+}
+
+void BridgeAppModel::openDoubaoDriverInstructions(const LocalizationStore& texts) {
+  const std::optional<std::filesystem::path> help =
+      texts.localizedURL("DoubaoInputMethodCompatibility", "md");
+  if (help) {
+    dependencies_.platform.workspace.openURL(fileAddress(*help));
+  }
 }
 
 bool BridgeAppModel::fixedSystemPathExists(std::string_view path) const {

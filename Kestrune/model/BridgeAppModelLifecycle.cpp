@@ -335,6 +335,7 @@ void BridgeAppModel::stopObservingAudioHardware() {
                      audioHardwarePropertyNames(audio.observedAudioHardwareAddresses));
   }
   audio.observedAudioHardwareAddresses.clear();
+  audio.audioHardwareListeners.clear();
 }
 
 void BridgeAppModel::cancelTestToneIfNeeded(const LocalizedMessage& statusMessage,

@@ -1,7 +1,9 @@
-// The Mac microphone as a voice source: the session controller the coordinator makes on first
-// use, with the busy test, the preparation and capture it asks for, the stop of the capture,
-// the drain of the voice already sent and the release of the output afterwards.
+// The Mac microphone as a voice source: its chosen input, button title and voice gesture; the
+// session controller the coordinator makes on first use, with the busy test, the preparation
+// and capture it asks for, the stop of the capture, the drain of the voice already sent and the
+// release of the output afterwards.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +14,8 @@
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/MacMicrophoneCapture.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
+#include "Kestrune/audio/VirtualAudioOutput.h"
+#include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/mac_microphone/MacMicrophoneVoiceKeyMonitor.h"
 #include "Kestrune/model/BridgeAppModel.h"
@@ -24,12 +28,44 @@
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/onboarding/VoiceToolAdapterProfile.h"
+#include "Kestrune/onboarding/VoiceToolUserBinding.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 #include "Platform/audio/MicrophoneAuthorization.h"
 
 namespace kestrune {
+
+std::optional<AudioDeviceInfo> BridgeAppModel::macMicrophoneSelectedDevice() const {
+  return deviceWithUID(published_->macMicrophoneDevices.get(),
+                       settings().macMicrophoneInputUID.get());
+}
+
+std::string BridgeAppModel::macMicrophoneButtonTitle(const LocalizationStore& texts) const {
+  const std::optional<AudioDeviceInfo> input = macMicrophoneSelectedDevice();
+  const std::string name = input ? input->name : texts.text("audio.mac_microphone.input");
+  return texts.formatted(published_->macMicrophoneEnabled.get() ? "audio.mac_microphone.stop"
+                                                                : "audio.mac_microphone.start",
+                         {FormatArgument(name)});
+}
+
+VoiceGestureMode BridgeAppModel::macMicrophoneVoiceGesture() const {
+  const AppSettings& current = settings();
+  const std::optional<VoiceToolUserBinding>& binding = current.verifiedVoiceToolBinding.get();
+  if (binding && binding->tool == current.onboardingVoiceTool.get() &&
+      binding->shortcut == current.voiceKeyMode.get()) {
+    return binding->gestureMode;
+  }
+  if (const std::optional<VoiceGestureMode> preferred = current.onboardingPreferredGesture.get()) {
+    return *preferred;
+  }
+  if (current.voiceFnTapModeEnabled.get()) {
+    return VoiceGestureMode::toggle;
+  }
+  return VoiceToolAdapterProfile::profile(current.onboardingVoiceTool.get())
+      .defaultGesture.value_or(VoiceGestureMode::hold);
+}
 
 MacMicrophoneSessionController& BridgeAppModel::macMicrophoneSession() {
   if (macMicrophoneSession_) {
@@ -160,9 +196,14 @@ void BridgeAppModel::prepareMacMicrophone(
 void BridgeAppModel::continueMacMicrophonePreparation(
     bool accessGranted, std::uint64_t operationID,
     std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
-  const MacMicrophoneSessionController& session = macMicrophoneSession();
-  if (session.operationID() != operationID ||
-      published_->macMicrophoneState.get().phase() != MacMicrophoneSessionState::Phase::preparing) {
+  // A late answer is ignored once another operation prepares; the session's own deadline ends
+  // the attempt it belonged to.
+  const auto stillPreparing = [this, operationID] {
+    return macMicrophoneSession().operationID() == operationID &&
+           published_->macMicrophoneState.get().phase() ==
+               MacMicrophoneSessionState::Phase::preparing;
+  };
+  if (!stillPreparing()) {
     return;
   }
   if (!accessGranted) {
@@ -173,19 +214,36 @@ void BridgeAppModel::continueMacMicrophonePreparation(
     completion(MacMicrophoneFailure::inputUnavailable);
     return;
   }
-  if (published_->isAudioOutputReady.get() ||
-      ensureVirtualAudioOutputReady("mac_microphone_audio_start")) {
-    completion(std::nullopt);
+  const std::optional<AudioDeviceInfo> output =
+      deviceWithUID(published_->audioDevices.get(), settings().selectedAudioDeviceUID.get());
+  if (!output || !isSupportedVirtualDevice(classify(*output))) {
+    completion(MacMicrophoneFailure::outputUnavailable);
     return;
   }
-  completion(MacMicrophoneFailure::outputUnavailable);
+  if (audioOutput_->isReady()) {
+    published_->isAudioOutputReady = true;
+    invalidatePendingAudioRecovery();
+    if (stillPreparing()) {
+      completion(std::nullopt);
+    }
+    return;
+  }
+  lumaro::writeLog("AUDIO HEALTH stale reason=mac_microphone_audio_start state={" +
+                   audioOutput_->diagnosticState() + "}");
+  configureVirtualAudioOutput(
+      "mac_microphone_audio_start", [this, alive = lifetime_.watch(), stillPreparing,
+                                     completion = std::move(completion)](bool ready) {
+        if (alive && stillPreparing()) {
+          completion(
+              ready ? std::nullopt
+                    : std::optional<MacMicrophoneFailure>(MacMicrophoneFailure::outputUnavailable));
+        }
+      });
 }
 
 void BridgeAppModel::startMacMicrophoneCapture(
     std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
-  const std::string& inputUID = settings().macMicrophoneInputUID.get();
-  std::optional<AudioDeviceInfo> input =
-      deviceWithUID(published_->macMicrophoneDevices.get(), inputUID);
+  std::optional<AudioDeviceInfo> input = macMicrophoneSelectedDevice();
   if (!input || published_->isStreaming.get() ||
       startPhoneVoice(MobileVoiceSource::macMicrophone) !=
           lumaro_mac_remote_core::RemoteVoiceStartResult::started) {

@@ -51,21 +51,6 @@ void BridgeAppModel::installSiriRemoteComponent(std::string_view) {}
 
 void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view) {}
 void BridgeAppModel::recordVoiceAudioReceipt(std::size_t, VoiceAudioDeliveryRoute) {}
-void BridgeAppModel::updateClosedDisplayRemoteInputMonitoring() {}
-void BridgeAppModel::coalesceAudioRecovery(std::string, std::string) {}
-void BridgeAppModel::startObservingAudioHardware() {}
-
-// ---- Mac microphone front ----
-
-std::string BridgeAppModel::macMicrophoneButtonTitle(const LocalizationStore&) const {
-  return {};
-}
-std::optional<AudioDeviceInfo> BridgeAppModel::macMicrophoneSelectedDevice() const {
-  return std::nullopt;
-}
-VoiceGestureMode BridgeAppModel::macMicrophoneVoiceGesture() const {
-  return VoiceGestureMode::hold;
-}
 
 // ---- Companion voice road and connections ----
 

@@ -24,6 +24,8 @@ struct AudioPathState {
   std::uint64_t audioDeviceRefreshGeneration = 0;
   bool audioStartupPending = false;
   std::vector<lumaro::platform::AudioHardwareProperty> observedAudioHardwareAddresses;
+  // The installed listeners of those properties; removed when the coordinator stops.
+  std::vector<lumaro::platform::AudioHardwareListener> audioHardwareListeners;
   lumaro::TimerSlot audioRecoveryWorkItem;
   lumaro::TimerSlot audioRecoveryRetryWorkItem;
   std::optional<std::uint64_t> audioRecoveryInFlightGeneration;

@@ -1,5 +1,7 @@
 #include "Platform/workspace/linux/DesktopEntryWorkspace.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <system_error>
 
@@ -17,8 +19,9 @@ bool isPlainFileName(std::string_view name) {
 
 }  // namespace
 
-DesktopEntryWorkspace::DesktopEntryWorkspace(std::vector<std::filesystem::path> applicationFolders)
-    : folders_(std::move(applicationFolders)) {}
+DesktopEntryWorkspace::DesktopEntryWorkspace(std::vector<std::filesystem::path> applicationFolders,
+                                             ChildProcesses* processes)
+    : folders_(std::move(applicationFolders)), processes_(processes) {}
 
 DesktopEntryWorkspace::~DesktopEntryWorkspace() = default;
 
@@ -99,8 +102,17 @@ bool DesktopEntryWorkspace::activate(std::int32_t, bool) const {
   return false;
 }
 
-bool DesktopEntryWorkspace::openURL(std::string_view) const {
-  return false;
+bool DesktopEntryWorkspace::openURL(std::string_view address) const {
+  constexpr std::string_view kSettingsPanePrefix = "x-apple.systempreferences:";
+  const bool controlCharacter = std::ranges::any_of(
+      address, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  if (processes_ == nullptr || address.empty() || address.front() == '-' || controlCharacter ||
+      address.starts_with(kSettingsPanePrefix)) {
+    return false;
+  }
+  const ChildProcessResult result = processes_->run(
+      std::filesystem::path(kOpenerPath), {std::string(address)}, std::chrono::seconds(5));
+  return !result.didTimeOut && result.exitStatus == 0;
 }
 
 }  // namespace lumaro::platform

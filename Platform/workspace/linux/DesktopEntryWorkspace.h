@@ -2,23 +2,30 @@
 
 // The workspace of a Linux desktop: an application is installed when a desktop entry named
 // "<bundle identifier>.desktop" lies in one of the application folders (ApplicationPaths
-// gives the XDG ones). Running applications are not known: it answers none, opens nothing (the
-// completion reports that no application was found, on a callback queue of its own) and
-// activates nothing. Any thread; reads the file system on every lookup.
+// gives the XDG ones). Running applications are not known: it answers none, opens no application
+// (the completion reports that no application was found, on a callback queue of its own) and
+// activates nothing. Addresses are handed to the desktop's opener, xdg-open, as one argument of
+// a child process, never through a shell. Any thread; reads the file system on every lookup.
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/dispatch/SerialQueue.h"
+#include "Platform/child_process/ChildProcesses.h"
 #include "Platform/workspace/Workspace.h"
 
 namespace lumaro::platform {
 
 class DesktopEntryWorkspace final : public Workspace {
  public:
-  // Searches the given folders in order.
-  explicit DesktopEntryWorkspace(std::vector<std::filesystem::path> applicationFolders);
+  static constexpr std::string_view kOpenerPath = "/usr/bin/xdg-open";
+
+  // Searches the given folders in order; opens addresses through `processes`, which outlives the
+  // workspace, or refuses every address without it.
+  explicit DesktopEntryWorkspace(std::vector<std::filesystem::path> applicationFolders,
+                                 ChildProcesses* processes = nullptr);
   ~DesktopEntryWorkspace() override;
 
   // The first desktop entry of that name; absent for an identifier that is not a plain file
@@ -41,14 +48,17 @@ class DesktopEntryWorkspace final : public Workspace {
                        ApplicationOpenConfiguration configuration,
                        OpenCompletion completion) const override;
   bool activate(std::int32_t processIdentifier, bool allWindows) const override;
-  // Refuses every address: no opener is wired to the desktop yet, and the desktop has none of
-  // the macOS settings panes ("x-apple.systempreferences:") at all.
+  // Runs the opener with the address and answers whether it succeeded (exit status 0 within
+  // a few seconds). Refuses an empty address, one the opener would read as an option (leading
+  // "-") or holding a control character, and the macOS settings panes
+  // ("x-apple.systempreferences:"), which the desktop does not have.
   bool openURL(std::string_view address) const override;
 
   const std::vector<std::filesystem::path>& folders() const { return folders_; }
 
  private:
   std::vector<std::filesystem::path> folders_;
+  ChildProcesses* processes_;
   // Made on the first open; its thread runs the open completions.
   mutable std::mutex callbacksMutex_;
   mutable std::unique_ptr<lumaro::SerialQueue> callbacks_;

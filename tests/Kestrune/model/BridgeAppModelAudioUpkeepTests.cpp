@@ -651,7 +651,11 @@ TEST_F(DefaultInputFallbackTest, AReleaseLeavesARealMicrophoneAlone) {
   ASSERT_TRUE(hardware().setDefaultDevice(upkeep_audio::AudioDefaultDevice::input, usb));
   release();
   EXPECT_EQ(defaultInput(), usb);
-  EXPECT_TRUE(defaultInputLines().empty());
+  // The user's own choice is remembered as the hardware reports it; nothing is moved.
+  EXPECT_EQ(defaultInputLines(),
+            UpkeepLines{"AUDIO DEFAULT_INPUT remembered reason=hardware_change target={name="
+                        "USB_Microphone id=" +
+                        std::to_string(usb) + "}"});
   EXPECT_FALSE(peer().audioPath().managedDefaultInputTransition);
 }
 

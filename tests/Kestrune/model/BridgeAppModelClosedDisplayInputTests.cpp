@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -175,6 +176,49 @@ TEST_F(ClosedDisplayInputTest, NothingIsSwitchedUnlessEveryConditionHolds) {
     EXPECT_EQ(defaultInput(), usbMicrophone);
     EXPECT_TRUE(switchLines().empty());
   }
+}
+
+// ---- The lid monitor ----
+
+TEST_F(ClosedDisplayInputTest, TheLidIsWatchedEverySecondWhileTheRemoteIsConnected) {
+  hardware().setLidClosed(false);
+  const auto timerPending = [this] {
+    return peer().audioPath().closedDisplayRemoteInputTimer.isPending();
+  };
+  const auto advance = [this](lumaro::Duration by) {
+    testbed.mainQueue().advance(by);
+    testbed.mainQueue().runDue();
+  };
+  peer().updateClosedDisplayRemoteInputMonitoring();
+  ASSERT_TRUE(timerPending());
+  advance(std::chrono::milliseconds(500));
+  // A second update keeps the running timer: its tick comes a second after the first update.
+  peer().updateClosedDisplayRemoteInputMonitoring();
+  hardware().setLidClosed(true);
+  advance(std::chrono::milliseconds(499));
+  EXPECT_EQ(defaultInput(), usbMicrophone);
+  advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(defaultInput(), virtualDevice);
+
+  // The link drops while the lease holds: the timer ticks on until the input is given back.
+  hardware().refuseDefaultDeviceWrites(lumaro::platform::AudioHardwareError::illegalOperation);
+  peer().published().chromecastStatus = ChromecastLinkStatus::Disconnected{};
+  advance(std::chrono::seconds(3));
+  EXPECT_TRUE(timerPending());
+  EXPECT_TRUE(peer().audioPath().closedDisplayRemoteInput.lease.has_value());
+  hardware().refuseDefaultDeviceWrites(std::nullopt);
+  advance(std::chrono::seconds(1));
+  EXPECT_EQ(defaultInput(), usbMicrophone);
+  EXPECT_FALSE(timerPending());
+
+  // Without a lease, the timer stops at the first tick after the link drops.
+  peer().published().chromecastStatus = ChromecastLinkStatus::Connected{"Living Room"};
+  hardware().setLidClosed(false);
+  peer().updateClosedDisplayRemoteInputMonitoring();
+  ASSERT_TRUE(timerPending());
+  peer().published().chromecastStatus = ChromecastLinkStatus::Disconnected{};
+  advance(std::chrono::seconds(1));
+  EXPECT_FALSE(timerPending());
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include "Foundation/Log.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
+#include "Kestrune/localization/AppLanguage.h"
+#include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
@@ -21,6 +23,9 @@
 #include "Kestrune/model/state/RemoteTelemetryState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Platform/bundle/ResourceBundle.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -231,6 +236,23 @@ TEST_F(BridgeAppModelConnectionCommandTest, VoiceLinkRecoveryReachesEveryBridgeA
   EXPECT_EQ(log.linesStartingWith("BLE RECOVERY phase=begin"),
             Lines{"BLE RECOVERY phase=begin trigger=route_changed target_bridges=1 "
                   "configured_bridges=1 discovery=true ready_bridges=0"});
+}
+
+TEST_F(BridgeAppModelConnectionCommandTest, TheDoubaoHelpOpensInTheChosenLanguage) {
+  // The application's own resources.
+  LocalizationStore texts(
+      testbed.settings(),
+      *lumaro::platform::ResourceBundle::open(lumaro::test::sourceRoot() / "Kestrune/resources"),
+      [] { return std::vector<std::string>{"en"}; });
+  const auto opened = [this, &texts] {
+    testbed.model().openDoubaoDriverInstructions(texts);
+    return testbed.workspace().openedURLs().back();
+  };
+  const std::string english = opened();
+  EXPECT_TRUE(english.starts_with("file:///")) << english;
+  EXPECT_TRUE(english.ends_with("/en.lproj/DoubaoInputMethodCompatibility.md")) << english;
+  texts.select(AppLanguage::simplifiedChinese);
+  EXPECT_TRUE(opened().ends_with("/zh-Hans.lproj/DoubaoInputMethodCompatibility.md"));
 }
 
 }  // namespace

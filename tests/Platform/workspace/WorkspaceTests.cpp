@@ -8,6 +8,7 @@
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/files/Files.h"
+#include "Platform/child_process/sim/SimChildProcesses.h"
 #include "Platform/defaults/PropertyListXml.h"
 #include "Platform/workspace/linux/DesktopEntryWorkspace.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
@@ -311,7 +312,7 @@ TEST(DesktopEntryWorkspace, OpensNothingAndSaysSoOnItsCallbackQueue) {
   EXPECT_FALSE(workspace.activate(1, true));
 }
 
-TEST(Workspace, OnlyTheSimulatedDesktopOpensAddresses) {
+TEST(Workspace, ADesktopWithoutAnOpenerOpensNoAddress) {
   const std::string pane = "x-apple.systempreferences:com.apple.BluetoothSettings";
   const std::string page = "https://example.com/download";
   EXPECT_FALSE(DesktopEntryWorkspace({}).openURL(pane));
@@ -321,6 +322,32 @@ TEST(Workspace, OnlyTheSimulatedDesktopOpensAddresses) {
   EXPECT_TRUE(workspace.openURL(pane));
   EXPECT_TRUE(workspace.openURL(page));
   EXPECT_EQ(workspace.openedURLs(), (std::vector<std::string>{pane, page}));
+}
+
+TEST(Workspace, TheDesktopOpensAddressesThroughItsOpenerWithoutAShell) {
+  SimChildProcesses processes;
+  const std::filesystem::path opener(DesktopEntryWorkspace::kOpenerPath);
+  processes.installProgram(opener, SimChildProcesses::exitingWith(0));
+  DesktopEntryWorkspace workspace({}, &processes);
+  const std::string page = "https://example.com/a b;$(reboot)";
+  EXPECT_TRUE(workspace.openURL(page));
+  ASSERT_EQ(processes.runs().size(), 1U);
+  EXPECT_EQ(processes.runs().front().program, opener);
+  EXPECT_EQ(processes.runs().front().arguments, std::vector<std::string>{page});
+
+  // Addresses the opener would misread, or that the desktop has no handler for, are refused.
+  for (const std::string& refused :
+       {std::string(), std::string("--help"), std::string("https://example.com/\nx"),
+        std::string("x-apple.systempreferences:com.apple.BluetoothSettings")}) {
+    SCOPED_TRACE(refused);
+    EXPECT_FALSE(workspace.openURL(refused));
+  }
+  EXPECT_EQ(processes.runs().size(), 1U);
+
+  processes.installProgram(opener, SimChildProcesses::exitingWith(4));
+  EXPECT_FALSE(workspace.openURL(page));
+  processes.installProgram(opener, SimChildProcesses::timingOut());
+  EXPECT_FALSE(workspace.openURL(page));
 }
 
 }  // namespace

@@ -116,6 +116,9 @@ class BridgeAppModelTestPeer {
     return model_.releaseVoiceKeyIfNeeded(std::move(audioDiagnostic));
   }
 
+  void updateClosedDisplayRemoteInputMonitoring() {
+    model_.updateClosedDisplayRemoteInputMonitoring();
+  }
   void reconcileClosedDisplayRemoteInput() { model_.reconcileClosedDisplayRemoteInput(); }
 
   MacMicrophoneSessionController& macMicrophoneSession() { return model_.macMicrophoneSession(); }
@@ -258,6 +261,17 @@ class BridgeAppModelTestPeer {
     model_.rememberCurrentUserInputDeviceIfNeeded(reason);
   }
   void invalidatePendingAudioRecovery() { model_.invalidatePendingAudioRecovery(); }
+  void restoreManagedDefaultInputIfAppropriate(std::string_view reason) {
+    model_.restoreManagedDefaultInputIfAppropriate(reason);
+  }
+  void continueMacMicrophonePreparation(
+      bool accessGranted, std::uint64_t operationID,
+      std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
+    model_.continueMacMicrophonePreparation(accessGranted, operationID, std::move(completion));
+  }
+  void publishAudioDevices(std::vector<AudioDeviceInfo> outputs) {
+    model_.publishAudioDevices(std::move(outputs));
+  }
 
   // The sender external actions go through.
   const ExternalActionSender& externalActionSender() const { return model_.externalActionSender_; }
