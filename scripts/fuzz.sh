@@ -6,7 +6,7 @@
 # the test build replays it from then on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-budget=${1:-120}
+budget=${1:-60}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 

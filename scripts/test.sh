@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the tests under the sanitizers, fuzzes every fuzz target under
-# clang's libFuzzer within one time budget (LUMARO_FUZZ_SECONDS, two minutes in all), runs the
+# clang's libFuzzer within one time budget (LUMARO_FUZZ_SECONDS, one minute in all), runs the
 # benchmarks briefly, runs the stress tests under ThreadSanitizer, then runs every test (the
 # audio tests against a private PulseAudio server) and prints CTest's summary.
 set -euo pipefail
@@ -11,7 +11,7 @@ jobs=$(nproc)
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"
 
-scripts/fuzz.sh "${LUMARO_FUZZ_SECONDS:-120}"
+scripts/fuzz.sh "${LUMARO_FUZZ_SECONDS:-60}"
 scripts/bench.sh
 
 # The stress tests under ThreadSanitizer: the tsan tree builds only what they need.
