@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Kestrune/onboarding/FirstUseEvent.h"
+#include "Kestrune/onboarding/FirstUseVoiceAttempt.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
 #include "Platform/bundle/ResourceBundle.h"
 #include "tests/support/GoldenFile.h"
@@ -37,7 +38,8 @@ template <class E>
 class ReportedOnboardingEnumeration : public ::testing::Test {};
 
 using ReportedEnumerations = ::testing::Types<OnboardingPhase, OnboardingVoiceToolAvailability,
-                                              OnboardingVoiceToolRuntimeState>;
+                                              OnboardingVoiceToolRuntimeState,
+                                              VoiceAudioDeliveryResult, FirstUseVoiceAttemptPhase>;
 TYPED_TEST_SUITE(ReportedOnboardingEnumeration, ReportedEnumerations);
 
 TYPED_TEST(ReportedOnboardingEnumeration, RawValueTableIsSound) {
@@ -49,7 +51,9 @@ TEST(OnboardingVocabulary, ReportedRawValuesMatchTheGoldenFile) {
   const std::string lines =
       rawValueLines<OnboardingPhase>("OnboardingPhase") +
       rawValueLines<OnboardingVoiceToolAvailability>("OnboardingVoiceToolAvailability") +
-      rawValueLines<OnboardingVoiceToolRuntimeState>("OnboardingVoiceToolRuntimeState");
+      rawValueLines<OnboardingVoiceToolRuntimeState>("OnboardingVoiceToolRuntimeState") +
+      rawValueLines<VoiceAudioDeliveryResult>("VoiceAudioDeliveryResult") +
+      rawValueLines<FirstUseVoiceAttemptPhase>("FirstUseVoiceAttemptPhase");
   lumaro::test::expectMatchesGoldenFile("tests/Kestrune/onboarding/ReportedRawValues.golden",
                                         lines);
 }
