@@ -21,8 +21,6 @@ class AppleRemoteAudioClientTestPeer {
   explicit AppleRemoteAudioClientTestPeer(AppleRemoteAudioClient& client) : client_(&client) {}
 
   auto& packetState() { return *client_->packet_; }
-  // The state block as the packet queue's work holds it.
-  auto weakPacketState() { return std::weak_ptr(client_->packet_); }
 
   // Completes a capture stop on the packet queue as the client does once the stop was requested
   // (and maybe acknowledged), not forced.
