@@ -115,6 +115,26 @@ class BridgeAppModelTestPeer {
   bool releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) {
     return model_.releaseVoiceKeyIfNeeded(std::move(audioDiagnostic));
   }
+  // The voice key and the voice session.
+  bool updateVoiceKeyState(bool streaming, bool forceSoftware, VoiceFunctionKeyLatch::Owner owner,
+                           std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic = nullptr) {
+    return model_.updateVoiceKeyState(streaming, forceSoftware, owner, std::move(audioDiagnostic));
+  }
+  void forceHardwareVoiceKeyRelease(VoiceKeyMode mode,
+                                    std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) {
+    model_.forceHardwareVoiceKeyRelease(mode, std::move(audioDiagnostic));
+  }
+  void beginVoiceSessionIfNeeded(std::optional<std::uint64_t> audioDiagnosticOperationID) {
+    model_.beginVoiceSessionIfNeeded(audioDiagnosticOperationID);
+  }
+  void endVoiceSessionIfNeeded(bool flushAudio) { model_.endVoiceSessionIfNeeded(flushAudio); }
+  void recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryRoute route) {
+    model_.recordVoiceAudioReceipt(samples, route);
+  }
+  void startVoiceSessionWarningTracking(XiaomiRemoteModel model) {
+    model_.startVoiceSessionWarningTracking(model);
+  }
+  UsageEventSource currentVoiceUsageSource() const { return model_.currentVoiceUsageSource(); }
 
   void updateClosedDisplayRemoteInputMonitoring() {
     model_.updateClosedDisplayRemoteInputMonitoring();
