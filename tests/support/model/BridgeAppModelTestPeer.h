@@ -86,6 +86,22 @@ class BridgeAppModelTestPeer {
       std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion) {
     model_.requestPhoneVoiceStart(source, std::move(completion));
   }
+  void requestPhoneVoiceStart(MobileVoiceSource source, std::function<void(bool)> completion) {
+    model_.requestPhoneVoiceStart(source, std::move(completion));
+  }
+  void finishMobileVoiceConfiguration(MobileVoiceSource source, bool success) {
+    model_.finishMobileVoiceConfiguration(source, success);
+  }
+  lumaro_mac_remote_core::RemoteVoiceStartResult startPhoneVoice(MobileVoiceSource source) {
+    return model_.startPhoneVoice(source);
+  }
+  void updateTranscriptArchive(
+      std::function<std::optional<lumaro::SystemError>(TranscriptArchiveStore&)> job) {
+    model_.updateTranscriptArchive(std::move(job));
+  }
+  bool performInternalAction(ButtonAction action, std::string_view source) {
+    return model_.performInternalAction(action, source);
+  }
   void receivePhoneAudio(std::span<const std::int16_t> samples, MobileVoiceSource source) {
     model_.receivePhoneAudio(samples, source);
   }
