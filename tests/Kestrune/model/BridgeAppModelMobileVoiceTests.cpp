@@ -27,11 +27,15 @@
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Kestrune/voice_session/TranscriptRecord.h"
+#include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
+#include "Platform/input_sources/sim/SimInputSources.h"
 #include "tests/support/PlainTextLog.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
@@ -313,6 +317,28 @@ TEST_F(BridgeAppModelMobileVoiceTest, internalActionsReportWhetherTheyRan) {
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
             Lines{"LONG RECORDING ignored feature_enabled=false"});
   EXPECT_FALSE(peer().performInternalAction(ButtonAction::openCommonPhrases, "hid"));
+}
+
+TEST_F(BridgeAppModelMobileVoiceTest, aHeldModifierKeyKeepsItsInputSourceWhenTheMonitorStops) {
+  auto& sources =
+      static_cast<lumaro::platform::SimInputSources&>(*bed.application().host().inputSources);
+  sources.makeCurrent(sources.install("com.apple.keylayout.ABC"));
+  sources.install("com.bytedance.inputmethod.doubaoime.pinyin");
+  bed.settings().onboardingVoiceTool = OnboardingVoiceTool::doubao;
+  bed.settings().voiceKeyMode = VoiceKeyMode::leftCommand;
+  ASSERT_TRUE(peer().updateVoiceKeyState(true, false, VoiceFunctionKeyLatch::Owner::mobile));
+  const auto& session = peer().preferredInputSourceMonitor().managedInputSourceSession();
+  ASSERT_TRUE(session);
+
+  // Without Input Monitoring the monitor stops; the held Command key keeps its session.
+  bed.hidManagers().setListenAccess(false);
+  bed.model().applyHIDSettings(false, false);
+  EXPECT_TRUE(session);
+
+  // The Fn key never keeps one.
+  peer().voiceKey().heldVoiceKeyMode = VoiceKeyMode::function;
+  bed.model().applyHIDSettings(false, false);
+  EXPECT_FALSE(session);
 }
 
 TEST(VoiceKeySessionPreservationPolicyTest, onlyAModifierKeyKeepsTheInputSourceSession) {
