@@ -86,18 +86,7 @@ class BridgeAppModelCompanionTest : public ::testing::Test {
     bed.audioOutputEngines().stallPlayback(true);
     ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(320, 1), 0));
   }
-  Lines publicEvents(std::string_view component) {
-    AppLogger& logger = bed.application().logger();
-    logger.flush();
-    Lines events;
-    for (const std::string& message :
-         lumaro::test::plainTextLogMessages(LogSegmentFiles::plaintextLogURL(logger.logURL()))) {
-      if (message.find("component=" + std::string(component)) != std::string::npos) {
-        events.push_back(message);
-      }
-    }
-    return events;
-  }
+  Lines publicEvents(std::string_view component) { return bed.publicEvents(component); }
 
   test::BridgeAppModelTestbed bed;
   lumaro::ScopedLogCapture log;

@@ -76,18 +76,7 @@ class BridgeAppModelMobileVoiceTest : public ::testing::Test {
     bed.audioOutputEngines().stallPlayback(true);
     ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(320, 1), 0));
   }
-  Lines publicEvents() {
-    AppLogger& logger = bed.application().logger();
-    logger.flush();
-    Lines events;
-    for (const std::string& message :
-         lumaro::test::plainTextLogMessages(LogSegmentFiles::plaintextLogURL(logger.logURL()))) {
-      if (message.find("component=voice") != std::string::npos) {
-        events.push_back(message);
-      }
-    }
-    return events;
-  }
+  Lines publicEvents() { return bed.publicEvents("voice"); }
   static bool hasFields(const std::string& event, std::initializer_list<const char*> fields) {
     for (const char* field : fields) {
       if (event.find(field) == std::string::npos) {
