@@ -14,6 +14,7 @@
 
 #include "Foundation/Log.h"
 #include "Kestrune/bluetooth_bridge/ATVVAudioDiagnostics.h"
+#include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/VoiceSessionTiming.h"
@@ -21,6 +22,7 @@
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
@@ -297,7 +299,14 @@ TEST_F(BridgeAppModelVoiceSessionTest, anySessionEndLetsTheChromecastSessionGoAf
   EXPECT_TRUE(bed.chromecast().calls().empty());
 
   peer().chromecast().chromecastVoiceStopping = false;
+  // The HCI button channel's availability is decided again afterwards.
+  bed.chromecast().setHasK4HCICandidate(true);
+  bed.settings().chromecastHCIButtonsEnabled = true;
+  bed.settings().chromecastEnabled = false;
+  peer().lifecycle().started = true;
+  ASSERT_EQ(peer().published().k4HCIStatus.get(), K4T4THCIStatus::disabled);
   peer().endVoiceSessionIfNeeded(true);
+  EXPECT_EQ(peer().published().k4HCIStatus.get(), K4T4THCIStatus::mappingRequired);
 
   EXPECT_FALSE(peer().published().isStreaming.get());
   EXPECT_EQ(peer().published().activeVoiceSource.get(), std::nullopt);
