@@ -61,6 +61,10 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.failureReporter, nullptr);
   EXPECT_NE(host.loginItem, nullptr);
   EXPECT_NE(host.childProcesses, nullptr);
+  EXPECT_NE(host.authorization, nullptr);
+  EXPECT_NE(host.packetLogger, nullptr);
+  EXPECT_NE(host.serviceConnector, nullptr);
+  EXPECT_NE(host.codeSigning, nullptr);
 }
 
 // Whether a stored setting of the application lands in its domain file in `folder`.
@@ -109,7 +113,11 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                         {"system_log", "sim", ""},
                                         {"trash", "freedesktop", ""},
                                         {"login_item", "sim", ""},
-                                        {"child_process", "sim", ""}}));
+                                        {"child_process", "sim", ""},
+                                        {"authorization", "sim", ""},
+                                        {"packet_logger", "sim", ""},
+                                        {"xpc", "sim", ""},
+                                        {"code_signing", "sim", ""}}));
   EXPECT_EQ(host->paths, lumaro::platform::ApplicationPaths::underRoot(root));
   EXPECT_EQ(host->systemRoot, root / "System");
   EXPECT_EQ(&host->clock, &queue_.clock());
@@ -165,7 +173,11 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"system_log", "syslog", ""},
                                         {"trash", "freedesktop", ""},
                                         {"login_item", "xdg_autostart", ""},
-                                        {"child_process", "posix_spawn", ""}}));
+                                        {"child_process", "posix_spawn", ""},
+                                        {"authorization", "plist_file", ""},
+                                        {"packet_logger", "sim", "no_linux_backend"},
+                                        {"xpc", "unix_socket", ""},
+                                        {"code_signing", "bundle", ""}}));
 
   EXPECT_TRUE(storesDefaultsIn(*host, folder_ / "config"));
   EXPECT_EQ(host->systemRoot, std::nullopt) << "no fixed paths of that platform here";
