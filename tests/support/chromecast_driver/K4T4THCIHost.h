@@ -22,11 +22,13 @@ struct K4T4THCIHost {
   // The main queue outlives the host.
   explicit K4T4THCIHost(lumaro::VirtualMainQueue& main) : main(main) {}
 
-  K4T4THCIController::Environment environment() {
+  K4T4THCIController::Environment environment() { return environment(connector); }
+  // The same, with the helper reached through `helper`.
+  K4T4THCIController::Environment environment(lumaro::platform::ServiceConnector& helper) {
     return {.main = main,
             .queues = queueSet.factory(),
             .utility = utility,
-            .helperConnector = connector,
+            .helperConnector = helper,
             .signing = signing,
             .packetLogger = trace,
             .rights = rights,
