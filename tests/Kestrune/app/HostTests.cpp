@@ -12,6 +12,7 @@
 #include "Platform/audio/AudioHardware.h"
 #include "Platform/audio/AudioOutputEngine.h"
 #include "Platform/bluetooth_pairing/PairedBluetoothDevices.h"
+#include "Platform/code_signing/CodeSigning.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/hid_devices/HidDeviceLister.h"
 #include "Platform/hid_event_system/HidEventSystem.h"
@@ -193,6 +194,18 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
   // The login item is an autostart entry in the XDG config home.
   ASSERT_TRUE(host->loginItem->registerItem());
   EXPECT_TRUE(fs::exists(folder_ / "config/autostart/com.fernwick.k4t4t.desktop"));
+}
+
+TEST_F(HostTest, theLinuxHostSignsAsItsBundleAndTheSimulatedOneAsNobody) {
+  using lumaro::platform::PropertyList;
+  lumaro::platform::BundleInformation bundle(
+      {{"CFBundleIdentifier", PropertyList("com.fernwick.k4t4t")},
+       {"LumaroTeamIdentifier", PropertyList("AB12CD34EF")}});
+  auto linuxHost = makeLinuxHost(queue_, environmentWith({}), bundle);
+  EXPECT_EQ(linuxHost->codeSigning->ownSigningInformation(),
+            (lumaro::platform::CodeSigningIdentity{"com.fernwick.k4t4t", "AB12CD34EF", true}));
+  auto simHost = makeSimHost(folder_ / "sim", queue_, environmentWith({}), bundle);
+  EXPECT_EQ(simHost->codeSigning->ownSigningInformation(), std::nullopt);
 }
 
 TEST_F(HostTest, aLinuxHostWithoutAHomeKeepsDefaultsInMemoryAndHasNoTrash) {
