@@ -28,6 +28,7 @@
 #include "Kestrune/settings/LoginItemService.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings/PrivateFeatureIntegration.h"
+#include "Kestrune/siri_remote/AppleRemoteHCIConfigurationClient.h"
 #include "Kestrune/voice_session/LocalStoreFileManager.h"
 #include "Kestrune/voice_session/RecordingAssetStore.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
@@ -143,6 +144,8 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
       std::make_unique<lumaro::platform::text::NumericCollator>(host_->process.preferredLanguages);
   audioDevices_ =
       std::make_unique<CoreAudioDeviceCatalog>(*host_->audioHardware, *deviceNameCollator_);
+  hciHelperQueue_ = std::make_unique<lumaro::ThreadWorkQueue>(
+      std::string(AppleRemoteHCIConfigurationClient::utilityQueueLabel));
 }
 
 KeyboardInjector& Application::keyboardInjector() {

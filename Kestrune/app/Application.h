@@ -85,6 +85,8 @@ class Application final {
   RecordingAssetStore& recordingAssets() { return *recordingAssets_; }
   RuntimePermissionPoll& permissionPoll() { return *permissionPoll_; }
   CoreAudioDeviceCatalog& audioDevices() { return *audioDevices_; }
+  // Runs the HCI trace helper client's time-outs and renewals.
+  lumaro::WorkQueue& hciHelperQueue() { return *hciHelperQueue_; }
 
  private:
   std::unique_ptr<Host> host_;
@@ -123,6 +125,8 @@ class Application final {
   // The audio devices of the host, ordered by name as the user's language sorts.
   std::unique_ptr<lumaro::platform::text::NumericCollator> deviceNameCollator_;
   std::unique_ptr<CoreAudioDeviceCatalog> audioDevices_;
+  // The HCI trace helper client's queue, made here and outliving the coordinator's clients.
+  std::unique_ptr<lumaro::WorkQueue> hciHelperQueue_;
   std::unique_ptr<lumaro::platform::SignalSources> terminationSignals_;
   bool terminating_ = false;
 };
