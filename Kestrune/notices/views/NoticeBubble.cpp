@@ -145,6 +145,13 @@ void NoticeBubble::layoutForOfferedWidth(std::optional<double> offeredWidth) {
   update();
 }
 
+void NoticeBubble::setTail(std::optional<NoticeTail> tail) {
+  if (state_.tail != tail) {
+    state_.tail = tail;
+    update();
+  }
+}
+
 QRectF NoticeBubble::cardRect() const {
   return {QPointF(kOuterMargin, kOuterMargin), card_};
 }

@@ -39,7 +39,7 @@ struct NoticeBubbleState {
 class NoticeBubble final : public QWidget {
  public:
   // The space around the card that the widget takes for its shadows and tail.
-  static constexpr double kOuterMargin = 40;
+  static constexpr double kOuterMargin = 24;
 
   // `texts` (the accessibility texts) outlives the bubble.
   NoticeBubble(NoticeBubbleState state, const TextLookup& texts, QWidget* parent = nullptr);
@@ -47,6 +47,8 @@ class NoticeBubble final : public QWidget {
   // Lays the card out for the width its host offers (none: the card's own limit) and sizes the
   // widget around it.
   void layoutForOfferedWidth(std::optional<double> offeredWidth);
+  // The tail the host's placement chose; none draws no tail.
+  void setTail(std::optional<NoticeTail> tail);
   // The card in the widget's coordinates.
   QRectF cardRect() const;
   QSizeF cardSize() const { return card_; }

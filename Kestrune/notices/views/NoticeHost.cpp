@@ -16,8 +16,8 @@ NoticeHost::NoticeHost(NoticeCenter& center, const TextLookup& texts, QWidget* h
   setAttribute(Qt::WA_NoSystemBackground);
   setGeometry(host->rect());
   host->installEventFilter(this);
-  setMask(QRegion());
-  raise();
+  // Hidden while nothing is shown, so the view beneath takes every click.
+  hide();
   subscription_ =
       center_.subscribeCurrent([this](const std::optional<Notice>& notice) { showNotice(notice); });
 }
@@ -51,7 +51,7 @@ void NoticeHost::showNotice(const std::optional<Notice>& notice) {
   retireBubble(std::exchange(bubble_, nullptr));
   notice_ = notice;
   if (!notice_) {
-    setMask(QRegion());
+    hide();
     return;
   }
   NoticeBubbleState state;
@@ -64,6 +64,8 @@ void NoticeHost::showNotice(const std::optional<Notice>& notice) {
   }
   bubble_ = new NoticeBubble(std::move(state), texts_, this);
   bubble_->setObjectName("noticeBubble");
+  show();
+  raise();
   place();
   bubble_->show();
 }
@@ -83,15 +85,7 @@ void NoticeHost::place() {
   const lumaro::viewkit::Size hostSize{double(width()), double(height())};
   const lumaro::viewkit::Size measured{measured_.width(), measured_.height()};
   const NoticeHostLayout layout = noticeHostLayout(*notice_, anchors, hostSize, measured);
-  NoticeBubbleState state = bubble_->state();
-  if (state.tail != layout.tail) {
-    // The tail changes with the side the bubble is placed on: rebuild it with its new tail.
-    state.tail = layout.tail;
-    retireBubble(bubble_);
-    bubble_ = new NoticeBubble(std::move(state), texts_, this);
-    bubble_->setObjectName("noticeBubble");
-    bubble_->show();
-  }
+  bubble_->setTail(layout.tail);
   bubble_->layoutForOfferedWidth(hostSize.width);
   const QPoint origin(static_cast<int>(layout.origin.x - NoticeBubble::kOuterMargin),
                       static_cast<int>(layout.origin.y - NoticeBubble::kOuterMargin));
@@ -103,7 +97,8 @@ void NoticeHost::place() {
     return;
   }
   bubble_->setVisible(layout.visible);
-  setMask(QRegion(bubble_->cardRect().toAlignedRect().translated(bubble_->pos())));
+  // Only the bubble takes clicks; the rest of the layer lets them through to the view.
+  setMask(QRegion(bubble_->geometry()));
 }
 
 }  // namespace kestrune

@@ -108,7 +108,8 @@ TEST_F(NoticeViewsTests, BubblesShowTheirPartsAndInsets) {
   auto* close = withClose.findChild<QWidget*>("notice.close");
   ASSERT_NE(close, nullptr);
   EXPECT_EQ(label(close), "Dismiss");
-  EXPECT_EQ(close->geometry(), QRect(40 + 360 - 7 - 24, 40 + 7, 24, 24));
+  const int margin = static_cast<int>(NoticeBubble::kOuterMargin);
+  EXPECT_EQ(close->geometry(), QRect(margin + 360 - 7 - 24, margin + 7, 24, 24));
 
   NoticeBubble withoutClose(bubbleState(NoticeTier::warning, "T", kLongNoticeText), texts_);
   EXPECT_EQ(withoutClose.findChild<QWidget*>("notice.close"), nullptr);
@@ -168,7 +169,9 @@ class NoticeHostTests : public NoticeViewsTests {
 };
 
 TEST_F(NoticeHostTests, PlacesTheCurrentNoticeByItsPositionOrAnchor) {
+  // Nothing shown: the layer stays out of the way of the view beneath.
   EXPECT_EQ(host_->bubble(), nullptr);
+  EXPECT_FALSE(host_->isVisible());
   center_.show(notice(1, NoticeTier::tip, NoticePosition::top, false));
   ASSERT_NE(host_->bubble(), nullptr);
   EXPECT_TRUE(host_->bubble()->isVisible());
@@ -192,6 +195,7 @@ TEST_F(NoticeHostTests, PlacesTheCurrentNoticeByItsPositionOrAnchor) {
 
   center_.dismiss(std::nullopt);
   EXPECT_EQ(host_->bubble(), nullptr);
+  EXPECT_FALSE(host_->isVisible());
 }
 
 TEST_F(NoticeHostTests, TheCloseButtonRemovesExactlyItsNotice) {

@@ -3,7 +3,7 @@
 them: the dark warning card shows its surface, border and accent colours, and the light tip bubble
 runs from its lighter colour at the top to its deeper colour at the bottom.
 
-The renders are at scale 2; a bubble's card starts 40 points inside its image."""
+The renders are at scale 2; a bubble's card starts 24 points inside its image."""
 
 import os
 import sys
@@ -12,7 +12,7 @@ from PIL import Image
 
 REFERENCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "references")
 SCALE = 2
-BUBBLE_MARGIN = 40
+BUBBLE_MARGIN = 24
 
 
 def rgb(text):
