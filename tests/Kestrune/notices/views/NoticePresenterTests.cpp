@@ -17,7 +17,7 @@ using lumaro::viewkit::Point;
 using lumaro::viewkit::Rect;
 using lumaro::viewkit::Rgba;
 using lumaro::viewkit::Size;
-using Edge = NoticeTail::Edge;
+using TailEdge = NoticeTail::Edge;
 
 unsigned hex(const Rgba& color) {
   const auto byte = [](double component) {
@@ -80,15 +80,15 @@ TEST(NoticePresenterTests, IconsInsetsAndWidth) {
 TEST(NoticePresenterTests, TailsStickOutOfTheMiddleOfTheirSide) {
   const Size card{300, 100};
   struct Case {
-    Edge edge;
+    TailEdge edge;
     Rect frame;
     std::array<Point, 3> triangle;
   };
   const Case cases[] = {
-      {Edge::leading, {{-17, 45}, {18, 10}}, {Point{1, 45}, Point{1, 55}, Point{-17, 50}}},
-      {Edge::trailing, {{299, 45}, {18, 10}}, {Point{299, 45}, Point{299, 55}, Point{317, 50}}},
-      {Edge::top, {{142, -8}, {16, 9}}, {Point{142, 1}, Point{158, 1}, Point{150, -8}}},
-      {Edge::bottom, {{142, 99}, {16, 9}}, {Point{142, 99}, Point{158, 99}, Point{150, 108}}},
+      {TailEdge::leading, {{-17, 45}, {18, 10}}, {Point{1, 45}, Point{1, 55}, Point{-17, 50}}},
+      {TailEdge::trailing, {{299, 45}, {18, 10}}, {Point{299, 45}, Point{299, 55}, Point{317, 50}}},
+      {TailEdge::top, {{142, -8}, {16, 9}}, {Point{142, 1}, Point{158, 1}, Point{150, -8}}},
+      {TailEdge::bottom, {{142, 99}, {16, 9}}, {Point{142, 99}, Point{158, 99}, Point{150, 108}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.edge));
