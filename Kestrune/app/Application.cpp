@@ -23,6 +23,8 @@
 #include "Kestrune/keyboard_output/ThreadPause.h"
 #include "Kestrune/localization/KestruneResourceBundle.h"
 #include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/localization/PreferredLanguagesTextLookup.h"
+#include "Kestrune/notices/NoticeCenter.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/LocalFeatureSupport.h"
 #include "Kestrune/settings/LoginItemService.h"
@@ -70,12 +72,14 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
                             host_->clock, *host_->workspace});
   // The string tables of the bundle, or of the development resources when it has none.
   std::error_code noWorkingDirectory;
+  const lumaro::platform::ResourceBundle resources = KestruneResourceBundle::mainOrDevelopment(
+      KestruneResourceBundle::mainBundle(host_->bundle), host_->process,
+      std::filesystem::current_path(noWorkingDirectory));
   localization_ = std::make_unique<LocalizationStore>(
-      *settings_,
-      KestruneResourceBundle::mainOrDevelopment(KestruneResourceBundle::mainBundle(host_->bundle),
-                                                host_->process,
-                                                std::filesystem::current_path(noWorkingDirectory)),
-      [languages = host_->process.preferredLanguages] { return languages; });
+      *settings_, resources, [languages = host_->process.preferredLanguages] { return languages; });
+  preferredLanguageTexts_ = std::make_unique<PreferredLanguagesTextLookup>(
+      resources, [languages = host_->process.preferredLanguages] { return languages; });
+  notices_ = std::make_unique<NoticeCenter>(*standardDefaults_, host_->mainQueue);
   const std::string localeIdentifier = localization_->locale().identifier;
   privateFeature_ = std::make_unique<PrivateFeatureIntegration>(localeIdentifier);
   macroFeature_ = std::make_unique<MacroFeatureIntegration>(localeIdentifier);

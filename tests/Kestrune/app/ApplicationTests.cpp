@@ -16,10 +16,12 @@
 #include "Kestrune/app/Host.h"
 #include "Kestrune/chromecast_driver/K4T4TChromecastFeature.h"
 #include "Kestrune/diagnostics/AppLogger.h"
+#include "Kestrune/notices/NoticeCenter.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/RecordingAssetStore.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Platform/calendar/Calendar.h"
+#include "Platform/defaults/UserDefaults.h"
 #include "tests/support/PlainTextLog.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/VirtualWorkQueueSet.h"
@@ -111,6 +113,29 @@ TEST_F(ApplicationTest, theSettingsStoreKeepsItsValuesInTheHostsDefaults) {
   ASSERT_TRUE(host.has_value());
   Application restarted(std::move(*host), [] {});
   EXPECT_FALSE(restarted.settings().openMainWindowAtLaunch.get());
+}
+
+TEST_F(ApplicationTest, theNoticeCentreKeepsItsSeenOnceKeysInTheStandardDefaults) {
+  lumaro::VirtualMainQueue queue;
+  Notice tip;
+  tip.title = "Saved as a profile";
+  tip.seenKey = "notice.seen.mapping_profile_saved";
+  tip.dismissal = Notice::Automatic{2.0};
+  {
+    auto host = makeHost(queue, process(), {});
+    ASSERT_TRUE(host.has_value());
+    Application application(std::move(*host), [] {});
+    application.notices().show(tip);
+    ASSERT_TRUE(application.notices().current());
+    EXPECT_TRUE(application.standardDefaults().boolean(*tip.seenKey));
+    queue.advance(lumaro::fromSeconds(2));
+    EXPECT_FALSE(application.notices().current());
+  }
+  auto host = makeHost(queue, process(), {});
+  ASSERT_TRUE(host.has_value());
+  Application restarted(std::move(*host), [] {});
+  restarted.notices().show(tip);
+  EXPECT_FALSE(restarted.notices().current());
 }
 
 TEST_F(ApplicationTest, theLocalStoresKeepTheirFilesInTheSupportFolderAndDeleteIntoTheTrash) {
