@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset test >/dev/null
-cmake --build --preset test --target RemoteProfilesViewsTests KeyboardViewsTests
-LUMARO_REGENERATE_GOLDEN=1 ctest --preset test -R '^(RemoteProfilesViewsTests|KeyboardViewsTests)$'
+cmake --build --preset test --target RemoteProfilesViewsTests KeyboardViewsTests \
+  SiriRemoteViewsTests
+LUMARO_REGENERATE_GOLDEN=1 ctest --preset test -R '^(RemoteProfilesViewsTests|KeyboardViewsTests|SiriRemoteViewsTests)$'
 git status --short -- '*/references/*.png'

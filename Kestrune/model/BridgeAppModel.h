@@ -59,6 +59,7 @@ class RecordingPlayer;
 class RemoteConnectionRecovery;
 class RemoteNativeKeyMapper;
 class RemoteVoiceFunctionMapper;
+class SiriRemoteCursorFeedbackController;
 class SiriRemoteFeatureIntegration;
 class TranscriptCaptureCoordinator;
 class VirtualAudioOutput;
@@ -753,6 +754,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   std::unique_ptr<RemoteNativeKeyMapper> chromecastNativeKeyMapper_;
   std::unique_ptr<KeyboardEventTapSuppressor> hidEventSuppressor_;
   std::unique_ptr<AppSwitcherSession> appleRemoteAppSwitcherSession_;
+  // The touch feedback overlay's state: kept for the coordinator's life, nothing called on it.
+  std::unique_ptr<SiriRemoteCursorFeedbackController> siriRemoteCursorFeedback_;
   std::unique_ptr<lumaro::WorkQueue> audioPreparationQueue_;
   std::unique_ptr<lumaro::WorkQueue> audioHardwareListenerQueue_;
   // Where the stored recordings are reloaded, off the main queue.

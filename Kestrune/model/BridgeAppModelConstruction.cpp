@@ -33,6 +33,7 @@
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/siri_remote/SiriRemoteCursorFeedbackController.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Kestrune/voice_session/RecordingAssetCoordinator.h"
 #include "Kestrune/voice_session/TranscriptCaptureCoordinator.h"
@@ -153,8 +154,9 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
   bluetooth_ = std::make_unique<BluetoothRegistryState>();
   telemetry_ = std::make_unique<RemoteTelemetryState>();
 
-  // 9. The native-event suppressor, the button road, the application switcher of the Siri
-  //    Remote, then the Siri Remote, Chromecast, permission, learning and lifecycle state.
+  // 9. The native-event suppressor, the button road, the application switcher and the touch
+  //    feedback overlay of the Siri Remote, then the Siri Remote, Chromecast, permission,
+  //    learning and lifecycle state.
   hidEventSuppressor_ =
       std::make_unique<KeyboardEventTapSuppressor>(KeyboardEventTapSuppressor::Dependencies{
           .events = platform.inputEvents,
@@ -179,6 +181,8 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
                          (operation ? std::to_string(*operation) : std::string("none")) + " " +
                          line);
       });
+  siriRemoteCursorFeedback_ =
+      std::make_unique<SiriRemoteCursorFeedbackController>(lumaro::sharedLineLogger());
   siriRemote_ = std::make_unique<SiriRemoteState>();
   chromecast_ = std::make_unique<ChromecastRemoteState>();
   macMicrophone_ = std::make_unique<MacMicrophoneFrontState>();

@@ -4,9 +4,14 @@
 // remote is at hand, how the Mac is controlled, which remote or companion, which Siri Remote,
 // which voice tool, how its voice key is driven and bound) and how far a tool's binding is
 // proven. Each is stored and coded as its raw value; making one from text matches exactly and
-// decoding other text fails. Plain values; any thread.
+// decoding other text fails. Beside them: the order the flow walks its steps, the phases that
+// group them, the localisation keys formed from the choices, and the state words of a tool's
+// installation and run state (not stored). Plain values and pure functions; any thread.
 
 #include <array>
+#include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -29,9 +34,38 @@ enum class OnboardingStep {
   complete,
 };
 
+// The order the flow walks its steps. controlMethod is no step of it: it stands wherever
+// remoteAvailability does.
+inline constexpr std::array kVisibleOnboardingSteps{
+    OnboardingStep::welcome,     OnboardingStep::remoteAvailability,
+    OnboardingStep::permissions, OnboardingStep::remote,
+    OnboardingStep::audio,       OnboardingStep::voiceTool,
+    OnboardingStep::voiceTest,   OnboardingStep::controls,
+    OnboardingStep::complete,
+};
+
+// The three groups of steps the progress header shows.
+enum class OnboardingPhase { prepare, setup, tryIt };
+
+// The step after this one in the walk; none after complete.
+std::optional<OnboardingStep> next(OnboardingStep step);
+// The step before this one in the walk; none before welcome.
+std::optional<OnboardingStep> previous(OnboardingStep step);
+// The position in the walk (from 0) in eighths: welcome 0, complete 1.
+double progress(OnboardingStep step);
+OnboardingPhase phase(OnboardingStep step);
+// "onboarding.phase.<raw value>".
+std::string localizationKey(OnboardingPhase phase);
+
 enum class OnboardingRemoteAvailability { unselected, hasRemote, noRemote };
 
 enum class OnboardingControlMethod { unselected, physicalRemote, iPhoneApp, webRemote };
+
+// "onboarding.control_method.<raw value>.title" and ".detail".
+std::string titleKey(OnboardingControlMethod method);
+std::string detailKey(OnboardingControlMethod method);
+// The companion methods: their audio output is configured only when a voice session needs it.
+bool usesOnDemandAudioOutput(OnboardingControlMethod method);
 
 enum class OnboardingControlSource {
   unselected,
@@ -42,16 +76,35 @@ enum class OnboardingControlSource {
   webRemote,
 };
 
+// "onboarding.control_source.<raw value>.title" and ".detail"; the Chromecast remote, whose
+// voice key is always held, has its own hold detail.
+std::string titleKey(OnboardingControlSource source);
+std::string detailKey(OnboardingControlSource source);
+
 enum class OnboardingAppleRemoteGeneration { generation6, generation7 };
 
 // The voice-input tool that turns the audio into text.
 enum class OnboardingVoiceTool { unselected, doubao, weixin, typeless, melra, other };
+
+// "onboarding.voice_tool.<raw value>.title" and ".detail".
+std::string titleKey(OnboardingVoiceTool tool);
+std::string detailKey(OnboardingVoiceTool tool);
+
+// Whether a tool is installed on this machine.
+enum class OnboardingVoiceToolAvailability { available, notInstalled, unknown };
+
+// Whether a tool is running; not applicable to tools without a run state of their own.
+enum class OnboardingVoiceToolRuntimeState { running, notRunning, unknown, notApplicable };
 
 // Whether a tool's documented default key is used or the user's current one is learned.
 enum class OnboardingVoiceBindingPreference { documentedDefault, learnCurrent };
 
 // Held for the whole utterance, or one press to start and the next to stop.
 enum class VoiceGestureMode { hold, toggle };
+
+// The voice gestures a source drives itself: the physical remotes only report their voice key
+// held; the companions can also send a start and a stop. None for unselected.
+std::set<VoiceGestureMode> supportedGestureModes(OnboardingControlSource source);
 
 // Where a voice-tool binding came from.
 enum class VoiceToolBindingSource {
@@ -83,6 +136,16 @@ struct lumaro::EnumTable<kestrune::OnboardingStep> {
       std::pair{S::voiceTest, std::string_view("voiceTest")},
       std::pair{S::controls, std::string_view("controls")},
       std::pair{S::complete, std::string_view("complete")},
+  };
+};
+
+template <>
+struct lumaro::EnumTable<kestrune::OnboardingPhase> {
+  using P = kestrune::OnboardingPhase;
+  static constexpr std::array entries{
+      std::pair{P::prepare, std::string_view("prepare")},
+      std::pair{P::setup, std::string_view("setup")},
+      std::pair{P::tryIt, std::string_view("try_it")},
   };
 };
 
@@ -139,6 +202,27 @@ struct lumaro::EnumTable<kestrune::OnboardingVoiceTool> {
       std::pair{T::typeless, std::string_view("typeless")},
       std::pair{T::melra, std::string_view("melra")},
       std::pair{T::other, std::string_view("other")},
+  };
+};
+
+template <>
+struct lumaro::EnumTable<kestrune::OnboardingVoiceToolAvailability> {
+  using A = kestrune::OnboardingVoiceToolAvailability;
+  static constexpr std::array entries{
+      std::pair{A::available, std::string_view("available")},
+      std::pair{A::notInstalled, std::string_view("notInstalled")},
+      std::pair{A::unknown, std::string_view("unknown")},
+  };
+};
+
+template <>
+struct lumaro::EnumTable<kestrune::OnboardingVoiceToolRuntimeState> {
+  using R = kestrune::OnboardingVoiceToolRuntimeState;
+  static constexpr std::array entries{
+      std::pair{R::running, std::string_view("running")},
+      std::pair{R::notRunning, std::string_view("not_running")},
+      std::pair{R::unknown, std::string_view("unknown")},
+      std::pair{R::notApplicable, std::string_view("not_applicable")},
   };
 };
 

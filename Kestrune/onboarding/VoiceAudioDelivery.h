@@ -3,7 +3,8 @@
 // The delivery record of one voice session's audio: how many batches and samples its source
 // delivered, by which route the latest went, how many the virtual output refused, and readings
 // of the output at the session's start and latest. The coordinator keeps one for the current
-// session; the first-use diagnostics judge and report it. Plain values; any thread.
+// session; the first-use diagnostics judge and report it, through the verdict below. Plain
+// values and pure functions; any thread.
 
 #include <array>
 #include <cstdint>
@@ -45,7 +46,56 @@ struct VoiceAudioDeliveryDiagnostic {
                          const VoiceAudioDeliveryDiagnostic&) = default;
 };
 
+// Whether a session's voice reached the selected virtual output. The raw values are the tokens
+// reports and log lines print.
+enum class VoiceAudioDeliveryResult {
+  // No session observed.
+  unavailable,
+  // Samples are arriving; the session has not ended.
+  receiving,
+  noSamples,
+  // At the session's start no device was selected, or the engine or player was not running.
+  outputNotReady,
+  // At the session's start the output did not play to the selected device (or either device was
+  // unknown).
+  routeMismatch,
+  // The output refused at least one batch.
+  enqueueFailed,
+  // Buffers of this session were cut off.
+  playbackInterrupted,
+  // Everything was scheduled and some is still playing.
+  playbackPending,
+  // Fewer samples were scheduled or played than were received.
+  playbackIncomplete,
+  deliveredToSelectedDevice,
+};
+
+namespace VoiceAudioDeliveryPolicy {
+
+// Judged from the output's counters since the session's start, so that earlier sessions'
+// playback does not count.
+VoiceAudioDeliveryResult result(const VoiceAudioDeliveryDiagnostic& delivery);
+
+}  // namespace VoiceAudioDeliveryPolicy
+
 }  // namespace kestrune
+
+template <>
+struct lumaro::EnumTable<kestrune::VoiceAudioDeliveryResult> {
+  using R = kestrune::VoiceAudioDeliveryResult;
+  static constexpr std::array entries{
+      std::pair{R::unavailable, std::string_view("unavailable")},
+      std::pair{R::receiving, std::string_view("receiving")},
+      std::pair{R::noSamples, std::string_view("no_samples")},
+      std::pair{R::outputNotReady, std::string_view("output_not_ready")},
+      std::pair{R::routeMismatch, std::string_view("route_mismatch")},
+      std::pair{R::enqueueFailed, std::string_view("enqueue_failed")},
+      std::pair{R::playbackInterrupted, std::string_view("playback_interrupted")},
+      std::pair{R::playbackPending, std::string_view("playback_pending")},
+      std::pair{R::playbackIncomplete, std::string_view("playback_incomplete")},
+      std::pair{R::deliveredToSelectedDevice, std::string_view("delivered_to_selected_device")},
+  };
+};
 
 template <>
 struct lumaro::EnumTable<kestrune::VoiceAudioDeliveryRoute> {

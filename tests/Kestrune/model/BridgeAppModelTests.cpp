@@ -1,7 +1,7 @@
 // The coordinator as the application builds it on the simulated host: its published state
-// before anything runs, the announcement of every change, the Siri Remote status and the
-// devices it starts with, its named queues, and how each native-key mapper is made and what it
-// takes from the recovery record it finds.
+// before anything runs, the announcement of every change, the Siri Remote status, its touch
+// feedback controller and the devices it starts with, its named queues, and how each native-key
+// mapper is made and what it takes from the recovery record it finds.
 
 #include "Kestrune/model/BridgeAppModel.h"
 
@@ -20,6 +20,7 @@
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/siri_remote/SiriRemoteCursorFeedbackController.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 #include "Platform/workspace/Workspace.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
@@ -71,6 +72,28 @@ TEST(BridgeAppModelTest, siriRemoteWaitsForTheUserOnlyWhenEnabledAndAskingForAct
     bed.settings().siriRemoteNeedsUserAction = c.needsUserAction;
     EXPECT_EQ(bed.makeModel().published().siriRemoteAudioStatus.get(), c.status);
   }
+}
+
+TEST(BridgeAppModelTest, holdsOneTouchFeedbackControllerInItsInitialStateLoggingToTheSharedLog) {
+  BridgeAppModelTestbed bed;
+  bed.makeModel();
+  auto peer = bed.peer();
+  const SiriRemoteCursorFeedbackController& feedback = peer.siriRemoteCursorFeedback();
+  EXPECT_EQ(&peer.siriRemoteCursorFeedback(), &feedback);
+  EXPECT_EQ(feedback.view(), SiriRemoteCursorFeedbackViewState{});
+  EXPECT_EQ(feedback.view().frame.width, 104);
+  EXPECT_EQ(feedback.view().frame.height, 104);
+  EXPECT_EQ(feedback.view().presentation, SiriRemoteCursorFeedbackState::pointer(1.0));
+  EXPECT_FALSE(feedback.isFeedbackVisible());
+  EXPECT_FALSE(feedback.interactionState().canConsumeOK);
+  EXPECT_FALSE(feedback.hoveredElement());
+  EXPECT_EQ(feedback.hoveredElementDepth(), 0);
+  EXPECT_EQ(feedback.lastRenderUptime(), lumaro::uptimeAt(lumaro::Duration::zero()));
+
+  // Captured over whatever sink the testbed's application installed.
+  lumaro::ScopedLogCapture log;
+  feedback.logger()("SIRI REMOTE FEEDBACK state=shown scale=1");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"SIRI REMOTE FEEDBACK state=shown scale=1"});
 }
 
 TEST(BridgeAppModelTest, startsWithTheAudioDevicesItIsGiven) {

@@ -20,6 +20,7 @@
 #include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/siri_remote/SiriRemoteCursorFeedbackController.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 
 namespace kestrune {
@@ -43,6 +44,9 @@ class BridgeAppModelTestPeer {
   BluetoothRegistryState& bluetooth() { return *model_.bluetooth_; }
   ButtonRoadState& buttons() { return *model_.buttons_; }
   SiriRemoteState& siriRemote() { return *model_.siriRemote_; }
+  const SiriRemoteCursorFeedbackController& siriRemoteCursorFeedback() {
+    return *model_.siriRemoteCursorFeedback_;
+  }
   ChromecastRemoteState& chromecast() { return *model_.chromecast_; }
   LifecycleState& lifecycle() { return *model_.lifecycle_; }
   AudioPathState& audioPath() { return *model_.audioPath_; }
