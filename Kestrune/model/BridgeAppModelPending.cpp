@@ -25,20 +25,9 @@ void BridgeAppModel::bluetoothBridgeDidDecode(XiaomiBluetoothBridge&,
 // ---- Voice and audio delivery ----
 
 void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view) {}
-void BridgeAppModel::recordVoiceAudioReceipt(std::size_t, VoiceAudioDeliveryRoute) {}
 
 // ---- Companion voice road and connections ----
 
-RemoteVoiceStartResult BridgeAppModel::startPhoneVoice(MobileVoiceSource) {
-  return RemoteVoiceStartResult::unavailable;
-}
-void BridgeAppModel::startPhoneVoiceAfterAudioReady(
-    MobileVoiceSource, std::function<void(RemoteVoiceStartResult)> completion) {
-  completion(RemoteVoiceStartResult::unavailable);
-}
-void BridgeAppModel::finishPhoneVoiceStop(VirtualAudioDrainOutcome, MobileVoiceSource,
-                                          std::uint64_t, std::string) {}
-void BridgeAppModel::logMobileVoiceAudioSummary(MobileVoiceSource, std::string_view) {}
 void BridgeAppModel::runPhoneApprovalDialog(std::string, std::string, std::optional<std::string>,
                                             std::uint64_t, std::function<void(bool)> completion) {
   completion(false);
@@ -84,13 +73,19 @@ bool BridgeAppModel::processMobileGestureCommands(
   return false;
 }
 void BridgeAppModel::cancelLongRecordingTimers() {}
+bool BridgeAppModel::toggleLongRecording() {
+  return false;
+}
+void BridgeAppModel::cancelPendingCommonPhraseButtonActions() {}
 void BridgeAppModel::scheduleLongRecordingCloseTimeout(std::uint64_t) {}
 void BridgeAppModel::finishAppleRemoteAppSwitcher(std::string_view, bool) {}
 
 // ---- Transcripts, recordings and diagnostics ----
 
-void BridgeAppModel::updateTranscriptArchive(
-    std::function<std::optional<lumaro::SystemError>(TranscriptArchiveStore&)>) {}
 void BridgeAppModel::audioPlayerDidFinishPlaying(RecordingPlayer&, bool) {}
+void BridgeAppModel::recordVoiceSessionCompletion(std::string, std::string,
+                                                  std::optional<std::string>,
+                                                  std::optional<lumaro::Date>, std::int64_t,
+                                                  std::int64_t, std::string) {}
 
 }  // namespace kestrune

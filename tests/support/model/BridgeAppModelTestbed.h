@@ -19,6 +19,8 @@
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/CoordinatorDependencies.h"
 #include "Kestrune/app/Host.h"
+#include "Kestrune/diagnostics/AppLogger.h"
+#include "Kestrune/diagnostics/LogSegmentFiles.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -36,6 +38,7 @@
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
+#include "tests/support/PlainTextLog.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/VirtualWorkQueueSet.h"
 #include "tests/support/doubles/RecordingDefaultsBackend.h"
@@ -171,6 +174,19 @@ class BridgeAppModelTestbed {
   void destroyModel() {
     model_.reset();
     chromecast_ = nullptr;
+  }
+  // The public diagnostic events recorded so far whose text has "component=<component>".
+  std::vector<std::string> publicEvents(std::string_view component) {
+    AppLogger& logger = application_->logger();
+    logger.flush();
+    std::vector<std::string> events;
+    for (const std::string& message :
+         lumaro::test::plainTextLogMessages(LogSegmentFiles::plaintextLogURL(logger.logURL()))) {
+      if (message.find("component=" + std::string(component)) != std::string::npos) {
+        events.push_back(message);
+      }
+    }
+    return events;
   }
   // The Chromecast facade the coordinator made.
   FakeChromecastFeature& chromecast() { return *chromecast_; }
