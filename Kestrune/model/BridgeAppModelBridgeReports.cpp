@@ -104,6 +104,7 @@ void BridgeAppModel::bluetoothBridgeDidChangeState(XiaomiBluetoothBridge& bridge
 
   const BluetoothConnectionDiagnostic tokens = publicBluetoothConnectionState(state);
   recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest{
+      .operationID = std::nullopt,
       .component = "remote",
       .action = "connection",
       .phase = std::string(tokens.phase),
@@ -173,7 +174,10 @@ void BridgeAppModel::endBluetoothVoiceAfterBridgeNotReady() {
   cancelVoiceSessionWarningTracking();
   voiceKey_->bluetoothVoiceActive = false;
   bluetooth_->activeBluetoothVoiceDeviceIdentifier.reset();
-  releaseVoiceKeyIfNeeded(nullptr);
+  if (!updateVoiceKeyState(false, false, VoiceFunctionKeyLatch::Owner::bluetooth, nullptr)) {
+    releaseVoiceKeyIfNeeded(nullptr);
+  }
+  endVoiceSessionIfNeeded(false);
 
   CompanionRemoteState& companion = *companion_;
   if (companion.longRecordingRequested) {

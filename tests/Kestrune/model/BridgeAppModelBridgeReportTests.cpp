@@ -270,6 +270,8 @@ TEST_F(BridgeReportTest, TheStreamingRemoteLeavingReadyEndsItsVoice) {
   voiceKey.voiceKeyLatch.owners.insert(VoiceFunctionKeyLatch::Owner::bluetooth);
   voiceKey.heldVoiceKeyMode = VoiceKeyMode::leftCommand;
   voiceKey.bluetoothVoiceActive = true;
+  voiceKey.voiceSessionID = kReportingProfile;
+  published().isStreaming = true;
   peer().bluetooth().activeBluetoothVoiceDeviceIdentifier = kReportingPeripheral;
   CompanionRemoteState& companion = peer().companion();
   companion.longRecordingRequested = true;
@@ -282,6 +284,8 @@ TEST_F(BridgeReportTest, TheStreamingRemoteLeavingReadyEndsItsVoice) {
   EXPECT_EQ(peer().bluetooth().activeBluetoothVoiceDeviceIdentifier, std::nullopt);
   EXPECT_EQ(voiceKey.heldVoiceKeyMode, std::nullopt) << "the voice key is released";
   EXPECT_TRUE(voiceKey.voiceKeyLatch.owners.empty());
+  EXPECT_FALSE(published().isStreaming.get()) << "the voice session is ended";
+  EXPECT_EQ(voiceKey.voiceSessionID, std::nullopt);
   EXPECT_FALSE(companion.longRecordingRequested);
   EXPECT_EQ(companion.longRecordingGeneration, generation + 1);
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
