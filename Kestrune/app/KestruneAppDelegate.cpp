@@ -170,6 +170,8 @@ void KestruneAppDelegate::applicationWillTerminate() {
     return;
   }
   terminating_ = true;
+  // The desktop's own notice of the end, for whoever observes it on a later turn.
+  application_.host().workspace->notificationCenter().post(WorkspaceNotification::willTerminate);
   model_->stop();
   application_.settings().discardOnboardingVoiceTrial();
   if (terminationSignalSources_) {

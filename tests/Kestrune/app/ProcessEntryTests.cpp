@@ -470,9 +470,14 @@ TEST_F(KestruneAppDelegateTest, theDesktopsNoticesReachTheCoordinatorUntilTermin
   };
   EXPECT_EQ(sleeping(messages()), 1);
 
+  int endNotices = 0;
+  const auto endObserver = notices.addObserver(
+      lumaro::platform::WorkspaceNotification::willTerminate, queue_, [&] { ++endNotices; });
   delegate_->terminate("quit_command");
   delegate_->terminate("sigterm");
   EXPECT_EQ(quits_, 1);
+  queue_.runDue();
+  EXPECT_EQ(endNotices, 1);
   const Lines afterTermination = messages();  // flushed before the loop was asked to quit
   ASSERT_FALSE(afterTermination.empty());
   EXPECT_EQ(afterTermination.back(), "SYSTEM AUDIO observers_stopped");
