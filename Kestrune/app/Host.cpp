@@ -280,12 +280,16 @@ void attachLinuxLoopFamilies(Host& host) {
 
 }  // namespace
 
-void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue) {
+void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
+                     std::unique_ptr<lumaro::platform::Alerts> alerts) {
   host.mainQueue_ = &mainQueue;
   if (host.name == "sim") {
     attachSimulatedLoopFamilies(host);
   } else {
     attachLinuxLoopFamilies(host);
+  }
+  if (alerts) {
+    host.alerts.set(std::move(alerts), "qt");
   }
 }
 

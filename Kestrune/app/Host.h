@@ -23,6 +23,7 @@
 #include "Foundation/Expected.h"
 #include "Foundation/Time.h"
 #include "Foundation/files/Files.h"
+#include "Platform/alerts/Alerts.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/environment/ProcessEnvironment.h"
 #include "Platform/paths/ApplicationPaths.h"
@@ -34,7 +35,6 @@ class WorkQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
 class Accessibility;
-class Alerts;
 class AuthorizationRights;
 class AudioCaptureSystem;
 class AudioFileSystem;
@@ -136,7 +136,8 @@ struct Host {
   std::vector<HostBackend> backends() const;
 
  private:
-  friend void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue);
+  friend void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
+                              std::unique_ptr<lumaro::platform::Alerts> alerts);
 
   // Every facility below, in declaration order: each adds itself as it is made.
   HostFacilityRecord::List facilities_;
@@ -235,8 +236,10 @@ std::unique_ptr<Host> makeLinuxHost(const lumaro::Clock& clock,
                                     lumaro::platform::BundleInformation bundle);
 
 // The second step: makes the families that deliver on the main queue, over `mainQueue`, which
-// outlives the host. Once per host.
-void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue);
+// outlives the host, with the event loop's own alerts where it has them (else simulated ones).
+// Once per host.
+void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
+                     std::unique_ptr<lumaro::platform::Alerts> alerts = nullptr);
 
 // Both steps at once, for a run whose main queue exists from the start (tests, tools).
 std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, lumaro::MainQueue& mainQueue,

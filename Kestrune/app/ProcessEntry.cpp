@@ -16,6 +16,7 @@
 #include "Kestrune/app/Host.h"
 #include "Kestrune/app/KestruneAppDelegate.h"
 #include "Kestrune/app/RunningCopies.h"
+#include "Platform/alerts/Alerts.h"
 
 namespace kestrune {
 
@@ -189,8 +190,8 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
   }
 
   // This process is the application.
-  const EventLoop loop = entry.startEventLoop();
-  attachMainQueue(*host, loop.mainQueue);
+  EventLoop loop = entry.startEventLoop();
+  attachMainQueue(*host, loop.mainQueue, std::move(loop.alerts));
   for (auto& line : hostBackendLines(*host)) {
     lumaro::writeLog(std::move(line));
   }

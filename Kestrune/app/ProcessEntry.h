@@ -22,6 +22,10 @@ class Clock;
 class MainQueue;
 }  // namespace lumaro
 
+namespace lumaro::platform {
+class Alerts;
+}  // namespace lumaro::platform
+
 namespace kestrune {
 
 class ApplicationShell;
@@ -69,7 +73,8 @@ class UnavailableDeveloperModes final : public DeveloperModes {
 
 // The event loop the application runs on, made once the process knows it runs as the
 // application: its main queue, a call that runs the loop until it is asked to quit and gives
-// the exit status, the call that asks it to quit, and the shell's surfaces over it.
+// the exit status, the call that asks it to quit, the shell's surfaces over it, and the
+// toolkit's alerts.
 struct EventLoop {
   lumaro::MainQueue& mainQueue;
   std::function<int()> run;
@@ -77,6 +82,8 @@ struct EventLoop {
   ApplicationShell& shell;
   // Calls the function each time the application comes to the front.
   std::function<void(std::function<void()> becameActive)> observeActivation;
+  // The alerts and alert sound over the loop's toolkit; none keeps the host's simulated ones.
+  std::unique_ptr<lumaro::platform::Alerts> alerts;
 };
 
 struct ProcessEntry {

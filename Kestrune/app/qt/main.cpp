@@ -10,6 +10,7 @@
 #include "Kestrune/app/ApplicationShell.h"
 #include "Kestrune/app/InstanceFolderRunningCopies.h"
 #include "Kestrune/app/ProcessEntry.h"
+#include "Kestrune/app/qt/QtAlerts.h"
 #include "Kestrune/app/qt/QtMainQueue.h"
 #include "Platform/boot/BootSession.h"
 #include "Platform/bundle/BundleInformation.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
         // A menu-bar application keeps running with no window open.
         QApplication::setQuitOnLastWindowClosed(false);
         mainQueue = std::make_unique<kestrune::QtMainQueue>();
-        return {
+        return kestrune::EventLoop{
             .mainQueue = *mainQueue,
             .run = [] { return QApplication::exec(); },
             .quit = [] { QCoreApplication::quit(); },
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
                                      }
                                    });
                 },
+            .alerts = std::make_unique<kestrune::QtAlerts>(),
         };
       },
       .workQueues = lumaro::threadWorkQueues(),

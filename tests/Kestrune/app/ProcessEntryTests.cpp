@@ -181,7 +181,8 @@ class ProcessEntryTest : public testing::Test {
                                    },
                                .quit = [&queue] { queue.quit(); },
                                .shell = shell_,
-                               .observeActivation = [](std::function<void()>) {}};
+                               .observeActivation = [](std::function<void()>) {},
+                               .alerts = nullptr};
             },
         .workQueues = lumaro::threadWorkQueues(),
         .bootSession = std::string("boot"),
