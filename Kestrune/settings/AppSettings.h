@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Foundation/Bytes.h"
@@ -735,6 +736,11 @@ class AppSettings final : public ApplicationLanguageSetting {
   // Carried from an assignment's announcement to its observer.
   std::optional<lumaro::Uuid> previouslySelectedProfileID_;
   bool interactionModesChanging_ = false;
+  // The interaction settings last written and their JSON text (nothing: they did not encode),
+  // so that settings written again unchanged are not encoded again: a load writes the stored
+  // settings and then those of the selected profile, which are most often the same.
+  std::optional<std::pair<RemoteButtonInteractionSettings, std::optional<std::string>>>
+      writtenInteractionSettings_;
   // Created at the end of loading.
   std::unique_ptr<LocalUsageLedger> localUsageLedger_;
   // Filled by storedInteraction(), emptied by any assignment of what it read.
