@@ -21,6 +21,10 @@ struct AppleRemoteHCIConstants {
   static constexpr int serviceVersion = 3;
   // The signing identifier the application must carry for the helper to accept it.
   static constexpr std::string_view expectedClientIdentifier = "com.fernwick.k4t4t";
+  // Where the installed helper listens: its socket in this folder, named for the service.
+  static constexpr std::string_view socketFolder = "/run/k4t4t";
+  // The authorization rights database, under the helper's root folder ("/" when installed).
+  static constexpr std::string_view rightsDatabase = "var/db/auth.plist";
 };
 
 // The helper's reply to one request: whether it succeeded and a detail token.

@@ -191,6 +191,21 @@ const std::vector<Glyph>& glyphs() {
          g.strokePath(cross, 0.8);
          g.circle({12, 12}, 1.8, true);
        }},
+      {"exclamationmark", 8,
+       [](GlyphPainter& g) {
+         g.line({4, 3}, {4, 15.5}, 1.1);
+         g.circle({4, 20.5}, g.stroke * 0.7, true);
+       }},
+      {"exclamationmark.circle.fill", 24,
+       [](GlyphPainter& g) {
+         g.circle({12, 12}, 11, true);
+         QPainterPath bar(QPointF(12, 6.4));
+         bar.lineTo(12, 13.2);
+         g.cut(bar, g.stroke * 1.15);
+         QPainterPath dot;
+         dot.addEllipse(QPointF(12, 17.4), g.stroke * 0.7, g.stroke * 0.7);
+         g.cut(dot, g.stroke * 0.6);
+       }},
       {"house", 26,
        [](GlyphPainter& g) {
          g.polyline({{2, 12.5}, {13, 2.5}, {24, 12.5}});
@@ -282,6 +297,20 @@ const std::vector<Glyph>& glyphs() {
          screen.addRoundedRect(QRectF(2, 3, 24, 15), 2.5, 2.5);
          g.strokePath(screen, 0.85);
          g.line({9, 21.5}, {19, 21.5});
+       }},
+      {"xmark", 24,
+       [](GlyphPainter& g) {
+         g.line({5.5, 5.5}, {18.5, 18.5});
+         g.line({18.5, 5.5}, {5.5, 18.5});
+       }},
+      {"xmark.circle.fill", 24,
+       [](GlyphPainter& g) {
+         g.circle({12, 12}, 11, true);
+         QPainterPath cross(QPointF(8, 8));
+         cross.lineTo(16, 16);
+         cross.moveTo(16, 8);
+         cross.lineTo(8, 16);
+         g.cut(cross, g.stroke * 1.15);
        }},
   };
   return table;

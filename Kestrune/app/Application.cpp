@@ -23,11 +23,14 @@
 #include "Kestrune/keyboard_output/ThreadPause.h"
 #include "Kestrune/localization/KestruneResourceBundle.h"
 #include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/localization/PreferredLanguagesTextLookup.h"
+#include "Kestrune/notices/NoticeCenter.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/LocalFeatureSupport.h"
 #include "Kestrune/settings/LoginItemService.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings/PrivateFeatureIntegration.h"
+#include "Kestrune/siri_remote/AppleRemoteHCIConfigurationClient.h"
 #include "Kestrune/voice_session/LocalStoreFileManager.h"
 #include "Kestrune/voice_session/RecordingAssetStore.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
@@ -69,12 +72,14 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
                             host_->clock, *host_->workspace});
   // The string tables of the bundle, or of the development resources when it has none.
   std::error_code noWorkingDirectory;
+  const lumaro::platform::ResourceBundle resources = KestruneResourceBundle::mainOrDevelopment(
+      KestruneResourceBundle::mainBundle(host_->bundle), host_->process,
+      std::filesystem::current_path(noWorkingDirectory));
   localization_ = std::make_unique<LocalizationStore>(
-      *settings_,
-      KestruneResourceBundle::mainOrDevelopment(KestruneResourceBundle::mainBundle(host_->bundle),
-                                                host_->process,
-                                                std::filesystem::current_path(noWorkingDirectory)),
-      [languages = host_->process.preferredLanguages] { return languages; });
+      *settings_, resources, [languages = host_->process.preferredLanguages] { return languages; });
+  preferredLanguageTexts_ = std::make_unique<PreferredLanguagesTextLookup>(
+      resources, [languages = host_->process.preferredLanguages] { return languages; });
+  notices_ = std::make_unique<NoticeCenter>(*standardDefaults_, host_->mainQueue);
   const std::string localeIdentifier = localization_->locale().identifier;
   privateFeature_ = std::make_unique<PrivateFeatureIntegration>(localeIdentifier);
   macroFeature_ = std::make_unique<MacroFeatureIntegration>(localeIdentifier);
@@ -143,6 +148,8 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
       std::make_unique<lumaro::platform::text::NumericCollator>(host_->process.preferredLanguages);
   audioDevices_ =
       std::make_unique<CoreAudioDeviceCatalog>(*host_->audioHardware, *deviceNameCollator_);
+  hciHelperQueue_ = std::make_unique<lumaro::ThreadWorkQueue>(
+      std::string(AppleRemoteHCIConfigurationClient::utilityQueueLabel));
 }
 
 KeyboardInjector& Application::keyboardInjector() {

@@ -3,7 +3,8 @@
 // The application between launch and exit, Qt-free: the host and the object graph built over
 // it in order (for now the diagnostic logger, installed as the process's log sink, the
 // settings store over the standard user defaults with its scroll-region targets, the texts in
-// the chosen language, the feature hooks, the login item, the keyboard output's shared
+// the chosen language and in the system's preferred languages, the notice centre over the
+// standard defaults, the feature hooks, the login item, the keyboard output's shared
 // instances, the local stores, the permission poll and the audio device catalogue), the launch
 // log, and the orderly termination that SIGTERM and SIGINT start. The process entry owns it
 // and runs the event loop around it; main queue only.
@@ -44,11 +45,13 @@ class LocalFeatureSupport;
 class LocalizationStore;
 class LoginItemService;
 class MacroFeatureIntegration;
+class NoticeCenter;
 class PrivateFeatureIntegration;
 class RecordingAssetStore;
 class RuntimePermissionPoll;
 class RuntimePermissionReader;
 class ThreadPause;
+class TextLookup;
 class TranscriptArchiveStore;
 class ScrollRegionTargetStore;
 struct Host;
@@ -73,6 +76,10 @@ class Application final {
   lumaro::platform::UserDefaults& standardDefaults() { return *standardDefaults_; }
   AppSettings& settings() { return *settings_; }
   LocalizationStore& localization() { return *localization_; }
+  // The texts in the system's preferred languages, whatever language the user chose.
+  const TextLookup& preferredLanguageTexts() const { return *preferredLanguageTexts_; }
+  // The one notice centre, keeping its seen-once keys in the standard defaults.
+  NoticeCenter& notices() { return *notices_; }
   PrivateFeatureIntegration& privateFeature() { return *privateFeature_; }
   MacroFeatureIntegration& macroFeature() { return *macroFeature_; }
   LocalFeatureSupport& localFeatures() { return *localFeatures_; }
@@ -85,6 +92,8 @@ class Application final {
   RecordingAssetStore& recordingAssets() { return *recordingAssets_; }
   RuntimePermissionPoll& permissionPoll() { return *permissionPoll_; }
   CoreAudioDeviceCatalog& audioDevices() { return *audioDevices_; }
+  // Runs the HCI trace helper client's time-outs and renewals.
+  lumaro::WorkQueue& hciHelperQueue() { return *hciHelperQueue_; }
 
  private:
   std::unique_ptr<Host> host_;
@@ -98,6 +107,8 @@ class Application final {
   std::unique_ptr<ScrollRegionTargetStore> scrollRegionTargets_;
   std::unique_ptr<AppSettings> settings_;
   std::unique_ptr<LocalizationStore> localization_;
+  std::unique_ptr<TextLookup> preferredLanguageTexts_;
+  std::unique_ptr<NoticeCenter> notices_;
   // The feature hooks, made for the locale of the chosen language.
   std::unique_ptr<PrivateFeatureIntegration> privateFeature_;
   std::unique_ptr<MacroFeatureIntegration> macroFeature_;
@@ -123,6 +134,8 @@ class Application final {
   // The audio devices of the host, ordered by name as the user's language sorts.
   std::unique_ptr<lumaro::platform::text::NumericCollator> deviceNameCollator_;
   std::unique_ptr<CoreAudioDeviceCatalog> audioDevices_;
+  // The HCI trace helper client's queue, made here and outliving the coordinator's clients.
+  std::unique_ptr<lumaro::WorkQueue> hciHelperQueue_;
   std::unique_ptr<lumaro::platform::SignalSources> terminationSignals_;
   bool terminating_ = false;
 };

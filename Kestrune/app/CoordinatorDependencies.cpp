@@ -6,11 +6,33 @@
 #include "Foundation/Log.h"
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/Host.h"
-#include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
+#include "Kestrune/chromecast_driver/K4T4TChromecastFeature.h"
 #include "Kestrune/siri_remote/SiriRemoteFeatureIntegration.h"
 #include "Platform/workspace/Workspace.h"
 
 namespace kestrune {
+
+std::unique_ptr<ChromecastFeatureIntegration> makeChromecastFeature(
+    Application& application, const lumaro::WorkQueueFactory& workQueues) {
+  const Host& host = application.host();
+  return std::make_unique<K4T4TChromecastFeature>(K4T4TChromecastFeature::Environment{
+      .bluetooth = *host.bluetooth,
+      .defaults = application.standardDefaults(),
+      .hid = *host.hidManagers,
+      .hciCandidate = host.bundle.hciCandidate(),
+      .hci =
+          K4T4THCIController::Environment{
+              .main = host.mainQueue,
+              .queues = workQueues,
+              .utility = application.hciHelperQueue(),
+              .helperConnector = *host.serviceConnector,
+              .signing = *host.codeSigning,
+              .packetLogger = *host.packetLogger,
+              .rights = *host.authorization,
+              .identity = {host.bundle.bundleIdentifier(), host.process.effectiveUserId},
+          },
+  });
+}
 
 BridgeAppModelDependencies bridgeAppModelDependencies(Application& application,
                                                       lumaro::WorkQueueFactory workQueues,
@@ -52,6 +74,8 @@ BridgeAppModelDependencies bridgeAppModelDependencies(Application& application,
       .permissionPoll = application.permissionPoll(),
       .events = application.logger(),
       .texts = application.localization(),
+      .preferredLanguageTexts = application.preferredLanguageTexts(),
+      .notices = application.notices(),
       .audioDevices = application.audioDevices(),
       .pause = application.threadPause(),
       .random = *host.random,
@@ -65,8 +89,10 @@ BridgeAppModelDependencies bridgeAppModelDependencies(Application& application,
             return workspace.urlForApplication(bundleIdentifier);
           },
       .initialAudioDevices = {},
-      // No Chromecast driver is part of the application yet.
-      .makeChromecastFeature = [] { return makeDisabledChromecastFeature(); },
+      .makeChromecastFeature = [&application,
+                                workQueues]() -> std::unique_ptr<ChromecastFeatureIntegration> {
+        return makeChromecastFeature(application, workQueues);
+      },
       .makeSiriRemoteFeature =
           [] { return std::make_unique<SiriRemoteFeatureIntegration>(lumaro::sharedLineLogger()); },
       .makeWorkQueue = std::move(workQueues),

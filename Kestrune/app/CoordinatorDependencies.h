@@ -4,6 +4,7 @@
 // object graph it built. The delegate passes real threads and the system's boot session; tests
 // pass virtual queues and a boot session of their own, or none.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,10 +14,18 @@
 namespace kestrune {
 
 class Application;
+class ChromecastFeatureIntegration;
+
+// The Chromecast remote's facade over the application's host: the driver's bridge on its
+// Bluetooth, HID and user defaults, the HCI button channel on its trace service, rights
+// database, helper connection and signing information, with queues from `workQueues`. The
+// bundle's "K4T4THCICandidate" flag says whether the channel may be used.
+std::unique_ptr<ChromecastFeatureIntegration> makeChromecastFeature(
+    Application& application, const lumaro::WorkQueueFactory& workQueues);
 
 // The coordinator's dependencies over `application`, which outlives the coordinator: no initial
-// audio devices, the coordinator's own action dispatcher, and applications found through the
-// host's workspace.
+// audio devices, the coordinator's own action dispatcher, applications found through the
+// host's workspace, and the Chromecast facade above.
 BridgeAppModelDependencies bridgeAppModelDependencies(Application& application,
                                                       lumaro::WorkQueueFactory workQueues,
                                                       std::optional<std::string> bootSession);

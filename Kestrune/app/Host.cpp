@@ -1,5 +1,6 @@
 #include "Kestrune/app/Host.h"
 
+#include "AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
@@ -17,10 +18,14 @@
 #include "Platform/audio/sim/SimMicrophoneAuthorization.h"
 #include "Platform/audio_file/linux/FfmpegAudioFileSystem.h"
 #include "Platform/audio_file/sim/SimAudioFileSystem.h"
+#include "Platform/authorization/linux/PlistFileAuthorizationRights.h"
+#include "Platform/authorization/sim/SimAuthorizationRights.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
 #include "Platform/child_process/linux/PosixSpawnChildProcesses.h"
 #include "Platform/child_process/sim/SimChildProcesses.h"
+#include "Platform/code_signing/linux/BundleCodeSigning.h"
+#include "Platform/code_signing/sim/SimCodeSigning.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
@@ -33,12 +38,15 @@
 #include "Platform/input_sources/sim/SimInputSources.h"
 #include "Platform/login_item/linux/XdgAutostartLoginItem.h"
 #include "Platform/login_item/sim/SimLoginItem.h"
+#include "Platform/packet_logger/sim/SimPacketLoggerService.h"
 #include "Platform/system_log/linux/SyslogFailureReporter.h"
 #include "Platform/system_log/sim/CollectingFailureReporter.h"
 #include "Platform/trash/Trash.h"
 #include "Platform/window_list/sim/SimWindowList.h"
 #include "Platform/workspace/linux/DesktopEntryWorkspace.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
+#include "Platform/xpc/linux/UnixSocketServiceConnector.h"
+#include "Platform/xpc/sim/SimServiceConnector.h"
 
 namespace kestrune {
 
@@ -92,6 +100,13 @@ void addSimulatedAudioInput(Host& host, std::string_view reason) {
   host.audioCapture.set(std::make_unique<SimAudioCaptureSystem>(), "sim", std::string(reason));
 }
 
+// The trace service over the host's rights database; no host reaches the kernel's HCI monitor
+// channel, which needs a Bluetooth kernel and CAP_NET_RAW.
+void addSimulatedTrace(Host& host, std::string_view reason) {
+  host.packetLogger.set(std::make_unique<SimPacketLoggerService>(*host.authorization), "sim",
+                        std::string(reason));
+}
+
 void addSystemRandom(Host& host) {
   host.random.set(std::make_unique<SystemRandomSource>(), "system");
 }
@@ -139,7 +154,11 @@ Host::Host(std::string name, lumaro::MainQueue& mainQueue, ProcessEnvironment pr
       failureReporter(facilities_, "system_log"),
       trash(facilities_, "trash"),
       loginItem(facilities_, "login_item"),
-      childProcesses(facilities_, "child_process") {}
+      childProcesses(facilities_, "child_process"),
+      authorization(facilities_, "authorization"),
+      packetLogger(facilities_, "packet_logger"),
+      serviceConnector(facilities_, "xpc"),
+      codeSigning(facilities_, "code_signing") {}
 
 Host::~Host() = default;
 
@@ -177,6 +196,11 @@ std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQ
   host->trash.set(std::make_unique<Trash>(*host->paths.trash, host->clock), "freedesktop");
   host->loginItem.set(std::make_unique<SimLoginItem>(), "sim");
   host->childProcesses.set(std::make_unique<SimChildProcesses>(), "sim");
+  host->authorization.set(std::make_unique<SimAuthorizationRights>(), "sim");
+  addSimulatedTrace(*host, "");
+  // No helper answers, and the process carries no signing information.
+  host->serviceConnector.set(std::make_unique<SimServiceConnector>(), "sim");
+  host->codeSigning.set(std::make_unique<SimCodeSigning>(), "sim");
   return host;
 }
 
@@ -230,6 +254,16 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
   host->workspace.set(
       std::make_unique<DesktopEntryWorkspace>(host->paths.applications, &*host->childProcesses),
       "desktop_entries");
+  // The installed HCI trace helper's rights database, socket and signing check.
+  host->authorization.set(
+      std::make_unique<PlistFileAuthorizationRights>(
+          fs::path("/") / lumaro::hci::AppleRemoteHCIConstants::rightsDatabase, *host->fileWriter),
+      "plist_file");
+  addSimulatedTrace(*host, kNoLinuxBackend);
+  host->serviceConnector.set(std::make_unique<UnixSocketServiceConnector>(
+                                 fs::path(lumaro::hci::AppleRemoteHCIConstants::socketFolder)),
+                             "unix_socket");
+  host->codeSigning.set(std::make_unique<BundleCodeSigning>(host->bundle), "bundle");
   return host;
 }
 

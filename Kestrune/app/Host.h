@@ -34,6 +34,7 @@ class WorkQueue;
 namespace lumaro::platform {
 class Accessibility;
 class Alerts;
+class AuthorizationRights;
 class AudioCaptureSystem;
 class AudioFileSystem;
 class AudioHardware;
@@ -41,6 +42,7 @@ class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
 class BluetoothLowEnergy;
 class ChildProcesses;
+class CodeSigning;
 class DefaultsBackend;
 class FailureReporter;
 class GlobalHotKeys;
@@ -52,8 +54,10 @@ class InputSession;
 class InputSources;
 class LoginItem;
 class MicrophoneAuthorization;
+class PacketLoggerService;
 class PairedBluetoothDevices;
 class RandomSource;
+class ServiceConnector;
 class Trash;
 class WindowList;
 class Workspace;
@@ -196,6 +200,15 @@ struct Host {
   HostFacility<lumaro::platform::LoginItem> loginItem;
   // The programs the application runs and waits for (a terminal's own focus tool).
   HostFacility<lumaro::platform::ChildProcesses> childProcesses;
+  // The authorization rights database the trace right is looked up and obtained in.
+  HostFacility<lumaro::platform::AuthorizationRights> authorization;
+  // The system's Bluetooth HCI trace service (PacketLogger); checks handed-over
+  // authorizations in `authorization`.
+  HostFacility<lumaro::platform::PacketLoggerService> packetLogger;
+  // Connections to privileged services by name (the HCI trace helper).
+  HostFacility<lumaro::platform::ServiceConnector> serviceConnector;
+  // The application's own signing information, which the helper must match.
+  HostFacility<lumaro::platform::CodeSigning> codeSigning;
 };
 
 // Every family simulated, every file under `root` (Preferences, Application Support, Logs,
@@ -208,8 +221,9 @@ std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, lumaro::Mai
 
 // The Linux backend of each family that has one (user defaults as property lists in the XDG
 // config home, desktop entries for installed applications, the session's PulseAudio server for
-// audio, the system log, the freedesktop trash, an XDG autostart entry for the login item), the
-// simulated backend of the others.
+// audio, the system log, the freedesktop trash, an XDG autostart entry for the login item, the
+// rights database file and the Unix socket of the installed HCI trace helper, the signing
+// information of the bundle), the simulated backend of the others.
 std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue,
                                     lumaro::platform::ProcessEnvironment process,
                                     lumaro::platform::BundleInformation bundle);

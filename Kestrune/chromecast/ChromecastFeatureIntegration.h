@@ -119,8 +119,8 @@ class ChromecastFeatureIntegration {
   std::function<void(std::string)> onLog;
 };
 
-// The facade while the application has no Chromecast driver: disabled, with no HCI candidate;
-// its bridge starts, stops and discovers nothing and reports nothing.
+// An inert facade, for a coordinator made without the Chromecast driver: disabled, with no HCI
+// candidate; its bridge starts, stops and discovers nothing and reports nothing.
 std::unique_ptr<ChromecastFeatureIntegration> makeDisabledChromecastFeature();
 
 }  // namespace kestrune

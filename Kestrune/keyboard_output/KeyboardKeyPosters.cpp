@@ -80,12 +80,16 @@ std::optional<bool> postFlagsChangedKeyState(lumaro::platform::InputSession& eve
 
 }  // namespace
 
+bool postModifierKeyState(lumaro::platform::InputSession& events, std::uint16_t keyCode,
+                          bool keyDown, std::uint64_t flags) {
+  return postFlagsChangedKeyState(events, keyCode, keyDown, flags).value_or(false);
+}
+
 bool postFunctionKeyState(lumaro::platform::InputSession& events, bool pressed) {
   constexpr std::uint16_t kFunctionKeyCode = 63;
   constexpr std::uint64_t kSecondaryFunctionFlag = 0x800000;
-  return postFlagsChangedKeyState(events, kFunctionKeyCode, pressed,
-                                  pressed ? kSecondaryFunctionFlag : 0)
-      .value_or(false);
+  return postModifierKeyState(events, kFunctionKeyCode, pressed,
+                              pressed ? kSecondaryFunctionFlag : 0);
 }
 
 bool postModifierKeyRelease(lumaro::platform::InputSession& events, std::uint16_t keyCode) {

@@ -27,6 +27,12 @@ bool postKeyState(lumaro::platform::InputSession& events, std::uint16_t keyCode,
 bool postHeldKeyState(lumaro::platform::InputSession& events, std::uint16_t keyCode, bool keyDown,
                       std::uint64_t flags, bool autorepeat);
 
+// A modifier key going down or up, as the keyboard reports it: a flags-changed event for the key
+// with exactly the given flags. False, posting nothing, when the source or the event cannot be
+// made, and false when the post fails.
+bool postModifierKeyState(lumaro::platform::InputSession& events, std::uint16_t keyCode,
+                          bool keyDown, std::uint64_t flags);
+
 // The Fn key going down or up, as the keyboard reports it: a flags-changed event for key 63 with
 // the secondary-Fn flag while pressed and no flag once released. False, posting nothing, when
 // the source or the event cannot be made, and false when the post fails.

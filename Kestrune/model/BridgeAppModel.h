@@ -25,6 +25,7 @@
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridgeDelegate.h"
 #include "Kestrune/model/BridgeAppModelDependencies.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
+#include "Kestrune/voice_session/VoiceFunctionKeyLatch.h"
 #include "LumaroMacRemoteUI/WebRemoteSessionModel.h"
 
 namespace lumaro {
@@ -77,6 +78,7 @@ enum class RemoteButton;
 enum class RemoteButtonPhase;
 enum class RemoteDeviceCardStatus;
 enum class RemoteDeviceNameRefreshReason;
+enum class RemoteFunctionReadiness;
 enum class RemotePowerState;
 enum class SystemAudioLifecycleEvent;
 enum class UsageEventSource;
@@ -84,6 +86,7 @@ enum class VirtualAudioDrainOutcome;
 enum class VoiceAudioDeliveryRoute;
 enum class VoiceFnTapFailure;
 enum class VoiceGestureMode;
+enum class VoiceKeyMode;
 enum class VoiceTargetActivityInterruption;
 enum class XiaomiRemoteModel;
 struct AudioDeviceInfo;
@@ -109,6 +112,7 @@ struct RemoteDeviceCardStatusDisplay;
 struct RemoteDeviceProfile;
 struct RemoteNativeKeyFamily;
 struct RemoteTelemetryState;
+struct SiriRemoteComponentDiagnosticState;
 struct SiriRemoteState;
 struct StoredButtonGestureLearning;
 struct VirtualAudioActivity;
@@ -121,6 +125,15 @@ struct RemoteVoiceCapabilities {
   bool supportsToggleVoice = false;
   bool hasTouchSurface = false;
   friend bool operator==(const RemoteVoiceCapabilities&, const RemoteVoiceCapabilities&) = default;
+};
+
+// The public diagnostic tokens of a Bluetooth bridge state.
+struct BluetoothConnectionDiagnostic {
+  std::string_view phase;
+  std::string_view result;
+  std::string_view reason;
+  friend bool operator==(const BluetoothConnectionDiagnostic&,
+                         const BluetoothConnectionDiagnostic&) = default;
 };
 
 // It is the delegate of every Xiaomi Bluetooth bridge it makes.
@@ -221,7 +234,17 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   std::optional<RemoteDeviceCardStatusDisplay> remoteCardStatusDisplayOverride(
       const lumaro::Uuid& profileID) const;
   void openRemoteBluetoothSettings();
+  // Which of the Siri Remote component's files lie at their fixed paths (under the injected
+  // root; none without one). This build never drives the component itself.
+  SiriRemoteComponentDiagnosticState siriRemoteComponentDiagnosticState() const;
+  // Logs the component's state with the Siri Remote settings; an unchanged state only when forced.
+  void logSiriRemoteComponentState(std::string_view trigger, bool force);
+  // This build installs nothing: the request is logged, as deferred while voice runs, else as
+  // unsupported.
   void installSiriRemoteComponent(std::string_view source);
+  // The phase, result and reason a bridge state is reported under in public events.
+  static BluetoothConnectionDiagnostic publicBluetoothConnectionState(
+      const BluetoothBridgeState& state);
   std::optional<OnboardingControlSource> activePhysicalVoiceControlSource() const;
 
   // ---- Remote selection and names (BridgeAppModelRemoteSelection.cpp, ...RemoteNames.cpp) ----
@@ -391,6 +414,49 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // Whether a file lies at one of the platform's fixed paths (under the injected root; never
   // without one).
   bool fixedSystemPathExists(std::string_view path) const;
+  // What a bridge that stopped being ready leaves behind: its buffered and shown telemetry, and
+  // the Bluetooth voice session of its remote (BridgeAppModelBridgeReports.cpp).
+  void forgetRemoteAfterBridgeNotReady(const lumaro::Uuid& identifier);
+  void endBluetoothVoiceAfterBridgeNotReady();
+  // Publishes the bridge's recovery status on its profile's card, and re-renders the cards once
+  // the pause after a manual retry is over.
+  void publishRemoteRecoveryStatus(const XiaomiBluetoothBridge& bridge);
+  // Keeps or lets go of the virtual output as remotes come and go.
+  void followBluetoothConnectionForAudio();
+  // The profile a telemetry report of the bridge belongs to; none for a bridge no longer kept.
+  struct TelemetryTarget {
+    lumaro::Uuid identifier;
+    std::optional<lumaro::Uuid> profileID;
+  };
+  std::optional<TelemetryTarget> telemetryTarget(const XiaomiBluetoothBridge& bridge) const;
+  // The readiness of a connected remote's buttons and of its voice, for its card
+  // (BridgeAppModelRemoteCardStatus.cpp).
+  RemoteFunctionReadiness remoteButtonsReadiness(const RemoteDeviceProfile& profile) const;
+  RemoteFunctionReadiness remoteVoiceReadiness(const RemoteDeviceProfile& profile) const;
+
+  // ---- Voice key and voice session (BridgeAppModelVoiceKey.cpp, ...VoiceSession.cpp) ----
+
+  // Presses (`streaming`) or lets go of the voice key for `owner`. The Fn key is left to the
+  // remote's own hardware mapping unless `forceSoftware`. True when the key is as wanted or
+  // nothing had to be posted; false when the press was refused or the event could not be posted,
+  // with the latch as it was before the call.
+  bool updateVoiceKeyState(bool streaming, bool forceSoftware, VoiceFunctionKeyLatch::Owner owner,
+                           std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic);
+  // Posts the Fn key's release once more when a remote's voice stops, in case the remote never
+  // sent its own; nothing for the other modes.
+  void forceHardwareVoiceKeyRelease(VoiceKeyMode mode,
+                                    std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic);
+  // Opens the one voice session unless one is open; the operation links the session to the
+  // stream diagnostics that started it.
+  void beginVoiceSessionIfNeeded(std::optional<std::uint64_t> audioDiagnosticOperationID);
+  // Closes the session once no voice source is busy any more; `flushAudio` also drops what the
+  // output still holds.
+  void endVoiceSessionIfNeeded(bool flushAudio);
+  // Arms the session-length warnings of a remote model that has them.
+  void startVoiceSessionWarningTracking(XiaomiRemoteModel model);
+  void runVoiceSessionWarningTick(std::uint64_t generation, XiaomiRemoteModel model);
+  // Whose voice the session is, for the usage statistics.
+  UsageEventSource currentVoiceUsageSource() const;
 
   // ---- Voice and audio delivery: helpers ----
 
@@ -399,6 +465,7 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // Drops the command audio held back for the voice key, reporting it lost with `reason` as
   // the cause (BridgeAppModelVoiceKeyRelease.cpp).
   void cancelPendingCommandVoiceAudio(std::string_view reason);
+  // Counts one routed batch in the usage ledger and the session's delivery record.
   void recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryRoute route);
   void releaseVirtualAudioOutputIfUnused(std::string_view reason, bool allowingIdleBridgeRelease);
   void scheduleIdleVirtualAudioRelease();
@@ -560,6 +627,14 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void requestPhoneVoiceStart(
       MobileVoiceSource source,
       std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion);
+  // The same request for a caller that needs to know only whether the voice started.
+  void requestPhoneVoiceStart(MobileVoiceSource source,
+                              std::function<void(bool started)> completion);
+  // The output configured for a start that waited for it (BridgeAppModelMobileVoice.cpp).
+  void finishMobileVoiceConfiguration(MobileVoiceSource source, bool success);
+  // Arms the stop of a watch voice that sends no audio; nothing for the other sources.
+  void scheduleMobileVoiceNoAudioRecoveryIfNeeded(MobileVoiceSource source);
+  void recoverSilentWatchVoice();
   // What follows the drain of a companion stop, and of an output release.
   void finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome, MobileVoiceSource source,
                             std::uint64_t generation, std::string reason);
@@ -644,6 +719,11 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   bool performMobileConfiguredAction(RemoteButton button, ButtonTrigger trigger,
                                      UsageEventSource source, std::string_view phraseSource);
   void cancelLongRecordingTimers();
+  bool toggleLongRecording();
+  void cancelPendingCommonPhraseButtonActions();
+  // Runs an action the coordinator carries out itself; true when it did
+  // (BridgeAppModelSessionBookkeeping.cpp).
+  bool performInternalAction(ButtonAction action, std::string_view source);
   void scheduleLongRecordingCloseTimeout(std::uint64_t generation);
   void stopLongRecording(std::string_view reason);
   void finishAppleRemoteAppSwitcher(std::string_view reason, bool confirmed);
@@ -654,8 +734,9 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   TranscriptCaptureCoordinator& transcriptCaptureCoordinator();
   RecordingAssetCoordinator& recordingAssetCoordinator();
   void archiveCapturedTranscript(const CapturedTranscript& transcript);
-  // Runs the job on the archive's queue, then reloads and republishes the records; the job
-  // answers the failure it met, as its log line carries it.
+  // Runs the job on the archive's queue, then reloads and republishes the records
+  // (BridgeAppModelSessionBookkeeping.cpp). The job answers the failure it met; a failed job or
+  // reload leaves the published records as they are.
   void updateTranscriptArchive(
       std::function<std::optional<lumaro::SystemError>(TranscriptArchiveStore&)> job);
   // Follows the transcript-history and original-audio switches; each delivers its value at once.
@@ -663,6 +744,13 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void audioPlayerDidFinishPlaying(RecordingPlayer& player, bool successfully);
 
   // ---- Public diagnostic events (BridgeAppModelPublicDiagnostics.cpp) ----
+
+  // Records a finished voice session as a public event.
+  void recordVoiceSessionCompletion(std::string operationID, std::string source,
+                                    std::optional<std::string> remoteModelFamily,
+                                    std::optional<lumaro::Date> startedAt,
+                                    std::int64_t receivedSamples, std::int64_t failureCount,
+                                    std::string stopReason);
 
   // Records the event with the selected output's kind and the chosen voice tool filled in; an
   // event the record's rules or the event store refuse is dropped without a word.

@@ -332,9 +332,7 @@ void BridgeAppModel::installCompanionCallbacks() {
         completion(false);
         return;
       }
-      requestPhoneVoiceStart(MobileVoiceSource::web, [completion](RemoteVoiceStartResult result) {
-        completion(result == RemoteVoiceStartResult::started);
-      });
+      requestPhoneVoiceStart(MobileVoiceSource::web, completion);
     });
   };
   web.onVoiceStop = [this, onMain] {

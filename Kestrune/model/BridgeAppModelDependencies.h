@@ -54,6 +54,7 @@ class KeyboardInjector;
 class LocalFeatureSupport;
 class LoginItemService;
 class MacroFeatureIntegration;
+class NoticeCenter;
 class PrivateFeatureIntegration;
 class PublicDiagnosticEventSink;
 class RecordingAssetStore;
@@ -122,6 +123,10 @@ struct BridgeAppModelDependencies {
   PublicDiagnosticEventSink& events;
   // The user-visible texts in the chosen language.
   const TextLookup& texts;
+  // The texts that follow the system's preferred languages instead (the in-app notices').
+  const TextLookup& preferredLanguageTexts;
+  // Where in-app notices are posted.
+  NoticeCenter& notices;
   CoreAudioDeviceCatalog& audioDevices;
   // The pauses between the edges of posted keys.
   ThreadPause& pause;

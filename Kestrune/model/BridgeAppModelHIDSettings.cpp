@@ -20,6 +20,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/PermissionRecords.h"
+#include "Kestrune/model/VoiceKeySessionPreservationPolicy.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/LifecycleState.h"
@@ -104,8 +105,11 @@ void BridgeAppModel::applyHIDSettings(bool allowVoiceKeyModeFallback, bool resta
   if (lifecycle_->started && permissions.inputMonitoringGranted) {
     preferredInputSourceMonitor().start();
   } else if (preferredInputSourceMonitor_) {
-    // Preserving the explicit voice session for a held or pending key is not decided here yet.
-    preferredInputSourceMonitor_->stop(false);
+    const VoiceKeySessionState& voiceKey = *voiceKey_;
+    preferredInputSourceMonitor_->stop(
+        VoiceKeySessionPreservationPolicy::shouldPreserveInputSourceSession(
+            !voiceKey.voiceKeyLatch.owners.empty(), voiceKey.heldVoiceKeyMode,
+            voiceKey.pendingVoiceKeyMode));
   }
 
   if (!customMapping) {

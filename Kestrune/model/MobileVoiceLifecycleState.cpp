@@ -37,4 +37,10 @@ MobileVoiceStopCompletion MobileVoiceLifecycleState::completeStop(MobileVoiceSou
   return MobileVoiceStopCompletion::Finished{};
 }
 
+std::int64_t mobileVoiceSessionFailureCount(std::int64_t enqueueFailures,
+                                            std::int64_t sourceMismatches, bool drainForced,
+                                            bool restarting) {
+  return enqueueFailures + sourceMismatches + (drainForced && !restarting ? 1 : 0);
+}
+
 }  // namespace kestrune

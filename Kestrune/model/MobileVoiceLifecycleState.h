@@ -102,6 +102,12 @@ struct MobileVoiceLifecycleState {
                          const MobileVoiceLifecycleState&) = default;
 };
 
+// The failures a finished mobile voice session counts: its refused and misrouted batches, and
+// one more for a drain cut short by its deadline, except when the source starts again at once.
+std::int64_t mobileVoiceSessionFailureCount(std::int64_t enqueueFailures,
+                                            std::int64_t sourceMismatches, bool drainForced,
+                                            bool restarting);
+
 }  // namespace kestrune
 
 template <>

@@ -52,6 +52,8 @@ class AppleRemoteHCIConfigurationClient {
 
   static constexpr lumaro::Duration requestTimeout = std::chrono::seconds(8);
   static constexpr lumaro::Duration renewalInterval = std::chrono::seconds(12);
+  // The label of the queue the application makes for the time-outs and renewals.
+  static constexpr std::string_view utilityQueueLabel = "Kestrune.hciHelper.utility";
 
   // `utility` runs the time-outs and renewals; all outlive the client.
   AppleRemoteHCIConfigurationClient(lumaro::platform::ServiceConnector& connector,

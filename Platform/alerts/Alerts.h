@@ -2,7 +2,8 @@
 
 // Modal alerts: a message with its informative text, buttons in order and an optional accessory
 // (a short code shown large under the message), run until the user answers or the run is
-// dismissed. Main queue only: a run returns when it ends, while the host keeps serving events.
+// dismissed; and the system alert sound. Main queue only: a run returns when it ends, while the
+// host keeps serving events.
 
 #include <cstddef>
 #include <optional>
@@ -39,6 +40,8 @@ class Alerts {
   virtual std::optional<std::size_t> runModal(const AlertContent& alert) = 0;
   // Ends the modal run in progress without an answer; nothing when no alert is shown.
   virtual void dismissModal() = 0;
+  // Plays the system's alert sound once, without showing anything.
+  virtual void playAlertSound() = 0;
 };
 
 }  // namespace lumaro::platform

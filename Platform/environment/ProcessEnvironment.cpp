@@ -55,6 +55,7 @@ ProcessEnvironment ProcessEnvironment::current(int argc, const char* const* argv
                                   std::string(text.substr(equals + 1)));
   }
   environment.processId = static_cast<int>(::getpid());
+  environment.effectiveUserId = static_cast<unsigned>(::geteuid());
   struct utsname system {};
   if (::uname(&system) == 0) {
     environment.operatingSystemName = system.sysname;

@@ -18,6 +18,8 @@ struct ProcessEnvironment {
   std::vector<std::string> arguments;  // the executable path first
   EnvironmentVariables variables;
   int processId = 0;
+  // The user the process runs as (its effective user id).
+  unsigned effectiveUserId = 0;
   std::string operatingSystemName;     // "Linux"
   std::string operatingSystemVersion;  // major.minor.patch, e.g. "6.1.0"
   int operatingSystemMajorVersion = 0;

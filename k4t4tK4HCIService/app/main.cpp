@@ -41,7 +41,6 @@ constexpr const char* kRootVariable = "K4T4T_HCI_SERVICE_ROOT";
 constexpr const char* kSocketVariable = "K4T4T_HCI_SERVICE_SOCKET";
 constexpr const char* kClientVariable = "K4T4T_HCI_SERVICE_CLIENT";
 constexpr const char* kReloadVariable = "K4T4T_HCI_SERVICE_BLUETOOTH_RELOAD";
-const fs::path kInstalledSocketFolder = "/run/k4t4t";
 const fs::path kInstalledClient = "/usr/bin/Kestrune";
 constexpr auto kReloadTimeout = std::chrono::seconds(10);
 
@@ -66,7 +65,7 @@ void writeServiceLine(std::string_view event) {
 struct Backends {
   explicit Backends(const fs::path& root)
       : preferences(root / "Library/Preferences", writer),
-        rights(root / "var/db/auth.plist", writer) {}
+        rights(root / AppleRemoteHCIConstants::rightsDatabase, writer) {}
 
   AtomicFileWriter writer;
   platform::PlistFileSystemPreferences preferences;
@@ -149,7 +148,7 @@ int main(int argc, char** argv) {
   auto listener = platform::UnixSocketServiceListener::open(platform::UnixSocketServiceSettings{
       .socketPath =
           fromEnvironment(environment, kSocketVariable,
-                          platform::serviceSocketPath(kInstalledSocketFolder,
+                          platform::serviceSocketPath(AppleRemoteHCIConstants::socketFolder,
                                                       AppleRemoteHCIConstants::machServiceName)),
       .socketMode = 0666,
       .clientExecutable = fromEnvironment(environment, kClientVariable, kInstalledClient),

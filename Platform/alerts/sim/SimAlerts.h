@@ -18,6 +18,7 @@ class SimAlerts final : public Alerts {
  public:
   std::optional<std::size_t> runModal(const AlertContent& alert) override;
   void dismissModal() override;
+  void playAlertSound() override { ++alertSoundCount_; }
 
   // The answer of the next run that is not dismissed: a button's index, or none.
   void answerNext(std::optional<std::size_t> button);
@@ -27,6 +28,8 @@ class SimAlerts final : public Alerts {
   // Every alert shown so far, in order.
   const std::vector<AlertContent>& shown() const { return shown_; }
   bool isShowing() const { return showing_; }
+  // How many times the alert sound played.
+  int alertSoundCount() const { return alertSoundCount_; }
 
  private:
   std::deque<std::optional<std::size_t>> answers_;
@@ -34,6 +37,7 @@ class SimAlerts final : public Alerts {
   std::vector<AlertContent> shown_;
   bool showing_ = false;
   bool dismissed_ = false;
+  int alertSoundCount_ = 0;
 };
 
 }  // namespace lumaro::platform

@@ -160,6 +160,16 @@ void World::read(CentralId centralId, DeviceId deviceId, Handle handle) {
   std::optional<Bytes> value = target->characteristic(handle)->value;
   later([centralId, deviceId, handle, epoch = source->epoch, error, value](World& world) {
     Link* live = world.liveLink(centralId, deviceId, epoch);
+    DeviceRecord* reached = world.device(deviceId);
+    if (!live || !reached) {
+      return;
+    }
+    ++reached->reads[handle];
+    if (reached->onRead) {
+      auto reaction = reached->onRead;
+      reaction(handle, error ? std::nullopt : value);
+    }
+    live = world.liveLink(centralId, deviceId, epoch);
     if (!live) {
       return;
     }

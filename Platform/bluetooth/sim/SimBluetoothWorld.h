@@ -71,8 +71,10 @@ struct DeviceRecord {
   std::map<Handle, SystemError> writeFailures;
   bool writeRoom = true;
   std::vector<SimPeripheral::Write> writes;
+  std::map<Handle, int> reads;  // read requests that reached the device, by characteristic
 
   std::function<void(Handle, const Bytes&, GattWriteType)> onWrite;
+  std::function<void(Handle, const std::optional<Bytes>&)> onRead;
   std::function<void(bool)> onLinkChange;
   std::function<void(Handle, bool)> onSubscriptionChange;
 

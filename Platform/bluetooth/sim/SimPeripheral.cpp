@@ -14,6 +14,7 @@ SimPeripheral::~SimPeripheral() {
   auto& record = world_->devices.at(device_);
   // The device's own reactions end with it.
   record.onWrite = nullptr;
+  record.onRead = nullptr;
   record.onLinkChange = nullptr;
   record.onSubscriptionChange = nullptr;
   world_->removeDevice(device_);
@@ -133,6 +134,11 @@ void SimPeripheral::onWrite(
   world_->devices.at(device_).onWrite = std::move(reaction);
 }
 
+void SimPeripheral::onRead(
+    std::function<void(std::uint16_t, const std::optional<Bytes>&)> reaction) {
+  world_->devices.at(device_).onRead = std::move(reaction);
+}
+
 void SimPeripheral::onLinkChange(std::function<void(bool)> reaction) {
   world_->devices.at(device_).onLinkChange = std::move(reaction);
 }
@@ -191,6 +197,12 @@ void SimPeripheral::setWriteWithoutResponseRoom(bool room) {
 
 std::vector<SimPeripheral::Write> SimPeripheral::writes() const {
   return world_->devices.at(device_).writes;
+}
+
+int SimPeripheral::readCount(std::uint16_t characteristic) const {
+  const auto& reads = world_->devices.at(device_).reads;
+  const auto found = reads.find(characteristic);
+  return found == reads.end() ? 0 : found->second;
 }
 
 }  // namespace lumaro::platform

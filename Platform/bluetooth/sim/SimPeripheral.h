@@ -92,6 +92,10 @@ class SimPeripheral {
   void onWrite(
       std::function<void(std::uint16_t characteristic, const Bytes& value, GattWriteType type)>
           reaction);
+  // Called when a central's read request reaches the device, with the value it answers (none
+  // when the read fails).
+  void onRead(std::function<void(std::uint16_t characteristic, const std::optional<Bytes>& answer)>
+                  reaction);
   // Called when the device becomes linked to the host at all, and when its last link ends.
   void onLinkChange(std::function<void(bool linked)> reaction);
   // Called when the first central switches notifications of a characteristic on, and when the
@@ -121,6 +125,8 @@ class SimPeripheral {
 
   // Every write the centrals made, in order.
   std::vector<Write> writes() const;
+  // How many read requests of the characteristic reached the device.
+  int readCount(std::uint16_t characteristic) const;
 
  private:
   std::shared_ptr<sim_bluetooth::World> world_;

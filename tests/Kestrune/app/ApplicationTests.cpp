@@ -12,14 +12,19 @@
 
 #include "Foundation/dispatch/EventLoopMainQueue.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Kestrune/app/CoordinatorDependencies.h"
 #include "Kestrune/app/Host.h"
+#include "Kestrune/chromecast_driver/K4T4TChromecastFeature.h"
 #include "Kestrune/diagnostics/AppLogger.h"
+#include "Kestrune/notices/NoticeCenter.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/RecordingAssetStore.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Platform/calendar/Calendar.h"
+#include "Platform/defaults/UserDefaults.h"
 #include "tests/support/PlainTextLog.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/VirtualWorkQueueSet.h"
 
 namespace kestrune {
 namespace {
@@ -110,6 +115,29 @@ TEST_F(ApplicationTest, theSettingsStoreKeepsItsValuesInTheHostsDefaults) {
   EXPECT_FALSE(restarted.settings().openMainWindowAtLaunch.get());
 }
 
+TEST_F(ApplicationTest, theNoticeCentreKeepsItsSeenOnceKeysInTheStandardDefaults) {
+  lumaro::VirtualMainQueue queue;
+  Notice tip;
+  tip.title = "Saved as a profile";
+  tip.seenKey = "notice.seen.mapping_profile_saved";
+  tip.dismissal = Notice::Automatic{2.0};
+  {
+    auto host = makeHost(queue, process(), {});
+    ASSERT_TRUE(host.has_value());
+    Application application(std::move(*host), [] {});
+    application.notices().show(tip);
+    ASSERT_TRUE(application.notices().current());
+    EXPECT_TRUE(application.standardDefaults().boolean(*tip.seenKey));
+    queue.advance(lumaro::fromSeconds(2));
+    EXPECT_FALSE(application.notices().current());
+  }
+  auto host = makeHost(queue, process(), {});
+  ASSERT_TRUE(host.has_value());
+  Application restarted(std::move(*host), [] {});
+  restarted.notices().show(tip);
+  EXPECT_FALSE(restarted.notices().current());
+}
+
 TEST_F(ApplicationTest, theLocalStoresKeepTheirFilesInTheSupportFolderAndDeleteIntoTheTrash) {
   lumaro::VirtualMainQueue queue;
   auto host = makeHost(queue, process(), {});
@@ -129,6 +157,34 @@ TEST_F(ApplicationTest, theLocalStoresKeepTheirFilesInTheSupportFolderAndDeleteI
   EXPECT_FALSE(fs::exists(draft->directoryURL));
   EXPECT_TRUE(
       fs::exists(*application.host().paths.trash / "files" / draft->directoryURL.filename()));
+}
+
+TEST_F(ApplicationTest, theChromecastFacadeIsTheDriversWithTheBundlesCandidateFlag) {
+  using lumaro::platform::PropertyList;
+  struct Case {
+    const char* name;
+    lumaro::platform::PropertyListDictionary info;
+    bool candidate;
+  };
+  const Case cases[] = {
+      {"absent", {}, false},
+      {"a string", {{"K4T4THCICandidate", PropertyList("true")}}, false},
+      {"false", {{"K4T4THCICandidate", PropertyList(false)}}, false},
+      {"true", {{"K4T4THCICandidate", PropertyList(true)}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lumaro::VirtualMainQueue queue;
+    auto host = makeHost(queue, process(), lumaro::platform::BundleInformation(c.info));
+    ASSERT_TRUE(host.has_value());
+    Application application(std::move(*host), [] {});
+    lumaro::test::VirtualWorkQueueSet queues(queue.virtualClock());
+    const auto facade = makeChromecastFeature(application, queues.factory());
+    ASSERT_NE(dynamic_cast<K4T4TChromecastFeature*>(facade.get()), nullptr);
+    EXPECT_EQ(facade->hasK4HCICandidate(), c.candidate);
+    ASSERT_FALSE(queues.labels().empty());
+    EXPECT_EQ(queues.labels().front(), "com.fernwick.k4t4t.k4.hci");
+  }
 }
 
 TEST_F(ApplicationTest, anUnknownHostStopsTheProcessBeforeItsLoopRuns) {

@@ -12,6 +12,7 @@
 #include "Platform/audio/AudioHardware.h"
 #include "Platform/audio/AudioOutputEngine.h"
 #include "Platform/bluetooth_pairing/PairedBluetoothDevices.h"
+#include "Platform/code_signing/CodeSigning.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/hid_devices/HidDeviceLister.h"
 #include "Platform/hid_event_system/HidEventSystem.h"
@@ -61,6 +62,10 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.failureReporter, nullptr);
   EXPECT_NE(host.loginItem, nullptr);
   EXPECT_NE(host.childProcesses, nullptr);
+  EXPECT_NE(host.authorization, nullptr);
+  EXPECT_NE(host.packetLogger, nullptr);
+  EXPECT_NE(host.serviceConnector, nullptr);
+  EXPECT_NE(host.codeSigning, nullptr);
 }
 
 // Whether a stored setting of the application lands in its domain file in `folder`.
@@ -109,7 +114,11 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                         {"system_log", "sim", ""},
                                         {"trash", "freedesktop", ""},
                                         {"login_item", "sim", ""},
-                                        {"child_process", "sim", ""}}));
+                                        {"child_process", "sim", ""},
+                                        {"authorization", "sim", ""},
+                                        {"packet_logger", "sim", ""},
+                                        {"xpc", "sim", ""},
+                                        {"code_signing", "sim", ""}}));
   EXPECT_EQ(host->paths, lumaro::platform::ApplicationPaths::underRoot(root));
   EXPECT_EQ(host->systemRoot, root / "System");
   EXPECT_EQ(&host->clock, &queue_.clock());
@@ -165,7 +174,11 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"system_log", "syslog", ""},
                                         {"trash", "freedesktop", ""},
                                         {"login_item", "xdg_autostart", ""},
-                                        {"child_process", "posix_spawn", ""}}));
+                                        {"child_process", "posix_spawn", ""},
+                                        {"authorization", "plist_file", ""},
+                                        {"packet_logger", "sim", "no_linux_backend"},
+                                        {"xpc", "unix_socket", ""},
+                                        {"code_signing", "bundle", ""}}));
 
   EXPECT_TRUE(storesDefaultsIn(*host, folder_ / "config"));
   EXPECT_EQ(host->systemRoot, std::nullopt) << "no fixed paths of that platform here";
@@ -181,6 +194,18 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
   // The login item is an autostart entry in the XDG config home.
   ASSERT_TRUE(host->loginItem->registerItem());
   EXPECT_TRUE(fs::exists(folder_ / "config/autostart/com.fernwick.k4t4t.desktop"));
+}
+
+TEST_F(HostTest, theLinuxHostSignsAsItsBundleAndTheSimulatedOneAsNobody) {
+  using lumaro::platform::PropertyList;
+  lumaro::platform::BundleInformation bundle(
+      {{"CFBundleIdentifier", PropertyList("com.fernwick.k4t4t")},
+       {"LumaroTeamIdentifier", PropertyList("AB12CD34EF")}});
+  auto linuxHost = makeLinuxHost(queue_, environmentWith({}), bundle);
+  EXPECT_EQ(linuxHost->codeSigning->ownSigningInformation(),
+            (lumaro::platform::CodeSigningIdentity{"com.fernwick.k4t4t", "AB12CD34EF", true}));
+  auto simHost = makeSimHost(folder_ / "sim", queue_, environmentWith({}), bundle);
+  EXPECT_EQ(simHost->codeSigning->ownSigningInformation(), std::nullopt);
 }
 
 TEST_F(HostTest, aLinuxHostWithoutAHomeKeepsDefaultsInMemoryAndHasNoTrash) {

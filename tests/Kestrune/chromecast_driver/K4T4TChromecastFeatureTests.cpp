@@ -132,6 +132,62 @@ TEST_F(ChromecastFacadeTest, TheLinkStatusSteersTheChannel) {
   EXPECT_FALSE(facade.controller().isStarted());
 }
 
+// A connected Google remote, which can carry the channel.
+class ConnectedFacadeTest : public ChromecastFacadeTest {
+ protected:
+  ConnectedFacadeTest() {
+    hci.placeTraceRight();
+    hci.connector.setResponder([](std::string_view) { return std::pair{true, std::string()}; });
+    facade.feature().start();
+    settle();
+  }
+  int serialReads() { return remote.peripheral().readCount(remote.handles().serialNumber); }
+
+  lumaro::platform::SimChromecastVoiceRemote remote{
+      bluetooth, lumaro::platform::SimChromecastVoiceRemote::google(
+                     *lumaro::Uuid::parse("6E400001-B5A3-F393-E0A9-E50E24DCCA9E"))};
+};
+
+TEST_F(ConnectedFacadeTest, ConnectedTwiceReadsTheSerialOnce) {
+  ASSERT_TRUE(facade.feature().supportsHCIButtonChannel());
+  ASSERT_EQ(serialReads(), 0) << "no channel requested, no read";
+  facade.hciRequested = true;
+  facade.refreshHCIIdentity(linkConnected);
+  facade.refreshHCIIdentity(linkConnected);
+  settle();
+  EXPECT_EQ(serialReads(), 1);
+  EXPECT_TRUE(facade.bridge().hciIdentityReadEnabled());
+}
+
+TEST_F(ConnectedFacadeTest, ConnectedWhileSuspendedIdlesAReadyStream) {
+  facade.hciRequested = true;
+  facade.controller().start();
+  settle();
+  ASSERT_TRUE(facade.controller().isStreamReady());
+  facade.refreshHCIIdentity(linkConnected);
+  settle();
+  ASSERT_EQ(statuses.back(), "waiting_for_identity");
+
+  statuses.clear();
+  facade.hciSuspended = true;
+  facade.refreshHCIIdentity(linkConnected);
+  EXPECT_EQ(statuses, std::vector<std::string>{"paused"});
+  EXPECT_TRUE(facade.hciRequested);
+  EXPECT_TRUE(facade.controller().isStarted()) << "idled, not stopped";
+  EXPECT_FALSE(facade.bridge().hciIdentityReadEnabled());
+
+  // Back from the suspension the remote is a target again and its serial is read afresh.
+  statuses.clear();
+  const int reads = serialReads();
+  facade.hciSuspended = false;
+  facade.refreshHCIIdentity(linkConnected);
+  settle();
+  EXPECT_EQ(statuses.front(), "waiting_for_identity");
+  EXPECT_GT(serialReads(), reads);
+  facade.controller().stop();
+  settle();
+}
+
 TEST_F(ChromecastFacadeTest, ReconnectRestartsTheBridgeAndForgetsRejectedRemotes) {
   facade.bridge().rejected().insert(*lumaro::Uuid::parse("1A2B3C4D-5E6F-4071-8293-A4B5C6D7E8F9"));
   std::vector<std::string> links;

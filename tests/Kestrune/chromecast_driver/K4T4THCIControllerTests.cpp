@@ -30,15 +30,7 @@ constexpr std::uint16_t kRemoteHandle = 0x040;
 class HCIChannelTest : public ::testing::Test {
  protected:
   HCIChannelTest() {
-    rights.placeRight(std::string(lumaro::platform::kPacketLoggerRightName),
-                      {{"class", "user"},
-                       {"group", "admin"},
-                       {"authenticate-user", true},
-                       {"allow-root", true},
-                       {"shared", false},
-                       {"timeout", 0},
-                       {"identifier", "com.fernwick.k4t4t"},
-                       {"requirement", "identifier \"com.fernwick.k4t4t\""}});
+    host.placeTraceRight();
     connector.setResponder(
         [this](std::string_view selector) -> std::optional<std::pair<bool, std::string>> {
           if (selector == "prepareButtonConfigurationWithReply:") {

@@ -7,6 +7,7 @@
 #include "Foundation/json/JsonText.h"
 #include "Kestrune/localization/ApplicationLanguageSetting.h"
 #include "Kestrune/localization/LocalizedMessage.h"
+#include "Kestrune/localization/PreferredLanguagesTextLookup.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace kestrune {
@@ -221,6 +222,32 @@ TEST(AppLanguageTest, RawValuesAndNativeNames) {
   EXPECT_EQ(nativeDisplayName(AppLanguage::system), "system");
   EXPECT_EQ(nativeDisplayName(AppLanguage::english), "English");
   EXPECT_EQ(nativeDisplayName(AppLanguage::simplifiedChinese), "中文（简体）");
+}
+
+// The texts the platform would show follow the preferred languages as they are at each lookup,
+// with English when none suits and the key for an entry the chosen table lacks.
+TEST_F(BilingualBundle, PreferredLanguageTextsFollowThePreferencesAtEachLookup) {
+  PreferredLanguagesTextLookup texts(*ResourceBundle::open(folder.path()),
+                                     [this] { return preferences; });
+  struct Case {
+    std::vector<std::string> preferences;
+    const char* key;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{"zh-CN"}, "menu.quit", "退出"},
+      {{"fr-FR", "zh_CN.UTF-8"}, "menu.quit", "退出"},
+      {{"zh-Hans"}, "only.english", "only.english"},
+      {{"en-GB"}, "menu.quit", "Quit"},
+      {{"fr-FR"}, "menu.quit", "Quit"},
+      {{}, "only.english", "English only"},
+      {{"en"}, "no.such.key", "no.such.key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    preferences = c.preferences;
+    EXPECT_EQ(texts.text(c.key), c.text);
+  }
 }
 
 }  // namespace

@@ -77,18 +77,16 @@ class BridgeAppModelCompanionTest : public ::testing::Test {
     peer().updateNearbyRemoteLifecycle("phone_connection_changed");
     runMainQueue();
   }
-  Lines publicEvents(std::string_view component) {
-    AppLogger& logger = bed.application().logger();
-    logger.flush();
-    Lines events;
-    for (const std::string& message :
-         lumaro::test::plainTextLogMessages(LogSegmentFiles::plaintextLogURL(logger.logURL()))) {
-      if (message.find("component=" + std::string(component)) != std::string::npos) {
-        events.push_back(message);
-      }
-    }
-    return events;
+  // Keeps every drain of the output waiting: a configured output whose player holds a batch.
+  void holdTheDrains() {
+    bool configured = false;
+    peer().audioOutput().configureAsync("Dunsalo2ch_UID", [&](bool ready) { configured = ready; });
+    runMainQueue();
+    ASSERT_TRUE(configured);
+    bed.audioOutputEngines().stallPlayback(true);
+    ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(320, 1), 0));
   }
+  Lines publicEvents(std::string_view component) { return bed.publicEvents(component); }
 
   test::BridgeAppModelTestbed bed;
   lumaro::ScopedLogCapture log;
@@ -97,6 +95,7 @@ class BridgeAppModelCompanionTest : public ::testing::Test {
 // ---- Voice road ----
 
 TEST_F(BridgeAppModelCompanionTest, aSecondStopOfOnePhoneSessionIsIgnored) {
+  holdTheDrains();
   lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
   peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
   ASSERT_EQ(lifecycle().stoppingSource, MobileVoiceSource::nearbyPhone);
@@ -105,11 +104,15 @@ TEST_F(BridgeAppModelCompanionTest, aSecondStopOfOnePhoneSessionIsIgnored) {
   peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
 
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
-            Lines{"MOBILE VOICE stop_ignored reason=already_stopping source=iphone"});
+            (Lines{"MOBILE VOICE audio_summary source=iphone reason=voice_stop batches=0 samples=0 "
+                   "nonzero=0 peak=0 rms=0 enqueue_failures=0 source_mismatches=0 "
+                   "pending_buffers=1",
+                   "MOBILE VOICE stop_ignored reason=already_stopping source=iphone"}));
   EXPECT_EQ(lifecycle().stopGeneration, generation);
 }
 
 TEST_F(BridgeAppModelCompanionTest, aStartDuringTheStopWaitsAndAStopBeforeThenAnswersIt) {
+  holdTheDrains();
   lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
   peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
   std::vector<RemoteVoiceStartResult> answers;
@@ -129,7 +132,10 @@ TEST_F(BridgeAppModelCompanionTest, aStartDuringTheStopWaitsAndAStopBeforeThenAn
   EXPECT_EQ(answers, std::vector{RemoteVoiceStartResult::unavailable});
   EXPECT_FALSE(peer().companion().pendingMobileVoiceRestartCompletion);
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
-            (Lines{"MOBILE VOICE restart_deferred source=iphone",
+            (Lines{"MOBILE VOICE audio_summary source=iphone reason=voice_stop batches=0 samples=0 "
+                   "nonzero=0 peak=0 rms=0 enqueue_failures=0 source_mismatches=0 "
+                   "pending_buffers=1",
+                   "MOBILE VOICE restart_deferred source=iphone",
                    "MOBILE VOICE start_rejected reason=busy requested=iphone active=iphone "
                    "stopping=iphone",
                    "MOBILE VOICE restart_cancelled source=iphone reason=stop_before_ready",
@@ -281,9 +287,15 @@ TEST_F(BridgeAppModelCompanionTest, aSecondReleaseWhileOneDrainsDoesNothing) {
 TEST_F(BridgeAppModelCompanionTest, aTargetChangeDuringPhoneVoiceBeginsThePhoneStop) {
   lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
   peer().handleVoiceTargetInterruption(VoiceTargetActivityInterruption::targetChanged);
+  // Nothing is queued in the output: the drain ends at once.
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
-            Lines{"MOBILE VOICE target_interrupted source=iphone reason=target_changed"});
-  EXPECT_EQ(lifecycle().stoppingSource, MobileVoiceSource::nearbyPhone);
+            (Lines{"MOBILE VOICE target_interrupted source=iphone reason=target_changed",
+                   "MOBILE VOICE audio_summary source=iphone reason=target_target_changed "
+                   "batches=0 samples=0 nonzero=0 peak=0 rms=0 enqueue_failures=0 "
+                   "source_mismatches=0 pending_buffers=0",
+                   "MOBILE VOICE playback_stop phase=completed source=iphone completion=normal",
+                   "MOBILE VOICE stopped source=iphone"}));
+  EXPECT_EQ(lifecycle().activeSource, std::nullopt);
 }
 
 // ---- Connections ----
@@ -366,6 +378,7 @@ TEST_F(BridgeAppModelCompanionTest, disablingThePhoneRemoteTwiceLogsOnce) {
 
 TEST_F(BridgeAppModelCompanionTest, stoppingTheServersEndsWatchVoiceAndResetsNearbyGestures) {
   runNearbyServers();
+  holdTheDrains();
   CompanionRemoteState& companion = peer().companion();
   const MobileButtonGestureKey phoneKey{UsageEventSource::nearbyPhone, RemoteButton::ok};
   const MobileButtonGestureKey webKey{UsageEventSource::webRemote, RemoteButton::ok};

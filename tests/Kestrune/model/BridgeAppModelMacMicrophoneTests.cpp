@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
+#include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
@@ -107,6 +109,16 @@ TEST_F(BridgeAppModelMacMicrophoneTest, ADrainWhileAnotherSourceIsActiveAnswersT
 }
 
 TEST_F(BridgeAppModelMacMicrophoneTest, ASecondDrainAnswersTheWaitingOneOnce) {
+  // A configured output whose player holds a batch keeps the drain waiting.
+  bool configured = false;
+  peer().audioOutput().configureAsync("Dunsalo2ch_UID", [&](bool ready) { configured = ready; });
+  for (int round = 0; round < 4; ++round) {
+    testbed.workQueues().runDue();
+    testbed.mainQueue().runDue();
+  }
+  ASSERT_TRUE(configured);
+  testbed.audioOutputEngines().stallPlayback(true);
+  ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(320, 1), 0));
   peer().companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::macMicrophone;
   std::vector<bool> first;
   std::vector<bool> second;

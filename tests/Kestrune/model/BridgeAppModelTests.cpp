@@ -358,11 +358,6 @@ TEST(BridgeAppModelTest, membersOfRolesStillToComeAnswerEachCompletionOnce) {
   BridgeAppModelTestbed bed;
   bed.makeModel();
   auto model = bed.peer();
-  std::vector<lumaro_mac_remote_core::RemoteVoiceStartResult> starts;
-  model.startPhoneVoiceAfterAudioReady(MobileVoiceSource::nearbyPhone,
-                                       [&](auto result) { starts.push_back(result); });
-  EXPECT_EQ(starts, std::vector{lumaro_mac_remote_core::RemoteVoiceStartResult::unavailable});
-
   std::vector<bool> approvals;
   model.requestPhoneApproval("Phone", "1234", std::nullopt, 1,
                              [&](bool allowed) { approvals.push_back(allowed); });

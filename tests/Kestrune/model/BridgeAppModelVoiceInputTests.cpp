@@ -155,9 +155,10 @@ TEST(BridgeAppModelVoiceInputTest, interruptionsStopOnlyCompanionVoice) {
 
   peer.companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::nearbyWatch;
   peer.handleVoiceTargetInterruption(VoiceTargetActivityInterruption::selectedTextDeleted);
-  EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
+  EXPECT_EQ(log.linesStartingWith("MOBILE VOICE target_interrupted"),
             std::vector<std::string>{
                 "MOBILE VOICE target_interrupted source=watch reason=selected_text_deleted"});
+  EXPECT_EQ(peer.companion().mobileVoiceLifecycle.activeSource, std::nullopt);
 }
 
 TEST(BridgeAppModelVoiceInputTest, tapOperationsAnswerNeutrallyOnceTheCoordinatorIsGone) {

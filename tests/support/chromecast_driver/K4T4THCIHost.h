@@ -4,6 +4,7 @@
 // channel's queues, the helper's scripted service and signing information, the rights
 // database and the simulated PacketLogger service. Made and run on the test's thread.
 
+#include <string>
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
@@ -21,15 +22,30 @@ struct K4T4THCIHost {
   // The main queue outlives the host.
   explicit K4T4THCIHost(lumaro::VirtualMainQueue& main) : main(main) {}
 
-  K4T4THCIController::Environment environment() {
+  K4T4THCIController::Environment environment() { return environment(connector); }
+  // The same, with the helper reached through `helper`.
+  K4T4THCIController::Environment environment(lumaro::platform::ServiceConnector& helper) {
     return {.main = main,
             .queues = queueSet.factory(),
             .utility = utility,
-            .helperConnector = connector,
+            .helperConnector = helper,
             .signing = signing,
             .packetLogger = trace,
             .rights = rights,
             .identity = {"com.fernwick.k4t4t", 501}};
+  }
+
+  // The trace right as the helper's prepared rule leaves it: the application may obtain it.
+  void placeTraceRight() {
+    rights.placeRight(std::string(lumaro::platform::kPacketLoggerRightName),
+                      {{"class", "user"},
+                       {"group", "admin"},
+                       {"authenticate-user", true},
+                       {"allow-root", true},
+                       {"shared", false},
+                       {"timeout", 0},
+                       {"identifier", "com.fernwick.k4t4t"},
+                       {"requirement", "identifier \"com.fernwick.k4t4t\""}});
   }
 
   // The main queue and every queue of the channel until nothing is due now.

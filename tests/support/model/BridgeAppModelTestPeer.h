@@ -90,6 +90,22 @@ class BridgeAppModelTestPeer {
       std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion) {
     model_.requestPhoneVoiceStart(source, std::move(completion));
   }
+  void requestPhoneVoiceStart(MobileVoiceSource source, std::function<void(bool)> completion) {
+    model_.requestPhoneVoiceStart(source, std::move(completion));
+  }
+  void finishMobileVoiceConfiguration(MobileVoiceSource source, bool success) {
+    model_.finishMobileVoiceConfiguration(source, success);
+  }
+  lumaro_mac_remote_core::RemoteVoiceStartResult startPhoneVoice(MobileVoiceSource source) {
+    return model_.startPhoneVoice(source);
+  }
+  void updateTranscriptArchive(
+      std::function<std::optional<lumaro::SystemError>(TranscriptArchiveStore&)> job) {
+    model_.updateTranscriptArchive(std::move(job));
+  }
+  bool performInternalAction(ButtonAction action, std::string_view source) {
+    return model_.performInternalAction(action, source);
+  }
   void receivePhoneAudio(std::span<const std::int16_t> samples, MobileVoiceSource source) {
     model_.receivePhoneAudio(samples, source);
   }
@@ -119,6 +135,26 @@ class BridgeAppModelTestPeer {
   bool releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) {
     return model_.releaseVoiceKeyIfNeeded(std::move(audioDiagnostic));
   }
+  // The voice key and the voice session.
+  bool updateVoiceKeyState(bool streaming, bool forceSoftware, VoiceFunctionKeyLatch::Owner owner,
+                           std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic = nullptr) {
+    return model_.updateVoiceKeyState(streaming, forceSoftware, owner, std::move(audioDiagnostic));
+  }
+  void forceHardwareVoiceKeyRelease(VoiceKeyMode mode,
+                                    std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) {
+    model_.forceHardwareVoiceKeyRelease(mode, std::move(audioDiagnostic));
+  }
+  void beginVoiceSessionIfNeeded(std::optional<std::uint64_t> audioDiagnosticOperationID) {
+    model_.beginVoiceSessionIfNeeded(audioDiagnosticOperationID);
+  }
+  void endVoiceSessionIfNeeded(bool flushAudio) { model_.endVoiceSessionIfNeeded(flushAudio); }
+  void recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryRoute route) {
+    model_.recordVoiceAudioReceipt(samples, route);
+  }
+  void startVoiceSessionWarningTracking(XiaomiRemoteModel model) {
+    model_.startVoiceSessionWarningTracking(model);
+  }
+  UsageEventSource currentVoiceUsageSource() const { return model_.currentVoiceUsageSource(); }
 
   void updateClosedDisplayRemoteInputMonitoring() {
     model_.updateClosedDisplayRemoteInputMonitoring();
@@ -245,10 +281,21 @@ class BridgeAppModelTestPeer {
     registry.discoveryBluetoothBridge->start(true);
     return *registry.discoveryBluetoothBridge;
   }
-  // Keeps the state as the last the bridge reported, as the coordinator does for each report.
-  void reportBridgeState(const XiaomiBluetoothBridge& bridge, BluetoothBridgeState state) {
-    auto& registry = *model_.bluetooth_;
-    registry.bluetoothBridgeStates[registry.bluetoothBridgeSerials.at(&bridge)] = std::move(state);
+  // Leaves the bridges made so far reporting to nobody: a scenario without remotes keeps the
+  // output it configured past the end of the discovery window.
+  void detachBluetoothBridges() {
+    for (const auto& [identifier, bridge] : model_.bluetooth_->bluetoothBridges) {
+      bridge->setDelegate(nullptr);
+    }
+    if (model_.bluetooth_->discoveryBluetoothBridge) {
+      model_.bluetooth_->discoveryBluetoothBridge->setDelegate(nullptr);
+    }
+  }
+  // The coordinator as the delegate the bridges report to: a test reports for a bridge what its
+  // remote cannot be made to report on the simulated host.
+  XiaomiBluetoothBridgeDelegate& bridgeDelegate() { return model_; }
+  void reportBridgeState(XiaomiBluetoothBridge& bridge, const BluetoothBridgeState& state) {
+    bridgeDelegate().bluetoothBridgeDidChangeState(bridge, state);
   }
 
   // The output upkeep and default-input members.

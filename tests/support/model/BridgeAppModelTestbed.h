@@ -6,6 +6,7 @@
 // behind a recorder of the keys read and written. A test arranges the settings and the user
 // defaults first, then makes the coordinator with the boot session and audio devices it wants.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,8 @@
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/CoordinatorDependencies.h"
 #include "Kestrune/app/Host.h"
+#include "Kestrune/diagnostics/AppLogger.h"
+#include "Kestrune/diagnostics/LogSegmentFiles.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -35,6 +38,7 @@
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
+#include "tests/support/PlainTextLog.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/VirtualWorkQueueSet.h"
 #include "tests/support/doubles/RecordingDefaultsBackend.h"
@@ -105,6 +109,10 @@ class BridgeAppModelTestbed {
   lumaro::platform::SimBluetoothLowEnergy& bluetooth() {
     return static_cast<lumaro::platform::SimBluetoothLowEnergy&>(*application_->host().bluetooth);
   }
+  // Holds back every answer of the Bluetooth host for a day of virtual time, so that no bridge
+  // reports a state within a scenario without remotes: a bridge's first report that no remote
+  // is ready would otherwise let go of an output the scenario configured.
+  void holdBluetoothAnswers() { bluetooth().setResponseLatency(std::chrono::hours(24)); }
   lumaro::platform::SimAlerts& alerts() {
     return static_cast<lumaro::platform::SimAlerts&>(*application_->host().alerts);
   }
@@ -166,6 +174,19 @@ class BridgeAppModelTestbed {
   void destroyModel() {
     model_.reset();
     chromecast_ = nullptr;
+  }
+  // The public diagnostic events recorded so far whose text has "component=<component>".
+  std::vector<std::string> publicEvents(std::string_view component) {
+    AppLogger& logger = application_->logger();
+    logger.flush();
+    std::vector<std::string> events;
+    for (const std::string& message :
+         lumaro::test::plainTextLogMessages(LogSegmentFiles::plaintextLogURL(logger.logURL()))) {
+      if (message.find("component=" + std::string(component)) != std::string::npos) {
+        events.push_back(message);
+      }
+    }
+    return events;
   }
   // The Chromecast facade the coordinator made.
   FakeChromecastFeature& chromecast() { return *chromecast_; }

@@ -62,7 +62,11 @@ const Lines kFamilies = {"paths",
                          "system_log",
                          "trash",
                          "login_item",
-                         "child_process"};
+                         "child_process",
+                         "authorization",
+                         "packet_logger",
+                         "xpc",
+                         "code_signing"};
 
 std::string readText(const fs::path& path) {
   std::ifstream file(path);

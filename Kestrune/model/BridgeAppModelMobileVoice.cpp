@@ -1,0 +1,273 @@
+// The start and the end of a companion or Mac-microphone voice: the start itself with its voice
+// key and session, the wait for the virtual output with the audio held meanwhile, what follows
+// the drain of a stop (a restart of the same source included), the stream's audio summary and
+// the watch that never sends audio.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "Foundation/EnumTable.h"
+#include "Foundation/Log.h"
+#include "Kestrune/audio/VirtualAudioOutput.h"
+#include "Kestrune/diagnostics/LogLineFormat.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/CoordinatorDiagnosticEvent.h"
+#include "Kestrune/model/MobileVoiceLifecycleState.h"
+#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/MacMicrophoneFrontState.h"
+#include "LumaroMacRemoteCore/RemoteButton.h"
+
+namespace kestrune {
+
+using lumaro_mac_remote_core::RemoteVoiceStartResult;
+
+namespace {
+
+// How long a watch voice may go without audio before it is stopped.
+constexpr auto kWatchNoAudioTimeout = std::chrono::seconds(5);
+
+std::string_view startResultName(RemoteVoiceStartResult result) {
+  switch (result) {
+    case RemoteVoiceStartResult::started:
+      return "started";
+    case RemoteVoiceStartResult::busy:
+      return "busy";
+    case RemoteVoiceStartResult::unavailable:
+      return "unavailable";
+  }
+  return "unavailable";
+}
+
+}  // namespace
+
+void BridgeAppModel::requestPhoneVoiceStart(MobileVoiceSource source,
+                                            std::function<void(bool started)> completion) {
+  requestPhoneVoiceStart(source, [completion = std::move(completion)](RemoteVoiceStartResult r) {
+    completion(r == RemoteVoiceStartResult::started);
+  });
+}
+
+RemoteVoiceStartResult BridgeAppModel::startPhoneVoice(MobileVoiceSource source) {
+  CompanionRemoteState& companion = *companion_;
+  const std::string operationID =
+      "mobile_voice_" + std::to_string(++companion.mobileVoiceOperationCounter);
+  const std::string token(logToken(source));
+  const auto recordEvent = [&](std::string phase, std::string result, std::string reason) {
+    recordPublicDiagnosticEvent({
+        .operationID = operationID,
+        .component = "voice",
+        .action = "session",
+        .phase = std::move(phase),
+        .result = std::move(result),
+        .reason = std::move(reason),
+        .source = token,
+    });
+  };
+  MobileVoiceLifecycleState& lifecycle = companion.mobileVoiceLifecycle;
+  if (lifecycle.activeSource) {
+    lumaro::writeLog("MOBILE VOICE start_rejected reason=busy requested=" + token +
+                     " active=" + std::string(logToken(lifecycle.activeSource)));
+    recordEvent("rejected", "busy", "busy");
+    return RemoteVoiceStartResult::busy;
+  }
+  cancelVirtualAudioReleaseIfPending("mobile_voice_start_" + token, "required_again");
+  // The Mac microphone presses no key: the user holds the physical one, which the tool sees.
+  if (source != MobileVoiceSource::macMicrophone &&
+      !updateVoiceKeyState(true, true, VoiceFunctionKeyLatch::Owner::mobile, nullptr)) {
+    lumaro::writeLog("MOBILE VOICE start_rejected reason=function_key requested=" + token);
+    recordEvent("failed", "failed", "voice_key_press_failed");
+    releaseVirtualAudioOutputIfUnused("mobile_voice_function_key_failed", false);
+    return RemoteVoiceStartResult::unavailable;
+  }
+  if (published_->hasReceivedCurrentVoiceSamples.get()) {
+    published_->hasReceivedCurrentVoiceSamples = false;
+  }
+  lifecycle.activeSource = source;
+  companion.mobileVoiceAudioBatchCount = 0;
+  companion.mobileVoiceAudioReceivedBatchCount = 0;
+  companion.mobileVoiceAudioEnqueueFailureCount = 0;
+  companion.mobileVoiceAudioSourceMismatchCount = 0;
+  companion.mobileVoiceAudioSignalMetrics = {};
+  beginVoiceSessionIfNeeded(std::nullopt);
+  companion.activeMobileVoiceOperationID = operationID;
+  companion.activeMobileVoiceStartedAt = clock_.now();
+  scheduleMobileVoiceNoAudioRecoveryIfNeeded(source);
+  recordEvent("started", "accepted", "voice_start");
+  lumaro::writeLog("MOBILE VOICE started source=" + token);
+  return RemoteVoiceStartResult::started;
+}
+
+void BridgeAppModel::startPhoneVoiceAfterAudioReady(
+    MobileVoiceSource source, std::function<void(RemoteVoiceStartResult)> completion) {
+  CompanionRemoteState& companion = *companion_;
+  const bool readyAtStart = audioOutput_->isReady();
+  if (!readyAtStart) {
+    companion.pendingMobileVoiceStartSource = source;
+    companion.pendingMobileVoiceAudio.arm();
+  }
+  const RemoteVoiceStartResult result = startPhoneVoice(source);
+  completion(result);
+  if (result != RemoteVoiceStartResult::started) {
+    companion.pendingMobileVoiceStartSource.reset();
+    companion.pendingMobileVoiceAudio.disarm();
+    companion.pendingMobileVoiceStopRequested = false;
+    return;
+  }
+  if (readyAtStart) {
+    return;
+  }
+  const SystemAudioSuspensionState& suspension = audioPath_->systemAudioSuspensionState;
+  lumaro::writeLog("SYSTEM AUDIO voice_start_recovery configured=pending suspended=" +
+                   std::string(logtext::flag(suspension.isSuspended())) +
+                   " reasons=" + suspension.diagnostic());
+  if (audioOutput_->isReady()) {
+    published_->isAudioOutputReady = true;
+    invalidatePendingAudioRecovery();
+    finishMobileVoiceConfiguration(source, true);
+    return;
+  }
+  lumaro::writeLog("AUDIO HEALTH stale reason=mobile_voice_start state={" +
+                   audioOutput_->diagnosticState() + "}");
+  configureVirtualAudioOutput("mobile_voice_start",
+                              [this, alive = lifetime_.watch(), source](bool success) {
+                                if (alive) {
+                                  finishMobileVoiceConfiguration(source, success);
+                                }
+                              });
+}
+
+void BridgeAppModel::finishMobileVoiceConfiguration(MobileVoiceSource source, bool success) {
+  CompanionRemoteState& companion = *companion_;
+  // A late answer for a start no longer waiting changes nothing.
+  if (companion.pendingMobileVoiceStartSource != source) {
+    return;
+  }
+  companion.pendingMobileVoiceStartSource.reset();
+  const bool stopRequested = std::exchange(companion.pendingMobileVoiceStopRequested, false);
+  std::vector<std::int16_t> samples;
+  if (companion.pendingMobileVoiceAudio.isWaiting) {
+    samples = companion.pendingMobileVoiceAudio.takeSamples();
+  }
+  if (!success) {
+    stopPhoneVoice(source, "voice_stop");
+    return;
+  }
+  if (!samples.empty()) {
+    lumaro::writeLog("MOBILE VOICE flush_after_configuration source=" +
+                     std::string(logToken(source)) + " samples=" + std::to_string(samples.size()));
+    receivePhoneAudio(samples, source);
+  }
+  if (stopRequested) {
+    stopPhoneVoice(source, "voice_stop");
+  }
+}
+
+void BridgeAppModel::finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome,
+                                          MobileVoiceSource source, std::uint64_t generation,
+                                          std::string reason) {
+  CompanionRemoteState& companion = *companion_;
+  const std::string token(logToken(source));
+  lumaro::writeLog("MOBILE VOICE playback_stop phase=completed source=" + token +
+                   " completion=" + std::string(lumaro::toRaw(outcome)));
+  const MobileVoiceStopCompletion completion =
+      companion.mobileVoiceLifecycle.completeStop(source, generation);
+  if (std::holds_alternative<MobileVoiceStopCompletion::Stale>(completion.value)) {
+    return;
+  }
+  const bool restarting =
+      std::holds_alternative<MobileVoiceStopCompletion::Restart>(completion.value);
+  companion.mobileVoiceNoAudioRecoveryTimer.cancel();
+  const bool macMicrophone = source == MobileVoiceSource::macMicrophone;
+  if (!macMicrophone &&
+      !updateVoiceKeyState(false, true, VoiceFunctionKeyLatch::Owner::mobile, nullptr)) {
+    releaseVoiceKeyIfNeeded(nullptr);
+  }
+  endVoiceSessionIfNeeded(!macMicrophone);
+  if (companion.activeMobileVoiceOperationID) {
+    recordVoiceSessionCompletion(
+        *companion.activeMobileVoiceOperationID, token, std::nullopt,
+        companion.activeMobileVoiceStartedAt, companion.mobileVoiceAudioSignalMetrics.sampleCount(),
+        mobileVoiceSessionFailureCount(companion.mobileVoiceAudioEnqueueFailureCount,
+                                       companion.mobileVoiceAudioSourceMismatchCount,
+                                       outcome == VirtualAudioDrainOutcome::forced, restarting),
+        reason);
+  }
+  companion.activeMobileVoiceOperationID.reset();
+  companion.activeMobileVoiceStartedAt.reset();
+  lumaro::writeLog("MOBILE VOICE stopped source=" + token);
+
+  if (restarting) {
+    startPhoneVoiceAfterAudioReady(source, [this, alive = lifetime_.watch(),
+                                            token](RemoteVoiceStartResult result) {
+      lumaro::writeLog("MOBILE VOICE restart_completed source=" + token +
+                       " result=" + std::string(startResultName(result)));
+      if (!alive) {
+        return;
+      }
+      if (auto waiting = std::exchange(companion_->pendingMobileVoiceRestartCompletion, nullptr)) {
+        waiting(result);
+      }
+    });
+    return;
+  }
+  updateNearbyRemoteLifecycle("voice_drained");
+  releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  if (macMicrophone) {
+    if (auto drained = std::exchange(macMicrophone_->macMicrophoneDrainCompletion, nullptr)) {
+      drained(outcome == VirtualAudioDrainOutcome::normal);
+    }
+  }
+}
+
+void BridgeAppModel::logMobileVoiceAudioSummary(MobileVoiceSource source, std::string_view reason) {
+  const CompanionRemoteState& companion = *companion_;
+  const auto& metrics = companion.mobileVoiceAudioSignalMetrics;
+  lumaro::writeLog(
+      "MOBILE VOICE audio_summary source=" + std::string(logToken(source)) + " reason=" +
+      std::string(reason) + " batches=" + std::to_string(companion.mobileVoiceAudioBatchCount) +
+      " samples=" + std::to_string(metrics.sampleCount()) +
+      " nonzero=" + std::to_string(metrics.nonZeroSampleCount()) +
+      " peak=" + std::to_string(metrics.peak()) + " rms=" + std::to_string(metrics.rms()) +
+      " enqueue_failures=" + std::to_string(companion.mobileVoiceAudioEnqueueFailureCount) +
+      " source_mismatches=" + std::to_string(companion.mobileVoiceAudioSourceMismatchCount) +
+      " pending_buffers=" + std::to_string(audioOutput_->pendingVoiceBuffers()));
+}
+
+void BridgeAppModel::scheduleMobileVoiceNoAudioRecoveryIfNeeded(MobileVoiceSource source) {
+  CompanionRemoteState& companion = *companion_;
+  companion.mobileVoiceNoAudioRecoveryTimer.cancel();
+  if (source != MobileVoiceSource::nearbyWatch) {
+    return;
+  }
+  companion.mobileVoiceNoAudioRecoveryTimer.replace(
+      mainQueue_.postAfter(kWatchNoAudioTimeout, [this, alive = lifetime_.watch()] {
+        if (alive) {
+          recoverSilentWatchVoice();
+        }
+      }));
+}
+
+void BridgeAppModel::recoverSilentWatchVoice() {
+  const CompanionRemoteState& companion = *companion_;
+  if (!companion.activeMobileVoiceStartedAt ||
+      companion.mobileVoiceLifecycle.activeSource != MobileVoiceSource::nearbyWatch ||
+      companion.mobileVoiceAudioReceivedBatchCount != 0) {
+    return;
+  }
+  const double timeout = std::chrono::duration<double>(kWatchNoAudioTimeout).count();
+  if (clock_.now().secondsSince(*companion.activeMobileVoiceStartedAt) < timeout) {
+    return;
+  }
+  lumaro::writeLog("MOBILE VOICE recovery reason=watch_no_audio timeout_s=" +
+                   std::to_string(static_cast<int>(timeout)));
+  stopPhoneVoice(MobileVoiceSource::nearbyWatch, "voice_stop");
+}
+
+}  // namespace kestrune
