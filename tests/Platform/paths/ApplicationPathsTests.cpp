@@ -33,8 +33,7 @@ TEST(ApplicationPathsTest, FoldersAreAbsentWithoutAHome) {
 TEST(ApplicationPathsTest, TheRuntimeFolderIsAnAbsoluteXdgRuntimeDirOnly) {
   EXPECT_EQ(ApplicationPaths::fromEnvironment({{"XDG_RUNTIME_DIR", "/run/user/1000"}}).runtime,
             "/run/user/1000");
-  EXPECT_EQ(ApplicationPaths::fromEnvironment({{"XDG_RUNTIME_DIR", "run"}}).runtime,
-            std::nullopt);
+  EXPECT_EQ(ApplicationPaths::fromEnvironment({{"XDG_RUNTIME_DIR", "run"}}).runtime, std::nullopt);
   EXPECT_EQ(ApplicationPaths::fromEnvironment({{"HOME", "/home/ada"}}).runtime, std::nullopt);
   EXPECT_EQ(ApplicationPaths::underRoot("/sim").runtime, "/sim/Runtime");
 }
