@@ -330,7 +330,7 @@ TEST_F(BridgeAppModelChromecastRuntimeTest, AStoppedChannelIsStoppedBeforeTheSta
   EXPECT_EQ(published().k4HCIStatus.get(), K4T4THCIStatus::permissionRequired);
   EXPECT_FALSE(testbed.chromecast().hciRequested);
   EXPECT_FALSE(testbed.chromecast().hciIdentityReadEnabled());
-  EXPECT_EQ(testbed.chromecast().calls(), Lines{"stop"});
+  EXPECT_EQ(testbed.chromecast().calls(), Lines{"hci.stop"});
 
   // A running channel reports its own states: nothing is decided for it.
   testbed.chromecast().hciRequested = true;
@@ -353,7 +353,7 @@ TEST_F(BridgeAppModelChromecastRuntimeTest, TheRuntimeFollowsTheSwitchOnlyWhileS
   settings().chromecastEnabled = false;
   published().chromecastStatus = Link{Link::Searching{}};
   peer().syncChromecastRuntimeState();
-  EXPECT_EQ(testbed.chromecast().calls().back(), "stop");
+  EXPECT_EQ(testbed.chromecast().calls().back(), "bridge.stop");
   EXPECT_EQ(published().chromecastStatus.get(), Link{Link::Disabled{}});
 }
 
