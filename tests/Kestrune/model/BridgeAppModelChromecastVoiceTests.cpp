@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "Foundation/Log.h"
@@ -28,7 +31,9 @@
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Platform/bluetooth/sim/SimChromecastVoiceRemote.h"
 #include "Platform/events/InputEvent.h"
+#include "tests/support/ImaAdpcmEncoder.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -396,6 +401,64 @@ TEST_F(BridgeAppModelChromecastVoiceTest, aLinkReadyWhileTheOutputIsNotConfigure
       << health[0];
   settle();
   EXPECT_TRUE(peer().audioOutput().isReady());
+}
+
+// ---- With the Chromecast driver ----
+
+TEST(BridgeAppModelChromecastDriverVoiceTest, theRemotesVoiceReachesTheVirtualOutput) {
+  test::BridgeAppModelTestbed bed;
+  bed.makeModelWithChromecastDriver();
+  bed.accessibility().setTrusted(true);
+  bed.settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
+  BridgeAppModelTestPeer peer = bed.peer();
+  peer.lifecycle().started = true;
+  const auto settle = [&bed] {
+    for (int round = 0; round < 6; ++round) {
+      bed.workQueues().runDue();
+      bed.mainQueue().runDue();
+    }
+  };
+  bool ready = false;
+  peer.configureVirtualAudioOutput("test", [&](bool configured) { ready = configured; });
+  settle();
+  ASSERT_TRUE(ready);
+  lumaro::platform::SimChromecastVoiceRemote remote(
+      bed.bluetooth(), lumaro::platform::SimChromecastVoiceRemote::google(
+                           *lumaro::Uuid::parse("7A4C9D1E-2B3F-4A5B-8C6D-0E1F2A3B4C5D")));
+  peer.syncChromecastRuntimeState();
+  bed.mainQueue().advance(1s);
+  settle();
+  ASSERT_TRUE(std::holds_alternative<ChromecastLinkStatus::Connected>(
+      peer.published().chromecastStatus->value));
+
+  constexpr std::size_t kSampleCount = 16000;
+  std::vector<std::int16_t> tone(kSampleCount);
+  for (std::size_t index = 0; index < kSampleCount; ++index) {
+    tone[index] = static_cast<std::int16_t>(
+        std::lround(12000.0 * std::sin(2.0 * std::numbers::pi * 1000.0 *
+                                       static_cast<double>(index) / 16000.0)));
+  }
+  lumaro::test::ImaAdpcmEncoder encoder;
+  lumaro::ScopedLogCapture log;
+  remote.askToOpenMicrophone();
+  settle();
+  EXPECT_TRUE(peer.chromecast().chromecastVoiceActive);
+  remote.streamAudio(encoder.encode(tone));
+  remote.finishStream();
+  bed.mainQueue().advance(15s);
+  settle();
+
+  EXPECT_FALSE(peer.chromecast().chromecastVoiceActive);
+  EXPECT_FALSE(peer.chromecast().chromecastVoiceStopping);
+  const Lines completed = log.linesStartingWith("CHROMECAST VOICE phase=completed");
+  ASSERT_EQ(completed.size(), 1U);
+  EXPECT_EQ(completed[0],
+            "CHROMECAST VOICE phase=completed result=stopped reason=hold_release audio_batches=" +
+                std::to_string(peer.chromecast().chromecastAudioBatchCount) +
+                " audio_samples=16000 enqueue_failures=0 route=Dunsalo_2ch");
+  const VirtualAudioOutputDiagnosticSnapshot output = peer.audioOutput().diagnosticSnapshot(
+      peer.voiceKey().voiceAudioDeliveryDiagnostic.generation);
+  EXPECT_EQ(output.counters.scheduledSamples, static_cast<std::int64_t>(kSampleCount));
 }
 
 }  // namespace
