@@ -171,11 +171,15 @@ void BridgeAppModel::handleConfiguredButtonInteraction(RemoteButtonPhase phase, 
                                                        const std::string& source,
                                                        ConfiguredActionPerformer perform) {
   ButtonRoadState& road = *buttons_;
-  auto& controller = road.configuredButtonInteractions[source];
+  // Kept here as well: the action the edge performs may cancel this source, which drops the
+  // controller from the table while it still runs the edge.
+  std::shared_ptr<RemoteButtonInteractionController> controller =
+      road.configuredButtonInteractions[source];
   if (!controller) {
-    controller = std::make_unique<RemoteButtonInteractionController>(
+    controller = std::make_shared<RemoteButtonInteractionController>(
         mainQueue_,
         [&random = dependencies_.random] { return lumaro::platform::randomUuid(random); });
+    road.configuredButtonInteractions[source] = controller;
   }
   if (profileID) {
     road.configuredButtonInteractionOwners[source] = *profileID;

@@ -17,8 +17,10 @@
 #include "Kestrune/keyboard_output/KeyboardContext.h"
 #include "Kestrune/keyboard_output/KeyboardHoldExecution.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/notices/NoticeCenter.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
+#include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/voice_session/VoiceInputDestinationCoordinator.h"
@@ -223,6 +225,50 @@ TEST_F(ConfiguredButtonTest, repeatLongJudgesRepeatOnTheLongAction) {
     EXPECT_EQ(performed.front(), ButtonTrigger::longPress);
     EXPECT_EQ(performed.size() > 1, row.repeats);
   }
+}
+
+// A source belongs to the profile of its last edge; an edge without a profile leaves it to none,
+// which is what cancelling the interactions of no device reaches.
+TEST_F(ConfiguredButtonTest, aSourceBelongsToTheProfileOfItsLastEdge) {
+  bind(RemoteButton::ok, ButtonTrigger::singleClick, bound(ButtonAction::playPause));
+  bind(RemoteButton::ok, ButtonTrigger::doubleClick, bound(ButtonAction::escape));
+  const std::string source = "chromecast:" + kChromecastProfile.uuidString();
+  auto perform = [](ButtonTrigger, const ConfiguredButtonAction&) { return true; };
+  auto edge = [&](RemoteButtonPhase phase, std::optional<lumaro::Uuid> profile) {
+    peer().handleConfiguredButtonInteraction(phase, RemoteButton::ok, profile, source, perform);
+  };
+  auto& road = peer().buttons();
+
+  edge(RemoteButtonPhase::press, kChromecastProfile);
+  EXPECT_EQ(road.configuredButtonInteractionOwners.at(source), kChromecastProfile);
+  edge(RemoteButtonPhase::release, std::nullopt);
+  EXPECT_FALSE(road.configuredButtonInteractionOwners.contains(source));
+  ASSERT_TRUE(road.configuredButtonInteractions.at(source)->hasInteraction(RemoteButton::ok))
+      << "waiting for a second click";
+
+  peer().cancelButtonMappingInteractions(kChromecastProfile, false, "mapping_changed");
+  EXPECT_TRUE(road.configuredButtonInteractions.contains(source)) << "no longer its source";
+  peer().cancelButtonMappingInteractions(std::nullopt, false, "mapping_changed");
+  EXPECT_FALSE(road.configuredButtonInteractions.contains(source));
+}
+
+// An action that cancels its own source's interactions while the edge still runs: the
+// controller carries on with the repeat it would arm after the click, then ends.
+TEST_F(ConfiguredButtonTest, anActionMayCancelItsOwnSource) {
+  bind(RemoteButton::up, ButtonTrigger::singleClick, bound(ButtonAction::arrowUp));
+  storeModes({{"up", "repeatSingle"}});
+  const std::string source = "watch";
+  int performed = 0;
+  peer().handleConfiguredButtonInteraction(
+      RemoteButtonPhase::press, RemoteButton::up, std::nullopt, source,
+      [this, &performed, source](ButtonTrigger, const ConfiguredButtonAction&) {
+        peer().cancelConfiguredButtonInteractions(source, "common_phrases_opened");
+        ++performed;
+        return true;
+      });
+  bed.mainQueue().advance(lumaro::fromSeconds(1));
+  EXPECT_EQ(performed, 1);
+  EXPECT_FALSE(peer().buttons().configuredButtonInteractions.contains(source));
 }
 
 // ---- Validity of a held interaction ----
