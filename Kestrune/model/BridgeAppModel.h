@@ -300,6 +300,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void refreshHIDAfterPermissionChange();
   // Publishes whether another tool seems to hold the remote or its voice key exclusively.
   void refreshVoiceKeyCompatibilityWarning();
+  // While set, the coordinator raises no permission prompt by itself: the launch defers them
+  // until its startup permission check has run.
+  void setAutomaticHIDPermissionRequestsDeferred(bool deferred);
+  bool automaticHIDPermissionRequestsDeferred() const;
 
   // ---- Buttons: interactions, gesture learning and the long recording ----
 
