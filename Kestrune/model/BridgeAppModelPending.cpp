@@ -55,20 +55,9 @@ void BridgeAppModel::selectRemoteProfile(const lumaro::Uuid& profileID) {
   settings().selectRemoteProfile(profileID);
 }
 void BridgeAppModel::cancelButtonGestureLearning(std::string_view) {}
-void BridgeAppModel::handleConfiguredButtonInteraction(
-    RemoteButtonPhase, RemoteButton, const std::optional<lumaro::Uuid>&, std::string,
-    std::function<bool(ButtonTrigger, const ConfiguredButtonAction&)>) {}
-bool BridgeAppModel::performButtonProfileBoundAction(const std::optional<lumaro::Uuid>&,
-                                                     RemoteButton, ButtonTrigger,
-                                                     std::string_view) {
-  return false;
-}
 bool BridgeAppModel::handleButtonGestureLearning(RemoteButtonPhase, RemoteButton,
                                                  const std::optional<lumaro::Uuid>&,
                                                  std::optional<std::int64_t>) {
-  return false;
-}
-bool BridgeAppModel::performExternalConfiguredAction(const ConfiguredButtonAction&) {
   return false;
 }
 bool BridgeAppModel::performMobileConfiguredAction(RemoteButton, ButtonTrigger, UsageEventSource,

@@ -126,6 +126,7 @@ struct ActionCase {
   std::optional<ConfiguredButtonAction> captured;
   std::optional<ConfiguredButtonAction> lookedUp;
   bool trusted;
+  bool handled;
   Lines lines;
   int prompts;
 };
@@ -137,19 +138,22 @@ TEST_F(BridgeAppModelChromecastButtonTest, aTriggerRunsTheCapturedOrLookedUpActi
        shortcutWithoutKeys,
        std::nullopt,
        true,
-       {"CHROMECAST ACTION phase=failed result=submission_failed button=ok trigger=singleClick "
+       true,
+       {"CHROMECAST ACTION phase=completed result=dispatched button=ok trigger=singleClick "
         "action=customShortcut"},
        0},
       {"looked-up shortcut disabled",
        std::nullopt,
        shortcutWithoutKeys,
        true,
-       {"CHROMECAST ACTION phase=failed result=submission_failed button=ok trigger=singleClick "
+       true,
+       {"CHROMECAST ACTION phase=completed result=dispatched button=ok trigger=singleClick "
         "action=disabled"},
        0},
       {"internal action",
        actionOf(ButtonAction::toggleLongRecording),
        std::nullopt,
+       false,
        false,
        {"CHROMECAST ACTION button=ok trigger=singleClick action=toggleLongRecording "
         "handled=false"},
@@ -157,6 +161,7 @@ TEST_F(BridgeAppModelChromecastButtonTest, aTriggerRunsTheCapturedOrLookedUpActi
       {"untrusted",
        std::nullopt,
        actionOf(ButtonAction::escape),
+       false,
        false,
        {"CHROMECAST ACTION phase=failed result=accessibility_required button=ok "
         "trigger=singleClick"},
@@ -171,9 +176,10 @@ TEST_F(BridgeAppModelChromecastButtonTest, aTriggerRunsTheCapturedOrLookedUpActi
                                                                     RemoteButton, ButtonTrigger) {
       return lookedUp;
     };
-    EXPECT_FALSE(
+    EXPECT_EQ(
         peer().performChromecastConfiguredAction(RemoteButton::ok, ButtonTrigger::singleClick,
-                                                 peer().ensureChromecastProfile(), row.captured));
+                                                 peer().ensureChromecastProfile(), row.captured),
+        row.handled);
     EXPECT_EQ(actionLines(), row.lines);
     EXPECT_EQ(bed.accessibility().trustPromptCount() - promptsBefore, row.prompts);
   }
