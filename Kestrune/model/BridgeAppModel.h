@@ -97,6 +97,7 @@ struct BluetoothRegistryState;
 struct BridgeAppModelPublished;
 struct ButtonRoadState;
 struct CapturedTranscript;
+struct ConfiguredButtonAction;
 struct ChromecastDeclaredCapabilities;
 struct CoordinatorDiagnosticEventRequest;
 struct ChromecastLinkStatus;
@@ -267,6 +268,11 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
 
   // The Chromecast remote's facade, made by the constructor.
   ChromecastFeatureIntegration& chromecastFeature();
+  // The user's reconnect of the Chromecast remote: restarts its bridge with no remote refused,
+  // unless the bridge is stopping (BridgeAppModelChromecastButtons.cpp).
+  void reconnectChromecast();
+  // The user's switch of the HCI button channel; switching it on also asks to start it.
+  void setK4HCIEnabled(bool enabled);
   RemoteVoiceCapabilities selectedRemoteVoiceCapabilities() const;
   void handleSystemAudioLifecycle(SystemAudioLifecycleEvent event);
   void openPrivacyPane(std::string_view anchor);
@@ -637,6 +643,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // The same request for a caller that needs to know only whether the voice started.
   void requestPhoneVoiceStart(MobileVoiceSource source,
                               std::function<void(bool started)> completion);
+  // Gets the output ready for a voice start that found it not ready: `finish` gets whether it
+  // is, at once when it turned ready meanwhile, else after a configuration; never once the
+  // coordinator is gone (BridgeAppModelMobileVoice.cpp).
+  void readyOutputForVoiceStart(std::string_view reason, std::function<void(bool)> finish);
   // The output configured for a start that waited for it (BridgeAppModelMobileVoice.cpp).
   void finishMobileVoiceConfiguration(MobileVoiceSource source, bool success);
   // Arms the stop of a watch voice that sends no audio; nothing for the other sources.
@@ -692,6 +702,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
 
   // ---- Chromecast runtime and HCI status ----
 
+  // Starts the HCI button channel when the switch, the permissions and an idle voice road
+  // allow it; none reads the permissions now.
   void authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& permissions);
   void refreshK4HCIAvailability(const std::optional<HIDPermissionSnapshot>& permissions);
   bool canUseK4HCI() const;
@@ -705,6 +717,28 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // Ends a running Chromecast voice session; nothing when none runs.
   void endChromecastVoice(const ChromecastVoiceEndReason& reason);
   void receiveChromecastAudio(std::span<const std::int16_t> samples);
+  // The Chromecast voice road's steps (BridgeAppModelChromecastVoice.cpp): the end of a start
+  // that waited for the output, the release of the held first half second, the end of a stop
+  // once its drain completed (a drain of an older stop does nothing), and the voice key held or
+  // tapped for the chosen voice tool.
+  void finishChromecastVoiceConfiguration(bool success);
+  void markChromecastVoiceActive();
+  void flushChromecastAudioPreroll();
+  void completeChromecastVoiceStop(std::uint64_t operation, std::int64_t deliveryGeneration,
+                                   const ChromecastVoiceEndReason& reason,
+                                   VirtualAudioDrainOutcome outcome);
+  bool beginChromecastFunctionKeyDrive();
+  void runChromecastFunctionKeyTapRelease();
+  // True when the voice key ended up released.
+  bool finishChromecastFunctionKeyDrive();
+  // A checked button edge of the remote, into gesture learning or its configured interaction,
+  // and the action a recognised trigger runs; true when it was handled
+  // (BridgeAppModelChromecastButtons.cpp).
+  void handleChromecastButton(RemoteButton button, RemoteButtonPhase phase,
+                              const lumaro::Uuid& profileID);
+  bool performChromecastConfiguredAction(RemoteButton button, ButtonTrigger trigger,
+                                         const lumaro::Uuid& profileID,
+                                         const std::optional<ConfiguredButtonAction>& captured);
   void updateK4HCIStatus(K4T4THCIStatus status);
   // The Chromecast remote's profile, registered on first use.
   lumaro::Uuid ensureChromecastProfile();
@@ -725,6 +759,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
                                        bool includeCompanionSources, std::string_view reason);
   bool performMobileConfiguredAction(RemoteButton button, ButtonTrigger trigger,
                                      UsageEventSource source, std::string_view phraseSource);
+  // Offers an edge to gesture-timing learning; true when learning consumed it.
+  bool handleButtonGestureLearning(RemoteButtonPhase phase, RemoteButton button,
+                                   const std::optional<lumaro::Uuid>& profileID,
+                                   std::optional<std::int64_t> timestampMilliseconds);
   void cancelLongRecordingTimers();
   bool toggleLongRecording();
   void cancelPendingCommonPhraseButtonActions();

@@ -16,10 +16,12 @@
 
 #include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
+#include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
 #include "Kestrune/siri_remote/SiriRemoteCursorFeedbackController.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
@@ -224,6 +226,19 @@ class BridgeAppModelTestPeer {
     model_.resetChromecastButtonState(reason);
   }
   lumaro::Uuid ensureChromecastProfile() { return model_.ensureChromecastProfile(); }
+  void authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& permissions) {
+    model_.authorizeK4HCI(permissions);
+  }
+  void completeChromecastVoiceStop(std::uint64_t operation, std::int64_t deliveryGeneration,
+                                   const ChromecastVoiceEndReason& reason,
+                                   VirtualAudioDrainOutcome outcome) {
+    model_.completeChromecastVoiceStop(operation, deliveryGeneration, reason, outcome);
+  }
+  bool performChromecastConfiguredAction(RemoteButton button, ButtonTrigger trigger,
+                                         const lumaro::Uuid& profileID,
+                                         const std::optional<ConfiguredButtonAction>& captured) {
+    return model_.performChromecastConfiguredAction(button, trigger, profileID, captured);
+  }
 
   // The button interactions' cancellation.
   void cancelConfiguredButtonInteractions(const std::optional<std::string>& source,
