@@ -421,7 +421,25 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // ---- Voice and audio delivery: helpers ----
 
   bool ensureVirtualAudioOutputReady(std::string_view reason);
+  // The Bluetooth voice road (BridgeAppModelBluetoothVoiceStart.cpp, ...BluetoothVoiceAudio.cpp).
+  // Drops the audio a start waiting for the output holds, reporting it lost with `reason` as
+  // the cause.
   void cancelPendingBluetoothVoiceAudio(std::string_view reason);
+  // Routes the command audio held back for the voice key once the key is down.
+  void flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge);
+  // Delivers one batch of the active device: recording, Fn-tap session or output.
+  void routeBluetoothVoiceSamples(std::span<const std::int16_t> samples,
+                                  XiaomiBluetoothBridge& bridge, const lumaro::Uuid& identifier);
+  // The end of the output configuration a start waited for; the bridge is named by its serial
+  // and nothing happens once it is gone.
+  void finishPendingBluetoothVoiceConfiguration(std::uint64_t bridgeSerial,
+                                                const lumaro::Uuid& identifier, bool configured);
+  // The output has played (or dropped) the stopped stream's audio: lets go of the voice key
+  // unless a new stream has been accepted meanwhile.
+  void finishBluetoothVoiceDrain(std::uint64_t bridgeSerial, std::uint64_t trace,
+                                 VirtualAudioDrainOutcome outcome);
+  // The live bridge with the serial it got when it was made; null once it is gone.
+  XiaomiBluetoothBridge* liveBluetoothBridge(std::uint64_t serial) const;
   // Drops the command audio held back for the voice key, reporting it lost with `reason` as
   // the cause (BridgeAppModelVoiceKeyRelease.cpp).
   void cancelPendingCommandVoiceAudio(std::string_view reason);
@@ -679,6 +697,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   bool performMobileConfiguredAction(RemoteButton button, ButtonTrigger trigger,
                                      UsageEventSource source, std::string_view phraseSource);
   void cancelLongRecordingTimers();
+  // Rebuilds the HID monitors once a remote adopted from discovery has finished its voice.
+  void scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
   bool toggleLongRecording();
   void cancelPendingCommonPhraseButtonActions();
   // Runs an action the coordinator carries out itself; true when it did

@@ -23,10 +23,6 @@ using lumaro_mac_remote_core::RemoteVoiceStartResult;
 void BridgeAppModel::bluetoothBridgeDidChangeState(XiaomiBluetoothBridge&,
                                                    const BluetoothBridgeState&) {}
 void BridgeAppModel::bluetoothBridgeDeviceNameDidChange(XiaomiBluetoothBridge&) {}
-void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge&) {}
-void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge&) {}
-void BridgeAppModel::bluetoothBridgeDidDecode(XiaomiBluetoothBridge&,
-                                              std::span<const std::int16_t>) {}
 void BridgeAppModel::bluetoothBridgeDidUpdateBatteryLevel(XiaomiBluetoothBridge&,
                                                           std::optional<int>) {}
 void BridgeAppModel::bluetoothBridgeDidIdentifyRemoteModel(XiaomiBluetoothBridge&,
@@ -46,10 +42,6 @@ std::optional<RemoteDeviceCardStatusDisplay> BridgeAppModel::remoteCardStatusDis
   return std::nullopt;
 }
 void BridgeAppModel::installSiriRemoteComponent(std::string_view) {}
-
-// ---- Voice and audio delivery ----
-
-void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view) {}
 
 // ---- Companion voice road and connections ----
 
@@ -98,6 +90,7 @@ bool BridgeAppModel::processMobileGestureCommands(
   return false;
 }
 void BridgeAppModel::cancelLongRecordingTimers() {}
+void BridgeAppModel::scheduleHIDMonitorRebuildAfterDiscoveryAdoption() {}
 bool BridgeAppModel::toggleLongRecording() {
   return false;
 }
