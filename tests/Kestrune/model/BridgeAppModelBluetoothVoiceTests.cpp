@@ -21,9 +21,11 @@
 #include "Kestrune/bluetooth_bridge/ATVVAudioDiagnostics.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/state/AudioPathState.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
@@ -128,6 +130,28 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
     return lines;
   }
 
+  // Counts the keyboard events the coordinator posts from now on.
+  void countPostedKeys() {
+    bed.inputEvents().whenPosted([this](const lumaro::platform::InputEvent&) { ++postedKeys; });
+  }
+  // The microphone-close commands the bridges wrote.
+  std::size_t closeRequests() { return log.linesStartingWith("ATVV MIC_CLOSE request").size(); }
+  VoiceLines publicVoiceEvents() { return bed.publicEvents("voice"); }
+  static bool anyHas(const VoiceLines& lines, std::string_view text) {
+    return std::any_of(lines.begin(), lines.end(), [text](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+  }
+  // Hands the bridge's coordinator a batch as the bridge does once a frame is decoded.
+  void decode(XiaomiBluetoothBridge& bridge, std::size_t samples, std::int16_t value = 100) {
+    peer().bluetoothBridgeDidDecode(bridge, std::vector<std::int16_t>(samples, value));
+  }
+  ATVVAudioDiagnostics& diagnosticsOf(const XiaomiBluetoothBridge& bridge) {
+    return *bridge.audioDiagnostics();
+  }
+
+  int postedKeys = 0;
+
   test::BridgeAppModelTestbed bed;
   lumaro::ScopedLogCapture log;
   std::vector<std::unique_ptr<VoiceRemote>> remotes;
@@ -145,6 +169,405 @@ TEST_F(XiaomiVoiceRoadTest, anAcceptedStreamPressesTheKeyAndOpensTheSession) {
   EXPECT_TRUE(peer().published().isStreaming.get());
   EXPECT_EQ(streamLines(), (VoiceLines{"ATVV STREAM accepted trace=1 model=rc001 operation_id=" +
                                        std::to_string(bridge.audioDiagnostics()->operationID())}));
+}
+
+// ---- The start's refusals, each at its place ----
+
+TEST_F(XiaomiVoiceRoadTest, aRecordingMacMicrophoneRefusesTheStartBeforeAnythingElse) {
+  configureOutput();
+  neutralizeVoiceKey();
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  peer().published().macMicrophoneState = MacMicrophoneSessionState::recording();
+  log.clear();
+  startStream(0);
+  EXPECT_EQ(streamLines(), (VoiceLines{"ATVV STREAM phase=rejected reason=mac_microphone_busy"}));
+  EXPECT_EQ(closeRequests(), 1u);
+  EXPECT_EQ(diagnosticsOf(bridge).inputs().startRejectionReason,
+            ATVVStartRejection::macMicrophoneBusy);
+  EXPECT_TRUE(voiceKey().voiceKeyLatch.owners.empty());
+  EXPECT_FALSE(voiceKey().heldVoiceKeyMode.has_value());
+  EXPECT_FALSE(peer().published().isStreaming.get());
+  EXPECT_FALSE(stream().activeBluetoothVoiceDeviceIdentifier.has_value());
+  EXPECT_FALSE(anyHas(publicVoiceEvents(), "phase=rejected"));
+}
+
+TEST_F(XiaomiVoiceRoadTest, aSecondRemoteIsBusyWhileTheFirstOnesStartWaitsForTheOutput) {
+  neutralizeVoiceKey();
+  XiaomiBluetoothBridge& first = connect(kRemoteA);
+  XiaomiBluetoothBridge& second = connect(kRemoteB);
+  (void)first;
+  log.clear();
+  // The output has not been configured: the first start waits for it.
+  remote(0).startStream();
+  bed.mainQueue().runDue();
+  ASSERT_EQ(stream().pendingBluetoothVoiceStartIdentifier, kRemoteA);
+  remote(1).startStream();
+  bed.mainQueue().runDue();
+  EXPECT_EQ(streamLines().back(), "ATVV STREAM rejected_busy reason=pending_start");
+  EXPECT_EQ(closeRequests(), 1u);
+  EXPECT_EQ(diagnosticsOf(second).inputs().startRejectionReason,
+            ATVVStartRejection::pendingStartBusy);
+  EXPECT_EQ(stream().activeBluetoothVoiceDeviceIdentifier, kRemoteA);
+}
+
+TEST_F(XiaomiVoiceRoadTest, aRepeatedStartOfTheStreamingRemoteIsIgnored) {
+  configureOutput();
+  neutralizeVoiceKey();
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  startStream(0);
+  ASSERT_EQ(stream().activeBluetoothVoiceTraceID, 1u);
+  log.clear();
+  // The bridge reports a start again (its own repeated starts only reset its decoder).
+  peer().bluetoothBridgeDidStartVoice(bridge);
+  settle();
+  EXPECT_EQ(streamLines(), (VoiceLines{"ATVV STREAM ignored_duplicate_start"}));
+  EXPECT_EQ(stream().activeBluetoothVoiceTraceID, 1u);
+  EXPECT_EQ(stream().bluetoothVoiceTraceCounter, 1u);
+  EXPECT_EQ(closeRequests(), 0u);
+  EXPECT_TRUE(voiceKey().bluetoothVoiceActive);
+  EXPECT_TRUE(anyHas(publicVoiceEvents(), "result=duplicate"));
+  EXPECT_TRUE(log.linesStartingWith("SYSTEM AUDIO voice_start_recovery").empty());
+}
+
+TEST_F(XiaomiVoiceRoadTest, aRemoteThatStartsWhileAnotherStreamsIsBusyAfterItsProfileIsActive) {
+  configureOutput();
+  neutralizeVoiceKey();
+  connect(kRemoteA);
+  XiaomiBluetoothBridge& second = connect(kRemoteB);
+  startStream(0);
+  log.clear();
+  startStream(1);
+  EXPECT_EQ(streamLines(), (VoiceLines{"ATVV STREAM rejected_busy"}));
+  EXPECT_EQ(closeRequests(), 1u);
+  EXPECT_EQ(diagnosticsOf(second).inputs().startRejectionReason,
+            ATVVStartRejection::anotherSessionActive);
+  // The profile was activated before the refusal, and stays so.
+  const VoiceLines lines = log.lines();
+  const auto activated = std::find(lines.begin(), lines.end(),
+                                   "REMOTE PROFILE phase=completed result=persisted "
+                                   "reason=verified_remote_path created=false");
+  const auto refused = std::find(lines.begin(), lines.end(), "ATVV STREAM rejected_busy");
+  EXPECT_LT(activated, refused);
+  EXPECT_TRUE(anyHas(publicVoiceEvents(), "result=busy"));
+  EXPECT_EQ(stream().activeBluetoothVoiceDeviceIdentifier, kRemoteA);
+}
+
+TEST_F(XiaomiVoiceRoadTest, theHardwareFnKeyNeedsNoSettingsAndNoSoftwareKey) {
+  configureOutput();
+  bed.settings().voiceKeyMode = VoiceKeyMode::function;
+  bed.settings().voiceFnTapModeEnabled = false;
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  countPostedKeys();
+  log.clear();
+  startStream(0);
+  EXPECT_TRUE(voiceKey().bluetoothVoiceActive);
+  EXPECT_EQ(postedKeys, 0);
+  EXPECT_FALSE(peer().buttons().appliedHIDPermissionSnapshot.has_value());
+  VoiceLines context = log.linesStartingWith("ATVV AUDIO diagnostic");
+  std::erase_if(context, [](const std::string& line) {
+    return line.find("phase=trigger_context") == std::string::npos;
+  });
+  ASSERT_EQ(context.size(), 1u);
+  EXPECT_EQ(context[0], "ATVV AUDIO diagnostic operation_id=" +
+                            std::to_string(diagnosticsOf(bridge).operationID()) +
+                            " phase=trigger_context voice_key_mode=fn voice_fn_tap=false "
+                            "trigger_path=hardware_mapping voice_mapping_operation_id=0 "
+                            "voice_mapping_applied=false voice_mapping_readback=unknown "
+                            "voice_mapping_services=0 fn_event_tap_running=false "
+                            "fn_source=session_tap_unattributed target_response=unknown");
+}
+
+TEST_F(XiaomiVoiceRoadTest, aModifierKeyWhoseRemoteKeyStillTypesIsRefused) {
+  configureOutput();
+  bed.settings().voiceKeyMode = VoiceKeyMode::leftCommand;
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  log.clear();
+  startStream(0);
+  EXPECT_EQ(
+      streamLines(),
+      (VoiceLines{"ATVV STREAM rejected reason=voice_key_not_neutralized mode=left_command"}));
+  EXPECT_EQ(closeRequests(), 1u);
+  EXPECT_EQ(diagnosticsOf(bridge).inputs().startRejectionReason,
+            ATVVStartRejection::voiceKeyNotNeutralized);
+  EXPECT_TRUE(anyHas(publicVoiceEvents(), "reason=voice_key_not_neutralized"));
+  EXPECT_FALSE(voiceKey().bluetoothVoiceActive);
+}
+
+TEST_F(XiaomiVoiceRoadTest, anUntrustedProcessCannotPressTheModifierKey) {
+  configureOutput();
+  neutralizeVoiceKey(VoiceKeyMode::rightOption);
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  bed.accessibility().setTrusted(false);
+  log.clear();
+  startStream(0);
+  EXPECT_EQ(streamLines().back(), "ATVV STREAM rejected reason=voice_key mode=right_option");
+  EXPECT_EQ(closeRequests(), 1u);
+  EXPECT_EQ(diagnosticsOf(bridge).inputs().startRejectionReason,
+            ATVVStartRejection::voiceKeyPressFailed);
+  EXPECT_TRUE(anyHas(publicVoiceEvents(), "reason=voice_key_press_failed"));
+  EXPECT_FALSE(voiceKey().bluetoothVoiceActive);
+  EXPECT_FALSE(stream().activeBluetoothVoiceDeviceIdentifier.has_value());
+  EXPECT_FALSE(peer().published().isStreaming.get());
+}
+
+TEST_F(XiaomiVoiceRoadTest, aHeldKeyIsLetGoOfBeforeANewStreamPressesItAgain) {
+  configureOutput();
+  neutralizeVoiceKey();
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  startStream(0);
+  decode(bridge, 1600);
+  // The stop's drain waits on a player that does not play: the key stays down.
+  bed.audioOutputEngines().stallPlayback(true);
+  remote(0).stopStream();
+  settle();
+  ASSERT_EQ(voiceKey().heldVoiceKeyMode, VoiceKeyMode::leftCommand);
+  log.clear();
+  startStream(0);
+  const VoiceLines keys = log.linesStartingWith("VOICE KEY");
+  ASSERT_GE(keys.size(), 3u);
+  EXPECT_EQ(keys[0],
+            "VOICE KEY mode=left_command edge=up result=event_submitted target_response=unknown");
+  EXPECT_EQ(keys[1], "VOICE KEY stale_release reason=new_bluetooth_session");
+  EXPECT_EQ(keys[2],
+            "VOICE KEY mode=left_command edge=down result=event_submitted target_response=unknown");
+  EXPECT_EQ(stream().activeBluetoothVoiceTraceID, 2u);
+
+  // The first stream's drain ends at its watchdog; the new stream keeps the key down.
+  runFor(std::chrono::seconds(12));
+  EXPECT_TRUE(log.linesStartingWith("VOICE KEY tail_release").empty());
+  EXPECT_EQ(voiceKey().heldVoiceKeyMode, VoiceKeyMode::leftCommand);
+}
+
+// ---- The output a start waits for ----
+
+TEST_F(XiaomiVoiceRoadTest, aStartAcceptedWhileTheOutputConfiguresRoutesItsEarlyAudioFirst) {
+  neutralizeVoiceKey();
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  log.clear();
+  remote(0).startStream();
+  bed.mainQueue().runDue();
+  // Accepted at once: key, session and warnings; the audio waits.
+  EXPECT_TRUE(voiceKey().bluetoothVoiceActive);
+  EXPECT_EQ(voiceKey().heldVoiceKeyMode, VoiceKeyMode::leftCommand);
+  EXPECT_TRUE(peer().published().isStreaming.get());
+  EXPECT_EQ(voiceKey().voiceSessionWarningTasks.size(), 2u);
+  EXPECT_EQ(log.linesStartingWith("SYSTEM AUDIO voice_start_recovery"),
+            (VoiceLines{"SYSTEM AUDIO voice_start_recovery configured=pending suspended=false "
+                        "reasons=none"}));
+  ASSERT_EQ(log.linesStartingWith("AUDIO HEALTH stale reason=bluetooth_voice_start").size(), 1u);
+  decode(bridge, 700, 1);
+  decode(bridge, 500, 2);
+  EXPECT_EQ(stream().pendingBluetoothVoiceAudio.samples.size(), 1200u);
+  EXPECT_EQ(diagnosticsOf(bridge).inputs().bufferedSamples, 1200);
+
+  settle();
+  decode(bridge, 240, 3);
+  const VoiceLines audio = log.linesStartingWith("ATVV AUDIO ");
+  const VoiceLines expected{
+      "ATVV AUDIO flush_after_configuration samples=1200",
+      "ATVV AUDIO routed trace=1 model=rc001 route=virtual_audio accepted=true "
+      "first_batch_samples=1200 pending_buffers=1",
+  };
+  VoiceLines routed;
+  for (const std::string& line : audio) {
+    if (line.starts_with("ATVV AUDIO flush") || line.starts_with("ATVV AUDIO routed")) {
+      routed.push_back(line);
+    }
+  }
+  EXPECT_EQ(routed, expected);
+  EXPECT_EQ(stream().bluetoothVoiceDecodedBatchCount, 2);
+  EXPECT_EQ(stream().bluetoothVoiceDecodedSampleCount, 1440);
+  EXPECT_EQ(diagnosticsOf(bridge).inputs().routedSamples, 1440);
+  EXPECT_FALSE(stream().pendingBluetoothVoiceStartIdentifier.has_value());
+}
+
+TEST_F(XiaomiVoiceRoadTest, aFailedConfigurationRefusesTheStreamAndStopsIt) {
+  neutralizeVoiceKey();
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  bed.audioOutputEngines().refuseDeviceSelection(-10851);
+  log.clear();
+  remote(0).startStream();
+  bed.mainQueue().runDue();
+  decode(bridge, 900);
+  settle();
+  EXPECT_EQ(streamLines()[0], "ATVV STREAM accepted trace=1 model=rc001 operation_id=" +
+                                  std::to_string(diagnosticsOf(bridge).operationID()));
+  EXPECT_EQ(streamLines()[1], "ATVV STREAM rejected_audio_output");
+  EXPECT_TRUE(streamLines()[2].starts_with("ATVV STREAM summary trace=1 "));
+  EXPECT_EQ(diagnosticsOf(bridge).inputs().startRejectionReason,
+            ATVVStartRejection::audioOutputUnavailable);
+  EXPECT_EQ(closeRequests(), 1u);
+  EXPECT_FALSE(voiceKey().bluetoothVoiceActive);
+  EXPECT_FALSE(peer().published().isStreaming.get());
+  EXPECT_TRUE(stream().pendingBluetoothVoiceAudio.samples.empty());
+  EXPECT_EQ(log.linesStartingWith("VOICE KEY tail_release"),
+            (VoiceLines{"VOICE KEY tail_release trace=1 completion=normal"}));
+  EXPECT_FALSE(voiceKey().heldVoiceKeyMode.has_value());
+}
+
+// A duplicate start that finds the output gone, with the stream's own start long settled: it
+// arms a start that nobody else would complete, so it completes it itself.
+class XiaomiVoiceDuplicateTest : public XiaomiVoiceRoadTest,
+                                 public ::testing::WithParamInterface<bool> {};
+
+TEST_P(XiaomiVoiceDuplicateTest, aDuplicateStartCompletesTheStartItArmed) {
+  const bool configurationFails = GetParam();
+  configureOutput();
+  neutralizeVoiceKey();
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  startStream(0);
+  decode(bridge, 320);
+  // The output is lost while the stream runs.
+  bed.audioOutputEngines().refuseDeviceSelection(-10851);
+  std::optional<bool> ready;
+  peer().configureVirtualAudioOutput("test", [&](bool configured) { ready = configured; });
+  settle();
+  ASSERT_EQ(ready, false);
+  ASSERT_FALSE(output().isReady());
+  if (!configurationFails) {
+    bed.audioOutputEngines().refuseDeviceSelection(std::nullopt);
+  }
+  log.clear();
+
+  peer().bluetoothBridgeDidStartVoice(bridge);
+  EXPECT_EQ(stream().pendingBluetoothVoiceStartIdentifier, kRemoteA);
+  decode(bridge, 640);
+  EXPECT_EQ(stream().pendingBluetoothVoiceAudio.samples.size(), 640u);
+  // A second duplicate finds the start pending and changes nothing.
+  peer().bluetoothBridgeDidStartVoice(bridge);
+  settle();
+
+  EXPECT_EQ(log.linesStartingWith("SYSTEM AUDIO voice_start_recovery"),
+            (VoiceLines{"SYSTEM AUDIO voice_start_recovery configured=pending suspended=false "
+                        "reasons=none"}));
+  EXPECT_EQ(log.linesStartingWith("AUDIO HEALTH stale reason=bluetooth_voice_start").size(), 1u);
+  EXPECT_FALSE(stream().pendingBluetoothVoiceStartIdentifier.has_value());
+  EXPECT_EQ(stream().bluetoothVoiceTraceCounter, 1u);
+  const VoiceLines lines = streamLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "ATVV STREAM ignored_duplicate_start");
+  EXPECT_EQ(lines[1], "ATVV STREAM ignored_duplicate_start");
+  if (configurationFails) {
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "ATVV STREAM rejected_audio_output");
+    EXPECT_EQ(closeRequests(), 1u);
+    EXPECT_EQ(diagnosticsOf(bridge).inputs().startRejectionReason,
+              ATVVStartRejection::audioOutputUnavailable);
+    EXPECT_FALSE(voiceKey().bluetoothVoiceActive);
+  } else {
+    EXPECT_EQ(log.linesStartingWith("ATVV AUDIO flush_after_configuration"),
+              (VoiceLines{"ATVV AUDIO flush_after_configuration samples=640"}));
+    EXPECT_EQ(closeRequests(), 0u);
+    EXPECT_TRUE(voiceKey().bluetoothVoiceActive);
+    EXPECT_EQ(stream().bluetoothVoiceDecodedSampleCount, 960);
+    // Its stop is no longer deferred behind a start that never completes.
+    remote(0).stopStream();
+    settle();
+    EXPECT_TRUE(streamLines().back().starts_with("ATVV STREAM tail trace=1 "));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BluetoothVoice, XiaomiVoiceDuplicateTest, ::testing::Bool(),
+                         [](const auto& info) {
+                           return std::string(info.param ? "configurationFails" : "configured");
+                         });
+
+TEST_F(XiaomiVoiceRoadTest, aStartRefusedWhileTheOutputWasNotReadyLeavesItsStartForTheStop) {
+  bed.settings().voiceKeyMode = VoiceKeyMode::leftCommand;
+  connect(kRemoteA);
+  log.clear();
+  // The start arms its wait for the output before the refusal; the remote's stream, ended by the
+  // closed microphone, cancels it.
+  startStream(0);
+  EXPECT_EQ(streamLines(),
+            (VoiceLines{"ATVV STREAM rejected reason=voice_key_not_neutralized mode=left_command",
+                        "ATVV STREAM stop_before_audio_ready result=cancelled"}));
+  EXPECT_FALSE(stream().pendingBluetoothVoiceStartIdentifier.has_value());
+  EXPECT_FALSE(stream().pendingBluetoothVoiceAudio.isWaiting);
+}
+
+TEST_F(XiaomiVoiceRoadTest, aRequestedLongRecordingStartsWithTheStreamAndEndsWithIt) {
+  configureOutput();
+  connect(kRemoteA);
+  CompanionRemoteState& companion = peer().companion();
+  companion.longRecordingRequested = true;
+  companion.longRecordingOpenTimer.replace(bed.mainQueue().postAfter(std::chrono::seconds(5), [] {
+    ADD_FAILURE() << "the open timer is cancelled by the start";
+  }));
+  log.clear();
+  startStream(0);
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING"), (VoiceLines{"LONG RECORDING started"}));
+  EXPECT_FALSE(companion.longRecordingOpenTimer.isPending());
+  const std::uint64_t generation = companion.longRecordingGeneration;
+  remote(0).stopStream();
+  settle();
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
+            (VoiceLines{"LONG RECORDING started", "LONG RECORDING finished reason=remote_stop"}));
+  EXPECT_FALSE(companion.longRecordingRequested);
+  EXPECT_EQ(companion.longRecordingGeneration, generation + 1);
+
+  // A close timer still armed is confirmed by the next stop.
+  startStream(0);
+  companion.longRecordingCloseTimer.replace(
+      bed.mainQueue().postAfter(std::chrono::seconds(5), [] { ADD_FAILURE(); }));
+  log.clear();
+  remote(0).stopStream();
+  settle();
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
+            (VoiceLines{"LONG RECORDING close_confirmed"}));
+  EXPECT_FALSE(companion.longRecordingCloseTimer.isPending());
+  runFor(std::chrono::seconds(6));
+}
+
+TEST_F(XiaomiVoiceRoadTest, aMinuteLongRc001StreamWarnsOnceThenTurnsCritical) {
+  configureOutput();
+  neutralizeVoiceKey();
+  connect(kRemoteA, XiaomiRemoteModel::rc001);
+  startStream(0);
+  log.clear();
+  runFor(std::chrono::milliseconds(52990));
+  EXPECT_TRUE(log.linesStartingWith("UI VOICE_WARNING").empty());
+  runFor(std::chrono::milliseconds(20));
+  EXPECT_EQ(
+      log.linesStartingWith("UI VOICE_WARNING"),
+      (VoiceLines{"UI VOICE_WARNING phase=completed result=system_alert_sound model=rc001 "
+                  "level=warning",
+                  "UI VOICE_WARNING phase=completed result=applied model=rc001 level=warning"}));
+  log.clear();
+  runFor(std::chrono::seconds(4));
+  EXPECT_EQ(log.linesStartingWith("UI VOICE_WARNING"),
+            (VoiceLines{"UI VOICE_WARNING phase=completed result=applied model=rc001 "
+                        "level=critical"}));
+  EXPECT_EQ(bed.alerts().alertSoundCount(), 1);
+  log.clear();
+  runFor(std::chrono::seconds(3));
+  remote(0).stopStream();
+  settle();
+  EXPECT_EQ(log.linesStartingWith("UI VOICE_WARNING"),
+            (VoiceLines{"UI VOICE_WARNING phase=completed result=reset cause=session_end"}));
+}
+
+TEST_F(XiaomiVoiceRoadTest, streamsThatShareTheSessionsGenerationAreNeitherIsolated) {
+  configureOutput();
+  neutralizeVoiceKey();
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  startStream(0);
+  const std::shared_ptr<ATVVAudioDiagnostics> first = bridge.audioDiagnostics();
+  const int generation = voiceKey().voiceAudioDeliveryGeneration;
+  ASSERT_TRUE(first->inputs().playback()->sessionIsolated) << "alone so far";
+  // A phone keeps the session open across the stop.
+  peer().companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::nearbyPhone;
+  remote(0).stopStream();
+  settle();
+  startStream(0);
+  const std::shared_ptr<ATVVAudioDiagnostics> second = bridge.audioDiagnostics();
+  ASSERT_NE(first, second);
+  EXPECT_EQ(voiceKey().voiceAudioDeliveryGeneration, generation);
+  EXPECT_EQ(stream().sharedBluetoothAudioDiagnosticGenerations, std::vector<int>{generation});
+  EXPECT_FALSE(first->inputs().playback()->sessionIsolated);
+  EXPECT_FALSE(second->inputs().playback()->sessionIsolated);
+  EXPECT_EQ(second->inputs().audioGeneration, generation);
+  peer().companion().mobileVoiceLifecycle.activeSource.reset();
 }
 
 }  // namespace

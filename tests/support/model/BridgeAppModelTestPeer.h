@@ -275,6 +275,9 @@ class BridgeAppModelTestPeer {
   void bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) {
     model_.bluetoothBridgeDidStopVoice(bridge);
   }
+  void flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge) {
+    model_.flushPendingCommandVoiceAudio(bridge);
+  }
   // The remote selection's members the coordinator's roles call.
   std::optional<lumaro::Uuid> activateRemoteProfile(XiaomiBluetoothBridge& bridge) {
     return model_.activateRemoteProfile(bridge);
