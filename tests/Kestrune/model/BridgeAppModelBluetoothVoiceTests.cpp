@@ -17,6 +17,7 @@
 
 #include "Foundation/Log.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
+#include "Kestrune/audio/SystemAudioSuspensionState.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/bluetooth_bridge/ATVVAudioDiagnostics.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
@@ -29,6 +30,7 @@
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/onboarding/VoiceAudioDelivery.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -568,6 +570,239 @@ TEST_F(XiaomiVoiceRoadTest, streamsThatShareTheSessionsGenerationAreNeitherIsola
   EXPECT_FALSE(second->inputs().playback()->sessionIsolated);
   EXPECT_EQ(second->inputs().audioGeneration, generation);
   peer().companion().mobileVoiceLifecycle.activeSource.reset();
+}
+
+// ---- Where the audio goes ----
+
+TEST_F(XiaomiVoiceRoadTest, audioOfAnotherRemoteIsDroppedAndLoggedOncePerStream) {
+  configureOutput();
+  neutralizeVoiceKey();
+  connect(kRemoteA);
+  XiaomiBluetoothBridge& other = connect(kRemoteB);
+  startStream(0);
+  log.clear();
+  decode(other, 240);
+  decode(other, 480);
+  EXPECT_EQ(log.linesStartingWith("ATVV AUDIO dropped"),
+            (VoiceLines{"ATVV AUDIO dropped reason=identifier_mismatch active_session=true "
+                        "samples=240"}));
+  EXPECT_EQ(stream().bluetoothVoiceIdentifierDropCount, 2);
+  EXPECT_EQ(stream().bluetoothVoiceDecodedSampleCount, 0);
+  EXPECT_EQ(output().pendingVoiceBuffers(), 0);
+  remote(0).stopStream();
+  settle();
+  EXPECT_NE(streamLines().at(0).find(" identifier_drops=2 "), std::string::npos);
+
+  // The next stream logs its own first drop; with no stream at all, none is active.
+  startStream(0);
+  log.clear();
+  decode(other, 100);
+  remote(0).stopStream();
+  settle();
+  decode(other, 100);
+  EXPECT_EQ(log.linesStartingWith("ATVV AUDIO dropped"),
+            (VoiceLines{"ATVV AUDIO dropped reason=identifier_mismatch active_session=true "
+                        "samples=100"}));
+}
+
+TEST_F(XiaomiVoiceRoadTest, fullPrerollsKeepTheirNewestSamples) {
+  neutralizeVoiceKey();
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  remote(0).startStream();
+  bed.mainQueue().runDue();
+  ASSERT_EQ(stream().pendingBluetoothVoiceStartIdentifier, kRemoteA);
+  decode(bridge, 30000, 1);
+  decode(bridge, 4000, 2);
+  const std::vector<std::int16_t>& waiting = stream().pendingBluetoothVoiceAudio.samples;
+  ASSERT_EQ(waiting.size(), 32000u);
+  EXPECT_EQ(std::count(waiting.begin(), waiting.end(), 2), 4000);
+  EXPECT_EQ(diagnosticsOf(bridge).inputs().bufferedSamples, 34000);
+  settle();
+  EXPECT_EQ(log.linesStartingWith("ATVV AUDIO flush_after_configuration"),
+            (VoiceLines{"ATVV AUDIO flush_after_configuration samples=32000"}));
+
+  // While a modifier key waits to go down, the stream's audio waits for it.
+  voiceKey().pendingCommandVoiceAudio.arm();
+  decode(bridge, 6000, 3);
+  decode(bridge, 4000, 4);
+  EXPECT_EQ(voiceKey().pendingCommandVoiceAudio.samples.size(), 8000u);
+  EXPECT_EQ(diagnosticsOf(bridge).inputs().bufferedSamples, 44000);
+  const int batchesBefore = stream().bluetoothVoiceDecodedBatchCount;
+  peer().flushPendingCommandVoiceAudio(bridge);
+  EXPECT_EQ(log.linesStartingWith("ATVV AUDIO flush_before_command"),
+            (VoiceLines{"ATVV AUDIO flush_before_command samples=8000"}));
+  EXPECT_EQ(stream().bluetoothVoiceDecodedBatchCount, batchesBefore + 1);
+  EXPECT_FALSE(voiceKey().pendingCommandVoiceAudio.isWaiting);
+}
+
+TEST_F(XiaomiVoiceRoadTest, theFnTapSessionTakesTheAudioWhileItRuns) {
+  configureOutput();
+  bed.settings().voiceFnTapModeEnabled = true;
+  neutralizeVoiceKey(VoiceKeyMode::function);
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  peer().voiceFnTapSession().setEnabled(true);
+  startStream(0);
+  ASSERT_TRUE(voiceKey().bluetoothVoiceActive);
+  log.clear();
+  decode(bridge, 320);
+  EXPECT_EQ(stream().bluetoothVoiceTraceRoute, "fn_tap");
+  EXPECT_EQ(voiceKey().voiceAudioDeliveryDiagnostic.route,
+            VoiceAudioDeliveryRoute::virtualAudioViaFnTap);
+  EXPECT_EQ(log.linesStartingWith("ATVV AUDIO routed"),
+            (VoiceLines{"ATVV AUDIO routed trace=1 model=rc001 route=fn_tap accepted=true "
+                        "first_batch_samples=320 pending_buffers=0"}));
+}
+
+// ---- The stop ----
+
+TEST_F(XiaomiVoiceRoadTest, aStopWhileTheStartWaitsForTheOutputRunsOnceItIsConfigured) {
+  neutralizeVoiceKey();
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  log.clear();
+  remote(0).startStream();
+  bed.mainQueue().runDue();
+  decode(bridge, 500);
+  peer().bluetoothBridgeDidStopVoice(bridge);
+  EXPECT_EQ(streamLines().back(),
+            "ATVV STREAM stop_deferred_until_audio_ready result=pending_tail pending_samples=500");
+  EXPECT_TRUE(voiceKey().bluetoothVoiceActive);
+  settle();
+  EXPECT_EQ(log.linesStartingWith("ATVV AUDIO flush_after_configuration"),
+            (VoiceLines{"ATVV AUDIO flush_after_configuration samples=500"}));
+  EXPECT_FALSE(voiceKey().bluetoothVoiceActive);
+  EXPECT_TRUE(streamLines().back().starts_with("ATVV STREAM tail trace=1 "));
+}
+
+TEST_F(XiaomiVoiceRoadTest, theStopSummarisesTheStreamAndItsTail) {
+  configureOutput();
+  neutralizeVoiceKey();
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  startStream(0);
+  for (int batch = 0; batch < 16; ++batch) {
+    decode(bridge, 1000, batch == 15 ? -300 : 100);
+  }
+  bed.mainQueue().advance(std::chrono::milliseconds(1000));
+  log.clear();
+  peer().bluetoothBridgeDidStopVoice(bridge);
+  const std::string operation = std::to_string(diagnosticsOf(bridge).operationID());
+  EXPECT_EQ(streamLines(),
+            (VoiceLines{
+                "ATVV STREAM summary trace=1 model=rc001 duration_ms=1000 batches=16 samples=16000 "
+                "enqueue_failures=0 route=virtual_audio pending_buffers=" +
+                    std::to_string(output().pendingVoiceBuffers()) +
+                    " flush=false audio_ready=true expected_batches=67 coverage_pct=100.0 "
+                    "operation_id=" +
+                    operation +
+                    " summary_phase=stop_requested coverage_basis=main_callback_processing "
+                    "identifier_drops=0 audio_state={" +
+                    output().diagnosticState() + "}",
+                "ATVV STREAM tail trace=1 model=rc001 route=virtual_audio fn_pressed_at_stop=false "
+                "last_audio_age_ms=1000 tail_ms=300 tail_samples=4800 tail_nonzero=4800 "
+                "tail_peak=300 tail_rms=163 final_window_ms=100 final_window_samples=1600 "
+                "final_window_nonzero=1600 final_window_peak=300 final_window_rms=244"}));
+  EXPECT_FALSE(stream().activeBluetoothVoiceTraceID.has_value());
+  EXPECT_FALSE(stream().bluetoothVoiceTraceStartedAt.has_value());
+  EXPECT_TRUE(stream().bluetoothVoiceTailDiagnostics.recentSamples.empty());
+  EXPECT_FALSE(peer().published().isStreaming.get()) << "the session ends at the stop";
+  runFor(std::chrono::seconds(2));
+  EXPECT_EQ(log.linesStartingWith("AUDIO PLAYBACK drained"),
+            (VoiceLines{"AUDIO PLAYBACK drained trace=1 model=rc001 pending_buffers=0"}));
+}
+
+TEST_F(XiaomiVoiceRoadTest, onlyAStreamWithoutSamplesRecordsItsStop) {
+  configureOutput();
+  neutralizeVoiceKey();
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  startStream(0);
+  remote(0).stopStream();
+  settle();
+  startStream(0);
+  decode(bridge, 640);
+  remote(0).stopStream();
+  settle();
+  VoiceLines stops = publicVoiceEvents();
+  std::erase_if(stops, [](const std::string& line) {
+    return line.find("phase=started") != std::string::npos;
+  });
+  ASSERT_EQ(stops.size(), 1u) << "a normal stop is no approved event";
+  EXPECT_NE(stops[0].find("voice_bluetooth_1"), std::string::npos) << stops[0];
+  EXPECT_NE(stops[0].find("reason=no_samples"), std::string::npos) << stops[0];
+}
+
+TEST_F(XiaomiVoiceRoadTest, aRemoteThatTimedOutGetsItsFnKeyReleasedAtTheStop) {
+  using StopReason = VoiceRemote::StopReason;
+  for (const StopReason reason : {StopReason::release, StopReason::timeout}) {
+    SCOPED_TRACE(static_cast<int>(reason));
+    configureOutput();
+    bed.settings().voiceKeyMode = VoiceKeyMode::function;
+    if (remotes.empty()) {
+      connect(kRemoteA);
+    }
+    startStream(0);
+    log.clear();
+    remote(0).stopStream(reason);
+    settle();
+    const VoiceLines forced = log.linesStartingWith("VOICE KEY mode=fn edge=up");
+    if (reason == StopReason::timeout) {
+      EXPECT_EQ(forced, (VoiceLines{"VOICE KEY mode=fn edge=up result=event_submitted "
+                                    "reason=remote_timeout_commit target_response=unknown"}));
+    } else {
+      EXPECT_TRUE(forced.empty());
+    }
+  }
+}
+
+TEST_F(XiaomiVoiceRoadTest, theKeyIsLetGoOfOnceTheOutputHasPlayedOrGivenUp) {
+  configureOutput();
+  neutralizeVoiceKey();
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  startStream(0);
+  decode(bridge, 3200);
+  log.clear();
+  remote(0).stopStream();
+  settle();
+  EXPECT_EQ(voiceKey().heldVoiceKeyMode, VoiceKeyMode::leftCommand) << "down until played";
+  runFor(std::chrono::seconds(1));
+  EXPECT_EQ(log.linesStartingWith("VOICE KEY tail_release"),
+            (VoiceLines{"VOICE KEY tail_release trace=1 completion=normal"}));
+  EXPECT_FALSE(voiceKey().heldVoiceKeyMode.has_value());
+
+  // A drain that never plays is ended by the output's watchdog, and the key with it.
+  startStream(0);
+  decode(bridge, 3200);
+  bed.audioOutputEngines().stallPlayback(true);
+  log.clear();
+  remote(0).stopStream();
+  runFor(std::chrono::milliseconds(9900));
+  EXPECT_TRUE(log.linesStartingWith("VOICE KEY tail_release").empty());
+  EXPECT_EQ(voiceKey().heldVoiceKeyMode, VoiceKeyMode::leftCommand);
+  runFor(std::chrono::milliseconds(500));
+  EXPECT_EQ(log.linesStartingWith("VOICE KEY tail_release"),
+            (VoiceLines{"VOICE KEY tail_release trace=2 completion=forced"}));
+  EXPECT_FALSE(voiceKey().heldVoiceKeyMode.has_value());
+}
+
+TEST_F(XiaomiVoiceRoadTest, aSleepMidStreamWaitsForTheStopToReleaseTheOutput) {
+  configureOutput();
+  neutralizeVoiceKey();
+  XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  startStream(0);
+  decode(bridge, 640);
+  log.clear();
+  bed.model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemWillSleep);
+  settle();
+  const VoiceLines deferred = log.linesStartingWith("SYSTEM AUDIO suspend_deferred");
+  ASSERT_EQ(deferred.size(), 1u);
+  EXPECT_NE(deferred[0].find(" bluetooth_voice=true "), std::string::npos) << deferred[0];
+  if (voiceKey().bluetoothVoiceActive) {
+    remote(0).stopStream();
+    settle();
+  }
+  const VoiceLines releases = log.linesStartingWith("AUDIO RELEASE requested");
+  ASSERT_EQ(releases.size(), 1u);
+  EXPECT_TRUE(releases[0].starts_with(
+      "AUDIO RELEASE requested reason=system_suspended_after_bluetooth_voice "))
+      << releases[0];
 }
 
 }  // namespace
