@@ -95,6 +95,19 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
     settle();
     ASSERT_TRUE(ready);
   }
+  // Leaves the output not ready (a ready remote has it configured): a configuration fails, and
+  // later ones fail too while `keepRefusing`.
+  void loseOutput(bool keepRefusing = false) {
+    bed.audioOutputEngines().refuseDeviceSelection(-10851);
+    std::optional<bool> ready;
+    peer().configureVirtualAudioOutput("test", [&](bool configured) { ready = configured; });
+    settle();
+    ASSERT_EQ(ready, false);
+    ASSERT_FALSE(output().isReady());
+    if (!keepRefusing) {
+      bed.audioOutputEngines().refuseDeviceSelection(std::nullopt);
+    }
+  }
   // A remote with a profile of the model, linked to a ready bridge of the coordinator.
   XiaomiBluetoothBridge& connect(const lumaro::Uuid& identifier,
                                  XiaomiRemoteModel model = XiaomiRemoteModel::rc001) {
@@ -198,6 +211,7 @@ TEST_F(XiaomiVoiceRoadTest, aSecondRemoteIsBusyWhileTheFirstOnesStartWaitsForThe
   XiaomiBluetoothBridge& first = connect(kRemoteA);
   XiaomiBluetoothBridge& second = connect(kRemoteB);
   (void)first;
+  loseOutput();
   log.clear();
   // The output has not been configured: the first start waits for it.
   remote(0).startStream();
@@ -259,6 +273,7 @@ TEST_F(XiaomiVoiceRoadTest, theHardwareFnKeyNeedsNoSettingsAndNoSoftwareKey) {
   bed.settings().voiceKeyMode = VoiceKeyMode::function;
   bed.settings().voiceFnTapModeEnabled = false;
   XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  peer().buttons().appliedHIDPermissionSnapshot.reset();
   countPostedKeys();
   log.clear();
   startStream(0);
@@ -345,6 +360,7 @@ TEST_F(XiaomiVoiceRoadTest, aHeldKeyIsLetGoOfBeforeANewStreamPressesItAgain) {
 TEST_F(XiaomiVoiceRoadTest, aStartAcceptedWhileTheOutputConfiguresRoutesItsEarlyAudioFirst) {
   neutralizeVoiceKey();
   XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  loseOutput();
   log.clear();
   remote(0).startStream();
   bed.mainQueue().runDue();
@@ -386,12 +402,13 @@ TEST_F(XiaomiVoiceRoadTest, aStartAcceptedWhileTheOutputConfiguresRoutesItsEarly
 TEST_F(XiaomiVoiceRoadTest, aFailedConfigurationRefusesTheStreamAndStopsIt) {
   neutralizeVoiceKey();
   XiaomiBluetoothBridge& bridge = connect(kRemoteA);
-  bed.audioOutputEngines().refuseDeviceSelection(-10851);
+  loseOutput(true);
   log.clear();
   remote(0).startStream();
   bed.mainQueue().runDue();
   decode(bridge, 900);
   settle();
+  ASSERT_GE(streamLines().size(), 3u);
   EXPECT_EQ(streamLines()[0], "ATVV STREAM accepted trace=1 model=rc001 operation_id=" +
                                   std::to_string(diagnosticsOf(bridge).operationID()));
   EXPECT_EQ(streamLines()[1], "ATVV STREAM rejected_audio_output");
@@ -420,15 +437,7 @@ TEST_P(XiaomiVoiceDuplicateTest, aDuplicateStartCompletesTheStartItArmed) {
   startStream(0);
   decode(bridge, 320);
   // The output is lost while the stream runs.
-  bed.audioOutputEngines().refuseDeviceSelection(-10851);
-  std::optional<bool> ready;
-  peer().configureVirtualAudioOutput("test", [&](bool configured) { ready = configured; });
-  settle();
-  ASSERT_EQ(ready, false);
-  ASSERT_FALSE(output().isReady());
-  if (!configurationFails) {
-    bed.audioOutputEngines().refuseDeviceSelection(std::nullopt);
-  }
+  loseOutput(configurationFails);
   log.clear();
 
   peer().bluetoothBridgeDidStartVoice(bridge);
@@ -477,6 +486,7 @@ INSTANTIATE_TEST_SUITE_P(BluetoothVoice, XiaomiVoiceDuplicateTest, ::testing::Bo
 TEST_F(XiaomiVoiceRoadTest, aStartRefusedWhileTheOutputWasNotReadyLeavesItsStartForTheStop) {
   bed.settings().voiceKeyMode = VoiceKeyMode::leftCommand;
   connect(kRemoteA);
+  loseOutput();
   log.clear();
   // The start arms its wait for the output before the refusal; the remote's stream, ended by the
   // closed microphone, cancels it.
@@ -608,6 +618,7 @@ TEST_F(XiaomiVoiceRoadTest, audioOfAnotherRemoteIsDroppedAndLoggedOncePerStream)
 TEST_F(XiaomiVoiceRoadTest, fullPrerollsKeepTheirNewestSamples) {
   neutralizeVoiceKey();
   XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  loseOutput();
   remote(0).startStream();
   bed.mainQueue().runDue();
   ASSERT_EQ(stream().pendingBluetoothVoiceStartIdentifier, kRemoteA);
@@ -658,6 +669,7 @@ TEST_F(XiaomiVoiceRoadTest, theFnTapSessionTakesTheAudioWhileItRuns) {
 TEST_F(XiaomiVoiceRoadTest, aStopWhileTheStartWaitsForTheOutputRunsOnceItIsConfigured) {
   neutralizeVoiceKey();
   XiaomiBluetoothBridge& bridge = connect(kRemoteA);
+  loseOutput();
   log.clear();
   remote(0).startStream();
   bed.mainQueue().runDue();
