@@ -549,6 +549,11 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // it ended ready: false for a result superseded by a newer request or coming after a stop.
   void configureVirtualAudioOutput(std::string reason,
                                    std::function<void(bool ready)> completion = {});
+  // For a voice start that waits for the output: finishes it at once when the output has become
+  // ready, else configures the output and finishes it on the main queue with the result (never
+  // once the coordinator is gone).
+  void configureOutputForWaitingVoiceStart(const std::string& reason,
+                                           const std::function<void(bool ready)>& finish);
   // The main-queue end of one configuration.
   void finishVirtualAudioConfiguration(std::uint64_t generation, const std::string& reason,
                                        bool success, const std::function<void(bool)>& completion);

@@ -25,7 +25,6 @@
 #include "Kestrune/keyboard_output/ShortcutHardwareModifierState.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
-#include "Kestrune/model/state/AudioPathState.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
@@ -86,24 +85,10 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
     const auto serial = bluetooth_->bluetoothBridgeSerials.find(&bridge);
     const std::uint64_t bridgeSerial =
         serial == bluetooth_->bluetoothBridgeSerials.end() ? 0 : serial->second;
-    const SystemAudioSuspensionState& suspension = audioPath_->systemAudioSuspensionState;
-    lumaro::writeLog("SYSTEM AUDIO voice_start_recovery configured=pending suspended=" +
-                     std::string(logtext::flag(suspension.isSuspended())) +
-                     " reasons=" + suspension.diagnostic());
-    if (audioOutput_->isReady()) {
-      published_->isAudioOutputReady = true;
-      invalidatePendingAudioRecovery();
-      finishPendingBluetoothVoiceConfiguration(bridgeSerial, id, true);
-      return;
-    }
-    lumaro::writeLog("AUDIO HEALTH stale reason=bluetooth_voice_start state={" +
-                     audioOutput_->diagnosticState() + "}");
-    configureVirtualAudioOutput("bluetooth_voice_start", [this, alive = lifetime_.watch(),
-                                                          bridgeSerial, id](bool configured) {
-      if (alive) {
-        finishPendingBluetoothVoiceConfiguration(bridgeSerial, id, configured);
-      }
-    });
+    configureOutputForWaitingVoiceStart(
+        "bluetooth_voice_start", [this, bridgeSerial, id](bool ready) {
+          finishPendingBluetoothVoiceConfiguration(bridgeSerial, id, ready);
+        });
   };
 
   using MacPhase = MacMicrophoneSessionState::Phase;

@@ -123,24 +123,9 @@ void BridgeAppModel::startPhoneVoiceAfterAudioReady(
   if (readyAtStart) {
     return;
   }
-  const SystemAudioSuspensionState& suspension = audioPath_->systemAudioSuspensionState;
-  lumaro::writeLog("SYSTEM AUDIO voice_start_recovery configured=pending suspended=" +
-                   std::string(logtext::flag(suspension.isSuspended())) +
-                   " reasons=" + suspension.diagnostic());
-  if (audioOutput_->isReady()) {
-    published_->isAudioOutputReady = true;
-    invalidatePendingAudioRecovery();
-    finishMobileVoiceConfiguration(source, true);
-    return;
-  }
-  lumaro::writeLog("AUDIO HEALTH stale reason=mobile_voice_start state={" +
-                   audioOutput_->diagnosticState() + "}");
-  configureVirtualAudioOutput("mobile_voice_start",
-                              [this, alive = lifetime_.watch(), source](bool success) {
-                                if (alive) {
-                                  finishMobileVoiceConfiguration(source, success);
-                                }
-                              });
+  configureOutputForWaitingVoiceStart("mobile_voice_start", [this, source](bool ready) {
+    finishMobileVoiceConfiguration(source, ready);
+  });
 }
 
 void BridgeAppModel::finishMobileVoiceConfiguration(MobileVoiceSource source, bool success) {
