@@ -206,6 +206,22 @@ TEST_F(XiaomiVoiceRoadTest, aRecordingMacMicrophoneRefusesTheStartBeforeAnything
   EXPECT_FALSE(anyHas(publicVoiceEvents(), "phase=rejected"));
 }
 
+TEST_F(XiaomiVoiceRoadTest, aBridgeThatServesNoDeviceYetIsIgnoredQuietly) {
+  configureOutput();
+  neutralizeVoiceKey();
+  XiaomiBluetoothBridge& looking = peer().startSelfConnectingDiscoveryBridge();
+  log.clear();
+  peer().bluetoothBridgeDidStartVoice(looking);
+  decode(looking, 240);
+  peer().bluetoothBridgeDidStopVoice(looking);
+  EXPECT_EQ(streamLines(), VoiceLines{});
+  EXPECT_TRUE(log.linesStartingWith("ATVV AUDIO").empty());
+  EXPECT_EQ(closeRequests(), 0u);
+  EXPECT_FALSE(stream().pendingBluetoothVoiceStartIdentifier.has_value());
+  EXPECT_FALSE(voiceKey().bluetoothVoiceActive);
+  EXPECT_EQ(stream().bluetoothVoiceIdentifierDropCount, 0);
+}
+
 TEST_F(XiaomiVoiceRoadTest, aSecondRemoteIsBusyWhileTheFirstOnesStartWaitsForTheOutput) {
   neutralizeVoiceKey();
   XiaomiBluetoothBridge& first = connect(kRemoteA);
