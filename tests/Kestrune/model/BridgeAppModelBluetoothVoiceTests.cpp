@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,7 @@
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
+#include "tests/support/GoldenFile.h"
 #include "tests/support/ImaAdpcmEncoder.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
@@ -831,6 +833,38 @@ TEST_F(XiaomiVoiceRoadTest, aSleepMidStreamWaitsForTheStopToReleaseTheOutput) {
   EXPECT_TRUE(releases[0].starts_with(
       "AUDIO RELEASE requested reason=system_suspended_after_bluetooth_voice "))
       << releases[0];
+}
+
+TEST_F(XiaomiVoiceRoadTest, aSpokenStreamFromPressToReleaseMatchesItsGoldenLines) {
+  configureOutput();
+  neutralizeVoiceKey();
+  connect(kRemoteA);
+  // 60 frames of a 440 Hz tone, as the remote encodes them.
+  std::vector<std::int16_t> tone(60 * 240);
+  for (std::size_t index = 0; index < tone.size(); ++index) {
+    tone[index] = static_cast<std::int16_t>(
+        8000.0 * std::sin(2.0 * 3.141592653589793 * 440.0 * static_cast<double>(index) / 16000.0));
+  }
+  lumaro::test::ImaAdpcmEncoder encoder;
+  log.clear();
+  remote(0).askToOpenMicrophone();
+  settle();
+  remote(0).streamAudio(encoder.encode(tone));
+  remote(0).finishStream();
+  runFor(std::chrono::seconds(3));
+
+  std::string timeline;
+  for (const std::string& line : log.lines()) {
+    const bool coordinatorStream =
+        line.starts_with("ATVV STREAM ") && std::islower(static_cast<unsigned char>(line[12]));
+    if (coordinatorStream || line.starts_with("ATVV AUDIO routed") ||
+        line.starts_with("ATVV AUDIO flush") || line.starts_with("VOICE KEY") ||
+        line.starts_with("AUDIO PLAYBACK")) {
+      timeline += line + "\n";
+    }
+  }
+  lumaro::test::expectMatchesGoldenFile("tests/Kestrune/model/bluetooth_voice/spoken_stream.golden",
+                                        timeline);
 }
 
 }  // namespace
