@@ -47,6 +47,7 @@ namespace kestrune {
 class AppSwitcherSession;
 class ATVVAudioDiagnostics;
 class ChromecastFeatureIntegration;
+class HIDMonitorActionHandlers;
 class KeyboardEventTapSuppressor;
 class LocalizationStore;
 class MacMicrophoneCapture;
@@ -103,12 +104,14 @@ struct ChromecastRemoteControlEvent;
 struct ChromecastVoiceEndReason;
 struct ChromecastRemoteState;
 struct CompanionRemoteState;
+struct ConfiguredButtonAction;
 struct HIDPermissionSnapshot;
 struct LifecycleState;
 struct LocalizedMessage;
 struct MacMicrophoneFrontState;
 struct OutputRecordsState;
 struct RemoteDeviceCardStatusDisplay;
+struct RemoteButtonInteractionSnapshot;
 struct RemoteDeviceProfile;
 struct RemoteNativeKeyFamily;
 struct RemoteTelemetryState;
@@ -297,6 +300,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void refreshHIDAfterPermissionChange();
   // Publishes whether another tool seems to hold the remote or its voice key exclusively.
   void refreshVoiceKeyCompatibilityWarning();
+  // While set, the coordinator raises no permission prompt by itself: the launch defers them
+  // until its startup permission check has run.
+  void setAutomaticHIDPermissionRequestsDeferred(bool deferred);
+  bool automaticHIDPermissionRequestsDeferred() const;
 
   // ---- Buttons: interactions, gesture learning and the long recording ----
 
@@ -752,6 +759,45 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void scheduleLongRecordingCloseTimeout(std::uint64_t generation);
   void stopLongRecording(std::string_view reason);
   void finishAppleRemoteAppSwitcher(std::string_view reason, bool confirmed);
+
+  // ---- Configured button interactions (BridgeAppModelConfiguredButtons.cpp) ----
+
+  // Carries out a recognised trigger's action; true when it was carried out.
+  using ConfiguredActionPerformer =
+      std::function<bool(ButtonTrigger, const ConfiguredButtonAction&)>;
+  // The action a trigger runs now: the action hook's answer, else the stored binding, with a
+  // shortcut action that has no shortcut made the disabled action.
+  ConfiguredButtonAction resolvedConfiguredAction(
+      RemoteButton button, ButtonTrigger trigger,
+      const std::optional<lumaro::Uuid>& profileID) const;
+  // What a press of the button captures: the settings' snapshot with the resolved actions a
+  // held key may use, and a hold-down mode that its binding blocks run as once.
+  RemoteButtonInteractionSnapshot buttonInteractionSnapshot(
+      RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const;
+  // One press or release edge of a source whose edges the coordinator recognises itself (the
+  // Chromecast, companion and Siri remotes); one interaction controller per source key.
+  // `perform` is kept by the controller until the interaction ends.
+  void handleConfiguredButtonInteraction(RemoteButtonPhase phase, RemoteButton button,
+                                         const std::optional<lumaro::Uuid>& profileID,
+                                         const std::string& source,
+                                         ConfiguredActionPerformer perform);
+  // Holds the arrow key of a hold-down mode; false for an action without one or without
+  // Accessibility trust.
+  bool beginConfiguredHold(const ConfiguredButtonAction& configured);
+  void endConfiguredHold(std::string_view reason);
+  // Carries out an external action through the action sender; true when the sender did. A
+  // failure shows the button-action failure notice.
+  bool performExternalConfiguredAction(const ConfiguredButtonAction& configured);
+  // No button profile binds an action in this system: logs the request and answers false.
+  bool performButtonProfileBoundAction(const std::optional<lumaro::Uuid>& profileID,
+                                       RemoteButton button, ButtonTrigger trigger,
+                                       std::string_view source);
+  // What every Xiaomi HID monitor calls for its actions, holds and hold targets.
+  HIDMonitorActionHandlers& hidMonitorActionHandlers();
+  class HIDActionHandlers;
+  // Shows the short warning of a failed button action on a later turn of the main queue
+  // (BridgeAppModelButtonActionFailureNotice.cpp).
+  void presentButtonActionFailureNotice();
 
   // ---- Transcripts and recordings: helpers ----
 

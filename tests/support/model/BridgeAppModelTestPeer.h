@@ -20,6 +20,7 @@
 #include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
 #include "Kestrune/siri_remote/SiriRemoteCursorFeedbackController.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 
@@ -233,6 +234,30 @@ class BridgeAppModelTestPeer {
                                        bool includeCompanionSources, std::string_view reason) {
     model_.cancelButtonMappingInteractions(device, includeCompanionSources, reason);
   }
+  // The configured button interactions and the actions they carry out.
+  RemoteButtonInteractionSnapshot buttonInteractionSnapshot(
+      RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
+    return model_.buttonInteractionSnapshot(button, profileID);
+  }
+  void handleConfiguredButtonInteraction(RemoteButtonPhase phase, RemoteButton button,
+                                         const std::optional<lumaro::Uuid>& profileID,
+                                         const std::string& source,
+                                         BridgeAppModel::ConfiguredActionPerformer perform) {
+    model_.handleConfiguredButtonInteraction(phase, button, profileID, source, std::move(perform));
+  }
+  bool beginConfiguredHold(const ConfiguredButtonAction& configured) {
+    return model_.beginConfiguredHold(configured);
+  }
+  void endConfiguredHold(std::string_view reason) { model_.endConfiguredHold(reason); }
+  bool performExternalConfiguredAction(const ConfiguredButtonAction& configured) {
+    return model_.performExternalConfiguredAction(configured);
+  }
+  bool performButtonProfileBoundAction(const std::optional<lumaro::Uuid>& profileID,
+                                       RemoteButton button, ButtonTrigger trigger,
+                                       std::string_view source) {
+    return model_.performButtonProfileBoundAction(profileID, button, trigger, source);
+  }
+  HIDMonitorActionHandlers& hidMonitorActionHandlers() { return model_.hidMonitorActionHandlers(); }
   bool canUseK4HCI() const { return model_.canUseK4HCI(); }
   // Any thread.
   void scheduleAudioRecovery(std::string reason, std::string details) {
