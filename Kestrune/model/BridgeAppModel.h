@@ -749,6 +749,9 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   bool performMobileConfiguredAction(RemoteButton button, ButtonTrigger trigger,
                                      UsageEventSource source, std::string_view phraseSource);
   void cancelLongRecordingTimers();
+  // Ends a requested long recording (its timers cancelled, its generation moved on) with the
+  // reason; whether one was requested.
+  bool finishRequestedLongRecording(std::string_view reason);
   // Rebuilds the HID monitors once a remote adopted from discovery has finished its voice.
   void scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
   bool toggleLongRecording();

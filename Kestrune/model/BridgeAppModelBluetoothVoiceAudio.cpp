@@ -217,14 +217,9 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
   stream.pendingBluetoothVoiceStopRequested = false;
   cancelPendingCommandVoiceAudio("remote_stop");
 
-  CompanionRemoteState& companion = *companion_;
-  if (companion.longRecordingRequested) {
-    companion.longRecordingRequested = false;
-    ++companion.longRecordingGeneration;
-    cancelLongRecordingTimers();
-    lumaro::writeLog("LONG RECORDING finished reason=remote_stop");
-  } else if (companion.longRecordingCloseTimer.isPending()) {
-    companion.longRecordingCloseTimer.cancel();
+  if (!finishRequestedLongRecording("remote_stop") &&
+      companion_->longRecordingCloseTimer.isPending()) {
+    companion_->longRecordingCloseTimer.cancel();
     lumaro::writeLog("LONG RECORDING close_confirmed");
   }
   voiceFnTapSession().stopVoice();
