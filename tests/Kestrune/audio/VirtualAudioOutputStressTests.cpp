@@ -90,16 +90,21 @@ TEST_F(VirtualAudioOutputStressTest, everyBufferIsCountedOnceWhateverTheThreadsD
   ASSERT_TRUE(configure());
   std::atomic<bool> done = false;
   std::atomic<int> reads = 0;
+  // The owner's progress: the reader stops the output at most once every 200 of its steps, so
+  // that however the threads are scheduled the owner has time to play between stops.
+  std::atomic<int> steps = 0;
   std::thread reader([&] {
     std::minstd_rand random(7);
+    int stoppedAtStep = -200;
     while (!done) {
       expectBalanced(output->diagnosticSnapshot(std::nullopt));
       output->atvvPlaybackTiming(static_cast<std::int64_t>(random() % 20));
       output->setOutputLevelPercent(static_cast<double>(random() % 300));
       (void)output->diagnosticState();
       (void)output->isReady();
-      if (random() % 5000 == 0) {
+      if (random() % 5000 == 0 && steps - stoppedAtStep >= 200) {
         // From a thread other than the main queue the stop waits for the engine queue.
+        stoppedAtStep = steps;
         output->stop();
       }
       ++reads;
@@ -130,6 +135,7 @@ TEST_F(VirtualAudioOutputStressTest, everyBufferIsCountedOnceWhateverTheThreadsD
     }
     mainQueue.advance(fromSeconds(static_cast<double>(random() % 40) / 1000.0));
     mainQueue.runDue();
+    ++steps;
   }
   done = true;
   reader.join();

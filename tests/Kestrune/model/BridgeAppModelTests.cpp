@@ -184,12 +184,13 @@ TEST(BridgeAppModelTest, everyPublishedChangeIsAnnouncedBeforeItIsStored) {
 TEST(BridgeAppModelTest, makesEachOfItsQueuesByItsLabelInOrder) {
   BridgeAppModelTestbed bed;
   bed.makeModel();
+  // The first is the testbed's own, for the simulated players' callbacks.
   EXPECT_EQ(bed.workQueues().labels(),
             (std::vector<std::string>{
-                "Lumaro.macMicrophone.capture", "Kestrune.transcriptArchive.operations",
-                "Kestrune.recordingPlayback.diagnostics", "Kestrune.audioOutput.engine",
-                "Kestrune.audioPreparation", "Kestrune.audioHardware",
-                "Kestrune.recordingAssets.reload"}));
+                "Lumaro.sim.audioPlayer", "Lumaro.macMicrophone.capture",
+                "Kestrune.transcriptArchive.operations", "Kestrune.recordingPlayback.diagnostics",
+                "Kestrune.audioOutput.engine", "Kestrune.audioPreparation",
+                "Kestrune.audioHardware", "Kestrune.recordingAssets.reload"}));
 }
 
 TEST(BridgeAppModelTest, externalActionsGoToAnInjectedSender) {

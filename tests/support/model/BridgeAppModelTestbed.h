@@ -69,6 +69,15 @@ class BridgeAppModelTestbed {
                                  const std::function<void(Host&)>& adjustHost = {}) {
     auto host =
         makeSimHost(folder_.path(), mainQueue_, process(std::move(variables)), std::move(bundle));
+    // The simulated players call back on a queue of the test's, run by workQueues().runDue(), in
+    // place of the host's thread: what a player has played is then known at each step. The
+    // engines are replaced before the thread they were made over goes.
+    std::unique_ptr<lumaro::WorkQueue> playerCallbacks =
+        workQueues_.factory()(lumaro::platform::SimAudioOutputEngineFactory::kCallbackQueueLabel);
+    host->audioOutputEngines.set(std::make_unique<lumaro::platform::SimAudioOutputEngineFactory>(
+                                     *host->audioHardware, mainQueue_, *playerCallbacks),
+                                 "sim");
+    host->audioPlayerCallbacks = std::move(playerCallbacks);
     if (adjustHost) {
       adjustHost(*host);
     }
