@@ -78,6 +78,7 @@ enum class RemoteButton;
 enum class RemoteButtonPhase;
 enum class RemoteDeviceCardStatus;
 enum class RemoteDeviceNameRefreshReason;
+enum class RemoteFunctionReadiness;
 enum class RemotePowerState;
 enum class SystemAudioLifecycleEvent;
 enum class UsageEventSource;
@@ -111,6 +112,7 @@ struct RemoteDeviceCardStatusDisplay;
 struct RemoteDeviceProfile;
 struct RemoteNativeKeyFamily;
 struct RemoteTelemetryState;
+struct SiriRemoteComponentDiagnosticState;
 struct SiriRemoteState;
 struct StoredButtonGestureLearning;
 struct VirtualAudioActivity;
@@ -123,6 +125,15 @@ struct RemoteVoiceCapabilities {
   bool supportsToggleVoice = false;
   bool hasTouchSurface = false;
   friend bool operator==(const RemoteVoiceCapabilities&, const RemoteVoiceCapabilities&) = default;
+};
+
+// The public diagnostic tokens of a Bluetooth bridge state.
+struct BluetoothConnectionDiagnostic {
+  std::string_view phase;
+  std::string_view result;
+  std::string_view reason;
+  friend bool operator==(const BluetoothConnectionDiagnostic&,
+                         const BluetoothConnectionDiagnostic&) = default;
 };
 
 // It is the delegate of every Xiaomi Bluetooth bridge it makes.
@@ -223,7 +234,17 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   std::optional<RemoteDeviceCardStatusDisplay> remoteCardStatusDisplayOverride(
       const lumaro::Uuid& profileID) const;
   void openRemoteBluetoothSettings();
+  // Which of the Siri Remote component's files lie at their fixed paths (under the injected
+  // root; none without one). This build never drives the component itself.
+  SiriRemoteComponentDiagnosticState siriRemoteComponentDiagnosticState() const;
+  // Logs the component's state with the Siri Remote settings; an unchanged state only when forced.
+  void logSiriRemoteComponentState(std::string_view trigger, bool force);
+  // This build installs nothing: the request is logged, as deferred while voice runs, else as
+  // unsupported.
   void installSiriRemoteComponent(std::string_view source);
+  // The phase, result and reason a bridge state is reported under in public events.
+  static BluetoothConnectionDiagnostic publicBluetoothConnectionState(
+      const BluetoothBridgeState& state);
   std::optional<OnboardingControlSource> activePhysicalVoiceControlSource() const;
 
   // ---- Remote selection and names (BridgeAppModelRemoteSelection.cpp, ...RemoteNames.cpp) ----
@@ -393,6 +414,25 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // Whether a file lies at one of the platform's fixed paths (under the injected root; never
   // without one).
   bool fixedSystemPathExists(std::string_view path) const;
+  // What a bridge that stopped being ready leaves behind: its buffered and shown telemetry, and
+  // the Bluetooth voice session of its remote (BridgeAppModelBridgeReports.cpp).
+  void forgetRemoteAfterBridgeNotReady(const lumaro::Uuid& identifier);
+  void endBluetoothVoiceAfterBridgeNotReady();
+  // Publishes the bridge's recovery status on its profile's card, and re-renders the cards once
+  // the pause after a manual retry is over.
+  void publishRemoteRecoveryStatus(const XiaomiBluetoothBridge& bridge);
+  // Keeps or lets go of the virtual output as remotes come and go.
+  void followBluetoothConnectionForAudio();
+  // The profile a telemetry report of the bridge belongs to; none for a bridge no longer kept.
+  struct TelemetryTarget {
+    lumaro::Uuid identifier;
+    std::optional<lumaro::Uuid> profileID;
+  };
+  std::optional<TelemetryTarget> telemetryTarget(const XiaomiBluetoothBridge& bridge) const;
+  // The readiness of a connected remote's buttons and of its voice, for its card
+  // (BridgeAppModelRemoteCardStatus.cpp).
+  RemoteFunctionReadiness remoteButtonsReadiness(const RemoteDeviceProfile& profile) const;
+  RemoteFunctionReadiness remoteVoiceReadiness(const RemoteDeviceProfile& profile) const;
 
   // ---- Voice key and voice session (BridgeAppModelVoiceKey.cpp, ...VoiceSession.cpp) ----
 

@@ -25,6 +25,7 @@
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/RemoteTelemetryState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
+#include "Kestrune/onboarding/SiriRemoteComponentDiagnosticState.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/alerts/Alerts.h"
@@ -57,9 +58,6 @@ constexpr std::string_view kBluetoothSettingsAddress =
 constexpr std::string_view kPrivacyPaneAddressPrefix =
     "x-apple.systempreferences:com.apple.preference.security?";
 constexpr std::string_view kBluetoothPrivacyAnchor = "Privacy_Bluetooth";
-// The separately installed Siri Remote component is known by its installer receipt.
-constexpr std::string_view kSiriRemoteInstallerReceipt =
-    "/var/db/receipts/com.pw271x.Kestrune.siri-remote.plist";
 constexpr std::string_view kSiriRemoteComponentDownloadAddress =
     "https://lumaro.app/download/siri-remote";
 // A card cannot start a manual connection this soon after the last manual attempt ended.
@@ -186,7 +184,7 @@ bool BridgeAppModel::siriRemoteActivationNeeded() const {
   }
   const bool installed = !fixtures.screenshotSiriComponentInstalled ||
                          *fixtures.screenshotSiriComponentInstalled ||
-                         fixedSystemPathExists(kSiriRemoteInstallerReceipt);
+                         siriRemoteComponentDiagnosticState().installerReceiptPresent;
   return !installed;
 }
 
@@ -196,7 +194,7 @@ void BridgeAppModel::activateSiriRemoteFromCard() {
     return;
   }
   lumaro::writeLog("REMOTE CARD_ACTION phase=requested action=enable source=user");
-  if (fixedSystemPathExists(kSiriRemoteInstallerReceipt)) {
+  if (siriRemoteComponentDiagnosticState().installerReceiptPresent) {
     settings().siriRemoteEnabled = true;
     lumaro::writeLog("SIRI REMOTE ACTIVATION phase=changed enabled=true");
     return;

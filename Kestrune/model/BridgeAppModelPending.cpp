@@ -7,10 +7,7 @@
 #include "Foundation/SystemError.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/RemoteTelemetryState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
-#include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
-#include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 
@@ -20,32 +17,10 @@ using lumaro_mac_remote_core::RemoteVoiceStartResult;
 
 // ---- Bluetooth bridge registry, connection commands and remote presentation ----
 
-void BridgeAppModel::bluetoothBridgeDidChangeState(XiaomiBluetoothBridge&,
-                                                   const BluetoothBridgeState&) {}
-void BridgeAppModel::bluetoothBridgeDeviceNameDidChange(XiaomiBluetoothBridge&) {}
 void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge&) {}
 void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge&) {}
 void BridgeAppModel::bluetoothBridgeDidDecode(XiaomiBluetoothBridge&,
                                               std::span<const std::int16_t>) {}
-void BridgeAppModel::bluetoothBridgeDidUpdateBatteryLevel(XiaomiBluetoothBridge&,
-                                                          std::optional<int>) {}
-void BridgeAppModel::bluetoothBridgeDidIdentifyRemoteModel(XiaomiBluetoothBridge&,
-                                                           XiaomiRemoteModel) {}
-void BridgeAppModel::bluetoothBridgeDidUpdatePowerState(XiaomiBluetoothBridge&,
-                                                        std::optional<RemotePowerState>) {}
-
-// Nothing is known of a remote until the card status lands: the screenshot fixture's status of
-// the card when it has one, else disconnected.
-RemoteDeviceCardStatus BridgeAppModel::remoteCardStatus(const RemoteDeviceProfile& profile, bool) {
-  const auto& fixtures = telemetry_->screenshotCardStatuses;
-  const auto found = fixtures.find(profile.id);
-  return found == fixtures.end() ? RemoteDeviceCardStatus::disconnected : found->second;
-}
-std::optional<RemoteDeviceCardStatusDisplay> BridgeAppModel::remoteCardStatusDisplayOverride(
-    const lumaro::Uuid&) const {
-  return std::nullopt;
-}
-void BridgeAppModel::installSiriRemoteComponent(std::string_view) {}
 
 // ---- Voice and audio delivery ----
 

@@ -9,6 +9,7 @@
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"

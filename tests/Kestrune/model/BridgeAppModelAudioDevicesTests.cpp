@@ -61,6 +61,7 @@ class AudioDevicesTest : public ::testing::Test {
  public:
   void SetUp() override { start(); }
   void start(const std::function<void()>& beforeStart = {}) {
+    testbed.holdBluetoothAnswers();
     testbed.makeModel();
     builtIn = hardware().addDevice(inputDevice("built-in-mic", "Built-in Microphone",
                                                devices_audio::AudioTransportType::builtIn));

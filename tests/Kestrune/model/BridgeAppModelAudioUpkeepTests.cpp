@@ -118,6 +118,7 @@ lumaro::platform::SimAudioDevice upkeepMicrophone(std::string name, std::uint32_
 // are run until idle by settle().
 class AudioUpkeepTest : public ::testing::Test {
  protected:
+  AudioUpkeepTest() { testbed.holdBluetoothAnswers(); }
   BridgeAppModel& model() { return testbed.model(); }
   BridgeAppModelTestPeer peer() { return testbed.peer(); }
   BridgeAppModelPublished& published() { return peer().published(); }
@@ -133,11 +134,13 @@ class AudioUpkeepTest : public ::testing::Test {
     testbed.mainQueue().advance(by);
     settle();
   }
-  // Makes and starts the coordinator and lets its start-up finish.
+  // Makes and starts the coordinator and lets its start-up finish. No remote is around: the
+  // Bluetooth host answers nothing and the discovery bridge reports to nobody.
   void start() {
     testbed.makeModel();
     model().startIfNeeded();
     settle();
+    peer().detachBluetoothBridges();
   }
   // Makes and starts the coordinator playing into the Dunsalo device.
   void startConfigured() {
@@ -769,6 +772,7 @@ TEST(AudioUpkeepPulseAudio, StartUpReleaseAndConfigurationMoveTheDefaultSource) 
   ASSERT_TRUE(server.pactl("set-default-source lumaro_dunsalo_2ch.monitor"));
 
   testbed.settings().onboardingCompletedVersion = 1;
+  testbed.holdBluetoothAnswers();
   testbed.makeModel();
   testbed.model().startIfNeeded();
   settle();

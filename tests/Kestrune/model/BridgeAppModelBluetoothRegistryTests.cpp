@@ -57,6 +57,14 @@ class BridgeAppModelBluetoothRegistryTest : public ::testing::Test {
                                                               .linkedToSystem = linkedToSystem});
     return *remote;
   }
+  std::optional<BluetoothBridgeState> reportedState(const XiaomiBluetoothBridge& bridge) {
+    const auto serial = registry().bluetoothBridgeSerials.find(&bridge);
+    if (serial == registry().bluetoothBridgeSerials.end() ||
+        !registry().bluetoothBridgeStates.contains(serial->second)) {
+      return std::nullopt;
+    }
+    return registry().bluetoothBridgeStates.at(serial->second);
+  }
   static bool isReady(const XiaomiBluetoothBridge& bridge) {
     return bridge.lifecycle().kind == RegistryPhase::ready;
   }
@@ -97,39 +105,52 @@ TEST_F(BridgeAppModelBluetoothRegistryTest, DiscoveryExistsOnlyWhileTheCoordinat
 
 TEST_F(BridgeAppModelBluetoothRegistryTest,
        APromotedDiscoveryBridgeReplacesAnIdleOneAndKeepsItsLink) {
-  addRemote();
+  // A remote that claims more than a full battery and has no power status.
+  remote.emplace(testbed.bluetooth(),
+                 RegistryRemote::Setup{.identifier = kRegistryRemote, .batteryLevel = {130}});
   markStarted();
-  peer().telemetry().pendingRemoteBatteryLevels[kRegistryRemote] = 150;
-  XiaomiBluetoothBridge& promoted = peer().startSelfConnectingDiscoveryBridge();
-  ASSERT_TRUE(runUntil([&] { return isReady(promoted); }));
-  peer().reportBridgeState(promoted, BluetoothBridgeState::Ready{"MI RC"});
 
-  // Another bridge of the same remote, holding a link of its own.
+  // The remote's own bridge reports its telemetry during the handshake, before the remote has a
+  // profile, and then reports it ready: the profile is made and takes what was buffered.
   model().connectBluetoothIdentifier(kRegistryRemote, false);
   XiaomiBluetoothBridge* replaced = registry().bluetoothBridges.at(kRegistryRemote).get();
   ASSERT_TRUE(runUntil([&] { return isReady(*replaced); }));
-  peer().reportBridgeState(*replaced, BluetoothBridgeState::Ready{"MI RC"});
-  EXPECT_EQ(model().readyBluetoothBridgeCount(), 2);
+  const auto profileID = testbed.settings().profileID(kRegistryRemote);
+  ASSERT_TRUE(profileID.has_value());
+  EXPECT_EQ(model().published().remoteBatteryLevels.get().at(*profileID), 100);
+  EXPECT_FALSE(model().published().remotePowerStates.get().contains(*profileID));
+  EXPECT_EQ(testbed.settings().settingsModel(*profileID), XiaomiRemoteModel::rc001);
+  EXPECT_EQ(log.linesStartingWith("REMOTE PROFILE"),
+            (std::vector<std::string>{
+                "REMOTE PROFILE_TELEMETRY phase=buffered result=invalidated "
+                "reason=handshake_pending kind=power",
+                "REMOTE PROFILE_TELEMETRY phase=buffered result=deferred "
+                "reason=handshake_pending kind=battery",
+                "REMOTE PROFILE_TELEMETRY phase=buffered result=deferred "
+                "reason=handshake_pending kind=model",
+                "REMOTE PROFILE_TELEMETRY phase=completed result=applied reason=profile_ready "
+                "battery=true power=false model=true",
+                "REMOTE PROFILE phase=completed result=persisted reason=verified_remote_path "
+                "created=true"}));
   log.clear();
 
-  const auto profileID = peer().registerBluetoothBridgeIfNeeded(promoted);
-  ASSERT_TRUE(profileID.has_value());
+  // A discovery bridge verifies the same remote over a link of its own; its ready report
+  // promotes it in place of the registered bridge.
+  XiaomiBluetoothBridge& promoted = peer().startSelfConnectingDiscoveryBridge();
+  ASSERT_TRUE(runUntil([&] { return isReady(promoted); }));
   EXPECT_EQ(testbed.settings().profileID(kRegistryRemote), profileID);
   EXPECT_EQ(registry().bluetoothBridges.at(kRegistryRemote).get(), &promoted);
   XiaomiBluetoothBridge* fresh = peer().discoveryBridge();
   ASSERT_NE(fresh, nullptr);
   EXPECT_NE(fresh, &promoted) << "a fresh discovery bridge looks for further remotes";
-  EXPECT_EQ(model().published().remoteBatteryLevels.get().at(*profileID), 100);
   EXPECT_EQ(log.linesStartingWith("REMOTE PROFILE"),
-            (std::vector<std::string>{
-                "REMOTE PROFILE_TELEMETRY phase=completed result=applied reason=profile_ready "
-                "battery=true power=false model=false",
-                "REMOTE PROFILE phase=completed result=persisted reason=verified_remote_path "
-                "created=true"}));
+            (std::vector<std::string>{"REMOTE PROFILE phase=completed result=persisted "
+                                      "reason=verified_remote_path created=false"}));
 
   // The replaced bridge is stopped and forgotten; its link goes, the promoted one's stays.
   EXPECT_FALSE(replaced->shouldRun());
-  EXPECT_EQ(registry().bluetoothBridgeStates.size(), 1u);
+  EXPECT_EQ(reportedState(*replaced), std::nullopt);
+  EXPECT_EQ(reportedState(promoted), BluetoothBridgeState(BluetoothBridgeState::Ready{"MI RC"}));
   EXPECT_EQ(model().readyBluetoothBridgeCount(), 1);
   runFor(std::chrono::seconds(5));
   EXPECT_TRUE(registry().retiredBluetoothBridges.empty()) << "released on a later turn";
@@ -139,7 +160,7 @@ TEST_F(BridgeAppModelBluetoothRegistryTest,
 
   log.clear();
   EXPECT_EQ(peer().registerBluetoothBridgeIfNeeded(promoted), profileID);
-  EXPECT_EQ(log.lines(),
+  EXPECT_EQ(log.linesStartingWith("REMOTE PROFILE"),
             (std::vector<std::string>{"REMOTE PROFILE phase=completed result=persisted "
                                       "reason=verified_remote_path created=false"}));
   EXPECT_EQ(peer().discoveryBridge(), fresh);

@@ -49,7 +49,10 @@ constexpr std::string_view kAudioPreparationLabel = "Kestrune.audioPreparation";
 
 class BridgeAppModelLifecycleTest : public ::testing::Test {
  protected:
-  BridgeAppModelLifecycleTest() { testbed.makeModel(); }
+  BridgeAppModelLifecycleTest() {
+    testbed.holdBluetoothAnswers();
+    testbed.makeModel();
+  }
 
   BridgeAppModel& model() { return testbed.model(); }
   BridgeAppModelTestPeer peer() { return testbed.peer(); }

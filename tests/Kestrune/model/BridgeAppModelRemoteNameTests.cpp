@@ -73,18 +73,19 @@ class BridgeAppModelRemoteNameTest : public ::testing::Test {
   BridgeAppModel& model() { return testbed.model(); }
   BridgeAppModelTestPeer peer() { return testbed.peer(); }
   BridgeAppModelPublished& published() { return peer().published(); }
-  // Connects the named remote through its own bridge and reports it connected.
+  // Connects the named remote through its own bridge, whose ready report makes it connected.
+  // The coordinator counts as started only then, so that the report refreshes no names.
   NamedRemote& connectNamedRemote(std::optional<std::string> name) {
     remote.emplace(testbed.bluetooth(),
                    NamedRemote::Setup{.identifier = kNamedPeripheral, .name = std::move(name)});
-    peer().lifecycle().started = true;
     model().connectBluetoothIdentifier(kNamedPeripheral, false);
     XiaomiBluetoothBridge& bridge = *peer().bluetooth().bluetoothBridges.at(kNamedPeripheral);
     auto& queue = testbed.mainQueue();
     EXPECT_TRUE(queue.runUntil(queue.clock().uptime() + std::chrono::seconds(60), [&] {
       return bridge.lifecycle().kind == BluetoothLifecyclePhase::Kind::ready;
     }));
-    published().connectedRemoteProfileIDs = std::set<Uuid>{kNamedProfile};
+    EXPECT_EQ(published().connectedRemoteProfileIDs.get(), std::set<Uuid>{kNamedProfile});
+    peer().lifecycle().started = true;
     log.clear();
     return *remote;
   }

@@ -88,6 +88,8 @@ TEST(BridgeAppModelThreadTest, theListenerStaysHarmlessWhileTheCoordinatorGoes) 
 TEST(BridgeAppModelThreadTest, theAudioStartUpRunsOffTheMainQueueWhileEventsArrive) {
   BridgeAppModelTestbed bed;
   bed.settings().selectedAudioDeviceUID = std::string("Dunsalo2ch_UID");
+  // No remote: the discovery bridge's first report would let the output go.
+  bed.holdBluetoothAnswers();
   BridgeAppModel& model = bed.makeModel();
   lumaro::VirtualWorkQueue* preparation = bed.workQueue("Kestrune.audioPreparation");
   lumaro::VirtualWorkQueue* engine = bed.workQueue("Kestrune.audioOutput.engine");

@@ -281,10 +281,21 @@ class BridgeAppModelTestPeer {
     registry.discoveryBluetoothBridge->start(true);
     return *registry.discoveryBluetoothBridge;
   }
-  // Keeps the state as the last the bridge reported, as the coordinator does for each report.
-  void reportBridgeState(const XiaomiBluetoothBridge& bridge, BluetoothBridgeState state) {
-    auto& registry = *model_.bluetooth_;
-    registry.bluetoothBridgeStates[registry.bluetoothBridgeSerials.at(&bridge)] = std::move(state);
+  // Leaves the bridges made so far reporting to nobody: a scenario without remotes keeps the
+  // output it configured past the end of the discovery window.
+  void detachBluetoothBridges() {
+    for (const auto& [identifier, bridge] : model_.bluetooth_->bluetoothBridges) {
+      bridge->setDelegate(nullptr);
+    }
+    if (model_.bluetooth_->discoveryBluetoothBridge) {
+      model_.bluetooth_->discoveryBluetoothBridge->setDelegate(nullptr);
+    }
+  }
+  // The coordinator as the delegate the bridges report to: a test reports for a bridge what its
+  // remote cannot be made to report on the simulated host.
+  XiaomiBluetoothBridgeDelegate& bridgeDelegate() { return model_; }
+  void reportBridgeState(XiaomiBluetoothBridge& bridge, const BluetoothBridgeState& state) {
+    bridgeDelegate().bluetoothBridgeDidChangeState(bridge, state);
   }
 
   // The output upkeep and default-input members.

@@ -6,6 +6,7 @@
 // behind a recorder of the keys read and written. A test arranges the settings and the user
 // defaults first, then makes the coordinator with the boot session and audio devices it wants.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -108,6 +109,10 @@ class BridgeAppModelTestbed {
   lumaro::platform::SimBluetoothLowEnergy& bluetooth() {
     return static_cast<lumaro::platform::SimBluetoothLowEnergy&>(*application_->host().bluetooth);
   }
+  // Holds back every answer of the Bluetooth host for a day of virtual time, so that no bridge
+  // reports a state within a scenario without remotes: a bridge's first report that no remote
+  // is ready would otherwise let go of an output the scenario configured.
+  void holdBluetoothAnswers() { bluetooth().setResponseLatency(std::chrono::hours(24)); }
   lumaro::platform::SimAlerts& alerts() {
     return static_cast<lumaro::platform::SimAlerts&>(*application_->host().alerts);
   }
