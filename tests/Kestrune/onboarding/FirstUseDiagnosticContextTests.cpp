@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/Kestrune/onboarding/FirstUseFixtures.h"
+
 namespace kestrune {
 namespace {
 
@@ -24,20 +26,7 @@ FirstUseDiagnosticContext everythingInPlace(Step step) {
   context.remoteAvailability = OnboardingRemoteAvailability::hasRemote;
   context.controlMethod = OnboardingControlMethod::physicalRemote;
   context.controlSource = OnboardingControlSource::xiaomiRemote;
-  context.capabilities = {.systemFunctionKeyAvailable = true,
-                          .bluetoothGranted = true,
-                          .inputMonitoringGranted = true,
-                          .accessibilityGranted = true,
-                          .remoteConnected = true,
-                          .remoteButtonObserved = true,
-                          .audioReady = true,
-                          .audioOutputSelected = true,
-                          .voiceSessionStarted = true,
-                          .voiceSamplesReceived = true,
-                          .voiceSessionEnded = true,
-                          .transcriptionAppeared = true,
-                          .manualTranscriptInputObserved = false,
-                          .testedRemoteButtonCount = 3};
+  context.capabilities = test::everyFactObserved();
   context.hasSelectedAudioUID = true;
   return context;
 }
