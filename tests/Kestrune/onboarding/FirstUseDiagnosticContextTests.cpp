@@ -13,14 +13,9 @@
 namespace kestrune {
 namespace {
 
-using Reason = FirstUseFailureReason;
-using Step = OnboardingStep;
-using Phase = FirstUseVoiceAttemptPhase;
-using AttemptResult = FirstUseVoiceAttemptResult;
-
 // A Xiaomi remote at hand, every permission granted, the remote connected and tried, the output
 // chosen, present and ready, and a voice test that produced a transcript.
-FirstUseDiagnosticContext everythingInPlace(Step step) {
+FirstUseDiagnosticContext everythingInPlace(OnboardingStep step) {
   FirstUseDiagnosticContext context;
   context.step = step;
   context.remoteAvailability = OnboardingRemoteAvailability::hasRemote;
@@ -31,7 +26,8 @@ FirstUseDiagnosticContext everythingInPlace(Step step) {
   return context;
 }
 
-FirstUseVoiceAttemptDiagnostic attempt(Phase phase, AttemptResult result) {
+FirstUseVoiceAttemptDiagnostic attempt(FirstUseVoiceAttemptPhase phase,
+                                       FirstUseVoiceAttemptResult result) {
   FirstUseVoiceAttemptDiagnostic diagnostic;
   diagnostic.attemptID = 2;
   diagnostic.phase = phase;
@@ -46,6 +42,10 @@ void useIPhoneApp(FirstUseDiagnosticContext& c) {
 }
 
 TEST(FirstUseDiagnosticContext, FailureReasonFollowsTheStepsRules) {
+  using Reason = FirstUseFailureReason;
+  using Step = OnboardingStep;
+  using Phase = FirstUseVoiceAttemptPhase;
+  using AttemptResult = FirstUseVoiceAttemptResult;
   using Change = std::function<void(FirstUseDiagnosticContext&)>;
   struct Case {
     const char* name;
