@@ -23,6 +23,12 @@ seconds=$((budget / rounds > 0 ? budget / rounds : 1))
 if symbolizer=$(command -v llvm-symbolizer); then
   export ASAN_SYMBOLIZER_PATH=$symbolizer
 fi
+# AddressSanitizer records a stack of up to 30 frames at every allocation and free so that a
+# report can say where a block was made and released; the settings store's targets allocate so
+# often that this costs them about a fifth of their runs. A failing input is kept and replayed
+# by the test build, whose sanitizers keep the whole stacks, so the fuzzer keeps none. Options
+# already set in the environment come later and win.
+export ASAN_OPTIONS="malloc_context_size=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 

@@ -21,10 +21,24 @@ std::optional<lumaro::Bytes> AppSettings::storedData(std::string_view key) const
   return services_.defaults.data(key);
 }
 
-void AppSettings::storeJson(std::string_view key, const std::optional<std::string>& json) {
+void AppSettings::storeJson(std::string_view key, std::optional<std::string> json) {
   if (json) {
     services_.defaults.set(key, lumaro::bytesOf(*json));
   }
+  if (isLoadingStoredSettings_) {
+    loadingWrites_.insert_or_assign(std::string(key), std::move(json));
+  }
+}
+
+bool AppSettings::storeJsonAgain(std::string_view key) {
+  auto written = loadingWrites_.find(key);
+  if (written == loadingWrites_.end()) {
+    return false;
+  }
+  if (written->second) {
+    services_.defaults.set(key, lumaro::bytesOf(*written->second));
+  }
+  return true;
 }
 
 void AppSettings::rescueUndecodable(std::string_view key, const lumaro::Bytes& data,

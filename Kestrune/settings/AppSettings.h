@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Foundation/Bytes.h"
@@ -579,7 +580,12 @@ class AppSettings final : public ApplicationLanguageSetting {
   // Records a public event of the load, when its texts pass the event's checks.
   void recordLoadEvent(std::string_view phase, std::string_view result, std::string_view reason);
   // Writes the bytes of a JSON text (SettingsJson.h); nothing for a value that did not encode.
-  void storeJson(std::string_view key, const std::optional<std::string>& json);
+  // While loading, the text is also kept as the key's last write.
+  void storeJson(std::string_view key, std::optional<std::string> json);
+  // While loading: writes again what storeJson last wrote under `key`, when its property has
+  // not been assigned since, so that an unchanged value is not encoded twice. False, writing
+  // nothing, when this load has not stored the key.
+  bool storeJsonAgain(std::string_view key);
 
   // Loading, in order (AppSettingsLoading.cpp).
   void load();
@@ -718,6 +724,10 @@ class AppSettings final : public ApplicationLanguageSetting {
   Services services_;
   bool isLoadingStoredSettings_ = true;
   bool isLoadingRemoteProfile_ = false;
+  // The JSON text (nothing: it did not encode) that each key was last given while loading.
+  // Every assignment of a stored property writes its key again, so an entry is the encoding of
+  // the property's present value. Emptied when loading ends.
+  std::map<std::string, std::optional<std::string>, std::less<>> loadingWrites_;
   // The stored profile list that yielded no profile, kept until the first save.
   std::optional<lumaro::Bytes> unreadableStoredRemoteProfiles_;
   std::string lastKnownAudioDeviceUID_;
@@ -726,6 +736,11 @@ class AppSettings final : public ApplicationLanguageSetting {
   // Carried from an assignment's announcement to its observer.
   std::optional<lumaro::Uuid> previouslySelectedProfileID_;
   bool interactionModesChanging_ = false;
+  // The interaction settings last written and their JSON text (nothing: they did not encode),
+  // so that settings written again unchanged are not encoded again: a load writes the stored
+  // settings and then those of the selected profile, which are most often the same.
+  std::optional<std::pair<RemoteButtonInteractionSettings, std::optional<std::string>>>
+      writtenInteractionSettings_;
   // Created at the end of loading.
   std::unique_ptr<LocalUsageLedger> localUsageLedger_;
   // Filled by storedInteraction(), emptied by any assignment of what it read.

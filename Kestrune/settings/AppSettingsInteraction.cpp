@@ -51,7 +51,10 @@ void AppSettings::observeInteraction() {
     if (interactionModesChanging_) {
       interactionModeChanged();
     }
-    storeJson(key::interactionSettings, encodedJson(settings));
+    if (!writtenInteractionSettings_ || writtenInteractionSettings_->first != settings) {
+      writtenInteractionSettings_.emplace(settings, encodedJson(settings));
+    }
+    storeJson(key::interactionSettings, writtenInteractionSettings_->second);
     saveSelectedRemoteProfileMappings();
   });
   observe(buttonGestureTimingsByModel, [this](const auto& timings) {

@@ -291,18 +291,19 @@ void AppSettings::loadStoredRemoteProfiles(const Bytes& stored,
 }
 
 void AppSettings::loadSelectedProfileMirrors(const RemoteDeviceProfile& profile) {
+  // Each table is written twice: by its assignment and once more after it, with the same text.
   const auto& mappings = profile.mappings;
   buttonBindings = defaultBindingsOverlaid(mappings.parsedButtonBindings());
-  saveBindings();
+  storeJsonAgain(key::buttonBindings);
   buttonShortcuts = mappings.parsedButtonShortcuts();
-  saveShortcuts();
+  storeJsonAgain(key::buttonShortcuts);
   buttonApplicationProfileIDs = mappings.parsedButtonApplicationProfileIDs();
-  saveButtonApplicationProfileIDs();
+  storeJsonAgain(key::buttonApplicationProfileIDs);
   secondaryButtonBindings = mappings.parsedSecondaryButtonBindings();
-  saveSecondaryBindings();
+  storeJsonAgain(key::secondaryButtonBindings);
   buttonRapidPressEnabled = mappings.parsedButtonRapidPressEnabled();
-  saveButtonRapidPressEnabled();
-  saveSelectedRemoteProfileMappings();
+  storeJsonAgain(key::buttonRapidPressEnabled);
+  // The copy into the selected profile waits for the end of loading.
   interactionSettings = mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
 }
 
@@ -376,8 +377,12 @@ void AppSettings::finishLoading(const LoadRun& run) {
   if (!unreadableStoredRemoteProfiles_) {
     storeJson(key::remoteDeviceProfiles, encodedJson(remoteDeviceProfiles.get()));
   }
-  storeJson(key::interactionSettings, encodedJson(interactionSettings.get()));
+  // Written by its last assignment already; written once more as the last word on it.
+  if (!storeJsonAgain(key::interactionSettings)) {
+    storeJson(key::interactionSettings, encodedJson(interactionSettings.get()));
+  }
   isLoadingStoredSettings_ = false;
+  loadingWrites_.clear();
   localUsageLedger();
 }
 
