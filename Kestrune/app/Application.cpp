@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,6 +23,7 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/localization/PreferredLanguagesTextLookup.h"
 #include "Kestrune/notices/NoticeCenter.h"
+#include "Kestrune/onboarding/PermissionStatusProbe.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/LocalFeatureSupport.h"
 #include "Kestrune/settings/LoginItemService.h"
@@ -36,34 +35,31 @@
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/UserDefaults.h"
-#include "Platform/signals/SignalSources.h"
 #include "Platform/text/NumericCollator.h"
 
 namespace kestrune {
 
-namespace {
+ApplicationLog::ApplicationLog(const Host& host)
+    : queue(std::make_unique<lumaro::ThreadWorkQueue>(std::string(AppLogger::queueLabel))),
+      logger(AppLogger::makeShared(
+          host.process, host.bundle, host.paths,
+          {*queue, host.clock, *host.random, *host.failureReporter, host.trash.get()})),
+      sink(std::make_unique<lumaro::ScopedLogSink>(*logger)) {}
 
-// The termination reason a signal gives: "sigterm", "sigint".
-std::string signalReason(int signal) {
-  switch (signal) {
-    case SIGTERM:
-      return "sigterm";
-    case SIGINT:
-      return "sigint";
-    default:
-      return "signal_" + std::to_string(signal);
-  }
+ApplicationLog::~ApplicationLog() {
+  sink.reset();
+  logger->flush();
 }
 
-}  // namespace
-
 Application::Application(std::unique_ptr<Host> host, std::function<void()> quitEventLoop)
-    : host_(std::move(host)), quitEventLoop_(std::move(quitEventLoop)) {
-  loggerQueue_ = std::make_unique<lumaro::ThreadWorkQueue>(std::string(AppLogger::queueLabel));
-  logger_ = AppLogger::makeShared(
-      host_->process, host_->bundle, host_->paths,
-      {*loggerQueue_, host_->clock, *host_->random, *host_->failureReporter, host_->trash.get()});
-  logSink_ = std::make_unique<lumaro::ScopedLogSink>(*logger_);
+    : Application(std::move(host), nullptr, std::move(quitEventLoop)) {}
+
+Application::Application(std::unique_ptr<Host> host, std::unique_ptr<ApplicationLog> log,
+                         std::function<void()> quitEventLoop)
+    : host_(std::move(host)),
+      quitEventLoop_(std::move(quitEventLoop)),
+      log_(log ? std::move(log) : std::make_unique<ApplicationLog>(*host_)),
+      logger_(log_->logger.get()) {
   standardDefaults_ = std::make_unique<lumaro::platform::UserDefaults>(
       *host_->defaults, host_->bundle.identifierOrDefault());
   scrollRegionTargets_ = std::make_unique<ScrollRegionTargetStore>();
@@ -79,7 +75,7 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
       *settings_, resources, [languages = host_->process.preferredLanguages] { return languages; });
   preferredLanguageTexts_ = std::make_unique<PreferredLanguagesTextLookup>(
       resources, [languages = host_->process.preferredLanguages] { return languages; });
-  notices_ = std::make_unique<NoticeCenter>(*standardDefaults_, host_->mainQueue);
+  notices_ = std::make_unique<NoticeCenter>(*standardDefaults_, host_->mainQueue());
   const std::string localeIdentifier = localization_->locale().identifier;
   privateFeature_ = std::make_unique<PrivateFeatureIntegration>(localeIdentifier);
   macroFeature_ = std::make_unique<MacroFeatureIntegration>(localeIdentifier);
@@ -111,7 +107,7 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
       .windowList = *host_->windowList,
       .processes = *host_->childProcesses,
       .process = host_->process,
-      .mainQueue = host_->mainQueue,
+      .mainQueue = host_->mainQueue(),
       .keyboard = *keyboard_,
       .scrollTargets = *scrollRegionTargets_,
       .pause = *threadPause_,
@@ -135,15 +131,21 @@ Application::Application(std::unique_ptr<Host> host, std::function<void()> quitE
       *recordingAssetsQueue_, *host_->random);
   permissionQueue_ =
       std::make_unique<lumaro::ThreadWorkQueue>(std::string(RuntimePermissionReader::queueLabel));
-  permissionReader_ = RuntimePermissionReader::system(*permissionQueue_, host_->mainQueue,
+  permissionReader_ = RuntimePermissionReader::system(*permissionQueue_, host_->mainQueue(),
                                                       *host_->hidManagers, *host_->accessibility);
   permissionPoll_ = std::make_unique<RuntimePermissionPoll>(
-      host_->mainQueue,
+      host_->mainQueue(),
       [reader = permissionReader_.get()](
           bool needsAccessibility, std::function<void(RuntimePermissionSnapshot)> completion) {
         reader->query(needsAccessibility, std::move(completion));
       },
       lumaro::sharedLineLogger());
+  permissionProbeQueue_ =
+      std::make_unique<lumaro::ThreadWorkQueue>(std::string(PermissionStatusProbe::queueLabel));
+  permissionStatusProbe_ = std::make_unique<PermissionStatusProbe>(
+      *permissionProbeQueue_, host_->mainQueue(),
+      PermissionStatusProbe::systemQuery(*host_->bluetooth, *host_->hidManagers,
+                                         *host_->accessibility));
   deviceNameCollator_ =
       std::make_unique<lumaro::platform::text::NumericCollator>(host_->process.preferredLanguages);
   audioDevices_ =
@@ -157,45 +159,7 @@ KeyboardInjector& Application::keyboardInjector() {
 }
 
 Application::~Application() {
-  terminationSignals_.reset();
   logger_->flush();
-}
-
-void Application::launch() {
-  // Before anything is logged: whoever waits for the launch lines may stop the process next.
-  terminationSignals_ = std::make_unique<lumaro::platform::SignalSources>(
-      std::vector<int>{SIGTERM, SIGINT}, host_->mainQueue,
-      [this](int signal) { terminate(signalReason(signal)); });
-  for (auto& line : hostBackendLines(*host_)) {
-    lumaro::writeLog(std::move(line));
-  }
-}
-
-void Application::terminate(std::string_view reason) {
-  if (std::exchange(terminating_, true)) {
-    return;
-  }
-  lumaro::writeLog("APP TERMINATE reason=" + std::string(reason));
-  if (terminationSignals_) {
-    terminationSignals_->cancel();
-  }
-  logger_->flush();
-  quitEventLoop_();
-}
-
-int runApplication(lumaro::platform::ProcessEnvironment process,
-                   lumaro::platform::BundleInformation bundle, const EventLoop& loop) {
-  auto host = makeHost(loop.mainQueue, std::move(process), std::move(bundle));
-  if (!host) {
-    std::fprintf(stderr, "Kestrune: %s\n", host.error().description().c_str());
-    return 1;
-  }
-  const auto logFolder = (*host)->paths.logFolder();
-  std::fprintf(stderr, "Kestrune: running on the %s host; log folder: %s\n", (*host)->name.c_str(),
-               logFolder ? logFolder->c_str() : "none");
-  Application application(std::move(*host), loop.quit);
-  application.launch();
-  return loop.run();
 }
 
 }  // namespace kestrune

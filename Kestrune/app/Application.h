@@ -1,17 +1,16 @@
 #pragma once
 
-// The application between launch and exit, Qt-free: the host and the object graph built over
-// it in order (for now the diagnostic logger, installed as the process's log sink, the
-// settings store over the standard user defaults with its scroll-region targets, the texts in
-// the chosen language and in the system's preferred languages, the notice centre over the
-// standard defaults, the feature hooks, the login item, the keyboard output's shared
-// instances, the local stores, the permission poll and the audio device catalogue), the launch
-// log, and the orderly termination that SIGTERM and SIGINT start. The process entry owns it
-// and runs the event loop around it; main queue only.
+// The application's object graph, Qt-free: the host and what is built over it in order (the
+// diagnostic logger, installed as the process's log sink, the settings store over the standard
+// user defaults with its scroll-region targets, the texts in the chosen language and in the
+// system's preferred languages, the notice centre over the standard defaults, the feature hooks,
+// the login item, the keyboard output's shared instances, the local stores, the permission poll and
+// probe and the audio device catalogue). The application delegate (KestruneAppDelegate.h) builds
+// the coordinator over it and runs the launch and termination. The process entry owns both and runs
+// the event loop around them; main queue only.
 //
 // A later long-lived object joins as a member after the ones it needs, built in the
-// constructor in that order (members are destroyed in reverse); its stop goes into
-// terminate() before the log is flushed.
+// constructor in that order (members are destroyed in reverse).
 
 #include <functional>
 #include <memory>
@@ -26,7 +25,6 @@ class ScopedLogSink;
 class WorkQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
-class SignalSources;
 class UserDefaults;
 namespace text {
 class NumericCollator;
@@ -46,6 +44,7 @@ class LocalizationStore;
 class LoginItemService;
 class MacroFeatureIntegration;
 class NoticeCenter;
+class PermissionStatusProbe;
 class PrivateFeatureIntegration;
 class RecordingAssetStore;
 class RuntimePermissionPoll;
@@ -56,20 +55,35 @@ class TranscriptArchiveStore;
 class ScrollRegionTargetStore;
 struct Host;
 
+// The process's diagnostic logger with its queue, installed as the log sink while it lives:
+// made from the host's first step, before the process knows it runs as the application.
+struct ApplicationLog {
+  explicit ApplicationLog(const Host& host);
+  ~ApplicationLog();
+  ApplicationLog(const ApplicationLog&) = delete;
+  ApplicationLog& operator=(const ApplicationLog&) = delete;
+
+  // The logger's own queue, made here and outliving the logger.
+  std::unique_ptr<lumaro::WorkQueue> queue;
+  std::unique_ptr<AppLogger> logger;
+  std::unique_ptr<lumaro::ScopedLogSink> sink;
+};
+
 class Application final {
  public:
-  // Builds the object graph over the host. `quitEventLoop` asks the event loop to return.
+  // Builds the object graph over the host, whose main queue is attached, and its log.
+  // `quitEventLoop` asks the event loop to return.
+  Application(std::unique_ptr<Host> host, std::unique_ptr<ApplicationLog> log,
+              std::function<void()> quitEventLoop);
+  // The same with a log made here.
   Application(std::unique_ptr<Host> host, std::function<void()> quitEventLoop);
   // Flushes the log, then tears the graph down in reverse order, the host last.
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // Starts turning SIGTERM and SIGINT into terminate(), then logs the backend of each family.
-  void launch();
-  // The orderly termination, once: logs "APP TERMINATE reason=<reason>", stops watching the
-  // signals, flushes the log and asks the event loop to quit. Later calls do nothing.
-  void terminate(std::string_view reason);
+  // Asks the event loop to return.
+  void quitEventLoop() { quitEventLoop_(); }
 
   const Host& host() const { return *host_; }
   AppLogger& logger() { return *logger_; }
@@ -91,6 +105,8 @@ class Application final {
   TranscriptArchiveStore& transcriptArchive() { return *transcriptArchive_; }
   RecordingAssetStore& recordingAssets() { return *recordingAssets_; }
   RuntimePermissionPoll& permissionPoll() { return *permissionPoll_; }
+  // The one probe of the three permissions the onboarding and the launch read.
+  PermissionStatusProbe& permissionStatusProbe() { return *permissionStatusProbe_; }
   CoreAudioDeviceCatalog& audioDevices() { return *audioDevices_; }
   // Runs the HCI trace helper client's time-outs and renewals.
   lumaro::WorkQueue& hciHelperQueue() { return *hciHelperQueue_; }
@@ -98,10 +114,8 @@ class Application final {
  private:
   std::unique_ptr<Host> host_;
   std::function<void()> quitEventLoop_;
-  // The logger's own queue, made here and outliving the logger.
-  std::unique_ptr<lumaro::WorkQueue> loggerQueue_;
-  std::unique_ptr<AppLogger> logger_;
-  std::unique_ptr<lumaro::ScopedLogSink> logSink_;
+  std::unique_ptr<ApplicationLog> log_;
+  AppLogger* logger_;
   // The application's own domain, named by the bundle identifier.
   std::unique_ptr<lumaro::platform::UserDefaults> standardDefaults_;
   std::unique_ptr<ScrollRegionTargetStore> scrollRegionTargets_;
@@ -131,27 +145,13 @@ class Application final {
   std::unique_ptr<lumaro::WorkQueue> permissionQueue_;
   std::unique_ptr<RuntimePermissionReader> permissionReader_;
   std::unique_ptr<RuntimePermissionPoll> permissionPoll_;
+  std::unique_ptr<lumaro::WorkQueue> permissionProbeQueue_;
+  std::unique_ptr<PermissionStatusProbe> permissionStatusProbe_;
   // The audio devices of the host, ordered by name as the user's language sorts.
   std::unique_ptr<lumaro::platform::text::NumericCollator> deviceNameCollator_;
   std::unique_ptr<CoreAudioDeviceCatalog> audioDevices_;
   // The HCI trace helper client's queue, made here and outliving the coordinator's clients.
   std::unique_ptr<lumaro::WorkQueue> hciHelperQueue_;
-  std::unique_ptr<lumaro::platform::SignalSources> terminationSignals_;
-  bool terminating_ = false;
 };
-
-// The event loop the application runs on: its main queue, a call that runs the loop until it
-// is asked to quit and gives the exit status, and the call that asks it to quit.
-struct EventLoop {
-  lumaro::MainQueue& mainQueue;
-  std::function<int()> run;
-  std::function<void()> quit;
-};
-
-// The process entry's work around its event loop: makes the host the environment asks for
-// (Host.h, makeHost), the application over it, launches it and runs the loop. Returns the
-// loop's status, or 1 after a one-line message on standard error when no host can be made.
-int runApplication(lumaro::platform::ProcessEnvironment process,
-                   lumaro::platform::BundleInformation bundle, const EventLoop& loop);
 
 }  // namespace kestrune

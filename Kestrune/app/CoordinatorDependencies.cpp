@@ -22,7 +22,7 @@ std::unique_ptr<ChromecastFeatureIntegration> makeChromecastFeature(
       .hciCandidate = host.bundle.hciCandidate(),
       .hci =
           K4T4THCIController::Environment{
-              .main = host.mainQueue,
+              .main = host.mainQueue(),
               .queues = workQueues,
               .utility = application.hciHelperQueue(),
               .helperConnector = *host.serviceConnector,
@@ -61,7 +61,7 @@ BridgeAppModelDependencies bridgeAppModelDependencies(Application& application,
               .hidDevices = *host.hidDevices,
               .pairedBluetoothDevices = *host.pairedBluetoothDevices,
           },
-      .mainQueue = host.mainQueue,
+      .mainQueue = host.mainQueue(),
       .settings = application.settings(),
       .privateFeature = application.privateFeature(),
       .macroFeature = application.macroFeature(),

@@ -66,9 +66,9 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.hidManagers.set(std::make_unique<SimHidManagerSystem>(*hidDevices), "sim", why);
   host.hidDevices.set(std::move(hidDevices), "sim", why);
   host.pairedBluetoothDevices.set(std::make_unique<SimPairedBluetoothDevices>(), "sim", why);
-  host.bluetooth.set(std::make_unique<SimBluetoothLowEnergy>(host.mainQueue), "sim", why);
-  host.inputSources.set(std::make_unique<SimInputSources>(host.mainQueue), "sim", why);
-  host.globalEvents.set(std::make_unique<SimGlobalEventMonitor>(host.mainQueue), "sim", why);
+  host.bluetooth.set(std::make_unique<SimBluetoothLowEnergy>(host.mainQueue()), "sim", why);
+  host.inputSources.set(std::make_unique<SimInputSources>(host.mainQueue()), "sim", why);
+  host.globalEvents.set(std::make_unique<SimGlobalEventMonitor>(host.mainQueue()), "sim", why);
   host.inputEvents.set(std::make_unique<SimInputSession>(), "sim", why);
   host.accessibility.set(std::make_unique<SimAccessibility>(), "sim", why);
   // The simulated window list follows the simulated accessibility tree's minimised windows.
@@ -113,18 +113,17 @@ void addSystemRandom(Host& host) {
 
 void addPreferenceFiles(Host& host, const fs::path& folder) {
   host.defaults.set(
-      std::make_unique<PlistFileDefaultsBackend>(folder, *host.fileWriter, &host.mainQueue),
+      std::make_unique<PlistFileDefaultsBackend>(folder, *host.fileWriter, &host.mainQueue()),
       "plist_files");
 }
 
 }  // namespace
 
 // Names each facility for its family, in the order the list of backends and the log give them.
-Host::Host(std::string name, lumaro::MainQueue& mainQueue, ProcessEnvironment process,
+Host::Host(std::string name, const lumaro::Clock& clock, ProcessEnvironment process,
            BundleInformation bundle, ApplicationPaths paths)
     : name(std::move(name)),
-      mainQueue(mainQueue),
-      clock(mainQueue.clock()),
+      clock(clock),
       process(std::move(process)),
       bundle(std::move(bundle)),
       paths(std::move(paths)),
@@ -162,6 +161,10 @@ Host::Host(std::string name, lumaro::MainQueue& mainQueue, ProcessEnvironment pr
 
 Host::~Host() = default;
 
+lumaro::MainQueue& Host::mainQueue() const {
+  return *mainQueue_;
+}
+
 std::vector<HostBackend> Host::backends() const {
   std::vector<HostBackend> entries;
   for (const HostFacilityRecord* facility : facilities_) {
@@ -172,67 +175,25 @@ std::vector<HostBackend> Host::backends() const {
   return entries;
 }
 
-std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQueue,
+std::unique_ptr<Host> makeSimHost(const fs::path& root, const lumaro::Clock& clock,
                                   ProcessEnvironment process, BundleInformation bundle) {
-  auto host = std::make_unique<Host>("sim", mainQueue, std::move(process), std::move(bundle),
+  auto host = std::make_unique<Host>("sim", clock, std::move(process), std::move(bundle),
                                      ApplicationPaths::underRoot(root));
   host->pathsBackend.setBackend("sim_root");
   host->systemRoot = root / "System";
   addSystemRandom(*host);
-  addPreferenceFiles(*host, *host->paths.preferences);
-  host->workspace.set(std::make_unique<SimWorkspace>(), "sim");
-  addSimulatedDevices(*host, "");
-  host->audioHardware.set(makeSimulatedAudioHardware(), "sim");
-  host->audioPlayerCallbacks = std::make_unique<lumaro::ThreadWorkQueue>(
-      std::string(SimAudioOutputEngineFactory::kCallbackQueueLabel));
-  host->audioOutputEngines.set(
-      std::make_unique<SimAudioOutputEngineFactory>(*host->audioHardware, host->mainQueue,
-                                                    *host->audioPlayerCallbacks),
-      "sim");
-  addSimulatedAudioInput(*host, "");
-  host->microphoneAuthorization.set(std::make_unique<SimMicrophoneAuthorization>(), "sim");
-  host->audioFiles.set(std::make_unique<SimAudioFileSystem>(), "sim");
   host->failureReporter.set(std::make_unique<CollectingFailureReporter>(), "sim");
   host->trash.set(std::make_unique<Trash>(*host->paths.trash, host->clock), "freedesktop");
-  host->loginItem.set(std::make_unique<SimLoginItem>(), "sim");
-  host->childProcesses.set(std::make_unique<SimChildProcesses>(), "sim");
-  host->authorization.set(std::make_unique<SimAuthorizationRights>(), "sim");
-  addSimulatedTrace(*host, "");
-  // No helper answers, and the process carries no signing information.
-  host->serviceConnector.set(std::make_unique<SimServiceConnector>(), "sim");
-  host->codeSigning.set(std::make_unique<SimCodeSigning>(), "sim");
   return host;
 }
 
-std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnvironment process,
+std::unique_ptr<Host> makeLinuxHost(const lumaro::Clock& clock, ProcessEnvironment process,
                                     BundleInformation bundle) {
   auto paths = ApplicationPaths::fromEnvironment(process.variables);
-  auto host = std::make_unique<Host>("linux", mainQueue, std::move(process), std::move(bundle),
+  auto host = std::make_unique<Host>("linux", clock, std::move(process), std::move(bundle),
                                      std::move(paths));
   host->pathsBackend.setBackend("xdg");
   addSystemRandom(*host);
-  if (host->paths.preferences) {
-    addPreferenceFiles(*host, *host->paths.preferences);
-  } else {
-    host->defaults.set(std::make_unique<InMemoryDefaultsBackend>(), "in_memory",
-                       "no_preferences_folder");
-  }
-  addSimulatedDevices(*host, kNoLinuxBackend);
-  // The user's session server.
-  auto pulseHardware = std::make_unique<PulseAudioHardware>(PulseAudioHardware::Options{});
-  PulseAudioHardware& pulse = *pulseHardware;
-  host->audioHardware.set(std::move(pulseHardware), "pulseaudio");
-  host->audioOutputEngines.set(
-      std::make_unique<PulseAudioOutputEngineFactory>(PulseAudioOutputEngineFactory::Options{}),
-      "pulseaudio");
-  host->audioInputEngines.set(
-      std::make_unique<PulseAudioInputEngineFactory>(PulseAudioInputEngineFactory::Options{}),
-      "pulseaudio");
-  host->audioCapture.set(
-      std::make_unique<PulseAudioCaptureSystem>(pulse, PulseAudioCaptureSystem::Options{}),
-      "pulseaudio");
-  host->microphoneAuthorization.set(std::make_unique<SessionMicrophoneAuthorization>(), "session");
-  host->audioFiles.set(std::make_unique<FfmpegAudioFileSystem>(), "ffmpeg");
   host->failureReporter.set(std::make_unique<SyslogFailureReporter>(
                                 host->bundle.bundleIdentifier().value_or("Lumaro"), "AppLogger"),
                             "syslog");
@@ -241,29 +202,101 @@ std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue, ProcessEnviron
   } else {
     host->trash.set(nullptr, "none", "no_data_folder");
   }
-  host->loginItem.set(std::make_unique<XdgAutostartLoginItem>(
-                          XdgAutostartLoginItem::Options{
-                              host->paths.preferences, host->bundle.identifierOrDefault(),
-                              host->bundle.text("CFBundleName").value_or("Lumaro"),
-                              BundleInformation::currentExecutable()},
-                          *host->fileWriter),
-                      "xdg_autostart");
-  host->childProcesses.set(std::make_unique<lumaro::platform::PosixSpawnChildProcesses>(),
-                           "posix_spawn");
+  return host;
+}
+
+namespace {
+
+void attachSimulatedLoopFamilies(Host& host) {
+  addPreferenceFiles(host, *host.paths.preferences);
+  host.workspace.set(std::make_unique<SimWorkspace>(), "sim");
+  addSimulatedDevices(host, "");
+  host.audioHardware.set(makeSimulatedAudioHardware(), "sim");
+  host.audioPlayerCallbacks = std::make_unique<lumaro::ThreadWorkQueue>(
+      std::string(SimAudioOutputEngineFactory::kCallbackQueueLabel));
+  host.audioOutputEngines.set(
+      std::make_unique<SimAudioOutputEngineFactory>(*host.audioHardware, host.mainQueue(),
+                                                    *host.audioPlayerCallbacks),
+      "sim");
+  addSimulatedAudioInput(host, "");
+  host.microphoneAuthorization.set(std::make_unique<SimMicrophoneAuthorization>(), "sim");
+  host.audioFiles.set(std::make_unique<SimAudioFileSystem>(), "sim");
+  host.loginItem.set(std::make_unique<SimLoginItem>(), "sim");
+  host.childProcesses.set(std::make_unique<SimChildProcesses>(), "sim");
+  host.authorization.set(std::make_unique<SimAuthorizationRights>(), "sim");
+  addSimulatedTrace(host, "");
+  // No helper answers, and the process carries no signing information.
+  host.serviceConnector.set(std::make_unique<SimServiceConnector>(), "sim");
+  host.codeSigning.set(std::make_unique<SimCodeSigning>(), "sim");
+}
+
+void attachLinuxLoopFamilies(Host& host) {
+  if (host.paths.preferences) {
+    addPreferenceFiles(host, *host.paths.preferences);
+  } else {
+    host.defaults.set(std::make_unique<InMemoryDefaultsBackend>(), "in_memory",
+                      "no_preferences_folder");
+  }
+  addSimulatedDevices(host, kNoLinuxBackend);
+  // The user's session server.
+  auto pulseHardware = std::make_unique<PulseAudioHardware>(PulseAudioHardware::Options{});
+  PulseAudioHardware& pulse = *pulseHardware;
+  host.audioHardware.set(std::move(pulseHardware), "pulseaudio");
+  host.audioOutputEngines.set(
+      std::make_unique<PulseAudioOutputEngineFactory>(PulseAudioOutputEngineFactory::Options{}),
+      "pulseaudio");
+  host.audioInputEngines.set(
+      std::make_unique<PulseAudioInputEngineFactory>(PulseAudioInputEngineFactory::Options{}),
+      "pulseaudio");
+  host.audioCapture.set(
+      std::make_unique<PulseAudioCaptureSystem>(pulse, PulseAudioCaptureSystem::Options{}),
+      "pulseaudio");
+  host.microphoneAuthorization.set(std::make_unique<SessionMicrophoneAuthorization>(), "session");
+  host.audioFiles.set(std::make_unique<FfmpegAudioFileSystem>(), "ffmpeg");
+  host.loginItem.set(
+      std::make_unique<XdgAutostartLoginItem>(
+          XdgAutostartLoginItem::Options{host.paths.preferences, host.bundle.identifierOrDefault(),
+                                         host.bundle.text("CFBundleName").value_or("Lumaro"),
+                                         BundleInformation::currentExecutable()},
+          *host.fileWriter),
+      "xdg_autostart");
+  host.childProcesses.set(std::make_unique<lumaro::platform::PosixSpawnChildProcesses>(),
+                          "posix_spawn");
   // Addresses open through the desktop's opener, run as a child process.
-  host->workspace.set(
-      std::make_unique<DesktopEntryWorkspace>(host->paths.applications, &*host->childProcesses),
+  host.workspace.set(
+      std::make_unique<DesktopEntryWorkspace>(host.paths.applications, &*host.childProcesses),
       "desktop_entries");
   // The installed HCI trace helper's rights database, socket and signing check.
-  host->authorization.set(
+  host.authorization.set(
       std::make_unique<PlistFileAuthorizationRights>(
-          fs::path("/") / lumaro::hci::AppleRemoteHCIConstants::rightsDatabase, *host->fileWriter),
+          fs::path("/") / lumaro::hci::AppleRemoteHCIConstants::rightsDatabase, *host.fileWriter),
       "plist_file");
-  addSimulatedTrace(*host, kNoLinuxBackend);
-  host->serviceConnector.set(std::make_unique<UnixSocketServiceConnector>(
-                                 fs::path(lumaro::hci::AppleRemoteHCIConstants::socketFolder)),
-                             "unix_socket");
-  host->codeSigning.set(std::make_unique<BundleCodeSigning>(host->bundle), "bundle");
+  addSimulatedTrace(host, kNoLinuxBackend);
+  host.serviceConnector.set(std::make_unique<UnixSocketServiceConnector>(
+                                fs::path(lumaro::hci::AppleRemoteHCIConstants::socketFolder)),
+                            "unix_socket");
+  host.codeSigning.set(std::make_unique<BundleCodeSigning>(host.bundle), "bundle");
+}
+
+}  // namespace
+
+void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
+                     std::unique_ptr<lumaro::platform::Alerts> alerts) {
+  host.mainQueue_ = &mainQueue;
+  if (host.name == "sim") {
+    attachSimulatedLoopFamilies(host);
+  } else {
+    attachLinuxLoopFamilies(host);
+  }
+  if (alerts) {
+    host.alerts.set(std::move(alerts), "qt");
+  }
+}
+
+std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQueue,
+                                  ProcessEnvironment process, BundleInformation bundle) {
+  auto host = makeSimHost(root, mainQueue.clock(), std::move(process), std::move(bundle));
+  attachMainQueue(*host, mainQueue);
   return host;
 }
 
@@ -274,12 +307,12 @@ std::string HostSelectionError::description() const {
   return std::string(kHostVariable) + " must be \"sim\" or \"linux\", not \"" + requested + "\"";
 }
 
-lumaro::Expected<std::unique_ptr<Host>, HostSelectionError> makeHost(lumaro::MainQueue& mainQueue,
+lumaro::Expected<std::unique_ptr<Host>, HostSelectionError> makeHost(const lumaro::Clock& clock,
                                                                      ProcessEnvironment process,
                                                                      BundleInformation bundle) {
   const std::string requested = process.variable(kHostVariable).value_or("");
   if (requested.empty() || requested == "linux") {
-    return makeLinuxHost(mainQueue, std::move(process), std::move(bundle));
+    return makeLinuxHost(clock, std::move(process), std::move(bundle));
   }
   if (requested != "sim") {
     return lumaro::unexpected(
@@ -290,7 +323,17 @@ lumaro::Expected<std::unique_ptr<Host>, HostSelectionError> makeHost(lumaro::Mai
     return lumaro::unexpected(
         HostSelectionError{HostSelectionError::Reason::missingStateFolder, {}});
   }
-  return makeSimHost(*stateFolder / "sim-host", mainQueue, std::move(process), std::move(bundle));
+  return makeSimHost(*stateFolder / "sim-host", clock, std::move(process), std::move(bundle));
+}
+
+lumaro::Expected<std::unique_ptr<Host>, HostSelectionError> makeHost(lumaro::MainQueue& mainQueue,
+                                                                     ProcessEnvironment process,
+                                                                     BundleInformation bundle) {
+  auto host = makeHost(mainQueue.clock(), std::move(process), std::move(bundle));
+  if (host) {
+    attachMainQueue(**host, mainQueue);
+  }
+  return host;
 }
 
 std::vector<std::string> hostBackendLines(const Host& host) {

@@ -23,17 +23,18 @@
 #include "Foundation/Expected.h"
 #include "Foundation/Time.h"
 #include "Foundation/files/Files.h"
+#include "Platform/alerts/Alerts.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/environment/ProcessEnvironment.h"
 #include "Platform/paths/ApplicationPaths.h"
 
 namespace lumaro {
+class Clock;
 class MainQueue;
 class WorkQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
 class Accessibility;
-class Alerts;
 class AuthorizationRights;
 class AudioCaptureSystem;
 class AudioFileSystem;
@@ -124,7 +125,7 @@ class HostFacility final : public HostFacilityRecord {
 
 struct Host {
   // Wired by the factories; never copied or moved, since its members refer to each other.
-  Host(std::string name, lumaro::MainQueue& mainQueue, lumaro::platform::ProcessEnvironment process,
+  Host(std::string name, const lumaro::Clock& clock, lumaro::platform::ProcessEnvironment process,
        lumaro::platform::BundleInformation bundle, lumaro::platform::ApplicationPaths paths);
   ~Host();
   Host(const Host&) = delete;
@@ -135,13 +136,18 @@ struct Host {
   std::vector<HostBackend> backends() const;
 
  private:
+  friend void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
+                              std::unique_ptr<lumaro::platform::Alerts> alerts);
+
   // Every facility below, in declaration order: each adds itself as it is made.
   HostFacilityRecord::List facilities_;
+  lumaro::MainQueue* mainQueue_ = nullptr;
 
  public:
   const std::string name;  // "sim" or "linux"
-  // The queue that all model state lives on; its clock is the host's clock.
-  lumaro::MainQueue& mainQueue;
+  // The queue that all model state lives on, once attached; its clock reads the host's time.
+  lumaro::MainQueue& mainQueue() const;
+  bool hasMainQueue() const { return mainQueue_ != nullptr; }
   const lumaro::Clock& clock;
   // What the process was started with, and where its files go.
   const lumaro::platform::ProcessEnvironment process;
@@ -214,8 +220,8 @@ struct Host {
 // Every family simulated, every file under `root` (Preferences, Application Support, Logs,
 // Trash, Applications, and System for the platform's fixed paths) whatever the process environment
 // says: user defaults are property-list files in "<root>/Preferences", so settings survive a
-// restart. The clock is the main queue's and randomness the system's.
-std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, lumaro::MainQueue& mainQueue,
+// restart. Randomness is the system's. Only the first step: see attachMainQueue().
+std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, const lumaro::Clock& clock,
                                   lumaro::platform::ProcessEnvironment process,
                                   lumaro::platform::BundleInformation bundle);
 
@@ -223,10 +229,22 @@ std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, lumaro::Mai
 // config home, desktop entries for installed applications, the session's PulseAudio server for
 // audio, the system log, the freedesktop trash, an XDG autostart entry for the login item, the
 // rights database file and the Unix socket of the installed HCI trace helper, the signing
-// information of the bundle), the simulated backend of the others.
-std::unique_ptr<Host> makeLinuxHost(lumaro::MainQueue& mainQueue,
+// information of the bundle), the simulated backend of the others. Only the first step: see
+// attachMainQueue().
+std::unique_ptr<Host> makeLinuxHost(const lumaro::Clock& clock,
                                     lumaro::platform::ProcessEnvironment process,
                                     lumaro::platform::BundleInformation bundle);
+
+// The second step: makes the families that deliver on the main queue, over `mainQueue`, which
+// outlives the host, with the event loop's own alerts where it has them (else simulated ones).
+// Once per host.
+void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
+                     std::unique_ptr<lumaro::platform::Alerts> alerts = nullptr);
+
+// Both steps at once, for a run whose main queue exists from the start (tests, tools).
+std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, lumaro::MainQueue& mainQueue,
+                                  lumaro::platform::ProcessEnvironment process,
+                                  lumaro::platform::BundleInformation bundle);
 
 // Why the environment gave no host.
 struct HostSelectionError {
@@ -246,7 +264,11 @@ struct HostSelectionError {
 // The host the environment asks for: "KESTRUNE_HOST=sim" gives the simulated host with its
 // root at "sim-host" in the application's state folder ("$XDG_STATE_HOME/k4t4t", where its
 // logs go); unset, empty or "linux" gives the Linux host. Fails for an unknown value, or for a
-// simulated host without a state folder.
+// simulated host without a state folder. The first step only (attachMainQueue()).
+lumaro::Expected<std::unique_ptr<Host>, HostSelectionError> makeHost(
+    const lumaro::Clock& clock, lumaro::platform::ProcessEnvironment process,
+    lumaro::platform::BundleInformation bundle);
+// Both steps at once.
 lumaro::Expected<std::unique_ptr<Host>, HostSelectionError> makeHost(
     lumaro::MainQueue& mainQueue, lumaro::platform::ProcessEnvironment process,
     lumaro::platform::BundleInformation bundle);

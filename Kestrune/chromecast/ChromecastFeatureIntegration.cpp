@@ -4,9 +4,19 @@ namespace kestrune {
 
 namespace {
 
+class DisabledHIDMonitor final : public ChromecastHIDMonitor {
+ public:
+  bool enabled() const override { return enabled_; }
+  void setEnabled(bool enabled) override { enabled_ = enabled; }
+  bool running() const override { return false; }
+  void updateNativeInput() override {}
+
+ private:
+  bool enabled_ = false;
+};
+
 class DisabledChromecastFeature final : public ChromecastFeatureIntegration,
                                         ChromecastBluetoothBridge,
-                                        ChromecastHIDMonitor,
                                         ChromecastHCIController,
                                         ChromecastVoiceSession {
  public:
@@ -19,20 +29,17 @@ class DisabledChromecastFeature final : public ChromecastFeatureIntegration,
 
   // The bridge.
   void start() override {}
-  // Stopping the HCI controller does nothing either.
+  // Starting and stopping the HCI controller do nothing either.
   void stop() override {}
+  bool enabled() const override { return false; }
+  bool stopping() const override { return false; }
+  std::set<lumaro::Uuid>& rejected() override { return rejected_; }
   void discover() override {}
-  ChromecastHIDMonitor& hid() override { return *this; }
+  ChromecastHIDMonitor& hid() override { return hid_; }
   ChromecastLinkStatus status() const override { return ChromecastLinkStatus::Disabled{}; }
   bool supportsHCIButtonChannel() const override { return false; }
   bool hciIdentityReadEnabled() const override { return identityReadEnabled_; }
   void setHciIdentityReadEnabled(bool enabled) override { identityReadEnabled_ = enabled; }
-
-  // The HID monitor.
-  bool enabled() const override { return monitorEnabled_; }
-  void setEnabled(bool enabled) override { monitorEnabled_ = enabled; }
-  bool running() const override { return false; }
-  void updateNativeInput() override {}
 
   // The voice session.
   void cancel(std::string_view, lumaro::MonotonicTime, std::int64_t) override {}
@@ -40,8 +47,9 @@ class DisabledChromecastFeature final : public ChromecastFeatureIntegration,
   void armTailDrain() override {}
 
  private:
+  DisabledHIDMonitor hid_;
+  std::set<lumaro::Uuid> rejected_;
   bool identityReadEnabled_ = false;
-  bool monitorEnabled_ = false;
 };
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "Foundation/Time.h"
+#include "Foundation/Uuid.h"
 #include "Kestrune/chromecast/ChromecastDeclaredCapabilities.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
 #include "Kestrune/chromecast/ChromecastRemoteControl.h"
@@ -51,6 +53,12 @@ class ChromecastBluetoothBridge {
   virtual void start() = 0;
   // Disables the bridge; its status becomes unavailable.
   virtual void stop() = 0;
+  // Whether it is started; whether a stop is still winding down (start and stop do nothing
+  // then).
+  virtual bool enabled() const = 0;
+  virtual bool stopping() const = 0;
+  // The remotes it refused and skips when it discovers.
+  virtual std::set<lumaro::Uuid>& rejected() = 0;
   // Connects a remote the system already connected that offers the voice service, else scans
   // for that service; rejected identifiers are skipped.
   virtual void discover() = 0;
@@ -66,6 +74,8 @@ class ChromecastBluetoothBridge {
 class ChromecastHCIController {
  public:
   virtual ~ChromecastHCIController() = default;
+  // Takes the helper's lease and opens the trace client; the channel reports its own status.
+  virtual void start() = 0;
   // Clears the identity and binding, stops the trace client and releases the helper lease.
   virtual void stop() = 0;
 };

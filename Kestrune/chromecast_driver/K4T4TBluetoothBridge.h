@@ -108,10 +108,10 @@ class K4T4TBluetoothBridge final : public ChromecastBluetoothBridge,
   bool supportsHCIButtonChannel() const override;
   bool hciIdentityReadEnabled() const override { return hciIdentityReadEnabled_; }
   void setHciIdentityReadEnabled(bool enabled) override { hciIdentityReadEnabled_ = enabled; }
-  bool enabled() const { return enabled_; }
-  bool stopping() const { return stopping_; }
+  bool enabled() const override { return enabled_; }
+  bool stopping() const override { return stopping_; }
   // Identifiers of remotes the identity check refused; skipped until the owner empties it.
-  std::set<lumaro::Uuid>& rejected() { return rejected_; }
+  std::set<lumaro::Uuid>& rejected() override { return rejected_; }
 
   std::function<void(const ChromecastLinkStatus&)> onStatus;
   // A requested serial number read returned a usable value.

@@ -71,7 +71,7 @@ class K4T4THCIController final : public ChromecastHCIController {
   std::function<void()> requestIdentityRead;
 
   // Opens a new attempt; does nothing while one runs.
-  void start();
+  void start() override;
   // Ends the attempt and releases the helper's lease; reports no status.
   void stop() override;
   // Whether the remote is connected and usable.

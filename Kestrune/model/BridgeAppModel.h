@@ -47,6 +47,7 @@ namespace kestrune {
 class AppSwitcherSession;
 class ATVVAudioDiagnostics;
 class ChromecastFeatureIntegration;
+class HIDMonitorActionHandlers;
 class KeyboardEventTapSuppressor;
 class LocalizationStore;
 class MacMicrophoneCapture;
@@ -96,6 +97,7 @@ struct BluetoothRegistryState;
 struct BridgeAppModelPublished;
 struct ButtonRoadState;
 struct CapturedTranscript;
+struct ConfiguredButtonAction;
 struct ChromecastDeclaredCapabilities;
 struct CoordinatorDiagnosticEventRequest;
 struct ChromecastLinkStatus;
@@ -103,12 +105,14 @@ struct ChromecastRemoteControlEvent;
 struct ChromecastVoiceEndReason;
 struct ChromecastRemoteState;
 struct CompanionRemoteState;
+struct ConfiguredButtonAction;
 struct HIDPermissionSnapshot;
 struct LifecycleState;
 struct LocalizedMessage;
 struct MacMicrophoneFrontState;
 struct OutputRecordsState;
 struct RemoteDeviceCardStatusDisplay;
+struct RemoteButtonInteractionSnapshot;
 struct RemoteDeviceProfile;
 struct RemoteNativeKeyFamily;
 struct RemoteTelemetryState;
@@ -264,6 +268,11 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
 
   // The Chromecast remote's facade, made by the constructor.
   ChromecastFeatureIntegration& chromecastFeature();
+  // The user's reconnect of the Chromecast remote: restarts its bridge with no remote refused,
+  // unless the bridge is stopping (BridgeAppModelChromecastButtons.cpp).
+  void reconnectChromecast();
+  // The user's switch of the HCI button channel; switching it on also asks to start it.
+  void setK4HCIEnabled(bool enabled);
   RemoteVoiceCapabilities selectedRemoteVoiceCapabilities() const;
   void handleSystemAudioLifecycle(SystemAudioLifecycleEvent event);
   void openPrivacyPane(std::string_view anchor);
@@ -297,6 +306,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void refreshHIDAfterPermissionChange();
   // Publishes whether another tool seems to hold the remote or its voice key exclusively.
   void refreshVoiceKeyCompatibilityWarning();
+  // While set, the coordinator raises no permission prompt by itself: the launch defers them
+  // until its startup permission check has run.
+  void setAutomaticHIDPermissionRequestsDeferred(bool deferred);
+  bool automaticHIDPermissionRequestsDeferred() const;
 
   // ---- Buttons: interactions, gesture learning and the long recording ----
 
@@ -630,6 +643,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // The same request for a caller that needs to know only whether the voice started.
   void requestPhoneVoiceStart(MobileVoiceSource source,
                               std::function<void(bool started)> completion);
+  // Gets the output ready for a voice start that found it not ready: `finish` gets whether it
+  // is, at once when it turned ready meanwhile, else after a configuration; never once the
+  // coordinator is gone (BridgeAppModelMobileVoice.cpp).
+  void readyOutputForVoiceStart(std::string_view reason, std::function<void(bool)> finish);
   // The output configured for a start that waited for it (BridgeAppModelMobileVoice.cpp).
   void finishMobileVoiceConfiguration(MobileVoiceSource source, bool success);
   // Arms the stop of a watch voice that sends no audio; nothing for the other sources.
@@ -685,6 +702,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
 
   // ---- Chromecast runtime and HCI status ----
 
+  // Starts the HCI button channel when the switch, the permissions and an idle voice road
+  // allow it; none reads the permissions now.
   void authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& permissions);
   void refreshK4HCIAvailability(const std::optional<HIDPermissionSnapshot>& permissions);
   bool canUseK4HCI() const;
@@ -698,6 +717,28 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // Ends a running Chromecast voice session; nothing when none runs.
   void endChromecastVoice(const ChromecastVoiceEndReason& reason);
   void receiveChromecastAudio(std::span<const std::int16_t> samples);
+  // The Chromecast voice road's steps (BridgeAppModelChromecastVoice.cpp): the end of a start
+  // that waited for the output, the release of the held first half second, the end of a stop
+  // once its drain completed (a drain of an older stop does nothing), and the voice key held or
+  // tapped for the chosen voice tool.
+  void finishChromecastVoiceConfiguration(bool success);
+  void markChromecastVoiceActive();
+  void flushChromecastAudioPreroll();
+  void completeChromecastVoiceStop(std::uint64_t operation, std::int64_t deliveryGeneration,
+                                   const ChromecastVoiceEndReason& reason,
+                                   VirtualAudioDrainOutcome outcome);
+  bool beginChromecastFunctionKeyDrive();
+  void runChromecastFunctionKeyTapRelease();
+  // True when the voice key ended up released.
+  bool finishChromecastFunctionKeyDrive();
+  // A checked button edge of the remote, into gesture learning or its configured interaction,
+  // and the action a recognised trigger runs; true when it was handled
+  // (BridgeAppModelChromecastButtons.cpp).
+  void handleChromecastButton(RemoteButton button, RemoteButtonPhase phase,
+                              const lumaro::Uuid& profileID);
+  bool performChromecastConfiguredAction(RemoteButton button, ButtonTrigger trigger,
+                                         const lumaro::Uuid& profileID,
+                                         const std::optional<ConfiguredButtonAction>& captured);
   void updateK4HCIStatus(K4T4THCIStatus status);
   // The Chromecast remote's profile, registered on first use.
   lumaro::Uuid ensureChromecastProfile();
@@ -718,6 +759,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
                                        bool includeCompanionSources, std::string_view reason);
   bool performMobileConfiguredAction(RemoteButton button, ButtonTrigger trigger,
                                      UsageEventSource source, std::string_view phraseSource);
+  // Offers an edge to gesture-timing learning; true when learning consumed it.
+  bool handleButtonGestureLearning(RemoteButtonPhase phase, RemoteButton button,
+                                   const std::optional<lumaro::Uuid>& profileID,
+                                   std::optional<std::int64_t> timestampMilliseconds);
   void cancelLongRecordingTimers();
   bool toggleLongRecording();
   void cancelPendingCommonPhraseButtonActions();
@@ -727,6 +772,45 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void scheduleLongRecordingCloseTimeout(std::uint64_t generation);
   void stopLongRecording(std::string_view reason);
   void finishAppleRemoteAppSwitcher(std::string_view reason, bool confirmed);
+
+  // ---- Configured button interactions (BridgeAppModelConfiguredButtons.cpp) ----
+
+  // Carries out a recognised trigger's action; true when it was carried out.
+  using ConfiguredActionPerformer =
+      std::function<bool(ButtonTrigger, const ConfiguredButtonAction&)>;
+  // The action a trigger runs now: the action hook's answer, else the stored binding, with a
+  // shortcut action that has no shortcut made the disabled action.
+  ConfiguredButtonAction resolvedConfiguredAction(
+      RemoteButton button, ButtonTrigger trigger,
+      const std::optional<lumaro::Uuid>& profileID) const;
+  // What a press of the button captures: the settings' snapshot with the resolved actions a
+  // held key may use, and a hold-down mode that its binding blocks run as once.
+  RemoteButtonInteractionSnapshot buttonInteractionSnapshot(
+      RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const;
+  // One press or release edge of a source whose edges the coordinator recognises itself (the
+  // Chromecast, companion and Siri remotes); one interaction controller per source key.
+  // `perform` is kept by the controller until the interaction ends.
+  void handleConfiguredButtonInteraction(RemoteButtonPhase phase, RemoteButton button,
+                                         const std::optional<lumaro::Uuid>& profileID,
+                                         const std::string& source,
+                                         ConfiguredActionPerformer perform);
+  // Holds the arrow key of a hold-down mode; false for an action without one or without
+  // Accessibility trust.
+  bool beginConfiguredHold(const ConfiguredButtonAction& configured);
+  void endConfiguredHold(std::string_view reason);
+  // Carries out an external action through the action sender; true when the sender did. A
+  // failure shows the button-action failure notice.
+  bool performExternalConfiguredAction(const ConfiguredButtonAction& configured);
+  // No button profile binds an action in this system: logs the request and answers false.
+  bool performButtonProfileBoundAction(const std::optional<lumaro::Uuid>& profileID,
+                                       RemoteButton button, ButtonTrigger trigger,
+                                       std::string_view source);
+  // What every Xiaomi HID monitor calls for its actions, holds and hold targets.
+  HIDMonitorActionHandlers& hidMonitorActionHandlers();
+  class HIDActionHandlers;
+  // Shows the short warning of a failed button action on a later turn of the main queue
+  // (BridgeAppModelButtonActionFailureNotice.cpp).
+  void presentButtonActionFailureNotice();
 
   // ---- Transcripts and recordings: helpers ----
 

@@ -34,6 +34,7 @@
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/siri_remote/SiriRemoteCursorFeedbackController.h"
+#include "Kestrune/siri_remote/SiriRemoteFeatureIntegration.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Kestrune/voice_session/RecordingAssetCoordinator.h"
 #include "Kestrune/voice_session/TranscriptCaptureCoordinator.h"

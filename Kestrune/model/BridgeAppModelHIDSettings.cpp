@@ -284,4 +284,12 @@ void BridgeAppModel::refreshVoiceKeyCompatibilityWarning() {
                    " reason=" + std::string(warningReason(warning)));
 }
 
+void BridgeAppModel::setAutomaticHIDPermissionRequestsDeferred(bool deferred) {
+  buttons_->automaticHIDPermissionRequestsDeferred = deferred;
+}
+
+bool BridgeAppModel::automaticHIDPermissionRequestsDeferred() const {
+  return buttons_->automaticHIDPermissionRequestsDeferred;
+}
+
 }  // namespace kestrune

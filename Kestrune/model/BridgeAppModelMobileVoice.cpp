@@ -123,6 +123,13 @@ void BridgeAppModel::startPhoneVoiceAfterAudioReady(
   if (readyAtStart) {
     return;
   }
+  readyOutputForVoiceStart("mobile_voice_start", [this, source](bool success) {
+    finishMobileVoiceConfiguration(source, success);
+  });
+}
+
+void BridgeAppModel::readyOutputForVoiceStart(std::string_view reason,
+                                              std::function<void(bool)> finish) {
   const SystemAudioSuspensionState& suspension = audioPath_->systemAudioSuspensionState;
   lumaro::writeLog("SYSTEM AUDIO voice_start_recovery configured=pending suspended=" +
                    std::string(logtext::flag(suspension.isSuspended())) +
@@ -130,17 +137,17 @@ void BridgeAppModel::startPhoneVoiceAfterAudioReady(
   if (audioOutput_->isReady()) {
     published_->isAudioOutputReady = true;
     invalidatePendingAudioRecovery();
-    finishMobileVoiceConfiguration(source, true);
+    finish(true);
     return;
   }
-  lumaro::writeLog("AUDIO HEALTH stale reason=mobile_voice_start state={" +
+  lumaro::writeLog("AUDIO HEALTH stale reason=" + std::string(reason) + " state={" +
                    audioOutput_->diagnosticState() + "}");
-  configureVirtualAudioOutput("mobile_voice_start",
-                              [this, alive = lifetime_.watch(), source](bool success) {
-                                if (alive) {
-                                  finishMobileVoiceConfiguration(source, success);
-                                }
-                              });
+  configureVirtualAudioOutput(
+      std::string(reason), [alive = lifetime_.watch(), finish = std::move(finish)](bool success) {
+        if (alive) {
+          finish(success);
+        }
+      });
 }
 
 void BridgeAppModel::finishMobileVoiceConfiguration(MobileVoiceSource source, bool success) {

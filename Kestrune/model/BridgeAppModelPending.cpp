@@ -48,14 +48,6 @@ void BridgeAppModel::scheduleHIDMappingRecoveryIfNeeded(bool, bool) {}
 void BridgeAppModel::completeHIDMappingRecoveryIfNeeded() {}
 void BridgeAppModel::startHIDMonitors(bool) {}
 
-// ---- Chromecast runtime and HCI status ----
-
-void BridgeAppModel::authorizeK4HCI(const std::optional<HIDPermissionSnapshot>&) {}
-void BridgeAppModel::handleChromecastControlEvent(const ChromecastRemoteControlEvent&) {}
-void BridgeAppModel::beginChromecastVoice() {}
-void BridgeAppModel::endChromecastVoice(const ChromecastVoiceEndReason&) {}
-void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t>) {}
-
 // ---- Buttons: interactions, gesture learning and the long recording ----
 
 // Until the button road lands, a selection is the settings store's alone.
@@ -63,6 +55,11 @@ void BridgeAppModel::selectRemoteProfile(const lumaro::Uuid& profileID) {
   settings().selectRemoteProfile(profileID);
 }
 void BridgeAppModel::cancelButtonGestureLearning(std::string_view) {}
+bool BridgeAppModel::handleButtonGestureLearning(RemoteButtonPhase, RemoteButton,
+                                                 const std::optional<lumaro::Uuid>&,
+                                                 std::optional<std::int64_t>) {
+  return false;
+}
 bool BridgeAppModel::performMobileConfiguredAction(RemoteButton, ButtonTrigger, UsageEventSource,
                                                    std::string_view) {
   return false;

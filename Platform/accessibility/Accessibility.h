@@ -117,6 +117,9 @@ class Accessibility {
   // Whether the user lets this process read other applications' elements; while not, every read
   // of another application's element fails. Any thread.
   virtual bool isProcessTrusted() const = 0;
+  // The same answer; while not trusted, the system also shows the user its prompt to grant the
+  // trust. Main queue.
+  virtual bool isProcessTrustedWithPrompt() = 0;
   // The element that stands for the whole desktop.
   virtual AccessibilityElement systemWideElement() const = 0;
   // The process identifier of the application the element belongs to.

@@ -67,15 +67,16 @@ ApplicationPaths ApplicationPaths::fromEnvironment(const EnvironmentVariables& v
   for (const auto& folder : dataFolders) {
     paths.applications.push_back(folder / "applications");
   }
+  if (const auto runtime = variables.find("XDG_RUNTIME_DIR");
+      runtime != variables.end() && fs::path(runtime->second).is_absolute()) {
+    paths.runtime = fs::path(runtime->second);
+  }
   return paths;
 }
 
 ApplicationPaths ApplicationPaths::underRoot(const fs::path& root) {
-  return ApplicationPaths{root / "Preferences",
-                          root / "Application Support",
-                          root / "Logs",
-                          root / "Trash",
-                          {root / "Applications"}};
+  return ApplicationPaths{root / "Preferences", root / "Application Support", root / "Logs",
+                          root / "Trash",       {root / "Applications"},      root / "Runtime"};
 }
 
 std::optional<fs::path> ApplicationPaths::supportFolder() const {

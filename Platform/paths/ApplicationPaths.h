@@ -25,13 +25,17 @@ struct ApplicationPaths {
   std::optional<std::filesystem::path> trash;
   // Where installed applications are described, most important first.
   std::vector<std::filesystem::path> applications;
+  // The user's runtime folder (sockets and other files that last one login): XDG_RUNTIME_DIR
+  // when it holds an absolute path; absent otherwise.
+  std::optional<std::filesystem::path> runtime;
 
   // From XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME when they hold absolute paths,
   // else from HOME (".config", ".local/share", ".local/state"); absent when neither serves.
   // The application folders: "applications" in the data home, then in each absolute entry of
   // XDG_DATA_DIRS (when unset or empty, "/usr/local/share/:/usr/share/").
   static ApplicationPaths fromEnvironment(const EnvironmentVariables& variables);
-  // Every folder under one root ("<root>/Preferences", ..., "<root>/Applications"), for tests
+  // Every folder under one root ("<root>/Preferences", ..., "<root>/Applications",
+  // "<root>/Runtime"), for tests
   // and isolated runs.
   static ApplicationPaths underRoot(const std::filesystem::path& root);
 

@@ -1,10 +1,18 @@
-// The process entry of the Lumaro application: Qt's application object and the main queue over
-// its event loop, then the Qt-free run of the application (Application.h).
+// The process entry of the Lumaro application: the Qt-free entry (ProcessEntry.h) decides what
+// this process is; only the application itself gets Qt's application object, the main queue
+// over its event loop and the shell's surfaces.
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <memory>
 
-#include "Kestrune/app/Application.h"
+#include "Foundation/Time.h"
+#include "Kestrune/app/ApplicationShell.h"
+#include "Kestrune/app/InstanceFolderRunningCopies.h"
+#include "Kestrune/app/ProcessEntry.h"
+#include "Kestrune/app/qt/QtAlerts.h"
 #include "Kestrune/app/qt/QtMainQueue.h"
+#include "Platform/boot/BootSession.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/environment/ProcessEnvironment.h"
 
@@ -14,12 +22,48 @@ int main(int argc, char** argv) {
   auto process = lumaro::platform::ProcessEnvironment::current(argc, argv);
   const auto executable = BundleInformation::currentExecutable();
   auto bundle = BundleInformation::forExecutable(executable.value_or(argv[0]));
+  const auto platformOverride = kestrune::qtPlatformOverride(process.variables);
 
-  QApplication application(argc, argv);
-  // A menu-bar application keeps running with no window open.
-  QApplication::setQuitOnLastWindowClosed(false);
-  kestrune::QtMainQueue mainQueue;
-  return kestrune::runApplication(
-      std::move(process), std::move(bundle),
-      {mainQueue, [] { return QApplication::exec(); }, [] { QCoreApplication::quit(); }});
+  lumaro::SystemClock clock;
+  kestrune::UnavailableDeveloperModes developerModes;
+  kestrune::NeutralApplicationShell shell;
+  std::unique_ptr<QApplication> application;
+  std::unique_ptr<kestrune::QtMainQueue> mainQueue;
+  const kestrune::ProcessEntry entry{
+      .clock = clock,
+      .developerModes = developerModes,
+      .makeRunningCopies = &kestrune::InstanceFolderRunningCopies::forHost,
+      .startEventLoop = [&]() -> kestrune::EventLoop {
+        // Without a display the application runs offscreen rather than failing to start.
+        if (platformOverride) {
+          qputenv("QT_QPA_PLATFORM", platformOverride->c_str());
+        }
+        application = std::make_unique<QApplication>(argc, argv);
+        // A menu-bar application keeps running with no window open.
+        QApplication::setQuitOnLastWindowClosed(false);
+        mainQueue = std::make_unique<kestrune::QtMainQueue>();
+        return kestrune::EventLoop{
+            .mainQueue = *mainQueue,
+            .run = [] { return QApplication::exec(); },
+            .quit = [] { QCoreApplication::quit(); },
+            .shell = shell,
+            .observeActivation =
+                [&application](std::function<void()> becameActive) {
+                  QObject::connect(application.get(), &QGuiApplication::applicationStateChanged,
+                                   application.get(), [becameActive](Qt::ApplicationState state) {
+                                     if (state == Qt::ApplicationActive) {
+                                       becameActive();
+                                     }
+                                   });
+                },
+            .alerts = std::make_unique<kestrune::QtAlerts>(),
+        };
+      },
+      .workQueues = lumaro::threadWorkQueues(),
+      .bootSession = lumaro::platform::systemBootSession(),
+  };
+  const int status = kestrune::runApplication(std::move(process), std::move(bundle), entry);
+  mainQueue.reset();
+  application.reset();
+  return status;
 }

@@ -18,6 +18,7 @@
 
 namespace kestrune {
 
+class HIDMonitorActionHandlers;
 class HIDRemoteMonitor;
 class RemoteButtonInteractionController;
 
@@ -27,6 +28,9 @@ struct ButtonRoadState {
   ButtonRoadState(const ButtonRoadState&) = delete;
   ButtonRoadState& operator=(const ButtonRoadState&) = delete;
 
+  // What every HID monitor calls on the coordinator; made on first use. Declared before the
+  // monitors, so that it outlives them.
+  std::unique_ptr<HIDMonitorActionHandlers> hidActionHandlers;
   // One monitor per remote device.
   std::map<std::string, std::unique_ptr<HIDRemoteMonitor>> hidMonitors;
   std::unique_ptr<HIDRemoteMonitor> discoveryHIDMonitor;
@@ -41,8 +45,9 @@ struct ButtonRoadState {
   lumaro::TimerSlot hidMappingRecoveryWorkItem;
   int hidMappingRecoveryAttempt = 0;
   std::uint64_t hidMappingRecoveryGeneration = 0;
-  // Keyed by interaction source; the owners name the profile each belongs to.
-  std::map<std::string, std::unique_ptr<RemoteButtonInteractionController>>
+  // Keyed by interaction source; the owners name the profile each belongs to. Shared: an edge
+  // keeps its controller alive while the action it performs cancels the source's interactions.
+  std::map<std::string, std::shared_ptr<RemoteButtonInteractionController>>
       configuredButtonInteractions;
   std::map<std::string, lumaro::Uuid> configuredButtonInteractionOwners;
   RemoteButtonGestureLearner buttonGestureLearner;

@@ -14,6 +14,7 @@
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/WorkItem.h"
+#include "Kestrune/audio/VirtualAudioPlayback.h"
 #include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
 #include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/model/CommandVoiceActivationAudioBuffer.h"
@@ -31,6 +32,8 @@ struct ChromecastRemoteState {
   CommandVoiceActivationAudioBuffer pendingChromecastVoiceAudio{kPendingVoiceSamples};
   std::optional<ChromecastVoiceEndReason> pendingChromecastVoiceStopReason;
   std::uint64_t chromecastVoiceStopOperation = 0;
+  // The drain the current stop waits for; a rapid re-press calls it off.
+  std::optional<VirtualAudioDrainHandle> chromecastStopDrain;
   std::uint64_t chromecastVoiceOperationCounter = 0;
   std::optional<std::string> activeChromecastVoiceOperationID;
   std::optional<lumaro::Date> activeChromecastVoiceStartedAt;

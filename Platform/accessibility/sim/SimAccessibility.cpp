@@ -111,6 +111,18 @@ bool SimAccessibility::isProcessTrusted() const {
   return trusted_;
 }
 
+bool SimAccessibility::isProcessTrustedWithPrompt() {
+  if (trusted_) {
+    return true;
+  }
+  ++trustPrompts_;
+  return false;
+}
+
+int SimAccessibility::trustPromptCount() const {
+  return trustPrompts_;
+}
+
 AccessibilityElement SimAccessibility::systemWideElement() const {
   return systemWide_;
 }

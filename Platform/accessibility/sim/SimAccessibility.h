@@ -34,6 +34,7 @@ class SimAccessibility final : public Accessibility {
   ~SimAccessibility() override;
 
   bool isProcessTrusted() const override;
+  bool isProcessTrustedWithPrompt() override;
   AccessibilityElement systemWideElement() const override;
   Expected<std::int32_t, AccessibilityError> processIdentifier(
       AccessibilityElement element) const override;
@@ -54,6 +55,8 @@ class SimAccessibility final : public Accessibility {
 
   // While untrusted, every read, write and action fails with kNotTrusted.
   void setTrusted(bool trusted);
+  // How many times the trust prompt was shown.
+  int trustPromptCount() const;
 
   // A new element of the process, with its attributes.
   AccessibilityElement addElement(std::int32_t processIdentifier, Attributes attributes = {});
@@ -149,6 +152,7 @@ class SimAccessibility final : public Accessibility {
   mutable std::mutex lock_;
   // Read from any thread without the lock: the runtime permission reader asks on its own queue.
   std::atomic<bool> trusted_{true};
+  std::atomic<int> trustPrompts_{0};
   mutable std::uint64_t nextIdentity_ = 1;
   AccessibilityElement systemWide_;
   mutable std::map<std::uint64_t, Node> nodes_;

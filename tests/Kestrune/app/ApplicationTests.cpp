@@ -1,16 +1,13 @@
-// The application's life on the simulated host, Qt-free: what it logs at launch, how a
-// termination signal ends its event loop, and that the log reaches the disk on the way out.
+// The application's object graph on the simulated host, Qt-free: where its stores keep their
+// files and what it builds over the host.
 
 #include "Kestrune/app/Application.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <csignal>
 #include <string>
 #include <vector>
 
-#include "Foundation/dispatch/EventLoopMainQueue.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/app/CoordinatorDependencies.h"
 #include "Kestrune/app/Host.h"
@@ -49,54 +46,6 @@ class ApplicationTest : public testing::Test {
 
   lumaro::test::TemporaryFolder folder_;
 };
-
-TEST_F(ApplicationTest, aTerminationSignalEndsTheLoopAndTheLastLinesReachTheLog) {
-  for (int signal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal);
-    fs::remove_all(folder_ / "state");
-    lumaro::EventLoopMainQueue queue;
-    const EventLoop loop{queue,
-                         [&] {
-                           queue.post([signal] { std::raise(signal); });
-                           queue.run();
-                           return 0;
-                         },
-                         [&] { queue.quit(); }};
-    EXPECT_EQ(runApplication(process(), {}, loop), 0);
-
-    const Lines messages = lumaro::test::plainTextLogMessages(log());
-    const auto backendLines =
-        std::count_if(messages.begin(), messages.end(), [](const std::string& message) {
-          return message.starts_with("HOST BACKEND host=sim family=");
-        });
-    // One line for each family of the host.
-    const auto host = makeSimHost(folder_ / "reference", queue, {}, {});
-    EXPECT_EQ(static_cast<std::size_t>(backendLines), host->backends().size());
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(),
-              std::string("APP TERMINATE reason=") + (signal == SIGTERM ? "sigterm" : "sigint"));
-    // The signals have their own dispositions back.
-    struct sigaction current {};
-    ::sigaction(signal, nullptr, &current);
-    EXPECT_EQ(current.sa_handler, SIG_DFL);
-  }
-}
-
-TEST_F(ApplicationTest, terminationRunsOnceAndFlushesTheLog) {
-  lumaro::VirtualMainQueue queue;
-  auto host = makeHost(queue, process(), {});
-  ASSERT_TRUE(host.has_value());
-  int quits = 0;
-  Application application(std::move(*host), [&] { ++quits; });
-  application.launch();
-  application.terminate("quit_command");
-  application.terminate("sigterm");
-  EXPECT_EQ(quits, 1);
-  // Flushed before the loop was asked to quit: the line is on disk already.
-  const Lines messages = lumaro::test::plainTextLogMessages(log());
-  ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(messages.back(), "APP TERMINATE reason=quit_command");
-}
 
 TEST_F(ApplicationTest, theSettingsStoreKeepsItsValuesInTheHostsDefaults) {
   lumaro::VirtualMainQueue queue;
@@ -185,25 +134,6 @@ TEST_F(ApplicationTest, theChromecastFacadeIsTheDriversWithTheBundlesCandidateFl
     ASSERT_FALSE(queues.labels().empty());
     EXPECT_EQ(queues.labels().front(), "com.fernwick.k4t4t.k4.hci");
   }
-}
-
-TEST_F(ApplicationTest, anUnknownHostStopsTheProcessBeforeItsLoopRuns) {
-  lumaro::VirtualMainQueue queue;
-  auto environment = process();
-  environment.variables["KESTRUNE_HOST"] = "mac";
-  bool ran = false;
-  const EventLoop loop{queue,
-                       [&] {
-                         ran = true;
-                         return 0;
-                       },
-                       [] {}};
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(runApplication(environment, {}, loop), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Kestrune: KESTRUNE_HOST must be \"sim\" or \"linux\", not \"mac\"\n");
-  EXPECT_FALSE(ran);
-  EXPECT_FALSE(fs::exists(folder_ / "state"));
 }
 
 }  // namespace

@@ -77,6 +77,14 @@ bool storesDefaultsIn(Host& host, const fs::path& folder) {
 
 class HostTest : public testing::Test {
  protected:
+  // Both steps of the Linux host, over the test's queue.
+  std::unique_ptr<Host> linuxHost(ProcessEnvironment process,
+                                  lumaro::platform::BundleInformation bundle) {
+    auto host = makeLinuxHost(queue_.clock(), std::move(process), std::move(bundle));
+    attachMainQueue(*host, queue_);
+    return host;
+  }
+
   lumaro::VirtualMainQueue queue_;
   lumaro::test::TemporaryFolder folder_;
 };
@@ -142,12 +150,11 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
 
 TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulated) {
   const fs::path data = folder_ / "data";
-  auto host = makeLinuxHost(queue_,
-                            environmentWith({{"HOME", (folder_ / "home").string()},
-                                             {"XDG_CONFIG_HOME", (folder_ / "config").string()},
-                                             {"XDG_DATA_HOME", data.string()},
-                                             {"XDG_DATA_DIRS", (folder_ / "system").string()}}),
-                            {});
+  auto host = linuxHost(environmentWith({{"HOME", (folder_ / "home").string()},
+                                         {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+                                         {"XDG_DATA_HOME", data.string()},
+                                         {"XDG_DATA_DIRS", (folder_ / "system").string()}}),
+                        {});
   expectEveryFamily(*host);
   EXPECT_EQ(host->name, "linux");
   EXPECT_EQ(host->backends(), (Backends{{"paths", "xdg", ""},
@@ -201,7 +208,7 @@ TEST_F(HostTest, theLinuxHostSignsAsItsBundleAndTheSimulatedOneAsNobody) {
   lumaro::platform::BundleInformation bundle(
       {{"CFBundleIdentifier", PropertyList("com.fernwick.k4t4t")},
        {"LumaroTeamIdentifier", PropertyList("AB12CD34EF")}});
-  auto linuxHost = makeLinuxHost(queue_, environmentWith({}), bundle);
+  auto linuxHost = this->linuxHost(environmentWith({}), bundle);
   EXPECT_EQ(linuxHost->codeSigning->ownSigningInformation(),
             (lumaro::platform::CodeSigningIdentity{"com.fernwick.k4t4t", "AB12CD34EF", true}));
   auto simHost = makeSimHost(folder_ / "sim", queue_, environmentWith({}), bundle);
@@ -209,7 +216,7 @@ TEST_F(HostTest, theLinuxHostSignsAsItsBundleAndTheSimulatedOneAsNobody) {
 }
 
 TEST_F(HostTest, aLinuxHostWithoutAHomeKeepsDefaultsInMemoryAndHasNoTrash) {
-  auto host = makeLinuxHost(queue_, environmentWith({}), {});
+  auto host = linuxHost(environmentWith({}), {});
   expectEveryFamily(*host);
   EXPECT_EQ(host->trash, nullptr);
   const Backends expected{{"defaults", "in_memory", "no_preferences_folder"},
@@ -291,9 +298,8 @@ std::vector<const HostFacilityRecord*> everyFacility(const Host& host) {
 TEST_F(HostTest, everyFacilityIsInTheListOfBackendsOnceAndNamed) {
   std::vector<std::unique_ptr<Host>> hosts;
   hosts.push_back(makeSimHost(folder_ / "sim", queue_, environmentWith({}), {}));
-  hosts.push_back(
-      makeLinuxHost(queue_, environmentWith({{"HOME", (folder_ / "home").string()}}), {}));
-  hosts.push_back(makeLinuxHost(queue_, environmentWith({}), {}));
+  hosts.push_back(linuxHost(environmentWith({{"HOME", (folder_ / "home").string()}}), {}));
+  hosts.push_back(linuxHost(environmentWith({}), {}));
   for (const auto& host : hosts) {
     SCOPED_TRACE(host->name);
     const auto backends = host->backends();
@@ -310,7 +316,7 @@ TEST_F(HostTest, everyFacilityIsInTheListOfBackendsOnceAndNamed) {
 }
 
 TEST_F(HostTest, eachFamilyIsOneLogLine) {
-  auto host = makeLinuxHost(queue_, environmentWith({{"HOME", folder_.path().string()}}), {});
+  auto host = linuxHost(environmentWith({{"HOME", folder_.path().string()}}), {});
   const auto lines = hostBackendLines(*host);
   ASSERT_EQ(lines.size(), host->backends().size());
   EXPECT_EQ(lines[2], "HOST BACKEND host=linux family=defaults backend=plist_files");

@@ -229,18 +229,35 @@ TEST_F(BridgeAppModelChromecastRuntimeTest, AResetWithNothingHeldStillCancelsThe
   EXPECT_TRUE(log.linesStartingWith("CHROMECAST CONTROL").empty());
 }
 
-TEST_F(BridgeAppModelChromecastRuntimeTest, TheStartUpAuthorizationIsAskedForOnce) {
+TEST_F(BridgeAppModelChromecastRuntimeTest, TheStartUpAuthorizationStartsTheChannelOnce) {
   channelReady();
+  const lumaro::Uuid profile = connectedProfileWithAHeldControl();
 
   peer().handleChromecastStatusChange(Link::Connected{"Remote"});
   EXPECT_EQ(published().k4HCIStatus.get(), K4T4THCIStatus::authorizationNeeded);
+  EXPECT_TRUE(remote().k4HCIStartupAuthorization.attempted);
+  EXPECT_TRUE(testbed.chromecast().hciRequested);
+  const Lines& calls = testbed.chromecast().calls();
+  const auto start = std::find(calls.begin(), calls.end(), "hci.start");
+  ASSERT_NE(start, calls.end());
+  ASSERT_NE(start + 1, calls.end());
+  EXPECT_EQ(*(start + 1), "refreshHCIIdentity");
+  // The buttons start over on the channel: nothing held, no readiness until a press shows it.
+  EXPECT_TRUE(remote().chromecastPressedControls.empty());
+  EXPECT_FALSE(published().remoteButtonReadiness->contains(profile));
+  EXPECT_EQ(log.linesStartingWith("CHROMECAST CONTROL"),
+            Lines{"CHROMECAST CONTROL phase=completed result=state_reset "
+                  "reason=diagnostic_channel_started"});
+
+  // The channel ended on its own; a later link is not asked for it again.
+  testbed.chromecast().hciRequested = false;
   peer().handleChromecastStatusChange(Link::Disconnected{});
   EXPECT_EQ(published().k4HCIStatus.get(), K4T4THCIStatus::waitingForDevice);
   peer().handleChromecastStatusChange(Link::Connected{"Remote"});
 
   EXPECT_EQ(log.linesStartingWith("K4T4T HCI phase="),
             Lines{"K4T4T HCI phase=authorization_requested source=startup"});
-  EXPECT_TRUE(remote().k4HCIStartupAuthorization.attempted);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "hci.start"), 1);
 }
 
 TEST_F(BridgeAppModelChromecastRuntimeTest, WithoutACandidateTheHCIStatusNeverChanges) {
@@ -330,7 +347,7 @@ TEST_F(BridgeAppModelChromecastRuntimeTest, AStoppedChannelIsStoppedBeforeTheSta
   EXPECT_EQ(published().k4HCIStatus.get(), K4T4THCIStatus::permissionRequired);
   EXPECT_FALSE(testbed.chromecast().hciRequested);
   EXPECT_FALSE(testbed.chromecast().hciIdentityReadEnabled());
-  EXPECT_EQ(testbed.chromecast().calls(), Lines{"stop"});
+  EXPECT_EQ(testbed.chromecast().calls(), Lines{"hci.stop"});
 
   // A running channel reports its own states: nothing is decided for it.
   testbed.chromecast().hciRequested = true;
@@ -353,7 +370,7 @@ TEST_F(BridgeAppModelChromecastRuntimeTest, TheRuntimeFollowsTheSwitchOnlyWhileS
   settings().chromecastEnabled = false;
   published().chromecastStatus = Link{Link::Searching{}};
   peer().syncChromecastRuntimeState();
-  EXPECT_EQ(testbed.chromecast().calls().back(), "stop");
+  EXPECT_EQ(testbed.chromecast().calls().back(), "bridge.stop");
   EXPECT_EQ(published().chromecastStatus.get(), Link{Link::Disabled{}});
 }
 

@@ -30,6 +30,14 @@ TEST(ApplicationPathsTest, FoldersAreAbsentWithoutAHome) {
   EXPECT_EQ(paths.logFolder(), "/state/k4t4t");
 }
 
+TEST(ApplicationPathsTest, TheRuntimeFolderIsAnAbsoluteXdgRuntimeDirOnly) {
+  EXPECT_EQ(ApplicationPaths::fromEnvironment({{"XDG_RUNTIME_DIR", "/run/user/1000"}}).runtime,
+            "/run/user/1000");
+  EXPECT_EQ(ApplicationPaths::fromEnvironment({{"XDG_RUNTIME_DIR", "run"}}).runtime, std::nullopt);
+  EXPECT_EQ(ApplicationPaths::fromEnvironment({{"HOME", "/home/ada"}}).runtime, std::nullopt);
+  EXPECT_EQ(ApplicationPaths::underRoot("/sim").runtime, "/sim/Runtime");
+}
+
 TEST(ApplicationPathsTest, ApplicationFoldersFollowTheXdgDataFolders) {
   using Folders = std::vector<std::filesystem::path>;
   const std::pair<EnvironmentVariables, Folders> cases[] = {

@@ -16,10 +16,13 @@
 
 #include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
+#include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
+#include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
 #include "Kestrune/siri_remote/SiriRemoteCursorFeedbackController.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 
@@ -223,6 +226,19 @@ class BridgeAppModelTestPeer {
     model_.resetChromecastButtonState(reason);
   }
   lumaro::Uuid ensureChromecastProfile() { return model_.ensureChromecastProfile(); }
+  void authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& permissions) {
+    model_.authorizeK4HCI(permissions);
+  }
+  void completeChromecastVoiceStop(std::uint64_t operation, std::int64_t deliveryGeneration,
+                                   const ChromecastVoiceEndReason& reason,
+                                   VirtualAudioDrainOutcome outcome) {
+    model_.completeChromecastVoiceStop(operation, deliveryGeneration, reason, outcome);
+  }
+  bool performChromecastConfiguredAction(RemoteButton button, ButtonTrigger trigger,
+                                         const lumaro::Uuid& profileID,
+                                         const std::optional<ConfiguredButtonAction>& captured) {
+    return model_.performChromecastConfiguredAction(button, trigger, profileID, captured);
+  }
 
   // The button interactions' cancellation.
   void cancelConfiguredButtonInteractions(const std::optional<std::string>& source,
@@ -233,6 +249,30 @@ class BridgeAppModelTestPeer {
                                        bool includeCompanionSources, std::string_view reason) {
     model_.cancelButtonMappingInteractions(device, includeCompanionSources, reason);
   }
+  // The configured button interactions and the actions they carry out.
+  RemoteButtonInteractionSnapshot buttonInteractionSnapshot(
+      RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
+    return model_.buttonInteractionSnapshot(button, profileID);
+  }
+  void handleConfiguredButtonInteraction(RemoteButtonPhase phase, RemoteButton button,
+                                         const std::optional<lumaro::Uuid>& profileID,
+                                         const std::string& source,
+                                         BridgeAppModel::ConfiguredActionPerformer perform) {
+    model_.handleConfiguredButtonInteraction(phase, button, profileID, source, std::move(perform));
+  }
+  bool beginConfiguredHold(const ConfiguredButtonAction& configured) {
+    return model_.beginConfiguredHold(configured);
+  }
+  void endConfiguredHold(std::string_view reason) { model_.endConfiguredHold(reason); }
+  bool performExternalConfiguredAction(const ConfiguredButtonAction& configured) {
+    return model_.performExternalConfiguredAction(configured);
+  }
+  bool performButtonProfileBoundAction(const std::optional<lumaro::Uuid>& profileID,
+                                       RemoteButton button, ButtonTrigger trigger,
+                                       std::string_view source) {
+    return model_.performButtonProfileBoundAction(profileID, button, trigger, source);
+  }
+  HIDMonitorActionHandlers& hidMonitorActionHandlers() { return model_.hidMonitorActionHandlers(); }
   bool canUseK4HCI() const { return model_.canUseK4HCI(); }
   // Any thread.
   void scheduleAudioRecovery(std::string reason, std::string details) {

@@ -169,6 +169,15 @@ class BridgeAppModelTestbed {
     model_ = std::make_unique<BridgeAppModel>(std::move(dependencies));
     return *model_;
   }
+  // The same with the application's own Chromecast facade, the driver over the simulated
+  // Bluetooth host; chromecast() is not to be used then.
+  BridgeAppModel& makeModelWithChromecastDriver() {
+    model_.reset();
+    chromecast_ = nullptr;
+    model_ = std::make_unique<BridgeAppModel>(bridgeAppModelDependencies(
+        *application_, workQueues_.factory(), std::string(kBootSession)));
+    return *model_;
+  }
   BridgeAppModel& model() { return *model_; }
   // Ends the coordinator, as the delegate does at termination.
   void destroyModel() {

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -75,12 +78,31 @@ std::string readText(const fs::path& path) {
   return text.str();
 }
 
+const char* applicationExecutable() {
+  const char* executable = std::getenv("KESTRUNE_EXECUTABLE");
+  EXPECT_NE(executable, nullptr) << "KESTRUNE_EXECUTABLE names the application to start";
+  return executable == nullptr ? "" : executable;
+}
+
+bool hasLine(const Lines& messages, std::string_view prefix) {
+  return std::any_of(messages.begin(), messages.end(),
+                     [prefix](const std::string& message) { return message.starts_with(prefix); });
+}
+
+constexpr std::string_view kObserversStarted =
+    "SYSTEM AUDIO observers_started events=screen_did_sleep,screen_did_wake,"
+    "session_did_resign_active,session_did_become_active,system_will_sleep,system_did_wake";
+
 // The application running in its own folder: a home, XDG folders and a runtime folder there,
 // the simulated host, Qt offscreen and no log key (so the log is plain text). Killed if a test
-// leaves it running.
+// leaves it running. Copies started in one folder share its files; `output` names the file that
+// takes what the copy prints.
 class RunningApplication {
  public:
-  RunningApplication(const fs::path& executable, const fs::path& folder) : folder_(folder) {
+  RunningApplication(const fs::path& executable, const fs::path& folder,
+                     std::vector<std::string> extraArguments = {},
+                     std::string outputName = "output.txt")
+      : folder_(folder), outputName_(std::move(outputName)) {
     fs::create_directories(folder / "runtime");
     fs::permissions(folder / "runtime", fs::perms::owner_all);
     std::map<std::string, std::string> variables;
@@ -113,14 +135,18 @@ class RunningApplication {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const std::string output = (folder / "output.txt").string();
+    const std::string output = (folder / outputName_).string();
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     std::string program = executable.string();
-    char* arguments[] = {program.data(), nullptr};
-    const int spawned =
-        ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments, environment.data());
+    std::vector<char*> arguments{program.data()};
+    for (auto& argument : extraArguments) {
+      arguments.push_back(argument.data());
+    }
+    arguments.push_back(nullptr);
+    const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments.data(),
+                                      environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
       pid_ = -1;
@@ -136,7 +162,13 @@ class RunningApplication {
   }
 
   fs::path log() const { return folder_ / "state/k4t4t/sim-host/Logs/k4t4t/runtime.log"; }
-  std::string output() const { return readText(folder_ / "output.txt"); }
+  fs::path supportFolder() const {
+    return folder_ / "state/k4t4t/sim-host/Application Support/k4t4t";
+  }
+  fs::path settingsFile() const {
+    return folder_ / "state/k4t4t/sim-host/Preferences/com.fernwick.k4t4t.plist";
+  }
+  std::string output() const { return readText(folder_ / outputName_); }
 
   // Polls the log until `enough` holds for its messages; false when the bound passes or the
   // application ends first.
@@ -179,6 +211,7 @@ class RunningApplication {
   }
 
   fs::path folder_;
+  std::string outputName_;
   pid_t pid_ = -1;
   std::optional<int> exitStatus_;
 };
@@ -192,10 +225,8 @@ struct StopCase {
 class ApplicationSmokeTest : public testing::TestWithParam<StopCase> {};
 
 TEST_P(ApplicationSmokeTest, startsOnTheSimulatedHostAndStopsCleanlyOnASignal) {
-  const char* executable = std::getenv("KESTRUNE_EXECUTABLE");
-  ASSERT_NE(executable, nullptr) << "KESTRUNE_EXECUTABLE names the application to start";
   lumaro::test::TemporaryFolder folder;
-  RunningApplication application(executable, folder.path());
+  RunningApplication application(applicationExecutable(), folder.path());
 
   Lines expected;
   for (const auto& family : kFamilies) {
@@ -211,7 +242,7 @@ TEST_P(ApplicationSmokeTest, startsOnTheSimulatedHostAndStopsCleanlyOnASignal) {
     return found;
   };
   ASSERT_TRUE(application.waitForLog([&](const Lines& messages) {
-    return backendLines(messages) == expected;
+    return backendLines(messages) == expected && hasLine(messages, kObserversStarted);
   })) << "log:\n"
       << readText(application.log()) << "output:\n"
       << application.output();
@@ -224,12 +255,84 @@ TEST_P(ApplicationSmokeTest, startsOnTheSimulatedHostAndStopsCleanlyOnASignal) {
       << application.output();
   const Lines messages = lumaro::test::plainTextLogMessages(application.log());
   ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(messages.back(), std::string("APP TERMINATE reason=") + GetParam().reason);
+  EXPECT_TRUE(hasLine(messages, std::string("APP TERMINATE reason=") + GetParam().reason));
+  // The termination order ran to its end, and the log was flushed after it.
+  EXPECT_EQ(messages.back(), "SYSTEM AUDIO observers_stopped");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ApplicationSmokeTest,
                          testing::Values(StopCase{SIGTERM, "sigterm"}, StopCase{SIGINT, "sigint"}),
                          [](const auto& info) { return std::string(info.param.reason); });
+
+TEST(ApplicationInstanceSmokeTest, aCopyFindingTheLockHeldEndsBeforeLoadingAnySetting) {
+  lumaro::test::TemporaryFolder folder;
+  const fs::path support = folder / "state/k4t4t/sim-host/Application Support/k4t4t";
+  fs::create_directories(support);
+  const std::string lock = (support / ".app-instance.lock").string();
+  const int holder = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+  RunningApplication blocked(applicationExecutable(), folder.path());
+  const auto status = blocked.waitForExit();
+  ::close(holder);
+  ASSERT_TRUE(status.has_value()) << "still running; output:\n" << blocked.output();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << blocked.output();
+  const Lines messages = lumaro::test::plainTextLogMessages(blocked.log());
+  EXPECT_TRUE(hasLine(messages, "APP INSTANCE phase=launch bundle_id=com.fernwick.k4t4t pid="));
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(),
+            "APP INSTANCE phase=blocked result=existing_instance reason=lock_held");
+  EXPECT_FALSE(fs::exists(blocked.settingsFile()));
+}
+
+TEST(ApplicationInstanceSmokeTest, copiesUnderDifferentDataHomesBothRun) {
+  lumaro::test::TemporaryFolder first;
+  lumaro::test::TemporaryFolder second;
+  RunningApplication one(applicationExecutable(), first.path());
+  RunningApplication two(applicationExecutable(), second.path());
+  for (RunningApplication* application : {&one, &two}) {
+    EXPECT_TRUE(application->waitForLog([](const Lines& messages) {
+      return hasLine(messages, kObserversStarted);
+    })) << application->output();
+    EXPECT_TRUE(hasLine(lumaro::test::plainTextLogMessages(application->log()),
+                        "APP INSTANCE phase=launch bundle_id=com.fernwick.k4t4t pid="));
+    application->signal(SIGTERM);
+  }
+  for (RunningApplication* application : {&one, &two}) {
+    const auto status = application->waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << application->output();
+  }
+}
+
+TEST(ApplicationInstanceSmokeTest, aLaterCopyHandsItsArgumentsToTheCopyThatFinishedLaunching) {
+  lumaro::test::TemporaryFolder folder;
+  // No lock can be made (a folder stands where it goes), so only the running copy's answer
+  // stops the later one.
+  fs::create_directories(folder /
+                         "state/k4t4t/sim-host/Application Support/k4t4t/.app-instance.lock");
+  RunningApplication running(applicationExecutable(), folder.path());
+  ASSERT_TRUE(running.waitForLog([](const Lines& messages) {
+    return hasLine(messages, kObserversStarted);
+  })) << running.output();
+  EXPECT_NE(running.output().find("Single-instance lock unavailable: open errno=21\n"),
+            std::string::npos);
+
+  RunningApplication later(applicationExecutable(), folder.path(), {"k4t4t://launch?source=smoke"},
+                           "later.txt");
+  const auto status = later.waitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running; output:\n" << later.output();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << later.output();
+  EXPECT_TRUE(running.waitForLog([](const Lines& messages) {
+    return hasLine(messages,
+                   "APP INSTANCE phase=blocked result=existing_instance reason=finished_launch");
+  })) << readText(running.log());
+  running.signal(SIGTERM);
+  const auto runningStatus = running.waitForExit();
+  ASSERT_TRUE(runningStatus.has_value());
+  EXPECT_TRUE(WIFEXITED(*runningStatus) && WEXITSTATUS(*runningStatus) == 0);
+}
 
 }  // namespace
 }  // namespace kestrune

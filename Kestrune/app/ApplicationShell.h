@@ -1,0 +1,70 @@
+#pragma once
+
+// What the application delegate asks of the shell's windows, menus and status item: the Dock
+// policy, the application menu and its shortcuts, the status item and its menu, the settings
+// window, the startup permission notice, and the reopen and open requests. The shell's Qt part
+// implements it; until those surfaces exist the neutral shell below stands in. Main queue only.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Kestrune/app/StatusItemPresentation.h"
+#include "Kestrune/onboarding/PermissionStatusProbe.h"
+
+namespace kestrune {
+
+class ApplicationShell {
+ public:
+  virtual ~ApplicationShell() = default;
+
+  // The Dock icon as the settings ask; `source` names who asked ("launch", ...).
+  virtual void updateDockActivationPolicy(std::string_view source) = 0;
+  // Builds (again) the application menu, in the current language.
+  virtual void configureApplicationMenu() = 0;
+  // The application's own Command-key shortcuts, while it is in front; removed at termination.
+  virtual void installApplicationKeyboardShortcuts() = 0;
+  virtual void removeApplicationKeyboardShortcuts() = 0;
+  // Shows or hides the status item.
+  virtual void applyStatusBarIconVisibility(bool visible, std::string_view source) = 0;
+  // The status menu's four status lines, from the coordinator's state.
+  virtual void refreshMenuStatus() = 0;
+  // Draws the status item in the presentation.
+  virtual void refreshStatusItemPresentation(StatusItemPresentation presentation) = 0;
+  // The interface language changed: titles and menus are made again.
+  virtual void localizationDidChange() = 0;
+  // Brings the settings window up (onboarding until it is complete), on the main queue's next
+  // turn.
+  virtual void showSettingsWindow() = 0;
+  // The startup permission notice: whether a software voice source or Bluetooth access is in
+  // use at start-up, and the check that shows the notice or clears the prompts' deferral.
+  virtual bool startupSoftwareVoiceRequired() = 0;
+  virtual bool startupBluetoothPermissionRequired() = 0;
+  virtual void runStartupPermissionCheck(const PermissionStatusProbe::Snapshot& snapshot) = 0;
+  // The user launched the application again while it runs: the reopen handling.
+  virtual void handleReopen() = 0;
+  // Addresses and files handed to the application (its own launch's, or a later launch's).
+  virtual void openItems(const std::vector<std::string>& items) = 0;
+};
+
+// The shell while it has no windows, menus or status item: each request does nothing, and no
+// voice source or Bluetooth access asks for the startup notice.
+class NeutralApplicationShell final : public ApplicationShell {
+ public:
+  void updateDockActivationPolicy(std::string_view) override {}
+  void configureApplicationMenu() override {}
+  void installApplicationKeyboardShortcuts() override {}
+  void removeApplicationKeyboardShortcuts() override {}
+  void applyStatusBarIconVisibility(bool, std::string_view) override {}
+  void refreshMenuStatus() override {}
+  void refreshStatusItemPresentation(StatusItemPresentation) override {}
+  void localizationDidChange() override {}
+  void showSettingsWindow() override {}
+  bool startupSoftwareVoiceRequired() override { return false; }
+  bool startupBluetoothPermissionRequired() override { return false; }
+  void runStartupPermissionCheck(const PermissionStatusProbe::Snapshot&) override {}
+  void handleReopen() override {}
+  void openItems(const std::vector<std::string>&) override {}
+};
+
+}  // namespace kestrune

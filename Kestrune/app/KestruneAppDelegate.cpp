@@ -1,0 +1,290 @@
+#include "Kestrune/app/KestruneAppDelegate.h"
+
+#include <csignal>
+#include <utility>
+
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/app/Application.h"
+#include "Kestrune/app/ApplicationShell.h"
+#include "Kestrune/app/CoordinatorDependencies.h"
+#include "Kestrune/app/Host.h"
+#include "Kestrune/app/LaunchPolicy.h"
+#include "Kestrune/app/StatusItemPresentation.h"
+#include "Kestrune/audio/SystemAudioSuspensionState.h"
+#include "Kestrune/diagnostics/AppEnvironmentSnapshot.h"
+#include "Kestrune/diagnostics/AppLogger.h"
+#include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/onboarding/FirstUseDiagnosticSnapshot.h"
+#include "Kestrune/onboarding/PermissionStatusProbe.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Platform/signals/SignalSources.h"
+#include "Platform/workspace/Workspace.h"
+
+namespace kestrune {
+
+namespace {
+
+using lumaro::platform::WorkspaceNotification;
+
+// The termination reason a signal gives: "sigterm", "sigint".
+std::string terminationReason(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "sigterm";
+    case SIGINT:
+      return "sigint";
+    default:
+      return "signal_" + std::to_string(signal);
+  }
+}
+
+struct WorkspaceAudioEvent {
+  WorkspaceNotification notification;
+  SystemAudioLifecycleEvent event;
+};
+
+// The desktop's notices the audio path follows, in the order they are logged.
+constexpr WorkspaceAudioEvent kWorkspaceAudioEvents[] = {
+    {WorkspaceNotification::screensDidSleep, SystemAudioLifecycleEvent::screenDidSleep},
+    {WorkspaceNotification::screensDidWake, SystemAudioLifecycleEvent::screenDidWake},
+    {WorkspaceNotification::sessionDidResignActive,
+     SystemAudioLifecycleEvent::sessionDidResignActive},
+    {WorkspaceNotification::sessionDidBecomeActive,
+     SystemAudioLifecycleEvent::sessionDidBecomeActive},
+    {WorkspaceNotification::willSleep, SystemAudioLifecycleEvent::systemWillSleep},
+    {WorkspaceNotification::didWake, SystemAudioLifecycleEvent::systemDidWake},
+};
+
+}  // namespace
+
+KestruneAppDelegate::KestruneAppDelegate(Application& application, ApplicationShell& shell,
+                                         lumaro::WorkQueueFactory workQueues,
+                                         std::optional<std::string> bootSession)
+    : application_(application),
+      shell_(shell),
+      model_(std::make_unique<BridgeAppModel>(bridgeAppModelDependencies(
+          application, std::move(workQueues), std::move(bootSession)))) {}
+
+KestruneAppDelegate::~KestruneAppDelegate() {
+  lifetime_.end();
+  workspaceAudioLifecycleObservers_.clear();
+  subscriptions_.clear();
+  terminationSignalSources_.reset();
+}
+
+void KestruneAppDelegate::applicationDidFinishLaunching() {
+  const Host& host = application_.host();
+  AppSettings& settings = application_.settings();
+  lumaro::writeLog("APP BUILD diagnostic_schema=3 phase=completed result=metadata_observed " +
+                   FirstUseDiagnosticSnapshot::buildIdentityFields(host.bundle.infoDictionary()));
+  const auto environment = AppEnvironmentSnapshot::current(
+      settings.environmentSettingsValues(), bundleTextLookupOf(host.bundle),
+      ProcessInformation::of(host.process), host.process.preferredLanguages, "");
+  if (auto event = environment.publicEvent(*host.random)) {
+    application_.logger().record(*event);
+  }
+  installTerminationSignalHandlers();
+  shell_.configureApplicationMenu();
+  shell_.installApplicationKeyboardShortcuts();
+  shell_.applyStatusBarIconVisibility(settings.showStatusBarIcon.get(), "launch");
+  observeModel();
+  observeLocalization();
+  observePhoneRemoteButtonTitles();
+  installWorkspaceAudioLifecycleObservers();
+
+  const bool deferred =
+      permissionPromptDeferral(
+          {
+              .onboardingCompletedVersion = settings.onboardingCompletedVersion.get(),
+              .customMappingEnabled = settings.customMappingEnabled.get(),
+              .voiceFnTapModeEnabled = settings.voiceFnTapModeEnabled.get(),
+              .voiceKeyMode = settings.voiceKeyMode.get(),
+              .startupSoftwareVoiceRequired = shell_.startupSoftwareVoiceRequired(),
+              .startupBluetoothPermissionRequired = shell_.startupBluetoothPermissionRequired(),
+          })
+          .has_value();
+  if (deferred) {
+    model_->setAutomaticHIDPermissionRequestsDeferred(true);
+  }
+  if (startsCoordinatorAtLaunch(settings.onboardingCompletedVersion.get(),
+                                settings.onboardingStep.get())) {
+    model_->startIfNeeded();
+  }
+  shell_.refreshMenuStatus();
+
+  const auto entry = entryWindowDecision({
+      .onboardingCompletedVersion = settings.onboardingCompletedVersion.get(),
+      .openMainWindowAtLaunch = settings.openMainWindowAtLaunch.get(),
+      .showDockIcon = settings.showDockIcon.get(),
+      .showStatusBarIcon = settings.showStatusBarIcon.get(),
+  });
+  if (entry.recoveryLogLine) {
+    lumaro::writeLog(*entry.recoveryLogLine);
+  }
+  if (entry.opensSettingsWindow) {
+    host.mainQueue().post([this, alive = lifetime_.watch()] {
+      if (alive) {
+        shell_.showSettingsWindow();
+      }
+    });
+  }
+  if (deferred) {
+    application_.permissionStatusProbe().fetch(
+        [this, alive = lifetime_.watch()](PermissionStatusProbe::Snapshot snapshot) {
+          if (alive) {
+            shell_.runStartupPermissionCheck(snapshot);
+          }
+        });
+  }
+}
+
+void KestruneAppDelegate::applicationDidBecomeActive() {
+  model_->refreshBluetoothDiscovery(false);
+  model_->refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::foreground);
+  model_->refreshHIDAfterPermissionChange();
+}
+
+void KestruneAppDelegate::handleActivation(const std::vector<std::string>& items) {
+  if (items.empty()) {
+    shell_.handleReopen();
+  } else {
+    shell_.openItems(items);
+  }
+}
+
+void KestruneAppDelegate::terminate(std::string_view reason) {
+  if (std::exchange(terminating_, true)) {
+    return;
+  }
+  lumaro::writeLog("APP TERMINATE reason=" + std::string(reason));
+  applicationWillTerminate();
+  application_.quitEventLoop();
+}
+
+void KestruneAppDelegate::applicationWillTerminate() {
+  if (std::exchange(terminated_, true)) {
+    return;
+  }
+  terminating_ = true;
+  // The desktop's own notice of the end, for whoever observes it on a later turn.
+  application_.host().workspace->notificationCenter().post(WorkspaceNotification::willTerminate);
+  model_->stop();
+  application_.settings().discardOnboardingVoiceTrial();
+  if (terminationSignalSources_) {
+    terminationSignalSources_->cancel();
+  }
+  terminationSignalSources_.reset();
+  shell_.removeApplicationKeyboardShortcuts();
+  workspaceAudioLifecycleObservers_.clear();
+  lumaro::writeLog("SYSTEM AUDIO observers_stopped");
+  application_.logger().flush();
+}
+
+void KestruneAppDelegate::installTerminationSignalHandlers() {
+  terminationSignalSources_ = std::make_unique<lumaro::platform::SignalSources>(
+      std::vector<int>{SIGTERM, SIGINT}, application_.host().mainQueue(),
+      [this, alive = lifetime_.watch()](int signal) {
+        if (alive) {
+          terminate(terminationReason(signal));
+        }
+      });
+}
+
+void KestruneAppDelegate::observeModel() {
+  const BridgeAppModelPublished& published = model_->published();
+  auto menuStatus = [this, alive = lifetime_.watch()](const auto&) {
+    if (alive) {
+      shell_.refreshMenuStatus();
+    }
+  };
+  auto presentation = [this, alive = lifetime_.watch()](const auto&) {
+    if (alive) {
+      refreshStatusItemPresentation();
+    }
+  };
+  subscriptions_.push_back(published.macMicrophoneState.onDidChange(menuStatus));
+  subscriptions_.push_back(published.isConnected.onDidChange(presentation));
+  subscriptions_.push_back(published.isPhoneRemoteConnected.onDidChange(presentation));
+  subscriptions_.push_back(published.isWatchRemoteConnected.onDidChange(presentation));
+  subscriptions_.push_back(published.webRemoteState.onDidChange(presentation));
+  subscriptions_.push_back(published.isStreaming.onDidChange(presentation));
+  subscriptions_.push_back(published.voiceSessionWarningLevel.onDidChange(presentation));
+  refreshStatusItemPresentation();
+  subscriptions_.push_back(published.connectionStatus.onDidChange(menuStatus));
+  subscriptions_.push_back(published.audioStatus.onDidChange(menuStatus));
+  subscriptions_.push_back(published.hidStatus.onDidChange(menuStatus));
+  subscriptions_.push_back(published.isStreaming.onDidChange(menuStatus));
+}
+
+void KestruneAppDelegate::refreshStatusItemPresentation() {
+  const BridgeAppModelPublished& published = model_->published();
+  const auto presentation = statusItemPresentation({
+      .physicalConnected = published.isConnected.get(),
+      .phoneConnected = published.isPhoneRemoteConnected.get(),
+      .watchConnected = published.isWatchRemoteConnected.get(),
+      .webState = published.webRemoteState.get(),
+      .isStreaming = published.isStreaming.get(),
+      .voiceWarningLevel = published.voiceSessionWarningLevel.get(),
+  });
+  // The same presentation twice in a row is drawn once.
+  if (std::exchange(lastPresentation_, static_cast<int>(presentation)) ==
+      static_cast<int>(presentation)) {
+    return;
+  }
+  shell_.refreshStatusItemPresentation(presentation);
+}
+
+void KestruneAppDelegate::observeLocalization() {
+  bool first = true;
+  subscriptions_.push_back(application_.localization().subscribeLocale(
+      [this, alive = lifetime_.watch(), first](const lumaro::platform::Locale&) mutable {
+        // The current locale arrives at once; only a change retitles the surfaces.
+        if (!alive || std::exchange(first, false)) {
+          return;
+        }
+        refreshStatusItemPresentation();
+        shell_.localizationDidChange();
+      }));
+}
+
+void KestruneAppDelegate::observePhoneRemoteButtonTitles() {
+  AppSettings& settings = application_.settings();
+  auto push = [this, alive = lifetime_.watch()](const auto&) {
+    if (!alive) {
+      return;
+    }
+    const AppSettings& current = application_.settings();
+    model_->updatePhoneRemoteButtonTitles(
+        current.buttonBindings.get(), current.buttonShortcuts.get(),
+        current.buttonApplicationProfileIDs.get(), current.customApplicationProfiles.get(),
+        application_.localization());
+  };
+  subscriptions_.push_back(settings.buttonBindings.onDidChange(push));
+  subscriptions_.push_back(settings.buttonShortcuts.onDidChange(push));
+  subscriptions_.push_back(settings.buttonApplicationProfileIDs.onDidChange(push));
+  subscriptions_.push_back(settings.customApplicationProfiles.onDidChange(push));
+  subscriptions_.push_back(application_.localization().subscribeLocale(push));
+}
+
+void KestruneAppDelegate::installWorkspaceAudioLifecycleObservers() {
+  const Host& host = application_.host();
+  std::vector<lumaro::Subscription> observers;
+  std::string events;
+  for (const auto& [notification, event] : kWorkspaceAudioEvents) {
+    observers.push_back(host.workspace->notificationCenter().addObserver(
+        notification, host.mainQueue(), [this, alive = lifetime_.watch(), event = event] {
+          if (alive) {
+            model_->handleSystemAudioLifecycle(event);
+          }
+        }));
+    events += (events.empty() ? "" : ",") + std::string(lumaro::toRaw(event));
+  }
+  workspaceAudioLifecycleObservers_ = std::move(observers);
+  lumaro::writeLog("SYSTEM AUDIO observers_started events=" + events);
+}
+
+}  // namespace kestrune

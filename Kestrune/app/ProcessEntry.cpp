@@ -1,0 +1,229 @@
+#include "Kestrune/app/ProcessEntry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "Foundation/LifetimeToken.h"
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/app/Application.h"
+#include "Kestrune/app/ApplicationInstanceLock.h"
+#include "Kestrune/app/ApplicationShell.h"
+#include "Kestrune/app/Host.h"
+#include "Kestrune/app/KestruneAppDelegate.h"
+#include "Kestrune/app/RunningCopies.h"
+#include "Platform/alerts/Alerts.h"
+
+namespace kestrune {
+
+namespace {
+
+constexpr std::string_view kAgentConfigureArgument = "--agent-configure";
+constexpr std::string_view kSettingsScreenshotFolder = "KESTRUNE_SETTINGS_SCREENSHOT_DIR";
+constexpr std::string_view kOnboardingScreenshotFolder = "KESTRUNE_ONBOARDING_SCREENSHOT_DIR";
+
+std::optional<std::string> variableOf(const lumaro::platform::EnvironmentVariables& variables,
+                                      std::string_view name) {
+  const auto found = variables.find(std::string(name));
+  if (found == variables.end()) {
+    return std::nullopt;
+  }
+  return found->second;
+}
+
+// The addresses and files this launch was given: its arguments after the executable that are
+// not options.
+std::vector<std::string> launchItems(const lumaro::platform::ProcessEnvironment& process) {
+  std::vector<std::string> items;
+  for (std::size_t index = 1; index < process.arguments.size(); ++index) {
+    const std::string& argument = process.arguments[index];
+    if (!argument.empty() && !argument.starts_with('-')) {
+      items.push_back(argument);
+    }
+  }
+  return items;
+}
+
+void warnLockUnavailable(const std::string& reason) {
+  lumaro::writeLog("APP INSTANCE phase=warning result=lock_unavailable reason=" + reason);
+  std::fprintf(stderr, "Single-instance lock unavailable: %s\n", reason.c_str());
+}
+
+// Brings the first running copy other than this process forward; none when there is none.
+void activateFirstOtherCopy(RunningCopies& copies, std::int32_t self,
+                            const std::vector<std::string>& items) {
+  for (const RunningCopy& copy : copies.runningCopies()) {
+    if (copy.processIdentifier != self) {
+      copies.activate(copy, items);
+      return;
+    }
+  }
+}
+
+int runDeveloperMode(LaunchMode mode, const lumaro::platform::ProcessEnvironment& process,
+                     DeveloperModes& modes) {
+  const auto& variables = process.variables;
+  if (mode == LaunchMode::agentConfiguration) {
+    std::vector<std::string> arguments;
+    if (!process.arguments.empty()) {
+      arguments.assign(process.arguments.begin() + 1, process.arguments.end());
+    }
+    return modes.runAgentConfiguration(arguments);
+  }
+  if (mode == LaunchMode::settingsScreenshots) {
+    auto rendered = modes.renderSettingsScreenshots(
+        *variableOf(variables, kSettingsScreenshotFolder),
+        variableOf(variables, "KESTRUNE_SETTINGS_SCREENSHOT_SIZE"),
+        variableOf(variables, "KESTRUNE_SETTINGS_SCREENSHOT_APPEARANCE"),
+        variableOf(variables, "KESTRUNE_SETTINGS_SCREENSHOT_LANGUAGE"));
+    if (!rendered) {
+      std::fprintf(stderr, "Settings screenshot rendering failed: %s\n", rendered.error().c_str());
+      return 1;
+    }
+    return 0;
+  }
+  auto rendered = modes.renderOnboardingScreenshots(
+      *variableOf(variables, kOnboardingScreenshotFolder),
+      variableOf(variables, "KESTRUNE_ONBOARDING_SCREENSHOT_APPEARANCE"));
+  if (!rendered) {
+    std::fprintf(stderr, "Onboarding screenshot rendering failed: %s\n", rendered.error().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+LaunchMode launchMode(const lumaro::platform::ProcessEnvironment& process) {
+  if (std::find(process.arguments.begin(), process.arguments.end(), kAgentConfigureArgument) !=
+      process.arguments.end()) {
+    return LaunchMode::agentConfiguration;
+  }
+  if (variableOf(process.variables, kSettingsScreenshotFolder)) {
+    return LaunchMode::settingsScreenshots;
+  }
+  if (variableOf(process.variables, kOnboardingScreenshotFolder)) {
+    return LaunchMode::onboardingScreenshots;
+  }
+  return LaunchMode::application;
+}
+
+std::optional<std::string> qtPlatformOverride(const lumaro::platform::EnvironmentVariables& vars) {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (auto value = variableOf(vars, name); value && !value->empty()) {
+      return std::nullopt;
+    }
+  }
+  return "offscreen";
+}
+
+int UnavailableDeveloperModes::runAgentConfiguration(const std::vector<std::string>&) {
+  std::fprintf(stderr, "Kestrune: the agent configuration command is not part of this build\n");
+  return 1;
+}
+
+lumaro::Expected<void, std::string> UnavailableDeveloperModes::renderSettingsScreenshots(
+    const std::filesystem::path&, std::optional<std::string>, std::optional<std::string>,
+    std::optional<std::string>) {
+  return lumaro::unexpected(std::string("the settings screenshots are not part of this build"));
+}
+
+lumaro::Expected<void, std::string> UnavailableDeveloperModes::renderOnboardingScreenshots(
+    const std::filesystem::path&, std::optional<std::string>) {
+  return lumaro::unexpected(std::string("the onboarding screenshots are not part of this build"));
+}
+
+int runApplication(lumaro::platform::ProcessEnvironment process,
+                   lumaro::platform::BundleInformation bundle, const ProcessEntry& entry) {
+  if (const LaunchMode mode = launchMode(process); mode != LaunchMode::application) {
+    return runDeveloperMode(mode, process, entry.developerModes);
+  }
+  const std::vector<std::string> items = launchItems(process);
+  auto made = makeHost(entry.clock, std::move(process), std::move(bundle));
+  if (!made) {
+    std::fprintf(stderr, "Kestrune: %s\n", made.error().description().c_str());
+    return 1;
+  }
+  std::unique_ptr<Host> host = std::move(*made);
+  const auto logFolder = host->paths.logFolder();
+  std::fprintf(stderr, "Kestrune: running on the %s host; log folder: %s\n", host->name.c_str(),
+               logFolder ? logFolder->c_str() : "none");
+  auto log = std::make_unique<ApplicationLog>(*host);
+
+  // Who else runs this application over the same support folder.
+  const std::int32_t self = host->process.processId;
+  auto copies = entry.makeRunningCopies(*host);
+  copies->registerLaunch();
+  const auto census = static_cast<long>(copies->runningCopies().size());
+  lumaro::writeLog("APP INSTANCE phase=launch bundle_id=" + host->bundle.identifierOrDefault() +
+                   " pid=" + std::to_string(self) +
+                   " existing_instances=" + std::to_string(census) +
+                   " other_instances=" + std::to_string(std::max(census - 1, 0L)));
+
+  std::optional<ApplicationInstanceLock> lock;
+  if (const auto lockFile = ApplicationInstanceLock::defaultLockURL(host->paths); !lockFile) {
+    warnLockUnavailable("application_support_missing");
+  } else {
+    auto acquisition = ApplicationInstanceLock::acquire(*lockFile);
+    if (auto* acquired = std::get_if<ApplicationInstanceLock>(&acquisition)) {
+      lock.emplace(std::move(*acquired));
+    } else if (const auto* unavailable =
+                   std::get_if<ApplicationInstanceLock::Unavailable>(&acquisition)) {
+      warnLockUnavailable(unavailable->reason);
+    } else {
+      lumaro::writeLog("APP INSTANCE phase=blocked result=existing_instance reason=lock_held");
+      activateFirstOtherCopy(*copies, self, items);
+      return 0;
+    }
+  }
+  for (const RunningCopy& copy : copies->runningCopies()) {
+    if (copy.processIdentifier != self && copy.finishedLaunching) {
+      lumaro::writeLog(
+          "APP INSTANCE phase=blocked result=existing_instance reason=finished_launch");
+      copies->activate(copy, items);
+      return 0;
+    }
+  }
+
+  // This process is the application.
+  EventLoop loop = entry.startEventLoop();
+  attachMainQueue(*host, loop.mainQueue, std::move(loop.alerts));
+  for (auto& line : hostBackendLines(*host)) {
+    lumaro::writeLog(std::move(line));
+  }
+  Application application(std::move(host), std::move(log), loop.quit);
+  KestruneAppDelegate delegate(application, loop.shell, entry.workQueues, entry.bootSession);
+  loop.shell.updateDockActivationPolicy("launch");
+  lumaro::LifetimeToken launching;
+  loop.observeActivation([&delegate, alive = launching.watch()] {
+    if (alive) {
+      delegate.applicationDidBecomeActive();
+    }
+  });
+  loop.mainQueue.post([&, alive = launching.watch()] {
+    if (!alive) {
+      return;
+    }
+    delegate.applicationDidFinishLaunching();
+    copies->announceFinishedLaunching(loop.mainQueue,
+                                      [&delegate, alive](std::vector<std::string> activationItems) {
+                                        if (alive) {
+                                          delegate.handleActivation(activationItems);
+                                        }
+                                      });
+    if (!items.empty()) {
+      loop.shell.openItems(items);
+    }
+  });
+  const int status = loop.run();
+  delegate.applicationWillTerminate();
+  launching.end();
+  copies.reset();
+  return status;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,107 @@
+#pragma once
+
+// The process entry's work, Qt-free: decides what this process is (the agent configuration
+// command, a screenshot renderer, a later copy of the application that hands over to the running
+// one, or the application), and for the application takes the single-instance lock, starts the
+// event loop, builds the object graph and its delegate and runs the loop. Main thread only.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/Expected.h"
+#include "Foundation/dispatch/WorkQueue.h"
+#include "Platform/bundle/BundleInformation.h"
+#include "Platform/environment/ProcessEnvironment.h"
+
+namespace lumaro {
+class Clock;
+class MainQueue;
+}  // namespace lumaro
+
+namespace lumaro::platform {
+class Alerts;
+}  // namespace lumaro::platform
+
+namespace kestrune {
+
+class ApplicationShell;
+class RunningCopies;
+struct Host;
+
+enum class LaunchMode {
+  agentConfiguration,     // "--agent-configure" among the arguments
+  settingsScreenshots,    // KESTRUNE_SETTINGS_SCREENSHOT_DIR present, even empty
+  onboardingScreenshots,  // KESTRUNE_ONBOARDING_SCREENSHOT_DIR present
+  application,
+};
+
+// The first that applies, in the order above.
+LaunchMode launchMode(const lumaro::platform::ProcessEnvironment& process);
+
+// "offscreen" when the process names no Qt platform and has no display to draw on (neither
+// DISPLAY nor WAYLAND_DISPLAY); none otherwise.
+std::optional<std::string> qtPlatformOverride(const lumaro::platform::EnvironmentVariables& vars);
+
+// The developer modes that run instead of the application.
+class DeveloperModes {
+ public:
+  virtual ~DeveloperModes() = default;
+  // The agent configuration command with the arguments after the executable; its exit status.
+  virtual int runAgentConfiguration(const std::vector<std::string>& arguments) = 0;
+  // Render every screenshot into the folder; the error's description on failure.
+  virtual lumaro::Expected<void, std::string> renderSettingsScreenshots(
+      const std::filesystem::path& folder, std::optional<std::string> size,
+      std::optional<std::string> appearance, std::optional<std::string> language) = 0;
+  virtual lumaro::Expected<void, std::string> renderOnboardingScreenshots(
+      const std::filesystem::path& folder, std::optional<std::string> appearance) = 0;
+};
+
+// The developer modes of a build that has none of them: each says so and fails.
+class UnavailableDeveloperModes final : public DeveloperModes {
+ public:
+  int runAgentConfiguration(const std::vector<std::string>& arguments) override;
+  lumaro::Expected<void, std::string> renderSettingsScreenshots(
+      const std::filesystem::path& folder, std::optional<std::string> size,
+      std::optional<std::string> appearance, std::optional<std::string> language) override;
+  lumaro::Expected<void, std::string> renderOnboardingScreenshots(
+      const std::filesystem::path& folder, std::optional<std::string> appearance) override;
+};
+
+// The event loop the application runs on, made once the process knows it runs as the
+// application: its main queue, a call that runs the loop until it is asked to quit and gives
+// the exit status, the call that asks it to quit, the shell's surfaces over it, and the
+// toolkit's alerts.
+struct EventLoop {
+  lumaro::MainQueue& mainQueue;
+  std::function<int()> run;
+  std::function<void()> quit;
+  ApplicationShell& shell;
+  // Calls the function each time the application comes to the front.
+  std::function<void(std::function<void()> becameActive)> observeActivation;
+  // The alerts and alert sound over the loop's toolkit; none keeps the host's simulated ones.
+  std::unique_ptr<lumaro::platform::Alerts> alerts;
+};
+
+struct ProcessEntry {
+  // The time the host reads until its main queue is attached; the same time as that queue's.
+  const lumaro::Clock& clock;
+  DeveloperModes& developerModes;
+  // The running copies of the host's support folder.
+  std::function<std::unique_ptr<RunningCopies>(const Host& host)> makeRunningCopies;
+  // Starts the event loop (the Qt application object first); called at most once.
+  std::function<EventLoop()> startEventLoop;
+  // The coordinator's serial work queues, and the running system's boot session.
+  lumaro::WorkQueueFactory workQueues;
+  std::optional<std::string> bootSession;
+};
+
+// The whole life of the process: returns its exit status (0 for a copy that handed over to a
+// running one; 1 when no host can be made or a developer mode failed).
+int runApplication(lumaro::platform::ProcessEnvironment process,
+                   lumaro::platform::BundleInformation bundle, const ProcessEntry& entry);
+
+}  // namespace kestrune

@@ -1,0 +1,64 @@
+#include "Kestrune/app/qt/QtAlerts.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <utility>
+#include <vector>
+
+namespace kestrune {
+
+std::optional<std::size_t> QtAlerts::runModal(const lumaro::platform::AlertContent& alert) {
+  QMessageBox box;
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromStdString(alert.messageText));
+  box.setInformativeText(QString::fromStdString(alert.informativeText));
+  std::vector<QPushButton*> buttons;
+  for (const auto& title : alert.buttons) {
+    buttons.push_back(box.addButton(QString::fromStdString(title), QMessageBox::ActionRole));
+  }
+  if (!buttons.empty()) {
+    box.setDefaultButton(buttons.front());
+  }
+  if (alert.accessory) {
+    auto* accessory = new QLabel(QString::fromStdString(alert.accessory->text), &box);
+    accessory->setTextFormat(Qt::PlainText);
+    accessory->setAlignment(Qt::AlignCenter);
+    accessory->setAccessibleName(QString::fromStdString(alert.accessory->accessibilityLabel));
+    QFont large = accessory->font();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    accessory->setFont(large);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+  }
+  QMessageBox* previous = std::exchange(shown_, &box);
+  dismissed_ = false;
+  box.exec();
+  shown_ = previous;
+  if (std::exchange(dismissed_, false)) {
+    return std::nullopt;
+  }
+  for (std::size_t index = 0; index < buttons.size(); ++index) {
+    if (box.clickedButton() == buttons[index]) {
+      return index;
+    }
+  }
+  return std::nullopt;
+}
+
+void QtAlerts::dismissModal() {
+  if (shown_ != nullptr) {
+    dismissed_ = true;
+    shown_->done(0);
+  }
+}
+
+void QtAlerts::playAlertSound() {
+  QApplication::beep();
+}
+
+}  // namespace kestrune

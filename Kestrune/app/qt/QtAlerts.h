@@ -1,0 +1,25 @@
+#pragma once
+
+// Modal alerts and the alert sound over Qt Widgets: a message box with the alert's buttons in
+// order (the first the default) and its accessory shown large under the message. Made after the
+// Qt application object exists; main queue (the Qt event loop's thread) only.
+
+#include "Platform/alerts/Alerts.h"
+
+class QMessageBox;
+
+namespace kestrune {
+
+class QtAlerts final : public lumaro::platform::Alerts {
+ public:
+  std::optional<std::size_t> runModal(const lumaro::platform::AlertContent& alert) override;
+  void dismissModal() override;
+  void playAlertSound() override;
+
+ private:
+  // The box of the run in progress; null between runs.
+  QMessageBox* shown_ = nullptr;
+  bool dismissed_ = false;
+};
+
+}  // namespace kestrune

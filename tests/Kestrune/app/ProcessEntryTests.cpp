@@ -1,0 +1,502 @@
+// The process entry and the application delegate on the simulated host, Qt-free: which mode a
+// process runs, the census, the single-instance lock and the hand-over to a running copy, then
+// the delegate's launch sequence and its termination order. The shell's surfaces and the
+// running copies are recording fakes.
+
+#include "Kestrune/app/ProcessEntry.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include <fcntl.h>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Foundation/dispatch/EventLoopMainQueue.h"
+#include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/files/Files.h"
+#include "Kestrune/app/Application.h"
+#include "Kestrune/app/ApplicationShell.h"
+#include "Kestrune/app/Host.h"
+#include "Kestrune/app/KestruneAppDelegate.h"
+#include "Kestrune/app/RunningCopies.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Platform/workspace/Workspace.h"
+#include "tests/support/PlainTextLog.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/VirtualWorkQueueSet.h"
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+constexpr std::int32_t kOwnProcess = 4242;
+
+// Notes every request of the delegate as one line.
+class RecordingShell final : public ApplicationShell {
+ public:
+  void updateDockActivationPolicy(std::string_view source) override {
+    calls.push_back("dock " + std::string(source));
+  }
+  void configureApplicationMenu() override { calls.push_back("menu"); }
+  void installApplicationKeyboardShortcuts() override { calls.push_back("shortcuts"); }
+  void removeApplicationKeyboardShortcuts() override { calls.push_back("remove shortcuts"); }
+  void applyStatusBarIconVisibility(bool visible, std::string_view source) override {
+    calls.push_back("status item " + std::string(visible ? "shown " : "hidden ") +
+                    std::string(source));
+  }
+  void refreshMenuStatus() override { ++menuRefreshes; }
+  void refreshStatusItemPresentation(StatusItemPresentation presentation) override {
+    presentations.push_back(presentation);
+  }
+  void localizationDidChange() override { calls.push_back("localization"); }
+  void showSettingsWindow() override { calls.push_back("settings window"); }
+  bool startupSoftwareVoiceRequired() override { return softwareVoice; }
+  bool startupBluetoothPermissionRequired() override { return false; }
+  void runStartupPermissionCheck(const PermissionStatusProbe::Snapshot&) override {
+    calls.push_back("startup permission check");
+  }
+  void handleReopen() override { calls.push_back("reopen"); }
+  void openItems(const std::vector<std::string>& items) override {
+    std::string line = "open";
+    for (const auto& item : items) {
+      line += " " + item;
+    }
+    calls.push_back(line);
+  }
+
+  bool softwareVoice = false;
+  Lines calls;
+  int menuRefreshes = 0;
+  std::vector<StatusItemPresentation> presentations;
+};
+
+class RecordingDeveloperModes final : public DeveloperModes {
+ public:
+  int runAgentConfiguration(const std::vector<std::string>& arguments) override {
+    std::string line = "agent";
+    for (const auto& argument : arguments) {
+      line += " " + argument;
+    }
+    runs.push_back(line);
+    return 3;
+  }
+  lumaro::Expected<void, std::string> renderSettingsScreenshots(
+      const fs::path& folder, std::optional<std::string> size,
+      std::optional<std::string> appearance, std::optional<std::string> language) override {
+    runs.push_back("settings " + folder.string() + " " + size.value_or("-") + " " +
+                   appearance.value_or("-") + " " + language.value_or("-"));
+    return outcome();
+  }
+  lumaro::Expected<void, std::string> renderOnboardingScreenshots(
+      const fs::path& folder, std::optional<std::string> appearance) override {
+    runs.push_back("onboarding " + folder.string() + " " + appearance.value_or("-"));
+    return outcome();
+  }
+
+  bool fails = false;
+  Lines runs;
+
+ private:
+  lumaro::Expected<void, std::string> outcome() const {
+    if (fails) {
+      return lumaro::unexpected(std::string("no fonts"));
+    }
+    return {};
+  }
+};
+
+// The copies a test lists, with the activations they received.
+class FakeRunningCopies final : public RunningCopies {
+ public:
+  struct Record {
+    std::vector<RunningCopy> copies{};
+    Lines activations{};
+    bool registered = false;
+    bool announced = false;
+  };
+  explicit FakeRunningCopies(Record& record) : record_(record) {}
+  void registerLaunch() override { record_.registered = true; }
+  std::vector<RunningCopy> runningCopies() override { return record_.copies; }
+  bool activate(const RunningCopy& copy, const std::vector<std::string>& items) override {
+    std::string line = std::to_string(copy.processIdentifier);
+    for (const auto& item : items) {
+      line += " " + item;
+    }
+    record_.activations.push_back(line);
+    return true;
+  }
+  void announceFinishedLaunching(lumaro::MainQueue&, ActivationHandler) override {
+    record_.announced = true;
+  }
+
+ private:
+  Record& record_;
+};
+
+class ProcessEntryTest : public testing::Test {
+ protected:
+  lumaro::platform::ProcessEnvironment process(Lines arguments = {}) const {
+    lumaro::platform::ProcessEnvironment process;
+    process.arguments = {"/opt/k4t4t/Kestrune"};
+    process.arguments.insert(process.arguments.end(), arguments.begin(), arguments.end());
+    process.processId = kOwnProcess;
+    process.variables = {{"KESTRUNE_HOST", "sim"},
+                         {"XDG_STATE_HOME", (folder_ / "state").string()},
+                         {"LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", ""}};
+    return process;
+  }
+  fs::path root() const { return folder_ / "state/k4t4t/sim-host"; }
+  fs::path log() const { return root() / "Logs/k4t4t/runtime.log"; }
+  fs::path lockFile() const { return root() / "Application Support/k4t4t/.app-instance.lock"; }
+  fs::path settingsFile() const { return root() / "Preferences/com.fernwick.k4t4t.plist"; }
+  Lines messages() const { return lumaro::test::plainTextLogMessages(log()); }
+  bool logged(const std::string& line) const {
+    const Lines all = messages();
+    return std::find(all.begin(), all.end(), line) != all.end();
+  }
+
+  // An entry whose event loop runs `script` on a loop over `queue`, then ends.
+  ProcessEntry entry(lumaro::EventLoopMainQueue& queue, std::function<void()> script) {
+    return ProcessEntry{
+        .clock = queue.clock(),
+        .developerModes = modes_,
+        .makeRunningCopies =
+            [this](const Host&) { return std::make_unique<FakeRunningCopies>(copies_); },
+        .startEventLoop =
+            [this, &queue, script = std::move(script)] {
+              ++loopsStarted_;
+              return EventLoop{.mainQueue = queue,
+                               .run =
+                                   [&queue, script] {
+                                     queue.post(script);
+                                     queue.run();
+                                     return 0;
+                                   },
+                               .quit = [&queue] { queue.quit(); },
+                               .shell = shell_,
+                               .observeActivation = [](std::function<void()>) {},
+                               .alerts = nullptr};
+            },
+        .workQueues = lumaro::threadWorkQueues(),
+        .bootSession = std::string("boot"),
+    };
+  }
+
+  lumaro::test::TemporaryFolder folder_;
+  RecordingDeveloperModes modes_;
+  RecordingShell shell_;
+  FakeRunningCopies::Record copies_{.copies = {{kOwnProcess, false}}};
+  int loopsStarted_ = 0;
+};
+
+TEST_F(ProcessEntryTest, theFirstModeThatAppliesRunsAloneAndNoHostIsMade) {
+  struct Case {
+    const char* name;
+    Lines arguments;
+    lumaro::platform::EnvironmentVariables variables;
+    bool fails;
+    int status;
+    std::string run;
+    std::string error;
+  };
+  const lumaro::platform::EnvironmentVariables both{
+      {"KESTRUNE_SETTINGS_SCREENSHOT_DIR", "/shots/settings"},
+      {"KESTRUNE_SETTINGS_SCREENSHOT_SIZE", "1200x800"},
+      {"KESTRUNE_ONBOARDING_SCREENSHOT_DIR", "/shots/onboarding"},
+      {"KESTRUNE_ONBOARDING_SCREENSHOT_APPEARANCE", "dark"}};
+  const Case cases[] = {
+      {"agent beside both screenshot folders",
+       {"--json", "--agent-configure"},
+       both,
+       false,
+       3,
+       "agent --json --agent-configure",
+       ""},
+      {"both screenshot folders", {}, both, false, 0, "settings /shots/settings 1200x800 - -", ""},
+      {"an empty settings folder is present",
+       {},
+       {{"KESTRUNE_SETTINGS_SCREENSHOT_DIR", ""}},
+       false,
+       0,
+       "settings  - - -",
+       ""},
+      {"onboarding only",
+       {},
+       {{"KESTRUNE_ONBOARDING_SCREENSHOT_DIR", "/o"},
+        {"KESTRUNE_ONBOARDING_SCREENSHOT_APPEARANCE", "dark"}},
+       false,
+       0,
+       "onboarding /o dark",
+       ""},
+      {"settings failing",
+       {},
+       both,
+       true,
+       1,
+       "settings /shots/settings 1200x800 - -",
+       "Settings screenshot rendering failed: no fonts\n"},
+      {"onboarding failing",
+       {},
+       {{"KESTRUNE_ONBOARDING_SCREENSHOT_DIR", "/o"}},
+       true,
+       1,
+       "onboarding /o -",
+       "Onboarding screenshot rendering failed: no fonts\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    modes_.runs.clear();
+    modes_.fails = c.fails;
+    auto environment = process(c.arguments);
+    environment.variables.insert(c.variables.begin(), c.variables.end());
+    lumaro::EventLoopMainQueue queue;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runApplication(environment, {}, entry(queue, [] {})), c.status);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+    EXPECT_EQ(modes_.runs, Lines{c.run});
+    EXPECT_EQ(loopsStarted_, 0);
+    EXPECT_FALSE(fs::exists(folder_ / "state"));
+  }
+
+  UnavailableDeveloperModes unavailable;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(unavailable.runAgentConfiguration({"--verify"}), 1);
+  EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+}
+
+TEST_F(ProcessEntryTest, qtRunsOffscreenOnlyWithoutAPlatformOrDisplay) {
+  EXPECT_EQ(qtPlatformOverride({}), "offscreen");
+  EXPECT_EQ(qtPlatformOverride({{"DISPLAY", ""}}), "offscreen");
+  EXPECT_EQ(qtPlatformOverride({{"DISPLAY", ":0"}}), std::nullopt);
+  EXPECT_EQ(qtPlatformOverride({{"WAYLAND_DISPLAY", "wayland-0"}}), std::nullopt);
+  EXPECT_EQ(qtPlatformOverride({{"QT_QPA_PLATFORM", "xcb"}}), std::nullopt);
+}
+
+TEST_F(ProcessEntryTest, aFirstLaunchCountsItselfRunsAndEndsInTheTerminationOrderOnASignal) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    fs::remove_all(folder_ / "state");
+    shell_.calls.clear();
+    lumaro::EventLoopMainQueue queue;
+    EXPECT_EQ(runApplication(process(), {}, entry(queue, [signal] { std::raise(signal); })), 0);
+
+    const Lines all = messages();
+    ASSERT_GE(all.size(), 3U);
+    // After the logger's own line.
+    EXPECT_EQ(all[1],
+              "APP INSTANCE phase=launch bundle_id=com.fernwick.k4t4t pid=4242 "
+              "existing_instances=1 other_instances=0");
+    EXPECT_TRUE(
+        logged("APP BUILD diagnostic_schema=3 phase=completed result=metadata_observed "
+               "source_revision=unknown build_channel=unknown source_dirty=unknown "
+               "private_platform_version=unknown"));
+    EXPECT_TRUE(
+        logged("SYSTEM AUDIO observers_started events=screen_did_sleep,screen_did_wake,"
+               "session_did_resign_active,session_did_become_active,system_will_sleep,"
+               "system_did_wake"));
+    const auto terminate = std::find(
+        all.begin(), all.end(),
+        std::string("APP TERMINATE reason=") + (signal == SIGTERM ? "sigterm" : "sigint"));
+    ASSERT_NE(terminate, all.end());
+    EXPECT_EQ(all.back(), "SYSTEM AUDIO observers_stopped");
+    EXPECT_TRUE(fs::exists(lockFile()));
+    EXPECT_TRUE(copies_.registered);
+    EXPECT_TRUE(copies_.announced);
+    // A fresh install opens the window, on the loop's next turn, after the Dock policy.
+    EXPECT_EQ(shell_.calls.front(), "dock launch");
+    EXPECT_NE(std::find(shell_.calls.begin(), shell_.calls.end(), "settings window"),
+              shell_.calls.end());
+    EXPECT_EQ(shell_.calls.back(), "remove shortcuts");
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+  }
+}
+
+TEST_F(ProcessEntryTest, aHeldLockBlocksBeforeAnySettingIsLoadedAndBringsTheOtherCopyForward) {
+  ASSERT_TRUE(lumaro::createDirectories(lockFile().parent_path()).has_value());
+  lumaro::FileDescriptor holder(::open(lockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
+  copies_.copies = {{31, false}, {kOwnProcess, false}};
+
+  lumaro::EventLoopMainQueue queue;
+  EXPECT_EQ(runApplication(process({"k4t4t://launch?source=doubao"}), {}, entry(queue, [] {})), 0);
+  EXPECT_EQ(messages(),
+            (Lines{"LOGGING mode=plaintext reason=encryption_public_key_missing",
+                   "APP INSTANCE phase=launch bundle_id=com.fernwick.k4t4t pid=4242 "
+                   "existing_instances=2 other_instances=1",
+                   "APP INSTANCE phase=blocked result=existing_instance reason=lock_held"}));
+  EXPECT_EQ(copies_.activations, Lines{"31 k4t4t://launch?source=doubao"});
+  EXPECT_EQ(loopsStarted_, 0);
+  EXPECT_FALSE(fs::exists(settingsFile()));
+  EXPECT_FALSE(fs::exists(root() / "Preferences"));
+}
+
+TEST_F(ProcessEntryTest, aFinishedRunningCopyGetsTheArgumentsAndTheLockIsLetGo) {
+  copies_.copies = {{kOwnProcess, false}, {17, false}, {77, true}};
+  lumaro::EventLoopMainQueue queue;
+  EXPECT_EQ(
+      runApplication(process({"--verbose", "/home/u/remote.lumaro"}), {}, entry(queue, [] {})), 0);
+  EXPECT_EQ(messages().back(),
+            "APP INSTANCE phase=blocked result=existing_instance reason=finished_launch");
+  EXPECT_EQ(copies_.activations, Lines{"77 /home/u/remote.lumaro"});
+  EXPECT_EQ(loopsStarted_, 0);
+  lumaro::FileDescriptor again(::open(lockFile().c_str(), O_RDWR | O_CLOEXEC));
+  EXPECT_EQ(::flock(again.get(), LOCK_EX | LOCK_NB), 0);
+}
+
+TEST_F(ProcessEntryTest, aLockThatCannotBeMadeOnlyWarnsAndTheApplicationRuns) {
+  fs::create_directories(lockFile());
+  lumaro::EventLoopMainQueue queue;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runApplication(process(), {}, entry(queue, [&queue] { queue.quit(); })), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "Single-instance lock unavailable: open errno=21\n"),
+            std::string::npos);
+  EXPECT_TRUE(logged("APP INSTANCE phase=warning result=lock_unavailable reason=open errno=21"));
+  EXPECT_EQ(loopsStarted_, 1);
+}
+
+TEST_F(ProcessEntryTest, anUnknownHostStopsTheProcessBeforeItsLoopRuns) {
+  auto environment = process();
+  environment.variables["KESTRUNE_HOST"] = "mac";
+  lumaro::EventLoopMainQueue queue;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runApplication(environment, {}, entry(queue, [] {})), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Kestrune: KESTRUNE_HOST must be \"sim\" or \"linux\", not \"mac\"\n");
+  EXPECT_EQ(loopsStarted_, 0);
+  EXPECT_FALSE(fs::exists(folder_ / "state"));
+}
+
+// The delegate over the object graph on virtual time.
+class KestruneAppDelegateTest : public ProcessEntryTest {
+ protected:
+  void SetUp() override {
+    auto host = makeHost(queue_, process(), {});
+    ASSERT_TRUE(host.has_value());
+    application_ = std::make_unique<Application>(std::move(*host), [this] { ++quits_; });
+  }
+  void makeDelegate() {
+    delegate_ = std::make_unique<KestruneAppDelegate>(*application_, shell_, workQueues_.factory(),
+                                                      std::string("boot"));
+  }
+  AppSettings& settings() { return application_->settings(); }
+  void flush() { application_->logger().flush(); }
+  // Runs the main queue until the probe's answer, read on its own thread, has arrived.
+  bool waitForCall(const std::string& call) {
+    for (int turn = 0; turn < 5000; ++turn) {
+      queue_.runDue();
+      if (std::find(shell_.calls.begin(), shell_.calls.end(), call) != shell_.calls.end()) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  lumaro::VirtualMainQueue queue_;
+  lumaro::test::VirtualWorkQueueSet workQueues_{queue_.virtualClock()};
+  std::unique_ptr<Application> application_;
+  std::unique_ptr<KestruneAppDelegate> delegate_;
+  int quits_ = 0;
+};
+
+TEST_F(KestruneAppDelegateTest, aFreshInstallOpensOnboardingWithoutStartingTheCoordinator) {
+  makeDelegate();
+  delegate_->applicationDidFinishLaunching();
+  EXPECT_EQ(std::count(shell_.calls.begin(), shell_.calls.end(), "settings window"), 0);
+  queue_.runDue();
+  EXPECT_EQ(shell_.calls,
+            (Lines{"menu", "shortcuts", "status item shown launch", "settings window"}));
+  EXPECT_FALSE(delegate_->model().automaticHIDPermissionRequestsDeferred());
+  EXPECT_EQ(shell_.presentations, std::vector{StatusItemPresentation::disconnected});
+  flush();
+  EXPECT_FALSE(logged("APP STOP"));
+  const Lines all = messages();
+  EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                          [](const std::string& line) { return line.starts_with("APP START"); }),
+            0);
+}
+
+TEST_F(KestruneAppDelegateTest, aCompletedOnboardingStartsAndTheRecoveryRowOpensTheWindow) {
+  settings().onboardingCompletedVersion = 1;
+  settings().onboardingStep = OnboardingStep::complete;
+  settings().openMainWindowAtLaunch = false;
+  settings().showDockIcon = false;
+  settings().showStatusBarIcon = false;
+  makeDelegate();
+  delegate_->applicationDidFinishLaunching();
+  queue_.runDue();
+  EXPECT_EQ(shell_.calls.back(), "settings window");
+  EXPECT_EQ(shell_.calls[2], "status item hidden launch");
+  flush();
+  const Lines all = messages();
+  EXPECT_TRUE(std::any_of(all.begin(), all.end(),
+                          [](const std::string& line) { return line.starts_with("APP START"); }));
+  EXPECT_TRUE(
+      logged("UI ENTRY_POINT phase=decision result=required source=launch_recovery show_dock=false "
+             "show_status_bar=false decision=open_settings"));
+}
+
+TEST_F(KestruneAppDelegateTest, aDeferralWaitsForTheStartupPermissionCheck) {
+  settings().onboardingCompletedVersion = 1;
+  settings().openMainWindowAtLaunch = false;
+  shell_.softwareVoice = true;
+  makeDelegate();
+  delegate_->applicationDidFinishLaunching();
+  EXPECT_TRUE(delegate_->model().automaticHIDPermissionRequestsDeferred());
+  EXPECT_TRUE(waitForCall("startup permission check"));
+  EXPECT_EQ(std::count(shell_.calls.begin(), shell_.calls.end(), "settings window"), 0);
+}
+
+TEST_F(KestruneAppDelegateTest, theDesktopsNoticesReachTheCoordinatorUntilTermination) {
+  makeDelegate();
+  delegate_->applicationDidFinishLaunching();
+  auto& notices = application_->host().workspace->notificationCenter();
+  notices.post(lumaro::platform::WorkspaceNotification::willSleep);
+  queue_.runDue();
+  flush();
+  const auto sleeping = [](const Lines& lines) {
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.starts_with("SYSTEM AUDIO event=system_will_sleep ");
+    });
+  };
+  EXPECT_EQ(sleeping(messages()), 1);
+
+  int endNotices = 0;
+  const auto endObserver = notices.addObserver(
+      lumaro::platform::WorkspaceNotification::willTerminate, queue_, [&] { ++endNotices; });
+  delegate_->terminate("quit_command");
+  delegate_->terminate("sigterm");
+  EXPECT_EQ(quits_, 1);
+  queue_.runDue();
+  EXPECT_EQ(endNotices, 1);
+  const Lines afterTermination = messages();  // flushed before the loop was asked to quit
+  ASSERT_FALSE(afterTermination.empty());
+  EXPECT_EQ(afterTermination.back(), "SYSTEM AUDIO observers_stopped");
+  EXPECT_EQ(std::count(afterTermination.begin(), afterTermination.end(),
+                       "APP TERMINATE reason=quit_command"),
+            1);
+  notices.post(lumaro::platform::WorkspaceNotification::willSleep);
+  queue_.runDue();
+  flush();
+  EXPECT_EQ(sleeping(messages()), 1);
+}
+
+TEST_F(KestruneAppDelegateTest, aLaterLaunchAsksForTheWindowOrOpensItsItems) {
+  makeDelegate();
+  delegate_->handleActivation({});
+  delegate_->handleActivation({"k4t4t://launch?source=typeless", "/tmp/a.lumaro"});
+  EXPECT_EQ(shell_.calls, (Lines{"reopen", "open k4t4t://launch?source=typeless /tmp/a.lumaro"}));
+}
+
+}  // namespace
+}  // namespace kestrune
