@@ -142,6 +142,8 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
   void softwareKey(ATVVKeyEdge edge, std::string_view mode, ATVVSoftwareKeyResult result);
   // The first stop wins.
   void stop(ATVVStopReason reason);
+  // Writes a line of the stream's owner where the stream's own messages go.
+  void log(std::string line) const { log_(std::move(line)); }
 
  private:
   struct Window {

@@ -18,13 +18,20 @@ enum class ATVVStreamOrigin { unknown, implicitAudio, hostRequested, remoteIniti
 // Why the stream stopped; the first stop wins.
 enum class ATVVStopReason { remoteStop, startRejected, sessionReset, noStreamStart };
 
-// Why the bridge refused the stream's start; the first refusal wins.
+// Why the bridge or the coordinator refused the stream's start; the first refusal wins.
 enum class ATVVStartRejection {
   none,
   protocolNotReady,
   peerNotBonded,
   cancelledOpen,
-  unsupportedAudio
+  unsupportedAudio,
+  macMicrophoneBusy,
+  deviceContextUnavailable,
+  pendingStartBusy,
+  anotherSessionActive,
+  voiceKeyNotNeutralized,
+  audioOutputUnavailable,
+  voiceKeyPressFailed,
 };
 
 // The pre-roll buffer samples were lost from, and why.
@@ -77,6 +84,13 @@ struct lumaro::EnumTable<kestrune::ATVVStartRejection> {
       std::pair{R::peerNotBonded, std::string_view("peer_not_bonded")},
       std::pair{R::cancelledOpen, std::string_view("cancelled_open")},
       std::pair{R::unsupportedAudio, std::string_view("unsupported_audio")},
+      std::pair{R::macMicrophoneBusy, std::string_view("mac_microphone_busy")},
+      std::pair{R::deviceContextUnavailable, std::string_view("device_context_unavailable")},
+      std::pair{R::pendingStartBusy, std::string_view("pending_start_busy")},
+      std::pair{R::anotherSessionActive, std::string_view("another_session_active")},
+      std::pair{R::voiceKeyNotNeutralized, std::string_view("voice_key_not_neutralized")},
+      std::pair{R::audioOutputUnavailable, std::string_view("audio_output_unavailable")},
+      std::pair{R::voiceKeyPressFailed, std::string_view("voice_key_press_failed")},
   };
 };
 

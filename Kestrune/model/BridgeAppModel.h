@@ -474,7 +474,25 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // ---- Voice and audio delivery: helpers ----
 
   bool ensureVirtualAudioOutputReady(std::string_view reason);
+  // The Bluetooth voice road (BridgeAppModelBluetoothVoiceStart.cpp, ...BluetoothVoiceAudio.cpp).
+  // Drops the audio a start waiting for the output holds, reporting it lost with `reason` as
+  // the cause.
   void cancelPendingBluetoothVoiceAudio(std::string_view reason);
+  // Routes the command audio held back for the voice key once the key is down.
+  void flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge);
+  // Delivers one batch of the active device: recording, Fn-tap session or output.
+  void routeBluetoothVoiceSamples(std::span<const std::int16_t> samples,
+                                  XiaomiBluetoothBridge& bridge, const lumaro::Uuid& identifier);
+  // The end of the output configuration a start waited for; the bridge is named by its serial
+  // and nothing happens once it is gone.
+  void finishPendingBluetoothVoiceConfiguration(std::uint64_t bridgeSerial,
+                                                const lumaro::Uuid& identifier, bool configured);
+  // The output has played (or dropped) the stopped stream's audio: lets go of the voice key
+  // unless a new stream has been accepted meanwhile.
+  void finishBluetoothVoiceDrain(std::uint64_t bridgeSerial, std::uint64_t trace,
+                                 VirtualAudioDrainOutcome outcome);
+  // The live bridge with the serial it got when it was made; null once it is gone.
+  XiaomiBluetoothBridge* liveBluetoothBridge(std::uint64_t serial) const;
   // Drops the command audio held back for the voice key, reporting it lost with `reason` as
   // the cause (BridgeAppModelVoiceKeyRelease.cpp).
   void cancelPendingCommandVoiceAudio(std::string_view reason);
@@ -544,6 +562,11 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // it ended ready: false for a result superseded by a newer request or coming after a stop.
   void configureVirtualAudioOutput(std::string reason,
                                    std::function<void(bool ready)> completion = {});
+  // For a voice start that waits for the output: finishes it at once when the output has become
+  // ready, else configures the output and finishes it on the main queue with the result (never
+  // once the coordinator is gone).
+  void configureOutputForWaitingVoiceStart(const std::string& reason,
+                                           const std::function<void(bool ready)>& finish);
   // The main-queue end of one configuration.
   void finishVirtualAudioConfiguration(std::uint64_t generation, const std::string& reason,
                                        bool success, const std::function<void(bool)>& completion);
@@ -643,10 +666,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // The same request for a caller that needs to know only whether the voice started.
   void requestPhoneVoiceStart(MobileVoiceSource source,
                               std::function<void(bool started)> completion);
-  // Gets the output ready for a voice start that found it not ready: `finish` gets whether it
-  // is, at once when it turned ready meanwhile, else after a configuration; never once the
-  // coordinator is gone (BridgeAppModelMobileVoice.cpp).
-  void readyOutputForVoiceStart(std::string_view reason, std::function<void(bool)> finish);
   // The output configured for a start that waited for it (BridgeAppModelMobileVoice.cpp).
   void finishMobileVoiceConfiguration(MobileVoiceSource source, bool success);
   // Arms the stop of a watch voice that sends no audio; nothing for the other sources.
@@ -764,6 +783,11 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
                                    const std::optional<lumaro::Uuid>& profileID,
                                    std::optional<std::int64_t> timestampMilliseconds);
   void cancelLongRecordingTimers();
+  // Ends a requested long recording (its timers cancelled, its generation moved on) with the
+  // reason; whether one was requested.
+  bool finishRequestedLongRecording(std::string_view reason);
+  // Rebuilds the HID monitors once a remote adopted from discovery has finished its voice.
+  void scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
   bool toggleLongRecording();
   void cancelPendingCommonPhraseButtonActions();
   // Runs an action the coordinator carries out itself; true when it did

@@ -90,6 +90,27 @@ bool BridgeAppModel::selectedAudioDeviceIsAvailable() const {
 
 // ---- Configuration ----
 
+void BridgeAppModel::configureOutputForWaitingVoiceStart(
+    const std::string& reason, const std::function<void(bool ready)>& finish) {
+  const SystemAudioSuspensionState& suspension = audioPath_->systemAudioSuspensionState;
+  lumaro::writeLog("SYSTEM AUDIO voice_start_recovery configured=pending suspended=" +
+                   std::string(logtext::flag(suspension.isSuspended())) +
+                   " reasons=" + suspension.diagnostic());
+  if (audioOutput_->isReady()) {
+    published_->isAudioOutputReady = true;
+    invalidatePendingAudioRecovery();
+    finish(true);
+    return;
+  }
+  lumaro::writeLog("AUDIO HEALTH stale reason=" + reason + " state={" +
+                   audioOutput_->diagnosticState() + "}");
+  configureVirtualAudioOutput(reason, [alive = lifetime_.watch(), finish](bool ready) {
+    if (alive) {
+      finish(ready);
+    }
+  });
+}
+
 void BridgeAppModel::configureVirtualAudioOutput(std::string reason,
                                                  std::function<void(bool)> completion) {
   AudioPathState& audio = *audioPath_;

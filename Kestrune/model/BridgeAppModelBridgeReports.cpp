@@ -179,13 +179,7 @@ void BridgeAppModel::endBluetoothVoiceAfterBridgeNotReady() {
   }
   endVoiceSessionIfNeeded(false);
 
-  CompanionRemoteState& companion = *companion_;
-  if (companion.longRecordingRequested) {
-    companion.longRecordingRequested = false;
-    ++companion.longRecordingGeneration;
-    cancelLongRecordingTimers();
-    lumaro::writeLog("LONG RECORDING finished reason=bluetooth_not_ready");
-  }
+  finishRequestedLongRecording("bluetooth_not_ready");
 }
 
 void BridgeAppModel::publishRemoteRecoveryStatus(const XiaomiBluetoothBridge& bridge) {

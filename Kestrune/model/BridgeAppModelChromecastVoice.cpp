@@ -133,8 +133,9 @@ void BridgeAppModel::beginChromecastVoice() {
   }
   beginVoiceSessionIfNeeded(std::nullopt);
   if (!ready) {
-    readyOutputForVoiceStart("chromecast_voice_start",
-                             [this](bool success) { finishChromecastVoiceConfiguration(success); });
+    configureOutputForWaitingVoiceStart("chromecast_voice_start", [this](bool success) {
+      finishChromecastVoiceConfiguration(success);
+    });
   }
   recordEvent(operationID, "started", "accepted", "voice_start");
   lumaro::writeLog(

@@ -1,4 +1,5 @@
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/siri_remote/SiriRemoteFeatureIntegration.h"
 
 #include <string>
 #include <utility>

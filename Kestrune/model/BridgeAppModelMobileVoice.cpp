@@ -123,31 +123,9 @@ void BridgeAppModel::startPhoneVoiceAfterAudioReady(
   if (readyAtStart) {
     return;
   }
-  readyOutputForVoiceStart("mobile_voice_start", [this, source](bool success) {
-    finishMobileVoiceConfiguration(source, success);
+  configureOutputForWaitingVoiceStart("mobile_voice_start", [this, source](bool ready) {
+    finishMobileVoiceConfiguration(source, ready);
   });
-}
-
-void BridgeAppModel::readyOutputForVoiceStart(std::string_view reason,
-                                              std::function<void(bool)> finish) {
-  const SystemAudioSuspensionState& suspension = audioPath_->systemAudioSuspensionState;
-  lumaro::writeLog("SYSTEM AUDIO voice_start_recovery configured=pending suspended=" +
-                   std::string(logtext::flag(suspension.isSuspended())) +
-                   " reasons=" + suspension.diagnostic());
-  if (audioOutput_->isReady()) {
-    published_->isAudioOutputReady = true;
-    invalidatePendingAudioRecovery();
-    finish(true);
-    return;
-  }
-  lumaro::writeLog("AUDIO HEALTH stale reason=" + std::string(reason) + " state={" +
-                   audioOutput_->diagnosticState() + "}");
-  configureVirtualAudioOutput(
-      std::string(reason), [alive = lifetime_.watch(), finish = std::move(finish)](bool success) {
-        if (alive) {
-          finish(success);
-        }
-      });
 }
 
 void BridgeAppModel::finishMobileVoiceConfiguration(MobileVoiceSource source, bool success) {

@@ -15,17 +15,6 @@ namespace kestrune {
 
 using lumaro_mac_remote_core::RemoteVoiceStartResult;
 
-// ---- Bluetooth bridge registry, connection commands and remote presentation ----
-
-void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge&) {}
-void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge&) {}
-void BridgeAppModel::bluetoothBridgeDidDecode(XiaomiBluetoothBridge&,
-                                              std::span<const std::int16_t>) {}
-
-// ---- Voice and audio delivery ----
-
-void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view) {}
-
 // ---- Companion voice road and connections ----
 
 void BridgeAppModel::runPhoneApprovalDialog(std::string, std::string, std::optional<std::string>,
@@ -70,6 +59,7 @@ bool BridgeAppModel::processMobileGestureCommands(
   return false;
 }
 void BridgeAppModel::cancelLongRecordingTimers() {}
+void BridgeAppModel::scheduleHIDMonitorRebuildAfterDiscoveryAdoption() {}
 bool BridgeAppModel::toggleLongRecording() {
   return false;
 }

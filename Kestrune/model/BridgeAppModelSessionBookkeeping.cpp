@@ -2,6 +2,7 @@
 // its records, and the actions the coordinator carries out itself.
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
@@ -59,6 +61,18 @@ bool BridgeAppModel::performInternalAction(ButtonAction action, std::string_view
     default:
       return false;
   }
+}
+
+bool BridgeAppModel::finishRequestedLongRecording(std::string_view reason) {
+  CompanionRemoteState& companion = *companion_;
+  if (!companion.longRecordingRequested) {
+    return false;
+  }
+  companion.longRecordingRequested = false;
+  ++companion.longRecordingGeneration;
+  cancelLongRecordingTimers();
+  lumaro::writeLog("LONG RECORDING finished reason=" + std::string(reason));
+  return true;
 }
 
 }  // namespace kestrune

@@ -304,6 +304,20 @@ class BridgeAppModelTestPeer {
     model_.recoverBluetoothVoiceLink(reason);
   }
   void refreshAppleRemoteHIDStatus() { model_.refreshAppleRemoteHIDStatus(); }
+  // What a bridge reports of its voice, as the coordinator receives it.
+  void bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
+    model_.bluetoothBridgeDidStartVoice(bridge);
+  }
+  void bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
+                                std::span<const std::int16_t> samples) {
+    model_.bluetoothBridgeDidDecode(bridge, samples);
+  }
+  void bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) {
+    model_.bluetoothBridgeDidStopVoice(bridge);
+  }
+  void flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge) {
+    model_.flushPendingCommandVoiceAudio(bridge);
+  }
   // The remote selection's members the coordinator's roles call.
   std::optional<lumaro::Uuid> activateRemoteProfile(XiaomiBluetoothBridge& bridge) {
     return model_.activateRemoteProfile(bridge);

@@ -1,0 +1,427 @@
+// The start of a Xiaomi remote's voice stream: the checks that decide whether it is accepted, in
+// their fixed order, then the voice key, the session, the warnings and the output, with the
+// remote's first audio held in a pre-roll while the output or the voice tool gets ready; the end
+// of a configuration a start waited for; and the wiring that lets the stream's diagnostics judge
+// its playback later.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Foundation/EnumTable.h"
+#include "Foundation/Log.h"
+#include "Kestrune/audio/MacMicrophoneSessionState.h"
+#include "Kestrune/audio/VirtualAudioOutput.h"
+#include "Kestrune/bluetooth_bridge/ATVVAudioDiagnostics.h"
+#include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
+#include "Kestrune/diagnostics/LogLineFormat.h"
+#include "Kestrune/keyboard_output/KeyboardContext.h"
+#include "Kestrune/keyboard_output/KeyboardEventTapSuppressor.h"
+#include "Kestrune/keyboard_output/ShortcutHardwareModifierState.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/CoordinatorDiagnosticEvent.h"
+#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
+#include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/voice_session/VoiceFnTapSessionController.h"
+#include "Kestrune/voice_session/VoiceKeyMode.h"
+#include "Platform/crypto/RandomSource.h"
+
+namespace kestrune {
+
+namespace {
+
+// The most delivery generations remembered as shared by two streams.
+constexpr std::size_t kMaximumSharedStreamGenerations = 32;
+
+// The first refusal is the stream's; every refusal ends its diagnostics' stream.
+void rejectBluetoothStream(const std::shared_ptr<ATVVAudioDiagnostics>& diagnostics,
+                           ATVVStartRejection reason) {
+  if (!diagnostics) {
+    return;
+  }
+  if (diagnostics->inputs().startRejectionReason == ATVVStartRejection::none) {
+    diagnostics->inputs().startRejectionReason = reason;
+  }
+  diagnostics->stop(ATVVStopReason::startRejected);
+}
+
+// The Fn key of the remote itself is the voice key: its own mapping presses it.
+bool usesHardwareVoiceKey(VoiceKeyMode mode, bool fnTapMode) {
+  return mode == VoiceKeyMode::function && !fnTapMode;
+}
+
+}  // namespace
+
+void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
+  BluetoothRegistryState& stream = *bluetooth_;
+  VoiceKeySessionState& voiceKey = *voiceKey_;
+  const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = bridge.audioDiagnostics();
+  const auto recordRejection = [this](std::string result, std::string reason) {
+    recordPublicDiagnosticEvent({
+        .operationID = lumaro::platform::randomUuid(dependencies_.random).uuidString(),
+        .component = "voice",
+        .action = "session",
+        .phase = "rejected",
+        .result = std::move(result),
+        .reason = std::move(reason),
+        .source = "bluetooth",
+        .remoteModelFamily = "xiaomi",
+    });
+  };
+
+  // Completes the pending start now when the output has become ready, else once a
+  // configuration has run.
+  const auto configurePendingStart = [this, &bridge](const lumaro::Uuid& id) {
+    const auto serial = bluetooth_->bluetoothBridgeSerials.find(&bridge);
+    const std::uint64_t bridgeSerial =
+        serial == bluetooth_->bluetoothBridgeSerials.end() ? 0 : serial->second;
+    configureOutputForWaitingVoiceStart(
+        "bluetooth_voice_start", [this, bridgeSerial, id](bool ready) {
+          finishPendingBluetoothVoiceConfiguration(bridgeSerial, id, ready);
+        });
+  };
+
+  using MacPhase = MacMicrophoneSessionState::Phase;
+  const MacPhase macPhase = published_->macMicrophoneState.get().phase();
+  if (macPhase == MacPhase::preparing || macPhase == MacPhase::recording ||
+      macPhase == MacPhase::stopping) {
+    bridge.requestMicrophoneClose();
+    rejectBluetoothStream(diagnostics, ATVVStartRejection::macMicrophoneBusy);
+    lumaro::writeLog("ATVV STREAM phase=rejected reason=mac_microphone_busy");
+    return;
+  }
+  const std::optional<lumaro::Uuid> identifier = bluetoothIdentifier(bridge);
+  if (!identifier) {
+    rejectBluetoothStream(diagnostics, ATVVStartRejection::deviceContextUnavailable);
+    return;
+  }
+  if (stream.pendingBluetoothVoiceStartIdentifier &&
+      *stream.pendingBluetoothVoiceStartIdentifier != *identifier) {
+    bridge.requestMicrophoneClose();
+    rejectBluetoothStream(diagnostics, ATVVStartRejection::pendingStartBusy);
+    lumaro::writeLog("ATVV STREAM rejected_busy reason=pending_start");
+    return;
+  }
+
+  // Read once: the decisions below and the choice at the end rest on this value.
+  const bool outputWasReady = audioOutput_->isReady();
+  const bool startWasPending = stream.pendingBluetoothVoiceStartIdentifier.has_value();
+  if (!outputWasReady && !startWasPending) {
+    stream.pendingBluetoothVoiceStartIdentifier = identifier;
+    stream.pendingBluetoothVoiceAudioDiagnostic = diagnostics;
+    stream.pendingBluetoothVoiceAudio.arm();
+  }
+
+  if (stream.activeBluetoothVoiceDeviceIdentifier == identifier && voiceKey.bluetoothVoiceActive) {
+    lumaro::writeLog("ATVV STREAM ignored_duplicate_start");
+    recordRejection("duplicate", "duplicate_start");
+    // A start armed just now would wait for a configuration nobody asked for, and the stream's
+    // stop would be deferred behind it for good: it is settled here as a start of its own.
+    if (!outputWasReady && !startWasPending) {
+      configurePendingStart(*identifier);
+    }
+    return;
+  }
+
+  if (!voiceKey.voiceKeyLatch.owners.empty()) {
+    if (!updateVoiceKeyState(false, false, VoiceFunctionKeyLatch::Owner::bluetooth, diagnostics)) {
+      releaseVoiceKeyIfNeeded(diagnostics);
+    }
+    lumaro::writeLog("VOICE KEY stale_release reason=new_bluetooth_session");
+  }
+
+  const std::optional<lumaro::Uuid> profileID = activateRemoteProfile(bridge);
+
+  if (stream.activeBluetoothVoiceDeviceIdentifier &&
+      *stream.activeBluetoothVoiceDeviceIdentifier != *identifier) {
+    bridge.requestMicrophoneClose();
+    rejectBluetoothStream(diagnostics, ATVVStartRejection::anotherSessionActive);
+    lumaro::writeLog("ATVV STREAM rejected_busy");
+    recordRejection("busy", "another_session_active");
+    return;
+  }
+
+  if (!usesHardwareVoiceKey(settings().voiceKeyMode.get(),
+                            settings().voiceFnTapModeEnabled.get())) {
+    applyHIDSettings(false, true);
+  }
+  const VoiceKeyMode mode = settings().voiceKeyMode.get();
+  const std::string modeText(lumaro::toRaw(mode));
+  if (!usesHardwareVoiceKey(mode, settings().voiceFnTapModeEnabled.get()) &&
+      !voiceFunctionMapper_->isVoiceKeyNeutralized()) {
+    bridge.requestMicrophoneClose();
+    rejectBluetoothStream(diagnostics, ATVVStartRejection::voiceKeyNotNeutralized);
+    lumaro::writeLog("ATVV STREAM rejected reason=voice_key_not_neutralized mode=" + modeText);
+    recordRejection("failed", "voice_key_not_neutralized");
+    return;
+  }
+
+  std::vector<std::int16_t> earlyAudio;
+  if (outputWasReady) {
+    if (!ensureVirtualAudioOutputReady("bluetooth_voice_start")) {
+      bridge.requestMicrophoneClose();
+      rejectBluetoothStream(diagnostics, ATVVStartRejection::audioOutputUnavailable);
+      lumaro::writeLog("ATVV STREAM rejected_audio_output");
+      recordRejection("failed", "audio_output_unavailable");
+      return;
+    }
+    if (stream.pendingBluetoothVoiceStartIdentifier == identifier) {
+      if (stream.pendingBluetoothVoiceAudio.isWaiting) {
+        earlyAudio = stream.pendingBluetoothVoiceAudio.takeSamples();
+      }
+      stream.pendingBluetoothVoiceStartIdentifier.reset();
+    }
+  }
+
+  cancelPendingCommandVoiceAudio("new_stream");
+  stream.activeBluetoothVoiceDeviceIdentifier = identifier;
+  voiceKey.loggedBluetoothVoiceAudioDeviceIdentifier.reset();
+  voiceKey.bluetoothVoiceActive = true;
+
+  if (!updateVoiceKeyState(true, false, VoiceFunctionKeyLatch::Owner::bluetooth, diagnostics)) {
+    earlyAudio.clear();
+    bridge.requestMicrophoneClose();
+    cancelVoiceSessionWarningTracking();
+    voiceKey.bluetoothVoiceActive = false;
+    stream.activeBluetoothVoiceDeviceIdentifier.reset();
+    stream.pendingBluetoothVoiceStartIdentifier.reset();
+    cancelPendingBluetoothVoiceAudio("voice_key_press_failed");
+    stream.pendingBluetoothVoiceStopRequested = false;
+    rejectBluetoothStream(diagnostics, ATVVStartRejection::voiceKeyPressFailed);
+    lumaro::writeLog("ATVV STREAM rejected reason=voice_key mode=" + modeText);
+    recordRejection("failed", "voice_key_press_failed");
+    return;
+  }
+
+  XiaomiRemoteModel model = XiaomiRemoteModel::unknown;
+  if (profileID) {
+    for (const RemoteDeviceProfile& profile : settings().remoteDeviceProfiles.get()) {
+      if (profile.id == *profileID) {
+        model = profile.model;
+        break;
+      }
+    }
+  }
+  startVoiceSessionWarningTracking(model);
+
+  const std::uint64_t trace = ++stream.bluetoothVoiceTraceCounter;
+  stream.activeBluetoothVoiceTraceID = trace;
+  stream.bluetoothVoiceTraceStartedAt = clock_.now();
+  stream.bluetoothVoiceTraceModel = model;
+  stream.bluetoothVoiceDecodedBatchCount = 0;
+  stream.bluetoothVoiceDecodedSampleCount = 0;
+  if (published_->hasReceivedCurrentVoiceSamples.get()) {
+    published_->hasReceivedCurrentVoiceSamples = false;
+  }
+  stream.bluetoothVoiceEnqueueFailureCount = 0;
+  stream.bluetoothVoiceIdentifierDropCount = 0;
+  stream.loggedBluetoothVoiceIdentifierDrop = false;
+  stream.bluetoothVoiceTraceRoute = "none";
+  stream.bluetoothVoiceTailDiagnostics = BluetoothVoiceTailDiagnostics{};
+
+  const std::string modelText(lumaro::toRaw(model));
+  const std::uint64_t operationID = diagnostics ? diagnostics->operationID() : 0;
+  lumaro::writeLog("ATVV STREAM accepted trace=" + std::to_string(trace) + " model=" + modelText +
+                   " operation_id=" + std::to_string(operationID));
+  recordPublicDiagnosticEvent({
+      .operationID = "voice_bluetooth_" + std::to_string(trace),
+      .component = "voice",
+      .action = "session",
+      .phase = "started",
+      .result = "accepted",
+      .reason = "trigger_observed",
+      .source = "bluetooth",
+      .remoteModelFamily = "xiaomi",
+  });
+
+  cancelVirtualAudioReleaseIfPending("bluetooth_voice_start", "required_again");
+  CompanionRemoteState& companion = *companion_;
+  if (companion.longRecordingRequested) {
+    companion.longRecordingOpenTimer.cancel();
+    lumaro::writeLog("LONG RECORDING started");
+  }
+  voiceFnTapSession().startVoice();
+  beginVoiceSessionIfNeeded(diagnostics ? std::optional(diagnostics->operationID()) : std::nullopt);
+
+  if (!outputWasReady) {
+    configurePendingStart(*identifier);
+  }
+
+  // Delivery bookkeeping: which stream's audio the session's generation carries.
+  const int generation = voiceKey.voiceAudioDeliveryDiagnostic.generation;
+  const std::optional<std::uint64_t> op =
+      diagnostics ? std::optional(diagnostics->operationID()) : std::nullopt;
+  if (stream.latestBluetoothAudioDiagnosticGeneration == generation) {
+    auto& shared = stream.sharedBluetoothAudioDiagnosticGenerations;
+    shared.push_back(generation);
+    if (shared.size() > kMaximumSharedStreamGenerations) {
+      shared.erase(shared.begin());
+    }
+  }
+  const bool startedIdle = audioOutput_->diagnosticSnapshot(generation).pendingSamples == 0;
+  stream.latestBluetoothAudioDiagnosticOperationID = op;
+  stream.latestBluetoothAudioDiagnosticGeneration = generation;
+
+  if (diagnostics) {
+    ATVVAudioDiagnostics::Inputs& inputs = diagnostics->inputs();
+    inputs.audioGeneration = generation;
+    inputs.playback = [this, alive = lifetime_.watch(), generation, startedIdle,
+                       op]() -> std::optional<ATVVAudioDiagnostics::Playback> {
+      if (!alive) {
+        return std::nullopt;
+      }
+      const BluetoothRegistryState& state = *bluetooth_;
+      ATVVAudioDiagnostics::Playback playback;
+      playback.output = audioOutput_->diagnosticSnapshot(generation);
+      if (const auto timing = audioOutput_->atvvPlaybackTiming(generation)) {
+        playback.firstPlayedAt = timing->firstPlayedAt;
+        playback.lastPlayedAt = timing->lastPlayedAt;
+        playback.maxQueueWaitMilliseconds = timing->maxQueueWaitMilliseconds;
+      }
+      const auto& shared = state.sharedBluetoothAudioDiagnosticGenerations;
+      const bool shares = std::find(shared.begin(), shared.end(), generation) != shared.end();
+      playback.sessionIsolated = startedIdle && !shares &&
+                                 (state.latestBluetoothAudioDiagnosticOperationID == op ||
+                                  voiceKey_->voiceAudioDeliveryDiagnostic.generation != generation);
+      return playback;
+    };
+    inputs.fnObservation = [this, alive = lifetime_.watch()] {
+      if (!alive) {
+        return ATVVAudioDiagnostics::KeyObservation{};
+      }
+      const ShortcutHardwareModifierState::FunctionKeyEdges edges =
+          dependencies_.keyboard.hardwareModifierState().functionKeyEdges();
+      return ATVVAudioDiagnostics::KeyObservation{.down = edges.lastDown, .up = edges.lastUp};
+    };
+    inputs.fnObservationSource = "session_tap_unattributed";
+    const std::optional<ATVVAudioDiagnostics::Playback> atStart = inputs.playback();
+    inputs.countersAtStart = atStart ? atStart->output.counters : VirtualAudioPlaybackCounters{};
+
+    if (!diagnostics->isFinalized()) {
+      const VoiceKeyMode contextMode = settings().voiceKeyMode.get();
+      const bool fnTap = settings().voiceFnTapModeEnabled.get();
+      const RemoteVoiceFunctionMapper& mapper = *voiceFunctionMapper_;
+      const std::optional<bool> readback = mapper.voiceMappingReadbackMatched();
+      inputs.voiceKeyContextFields =
+          "voice_key_mode=" + std::string(lumaro::toRaw(contextMode)) +
+          " voice_fn_tap=" + std::string(logtext::flag(fnTap)) + " trigger_path=" +
+          (usesHardwareVoiceKey(contextMode, fnTap) ? "hardware_mapping" : "software_trigger") +
+          " voice_mapping_operation_id=" + std::to_string(mapper.mappingOperationID()) +
+          " voice_mapping_applied=" + std::string(logtext::flag(mapper.isApplied())) +
+          " voice_mapping_readback=" +
+          (!readback   ? "unknown"
+           : *readback ? "matched"
+                       : "mismatched") +
+          " voice_mapping_services=" + std::to_string(mapper.matchedServiceCount()) +
+          " fn_event_tap_running=" + std::string(logtext::flag(hidEventSuppressor_->isRunning()));
+      diagnostics->log(
+          "ATVV AUDIO diagnostic operation_id=" + std::to_string(diagnostics->operationID()) +
+          " phase=trigger_context " + inputs.voiceKeyContextFields +
+          " fn_source=" + inputs.fnObservationSource + " target_response=unknown");
+    }
+  }
+
+  flushPendingCommandVoiceAudio(bridge);
+  if (!earlyAudio.empty()) {
+    lumaro::writeLog("ATVV AUDIO flush_after_configuration samples=" +
+                     std::to_string(earlyAudio.size()));
+    routeBluetoothVoiceSamples(earlyAudio, bridge, *identifier);
+  }
+}
+
+void BridgeAppModel::finishPendingBluetoothVoiceConfiguration(std::uint64_t bridgeSerial,
+                                                              const lumaro::Uuid& identifier,
+                                                              bool configured) {
+  XiaomiBluetoothBridge* bridge = liveBluetoothBridge(bridgeSerial);
+  BluetoothRegistryState& stream = *bluetooth_;
+  if (!bridge || stream.pendingBluetoothVoiceStartIdentifier != identifier) {
+    return;
+  }
+  const bool stopRequested = stream.pendingBluetoothVoiceStopRequested;
+  stream.pendingBluetoothVoiceStopRequested = false;
+  stream.pendingBluetoothVoiceStartIdentifier.reset();
+  std::vector<std::int16_t> samples;
+  if (stream.pendingBluetoothVoiceAudio.isWaiting) {
+    samples = stream.pendingBluetoothVoiceAudio.takeSamples();
+  }
+  const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = bridge->audioDiagnostics();
+
+  if (!configured) {
+    if (diagnostics) {
+      diagnostics->bufferLost(static_cast<std::int64_t>(samples.size()),
+                              ATVVBufferStage::configuration,
+                              ATVVBufferLossReason::configurationFailed, std::nullopt);
+    }
+    cancelPendingBluetoothVoiceAudio("configuration_failed");
+    bridge->requestMicrophoneClose();
+    rejectBluetoothStream(diagnostics, ATVVStartRejection::audioOutputUnavailable);
+    lumaro::writeLog("ATVV STREAM rejected_audio_output");
+    bluetoothBridgeDidStopVoice(*bridge);
+    return;
+  }
+  if (!samples.empty()) {
+    lumaro::writeLog("ATVV AUDIO flush_after_configuration samples=" +
+                     std::to_string(samples.size()));
+    routeBluetoothVoiceSamples(samples, *bridge, identifier);
+  }
+  if (stopRequested) {
+    bluetoothBridgeDidStopVoice(*bridge);
+  }
+}
+
+void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view reason) {
+  BluetoothRegistryState& stream = *bluetooth_;
+  if (stream.pendingBluetoothVoiceAudioDiagnostic) {
+    stream.pendingBluetoothVoiceAudioDiagnostic->bufferLost(
+        static_cast<std::int64_t>(stream.pendingBluetoothVoiceAudio.samples.size()),
+        ATVVBufferStage::configuration, ATVVBufferLossReason::cancelled, std::string(reason));
+  }
+  stream.pendingBluetoothVoiceAudio.disarm();
+  stream.pendingBluetoothVoiceAudioDiagnostic.reset();
+}
+
+void BridgeAppModel::flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge) {
+  CommandVoiceActivationAudioBuffer& buffer = voiceKey_->pendingCommandVoiceAudio;
+  if (!buffer.isWaiting) {
+    return;
+  }
+  const std::vector<std::int16_t> samples = buffer.takeSamples();
+  if (samples.empty()) {
+    return;
+  }
+  const std::optional<lumaro::Uuid> identifier = bluetoothIdentifier(bridge);
+  if (!identifier) {
+    return;
+  }
+  lumaro::writeLog("ATVV AUDIO flush_before_command samples=" + std::to_string(samples.size()));
+  routeBluetoothVoiceSamples(samples, bridge, *identifier);
+}
+
+XiaomiBluetoothBridge* BridgeAppModel::liveBluetoothBridge(std::uint64_t serial) const {
+  const BluetoothRegistryState& registry = *bluetooth_;
+  const auto hasSerial = [&registry, serial](const XiaomiBluetoothBridge* bridge) {
+    const auto found = registry.bluetoothBridgeSerials.find(bridge);
+    return found != registry.bluetoothBridgeSerials.end() && found->second == serial;
+  };
+  if (hasSerial(registry.discoveryBluetoothBridge.get())) {
+    return registry.discoveryBluetoothBridge.get();
+  }
+  for (const auto& entry : registry.bluetoothBridges) {
+    if (hasSerial(entry.second.get())) {
+      return entry.second.get();
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace kestrune
