@@ -26,6 +26,9 @@ class FuzzWorkspace final : public lumaro::platform::Workspace {
   std::optional<std::filesystem::path> urlForApplication(std::string_view) const override {
     return std::nullopt;
   }
+  std::optional<std::filesystem::path> urlForApplicationToOpen(std::string_view) const override {
+    return std::nullopt;
+  }
   std::optional<lumaro::platform::RunningApplication> frontmostApplication() const override {
     return std::nullopt;
   }

@@ -263,9 +263,11 @@ void attachLinuxLoopFamilies(Host& host) {
   host.childProcesses.set(std::make_unique<lumaro::platform::PosixSpawnChildProcesses>(),
                           "posix_spawn");
   // Addresses open through the desktop's opener, run as a child process.
-  host.workspace.set(
-      std::make_unique<DesktopEntryWorkspace>(host.paths.applications, &*host.childProcesses),
-      "desktop_entries");
+  host.workspace.set(std::make_unique<DesktopEntryWorkspace>(
+                         host.paths.applications, &*host.childProcesses,
+                         DesktopEntryWorkspace::HandlerFolders{
+                             host.paths.defaultApplicationListFolders(), host.paths.programs}),
+                     "desktop_entries");
   // The installed HCI trace helper's rights database, socket and signing check.
   host.authorization.set(
       std::make_unique<PlistFileAuthorizationRights>(

@@ -109,7 +109,7 @@ struct BluetoothCentralOptions {
 class BluetoothLowEnergy {
  public:
   virtual ~BluetoothLowEnergy() = default;
-  // The application's access to Bluetooth now.
+  // The application's access to Bluetooth now. Any thread.
   virtual BluetoothAuthorization authorization() const = 0;
   // A new central whose events go to the delegate (which may be nullptr and set later). Its
   // first state report arrives on a later turn.

@@ -67,6 +67,12 @@ ApplicationPaths ApplicationPaths::fromEnvironment(const EnvironmentVariables& v
   for (const auto& folder : dataFolders) {
     paths.applications.push_back(folder / "applications");
   }
+  const auto configDirs = variables.find("XDG_CONFIG_DIRS");
+  const bool configDirsSet = configDirs != variables.end() && !configDirs->second.empty();
+  paths.configDirectories = absoluteEntries(configDirsSet ? configDirs->second : "/etc/xdg");
+  if (const auto path = variables.find("PATH"); path != variables.end()) {
+    paths.programs = absoluteEntries(path->second);
+  }
   if (const auto runtime = variables.find("XDG_RUNTIME_DIR");
       runtime != variables.end() && fs::path(runtime->second).is_absolute()) {
     paths.runtime = fs::path(runtime->second);
@@ -75,8 +81,24 @@ ApplicationPaths ApplicationPaths::fromEnvironment(const EnvironmentVariables& v
 }
 
 ApplicationPaths ApplicationPaths::underRoot(const fs::path& root) {
-  return ApplicationPaths{root / "Preferences", root / "Application Support", root / "Logs",
-                          root / "Trash",       {root / "Applications"},      root / "Runtime"};
+  return ApplicationPaths{root / "Preferences",
+                          root / "Application Support",
+                          root / "Logs",
+                          root / "Trash",
+                          {root / "Applications"},
+                          root / "Runtime",
+                          {},
+                          {}};
+}
+
+std::vector<fs::path> ApplicationPaths::defaultApplicationListFolders() const {
+  std::vector<fs::path> folders;
+  if (preferences) {
+    folders.push_back(*preferences);
+  }
+  folders.insert(folders.end(), configDirectories.begin(), configDirectories.end());
+  folders.insert(folders.end(), applications.begin(), applications.end());
+  return folders;
 }
 
 std::optional<fs::path> ApplicationPaths::supportFolder() const {

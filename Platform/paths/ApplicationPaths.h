@@ -28,16 +28,26 @@ struct ApplicationPaths {
   // The user's runtime folder (sockets and other files that last one login): XDG_RUNTIME_DIR
   // when it holds an absolute path; absent otherwise.
   std::optional<std::filesystem::path> runtime;
+  // The system's configuration folders below the config home, most important first.
+  std::vector<std::filesystem::path> configDirectories;
+  // Where programs named without a folder are found, in order of search.
+  std::vector<std::filesystem::path> programs;
 
   // From XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME when they hold absolute paths,
   // else from HOME (".config", ".local/share", ".local/state"); absent when neither serves.
   // The application folders: "applications" in the data home, then in each absolute entry of
-  // XDG_DATA_DIRS (when unset or empty, "/usr/local/share/:/usr/share/").
+  // XDG_DATA_DIRS (when unset or empty, "/usr/local/share/:/usr/share/"). The configuration
+  // folders: the absolute entries of XDG_CONFIG_DIRS (when unset or empty, "/etc/xdg"); the
+  // program folders: the absolute entries of PATH.
   static ApplicationPaths fromEnvironment(const EnvironmentVariables& variables);
   // Every folder under one root ("<root>/Preferences", ..., "<root>/Applications",
   // "<root>/Runtime"), for tests
   // and isolated runs.
   static ApplicationPaths underRoot(const std::filesystem::path& root);
+
+  // Where the desktop's lists of default applications (mimeapps.list) lie, most important
+  // first: the config home, the configuration folders, then the application folders.
+  std::vector<std::filesystem::path> defaultApplicationListFolders() const;
 
   // The application's own folder in Application Support: "k4t4t".
   std::optional<std::filesystem::path> supportFolder() const;

@@ -60,6 +60,10 @@ struct ApplicationOpenConfiguration {
   bool createsNewApplicationInstance = false;
 };
 
+// The scheme of an address ("melra" of "melra://launch"), in lower case: a letter, then
+// letters, digits, "+", "-" or ".", before the first ":"; none when the address has no such one.
+std::optional<std::string> urlScheme(std::string_view address);
+
 class Workspace {
  public:
   // The opened application's process (none when no application runs), or why it could not be
@@ -72,6 +76,10 @@ class Workspace {
   // Where the application with this bundle identifier is installed; absent when none is.
   virtual std::optional<std::filesystem::path> urlForApplication(
       std::string_view bundleIdentifier) const = 0;
+  // Where the application the desktop opens the address with is installed: the default handler
+  // of the address's scheme; absent when none is, or the address has no valid scheme.
+  virtual std::optional<std::filesystem::path> urlForApplicationToOpen(
+      std::string_view address) const = 0;
 
   // The application whose window has the user's attention; none when the workspace cannot say.
   virtual std::optional<RunningApplication> frontmostApplication() const = 0;

@@ -240,10 +240,11 @@ RULES = [
          "only the application shell itself, the tests and the benchmarks include the shell: a "
          "type a lower library keeps lives in that library"),
     Rule("outside the composition root -> a sim/ or linux/ backend",
-         lambda p: not is_test(p) and not in_composition_root(p) and not p.startswith("bench/"),
+         lambda p: not is_test(p) and not in_composition_root(p)
+         and not p.startswith(("bench/", "fuzz/")),
          backend_outside_composition_root,
-         "only the composition roots (Kestrune/app, k4t4tK4HCIService/app), tests and benchmarks "
-         "pick a platform backend"),
+         "only the composition roots (Kestrune/app, k4t4tK4HCIService/app), tests, fuzz targets "
+         "(over a backend's parsers) and benchmarks pick a platform backend"),
 ]
 
 # Over build files and test sources, by what they name rather than what they include: only the
@@ -550,6 +551,7 @@ SELF_TEST_CASES = [
     ("tests/Kestrune/audio/AudioTests.cpp", '#include "Platform/audio/sim/SimAudioHardware.h"',
      None),
     ("bench/SomeBenchmark.cpp", '#include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"', None),
+    ("fuzz/SomeFuzz.cpp", '#include "Platform/workspace/linux/DesktopEntryFiles.h"', None),
     ("tests/Platform/CMakeLists.txt", "add_dependencies(PlatformTests Kestrune)",
      "a test below the shell -> the application executable"),
     ("tests/Platform/CMakeLists.txt", 'ENVIRONMENT "KESTRUNE_EXECUTABLE=$<TARGET_FILE:Kestrune>"',

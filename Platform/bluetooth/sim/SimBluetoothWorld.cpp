@@ -193,7 +193,7 @@ void World::callPeripheral(
 // ---- Centrals ----
 
 BluetoothCentralState World::effectiveState(const CentralRecord& record) const {
-  switch (authorization) {
+  switch (authorization.load()) {
     case BluetoothAuthorization::notDetermined:
       return BluetoothCentralState::unknown;
     case BluetoothAuthorization::restricted:

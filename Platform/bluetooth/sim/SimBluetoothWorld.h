@@ -11,6 +11,7 @@
 // half-changed. Each link carries an epoch, renewed whenever the link starts or starts to end,
 // so results of a link that has ended since are dropped.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -130,7 +131,9 @@ class World : public std::enable_shared_from_this<World> {
   MainQueue& queue() const { return queue_; }
 
   BluetoothCentralState adapter = BluetoothCentralState::poweredOn;
-  BluetoothAuthorization authorization = BluetoothAuthorization::allowedAlways;
+  // Atomic: the authorization is a class-wide reading, which permission checks make off the
+  // main queue.
+  std::atomic<BluetoothAuthorization> authorization{BluetoothAuthorization::allowedAlways};
   Duration latency{};
   std::map<CentralId, CentralRecord> centrals;
   std::map<DeviceId, DeviceRecord> devices;

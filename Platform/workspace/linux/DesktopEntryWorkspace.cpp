@@ -7,6 +7,7 @@
 
 #include "Foundation/files/Files.h"
 #include "Platform/defaults/PropertyListXml.h"
+#include "Platform/workspace/linux/DesktopEntryFiles.h"
 
 namespace lumaro::platform {
 
@@ -17,11 +18,39 @@ bool isPlainFileName(std::string_view name) {
          name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
+// The text of a small regular file; none when it is missing, unreadable or larger than a key
+// file of the desktop can sensibly be.
+std::optional<std::string> smallFileText(const std::filesystem::path& file) {
+  constexpr std::uintmax_t kLargestKeyFile = 1 << 20;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error) ||
+      std::filesystem::file_size(file, error) > kLargestKeyFile || error) {
+    return std::nullopt;
+  }
+  auto bytes = readFile(file);
+  if (!bytes) {
+    return std::nullopt;
+  }
+  return std::string(bytes->begin(), bytes->end());
+}
+
+bool isExecutableFile(const std::filesystem::path& file) {
+  using std::filesystem::perms;
+  std::error_code error;
+  const auto status = std::filesystem::status(file, error);
+  return !error && std::filesystem::is_regular_file(status) &&
+         (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) !=
+             perms::none;
+}
+
 }  // namespace
 
 DesktopEntryWorkspace::DesktopEntryWorkspace(std::vector<std::filesystem::path> applicationFolders,
-                                             ChildProcesses* processes)
-    : folders_(std::move(applicationFolders)), processes_(processes) {}
+                                             ChildProcesses* processes,
+                                             HandlerFolders handlerFolders)
+    : folders_(std::move(applicationFolders)),
+      processes_(processes),
+      handlerFolders_(std::move(handlerFolders)) {}
 
 DesktopEntryWorkspace::~DesktopEntryWorkspace() = default;
 
@@ -39,6 +68,81 @@ std::optional<std::filesystem::path> DesktopEntryWorkspace::urlForApplication(
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::filesystem::path> DesktopEntryWorkspace::urlForApplicationToOpen(
+    std::string_view address) const {
+  const auto scheme = urlScheme(address);
+  if (!scheme) {
+    return std::nullopt;
+  }
+  const std::string mimeType = "x-scheme-handler/" + *scheme;
+  for (const auto& folder : handlerFolders_.defaultApplicationLists) {
+    const auto list = smallFileText(folder / "mimeapps.list");
+    if (!list) {
+      continue;
+    }
+    for (const auto& identifier : defaultApplicationsFor(*list, mimeType)) {
+      if (auto entry = installedEntry(identifier)) {
+        return entry;
+      }
+    }
+  }
+  for (const auto& folder : folders_) {
+    std::vector<std::filesystem::path> entries;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+      if (it->path().extension() == ".desktop") {
+        entries.push_back(it->path());
+      }
+    }
+    std::ranges::sort(entries);
+    for (const auto& entry : entries) {
+      const auto text = smallFileText(entry);
+      if (!text) {
+        continue;
+      }
+      const auto mimeTypes = readDesktopEntry(*text).mimeTypes;
+      if (std::ranges::find(mimeTypes, mimeType) != mimeTypes.end()) {
+        return entry;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> DesktopEntryWorkspace::installedEntry(
+    std::string_view desktopFileIdentifier) const {
+  if (!isPlainFileName(desktopFileIdentifier) || !desktopFileIdentifier.ends_with(".desktop")) {
+    return std::nullopt;
+  }
+  // The first folder holding the entry decides, as the desktop's own lookup does.
+  for (const auto& folder : folders_) {
+    std::filesystem::path entry = folder / desktopFileIdentifier;
+    const auto text = smallFileText(entry);
+    if (!text) {
+      continue;
+    }
+    const auto exec = readDesktopEntry(*text).exec;
+    const auto program = exec ? execProgram(*exec) : std::nullopt;
+    if (program && isProgramFound(*program)) {
+      return entry;
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool DesktopEntryWorkspace::isProgramFound(const std::string& program) const {
+  if (program.find('/') != std::string::npos) {
+    // A program with a folder counts only where the folder is absolute: the workspace has no
+    // working folder of its own to resolve a relative one against.
+    return std::filesystem::path(program).is_absolute() && isExecutableFile(program);
+  }
+  return std::ranges::any_of(handlerFolders_.programs, [&](const std::filesystem::path& folder) {
+    return isExecutableFile(folder / program);
+  });
 }
 
 std::optional<std::string> DesktopEntryWorkspace::bundleIdentifierOfApplication(

@@ -22,16 +22,32 @@ class DesktopEntryWorkspace final : public Workspace {
  public:
   static constexpr std::string_view kOpenerPath = "/usr/bin/xdg-open";
 
+  // Where the default handler of an address scheme is looked up.
+  struct HandlerFolders {
+    // Folders that may hold a mimeapps.list, most important first.
+    std::vector<std::filesystem::path> defaultApplicationLists;
+    // Where the program of a desktop entry is found when it names no folder.
+    std::vector<std::filesystem::path> programs;
+  };
+
   // Searches the given folders in order; opens addresses through `processes`, which outlives the
   // workspace, or refuses every address without it.
   explicit DesktopEntryWorkspace(std::vector<std::filesystem::path> applicationFolders,
-                                 ChildProcesses* processes = nullptr);
+                                 ChildProcesses* processes = nullptr,
+                                 HandlerFolders handlerFolders = {});
   ~DesktopEntryWorkspace() override;
 
   // The first desktop entry of that name; absent for an identifier that is not a plain file
   // name (empty, ".", "..", or holding a "/" or NUL).
   std::optional<std::filesystem::path> urlForApplication(
       std::string_view bundleIdentifier) const override;
+
+  // The desktop entry of the scheme's handler ("x-scheme-handler/<scheme>"): from the
+  // "[Default Applications]" of the first mimeapps.list naming one, its first installed entry
+  // (the desktop file lies in an application folder and its program is found); else the first
+  // desktop entry of the application folders, in name order, whose MimeType lists it.
+  std::optional<std::filesystem::path> urlForApplicationToOpen(
+      std::string_view address) const override;
 
   // Reads "<location>/Contents/Info.plist" (an XML property list of at most 1 MiB) and answers
   // its "CFBundleIdentifier" text.
@@ -57,8 +73,13 @@ class DesktopEntryWorkspace final : public Workspace {
   const std::vector<std::filesystem::path>& folders() const { return folders_; }
 
  private:
+  // The desktop entry with this identifier when it is installed and its program is found.
+  std::optional<std::filesystem::path> installedEntry(std::string_view desktopFileIdentifier) const;
+  bool isProgramFound(const std::string& program) const;
+
   std::vector<std::filesystem::path> folders_;
   ChildProcesses* processes_;
+  HandlerFolders handlerFolders_;
   // Made on the first open; its thread runs the open completions.
   mutable std::mutex callbacksMutex_;
   mutable std::unique_ptr<lumaro::SerialQueue> callbacks_;

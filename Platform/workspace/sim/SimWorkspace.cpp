@@ -14,6 +14,25 @@ std::optional<std::filesystem::path> SimWorkspace::urlForApplication(
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> SimWorkspace::urlForApplicationToOpen(
+    std::string_view address) const {
+  const auto scheme = urlScheme(address);
+  if (!scheme) {
+    return std::nullopt;
+  }
+  std::lock_guard lock(mutex_);
+  if (auto found = urlHandlers_.find(*scheme); found != urlHandlers_.end()) {
+    return found->second;
+  }
+  return std::nullopt;
+}
+
+void SimWorkspace::registerURLHandler(std::string_view scheme, std::filesystem::path location) {
+  auto normalised = urlScheme(std::string(scheme) + ":");
+  std::lock_guard lock(mutex_);
+  urlHandlers_.insert_or_assign(normalised.value_or(std::string(scheme)), std::move(location));
+}
+
 std::optional<std::string> SimWorkspace::bundleIdentifierOfApplication(
     const std::filesystem::path& location) const {
   std::lock_guard lock(mutex_);

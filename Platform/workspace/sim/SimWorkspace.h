@@ -3,7 +3,8 @@
 // A scripted workspace: tests install and remove applications by bundle identifier and read
 // back which identifiers were asked for, in order; they launch and quit running applications
 // and bring one to the front, and read back the addresses it was asked to open. With
-// SimAccessibility it is the scripted desktop. Any thread.
+// SimAccessibility it is the scripted desktop. Applications may be registered as the handlers of
+// address schemes. Any thread.
 
 #include <functional>
 #include <map>
@@ -20,6 +21,8 @@ class SimWorkspace final : public Workspace {
  public:
   std::optional<std::filesystem::path> urlForApplication(
       std::string_view bundleIdentifier) const override;
+  std::optional<std::filesystem::path> urlForApplicationToOpen(
+      std::string_view address) const override;
 
   std::optional<RunningApplication> frontmostApplication() const override;
   std::optional<RunningApplication> runningApplication(
@@ -70,6 +73,8 @@ class SimWorkspace final : public Workspace {
   void placeApplicationBundle(std::filesystem::path location,
                               std::optional<std::string> bundleIdentifier);
   void removeApplication(const std::string& bundleIdentifier);
+  // The application at the location opens addresses of the scheme (any case) from now on.
+  void registerURLHandler(std::string_view scheme, std::filesystem::path location);
   // Every bundle identifier looked up so far, in order.
   std::vector<std::string> lookups() const;
 
@@ -89,6 +94,7 @@ class SimWorkspace final : public Workspace {
   std::map<std::string, std::filesystem::path, std::less<>> applications_;
   mutable std::vector<std::string> lookups_;
   std::map<std::filesystem::path, std::optional<std::string>> bundles_;
+  std::map<std::string, std::filesystem::path, std::less<>> urlHandlers_;  // by lower-case scheme
   RunningApplicationEntry describeLocked(const RunningApplicationEntry& entry) const;
   std::optional<std::string> bundleAtLocked(const std::filesystem::path& location) const;
 

@@ -62,20 +62,23 @@ TEST_F(PermissionStatusProbeTest, callersThatAskTogetherShareOneReadingInTheirOr
   }
 }
 
-TEST_F(PermissionStatusProbeTest, aCallerAskingDuringAReadingGetsTheNextOne) {
-  duringQuery_ = [this] { ask(1); };
+TEST_F(PermissionStatusProbeTest, callersAskingDuringAReadingShareTheNextOne) {
+  duringQuery_ = [this] {
+    ask(1);
+    ask(2);
+  };
   ask(0);
   queue_.runDue();
   EXPECT_EQ(queries_, 2);
   main_.runDue();
-  EXPECT_EQ(answers_, (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}}));
+  EXPECT_EQ(answers_, (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {2, 2}}));
 
   // The drain ended: a later question starts a reading of its own.
-  ask(2);
+  ask(3);
   queue_.runDue();
   main_.runDue();
   EXPECT_EQ(queries_, 3);
-  EXPECT_EQ(answers_.back(), std::pair(2, 3));
+  EXPECT_EQ(answers_.back(), std::pair(3, 3));
 }
 
 TEST(PermissionStatusProbeSnapshotTest, snapshotsDifferingOnlyInBluetoothAreUnequal) {

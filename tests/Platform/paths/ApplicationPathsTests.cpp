@@ -58,6 +58,27 @@ TEST(ApplicationPathsTest, ApplicationFoldersFollowTheXdgDataFolders) {
   EXPECT_EQ(ApplicationPaths::underRoot("/sim").applications, Folders{"/sim/Applications"});
 }
 
+TEST(ApplicationPathsTest, DefaultApplicationListsFollowConfigThenDataFolders) {
+  using Folders = std::vector<std::filesystem::path>;
+  const std::pair<EnvironmentVariables, Folders> cases[] = {
+      {{{"XDG_CONFIG_HOME", "/config"},
+        {"XDG_CONFIG_DIRS", "/etc/one:rel:/etc/two"},
+        {"XDG_DATA_HOME", "/data"},
+        {"XDG_DATA_DIRS", "/usr/share"}},
+       {"/config", "/etc/one", "/etc/two", "/data/applications", "/usr/share/applications"}},
+      {{{"HOME", "/home/ann"}, {"XDG_CONFIG_DIRS", ""}, {"XDG_DATA_DIRS", "/usr/share"}},
+       {"/home/ann/.config", "/etc/xdg", "/home/ann/.local/share/applications",
+        "/usr/share/applications"}},
+  };
+  for (const auto& [variables, folders] : cases) {
+    EXPECT_EQ(ApplicationPaths::fromEnvironment(variables).defaultApplicationListFolders(),
+              folders);
+  }
+  EXPECT_EQ(ApplicationPaths::fromEnvironment({{"PATH", "/usr/bin::bin:/bin"}}).programs,
+            (Folders{"/usr/bin", "/bin"}));
+  EXPECT_TRUE(ApplicationPaths::fromEnvironment({}).programs.empty());
+}
+
 TEST(ApplicationPathsTest, CreatedFoldersArePrivate) {
   test::TemporaryFolder root;
   auto paths = ApplicationPaths::underRoot(root.path());

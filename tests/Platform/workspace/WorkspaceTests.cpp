@@ -10,9 +10,11 @@
 #include "Foundation/files/Files.h"
 #include "Platform/child_process/sim/SimChildProcesses.h"
 #include "Platform/defaults/PropertyListXml.h"
+#include "Platform/workspace/linux/DesktopEntryFiles.h"
 #include "Platform/workspace/linux/DesktopEntryWorkspace.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/ToolOutput.h"
 
 namespace lumaro::platform {
 namespace {
@@ -348,6 +350,197 @@ TEST(Workspace, TheDesktopOpensAddressesThroughItsOpenerWithoutAShell) {
   EXPECT_FALSE(workspace.openURL(page));
   processes.installProgram(opener, SimChildProcesses::timingOut());
   EXPECT_FALSE(workspace.openURL(page));
+}
+
+TEST(Workspace, TheSchemeOfAnAddress) {
+  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+      {"melra://launch", "melra"},
+      {"Melra:launch", "melra"},
+      {"x-apple.systempreferences:com.apple.BluetoothSettings", "x-apple.systempreferences"},
+      {"svn+ssh://host", "svn+ssh"},
+      {"melra", std::nullopt},
+      {":launch", std::nullopt},
+      {"1melra://launch", std::nullopt},
+      {"mel ra://launch", std::nullopt},
+      {"/usr/bin/melra:x", std::nullopt},
+  };
+  for (const auto& [address, scheme] : cases) {
+    SCOPED_TRACE(address);
+    EXPECT_EQ(urlScheme(address), scheme);
+  }
+}
+
+TEST(SimWorkspace, OpensAddressesWithTheRegisteredHandlerOfTheirScheme) {
+  SimWorkspace workspace;
+  EXPECT_EQ(workspace.urlForApplicationToOpen("melra://launch"), std::nullopt);
+  workspace.registerURLHandler("Melra", "/Applications/Melra.app");
+  EXPECT_EQ(workspace.urlForApplicationToOpen("MELRA://launch"), "/Applications/Melra.app");
+  EXPECT_EQ(workspace.urlForApplicationToOpen("melrax://launch"), std::nullopt);
+  EXPECT_EQ(workspace.urlForApplicationToOpen("melra"), std::nullopt);
+}
+
+TEST(DesktopEntryFiles, DefaultApplicationsComeFromTheirGroupOnly) {
+  constexpr std::string_view kMime = "x-scheme-handler/melra";
+  const std::pair<std::string_view, std::vector<std::string>> cases[] = {
+      {"[Default Applications]\nx-scheme-handler/melra=a.desktop;b.desktop;\n",
+       {"a.desktop", "b.desktop"}},
+      {"[Default Applications]\r\nx-scheme-handler/melra = a.desktop\r\n", {"a.desktop"}},
+      // The first line naming the type decides, even an empty one.
+      {"[Default Applications]\nx-scheme-handler/melra=\nx-scheme-handler/melra=b.desktop\n", {}},
+      {"[Added Associations]\nx-scheme-handler/melra=a.desktop\n", {}},
+      {"x-scheme-handler/melra=a.desktop\n[Default Applications]\n", {}},
+      // A header that does not close ends the group it interrupts.
+      {"[Default Applications]\n[Default Applications\nx-scheme-handler/melra=a.desktop\n", {}},
+      {"[Default Applications]\nx-scheme-handler/melra\n#x-scheme-handler/melra=c.desktop\n"
+       "x-scheme-handler/melrax=d.desktop\nx-scheme-handler/melra=b.desktop",
+       {"b.desktop"}},
+      {std::string_view("[Default Applications]\nx-scheme-handler/melra=a\0.desktop\n", 56),
+       {std::string("a\0.desktop", 10)}},
+  };
+  for (const auto& [list, applications] : cases) {
+    SCOPED_TRACE(list);
+    EXPECT_EQ(defaultApplicationsFor(list, kMime), applications);
+  }
+}
+
+TEST(DesktopEntryFiles, ReadsTheProgramAndTypesOfAnEntry) {
+  const auto keys = readDesktopEntry(
+      "# comment\n[Desktop Action New]\nExec=elsewhere\n[Desktop Entry]\nName=Melra\n"
+      "Exec[de]=localised\nExec=\"/opt/Melra Tools/melra\" %u\nExec=second\n"
+      "MimeType=text/plain;x-scheme-handler/melra;\n");
+  EXPECT_EQ(keys.exec, "\"/opt/Melra Tools/melra\" %u");
+  EXPECT_EQ(keys.mimeTypes, (std::vector<std::string>{"text/plain", "x-scheme-handler/melra"}));
+  EXPECT_EQ(readDesktopEntry("[Desktop Entry\nExec=melra\n"), DesktopEntryKeys{});
+
+  const std::pair<std::string_view, std::optional<std::string>> programs[] = {
+      {"melra %u", "melra"},
+      {"  /usr/bin/melra", "/usr/bin/melra"},
+      {"\"/opt/Melra Tools/melra\" %u", "/opt/Melra Tools/melra"},
+      {R"("/opt/a\"b" x)", "/opt/a\"b"},
+      {"\"/opt/unclosed", std::nullopt},
+      {"\"\" %u", std::nullopt},
+      {"   ", std::nullopt},
+  };
+  for (const auto& [exec, program] : programs) {
+    SCOPED_TRACE(exec);
+    EXPECT_EQ(execProgram(exec), program);
+  }
+}
+
+// XDG folders of a desktop user under a temporary root, for the workspace and for xdg-mime.
+class SchemeHandlerFolders : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& folder : {configHome(), configDirs()[0], configDirs()[1],
+                               dataHome() / "applications", dataDir() / "applications", bin()}) {
+      fs::create_directories(folder);
+    }
+    // The program the installed entries start.
+    writeText(bin() / "melra-app", "#!/bin/sh\nexit 0\n");
+    fs::permissions(bin() / "melra-app", fs::perms::owner_all);
+  }
+
+  fs::path home() const { return root_.path() / "home"; }
+  fs::path configHome() const { return root_.path() / "config"; }
+  std::vector<fs::path> configDirs() const {
+    return {root_.path() / "etc-first", root_.path() / "etc-second"};
+  }
+  fs::path dataHome() const { return root_.path() / "data"; }
+  fs::path dataDir() const { return root_.path() / "share"; }
+  fs::path bin() const { return root_.path() / "bin"; }
+
+  static void writeText(const fs::path& file, std::string_view text) {
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  static std::string entry(std::string_view exec, std::string_view mimeTypes = "") {
+    return "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + std::string(exec) +
+           "\nMimeType=" + std::string(mimeTypes) + "\n";
+  }
+  static std::string defaultFor(std::string_view applications) {
+    return "[Default Applications]\nx-scheme-handler/melra=" + std::string(applications) + "\n";
+  }
+
+  // The file name of the handler the workspace finds; empty when it finds none.
+  std::string workspaceHandler() const {
+    DesktopEntryWorkspace workspace({dataHome() / "applications", dataDir() / "applications"},
+                                    nullptr,
+                                    {{configHome(), configDirs()[0], configDirs()[1],
+                                      dataHome() / "applications", dataDir() / "applications"},
+                                     {bin(), "/usr/bin", "/bin"}});
+    const auto handler = workspace.urlForApplicationToOpen("melra://launch");
+    return handler ? handler->filename().string() : std::string();
+  }
+  // What xdg-mime answers over the same folders, with no desktop named, so that it takes its
+  // generic path; none when it is not installed.
+  std::optional<std::string> xdgMimeHandler() const {
+    if (test::commandOutput("command -v xdg-mime").empty()) {
+      return std::nullopt;
+    }
+    const std::string command = "env -i PATH='" + bin().string() + ":/usr/bin:/bin' HOME='" +
+                                home().string() + "' XDG_CONFIG_HOME='" + configHome().string() +
+                                "' XDG_CONFIG_DIRS='" + configDirs()[0].string() + ":" +
+                                configDirs()[1].string() + "' XDG_DATA_HOME='" +
+                                dataHome().string() + "' XDG_DATA_DIRS='" + dataDir().string() +
+                                "' xdg-mime query default x-scheme-handler/melra";
+    std::string output = test::commandOutput(command);
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) {
+      output.pop_back();
+    }
+    return output;
+  }
+  void expectHandler(std::string_view expected) const {
+    EXPECT_EQ(workspaceHandler(), expected);
+    const auto reference = xdgMimeHandler();
+    if (!reference) {
+      GTEST_SKIP() << "xdg-mime (xdg-utils) is not installed: the answer is not cross-checked";
+    }
+    EXPECT_EQ(*reference, expected) << "xdg-mime disagrees";
+  }
+
+  test::TemporaryFolder root_;
+};
+
+TEST_F(SchemeHandlerFolders, AnExplicitDefaultWinsOverADeclaredType) {
+  writeText(dataDir() / "applications/alpha.desktop",
+            entry("melra-app %u", "x-scheme-handler/melra;"));
+  writeText(dataHome() / "applications/melra.desktop", entry("melra-app %u"));
+  writeText(configHome() / "mimeapps.list",
+            "[Added Associations]\nx-scheme-handler/melra=alpha.desktop;\n" +
+                defaultFor("melra.desktop;"));
+  expectHandler("melra.desktop");
+}
+
+TEST_F(SchemeHandlerFolders, AnUninstalledDefaultGivesWayToALaterFoldersDefault) {
+  // Named first, but not installed: one has no desktop file, one a program not on the path.
+  writeText(configHome() / "mimeapps.list", defaultFor("gone.desktop"));
+  writeText(dataDir() / "applications/broken.desktop", entry("no-such-program %u"));
+  writeText(configDirs()[0] / "mimeapps.list", defaultFor("broken.desktop"));
+  writeText(dataDir() / "applications/melra.desktop", entry(bin().string() + "/melra-app %u"));
+  writeText(dataDir() / "applications/mimeapps.list", defaultFor("melra.desktop;"));
+  expectHandler("melra.desktop");
+}
+
+TEST_F(SchemeHandlerFolders, WithoutADefaultTheFirstEntryDeclaringTheTypeOpensIt) {
+  writeText(dataHome() / "applications/aaa.desktop", entry("melra-app", "text/plain;"));
+  writeText(dataHome() / "applications/melra-handler.desktop",
+            entry("melra-app %u", "text/plain;x-scheme-handler/melra;"));
+  writeText(dataDir() / "applications/aaa-system.desktop",
+            entry("melra-app %u", "x-scheme-handler/melra;"));
+  expectHandler("melra-handler.desktop");
+}
+
+TEST_F(SchemeHandlerFolders, NoHandlerWithoutDefaultOrDeclaration) {
+  writeText(dataHome() / "applications/editor.desktop", entry("melra-app", "text/plain;"));
+  writeText(configHome() / "mimeapps.list", defaultFor("gone.desktop"));
+  expectHandler("");
+}
+
+TEST_F(SchemeHandlerFolders, ListedNamesThatAreNoDesktopFileNameAreNotFollowed) {
+  fs::create_directories(root_.path() / "elsewhere");
+  writeText(root_.path() / "elsewhere/melra.desktop", entry("melra-app %u"));
+  writeText(configHome() / "mimeapps.list",
+            defaultFor("../../elsewhere/melra.desktop;melra;.desktop;"));
+  EXPECT_EQ(workspaceHandler(), "");
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+#include "Platform/workspace/linux/DesktopEntryFiles.h"
+
+#include <functional>
+
+namespace lumaro::platform {
+
+namespace {
+
+std::string_view trimmedBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Calls `visit` with the group, key and value of every "key=value" line, in order. A line
+// starting with "[" is a header; one that does not end in "]" leaves no group open.
+void forEachKeyFileEntry(
+    std::string_view text,
+    const std::function<bool(std::string_view, std::string_view, std::string_view)>& visit) {
+  std::optional<std::string_view> group;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    if (line.starts_with('[')) {
+      group = line.size() >= 2 && line.ends_with(']')
+                  ? std::optional(line.substr(1, line.size() - 2))
+                  : std::nullopt;
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (line.starts_with('#') || equals == std::string_view::npos || !group) {
+      continue;
+    }
+    if (!visit(*group, trimmedBlanks(line.substr(0, equals)),
+               trimmedBlanks(line.substr(equals + 1)))) {
+      return;
+    }
+  }
+}
+
+// The entries of a ";"-separated list; empty entries are skipped.
+std::vector<std::string> listEntries(std::string_view value) {
+  std::vector<std::string> entries;
+  while (!value.empty()) {
+    const std::size_t semicolon = value.find(';');
+    if (const auto entry = trimmedBlanks(value.substr(0, semicolon)); !entry.empty()) {
+      entries.emplace_back(entry);
+    }
+    value = semicolon == std::string_view::npos ? std::string_view() : value.substr(semicolon + 1);
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::vector<std::string> defaultApplicationsFor(std::string_view mimeAppsList,
+                                                std::string_view mimeType) {
+  std::vector<std::string> applications;
+  forEachKeyFileEntry(mimeAppsList,
+                      [&](std::string_view group, std::string_view key, std::string_view value) {
+                        if (group != "Default Applications" || key != mimeType) {
+                          return true;
+                        }
+                        applications = listEntries(value);
+                        return false;
+                      });
+  return applications;
+}
+
+DesktopEntryKeys readDesktopEntry(std::string_view desktopEntry) {
+  DesktopEntryKeys keys;
+  bool mimeTypesRead = false;
+  forEachKeyFileEntry(desktopEntry,
+                      [&](std::string_view group, std::string_view key, std::string_view value) {
+                        if (group != "Desktop Entry") {
+                          return true;
+                        }
+                        if (key == "Exec" && !keys.exec) {
+                          keys.exec = std::string(value);
+                        } else if (key == "MimeType" && !mimeTypesRead) {
+                          keys.mimeTypes = listEntries(value);
+                          mimeTypesRead = true;
+                        }
+                        return true;
+                      });
+  return keys;
+}
+
+std::optional<std::string> execProgram(std::string_view exec) {
+  exec = trimmedBlanks(exec);
+  if (exec.empty()) {
+    return std::nullopt;
+  }
+  if (!exec.starts_with('"')) {
+    return std::string(exec.substr(0, exec.find_first_of(" \t")));
+  }
+  // Inside quotes a backslash takes the next character as it stands.
+  std::string program;
+  for (std::size_t index = 1; index < exec.size(); ++index) {
+    const char c = exec[index];
+    if (c == '"') {
+      return program.empty() ? std::nullopt : std::optional(program);
+    }
+    if (c == '\\' && index + 1 < exec.size()) {
+      ++index;
+    }
+    program.push_back(exec[index]);
+  }
+  return std::nullopt;
+}
+
+}  // namespace lumaro::platform

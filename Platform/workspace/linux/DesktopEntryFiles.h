@@ -1,0 +1,36 @@
+#pragma once
+
+// Readers of the two key files that decide which application opens an address on a Linux
+// desktop: the default-applications list (mimeapps.list) and a desktop entry. Both are written
+// by the user and by other programs, so any text is accepted: lines that are no group header,
+// comment or "key=value" pair are skipped, and a header that does not close ends the group it
+// interrupts. Pure functions; any thread.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumaro::platform {
+
+// The desktop-file identifiers that the "[Default Applications]" group of a mimeapps.list
+// gives for the MIME type, in order, from the first line naming the type; empty when none does.
+std::vector<std::string> defaultApplicationsFor(std::string_view mimeAppsList,
+                                                std::string_view mimeType);
+
+// What the "[Desktop Entry]" group of a desktop entry says about its program and what it opens.
+struct DesktopEntryKeys {
+  // The first "Exec" value.
+  std::optional<std::string> exec;
+  // The entries of the first "MimeType" value, in order.
+  std::vector<std::string> mimeTypes;
+
+  friend bool operator==(const DesktopEntryKeys&, const DesktopEntryKeys&) = default;
+};
+DesktopEntryKeys readDesktopEntry(std::string_view desktopEntry);
+
+// The program of an "Exec" value: its first word, unquoted when it is written in double quotes;
+// none when the value holds no word or its quote does not close.
+std::optional<std::string> execProgram(std::string_view exec);
+
+}  // namespace lumaro::platform
