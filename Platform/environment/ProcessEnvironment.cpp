@@ -3,6 +3,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "Platform/environment/PreferredLanguages.h"
@@ -10,6 +12,13 @@
 extern char** environ;
 
 namespace lumaro::platform {
+
+namespace {
+
+// Set by the build from the target processor, as CMake names it.
+constexpr std::string_view kBuildProcessor = LUMARO_BUILD_PROCESSOR;
+
+}  // namespace
 
 std::optional<std::string> ProcessEnvironment::variable(std::string_view name) const {
   if (auto found = variables.find(name); found != variables.end()) {
@@ -39,6 +48,23 @@ OperatingSystemVersion operatingSystemVersionFromRelease(std::string_view releas
       parts[0]};
 }
 
+std::string normalisedArchitecture(std::string_view name) {
+  std::string lowered(name);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lowered == "aarch64" || lowered == "arm64") {
+    return "arm64";
+  }
+  if (lowered == "amd64" || lowered == "x64") {
+    return "x86_64";
+  }
+  return lowered.empty() ? "unknown" : lowered;
+}
+
+std::string buildArchitecture() {
+  return normalisedArchitecture(kBuildProcessor);
+}
+
 ProcessEnvironment ProcessEnvironment::current(int argc, const char* const* argv) {
   ProcessEnvironment environment;
   for (int i = 0; i < argc; ++i) {
@@ -59,6 +85,8 @@ ProcessEnvironment ProcessEnvironment::current(int argc, const char* const* argv
   struct utsname system {};
   if (::uname(&system) == 0) {
     environment.operatingSystemName = system.sysname;
+    environment.kernelRelease = system.release;
+    environment.machine = system.machine;
     auto version = operatingSystemVersionFromRelease(system.release);
     environment.operatingSystemVersion = version.text;
     environment.operatingSystemMajorVersion = version.major;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Kestrune/onboarding/FirstUseDiagnosticContext.h"
 #include "Kestrune/onboarding/FirstUseEvent.h"
 #include "Kestrune/onboarding/FirstUseVoiceAttempt.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
@@ -37,9 +38,10 @@ TYPED_TEST(StoredOnboardingEnumeration, RawValueTableIsSound) {
 template <class E>
 class ReportedOnboardingEnumeration : public ::testing::Test {};
 
-using ReportedEnumerations = ::testing::Types<OnboardingPhase, OnboardingVoiceToolAvailability,
-                                              OnboardingVoiceToolRuntimeState,
-                                              VoiceAudioDeliveryResult, FirstUseVoiceAttemptPhase>;
+using ReportedEnumerations =
+    ::testing::Types<OnboardingPhase, OnboardingVoiceToolAvailability,
+                     OnboardingVoiceToolRuntimeState, VoiceAudioDeliveryResult,
+                     FirstUseVoiceAttemptPhase, FirstUseRemoteInputKind>;
 TYPED_TEST_SUITE(ReportedOnboardingEnumeration, ReportedEnumerations);
 
 TYPED_TEST(ReportedOnboardingEnumeration, RawValueTableIsSound) {
@@ -53,7 +55,8 @@ TEST(OnboardingVocabulary, ReportedRawValuesMatchTheGoldenFile) {
       rawValueLines<OnboardingVoiceToolAvailability>("OnboardingVoiceToolAvailability") +
       rawValueLines<OnboardingVoiceToolRuntimeState>("OnboardingVoiceToolRuntimeState") +
       rawValueLines<VoiceAudioDeliveryResult>("VoiceAudioDeliveryResult") +
-      rawValueLines<FirstUseVoiceAttemptPhase>("FirstUseVoiceAttemptPhase");
+      rawValueLines<FirstUseVoiceAttemptPhase>("FirstUseVoiceAttemptPhase") +
+      rawValueLines<FirstUseRemoteInputKind>("FirstUseRemoteInputKind");
   lumaro::test::expectMatchesGoldenFile("tests/Kestrune/onboarding/ReportedRawValues.golden",
                                         lines);
 }

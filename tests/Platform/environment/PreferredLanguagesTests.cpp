@@ -67,6 +67,11 @@ TEST(ProcessEnvironmentTest, ReadsTheRunningProcess) {
   EXPECT_EQ(environment.processId, static_cast<int>(::getpid()));
   EXPECT_EQ(environment.operatingSystemName, "Linux");
   EXPECT_GT(environment.operatingSystemMajorVersion, 2);
+  EXPECT_EQ(operatingSystemVersionFromRelease(environment.kernelRelease).text,
+            environment.operatingSystemVersion);
+  EXPECT_FALSE(environment.machine.empty());
+  // A native build runs on the processor it was built for.
+  EXPECT_EQ(buildArchitecture(), normalisedArchitecture(environment.machine));
   EXPECT_EQ(environment.variable("LUMARO_SOURCE_DIR").has_value(),
             std::getenv("LUMARO_SOURCE_DIR") != nullptr);
   EXPECT_EQ(environment.variable("LUMARO_SURELY_UNSET_VARIABLE"), std::nullopt);
@@ -82,6 +87,15 @@ TEST(ProcessEnvironmentTest, VersionComesFromTheKernelRelease) {
   EXPECT_EQ(operatingSystemVersionFromRelease("weird"), (OperatingSystemVersion{"0.0.0", 0}));
   EXPECT_EQ(operatingSystemVersionFromRelease("x6.1"), (OperatingSystemVersion{"0.0.0", 0}));
   EXPECT_EQ(operatingSystemVersionFromRelease(""), (OperatingSystemVersion{"0.0.0", 0}));
+}
+
+TEST(ProcessEnvironmentTest, ArchitecturesInTheSystemsOwnWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"x86_64", "x86_64"}, {"AMD64", "x86_64"},    {"x64", "x86_64"}, {"aarch64", "arm64"},
+      {"arm64", "arm64"},   {"riscv64", "riscv64"}, {"", "unknown"}};
+  for (const auto& [name, architecture] : cases) {
+    EXPECT_EQ(normalisedArchitecture(name), architecture) << name;
+  }
 }
 
 }  // namespace
