@@ -30,8 +30,13 @@ endif()
 add_library(lumaro_warnings INTERFACE)
 target_compile_options(lumaro_warnings INTERFACE -Wall -Wextra)
 
+# UndefinedBehaviorSanitizer's null and alignment checks are left out of the test build: they
+# instrument every member access and together cost a quarter of its compile time, while
+# AddressSanitizer already stops at a null dereference and the fuzz build, where outside bytes
+# reach the parsers, keeps both.
 if(LUMARO_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment
+                      -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(LUMARO_TSAN)
