@@ -18,7 +18,7 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 # per file. Files of one target therefore share one translation unit: file-local names (anonymous
 # namespaces, static functions, `using` aliases) must not clash across the files of a target.
 set(CMAKE_UNITY_BUILD ON CACHE BOOL "Compile each target's sources in batches")
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 32 CACHE STRING "Source files per unity batch")
 
 # lld links the large sanitizer test programs in half the time of the default linker; the test
 # command installs it, and a tree configured without it links with the default one.

@@ -16,7 +16,7 @@
 
 namespace {
 
-void require(bool condition) {
+void requireLocalizations(bool condition) {
   if (!condition) {
     std::abort();
   }
@@ -50,9 +50,9 @@ LUMARO_FUZZ_TARGET(preferred_localizations)(const std::uint8_t* data, std::size_
 
   const auto languages = preferredLanguages(variables);
   for (std::size_t i = 0; i < languages.size(); ++i) {
-    require(std::count(languages.begin(), languages.end(), languages[i]) == 1);
+    requireLocalizations(std::count(languages.begin(), languages.end(), languages[i]) == 1);
     const std::vector<std::string> one{languages[i]};
-    require(preferredLocalizations(one, one) == one);
+    requireLocalizations(preferredLocalizations(one, one) == one);
   }
 
   const std::vector<std::string> available(names.begin() + std::min<std::size_t>(names.size(), 2),
@@ -60,9 +60,9 @@ LUMARO_FUZZ_TARGET(preferred_localizations)(const std::uint8_t* data, std::size_
   for (const auto& preferences : {languages, names}) {
     const auto chosen = preferredLocalizations(available, preferences);
     for (const auto& name : chosen) {
-      require(std::find(available.begin(), available.end(), name) != available.end());
+      requireLocalizations(std::find(available.begin(), available.end(), name) != available.end());
     }
-    require(preferredLocalizations(chosen, preferences) == chosen);
+    requireLocalizations(preferredLocalizations(chosen, preferences) == chosen);
   }
   return 0;
 }

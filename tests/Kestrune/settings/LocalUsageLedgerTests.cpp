@@ -17,7 +17,7 @@ namespace kestrune {
 namespace {
 
 using lumaro::Date;
-constexpr auto kCountMax = std::numeric_limits<std::uint64_t>::max();
+constexpr auto kLedgerCountMax = std::numeric_limits<std::uint64_t>::max();
 
 class LocalUsageLedgerTest : public ::testing::Test {
  protected:
@@ -278,10 +278,10 @@ TEST_F(LocalUsageLedgerTest, AHugeFallbackCountsWithoutWalkingEveryDay) {
 
   // The largest finite double saturates the milliseconds and the samples alike.
   EXPECT_EQ(ledger.finishVoice(std::numeric_limits<double>::max(), std::nullopt, end),
-            static_cast<double>(kCountMax) / 1000);
+            static_cast<double>(kLedgerCountMax) / 1000);
   archive = stored();
-  EXPECT_EQ(archive.lifetime.voiceDurationMs, kCountMax);
-  EXPECT_EQ(archive.lifetime.longestVoiceMs, kCountMax);
+  EXPECT_EQ(archive.lifetime.voiceDurationMs, kLedgerCountMax);
+  EXPECT_EQ(archive.lifetime.longestVoiceMs, kLedgerCountMax);
   EXPECT_EQ(archive.lifetime.voiceSessionCount, 2u);
   EXPECT_EQ(archive.days.size(), 15u);
   EXPECT_EQ(archive.days.rbegin()->first, "2025-03-07");
@@ -294,15 +294,15 @@ TEST_F(LocalUsageLedgerTest, CountersSaturateAndOldDaysAreDropped) {
   archive.incompleteDays = {"2025-02-20", "2025-02-21"};
   archive.days["2025-02-20"] = {1, 0, 0, 0};
   archive.days["2025-02-21"] = {1, 0, 0, 0};
-  archive.days["2025-03-07"] = {kCountMax, 0, 0, 0};
-  archive.lifetime = {kCountMax, 0, 0, 0};
+  archive.days["2025-03-07"] = {kLedgerCountMax, 0, 0, 0};
+  archive.lifetime = {kLedgerCountMax, 0, 0, 0};
   store(archive);
 
-  auto ledger = make(march7, kCountMax);
+  auto ledger = make(march7, kLedgerCountMax);
   ledger.recordButton(noonMarch7);
   const auto after = stored();
-  EXPECT_EQ(after.days.at("2025-03-07").buttonCount, kCountMax);
-  EXPECT_EQ(after.lifetime.buttonCount, kCountMax);
+  EXPECT_EQ(after.days.at("2025-03-07").buttonCount, kLedgerCountMax);
+  EXPECT_EQ(after.lifetime.buttonCount, kLedgerCountMax);
   EXPECT_EQ(after.firstDay, "2024-12-01");
   EXPECT_FALSE(after.days.contains("2025-02-20"));
   EXPECT_TRUE(after.days.contains("2025-02-21"));
@@ -316,8 +316,8 @@ TEST_F(LocalUsageLedgerTest, MillisecondsOfSeconds) {
       {std::numeric_limits<double>::infinity(), 0},
       {0.0015, 1},
       {2.5, 2500},
-      {1.8446744073709552e16, kCountMax},
-      {1e300, kCountMax},
+      {1.8446744073709552e16, kLedgerCountMax},
+      {1e300, kLedgerCountMax},
   };
   for (const auto& [seconds, ms] : cases) {
     EXPECT_EQ(LocalUsageLedger::milliseconds(seconds), ms) << seconds;
