@@ -757,7 +757,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   HIDPressAnswer handleHIDButtonPressed(HIDRemoteMonitor& monitor,
                                         const std::optional<lumaro::Uuid>& profileID,
                                         const std::string& fingerprint, RemoteButton button);
-  void runHIDMonitorRebuild();
+  // Whether a rebuild may run now; during voice it is marked pending and logged as deferred.
+  bool hidMonitorRebuildAllowedNow();
   HIDMonitorNativeKeys& hidMonitorNativeKeys();
   // One scheduled key-mapping recovery attempt; nothing unless its generation is current
   // (BridgeAppModelHIDPermissions.cpp).

@@ -300,35 +300,30 @@ void BridgeAppModel::scheduleHIDMonitorRebuildAfterDiscoveryAdoption() {
   ButtonRoadState& road = *buttons_;
   road.hidMonitorRebuildPending = false;
   road.hidMonitorRebuildWorkItem.cancel();
-  if (!lifecycle_->started || !settings().customMappingEnabled.get()) {
-    return;
-  }
-  if (published_->isStreaming.get()) {
-    road.hidMonitorRebuildPending = true;
-    lumaro::writeLog("HID MONITOR REBUILD phase=deferred reason=voice_active");
+  if (!hidMonitorRebuildAllowedNow()) {
     return;
   }
   road.hidMonitorRebuildWorkItem.replace(
       mainQueue_.postAfter(lumaro::Duration::zero(), [this, alive = lifetime_.watch()] {
-        if (alive) {
-          runHIDMonitorRebuild();
+        if (alive && hidMonitorRebuildAllowedNow()) {
+          lumaro::writeLog("HID MONITOR REBUILD phase=started reason=discovery_adoption");
+          startHIDMonitors(buttons_->hidPowerKeySuppressed);
+          lumaro::writeLog("HID MONITOR REBUILD phase=completed reason=discovery_adoption");
         }
       }));
 }
 
-void BridgeAppModel::runHIDMonitorRebuild() {
-  ButtonRoadState& road = *buttons_;
+bool BridgeAppModel::hidMonitorRebuildAllowedNow() {
   if (!lifecycle_->started || !settings().customMappingEnabled.get()) {
-    return;
+    return false;
   }
   if (published_->isStreaming.get()) {
-    road.hidMonitorRebuildPending = true;
+    // The Bluetooth voice stop asks again.
+    buttons_->hidMonitorRebuildPending = true;
     lumaro::writeLog("HID MONITOR REBUILD phase=deferred reason=voice_active");
-    return;
+    return false;
   }
-  lumaro::writeLog("HID MONITOR REBUILD phase=started reason=discovery_adoption");
-  startHIDMonitors(road.hidPowerKeySuppressed);
-  lumaro::writeLog("HID MONITOR REBUILD phase=completed reason=discovery_adoption");
+  return true;
 }
 
 void BridgeAppModel::enableSiriRemoteForOnboarding() {

@@ -45,29 +45,32 @@ RemoteDeviceProfile withHIDFingerprint(RemoteDeviceProfile profile, std::string 
   return profile;
 }
 
+// Two Xiaomi remotes with fingerprints, the first selected (the second with a Bluetooth
+// identifier), and a Siri Remote and a Chromecast remote with fingerprints of their own.
+void storeMonitoredRemotes(AppSettings& store) {
+  store.remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+      withHIDFingerprint(remoteProfile(kMonitoredSelectedRemote, XiaomiRemoteModel::rc003), "aa01"),
+      withHIDFingerprint(
+          remoteProfile(kMonitoredOtherRemote, XiaomiRemoteModel::rc001, kMonitoredOtherBluetooth),
+          "aa02"),
+      withHIDFingerprint(
+          remoteProfile(kMonitoredSiriRemote, XiaomiRemoteModel::appleSiriRemoteA2854), "5151"),
+      withHIDFingerprint(
+          remoteProfile(kMonitoredChromecastRemote, XiaomiRemoteModel::chromecastVoiceRemote),
+          "c0c0"),
+  };
+  store.selectRemoteProfile(kMonitoredSelectedRemote);
+}
+
 class BridgeAppModelHIDMonitorTest : public ::testing::Test {
  protected:
   BridgeAppModelHIDMonitorTest() { testbed.holdBluetoothAnswers(); }
   ~BridgeAppModelHIDMonitorTest() override { testbed.destroyModel(); }
 
-  // Two Xiaomi remotes with fingerprints, the first selected, a Siri Remote and a Chromecast
-  // remote with fingerprints of their own; custom mapping on, the coordinator started.
+  // The remotes above, with custom mapping on.
   void storeRemotes() {
-    AppSettings& store = testbed.settings();
-    store.remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
-        withHIDFingerprint(remoteProfile(kMonitoredSelectedRemote, XiaomiRemoteModel::rc003),
-                           "aa01"),
-        withHIDFingerprint(remoteProfile(kMonitoredOtherRemote, XiaomiRemoteModel::rc001,
-                                         kMonitoredOtherBluetooth),
-                           "aa02"),
-        withHIDFingerprint(
-            remoteProfile(kMonitoredSiriRemote, XiaomiRemoteModel::appleSiriRemoteA2854), "5151"),
-        withHIDFingerprint(
-            remoteProfile(kMonitoredChromecastRemote, XiaomiRemoteModel::chromecastVoiceRemote),
-            "c0c0"),
-    };
-    store.selectRemoteProfile(kMonitoredSelectedRemote);
-    store.customMappingEnabled = true;
+    storeMonitoredRemotes(testbed.settings());
+    testbed.settings().customMappingEnabled = true;
   }
   BridgeAppModel& makeStartedModel() {
     BridgeAppModel& model = testbed.makeModel();
@@ -138,17 +141,7 @@ TEST_F(BridgeAppModelHIDMonitorTest, AStartBuildsTheMonitorsTheSettingsAllow) {
     kestrune::test::BridgeAppModelTestbed bed;
     bed.holdBluetoothAnswers();
     if (c.storedRemotes) {
-      bed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
-          withHIDFingerprint(remoteProfile(kMonitoredSelectedRemote, XiaomiRemoteModel::rc003),
-                             "aa01"),
-          withHIDFingerprint(remoteProfile(kMonitoredOtherRemote, XiaomiRemoteModel::rc001),
-                             "aa02"),
-          withHIDFingerprint(
-              remoteProfile(kMonitoredSiriRemote, XiaomiRemoteModel::appleSiriRemoteA2540), "5151"),
-          withHIDFingerprint(
-              remoteProfile(kMonitoredChromecastRemote, XiaomiRemoteModel::chromecastVoiceRemote),
-              "c0c0"),
-      };
+      storeMonitoredRemotes(bed.settings());
     }
     bed.settings().customMappingEnabled = c.customMapping;
     bed.settings().onboardingControlMethod = c.controlMethod;
