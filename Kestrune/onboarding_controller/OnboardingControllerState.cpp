@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Kestrune/onboarding/OnboardingVoiceTools.h"
+#include "Kestrune/onboarding/SiriRemoteComponentDiagnosticState.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -14,10 +15,6 @@
 namespace kestrune {
 
 namespace {
-
-// The Siri Remote component's installer leaves this receipt.
-constexpr std::string_view kSiriRemotePackageReceipt =
-    "/var/db/receipts/com.pw271x.Kestrune.siri-remote.plist";
 
 bool fixedPathExists(const std::optional<std::filesystem::path>& root, std::string_view path) {
   if (!root) {
@@ -32,7 +29,7 @@ bool fixedPathExists(const std::optional<std::filesystem::path>& root, std::stri
 OnboardingController::OnboardingController(Dependencies dependencies, Options options)
     : dependencies_(std::move(dependencies)), options_(std::move(options)) {
   siriRemotePackageInstalled_ = options_.siriRemotePackageInstalled.value_or(
-      fixedPathExists(dependencies_.systemRoot, kSiriRemotePackageReceipt));
+      fixedPathExists(dependencies_.systemRoot, kSiriRemoteComponentReceipt));
   AppSettings& settings = dependencies_.settings;
   state_.voiceToolAvailability = options_.voiceToolAvailabilityOverride
                                      ? *options_.voiceToolAvailabilityOverride
