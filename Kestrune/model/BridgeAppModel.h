@@ -125,6 +125,8 @@ struct SiriRemoteComponentDiagnosticState;
 struct SiriRemoteState;
 struct StoredButtonGestureLearning;
 struct VirtualAudioActivity;
+struct VirtualAudioOutputDiagnosticSnapshot;
+struct VoiceAudioDeliveryDiagnostic;
 struct VoiceFnTapOperations;
 struct VoiceInputDestinationState;
 struct VoiceKeySessionState;
@@ -308,13 +310,9 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // The user's own request: prompts for Accessibility whether or not it was asked before, and
   // opens its privacy pane (BridgeAppModelHIDPermissions.cpp).
   void requestAccessibilityPermission();
-  // The voice settings' changes of the voice key and its tap mode; each ends a held key or a
-  // running tap session first, and a change during voice is refused.
-  void setVoiceKeyMode(VoiceKeyMode mode);
-  void setVoiceFnTapModeEnabled(bool enabled);
+  // Switches the voice key's tap mode on: at once when the voice key is neutralised, waiting for
+  // its mapping when no service matched, else not at all (BridgeAppModelHIDPermissions.cpp).
   void enableVoiceFnTapMode();
-  // Switches the Siri Remote on for the onboarding's trial (BridgeAppModelHIDMonitors.cpp).
-  void enableSiriRemoteForOnboarding();
   // Re-applies the HID settings when a permission changed since they were last applied; the
   // Chromecast HCI channel is re-decided in any case (BridgeAppModelHIDSettings.cpp).
   void refreshHIDAfterPermissionChange();
@@ -359,6 +357,31 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void configureRemoteRecoveryForSettingsScreenshot(std::string_view state);
   void configureUnifiedRemoteCardsForSettingsScreenshot(std::string_view scenario);
   void configureAppleRemoteComponentEntryForSettingsScreenshot(std::string_view state);
+
+  // ---- What the onboarding window reads and starts (BridgeAppModelOnboardingWindow.cpp) ----
+
+  // The coordinator's services have been started and not stopped since.
+  bool isStarted() const;
+  // Set only by the screenshot modes: whether the Siri Remote component counts as installed.
+  std::optional<bool> screenshotSiriComponentInstalled() const;
+  // The audio delivery record of the current or last voice session.
+  const VoiceAudioDeliveryDiagnostic& voiceAudioDeliveryDiagnostic() const;
+  // The virtual output's state and the counters of one delivery generation (the whole output's
+  // without one).
+  VirtualAudioOutputDiagnosticSnapshot audioOutputDiagnosticSnapshot(
+      std::optional<std::int64_t> deliveryGeneration) const;
+  // The bridge that scans for new remotes; null while there is none.
+  XiaomiBluetoothBridge* discoveryBluetoothBridge() const;
+  // Lists the outputs again off the main queue; only the newest refresh publishes.
+  void refreshAudioDevices();
+  // Starts or stops the Chromecast remote's runtime to match the settings.
+  void syncChromecastRuntimeState();
+  // The voice-key settings of the mapping page and of onboarding: each ends what the old mode
+  // holds (a held key, an Fn-tap session) before it changes.
+  void setVoiceKeyMode(VoiceKeyMode mode);
+  void setVoiceFnTapModeEnabled(bool enabled);
+  // Switches the Siri Remote on for onboarding, noting once whether it was on before.
+  void enableSiriRemoteForOnboarding();
 
   // ---- Transcripts and recordings ----
 
@@ -622,8 +645,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // "outputs={<devices>} <default devices>".
   std::string audioDevicesDiagnostic(const std::vector<AudioDeviceInfo>& devices) const;
   void publishAudioDevices(std::vector<AudioDeviceInfo> outputs);
-  // Lists the outputs again off the main queue; only the newest refresh publishes.
-  void refreshAudioDevices();
   // Publishes the inputs usable as the Mac microphone and keeps the chosen one valid: defaulted
   // when none is chosen, followed under a new UID, else replaced by the default choice.
   void publishMacMicrophoneInputs(std::vector<AudioDeviceInfo> inputs,
@@ -779,7 +800,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& permissions);
   void refreshK4HCIAvailability(const std::optional<HIDPermissionSnapshot>& permissions);
   bool canUseK4HCI() const;
-  void syncChromecastRuntimeState();
   void handleChromecastStatusChange(const ChromecastLinkStatus& status);
   void handleChromecastControlEvent(const ChromecastRemoteControlEvent& event);
   // What the remote declared it can deliver; a repeated set changes nothing.
