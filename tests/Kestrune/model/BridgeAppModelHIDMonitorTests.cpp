@@ -19,6 +19,7 @@
 #include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
+#include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
@@ -330,6 +331,40 @@ TEST_F(BridgeAppModelHIDMonitorTest, AnInternalActionSelectsItsRemoteFirst) {
   road().discoveryHIDMonitor->callbacks().onInternalAction(std::nullopt,
                                                            ButtonAction::toggleLongRecording);
   EXPECT_EQ(testbed.settings().selectedRemoteProfileID.get(), kMonitoredOtherRemote);
+}
+
+TEST_F(BridgeAppModelHIDMonitorTest, EdgesGoToLearningAndAFailedVerificationToRecovery) {
+  storeRemotes();
+  makeStartedModel();
+  published().connectedRemoteProfileIDs = std::set<Uuid>{kMonitoredSelectedRemote};
+  peer().startHIDMonitors(false);
+  ASSERT_TRUE(testbed.model().startButtonGestureLearning());
+  const HIDRemoteMonitorCallbacks& learned = monitorOf("aa01");
+  const HIDRemoteMonitorCallbacks& other = monitorOf("aa02");
+
+  EXPECT_TRUE(learned.claimsRuntimeButton(kMonitoredSelectedRemote, RemoteButton::ok));
+  EXPECT_FALSE(other.claimsRuntimeButton(kMonitoredOtherRemote, RemoteButton::ok));
+  EXPECT_TRUE(learned.onRuntimeButton(kMonitoredSelectedRemote, RemoteButton::ok,
+                                      RemoteButtonPhase::press, 1000));
+  EXPECT_EQ(published().buttonGestureLearningStatus->button, RemoteButton::ok);
+  EXPECT_FALSE(other.onRuntimeButton(kMonitoredOtherRemote, RemoteButton::ok,
+                                     RemoteButtonPhase::press, 1000));
+
+  // Another remote's reset leaves the run; the learned remote's ends it.
+  other.onInputReset(kMonitoredOtherRemote);
+  EXPECT_TRUE(published().buttonGestureLearningStatus->isActive());
+  learned.onInputReset(kMonitoredSelectedRemote);
+  EXPECT_FALSE(published().buttonGestureLearningStatus->isActive());
+  const Lines learning = log.linesStartingWith("BUTTON GESTURE LEARNING");
+  ASSERT_FALSE(learning.empty());
+  EXPECT_TRUE(learning.back().ends_with(" phase=cancelled result=cancelled reason=hid_input_reset"))
+      << learning.back();
+
+  log.clear();
+  learned.onNativeMappingVerificationFailed();
+  EXPECT_EQ(log.linesStartingWith("HID MAPPING RECOVERY"),
+            Lines{"HID MAPPING RECOVERY scheduled attempt=1 delay_ms=500 ready_bridges=0 "
+                  "trigger=device_verification"});
 }
 
 TEST_F(BridgeAppModelHIDMonitorTest, AMonitorLeftBehindByItsCoordinatorAnswersNeutrally) {
