@@ -148,14 +148,6 @@ void KestruneAppDelegate::applicationDidBecomeActive() {
   model_->refreshHIDAfterPermissionChange();
 }
 
-void KestruneAppDelegate::handleActivation(const std::vector<std::string>& items) {
-  if (items.empty()) {
-    shell_.handleReopen();
-  } else {
-    shell_.openItems(items);
-  }
-}
-
 void KestruneAppDelegate::terminate(std::string_view reason) {
   if (std::exchange(terminating_, true)) {
     return;
