@@ -11,6 +11,7 @@
 
 #include "Kestrune/app/StatusItemPresentation.h"
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
+#include "Kestrune/settings/AppIconIdentifier.h"
 
 namespace kestrune {
 
@@ -43,11 +44,14 @@ class ApplicationShell {
   virtual void runStartupPermissionCheck(const PermissionStatusProbe::Snapshot& snapshot) = 0;
   // Brings the application in front of the others (after a deep link arrived).
   virtual void activateApplication() = 0;
+  // Puts the chosen application icon into effect; `source` names what caused the change.
+  virtual void applyApplicationIcon(const AppIconIdentifier& choice, std::string_view source) = 0;
 };
 
 // The shell while it has no windows, menus or status item: each request does nothing, and no
-// voice source or Bluetooth access asks for the startup notice.
-class NeutralApplicationShell final : public ApplicationShell {
+// voice source or Bluetooth access asks for the startup notice. The process entry's shell
+// builds on it with the surfaces that exist.
+class NeutralApplicationShell : public ApplicationShell {
  public:
   void updateDockActivationPolicy(std::string_view) override {}
   void configureApplicationMenu() override {}
@@ -62,6 +66,7 @@ class NeutralApplicationShell final : public ApplicationShell {
   bool startupBluetoothPermissionRequired() override { return false; }
   void runStartupPermissionCheck(const PermissionStatusProbe::Snapshot&) override {}
   void activateApplication() override {}
+  void applyApplicationIcon(const AppIconIdentifier&, std::string_view) override {}
 };
 
 }  // namespace kestrune

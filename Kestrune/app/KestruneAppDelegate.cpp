@@ -87,6 +87,7 @@ void KestruneAppDelegate::applicationDidFinishLaunching() {
   if (auto event = environment.publicEvent(*host.random)) {
     application_.logger().record(*event);
   }
+  observeAppIconPreference();
   installTerminationSignalHandlers();
   shell_.configureApplicationMenu();
   shell_.installApplicationKeyboardShortcuts();
@@ -174,6 +175,17 @@ void KestruneAppDelegate::applicationWillTerminate() {
   workspaceAudioLifecycleObservers_.clear();
   lumaro::writeLog("SYSTEM AUDIO observers_stopped");
   application_.logger().flush();
+}
+
+void KestruneAppDelegate::observeAppIconPreference() {
+  std::optional<AppIconIdentifier> applied;
+  // The current choice arrives at once, so the icon is applied at launch; a repeat is not.
+  subscriptions_.push_back(application_.settings().appIconIdentifier.subscribe(
+      [this, alive = lifetime_.watch(), applied](const AppIconIdentifier& choice) mutable {
+        if (alive && std::exchange(applied, choice) != choice) {
+          shell_.applyApplicationIcon(choice, "preference");
+        }
+      }));
 }
 
 void KestruneAppDelegate::installTerminationSignalHandlers() {

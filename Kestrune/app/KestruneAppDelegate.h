@@ -73,6 +73,7 @@ class KestruneAppDelegate final {
   lumaro::Signal<LumaroDeepLinkRequest>& deepLinkReceived() { return deepLinkReceived_; }
 
  private:
+  void observeAppIconPreference();
   void installTerminationSignalHandlers();
   void observeModel();
   void observeLocalization();

@@ -65,9 +65,13 @@ class RecordingShell final : public ApplicationShell {
     calls.push_back("startup permission check");
   }
   void activateApplication() override { calls.push_back("activate"); }
+  void applyApplicationIcon(const AppIconIdentifier& choice, std::string_view source) override {
+    icons.push_back(choice.rawValue + " " + std::string(source));
+  }
 
   bool softwareVoice = false;
   Lines calls;
+  Lines icons;
   int menuRefreshes = 0;
   std::vector<StatusItemPresentation> presentations;
 };
@@ -493,6 +497,15 @@ TEST_F(KestruneAppDelegateTest, theDesktopsNoticesReachTheCoordinatorUntilTermin
   queue_.runDue();
   flush();
   EXPECT_EQ(sleeping(messages()), 1);
+}
+
+TEST_F(KestruneAppDelegateTest, theChosenIconIsAppliedAtLaunchAndOnEachChange) {
+  settings().appIconIdentifier = AppIconIdentifier::standard();
+  makeDelegate();
+  delegate_->applicationDidFinishLaunching();
+  settings().appIconIdentifier = AppIconIdentifier::standard();
+  settings().appIconIdentifier = AppIconIdentifier::facetedDuck();
+  EXPECT_EQ(shell_.icons, (Lines{"standard preference", "faceted-duck preference"}));
 }
 
 TEST_F(KestruneAppDelegateTest, reopeningShowsTheWindowAndLogsTheIconSettings) {
