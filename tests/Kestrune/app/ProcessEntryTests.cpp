@@ -28,7 +28,10 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/workspace/Workspace.h"
+#include "Platform/workspace/linux/LogindWorkspaceNotices.h"
+#include "tests/support/LogindMock.h"
 #include "tests/support/PlainTextLog.h"
+#include "tests/support/PulseAudioTestServer.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/VirtualWorkQueueSet.h"
 
@@ -497,6 +500,39 @@ TEST_F(KestruneAppDelegateTest, theDesktopsNoticesReachTheCoordinatorUntilTermin
   queue_.runDue();
   flush();
   EXPECT_EQ(sleeping(messages()), 1);
+}
+
+TEST_F(KestruneAppDelegateTest, logindsSleepAndSessionChangesReachTheCoordinator) {
+  lumaro::test::LogindMock logind;
+  ASSERT_TRUE(logind.available()) << logind.skipReason();
+  makeDelegate();
+  delegate_->applicationDidFinishLaunching();
+  // As the Linux host follows logind, over this host's workspace.
+  auto notices = lumaro::platform::LogindWorkspaceNotices::start(
+      application_->host().workspace->notificationCenter(), {logind.address(), "c1"});
+  ASSERT_TRUE(notices.has_value()) << notices.error().text;
+  ASSERT_TRUE(logind.prepareForSleep(true));
+  ASSERT_TRUE(logind.prepareForSleep(false));
+  ASSERT_TRUE(logind.setSessionActive(false));
+  ASSERT_TRUE(logind.setSessionActive(true));
+  const auto events = [this] {
+    flush();
+    Lines found;
+    for (const auto& line : linesStartingWith("SYSTEM AUDIO event=")) {
+      found.push_back(line.substr(0, line.find(' ', std::string_view("SYSTEM AUDIO ").size())));
+    }
+    return found;
+  };
+  const Lines expected{"SYSTEM AUDIO event=system_will_sleep", "SYSTEM AUDIO event=system_did_wake",
+                       "SYSTEM AUDIO event=session_did_resign_active",
+                       "SYSTEM AUDIO event=session_did_become_active"};
+  EXPECT_TRUE(lumaro::test::PulseAudioTestServer::eventually(
+      [&] {
+        queue_.runDue();
+        return events().size() >= expected.size();
+      },
+      std::chrono::seconds(5)));
+  EXPECT_EQ(events(), expected);
 }
 
 TEST_F(KestruneAppDelegateTest, theChosenIconIsAppliedAtLaunchAndOnEachChange) {
