@@ -128,6 +128,21 @@ lumaro::Expected<ScenarioRemote, std::string> readRemote(const Json& object) {
   return remote;
 }
 
+// A user-defaults value holds no null anywhere: a property list has none.
+bool holdsNull(const Json& value) {
+  if (value.is_null()) {
+    return true;
+  }
+  if (value.is_structured()) {
+    for (const Json& item : value) {
+      if (holdsNull(item)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // What each remote is doing as the steps go by, so a step that could not happen is refused.
 struct RemoteState {
   bool attached = false;
@@ -313,9 +328,9 @@ lumaro::Expected<void, ScenarioError> readHead(const Json& root, SimulationScena
       return lumaro::unexpected(refusal("\"defaults\" must be an object of keys and values"));
     }
     for (const auto& [key, value] : found->items()) {
-      if (key.empty() || value.is_null()) {
+      if (key.empty() || holdsNull(value)) {
         return lumaro::unexpected(
-            refusal("default " + inQuotes(key) + " needs a key and a value other than null"));
+            refusal("default " + inQuotes(key) + " needs a key and a value without null"));
       }
       scenario.defaults.push_back({key, value.dump()});
     }
