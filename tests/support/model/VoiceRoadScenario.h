@@ -21,7 +21,6 @@
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
@@ -62,14 +61,13 @@ class VoiceRoadScenario {
         bed_.bluetooth(), lumaro::platform::SimXiaomiVoiceRemote::Setup{
                               .identifier = remoteIdentifier(), .modelNumber = "RC003"});
     bed_.makeModel();
-    bed_.peer().lifecycle().started = true;
+    // The application's own start: audio devices, the output, the HID settings and monitors.
+    bed_.model().startIfNeeded();
     bed_.settings().registerBluetoothRemote(remoteIdentifier());
     bed_.model().connectBluetoothIdentifier(remoteIdentifier(), false);
     bridge_ = bed_.peer().bluetooth().bluetoothBridges.at(remoteIdentifier()).get();
-    ready_ = runUntil([this] { return isBridgeReady(); }, std::chrono::seconds(30));
-    bed_.peer().configureVirtualAudioOutput("voice_road",
-                                            [this](bool ready) { outputReady_ = ready; });
-    runUntil([this] { return outputReady_.has_value(); }, std::chrono::seconds(10));
+    ready_ = runUntil([this] { return isBridgeReady() && bed_.peer().audioOutput().isReady(); },
+                      std::chrono::seconds(30));
 
     voiceTool_ = std::make_unique<lumaro::test::VoiceToolStandIn>(
         bed_.mainQueue(), bed_.inputEvents(), bed_.accessibility(), field_,
@@ -88,7 +86,7 @@ class VoiceRoadScenario {
   }
 
   // The remote's bridge is ready and the output configured.
-  bool isReady() const { return ready_ && outputReady_ == true; }
+  bool isReady() const { return ready_; }
   BridgeAppModelTestbed& bed() { return bed_; }
   BridgeAppModel& model() { return bed_.model(); }
   lumaro::platform::SimXiaomiVoiceRemote& remote() { return *remote_; }
@@ -148,7 +146,6 @@ class VoiceRoadScenario {
   XiaomiBluetoothBridge* bridge_ = nullptr;
   lumaro::platform::AccessibilityElement field_;
   bool ready_ = false;
-  std::optional<bool> outputReady_;
   std::unique_ptr<lumaro::test::VoiceToolStandIn> voiceTool_;
 };
 
