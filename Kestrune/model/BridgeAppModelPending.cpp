@@ -70,9 +70,5 @@ void BridgeAppModel::finishAppleRemoteAppSwitcher(std::string_view, bool) {}
 // ---- Transcripts, recordings and diagnostics ----
 
 void BridgeAppModel::audioPlayerDidFinishPlaying(RecordingPlayer&, bool) {}
-void BridgeAppModel::recordVoiceSessionCompletion(std::string, std::string,
-                                                  std::optional<std::string>,
-                                                  std::optional<lumaro::Date>, std::int64_t,
-                                                  std::int64_t, std::string) {}
 
 }  // namespace kestrune

@@ -106,6 +106,15 @@ class BridgeAppModelTestPeer {
       std::function<std::optional<lumaro::SystemError>(TranscriptArchiveStore&)> job) {
     model_.updateTranscriptArchive(std::move(job));
   }
+  void recordVoiceSessionCompletion(std::string operationID, std::string source,
+                                    std::optional<std::string> remoteModelFamily,
+                                    std::optional<lumaro::Date> startedAt,
+                                    std::int64_t receivedSamples, std::int64_t failureCount,
+                                    std::string stopReason) {
+    model_.recordVoiceSessionCompletion(std::move(operationID), std::move(source),
+                                        std::move(remoteModelFamily), startedAt, receivedSamples,
+                                        failureCount, std::move(stopReason));
+  }
   bool performInternalAction(ButtonAction action, std::string_view source) {
     return model_.performInternalAction(action, source);
   }
