@@ -796,6 +796,15 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void scheduleLongRecordingCloseTimeout(std::uint64_t generation);
   void stopLongRecording(std::string_view reason);
   void finishAppleRemoteAppSwitcher(std::string_view reason, bool confirmed);
+  // The six counters of the coordinator's switcher and the milliseconds since it opened.
+  std::string appleRemoteAppSwitcherSummary() const;
+  // Forgets the switcher operation and zeroes its counters; the operation counter stays.
+  void resetAppleRemoteAppSwitcherDiagnostics();
+  // One visibility probe after a confirmed finish (index 0 to 3, at 0, 150, 500 and 1000 ms);
+  // each but the last schedules the next with the target it found.
+  void scheduleAppleRemoteAppSwitcherVisibilityProbe(
+      const std::string& operationID, const std::string& origin, const std::string& summary,
+      std::size_t probeIndex, std::optional<std::string> targetBundleIdentifier);
 
   // ---- Configured button interactions (BridgeAppModelConfiguredButtons.cpp) ----
 

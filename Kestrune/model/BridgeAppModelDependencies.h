@@ -41,6 +41,7 @@ class PairedBluetoothDevices;
 class RandomSource;
 class UserDefaults;
 class Workspace;
+class WindowList;
 struct ProcessEnvironment;
 }  // namespace lumaro::platform
 
@@ -87,6 +88,8 @@ struct BridgeAppModelPlatform {
   lumaro::platform::Accessibility& accessibility;
   lumaro::platform::GlobalHotKeys& hotKeys;
   lumaro::platform::Workspace& workspace;
+  // The windows of every application, read for what a switch left on screen.
+  const lumaro::platform::WindowList& windowList;
   // The central role through which the Xiaomi remotes' bridges reach their remotes.
   lumaro::platform::BluetoothLowEnergy& bluetooth;
   lumaro::platform::Alerts& alerts;

@@ -65,7 +65,6 @@ bool BridgeAppModel::toggleLongRecording() {
 }
 void BridgeAppModel::cancelPendingCommonPhraseButtonActions() {}
 void BridgeAppModel::scheduleLongRecordingCloseTimeout(std::uint64_t) {}
-void BridgeAppModel::finishAppleRemoteAppSwitcher(std::string_view, bool) {}
 
 // ---- Transcripts, recordings and diagnostics ----
 

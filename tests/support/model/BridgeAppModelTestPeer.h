@@ -17,6 +17,7 @@
 #include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
+#include "Kestrune/keyboard_output/AppSwitcherSession.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
@@ -115,6 +116,11 @@ class BridgeAppModelTestPeer {
                                         std::move(remoteModelFamily), startedAt, receivedSamples,
                                         failureCount, std::move(stopReason));
   }
+  // The coordinator's own Siri Remote application switcher.
+  void finishAppleRemoteAppSwitcher(std::string_view reason, bool confirmed) {
+    model_.finishAppleRemoteAppSwitcher(reason, confirmed);
+  }
+  std::string appleRemoteAppSwitcherSummary() { return model_.appleRemoteAppSwitcherSummary(); }
   bool performInternalAction(ButtonAction action, std::string_view source) {
     return model_.performInternalAction(action, source);
   }

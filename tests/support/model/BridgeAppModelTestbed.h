@@ -37,6 +37,7 @@
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
+#include "Platform/window_list/sim/SimWindowList.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/PlainTextLog.h"
 #include "tests/support/TemporaryFolder.h"
@@ -160,6 +161,10 @@ class BridgeAppModelTestbed {
   }
   lumaro::platform::SimWorkspace& workspace() {
     return static_cast<lumaro::platform::SimWorkspace&>(*application_->host().workspace);
+  }
+  // Its windows follow the simulated accessibility tree's minimised windows.
+  lumaro::platform::SimWindowList& windowList() {
+    return static_cast<lumaro::platform::SimWindowList&>(*application_->host().windowList);
   }
 
   // Makes the coordinator (replacing one made before) as the application delegate would, with
