@@ -793,6 +793,9 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // Runs an action the coordinator carries out itself; true when it did
   // (BridgeAppModelSessionBookkeeping.cpp).
   bool performInternalAction(ButtonAction action, std::string_view source);
+  // The two time-outs of a long recording, each acting only in the generation it was armed
+  // for: 5.0 s for the remote to start streaming, 2.0 s for it to stop once asked to close.
+  void scheduleLongRecordingOpenTimeout(std::uint64_t generation);
   void scheduleLongRecordingCloseTimeout(std::uint64_t generation);
   void stopLongRecording(std::string_view reason);
   void finishAppleRemoteAppSwitcher(std::string_view reason, bool confirmed);

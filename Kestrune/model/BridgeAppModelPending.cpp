@@ -58,13 +58,7 @@ bool BridgeAppModel::processMobileGestureCommands(
     std::string_view) {
   return false;
 }
-void BridgeAppModel::cancelLongRecordingTimers() {}
 void BridgeAppModel::scheduleHIDMonitorRebuildAfterDiscoveryAdoption() {}
-bool BridgeAppModel::toggleLongRecording() {
-  return false;
-}
-void BridgeAppModel::cancelPendingCommonPhraseButtonActions() {}
-void BridgeAppModel::scheduleLongRecordingCloseTimeout(std::uint64_t) {}
 
 // ---- Transcripts, recordings and diagnostics ----
 

@@ -14,6 +14,9 @@
 #include "Kestrune/keyboard_output/AppSwitcherSession.h"
 #include "Kestrune/keyboard_output/WindowVisibility.h"
 #include "Kestrune/model/AppleRemoteAppSwitcherOutcome.h"
+#include "Kestrune/model/ButtonRecords.h"
+#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
@@ -170,6 +173,44 @@ TEST_F(BridgeAppModelAppleRemoteSwitcherTest, anUnconfirmedFinishDismissesAndIsC
             "button_confirmation_count=0 elapsed_ms=1500");
   EXPECT_EQ(state().appleRemoteAppSwitcherOperationID, std::nullopt);
   EXPECT_EQ(state().appleRemoteAppSwitcherOperationCounter, 7u);
+}
+
+TEST_F(BridgeAppModelAppleRemoteSwitcherTest, openingTheCommonPhrasesDropsEveryPendingStep) {
+  auto peer = bed.peer();
+  auto neverRuns = [&] {
+    return bed.mainQueue().postAfter(std::chrono::seconds(1), [] { ADD_FAILURE(); });
+  };
+  const MobileButtonGestureKey phoneOk{UsageEventSource::nearbyPhone, RemoteButton::ok};
+  peer.companion().mobileDoubleClickTimers[phoneOk].replace(neverRuns());
+  peer.companion().mobileLongPressTimers[phoneOk].replace(neverRuns());
+  peer.companion().mobileButtonGestureRecognizers[UsageEventSource::nearbyPhone].press(
+      RemoteButton::ok, true, true);
+  peer.chromecast().chromecastDoubleClickTimers[RemoteButton::ok].replace(neverRuns());
+  peer.chromecast().chromecastLongPressTimers[RemoteButton::ok].replace(neverRuns());
+  peer.chromecast().chromecastButtonGestureRecognizer.press(RemoteButton::ok, true, true);
+
+  // With no switcher open, no switcher step runs.
+  peer.cancelPendingCommonPhraseButtonActions();
+  EXPECT_TRUE(log.linesStartingWith("APPLE REMOTE APP SWITCHER ").empty());
+  EXPECT_TRUE(peer.companion().mobileDoubleClickTimers.empty());
+  EXPECT_TRUE(peer.companion().mobileLongPressTimers.empty());
+  EXPECT_TRUE(peer.companion().mobileButtonGestureRecognizers.empty());
+  EXPECT_TRUE(peer.chromecast().chromecastDoubleClickTimers.empty());
+  EXPECT_TRUE(peer.chromecast().chromecastLongPressTimers.empty());
+  EXPECT_TRUE(peer.chromecast().chromecastButtonGestureRecognizer.states.empty());
+
+  // An open switcher is finished, unconfirmed.
+  bringToFront(kNotesProcess, "com.apple.Notes");
+  openOperation("com.apple.Notes");
+  ASSERT_TRUE(bed.peer().appleRemoteAppSwitcherSession().advance());
+  peer.cancelPendingCommonPhraseButtonActions();
+  const SwitcherLines lines = log.linesStartingWith("APPLE REMOTE APP SWITCHER operation_id=");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("phase=ended reason=common_phrases_opened confirmed=false"),
+            std::string::npos);
+  EXPECT_NE(lines[1].find("phase=terminal terminal_result=cancelled"), std::string::npos);
+  EXPECT_FALSE(bed.peer().appleRemoteAppSwitcherSession().isActive());
+  bed.mainQueue().advance(std::chrono::seconds(2));
 }
 
 TEST_F(BridgeAppModelAppleRemoteSwitcherTest, aFrontThatNeverMovesAwaitsItsTargetFourTimes) {

@@ -121,6 +121,15 @@ class BridgeAppModelTestPeer {
     model_.finishAppleRemoteAppSwitcher(reason, confirmed);
   }
   std::string appleRemoteAppSwitcherSummary() { return model_.appleRemoteAppSwitcherSummary(); }
+  // The long recording and the common-phrase cancellation.
+  bool toggleLongRecording() { return model_.toggleLongRecording(); }
+  void scheduleLongRecordingOpenTimeout(std::uint64_t generation) {
+    model_.scheduleLongRecordingOpenTimeout(generation);
+  }
+  void scheduleLongRecordingCloseTimeout(std::uint64_t generation) {
+    model_.scheduleLongRecordingCloseTimeout(generation);
+  }
+  void cancelPendingCommonPhraseButtonActions() { model_.cancelPendingCommonPhraseButtonActions(); }
   bool performInternalAction(ButtonAction action, std::string_view source) {
     return model_.performInternalAction(action, source);
   }
