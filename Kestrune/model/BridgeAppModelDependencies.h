@@ -24,6 +24,7 @@ class Accessibility;
 class Alerts;
 class AudioCaptureSystem;
 class AudioFileSystem;
+class AudioPlayers;
 class AudioHardware;
 class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
@@ -57,6 +58,7 @@ class LoginItemService;
 class MacroFeatureIntegration;
 class NoticeCenter;
 class PrivateFeatureIntegration;
+class LocalizationStore;
 class PublicDiagnosticEventSink;
 class RecordingAssetStore;
 class RuntimePermissionPoll;
@@ -99,6 +101,8 @@ struct BridgeAppModelPlatform {
   lumaro::platform::AudioCaptureSystem& audioCapture;
   lumaro::platform::MicrophoneAuthorization& microphoneAuthorization;
   lumaro::platform::AudioFileSystem& audioFiles;
+  // Plays the stored recordings.
+  lumaro::platform::AudioPlayers& audioPlayers;
   // The application's own user-defaults domain, where the key-mapping recovery records live.
   lumaro::platform::UserDefaults& standardDefaults;
   // The attached HID devices and the paired Bluetooth devices, joined to name Siri Remotes.
@@ -126,6 +130,8 @@ struct BridgeAppModelDependencies {
   PublicDiagnosticEventSink& events;
   // The user-visible texts in the chosen language.
   const TextLookup& texts;
+  // The same texts with the locale they are formatted in.
+  const LocalizationStore& localization;
   // The texts that follow the system's preferred languages instead (the in-app notices').
   const TextLookup& preferredLanguageTexts;
   // Where in-app notices are posted.

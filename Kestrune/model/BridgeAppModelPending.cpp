@@ -17,15 +17,6 @@ using lumaro_mac_remote_core::RemoteVoiceStartResult;
 
 // ---- Companion voice road and connections ----
 
-void BridgeAppModel::runPhoneApprovalDialog(std::string, std::string, std::optional<std::string>,
-                                            std::uint64_t, std::function<void(bool)> completion) {
-  completion(false);
-}
-void BridgeAppModel::runWebApprovalDialog(std::string, std::string,
-                                          std::function<void(bool)> completion) {
-  completion(false);
-}
-
 // ---- HID settings and permissions ----
 
 void BridgeAppModel::requestNextHIDPermissionIfNeeded(bool, bool) {}
@@ -49,19 +40,8 @@ bool BridgeAppModel::handleButtonGestureLearning(RemoteButtonPhase, RemoteButton
                                                  std::optional<std::int64_t>) {
   return false;
 }
-bool BridgeAppModel::performMobileConfiguredAction(RemoteButton, ButtonTrigger, UsageEventSource,
-                                                   std::string_view) {
-  return false;
-}
-bool BridgeAppModel::processMobileGestureCommands(
-    const std::vector<RemoteButtonGestureRecognizer::Command>&, UsageEventSource,
-    std::string_view) {
-  return false;
-}
 void BridgeAppModel::scheduleHIDMonitorRebuildAfterDiscoveryAdoption() {}
 
 // ---- Transcripts, recordings and diagnostics ----
-
-void BridgeAppModel::audioPlayerDidFinishPlaying(RecordingPlayer&, bool) {}
 
 }  // namespace kestrune

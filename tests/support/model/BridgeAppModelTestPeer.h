@@ -155,6 +155,13 @@ class BridgeAppModelTestPeer {
     return model_.handleMobileButtonEvent(button, phase, source, phraseSource);
   }
 
+  bool processMobileGestureCommands(
+      const std::vector<RemoteButtonGestureRecognizer::Command>& commands, UsageEventSource source,
+      std::string_view phraseSource) {
+    return model_.processMobileGestureCommands(commands, source, phraseSource);
+  }
+  void cancelPhoneApproval() { model_.cancelPhoneApproval(); }
+  void cancelWebApproval() { model_.cancelWebApproval(); }
   void resetMobileButtonGestures(UsageEventSource source, std::string_view phraseSource) {
     model_.resetMobileButtonGestures(source, phraseSource);
   }

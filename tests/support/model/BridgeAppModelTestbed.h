@@ -29,6 +29,8 @@
 #include "Platform/audio/sim/SimAudioHardware.h"
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
 #include "Platform/audio/sim/SimMicrophoneAuthorization.h"
+#include "Platform/audio_file/sim/SimAudioFileSystem.h"
+#include "Platform/audio_file/sim/SimAudioPlayers.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
@@ -123,6 +125,13 @@ class BridgeAppModelTestbed {
   // reports a state within a scenario without remotes: a bridge's first report that no remote
   // is ready would otherwise let go of an output the scenario configured.
   void holdBluetoothAnswers() { bluetooth().setResponseLatency(std::chrono::hours(24)); }
+  lumaro::platform::SimAudioFileSystem& audioFiles() {
+    return static_cast<lumaro::platform::SimAudioFileSystem&>(*application_->host().audioFiles);
+  }
+  // Recordings play in these; a test ends a play with finishPlaying().
+  lumaro::platform::SimAudioPlayers& audioPlayers() {
+    return static_cast<lumaro::platform::SimAudioPlayers&>(*application_->host().audioPlayers);
+  }
   lumaro::platform::SimAlerts& alerts() {
     return static_cast<lumaro::platform::SimAlerts&>(*application_->host().alerts);
   }
