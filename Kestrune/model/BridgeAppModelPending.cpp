@@ -2,46 +2,6 @@
 // does nothing and answers a neutral value (false, none, unavailable); one that takes a
 // completion calls it exactly once with that value. A role's own file takes its members over.
 
-#include <utility>
-
-#include "Foundation/SystemError.h"
-#include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/onboarding/OnboardingVocabulary.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "LumaroMacRemoteCore/RemoteButton.h"
 
-namespace kestrune {
-
-using lumaro_mac_remote_core::RemoteVoiceStartResult;
-
-// ---- Companion voice road and connections ----
-
-// ---- HID settings and permissions ----
-
-void BridgeAppModel::requestNextHIDPermissionIfNeeded(bool, bool) {}
-void BridgeAppModel::requestAccessibilityPermission() {}
-bool BridgeAppModel::applyVoiceFunctionMapping(bool) {
-  return false;
-}
-void BridgeAppModel::scheduleHIDMappingRecoveryIfNeeded(bool, bool) {}
-void BridgeAppModel::completeHIDMappingRecoveryIfNeeded() {}
-void BridgeAppModel::startHIDMonitors(bool) {}
-
-// ---- Buttons: interactions, gesture learning and the long recording ----
-
-// Until the button road lands, a selection is the settings store's alone.
-void BridgeAppModel::selectRemoteProfile(const lumaro::Uuid& profileID) {
-  settings().selectRemoteProfile(profileID);
-}
-void BridgeAppModel::cancelButtonGestureLearning(std::string_view) {}
-bool BridgeAppModel::handleButtonGestureLearning(RemoteButtonPhase, RemoteButton,
-                                                 const std::optional<lumaro::Uuid>&,
-                                                 std::optional<std::int64_t>) {
-  return false;
-}
-void BridgeAppModel::scheduleHIDMonitorRebuildAfterDiscoveryAdoption() {}
-
-// ---- Transcripts, recordings and diagnostics ----
-
-}  // namespace kestrune
+namespace kestrune {}  // namespace kestrune

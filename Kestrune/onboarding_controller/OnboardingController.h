@@ -1,0 +1,271 @@
+#pragma once
+
+// The onboarding window's controller: the state the window keeps while it is shown, the
+// Continue gate of each step with Continue and Back, the failure reason the pages show, and the
+// voice tool's binding and launch. The step and the choices live in the settings store; what the
+// window needs of the coordinator it reaches through its port. Qt-free: the window's pages read
+// it and call it. Its members are grouped by role, one file per role
+// (OnboardingController<Role>.cpp). Main queue only: a launch completion that arrives elsewhere
+// hops to the main queue and does nothing once the controller is gone.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/LifetimeToken.h"
+#include "Foundation/Signal.h"
+#include "Foundation/Time.h"
+#include "Kestrune/audio/AudioDeviceInfo.h"
+#include "Kestrune/onboarding/FirstUseDiagnosticContext.h"
+#include "Kestrune/onboarding/OnboardingPolicies.h"
+#include "Kestrune/onboarding/OnboardingVocabulary.h"
+#include "Kestrune/onboarding/OnboardingVoicePairingPlan.h"
+#include "Kestrune/onboarding_controller/OnboardingControllerState.h"
+#include "Kestrune/onboarding_controller/OnboardingTranscriptFocusSnapshot.h"
+#include "Kestrune/voice_session/UsageEventSource.h"
+
+namespace lumaro {
+class MainQueue;
+}  // namespace lumaro
+namespace lumaro::platform {
+class RandomSource;
+class UserDefaults;
+class Workspace;
+}  // namespace lumaro::platform
+
+namespace kestrune {
+
+class AppSettings;
+class OnboardingCoordinator;
+class OnboardingVoiceTools;
+class PublicDiagnosticEventSink;
+struct OnboardingInteractionProbe;
+
+class OnboardingController final {
+ public:
+  // Everything referenced outlives the controller.
+  struct Dependencies {
+    // The queue the window runs on; its clock gives the dates of events and the uptime.
+    lumaro::MainQueue& mainQueue;
+    lumaro::platform::RandomSource& random;
+    AppSettings& settings;
+    // Takes the voice test's public diagnostic events.
+    PublicDiagnosticEventSink& events;
+    OnboardingCoordinator& coordinator;
+    // Finds, watches and launches the voice tools.
+    const OnboardingVoiceTools& voiceTools;
+    // The application's defaults, through which the system's Fn-key setting is read.
+    const lumaro::platform::UserDefaults& defaults;
+    // Opens the System Settings pages.
+    const lumaro::platform::Workspace& workspace;
+    // Where the platform's fixed paths are looked up (the Siri Remote component's installer
+    // receipt); none on a host that has none of them.
+    std::optional<std::filesystem::path> systemRoot;
+    // Whether the event being delivered now is a key-down of the keyboard itself, rather than
+    // one a process posted; the transcript editor answers it while it hands over a text change.
+    std::function<bool()> deliveringHardwareKeyDown;
+  };
+
+  // What the screenshot renderer fixes instead of reading it; the ordinary window sets none.
+  struct Options {
+    // Decides the Continue gate of the complete step; true also clears its failure reason.
+    std::optional<bool> completeRuntimeReadyOverride;
+    // Whether the window may change the current keyboard input source.
+    bool allowsInputSourceSwitching = true;
+    // Replaces the Fn-key reading; while set the Fn key's setting is not read again.
+    std::optional<bool> systemFunctionKeyAvailableOverride;
+    // Replaces the detection of installed voice tools.
+    std::optional<std::map<OnboardingVoiceTool, OnboardingVoiceToolAvailability>>
+        voiceToolAvailabilityOverride;
+    // Replaces the observed voice and control inputs of the remote.
+    std::optional<FirstUseRemoteInputDiagnostic> remoteInputDiagnosticOverride;
+    // Shared with a test harness, which reads what it records while the window runs.
+    std::shared_ptr<OnboardingInteractionProbe> interactionProbe;
+    // Replaces the check of the Siri Remote component's installer receipt.
+    std::optional<bool> siriRemotePackageInstalled;
+    // Replaces the check whether the Siri Remote component is installed.
+    std::optional<bool> siriRemoteComponentInstalledOverride;
+    // Replaces the check that the window is in front before a timed permission refresh.
+    std::optional<bool> permissionRefreshInForegroundOverride;
+    // The guide step shown and the screenshot zoomed when the window opens.
+    std::optional<int> selectedInputMethodGuideStep;
+    std::optional<std::string> zoomedGuideImageResourceName;
+  };
+
+  // Takes the defaults that are read when the window opens: the installed voice tools, the Fn
+  // key's setting, the pending voice-key migration and the Siri Remote component's receipt.
+  OnboardingController(Dependencies dependencies, Options options);
+  ~OnboardingController();
+  OnboardingController(const OnboardingController&) = delete;
+  OnboardingController& operator=(const OnboardingController&) = delete;
+
+  // ---- State (OnboardingControllerState.cpp) ----
+
+  const OnboardingControllerState& state() const { return state_; }
+  // Raised after each operation that changed the state.
+  lumaro::Signal<>& stateChanged() { return stateChanged_; }
+  const Options& options() const { return options_; }
+  OnboardingInteractionProbe* interactionProbe() const { return options_.interactionProbe.get(); }
+  // The Siri Remote component's package is installed, as found when the window opened.
+  bool siriRemotePackageInstalled() const { return siriRemotePackageInstalled_; }
+
+  // ---- The Continue gate and navigation (OnboardingControllerNavigation.cpp) ----
+
+  // The facts the gate and the first-use diagnostics decide on, read afresh on every call.
+  OnboardingCapabilities capabilities() const;
+  // The chosen control is connected; on the remote step a button seen from a physical remote
+  // counts as a connection.
+  bool selectedControlConnected() const;
+  // The chosen output device is one of the devices the audio page lists.
+  bool audioOutputSelected() const;
+  // The chosen voice tool runs, when it is an application; always for the input methods.
+  bool selectedVoiceToolRuntimeReady() const;
+  // Whether Continue may leave the current step.
+  bool canContinue() const;
+  // Records the step as passed and moves to the next one; nothing while the gate is closed.
+  void continueFlow();
+  // Returns to `target`, first putting back the voice configuration a staged trial changed.
+  void goBack(OnboardingStep target);
+  FirstUseDiagnosticContext diagnosticContext() const;
+  // What blocks the current step, or none.
+  std::optional<FirstUseFailureReason> failureReason() const;
+  // Whether the recovery card of `reason` stands below the page rather than in it.
+  bool shouldShowStandaloneRecoveryCard(FirstUseFailureReason reason) const;
+  // The coordinator's output devices that can carry the voice, in its order.
+  std::vector<AudioDeviceInfo> supportedAudioDevices() const;
+
+  // ---- The voice tool's binding and launch (OnboardingControllerVoiceTool.cpp) ----
+
+  // Melra and other always; the other tools only when detected installed.
+  bool voiceToolSelectionIsValid() const;
+  // How the remote's voice button will drive the chosen tool, always with the Fn key: from the
+  // staged binding of the tool, else its verified one, else its documented default.
+  std::optional<OnboardingVoicePairingPlan> proposedPairingPlan() const;
+  // Every step of the chosen tool's guide has been opened (never for no tool).
+  bool inputMethodGuideStepsCompleted() const;
+  // Doubao, WeChat, Typeless and Melra are all known to be not installed.
+  bool allRecognizedVoiceToolsUnavailable() const;
+  VoiceGestureMode resolvedVoiceGestureMode() const;
+  // Stages the proposed plan as a trial and applies its voice key, with the documented default
+  // binding preference only.
+  void stageCurrentDocumentedPairingPlanIfPossible();
+  // Launches Typeless or Melra in the background unless it runs; nothing for the other tools.
+  void ensureSelectedVoiceToolRunning();
+  // The user's request to open the chosen tool, brought to the front.
+  void openSelectedVoiceTool();
+  // Whether each of doubao, weixin, typeless, melra and other is installed now.
+  std::map<OnboardingVoiceTool, OnboardingVoiceToolAvailability> detectVoiceToolAvailability()
+      const;
+  void openBluetoothPrivacySettings();
+  // Rewrites the installed map (the override when set), then the chosen tool's run state.
+  void refreshVoiceToolAvailability();
+  // Reads whether the chosen tool runs; the other tools' entries stay.
+  void refreshSelectedVoiceToolRuntimeState();
+
+  // ---- The chosen remote's inputs (OnboardingControllerRemoteObservation.cpp) ----
+
+  // The selected remote profile is a remote of the chosen physical control source (and, for a
+  // Siri Remote, of the stored generation when one is stored).
+  bool selectedPhysicalRemoteProfileMatchesSource() const;
+  // Whether the voice of `source` counts for the chosen control source.
+  bool selectedControlAcceptsVoice(std::optional<UsageEventSource> source) const;
+
+  // ---- The voice test's attempt (OnboardingControllerVoiceAttempt.cpp) ----
+
+  // A voice session of the chosen control began on the voice-test step: a new attempt, named
+  // by the raw value of the session's voice source ("unknown" without one).
+  void beginVoiceAttempt(std::string_view triggerPath);
+  // The attempt's voice session ended: judges at once, or waits for the transcript.
+  void endVoiceAttempt();
+  // Each new value of whether the current voice session's samples have arrived.
+  void voiceSamplesReceivedChanged(bool received);
+  // The transcript editor's focus as it reports it; tracks the losses of an attempt.
+  void updateTranscriptFocus(OnboardingTranscriptFocusSnapshot snapshot);
+  // Takes the audio delivery afresh and closes or restarts a running loss of focus.
+  void refreshVoiceAttemptObservableState(bool atDeadline);
+  // The transcript editor's text binding: the editor's new text, typed or inserted.
+  void setTranscript(std::string text);
+  // Keeps non-blank text seen during an attempt as the voice tool's candidate.
+  void captureVoiceTranscriptCandidate(std::string_view text);
+  // Clears the voice test for another try; attempt ids keep counting.
+  void resetVoiceTestForRetry();
+  // Asks the transcript editor to take keyboard focus (on the voice-test step only).
+  void requestTranscriptFocus();
+  // The voice key the voice tool should listen to, "<key>_<gesture>", or "unresolved".
+  std::string externalToolExpectedVoiceKeyDiagnosticValue() const;
+  // Whole milliseconds from `since` to now on the uptime clock, truncated, never negative.
+  std::int64_t elapsedMilliseconds(lumaro::MonotonicTime since) const;
+
+  // ---- The voice tool's confirmations (OnboardingControllerToolConfirmations.cpp) ----
+
+  // The user's three confirmations of the voice tool's own settings; each change is logged.
+  void setExternalToolVoiceKeyConfirmed(bool confirmed);
+  void setExternalToolGlobalVoiceConfirmed(bool confirmed);
+  void setExternalToolMicrophoneConfirmed(bool confirmed);
+  // The chosen voice tool changed: every confirmation is void.
+  void onboardingVoiceToolChanged();
+  // The chosen output device changed: the microphone confirmation is void.
+  void selectedAudioDeviceChanged();
+  // Each clears its confirmation when it is given, with a log line naming `reason`.
+  void resetExternalToolVoiceKeyConfirmation(std::string_view reason);
+  void resetExternalToolGlobalVoiceConfirmation(std::string_view reason);
+  void resetExternalToolMicrophoneConfirmation(std::string_view reason);
+
+  // ---- The wait for the transcript (OnboardingControllerTranscriptWait.cpp) ----
+
+  // The transcript holds more than whitespace.
+  bool transcriptionAppeared() const;
+
+  // ---- The attempt's verdict (OnboardingControllerVoiceVerdict.cpp) ----
+
+  // Closes the attempt that awaits its transcript with `result`: a first-use event, a public
+  // diagnostic event and the terminal log line. Nothing in any other phase.
+  void finishVoiceAttempt(FirstUseVoiceAttemptResult result);
+  // The current step's failure reason changed to `reason`: first-use events of the change.
+  void recordFailureTransition(std::optional<FirstUseFailureReason> reason);
+
+ private:
+  friend class OnboardingControllerTestPeer;
+
+  // Applies `change` to the state and announces it when the state changed; records a new
+  // zoomed screenshot with the probe.
+  void update(const std::function<void(OnboardingControllerState&)>& change);
+  // Launches the chosen tool; the completion logs "ONBOARDING VOICE_TOOL <event> ..." and
+  // refreshes its run state on the main queue.
+  void launchSelectedVoiceTool(bool activates, std::string_view event);
+  // Opens an address, or hands it to the probe when there is one.
+  void openAddress(const std::string& address);
+
+  // The current step is the voice test.
+  bool voiceTestStepActive() const;
+  // The transcript editor's focus as last reported is ready for dictated text.
+  bool transcriptEditorReady() const;
+  // The coordinator's audio delivery with the output read afresh for its own generation.
+  VoiceAudioDeliveryDiagnostic currentAudioDelivery() const;
+  // Sets the transcript and runs what follows a change of it; `fromEditor` says whether the
+  // editor handed it over (only such a change may have been typed by hand).
+  void changeTranscript(std::string text, bool fromEditor);
+  void transcriptionAppearedChanged(bool appeared);
+  void scheduleTranscriptRecovery(std::int64_t attemptID, std::string candidate);
+  void scheduleVoiceTranscriptDeadline(std::int64_t attemptID);
+  void scheduleVoiceCompletionEvaluation(std::int64_t attemptID);
+  // Runs `work` on the main queue after `delay` unless the controller is gone by then. The item
+  // is never cancelled: the work checks that it still belongs to the current attempt.
+  void postVoiceTestCheck(lumaro::Duration delay, std::function<void()> work);
+  void recordPublicVoiceAttemptEvent(const FirstUseVoiceAttemptDiagnostic& attempt);
+
+  Dependencies dependencies_;
+  Options options_;
+  bool siriRemotePackageInstalled_ = false;
+  OnboardingControllerState state_;
+  lumaro::Signal<> stateChanged_;
+  lumaro::LifetimeToken lifetime_;
+};
+
+}  // namespace kestrune
