@@ -394,6 +394,9 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // Starts the recording, or pauses or resumes it when it is the one loaded
   // (BridgeAppModelRecordingPlayback.cpp). A failure is published, not returned.
   void playRecording(const RecordingAssetManifest& manifest);
+  // Asks where to save the recording's file and copies it there, an existing file there going
+  // to the trash first. A failure is logged only.
+  void exportRecording(const RecordingAssetManifest& manifest);
   // Each stops whatever recording plays, deletes off the main queue and then reloads the list.
   void deleteRecording(const RecordingAssetManifest& manifest);
   void deleteRecordingApplication(const std::string& applicationKey);

@@ -26,6 +26,7 @@ class Alerts;
 class AudioCaptureSystem;
 class AudioFileSystem;
 class AudioPlayers;
+class Trash;
 class AudioHardware;
 class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
@@ -105,6 +106,8 @@ struct BridgeAppModelPlatform {
   lumaro::platform::AudioFileSystem& audioFiles;
   // Plays the stored recordings.
   lumaro::platform::AudioPlayers& audioPlayers;
+  // The user's trash, where a file replaced by an export goes; none without one.
+  const lumaro::platform::Trash* trash;
   // The application's own user-defaults domain, where the key-mapping recovery records live.
   lumaro::platform::UserDefaults& standardDefaults;
   // The attached HID devices and the paired Bluetooth devices, joined to name Siri Remotes.

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -14,7 +16,9 @@
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
+#include "Foundation/files/Files.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
+#include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/RecordingPlaybackOperationError.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
@@ -23,7 +27,9 @@
 #include "Kestrune/voice_session/RecordingAssetStore.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Kestrune/voice_session/TranscriptRecord.h"
+#include "Platform/alerts/Alerts.h"
 #include "Platform/audio_file/AudioPlayer.h"
+#include "Platform/trash/Trash.h"
 
 namespace kestrune {
 namespace {
@@ -196,6 +202,38 @@ void BridgeAppModel::logRecordingPlaybackIntegrity(const RecordingAssetManifest&
                          " byte_count_match=" + logtext::flag(diagnostics->byteCountMatches) +
                          " sha256_match=" + logtext::flag(diagnostics->sha256Matches));
       });
+}
+
+// ---- Export ----
+
+void BridgeAppModel::exportRecording(const RecordingAssetManifest& manifest) {
+  const auto media = recordingAssetStore().mediaURL(manifest);
+  if (!media) {
+    return;
+  }
+  const lumaro::platform::SavePanelContent panel{
+      .proposedName = dependencies_.localization.formatted("statistics.recordings.export_filename",
+                                                           {manifest.localDateKey}),
+      .allowedExtensions = {"m4a"},
+  };
+  const std::optional<std::filesystem::path> destination =
+      dependencies_.platform.alerts.runSavePanel(panel);
+  if (!destination) {
+    return;
+  }
+  std::error_code error;
+  if (std::filesystem::symlink_status(*destination, error).type() !=
+      std::filesystem::file_type::not_found) {
+    const lumaro::platform::Trash* trash = dependencies_.platform.trash;
+    if (trash == nullptr || !trash->trashItem(*destination)) {
+      lumaro::writeLog("RECORDING ASSET export_failed");
+      return;
+    }
+  }
+  const auto bytes = lumaro::readFile(*media);
+  if (!bytes || !lumaro::writeFileAtomically(*destination, *bytes, 0644)) {
+    lumaro::writeLog("RECORDING ASSET export_failed");
+  }
 }
 
 // ---- Deletions ----

@@ -11,11 +11,13 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/files/Files.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/voice_session/RecordingAssetManifest.h"
 #include "Kestrune/voice_session/RecordingAssetStore.h"
 #include "Platform/audio_file/AudioFile.h"
 #include "Platform/calendar/Calendar.h"
+#include "Platform/trash/Trash.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -182,6 +184,34 @@ TEST_F(RecordingPlaybackTest, deletingAnyRecordingStopsTheOneThatPlays) {
   bed.model().deleteAllRecordings();
   runQueues();
   EXPECT_TRUE(published().recordingAssets.get().empty());
+}
+
+TEST_F(RecordingPlaybackTest, anExportReplacesAnExistingFileAfterTrashingIt) {
+  const auto recording = storedRecording(kSessionA);
+  const auto& trash = *bed.application().host().trash;
+  const std::filesystem::path exports = trash.folder().parent_path() / "exports";
+  std::filesystem::create_directories(exports);
+  const std::filesystem::path destination = exports / "take.m4a";
+  ASSERT_TRUE(lumaro::writeFileAtomically(destination, std::vector<std::uint8_t>{'o', 'l', 'd'}));
+
+  bed.model().exportRecording(recording);  // cancelled: nothing happens
+  bed.alerts().answerNextSavePanel(destination);
+  bed.model().exportRecording(recording);
+
+  ASSERT_EQ(bed.alerts().savePanels().size(), 2u);
+  EXPECT_EQ(bed.alerts().savePanels()[0].allowedExtensions, std::vector<std::string>{"m4a"});
+  EXPECT_EQ(bed.alerts().savePanels()[0].proposedName,
+            bed.application().localization().formatted("statistics.recordings.export_filename",
+                                                       {recording.localDateKey}));
+  EXPECT_EQ(lumaro::readFile(destination), lumaro::readFile(mediaOf(recording)));
+  EXPECT_EQ(lumaro::readFile(trash.folder() / "files" / "take.m4a"),
+            (lumaro::Bytes{'o', 'l', 'd'}));
+  EXPECT_TRUE(recordingLines().empty());
+
+  // A destination that cannot be written is logged.
+  bed.alerts().answerNextSavePanel(exports / "missing-folder" / "take.m4a");
+  bed.model().exportRecording(recording);
+  EXPECT_EQ(recordingLines(), PlaybackLines{"RECORDING ASSET export_failed"});
 }
 
 }  // namespace
