@@ -18,6 +18,7 @@
 #include "Platform/audio_file/AudioFile.h"
 #include "Platform/calendar/Calendar.h"
 #include "Platform/trash/Trash.h"
+#include "tests/support/ToolOutput.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -203,7 +204,10 @@ TEST_F(RecordingPlaybackTest, anExportReplacesAnExistingFileAfterTrashingIt) {
   EXPECT_EQ(bed.alerts().savePanels()[0].proposedName,
             bed.application().localization().formatted("statistics.recordings.export_filename",
                                                        {recording.localDateKey}));
-  EXPECT_EQ(lumaro::readFile(destination), lumaro::readFile(mediaOf(recording)));
+  // An independent byte comparison of the export with the stored recording.
+  EXPECT_EQ(lumaro::test::commandOutput("cmp '" + destination.string() + "' '" +
+                                        mediaOf(recording).string() + "' 2>&1 && echo same"),
+            "same\n");
   EXPECT_EQ(lumaro::readFile(trash.folder() / "files" / "take.m4a"),
             (lumaro::Bytes{'o', 'l', 'd'}));
   EXPECT_TRUE(recordingLines().empty());
