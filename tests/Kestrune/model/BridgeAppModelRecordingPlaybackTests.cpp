@@ -15,8 +15,11 @@
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/voice_session/RecordingAssetManifest.h"
 #include "Kestrune/voice_session/RecordingAssetStore.h"
+#include "Kestrune/voice_session/TranscriptArchiveStore.h"
+#include "Kestrune/voice_session/TranscriptRecord.h"
 #include "Platform/audio_file/AudioFile.h"
 #include "Platform/calendar/Calendar.h"
+#include "Platform/crypto/RandomSource.h"
 #include "Platform/trash/Trash.h"
 #include "tests/support/ToolOutput.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
@@ -216,6 +219,32 @@ TEST_F(RecordingPlaybackTest, anExportReplacesAnExistingFileAfterTrashingIt) {
   bed.alerts().answerNextSavePanel(exports / "missing-folder" / "take.m4a");
   bed.model().exportRecording(recording);
   EXPECT_EQ(recordingLines(), PlaybackLines{"RECORDING ASSET export_failed"});
+}
+
+TEST_F(RecordingPlaybackTest, transcriptDeletionsRepublishTheArchive) {
+  lumaro::platform::SystemRandomSource random;
+  auto transcript = [&](const char* session, const char* application) {
+    return TranscriptRecord::make(
+        *lumaro::Uuid::parse(session), lumaro::Date::fromUnixSeconds(1'700'000'000),
+        lumaro::Date::fromUnixSeconds(1'700'000'004), application, "com.example.app",
+        UsageEventSource::unknown, "hello", *lumaro::platform::Calendar::gregorian("UTC"), random);
+  };
+  const TranscriptRecord notes = transcript(kSessionA, "Notes");
+  const TranscriptRecord mail = transcript(kSessionB, "Mail");
+  TranscriptArchiveStore& archive = bed.model().transcriptArchiveStore();
+  ASSERT_TRUE(archive.append(notes));
+  ASSERT_TRUE(archive.append(mail));
+  bed.model().refreshTranscriptRecords();
+  runQueues();
+  ASSERT_EQ(published().transcriptRecords->size(), 2u);
+
+  bed.model().deleteTranscriptRecord(notes);
+  runQueues();
+  EXPECT_EQ(published().transcriptRecords.get(), std::vector<TranscriptRecord>{mail});
+
+  bed.model().deleteAllTranscripts();
+  runQueues();
+  EXPECT_TRUE(published().transcriptRecords->empty());
 }
 
 }  // namespace
