@@ -1,5 +1,6 @@
 #include "Kestrune/app/SimulationScenarioRunner.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -517,9 +518,29 @@ void SimulationScenarioRunner::writeReport() {
 }
 
 void ScenarioLogTee::write(std::string line) {
-  runner_.logLine(line);
   std::fprintf(stderr, "%s\n", line.c_str());
+  {
+    std::lock_guard guard(lock_);
+    if (runner_) {
+      runner_->logLine(line);
+    } else {
+      early_.push_back(line);
+    }
+  }
   next_.write(std::move(line));
+}
+
+void ScenarioLogTee::attach(SimulationScenarioRunner& runner) {
+  std::lock_guard guard(lock_);
+  for (const std::string& line : std::exchange(early_, {})) {
+    runner.logLine(line);
+  }
+  runner_ = &runner;
+}
+
+void ScenarioLogTee::detach() {
+  std::lock_guard guard(lock_);
+  runner_ = nullptr;
 }
 
 }  // namespace kestrune

@@ -153,17 +153,21 @@ class SimulationScenarioRunner final {
   lumaro::TimerSlot pollTimer_;
 };
 
-// Passes every line on to the application's log and to the runner, and echoes it to standard
-// error. Any thread.
+// Passes every line on to the application's log and echoes it to standard error; keeps the
+// lines until a runner is attached and then hands them, and every later one, to it. Any thread.
 class ScenarioLogTee final : public lumaro::LogSink {
  public:
-  ScenarioLogTee(lumaro::LogSink& next, SimulationScenarioRunner& runner)
-      : next_(next), runner_(runner) {}
+  explicit ScenarioLogTee(lumaro::LogSink& next) : next_(next) {}
   void write(std::string line) override;
+  // The runner takes the lines so far and every later one until detached.
+  void attach(SimulationScenarioRunner& runner);
+  void detach();
 
  private:
   lumaro::LogSink& next_;
-  SimulationScenarioRunner& runner_;
+  std::mutex lock_;
+  std::vector<std::string> early_;              // under lock_
+  SimulationScenarioRunner* runner_ = nullptr;  // under lock_
 };
 
 }  // namespace kestrune
