@@ -1,5 +1,6 @@
 // Fuzzes the reading of the WAV files a simulated remote streams: any bytes are read or refused
-// with a reason, and accepted audio encodes to whole frames that hold every sample.
+// with a reason, accepted audio is written back unchanged, and encodes to whole frames that hold
+// every sample.
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,9 @@ LUMARO_FUZZ_TARGET(wav_voice_clip)(const std::uint8_t* data, std::size_t size) {
       std::abort();
     }
     return 0;
+  }
+  if (parseWav(encodeWav(*audio)) != audio) {
+    std::abort();
   }
   const std::size_t samples = audio->samples.size();
   const auto clip = makeVoiceClip(*std::move(audio));

@@ -245,18 +245,19 @@ class StepReader {
       return Made(step);
     }
     if (action == "voice") {
-      if (auto key = unknownKey(object, {"do", "delay", "remote", "wav"})) {
+      if (auto key = unknownKey(object, {"do", "delay", "remote", "wav", "phrase"})) {
         return unknown(*key);
       }
       const auto name = fields.text("remote");
       const auto wav = fields.text("wav");
+      const auto phrase = fields.text("phrase", false);
       if (!name || !wav) {
         return Made(scenario::Wait{});
       }
       if (!attachedRemote(*name)) {
         return lumaro::unexpected(missing(*name));
       }
-      return Made(scenario::Voice{*name, *wav});
+      return Made(scenario::Voice{*name, *wav, phrase});
     }
     if (action == "frontmost") {
       if (auto key = unknownKey(object, {"do", "delay", "application", "field"})) {

@@ -12,7 +12,8 @@
 //                    "bluetoothIdentifier": "<UUID>", "serial": "…", "bonded": true } ],
 //     "steps": [ { "do": "attach", "remote": "living-room", "delay": 0.5 },
 //                { "do": "click", "remote": "living-room", "button": "ok" },
-//                { "do": "voice", "remote": "living-room", "wav": "speech.wav" },
+//                { "do": "voice", "remote": "living-room", "wav": "speech.wav",
+//                  "phrase": "Turn on the living room lights." },
 //                { "do": "frontmost", "application": "com.apple.Terminal", "field": "prompt" },
 //                { "do": "expect", "line": "TRANSCRIPT CAPTURE saved", "within": 5 },
 //                { "do": "quit" } ] }
@@ -86,6 +87,8 @@ struct Button {
 struct Voice {
   std::string remote;
   std::filesystem::path wav;  // relative to the scenario's folder unless absolute
+  // What the WAV file says, which the voice tool's stand-in types once it has heard it.
+  std::optional<std::string> phrase;
   friend bool operator==(const Voice&, const Voice&) = default;
 };
 struct Frontmost {

@@ -1,5 +1,7 @@
 #include "Kestrune/app/SimulationScenarioRunner.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,9 @@
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Platform/audio/AudioHardware.h"
+#include "Platform/audio/DunsaloDevice.h"
+#include "Platform/audio/sim/SimAudioOutputEngine.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -185,10 +190,13 @@ std::optional<SimulationScenarioRunner::Devices> SimulationScenarioRunner::Devic
   auto* hidEvents = dynamic_cast<SimHidEventSystem*>(host.hidEventSystem.get());
   auto* input = dynamic_cast<SimInputSession*>(host.inputEvents.get());
   auto* workspace = dynamic_cast<SimWorkspace*>(host.workspace.get());
-  if (!bluetooth || !hid || !hidEvents || !input || !workspace) {
+  auto* audioOutput = dynamic_cast<SimAudioOutputEngineFactory*>(host.audioOutputEngines.get());
+  if (!bluetooth || !hid || !hidEvents || !input || !workspace || host.audioHardware == nullptr ||
+      !audioOutput) {
     return std::nullopt;
   }
-  return Devices{*bluetooth, *hid, *hidEvents, *input, *workspace};
+  return Devices{*bluetooth,          *hid,        *hidEvents, *input, *workspace,
+                 *host.audioHardware, *audioOutput};
 }
 
 SimulationScenarioRunner::SimulationScenarioRunner(PreparedScenario prepared, Devices devices,
@@ -281,6 +289,7 @@ void SimulationScenarioRunner::runStep(std::size_t index) {
     // The voice key goes down, the remote asks the host to open its microphone and streams
     // once it is open; the key comes up when the audio has gone out.
     const std::size_t sentBefore = remote.voice->audioSent().size();
+    playedFrom_[index] = playedVoice().size();
     pressUsage(remote, RemoteVoiceFunctionMapper::kVoiceKeyUsage, true);
     remote.voice->askToOpenMicrophone();
     deadline_ = queue_.clock().uptime() + kMicrophoneWait;
@@ -364,6 +373,7 @@ void SimulationScenarioRunner::runStep(std::size_t index) {
     outputs_.print(line);
     finished_ = true;
     pollTimer_.cancel();
+    writePlayedVoice();
     writeReport();
     outputs_.print(std::string("SCENARIO ") + (passed() ? "PASSED" : "FAILED") + " checks=" +
                    std::to_string(checks_.size()) + " failures=" + std::to_string(failures_));
@@ -408,6 +418,7 @@ void SimulationScenarioRunner::fail(const std::string& why) {
   waiting_ = nullptr;
   stepTimer_.cancel();
   pollTimer_.cancel();
+  writePlayedVoice();
   writeReport();
   outputs_.print("SCENARIO FAILED checks=" + std::to_string(checks_.size()) +
                  " failures=" + std::to_string(failures_));
@@ -493,6 +504,57 @@ void SimulationScenarioRunner::injectNativeKey(AttachedRemote& remote, std::uint
   devices_.input.injectNativeEvent(event);
 }
 
+std::vector<float> SimulationScenarioRunner::playedVoice() const {
+  const auto devices = devices_.audioHardware.devices();
+  for (const auto device : devices.value_or(std::vector<lumaro::platform::AudioObjectId>{})) {
+    if (devices_.audioHardware.deviceUID(device).value_or("") ==
+        lumaro::platform::kDunsaloDeviceUID) {
+      return devices_.audioOutput.played(device);
+    }
+  }
+  return {};
+}
+
+// What the virtual device played from each voice step on, up to the next one, as 16 kHz WAV.
+void SimulationScenarioRunner::writePlayedVoice() {
+  const std::vector<float> played = playedVoice();
+  for (auto step = playedFrom_.begin(); step != playedFrom_.end(); ++step) {
+    const auto next = std::next(step);
+    const std::size_t end = next == playedFrom_.end() ? played.size() : next->second;
+    lumaro::platform::PcmAudio audio{lumaro::platform::kVoiceSampleRate, {}};
+    for (std::size_t i = std::min(step->second, end); i < end; ++i) {
+      audio.samples.push_back(static_cast<std::int16_t>(
+          std::clamp(std::lround(played[i] * 32767.0F), -32768L, 32767L)));
+    }
+    const fs::path file =
+        outputs_.reportFolder / ("played-step" + std::to_string(step->first + 1) + ".wav");
+    std::error_code error;
+    fs::create_directories(outputs_.reportFolder, error);
+    const lumaro::Bytes bytes = lumaro::platform::encodeWav(audio);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      continue;
+    }
+    playedFiles_[step->first] = file;
+    std::string level = "unknown";
+    for (const auto device : devices_.audioHardware.devices().value_or(
+             std::vector<lumaro::platform::AudioObjectId>{})) {
+      if (devices_.audioHardware.deviceUID(device).value_or("") ==
+          lumaro::platform::kDunsaloDeviceUID) {
+        if (const auto volume =
+                devices_.audioHardware.volumeScalar(device, lumaro::platform::AudioScope::output)) {
+          level = std::to_string(std::lround(*volume * 100));
+        }
+      }
+    }
+    outputs_.print("VOICE PLAYED step=" + std::to_string(step->first + 1) +
+                   " file=" + file.string() + " rate=16000 level=" + level +
+                   " samples=" + std::to_string(audio.samples.size()));
+  }
+}
+
 void SimulationScenarioRunner::writeReport() {
   Json report = Json::object();
   report["scenario"] = prepared_.file.string();
@@ -504,10 +566,12 @@ void SimulationScenarioRunner::writeReport() {
   report["checks"] = std::move(checks);
   Json voices = Json::array();
   for (const auto& [index, file] : sentFiles_) {
-    voices.push_back({{"step", index + 1},
-                      {"wav", prepared_.wavFiles.at(index).string()},
-                      {"sent", file.string()},
-                      {"frameBytes", 120}});
+    voices.push_back(
+        {{"step", index + 1},
+         {"wav", prepared_.wavFiles.at(index).string()},
+         {"sent", file.string()},
+         {"played", playedFiles_.contains(index) ? playedFiles_.at(index).string() : std::string()},
+         {"frameBytes", 120}});
   }
   report["voice"] = std::move(voices);
   report["observations"] = observations_;

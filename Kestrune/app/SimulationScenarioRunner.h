@@ -29,7 +29,9 @@ namespace lumaro {
 class MainQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
+class AudioHardware;
 class HidDevice;
+class SimAudioOutputEngineFactory;
 class SimBluetoothLowEnergy;
 class SimHidEventSystem;
 class SimHidManagerSystem;
@@ -79,6 +81,9 @@ class SimulationScenarioRunner final {
     lumaro::platform::SimHidEventSystem& hidEvents;
     lumaro::platform::SimInputSession& input;
     lumaro::platform::SimWorkspace& workspace;
+    // The voice played into the virtual device.
+    lumaro::platform::AudioHardware& audioHardware;
+    lumaro::platform::SimAudioOutputEngineFactory& audioOutput;
 
     // The simulated families of a simulated host; absent for another host.
     static std::optional<Devices> of(const Host& host);
@@ -128,6 +133,8 @@ class SimulationScenarioRunner final {
   void pressButton(AttachedRemote& remote, RemoteButton button, bool down);
   void pressUsage(AttachedRemote& remote, std::uint64_t usageCode, bool down);
   void injectNativeKey(AttachedRemote& remote, std::uint64_t usageCode, bool down);
+  std::vector<float> playedVoice() const;
+  void writePlayedVoice();
   void writeReport();
   std::string describe(std::size_t index) const;
 
@@ -145,6 +152,9 @@ class SimulationScenarioRunner final {
   std::size_t opensSeen_ = 0;
   std::vector<CheckResult> checks_;
   std::map<std::size_t, std::filesystem::path> sentFiles_;
+  // Where each voice step's audio starts among the samples played into the virtual device.
+  std::map<std::size_t, std::size_t> playedFrom_;
+  std::map<std::size_t, std::filesystem::path> playedFiles_;
   int failures_ = 0;
   bool finished_ = false;
   mutable std::mutex linesLock_;

@@ -24,6 +24,16 @@ bool wavTagAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_v
   return std::equal(tag.begin(), tag.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
+void putWavLittle(Bytes& bytes, std::uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) {
+    bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+}
+
+void putWavTag(Bytes& bytes, std::string_view tag) {
+  bytes.insert(bytes.end(), tag.begin(), tag.end());
+}
+
 }  // namespace
 
 std::string describe(WavError error) {
@@ -104,6 +114,29 @@ Expected<PcmAudio, WavError> readWav(const std::filesystem::path& path) {
     return unexpected(WavError::unreadable);
   }
   return parseWav(bytes);
+}
+
+Bytes encodeWav(const PcmAudio& audio) {
+  const auto dataSize = static_cast<std::uint32_t>(audio.samples.size() * 2);
+  const auto rate = static_cast<std::uint32_t>(audio.sampleRate);
+  Bytes bytes;
+  bytes.reserve(44 + dataSize);
+  putWavTag(bytes, "RIFF");
+  putWavLittle(bytes, 36 + dataSize, 4);
+  putWavTag(bytes, "WAVEfmt ");
+  putWavLittle(bytes, 16, 4);
+  putWavLittle(bytes, 1, 2);  // PCM
+  putWavLittle(bytes, 1, 2);  // mono
+  putWavLittle(bytes, rate, 4);
+  putWavLittle(bytes, rate * 2, 4);
+  putWavLittle(bytes, 2, 2);
+  putWavLittle(bytes, 16, 2);
+  putWavTag(bytes, "data");
+  putWavLittle(bytes, dataSize, 4);
+  for (const std::int16_t sample : audio.samples) {
+    putWavLittle(bytes, static_cast<std::uint16_t>(sample), 2);
+  }
+  return bytes;
 }
 
 Expected<VoiceClip, WavError> makeVoiceClip(PcmAudio audio, std::size_t frameBytes) {

@@ -43,6 +43,8 @@ std::string describe(WavError error);
 // "data" are skipped; an odd last byte of the data is dropped.
 Expected<PcmAudio, WavError> parseWav(std::span<const std::uint8_t> bytes);
 Expected<PcmAudio, WavError> readWav(const std::filesystem::path& path);
+// The audio as a RIFF WAVE file in mono 16-bit PCM, the form parseWav() reads.
+Bytes encodeWav(const PcmAudio& audio);
 
 // A voice a remote streams: its samples, and the same samples in IMA ADPCM (high nibble first,
 // the state carried through), padded with silence to whole frames.

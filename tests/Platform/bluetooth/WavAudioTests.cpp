@@ -99,6 +99,11 @@ TEST(WavAudio, RefusesOtherFilesSayingWhy) {
   }
 }
 
+TEST(WavAudio, ReadsBackWhatItWrites) {
+  const PcmAudio audio{16000, {0, 1, -1, 32767, -32768}};
+  EXPECT_EQ(parseWav(encodeWav(audio)), audio);
+}
+
 TEST(WavAudio, ReadsAFileAndRefusesAMissingOne) {
   lumaro::test::TemporaryFolder folder;
   const std::vector<std::int16_t> samples = {5, -5, 1000};
