@@ -6,7 +6,8 @@ sample, an independent decoding of the bytes the remote sent (IMA ADPCM, 120-byt
 state carried from frame to frame, high nibble first, then each frame smoothed with the
 [1 2 1] / 4 kernel that keeps its first and last sample); that voice correlates with the WAV file
 smoothed the same way (at least 0.9) and, trimmed of silence, lasts as long as the WAV file
-trimmed of silence, within 0.1 s; the settings hold one remote profile.
+trimmed of silence, within 0.1 s; the phrase typed for it is in the transcript archive; the
+settings hold one remote profile.
 
     check_scenario.py <simulated host root>
 """
@@ -146,6 +147,19 @@ def check_voice(voice):
     passed(step + " played %.3f s of voice for the WAV file's %.3f s" % (heard, spoken))
 
 
+def check_archive(root, phrase):
+    """The phrase the voice tool typed is in a day file of the transcript archive."""
+    support = os.path.join(root, "Application Support")
+    for folder, _, files in os.walk(support):
+        if "Transcripts" in folder.split(os.sep):
+            for name in files:
+                with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as day:
+                    if phrase in day.read():
+                        passed("the transcript archive's day file %s holds \"%s\"" % (name, phrase))
+                        return
+    fail("no day file of the transcript archive holds \"%s\"" % phrase)
+
+
 def check_profiles(root):
     folder = os.path.join(root, "Preferences")
     counts = []
@@ -176,6 +190,8 @@ def main():
     passed("every expectation of the scenario (%d)" % len(report["checks"]))
     for voice in report["voice"]:
         check_voice(voice)
+        if voice.get("phrase"):
+            check_archive(root, voice["phrase"])
     check_profiles(root)
     print("SCENARIO CHECKED " + report["scenario"])
     return 0

@@ -11,10 +11,12 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/json/Json.h"
 #include "Kestrune/app/Host.h"
+#include "Kestrune/app/VoiceToolStandIn.h"
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/audio/AudioHardware.h"
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
@@ -25,6 +27,7 @@
 #include "Platform/events/sim/SimInputSession.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
+#include "Platform/text/Utf16.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 
 namespace kestrune {
@@ -190,13 +193,14 @@ std::optional<SimulationScenarioRunner::Devices> SimulationScenarioRunner::Devic
   auto* hidEvents = dynamic_cast<SimHidEventSystem*>(host.hidEventSystem.get());
   auto* input = dynamic_cast<SimInputSession*>(host.inputEvents.get());
   auto* workspace = dynamic_cast<SimWorkspace*>(host.workspace.get());
+  auto* accessibility = dynamic_cast<SimAccessibility*>(host.accessibility.get());
   auto* audioOutput = dynamic_cast<SimAudioOutputEngineFactory*>(host.audioOutputEngines.get());
-  if (!bluetooth || !hid || !hidEvents || !input || !workspace || host.audioHardware == nullptr ||
-      !audioOutput) {
+  if (!bluetooth || !hid || !hidEvents || !input || !workspace || !accessibility ||
+      host.audioHardware == nullptr || !audioOutput) {
     return std::nullopt;
   }
-  return Devices{*bluetooth,          *hid,        *hidEvents, *input, *workspace,
-                 *host.audioHardware, *audioOutput};
+  return Devices{*bluetooth, *hid,           *hidEvents,          *input,
+                 *workspace, *accessibility, *host.audioHardware, *audioOutput};
 }
 
 SimulationScenarioRunner::SimulationScenarioRunner(PreparedScenario prepared, Devices devices,
@@ -209,6 +213,7 @@ SimulationScenarioRunner::SimulationScenarioRunner(PreparedScenario prepared, De
 SimulationScenarioRunner::~SimulationScenarioRunner() {
   stepTimer_.cancel();
   pollTimer_.cancel();
+  voiceTool_.reset();
 }
 
 void SimulationScenarioRunner::start() {
@@ -289,6 +294,19 @@ void SimulationScenarioRunner::runStep(std::size_t index) {
     // The voice key goes down, the remote asks the host to open its microphone and streams
     // once it is open; the key comes up when the audio has gone out.
     const std::size_t sentBefore = remote.voice->audioSent().size();
+    voiceTool_.reset();
+    if (voice->phrase && field_) {
+      std::vector<float> spoken;
+      spoken.reserve(clip.audio.samples.size());
+      for (const std::int16_t sample : clip.audio.samples) {
+        spoken.push_back(static_cast<float>(sample) / 32767.0F);
+      }
+      voiceTool_ = std::make_unique<VoiceToolStandIn>(
+          queue_, devices_.input, devices_.accessibility, *field_,
+          VoiceToolStandIn::Setup{.phrase = *voice->phrase,
+                                  .played = [this] { return playedVoice(); },
+                                  .voiceLength = VoiceToolStandIn::trimmedLength(spoken)});
+    }
     playedFrom_[index] = playedVoice().size();
     pressUsage(remote, RemoteVoiceFunctionMapper::kVoiceKeyUsage, true);
     remote.voice->askToOpenMicrophone();
@@ -340,8 +358,17 @@ void SimulationScenarioRunner::runStep(std::size_t index) {
         lumaro::platform::RunningApplication{pid, frontmost->application, name});
     devices_.workspace.activateApplication(pid);
     line += " application=" + frontmost->application;
+    field_.reset();
     if (frontmost->field) {
       line += " field=" + *frontmost->field;
+      // An empty text field with the caret in it, focused.
+      field_ = devices_.accessibility.addElement(
+          pid, {{"AXRole", lumaro::platform::AccessibilityValue{std::string("AXTextArea")}},
+                {"AXTitle", lumaro::platform::AccessibilityValue{*frontmost->field}},
+                {"AXValue", lumaro::platform::AccessibilityValue{std::string()}},
+                {"AXSelectedTextRange",
+                 lumaro::platform::AccessibilityValue{lumaro::platform::text::Utf16Range{0, 0}}}});
+      devices_.accessibility.focus(*field_);
     }
   } else if (const auto* expect = std::get_if<scenario::Expect>(&action)) {
     line += std::string(expect->source == scenario::ExpectSource::logLine ? " line="
@@ -571,7 +598,9 @@ void SimulationScenarioRunner::writeReport() {
          {"wav", prepared_.wavFiles.at(index).string()},
          {"sent", file.string()},
          {"played", playedFiles_.contains(index) ? playedFiles_.at(index).string() : std::string()},
-         {"frameBytes", 120}});
+         {"frameBytes", 120},
+         {"phrase",
+          std::get<scenario::Voice>(prepared_.scenario.steps[index].action).phrase.value_or("")}});
   }
   report["voice"] = std::move(voices);
   report["observations"] = observations_;

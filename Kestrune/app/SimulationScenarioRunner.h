@@ -22,6 +22,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/app/SimulationScenario.h"
+#include "Platform/accessibility/Accessibility.h"
 #include "Platform/bluetooth/sim/WavAudio.h"
 #include "Platform/hid_devices/HidDeviceLister.h"
 
@@ -31,6 +32,7 @@ class MainQueue;
 namespace lumaro::platform {
 class AudioHardware;
 class HidDevice;
+class SimAccessibility;
 class SimAudioOutputEngineFactory;
 class SimBluetoothLowEnergy;
 class SimHidEventSystem;
@@ -44,6 +46,7 @@ class UserDefaults;
 namespace kestrune {
 
 class AppSettings;
+class VoiceToolStandIn;
 struct Host;
 
 // A scenario read with everything it needs from other files: the voice of each voice step.
@@ -81,6 +84,7 @@ class SimulationScenarioRunner final {
     lumaro::platform::SimHidEventSystem& hidEvents;
     lumaro::platform::SimInputSession& input;
     lumaro::platform::SimWorkspace& workspace;
+    lumaro::platform::SimAccessibility& accessibility;
     // The voice played into the virtual device.
     lumaro::platform::AudioHardware& audioHardware;
     lumaro::platform::SimAudioOutputEngineFactory& audioOutput;
@@ -143,6 +147,9 @@ class SimulationScenarioRunner final {
   lumaro::MainQueue& queue_;
   Outputs outputs_;
   std::map<std::string, std::unique_ptr<AttachedRemote>> remotes_;
+  // The focused field of the frontmost application, and the voice tool typing into it.
+  std::optional<lumaro::platform::AccessibilityElement> field_;
+  std::unique_ptr<VoiceToolStandIn> voiceTool_;
   std::size_t current_ = 0;
   // The check that runs on each poll while the current step waits; true when it is done.
   std::function<bool()> waiting_;
