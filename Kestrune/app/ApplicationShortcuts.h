@@ -20,7 +20,7 @@ struct ShortcutKeyPress {
   bool option = false;
   bool command = false;
   // The characters the key gives without modifiers.
-  std::string charactersIgnoringModifiers;
+  std::string charactersIgnoringModifiers{};
 };
 
 enum class ApplicationShortcutAction {
