@@ -39,7 +39,7 @@ struct SequenceFuzzRun {
 
   SequenceFuzzRun() {
     kestrune::HIDReportRunLoop::ThreadHooks threadHooks;
-    threadHooks.loopAvailable = [](std::uint64_t) { return false; };
+    threadHooks.threadAvailable = [] { return false; };
     monitor = std::make_unique<kestrune::HIDRemoteMonitor>(
         harness.dependencies(), harness.services(),
         [this](std::string line) { diagnostics.push_back(std::move(line)); },

@@ -95,7 +95,8 @@ std::optional<lumaro::platform::HidRunLoop> HIDReportRunLoop::start(lumaro::Dura
       return lumaro::platform::HidRunLoop::onThread(guarded_->runLoop);
     }
   }
-  if (timeout <= lumaro::Duration::zero()) {
+  if (timeout <= lumaro::Duration::zero() ||
+      (hooks_.threadAvailable && !hooks_.threadAvailable())) {
     stop(kReportThreadStopWait);
     return std::nullopt;
   }

@@ -29,6 +29,8 @@ class HIDReportRunLoop final {
   // Points in the thread body where a test can intervene, each told the thread's generation.
   // Empty in the application.
   struct ThreadHooks {
+    // Answers false to make start begin no thread at all, as when the system has none to give.
+    std::function<bool()> threadAvailable;
     // Answers false to make the thread find no loop of its own.
     std::function<bool(std::uint64_t generation)> loopAvailable;
     // Right before the thread publishes its loop.

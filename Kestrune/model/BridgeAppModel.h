@@ -120,6 +120,8 @@ struct SiriRemoteComponentDiagnosticState;
 struct SiriRemoteState;
 struct StoredButtonGestureLearning;
 struct VirtualAudioActivity;
+struct VirtualAudioOutputDiagnosticSnapshot;
+struct VoiceAudioDeliveryDiagnostic;
 struct VoiceFnTapOperations;
 struct VoiceInputDestinationState;
 struct VoiceKeySessionState;
@@ -334,6 +336,31 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void configureRemoteRecoveryForSettingsScreenshot(std::string_view state);
   void configureUnifiedRemoteCardsForSettingsScreenshot(std::string_view scenario);
   void configureAppleRemoteComponentEntryForSettingsScreenshot(std::string_view state);
+
+  // ---- What the onboarding window reads and starts (BridgeAppModelOnboardingWindow.cpp) ----
+
+  // The coordinator's services have been started and not stopped since.
+  bool isStarted() const;
+  // Set only by the screenshot modes: whether the Siri Remote component counts as installed.
+  std::optional<bool> screenshotSiriComponentInstalled() const;
+  // The audio delivery record of the current or last voice session.
+  const VoiceAudioDeliveryDiagnostic& voiceAudioDeliveryDiagnostic() const;
+  // The virtual output's state and the counters of one delivery generation (the whole output's
+  // without one).
+  VirtualAudioOutputDiagnosticSnapshot audioOutputDiagnosticSnapshot(
+      std::optional<std::int64_t> deliveryGeneration) const;
+  // The bridge that scans for new remotes; null while there is none.
+  XiaomiBluetoothBridge* discoveryBluetoothBridge() const;
+  // Lists the outputs again off the main queue; only the newest refresh publishes.
+  void refreshAudioDevices();
+  // Starts or stops the Chromecast remote's runtime to match the settings.
+  void syncChromecastRuntimeState();
+  // The voice-key settings of the mapping page and of onboarding: each ends what the old mode
+  // holds (a held key, an Fn-tap session) before it changes.
+  void setVoiceKeyMode(VoiceKeyMode mode);
+  void setVoiceFnTapModeEnabled(bool enabled);
+  // Switches the Siri Remote on for onboarding, noting once whether it was on before.
+  void enableSiriRemoteForOnboarding();
 
   // ---- Transcripts and recordings ----
 
@@ -597,8 +624,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // "outputs={<devices>} <default devices>".
   std::string audioDevicesDiagnostic(const std::vector<AudioDeviceInfo>& devices) const;
   void publishAudioDevices(std::vector<AudioDeviceInfo> outputs);
-  // Lists the outputs again off the main queue; only the newest refresh publishes.
-  void refreshAudioDevices();
   // Publishes the inputs usable as the Mac microphone and keeps the chosen one valid: defaulted
   // when none is chosen, followed under a new UID, else replaced by the default choice.
   void publishMacMicrophoneInputs(std::vector<AudioDeviceInfo> inputs,
@@ -726,7 +751,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& permissions);
   void refreshK4HCIAvailability(const std::optional<HIDPermissionSnapshot>& permissions);
   bool canUseK4HCI() const;
-  void syncChromecastRuntimeState();
   void handleChromecastStatusChange(const ChromecastLinkStatus& status);
   void handleChromecastControlEvent(const ChromecastRemoteControlEvent& event);
   // What the remote declared it can deliver; a repeated set changes nothing.

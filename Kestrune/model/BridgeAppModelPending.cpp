@@ -9,6 +9,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 
 namespace kestrune {
@@ -36,6 +37,9 @@ bool BridgeAppModel::applyVoiceFunctionMapping(bool) {
 void BridgeAppModel::scheduleHIDMappingRecoveryIfNeeded(bool, bool) {}
 void BridgeAppModel::completeHIDMappingRecoveryIfNeeded() {}
 void BridgeAppModel::startHIDMonitors(bool) {}
+void BridgeAppModel::setVoiceKeyMode(VoiceKeyMode) {}
+void BridgeAppModel::setVoiceFnTapModeEnabled(bool) {}
+void BridgeAppModel::enableSiriRemoteForOnboarding() {}
 
 // ---- Buttons: interactions, gesture learning and the long recording ----
 

@@ -21,8 +21,6 @@ constexpr std::string_view kSiriRemoteHelperTool =
     "/Library/PrivilegedHelperTools/com.pw271x.Lumaro.AppleRemoteHCIService";
 constexpr std::string_view kSiriRemoteLaunchDaemon =
     "/Library/LaunchDaemons/com.pw271x.Lumaro.AppleRemoteHCIService.plist";
-constexpr std::string_view kSiriRemoteComponentReceipt =
-    "/var/db/receipts/com.pw271x.Kestrune.siri-remote.plist";
 
 }  // namespace
 

@@ -4,8 +4,13 @@
 // build can drive it, and which of its files are present. A plain value; any thread.
 
 #include <string>
+#include <string_view>
 
 namespace kestrune {
+
+// The receipt the component's installer leaves, at its fixed path on the system.
+inline constexpr std::string_view kSiriRemoteComponentReceipt =
+    "/var/db/receipts/com.pw271x.Kestrune.siri-remote.plist";
 
 struct SiriRemoteComponentDiagnosticState {
   // This build can drive the component.

@@ -134,6 +134,30 @@ TEST(HIDReportRunLoopTest, StartWithoutTimeGivesOnlyARunningLoop) {
   EXPECT_EQ(threads, 1);
 }
 
+TEST(HIDReportRunLoopTest, NoThreadToGiveMeansNoneAndNoThreadBegun) {
+  std::atomic<int> begun{0};
+  bool threadAvailable = false;
+  HIDReportRunLoop::ThreadHooks hooks;
+  hooks.threadAvailable = [&] { return threadAvailable; };
+  hooks.loopAvailable = [&](std::uint64_t) {
+    ++begun;
+    return true;
+  };
+  HIDReportRunLoop reports(hooks);
+  EXPECT_EQ(reports.start(kStartTimeout), std::nullopt);
+  EXPECT_EQ(begun, 0);
+  EXPECT_TRUE(reports.stop(lumaro::Duration::zero()));
+
+  threadAvailable = true;
+  const auto loop = reports.start(kStartTimeout);
+  ASSERT_TRUE(loop.has_value());
+  EXPECT_EQ(begun, 1);
+  // A running loop is kept whatever the system could give now.
+  threadAvailable = false;
+  EXPECT_EQ(reports.start(kStartTimeout), loop);
+  EXPECT_TRUE(reports.stop(kStartTimeout));
+}
+
 TEST(HIDReportRunLoopTest, AThreadWithoutALoopGivesNoneAndEnds) {
   Latch exited;
   HIDReportRunLoop::ThreadHooks hooks;

@@ -1,0 +1,36 @@
+// What the onboarding window reads of the coordinator's own state. The window reaches the
+// coordinator through its port (onboarding_controller/), whose adapter calls these.
+
+#include <optional>
+
+#include "Kestrune/audio/VirtualAudioOutput.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/LifecycleState.h"
+#include "Kestrune/model/state/RemoteTelemetryState.h"
+#include "Kestrune/model/state/VoiceKeySessionState.h"
+
+namespace kestrune {
+
+bool BridgeAppModel::isStarted() const {
+  return lifecycle_->started;
+}
+
+std::optional<bool> BridgeAppModel::screenshotSiriComponentInstalled() const {
+  return telemetry_->screenshotSiriComponentInstalled;
+}
+
+const VoiceAudioDeliveryDiagnostic& BridgeAppModel::voiceAudioDeliveryDiagnostic() const {
+  return voiceKey_->voiceAudioDeliveryDiagnostic;
+}
+
+VirtualAudioOutputDiagnosticSnapshot BridgeAppModel::audioOutputDiagnosticSnapshot(
+    std::optional<std::int64_t> deliveryGeneration) const {
+  return audioOutput_->diagnosticSnapshot(deliveryGeneration);
+}
+
+XiaomiBluetoothBridge* BridgeAppModel::discoveryBluetoothBridge() const {
+  return bluetooth_->discoveryBluetoothBridge.get();
+}
+
+}  // namespace kestrune

@@ -1,0 +1,93 @@
+#pragma once
+
+// What the onboarding window needs of the coordinator: the published values it reads and
+// observes, the answers it asks for and the operations it starts. The application hands it an
+// adapter over the coordinator (BridgeAppModelOnboardingCoordinator); tests a recording fake.
+// Main queue only, like the coordinator itself.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/Signal.h"
+#include "Kestrune/audio/AudioDeviceInfo.h"
+#include "Kestrune/audio/VirtualAudioPlayback.h"
+#include "Kestrune/companion/PhoneRemoteSessionState.h"
+#include "Kestrune/model/ButtonRecords.h"
+#include "Kestrune/onboarding/OnboardingVocabulary.h"
+#include "Kestrune/onboarding/VoiceAudioDelivery.h"
+#include "Kestrune/remote_buttons/RemoteButton.h"
+#include "Kestrune/voice_session/UsageEventSource.h"
+#include "Kestrune/voice_session/VoiceKeyMode.h"
+#include "LumaroMacRemoteCore/WebRemoteSessionState.h"
+
+namespace kestrune {
+
+class OnboardingCoordinator {
+ public:
+  virtual ~OnboardingCoordinator() = default;
+
+  // ---- Published values; each announces its changes ----
+
+  // A remote is connected.
+  virtual const lumaro::Published<bool>& isConnected() const = 0;
+  // The buttons held down on a physical remote now, and the latest press of one.
+  virtual const lumaro::Published<std::set<RemoteButton>>& activeRemoteButtons() const = 0;
+  virtual const lumaro::Published<std::optional<RemoteButton>>& lastRemoteButtonPress() const = 0;
+  // The latest button of a companion remote.
+  virtual const lumaro::Published<std::optional<MobileRemoteButtonObservation>>&
+  lastMobileRemoteButtonObservation() const = 0;
+  // A voice session streams now; samples of it have arrived; whose voice it is.
+  virtual const lumaro::Published<bool>& isStreaming() const = 0;
+  virtual const lumaro::Published<bool>& hasReceivedCurrentVoiceSamples() const = 0;
+  virtual const lumaro::Published<std::optional<UsageEventSource>>& activeVoiceSource() const = 0;
+  // The virtual output is configured and ready; the output devices in the coordinator's order.
+  virtual const lumaro::Published<bool>& isAudioOutputReady() const = 0;
+  virtual const lumaro::Published<std::vector<AudioDeviceInfo>>& audioDevices() const = 0;
+  virtual const lumaro::Published<PhoneRemoteSessionState>& phoneRemoteState() const = 0;
+  virtual const lumaro::Published<lumaro_mac_remote_core::WebRemoteSessionState>& webRemoteState()
+      const = 0;
+
+  // ---- Answers, read afresh on every call ----
+
+  // The coordinator's services have been started.
+  virtual bool started() const = 0;
+  // Whether the chosen control source is connected now.
+  virtual bool isOnboardingControlSourceConnected(OnboardingControlSource source) const = 0;
+  // The physical remote whose voice is active or stopping; none otherwise.
+  virtual std::optional<OnboardingControlSource> activePhysicalVoiceControlSource() const = 0;
+  // Whether the Siri Remote component counts as installed, as the screenshot modes fix it; none
+  // in the running application.
+  virtual std::optional<bool> screenshotSiriComponentInstalled() const = 0;
+  // The audio delivery of the current or last voice session.
+  virtual VoiceAudioDeliveryDiagnostic voiceAudioDeliveryDiagnostic() const = 0;
+  // The virtual output's state and counters of one delivery generation (the whole output's
+  // without one).
+  virtual VirtualAudioOutputDiagnosticSnapshot audioOutputDiagnosticSnapshot(
+      std::optional<std::int64_t> deliveryGeneration) const = 0;
+
+  // ---- Operations ----
+
+  virtual void applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSiriRemote) = 0;
+  // May refuse the change while voice is active; the caller does not learn it.
+  virtual void setVoiceKeyMode(VoiceKeyMode mode) = 0;
+  virtual void setVoiceFnTapModeEnabled(bool enabled) = 0;
+  virtual void syncChromecastRuntimeState() = 0;
+  // The user's reconnect of the selected remote.
+  virtual void reconnect() = 0;
+  // Opens a discovery window on the discovery bridge when there is one; false when there is
+  // none, and nothing is done.
+  virtual bool refreshDiscoveryBridge(bool manual) = 0;
+  virtual void startBluetoothDiscoveryIfNeeded(bool manual) = 0;
+  virtual void disablePhoneRemoteConnection() = 0;
+  virtual void disableWebRemoteConnection() = 0;
+  // Switches the Siri Remote on for onboarding, noting once whether it was on before.
+  virtual void enableSiriRemoteForOnboarding() = 0;
+  virtual void logSiriRemoteComponentState(std::string_view trigger, bool force) = 0;
+  // Lists the output devices again; the list is published later.
+  virtual void refreshAudioDevices() = 0;
+};
+
+}  // namespace kestrune

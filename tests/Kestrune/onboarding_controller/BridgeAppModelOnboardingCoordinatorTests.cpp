@@ -1,0 +1,68 @@
+// The onboarding window's port over the real coordinator answers as the coordinator does.
+
+#include "Kestrune/onboarding_controller/BridgeAppModelOnboardingCoordinator.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "Foundation/EnumTable.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/SiriRemoteState.h"
+#include "tests/support/model/BridgeAppModelTestbed.h"
+
+namespace kestrune {
+namespace {
+
+namespace core = lumaro_mac_remote_core;
+
+TEST(BridgeAppModelOnboardingCoordinator, answersWhetherEachControlSourceIsConnectedAsTheModel) {
+  const lumaro::Uuid xiaomi = lumaro::Uuid::parse("11111111-1111-4111-8111-111111111111").value();
+  const lumaro::Uuid chromecast =
+      lumaro::Uuid::parse("22222222-2222-4222-8222-222222222222").value();
+  const lumaro::Uuid deleted = lumaro::Uuid::parse("33333333-3333-4333-8333-333333333333").value();
+  test::BridgeAppModelTestbed bed;
+  bed.settings().remoteDeviceProfiles =
+      std::vector{test::remoteProfile(xiaomi, XiaomiRemoteModel::unknown),
+                  test::remoteProfile(chromecast, XiaomiRemoteModel::chromecastVoiceRemote)};
+  BridgeAppModel& model = bed.makeModel();
+  BridgeAppModelTestPeer peer = bed.peer();
+  BridgeAppModelOnboardingCoordinator port(model);
+
+  const std::function<void()> arrangements[] = {
+      [] {},
+      [&] {
+        peer.published().connectedRemoteProfileIDs = std::set{chromecast, deleted};
+      },
+      [&] { peer.chromecast().connectedChromecastProfileIDs = {chromecast}; },
+      [&] { peer.published().connectedRemoteProfileIDs = std::set{xiaomi}; },
+      [&] { peer.siriRemote().connectedAppleRemoteProfileIDs = {deleted}; },
+      [&] { peer.published().isWatchRemoteConnected = true; },
+      [&] { model.enableWebRemoteConnection(); },
+      [&] {
+        peer.published().webRemoteState =
+            core::WebRemoteSessionState{core::WebRemoteSessionState::Connected{}};
+      },
+  };
+  int step = 0;
+  for (const auto& arrange : arrangements) {
+    arrange();
+    for (const OnboardingControlSource source :
+         {OnboardingControlSource::unselected, OnboardingControlSource::xiaomiRemote,
+          OnboardingControlSource::siriRemote, OnboardingControlSource::chromecastRemote,
+          OnboardingControlSource::appleCompanion, OnboardingControlSource::webRemote}) {
+      EXPECT_EQ(port.isOnboardingControlSourceConnected(source),
+                model.isOnboardingControlSourceConnected(source))
+          << "after arrangement " << step << ", " << lumaro::toRaw(source);
+    }
+    ++step;
+  }
+  // The published values are the coordinator's own.
+  EXPECT_EQ(&port.webRemoteState(), &model.published().webRemoteState);
+  EXPECT_TRUE(port.isOnboardingControlSourceConnected(OnboardingControlSource::webRemote));
+}
+
+}  // namespace
+}  // namespace kestrune

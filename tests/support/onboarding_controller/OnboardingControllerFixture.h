@@ -1,0 +1,70 @@
+#pragma once
+
+// An onboarding controller on a simulated Mac: a settings store over an in-memory domain, the
+// voice tools over simulated input sources and workspace, a recording coordinator and a virtual
+// main queue on the settings' clock. Nothing is installed until a test installs it.
+
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
+#include "Kestrune/onboarding/OnboardingVoiceTools.h"
+#include "Kestrune/onboarding_controller/OnboardingController.h"
+#include "Platform/input_sources/sim/SimInputSources.h"
+#include "Platform/workspace/sim/SimWorkspace.h"
+#include "tests/support/doubles/SequenceRandomSource.h"
+#include "tests/support/onboarding_controller/OnboardingControllerTestPeer.h"
+#include "tests/support/onboarding_controller/RecordingOnboardingCoordinator.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
+
+namespace kestrune::test {
+
+class OnboardingControllerFixture {
+ public:
+  explicit OnboardingControllerFixture(OnboardingController::Options options = {}) {
+    makeController(std::move(options));
+  }
+
+  // A new controller, as when the window is opened again; the settings stay.
+  OnboardingController& makeController(OnboardingController::Options options = {}) {
+    controller.reset();
+    controller = std::make_unique<OnboardingController>(
+        OnboardingController::Dependencies{
+            .mainQueue = queue,
+            .random = random,
+            .settings = *settings,
+            .coordinator = coordinator,
+            .voiceTools = voiceTools,
+            .defaults = domain.defaults,
+            .workspace = workspace,
+            .systemRoot = systemRoot,
+        },
+        std::move(options));
+    return *controller;
+  }
+
+  OnboardingControllerTestPeer peer() { return OnboardingControllerTestPeer(*controller); }
+
+  static constexpr const char* kTypelessBundle = "now.typeless.desktop";
+  void installTypeless() {
+    workspace.installApplication(kTypelessBundle, "/Applications/Typeless.app");
+    workspace.placeApplicationBundle("/Applications/Typeless.app", kTypelessBundle);
+  }
+
+  // Where the platform's fixed paths are looked up by controllers made from now on.
+  std::optional<std::filesystem::path> systemRoot;
+  SettingsDomain domain;
+  std::unique_ptr<AppSettings> settings = domain.load();
+  lumaro::VirtualMainQueue queue{domain.clock};
+  lumaro::platform::SimInputSources inputSources{queue};
+  lumaro::platform::SimWorkspace workspace;
+  OnboardingInputSourceSwitcher switcher{inputSources};
+  OnboardingVoiceTools voiceTools{switcher, workspace};
+  lumaro::test::SequenceRandomSource random;
+  RecordingOnboardingCoordinator coordinator;
+  std::unique_ptr<OnboardingController> controller;
+};
+
+}  // namespace kestrune::test

@@ -1,0 +1,123 @@
+#pragma once
+
+// A coordinator as the onboarding window sees it: published values and answers that a test
+// sets, and every operation recorded as one line ("applyHIDSettings(true, true)",
+// "setVoiceKeyMode(fn)") in call order.
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/EnumTable.h"
+#include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
+
+namespace kestrune::test {
+
+class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
+ public:
+  const lumaro::Published<bool>& isConnected() const override { return connected; }
+  const lumaro::Published<std::set<RemoteButton>>& activeRemoteButtons() const override {
+    return heldButtons;
+  }
+  const lumaro::Published<std::optional<RemoteButton>>& lastRemoteButtonPress() const override {
+    return lastPress;
+  }
+  const lumaro::Published<std::optional<MobileRemoteButtonObservation>>&
+  lastMobileRemoteButtonObservation() const override {
+    return lastMobileButton;
+  }
+  const lumaro::Published<bool>& isStreaming() const override { return streaming; }
+  const lumaro::Published<bool>& hasReceivedCurrentVoiceSamples() const override {
+    return samplesReceived;
+  }
+  const lumaro::Published<std::optional<UsageEventSource>>& activeVoiceSource() const override {
+    return voiceSource;
+  }
+  const lumaro::Published<bool>& isAudioOutputReady() const override { return audioReady; }
+  const lumaro::Published<std::vector<AudioDeviceInfo>>& audioDevices() const override {
+    return devices;
+  }
+  const lumaro::Published<PhoneRemoteSessionState>& phoneRemoteState() const override {
+    return phoneState;
+  }
+  const lumaro::Published<lumaro_mac_remote_core::WebRemoteSessionState>& webRemoteState()
+      const override {
+    return webState;
+  }
+
+  bool started() const override { return isStarted; }
+  bool isOnboardingControlSourceConnected(OnboardingControlSource source) const override {
+    return connectedSources.contains(source);
+  }
+  std::optional<OnboardingControlSource> activePhysicalVoiceControlSource() const override {
+    return physicalVoiceSource;
+  }
+  std::optional<bool> screenshotSiriComponentInstalled() const override {
+    return screenshotSiriComponent;
+  }
+  VoiceAudioDeliveryDiagnostic voiceAudioDeliveryDiagnostic() const override { return delivery; }
+  VirtualAudioOutputDiagnosticSnapshot audioOutputDiagnosticSnapshot(
+      std::optional<std::int64_t>) const override {
+    return outputSnapshot;
+  }
+
+  void applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSiriRemote) override {
+    record("applyHIDSettings(" + flag(allowVoiceKeyModeFallback) + ", " + flag(restartSiriRemote) +
+           ")");
+  }
+  void setVoiceKeyMode(VoiceKeyMode mode) override {
+    record("setVoiceKeyMode(" + std::string(lumaro::toRaw(mode)) + ")");
+  }
+  void setVoiceFnTapModeEnabled(bool enabled) override {
+    record("setVoiceFnTapModeEnabled(" + flag(enabled) + ")");
+  }
+  void syncChromecastRuntimeState() override { record("syncChromecastRuntimeState"); }
+  void reconnect() override { record("reconnect"); }
+  bool refreshDiscoveryBridge(bool manual) override {
+    if (!hasDiscoveryBridge) {
+      return false;
+    }
+    record("refreshDiscoveryBridge(" + flag(manual) + ")");
+    return true;
+  }
+  void startBluetoothDiscoveryIfNeeded(bool manual) override {
+    record("startBluetoothDiscoveryIfNeeded(" + flag(manual) + ")");
+  }
+  void disablePhoneRemoteConnection() override { record("disablePhoneRemoteConnection"); }
+  void disableWebRemoteConnection() override { record("disableWebRemoteConnection"); }
+  void enableSiriRemoteForOnboarding() override { record("enableSiriRemoteForOnboarding"); }
+  void logSiriRemoteComponentState(std::string_view trigger, bool force) override {
+    record("logSiriRemoteComponentState(" + std::string(trigger) + ", " + flag(force) + ")");
+  }
+  void refreshAudioDevices() override { record("refreshAudioDevices"); }
+
+  // What the test sets.
+  lumaro::Published<bool> connected{false};
+  lumaro::Published<std::set<RemoteButton>> heldButtons;
+  lumaro::Published<std::optional<RemoteButton>> lastPress;
+  lumaro::Published<std::optional<MobileRemoteButtonObservation>> lastMobileButton;
+  lumaro::Published<bool> streaming{false};
+  lumaro::Published<bool> samplesReceived{false};
+  lumaro::Published<std::optional<UsageEventSource>> voiceSource;
+  lumaro::Published<bool> audioReady{false};
+  lumaro::Published<std::vector<AudioDeviceInfo>> devices;
+  lumaro::Published<PhoneRemoteSessionState> phoneState{PhoneRemoteSessionState::idle};
+  lumaro::Published<lumaro_mac_remote_core::WebRemoteSessionState> webState;
+  bool isStarted = false;
+  std::set<OnboardingControlSource> connectedSources;
+  std::optional<OnboardingControlSource> physicalVoiceSource;
+  std::optional<bool> screenshotSiriComponent;
+  VoiceAudioDeliveryDiagnostic delivery;
+  VirtualAudioOutputDiagnosticSnapshot outputSnapshot;
+  bool hasDiscoveryBridge = false;
+
+  // The operations, in call order; a test may add its own marks between them.
+  std::vector<std::string> calls;
+  void record(std::string call) { calls.push_back(std::move(call)); }
+
+ private:
+  static std::string flag(bool value) { return value ? "true" : "false"; }
+};
+
+}  // namespace kestrune::test
