@@ -70,15 +70,7 @@ void ApplicationShellController::applyStatusBarIconVisibility(bool visible,
 }
 
 StatusItemPresentation ApplicationShellController::currentPresentation() const {
-  const BridgeAppModelPublished& published = model_->published();
-  return statusItemPresentation({
-      .physicalConnected = published.isConnected.get(),
-      .phoneConnected = published.isPhoneRemoteConnected.get(),
-      .watchConnected = published.isWatchRemoteConnected.get(),
-      .webState = published.webRemoteState.get(),
-      .isStreaming = published.isStreaming.get(),
-      .voiceWarningLevel = published.voiceSessionWarningLevel.get(),
-  });
+  return statusItemPresentation(model_->published());
 }
 
 bool ApplicationShellController::configureStatusItem() {
