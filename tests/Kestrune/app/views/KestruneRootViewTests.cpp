@@ -9,6 +9,8 @@
 #include "Kestrune/notices/views/NoticeHost.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
+#include "Kestrune/theme/K4T4TTheme.h"
+#include "ViewKit/Environment.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -90,6 +92,16 @@ TEST_F(KestruneRootViewTest, withoutAnInitialSectionTheStoresSectionStays) {
   settings().onboardingCompletedVersion = 1;
   auto view = makeView();
   EXPECT_EQ(navigation_.currentSection.get(), SettingsSection::mapping());
+}
+
+TEST_F(KestruneRootViewTest, everythingInsideTakesTheThemesAccent) {
+  auto view = makeView();
+  const auto accent = lumaro::viewkit::environment(&view->noticeHost()).accent;
+  EXPECT_EQ(accent, K4T4TTheme::accent);
+  EXPECT_EQ(accent.resolved(lumaro::viewkit::Appearance::dark),
+            (lumaro::viewkit::Rgba{1.0, 0.49, 0.25, 1}));
+  EXPECT_EQ(accent.resolved(lumaro::viewkit::Appearance::light),
+            (lumaro::viewkit::Rgba{0.7, 0.22, 0.075, 1}));
 }
 
 TEST_F(KestruneRootViewTest, theNoticeHostCoversTheView) {
