@@ -11,11 +11,18 @@
 
 namespace kestrune {
 
-std::optional<std::size_t> QtAlerts::runModal(const lumaro::platform::AlertContent& alert) {
-  QMessageBox box;
+void setPlainAlertTexts(QMessageBox& box, const lumaro::platform::AlertContent& alert) {
   box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromStdString(alert.messageText));
   box.setInformativeText(QString::fromStdString(alert.informativeText));
+  if (auto* informative = box.findChild<QLabel*>("qt_msgbox_informativelabel")) {
+    informative->setTextFormat(Qt::PlainText);
+  }
+}
+
+std::optional<std::size_t> QtAlerts::runModal(const lumaro::platform::AlertContent& alert) {
+  QMessageBox box;
+  setPlainAlertTexts(box, alert);
   std::vector<QPushButton*> buttons;
   for (const auto& title : alert.buttons) {
     buttons.push_back(box.addButton(QString::fromStdString(title), QMessageBox::ActionRole));

@@ -10,6 +10,10 @@ class QMessageBox;
 
 namespace kestrune {
 
+// Puts the message and the informative text on the box as plain text (Qt would guess rich text
+// for the informative one otherwise).
+void setPlainAlertTexts(QMessageBox& box, const lumaro::platform::AlertContent& alert);
+
 class QtAlerts final : public lumaro::platform::Alerts {
  public:
   std::optional<std::size_t> runModal(const lumaro::platform::AlertContent& alert) override;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "Kestrune/app/ApplicationShortcuts.h"
+#include "Kestrune/app/qt/QtAlerts.h"
 #include "Kestrune/app/qt/QtStatusItemIcon.h"
 #include "Kestrune/app/views/KestruneRootView.h"
 #include "Kestrune/localization/LocalizationStore.h"
@@ -424,9 +425,7 @@ void QtShellSurfaces::beginSettingsWindowSheet(
   auto* box = new QMessageBox(window_);
   box->setWindowModality(Qt::WindowModal);
   box->setIcon(QMessageBox::Warning);
-  box->setTextFormat(Qt::PlainText);
-  box->setText(QString::fromStdString(alert.messageText));
-  box->setInformativeText(QString::fromStdString(alert.informativeText));
+  setPlainAlertTexts(*box, alert);
   auto buttons = std::make_shared<std::vector<QPushButton*>>();
   for (const auto& title : alert.buttons) {
     buttons->push_back(box->addButton(QString::fromStdString(title), QMessageBox::ActionRole));
@@ -450,9 +449,7 @@ void QtShellSurfaces::beginSettingsWindowSheet(
 
 void QtShellSurfaces::runAlert(const lumaro::platform::AlertContent& alert) {
   QMessageBox box(window_);
-  box.setTextFormat(Qt::PlainText);
-  box.setText(QString::fromStdString(alert.messageText));
-  box.setInformativeText(QString::fromStdString(alert.informativeText));
+  setPlainAlertTexts(box, alert);
   for (const auto& title : alert.buttons) {
     box.addButton(QString::fromStdString(title), QMessageBox::AcceptRole);
   }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -170,12 +171,16 @@ TEST_F(QtShellSurfacesTest, theSettingsWindowIsKeptAcrossClosesAndCarriesTheMenu
 TEST_F(QtShellSurfacesTest, theSheetAnswersWithTheChosenButtonInPlainText) {
   ASSERT_TRUE(surfaces_.showSettingsWindow(contents()));
   std::optional<std::optional<std::size_t>> answer;
-  surfaces_.beginSettingsWindowSheet({"<b>Title</b>", "Lines", {"Grant", "Later", "Guide"}, {}},
-                                     [&](std::optional<std::size_t> chosen) { answer = chosen; });
+  surfaces_.beginSettingsWindowSheet(
+      {"<b>Title</b>", "<i>Lines</i>", {"Grant", "Later", "Guide"}, {}},
+      [&](std::optional<std::size_t> chosen) { answer = chosen; });
   auto* box = surfaces_.settingsWindow()->findChild<QMessageBox*>();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->windowModality(), Qt::WindowModal);
   EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  auto* informative = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+  ASSERT_NE(informative, nullptr);
+  EXPECT_EQ(informative->textFormat(), Qt::PlainText);
   for (QAbstractButton* button : box->buttons()) {
     if (button->text() == "Guide") {
       button->click();
