@@ -113,6 +113,7 @@ void ApplicationShellController::showSettingsWindow(std::optional<SettingsSectio
       .navigation = *settingsNavigation_,
       .notices = application_->notices(),
       .localization = application_->localization(),
+      .defaults = application_->standardDefaults(),
       .startCoordinator =
           [this, alive = lifetime_.watch()] {
             if (alive) {

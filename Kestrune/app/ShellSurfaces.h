@@ -20,6 +20,10 @@
 #include "Platform/alerts/Alerts.h"
 #include "Platform/workspace/Workspace.h"
 
+namespace lumaro::platform {
+class UserDefaults;
+}  // namespace lumaro::platform
+
 namespace kestrune {
 
 class AppSettings;
@@ -34,6 +38,8 @@ struct SettingsWindowContents {
   SettingsNavigationStore& navigation;
   NoticeCenter& notices;
   LocalizationStore& localization;
+  // Where the window keeps its frame between runs, under "NSWindow Frame KestruneSettings".
+  lumaro::platform::UserDefaults& defaults;
   // The coordinator's start, which the root view asks for as onboarding advances.
   std::function<void()> startCoordinator;
   // The section the settings page opens on; none lets the page choose.

@@ -22,7 +22,7 @@ std::string_view issueLineKey(Issue issue) {
   return {};
 }
 
-bool contains(const std::vector<Issue>& issues, Issue issue) {
+bool listsIssue(const std::vector<Issue>& issues, Issue issue) {
   return std::find(issues.begin(), issues.end(), issue) != issues.end();
 }
 
@@ -52,7 +52,7 @@ lumaro::platform::AlertContent StartupPermissionNoticePlan::makeAlert(
   alert.buttons = {localize(setupOnly ? "startup.permission_notice.setup_action"
                                       : "startup.permission_notice.authorize_action"),
                    localize("startup.permission_notice.later_action")};
-  if (!setupOnly && contains(issues, Issue::compatibilitySetup)) {
+  if (!setupOnly && listsIssue(issues, Issue::compatibilitySetup)) {
     alert.buttons.push_back(localize("startup.permission_notice.setup_action"));
   }
   return alert;
@@ -118,7 +118,7 @@ StartupPermissionResponse startupPermissionResponse(const StartupPermissionNotic
     return {.opensSetupGuide = true};
   }
   if (button == 2u) {
-    return {.opensSetupGuide = contains(plan.issues, Issue::compatibilitySetup)};
+    return {.opensSetupGuide = listsIssue(plan.issues, Issue::compatibilitySetup)};
   }
   return {};
 }

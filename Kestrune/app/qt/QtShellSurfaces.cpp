@@ -9,7 +9,9 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -21,6 +23,7 @@
 #include "Kestrune/app/views/KestruneRootView.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
+#include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
 
@@ -29,6 +32,29 @@ namespace {
 // The settings window's frame and smallest size, in points.
 constexpr int kSettingsWindowWidth = 1067;
 constexpr int kSettingsWindowHeight = 760;
+
+// Where the settings window keeps its frame: "<x> <y> <width> <height>" in points.
+constexpr std::string_view kSettingsWindowFrameKey = "NSWindow Frame KestruneSettings";
+
+std::optional<QRect> storedFrame(const lumaro::platform::UserDefaults& defaults) {
+  const auto text = defaults.string(kSettingsWindowFrameKey);
+  if (!text) {
+    return std::nullopt;
+  }
+  const QStringList parts = QString::fromStdString(*text).split(' ', Qt::SkipEmptyParts);
+  if (parts.size() != 4) {
+    return std::nullopt;
+  }
+  int values[4];
+  for (int index = 0; index < 4; ++index) {
+    bool ok = false;
+    values[index] = parts[index].toInt(&ok);
+    if (!ok) {
+      return std::nullopt;
+    }
+  }
+  return QRect(values[0], values[1], values[2], values[3]);
+}
 
 // The keys the application's own shortcuts take: their menu entries only show them.
 bool isMonitoredKey(const KeyEquivalent& key) {
@@ -102,12 +128,22 @@ class QtShellSurfaces::KeyMonitor final : public QObject {
   ShellEvents& events_;
 };
 
-// The settings window: closing hides it (it is kept for the next show) and tells the shell.
+// The settings window: closing hides it (it is kept for the next show) and tells the shell;
+// its frame is kept in the defaults as it moves and changes size.
 class QtShellSurfaces::SettingsWindow final : public QMainWindow {
  public:
-  explicit SettingsWindow(ShellEvents& events) : events_(events) {}
+  SettingsWindow(ShellEvents& events, lumaro::platform::UserDefaults& defaults)
+      : events_(events), defaults_(defaults) {}
 
  protected:
+  void moveEvent(QMoveEvent* event) override {
+    QMainWindow::moveEvent(event);
+    storeFrame();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QMainWindow::resizeEvent(event);
+    storeFrame();
+  }
   void closeEvent(QCloseEvent* event) override {
     events_.settingsWindowWillClose();
     event->accept();
@@ -123,7 +159,21 @@ class QtShellSurfaces::SettingsWindow final : public QMainWindow {
   }
 
  private:
+  void storeFrame() {
+    if (!isVisible()) {
+      return;
+    }
+    const QRect frame = geometry();
+    defaults_.set(kSettingsWindowFrameKey, lumaro::platform::PropertyList(QString("%1 %2 %3 %4")
+                                                                              .arg(frame.x())
+                                                                              .arg(frame.y())
+                                                                              .arg(frame.width())
+                                                                              .arg(frame.height())
+                                                                              .toStdString()));
+  }
+
   ShellEvents& events_;
+  lumaro::platform::UserDefaults& defaults_;
   bool minimized_ = false;
 };
 
@@ -348,10 +398,13 @@ bool QtShellSurfaces::showSettingsWindow(const SettingsWindowContents& contents)
     return false;
   }
   if (!window_) {
-    window_ = new SettingsWindow(*events_);
+    window_ = new SettingsWindow(*events_, contents.defaults);
     window_->setObjectName("KestruneSettings");
     window_->setMinimumSize(kSettingsWindowWidth, kSettingsWindowHeight);
-    window_->resize(kSettingsWindowWidth, kSettingsWindowHeight);
+    // The kept frame gives the size; the window is centred last, whatever it kept.
+    const auto kept = storedFrame(contents.defaults);
+    window_->resize(kept ? kept->size().expandedTo(window_->minimumSize())
+                         : QSize(kSettingsWindowWidth, kSettingsWindowHeight));
     window_->setCentralWidget(new KestruneRootView(
         contents.settings, contents.navigation, contents.notices, contents.localization,
         contents.startCoordinator, contents.initialSection, window_));

@@ -109,8 +109,13 @@ class QtShellSurfacesTest : public testing::Test {
   QtShellSurfacesTest() { surfaces_.setEvents(events_); }
   SettingsWindowContents contents() {
     auto& application = testbed_.application();
-    return {application.settings(),     navigation_, application.notices(),
-            application.localization(), [] {},       std::nullopt};
+    return {application.settings(),
+            navigation_,
+            application.notices(),
+            application.localization(),
+            application.standardDefaults(),
+            [] {},
+            std::nullopt};
   }
 
   test::BridgeAppModelTestbed testbed_;
@@ -166,6 +171,27 @@ TEST_F(QtShellSurfacesTest, theSettingsWindowIsKeptAcrossClosesAndCarriesTheMenu
   EXPECT_EQ(go->actions()[0]->shortcut(), QKeySequence("Ctrl+1"));
   // The application's own shortcut keys are only shown in the menu.
   EXPECT_EQ(go->actions()[0]->shortcutContext(), Qt::WidgetShortcut);
+}
+
+TEST_F(QtShellSurfacesTest, theWindowKeepsItsSizeAcrossRuns) {
+  auto& defaults = testbed_.application().standardDefaults();
+  defaults.set("NSWindow Frame KestruneSettings", lumaro::platform::PropertyList("10 20 1200 800"));
+  ASSERT_TRUE(surfaces_.showSettingsWindow(contents()));
+  EXPECT_EQ(surfaces_.settingsWindow()->size(), QSize(1200, 800));
+  surfaces_.settingsWindow()->resize(1300, 900);
+  const auto kept = defaults.string("NSWindow Frame KestruneSettings");
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_TRUE(kept->ends_with(" 1300 900")) << *kept;
+
+  // A frame too small or unreadable gives way to the smallest size.
+  for (const char* text : {"0 0 300 200", "wide"}) {
+    SCOPED_TRACE(text);
+    defaults.set("NSWindow Frame KestruneSettings", lumaro::platform::PropertyList(text));
+    QtShellSurfaces other{resourcesFolder()};
+    other.setEvents(events_);
+    ASSERT_TRUE(other.showSettingsWindow(contents()));
+    EXPECT_EQ(other.settingsWindow()->size(), QSize(1067, 760));
+  }
 }
 
 TEST_F(QtShellSurfacesTest, theSheetAnswersWithTheChosenButtonInPlainText) {
