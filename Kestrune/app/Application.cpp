@@ -17,6 +17,7 @@
 #include "Kestrune/audio/CoreAudioDeviceCatalog.h"
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/hid/RuntimePermissionPoll.h"
+#include "Kestrune/hid_monitor/HIDRemoteMonitorHost.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/keyboard_output/KeyboardContext.h"
 #include "Kestrune/keyboard_output/ThreadPause.h"
@@ -142,6 +143,16 @@ Application::Application(std::unique_ptr<Host> host, std::unique_ptr<Application
         reader->query(needsAccessibility, std::move(completion));
       },
       lumaro::sharedLineLogger());
+  hidMonitorHost_ = std::make_unique<HIDRemoteMonitorHost>(HIDRemoteMonitorPlatform{
+      .hid = *host_->hidManagers,
+      .accessibility = *host_->accessibility,
+      .workspace = *host_->workspace,
+      .windowList = *host_->windowList,
+      .events = *host_->inputEvents,
+      .fileExists = {},
+      .globalEvents = *host_->globalEvents,
+      .pause = *threadPause_,
+  });
   permissionProbeQueue_ =
       std::make_unique<lumaro::ThreadWorkQueue>(std::string(PermissionStatusProbe::queueLabel));
   permissionStatusProbe_ = std::make_unique<PermissionStatusProbe>(

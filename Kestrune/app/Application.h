@@ -37,6 +37,7 @@ namespace kestrune {
 class AppLogger;
 class AppSettings;
 class CoreAudioDeviceCatalog;
+class HIDRemoteMonitorHost;
 class KeyboardActionOutput;
 class KeyboardContext;
 class KeyboardInjector;
@@ -108,6 +109,8 @@ class Application final {
   TranscriptArchiveStore& transcriptArchive() { return *transcriptArchive_; }
   RecordingAssetStore& recordingAssets() { return *recordingAssets_; }
   RuntimePermissionPoll& permissionPoll() { return *permissionPoll_; }
+  // The host's side of every HID remote monitor the coordinator builds.
+  HIDRemoteMonitorHost& hidMonitorHost() { return *hidMonitorHost_; }
   // The one probe of the three permissions the onboarding and the launch read.
   PermissionStatusProbe& permissionStatusProbe() { return *permissionStatusProbe_; }
   CoreAudioDeviceCatalog& audioDevices() { return *audioDevices_; }
@@ -149,6 +152,7 @@ class Application final {
   std::unique_ptr<lumaro::WorkQueue> permissionQueue_;
   std::unique_ptr<RuntimePermissionReader> permissionReader_;
   std::unique_ptr<RuntimePermissionPoll> permissionPoll_;
+  std::unique_ptr<HIDRemoteMonitorHost> hidMonitorHost_;
   std::unique_ptr<lumaro::WorkQueue> permissionProbeQueue_;
   std::unique_ptr<PermissionStatusProbe> permissionStatusProbe_;
   // The audio devices of the host, ordered by name as the user's language sorts.

@@ -160,8 +160,11 @@ class HIDRemoteMonitor final {
 
   const LocalizedMessage& status() const { return status_; }
   void setCallbacks(HIDRemoteMonitorCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+  const HIDRemoteMonitorCallbacks& callbacks() const { return callbacks_; }
 
   const std::optional<lumaro::Uuid>& profileID() const { return dependencies_.profileID; }
+  // Binds a discovery monitor to the profile its first device was adopted into.
+  void setProfileID(lumaro::Uuid profileID) { dependencies_.profileID = profileID; }
   const std::optional<std::string>& targetFingerprint() const {
     return dependencies_.targetFingerprint;
   }

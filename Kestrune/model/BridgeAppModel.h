@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridgeDelegate.h"
 #include "Kestrune/model/BridgeAppModelDependencies.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
+#include "Kestrune/settings/AppConfiguration.h"
 #include "Kestrune/voice_session/VoiceFunctionKeyLatch.h"
 #include "LumaroMacRemoteUI/WebRemoteSessionModel.h"
 
@@ -48,6 +50,8 @@ class AppSwitcherSession;
 class ATVVAudioDiagnostics;
 class ChromecastFeatureIntegration;
 class HIDMonitorActionHandlers;
+class HIDMonitorNativeKeys;
+class HIDRemoteMonitor;
 class KeyboardEventTapSuppressor;
 class LocalizationStore;
 class MacMicrophoneCapture;
@@ -109,6 +113,7 @@ struct ConfiguredButtonAction;
 struct HIDPermissionSnapshot;
 struct LifecycleState;
 struct LocalizedMessage;
+struct MacConfigurationBackup;
 struct MacMicrophoneFrontState;
 struct OutputRecordsState;
 struct RemoteDeviceCardStatusDisplay;
@@ -302,7 +307,12 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // ---- HID settings and permissions ----
 
   void applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSiriRemote);
+  // The user's own request: prompts for Accessibility whether or not it was asked before, and
+  // opens its privacy pane (BridgeAppModelHIDPermissions.cpp).
   void requestAccessibilityPermission();
+  // Switches the voice key's tap mode on: at once when the voice key is neutralised, waiting for
+  // its mapping when no service matched, else not at all (BridgeAppModelHIDPermissions.cpp).
+  void enableVoiceFnTapMode();
   // Re-applies the HID settings when a permission changed since they were last applied; the
   // Chromecast HCI channel is re-decided in any case (BridgeAppModelHIDSettings.cpp).
   void refreshHIDAfterPermissionChange();
@@ -315,7 +325,15 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
 
   // ---- Buttons: interactions, gesture learning and the long recording ----
 
+  // Makes the profile the current one; a learning run of another profile is cancelled
+  // (BridgeAppModelConfigurationImport.cpp).
   void selectRemoteProfile(const lumaro::Uuid& profileID);
+  // Import a personalised configuration file and restore a complete backup, then bring the
+  // running coordinator in line. A change of the voice key during voice, or with a held key that
+  // cannot be let go, is refused with unsafeVoiceKeyChange; a restore whose apply fails is
+  // rolled back to the configuration it found.
+  ConfigurationResult<void> importConfiguration(std::span<const std::uint8_t> data);
+  ConfigurationResult<void> restoreCompleteConfiguration(const MacConfigurationBackup& backup);
   // Starts learning the selected remote's gesture timing; false, with the reason logged, when
   // there is no selected remote, its model is unknown or it is not connected
   // (BridgeAppModelButtonInteractions.cpp).
@@ -324,6 +342,9 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void restoreButtonGestureLearning(const StoredButtonGestureLearning& stored,
                                     XiaomiRemoteModel model);
   void cancelButtonGestureLearning(std::string_view reason);
+  // Whether a learning run is active for the profile (two absent profiles are the same)
+  // (BridgeAppModelGestureLearning.cpp).
+  bool claimsButtonGestureLearning(const std::optional<lumaro::Uuid>& profileID) const;
 
   // ---- Settings screenshot fixtures ----
 
@@ -739,6 +760,34 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void cancelHIDMappingRecovery(std::string_view reason);
   void startHIDMonitors(bool powerKeySuppressed);
   void stopHIDMonitors();
+  // The HID monitors (BridgeAppModelHIDMonitors.cpp): one wired, not yet started monitor; the
+  // discovery monitor when mapping or back-only operation allows it; what each monitor's
+  // callbacks do; the rebuild after an adoption.
+  std::unique_ptr<HIDRemoteMonitor> makeHIDMonitor(
+      const std::optional<lumaro::Uuid>& profileID,
+      const std::optional<std::string>& targetFingerprint,
+      std::function<std::set<std::string>()> excludedFingerprints = {});
+  void startHIDDiscoveryIfNeeded(bool allowBackOnly);
+  void installHIDMonitorCallbacks(HIDRemoteMonitor& monitor);
+  void handleHIDMonitorStatus(const std::optional<lumaro::Uuid>& profileID,
+                              const LocalizedMessage& status);
+  struct HIDPressAnswer {
+    lumaro::Uuid profileID;
+    bool shouldPerformAction = true;
+  };
+  HIDPressAnswer handleHIDButtonPressed(HIDRemoteMonitor& monitor,
+                                        const std::optional<lumaro::Uuid>& profileID,
+                                        const std::string& fingerprint, RemoteButton button);
+  // Whether a rebuild may run now; during voice it is marked pending and logged as deferred.
+  bool hidMonitorRebuildAllowedNow();
+  HIDMonitorNativeKeys& hidMonitorNativeKeys();
+  // One scheduled key-mapping recovery attempt; nothing unless its generation is current
+  // (BridgeAppModelHIDPermissions.cpp).
+  void runHIDMappingRecovery(std::uint64_t generation, int attempt, bool requiresReadyBridge,
+                             bool restartSiriRemote);
+  // The ending shared by a configuration import and a restore: the input-source session (when
+  // asked), the audio path and the HID settings brought in line.
+  void finishConfigurationChange(bool endInputSourceSession);
   // Input Monitoring and Accessibility as the system grants them now, without prompting.
   HIDPermissionSnapshot currentHIDPermissions() const;
   // Ends the voice-key tap session's current session without re-enabling it.

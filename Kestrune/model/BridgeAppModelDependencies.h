@@ -15,6 +15,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
+#include "Kestrune/hid/HIDReportRunLoop.h"
 
 namespace lumaro {
 class MainQueue;
@@ -49,6 +50,7 @@ namespace kestrune {
 class AppSettings;
 class ChromecastFeatureIntegration;
 class CoreAudioDeviceCatalog;
+class HIDRemoteMonitorHost;
 class KeyboardContext;
 class KeyboardInjector;
 class LocalFeatureSupport;
@@ -119,6 +121,10 @@ struct BridgeAppModelDependencies {
   // Performs the external actions of the coordinator's own dispatcher.
   KeyboardInjector& keyboardInjector;
   RuntimePermissionPoll& permissionPoll;
+  // The host's side of the HID remote monitors the coordinator builds, and the hooks of their
+  // report threads (a loop that is never available keeps a monitor on the main queue).
+  HIDRemoteMonitorHost& hidMonitorHost;
+  HIDReportRunLoop::ThreadHooks hidReportThreadHooks;
   // Where the public diagnostic events go.
   PublicDiagnosticEventSink& events;
   // The user-visible texts in the chosen language.

@@ -9,7 +9,6 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 
 namespace kestrune {
@@ -27,32 +26,8 @@ void BridgeAppModel::runWebApprovalDialog(std::string, std::string,
   completion(false);
 }
 
-// ---- HID settings and permissions ----
-
-void BridgeAppModel::requestNextHIDPermissionIfNeeded(bool, bool) {}
-void BridgeAppModel::requestAccessibilityPermission() {}
-bool BridgeAppModel::applyVoiceFunctionMapping(bool) {
-  return false;
-}
-void BridgeAppModel::scheduleHIDMappingRecoveryIfNeeded(bool, bool) {}
-void BridgeAppModel::completeHIDMappingRecoveryIfNeeded() {}
-void BridgeAppModel::startHIDMonitors(bool) {}
-void BridgeAppModel::setVoiceKeyMode(VoiceKeyMode) {}
-void BridgeAppModel::setVoiceFnTapModeEnabled(bool) {}
-void BridgeAppModel::enableSiriRemoteForOnboarding() {}
-
 // ---- Buttons: interactions, gesture learning and the long recording ----
 
-// Until the button road lands, a selection is the settings store's alone.
-void BridgeAppModel::selectRemoteProfile(const lumaro::Uuid& profileID) {
-  settings().selectRemoteProfile(profileID);
-}
-void BridgeAppModel::cancelButtonGestureLearning(std::string_view) {}
-bool BridgeAppModel::handleButtonGestureLearning(RemoteButtonPhase, RemoteButton,
-                                                 const std::optional<lumaro::Uuid>&,
-                                                 std::optional<std::int64_t>) {
-  return false;
-}
 bool BridgeAppModel::performMobileConfiguredAction(RemoteButton, ButtonTrigger, UsageEventSource,
                                                    std::string_view) {
   return false;
@@ -63,7 +38,6 @@ bool BridgeAppModel::processMobileGestureCommands(
   return false;
 }
 void BridgeAppModel::cancelLongRecordingTimers() {}
-void BridgeAppModel::scheduleHIDMonitorRebuildAfterDiscoveryAdoption() {}
 bool BridgeAppModel::toggleLongRecording() {
   return false;
 }

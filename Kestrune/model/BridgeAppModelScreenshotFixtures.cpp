@@ -187,6 +187,9 @@ void BridgeAppModel::configureUnifiedRemoteCardsForSettingsScreenshot(std::strin
   settings().siriRemoteEnabled = scenario != "activation";
   const lumaro::Uuid focus = scenario.starts_with("apple") || scenario == "member" ? s : x;
   const bool connected = scenario != "offline" && scenario != "activation";
+  // Selected first: a selection presents the remotes afresh from the bridges, which this canned
+  // state has none of.
+  selectRemoteProfile(focus);
   published_->connectedRemoteProfileIDs =
       connected ? std::set<lumaro::Uuid>{focus} : std::set<lumaro::Uuid>{};
   RemoteDeviceCardStatus status = RemoteDeviceCardStatus::connected;
@@ -208,7 +211,6 @@ void BridgeAppModel::configureUnifiedRemoteCardsForSettingsScreenshot(std::strin
     telemetry_->screenshotCardStatusDisplayOverrides[focus] = RemoteDeviceCardStatusDisplay{
         .status = RemoteDeviceCardStatus::connected, .isVerifying = true};
   }
-  selectRemoteProfile(focus);
   published_->isConnected = !published_->connectedRemoteProfileIDs->empty();
   settings().selectedAudioDeviceUID = "screenshot-output";
   published_->audioDevices = std::vector<AudioDeviceInfo>{

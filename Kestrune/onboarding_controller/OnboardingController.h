@@ -8,6 +8,7 @@
 // (OnboardingController<Role>.cpp). Main queue only: a launch completion that arrives elsewhere
 // hops to the main queue and does nothing once the controller is gone.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,12 +20,15 @@
 
 #include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
+#include "Foundation/Time.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/onboarding/FirstUseDiagnosticContext.h"
 #include "Kestrune/onboarding/OnboardingPolicies.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/onboarding/OnboardingVoicePairingPlan.h"
 #include "Kestrune/onboarding_controller/OnboardingControllerState.h"
+#include "Kestrune/onboarding_controller/OnboardingTranscriptFocusSnapshot.h"
+#include "Kestrune/voice_session/UsageEventSource.h"
 
 namespace lumaro {
 class MainQueue;
@@ -40,6 +44,7 @@ namespace kestrune {
 class AppSettings;
 class OnboardingCoordinator;
 class OnboardingVoiceTools;
+class PublicDiagnosticEventSink;
 struct OnboardingInteractionProbe;
 
 class OnboardingController final {
@@ -50,6 +55,8 @@ class OnboardingController final {
     lumaro::MainQueue& mainQueue;
     lumaro::platform::RandomSource& random;
     AppSettings& settings;
+    // Takes the voice test's public diagnostic events.
+    PublicDiagnosticEventSink& events;
     OnboardingCoordinator& coordinator;
     // Finds, watches and launches the voice tools.
     const OnboardingVoiceTools& voiceTools;
@@ -60,6 +67,9 @@ class OnboardingController final {
     // Where the platform's fixed paths are looked up (the Siri Remote component's installer
     // receipt); none on a host that has none of them.
     std::optional<std::filesystem::path> systemRoot;
+    // Whether the event being delivered now is a key-down of the keyboard itself, rather than
+    // one a process posted; the transcript editor answers it while it hands over a text change.
+    std::function<bool()> deliveringHardwareKeyDown;
   };
 
   // What the screenshot renderer fixes instead of reading it; the ordinary window sets none.
@@ -158,6 +168,68 @@ class OnboardingController final {
   // Reads whether the chosen tool runs; the other tools' entries stay.
   void refreshSelectedVoiceToolRuntimeState();
 
+  // ---- The chosen remote's inputs (OnboardingControllerRemoteObservation.cpp) ----
+
+  // The selected remote profile is a remote of the chosen physical control source (and, for a
+  // Siri Remote, of the stored generation when one is stored).
+  bool selectedPhysicalRemoteProfileMatchesSource() const;
+  // Whether the voice of `source` counts for the chosen control source.
+  bool selectedControlAcceptsVoice(std::optional<UsageEventSource> source) const;
+
+  // ---- The voice test's attempt (OnboardingControllerVoiceAttempt.cpp) ----
+
+  // A voice session of the chosen control began on the voice-test step: a new attempt, named
+  // by the raw value of the session's voice source ("unknown" without one).
+  void beginVoiceAttempt(std::string_view triggerPath);
+  // The attempt's voice session ended: judges at once, or waits for the transcript.
+  void endVoiceAttempt();
+  // Each new value of whether the current voice session's samples have arrived.
+  void voiceSamplesReceivedChanged(bool received);
+  // The transcript editor's focus as it reports it; tracks the losses of an attempt.
+  void updateTranscriptFocus(OnboardingTranscriptFocusSnapshot snapshot);
+  // Takes the audio delivery afresh and closes or restarts a running loss of focus.
+  void refreshVoiceAttemptObservableState(bool atDeadline);
+  // The transcript editor's text binding: the editor's new text, typed or inserted.
+  void setTranscript(std::string text);
+  // Keeps non-blank text seen during an attempt as the voice tool's candidate.
+  void captureVoiceTranscriptCandidate(std::string_view text);
+  // Clears the voice test for another try; attempt ids keep counting.
+  void resetVoiceTestForRetry();
+  // Asks the transcript editor to take keyboard focus (on the voice-test step only).
+  void requestTranscriptFocus();
+  // The voice key the voice tool should listen to, "<key>_<gesture>", or "unresolved".
+  std::string externalToolExpectedVoiceKeyDiagnosticValue() const;
+  // Whole milliseconds from `since` to now on the uptime clock, truncated, never negative.
+  std::int64_t elapsedMilliseconds(lumaro::MonotonicTime since) const;
+
+  // ---- The voice tool's confirmations (OnboardingControllerToolConfirmations.cpp) ----
+
+  // The user's three confirmations of the voice tool's own settings; each change is logged.
+  void setExternalToolVoiceKeyConfirmed(bool confirmed);
+  void setExternalToolGlobalVoiceConfirmed(bool confirmed);
+  void setExternalToolMicrophoneConfirmed(bool confirmed);
+  // The chosen voice tool changed: every confirmation is void.
+  void onboardingVoiceToolChanged();
+  // The chosen output device changed: the microphone confirmation is void.
+  void selectedAudioDeviceChanged();
+  // Each clears its confirmation when it is given, with a log line naming `reason`.
+  void resetExternalToolVoiceKeyConfirmation(std::string_view reason);
+  void resetExternalToolGlobalVoiceConfirmation(std::string_view reason);
+  void resetExternalToolMicrophoneConfirmation(std::string_view reason);
+
+  // ---- The wait for the transcript (OnboardingControllerTranscriptWait.cpp) ----
+
+  // The transcript holds more than whitespace.
+  bool transcriptionAppeared() const;
+
+  // ---- The attempt's verdict (OnboardingControllerVoiceVerdict.cpp) ----
+
+  // Closes the attempt that awaits its transcript with `result`: a first-use event, a public
+  // diagnostic event and the terminal log line. Nothing in any other phase.
+  void finishVoiceAttempt(FirstUseVoiceAttemptResult result);
+  // The current step's failure reason changed to `reason`: first-use events of the change.
+  void recordFailureTransition(std::optional<FirstUseFailureReason> reason);
+
  private:
   friend class OnboardingControllerTestPeer;
 
@@ -169,6 +241,24 @@ class OnboardingController final {
   void launchSelectedVoiceTool(bool activates, std::string_view event);
   // Opens an address, or hands it to the probe when there is one.
   void openAddress(const std::string& address);
+
+  // The current step is the voice test.
+  bool voiceTestStepActive() const;
+  // The transcript editor's focus as last reported is ready for dictated text.
+  bool transcriptEditorReady() const;
+  // The coordinator's audio delivery with the output read afresh for its own generation.
+  VoiceAudioDeliveryDiagnostic currentAudioDelivery() const;
+  // Sets the transcript and runs what follows a change of it; `fromEditor` says whether the
+  // editor handed it over (only such a change may have been typed by hand).
+  void changeTranscript(std::string text, bool fromEditor);
+  void transcriptionAppearedChanged(bool appeared);
+  void scheduleTranscriptRecovery(std::int64_t attemptID, std::string candidate);
+  void scheduleVoiceTranscriptDeadline(std::int64_t attemptID);
+  void scheduleVoiceCompletionEvaluation(std::int64_t attemptID);
+  // Runs `work` on the main queue after `delay` unless the controller is gone by then. The item
+  // is never cancelled: the work checks that it still belongs to the current attempt.
+  void postVoiceTestCheck(lumaro::Duration delay, std::function<void()> work);
+  void recordPublicVoiceAttemptEvent(const FirstUseVoiceAttemptDiagnostic& attempt);
 
   Dependencies dependencies_;
   Options options_;

@@ -107,6 +107,9 @@ class HidManagerSystem {
   virtual HidListenAccess listenAccess() const = 0;
   // True exactly when listen access is granted. Any thread.
   bool checkListenAccess() const { return listenAccess() == HidListenAccess::granted; }
+  // Asks the user to grant listen access: the system shows its prompt when it has not answered
+  // yet, and answers whether access is granted now. Main queue.
+  virtual bool requestListenAccess() = 0;
   // Whether devices can have input-report callbacks of their own (the system's layer has them
   // from version 27.0 on). Any thread.
   virtual bool supportsDeviceReportCallbacks() const = 0;

@@ -19,6 +19,7 @@
 namespace kestrune {
 
 class HIDMonitorActionHandlers;
+class HIDMonitorNativeKeys;
 class HIDRemoteMonitor;
 class RemoteButtonInteractionController;
 
@@ -31,6 +32,9 @@ struct ButtonRoadState {
   // What every HID monitor calls on the coordinator; made on first use. Declared before the
   // monitors, so that it outlives them.
   std::unique_ptr<HIDMonitorActionHandlers> hidActionHandlers;
+  // The remote's native keys as every HID monitor prepares and restores them; made on first use,
+  // before the monitors, so that it outlives them.
+  std::unique_ptr<HIDMonitorNativeKeys> hidNativeKeys;
   // One monitor per remote device.
   std::map<std::string, std::unique_ptr<HIDRemoteMonitor>> hidMonitors;
   std::unique_ptr<HIDRemoteMonitor> discoveryHIDMonitor;

@@ -131,6 +131,7 @@ struct SimHidManagerSystem::Shared {
   bool devicePathFirst = true;
   std::atomic<HidListenAccess> listenAccess{HidListenAccess::granted};
   std::atomic<bool> deviceCallbacks{true};
+  std::atomic<int> listenAccessRequests{0};
   HidTimeBase timeBase;
 
   // Posts a matched or removed callback of the manager for the device, to run only while the
@@ -266,6 +267,15 @@ SimHidManagerSystem::~SimHidManagerSystem() = default;
 
 HidListenAccess SimHidManagerSystem::listenAccess() const {
   return shared_->listenAccess.load();
+}
+
+bool SimHidManagerSystem::requestListenAccess() {
+  ++shared_->listenAccessRequests;
+  return checkListenAccess();
+}
+
+int SimHidManagerSystem::listenAccessRequestCount() const {
+  return shared_->listenAccessRequests.load();
 }
 
 bool SimHidManagerSystem::supportsDeviceReportCallbacks() const {

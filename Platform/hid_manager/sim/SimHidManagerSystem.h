@@ -27,6 +27,8 @@ class SimHidManagerSystem final : public HidManagerSystem {
   ~SimHidManagerSystem() override;
 
   HidListenAccess listenAccess() const override;
+  // Counts the request; grants nothing by itself.
+  bool requestListenAccess() override;
   bool supportsDeviceReportCallbacks() const override;
   HidTimeBase timeBase() const override;
   std::unique_ptr<HidManager> createManager() override;
@@ -36,6 +38,8 @@ class SimHidManagerSystem final : public HidManagerSystem {
   void setListenAccess(HidListenAccess access);
   void setDeviceReportCallbacksSupported(bool supported);
   void setTimeBase(HidTimeBase timeBase);
+  // How many times listen access was requested.
+  int listenAccessRequestCount() const;
 
   // A device appears; open managers that match it are told on their loops.
   std::shared_ptr<HidDevice> attachRemote(HidDeviceProperties properties);

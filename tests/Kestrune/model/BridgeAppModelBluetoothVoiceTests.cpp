@@ -306,7 +306,9 @@ TEST_F(XiaomiVoiceRoadTest, theHardwareFnKeyNeedsNoSettingsAndNoSoftwareKey) {
   EXPECT_EQ(context[0], "ATVV AUDIO diagnostic operation_id=" +
                             std::to_string(diagnosticsOf(bridge).operationID()) +
                             " phase=trigger_context voice_key_mode=fn voice_fn_tap=false "
-                            "trigger_path=hardware_mapping voice_mapping_operation_id=0 "
+                            "trigger_path=hardware_mapping voice_mapping_operation_id=" +
+                            std::to_string(peer().voiceFunctionMapper().mappingOperationID()) +
+                            " "
                             "voice_mapping_applied=false voice_mapping_readback=unknown "
                             "voice_mapping_services=0 fn_event_tap_running=false "
                             "fn_source=session_tap_unattributed target_response=unknown");

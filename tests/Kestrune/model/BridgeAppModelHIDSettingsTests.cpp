@@ -76,6 +76,9 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
   const auto leftCommand = VoiceKeyMode::leftCommand;
   const std::string waiting = "voice_button.status.waiting";
   const std::string permission = "connection.voice_key_mode.command_permission";
+  // What the mapping itself publishes once it has been applied outside voice.
+  const std::string fnEnabled = "voice_button.status.fn_enabled";
+  const std::string leftCommandEnabled = "voice_button.status.left_command_enabled";
   const Case cases[] = {
       {"tap mode neutralised",
        fn,
@@ -87,7 +90,7 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
        fn,
        true,
        true,
-       std::nullopt,
+       fnEnabled,
        {}},
       {"tap mode failing during voice",
        fn,
@@ -111,7 +114,7 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
        fn,
        true,
        true,
-       std::nullopt,
+       waiting,
        {"VOICE FN TAP mode_preserved reason=voice_start_mapping_failed"}},
       {"tap mode failing with fallback",
        fn,
@@ -123,7 +126,7 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
        fn,
        false,
        false,
-       std::nullopt,
+       waiting,
        {}},
       {"tap mode without a service",
        fn,
@@ -135,7 +138,7 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
        fn,
        true,
        false,
-       std::nullopt,
+       waiting,
        {"VOICE FN TAP mode_pending_mapping reason=no_matching_service"}},
       {"tap mode without accessibility",
        fn,
@@ -147,7 +150,7 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
        fn,
        false,
        false,
-       std::nullopt,
+       fnEnabled,
        {}},
       {"plain Fn",
        fn,
@@ -159,7 +162,7 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
        fn,
        false,
        false,
-       std::nullopt,
+       fnEnabled,
        {}},
       {"tap mode with a modifier key",
        leftCommand,
@@ -171,7 +174,7 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
        leftCommand,
        false,
        false,
-       std::nullopt,
+       leftCommandEnabled,
        {}},
       {"modifier without accessibility",
        leftCommand,
@@ -231,7 +234,7 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
        fn,
        false,
        false,
-       std::nullopt,
+       waiting,
        {"VOICE KEY mode_fallback reason=voice_mapping_failed mode=left_command"}},
       {"modifier failing without fallback",
        leftCommand,
@@ -362,7 +365,7 @@ TEST_F(BridgeAppModelPermissionChangeTest, AChangeIsLoggedRecordedAndAppliedOnce
 
   bed.model().refreshHIDAfterPermissionChange();
 
-  EXPECT_EQ(log.linesStartingWith("HID PERMISSIONS"),
+  EXPECT_EQ(log.linesStartingWith("HID PERMISSIONS changed"),
             Lines{"HID PERMISSIONS changed input=false->true accessibility=true->true "
                   "recovery=apply_settings"});
   const Lines events = permissionEvents();

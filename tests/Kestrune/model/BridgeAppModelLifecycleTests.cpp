@@ -116,8 +116,9 @@ TEST(BridgeAppModelStartTest, StartingTwiceStartsOnceAndNamesTheVersion) {
 }
 
 TEST_F(BridgeAppModelLifecycleTest, EachDesktopChangeEndsTheHeldPressesOnlyWhileStarted) {
-  HIDRemoteMonitor& monitor = addMonitorHoldingOK();
+  // Added once started: the start builds the monitors of the stored remotes afresh.
   model().startIfNeeded();
+  HIDRemoteMonitor& monitor = addMonitorHoldingOK();
   for (WorkspaceNotification notification :
        {WorkspaceNotification::willSleep, WorkspaceNotification::didActivateApplication,
         WorkspaceNotification::sessionDidResignActive}) {

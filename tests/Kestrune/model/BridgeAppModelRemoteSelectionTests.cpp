@@ -18,6 +18,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/RemoteTelemetryState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
@@ -62,7 +63,10 @@ class BridgeAppModelRemoteSelectionTest : public ::testing::Test {
 
   BridgeAppModel& model() { return testbed.model(); }
   BridgeAppModelTestPeer peer() { return testbed.peer(); }
+  // Connected as a private adapter reports its remotes, so that the presentation a selection
+  // refreshes keeps them connected.
   void connect(std::set<Uuid> profiles) {
+    peer().chromecast().connectedChromecastProfileIDs = profiles;
     peer().published().connectedRemoteProfileIDs = std::move(profiles);
   }
   std::optional<Uuid> selected() { return testbed.settings().selectedRemoteProfileID.get(); }

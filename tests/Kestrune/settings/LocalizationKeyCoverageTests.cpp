@@ -136,8 +136,18 @@ std::set<std::string> formedKeys() {
         Link(Link::Connecting{}), Link(Link::Unauthorized{}), Link(Link::Disconnected{})}) {
     texts.text(status.localizationKey());
   }
+  // The voice button's status: the key mode's raw value with the mapping's or the key's state,
+  // and the states without a mode.
   for (auto mode : lumaro::allCases<VoiceKeyMode>()) {
     texts.text(localizationKey(mode));
+    for (const char* state : {"_enabled", "_pressed", "_released"}) {
+      texts.text("voice_button.status." + std::string(lumaro::toRaw(mode)) + state);
+    }
+  }
+  for (const char* key :
+       {"voice_button.status.waiting", "voice_button.status.input_ready",
+        "voice_button.status.waiting_for_input", "voice_button.status.input_unavailable"}) {
+    texts.text(key);
   }
   for (const auto& state :
        {MacMicrophoneSessionState::idle(), MacMicrophoneSessionState::armed(),

@@ -141,5 +141,15 @@ TEST_F(SimHidManagerSystemTest, ListenAccessHasThreeStatesAndChecksOnlyGranted) 
   EXPECT_EQ(system.listenAccess(), HidListenAccess::denied);
 }
 
+TEST_F(SimHidManagerSystemTest, AListenAccessRequestIsCountedAndGrantsNothingByItself) {
+  system.setListenAccess(false);
+  EXPECT_FALSE(system.requestListenAccess());
+  EXPECT_FALSE(system.requestListenAccess());
+  EXPECT_EQ(system.listenAccessRequestCount(), 2);
+  EXPECT_FALSE(system.checkListenAccess());
+  system.setListenAccess(true);
+  EXPECT_TRUE(system.requestListenAccess());
+}
+
 }  // namespace
 }  // namespace lumaro::platform

@@ -273,6 +273,22 @@ class BridgeAppModelTestPeer {
     return model_.performButtonProfileBoundAction(profileID, button, trigger, source);
   }
   HIDMonitorActionHandlers& hidMonitorActionHandlers() { return model_.hidMonitorActionHandlers(); }
+  // The HID monitors, the permission prompts and the key-mapping recovery.
+  void startHIDMonitors(bool powerKeySuppressed) { model_.startHIDMonitors(powerKeySuppressed); }
+  void scheduleHIDMonitorRebuildAfterDiscoveryAdoption() {
+    model_.scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
+  }
+  void requestNextHIDPermissionIfNeeded(bool voiceFnTapModeRequested, bool voiceKeyModeRequested) {
+    model_.requestNextHIDPermissionIfNeeded(voiceFnTapModeRequested, voiceKeyModeRequested);
+  }
+  void scheduleHIDMappingRecoveryIfNeeded(bool restartSiriRemote, bool requiresReadyBridge) {
+    model_.scheduleHIDMappingRecoveryIfNeeded(restartSiriRemote, requiresReadyBridge);
+  }
+  bool handleButtonGestureLearning(RemoteButtonPhase phase, RemoteButton button,
+                                   const std::optional<lumaro::Uuid>& profileID,
+                                   std::optional<std::int64_t> timestampMilliseconds) {
+    return model_.handleButtonGestureLearning(phase, button, profileID, timestampMilliseconds);
+  }
   bool canUseK4HCI() const { return model_.canUseK4HCI(); }
   // Any thread.
   void scheduleAudioRecovery(std::string reason, std::string details) {

@@ -7,6 +7,7 @@
 // defaults first, then makes the coordinator with the boot session and audio devices it wants.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -170,6 +171,7 @@ class BridgeAppModelTestbed {
     auto dependencies =
         bridgeAppModelDependencies(*application_, workQueues_.factory(), std::move(bootSession));
     dependencies.initialAudioDevices = std::move(initialAudioDevices);
+    keepMonitorsOnTheMainQueue(dependencies);
     dependencies.makeChromecastFeature = [this] {
       auto feature = std::make_unique<FakeChromecastFeature>();
       chromecast_ = feature.get();
@@ -183,8 +185,10 @@ class BridgeAppModelTestbed {
   BridgeAppModel& makeModelWithChromecastDriver() {
     model_.reset();
     chromecast_ = nullptr;
-    model_ = std::make_unique<BridgeAppModel>(bridgeAppModelDependencies(
-        *application_, workQueues_.factory(), std::string(kBootSession)));
+    auto dependencies =
+        bridgeAppModelDependencies(*application_, workQueues_.factory(), std::string(kBootSession));
+    keepMonitorsOnTheMainQueue(dependencies);
+    model_ = std::make_unique<BridgeAppModel>(std::move(dependencies));
     return *model_;
   }
   BridgeAppModel& model() { return *model_; }
@@ -211,6 +215,12 @@ class BridgeAppModelTestbed {
   BridgeAppModelTestPeer peer() { return BridgeAppModelTestPeer(*model_); }
 
  private:
+  // The HID monitors find no report thread, so that their devices and reports are handled on
+  // the virtual main queue.
+  static void keepMonitorsOnTheMainQueue(BridgeAppModelDependencies& dependencies) {
+    dependencies.hidReportThreadHooks.loopAvailable = [](std::uint64_t) { return false; };
+  }
+
   static lumaro::platform::ProcessEnvironment process(
       lumaro::platform::EnvironmentVariables variables) {
     lumaro::platform::ProcessEnvironment process;

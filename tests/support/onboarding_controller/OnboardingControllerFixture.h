@@ -35,11 +35,13 @@ class OnboardingControllerFixture {
             .mainQueue = queue,
             .random = random,
             .settings = *settings,
+            .events = domain.events,
             .coordinator = coordinator,
             .voiceTools = voiceTools,
             .defaults = domain.defaults,
             .workspace = workspace,
             .systemRoot = systemRoot,
+            .deliveringHardwareKeyDown = [this] { return hardwareKeyDown; },
         },
         std::move(options));
     return *controller;
@@ -53,6 +55,8 @@ class OnboardingControllerFixture {
     workspace.placeApplicationBundle("/Applications/Typeless.app", kTypelessBundle);
   }
 
+  // Whether the transcript editor is handing over a key-down of the keyboard itself.
+  bool hardwareKeyDown = false;
   // Where the platform's fixed paths are looked up by controllers made from now on.
   std::optional<std::filesystem::path> systemRoot;
   SettingsDomain domain;

@@ -1,0 +1,340 @@
+// The Xiaomi remotes' HID monitors: one per known remote with a HID fingerprint and one discovery
+// monitor for a remote not yet bound to a profile, whether they run at all (custom mapping, or
+// back-only operation while the remote's keys stay system managed), their outward callbacks,
+// the adoption of a remote found by discovery and the one rebuild that follows it.
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Foundation/EnumTable.h"
+#include "Foundation/Log.h"
+#include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
+#include "Kestrune/hid_monitor/HIDRemoteMonitorHost.h"
+#include "Kestrune/keyboard_output/KeyboardEventTapSuppressor.h"
+#include "Kestrune/localization/LocalizedMessage.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/state/ButtonRoadState.h"
+#include "Kestrune/model/state/LifecycleState.h"
+#include "Kestrune/onboarding/OnboardingVocabulary.h"
+#include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
+#include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
+#include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
+#include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings/UsageStatistics.h"
+#include "Kestrune/voice_session/UsageEventSource.h"
+#include "Platform/calendar/Calendar.h"
+#include "Platform/crypto/RandomSource.h"
+
+namespace kestrune {
+namespace {
+
+// The Xiaomi remote's native keys for every monitor: silenced by the coordinator's mapper.
+class CoordinatorNativeKeys final : public HIDMonitorNativeKeys {
+ public:
+  CoordinatorNativeKeys(RemoteNativeKeyMapper& mapper, lumaro::LifetimeToken::Watch alive)
+      : mapper_(mapper), alive_(std::move(alive)) {}
+
+  HIDNativeKeyPreparation prepare() override {
+    return alive_ && mapper_.prepare({}) ? HIDNativeKeyPreparation::verified
+                                         : HIDNativeKeyPreparation::notVerified;
+  }
+  void restore() override {
+    if (alive_) {
+      mapper_.restore();
+    }
+  }
+
+ private:
+  RemoteNativeKeyMapper& mapper_;
+  lumaro::LifetimeToken::Watch alive_;
+};
+
+// The Siri Remotes and the Chromecast remote have adapters of their own.
+bool getsHIDMonitor(const RemoteDeviceProfile& profile) {
+  return profile.hidFingerprint && !usesPrivateAdapter(profile.model);
+}
+
+// With custom mapping off, a user with a physical remote still gets its back button.
+bool backOnlyAllowed(const AppSettings& store) {
+  if (store.customMappingEnabled.get()) {
+    return false;
+  }
+  if (store.onboardingControlMethod.get() == OnboardingControlMethod::physicalRemote ||
+      store.onboardingRemoteAvailability.get() == OnboardingRemoteAvailability::hasRemote) {
+    return true;
+  }
+  const std::vector<RemoteDeviceProfile>& profiles = store.remoteDeviceProfiles.get();
+  return std::ranges::any_of(profiles, [](const RemoteDeviceProfile& profile) {
+    return profile.hidFingerprint.has_value();
+  });
+}
+
+std::string inputSourceKey(const std::optional<lumaro::Uuid>& profileID) {
+  return "hid:" + (profileID ? profileID->uuidString() : std::string("unassigned"));
+}
+
+}  // namespace
+
+HIDMonitorNativeKeys& BridgeAppModel::hidMonitorNativeKeys() {
+  auto& keys = buttons_->hidNativeKeys;
+  if (!keys) {
+    keys = std::make_unique<CoordinatorNativeKeys>(*remoteNativeKeyMapper_, lifetime_.watch());
+  }
+  return *keys;
+}
+
+void BridgeAppModel::startHIDMonitors(bool powerKeySuppressed) {
+  stopHIDMonitors();
+  const AppSettings& store = settings();
+  const bool customMapping = store.customMappingEnabled.get();
+  const bool allowBackOnly = backOnlyAllowed(store);
+  ButtonRoadState& road = *buttons_;
+  road.hidPowerKeySuppressed = powerKeySuppressed;
+  road.hidAllowedLocationIDs.reset();
+  lumaro::writeLog(
+      "HID LOCATION_GATING mode=disabled reason=power_suppression_ids_are_not_device_identity");
+
+  if (!customMapping && !allowBackOnly) {
+    published_->hidStatus = LocalizedMessage{"button_mapping.status.system_managed", {}};
+    return;
+  }
+  if (customMapping) {
+    hidEventSuppressor_->start();
+  }
+  // A copy: a monitor's first status may change the stored profiles.
+  const std::vector<RemoteDeviceProfile> profiles = store.remoteDeviceProfiles.get();
+  for (const RemoteDeviceProfile& profile : profiles) {
+    if (!getsHIDMonitor(profile)) {
+      continue;
+    }
+    std::unique_ptr<HIDRemoteMonitor>& slot = road.hidMonitors[*profile.hidFingerprint];
+    slot = makeHIDMonitor(profile.id, profile.hidFingerprint);
+    slot->start(powerKeySuppressed, std::nullopt, allowBackOnly);
+  }
+  startHIDDiscoveryIfNeeded(allowBackOnly);
+}
+
+void BridgeAppModel::startHIDDiscoveryIfNeeded(bool allowBackOnly) {
+  ButtonRoadState& road = *buttons_;
+  if ((!settings().customMappingEnabled.get() && !allowBackOnly) || road.discoveryHIDMonitor) {
+    return;
+  }
+  road.discoveryHIDMonitor =
+      makeHIDMonitor(std::nullopt, std::nullopt, [this, alive = lifetime_.watch()] {
+        std::set<std::string> known;
+        if (alive) {
+          for (const auto& [fingerprint, monitor] : buttons_->hidMonitors) {
+            known.insert(fingerprint);
+          }
+        }
+        return known;
+      });
+  road.discoveryHIDMonitor->start(road.hidPowerKeySuppressed, std::nullopt, allowBackOnly);
+}
+
+std::unique_ptr<HIDRemoteMonitor> BridgeAppModel::makeHIDMonitor(
+    const std::optional<lumaro::Uuid>& profileID,
+    const std::optional<std::string>& targetFingerprint,
+    std::function<std::set<std::string>()> excludedFingerprints) {
+  if (!excludedFingerprints) {
+    excludedFingerprints = [] { return std::set<std::string>{}; };
+  }
+  const BridgeAppModelPlatform& platform = dependencies_.platform;
+  auto monitor = std::make_unique<HIDRemoteMonitor>(
+      HIDRemoteMonitor::Dependencies{
+          .settings = settings(),
+          .profileID = profileID,
+          .targetFingerprint = targetFingerprint,
+          .excludedFingerprints = std::move(excludedFingerprints),
+          .eventSuppressor = *hidEventSuppressor_,
+          .ownsEventSuppressor = false,
+          .directionalNativeFallback = false,
+          .permissionPoll = dependencies_.permissionPoll,
+          .hid = platform.hidManagers,
+          .accessibility = platform.accessibility,
+          .mainQueue = mainQueue_,
+          .newIdentifier =
+              [&random = dependencies_.random] { return lumaro::platform::randomUuid(random); },
+      },
+      dependencies_.hidMonitorHost.services(hidMonitorActionHandlers(), hidMonitorNativeKeys()),
+      dependencies_.sharedLog, dependencies_.hidReportThreadHooks);
+  installHIDMonitorCallbacks(*monitor);
+  return monitor;
+}
+
+// Each callback belongs to the monitor it names, so the monitor is alive whenever one runs.
+void BridgeAppModel::installHIDMonitorCallbacks(HIDRemoteMonitor& monitor) {
+  using ProfileID = HIDRemoteMonitorCallbacks::ProfileID;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
+  HIDRemoteMonitor* const owner = &monitor;
+  HIDRemoteMonitorCallbacks callbacks;
+  callbacks.onNativeMappingVerificationFailed = [this, alive] {
+    if (alive) {
+      scheduleHIDMappingRecoveryIfNeeded(false, false);
+    }
+  };
+  callbacks.claimsRuntimeButton = [this, alive](ProfileID profileID, RemoteButton) {
+    return alive && claimsButtonGestureLearning(profileID);
+  };
+  callbacks.onRuntimeButton = [this, alive](ProfileID profileID, RemoteButton button,
+                                            RemoteButtonPhase phase, std::int64_t milliseconds) {
+    return alive && handleButtonGestureLearning(phase, button, profileID, milliseconds);
+  };
+  callbacks.onInputReset = [this, alive](ProfileID profileID) {
+    if (alive && profileID == buttons_->buttonGestureLearningProfileID) {
+      cancelButtonGestureLearning("hid_input_reset");
+    }
+  };
+  callbacks.onStatus = [this, alive, owner](const LocalizedMessage& status) {
+    if (alive) {
+      handleHIDMonitorStatus(owner->profileID(), status);
+    }
+  };
+  callbacks.onActiveButtons = [this, alive](ProfileID profileID,
+                                            const std::set<RemoteButton>& buttons) {
+    if (alive && profileID == settings().selectedRemoteProfileID.get()) {
+      published_->activeRemoteButtons = buttons;
+    }
+  };
+  callbacks.onButtonPressed =
+      [this, alive, owner](
+          ProfileID profileID, const std::string& fingerprint,
+          RemoteButton button) -> std::optional<HIDRemoteMonitorCallbacks::PressAnswer> {
+    if (!alive) {
+      if (!profileID) {
+        return std::nullopt;
+      }
+      return HIDRemoteMonitorCallbacks::PressAnswer{*profileID, true};
+    }
+    const HIDPressAnswer answer = handleHIDButtonPressed(*owner, profileID, fingerprint, button);
+    return HIDRemoteMonitorCallbacks::PressAnswer{answer.profileID, answer.shouldPerformAction};
+  };
+  callbacks.onInternalAction = [this, alive](ProfileID profileID, ButtonAction action) {
+    if (!alive) {
+      return;
+    }
+    if (profileID) {
+      selectRemoteProfile(*profileID);
+    }
+    performInternalAction(action, inputSourceKey(profileID));
+  };
+  monitor.setCallbacks(std::move(callbacks));
+}
+
+void BridgeAppModel::handleHIDMonitorStatus(const std::optional<lumaro::Uuid>& profileID,
+                                            const LocalizedMessage& status) {
+  AppSettings& store = settings();
+  if (profileID) {
+    auto readiness = published_->remoteButtonReadiness.get();
+    readiness[*profileID] = buttonsReadiness(status.key);
+    published_->remoteButtonReadiness = std::move(readiness);
+    logRemoteCardStatusChanges();
+  }
+  if (profileID && status.key.starts_with("button_mapping.status.connected")) {
+    const std::vector<RemoteDeviceProfile> profiles = store.remoteDeviceProfiles.get();
+    const auto found = std::ranges::find(profiles, *profileID, &RemoteDeviceProfile::id);
+    if (found != profiles.end() && !usesPrivateAdapter(found->model) &&
+        found->bluetoothIdentifier) {
+      connectBluetoothIdentifier(*found->bluetoothIdentifier, false);
+    }
+  }
+  // The Siri Remote's own status line stands while it is the selected remote.
+  if (const auto selected = store.selectedRemoteProfile();
+      selected && isAppleSiriRemote(selected->model)) {
+    return;
+  }
+  if (!profileID || profileID == store.selectedRemoteProfileID.get()) {
+    published_->hidStatus = status;
+    refreshVoiceKeyCompatibilityWarning();
+  }
+}
+
+BridgeAppModel::HIDPressAnswer BridgeAppModel::handleHIDButtonPressed(
+    HIDRemoteMonitor& monitor, const std::optional<lumaro::Uuid>& profileID,
+    const std::string& fingerprint, RemoteButton button) {
+  AppSettings& store = settings();
+  std::optional<lumaro::Uuid> resolved = profileID;
+  if (!resolved) {
+    resolved = store.profileID(std::string_view(fingerprint));
+  }
+  if (!resolved) {
+    resolved = store.registerHIDRemote(fingerprint);
+    monitor.setProfileID(*resolved);
+    ButtonRoadState& road = *buttons_;
+    if (road.discoveryHIDMonitor.get() == &monitor) {
+      // The discovery monitor becomes the remote's own; the rebuild makes a new discovery one.
+      road.hidMonitors[fingerprint] = std::move(road.discoveryHIDMonitor);
+      scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
+    }
+  }
+  const lumaro::Uuid profile = *resolved;
+  selectRemoteProfile(profile);
+  published_->lastRemoteButtonPress = button;
+  store.recordButtonPress(UsageControl{ButtonUsageControl{button}},
+                          UsageEventSource::bluetoothRemote, clock_.now(),
+                          lumaro::platform::Calendar::current());
+  const std::string raw(lumaro::toRaw(button));
+  if (macroFeature().isEditorActive.get()) {
+    lumaro::writeLog("HID BUTTON button=" + raw + " path=binding_editor_capture");
+  }
+  bool suppressed = false;
+  if (store.onboardingStep.get() == OnboardingStep::controls &&
+      store.onboardingControlSource.get() != OnboardingControlSource::unselected) {
+    lumaro::writeLog("ONBOARDING CONTROLS button=" + raw + " action=suppressed");
+    suppressed = true;
+  }
+  return HIDPressAnswer{profile, !suppressed && !macroFeature().isEditorActive.get()};
+}
+
+void BridgeAppModel::scheduleHIDMonitorRebuildAfterDiscoveryAdoption() {
+  ButtonRoadState& road = *buttons_;
+  road.hidMonitorRebuildPending = false;
+  road.hidMonitorRebuildWorkItem.cancel();
+  if (!hidMonitorRebuildAllowedNow()) {
+    return;
+  }
+  road.hidMonitorRebuildWorkItem.replace(
+      mainQueue_.postAfter(lumaro::Duration::zero(), [this, alive = lifetime_.watch()] {
+        if (alive && hidMonitorRebuildAllowedNow()) {
+          lumaro::writeLog("HID MONITOR REBUILD phase=started reason=discovery_adoption");
+          startHIDMonitors(buttons_->hidPowerKeySuppressed);
+          lumaro::writeLog("HID MONITOR REBUILD phase=completed reason=discovery_adoption");
+        }
+      }));
+}
+
+bool BridgeAppModel::hidMonitorRebuildAllowedNow() {
+  if (!lifecycle_->started || !settings().customMappingEnabled.get()) {
+    return false;
+  }
+  if (published_->isStreaming.get()) {
+    // The Bluetooth voice stop asks again.
+    buttons_->hidMonitorRebuildPending = true;
+    lumaro::writeLog("HID MONITOR REBUILD phase=deferred reason=voice_active");
+    return false;
+  }
+  return true;
+}
+
+void BridgeAppModel::enableSiriRemoteForOnboarding() {
+  AppSettings& store = settings();
+  store.beginOnboardingSiriRemoteTrial();
+  const bool wasEnabled = store.siriRemoteEnabled.get();
+  store.siriRemoteEnabled = true;
+  lumaro::writeLog("SIRI REMOTE ACTIVATION phase=changed enabled=true");
+  if (!wasEnabled) {
+    lumaro::writeLog("ONBOARDING SIRI_REMOTE phase=changed result=temporarily_enabled");
+  }
+}
+
+}  // namespace kestrune
