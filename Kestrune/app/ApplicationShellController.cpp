@@ -419,7 +419,7 @@ void ApplicationShellController::respondToStartupPermissionNotice(
   model_->setAutomaticHIDPermissionRequestsDeferred(false);
   switch (*response.authorize) {
     case Issue::inputMonitoring:
-      requestInputMonitoring();
+      model_->requestInputMonitoringPermission();
       break;
     case Issue::accessibility:
       model_->requestAccessibilityPermission();
@@ -430,10 +430,6 @@ void ApplicationShellController::respondToStartupPermissionNotice(
     case Issue::compatibilitySetup:
       break;
   }
-}
-
-void ApplicationShellController::requestInputMonitoring() {
-  model_->openPrivacyPane("Privacy_ListenEvent");
 }
 
 }  // namespace kestrune

@@ -108,7 +108,6 @@ class ApplicationShellController final : public ApplicationShell, public ShellEv
   StartupPermissionInputs startupInputs() const;
   void respondToStartupPermissionNotice(const StartupPermissionNoticePlan& plan,
                                         std::optional<std::size_t> button);
-  void requestInputMonitoring();
   void endBindingEditing();
   void showAbout();
   void showLog();

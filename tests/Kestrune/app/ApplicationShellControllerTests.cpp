@@ -516,6 +516,16 @@ TEST_F(ApplicationShellControllerTest, theNoticeShowsOncePerRunOnTheAboutSection
   // "Later" keeps the prompts waiting.
   surfaces_.sheetCompletion(1);
   EXPECT_TRUE(testbed_.model().automaticHIDPermissionRequestsDeferred());
+  EXPECT_EQ(testbed_.hidManagers().listenAccessRequestCount(), 0);
+
+  // "Authorize" asks for the first issue, Input Monitoring, alone.
+  surfaces_.sheetCompletion(0);
+  EXPECT_FALSE(testbed_.model().automaticHIDPermissionRequestsDeferred());
+  EXPECT_EQ(testbed_.hidManagers().listenAccessRequestCount(), 1);
+  EXPECT_EQ(testbed_.accessibility().trustPromptCount(), 0);
+  const auto opened = testbed_.workspace().openedURLs();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened[0].find("Privacy_ListenEvent"), std::string::npos) << opened[0];
 }
 
 TEST_F(ApplicationShellControllerTest, authorizingEndsTheDeferralAndTheThirdButtonOpensTheGuide) {
