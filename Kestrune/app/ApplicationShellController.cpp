@@ -177,12 +177,13 @@ void ApplicationShellController::syncEntryPointVisibility() {
                                "configuration_import");
 }
 
-void ApplicationShellController::handleReopen() {
-  showSettingsWindow();
+void ApplicationShellController::activateApplication() {
+  surfaces_.activateApplication();
 }
 
-void ApplicationShellController::openItems(const std::vector<std::string>&) {
-  showSettingsWindow();
+void ApplicationShellController::applyApplicationIcon(const AppIconIdentifier& choice,
+                                                      std::string_view source) {
+  surfaces_.applyApplicationIcon(choice, source);
 }
 
 // ---- The application menu and shortcuts ----

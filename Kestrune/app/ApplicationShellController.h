@@ -52,8 +52,8 @@ class ApplicationShellController final : public ApplicationShell, public ShellEv
   bool startupSoftwareVoiceRequired() override;
   bool startupBluetoothPermissionRequired() override;
   void runStartupPermissionCheck(const PermissionStatusProbe::Snapshot& snapshot) override;
-  void handleReopen() override;
-  void openItems(const std::vector<std::string>& items) override;
+  void activateApplication() override;
+  void applyApplicationIcon(const AppIconIdentifier& choice, std::string_view source) override;
 
   // ---- ShellEvents ----
   void performMenuAction(MenuAction action, const std::string& representedObject) override;

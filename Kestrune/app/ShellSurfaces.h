@@ -56,8 +56,11 @@ class ShellSurfaces {
   virtual lumaro::platform::ApplicationActivationPolicy activationPolicy() const = 0;
   // False when the toolkit refuses the policy.
   virtual bool setActivationPolicy(lumaro::platform::ApplicationActivationPolicy policy) = 0;
+  // Puts the chosen application icon into effect (its controller logs the change).
   virtual void applyApplicationIcon(const AppIconIdentifier& identifier,
                                     std::string_view source) = 0;
+  // Brings the application's windows in front of the others'.
+  virtual void activateApplication() = 0;
 
   virtual void createStatusItem() = 0;
   virtual void removeStatusItem() = 0;

@@ -196,8 +196,19 @@ bool QtShellSurfaces::setActivationPolicy(lumaro::platform::ApplicationActivatio
   return true;
 }
 
-void QtShellSurfaces::applyApplicationIcon(const AppIconIdentifier&, std::string_view) {
-  // The windows keep the application's icon as the desktop file names it.
+void QtShellSurfaces::applyApplicationIcon(const AppIconIdentifier& identifier,
+                                           std::string_view source) {
+  if (!appIcons_) {
+    appIcons_ = makeAppIconController(resourceFolder_.value_or(std::filesystem::path()));
+  }
+  appIcons_->apply(identifier, source);
+}
+
+void QtShellSurfaces::activateApplication() {
+  if (QWidget* window = QApplication::activeWindow() ? QApplication::activeWindow() : window_) {
+    window->raise();
+    window->activateWindow();
+  }
 }
 
 // ---- The status item ----

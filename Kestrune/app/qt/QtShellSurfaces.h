@@ -6,8 +6,8 @@
 // and tint; the settings window is a main window whose menu bar is the application menu; the
 // sheet is a window-modal message box on it. This desktop has no activation policy: the policy
 // is kept here as the shell last set it. Without a system tray (offscreen, some desktops) the
-// item still exists for the shell's logic and its log. Made after the Qt application object;
-// main thread only.
+// item still exists for the shell's logic and its log. Makes its widgets only once the Qt
+// application object exists, and goes before it; main thread only.
 
 #include <QPointer>
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Kestrune/app/ShellSurfaces.h"
+#include "Kestrune/app/qt/QtAppIcons.h"
 
 class QAction;
 class QMainWindow;
@@ -42,6 +43,7 @@ class QtShellSurfaces final : public ShellSurfaces {
   lumaro::platform::ApplicationActivationPolicy activationPolicy() const override;
   bool setActivationPolicy(lumaro::platform::ApplicationActivationPolicy policy) override;
   void applyApplicationIcon(const AppIconIdentifier& identifier, std::string_view source) override;
+  void activateApplication() override;
   void createStatusItem() override;
   void removeStatusItem() override;
   bool drawStatusItem(StatusItemPresentation presentation, const std::string& description) override;
@@ -93,6 +95,8 @@ class QtShellSurfaces final : public ShellSurfaces {
   std::string description_;
   double alpha_ = 1.0;
 
+  // Made on first use, once the application object exists.
+  std::unique_ptr<QtAppIconController> appIcons_;
   QMainWindow* window_ = nullptr;
   QMenu* goMenu_ = nullptr;
   QAction* findAction_ = nullptr;

@@ -50,6 +50,7 @@ class RecordingSurfaces final : public ShellSurfaces {
   void applyApplicationIcon(const AppIconIdentifier&, std::string_view source) override {
     iconSources.emplace_back(source);
   }
+  void activateApplication() override { ++activations; }
   void createStatusItem() override { ++itemsCreated; }
   void removeStatusItem() override { ++itemsRemoved; }
   bool drawStatusItem(StatusItemPresentation presentation, const std::string& text) override {
@@ -102,6 +103,7 @@ class RecordingSurfaces final : public ShellSurfaces {
   bool findEnabled = false;
   bool monitorInstalled = false;
   int windowShows = 0;
+  int activations = 0;
   int itemsCreated = 0;
   int itemsRemoved = 0;
   int statusMenuSets = 0;
