@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,6 +25,13 @@ void setPlainAlertTexts(QMessageBox& box, const lumaro::platform::AlertContent& 
 std::optional<std::size_t> QtAlerts::runModal(const lumaro::platform::AlertContent& alert) {
   QMessageBox box;
   setPlainAlertTexts(box, alert);
+  // The application's own icon beside the message; the standard alert keeps the toolkit's.
+  if (alert.icon == lumaro::platform::AlertIcon::application) {
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) {
+      box.setIconPixmap(icon.pixmap(64, 64));
+    }
+  }
   std::vector<QPushButton*> buttons;
   for (const auto& title : alert.buttons) {
     buttons.push_back(box.addButton(QString::fromStdString(title), QMessageBox::ActionRole));
