@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "Kestrune/app/views/StatusItemLook.h"
@@ -21,47 +22,44 @@ namespace {
 
 constexpr double kScale = 2.0;
 
-QImage canvas() {
+// A transparent icon with the drawing in points, in black.
+QImage drawIcon(const std::function<void(QPainter&, const QPen&)>& draw) {
   const int edge = static_cast<int>(kestrune::kStatusItemIconPoints * kScale);
   QImage image(edge, edge, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(kScale, kScale);
+  draw(painter, QPen(Qt::black, 1.5, Qt::SolidLine, Qt::RoundCap));
   return image;
 }
 
 // A slim remote, its voice key and two waves leaving its top right.
 QImage idleIcon() {
-  QImage image = canvas();
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.scale(kScale, kScale);
-  QPainterPath body;
-  body.addRoundedRect(QRectF(3.5, 5, 6, 12), 3, 3);
-  QPainterPath key;
-  key.addEllipse(QPointF(6.5, 8.5), 1.4, 1.4);
-  painter.fillPath(body.subtracted(key), Qt::black);
-  QPen pen(Qt::black, 1.5, Qt::SolidLine, Qt::RoundCap);
-  painter.setPen(pen);
-  for (const double radius : {4.0, 7.0}) {
-    painter.drawArc(QRectF(9 - radius, 6 - radius, radius * 2, radius * 2), 10 * 16, 70 * 16);
-  }
-  return image;
+  return drawIcon([](QPainter& painter, const QPen& pen) {
+    QPainterPath body;
+    body.addRoundedRect(QRectF(3.5, 5, 6, 12), 3, 3);
+    QPainterPath key;
+    key.addEllipse(QPointF(6.5, 8.5), 1.4, 1.4);
+    painter.fillPath(body.subtracted(key), Qt::black);
+    painter.setPen(pen);
+    for (const double radius : {4.0, 7.0}) {
+      painter.drawArc(QRectF(9 - radius, 6 - radius, radius * 2, radius * 2), 10 * 16, 70 * 16);
+    }
+  });
 }
 
 // A microphone capsule on its stand.
 QImage activeIcon() {
-  QImage image = canvas();
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.scale(kScale, kScale);
-  QPainterPath capsule;
-  capsule.addRoundedRect(QRectF(6, 1.5, 6, 10), 3, 3);
-  painter.fillPath(capsule, Qt::black);
-  QPen pen(Qt::black, 1.5, Qt::SolidLine, Qt::RoundCap);
-  painter.setPen(pen);
-  painter.drawArc(QRectF(3.5, 4, 11, 10.5), 180 * 16, 180 * 16);
-  painter.drawLine(QPointF(9, 14.5), QPointF(9, 16.5));
-  painter.drawLine(QPointF(6, 16.5), QPointF(12, 16.5));
-  return image;
+  return drawIcon([](QPainter& painter, const QPen& pen) {
+    QPainterPath capsule;
+    capsule.addRoundedRect(QRectF(6, 1.5, 6, 10), 3, 3);
+    painter.fillPath(capsule, Qt::black);
+    painter.setPen(pen);
+    painter.drawArc(QRectF(3.5, 4, 11, 10.5), 180 * 16, 180 * 16);
+    painter.drawLine(QPointF(9, 14.5), QPointF(9, 16.5));
+    painter.drawLine(QPointF(6, 16.5), QPointF(12, 16.5));
+  });
 }
 
 }  // namespace
