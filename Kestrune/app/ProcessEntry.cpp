@@ -273,6 +273,8 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
     }
   }
   KestruneAppDelegate delegate(application, loop.shell, entry.workQueues, entry.bootSession);
+  loop.shell.attach(application, delegate.model(),
+                    [&delegate](std::string_view reason) { delegate.terminate(reason); });
   loop.shell.updateDockActivationPolicy("launch");
   lumaro::LifetimeToken launching;
   loop.observeActivation([&delegate, alive = launching.watch()] {
