@@ -92,12 +92,40 @@ class StepFields {
   std::optional<std::string> problem_;
 };
 
+lumaro::Expected<ScenarioBinding, std::string> readBinding(const Json& object) {
+  const std::string wanted =
+      "each binding needs a \"button\", a \"trigger\" and an \"action\" by their names";
+  if (!object.is_object() || unknownKey(object, {"button", "trigger", "action"})) {
+    return lumaro::unexpected(wanted);
+  }
+  StepFields fields(object);
+  const auto button = fields.text("button");
+  const auto trigger = fields.text("trigger");
+  const auto action = fields.text("action");
+  if (fields.problem()) {
+    return lumaro::unexpected(wanted);
+  }
+  const auto parsedButton = lumaro::fromRaw<RemoteButton>(*button);
+  const auto parsedTrigger = lumaro::fromRaw<ButtonTrigger>(*trigger);
+  const auto parsedAction = lumaro::fromRaw<ButtonAction>(*action);
+  if (!parsedButton) {
+    return lumaro::unexpected("no button is named " + inQuotes(*button));
+  }
+  if (!parsedTrigger) {
+    return lumaro::unexpected("no trigger is named " + inQuotes(*trigger));
+  }
+  if (!parsedAction) {
+    return lumaro::unexpected("no action is named " + inQuotes(*action));
+  }
+  return ScenarioBinding{*parsedButton, *parsedTrigger, *parsedAction};
+}
+
 lumaro::Expected<ScenarioRemote, std::string> readRemote(const Json& object) {
   if (!object.is_object()) {
     return lumaro::unexpected(std::string("must be an object"));
   }
-  if (auto key = unknownKey(
-          object, {"name", "model", "advertisedName", "bluetoothIdentifier", "serial", "bonded"})) {
+  if (auto key = unknownKey(object, {"name", "model", "advertisedName", "bluetoothIdentifier",
+                                     "serial", "bonded", "bindings"})) {
     return lumaro::unexpected("has an unknown key " + inQuotes(*key));
   }
   StepFields fields(object);
@@ -125,6 +153,18 @@ lumaro::Expected<ScenarioRemote, std::string> readRemote(const Json& object) {
     return lumaro::unexpected(inQuotes(*identifier) + " is not a Bluetooth identifier (a UUID)");
   }
   remote.bluetoothIdentifier = *uuid;
+  if (const auto bindings = object.find("bindings"); bindings != object.end()) {
+    if (!bindings->is_array()) {
+      return lumaro::unexpected(std::string("\"bindings\" must be a list"));
+    }
+    for (const Json& entry : *bindings) {
+      auto binding = readBinding(entry);
+      if (!binding) {
+        return lumaro::unexpected(binding.error());
+      }
+      remote.bindings.push_back(*binding);
+    }
+  }
   return remote;
 }
 

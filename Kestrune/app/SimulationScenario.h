@@ -9,7 +9,9 @@
 //   { "defaults": { "<key>": <value>, ... },
 //     "applications": [ { "bundleIdentifier": "com.google.Chrome", "name": "Google Chrome" } ],
 //     "remotes": [ { "name": "living-room", "model": "rc003", "advertisedName": "XMRM-010",
-//                    "bluetoothIdentifier": "<UUID>", "serial": "…", "bonded": true } ],
+//                    "bluetoothIdentifier": "<UUID>", "serial": "…", "bonded": true,
+//                    "bindings": [ { "button": "ok", "trigger": "doubleClick",
+//                                    "action": "commandCopy" } ] } ],
 //     "steps": [ { "do": "attach", "remote": "living-room", "delay": 0.5 },
 //                { "do": "click", "remote": "living-room", "button": "ok" },
 //                { "do": "voice", "remote": "living-room", "wav": "speech.wav",
@@ -35,10 +37,20 @@
 #include "Foundation/Expected.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
+#include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 
 namespace kestrune {
+
+// What a gesture of a button does on a remote's profile.
+struct ScenarioBinding {
+  RemoteButton button = RemoteButton::ok;
+  ButtonTrigger trigger = ButtonTrigger::singleClick;
+  ButtonAction action = ButtonAction::disabled;
+
+  friend bool operator==(const ScenarioBinding&, const ScenarioBinding&) = default;
+};
 
 struct ScenarioRemote {
   std::string name;  // how the steps name it
@@ -47,6 +59,8 @@ struct ScenarioRemote {
   lumaro::Uuid bluetoothIdentifier{};
   std::string serial;
   bool bonded = true;
+  // Set on its profile when it is seeded.
+  std::vector<ScenarioBinding> bindings;
 
   friend bool operator==(const ScenarioRemote&, const ScenarioRemote&) = default;
 };

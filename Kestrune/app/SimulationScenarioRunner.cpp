@@ -69,6 +69,11 @@ PropertyList propertyListOf(const Json& value) {
   return PropertyList(std::move(dictionary));
 }
 
+// Where the simulated desktop keeps a scenario's application.
+fs::path applicationLocation(const ScenarioApplication& application) {
+  return fs::path("/Applications") / (application.name + ".app");
+}
+
 std::string hexFlags(std::uint64_t flags) {
   std::ostringstream text;
   text << "0x" << std::hex << flags;
@@ -179,8 +184,15 @@ void seedScenarioRemotes(const SimulationScenario& scenario, AppSettings& settin
     settings.updateRemoteProfileModel(id, remote.model);
     settings.updateRemoteProfileSystemName(id, remote.advertisedName, remote.serial);
     settings.updateRemoteProfileHardwareIdentity(id, remote.serial);
-    if (i == 0) {
-      settings.selectRemoteProfile(id);
+    // A profile's bindings change through the selected profile's tables.
+    settings.selectRemoteProfile(id);
+    for (const ScenarioBinding& binding : remote.bindings) {
+      settings.setAction(binding.action, binding.button, binding.trigger);
+    }
+  }
+  if (!scenario.remotes.empty()) {
+    if (const auto first = settings.profileID(scenario.remotes.front().bluetoothIdentifier)) {
+      settings.selectRemoteProfile(*first);
     }
   }
 }
@@ -220,7 +232,7 @@ void SimulationScenarioRunner::start() {
   for (std::size_t i = 0; i < prepared_.scenario.applications.size(); ++i) {
     const ScenarioApplication& application = prepared_.scenario.applications[i];
     devices_.workspace.installApplication(application.bundleIdentifier,
-                                          fs::path("/Applications") / (application.name + ".app"));
+                                          applicationLocation(application));
   }
   outputs_.print("SCENARIO START file=" + prepared_.file.string() +
                  " steps=" + std::to_string(prepared_.scenario.steps.size()));
@@ -459,10 +471,14 @@ void SimulationScenarioRunner::collectObservations() {
   }
   const auto opens = devices_.workspace.openRequests();
   for (; opensSeen_ < opens.size(); ++opensSeen_) {
-    const auto bundle =
-        devices_.workspace.bundleIdentifierOfApplication(opens[opensSeen_].location);
-    observations_.push_back("OPEN application=" + bundle.value_or("unknown") +
-                            " location=" + opens[opensSeen_].location.string());
+    const fs::path& location = opens[opensSeen_].location;
+    std::string bundle = "unknown";
+    for (const ScenarioApplication& application : prepared_.scenario.applications) {
+      if (location == applicationLocation(application)) {
+        bundle = application.bundleIdentifier;
+      }
+    }
+    observations_.push_back("OPEN application=" + bundle + " location=" + location.string());
   }
 }
 

@@ -72,7 +72,8 @@ lumaro::platform::HidDeviceProperties scenarioRemoteProperties(const ScenarioRem
                                                                std::size_t index);
 
 // Leaves the settings as onboarding leaves them for each remote: a profile of its model that
-// knows its Bluetooth identifier and its HID device's fingerprint; the first one selected.
+// knows its Bluetooth identifier and its HID device's fingerprint, with the remote's bindings;
+// the first one selected.
 void seedScenarioRemotes(const SimulationScenario& scenario, AppSettings& settings);
 
 class SimulationScenarioRunner final {

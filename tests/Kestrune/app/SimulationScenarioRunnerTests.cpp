@@ -92,6 +92,9 @@ TEST(ScenarioSeeding, WritesTheDefaultsAndSeedsOneSelectedProfilePerRemote) {
       std::string("{") + R"("defaults": {"voiceInputKey": "right_option", "delays": [1, 2.5]},)" +
       kRemotes + R"(, "steps": [{"do": "quit"}]})");
   ASSERT_TRUE(scenario);
+  auto seeded = *scenario;
+  seeded.remotes[0].bindings = {
+      {RemoteButton::ok, ButtonTrigger::longPress, ButtonAction::openChrome}};
   test::SettingsDomain domain;
   writeScenarioDefaults(*scenario, domain.defaults);
   EXPECT_EQ(domain.defaults.string("voiceInputKey"), "right_option");
@@ -99,7 +102,7 @@ TEST(ScenarioSeeding, WritesTheDefaultsAndSeedsOneSelectedProfilePerRemote) {
   EXPECT_EQ(domain.defaults.array("delays")->size(), 2u);
 
   auto settings = domain.load();
-  seedScenarioRemotes(*scenario, *settings);
+  seedScenarioRemotes(seeded, *settings);
   const auto& profiles = settings->remoteDeviceProfiles.get();
   ASSERT_EQ(profiles.size(), 1u);
   EXPECT_EQ(settings->selectedRemoteProfileID.get(), profiles[0].id);
@@ -107,6 +110,11 @@ TEST(ScenarioSeeding, WritesTheDefaultsAndSeedsOneSelectedProfilePerRemote) {
   EXPECT_EQ(profiles[0].bluetoothIdentifier, scenario->remotes[0].bluetoothIdentifier);
   EXPECT_EQ(profiles[0].hidFingerprint,
             hidRemoteFingerprint(scenarioRemoteProperties(scenario->remotes[0], 0)));
+  EXPECT_EQ(settings->secondaryButtonBindings.get()
+                .at(RemoteButton::ok)
+                .at(ButtonTrigger::longPress)
+                .action,
+            ButtonAction::openChrome);
 }
 
 TEST_F(ScenarioRun, AttachedRemoteIsTheDeviceTheSeededFingerprintNames) {

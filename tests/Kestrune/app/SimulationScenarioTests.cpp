@@ -27,7 +27,8 @@ TEST(SimulationScenario, ReadsDefaultsRemotesAndEveryKindOfStep) {
     "applications": [{"bundleIdentifier": "com.google.Chrome", "name": "Google Chrome"}],
     "remotes": [{"name": "living-room", "model": "rc003", "advertisedName": "XMRM-010",
                  "bluetoothIdentifier": "5e4c1a2b-0000-4000-8000-00000000a003",
-                 "serial": "S-1", "bonded": false}],
+                 "serial": "S-1", "bonded": false,
+                 "bindings": [{"button": "ok", "trigger": "doubleClick", "action": "commandCopy"}]}],
     "steps": [
       {"do": "frontmost", "application": "com.apple.Terminal", "field": "prompt"},
       {"do": "attach", "remote": "living-room", "delay": 0.5},
@@ -46,9 +47,14 @@ TEST(SimulationScenario, ReadsDefaultsRemotesAndEveryKindOfStep) {
   EXPECT_EQ(scenario->applications,
             (std::vector<ScenarioApplication>{{"com.google.Chrome", "Google Chrome"}}));
   ASSERT_EQ(scenario->remotes.size(), 1u);
-  EXPECT_EQ(scenario->remotes[0],
-            (ScenarioRemote{"living-room", XiaomiRemoteModel::rc003, "XMRM-010",
-                            *lumaro::Uuid::parse(kRemoteIdentifier), "S-1", false}));
+  EXPECT_EQ(scenario->remotes[0], (ScenarioRemote{"living-room",
+                                                  XiaomiRemoteModel::rc003,
+                                                  "XMRM-010",
+                                                  *lumaro::Uuid::parse(kRemoteIdentifier),
+                                                  "S-1",
+                                                  false,
+                                                  {{RemoteButton::ok, ButtonTrigger::doubleClick,
+                                                    ButtonAction::commandCopy}}}));
   EXPECT_EQ(scenario->remote("living-room"), &scenario->remotes[0]);
   EXPECT_EQ(scenario->remote("kitchen"), nullptr);
 
@@ -109,6 +115,12 @@ TEST(SimulationScenario, RefusesAFileThatCouldNotRunNamingTheStep) {
            "bluetoothIdentifier": ")" +
            std::string(kRemoteIdentifier) + R"("}], "steps": []})",
        "demo.json: remote 2 repeats a Bluetooth identifier"},
+      {R"({"remotes": [{"name": "a", "model": "rc003", "advertisedName": "x", "serial": "s",
+           "bluetoothIdentifier": ")" +
+           std::string(kRemoteIdentifier) +
+           R"(", "bindings": [{"button": "ok", "trigger": "tripleClick", "action": "commandCopy"}]}],
+           "steps": []})",
+       "demo.json: remote 1 no trigger is named \"tripleClick\""},
       {withSteps(""), "demo.json: \"steps\" must list at least one step"},
       {withSteps(R"({"do": "dance"}, )" + quit),
        "demo.json: step 1: dance: unknown action \"dance\""},
