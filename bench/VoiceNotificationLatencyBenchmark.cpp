@@ -4,23 +4,49 @@
 // diagnostics and their probes running. Each sample is the time from handing the notification
 // to the main queue until the delegate holds its samples, measured on the steady clock. Prints
 // p50 and p99 and the p99 against the 1 ms budget a live stream allows one notification.
+//
+// The same through the whole coordinator: the application's object graph on the simulated host,
+// the remote's stream accepted and its voice key down, each notification timed from handing it
+// to the main queue until the main queue has run its work, which ends with the virtual output's
+// enqueue taking the decoded samples. Printed against the same budget.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <span>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Foundation/Bytes.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/dispatch/VirtualWorkQueue.h"
+#include "Kestrune/app/Application.h"
+#include "Kestrune/app/CoordinatorDependencies.h"
+#include "Kestrune/app/Host.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/voice_session/VoiceKeyMode.h"
+#include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/audio/DunsaloDevice.h"
+#include "Platform/audio/sim/SimAudioHardware.h"
+#include "Platform/audio/sim/SimAudioOutputEngine.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
 #include "Platform/crypto/RandomSource.h"
+#include "Platform/hid_event_system/sim/SimHidEventSystem.h"
+#include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "bench/LatencyFigures.h"
 
 namespace {
@@ -30,6 +56,17 @@ using kestrune::XiaomiBluetoothBridge;
 
 constexpr int kNotifications = 20000;  // 15 ms each: 5 minutes of voice
 constexpr double kBudgetMicroseconds = 1000;
+
+// 64 notifications of 120 random ADPCM bytes, streamed over and over.
+std::vector<lumaro::Bytes> audioNotifications() {
+  std::mt19937 generator(31);
+  std::vector<lumaro::Bytes> notifications(64, lumaro::Bytes(120));
+  for (auto& notification : notifications) {
+    std::generate(notification.begin(), notification.end(),
+                  [&] { return static_cast<std::uint8_t>(generator()); });
+  }
+  return notifications;
+}
 
 // Notes when the samples of each notification arrive.
 class ArrivalDelegate final : public kestrune::XiaomiBluetoothBridgeDelegate {
@@ -76,12 +113,7 @@ void notificationToDelegate(benchmark::State& state) {
   remote.startStream();
   queue.advance(lumaro::fromMilliseconds(1));
 
-  std::mt19937 generator(31);
-  std::vector<lumaro::Bytes> notifications(64, lumaro::Bytes(120));
-  for (auto& notification : notifications) {
-    std::generate(notification.begin(), notification.end(),
-                  [&] { return static_cast<std::uint8_t>(generator()); });
-  }
+  const std::vector<lumaro::Bytes> notifications = audioNotifications();
   std::vector<double> latencies;
   latencies.reserve(kNotifications);
   std::size_t next = 0;
@@ -102,6 +134,163 @@ void notificationToDelegate(benchmark::State& state) {
 
 BENCHMARK(notificationToDelegate)->Iterations(kNotifications)->Unit(benchmark::kMicrosecond);
 
+// The coordinator's work queues, all virtual on the main queue's clock and run by the benchmark.
+class VirtualWorkQueues {
+ public:
+  explicit VirtualWorkQueues(lumaro::VirtualClock& clock) : clock_(clock) {}
+
+  lumaro::WorkQueueFactory factory() {
+    return [this](std::string_view) -> std::unique_ptr<lumaro::WorkQueue> {
+      std::lock_guard lock(mutex_);
+      queues_.push_back(std::make_shared<lumaro::VirtualWorkQueue>(clock_));
+      return std::make_unique<Handle>(queues_.back());
+    };
+  }
+  void runDue() {
+    std::vector<std::shared_ptr<lumaro::VirtualWorkQueue>> queues;
+    {
+      std::lock_guard lock(mutex_);
+      queues = queues_;
+    }
+    for (const auto& queue : queues) {
+      queue->runDue();
+    }
+  }
+
+ private:
+  // The coordinator may drop its queue while work it posted is still to run: the queue is
+  // shared between the handle and this set.
+  class Handle final : public lumaro::WorkQueue {
+   public:
+    explicit Handle(std::shared_ptr<lumaro::VirtualWorkQueue> queue) : queue_(std::move(queue)) {}
+    void post(std::function<void()> work) override { queue_->post(std::move(work)); }
+    lumaro::WorkItem postAfter(lumaro::Duration delay, std::function<void()> work) override {
+      return queue_->postAfter(delay, std::move(work));
+    }
+    lumaro::WorkItem scheduleRepeating(lumaro::Duration delay, lumaro::Duration interval,
+                                       std::function<void()> work) override {
+      return queue_->scheduleRepeating(delay, interval, std::move(work));
+    }
+    void sync(const std::function<void()>& work) override { queue_->sync(work); }
+    bool isCurrent() const override { return queue_->isCurrent(); }
+
+   private:
+    std::shared_ptr<lumaro::VirtualWorkQueue> queue_;
+  };
+
+  lumaro::VirtualClock& clock_;
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<lumaro::VirtualWorkQueue>> queues_;
+};
+
+// The application's folders for one run, removed afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumaro-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+    }
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void notificationToOutput(benchmark::State& state) {
+  ScratchFolder folder;
+  lumaro::VirtualMainQueue queue;
+  VirtualWorkQueues workQueues(queue.virtualClock());
+  lumaro::platform::ProcessEnvironment process;
+  process.arguments = {"/opt/k4t4t/Kestrune"};
+  process.variables.emplace("LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", "");
+  std::unique_ptr<kestrune::Host> host = kestrune::makeSimHost(folder.path(), queue, process, {});
+  static_cast<lumaro::platform::SimAccessibility&>(*host->accessibility).setTrusted(true);
+  static_cast<lumaro::platform::SimHidManagerSystem&>(*host->hidManagers).setListenAccess(true);
+  // The remote's keyboard service, which the coordinator's voice-function mapping writes.
+  static_cast<lumaro::platform::SimHidEventSystem&>(*host->hidEventSystem)
+      .addKeyboardService(0x1001, 0x2717, 0x32B8, 0x3A000001);
+  kestrune::Application application(std::move(host), [] {});
+  kestrune::AppSettings& settings = application.settings();
+  settings.voiceKeyMode = kestrune::VoiceKeyMode::rightOption;
+  settings.voiceFnTapModeEnabled = false;
+  settings.selectedAudioDeviceUID = std::string(lumaro::platform::kDunsaloDeviceUID);
+
+  const lumaro::Uuid identifier = *lumaro::Uuid::parse("5A1E0000-0000-4000-8000-0000000000C3");
+  lumaro::platform::SimXiaomiVoiceRemote remote(
+      static_cast<lumaro::platform::SimBluetoothLowEnergy&>(*application.host().bluetooth),
+      {.identifier = identifier, .modelNumber = "RC003"});
+  auto model = std::make_unique<kestrune::BridgeAppModel>(
+      kestrune::bridgeAppModelDependencies(application, workQueues.factory(), "bench-boot"));
+  const auto run = [&](lumaro::Duration duration) {
+    const lumaro::MonotonicTime end = queue.clock().uptime() + duration;
+    while (queue.clock().uptime() < end) {
+      workQueues.runDue();
+      queue.runDue();
+      queue.advance(lumaro::fromMilliseconds(5));
+    }
+    workQueues.runDue();
+    queue.runDue();
+  };
+  model->startIfNeeded();
+  settings.registerBluetoothRemote(identifier);
+  model->connectBluetoothIdentifier(identifier, false);
+  run(lumaro::fromSeconds(2));
+  remote.askToOpenMicrophone();
+  run(lumaro::fromMilliseconds(100));
+  if (!model->published().isStreaming.get()) {
+    state.SkipWithError("the coordinator did not accept the remote's stream");
+    return;
+  }
+
+  auto& engines = static_cast<lumaro::platform::SimAudioOutputEngineFactory&>(
+      *application.host().audioOutputEngines);
+  lumaro::platform::AudioObjectId dunsalo = 0;
+  auto& hardware =
+      static_cast<lumaro::platform::SimAudioHardware&>(*application.host().audioHardware);
+  for (const auto device :
+       hardware.devices().value_or(std::vector<lumaro::platform::AudioObjectId>{})) {
+    if (hardware.deviceUID(device).value_or("") == lumaro::platform::kDunsaloDeviceUID) {
+      dunsalo = device;
+    }
+  }
+  const std::size_t playedBefore = engines.played(dunsalo).size();
+
+  const std::vector<lumaro::Bytes> notifications = audioNotifications();
+  std::vector<double> latencies;
+  latencies.reserve(kNotifications);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    // The pace of a stream: the players and probes run here, off the clock.
+    queue.advance(lumaro::fromMilliseconds(15));
+    workQueues.runDue();
+    queue.runDue();
+    remote.sendAudio(notifications[next++ % notifications.size()]);
+    const Clock::time_point handedOver = Clock::now();
+    queue.runDue();
+    latencies.push_back(
+        std::chrono::duration<double, std::micro>(Clock::now() - handedOver).count());
+  }
+  run(lumaro::fromSeconds(1));
+  if (engines.played(dunsalo).size() - playedBefore != latencies.size() * 240) {
+    state.SkipWithError("notifications did not reach the output");
+    return;
+  }
+  lumaro::bench::recordLatencyFigures(state, latencies);
+  remote.stopStream();
+  run(lumaro::fromSeconds(1));
+  model.reset();
+}
+
+BENCHMARK(notificationToOutput)->Iterations(kNotifications)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +299,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   lumaro::bench::printLatencyFigures(reporter, "notificationToDelegate", "notification to delegate",
+                                     kBudgetMicroseconds);
+  lumaro::bench::printLatencyFigures(reporter, "notificationToOutput",
+                                     "notification through the coordinator to the output",
                                      kBudgetMicroseconds);
   return 0;
 }

@@ -2,15 +2,16 @@
 
 // What the application delegate asks of the shell's windows, menus and status item: the Dock
 // policy, the application menu and its shortcuts, the status item and its menu, the settings
-// window, the startup permission notice, and the reopen and open requests. The shell's Qt part
-// implements it; until those surfaces exist the neutral shell below stands in. Main queue only.
+// window, the startup permission notice, and bringing the application to the front. The shell's Qt
+// part implements it; until those surfaces exist the neutral shell below stands in. Main queue
+// only.
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "Kestrune/app/StatusItemPresentation.h"
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
+#include "Kestrune/settings/AppIconIdentifier.h"
 
 namespace kestrune {
 
@@ -41,15 +42,16 @@ class ApplicationShell {
   virtual bool startupSoftwareVoiceRequired() = 0;
   virtual bool startupBluetoothPermissionRequired() = 0;
   virtual void runStartupPermissionCheck(const PermissionStatusProbe::Snapshot& snapshot) = 0;
-  // The user launched the application again while it runs: the reopen handling.
-  virtual void handleReopen() = 0;
-  // Addresses and files handed to the application (its own launch's, or a later launch's).
-  virtual void openItems(const std::vector<std::string>& items) = 0;
+  // Brings the application in front of the others (after a deep link arrived).
+  virtual void activateApplication() = 0;
+  // Puts the chosen application icon into effect; `source` names what caused the change.
+  virtual void applyApplicationIcon(const AppIconIdentifier& choice, std::string_view source) = 0;
 };
 
 // The shell while it has no windows, menus or status item: each request does nothing, and no
-// voice source or Bluetooth access asks for the startup notice.
-class NeutralApplicationShell final : public ApplicationShell {
+// voice source or Bluetooth access asks for the startup notice. The process entry's shell
+// builds on it with the surfaces that exist.
+class NeutralApplicationShell : public ApplicationShell {
  public:
   void updateDockActivationPolicy(std::string_view) override {}
   void configureApplicationMenu() override {}
@@ -63,8 +65,8 @@ class NeutralApplicationShell final : public ApplicationShell {
   bool startupSoftwareVoiceRequired() override { return false; }
   bool startupBluetoothPermissionRequired() override { return false; }
   void runStartupPermissionCheck(const PermissionStatusProbe::Snapshot&) override {}
-  void handleReopen() override {}
-  void openItems(const std::vector<std::string>&) override {}
+  void activateApplication() override {}
+  void applyApplicationIcon(const AppIconIdentifier&, std::string_view) override {}
 };
 
 }  // namespace kestrune

@@ -43,7 +43,9 @@
 #include "Platform/system_log/sim/CollectingFailureReporter.h"
 #include "Platform/trash/Trash.h"
 #include "Platform/window_list/sim/SimWindowList.h"
+#include "Platform/workspace/WorkspaceNoticeSource.h"
 #include "Platform/workspace/linux/DesktopEntryWorkspace.h"
+#include "Platform/workspace/linux/LogindWorkspaceNotices.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "Platform/xpc/linux/UnixSocketServiceConnector.h"
 #include "Platform/xpc/sim/SimServiceConnector.h"
@@ -56,6 +58,8 @@ using namespace lumaro::platform;
 namespace {
 
 constexpr std::string_view kNoLinuxBackend = "no_linux_backend";
+// Where the system bus listens when the environment names no other address.
+constexpr const char* kSystemBusAddress = "unix:path=/run/dbus/system_bus_socket";
 
 // The families that have no Linux backend yet run simulated on either host.
 void addSimulatedDevices(Host& host, std::string_view reason) {
@@ -132,6 +136,7 @@ Host::Host(std::string name, const lumaro::Clock& clock, ProcessEnvironment proc
       fileWriter(std::make_unique<lumaro::AtomicFileWriter>()),
       defaults(facilities_, "defaults"),
       workspace(facilities_, "workspace"),
+      workspaceNotices(facilities_, "workspace_notices"),
       hidEventSystem(facilities_, "hid_event_system"),
       hidDevices(facilities_, "hid_devices"),
       hidManagers(facilities_, "hid_manager"),
@@ -210,6 +215,7 @@ namespace {
 void attachSimulatedLoopFamilies(Host& host) {
   addPreferenceFiles(host, *host.paths.preferences);
   host.workspace.set(std::make_unique<SimWorkspace>(), "sim");
+  host.workspaceNotices.set(nullptr, "none");
   addSimulatedDevices(host, "");
   host.audioHardware.set(makeSimulatedAudioHardware(), "sim");
   host.audioPlayerCallbacks = std::make_unique<lumaro::ThreadWorkQueue>(
@@ -268,6 +274,20 @@ void attachLinuxLoopFamilies(Host& host) {
                          DesktopEntryWorkspace::HandlerFolders{
                              host.paths.defaultApplicationListFolders(), host.paths.programs}),
                      "desktop_entries");
+  // The login manager's sleep and session notices, on the system bus.
+  const auto variable = [&host](const char* name, std::string fallback) {
+    const auto found = host.process.variables.find(name);
+    return found == host.process.variables.end() || found->second.empty() ? fallback
+                                                                          : found->second;
+  };
+  if (auto notices = LogindWorkspaceNotices::start(
+          host.workspace->notificationCenter(),
+          {.busAddress = variable("DBUS_SYSTEM_BUS_ADDRESS", kSystemBusAddress),
+           .sessionID = variable("XDG_SESSION_ID", "auto")})) {
+    host.workspaceNotices.set(std::move(*notices), "logind");
+  } else {
+    host.workspaceNotices.set(nullptr, "none", "logind_unavailable");
+  }
   // The installed HCI trace helper's rights database, socket and signing check.
   host.authorization.set(
       std::make_unique<PlistFileAuthorizationRights>(

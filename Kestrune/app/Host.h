@@ -62,6 +62,7 @@ class ServiceConnector;
 class Trash;
 class WindowList;
 class Workspace;
+class WorkspaceNoticeSource;
 }  // namespace lumaro::platform
 
 namespace kestrune {
@@ -164,6 +165,10 @@ struct Host {
   std::unique_ptr<lumaro::FileWriter> fileWriter;  // atomic replacement of whole files
   HostFacility<lumaro::platform::DefaultsBackend> defaults;
   HostFacility<lumaro::platform::Workspace> workspace;
+  // What posts the host's own sleep, wake and session notices into the workspace's center
+  // (logind on Linux); none on the simulated host, whose tests post them. Made after the
+  // workspace and ended before it.
+  HostFacility<lumaro::platform::WorkspaceNoticeSource> workspaceNotices;
   HostFacility<lumaro::platform::HidEventSystem> hidEventSystem;
   HostFacility<lumaro::platform::HidDeviceLister> hidDevices;
   // HID managers: the remotes' input reports, and whether the process may listen to them.

@@ -87,6 +87,7 @@ void KestruneAppDelegate::applicationDidFinishLaunching() {
   if (auto event = environment.publicEvent(*host.random)) {
     application_.logger().record(*event);
   }
+  observeAppIconPreference();
   installTerminationSignalHandlers();
   shell_.configureApplicationMenu();
   shell_.installApplicationKeyboardShortcuts();
@@ -148,14 +149,6 @@ void KestruneAppDelegate::applicationDidBecomeActive() {
   model_->refreshHIDAfterPermissionChange();
 }
 
-void KestruneAppDelegate::handleActivation(const std::vector<std::string>& items) {
-  if (items.empty()) {
-    shell_.handleReopen();
-  } else {
-    shell_.openItems(items);
-  }
-}
-
 void KestruneAppDelegate::terminate(std::string_view reason) {
   if (std::exchange(terminating_, true)) {
     return;
@@ -182,6 +175,17 @@ void KestruneAppDelegate::applicationWillTerminate() {
   workspaceAudioLifecycleObservers_.clear();
   lumaro::writeLog("SYSTEM AUDIO observers_stopped");
   application_.logger().flush();
+}
+
+void KestruneAppDelegate::observeAppIconPreference() {
+  std::optional<AppIconIdentifier> applied;
+  // The current choice arrives at once, so the icon is applied at launch; a repeat is not.
+  subscriptions_.push_back(application_.settings().appIconIdentifier.subscribe(
+      [this, alive = lifetime_.watch(), applied](const AppIconIdentifier& choice) mutable {
+        if (alive && std::exchange(applied, choice) != choice) {
+          shell_.applyApplicationIcon(choice, "preference");
+        }
+      }));
 }
 
 void KestruneAppDelegate::installTerminationSignalHandlers() {

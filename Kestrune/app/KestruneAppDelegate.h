@@ -17,6 +17,8 @@
 #include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/dispatch/WorkQueue.h"
+#include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
+#include "Kestrune/app_links/LumaroDeepLinkRequest.h"
 
 namespace lumaro::platform {
 class SignalSources;
@@ -49,6 +51,13 @@ class KestruneAppDelegate final {
   // Another launch of the application asked this one to come forward, with its addresses and
   // files: a bare activation is the user asking for the window.
   void handleActivation(const std::vector<std::string>& items);
+  // Addresses and files handed to the application, in order: the first button-profile file
+  // becomes the pending import, the first valid launch deep link is logged and announced; each
+  // brings the settings window forward.
+  void openURLs(const std::vector<std::string>& urls);
+  // The user asked for the running application again (a later launch without arguments): the
+  // settings window comes forward. Always true.
+  bool applicationShouldHandleReopen();
   // The orderly termination, once: "APP TERMINATE reason=<reason>", the termination order, then
   // the event loop is asked to quit. Later calls do nothing.
   void terminate(std::string_view reason);
@@ -58,8 +67,13 @@ class KestruneAppDelegate final {
   void applicationWillTerminate();
 
   BridgeAppModel& model() { return *model_; }
+  // The pending button-profile import, for the settings window.
+  ButtonProfileImportRequestStore& buttonProfileImportRequests() { return importRequests_; }
+  // Each valid launch deep link, once, when it arrives (the onboarding listens).
+  lumaro::Signal<LumaroDeepLinkRequest>& deepLinkReceived() { return deepLinkReceived_; }
 
  private:
+  void observeAppIconPreference();
   void installTerminationSignalHandlers();
   void observeModel();
   void observeLocalization();
@@ -70,6 +84,8 @@ class KestruneAppDelegate final {
   Application& application_;
   ApplicationShell& shell_;
   std::unique_ptr<BridgeAppModel> model_;
+  ButtonProfileImportRequestStore importRequests_;
+  lumaro::Signal<LumaroDeepLinkRequest> deepLinkReceived_;
   std::optional<int> lastPresentation_;
   std::vector<lumaro::Subscription> subscriptions_;
   std::unique_ptr<lumaro::platform::SignalSources> terminationSignalSources_;

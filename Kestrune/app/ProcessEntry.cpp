@@ -216,7 +216,7 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
                                         }
                                       });
     if (!items.empty()) {
-      loop.shell.openItems(items);
+      delegate.openURLs(items);
     }
   });
   const int status = loop.run();

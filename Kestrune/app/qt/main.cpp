@@ -4,17 +4,45 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <filesystem>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "Foundation/Time.h"
 #include "Kestrune/app/ApplicationShell.h"
 #include "Kestrune/app/InstanceFolderRunningCopies.h"
 #include "Kestrune/app/ProcessEntry.h"
 #include "Kestrune/app/qt/QtAlerts.h"
+#include "Kestrune/app/qt/QtAppIcons.h"
 #include "Kestrune/app/qt/QtMainQueue.h"
 #include "Platform/boot/BootSession.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/environment/ProcessEnvironment.h"
+
+namespace {
+
+// The shell's surfaces that exist so far: the application icon, over the bundle's resources.
+class KestruneShell final : public kestrune::NeutralApplicationShell {
+ public:
+  explicit KestruneShell(std::filesystem::path resourceFolder)
+      : resourceFolder_(std::move(resourceFolder)) {}
+
+  void applyApplicationIcon(const kestrune::AppIconIdentifier& choice,
+                            std::string_view source) override {
+    // Made on first use, once the application object exists.
+    if (!appIcons_) {
+      appIcons_ = kestrune::makeAppIconController(resourceFolder_);
+    }
+    appIcons_->apply(choice, source);
+  }
+
+ private:
+  std::filesystem::path resourceFolder_;
+  std::unique_ptr<kestrune::QtAppIconController> appIcons_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using lumaro::platform::BundleInformation;
@@ -26,7 +54,7 @@ int main(int argc, char** argv) {
 
   lumaro::SystemClock clock;
   kestrune::UnavailableDeveloperModes developerModes;
-  kestrune::NeutralApplicationShell shell;
+  KestruneShell shell(bundle.resourceFolder().value_or(std::filesystem::path()));
   std::unique_ptr<QApplication> application;
   std::unique_ptr<kestrune::QtMainQueue> mainQueue;
   const kestrune::ProcessEntry entry{

@@ -21,6 +21,8 @@
 #include "Platform/system_log/FailureReporter.h"
 #include "Platform/trash/Trash.h"
 #include "Platform/workspace/Workspace.h"
+#include "tests/support/LogindMock.h"
+#include "tests/support/PulseAudioTestServer.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace kestrune {
@@ -80,6 +82,9 @@ class HostTest : public testing::Test {
   // Both steps of the Linux host, over the test's queue.
   std::unique_ptr<Host> linuxHost(ProcessEnvironment process,
                                   lumaro::platform::BundleInformation bundle) {
+    // Never the machine's own system bus: a socket that is not there, unless the test names one.
+    process.variables.try_emplace("DBUS_SYSTEM_BUS_ADDRESS",
+                                  "unix:path=" + (folder_ / "no-system-bus").string());
     auto host = makeLinuxHost(queue_.clock(), std::move(process), std::move(bundle));
     attachMainQueue(*host, queue_);
     return host;
@@ -102,6 +107,7 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                         {"random", "system", ""},
                                         {"defaults", "plist_files", ""},
                                         {"workspace", "sim", ""},
+                                        {"workspace_notices", "none", ""},
                                         {"hid_event_system", "sim", ""},
                                         {"hid_devices", "sim", ""},
                                         {"hid_manager", "sim", ""},
@@ -161,6 +167,7 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"random", "system", ""},
                                         {"defaults", "plist_files", ""},
                                         {"workspace", "desktop_entries", ""},
+                                        {"workspace_notices", "none", "logind_unavailable"},
                                         {"hid_event_system", "sim", "no_linux_backend"},
                                         {"hid_devices", "sim", "no_linux_backend"},
                                         {"hid_manager", "sim", "no_linux_backend"},
@@ -228,6 +235,28 @@ TEST_F(HostTest, aLinuxHostWithoutAHomeKeepsDefaultsInMemoryAndHasNoTrash) {
   }
 }
 
+TEST_F(HostTest, theLinuxHostFollowsLogindOnTheSystemBusTheEnvironmentNames) {
+  lumaro::test::LogindMock logind;
+  ASSERT_TRUE(logind.available()) << logind.skipReason();
+  auto host = linuxHost(
+      environmentWith({{"DBUS_SYSTEM_BUS_ADDRESS", logind.address()}, {"XDG_SESSION_ID", "c1"}}),
+      {});
+  const auto backends = host->backends();
+  EXPECT_NE(
+      std::find(backends.begin(), backends.end(), HostBackend{"workspace_notices", "logind", ""}),
+      backends.end());
+  int sleeps = 0;
+  const auto observer = host->workspace->notificationCenter().addObserver(
+      lumaro::platform::WorkspaceNotification::willSleep, queue_, [&sleeps] { ++sleeps; });
+  ASSERT_TRUE(logind.prepareForSleep(true));
+  EXPECT_TRUE(lumaro::test::PulseAudioTestServer::eventually(
+      [&] {
+        queue_.runDue();
+        return sleeps == 1;
+      },
+      std::chrono::seconds(5)));
+}
+
 TEST_F(HostTest, theEnvironmentPicksTheHost) {
   const std::string state = (folder_ / "state").string();
   struct Case {
@@ -275,6 +304,7 @@ std::vector<const HostFacilityRecord*> everyFacility(const Host& host) {
           &host.random,
           &host.defaults,
           &host.workspace,
+          &host.workspaceNotices,
           &host.hidEventSystem,
           &host.hidDevices,
           &host.hidManagers,
@@ -320,7 +350,7 @@ TEST_F(HostTest, eachFamilyIsOneLogLine) {
   const auto lines = hostBackendLines(*host);
   ASSERT_EQ(lines.size(), host->backends().size());
   EXPECT_EQ(lines[2], "HOST BACKEND host=linux family=defaults backend=plist_files");
-  EXPECT_EQ(lines[4],
+  EXPECT_EQ(lines[5],
             "HOST BACKEND host=linux family=hid_event_system backend=sim reason=no_linux_backend");
 }
 

@@ -23,10 +23,15 @@
 #include "Kestrune/app/Host.h"
 #include "Kestrune/app/KestruneAppDelegate.h"
 #include "Kestrune/app/RunningCopies.h"
+#include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
+#include "Kestrune/app_links/LumaroDeepLinkRequest.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/workspace/Workspace.h"
+#include "Platform/workspace/linux/LogindWorkspaceNotices.h"
+#include "tests/support/LogindMock.h"
 #include "tests/support/PlainTextLog.h"
+#include "tests/support/PulseAudioTestServer.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/VirtualWorkQueueSet.h"
 
@@ -62,17 +67,14 @@ class RecordingShell final : public ApplicationShell {
   void runStartupPermissionCheck(const PermissionStatusProbe::Snapshot&) override {
     calls.push_back("startup permission check");
   }
-  void handleReopen() override { calls.push_back("reopen"); }
-  void openItems(const std::vector<std::string>& items) override {
-    std::string line = "open";
-    for (const auto& item : items) {
-      line += " " + item;
-    }
-    calls.push_back(line);
+  void activateApplication() override { calls.push_back("activate"); }
+  void applyApplicationIcon(const AppIconIdentifier& choice, std::string_view source) override {
+    icons.push_back(choice.rawValue + " " + std::string(source));
   }
 
   bool softwareVoice = false;
   Lines calls;
+  Lines icons;
   int menuRefreshes = 0;
   std::vector<StatusItemPresentation> presentations;
 };
@@ -157,6 +159,15 @@ class ProcessEntryTest : public testing::Test {
   fs::path lockFile() const { return root() / "Application Support/k4t4t/.app-instance.lock"; }
   fs::path settingsFile() const { return root() / "Preferences/com.fernwick.k4t4t.plist"; }
   Lines messages() const { return lumaro::test::plainTextLogMessages(log()); }
+  Lines linesStartingWith(std::string_view prefix) const {
+    Lines found;
+    for (auto& line : messages()) {
+      if (line.starts_with(prefix)) {
+        found.push_back(std::move(line));
+      }
+    }
+    return found;
+  }
   bool logged(const std::string& line) const {
     const Lines all = messages();
     return std::find(all.begin(), all.end(), line) != all.end();
@@ -491,11 +502,118 @@ TEST_F(KestruneAppDelegateTest, theDesktopsNoticesReachTheCoordinatorUntilTermin
   EXPECT_EQ(sleeping(messages()), 1);
 }
 
-TEST_F(KestruneAppDelegateTest, aLaterLaunchAsksForTheWindowOrOpensItsItems) {
+TEST_F(KestruneAppDelegateTest, logindsSleepAndSessionChangesReachTheCoordinator) {
+  lumaro::test::LogindMock logind;
+  ASSERT_TRUE(logind.available()) << logind.skipReason();
   makeDelegate();
+  delegate_->applicationDidFinishLaunching();
+  // As the Linux host follows logind, over this host's workspace.
+  auto notices = lumaro::platform::LogindWorkspaceNotices::start(
+      application_->host().workspace->notificationCenter(), {logind.address(), "c1"});
+  ASSERT_TRUE(notices.has_value()) << notices.error().text;
+  ASSERT_TRUE(logind.prepareForSleep(true));
+  ASSERT_TRUE(logind.prepareForSleep(false));
+  ASSERT_TRUE(logind.setSessionActive(false));
+  ASSERT_TRUE(logind.setSessionActive(true));
+  const auto events = [this] {
+    flush();
+    Lines found;
+    for (const auto& line : linesStartingWith("SYSTEM AUDIO event=")) {
+      found.push_back(line.substr(0, line.find(' ', std::string_view("SYSTEM AUDIO ").size())));
+    }
+    return found;
+  };
+  const Lines expected{"SYSTEM AUDIO event=system_will_sleep", "SYSTEM AUDIO event=system_did_wake",
+                       "SYSTEM AUDIO event=session_did_resign_active",
+                       "SYSTEM AUDIO event=session_did_become_active"};
+  EXPECT_TRUE(lumaro::test::PulseAudioTestServer::eventually(
+      [&] {
+        queue_.runDue();
+        return events().size() >= expected.size();
+      },
+      std::chrono::seconds(5)));
+  EXPECT_EQ(events(), expected);
+}
+
+TEST_F(KestruneAppDelegateTest, theChosenIconIsAppliedAtLaunchAndOnEachChange) {
+  settings().appIconIdentifier = AppIconIdentifier::standard();
+  makeDelegate();
+  delegate_->applicationDidFinishLaunching();
+  settings().appIconIdentifier = AppIconIdentifier::standard();
+  settings().appIconIdentifier = AppIconIdentifier::facetedDuck();
+  EXPECT_EQ(shell_.icons, (Lines{"standard preference", "faceted-duck preference"}));
+}
+
+TEST_F(KestruneAppDelegateTest, reopeningShowsTheWindowAndLogsTheIconSettings) {
+  settings().showDockIcon = false;
+  settings().showStatusBarIcon = true;
+  makeDelegate();
+  EXPECT_TRUE(delegate_->applicationShouldHandleReopen());
+  // A later launch without arguments is the same request.
+  settings().showDockIcon = true;
   delegate_->handleActivation({});
-  delegate_->handleActivation({"k4t4t://launch?source=typeless", "/tmp/a.lumaro"});
-  EXPECT_EQ(shell_.calls, (Lines{"reopen", "open k4t4t://launch?source=typeless /tmp/a.lumaro"}));
+  EXPECT_EQ(shell_.calls, (Lines{"settings window", "settings window"}));
+  flush();
+  EXPECT_TRUE(
+      logged("UI ENTRY_POINT phase=completed result=passed source=application_reopen "
+             "show_dock=false show_status_bar=true decision=open_settings"));
+  EXPECT_TRUE(
+      logged("UI ENTRY_POINT phase=completed result=passed source=application_reopen "
+             "show_dock=true show_status_bar=true decision=open_settings"));
+}
+
+TEST_F(KestruneAppDelegateTest, theFirstProfileFileOfAListBecomesThePendingImport) {
+  makeDelegate();
+  auto& store = delegate_->buttonProfileImportRequests();
+  delegate_->openURLs({"/tmp/notes.txt", "/tmp/X.LUMARO", "/tmp/second.lumaro"});
+  EXPECT_EQ(store.pendingRequest.get(), (ButtonProfileImportRequest{"/tmp/X.LUMARO", 1}));
+  EXPECT_EQ(shell_.calls, Lines{"settings window"});
+  // A later file replaces the one not yet taken, with the next number.
+  delegate_->handleActivation({"file:///tmp/later.lumaro"});
+  EXPECT_EQ(store.pendingRequest.get(),
+            (ButtonProfileImportRequest{"file:///tmp/later.lumaro", 2}));
+  flush();
+  const Lines imports = linesStartingWith("BUTTON_PROFILE_IMPORT");
+  EXPECT_EQ(imports, (Lines{"BUTTON_PROFILE_IMPORT phase=requested result=accepted "
+                            "source=finder_file operation_id=button_profile_import_1",
+                            "BUTTON_PROFILE_IMPORT phase=requested result=accepted "
+                            "source=finder_file operation_id=button_profile_import_2"}));
+  EXPECT_TRUE(linesStartingWith("DEEPLINK").empty());
+}
+
+TEST_F(KestruneAppDelegateTest, theFirstValidDeepLinkIsLoggedAnnouncedOnceAndBringsTheWindow) {
+  makeDelegate();
+  std::vector<LumaroDeepLinkRequest> announced;
+  const auto listening = delegate_->deepLinkReceived().connect(
+      [&announced](const LumaroDeepLinkRequest& request) { announced.push_back(request); });
+  // Invalid links are dropped silently; after the first valid one nothing more is read.
+  delegate_->openURLs({"k4t4t://launch?status=ready&status=ready", "k4t4t://launch:1/",
+                       "k4t4t://launch?source=MELRA&status=ready&reason=Setup.Done-1",
+                       "K4T4T://LAUNCH/"});
+  EXPECT_EQ(
+      announced,
+      (std::vector{LumaroDeepLinkRequest{"melra", LumaroDeepLinkStatus::ready, "setup.done-1"}}));
+  EXPECT_EQ(shell_.calls, (Lines{"settings window", "activate"}));
+  delegate_->openURLs({"k4t4t://launch/x", "k4t4t://launch#f", "k4t4t://user@launch"});
+  EXPECT_EQ(announced.size(), 1U);
+  flush();
+  EXPECT_EQ(linesStartingWith("DEEPLINK"),
+            Lines{"DEEPLINK LUMARO source=melra status=ready reason=setup.done-1"});
+}
+
+TEST_F(KestruneAppDelegateTest, aListWithAProfileFileAndADeepLinkHandlesBoth) {
+  makeDelegate();
+  int announced = 0;
+  const auto listening = delegate_->deepLinkReceived().connect(
+      [&announced](const LumaroDeepLinkRequest&) { ++announced; });
+  delegate_->handleActivation({"k4t4t://launch/", "/home/u/remote.lumaro"});
+  EXPECT_EQ(delegate_->buttonProfileImportRequests().pendingRequest.get(),
+            (ButtonProfileImportRequest{"/home/u/remote.lumaro", 1}));
+  EXPECT_EQ(announced, 1);
+  EXPECT_EQ(shell_.calls, (Lines{"settings window", "settings window", "activate"}));
+  flush();
+  EXPECT_EQ(linesStartingWith("DEEPLINK"),
+            Lines{"DEEPLINK LUMARO source=unknown status=none reason=none"});
 }
 
 }  // namespace

@@ -6,14 +6,11 @@
 // is a virtual one that the test's thread runs: the engine's own threads are the server's.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,74 +24,15 @@
 #include "Platform/audio/linux/PulseAudioHardware.h"
 #include "Platform/audio/linux/PulseAudioOutputEngine.h"
 #include "Platform/text/NumericCollator.h"
+#include "tests/support/SinkRecording.h"
 #include "tests/support/TemporaryFolder.h"
-#include "tests/support/ToolOutput.h"
 #include "tests/support/WavFile.h"
-
-extern char** environ;
 
 namespace kestrune {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// One figure of `sox <file> -n stat`, such as "Length (seconds)" or "RMS     amplitude".
-double soxStat(const fs::path& file, const std::string& figure) {
-  const std::string stat = lumaro::test::commandOutput("sox '" + file.string() + "' -n stat 2>&1");
-  const auto value = lumaro::test::numberAfter(stat, figure + ":");
-  EXPECT_TRUE(value) << stat;
-  return value.value_or(-1);
-}
-
-// The file without its leading and trailing silence (below 1 % for 10 ms).
-fs::path trimmed(const fs::path& file) {
-  fs::path result = file;
-  result.replace_extension(".trimmed.wav");
-  const std::string output =
-      lumaro::test::commandOutput("sox '" + file.string() + "' '" + result.string() +
-                                  "' silence 1 0.01 1% reverse silence 1 0.01 1% reverse 2>&1");
-  EXPECT_TRUE(output.empty()) << output;
-  return result;
-}
-
-// parecord from the Dunsalo sink's monitor into a 16 kHz mono WAV file until stopped.
-class MonitorRecording {
- public:
-  MonitorRecording(const std::string& server, const fs::path& file) {
-    const std::vector<std::string> arguments{
-        "parecord",          "--server=" + server, "--device=lumaro_dunsalo_2ch.monitor",
-        "--rate=16000",      "--channels=1",       "--format=s16le",
-        "--file-format=wav", file.string()};
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "parecord", nullptr, nullptr, argv.data(), environ) != 0) {
-      pid_ = 0;
-    }
-  }
-  MonitorRecording(const MonitorRecording&) = delete;
-  MonitorRecording& operator=(const MonitorRecording&) = delete;
-  ~MonitorRecording() { stop(); }
-
-  bool started() const { return pid_ != 0; }
-
-  // Ends the recording; parecord finishes the file on SIGINT.
-  void stop() {
-    if (pid_ == 0) {
-      return;
-    }
-    ::kill(pid_, SIGINT);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-  }
-
- private:
-  pid_t pid_ = 0;
-};
 
 TEST(VirtualAudioOutputOnPulseAudio, spokenVoiceIsRecordedBackFromTheVirtualDevice) {
   const char* server = std::getenv("LUMARO_TEST_PULSE_SERVER");
@@ -123,18 +61,9 @@ TEST(VirtualAudioOutputOnPulseAudio, spokenVoiceIsRecordedBackFromTheVirtualDevi
   ASSERT_TRUE(speech.has_value());
   lumaro::test::TemporaryFolder folder;
   const fs::path recorded = folder.path() / "recorded.wav";
-  MonitorRecording recording(server, recorded);
+  lumaro::test::MonitorRecording recording(server, recorded);
   ASSERT_TRUE(recording.started());
-  // The voice starts once parecord records (its stream is listed), however long it takes to
-  // start on a loaded machine.
-  const auto recordingDeadline = std::chrono::steady_clock::now() + 20s;
-  while (lumaro::test::commandOutput("pactl --server=" + std::string(server) +
-                                     " list source-outputs short 2>&1")
-             .empty() &&
-         std::chrono::steady_clock::now() < recordingDeadline) {
-    std::this_thread::sleep_for(20ms);
-  }
-  std::this_thread::sleep_for(200ms);
+  recording.waitUntilRecording(20s);
 
   // Half a second of silence first: the null sink's monitor gives the recorder nothing while
   // the sink is idle, and the recorder misses the start of what wakes it.
@@ -167,17 +96,11 @@ TEST(VirtualAudioOutputOnPulseAudio, spokenVoiceIsRecordedBackFromTheVirtualDevi
 
   const fs::path reference = folder.path() / "played.wav";
   fs::copy_file(lumaro::test::speechFixturePath(), reference);
-  const fs::path played = trimmed(reference);
-  const fs::path heard = trimmed(recorded);
-  const double playedLength = soxStat(played, "Length (seconds)");
-  const double heardLength = soxStat(heard, "Length (seconds)");
-  EXPECT_NEAR(heardLength, playedLength, 0.05);
-  const double playedLevel = soxStat(played, "RMS     amplitude");
-  const double heardLevel = soxStat(heard, "RMS     amplitude");
-  EXPECT_NEAR(heardLevel / playedLevel, 1.0, 0.05);
-  const double playedPeak = soxStat(played, "Maximum amplitude");
-  const double heardPeak = soxStat(heard, "Maximum amplitude");
-  EXPECT_NEAR(heardPeak / playedPeak, 1.0, 0.1);
+  const lumaro::test::TrimmedAudioFigures played = lumaro::test::trimmedAudioFigures(reference);
+  const lumaro::test::TrimmedAudioFigures heard = lumaro::test::trimmedAudioFigures(recorded);
+  EXPECT_NEAR(heard.lengthSeconds, played.lengthSeconds, 0.05);
+  EXPECT_NEAR(heard.rmsAmplitude / played.rmsAmplitude, 1.0, 0.05);
+  EXPECT_NEAR(heard.maximumAmplitude / played.maximumAmplitude, 1.0, 0.1);
 }
 
 }  // namespace

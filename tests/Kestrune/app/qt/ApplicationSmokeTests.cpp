@@ -45,6 +45,7 @@ const Lines kFamilies = {"paths",
                          "random",
                          "defaults",
                          "workspace",
+                         "workspace_notices",
                          "hid_event_system",
                          "hid_devices",
                          "hid_manager",
@@ -319,7 +320,8 @@ TEST(ApplicationInstanceSmokeTest, aLaterCopyHandsItsArgumentsToTheCopyThatFinis
   EXPECT_NE(running.output().find("Single-instance lock unavailable: open errno=21\n"),
             std::string::npos);
 
-  RunningApplication later(applicationExecutable(), folder.path(), {"k4t4t://launch?source=smoke"},
+  RunningApplication later(applicationExecutable(), folder.path(),
+                           {"k4t4t://launch?source=MELRA&status=ready&reason=Setup.Done-1"},
                            "later.txt");
   const auto status = later.waitForExit();
   ASSERT_TRUE(status.has_value()) << "still running; output:\n" << later.output();
@@ -327,6 +329,10 @@ TEST(ApplicationInstanceSmokeTest, aLaterCopyHandsItsArgumentsToTheCopyThatFinis
   EXPECT_TRUE(running.waitForLog([](const Lines& messages) {
     return hasLine(messages,
                    "APP INSTANCE phase=blocked result=existing_instance reason=finished_launch");
+  })) << readText(running.log());
+  // The running copy reads the link.
+  EXPECT_TRUE(running.waitForLog([](const Lines& messages) {
+    return hasLine(messages, "DEEPLINK LUMARO source=melra status=ready reason=setup.done-1");
   })) << readText(running.log());
   running.signal(SIGTERM);
   const auto runningStatus = running.waitForExit();

@@ -1,0 +1,82 @@
+#include "tests/support/SinkRecording.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <thread>
+#include <vector>
+
+#include "tests/support/ToolOutput.h"
+
+extern char** environ;
+
+namespace lumaro::test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+MonitorRecording::MonitorRecording(const std::string& server, const fs::path& file)
+    : server_(server) {
+  const std::vector<std::string> arguments{
+      "parecord",          "--server=" + server, "--device=lumaro_dunsalo_2ch.monitor",
+      "--rate=16000",      "--channels=1",       "--format=s16le",
+      "--file-format=wav", file.string()};
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  if (posix_spawnp(&pid_, "parecord", nullptr, nullptr, argv.data(), environ) != 0) {
+    pid_ = 0;
+  }
+}
+
+MonitorRecording::~MonitorRecording() {
+  stop();
+}
+
+void MonitorRecording::waitUntilRecording(std::chrono::milliseconds bound) const {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (commandOutput("pactl --server='" + server_ + "' list source-outputs short 2>&1").empty() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  std::this_thread::sleep_for(200ms);
+}
+
+void MonitorRecording::stop() {
+  if (pid_ == 0) {
+    return;
+  }
+  ::kill(pid_, SIGINT);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = 0;
+}
+
+namespace {
+
+// One figure of `sox <file> -n stat`, such as "Length (seconds)" or "RMS     amplitude".
+double soxFigure(const std::string& report, const std::string& figure) {
+  const auto value = numberAfter(report, figure + ":");
+  EXPECT_TRUE(value) << figure << " missing from sox's report:\n" << report;
+  return value.value_or(-1);
+}
+
+}  // namespace
+
+TrimmedAudioFigures trimmedAudioFigures(const fs::path& file) {
+  fs::path trimmed = file;
+  trimmed.replace_extension(".trimmed.wav");
+  const std::string trimming =
+      commandOutput("sox '" + file.string() + "' '" + trimmed.string() +
+                    "' silence 1 0.01 1% reverse silence 1 0.01 1% reverse 2>&1");
+  EXPECT_TRUE(trimming.empty()) << trimming;
+  const std::string report = commandOutput("sox '" + trimmed.string() + "' -n stat 2>&1");
+  return {soxFigure(report, "Length (seconds)"), soxFigure(report, "RMS     amplitude"),
+          soxFigure(report, "Maximum amplitude")};
+}
+
+}  // namespace lumaro::test

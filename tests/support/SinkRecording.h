@@ -1,0 +1,48 @@
+#pragma once
+
+// What the Dunsalo null sink of the run's private PulseAudio server played, recorded back from
+// its monitor with parecord, and the figures sox gives of a recording once its leading and
+// trailing silence are trimmed: how the voice played through the PulseAudio engine is compared
+// with what was meant to be played.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace lumaro::test {
+
+// parecord from the Dunsalo sink's monitor into a 16 kHz mono WAV file until stopped.
+class MonitorRecording {
+ public:
+  MonitorRecording(const std::string& server, const std::filesystem::path& file);
+  MonitorRecording(const MonitorRecording&) = delete;
+  MonitorRecording& operator=(const MonitorRecording&) = delete;
+  ~MonitorRecording();
+
+  bool started() const { return pid_ != 0; }
+  // Waits (at most `bound`) until the server lists parecord's stream, then a little longer for
+  // it to take audio: the voice is played only then, however long parecord takes to start on a
+  // loaded machine.
+  void waitUntilRecording(std::chrono::milliseconds bound) const;
+  // Ends the recording; parecord finishes the file on SIGINT.
+  void stop();
+
+ private:
+  std::string server_;
+  pid_t pid_ = 0;
+};
+
+// sox's figures of a recording without its leading and trailing silence (below 1 % for 10 ms).
+struct TrimmedAudioFigures {
+  double lengthSeconds = -1;
+  double rmsAmplitude = -1;
+  double maximumAmplitude = -1;
+};
+
+// Trims the file into "<name>.trimmed.wav" beside it and measures that with `sox -n stat`;
+// adds a test failure with sox's report for any step or figure that fails.
+TrimmedAudioFigures trimmedAudioFigures(const std::filesystem::path& file);
+
+}  // namespace lumaro::test
