@@ -18,6 +18,7 @@
 #include "Platform/audio/sim/SimMicrophoneAuthorization.h"
 #include "Platform/audio_file/linux/FfmpegAudioFileSystem.h"
 #include "Platform/audio_file/sim/SimAudioFileSystem.h"
+#include "Platform/audio_file/sim/SimAudioPlayers.h"
 #include "Platform/authorization/linux/PlistFileAuthorizationRights.h"
 #include "Platform/authorization/sim/SimAuthorizationRights.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
@@ -155,6 +156,7 @@ Host::Host(std::string name, const lumaro::Clock& clock, ProcessEnvironment proc
       audioCapture(facilities_, "audio_capture"),
       microphoneAuthorization(facilities_, "microphone_authorization"),
       audioFiles(facilities_, "audio_file"),
+      audioPlayers(facilities_, "audio_player"),
       failureReporter(facilities_, "system_log"),
       trash(facilities_, "trash"),
       loginItem(facilities_, "login_item"),
@@ -227,6 +229,7 @@ void attachSimulatedLoopFamilies(Host& host) {
   addSimulatedAudioInput(host, "");
   host.microphoneAuthorization.set(std::make_unique<SimMicrophoneAuthorization>(), "sim");
   host.audioFiles.set(std::make_unique<SimAudioFileSystem>(), "sim");
+  host.audioPlayers.set(std::make_unique<SimAudioPlayers>(), "sim");
   host.loginItem.set(std::make_unique<SimLoginItem>(), "sim");
   host.childProcesses.set(std::make_unique<SimChildProcesses>(), "sim");
   host.authorization.set(std::make_unique<SimAuthorizationRights>(), "sim");
@@ -259,6 +262,7 @@ void attachLinuxLoopFamilies(Host& host) {
       "pulseaudio");
   host.microphoneAuthorization.set(std::make_unique<SessionMicrophoneAuthorization>(), "session");
   host.audioFiles.set(std::make_unique<FfmpegAudioFileSystem>(), "ffmpeg");
+  host.audioPlayers.set(std::make_unique<SimAudioPlayers>(), "sim", std::string(kNoLinuxBackend));
   host.loginItem.set(
       std::make_unique<XdgAutostartLoginItem>(
           XdgAutostartLoginItem::Options{host.paths.preferences, host.bundle.identifierOrDefault(),

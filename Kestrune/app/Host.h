@@ -38,6 +38,7 @@ class Accessibility;
 class AuthorizationRights;
 class AudioCaptureSystem;
 class AudioFileSystem;
+class AudioPlayers;
 class AudioHardware;
 class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
@@ -203,6 +204,7 @@ struct Host {
   HostFacility<lumaro::platform::MicrophoneAuthorization> microphoneAuthorization;
   // Compressed audio files written from samples (the recordings).
   HostFacility<lumaro::platform::AudioFileSystem> audioFiles;
+  HostFacility<lumaro::platform::AudioPlayers> audioPlayers;
   // Where the diagnostic logger reports its own problems.
   HostFacility<lumaro::platform::FailureReporter> failureReporter;
   // The user's trash; none when the user has no data folder.

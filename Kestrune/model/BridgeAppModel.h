@@ -62,7 +62,6 @@ class MacMicrophoneVoiceKeyMonitor;
 class NearbyRemoteLifecycle;
 class PreferredInputSourceMonitor;
 class RecordingAssetCoordinator;
-class RecordingPlayer;
 class RemoteConnectionRecovery;
 class RemoteNativeKeyMapper;
 class RemoteVoiceFunctionMapper;
@@ -117,6 +116,8 @@ struct LocalizedMessage;
 struct MacConfigurationBackup;
 struct MacMicrophoneFrontState;
 struct OutputRecordsState;
+struct RecordingAssetManifest;
+struct TranscriptRecord;
 struct RemoteDeviceCardStatusDisplay;
 struct RemoteButtonInteractionSnapshot;
 struct RemoteDeviceProfile;
@@ -395,6 +396,19 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void refreshTranscriptRecords();
   void refreshRecordingAssets();
   void stopRecordingPlayback(std::string_view reason);
+  // Starts the recording, or pauses or resumes it when it is the one loaded
+  // (BridgeAppModelRecordingPlayback.cpp). A failure is published, not returned.
+  void playRecording(const RecordingAssetManifest& manifest);
+  // Asks where to save the recording's file and copies it there, an existing file there going
+  // to the trash first. A failure is logged only.
+  void exportRecording(const RecordingAssetManifest& manifest);
+  // Each stops whatever recording plays, deletes off the main queue and then reloads the list.
+  void deleteRecording(const RecordingAssetManifest& manifest);
+  void deleteRecordingApplication(const std::string& applicationKey);
+  void deleteAllRecordings();
+  void deleteTranscriptRecord(const TranscriptRecord& record);
+  void deleteTranscriptApplication(const std::string& applicationKey);
+  void deleteAllTranscripts();
 
  private:
   friend class BridgeAppModelTestPeer;
@@ -744,6 +758,18 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
                               std::uint64_t generation, std::function<void(bool)> completion);
   void runWebApprovalDialog(std::string deviceName, std::string pairingCode,
                             std::function<void(bool)> completion);
+  // Brings this application to the front, ahead of the others.
+  void activateOwnApplication();
+  // The companion buttons' fixed time-outs, one of each per source and button, and what each
+  // does when it fires.
+  void scheduleMobileDoubleClickTimeout(RemoteButton button, UsageEventSource source,
+                                        std::string_view phraseSource);
+  void scheduleMobileLongPressTimeout(RemoteButton button, UsageEventSource source,
+                                      std::string_view phraseSource);
+  void mobileDoubleClickTimedOut(RemoteButton button, UsageEventSource source,
+                                 const std::string& phraseSource);
+  void mobileLongPressTimedOut(RemoteButton button, UsageEventSource source,
+                               const std::string& phraseSource);
   // A companion command: its configured single click (BridgeAppModelCompanionButtons.cpp).
   bool performPhoneCommand(RemoteButton button, UsageEventSource source,
                            std::string_view phraseSource);
@@ -871,9 +897,21 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // Runs an action the coordinator carries out itself; true when it did
   // (BridgeAppModelSessionBookkeeping.cpp).
   bool performInternalAction(ButtonAction action, std::string_view source);
+  // The two time-outs of a long recording, each acting only in the generation it was armed
+  // for: 5.0 s for the remote to start streaming, 2.0 s for it to stop once asked to close.
+  void scheduleLongRecordingOpenTimeout(std::uint64_t generation);
   void scheduleLongRecordingCloseTimeout(std::uint64_t generation);
   void stopLongRecording(std::string_view reason);
   void finishAppleRemoteAppSwitcher(std::string_view reason, bool confirmed);
+  // The six counters of the coordinator's switcher and the milliseconds since it opened.
+  std::string appleRemoteAppSwitcherSummary() const;
+  // Forgets the switcher operation and zeroes its counters; the operation counter stays.
+  void resetAppleRemoteAppSwitcherDiagnostics();
+  // One visibility probe after a confirmed finish (index 0 to 3, at 0, 150, 500 and 1000 ms);
+  // each but the last schedules the next with the target it found.
+  void scheduleAppleRemoteAppSwitcherVisibilityProbe(
+      const std::string& operationID, const std::string& origin, const std::string& summary,
+      std::size_t probeIndex, std::optional<std::string> targetBundleIdentifier);
 
   // ---- Configured button interactions (BridgeAppModelConfiguredButtons.cpp) ----
 
@@ -927,7 +965,16 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
       std::function<std::optional<lumaro::SystemError>(TranscriptArchiveStore&)> job);
   // Follows the transcript-history and original-audio switches; each delivers its value at once.
   void followTranscriptAndRecordingSwitches();
-  void audioPlayerDidFinishPlaying(RecordingPlayer& player, bool successfully);
+  // The player numbered `playerSerial` played to its end; nothing unless it is still the loaded
+  // one.
+  void audioPlayerDidFinishPlaying(std::uint64_t playerSerial, bool successfully);
+  // Checks the size and digest of a recording whose playback failed, off the main queue, and
+  // logs what it found.
+  void logRecordingPlaybackIntegrity(const RecordingAssetManifest& manifest);
+  // Runs a deletion of stored recordings on the reload queue; a failure logs the line, a
+  // success reloads the published list.
+  void deleteRecordingsOffMain(std::string failureLine,
+                               std::function<bool(RecordingAssetStore&)> deletion);
 
   // ---- Public diagnostic events (BridgeAppModelPublicDiagnostics.cpp) ----
 

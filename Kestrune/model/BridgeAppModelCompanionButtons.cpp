@@ -1,7 +1,8 @@
 // The companion remotes' buttons: single-tap commands and press and release edges, run through
-// the configured actions with one gesture recognizer per usage source, and the short titles a
-// phone remote shows for each button.
+// the configured actions with one gesture recognizer per usage source and fixed double-click and
+// long-press time-outs, and the short titles a phone remote shows for each button.
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/model/BridgeAppModel.h"
@@ -24,12 +27,19 @@
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings/UsageStatistics.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
+#include "Platform/accessibility/Accessibility.h"
+#include "Platform/calendar/Calendar.h"
 #include "Platform/text/TextServices.h"
 
 namespace kestrune {
 
 namespace {
+
+// A companion remote's gesture windows; fixed, whatever another remote has learnt.
+constexpr lumaro::Duration kMobileDoubleClickTimeout = std::chrono::milliseconds(300);
+constexpr lumaro::Duration kMobileLongPressTimeout = std::chrono::milliseconds(550);
 
 // The most user-perceived characters a phone remote's button title shows.
 constexpr std::size_t kPhoneButtonTitleLength = 10;
@@ -117,6 +127,139 @@ void BridgeAppModel::resetMobileButtonGestures(UsageEventSource source, std::str
     }
   }
   companion.mobileButtonGestureRecognizers.erase(source);
+}
+
+bool BridgeAppModel::processMobileGestureCommands(
+    const std::vector<RemoteButtonGestureRecognizer::Command>& commands, UsageEventSource source,
+    std::string_view phraseSource) {
+  using Command = RemoteButtonGestureRecognizer::Command;
+  CompanionRemoteState& companion = *companion_;
+  for (const Command& command : commands) {
+    if (const auto* schedule = std::get_if<Command::ScheduleDoubleClickTimeout>(&command.value)) {
+      scheduleMobileDoubleClickTimeout(schedule->button, source, phraseSource);
+    } else if (const auto* cancel =
+                   std::get_if<Command::CancelDoubleClickTimeout>(&command.value)) {
+      if (auto found = companion.mobileDoubleClickTimers.find({source, cancel->button});
+          found != companion.mobileDoubleClickTimers.end()) {
+        found->second.cancel();
+        companion.mobileDoubleClickTimers.erase(found);
+      }
+    } else if (const auto* hold = std::get_if<Command::ScheduleLongPressTimeout>(&command.value)) {
+      scheduleMobileLongPressTimeout(hold->button, source, phraseSource);
+    } else if (const auto* release = std::get_if<Command::CancelLongPressTimeout>(&command.value)) {
+      if (auto found = companion.mobileLongPressTimers.find({source, release->button});
+          found != companion.mobileLongPressTimers.end()) {
+        found->second.cancel();
+        companion.mobileLongPressTimers.erase(found);
+      }
+    } else if (const auto* trigger = std::get_if<Command::Trigger>(&command.value)) {
+      // A failed action leaves the rest of the list unapplied.
+      if (!performMobileConfiguredAction(trigger->button, trigger->trigger, source, phraseSource)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void BridgeAppModel::scheduleMobileDoubleClickTimeout(RemoteButton button, UsageEventSource source,
+                                                      std::string_view phraseSource) {
+  companion_->mobileDoubleClickTimers[{source, button}].replace(mainQueue_.postAfter(
+      kMobileDoubleClickTimeout,
+      [this, alive = lifetime_.watch(), button, source, phraseSource = std::string(phraseSource)] {
+        if (alive) {
+          mobileDoubleClickTimedOut(button, source, phraseSource);
+        }
+      }));
+}
+
+void BridgeAppModel::scheduleMobileLongPressTimeout(RemoteButton button, UsageEventSource source,
+                                                    std::string_view phraseSource) {
+  companion_->mobileLongPressTimers[{source, button}].replace(mainQueue_.postAfter(
+      kMobileLongPressTimeout,
+      [this, alive = lifetime_.watch(), button, source, phraseSource = std::string(phraseSource)] {
+        if (alive) {
+          mobileLongPressTimedOut(button, source, phraseSource);
+        }
+      }));
+}
+
+void BridgeAppModel::mobileDoubleClickTimedOut(RemoteButton button, UsageEventSource source,
+                                               const std::string& phraseSource) {
+  CompanionRemoteState& companion = *companion_;
+  companion.mobileDoubleClickTimers.erase({source, button});
+  const auto found = companion.mobileButtonGestureRecognizers.find(source);
+  if (found == companion.mobileButtonGestureRecognizers.end()) {
+    return;
+  }
+  RemoteButtonGestureRecognizer recognizer = found->second;
+  std::vector<RemoteButtonGestureRecognizer::Command> commands;
+  // A button pressed again meanwhile is on its way to a double click.
+  if (const auto state = recognizer.states.find(button); state != recognizer.states.end() &&
+                                                         state->second.waitingForSecondPress &&
+                                                         !state->second.isPressed) {
+    recognizer.states.erase(state);
+    commands.push_back(
+        RemoteButtonGestureRecognizer::Command::trigger(button, ButtonTrigger::singleClick));
+  }
+  companion.mobileButtonGestureRecognizers.insert_or_assign(source, std::move(recognizer));
+  (void)processMobileGestureCommands(commands, source, phraseSource);
+}
+
+void BridgeAppModel::mobileLongPressTimedOut(RemoteButton button, UsageEventSource source,
+                                             const std::string& phraseSource) {
+  CompanionRemoteState& companion = *companion_;
+  companion.mobileLongPressTimers.erase({source, button});
+  const auto found = companion.mobileButtonGestureRecognizers.find(source);
+  if (found == companion.mobileButtonGestureRecognizers.end()) {
+    return;
+  }
+  RemoteButtonGestureRecognizer recognizer = found->second;
+  const auto commands = recognizer.longPressTimedOut(button);
+  companion.mobileButtonGestureRecognizers.insert_or_assign(source, std::move(recognizer));
+  (void)processMobileGestureCommands(commands, source, phraseSource);
+}
+
+bool BridgeAppModel::performMobileConfiguredAction(RemoteButton button, ButtonTrigger trigger,
+                                                   UsageEventSource source,
+                                                   std::string_view phraseSource) {
+  const std::string phrase = phraseSource.empty() ? "mobile:" + std::string(lumaro::toRaw(source))
+                                                  : std::string(phraseSource);
+  const std::string head = "PHONE REMOTE button=" + std::string(lumaro::toRaw(button)) +
+                           " trigger=" + std::string(lumaro::toRaw(trigger));
+  const auto recordPress = [&] {
+    settings().recordButtonPress(UsageControl{ButtonUsageControl{button}}, source, clock_.now(),
+                                 lumaro::platform::Calendar::current());
+  };
+  if (performButtonProfileBoundAction(settings().selectedRemoteProfileID.get(), button, trigger,
+                                      phrase)) {
+    recordPress();
+    lumaro::writeLog(head + " action=private_feature");
+    return true;
+  }
+  const ConfiguredButtonAction configured = settings().configuredAction(button, trigger);
+  const std::string actionText(lumaro::toRaw(configured.action));
+  if (configured.action == ButtonAction::toggleLongRecording ||
+      configured.action == ButtonAction::openCommonPhrases) {
+    const bool handled = performInternalAction(configured.action, phrase);
+    if (handled) {
+      recordPress();
+    }
+    lumaro::writeLog(head + " action=" + actionText +
+                     " handled=" + std::string(logtext::flag(handled)));
+    return handled;
+  }
+  lumaro::platform::Accessibility& accessibility = dependencies_.platform.accessibility;
+  if (!accessibility.isProcessTrusted()) {
+    accessibility.isProcessTrustedWithPrompt();
+    return false;
+  }
+  if (!performExternalConfiguredAction(configured)) {
+    return false;
+  }
+  recordPress();
+  lumaro::writeLog(head + " action=" + actionText);
+  return true;
 }
 
 void BridgeAppModel::updatePhoneRemoteButtonTitles(

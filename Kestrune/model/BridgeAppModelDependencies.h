@@ -25,6 +25,8 @@ class Accessibility;
 class Alerts;
 class AudioCaptureSystem;
 class AudioFileSystem;
+class AudioPlayers;
+class Trash;
 class AudioHardware;
 class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
@@ -42,6 +44,7 @@ class PairedBluetoothDevices;
 class RandomSource;
 class UserDefaults;
 class Workspace;
+class WindowList;
 struct ProcessEnvironment;
 }  // namespace lumaro::platform
 
@@ -58,6 +61,7 @@ class LoginItemService;
 class MacroFeatureIntegration;
 class NoticeCenter;
 class PrivateFeatureIntegration;
+class LocalizationStore;
 class PublicDiagnosticEventSink;
 class RecordingAssetStore;
 class RuntimePermissionPoll;
@@ -89,6 +93,8 @@ struct BridgeAppModelPlatform {
   lumaro::platform::Accessibility& accessibility;
   lumaro::platform::GlobalHotKeys& hotKeys;
   lumaro::platform::Workspace& workspace;
+  // The windows of every application, read for what a switch left on screen.
+  const lumaro::platform::WindowList& windowList;
   // The central role through which the Xiaomi remotes' bridges reach their remotes.
   lumaro::platform::BluetoothLowEnergy& bluetooth;
   lumaro::platform::Alerts& alerts;
@@ -98,6 +104,10 @@ struct BridgeAppModelPlatform {
   lumaro::platform::AudioCaptureSystem& audioCapture;
   lumaro::platform::MicrophoneAuthorization& microphoneAuthorization;
   lumaro::platform::AudioFileSystem& audioFiles;
+  // Plays the stored recordings.
+  lumaro::platform::AudioPlayers& audioPlayers;
+  // The user's trash, where a file replaced by an export goes; none without one.
+  const lumaro::platform::Trash* trash;
   // The application's own user-defaults domain, where the key-mapping recovery records live.
   lumaro::platform::UserDefaults& standardDefaults;
   // The attached HID devices and the paired Bluetooth devices, joined to name Siri Remotes.
@@ -129,6 +139,8 @@ struct BridgeAppModelDependencies {
   PublicDiagnosticEventSink& events;
   // The user-visible texts in the chosen language.
   const TextLookup& texts;
+  // The same texts with the locale they are formatted in.
+  const LocalizationStore& localization;
   // The texts that follow the system's preferred languages instead (the in-app notices').
   const TextLookup& preferredLanguageTexts;
   // Where in-app notices are posted.

@@ -308,7 +308,10 @@ void BridgeAppModel::stopRecordingPlayback(std::string_view reason) {
   OutputRecordsState& records = *outputRecords_;
   const bool wasActive = records.recordingPlayback != nullptr ||
                          published_->recordingPlaybackAssetID.get().has_value();
-  records.recordingPlayback = nullptr;
+  if (records.recordingPlayback) {
+    records.recordingPlayback->stop();
+    records.recordingPlayback.reset();
+  }
   published_->recordingPlaybackAssetID = std::nullopt;
   published_->isRecordingPlaybackPlaying = false;
   if (wasActive) {

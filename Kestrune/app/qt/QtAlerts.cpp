@@ -1,6 +1,7 @@
 #include "Kestrune/app/qt/QtAlerts.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFont>
 #include <QGridLayout>
 #include <QLabel>
@@ -55,6 +56,25 @@ void QtAlerts::dismissModal() {
     dismissed_ = true;
     shown_->done(0);
   }
+}
+
+std::optional<std::filesystem::path> QtAlerts::runSavePanel(
+    const lumaro::platform::SavePanelContent& panel) {
+  QStringList patterns;
+  for (const std::string& extension : panel.allowedExtensions) {
+    patterns << QStringLiteral("*.") + QString::fromStdString(extension);
+  }
+  QFileDialog dialog;
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.selectFile(QString::fromStdString(panel.proposedName));
+  if (!patterns.isEmpty()) {
+    dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+    dialog.setDefaultSuffix(QString::fromStdString(panel.allowedExtensions.front()));
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return std::filesystem::path(dialog.selectedFiles().front().toStdString());
 }
 
 void QtAlerts::playAlertSound() {

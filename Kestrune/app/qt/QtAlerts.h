@@ -1,8 +1,8 @@
 #pragma once
 
-// Modal alerts and the alert sound over Qt Widgets: a message box with the alert's buttons in
-// order (the first the default) and its accessory shown large under the message. Made after the
-// Qt application object exists; main queue (the Qt event loop's thread) only.
+// Modal alerts, the save panel and the alert sound over Qt Widgets: a message box with the alert's
+// buttons in order (the first the default) and its accessory shown large under the message. Made
+// after the Qt application object exists; main queue (the Qt event loop's thread) only.
 
 #include "Platform/alerts/Alerts.h"
 
@@ -14,6 +14,9 @@ class QtAlerts final : public lumaro::platform::Alerts {
  public:
   std::optional<std::size_t> runModal(const lumaro::platform::AlertContent& alert) override;
   void dismissModal() override;
+  // A file dialog that saves, offering the proposed name and the allowed extensions.
+  std::optional<std::filesystem::path> runSavePanel(
+      const lumaro::platform::SavePanelContent& panel) override;
   void playAlertSound() override;
 
  private:

@@ -48,8 +48,8 @@ struct CompanionRemoteState {
   std::uint64_t longRecordingGeneration = 0;
   lumaro::TimerSlot longRecordingOpenTimer;
   lumaro::TimerSlot longRecordingCloseTimer;
-  // The alert shown while it runs; it belongs to its run. None is shown yet: the alerts join
-  // with their platform family.
+  // The approval dialog in its modal run, if any; it belongs to its run, which answers false
+  // once the dialog is no longer the one referred to here.
   PhoneApprovalAlert* phoneApprovalAlert = nullptr;
   WebApprovalAlert* webApprovalAlert = nullptr;
   std::uint64_t webRemoteSessionGeneration = 0;

@@ -29,6 +29,20 @@ std::optional<std::size_t> SimAlerts::runModal(const AlertContent& alert) {
   return answer;
 }
 
+std::optional<std::filesystem::path> SimAlerts::runSavePanel(const SavePanelContent& panel) {
+  savePanels_.push_back(panel);
+  if (savePanelAnswers_.empty()) {
+    return std::nullopt;
+  }
+  auto answer = std::move(savePanelAnswers_.front());
+  savePanelAnswers_.pop_front();
+  return answer;
+}
+
+void SimAlerts::answerNextSavePanel(std::optional<std::filesystem::path> location) {
+  savePanelAnswers_.push_back(std::move(location));
+}
+
 void SimAlerts::dismissModal() {
   if (showing_) {
     dismissed_ = true;

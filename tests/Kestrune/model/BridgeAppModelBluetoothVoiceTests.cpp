@@ -37,6 +37,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
+#include "Platform/bluetooth/BluetoothError.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
 #include "tests/support/GoldenFile.h"
 #include "tests/support/ImaAdpcmEncoder.h"
@@ -124,6 +125,11 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
     return bridge;
   }
   VoiceRemote& remote(std::size_t index) { return *remotes.at(index); }
+  // The long recording's two switches, so that applied HID settings leave it running.
+  void enableLongRecording() {
+    bed.settings().customMappingEnabled = true;
+    bed.settings().experimentalContinuousRecordingEnabled = true;
+  }
   // Makes the modifier voice key usable: its remote key mapped to nothing.
   void neutralizeVoiceKey(VoiceKeyMode mode = VoiceKeyMode::leftCommand) {
     bed.settings().voiceKeyMode = mode;
@@ -549,6 +555,155 @@ TEST_F(XiaomiVoiceRoadTest, aRequestedLongRecordingStartsWithTheStreamAndEndsWit
             (VoiceLines{"LONG RECORDING close_confirmed"}));
   EXPECT_FALSE(companion.longRecordingCloseTimer.isPending());
   runFor(std::chrono::seconds(6));
+}
+
+// ---- The long recording ----
+
+TEST_F(XiaomiVoiceRoadTest, aLongRecordingThatNeverStreamsIsStoppedAfterFiveSeconds) {
+  enableLongRecording();
+  configureOutput();
+  connect(kRemoteA);
+  remote(0).ignoreMicrophoneOpen();
+  log.clear();
+  ASSERT_TRUE(peer().toggleLongRecording());
+  const std::uint64_t generation = peer().companion().longRecordingGeneration;
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
+            (VoiceLines{"LONG RECORDING opening generation=" + std::to_string(generation)}));
+  EXPECT_EQ(log.linesStartingWith("ATVV MIC_OPEN host_request").size(), 1u);
+  runFor(std::chrono::milliseconds(4995));
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING").size(), 1u);
+  runFor(std::chrono::milliseconds(5));
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING").back(),
+            "LONG RECORDING stopping reason=open_timeout close_written=true");
+  EXPECT_FALSE(peer().companion().longRecordingRequested);
+}
+
+TEST_F(XiaomiVoiceRoadTest, aRemoteStillStreamingTwoSecondsAfterTheToggleIsReconnected) {
+  enableLongRecording();
+  configureOutput();
+  neutralizeVoiceKey();
+  connect(kRemoteA);
+  ASSERT_TRUE(peer().toggleLongRecording());
+  settle();
+  ASSERT_TRUE(voiceKey().bluetoothVoiceActive);
+  // The close command never reaches the remote, which keeps streaming.
+  remote(0).peripheral().failNextWrite(remote(0).voiceHandles().command,
+                                       lumaro::platform::bluetoothAttributeError(
+                                           lumaro::platform::GattAttributeError::unlikelyError));
+  log.clear();
+  // A second toggle always stops, whatever the remote does.
+  EXPECT_TRUE(peer().toggleLongRecording());
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
+            (VoiceLines{"LONG RECORDING stopping reason=button_toggle close_written=true"}));
+  // The open time-out of the attempt is gone with it.
+  runFor(std::chrono::milliseconds(1995));
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING").size(), 1u);
+  runFor(std::chrono::milliseconds(5));
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING").back(),
+            "LONG RECORDING close_timeout reconnecting=true");
+  runFor(std::chrono::seconds(6));
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING").size(), 2u);
+}
+
+TEST_F(XiaomiVoiceRoadTest, theLongRecordingsTimersActOnlyInTheirGeneration) {
+  enableLongRecording();
+  configureOutput();
+  neutralizeVoiceKey();
+  connect(kRemoteA);
+  // Open, close (the remote stops at once), open again: the remote streams.
+  ASSERT_TRUE(peer().toggleLongRecording());
+  const std::uint64_t first = peer().companion().longRecordingGeneration;
+  settle();
+  ASSERT_TRUE(peer().toggleLongRecording());
+  settle();
+  ASSERT_TRUE(peer().toggleLongRecording());
+  settle();
+  ASSERT_TRUE(voiceKey().bluetoothVoiceActive);
+  log.clear();
+  // Timers of the first attempt, and an open time-out of this one once the stream has started.
+  peer().scheduleLongRecordingOpenTimeout(first);
+  runFor(std::chrono::seconds(6));
+  peer().scheduleLongRecordingOpenTimeout(peer().companion().longRecordingGeneration);
+  runFor(std::chrono::seconds(6));
+  peer().scheduleLongRecordingCloseTimeout(first);
+  runFor(std::chrono::seconds(3));
+  EXPECT_TRUE(log.linesStartingWith("LONG RECORDING").empty());
+  EXPECT_TRUE(peer().companion().longRecordingRequested);
+  // A close time-out after the remote stopped does nothing either.
+  ASSERT_TRUE(peer().toggleLongRecording());
+  runFor(std::chrono::seconds(3));
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
+            (VoiceLines{"LONG RECORDING stopping reason=button_toggle close_written=true",
+                        "LONG RECORDING close_confirmed"}));
+}
+
+TEST_F(XiaomiVoiceRoadTest, aLongRecordingIsRefusedWhileAnotherVoiceRunsOrNoRemoteIsThere) {
+  configureOutput();
+  struct Case {
+    const char* name;
+    bool connected;
+    bool bluetoothVoice;
+    bool mobileVoice;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"no remote", false, false, false,
+       "LONG RECORDING rejected connected=false audio_ready=true bluetooth_voice=false "
+       "mobile_voice=false"},
+      {"remote streaming", true, true, false,
+       "LONG RECORDING rejected connected=true audio_ready=true bluetooth_voice=true "
+       "mobile_voice=false"},
+      {"phone streaming", true, false, true,
+       "LONG RECORDING rejected connected=true audio_ready=true bluetooth_voice=false "
+       "mobile_voice=true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    peer().published().isConnected = c.connected;
+    peer().published().isAudioOutputReady = true;
+    voiceKey().bluetoothVoiceActive = c.bluetoothVoice;
+    peer().companion().mobileVoiceLifecycle.activeSource =
+        c.mobileVoice ? std::optional(MobileVoiceSource::nearbyPhone) : std::nullopt;
+    log.clear();
+    EXPECT_FALSE(peer().toggleLongRecording());
+    EXPECT_EQ(log.linesStartingWith("LONG RECORDING"), (VoiceLines{c.line}));
+    EXPECT_FALSE(peer().companion().longRecordingRequested);
+  }
+  voiceKey().bluetoothVoiceActive = false;
+  peer().companion().mobileVoiceLifecycle.activeSource.reset();
+}
+
+TEST_F(XiaomiVoiceRoadTest, aLongRecordingWithoutABridgeForTheSelectedRemoteIsRejectedAtOnce) {
+  configureOutput();
+  peer().published().isConnected = true;
+  log.clear();
+  EXPECT_FALSE(peer().toggleLongRecording());
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
+            (VoiceLines{"LONG RECORDING finished reason=open_rejected"}));
+  EXPECT_EQ(peer().companion().longRecordingGeneration, 2u);
+  EXPECT_FALSE(peer().companion().longRecordingRequested);
+}
+
+TEST_F(XiaomiVoiceRoadTest, aLongRecordingConfiguresAStaleOutputFirst) {
+  connect(kRemoteA);
+  remote(0).ignoreMicrophoneOpen();
+  loseOutput(true);
+  log.clear();
+  EXPECT_TRUE(peer().toggleLongRecording());
+  settle();
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
+            (VoiceLines{"LONG RECORDING rejected connected=true audio_ready=false "
+                        "bluetooth_voice=false mobile_voice=false"}));
+  EXPECT_EQ(log.linesStartingWith("AUDIO HEALTH stale reason=long_recording_start").size(), 1u);
+  EXPECT_FALSE(peer().companion().longRecordingRequested);
+
+  // Once the output can be configured the deferred start goes ahead.
+  bed.audioOutputEngines().refuseDeviceSelection(std::nullopt);
+  log.clear();
+  EXPECT_TRUE(peer().toggleLongRecording());
+  settle();
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
+            (VoiceLines{"LONG RECORDING opening generation=1"}));
 }
 
 TEST_F(XiaomiVoiceRoadTest, aMinuteLongRc001StreamWarnsOnceThenTurnsCritical) {

@@ -51,5 +51,16 @@ TEST(SimAlerts, AnAnswerPastTheLastButtonReadsAsDismissed) {
   EXPECT_EQ(alerts.runModal(pairingAlert()), std::nullopt);
 }
 
+TEST(SimAlerts, ASavePanelAnswersTheScriptedLocationOrCancels) {
+  SimAlerts alerts;
+  const SavePanelContent panel{.proposedName = "Recording 2026-12-15",
+                               .allowedExtensions = {"m4a"}};
+  alerts.answerNextSavePanel(std::filesystem::path("/exports/take.m4a"));
+  EXPECT_EQ(alerts.runSavePanel(panel), std::filesystem::path("/exports/take.m4a"));
+  EXPECT_EQ(alerts.runSavePanel(panel), std::nullopt) << "unscripted: cancelled";
+  EXPECT_EQ(alerts.savePanels(), (std::vector<SavePanelContent>{panel, panel}));
+  EXPECT_TRUE(alerts.shown().empty());
+}
+
 }  // namespace
 }  // namespace lumaro::platform

@@ -17,6 +17,7 @@
 #include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
+#include "Kestrune/keyboard_output/AppSwitcherSession.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
@@ -106,6 +107,29 @@ class BridgeAppModelTestPeer {
       std::function<std::optional<lumaro::SystemError>(TranscriptArchiveStore&)> job) {
     model_.updateTranscriptArchive(std::move(job));
   }
+  void recordVoiceSessionCompletion(std::string operationID, std::string source,
+                                    std::optional<std::string> remoteModelFamily,
+                                    std::optional<lumaro::Date> startedAt,
+                                    std::int64_t receivedSamples, std::int64_t failureCount,
+                                    std::string stopReason) {
+    model_.recordVoiceSessionCompletion(std::move(operationID), std::move(source),
+                                        std::move(remoteModelFamily), startedAt, receivedSamples,
+                                        failureCount, std::move(stopReason));
+  }
+  // The coordinator's own Siri Remote application switcher.
+  void finishAppleRemoteAppSwitcher(std::string_view reason, bool confirmed) {
+    model_.finishAppleRemoteAppSwitcher(reason, confirmed);
+  }
+  std::string appleRemoteAppSwitcherSummary() { return model_.appleRemoteAppSwitcherSummary(); }
+  // The long recording and the common-phrase cancellation.
+  bool toggleLongRecording() { return model_.toggleLongRecording(); }
+  void scheduleLongRecordingOpenTimeout(std::uint64_t generation) {
+    model_.scheduleLongRecordingOpenTimeout(generation);
+  }
+  void scheduleLongRecordingCloseTimeout(std::uint64_t generation) {
+    model_.scheduleLongRecordingCloseTimeout(generation);
+  }
+  void cancelPendingCommonPhraseButtonActions() { model_.cancelPendingCommonPhraseButtonActions(); }
   bool performInternalAction(ButtonAction action, std::string_view source) {
     return model_.performInternalAction(action, source);
   }
@@ -131,6 +155,13 @@ class BridgeAppModelTestPeer {
     return model_.handleMobileButtonEvent(button, phase, source, phraseSource);
   }
 
+  bool processMobileGestureCommands(
+      const std::vector<RemoteButtonGestureRecognizer::Command>& commands, UsageEventSource source,
+      std::string_view phraseSource) {
+    return model_.processMobileGestureCommands(commands, source, phraseSource);
+  }
+  void cancelPhoneApproval() { model_.cancelPhoneApproval(); }
+  void cancelWebApproval() { model_.cancelWebApproval(); }
   void resetMobileButtonGestures(UsageEventSource source, std::string_view phraseSource) {
     model_.resetMobileButtonGestures(source, phraseSource);
   }

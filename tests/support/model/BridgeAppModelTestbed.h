@@ -30,6 +30,8 @@
 #include "Platform/audio/sim/SimAudioHardware.h"
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
 #include "Platform/audio/sim/SimMicrophoneAuthorization.h"
+#include "Platform/audio_file/sim/SimAudioFileSystem.h"
+#include "Platform/audio_file/sim/SimAudioPlayers.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
@@ -38,6 +40,7 @@
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
+#include "Platform/window_list/sim/SimWindowList.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/PlainTextLog.h"
 #include "tests/support/TemporaryFolder.h"
@@ -123,6 +126,13 @@ class BridgeAppModelTestbed {
   // reports a state within a scenario without remotes: a bridge's first report that no remote
   // is ready would otherwise let go of an output the scenario configured.
   void holdBluetoothAnswers() { bluetooth().setResponseLatency(std::chrono::hours(24)); }
+  lumaro::platform::SimAudioFileSystem& audioFiles() {
+    return static_cast<lumaro::platform::SimAudioFileSystem&>(*application_->host().audioFiles);
+  }
+  // Recordings play in these; a test ends a play with finishPlaying().
+  lumaro::platform::SimAudioPlayers& audioPlayers() {
+    return static_cast<lumaro::platform::SimAudioPlayers&>(*application_->host().audioPlayers);
+  }
   lumaro::platform::SimAlerts& alerts() {
     return static_cast<lumaro::platform::SimAlerts&>(*application_->host().alerts);
   }
@@ -161,6 +171,10 @@ class BridgeAppModelTestbed {
   }
   lumaro::platform::SimWorkspace& workspace() {
     return static_cast<lumaro::platform::SimWorkspace&>(*application_->host().workspace);
+  }
+  // Its windows follow the simulated accessibility tree's minimised windows.
+  lumaro::platform::SimWindowList& windowList() {
+    return static_cast<lumaro::platform::SimWindowList&>(*application_->host().windowList);
   }
 
   // Makes the coordinator (replacing one made before) as the application delegate would, with
