@@ -1,12 +1,16 @@
 #pragma once
 
-// The onboarding window's controller: the state the window keeps while it is shown, the
-// Continue gate of each step with Continue and Back, the failure reason the pages show, and the
-// voice tool's binding and launch. The step and the choices live in the settings store; what the
-// window needs of the coordinator it reaches through its port. Qt-free: the window's pages read
-// it and call it. Its members are grouped by role, one file per role
-// (OnboardingController<Role>.cpp). Main queue only: a launch completion that arrives elsewhere
-// hops to the main queue and does nothing once the controller is gone.
+// The onboarding window's controller: the state the window keeps while it is shown, its events
+// (appearing, two refresh timers, the application's activation and launch deep links, the
+// coordinator's and the settings' changes) with the work of entering each step, the Continue
+// gate of each step with Continue and Back, the failure reason the pages show, the control
+// sources with the chosen remote's connection and inputs, and the voice tool's binding and
+// launch. The step and the choices live in the settings store; what the window needs of the
+// coordinator it reaches through its port, and of the shell through its activity. Qt-free: the
+// window's pages read it and call it; the window makes one while it is shown and drops it with
+// the page. Its members are grouped by role, one file per role (OnboardingController<Role>.cpp).
+// Main queue only: a launch completion or permission reading that arrives later does nothing
+// once the controller is gone.
 
 #include <cstdint>
 #include <filesystem>
