@@ -19,6 +19,7 @@
 
 #include "Kestrune/app/Host.h"
 #include "Kestrune/app/VoiceToolStandIn.h"
+#include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
