@@ -18,6 +18,8 @@ DynamicColor systemColorValue(SystemColor color, const DynamicColor& accent) {
       return {"red", {1.0, 0.231, 0.188, 1}, {1.0, 0.271, 0.227, 1}};
     case SystemColor::orange:
       return {"orange", {1.0, 0.584, 0.0, 1}, {1.0, 0.624, 0.039, 1}};
+    case SystemColor::yellow:
+      return {"yellow", {1.0, 0.8, 0.0, 1}, {1.0, 0.839, 0.039, 1}};
     case SystemColor::windowBackground:
       return {"windowBackground", {0.925, 0.925, 0.925, 1}, {0.196, 0.196, 0.196, 1}};
   }

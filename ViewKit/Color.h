@@ -44,6 +44,7 @@ enum class SystemColor {
   green,
   red,
   orange,
+  yellow,
   windowBackground,
 };
 

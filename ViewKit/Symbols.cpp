@@ -172,6 +172,22 @@ const std::vector<Glyph>& glyphs() {
          g.circle({12, 12}, 10, false);
          g.circle({12, 12}, 4.5, false);
        }},
+      {"dot.radiowaves.left.and.right", 28,
+       [](GlyphPainter& g) {
+         QPainterPath dot;
+         dot.addEllipse(QPointF(14, 12), 2.4, 2.4);
+         g.fillPath(dot);
+         // Two waves on each side of the dot.
+         for (const double radius : {6.0, 10.5}) {
+           const QRectF box(14 - radius, 12 - radius, radius * 2, radius * 2);
+           for (const double start : {-40.0, 140.0}) {
+             QPainterPath wave;
+             wave.arcMoveTo(box, start);
+             wave.arcTo(box, start, 80);
+             g.strokePath(wave);
+           }
+         }
+       }},
       {"dpad", 24,
        [](GlyphPainter& g) {
          QPainterPath cross;

@@ -27,6 +27,14 @@ if(LUMARO_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# GCC collects its own garbage every time its heap grows by a third past 128 MiB or so; the
+# large batches allocate gigabytes, and collecting spends a tenth of their compile time. Letting
+# the heap reach 512 MiB before the first collection saves most of that without raising the peak
+# a batch needs (the largest already need more).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(--param=ggc-min-expand=100 --param=ggc-min-heapsize=524288)
+endif()
+
 add_library(lumaro_warnings INTERFACE)
 target_compile_options(lumaro_warnings INTERFACE -Wall -Wextra)
 

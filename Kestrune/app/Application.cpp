@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Foundation/Log.h"
+#include "Foundation/NotificationCenter.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/app/Host.h"
@@ -77,6 +78,7 @@ Application::Application(std::unique_ptr<Host> host, std::unique_ptr<Application
   preferredLanguageTexts_ = std::make_unique<PreferredLanguagesTextLookup>(
       resources, [languages = host_->process.preferredLanguages] { return languages; });
   notices_ = std::make_unique<NoticeCenter>(*standardDefaults_, host_->mainQueue());
+  notificationCenter_ = std::make_unique<lumaro::NotificationCenter>();
   const std::string localeIdentifier = localization_->locale().identifier;
   privateFeature_ = std::make_unique<PrivateFeatureIntegration>(localeIdentifier);
   macroFeature_ = std::make_unique<MacroFeatureIntegration>(localeIdentifier);

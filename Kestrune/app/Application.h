@@ -21,6 +21,7 @@
 
 namespace lumaro {
 class MainQueue;
+class NotificationCenter;
 class ScopedLogSink;
 class WorkQueue;
 }  // namespace lumaro
@@ -95,6 +96,8 @@ class Application final {
   const TextLookup& preferredLanguageTexts() const { return *preferredLanguageTexts_; }
   // The one notice centre, keeping its seen-once keys in the standard defaults.
   NoticeCenter& notices() { return *notices_; }
+  // The process's in-process notifications (the settings window's search focus, ...).
+  lumaro::NotificationCenter& notificationCenter() { return *notificationCenter_; }
   PrivateFeatureIntegration& privateFeature() { return *privateFeature_; }
   MacroFeatureIntegration& macroFeature() { return *macroFeature_; }
   LocalFeatureSupport& localFeatures() { return *localFeatures_; }
@@ -126,6 +129,7 @@ class Application final {
   std::unique_ptr<LocalizationStore> localization_;
   std::unique_ptr<TextLookup> preferredLanguageTexts_;
   std::unique_ptr<NoticeCenter> notices_;
+  std::unique_ptr<lumaro::NotificationCenter> notificationCenter_;
   // The feature hooks, made for the locale of the chosen language.
   std::unique_ptr<PrivateFeatureIntegration> privateFeature_;
   std::unique_ptr<MacroFeatureIntegration> macroFeature_;

@@ -6,6 +6,7 @@
 // part implements it; until those surfaces exist the neutral shell below stands in. Main queue
 // only.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,17 @@
 
 namespace kestrune {
 
+class Application;
+class BridgeAppModel;
+
 class ApplicationShell {
  public:
   virtual ~ApplicationShell() = default;
+
+  // Joins the application and its coordinator once they are built (both outlive the shell);
+  // the requests below come after it. `terminate` runs the orderly termination with a reason.
+  virtual void attach(Application& application, BridgeAppModel& model,
+                      std::function<void(std::string_view reason)> terminate) = 0;
 
   // The Dock icon as the settings ask; `source` names who asked ("launch", ...).
   virtual void updateDockActivationPolicy(std::string_view source) = 0;
@@ -53,6 +62,7 @@ class ApplicationShell {
 // builds on it with the surfaces that exist.
 class NeutralApplicationShell : public ApplicationShell {
  public:
+  void attach(Application&, BridgeAppModel&, std::function<void(std::string_view)>) override {}
   void updateDockActivationPolicy(std::string_view) override {}
   void configureApplicationMenu() override {}
   void installApplicationKeyboardShortcuts() override {}

@@ -225,15 +225,7 @@ void KestruneAppDelegate::observeModel() {
 }
 
 void KestruneAppDelegate::refreshStatusItemPresentation() {
-  const BridgeAppModelPublished& published = model_->published();
-  const auto presentation = statusItemPresentation({
-      .physicalConnected = published.isConnected.get(),
-      .phoneConnected = published.isPhoneRemoteConnected.get(),
-      .watchConnected = published.isWatchRemoteConnected.get(),
-      .webState = published.webRemoteState.get(),
-      .isStreaming = published.isStreaming.get(),
-      .voiceWarningLevel = published.voiceSessionWarningLevel.get(),
-  });
+  const auto presentation = statusItemPresentation(model_->published());
   // The same presentation twice in a row is drawn once.
   if (std::exchange(lastPresentation_, static_cast<int>(presentation)) ==
       static_cast<int>(presentation)) {

@@ -197,6 +197,8 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
   }
   Application application(std::move(host), std::move(log), loop.quit);
   KestruneAppDelegate delegate(application, loop.shell, entry.workQueues, entry.bootSession);
+  loop.shell.attach(application, delegate.model(),
+                    [&delegate](std::string_view reason) { delegate.terminate(reason); });
   loop.shell.updateDockActivationPolicy("launch");
   lumaro::LifetimeToken launching;
   loop.observeActivation([&delegate, alive = launching.watch()] {

@@ -1,5 +1,7 @@
 #include "Kestrune/app/StatusItemPresentation.h"
 
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+
 namespace kestrune {
 
 std::string descriptionKey(StatusItemPresentation presentation) {
@@ -31,6 +33,17 @@ StatusItemPresentation statusItemPresentation(const StatusItemInputs& inputs) {
     return StatusItemPresentation::connected;
   }
   return StatusItemPresentation::disconnected;
+}
+
+StatusItemPresentation statusItemPresentation(const BridgeAppModelPublished& published) {
+  return statusItemPresentation({
+      .physicalConnected = published.isConnected.get(),
+      .phoneConnected = published.isPhoneRemoteConnected.get(),
+      .watchConnected = published.isWatchRemoteConnected.get(),
+      .webState = published.webRemoteState.get(),
+      .isStreaming = published.isStreaming.get(),
+      .voiceWarningLevel = published.voiceSessionWarningLevel.get(),
+  });
 }
 
 }  // namespace kestrune

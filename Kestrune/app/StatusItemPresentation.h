@@ -15,6 +15,8 @@
 
 namespace kestrune {
 
+struct BridgeAppModelPublished;
+
 enum class StatusItemPresentation {
   disconnected,
   connected,
@@ -41,6 +43,8 @@ struct StatusItemInputs {
 // Streaming wins (by its warning level); then a connected Bluetooth, phone or watch remote, or
 // a connected web session, gives connected; anything else is disconnected.
 StatusItemPresentation statusItemPresentation(const StatusItemInputs& inputs);
+// The same rule over the coordinator's published state now.
+StatusItemPresentation statusItemPresentation(const BridgeAppModelPublished& published);
 
 }  // namespace kestrune
 

@@ -311,6 +311,9 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // The user's own request: prompts for Accessibility whether or not it was asked before, and
   // opens its privacy pane (BridgeAppModelHIDPermissions.cpp).
   void requestAccessibilityPermission();
+  // The user's own request for Input Monitoring: noted in this request session, asked of the
+  // system and its privacy pane opened (BridgeAppModelHIDPermissions.cpp).
+  void requestInputMonitoringPermission();
   // Switches the voice key's tap mode on: at once when the voice key is neutralised, waiting for
   // its mapping when no service matched, else not at all (BridgeAppModelHIDPermissions.cpp).
   void enableVoiceFnTapMode();

@@ -35,6 +35,7 @@ constexpr std::array<lumaro::Duration, 5> kMappingRecoveryDelays{
     std::chrono::milliseconds(8000)};
 
 constexpr std::string_view kAccessibilityPrivacyAnchor = "Privacy_Accessibility";
+constexpr std::string_view kInputMonitoringPrivacyAnchor = "Privacy_ListenEvent";
 
 std::string_view recoveryTrigger(bool requiresReadyBridge) {
   return requiresReadyBridge ? "bridge_ready" : "device_verification";
@@ -75,6 +76,12 @@ void BridgeAppModel::requestAccessibilityPermission() {
   road.hidPermissionRequestSession.accessibilityRequested = true;
   dependencies_.platform.accessibility.isProcessTrustedWithPrompt();
   openPrivacyPane(kAccessibilityPrivacyAnchor);
+}
+
+void BridgeAppModel::requestInputMonitoringPermission() {
+  buttons_->hidPermissionRequestSession.inputMonitoringRequested = true;
+  dependencies_.platform.hidManagers.requestListenAccess();
+  openPrivacyPane(kInputMonitoringPrivacyAnchor);
 }
 
 bool BridgeAppModel::applyVoiceFunctionMapping(bool neutralizeVoiceKey) {

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,11 +13,25 @@
 
 namespace kestrune {
 
-std::optional<std::size_t> QtAlerts::runModal(const lumaro::platform::AlertContent& alert) {
-  QMessageBox box;
+void setPlainAlertTexts(QMessageBox& box, const lumaro::platform::AlertContent& alert) {
   box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromStdString(alert.messageText));
   box.setInformativeText(QString::fromStdString(alert.informativeText));
+  if (auto* informative = box.findChild<QLabel*>("qt_msgbox_informativelabel")) {
+    informative->setTextFormat(Qt::PlainText);
+  }
+}
+
+std::optional<std::size_t> QtAlerts::runModal(const lumaro::platform::AlertContent& alert) {
+  QMessageBox box;
+  setPlainAlertTexts(box, alert);
+  // The application's own icon beside the message; the standard alert keeps the toolkit's.
+  if (alert.icon == lumaro::platform::AlertIcon::application) {
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) {
+      box.setIconPixmap(icon.pixmap(64, 64));
+    }
+  }
   std::vector<QPushButton*> buttons;
   for (const auto& title : alert.buttons) {
     buttons.push_back(box.addButton(QString::fromStdString(title), QMessageBox::ActionRole));

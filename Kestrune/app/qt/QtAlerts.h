@@ -1,7 +1,8 @@
 #pragma once
 
 // Modal alerts, the save panel and the alert sound over Qt Widgets: a message box with the alert's
-// buttons in order (the first the default) and its accessory shown large under the message. Made
+// buttons in order (the first the default), the application's icon when it asks for it, and its
+// accessory shown large under the message. Made
 // after the Qt application object exists; main queue (the Qt event loop's thread) only.
 
 #include "Platform/alerts/Alerts.h"
@@ -9,6 +10,10 @@
 class QMessageBox;
 
 namespace kestrune {
+
+// Puts the message and the informative text on the box as plain text (Qt would guess rich text
+// for the informative one otherwise).
+void setPlainAlertTexts(QMessageBox& box, const lumaro::platform::AlertContent& alert);
 
 class QtAlerts final : public lumaro::platform::Alerts {
  public:

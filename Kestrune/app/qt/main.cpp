@@ -4,45 +4,18 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <filesystem>
 #include <memory>
-#include <string_view>
-#include <utility>
 
 #include "Foundation/Time.h"
-#include "Kestrune/app/ApplicationShell.h"
+#include "Kestrune/app/ApplicationShellController.h"
 #include "Kestrune/app/InstanceFolderRunningCopies.h"
 #include "Kestrune/app/ProcessEntry.h"
 #include "Kestrune/app/qt/QtAlerts.h"
-#include "Kestrune/app/qt/QtAppIcons.h"
 #include "Kestrune/app/qt/QtMainQueue.h"
+#include "Kestrune/app/qt/QtShellSurfaces.h"
 #include "Platform/boot/BootSession.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/environment/ProcessEnvironment.h"
-
-namespace {
-
-// The shell's surfaces that exist so far: the application icon, over the bundle's resources.
-class KestruneShell final : public kestrune::NeutralApplicationShell {
- public:
-  explicit KestruneShell(std::filesystem::path resourceFolder)
-      : resourceFolder_(std::move(resourceFolder)) {}
-
-  void applyApplicationIcon(const kestrune::AppIconIdentifier& choice,
-                            std::string_view source) override {
-    // Made on first use, once the application object exists.
-    if (!appIcons_) {
-      appIcons_ = kestrune::makeAppIconController(resourceFolder_);
-    }
-    appIcons_->apply(choice, source);
-  }
-
- private:
-  std::filesystem::path resourceFolder_;
-  std::unique_ptr<kestrune::QtAppIconController> appIcons_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using lumaro::platform::BundleInformation;
@@ -54,7 +27,11 @@ int main(int argc, char** argv) {
 
   lumaro::SystemClock clock;
   kestrune::UnavailableDeveloperModes developerModes;
-  KestruneShell shell(bundle.resourceFolder().value_or(std::filesystem::path()));
+  // The shell's surfaces make their widgets only once the Qt application exists, and go before
+  // it.
+  auto surfaces = std::make_unique<kestrune::QtShellSurfaces>(bundle.resourceFolder());
+  auto shell = std::make_unique<kestrune::ApplicationShellController>(*surfaces);
+  surfaces->setEvents(*shell);
   std::unique_ptr<QApplication> application;
   std::unique_ptr<kestrune::QtMainQueue> mainQueue;
   const kestrune::ProcessEntry entry{
@@ -73,8 +50,10 @@ int main(int argc, char** argv) {
         return kestrune::EventLoop{
             .mainQueue = *mainQueue,
             .run = [] { return QApplication::exec(); },
-            .quit = [] { QCoreApplication::quit(); },
-            .shell = shell,
+            // The termination order has run by now: the loop ends without the close of every
+            // window that quit() would send first.
+            .quit = [] { QCoreApplication::exit(0); },
+            .shell = *shell,
             .observeActivation =
                 [&application](std::function<void()> becameActive) {
                   QObject::connect(application.get(), &QGuiApplication::applicationStateChanged,
@@ -91,6 +70,8 @@ int main(int argc, char** argv) {
       .bootSession = lumaro::platform::systemBootSession(),
   };
   const int status = kestrune::runApplication(std::move(process), std::move(bundle), entry);
+  shell.reset();
+  surfaces.reset();
   mainQueue.reset();
   application.reset();
   return status;

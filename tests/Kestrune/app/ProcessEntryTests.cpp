@@ -46,6 +46,9 @@ constexpr std::int32_t kOwnProcess = 4242;
 // Notes every request of the delegate as one line.
 class RecordingShell final : public ApplicationShell {
  public:
+  void attach(Application&, BridgeAppModel&, std::function<void(std::string_view)>) override {
+    calls.push_back("attach");
+  }
   void updateDockActivationPolicy(std::string_view source) override {
     calls.push_back("dock " + std::string(source));
   }
@@ -321,7 +324,8 @@ TEST_F(ProcessEntryTest, aFirstLaunchCountsItselfRunsAndEndsInTheTerminationOrde
     EXPECT_TRUE(copies_.registered);
     EXPECT_TRUE(copies_.announced);
     // A fresh install opens the window, on the loop's next turn, after the Dock policy.
-    EXPECT_EQ(shell_.calls.front(), "dock launch");
+    EXPECT_EQ(shell_.calls[0], "attach");
+    EXPECT_EQ(shell_.calls[1], "dock launch");
     EXPECT_NE(std::find(shell_.calls.begin(), shell_.calls.end(), "settings window"),
               shell_.calls.end());
     EXPECT_EQ(shell_.calls.back(), "remove shortcuts");

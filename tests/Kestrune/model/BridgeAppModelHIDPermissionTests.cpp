@@ -117,6 +117,20 @@ TEST_F(BridgeAppModelHIDPermissionTest, TheUsersOwnRequestPromptsAgainAndOpensTh
   EXPECT_EQ(accessibilityPrompts(), 2);
 }
 
+TEST_F(BridgeAppModelHIDPermissionTest, TheUsersInputMonitoringRequestAsksOnceForTheSession) {
+  bed.hidManagers().setListenAccess(false);
+  bed.settings().customMappingEnabled = true;
+  makeModel();
+  bed.model().requestInputMonitoringPermission();
+  EXPECT_EQ(inputMonitoringPrompts(), 1);
+  const std::vector<std::string> opened = bed.workspace().openedURLs();
+  ASSERT_EQ(opened.size(), 1U);
+  EXPECT_NE(opened[0].find("Privacy_ListenEvent"), std::string::npos) << opened[0];
+  // The automatic prompts count it as this session's request.
+  peer().requestNextHIDPermissionIfNeeded(false, false);
+  EXPECT_EQ(inputMonitoringPrompts(), 1);
+}
+
 TEST_F(BridgeAppModelHIDPermissionTest, RecoveryBacksOffFiveTimesThenReportsExhaustion) {
   makeModel();
   setReadyBridges(1);

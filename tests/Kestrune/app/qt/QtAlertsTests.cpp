@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+
+#include "tests/support/TemporaryFolder.h"
 
 namespace kestrune {
 namespace {
@@ -55,6 +58,48 @@ TEST(QtAlertsTest, aDismissedRunHasNoAnswerAndTheAccessoryIsShown) {
   // Nothing is shown now: dismissing does nothing.
   alerts.dismissModal();
   alerts.playAlertSound();
+}
+
+TEST(QtAlertsTest, anAlertOfTheApplicationShowsItsIcon) {
+  QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::red);
+  const QIcon previous = QApplication::windowIcon();
+  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
+  QtAlerts alerts;
+  for (const auto icon :
+       {lumaro::platform::AlertIcon::standard, lumaro::platform::AlertIcon::application}) {
+    bool shown = false;
+    whenShown([&](QMessageBox& box) {
+      shown = !box.iconPixmap().isNull();
+      box.buttons().front()->click();
+    });
+    AlertContent alert{"Recording saved", "", {"OK"}, {}};
+    alert.icon = icon;
+    EXPECT_EQ(alerts.runModal(alert), std::optional<std::size_t>(0));
+    EXPECT_EQ(shown, icon == lumaro::platform::AlertIcon::application);
+  }
+  QApplication::setWindowIcon(previous);
+}
+
+TEST(QtAlertsTest, theSavePanelProposesTheNameAndAddsTheExtension) {
+  QtAlerts alerts;
+  lumaro::test::TemporaryFolder folder;
+  const QString chosen = QString::fromStdString((folder.path() / "voice note").string());
+  QString proposed;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    proposed = dialog->selectedFiles().value(0);
+    dialog->selectFile(chosen);
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  const auto saved = alerts.runSavePanel({"Recording 1.m4a", {"m4a"}});
+  EXPECT_TRUE(proposed.endsWith("Recording 1.m4a")) << proposed.toStdString();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(*saved, folder.path() / "voice note.m4a");
+
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  EXPECT_EQ(alerts.runSavePanel({"Recording 1.m4a", {"m4a"}}), std::nullopt);
 }
 
 }  // namespace

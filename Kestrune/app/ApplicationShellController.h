@@ -1,0 +1,147 @@
+#pragma once
+
+// The shell's windows, menus and status item, decided here and drawn by the toolkit's
+// ShellSurfaces: the Dock (activation) policy, the settings window and its reactions, the
+// application menu and shortcuts, the section requests and the find command, the status item
+// with its presentation, warning blink and menu, and the startup permission notice. Made by the
+// process entry before the application, attached to it and its coordinator once they exist;
+// owned by the process entry. Main queue only; timers on the injected main queue.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/LifetimeToken.h"
+#include "Foundation/Signal.h"
+#include "Foundation/Time.h"
+#include "Foundation/dispatch/WorkItem.h"
+#include "Kestrune/app/ApplicationShell.h"
+#include "Kestrune/app/ShellSurfaces.h"
+#include "Kestrune/app/StartupPermissionNotice.h"
+
+namespace kestrune {
+
+class Application;
+class BridgeAppModel;
+class SearchFocusCoordinator;
+class SettingsNavigationStore;
+
+class ApplicationShellController final : public ApplicationShell, public ShellEvents {
+ public:
+  // `surfaces` outlives the controller.
+  explicit ApplicationShellController(ShellSurfaces& surfaces);
+  ~ApplicationShellController() override;
+  ApplicationShellController(const ApplicationShellController&) = delete;
+  ApplicationShellController& operator=(const ApplicationShellController&) = delete;
+
+  // ---- ApplicationShell ----
+  void attach(Application& application, BridgeAppModel& model,
+              std::function<void(std::string_view reason)> terminate) override;
+  void updateDockActivationPolicy(std::string_view source) override;
+  void configureApplicationMenu() override;
+  void installApplicationKeyboardShortcuts() override;
+  void removeApplicationKeyboardShortcuts() override;
+  void applyStatusBarIconVisibility(bool visible, std::string_view source) override;
+  void refreshMenuStatus() override;
+  void refreshStatusItemPresentation(StatusItemPresentation presentation) override;
+  void localizationDidChange() override;
+  void showSettingsWindow() override;
+  bool startupSoftwareVoiceRequired() override;
+  bool startupBluetoothPermissionRequired() override;
+  void runStartupPermissionCheck(const PermissionStatusProbe::Snapshot& snapshot) override;
+  void activateApplication() override;
+  void applyApplicationIcon(const AppIconIdentifier& choice, std::string_view source) override;
+
+  // ---- ShellEvents ----
+  void performMenuAction(MenuAction action, const std::string& representedObject) override;
+  void statusMenuWillOpen(std::uint64_t menuID, StatusMenuOpenSource source) override;
+  void statusMenuDidClose(std::uint64_t menuID) override;
+  void goMenuWillOpen() override;
+  void applicationMenuWillOpen() override;
+  bool handleKeyPress(const ShortcutKeyPress& press) override;
+  void settingsWindowWillClose() override;
+  void settingsWindowMiniaturizedChanged(bool miniaturized) override;
+
+  // Shows the settings window; the initial section counts only when the window is made now.
+  void showSettingsWindow(std::optional<SettingsSection> initialSection);
+  // The section requests of the menus and shortcuts: only an offered section is requested.
+  void requestSettingsSection(std::string_view rawValue);
+  // Asks the visible page to focus its search field, when the settings window is in front and
+  // some page has one.
+  void focusVisibleSearchField();
+  // The root view's entry-point switches.
+  void setDockIconVisible(bool visible);
+  void setStatusBarIconVisible(bool visible);
+  void syncEntryPointVisibility();
+  // "Hide": our windows go and the binding editor ends.
+  void applicationDidHide();
+  void presentStartupPermissionNotice(const StartupPermissionNoticePlan& plan);
+
+  SettingsNavigationStore& settingsNavigation() { return *settingsNavigation_; }
+  SearchFocusCoordinator& searchFocusCoordinator() { return *searchFocusCoordinator_; }
+  bool isSettingsWindowOpen() const { return isSettingsWindowOpen_; }
+  bool hasStatusItem() const { return hasStatusItem_; }
+  const std::vector<MenuEntry>& statusMenu() const { return statusMenu_; }
+
+ private:
+  struct StatusMenuOperation {
+    std::uint64_t id = 0;
+    lumaro::MonotonicTime startedAt;
+    std::uint64_t menuID = 0;
+    // The battery rows of the menu as it opened (rows change only as a menu opens).
+    std::size_t batteryRows = 0;
+  };
+
+  bool configureStatusItem();
+  bool removeStatusItem();
+  void rebuildStatusMenu();
+  void applyStatusItemPresentation();
+  void updateStatusItemWarningBlinking();
+  void handleStatusItemWarningBlink();
+  void stopStatusItemWarningBlinking();
+  void finishStatusMenuOperation(std::string_view result, std::string_view reason);
+  void fillStatusLines();
+  StatusItemPresentation currentPresentation() const;
+  StartupPermissionInputs startupInputs() const;
+  void respondToStartupPermissionNotice(const StartupPermissionNoticePlan& plan,
+                                        std::optional<std::size_t> button);
+  void endBindingEditing();
+  void showAbout();
+  void showLog();
+  void selectLanguage(std::string_view rawValue);
+  lumaro::MonotonicTime uptime() const;
+
+  ShellSurfaces& surfaces_;
+  Application* application_ = nullptr;
+  BridgeAppModel* model_ = nullptr;
+  std::function<void(std::string_view)> terminate_;
+  std::unique_ptr<SettingsNavigationStore> settingsNavigation_;
+  std::unique_ptr<SearchFocusCoordinator> searchFocusCoordinator_;
+  lumaro::Subscription findValidation_;
+
+  // The settings window and the Dock policy.
+  bool settingsWindowMade_ = false;
+  bool isSettingsWindowOpen_ = false;
+  bool windowsHidden_ = false;
+  std::uint64_t entryPointOperationID_ = 0;
+
+  // The status item.
+  bool hasStatusItem_ = false;
+  StatusItemPresentation statusItemPresentation_ = StatusItemPresentation::disconnected;
+  std::optional<StatusItemPresentation> appliedStatusItemPresentation_;
+  std::uint64_t statusItemOperationID_ = 0;
+  lumaro::TimerSlot statusItemWarningBlinkTimer_;
+  bool statusItemWarningBlinkVisible_ = true;
+  std::vector<MenuEntry> statusMenu_;
+  std::uint64_t statusMenuID_ = 0;
+  std::uint64_t statusMenuOperationID_ = 0;
+  std::optional<StatusMenuOperation> activeStatusMenuOperation_;
+
+  StartupPermissionNoticeSession startupPermissionNoticeSession_;
+  lumaro::LifetimeToken lifetime_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,67 @@
+#pragma once
+
+// The settings window's one content view: the onboarding page until onboarding was completed
+// once and the settings page from then on, the notice centre's host over either, the theme's
+// accent over everything, and the coordinator's start as soon as onboarding has come far
+// enough (when the view is shown and at every onboarding step). The two pages stand in for
+// the onboarding and settings views: the settings page offers the window's sections, shows the
+// selected one and follows the shell's section requests. Main thread only.
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Foundation/Signal.h"
+#include "Kestrune/settings_window/SettingsSection.h"
+
+class QLabel;
+class QListWidget;
+class QStackedWidget;
+
+namespace kestrune {
+
+class AppSettings;
+class NoticeCenter;
+class NoticeHost;
+class SettingsNavigationStore;
+class TextLookup;
+
+class KestruneRootView final : public QWidget {
+ public:
+  // The stores and texts outlive the view. `startCoordinator` starts the coordinator (it does
+  // nothing once started). `initialSection`: the settings page's first section; none keeps the
+  // navigation store's current one.
+  KestruneRootView(AppSettings& settings, SettingsNavigationStore& navigation,
+                   NoticeCenter& notices, const TextLookup& texts,
+                   std::function<void()> startCoordinator,
+                   std::optional<SettingsSection> initialSection, QWidget* parent = nullptr);
+  ~KestruneRootView() override;
+
+  bool showsSettingsPage() const;
+  NoticeHost& noticeHost() const { return *noticeHost_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void applyPage();
+  void runStartRule();
+  void offerSections(std::vector<SettingsSection> sections);
+  void selectSection(const SettingsSection& section);
+
+  AppSettings& settings_;
+  SettingsNavigationStore& navigation_;
+  const TextLookup& texts_;
+  std::function<void()> startCoordinator_;
+  QStackedWidget* pages_ = nullptr;
+  QWidget* onboardingPage_ = nullptr;
+  QWidget* settingsPage_ = nullptr;
+  QListWidget* sidebar_ = nullptr;
+  QLabel* sectionTitle_ = nullptr;
+  NoticeHost* noticeHost_ = nullptr;
+  bool shownOnce_ = false;
+  std::vector<lumaro::Subscription> subscriptions_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,117 @@
+#include "Kestrune/app/views/KestruneRootView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "Kestrune/app/Application.h"
+#include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/notices/views/NoticeHost.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings_window/SettingsNavigationStore.h"
+#include "Kestrune/theme/K4T4TTheme.h"
+#include "ViewKit/Environment.h"
+#include "tests/support/model/BridgeAppModelTestbed.h"
+
+namespace kestrune {
+namespace {
+
+class KestruneRootViewTest : public testing::Test {
+ protected:
+  std::unique_ptr<KestruneRootView> makeView(std::optional<SettingsSection> initial = {}) {
+    auto& application = testbed_.application();
+    return std::make_unique<KestruneRootView>(
+        application.settings(), navigation_, application.notices(), application.localization(),
+        [this] { ++starts_; }, std::move(initial));
+  }
+  AppSettings& settings() { return testbed_.settings(); }
+
+  test::BridgeAppModelTestbed testbed_;
+  SettingsNavigationStore navigation_;
+  int starts_ = 0;
+};
+
+TEST_F(KestruneRootViewTest, thePageAndTheStartFollowTheOnboardingProgress) {
+  struct Case {
+    const char* name;
+    std::int64_t completedVersion;
+    OnboardingStep step;
+    bool showsSettings;
+    int startsWhenShown;
+  };
+  const Case cases[] = {
+      {"voice tool step", 0, OnboardingStep::voiceTool, false, 2},
+      {"control method step", 0, OnboardingStep::controlMethod, false, 0},
+      {"complete step, version 0", 0, OnboardingStep::complete, false, 2},
+      {"completed", 1, OnboardingStep::welcome, true, 2},
+      {"negative version", -3, OnboardingStep::remoteAvailability, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings().onboardingCompletedVersion = c.completedVersion;
+    settings().onboardingStep = c.step;
+    starts_ = 0;
+    auto view = makeView();
+    EXPECT_EQ(view->showsSettingsPage(), c.showsSettings);
+    EXPECT_EQ(starts_, 0);
+    // Once for the showing and once for the step the subscription delivers at once.
+    view->show();
+    EXPECT_EQ(starts_, c.startsWhenShown);
+    view->hide();
+    view->show();
+    EXPECT_EQ(starts_, c.startsWhenShown);
+  }
+}
+
+TEST_F(KestruneRootViewTest, completingAndRestartingOnboardingSwitchesThePage) {
+  settings().onboardingCompletedVersion = 0;
+  settings().onboardingStep = OnboardingStep::welcome;
+  auto view = makeView();
+  view->show();
+  EXPECT_EQ(starts_, 0);
+  settings().onboardingStep = OnboardingStep::permissions;
+  EXPECT_EQ(starts_, 1);
+  settings().onboardingCompletedVersion = 1;
+  EXPECT_TRUE(view->showsSettingsPage());
+  settings().onboardingCompletedVersion = 0;
+  EXPECT_FALSE(view->showsSettingsPage());
+}
+
+TEST_F(KestruneRootViewTest, theSettingsPageOffersItsSectionsAndTakesRequests) {
+  settings().onboardingCompletedVersion = 1;
+  auto view = makeView(SettingsSection::statistics());
+  EXPECT_EQ(navigation_.visibleSections.get(), settingsVisibleSections());
+  EXPECT_EQ(navigation_.currentSection.get(), SettingsSection::statistics());
+
+  navigation_.requestedSection = SettingsSection::connection();
+  EXPECT_EQ(navigation_.currentSection.get(), SettingsSection::connection());
+  EXPECT_FALSE(navigation_.requestedSection->has_value());
+}
+
+TEST_F(KestruneRootViewTest, withoutAnInitialSectionTheStoresSectionStays) {
+  settings().onboardingCompletedVersion = 1;
+  auto view = makeView();
+  EXPECT_EQ(navigation_.currentSection.get(), SettingsSection::mapping());
+}
+
+TEST_F(KestruneRootViewTest, everythingInsideTakesTheThemesAccent) {
+  auto view = makeView();
+  const auto accent = lumaro::viewkit::environment(&view->noticeHost()).accent;
+  EXPECT_EQ(accent, K4T4TTheme::accent);
+  EXPECT_EQ(accent.resolved(lumaro::viewkit::Appearance::dark),
+            (lumaro::viewkit::Rgba{1.0, 0.49, 0.25, 1}));
+  EXPECT_EQ(accent.resolved(lumaro::viewkit::Appearance::light),
+            (lumaro::viewkit::Rgba{0.7, 0.22, 0.075, 1}));
+}
+
+TEST_F(KestruneRootViewTest, theNoticeHostCoversTheView) {
+  auto view = makeView();
+  view->resize(640, 480);
+  view->show();
+  QApplication::processEvents();
+  EXPECT_EQ(view->noticeHost().parentWidget(), view.get());
+  EXPECT_EQ(view->noticeHost().size(), view->size());
+}
+
+}  // namespace
+}  // namespace kestrune
