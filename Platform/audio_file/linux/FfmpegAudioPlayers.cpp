@@ -346,7 +346,7 @@ class FfmpegAudioPlayer final : public AudioPlayer {
         stream_.get(), [](pa_stream*, std::size_t, void* loop) { PulseConnection::signal(loop); },
         loop);
     const auto frameBytes = static_cast<std::uint32_t>(pa_frame_size(&spec));
-    // A prebuffer of one frame: a resumed stream plays at once, also a short last piece.
+    // A prebuffer of one frame: a resumed stream plays at once, also the short end of a file.
     const pa_buffer_attr attributes{
         static_cast<std::uint32_t>(-1),
         static_cast<std::uint32_t>(pa_usec_to_bytes(kPlayerQueuedMicroseconds, &spec)), frameBytes,
