@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "Kestrune/app/StatusItemPresentation.h"
+#include "Kestrune/app_links/LumaroDeepLinkRequest.h"
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
 #include "Kestrune/settings/AppIconIdentifier.h"
 
@@ -55,6 +56,10 @@ class ApplicationShell {
   virtual void activateApplication() = 0;
   // Puts the chosen application icon into effect; `source` names what caused the change.
   virtual void applyApplicationIcon(const AppIconIdentifier& choice, std::string_view source) = 0;
+  // The application came to the front; a valid launch deep link arrived. The onboarding window
+  // hears both.
+  virtual void applicationDidBecomeActive() = 0;
+  virtual void handleLaunchDeepLink(const LumaroDeepLinkRequest& request) = 0;
 };
 
 // The shell while it has no windows, menus or status item: each request does nothing, and no
@@ -77,6 +82,8 @@ class NeutralApplicationShell : public ApplicationShell {
   void runStartupPermissionCheck(const PermissionStatusProbe::Snapshot&) override {}
   void activateApplication() override {}
   void applyApplicationIcon(const AppIconIdentifier&, std::string_view) override {}
+  void applicationDidBecomeActive() override {}
+  void handleLaunchDeepLink(const LumaroDeepLinkRequest&) override {}
 };
 
 }  // namespace kestrune

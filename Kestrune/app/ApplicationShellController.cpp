@@ -60,6 +60,7 @@ void ApplicationShellController::attach(Application& application, BridgeAppModel
   settingsNavigation_ = std::make_unique<SettingsNavigationStore>();
   searchFocusCoordinator_ =
       std::make_unique<SearchFocusCoordinator>(application.notificationCenter());
+  makeOnboardingServices();
   findValidation_ = searchFocusCoordinator_->registeredSections.subscribe(
       [this](const std::set<std::string>& sections) {
         surfaces_.setFindEnabled(!sections.empty());
@@ -120,6 +121,7 @@ void ApplicationShellController::showSettingsWindow(std::optional<SettingsSectio
               model_->startIfNeeded();
             }
           },
+      .makeOnboardingController = [this] { return makeOnboardingController(); },
       .initialSection = std::move(initialSection),
   };
   windowsHidden_ = false;

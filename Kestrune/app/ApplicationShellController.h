@@ -21,15 +21,22 @@
 #include "Kestrune/app/ApplicationShell.h"
 #include "Kestrune/app/ShellSurfaces.h"
 #include "Kestrune/app/StartupPermissionNotice.h"
+#include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
+#include "Kestrune/onboarding/OnboardingVoiceTools.h"
+#include "Kestrune/onboarding_controller/BridgeAppModelOnboardingCoordinator.h"
+#include "Kestrune/onboarding_controller/OnboardingApplicationActivity.h"
 
 namespace kestrune {
 
 class Application;
 class BridgeAppModel;
+class OnboardingController;
 class SearchFocusCoordinator;
 class SettingsNavigationStore;
 
-class ApplicationShellController final : public ApplicationShell, public ShellEvents {
+class ApplicationShellController final : public ApplicationShell,
+                                         public ShellEvents,
+                                         public OnboardingApplicationActivity {
  public:
   // `surfaces` outlives the controller.
   explicit ApplicationShellController(ShellSurfaces& surfaces);
@@ -54,6 +61,18 @@ class ApplicationShellController final : public ApplicationShell, public ShellEv
   void runStartupPermissionCheck(const PermissionStatusProbe::Snapshot& snapshot) override;
   void activateApplication() override;
   void applyApplicationIcon(const AppIconIdentifier& choice, std::string_view source) override;
+  void applicationDidBecomeActive() override;
+  void handleLaunchDeepLink(const LumaroDeepLinkRequest& request) override;
+
+  // ---- The onboarding window (ApplicationShellOnboarding.cpp) ----
+  // The application counts as active while the settings window has the keyboard focus.
+  bool isActive() const override;
+  lumaro::Signal<>& becameActive() override { return becameActive_; }
+  lumaro::Signal<std::optional<std::string>>& launchDeepLinkReceived() override {
+    return launchDeepLinkReceived_;
+  }
+  // The onboarding window's controller over the application and its coordinator.
+  std::unique_ptr<OnboardingController> makeOnboardingController();
 
   // ---- ShellEvents ----
   void performMenuAction(MenuAction action, const std::string& representedObject) override;
@@ -87,6 +106,17 @@ class ApplicationShellController final : public ApplicationShell, public ShellEv
   const std::vector<MenuEntry>& statusMenu() const { return statusMenu_; }
 
  private:
+  // What the onboarding window's controllers share: the input-source switcher, the voice
+  // tools and the port over the coordinator.
+  struct OnboardingServices {
+    OnboardingServices(lumaro::platform::InputSources& inputSources,
+                       const lumaro::platform::Workspace& workspace, BridgeAppModel& model)
+        : switcher(inputSources), voiceTools(switcher, workspace), coordinator(model) {}
+    OnboardingInputSourceSwitcher switcher;
+    OnboardingVoiceTools voiceTools;
+    BridgeAppModelOnboardingCoordinator coordinator;
+  };
+
   struct StatusMenuOperation {
     std::uint64_t id = 0;
     lumaro::MonotonicTime startedAt;
@@ -108,6 +138,7 @@ class ApplicationShellController final : public ApplicationShell, public ShellEv
   StartupPermissionInputs startupInputs() const;
   void respondToStartupPermissionNotice(const StartupPermissionNoticePlan& plan,
                                         std::optional<std::size_t> button);
+  void makeOnboardingServices();
   void endBindingEditing();
   void showAbout();
   void showLog();
@@ -121,6 +152,9 @@ class ApplicationShellController final : public ApplicationShell, public ShellEv
   std::unique_ptr<SettingsNavigationStore> settingsNavigation_;
   std::unique_ptr<SearchFocusCoordinator> searchFocusCoordinator_;
   lumaro::Subscription findValidation_;
+  std::unique_ptr<OnboardingServices> onboardingServices_;
+  lumaro::Signal<> becameActive_;
+  lumaro::Signal<std::optional<std::string>> launchDeepLinkReceived_;
 
   // The settings window and the Dock policy.
   bool settingsWindowMade_ = false;

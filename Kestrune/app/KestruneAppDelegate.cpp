@@ -147,6 +147,7 @@ void KestruneAppDelegate::applicationDidBecomeActive() {
   model_->refreshBluetoothDiscovery(false);
   model_->refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::foreground);
   model_->refreshHIDAfterPermissionChange();
+  shell_.applicationDidBecomeActive();
 }
 
 void KestruneAppDelegate::terminate(std::string_view reason) {

@@ -46,6 +46,7 @@ void KestruneAppDelegate::openURLs(const std::vector<std::string>& urls) {
     if (const auto request = LumaroDeepLinkRequest::parse(url)) {
       lumaro::writeLog(request->logLine());
       deepLinkReceived_.emit(*request);
+      shell_.handleLaunchDeepLink(*request);
       shell_.showSettingsWindow();
       shell_.activateApplication();
       break;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@ namespace kestrune {
 class AppSettings;
 class LocalizationStore;
 class NoticeCenter;
+class OnboardingController;
 class SettingsNavigationStore;
 struct AppIconIdentifier;
 
@@ -42,6 +44,9 @@ struct SettingsWindowContents {
   lumaro::platform::UserDefaults& defaults;
   // The coordinator's start, which the root view asks for as onboarding advances.
   std::function<void()> startCoordinator;
+  // Makes the onboarding window's controller; the root view holds one while the onboarding
+  // page is shown.
+  std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController;
   // The section the settings page opens on; none lets the page choose.
   std::optional<SettingsSection> initialSection;
 };

@@ -24,6 +24,7 @@
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridgeDelegate.h"
+#include "Kestrune/companion/PhoneRemoteSessionState.h"
 #include "Kestrune/model/BridgeAppModelDependencies.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
 #include "Kestrune/settings/AppConfiguration.h"
@@ -185,6 +186,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void enableWebRemoteConnection() override;
   void disableWebRemoteConnection() override;
   void disablePhoneRemoteConnection();
+  // What a window decides of a companion session it cannot serve (the onboarding marks one
+  // unavailable); published like any change of the coordinator's own.
+  void setPhoneRemoteState(PhoneRemoteSessionState state);
+  void setWebRemoteState(lumaro_mac_remote_core::WebRemoteSessionState state);
   // "local": this build reaches no relay service.
   std::string webRemoteServiceEnvironment() const override;
 

@@ -423,6 +423,14 @@ void BridgeAppModel::disablePhoneRemoteConnection() {
   lumaro::writeLog("PHONE REMOTE disabled_by_user");
 }
 
+void BridgeAppModel::setPhoneRemoteState(PhoneRemoteSessionState state) {
+  published_->phoneRemoteState = state;
+}
+
+void BridgeAppModel::setWebRemoteState(core::WebRemoteSessionState state) {
+  published_->webRemoteState = std::move(state);
+}
+
 std::string BridgeAppModel::webRemoteServiceEnvironment() const {
   return "local";
 }

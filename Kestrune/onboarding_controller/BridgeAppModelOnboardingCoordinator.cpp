@@ -1,10 +1,16 @@
 #include "Kestrune/onboarding_controller/BridgeAppModelOnboardingCoordinator.h"
 
+#include <utility>
+
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 
 namespace kestrune {
+
+lumaro::Signal<>& BridgeAppModelOnboardingCoordinator::objectWillChange() {
+  return model_.objectWillChange();
+}
 
 const lumaro::Published<bool>& BridgeAppModelOnboardingCoordinator::isConnected() const {
   return model_.published().isConnected;
@@ -127,6 +133,15 @@ void BridgeAppModelOnboardingCoordinator::disablePhoneRemoteConnection() {
 
 void BridgeAppModelOnboardingCoordinator::disableWebRemoteConnection() {
   model_.disableWebRemoteConnection();
+}
+
+void BridgeAppModelOnboardingCoordinator::setPhoneRemoteState(PhoneRemoteSessionState state) {
+  model_.setPhoneRemoteState(state);
+}
+
+void BridgeAppModelOnboardingCoordinator::setWebRemoteState(
+    lumaro_mac_remote_core::WebRemoteSessionState state) {
+  model_.setWebRemoteState(std::move(state));
 }
 
 void BridgeAppModelOnboardingCoordinator::enableSiriRemoteForOnboarding() {

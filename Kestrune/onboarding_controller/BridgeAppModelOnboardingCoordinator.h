@@ -13,6 +13,7 @@ class BridgeAppModelOnboardingCoordinator final : public OnboardingCoordinator {
  public:
   explicit BridgeAppModelOnboardingCoordinator(BridgeAppModel& model) : model_(model) {}
 
+  lumaro::Signal<>& objectWillChange() override;
   const lumaro::Published<bool>& isConnected() const override;
   const lumaro::Published<std::set<RemoteButton>>& activeRemoteButtons() const override;
   const lumaro::Published<std::optional<RemoteButton>>& lastRemoteButtonPress() const override;
@@ -44,6 +45,8 @@ class BridgeAppModelOnboardingCoordinator final : public OnboardingCoordinator {
   void startBluetoothDiscoveryIfNeeded(bool manual) override;
   void disablePhoneRemoteConnection() override;
   void disableWebRemoteConnection() override;
+  void setPhoneRemoteState(PhoneRemoteSessionState state) override;
+  void setWebRemoteState(lumaro_mac_remote_core::WebRemoteSessionState state) override;
   void enableSiriRemoteForOnboarding() override;
   void logSiriRemoteComponentState(std::string_view trigger, bool force) override;
   void refreshAudioDevices() override;

@@ -1,12 +1,16 @@
 #pragma once
 
-// The onboarding window's controller: the state the window keeps while it is shown, the
-// Continue gate of each step with Continue and Back, the failure reason the pages show, and the
-// voice tool's binding and launch. The step and the choices live in the settings store; what the
-// window needs of the coordinator it reaches through its port. Qt-free: the window's pages read
-// it and call it. Its members are grouped by role, one file per role
-// (OnboardingController<Role>.cpp). Main queue only: a launch completion that arrives elsewhere
-// hops to the main queue and does nothing once the controller is gone.
+// The onboarding window's controller: the state the window keeps while it is shown, its events
+// (appearing, two refresh timers, the application's activation and launch deep links, the
+// coordinator's and the settings' changes) with the work of entering each step, the Continue
+// gate of each step with Continue and Back, the failure reason the pages show, the control
+// sources with the chosen remote's connection and inputs, and the voice tool's binding and
+// launch. The step and the choices live in the settings store; what the window needs of the
+// coordinator it reaches through its port, and of the shell through its activity. Qt-free: the
+// window's pages read it and call it; the window makes one while it is shown and drops it with
+// the page. Its members are grouped by role, one file per role (OnboardingController<Role>.cpp).
+// Main queue only: a launch completion or permission reading that arrives later does nothing
+// once the controller is gone.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +26,9 @@
 #include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Time.h"
+#include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
+#include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/onboarding/FirstUseDiagnosticContext.h"
 #include "Kestrune/onboarding/OnboardingPolicies.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
@@ -34,6 +41,7 @@ namespace lumaro {
 class MainQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
+class InputSession;
 class RandomSource;
 class UserDefaults;
 class Workspace;
@@ -42,8 +50,11 @@ class Workspace;
 namespace kestrune {
 
 class AppSettings;
+class OnboardingApplicationActivity;
 class OnboardingCoordinator;
+class OnboardingInputSourceSwitcher;
 class OnboardingVoiceTools;
+class PermissionStatusProbe;
 class PublicDiagnosticEventSink;
 struct OnboardingInteractionProbe;
 
@@ -64,6 +75,14 @@ class OnboardingController final {
     const lumaro::platform::UserDefaults& defaults;
     // Opens the System Settings pages.
     const lumaro::platform::Workspace& workspace;
+    // Reads the three permissions; shared with the rest of the application.
+    PermissionStatusProbe& permissionProbe;
+    // Tells which keyboard input source is current.
+    const OnboardingInputSourceSwitcher& inputSourceSwitcher;
+    // The system's event services, which tell whether secure keyboard entry is on.
+    const lumaro::platform::InputSession& inputSession;
+    // The application's activity and its launch deep links, as the shell reports them.
+    OnboardingApplicationActivity& application;
     // Where the platform's fixed paths are looked up (the Siri Remote component's installer
     // receipt); none on a host that has none of them.
     std::optional<std::filesystem::path> systemRoot;
@@ -96,6 +115,9 @@ class OnboardingController final {
     // The guide step shown and the screenshot zoomed when the window opens.
     std::optional<int> selectedInputMethodGuideStep;
     std::optional<std::string> zoomedGuideImageResourceName;
+    // The control sources the remote-availability page offers, in its order.
+    std::vector<OnboardingControlSource> selectableControlSources{
+        OnboardingControlSource::xiaomiRemote, OnboardingControlSource::chromecastRemote};
   };
 
   // Takes the defaults that are read when the window opens: the installed voice tools, the Fn
@@ -168,13 +190,61 @@ class OnboardingController final {
   // Reads whether the chosen tool runs; the other tools' entries stay.
   void refreshSelectedVoiceToolRuntimeState();
 
-  // ---- The chosen remote's inputs (OnboardingControllerRemoteObservation.cpp) ----
+  // ---- The window's events and the work of entering a step (OnboardingControllerEvents.cpp,
+  // OnboardingControllerStepPreparation.cpp) ----
+
+  // The window is shown: starts the Siri Remote's trial, logs whether it is offered, reads the
+  // permissions and the voice tools, prepares the stored step and samples secure keyboard entry.
+  // From now until the controller goes the coordinator, the settings and the shell are observed
+  // and two timers run: every second the runtime state, every two seconds the permissions
+  // while the application is active.
+  void appear();
+  // The work of entering `step`; every change of the stored step runs it.
+  void prepareForStep(OnboardingStep step);
+  // Reads the permissions unless a reading is still out; an unchanged answer writes nothing.
+  void refreshPermissionStates();
+  // On the voice-tool step: whether the chosen input method is the current input source.
+  void refreshSelectedInputMethodStatus();
+  // On the remote and controls steps of a physical remote: secure keyboard entry, logged when
+  // it changes, and since when the connected remote has shown no button.
+  void refreshSecureInputState();
+
+  // ---- The control sources offered (OnboardingControllerControlSources.cpp) ----
+
+  // The offered sources that are physical remotes, and those that are companions.
+  std::vector<OnboardingControlSource> availablePhysicalControlSources() const;
+  std::vector<OnboardingControlSource> availableAlternativeControlSources() const;
+  // Stores the source (with the method and availability it implies) and its voice gesture,
+  // and starts the remote's observation afresh.
+  void selectControlSource(OnboardingControlSource source);
+  // Stores the Siri Remote's generation, selects the Siri Remote and switches it on for
+  // onboarding; nothing while the Siri Remote is not offered.
+  void selectAppleRemote(OnboardingAppleRemoteGeneration generation);
+
+  // ---- The chosen remote's connection and inputs (OnboardingControllerRemoteObservation.cpp,
+  // OnboardingControllerRemoteConnection.cpp) ----
 
   // The selected remote profile is a remote of the chosen physical control source (and, for a
   // Siri Remote, of the stored generation when one is stored).
   bool selectedPhysicalRemoteProfileMatchesSource() const;
+  // Whether a companion's button from `source` counts for the chosen control method.
+  bool selectedControlAccepts(UsageEventSource source) const;
   // Whether the voice of `source` counts for the chosen control source.
   bool selectedControlAcceptsVoice(std::optional<UsageEventSource> source) const;
+  // Chooses an already connected Xiaomi remote on the remote-availability step when no source
+  // is chosen yet.
+  void routeConnectedPhysicalRemoteIfNeeded();
+  // Starts the chosen source's connection; a companion this build cannot serve is marked
+  // unavailable.
+  void prepareSelectedControlConnection();
+  // The recovery card's retry of the chosen source's connection.
+  void restartSelectedControlConnection();
+  // Buttons arrive while no remote is connected: one reconnect per visit of the remote step.
+  void recoverRemoteConnectionIfNeeded();
+  // Counts the buttons not seen before on this visit of the remote step, with one log line.
+  void recordRemoteControlButtons(const std::set<RemoteButton>& buttons, std::string_view source);
+  // Counts a press of the voice button on the remote step, with one log line.
+  void recordRemoteVoiceButtonPress();
 
   // ---- The voice test's attempt (OnboardingControllerVoiceAttempt.cpp) ----
 
@@ -233,6 +303,23 @@ class OnboardingController final {
  private:
   friend class OnboardingControllerTestPeer;
 
+  // The Xiaomi remote, the Siri Remote and the Chromecast remote.
+  static bool isPhysicalRemote(OnboardingControlSource source);
+  // The observers of the coordinator, the settings and the shell, in their fixed order.
+  void observeEvents();
+  void applicationBecameActive();
+  void runtimeRefreshTick();
+  void permissionRefreshTick();
+  // Something the failure reason reads changed: it is derived again on the next turn.
+  void failureReasonInputsChanged();
+  // Held buttons or a press of a physical remote, a companion's button, a voice stream's edge.
+  void physicalRemoteButtonsObserved(const std::set<RemoteButton>& buttons);
+  void companionRemoteButtonObserved(const MobileRemoteButtonObservation& observation);
+  void voiceStreamingChanged(bool streaming);
+  // Reads what the system does with the Fn key, unless the reading is fixed.
+  void refreshSystemFunctionKeyUsage();
+  // Forgets secure keyboard entry's last sample and wait.
+  void clearSecureInputWatch();
   // Applies `change` to the state and announces it when the state changed; records a new
   // zoomed screenshot with the probe.
   void update(const std::function<void(OnboardingControllerState&)>& change);
@@ -265,6 +352,14 @@ class OnboardingController final {
   bool siriRemotePackageInstalled_ = false;
   OnboardingControllerState state_;
   lumaro::Signal<> stateChanged_;
+  // Counts the runs of prepareForStep, so that a step change can tell whether it came back.
+  std::uint64_t stepPreparations_ = 0;
+  // The failure reason as last derived, and its pending derivation.
+  std::optional<FirstUseFailureReason> derivedFailureReason_;
+  lumaro::TimerSlot failureReasonCheck_;
+  lumaro::TimerSlot runtimeRefreshTimer_;
+  lumaro::TimerSlot permissionRefreshTimer_;
+  std::vector<lumaro::Subscription> subscriptions_;
   lumaro::LifetimeToken lifetime_;
 };
 

@@ -1,5 +1,10 @@
-// Which remote and which voice count for the chosen control source.
+// Which remote, which button and which voice count for the chosen control source, and what
+// the remote step and the controls step record of them.
 
+#include <string>
+
+#include "Foundation/EnumTable.h"
+#include "Foundation/Log.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
@@ -37,6 +42,19 @@ bool OnboardingController::selectedPhysicalRemoteProfileMatchesSource() const {
   }
 }
 
+bool OnboardingController::selectedControlAccepts(UsageEventSource source) const {
+  switch (dependencies_.settings.onboardingControlMethod.get()) {
+    case OnboardingControlMethod::iPhoneApp:
+      return source == UsageEventSource::nearbyPhone;
+    case OnboardingControlMethod::webRemote:
+      return source == UsageEventSource::webRemote;
+    case OnboardingControlMethod::unselected:
+    case OnboardingControlMethod::physicalRemote:
+      return false;
+  }
+  return false;
+}
+
 bool OnboardingController::selectedControlAcceptsVoice(
     std::optional<UsageEventSource> source) const {
   if (!source) {
@@ -60,6 +78,111 @@ bool OnboardingController::selectedControlAcceptsVoice(
              selectedPhysicalRemoteProfileMatchesSource();
   }
   return false;
+}
+
+void OnboardingController::physicalRemoteButtonsObserved(const std::set<RemoteButton>& buttons) {
+  if (buttons.empty() ||
+      dependencies_.settings.onboardingControlMethod.get() !=
+          OnboardingControlMethod::physicalRemote ||
+      !selectedPhysicalRemoteProfileMatchesSource()) {
+    return;
+  }
+  switch (dependencies_.settings.onboardingStep.get()) {
+    case OnboardingStep::remote:
+      recordRemoteControlButtons(buttons, "physical_remote");
+      recoverRemoteConnectionIfNeeded();
+      return;
+    case OnboardingStep::controls:
+      update([&](OnboardingControllerState& state) {
+        state.testedControlButtons.insert(buttons.begin(), buttons.end());
+      });
+      return;
+    default:
+      return;
+  }
+}
+
+void OnboardingController::companionRemoteButtonObserved(
+    const MobileRemoteButtonObservation& observation) {
+  if (!selectedControlAccepts(observation.source)) {
+    return;
+  }
+  switch (dependencies_.settings.onboardingStep.get()) {
+    case OnboardingStep::remote:
+      recordRemoteControlButtons({observation.button}, lumaro::toRaw(observation.source));
+      return;
+    case OnboardingStep::controls:
+      update([&](OnboardingControllerState& state) {
+        state.testedControlButtons.insert(observation.button);
+      });
+      return;
+    default:
+      return;
+  }
+}
+
+void OnboardingController::voiceStreamingChanged(bool streaming) {
+  const std::optional<UsageEventSource> source =
+      dependencies_.coordinator.activeVoiceSource().get();
+  if (!selectedControlAcceptsVoice(source)) {
+    return;
+  }
+  switch (dependencies_.settings.onboardingStep.get()) {
+    case OnboardingStep::voiceTest:
+      if (streaming) {
+        beginVoiceAttempt(source ? lumaro::toRaw(*source) : "unknown");
+      } else if (state_.voiceSessionStarted) {
+        endVoiceAttempt();
+      }
+      return;
+    case OnboardingStep::remote:
+      if (streaming) {
+        recordRemoteVoiceButtonPress();
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void OnboardingController::recordRemoteControlButtons(const std::set<RemoteButton>& buttons,
+                                                      std::string_view source) {
+  std::set<RemoteButton> fresh;
+  for (const RemoteButton button : buttons) {
+    if (!state_.observedRemoteButtons.contains(button)) {
+      fresh.insert(button);
+    }
+  }
+  if (fresh.empty()) {
+    return;
+  }
+  update([&](OnboardingControllerState& state) {
+    state.observedRemoteButtons.insert(fresh.begin(), fresh.end());
+    state.remoteInputDiagnostic.controlButtonObservationCount +=
+        static_cast<std::int64_t>(fresh.size());
+    state.remoteInputDiagnostic.lastInputKind = FirstUseRemoteInputKind::control;
+  });
+  const FirstUseRemoteInputDiagnostic& counts = state_.remoteInputDiagnostic;
+  lumaro::writeLog("ONBOARDING REMOTE_INPUT observed=control source=" + std::string(source) +
+                   " new_count=" + std::to_string(fresh.size()) +
+                   " voice_count=" + std::to_string(counts.voiceButtonPressCount) +
+                   " control_count=" + std::to_string(counts.controlButtonObservationCount) +
+                   " last_input=" + std::string(lumaro::toRaw(counts.lastInputKind)));
+}
+
+void OnboardingController::recordRemoteVoiceButtonPress() {
+  update([](OnboardingControllerState& state) {
+    ++state.remoteInputDiagnostic.voiceButtonPressCount;
+    state.remoteInputDiagnostic.lastInputKind = FirstUseRemoteInputKind::voice;
+  });
+  const std::optional<UsageEventSource> source =
+      dependencies_.coordinator.activeVoiceSource().get();
+  const FirstUseRemoteInputDiagnostic& counts = state_.remoteInputDiagnostic;
+  lumaro::writeLog("ONBOARDING REMOTE_INPUT observed=voice source=" +
+                   std::string(source ? lumaro::toRaw(*source) : "unknown") +
+                   " voice_count=" + std::to_string(counts.voiceButtonPressCount) +
+                   " control_count=" + std::to_string(counts.controlButtonObservationCount) +
+                   " last_input=" + std::string(lumaro::toRaw(counts.lastInputKind)));
 }
 
 }  // namespace kestrune

@@ -31,6 +31,10 @@ class OnboardingCoordinator {
 
   // ---- Published values; each announces its changes ----
 
+  // Raised before any published value of the coordinator changes, and before other state the
+  // window reads through the answers below changes.
+  virtual lumaro::Signal<>& objectWillChange() = 0;
+
   // A remote is connected.
   virtual const lumaro::Published<bool>& isConnected() const = 0;
   // The buttons held down on a physical remote now, and the latest press of one.
@@ -83,6 +87,9 @@ class OnboardingCoordinator {
   virtual void startBluetoothDiscoveryIfNeeded(bool manual) = 0;
   virtual void disablePhoneRemoteConnection() = 0;
   virtual void disableWebRemoteConnection() = 0;
+  // Sets the companion sessions' published states.
+  virtual void setPhoneRemoteState(PhoneRemoteSessionState state) = 0;
+  virtual void setWebRemoteState(lumaro_mac_remote_core::WebRemoteSessionState state) = 0;
   // Switches the Siri Remote on for onboarding, noting once whether it was on before.
   virtual void enableSiriRemoteForOnboarding() = 0;
   virtual void logSiriRemoteComponentState(std::string_view trigger, bool force) = 0;

@@ -102,6 +102,9 @@ class InputSession {
   virtual std::uint64_t flagsState(EventSourceState state) const = 0;
   // Where the pointer is now.
   virtual ScreenPoint pointerLocation() const = 0;
+  // Whether a process has turned on secure keyboard entry (a password field has the focus, or
+  // a terminal's secure input is on): keyboard events then reach only that process.
+  virtual bool isSecureEventInputEnabled() const = 0;
 
   // Installs a tap at the location, before every tap already there (at the head), for the
   // event types of the mask. None when the system refuses (no permission, no such level).

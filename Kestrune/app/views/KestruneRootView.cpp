@@ -11,6 +11,7 @@
 #include "Kestrune/app/views/StatusItemLook.h"
 #include "Kestrune/localization/TextLookup.h"
 #include "Kestrune/notices/views/NoticeHost.h"
+#include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
 #include "Kestrune/theme/K4T4TTheme.h"
@@ -26,15 +27,17 @@ constexpr int kSectionRole = Qt::UserRole + 1;
 
 }  // namespace
 
-KestruneRootView::KestruneRootView(AppSettings& settings, SettingsNavigationStore& navigation,
-                                   NoticeCenter& notices, const TextLookup& texts,
-                                   std::function<void()> startCoordinator,
-                                   std::optional<SettingsSection> initialSection, QWidget* parent)
+KestruneRootView::KestruneRootView(
+    AppSettings& settings, SettingsNavigationStore& navigation, NoticeCenter& notices,
+    const TextLookup& texts, std::function<void()> startCoordinator,
+    std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController,
+    std::optional<SettingsSection> initialSection, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
       navigation_(navigation),
       texts_(texts),
-      startCoordinator_(std::move(startCoordinator)) {
+      startCoordinator_(std::move(startCoordinator)),
+      makeOnboardingController_(std::move(makeOnboardingController)) {
   auto environment = lumaro::viewkit::environment(this);
   environment.accent = K4T4TTheme::accent;
   lumaro::viewkit::setEnvironment(this, environment);
@@ -90,6 +93,7 @@ KestruneRootView::KestruneRootView(AppSettings& settings, SettingsNavigationStor
 
 KestruneRootView::~KestruneRootView() {
   subscriptions_.clear();
+  onboarding_.reset();
 }
 
 bool KestruneRootView::showsSettingsPage() const {
@@ -101,10 +105,24 @@ void KestruneRootView::applyPage() {
                                    RootViewPage::settings
                                ? settingsPage_
                                : onboardingPage_);
+  followOnboardingPage();
+}
+
+void KestruneRootView::followOnboardingPage() {
+  if (!shown_ || showsSettingsPage()) {
+    onboarding_.reset();
+    return;
+  }
+  if (!onboarding_) {
+    onboarding_ = makeOnboardingController_();
+    onboarding_->appear();
+  }
 }
 
 void KestruneRootView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  shown_ = true;
+  followOnboardingPage();
   if (std::exchange(shownOnce_, true)) {
     return;
   }
@@ -112,6 +130,12 @@ void KestruneRootView::showEvent(QShowEvent* event) {
   runStartRule();
   subscriptions_.push_back(
       settings_.onboardingStep.subscribe([this](const OnboardingStep&) { runStartRule(); }));
+}
+
+void KestruneRootView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  shown_ = false;
+  followOnboardingPage();
 }
 
 void KestruneRootView::runStartRule() {

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,28 +25,38 @@ namespace kestrune {
 class AppSettings;
 class NoticeCenter;
 class NoticeHost;
+class OnboardingController;
 class SettingsNavigationStore;
 class TextLookup;
 
 class KestruneRootView final : public QWidget {
  public:
   // The stores and texts outlive the view. `startCoordinator` starts the coordinator (it does
-  // nothing once started). `initialSection`: the settings page's first section; none keeps the
-  // navigation store's current one.
+  // nothing once started). `makeOnboardingController` makes the onboarding window's controller:
+  // the view holds one while its onboarding page is shown and drops it with the page.
+  // `initialSection`: the settings page's first section; none keeps the navigation store's
+  // current one.
   KestruneRootView(AppSettings& settings, SettingsNavigationStore& navigation,
                    NoticeCenter& notices, const TextLookup& texts,
                    std::function<void()> startCoordinator,
+                   std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController,
                    std::optional<SettingsSection> initialSection, QWidget* parent = nullptr);
   ~KestruneRootView() override;
 
   bool showsSettingsPage() const;
+  // The onboarding window's controller while the onboarding page is shown; none otherwise.
+  OnboardingController* onboardingController() const { return onboarding_.get(); }
   NoticeHost& noticeHost() const { return *noticeHost_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void applyPage();
+  // Makes and shows the onboarding controller while the onboarding page is shown; drops it when
+  // the page or the view is hidden.
+  void followOnboardingPage();
   void runStartRule();
   void offerSections(std::vector<SettingsSection> sections);
   void selectSection(const SettingsSection& section);
@@ -54,6 +65,8 @@ class KestruneRootView final : public QWidget {
   SettingsNavigationStore& navigation_;
   const TextLookup& texts_;
   std::function<void()> startCoordinator_;
+  std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController_;
+  std::unique_ptr<OnboardingController> onboarding_;
   QStackedWidget* pages_ = nullptr;
   QWidget* onboardingPage_ = nullptr;
   QWidget* settingsPage_ = nullptr;
@@ -61,6 +74,7 @@ class KestruneRootView final : public QWidget {
   QLabel* sectionTitle_ = nullptr;
   NoticeHost* noticeHost_ = nullptr;
   bool shownOnce_ = false;
+  bool shown_ = false;
   std::vector<lumaro::Subscription> subscriptions_;
 };
 

@@ -68,6 +68,7 @@ struct SimInputSession::Shared {
   std::uint64_t nextSource = 1;
   std::uint64_t hardwareFlags = 0;
   ScreenPoint pointer;
+  bool secureEventInput = false;
   std::function<void(const InputEvent&)> postReaction;
   // Newest first within each location.
   std::vector<SimTapPointer> taps;
@@ -400,6 +401,16 @@ void SimInputSession::setHardwareFlags(std::uint64_t flags) {
 void SimInputSession::setPointerLocation(ScreenPoint location) {
   std::lock_guard lock(shared_->mutex);
   shared_->pointer = location;
+}
+
+bool SimInputSession::isSecureEventInputEnabled() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->secureEventInput;
+}
+
+void SimInputSession::setSecureEventInputEnabled(bool enabled) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->secureEventInput = enabled;
 }
 
 bool SimInputSession::injectNativeEvent(const InputEvent& event) {

@@ -46,6 +46,8 @@ class SimInputSession final : public InputSession {
   bool post(EventTapLocation location, const InputEvent& event) override;
   std::uint64_t flagsState(EventSourceState state) const override;
   ScreenPoint pointerLocation() const override;
+  // Off until a test turns it on.
+  bool isSecureEventInputEnabled() const override;
   std::unique_ptr<EventTap> createTap(EventTapLocation location, EventTapOptions options,
                                       std::uint64_t eventMask, EventTapCallback callback) override;
 
@@ -69,6 +71,8 @@ class SimInputSession final : public InputSession {
   // The hardware's modifier flags, which every source state reports.
   void setHardwareFlags(std::uint64_t flags);
   void setPointerLocation(ScreenPoint location);
+  // Some process turns secure keyboard entry on or off.
+  void setSecureEventInputEnabled(bool enabled);
   // The desktop reacts to every event posted from now on (content under the pointer scrolls, a
   // window moves): the reaction runs on the posting thread after the post was taken, before the
   // taps see it. Empty: no reaction.

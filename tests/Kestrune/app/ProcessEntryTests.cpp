@@ -74,6 +74,10 @@ class RecordingShell final : public ApplicationShell {
   void applyApplicationIcon(const AppIconIdentifier& choice, std::string_view source) override {
     icons.push_back(choice.rawValue + " " + std::string(source));
   }
+  void applicationDidBecomeActive() override { calls.push_back("became active"); }
+  void handleLaunchDeepLink(const LumaroDeepLinkRequest& request) override {
+    calls.push_back("deep link " + request.source.value_or("none"));
+  }
 
   bool softwareVoice = false;
   Lines calls;
@@ -597,7 +601,8 @@ TEST_F(KestruneAppDelegateTest, theFirstValidDeepLinkIsLoggedAnnouncedOnceAndBri
   EXPECT_EQ(
       announced,
       (std::vector{LumaroDeepLinkRequest{"melra", LumaroDeepLinkStatus::ready, "setup.done-1"}}));
-  EXPECT_EQ(shell_.calls, (Lines{"settings window", "activate"}));
+  // The shell hears the link (for the onboarding window) before it brings the window.
+  EXPECT_EQ(shell_.calls, (Lines{"deep link melra", "settings window", "activate"}));
   delegate_->openURLs({"k4t4t://launch/x", "k4t4t://launch#f", "k4t4t://user@launch"});
   EXPECT_EQ(announced.size(), 1U);
   flush();
@@ -614,7 +619,8 @@ TEST_F(KestruneAppDelegateTest, aListWithAProfileFileAndADeepLinkHandlesBoth) {
   EXPECT_EQ(delegate_->buttonProfileImportRequests().pendingRequest.get(),
             (ButtonProfileImportRequest{"/home/u/remote.lumaro", 1}));
   EXPECT_EQ(announced, 1);
-  EXPECT_EQ(shell_.calls, (Lines{"settings window", "settings window", "activate"}));
+  EXPECT_EQ(shell_.calls,
+            (Lines{"settings window", "deep link none", "settings window", "activate"}));
   flush();
   EXPECT_EQ(linesStartingWith("DEEPLINK"),
             Lines{"DEEPLINK LUMARO source=unknown status=none reason=none"});

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "Kestrune/app/Host.h"
+#include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"

@@ -1,17 +1,23 @@
 #pragma once
 
 // An onboarding controller on a simulated Mac: a settings store over an in-memory domain, the
-// voice tools over simulated input sources and workspace, a recording coordinator and a virtual
-// main queue on the settings' clock. Nothing is installed until a test installs it.
+// voice tools over simulated input sources and workspace, a recording coordinator, a virtual
+// main queue on the settings' clock with the permission probe's work queue on the same clock,
+// a simulated input session and the shell's activity as plain values. Nothing is installed
+// until a test installs it; the permissions read as the test sets them.
 
 #include <filesystem>
 #include <memory>
 #include <utility>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
 #include "Kestrune/onboarding/OnboardingVoiceTools.h"
+#include "Kestrune/onboarding/PermissionStatusProbe.h"
+#include "Kestrune/onboarding_controller/OnboardingApplicationActivity.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
+#include "Platform/events/sim/SimInputSession.h"
 #include "Platform/input_sources/sim/SimInputSources.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/doubles/SequenceRandomSource.h"
@@ -20,6 +26,20 @@
 #include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune::test {
+
+// The shell's side: whether the application is active, and its two signals.
+class TestApplicationActivity final : public OnboardingApplicationActivity {
+ public:
+  bool isActive() const override { return active; }
+  lumaro::Signal<>& becameActive() override { return activated; }
+  lumaro::Signal<std::optional<std::string>>& launchDeepLinkReceived() override {
+    return deepLinks;
+  }
+
+  bool active = true;
+  lumaro::Signal<> activated;
+  lumaro::Signal<std::optional<std::string>> deepLinks;
+};
 
 class OnboardingControllerFixture {
  public:
@@ -40,11 +60,22 @@ class OnboardingControllerFixture {
             .voiceTools = voiceTools,
             .defaults = domain.defaults,
             .workspace = workspace,
+            .permissionProbe = permissionProbe,
+            .inputSourceSwitcher = switcher,
+            .inputSession = inputSession,
+            .application = application,
             .systemRoot = systemRoot,
             .deliveringHardwareKeyDown = [this] { return hardwareKeyDown; },
         },
         std::move(options));
     return *controller;
+  }
+
+  // Runs the main queue and the permission probe's queue until neither has work due now.
+  void settle() { lumaro::VirtualWorkQueue::settle(queue, {&permissionQueue}); }
+  // Moves the clock on, running every timer and reading on its way.
+  void advance(lumaro::Duration by) {
+    lumaro::VirtualWorkQueue::advanceAll(queue, {&permissionQueue}, by);
   }
 
   OnboardingControllerTestPeer peer() { return OnboardingControllerTestPeer(*controller); }
@@ -68,6 +99,16 @@ class OnboardingControllerFixture {
   OnboardingVoiceTools voiceTools{switcher, workspace};
   lumaro::test::SequenceRandomSource random;
   RecordingOnboardingCoordinator coordinator;
+  lumaro::platform::SimInputSession inputSession;
+  TestApplicationActivity application;
+  // What the permission probe reads, and how many readings it made.
+  PermissionStatusProbe::Snapshot permissions;
+  int permissionReadings = 0;
+  lumaro::VirtualWorkQueue permissionQueue{domain.clock};
+  PermissionStatusProbe permissionProbe{permissionQueue, queue, [this] {
+                                          ++permissionReadings;
+                                          return permissions;
+                                        }};
   std::unique_ptr<OnboardingController> controller;
 };
 

@@ -16,6 +16,25 @@ namespace kestrune::test {
 
 class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
  public:
+  // Like the coordinator, announces each assignment of a published value before it is stored.
+  RecordingOnboardingCoordinator() {
+    const auto announce = [this](const auto& property) {
+      willChangeFeeds_.push_back(property.onWillChange([this](const auto&) { willChange.emit(); }));
+    };
+    announce(connected);
+    announce(heldButtons);
+    announce(lastPress);
+    announce(lastMobileButton);
+    announce(streaming);
+    announce(samplesReceived);
+    announce(voiceSource);
+    announce(audioReady);
+    announce(devices);
+    announce(phoneState);
+    announce(webState);
+  }
+
+  lumaro::Signal<>& objectWillChange() override { return willChange; }
   const lumaro::Published<bool>& isConnected() const override { return connected; }
   const lumaro::Published<std::set<RemoteButton>>& activeRemoteButtons() const override {
     return heldButtons;
@@ -86,13 +105,24 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
   }
   void disablePhoneRemoteConnection() override { record("disablePhoneRemoteConnection"); }
   void disableWebRemoteConnection() override { record("disableWebRemoteConnection"); }
+  void setPhoneRemoteState(PhoneRemoteSessionState state) override {
+    record(state == PhoneRemoteSessionState::unavailable ? "setPhoneRemoteState(unavailable)"
+                                                         : "setPhoneRemoteState(idle)");
+    phoneState = state;
+  }
+  void setWebRemoteState(lumaro_mac_remote_core::WebRemoteSessionState state) override {
+    record("setWebRemoteState");
+    webState = std::move(state);
+  }
   void enableSiriRemoteForOnboarding() override { record("enableSiriRemoteForOnboarding"); }
   void logSiriRemoteComponentState(std::string_view trigger, bool force) override {
     record("logSiriRemoteComponentState(" + std::string(trigger) + ", " + flag(force) + ")");
   }
   void refreshAudioDevices() override { record("refreshAudioDevices"); }
 
-  // What the test sets.
+  // What the test sets; a test may also raise the will-change signal itself, as the coordinator
+  // does before other state changes.
+  lumaro::Signal<> willChange;
   lumaro::Published<bool> connected{false};
   lumaro::Published<std::set<RemoteButton>> heldButtons;
   lumaro::Published<std::optional<RemoteButton>> lastPress;
@@ -117,6 +147,7 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
   void record(std::string call) { calls.push_back(std::move(call)); }
 
  private:
+  std::vector<lumaro::Subscription> willChangeFeeds_;
   static std::string flag(bool value) { return value ? "true" : "false"; }
 };
 

@@ -27,6 +27,7 @@
 #include "tests/support/QtReferenceImage.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
+#include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
 
 namespace kestrune {
 namespace {
@@ -115,11 +116,17 @@ class QtShellSurfacesTest : public testing::Test {
             application.localization(),
             application.standardDefaults(),
             [] {},
+            [this] {
+              onboarding_.makeController();
+              return std::move(onboarding_.controller);
+            },
             std::nullopt};
   }
 
   test::BridgeAppModelTestbed testbed_;
   SettingsNavigationStore navigation_;
+  // Where the onboarding page's controllers are made.
+  test::OnboardingControllerFixture onboarding_;
   RecordingEvents events_;
   QtShellSurfaces surfaces_{resourcesFolder()};
 };

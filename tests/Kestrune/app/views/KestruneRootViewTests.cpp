@@ -4,14 +4,17 @@
 
 #include <QApplication>
 
+#include "Foundation/Log.h"
 #include "Kestrune/app/Application.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/notices/views/NoticeHost.h"
+#include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "ViewKit/Environment.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
+#include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
 
 namespace kestrune {
 namespace {
@@ -22,13 +25,22 @@ class KestruneRootViewTest : public testing::Test {
     auto& application = testbed_.application();
     return std::make_unique<KestruneRootView>(
         application.settings(), navigation_, application.notices(), application.localization(),
-        [this] { ++starts_; }, std::move(initial));
+        [this] { ++starts_; },
+        [this] {
+          ++controllersMade_;
+          onboarding_.makeController();
+          return std::move(onboarding_.controller);
+        },
+        std::move(initial));
   }
   AppSettings& settings() { return testbed_.settings(); }
 
   test::BridgeAppModelTestbed testbed_;
   SettingsNavigationStore navigation_;
   int starts_ = 0;
+  // Where the onboarding controllers the view asks for are made.
+  test::OnboardingControllerFixture onboarding_;
+  int controllersMade_ = 0;
 };
 
 TEST_F(KestruneRootViewTest, thePageAndTheStartFollowTheOnboardingProgress) {
@@ -75,6 +87,31 @@ TEST_F(KestruneRootViewTest, completingAndRestartingOnboardingSwitchesThePage) {
   EXPECT_TRUE(view->showsSettingsPage());
   settings().onboardingCompletedVersion = 0;
   EXPECT_FALSE(view->showsSettingsPage());
+}
+
+TEST_F(KestruneRootViewTest, theOnboardingPageHoldsOneControllerWhileItIsShown) {
+  settings().onboardingCompletedVersion = 0;
+  settings().onboardingStep = OnboardingStep::welcome;
+  auto view = makeView();
+  EXPECT_EQ(view->onboardingController(), nullptr);
+
+  lumaro::ScopedLogCapture log;
+  view->show();
+  ASSERT_NE(view->onboardingController(), nullptr);
+  // The window appeared: the controller ran its appearing steps once.
+  EXPECT_EQ(log.linesStartingWith("ONBOARDING SIRI_REMOTE phase=availability").size(), 1u);
+  settings().onboardingStep = OnboardingStep::permissions;
+  EXPECT_EQ(controllersMade_, 1);
+
+  settings().onboardingCompletedVersion = 1;
+  EXPECT_EQ(view->onboardingController(), nullptr);
+  settings().onboardingCompletedVersion = 0;
+  EXPECT_NE(view->onboardingController(), nullptr);
+  EXPECT_EQ(controllersMade_, 2);
+  view->hide();
+  EXPECT_EQ(view->onboardingController(), nullptr);
+  view->show();
+  EXPECT_EQ(controllersMade_, 3);
 }
 
 TEST_F(KestruneRootViewTest, theSettingsPageOffersItsSectionsAndTakesRequests) {
