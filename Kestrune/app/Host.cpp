@@ -17,6 +17,7 @@
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
 #include "Platform/audio/sim/SimMicrophoneAuthorization.h"
 #include "Platform/audio_file/linux/FfmpegAudioFileSystem.h"
+#include "Platform/audio_file/linux/FfmpegAudioPlayers.h"
 #include "Platform/audio_file/sim/SimAudioFileSystem.h"
 #include "Platform/audio_file/sim/SimAudioPlayers.h"
 #include "Platform/authorization/linux/PlistFileAuthorizationRights.h"
@@ -262,7 +263,9 @@ void attachLinuxLoopFamilies(Host& host) {
       "pulseaudio");
   host.microphoneAuthorization.set(std::make_unique<SessionMicrophoneAuthorization>(), "session");
   host.audioFiles.set(std::make_unique<FfmpegAudioFileSystem>(), "ffmpeg");
-  host.audioPlayers.set(std::make_unique<SimAudioPlayers>(), "sim", std::string(kNoLinuxBackend));
+  // Recordings play on the session server's default sink.
+  host.audioPlayers.set(std::make_unique<FfmpegAudioPlayers>(FfmpegAudioPlayers::Options{}),
+                        "ffmpeg_pulseaudio");
   host.loginItem.set(
       std::make_unique<XdgAutostartLoginItem>(
           XdgAutostartLoginItem::Options{host.paths.preferences, host.bundle.identifierOrDefault(),

@@ -61,6 +61,7 @@ void PulseStream::reset() {
   pa_stream* stream = std::exchange(stream_, nullptr);
   pa_stream_set_state_callback(stream, nullptr, nullptr);
   pa_stream_set_read_callback(stream, nullptr, nullptr);
+  pa_stream_set_write_callback(stream, nullptr, nullptr);
   pa_stream_set_moved_callback(stream, nullptr, nullptr);
   pa_stream_set_suspended_callback(stream, nullptr, nullptr);
   if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) &&
@@ -76,6 +77,7 @@ void closePulseStream(PulseConnection& connection, PulseStream& stream) {
   }
   pa_stream* handle = stream.get();
   pa_stream_set_read_callback(handle, nullptr, nullptr);
+  pa_stream_set_write_callback(handle, nullptr, nullptr);
   pa_stream_set_moved_callback(handle, nullptr, nullptr);
   pa_stream_set_suspended_callback(handle, nullptr, nullptr);
   pa_stream_set_state_callback(

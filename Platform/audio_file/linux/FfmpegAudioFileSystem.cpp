@@ -1,46 +1,24 @@
 #include "Platform/audio_file/linux/FfmpegAudioFileSystem.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/log.h>
 }
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "Platform/audio_file/linux/FfmpegHandles.h"
 
 namespace lumaro::platform {
 
 namespace {
 
-SystemError ffmpegFailure(int code, const std::string& what) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  // A negated errno stays a POSIX error; FFmpeg's own codes are four-character tags.
-  if (code < 0 && -code < 4096) {
-    return {std::string(kPosixErrorDomain), -code, what + ": " + text};
-  }
-  return {kFfmpegErrorDomain, code, what + ": " + text};
-}
-
-struct FfmpegCodecContextDeleter {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FfmpegFrameDeleter {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct FfmpegPacketDeleter {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
 struct FfmpegFifoDeleter {
   void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
 };
@@ -242,9 +220,9 @@ class FfmpegAudioFile final : public AudioFile {
   }
 
   std::unique_ptr<AVFormatContext, FfmpegOutputDeleter> output_;
-  std::unique_ptr<AVCodecContext, FfmpegCodecContextDeleter> codec_;
-  std::unique_ptr<AVFrame, FfmpegFrameDeleter> frame_;
-  std::unique_ptr<AVPacket, FfmpegPacketDeleter> packet_;
+  FfmpegCodecContext codec_;
+  FfmpegFrame frame_;
+  FfmpegPacket packet_;
   std::unique_ptr<AVAudioFifo, FfmpegFifoDeleter> fifo_;
   AVStream* stream_ = nullptr;  // owned by output_
   std::int64_t nextPts_ = 0;
@@ -254,12 +232,7 @@ class FfmpegAudioFile final : public AudioFile {
 }  // namespace
 
 FfmpegAudioFileSystem::FfmpegAudioFileSystem() {
-  static std::once_flag quieted;
-  std::call_once(quieted, [] {
-    if (av_log_get_level() > AV_LOG_WARNING) {
-      av_log_set_level(AV_LOG_WARNING);
-    }
-  });
+  quietFfmpegInformation();
 }
 
 Expected<std::unique_ptr<AudioFile>, SystemError> FfmpegAudioFileSystem::createForWriting(

@@ -186,7 +186,7 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"audio_capture", "pulseaudio", ""},
                                         {"microphone_authorization", "session", ""},
                                         {"audio_file", "ffmpeg", ""},
-                                        {"audio_player", "sim", "no_linux_backend"},
+                                        {"audio_player", "ffmpeg_pulseaudio", ""},
                                         {"system_log", "syslog", ""},
                                         {"trash", "freedesktop", ""},
                                         {"login_item", "xdg_autostart", ""},

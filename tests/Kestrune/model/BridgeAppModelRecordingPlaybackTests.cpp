@@ -1,10 +1,14 @@
 // The recordings surface: playing, pausing and resuming a stored recording, replacing it, the
 // failure line and integrity check of a recording that cannot play, a late finish of a replaced
-// player, and deletions that stop whatever plays.
+// player, and deletions that stop whatever plays; then the same rows with real files, played by
+// the FFmpeg player on the run's private PulseAudio server in real time (skipped without one).
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +22,12 @@
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Kestrune/voice_session/TranscriptRecord.h"
 #include "Platform/audio_file/AudioFile.h"
+#include "Platform/audio_file/linux/FfmpegAudioFileSystem.h"
+#include "Platform/audio_file/linux/FfmpegAudioPlayers.h"
 #include "Platform/calendar/Calendar.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/trash/Trash.h"
+#include "tests/support/PulseAudioTestServer.h"
 #include "tests/support/ToolOutput.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
@@ -245,6 +252,128 @@ TEST_F(RecordingPlaybackTest, transcriptDeletionsRepublishTheArchive) {
   bed.model().deleteAllTranscripts();
   runQueues();
   EXPECT_TRUE(published().transcriptRecords->empty());
+}
+
+// --- Real files on the private PulseAudio server ---
+
+// The coordinator with FFmpeg's file system and players in place of the simulated ones; real
+// audio plays in real time, so the queues run until what a test waits for has happened.
+class RecordingPlaybackOnPulseAudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!server.available()) {
+      GTEST_SKIP() << server.skipReason();
+    }
+    bed.emplace(
+        lumaro::platform::EnvironmentVariables{}, lumaro::platform::BundleInformation{},
+        [this](Host& host) {
+          host.audioFiles.set(std::make_unique<lumaro::platform::FfmpegAudioFileSystem>(),
+                              "ffmpeg");
+          host.audioPlayers.set(
+              std::make_unique<lumaro::platform::FfmpegAudioPlayers>(
+                  lumaro::platform::FfmpegAudioPlayers::Options{
+                      .server = {.server = server.address(), .timeout = std::chrono::seconds(5)}}),
+              "ffmpeg_pulseaudio");
+        });
+    bed->makeModel();
+    // After the application, which sets up its own logging.
+    log.emplace();
+  }
+
+  // A committed recording of a 440 Hz tone of `seconds`.
+  RecordingAssetManifest storedRecording(const char* session, double seconds) {
+    RecordingAssetStore& store = bed->application().recordingAssets();
+    auto draft = store.begin(*lumaro::Uuid::parse(session), bed->mainQueue().clock().now(),
+                             UsageEventSource::nearbyPhone, lumaro::platform::Calendar::current());
+    EXPECT_TRUE(draft.has_value());
+    std::vector<float> tone(static_cast<std::size_t>(seconds * 16000));
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+      tone[i] = static_cast<float>(
+          0.5 * std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(i) / 16000.0));
+    }
+    auto file =
+        bed->application().host().audioFiles->createForWriting(draft->temporaryMediaURL, {});
+    EXPECT_TRUE(file.has_value());
+    EXPECT_TRUE((*file)->write(tone).has_value());
+    EXPECT_TRUE((*file)->close().has_value());
+    auto manifest = store.commit(*draft, bed->mainQueue().clock().now(), draft->temporaryMediaURL,
+                                 std::nullopt, std::nullopt);
+    EXPECT_TRUE(manifest.has_value());
+    return *manifest;
+  }
+  // Runs the queues until `done` holds, at most 8 s.
+  bool runUntil(const std::function<bool()>& done) {
+    return lumaro::test::PulseAudioTestServer::eventually(
+        [&] {
+          bed->workQueues().runDue();
+          bed->mainQueue().runDue();
+          return done();
+        },
+        std::chrono::milliseconds(8000));
+  }
+  BridgeAppModelPublished& published() { return bed->peer().published(); }
+  PlaybackLines recordingLines() { return log->linesStartingWith("RECORDING ASSET"); }
+  bool finishedLogged() {
+    const PlaybackLines lines = recordingLines();
+    return !lines.empty() && lines.back().starts_with("RECORDING ASSET playback_finished");
+  }
+
+  const lumaro::test::PulseAudioTestServer server;
+  std::optional<test::BridgeAppModelTestbed> bed;
+  std::optional<lumaro::ScopedLogCapture> log;
+};
+
+TEST_F(RecordingPlaybackOnPulseAudioTest, aRecordingPausesResumesAndFinishesAtItsEnd) {
+  const auto recording = storedRecording(kSessionA, 0.6);
+  bed->model().playRecording(recording);
+  EXPECT_TRUE(published().isRecordingPlaybackPlaying.get());
+  EXPECT_EQ(published().recordingPlaybackAssetID.get(), recording.id);
+  bed->model().playRecording(recording);
+  EXPECT_FALSE(published().isRecordingPlaybackPlaying.get());
+  bed->model().playRecording(recording);
+  EXPECT_TRUE(published().isRecordingPlaybackPlaying.get());
+
+  ASSERT_TRUE(runUntil([this] { return finishedLogged(); }));
+  EXPECT_EQ(published().recordingPlaybackAssetID.get(), std::nullopt);
+  EXPECT_FALSE(published().isRecordingPlaybackPlaying.get());
+  const std::string id = recording.id.uuidString();
+  EXPECT_EQ(recordingLines(), (PlaybackLines{"RECORDING ASSET playback_paused record_id=" + id,
+                                             "RECORDING ASSET playback_resumed record_id=" + id,
+                                             "RECORDING ASSET playback_finished success=true"}));
+}
+
+TEST_F(RecordingPlaybackOnPulseAudioTest, anotherRecordingSupersedesTheOneThatPlaysUnreported) {
+  const auto first = storedRecording(kSessionA, 0.3);
+  const auto second = storedRecording(kSessionB, 0.6);
+  bed->model().playRecording(first);
+  bed->model().playRecording(second);
+  EXPECT_EQ(published().recordingPlaybackAssetID.get(), second.id);
+  ASSERT_TRUE(runUntil([this] { return finishedLogged(); }));
+  EXPECT_EQ(recordingLines(), (PlaybackLines{"RECORDING ASSET playback_stopped reason=superseded",
+                                             "RECORDING ASSET playback_finished success=true"}));
+}
+
+TEST_F(RecordingPlaybackOnPulseAudioTest, aRecordingReplacedByTextFailsToInitializeThePlayer) {
+  const auto recording = storedRecording(kSessionA, 0.3);
+  const std::string text = "not a recording\n";
+  ASSERT_TRUE(lumaro::writeFileAtomically(*bed->application().recordingAssets().mediaURL(recording),
+                                          lumaro::Bytes(text.begin(), text.end())));
+  bed->model().playRecording(recording);
+  EXPECT_EQ(published().recordingPlaybackError.get(), RecordingPlaybackFailure::invalidAsset);
+  EXPECT_EQ(published().recordingPlaybackAssetID.get(), std::nullopt);
+  ASSERT_TRUE(runUntil([this] { return recordingLines().size() == 2; }));
+  const PlaybackLines lines = recordingLines();
+  EXPECT_NE(lines[0].find(" reason=invalid_asset stage=initialize_player "), std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find(" prepare_result=not_attempted player_duration_ms=-1 "),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find(" error_domain=FFmpegErrorDomain "), std::string::npos) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("RECORDING ASSET playback_integrity record_id=")) << lines[1];
+  EXPECT_NE(lines[1].find(" actual_bytes=" + std::to_string(text.size()) +
+                          " byte_count_match=false sha256_match=false"),
+            std::string::npos)
+      << lines[1];
 }
 
 }  // namespace

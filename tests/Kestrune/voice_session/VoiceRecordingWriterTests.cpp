@@ -1,12 +1,14 @@
 // The recording writer on a virtual queue: how samples become the file's floats, how its
 // counters time the writing on a virtual clock, what it does after its close and when it goes,
 // and, against FFmpeg's file and independent tools (ffprobe, ffmpeg and sox), that a two-second
-// tone comes out as 16 kHz mono AAC of that tone.
+// tone comes out as 16 kHz mono AAC of that tone and that the player's length of a recording is
+// what the writer was fed.
 
 #include "Kestrune/voice_session/VoiceRecordingWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Platform/audio_file/linux/FfmpegAudioFileSystem.h"
+#include "Platform/audio_file/linux/FfmpegAudioPlayers.h"
 #include "Platform/audio_file/sim/SimAudioFileSystem.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/ToolOutput.h"
@@ -196,6 +199,46 @@ TEST(VoiceRecordingWriterFfmpegCheck, ATwoSecondToneIsSixteenKilohertzMonoAacOfT
   // little silence, which lowers it by a few per cent at most.
   const double inputRms = kAmplitude / 32768.0 / std::numbers::sqrt2;
   EXPECT_NEAR(*rms, inputRms, inputRms * 0.08) << stat;
+}
+
+// The player's length of a recording against what was fed to the writer (ffprobe reads the file
+// through the same libavformat, so it confirms only the channels and the rate).
+TEST(VoiceRecordingWriterFfmpegCheck, ThePlayersLengthIsWhatTheWriterWasFed) {
+  ASSERT_TRUE(fs::exists("/usr/bin/ffprobe")) << "/usr/bin/ffprobe is needed for this check";
+  lumaro::test::TemporaryFolder folder;
+  lumaro::platform::FfmpegAudioFileSystem files;
+  lumaro::VirtualClock clock;
+  lumaro::test::VirtualWorkQueueSet queues{clock};
+  lumaro::platform::FfmpegAudioPlayers players({});
+  // Lengths that end on, just after and well inside an AAC frame of 1024 samples.
+  for (const std::size_t fed : {std::size_t{16384}, std::size_t{16385}, std::size_t{27777}}) {
+    SCOPED_TRACE(fed);
+    const fs::path location = folder / ("take-" + std::to_string(fed) + ".m4a");
+    auto writer = VoiceRecordingWriter::create(location, files, clock, queues.factory());
+    ASSERT_TRUE(writer);
+    const std::vector<std::int16_t> samples(fed, 3000);
+    for (std::size_t offset = 0; offset < fed; offset += 320) {
+      (*writer)->append(
+          std::span(samples).subspan(offset, std::min<std::size_t>(320, fed - offset)));
+    }
+    std::optional<bool> healthy;
+    (*writer)->finish([&healthy](bool flag) { healthy = flag; });
+    queues.runDue();
+    ASSERT_EQ(healthy, true);
+
+    auto player = players.open(location);
+    ASSERT_TRUE(player) << player.error().detail.text;
+    // Within one AAC frame plus the encoder's priming of as many samples.
+    EXPECT_NEAR(lumaro::toSeconds((*player)->duration()), static_cast<double>(fed) / 16000.0,
+                2048.0 / 16000.0);
+    EXPECT_EQ((*player)->channelCount(), 1);
+    EXPECT_EQ((*player)->sampleRate(), 16000.0);
+    const std::string probe = lumaro::test::commandOutput(
+        "/usr/bin/ffprobe -v error -show_entries stream=sample_rate,channels "
+        "-of default=noprint_wrappers=1 '" +
+        location.string() + "' 2>&1");
+    EXPECT_EQ(probe, "sample_rate=16000\nchannels=1\n");
+  }
 }
 
 }  // namespace
