@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the application and starts it.
+# Sets up the machine, builds the application and runs it on the simulated host, used by the
+# scripted remote of scenarios/demo.json: each step is printed, the log echoed to standard error,
+# and the run checked at its end (the exit status). With --app it starts the bare application
+# instead, until Control-C (or SIGTERM).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev --target Kestrune
-# Without a display Qt draws off-screen. Control-C (or SIGTERM) stops the application.
+if [[ "${1:-}" != "--app" ]]; then
+  exec scripts/run_scenario.sh build/dev/Kestrune/Kestrune scenarios/demo.json
+fi
+shift
+# Without a display Qt draws off-screen.
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
   export QT_QPA_PLATFORM=offscreen
 fi

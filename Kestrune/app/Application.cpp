@@ -41,12 +41,13 @@
 
 namespace kestrune {
 
-ApplicationLog::ApplicationLog(const Host& host)
+ApplicationLog::ApplicationLog(const Host& host, const SinkWrapper& wrap)
     : queue(std::make_unique<lumaro::ThreadWorkQueue>(std::string(AppLogger::queueLabel))),
       logger(AppLogger::makeShared(
           host.process, host.bundle, host.paths,
           {*queue, host.clock, *host.random, *host.failureReporter, host.trash.get()})),
-      sink(std::make_unique<lumaro::ScopedLogSink>(*logger)) {}
+      wrapper(wrap ? wrap(*logger) : nullptr),
+      sink(std::make_unique<lumaro::ScopedLogSink>(wrapper ? *wrapper : *logger)) {}
 
 ApplicationLog::~ApplicationLog() {
   sink.reset();

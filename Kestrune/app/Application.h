@@ -20,6 +20,7 @@
 #include "Platform/environment/ProcessEnvironment.h"
 
 namespace lumaro {
+class LogSink;
 class MainQueue;
 class NotificationCenter;
 class ScopedLogSink;
@@ -60,7 +61,10 @@ struct Host;
 // The process's diagnostic logger with its queue, installed as the log sink while it lives:
 // made from the host's first step, before the process knows it runs as the application.
 struct ApplicationLog {
-  explicit ApplicationLog(const Host& host);
+  // Makes the sink the process's lines go to, over the logger; none: the logger itself.
+  using SinkWrapper = std::function<std::unique_ptr<lumaro::LogSink>(lumaro::LogSink& logger)>;
+
+  explicit ApplicationLog(const Host& host, const SinkWrapper& wrap = {});
   ~ApplicationLog();
   ApplicationLog(const ApplicationLog&) = delete;
   ApplicationLog& operator=(const ApplicationLog&) = delete;
@@ -68,6 +72,7 @@ struct ApplicationLog {
   // The logger's own queue, made here and outliving the logger.
   std::unique_ptr<lumaro::WorkQueue> queue;
   std::unique_ptr<AppLogger> logger;
+  std::unique_ptr<lumaro::LogSink> wrapper;
   std::unique_ptr<lumaro::ScopedLogSink> sink;
 };
 

@@ -339,7 +339,9 @@ std::string HostSelectionError::description() const {
 lumaro::Expected<std::unique_ptr<Host>, HostSelectionError> makeHost(const lumaro::Clock& clock,
                                                                      ProcessEnvironment process,
                                                                      BundleInformation bundle) {
-  const std::string requested = process.variable(kHostVariable).value_or("");
+  // A scripted run drives simulated remotes and desktop: it never reaches the real ones.
+  const bool scripted = !process.variable(kSimulationScenarioVariable).value_or("").empty();
+  const std::string requested = scripted ? "sim" : process.variable(kHostVariable).value_or("");
   if (requested.empty() || requested == "linux") {
     return makeLinuxHost(clock, std::move(process), std::move(bundle));
   }

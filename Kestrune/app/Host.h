@@ -270,8 +270,10 @@ struct HostSelectionError {
 
 // The host the environment asks for: "KESTRUNE_HOST=sim" gives the simulated host with its
 // root at "sim-host" in the application's state folder ("$XDG_STATE_HOME/k4t4t", where its
-// logs go); unset, empty or "linux" gives the Linux host. Fails for an unknown value, or for a
-// simulated host without a state folder. The first step only (attachMainQueue()).
+// logs go); unset, empty or "linux" gives the Linux host. A scripted run (a non-empty
+// "KESTRUNE_SIM_SCENARIO") always gets the simulated host, whatever "KESTRUNE_HOST" says. Fails
+// for an unknown value, or for a simulated host without a state folder. The first step only
+// (attachMainQueue()).
 lumaro::Expected<std::unique_ptr<Host>, HostSelectionError> makeHost(
     const lumaro::Clock& clock, lumaro::platform::ProcessEnvironment process,
     lumaro::platform::BundleInformation bundle);
@@ -281,6 +283,8 @@ lumaro::Expected<std::unique_ptr<Host>, HostSelectionError> makeHost(
     lumaro::platform::BundleInformation bundle);
 
 inline constexpr std::string_view kHostVariable = "KESTRUNE_HOST";
+// The scenario file of a scripted run on simulated remotes (SimulationScenario.h).
+inline constexpr std::string_view kSimulationScenarioVariable = "KESTRUNE_SIM_SCENARIO";
 
 // One log line per family: "HOST BACKEND host=<name> family=<family> backend=<backend>", with
 // " reason=<reason>" where the family runs on another backend than the host would give it.

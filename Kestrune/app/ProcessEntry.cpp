@@ -1,6 +1,7 @@
 #include "Kestrune/app/ProcessEntry.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -16,7 +17,10 @@
 #include "Kestrune/app/Host.h"
 #include "Kestrune/app/KestruneAppDelegate.h"
 #include "Kestrune/app/RunningCopies.h"
+#include "Kestrune/app/SimulationScenarioRunner.h"
+#include "Kestrune/settings/AppSettings.h"
 #include "Platform/alerts/Alerts.h"
+#include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
 
@@ -96,6 +100,47 @@ int runDeveloperMode(LaunchMode mode, const lumaro::platform::ProcessEnvironment
   return 0;
 }
 
+// A scenario played against the application: its runner, fed the log's lines while it lives.
+struct ScriptedRun {
+  ScriptedRun(PreparedScenario scenario, SimulationScenarioRunner::Devices devices,
+              lumaro::MainQueue& queue, std::filesystem::path reportFolder, ScenarioLogTee& log)
+      : runner(std::move(scenario), devices, queue,
+               {std::move(reportFolder),
+                [](const std::string& line) {
+                  std::printf("%s\n", line.c_str());
+                  std::fflush(stdout);
+                },
+                // The same end as the user's own SIGTERM.
+                [] { std::raise(SIGTERM); }}),
+        log(log) {
+    log.attach(runner);
+  }
+  ~ScriptedRun() { log.detach(); }
+  ScriptedRun(const ScriptedRun&) = delete;
+  ScriptedRun& operator=(const ScriptedRun&) = delete;
+
+  SimulationScenarioRunner runner;
+  ScenarioLogTee& log;
+};
+
+// Seeds the scenario's remotes into the loaded settings and makes its runner; the report goes
+// to "scenario" in the log folder.
+std::unique_ptr<ScriptedRun> startScriptedRun(PreparedScenario scenario, Application& application,
+                                              ScenarioLogTee& log) {
+  const auto devices = SimulationScenarioRunner::Devices::of(application.host());
+  const auto logFolder = application.host().paths.logFolder();
+  if (!devices || !logFolder) {
+    std::fprintf(stderr, "Kestrune: a scripted run needs the simulated host and its log folder\n");
+    return nullptr;
+  }
+  std::printf(
+      "SCENARIO every peer is simulated: the remotes, the desktop, the audio devices and the "
+      "voice tool; the phrase the voice tool types is a stand-in's, not a transcription\n");
+  seedScenarioRemotes(scenario.scenario, application.settings());
+  return std::make_unique<ScriptedRun>(
+      std::move(scenario), *devices, application.host().mainQueue(), *logFolder / "scenario", log);
+}
+
 }  // namespace
 
 LaunchMode launchMode(const lumaro::platform::ProcessEnvironment& process) {
@@ -143,6 +188,17 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
     return runDeveloperMode(mode, process, entry.developerModes);
   }
   const std::vector<std::string> items = launchItems(process);
+  // A scripted run is read whole, voice files included, before anything starts.
+  std::optional<PreparedScenario> scenario;
+  if (const auto file = variableOf(process.variables, kSimulationScenarioVariable);
+      file && !file->empty()) {
+    auto prepared = prepareSimulationScenario(*file);
+    if (!prepared) {
+      std::fprintf(stderr, "Kestrune: %s\n", prepared.error().c_str());
+      return 1;
+    }
+    scenario = std::move(*prepared);
+  }
   auto made = makeHost(entry.clock, std::move(process), std::move(bundle));
   if (!made) {
     std::fprintf(stderr, "Kestrune: %s\n", made.error().description().c_str());
@@ -152,7 +208,15 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
   const auto logFolder = host->paths.logFolder();
   std::fprintf(stderr, "Kestrune: running on the %s host; log folder: %s\n", host->name.c_str(),
                logFolder ? logFolder->c_str() : "none");
-  auto log = std::make_unique<ApplicationLog>(*host);
+  // A scripted run echoes the log to standard error and checks its lines.
+  ScenarioLogTee* scenarioLog = nullptr;
+  auto log = std::make_unique<ApplicationLog>(
+      *host, scenario ? ApplicationLog::SinkWrapper([&scenarioLog](lumaro::LogSink& logger) {
+        auto tee = std::make_unique<ScenarioLogTee>(logger);
+        scenarioLog = tee.get();
+        return std::unique_ptr<lumaro::LogSink>(std::move(tee));
+      })
+                      : ApplicationLog::SinkWrapper());
 
   // Who else runs this application over the same support folder.
   const std::int32_t self = host->process.processId;
@@ -195,7 +259,19 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
   for (auto& line : hostBackendLines(*host)) {
     lumaro::writeLog(std::move(line));
   }
+  if (scenario) {
+    // The scenario's settings, written before the settings store reads them.
+    lumaro::platform::UserDefaults defaults(*host->defaults, host->bundle.identifierOrDefault());
+    writeScenarioDefaults(scenario->scenario, defaults);
+  }
   Application application(std::move(host), std::move(log), loop.quit);
+  std::unique_ptr<ScriptedRun> scripted;
+  if (scenario) {
+    scripted = startScriptedRun(std::move(*scenario), application, *scenarioLog);
+    if (!scripted) {
+      return 1;
+    }
+  }
   KestruneAppDelegate delegate(application, loop.shell, entry.workQueues, entry.bootSession);
   loop.shell.attach(application, delegate.model(),
                     [&delegate](std::string_view reason) { delegate.terminate(reason); });
@@ -211,6 +287,9 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
       return;
     }
     delegate.applicationDidFinishLaunching();
+    if (scripted) {
+      scripted->runner.start();
+    }
     copies->announceFinishedLaunching(loop.mainQueue,
                                       [&delegate, alive](std::vector<std::string> activationItems) {
                                         if (alive) {
@@ -223,6 +302,7 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
   });
   const int status = loop.run();
   delegate.applicationWillTerminate();
+  scripted.reset();
   launching.end();
   copies.reset();
   return status;

@@ -59,6 +59,8 @@ BUILD_SUFFIXES = (".cmake",)
 
 # The view kit's Qt-free style part (lumaro_viewkit_style and its header-only companions): the
 # colours, fonts and geometry that presenters and the theme use without Qt.
+# The shell's readers of files from outside (the scripted run's scenario), which fuzz targets read.
+SHELL_FILE_READERS = {"Kestrune/app/SimulationScenario.h"}
 VIEWKIT_STYLE_PART = ("ViewKit/Color.h", "ViewKit/Font.h", "ViewKit/Geometry.h")
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', re.MULTILINE)
@@ -236,9 +238,11 @@ RULES = [
          "the view kit builds on Foundation only"),
     Rule("outside the shell -> Kestrune/app",
          lambda p: not p.startswith(("Kestrune/app/", "tests/", "bench/")),
-         lambda p, inc: inc.ours and inc.header.startswith("Kestrune/app/"),
-         "only the application shell itself, the tests and the benchmarks include the shell: a "
-         "type a lower library keeps lives in that library"),
+         lambda p, inc: inc.ours and inc.header.startswith("Kestrune/app/")
+         and not (p.startswith("fuzz/") and inc.header in SHELL_FILE_READERS),
+         "only the application shell itself, the tests and the benchmarks include the shell (and "
+         "the fuzz targets its readers of outside files): a type a lower library keeps lives in "
+         "that library"),
     Rule("outside the composition root -> a sim/ or linux/ backend",
          lambda p: not is_test(p) and not in_composition_root(p)
          and not p.startswith(("bench/", "fuzz/")),
@@ -546,6 +550,7 @@ SELF_TEST_CASES = [
     ("Kestrune/settings/AppSettings.cpp", '#include "Kestrune/app/AppIconIdentifier.h"',
      "outside the shell -> Kestrune/app"),
     ("fuzz/SomeFuzz.cpp", '#include "Kestrune/app/Host.h"', "outside the shell -> Kestrune/app"),
+    ("fuzz/SomeFuzz.cpp", '#include "Kestrune/app/SimulationScenario.h"', None),
     ("Kestrune/app/qt/main.cpp", '#include "Kestrune/app/Application.h"', None),
     ("tests/Kestrune/app/HostTests.cpp", '#include "Kestrune/app/Host.h"', None),
     ("tests/Kestrune/audio/AudioTests.cpp", '#include "Platform/audio/sim/SimAudioHardware.h"',

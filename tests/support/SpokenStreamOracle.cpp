@@ -6,7 +6,8 @@
 #include <cstdlib>
 
 #include "Foundation/files/Files.h"
-#include "tests/support/ImaAdpcmEncoder.h"
+#include "Platform/bluetooth/sim/ImaAdpcmEncoder.h"
+#include "Platform/bluetooth/sim/WavAudio.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/ToolOutput.h"
 #include "tests/support/WavFile.h"
@@ -60,12 +61,12 @@ std::optional<SpokenStream> spokenFixtureStream(const std::filesystem::path& fol
                  "the tests' IMA ADPCM encoder and decoded with FFmpeg's adpcm_ima_ssi\n",
                  kPython);
     stream.oracle = "the tests' encoder and FFmpeg's adpcm_ima_ssi decoder";
-    const auto speech = readWav(speechFixturePath());
+    const auto speech = platform::readWav(speechFixturePath());
     if (!speech) {
       ADD_FAILURE() << "the spoken fixture cannot be read";
       return std::nullopt;
     }
-    ImaAdpcmEncoder encoder;
+    platform::ImaAdpcmEncoder encoder;
     EXPECT_TRUE(writeFileAtomically(streamFile, encoder.encode(speech->samples)).has_value());
     const std::string output = commandOutput(
         "/usr/bin/ffmpeg -v error -y -c:a adpcm_ima_ssi -f s16le -ar 16000 -ac 1 -i " +

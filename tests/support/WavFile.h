@@ -1,23 +1,13 @@
 #pragma once
 
-// Reads and writes the mono 16-bit PCM WAV files the tests use as fixtures and hand to sox.
+// Writes the mono 16-bit PCM WAV files the tests hand to sox, and names the spoken fixture (read
+// with platform::readWav).
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <span>
-#include <vector>
 
 namespace lumaro::test {
-
-struct PcmAudio {
-  int sampleRate = 0;
-  std::vector<std::int16_t> samples;
-};
-
-// The samples of a RIFF WAVE file in mono 16-bit PCM; absent for anything else, a file cut
-// short included. Chunks other than "fmt " and "data" are skipped.
-std::optional<PcmAudio> readWav(const std::filesystem::path& path);
 
 // Writes the samples as a RIFF WAVE file in mono 16-bit PCM; false when the file could not be
 // written.

@@ -182,7 +182,7 @@ void SimATVVRemote::sendNextAudio() {
   }
   Chunk chunk = std::move(audio_.front());
   audio_.pop_front();
-  peripheral_.notify(voice_.audio, chunk.bytes);
+  sendAudio(chunk.bytes);
   pump_.replace(queue_.postAfter(chunk.interval, [this] { sendNextAudio(); }));
 }
 
@@ -221,6 +221,7 @@ void SimATVVRemote::sendControl(const Bytes& message) {
 }
 
 void SimATVVRemote::sendAudio(const Bytes& notification) {
+  audioSent_.insert(audioSent_.end(), notification.begin(), notification.end());
   peripheral_.notify(voice_.audio, notification);
 }
 

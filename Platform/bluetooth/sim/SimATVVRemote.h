@@ -135,6 +135,8 @@ class SimATVVRemote {
   // The session byte of the latest stream start; 0 before the first.
   std::uint8_t session() const { return session_; }
   std::size_t queuedAudioBytes() const;
+  // Every byte sent as an audio notification, in order, whether or not a central listened.
+  const Bytes& audioSent() const { return audioSent_; }
   bool isPoweredOn() const { return poweredOn_; }
   bool isAsleep() const { return asleep_; }
 
@@ -191,6 +193,7 @@ class SimATVVRemote {
   bool microphoneOpen_ = false;
   std::uint8_t session_ = 0;
   std::deque<Chunk> audio_;
+  Bytes audioSent_;
   std::optional<StopReason> finishReason_;
   bool poweredOn_ = true;
   bool asleep_ = false;

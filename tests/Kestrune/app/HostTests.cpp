@@ -293,6 +293,18 @@ TEST_F(HostTest, theEnvironmentPicksTheHost) {
     }
   }
 
+  // A scripted run never reaches the real devices, whatever host is asked for.
+  for (const char* requested : {"linux", "Sim", ""}) {
+    SCOPED_TRACE(requested);
+    auto scripted = makeHost(queue_,
+                             environmentWith({{"XDG_STATE_HOME", state},
+                                              {"KESTRUNE_HOST", requested},
+                                              {"KESTRUNE_SIM_SCENARIO", "demo.json"}}),
+                             {});
+    ASSERT_TRUE(scripted.has_value()) << scripted.error().description();
+    EXPECT_EQ((*scripted)->name, "sim");
+  }
+
   auto homeless = makeHost(queue_, environmentWith({{"KESTRUNE_HOST", "sim"}}), {});
   ASSERT_FALSE(homeless.has_value());
   EXPECT_EQ(homeless.error().reason, HostSelectionError::Reason::missingStateFolder);

@@ -395,6 +395,20 @@ TEST_F(ProcessEntryTest, anUnknownHostStopsTheProcessBeforeItsLoopRuns) {
   EXPECT_FALSE(fs::exists(folder_ / "state"));
 }
 
+TEST_F(ProcessEntryTest, aScenarioThatCannotRunStopsTheProcessBeforeAHostIsMade) {
+  const fs::path scenario = folder_ / "demo.json";
+  std::ofstream(scenario) << R"({"remotes": [], "steps": [{"do": "quit"}]})";
+  auto environment = process();
+  environment.variables["KESTRUNE_SIM_SCENARIO"] = scenario.string();
+  lumaro::EventLoopMainQueue queue;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runApplication(environment, {}, entry(queue, [] {})), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Kestrune: " + scenario.string() + ": \"remotes\" must list at least one remote\n");
+  EXPECT_EQ(loopsStarted_, 0);
+  EXPECT_FALSE(fs::exists(folder_ / "state"));
+}
+
 // The delegate over the object graph on virtual time.
 class KestruneAppDelegateTest : public ProcessEntryTest {
  protected:

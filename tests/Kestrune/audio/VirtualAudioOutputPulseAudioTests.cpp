@@ -23,6 +23,7 @@
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Platform/audio/linux/PulseAudioHardware.h"
 #include "Platform/audio/linux/PulseAudioOutputEngine.h"
+#include "Platform/bluetooth/sim/WavAudio.h"
 #include "Platform/text/NumericCollator.h"
 #include "tests/support/SinkRecording.h"
 #include "tests/support/TemporaryFolder.h"
@@ -57,7 +58,7 @@ TEST(VirtualAudioOutputOnPulseAudio, spokenVoiceIsRecordedBackFromTheVirtualDevi
   EXPECT_EQ(bound.boundToSelectedDevice, true);
   EXPECT_EQ(bound.actualDeviceKind, VirtualAudioDeviceDiagnosticKind::dunsalo2ch);
 
-  const auto speech = lumaro::test::readWav(lumaro::test::speechFixturePath());
+  const auto speech = lumaro::platform::readWav(lumaro::test::speechFixturePath());
   ASSERT_TRUE(speech.has_value());
   lumaro::test::TemporaryFolder folder;
   const fs::path recorded = folder.path() / "recorded.wav";

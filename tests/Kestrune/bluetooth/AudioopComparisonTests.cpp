@@ -21,7 +21,8 @@
 #include "Kestrune/bluetooth/ATVVProtocol.h"
 #include "Kestrune/bluetooth/FrameAccumulator.h"
 #include "Kestrune/bluetooth/IMAADPCMDecoder.h"
-#include "tests/support/ImaAdpcmEncoder.h"
+#include "Platform/bluetooth/sim/ImaAdpcmEncoder.h"
+#include "Platform/bluetooth/sim/WavAudio.h"
 #include "tests/support/KnownAnswers.h"
 #include "tests/support/WavFile.h"
 
@@ -156,14 +157,14 @@ TEST_F(AudioopComparison, LowNibbleFirstMatchesAudioopOnSwappedBytes) {
 }
 
 TEST(SpeechFixtureEncoding, TheTestEncoderMatchesAudioopAndDecodesBackToItsReference) {
-  const auto speech = lumaro::test::readWav(lumaro::test::speechFixturePath());
+  const auto speech = lumaro::platform::readWav(lumaro::test::speechFixturePath());
   ASSERT_TRUE(speech);
   ASSERT_EQ(speech->sampleRate, 16000);
   ASSERT_GT(speech->samples.size(), 16000u);
   const Bytes reference =
       lumaro::test::readKnownAnswerBytes(audioopVectors / "speech_fixture.adpcm");
 
-  lumaro::test::ImaAdpcmEncoder encoder;
+  lumaro::platform::ImaAdpcmEncoder encoder;
   const Bytes encoded = encoder.encode(speech->samples);
   ASSERT_EQ(encoded.size(), speech->samples.size() / 2);
   ASSERT_EQ(encoded.size(), reference.size());
@@ -172,7 +173,8 @@ TEST(SpeechFixtureEncoding, TheTestEncoderMatchesAudioopAndDecodesBackToItsRefer
       << std::mismatch(encoded.begin(), encoded.end(), reference.begin()).first - encoded.begin();
 
   // A remote that sends the low nibble first sends the same codes swapped in each byte.
-  lumaro::test::ImaAdpcmEncoder lowFirst(lumaro::test::ImaAdpcmEncoder::NibbleOrder::lowFirst);
+  lumaro::platform::ImaAdpcmEncoder lowFirst(
+      lumaro::platform::ImaAdpcmEncoder::NibbleOrder::lowFirst);
   Bytes swapped = lowFirst.encode(speech->samples);
   for (std::uint8_t& byte : swapped)
     byte = static_cast<std::uint8_t>(byte << 4 | byte >> 4);

@@ -15,10 +15,11 @@
 #include "Kestrune/bluetooth/ATVVProtocol.h"
 #include "Kestrune/bluetooth/FrameAccumulator.h"
 #include "Kestrune/bluetooth/IMAADPCMDecoder.h"
+#include "Platform/bluetooth/sim/ImaAdpcmEncoder.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
+#include "Platform/bluetooth/sim/WavAudio.h"
 #include "tests/support/BluetoothEventRecorder.h"
-#include "tests/support/ImaAdpcmEncoder.h"
 #include "tests/support/WavFile.h"
 
 namespace kestrune {
@@ -95,10 +96,10 @@ TEST_P(SimulatedRemoteScenario, AdvertiseConnectNegotiateStreamAndStop) {
   const RemoteVersion& version = GetParam();
   Remote remote(bluetooth, {.identifier = *Uuid::parse("0A0B0C0D-1111-4222-8333-444455556666"),
                             .capabilities = version.announced});
-  const auto speech = lumaro::test::readWav(lumaro::test::speechFixturePath());
+  const auto speech = lumaro::platform::readWav(lumaro::test::speechFixturePath());
   ASSERT_TRUE(speech);
   ASSERT_EQ(speech->sampleRate, 16000);
-  const Bytes adpcm = lumaro::test::ImaAdpcmEncoder().encode(speech->samples);
+  const Bytes adpcm = lumaro::platform::ImaAdpcmEncoder().encode(speech->samples);
 
   // Advertise: the remote is heard by name with the voice service.
   std::unique_ptr<BluetoothCentral> central =

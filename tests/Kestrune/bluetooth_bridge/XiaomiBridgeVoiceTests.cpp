@@ -12,8 +12,8 @@
 
 #include "Kestrune/bluetooth/IMAADPCMDecoder.h"
 #include "Kestrune/bluetooth/PCMPostprocessor.h"
+#include "Platform/bluetooth/sim/ImaAdpcmEncoder.h"
 #include "tests/Kestrune/bluetooth_bridge/XiaomiBridgeFixture.h"
-#include "tests/support/ImaAdpcmEncoder.h"
 #include "tests/support/KnownAnswers.h"
 
 namespace kestrune::test {

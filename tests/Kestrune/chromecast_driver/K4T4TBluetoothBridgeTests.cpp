@@ -18,10 +18,10 @@
 #include <variant>
 #include <vector>
 
+#include "Platform/bluetooth/sim/ImaAdpcmEncoder.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth/sim/SimChromecastVoiceRemote.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
-#include "tests/support/ImaAdpcmEncoder.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/ToolOutput.h"
 #include "tests/support/WavFile.h"
@@ -481,7 +481,7 @@ TEST_F(K4T4TBluetoothBridgeTest, AToneStreamedThroughTheBridgeReadsInSoxAsOneKil
   for (std::size_t i = 0; i < sampleCount; ++i)
     tone[i] = static_cast<std::int16_t>(std::lround(
         12000.0 * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / 16000.0)));
-  lumaro::test::ImaAdpcmEncoder encoder;
+  lumaro::platform::ImaAdpcmEncoder encoder;
   remote.askToOpenMicrophone();
   EXPECT_EQ(settle(), Timeline{"voice start"});
   remote.streamAudio(encoder.encode(tone));

@@ -38,9 +38,9 @@
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "Platform/bluetooth/BluetoothError.h"
+#include "Platform/bluetooth/sim/ImaAdpcmEncoder.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
 #include "tests/support/GoldenFile.h"
-#include "tests/support/ImaAdpcmEncoder.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -1002,7 +1002,7 @@ TEST_F(XiaomiVoiceRoadTest, aSpokenStreamFromPressToReleaseMatchesItsGoldenLines
     tone[index] = static_cast<std::int16_t>(
         8000.0 * std::sin(2.0 * 3.141592653589793 * 440.0 * static_cast<double>(index) / 16000.0));
   }
-  lumaro::test::ImaAdpcmEncoder encoder;
+  lumaro::platform::ImaAdpcmEncoder encoder;
   log.clear();
   remote(0).askToOpenMicrophone();
   settle();

@@ -31,9 +31,9 @@
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Platform/bluetooth/sim/ImaAdpcmEncoder.h"
 #include "Platform/bluetooth/sim/SimChromecastVoiceRemote.h"
 #include "Platform/events/InputEvent.h"
-#include "tests/support/ImaAdpcmEncoder.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -438,7 +438,7 @@ TEST(BridgeAppModelChromecastDriverVoiceTest, theRemotesVoiceReachesTheVirtualOu
         std::lround(12000.0 * std::sin(2.0 * std::numbers::pi * 1000.0 *
                                        static_cast<double>(index) / 16000.0)));
   }
-  lumaro::test::ImaAdpcmEncoder encoder;
+  lumaro::platform::ImaAdpcmEncoder encoder;
   lumaro::ScopedLogCapture log;
   remote.askToOpenMicrophone();
   settle();

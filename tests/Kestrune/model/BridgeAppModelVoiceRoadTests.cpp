@@ -35,6 +35,7 @@
 #include "Platform/audio/linux/PulseAudioOutputEngine.h"
 #include "Platform/audio/sim/SimAudioCaptureSystem.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
+#include "Platform/bluetooth/sim/WavAudio.h"
 #include "Platform/events/InputEvent.h"
 #include "tests/support/PulseAudioTestServer.h"
 #include "tests/support/SinkRecording.h"
@@ -272,7 +273,7 @@ class MacMicrophoneRoadTest : public ::testing::Test {
 };
 
 TEST_F(MacMicrophoneRoadTest, aHoldPlaysTheMicrophoneIntoTheOutputAndDrainsItAtRelease) {
-  const auto speech = lumaro::test::readWav(lumaro::test::speechFixturePath());
+  const auto speech = lumaro::platform::readWav(lumaro::test::speechFixturePath());
   ASSERT_TRUE(speech.has_value());
   using Phase = MacMicrophoneSessionState::Phase;
   road.model().toggleMacMicrophone(MacMicrophoneEntry::statusMenu);

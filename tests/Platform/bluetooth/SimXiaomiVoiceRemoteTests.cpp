@@ -151,6 +151,7 @@ TEST_F(VoiceRemote, StreamsAudioAtItsPaceAndStopsAfterIt) {
   EXPECT_EQ(stamped[3], "30 " + toHex(Bytes(adpcm.begin() + 240, adpcm.end())));
   EXPECT_EQ(stamped[4], "45 0008");
   EXPECT_FALSE(remote.isStreaming());
+  EXPECT_EQ(remote.audioSent(), adpcm);
 
   // Stopping at once drops what is queued; without a stream there is nothing to stop.
   stamped.clear();
@@ -163,6 +164,7 @@ TEST_F(VoiceRemote, StreamsAudioAtItsPaceAndStopsAfterIt) {
   ASSERT_EQ(stamped.size(), 3u);
   EXPECT_EQ(stamped[2], "105 0000");
   EXPECT_EQ(remote.queuedAudioBytes(), 0u);
+  EXPECT_EQ(remote.audioSent().size(), adpcm.size() + 100) << "only what went out counts";
 }
 
 TEST_F(VoiceRemote, FaultsOnDemandChangeItsAnswers) {

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "Kestrune/app/Host.h"
+#include "Kestrune/app/VoiceToolStandIn.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/model/BridgeAppModel.h"
@@ -27,7 +28,6 @@
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
 #include "Platform/text/Utf16.h"
-#include "tests/support/VoiceToolStandIn.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune::test {
@@ -70,9 +70,9 @@ class VoiceRoadScenario {
     ready_ = runUntil([this] { return isBridgeReady() && bed_.peer().audioOutput().isReady(); },
                       std::chrono::seconds(30));
 
-    voiceTool_ = std::make_unique<lumaro::test::VoiceToolStandIn>(
-        bed_.mainQueue(), bed_.inputEvents(), bed_.accessibility(), field_,
-        lumaro::test::VoiceToolStandIn::Setup{.phrase = kPhrase});
+    voiceTool_ = std::make_unique<VoiceToolStandIn>(bed_.mainQueue(), bed_.inputEvents(),
+                                                    bed_.accessibility(), field_,
+                                                    VoiceToolStandIn::Setup{.phrase = kPhrase});
   }
   VoiceRoadScenario(const VoiceRoadScenario&) = delete;
   VoiceRoadScenario& operator=(const VoiceRoadScenario&) = delete;
@@ -93,7 +93,7 @@ class VoiceRoadScenario {
   lumaro::platform::SimXiaomiVoiceRemote& remote() { return *remote_; }
   XiaomiBluetoothBridge& bridge() { return *bridge_; }
   lumaro::platform::AccessibilityElement field() const { return field_; }
-  lumaro::test::VoiceToolStandIn& voiceTool() { return *voiceTool_; }
+  VoiceToolStandIn& voiceTool() { return *voiceTool_; }
   // The field's text now.
   std::string fieldText() {
     const auto value = bed_.accessibility().attributeValue(field_, "AXValue");
@@ -147,7 +147,7 @@ class VoiceRoadScenario {
   XiaomiBluetoothBridge* bridge_ = nullptr;
   lumaro::platform::AccessibilityElement field_;
   bool ready_ = false;
-  std::unique_ptr<lumaro::test::VoiceToolStandIn> voiceTool_;
+  std::unique_ptr<VoiceToolStandIn> voiceTool_;
 };
 
 }  // namespace kestrune::test

@@ -1,6 +1,8 @@
-#include "tests/support/VoiceToolStandIn.h"
+#include "Kestrune/app/VoiceToolStandIn.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <utility>
 
 #include "Foundation/dispatch/MainQueue.h"
@@ -10,23 +12,27 @@
 #include "Platform/events/sim/SimInputSession.h"
 #include "Platform/text/Utf16.h"
 
-namespace lumaro::test {
+namespace kestrune {
 
-namespace text = platform::text;
+namespace platform = lumaro::platform;
+namespace text = lumaro::platform::text;
 
 // Shared with the session's reaction, which may run on whichever thread posts.
 struct VoiceToolStandIn::State {
-  State(MainQueue& queue, platform::SimAccessibility& ax, platform::AccessibilityElement element,
-        Setup setupOfTool)
+  State(lumaro::MainQueue& queue, platform::SimAccessibility& ax,
+        platform::AccessibilityElement element, Setup setupOfTool)
       : mainQueue(queue), accessibility(ax), field(element), setup(std::move(setupOfTool)) {}
-  MainQueue& mainQueue;
+  lumaro::MainQueue& mainQueue;
   platform::SimAccessibility& accessibility;
   platform::AccessibilityElement field;
   Setup setup;
   std::atomic<std::size_t> keyUps{0};
   std::size_t typed = 0;
+  std::atomic<std::size_t> notHeard{0};
+  // How much the device had played when the key went down.
+  std::atomic<std::size_t> playedAtKeyDown{0};
   std::atomic<bool> listening{true};
-  TimerSlot typing;
+  lumaro::TimerSlot typing;
   std::function<void()> keyUpObserver;
 };
 
@@ -53,18 +59,45 @@ void typeAtCaret(platform::SimAccessibility& accessibility, platform::Accessibil
 
 }  // namespace
 
-VoiceToolStandIn::VoiceToolStandIn(MainQueue& mainQueue, platform::SimInputSession& session,
+lumaro::Duration VoiceToolStandIn::trimmedLength(std::span<const float> samples) {
+  const auto loud = [](float sample) { return std::abs(sample) > kSilence; };
+  const auto first = std::find_if(samples.begin(), samples.end(), loud);
+  if (first == samples.end()) {
+    return lumaro::Duration::zero();
+  }
+  const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
+  return lumaro::fromSeconds(static_cast<double>(last - first) / 16000.0);
+}
+
+VoiceToolStandIn::VoiceToolStandIn(lumaro::MainQueue& mainQueue, platform::SimInputSession& session,
                                    platform::SimAccessibility& accessibility,
                                    platform::AccessibilityElement field, Setup setup)
     : state_(std::make_shared<State>(mainQueue, accessibility, field, std::move(setup))) {
   session.whenPosted([state = state_](const platform::InputEvent& event) {
-    const bool keyUp = event.type == platform::EventType::flagsChanged &&
-                       event.keyCode() == state->setup.keyCode &&
-                       (event.flags & state->setup.keyFlag) == 0;
-    if (!keyUp || !state->listening) {
+    if (event.type != platform::EventType::flagsChanged ||
+        event.keyCode() != state->setup.keyCode || !state->listening) {
+      return;
+    }
+    const bool keyUp = (event.flags & state->setup.keyFlag) == 0;
+    const bool listensToAudio = state->setup.played && state->setup.voiceLength;
+    if (!keyUp) {
+      if (listensToAudio) {
+        state->playedAtKeyDown = state->setup.played().size();
+      }
       return;
     }
     ++state->keyUps;
+    if (listensToAudio) {
+      const std::vector<float> played = state->setup.played();
+      const std::size_t from = std::min<std::size_t>(state->playedAtKeyDown, played.size());
+      const auto heard = trimmedLength(std::span(played).subspan(from));
+      const auto difference = heard > *state->setup.voiceLength ? heard - *state->setup.voiceLength
+                                                                : *state->setup.voiceLength - heard;
+      if (difference > kLengthTolerance) {
+        ++state->notHeard;
+        return;
+      }
+    }
     if (state->keyUpObserver) {
       state->keyUpObserver();
     }
@@ -97,4 +130,8 @@ std::size_t VoiceToolStandIn::phrasesTyped() const {
   return state_->typed;
 }
 
-}  // namespace lumaro::test
+std::size_t VoiceToolStandIn::keyUpsNotHeard() const {
+  return state_->notHeard;
+}
+
+}  // namespace kestrune

@@ -1,16 +1,16 @@
 #pragma once
 
-// An IMA (DVI) ADPCM encoder for the simulated voice remote: it turns PCM into the bytes a remote
-// streams. It keeps its own copy of the standard's tables, so the decoder under test is checked
+// An IMA (DVI) ADPCM encoder for the simulated voice remotes: it turns PCM into the bytes a remote
+// streams. It keeps its own copy of the standard's tables, so the host's decoder is checked
 // against an independent implementation, and encodes as Python's audioop.lin2adpcm does (two
-// codes per byte, the state carried from one call to the next).
+// codes per byte, the state carried from one call to the next). Any thread; one owner.
 
 #include <cstdint>
 #include <span>
 
 #include "Foundation/Bytes.h"
 
-namespace lumaro::test {
+namespace lumaro::platform {
 
 class ImaAdpcmEncoder {
  public:
@@ -32,4 +32,4 @@ class ImaAdpcmEncoder {
   int stepIndex_ = 0;
 };
 
-}  // namespace lumaro::test
+}  // namespace lumaro::platform

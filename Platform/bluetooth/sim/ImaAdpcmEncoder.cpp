@@ -1,13 +1,13 @@
-#include "tests/support/ImaAdpcmEncoder.h"
+#include "Platform/bluetooth/sim/ImaAdpcmEncoder.h"
 
 #include <algorithm>
 #include <array>
 
-namespace lumaro::test {
+namespace lumaro::platform {
 
 namespace {
 
-constexpr std::array<int, 89> stepSizes = {
+constexpr std::array<int, 89> kEncoderStepSizes = {
     7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
     25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
     88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
@@ -16,13 +16,13 @@ constexpr std::array<int, 89> stepSizes = {
     3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
     12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 
-constexpr std::array<int, 16> indexChanges = {-1, -1, -1, -1, 2, 4, 6, 8,
-                                              -1, -1, -1, -1, 2, 4, 6, 8};
+constexpr std::array<int, 16> kEncoderIndexChanges = {-1, -1, -1, -1, 2, 4, 6, 8,
+                                                      -1, -1, -1, -1, 2, 4, 6, 8};
 
 }  // namespace
 
 int ImaAdpcmEncoder::encodeSample(int sample) {
-  int step = stepSizes[static_cast<std::size_t>(stepIndex_)];
+  int step = kEncoderStepSizes[static_cast<std::size_t>(stepIndex_)];
   int difference = sample - predictor_;
   const int sign = difference < 0 ? 8 : 0;
   if (sign) {
@@ -51,7 +51,7 @@ int ImaAdpcmEncoder::encodeSample(int sample) {
   predictor_ =
       std::clamp(sign ? predictor_ - reconstructed : predictor_ + reconstructed, -32768, 32767);
   code |= sign;
-  stepIndex_ = std::clamp(stepIndex_ + indexChanges[static_cast<std::size_t>(code)], 0, 88);
+  stepIndex_ = std::clamp(stepIndex_ + kEncoderIndexChanges[static_cast<std::size_t>(code)], 0, 88);
   return code;
 }
 
@@ -67,4 +67,4 @@ Bytes ImaAdpcmEncoder::encode(std::span<const std::int16_t> samples) {
   return bytes;
 }
 
-}  // namespace lumaro::test
+}  // namespace lumaro::platform
