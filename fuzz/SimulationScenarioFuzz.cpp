@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "Kestrune/app/SimulationScenario.h"
+#include "Kestrune/app/scenario/SimulationScenario.h"
 #include "fuzz/FuzzTarget.h"
 
 LUMARO_FUZZ_TARGET(simulation_scenario)(const std::uint8_t* data, std::size_t size) {

@@ -21,7 +21,7 @@
 #include "Foundation/Expected.h"
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/WorkItem.h"
-#include "Kestrune/app/SimulationScenario.h"
+#include "Kestrune/app/scenario/SimulationScenario.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/bluetooth/sim/WavAudio.h"
 #include "Platform/hid_devices/HidDeviceLister.h"

@@ -60,7 +60,7 @@ BUILD_SUFFIXES = (".cmake",)
 # The view kit's Qt-free style part (lumaro_viewkit_style and its header-only companions): the
 # colours, fonts and geometry that presenters and the theme use without Qt.
 # The shell's readers of files from outside (the scripted run's scenario), which fuzz targets read.
-SHELL_FILE_READERS = {"Kestrune/app/SimulationScenario.h"}
+SHELL_FILE_READERS = {"Kestrune/app/scenario/SimulationScenario.h"}
 VIEWKIT_STYLE_PART = ("ViewKit/Color.h", "ViewKit/Font.h", "ViewKit/Geometry.h")
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', re.MULTILINE)
@@ -550,7 +550,7 @@ SELF_TEST_CASES = [
     ("Kestrune/settings/AppSettings.cpp", '#include "Kestrune/app/AppIconIdentifier.h"',
      "outside the shell -> Kestrune/app"),
     ("fuzz/SomeFuzz.cpp", '#include "Kestrune/app/Host.h"', "outside the shell -> Kestrune/app"),
-    ("fuzz/SomeFuzz.cpp", '#include "Kestrune/app/SimulationScenario.h"', None),
+    ("fuzz/SomeFuzz.cpp", '#include "Kestrune/app/scenario/SimulationScenario.h"', None),
     ("Kestrune/app/qt/main.cpp", '#include "Kestrune/app/Application.h"', None),
     ("tests/Kestrune/app/HostTests.cpp", '#include "Kestrune/app/Host.h"', None),
     ("tests/Kestrune/audio/AudioTests.cpp", '#include "Platform/audio/sim/SimAudioHardware.h"',

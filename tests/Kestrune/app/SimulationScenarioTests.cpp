@@ -1,7 +1,7 @@
 // Reading a scripted simulated-remote run: a whole scenario reads into its values, and a file that
 // could not run to its end is refused, naming the step and what is wrong with it.
 
-#include "Kestrune/app/SimulationScenario.h"
+#include "Kestrune/app/scenario/SimulationScenario.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Kestrune/app/SimulationScenario.h"
+#include "Kestrune/app/scenario/SimulationScenario.h"
 
 #include <algorithm>
 #include <cmath>
