@@ -15,20 +15,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "Foundation/Bytes.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
-#include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/CoordinatorDependencies.h"
 #include "Kestrune/app/Host.h"
@@ -48,6 +43,7 @@
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "bench/LatencyFigures.h"
+#include "bench/SimCoordinatorRun.h"
 
 namespace {
 
@@ -134,80 +130,10 @@ void notificationToDelegate(benchmark::State& state) {
 
 BENCHMARK(notificationToDelegate)->Iterations(kNotifications)->Unit(benchmark::kMicrosecond);
 
-// The coordinator's work queues, all virtual on the main queue's clock and run by the benchmark.
-class VirtualWorkQueues {
- public:
-  explicit VirtualWorkQueues(lumaro::VirtualClock& clock) : clock_(clock) {}
-
-  lumaro::WorkQueueFactory factory() {
-    return [this](std::string_view) -> std::unique_ptr<lumaro::WorkQueue> {
-      std::lock_guard lock(mutex_);
-      queues_.push_back(std::make_shared<lumaro::VirtualWorkQueue>(clock_));
-      return std::make_unique<Handle>(queues_.back());
-    };
-  }
-  void runDue() {
-    std::vector<std::shared_ptr<lumaro::VirtualWorkQueue>> queues;
-    {
-      std::lock_guard lock(mutex_);
-      queues = queues_;
-    }
-    for (const auto& queue : queues) {
-      queue->runDue();
-    }
-  }
-
- private:
-  // The coordinator may drop its queue while work it posted is still to run: the queue is
-  // shared between the handle and this set.
-  class Handle final : public lumaro::WorkQueue {
-   public:
-    explicit Handle(std::shared_ptr<lumaro::VirtualWorkQueue> queue) : queue_(std::move(queue)) {}
-    void post(std::function<void()> work) override { queue_->post(std::move(work)); }
-    lumaro::WorkItem postAfter(lumaro::Duration delay, std::function<void()> work) override {
-      return queue_->postAfter(delay, std::move(work));
-    }
-    lumaro::WorkItem scheduleRepeating(lumaro::Duration delay, lumaro::Duration interval,
-                                       std::function<void()> work) override {
-      return queue_->scheduleRepeating(delay, interval, std::move(work));
-    }
-    void sync(const std::function<void()>& work) override { queue_->sync(work); }
-    bool isCurrent() const override { return queue_->isCurrent(); }
-
-   private:
-    std::shared_ptr<lumaro::VirtualWorkQueue> queue_;
-  };
-
-  lumaro::VirtualClock& clock_;
-  std::mutex mutex_;
-  std::vector<std::shared_ptr<lumaro::VirtualWorkQueue>> queues_;
-};
-
-// The application's folders for one run, removed afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumaro-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) {
-      path_ = pattern;
-    }
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 void notificationToOutput(benchmark::State& state) {
-  ScratchFolder folder;
+  lumaro::bench::ScratchFolder folder;
   lumaro::VirtualMainQueue queue;
-  VirtualWorkQueues workQueues(queue.virtualClock());
+  lumaro::bench::VirtualWorkQueues workQueues(queue.virtualClock());
   lumaro::platform::ProcessEnvironment process;
   process.arguments = {"/opt/k4t4t/Kestrune"};
   process.variables.emplace("LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", "");
