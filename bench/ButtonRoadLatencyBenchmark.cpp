@@ -36,13 +36,11 @@
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
 #include "Platform/events/InputEvent.h"
 #include "Platform/events/InputSession.h"
 #include "Platform/events/sim/SimInputSession.h"
-#include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "bench/LatencyFigures.h"
 #include "bench/SimCoordinatorRun.h"
@@ -89,19 +87,10 @@ struct ReturnKeyWatch {
 };
 
 void okClickToReturnKey(benchmark::State& state) {
-  lumaro::bench::ScratchFolder folder;
-  lumaro::VirtualMainQueue queue;
-  lumaro::bench::VirtualWorkQueues workQueues(queue.virtualClock());
-  lumaro::platform::ProcessEnvironment process;
-  process.arguments = {"/opt/k4t4t/Kestrune"};
-  process.variables.emplace("LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", "");
-  std::unique_ptr<kestrune::Host> host = kestrune::makeSimHost(folder.path(), queue, process, {});
-  static_cast<lumaro::platform::SimAccessibility&>(*host->accessibility).setTrusted(true);
+  lumaro::bench::SimCoordinatorRun coordinatorRun;
+  lumaro::VirtualMainQueue& queue = coordinatorRun.queue;
+  std::unique_ptr<kestrune::Host> host = coordinatorRun.makeHost();
   auto& hid = static_cast<lumaro::platform::SimHidManagerSystem&>(*host->hidManagers);
-  hid.setListenAccess(true);
-  // The remote's keyboard service, whose power key the coordinator's mapping suppresses.
-  static_cast<lumaro::platform::SimHidEventSystem&>(*host->hidEventSystem)
-      .addKeyboardService(0x1001, 0x2717, 0x32B8, 0x3A000001);
   const lumaro::platform::HidDeviceProperties device = remoteDevice();
   const auto hidDevice = hid.attachRemote(device);
   kestrune::Application application(std::move(host), [] {});
@@ -119,21 +108,11 @@ void okClickToReturnKey(benchmark::State& state) {
   settings.setAction(kestrune::ButtonAction::commandCopy, kestrune::RemoteButton::ok,
                      kestrune::ButtonTrigger::doubleClick);
 
-  auto model = std::make_unique<kestrune::BridgeAppModel>(
-      kestrune::bridgeAppModelDependencies(application, workQueues.factory(), "bench-boot"));
-  const auto run = [&](lumaro::Duration duration) {
-    const lumaro::MonotonicTime end = queue.clock().uptime() + duration;
-    while (queue.clock().uptime() < end) {
-      workQueues.runDue();
-      queue.runDue();
-      queue.advance(std::min(lumaro::fromMilliseconds(5), end - queue.clock().uptime()));
-    }
-    workQueues.runDue();
-    queue.runDue();
-  };
+  auto model = std::make_unique<kestrune::BridgeAppModel>(kestrune::bridgeAppModelDependencies(
+      application, coordinatorRun.workQueues.factory(), "bench-boot"));
   model->startIfNeeded();
   model->connectBluetoothIdentifier(identifier, false);
-  run(lumaro::fromSeconds(2));
+  coordinatorRun.run(lumaro::fromSeconds(2));
   kestrune::BridgeAppModelTestPeer peer(*model);
   const auto monitor = peer.buttons().hidMonitors.find(*fingerprint);
   if (monitor == peer.buttons().hidMonitors.end()) {
@@ -152,7 +131,8 @@ void okClickToReturnKey(benchmark::State& state) {
   costs.reserve(kClicks);
   bool everyClickPosted = true;
   for (auto _ : state) {
-    run(lumaro::fromMilliseconds(50));  // between clicks: the coordinator's own timers
+    coordinatorRun.run(
+        lumaro::fromMilliseconds(50));  // between clicks: the coordinator's own timers
     const int upsBefore = watch.ups;
     Clock::time_point begin = Clock::now();
     monitorOfRemote.process({kOkUsage}, stamp());

@@ -1,8 +1,10 @@
 #pragma once
 
 // What the benchmarks of the whole coordinator share: its work queues, all virtual on the main
-// queue's clock and run by the benchmark, and the application's folders for one run.
+// queue's clock and run by the benchmark, the application's folders for one run, and the
+// simulated host a run starts from.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -14,7 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
+#include "Kestrune/app/Host.h"
+#include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/hid_event_system/sim/SimHidEventSystem.h"
+#include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 
 namespace lumaro::bench {
 
@@ -85,6 +92,41 @@ class ScratchFolder {
 
  private:
   std::filesystem::path path_;
+};
+
+// One run of the coordinator: its folders, its main queue and work queues, all on one virtual
+// clock that only the benchmark moves.
+struct SimCoordinatorRun {
+  // The simulated host as a user with a Xiaomi remote has it: Accessibility trusted, input
+  // monitoring allowed, and the remote's keyboard service, whose keys the coordinator's mapping
+  // writes.
+  std::unique_ptr<kestrune::Host> makeHost() {
+    platform::ProcessEnvironment process;
+    process.arguments = {"/opt/k4t4t/Kestrune"};
+    process.variables.emplace("LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", "");
+    std::unique_ptr<kestrune::Host> host = kestrune::makeSimHost(folder.path(), queue, process, {});
+    static_cast<platform::SimAccessibility&>(*host->accessibility).setTrusted(true);
+    static_cast<platform::SimHidManagerSystem&>(*host->hidManagers).setListenAccess(true);
+    static_cast<platform::SimHidEventSystem&>(*host->hidEventSystem)
+        .addKeyboardService(0x1001, 0x2717, 0x32B8, 0x3A000001);
+    return host;
+  }
+
+  // Moves the clock on by `duration`, 5 ms at a time, running whatever falls due on the way.
+  void run(Duration duration) {
+    const MonotonicTime end = queue.clock().uptime() + duration;
+    while (queue.clock().uptime() < end) {
+      workQueues.runDue();
+      queue.runDue();
+      queue.advance(std::min(fromMilliseconds(5), end - queue.clock().uptime()));
+    }
+    workQueues.runDue();
+    queue.runDue();
+  }
+
+  ScratchFolder folder;
+  VirtualMainQueue queue;
+  VirtualWorkQueues workQueues{queue.virtualClock()};
 };
 
 }  // namespace lumaro::bench

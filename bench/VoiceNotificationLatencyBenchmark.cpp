@@ -33,15 +33,12 @@
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
-#include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
 #include "Platform/crypto/RandomSource.h"
-#include "Platform/hid_event_system/sim/SimHidEventSystem.h"
-#include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "bench/LatencyFigures.h"
 #include "bench/SimCoordinatorRun.h"
 
@@ -131,18 +128,9 @@ void notificationToDelegate(benchmark::State& state) {
 BENCHMARK(notificationToDelegate)->Iterations(kNotifications)->Unit(benchmark::kMicrosecond);
 
 void notificationToOutput(benchmark::State& state) {
-  lumaro::bench::ScratchFolder folder;
-  lumaro::VirtualMainQueue queue;
-  lumaro::bench::VirtualWorkQueues workQueues(queue.virtualClock());
-  lumaro::platform::ProcessEnvironment process;
-  process.arguments = {"/opt/k4t4t/Kestrune"};
-  process.variables.emplace("LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", "");
-  std::unique_ptr<kestrune::Host> host = kestrune::makeSimHost(folder.path(), queue, process, {});
-  static_cast<lumaro::platform::SimAccessibility&>(*host->accessibility).setTrusted(true);
-  static_cast<lumaro::platform::SimHidManagerSystem&>(*host->hidManagers).setListenAccess(true);
-  // The remote's keyboard service, which the coordinator's voice-function mapping writes.
-  static_cast<lumaro::platform::SimHidEventSystem&>(*host->hidEventSystem)
-      .addKeyboardService(0x1001, 0x2717, 0x32B8, 0x3A000001);
+  lumaro::bench::SimCoordinatorRun coordinatorRun;
+  lumaro::VirtualMainQueue& queue = coordinatorRun.queue;
+  std::unique_ptr<kestrune::Host> host = coordinatorRun.makeHost();
   kestrune::Application application(std::move(host), [] {});
   kestrune::AppSettings& settings = application.settings();
   settings.voiceKeyMode = kestrune::VoiceKeyMode::rightOption;
@@ -153,24 +141,14 @@ void notificationToOutput(benchmark::State& state) {
   lumaro::platform::SimXiaomiVoiceRemote remote(
       static_cast<lumaro::platform::SimBluetoothLowEnergy&>(*application.host().bluetooth),
       {.identifier = identifier, .modelNumber = "RC003"});
-  auto model = std::make_unique<kestrune::BridgeAppModel>(
-      kestrune::bridgeAppModelDependencies(application, workQueues.factory(), "bench-boot"));
-  const auto run = [&](lumaro::Duration duration) {
-    const lumaro::MonotonicTime end = queue.clock().uptime() + duration;
-    while (queue.clock().uptime() < end) {
-      workQueues.runDue();
-      queue.runDue();
-      queue.advance(lumaro::fromMilliseconds(5));
-    }
-    workQueues.runDue();
-    queue.runDue();
-  };
+  auto model = std::make_unique<kestrune::BridgeAppModel>(kestrune::bridgeAppModelDependencies(
+      application, coordinatorRun.workQueues.factory(), "bench-boot"));
   model->startIfNeeded();
   settings.registerBluetoothRemote(identifier);
   model->connectBluetoothIdentifier(identifier, false);
-  run(lumaro::fromSeconds(2));
+  coordinatorRun.run(lumaro::fromSeconds(2));
   remote.askToOpenMicrophone();
-  run(lumaro::fromMilliseconds(100));
+  coordinatorRun.run(lumaro::fromMilliseconds(100));
   if (!model->published().isStreaming.get()) {
     state.SkipWithError("the coordinator did not accept the remote's stream");
     return;
@@ -196,7 +174,7 @@ void notificationToOutput(benchmark::State& state) {
   for (auto _ : state) {
     // The pace of a stream: the players and probes run here, off the clock.
     queue.advance(lumaro::fromMilliseconds(15));
-    workQueues.runDue();
+    coordinatorRun.workQueues.runDue();
     queue.runDue();
     remote.sendAudio(notifications[next++ % notifications.size()]);
     const Clock::time_point handedOver = Clock::now();
@@ -204,14 +182,14 @@ void notificationToOutput(benchmark::State& state) {
     latencies.push_back(
         std::chrono::duration<double, std::micro>(Clock::now() - handedOver).count());
   }
-  run(lumaro::fromSeconds(1));
+  coordinatorRun.run(lumaro::fromSeconds(1));
   if (engines.played(dunsalo).size() - playedBefore != latencies.size() * 240) {
     state.SkipWithError("notifications did not reach the output");
     return;
   }
   lumaro::bench::recordLatencyFigures(state, latencies);
   remote.stopStream();
-  run(lumaro::fromSeconds(1));
+  coordinatorRun.run(lumaro::fromSeconds(1));
   model.reset();
 }
 
