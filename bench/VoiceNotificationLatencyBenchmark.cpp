@@ -15,20 +15,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "Foundation/Bytes.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
-#include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/CoordinatorDependencies.h"
 #include "Kestrune/app/Host.h"
@@ -38,16 +33,14 @@
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
-#include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/audio/sim/SimAudioHardware.h"
 #include "Platform/audio/sim/SimAudioOutputEngine.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
 #include "Platform/crypto/RandomSource.h"
-#include "Platform/hid_event_system/sim/SimHidEventSystem.h"
-#include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "bench/LatencyFigures.h"
+#include "bench/SimCoordinatorRun.h"
 
 namespace {
 
@@ -134,89 +127,10 @@ void notificationToDelegate(benchmark::State& state) {
 
 BENCHMARK(notificationToDelegate)->Iterations(kNotifications)->Unit(benchmark::kMicrosecond);
 
-// The coordinator's work queues, all virtual on the main queue's clock and run by the benchmark.
-class VirtualWorkQueues {
- public:
-  explicit VirtualWorkQueues(lumaro::VirtualClock& clock) : clock_(clock) {}
-
-  lumaro::WorkQueueFactory factory() {
-    return [this](std::string_view) -> std::unique_ptr<lumaro::WorkQueue> {
-      std::lock_guard lock(mutex_);
-      queues_.push_back(std::make_shared<lumaro::VirtualWorkQueue>(clock_));
-      return std::make_unique<Handle>(queues_.back());
-    };
-  }
-  void runDue() {
-    std::vector<std::shared_ptr<lumaro::VirtualWorkQueue>> queues;
-    {
-      std::lock_guard lock(mutex_);
-      queues = queues_;
-    }
-    for (const auto& queue : queues) {
-      queue->runDue();
-    }
-  }
-
- private:
-  // The coordinator may drop its queue while work it posted is still to run: the queue is
-  // shared between the handle and this set.
-  class Handle final : public lumaro::WorkQueue {
-   public:
-    explicit Handle(std::shared_ptr<lumaro::VirtualWorkQueue> queue) : queue_(std::move(queue)) {}
-    void post(std::function<void()> work) override { queue_->post(std::move(work)); }
-    lumaro::WorkItem postAfter(lumaro::Duration delay, std::function<void()> work) override {
-      return queue_->postAfter(delay, std::move(work));
-    }
-    lumaro::WorkItem scheduleRepeating(lumaro::Duration delay, lumaro::Duration interval,
-                                       std::function<void()> work) override {
-      return queue_->scheduleRepeating(delay, interval, std::move(work));
-    }
-    void sync(const std::function<void()>& work) override { queue_->sync(work); }
-    bool isCurrent() const override { return queue_->isCurrent(); }
-
-   private:
-    std::shared_ptr<lumaro::VirtualWorkQueue> queue_;
-  };
-
-  lumaro::VirtualClock& clock_;
-  std::mutex mutex_;
-  std::vector<std::shared_ptr<lumaro::VirtualWorkQueue>> queues_;
-};
-
-// The application's folders for one run, removed afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumaro-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) {
-      path_ = pattern;
-    }
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 void notificationToOutput(benchmark::State& state) {
-  ScratchFolder folder;
-  lumaro::VirtualMainQueue queue;
-  VirtualWorkQueues workQueues(queue.virtualClock());
-  lumaro::platform::ProcessEnvironment process;
-  process.arguments = {"/opt/k4t4t/Kestrune"};
-  process.variables.emplace("LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", "");
-  std::unique_ptr<kestrune::Host> host = kestrune::makeSimHost(folder.path(), queue, process, {});
-  static_cast<lumaro::platform::SimAccessibility&>(*host->accessibility).setTrusted(true);
-  static_cast<lumaro::platform::SimHidManagerSystem&>(*host->hidManagers).setListenAccess(true);
-  // The remote's keyboard service, which the coordinator's voice-function mapping writes.
-  static_cast<lumaro::platform::SimHidEventSystem&>(*host->hidEventSystem)
-      .addKeyboardService(0x1001, 0x2717, 0x32B8, 0x3A000001);
+  lumaro::bench::SimCoordinatorRun coordinatorRun;
+  lumaro::VirtualMainQueue& queue = coordinatorRun.queue;
+  std::unique_ptr<kestrune::Host> host = coordinatorRun.makeHost();
   kestrune::Application application(std::move(host), [] {});
   kestrune::AppSettings& settings = application.settings();
   settings.voiceKeyMode = kestrune::VoiceKeyMode::rightOption;
@@ -227,24 +141,14 @@ void notificationToOutput(benchmark::State& state) {
   lumaro::platform::SimXiaomiVoiceRemote remote(
       static_cast<lumaro::platform::SimBluetoothLowEnergy&>(*application.host().bluetooth),
       {.identifier = identifier, .modelNumber = "RC003"});
-  auto model = std::make_unique<kestrune::BridgeAppModel>(
-      kestrune::bridgeAppModelDependencies(application, workQueues.factory(), "bench-boot"));
-  const auto run = [&](lumaro::Duration duration) {
-    const lumaro::MonotonicTime end = queue.clock().uptime() + duration;
-    while (queue.clock().uptime() < end) {
-      workQueues.runDue();
-      queue.runDue();
-      queue.advance(lumaro::fromMilliseconds(5));
-    }
-    workQueues.runDue();
-    queue.runDue();
-  };
+  auto model = std::make_unique<kestrune::BridgeAppModel>(kestrune::bridgeAppModelDependencies(
+      application, coordinatorRun.workQueues.factory(), "bench-boot"));
   model->startIfNeeded();
   settings.registerBluetoothRemote(identifier);
   model->connectBluetoothIdentifier(identifier, false);
-  run(lumaro::fromSeconds(2));
+  coordinatorRun.run(lumaro::fromSeconds(2));
   remote.askToOpenMicrophone();
-  run(lumaro::fromMilliseconds(100));
+  coordinatorRun.run(lumaro::fromMilliseconds(100));
   if (!model->published().isStreaming.get()) {
     state.SkipWithError("the coordinator did not accept the remote's stream");
     return;
@@ -270,7 +174,7 @@ void notificationToOutput(benchmark::State& state) {
   for (auto _ : state) {
     // The pace of a stream: the players and probes run here, off the clock.
     queue.advance(lumaro::fromMilliseconds(15));
-    workQueues.runDue();
+    coordinatorRun.workQueues.runDue();
     queue.runDue();
     remote.sendAudio(notifications[next++ % notifications.size()]);
     const Clock::time_point handedOver = Clock::now();
@@ -278,14 +182,14 @@ void notificationToOutput(benchmark::State& state) {
     latencies.push_back(
         std::chrono::duration<double, std::micro>(Clock::now() - handedOver).count());
   }
-  run(lumaro::fromSeconds(1));
+  coordinatorRun.run(lumaro::fromSeconds(1));
   if (engines.played(dunsalo).size() - playedBefore != latencies.size() * 240) {
     state.SkipWithError("notifications did not reach the output");
     return;
   }
   lumaro::bench::recordLatencyFigures(state, latencies);
   remote.stopStream();
-  run(lumaro::fromSeconds(1));
+  coordinatorRun.run(lumaro::fromSeconds(1));
   model.reset();
 }
 

@@ -7,11 +7,13 @@ state carried from frame to frame, high nibble first, then each frame smoothed w
 [1 2 1] / 4 kernel that keeps its first and last sample); that voice correlates with the WAV file
 smoothed the same way (at least 0.9) and, trimmed of silence, lasts as long as the WAV file
 trimmed of silence, within 0.1 s; the phrase typed for it is in the transcript archive; the
-settings hold one remote profile.
+settings hold one remote profile, selected, holding both a scenario remote's Bluetooth identifier
+and its HID device's fingerprint; the log ends with the application's stop.
 
     check_scenario.py <simulated host root>
 """
 
+import hashlib
 import json
 import math
 import os
@@ -160,17 +162,56 @@ def check_archive(root, phrase):
     fail("no day file of the transcript archive holds \"%s\"" % phrase)
 
 
-def check_profiles(root):
+def expected_fingerprint(remote, index):
+    """The HID fingerprint of a scenario remote's simulated device: SHA-256 of its serial, or
+    of its location when it has none."""
+    source = remote.get("serial") or "location:%d" % (0x1000 + index)
+    return hashlib.sha256(source.encode("utf-8")).hexdigest()
+
+
+def check_profiles(root, scenario):
+    """The settings hold one remote profile, selected, that knows both sides of a scenario
+    remote: its Bluetooth identifier and its HID device's fingerprint."""
     folder = os.path.join(root, "Preferences")
-    counts = []
+    stored = []
     for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
         with open(os.path.join(folder, name), "rb") as plist:
             values = plistlib.load(plist)
         if "remoteDeviceProfiles" in values:
-            counts.append(len(json.loads(values["remoteDeviceProfiles"])))
-    if counts != [1]:
-        fail("the settings hold %s remote profiles, not one" % (counts or "no"))
+            stored.append((json.loads(values["remoteDeviceProfiles"]),
+                           values.get("selectedRemoteProfileID")))
+    if len(stored) != 1 or len(stored[0][0]) != 1:
+        fail("the settings hold %s remote profiles, not one"
+             % ([len(profiles) for profiles, _ in stored] or "no"))
+    (profile,), selected = stored[0]
     passed("the settings hold one remote profile")
+    identifier = (profile.get("bluetoothIdentifier") or "").upper()
+    remotes = scenario.get("remotes", [])
+    index = next((i for i, remote in enumerate(remotes)
+                  if remote["bluetoothIdentifier"].upper() == identifier), None)
+    if index is None:
+        fail("the profile's Bluetooth identifier %s is no scenario remote's" % (identifier or "(none)"))
+    name = remotes[index]["name"]
+    if profile.get("hidFingerprint") != expected_fingerprint(remotes[index], index):
+        fail("the profile of %s holds the HID fingerprint %s, not its device's"
+             % (name, profile.get("hidFingerprint")))
+    if (selected or "").upper() != profile["id"].upper():
+        fail("the profile of %s is not selected (selected: %s)" % (name, selected or "none"))
+    passed("the profile of %s holds its Bluetooth identifier and HID fingerprint, selected" % name)
+
+
+def check_shutdown(root):
+    """The application's log ends with its orderly stop."""
+    log = os.path.join(root, "Logs", "k4t4t", "runtime.log")
+    lines = []
+    if os.path.exists(log):
+        with open(log, encoding="utf-8", errors="replace") as text:
+            lines = text.read().splitlines()
+    # Each line is "<time> pid=… ver=… build=… seq=… <message>".
+    ending = [line.split(" ", 5)[-1] for line in lines[-2:]]
+    if ending != ["APP STOP", "SYSTEM AUDIO observers_stopped"]:
+        fail("the log ends with %s, not the application's stop" % (ending or "nothing"))
+    passed("the log ends with APP STOP and SYSTEM AUDIO observers_stopped")
 
 
 def main():
@@ -192,7 +233,9 @@ def main():
         check_voice(voice)
         if voice.get("phrase"):
             check_archive(root, voice["phrase"])
-    check_profiles(root)
+    with open(report["scenario"], encoding="utf-8") as scenario:
+        check_profiles(root, json.load(scenario))
+    check_shutdown(root)
     print("SCENARIO CHECKED " + report["scenario"])
     return 0
 

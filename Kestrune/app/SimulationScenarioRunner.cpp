@@ -175,8 +175,12 @@ lumaro::platform::HidDeviceProperties scenarioRemoteProperties(const ScenarioRem
 }
 
 void seedScenarioRemotes(const SimulationScenario& scenario, AppSettings& settings) {
+  std::optional<lumaro::Uuid> first;
   for (std::size_t i = 0; i < scenario.remotes.size(); ++i) {
     const ScenarioRemote& remote = scenario.remotes[i];
+    if (!remote.profile) {
+      continue;
+    }
     const lumaro::Uuid id = settings.registerBluetoothRemote(remote.bluetoothIdentifier);
     if (const auto fingerprint = hidRemoteFingerprint(scenarioRemoteProperties(remote, i))) {
       settings.bindHIDFingerprint(*fingerprint, id);
@@ -189,11 +193,10 @@ void seedScenarioRemotes(const SimulationScenario& scenario, AppSettings& settin
     for (const ScenarioBinding& binding : remote.bindings) {
       settings.setAction(binding.action, binding.button, binding.trigger);
     }
+    first = first.value_or(id);
   }
-  if (!scenario.remotes.empty()) {
-    if (const auto first = settings.profileID(scenario.remotes.front().bluetoothIdentifier)) {
-      settings.selectRemoteProfile(*first);
-    }
+  if (first) {
+    settings.selectRemoteProfile(*first);
   }
 }
 

@@ -71,9 +71,10 @@ void writeScenarioDefaults(const SimulationScenario& scenario,
 lumaro::platform::HidDeviceProperties scenarioRemoteProperties(const ScenarioRemote& remote,
                                                                std::size_t index);
 
-// Leaves the settings as onboarding leaves them for each remote: a profile of its model that
-// knows its Bluetooth identifier and its HID device's fingerprint, with the remote's bindings;
-// the first one selected.
+// Leaves the settings as onboarding leaves them for each remote that starts with a profile: a
+// profile of its model that knows its Bluetooth identifier and its HID device's fingerprint, with
+// the remote's bindings; the first one selected. The others are left for the application to
+// register when they connect.
 void seedScenarioRemotes(const SimulationScenario& scenario, AppSettings& settings);
 
 class SimulationScenarioRunner final {

@@ -125,7 +125,7 @@ lumaro::Expected<ScenarioRemote, std::string> readRemote(const Json& object) {
     return lumaro::unexpected(std::string("must be an object"));
   }
   if (auto key = unknownKey(object, {"name", "model", "advertisedName", "bluetoothIdentifier",
-                                     "serial", "bonded", "bindings"})) {
+                                     "serial", "bonded", "profile", "bindings"})) {
     return lumaro::unexpected("has an unknown key " + inQuotes(*key));
   }
   StepFields fields(object);
@@ -136,6 +136,7 @@ lumaro::Expected<ScenarioRemote, std::string> readRemote(const Json& object) {
   const auto identifier = fields.text("bluetoothIdentifier");
   remote.serial = fields.text("serial").value_or("");
   remote.bonded = !object.contains("bonded") || fields.flag("bonded");
+  remote.profile = !object.contains("profile") || fields.flag("profile");
   if (fields.problem()) {
     return lumaro::unexpected(*fields.problem());
   }
@@ -156,6 +157,9 @@ lumaro::Expected<ScenarioRemote, std::string> readRemote(const Json& object) {
   if (const auto bindings = object.find("bindings"); bindings != object.end()) {
     if (!bindings->is_array()) {
       return lumaro::unexpected(std::string("\"bindings\" must be a list"));
+    }
+    if (!remote.profile && !bindings->empty()) {
+      return lumaro::unexpected(std::string("has \"bindings\" but no profile to set them on"));
     }
     for (const Json& entry : *bindings) {
       auto binding = readBinding(entry);

@@ -59,6 +59,9 @@ struct ScenarioRemote {
   lumaro::Uuid bluetoothIdentifier{};
   std::string serial;
   bool bonded = true;
+  // Whether the settings start with its profile; without one the application registers the
+  // remote itself when it first connects, as for a remote the user has just paired.
+  bool profile = true;
   // Set on its profile when it is seeded.
   std::vector<ScenarioBinding> bindings;
 

@@ -117,6 +117,26 @@ TEST(ScenarioSeeding, WritesTheDefaultsAndSeedsOneSelectedProfilePerRemote) {
             ButtonAction::openChrome);
 }
 
+TEST(ScenarioSeeding, LeavesARemoteWithoutAProfileForTheApplicationToRegister) {
+  const auto scenario = parseSimulationScenario(R"({"remotes": [
+      {"name": "new", "model": "rc003", "advertisedName": "Xiaomi Bluetooth Remote 2",
+       "bluetoothIdentifier": "5E4C1A2B-0000-4000-8000-00000000B003", "serial": "S-2",
+       "profile": false},
+      {"name": "known", "model": "rc001", "advertisedName": "XMRM-006",
+       "bluetoothIdentifier": "5E4C1A2B-0000-4000-8000-00000000A001", "serial": "S-3"}],
+      "steps": [{"do": "quit"}]})");
+  ASSERT_TRUE(scenario) << scenario.error().description("first-remote.json");
+  EXPECT_FALSE(scenario->remotes[0].profile);
+  test::SettingsDomain domain;
+  auto settings = domain.load();
+  seedScenarioRemotes(*scenario, *settings);
+  const auto& profiles = settings->remoteDeviceProfiles.get();
+  ASSERT_EQ(profiles.size(), 1u);
+  EXPECT_EQ(profiles[0].bluetoothIdentifier, scenario->remotes[1].bluetoothIdentifier);
+  // The first remote that has a profile is selected.
+  EXPECT_EQ(settings->selectedRemoteProfileID.get(), profiles[0].id);
+}
+
 TEST_F(ScenarioRun, AttachedRemoteIsTheDeviceTheSeededFingerprintNames) {
   auto& runner = start(std::string(kAttach) + R"(, {"do": "quit"})");
   queue_.advance(lumaro::fromMilliseconds(100));

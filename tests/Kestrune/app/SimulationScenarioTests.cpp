@@ -53,6 +53,7 @@ TEST(SimulationScenario, ReadsDefaultsRemotesAndEveryKindOfStep) {
                                                   *lumaro::Uuid::parse(kRemoteIdentifier),
                                                   "S-1",
                                                   false,
+                                                  true,
                                                   {{RemoteButton::ok, ButtonTrigger::doubleClick,
                                                     ButtonAction::commandCopy}}}));
   EXPECT_EQ(scenario->remote("living-room"), &scenario->remotes[0]);
@@ -121,6 +122,13 @@ TEST(SimulationScenario, RefusesAFileThatCouldNotRunNamingTheStep) {
            R"(", "bindings": [{"button": "ok", "trigger": "tripleClick", "action": "commandCopy"}]}],
            "steps": []})",
        "demo.json: remote 1 no trigger is named \"tripleClick\""},
+      {R"({"remotes": [{"name": "a", "model": "rc003", "advertisedName": "x", "serial": "s",
+           "bluetoothIdentifier": ")" +
+           std::string(kRemoteIdentifier) +
+           R"(", "profile": false,
+           "bindings": [{"button": "ok", "trigger": "doubleClick", "action": "commandCopy"}]}],
+           "steps": []})",
+       "demo.json: remote 1 has \"bindings\" but no profile to set them on"},
       {withSteps(""), "demo.json: \"steps\" must list at least one step"},
       {withSteps(R"({"do": "dance"}, )" + quit),
        "demo.json: step 1: dance: unknown action \"dance\""},
