@@ -332,12 +332,14 @@ class FfmpegAudioPlayer final : public AudioPlayer {
     if (!connection_->ready()) {
       return false;
     }
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(format_.sampleRate),
-                              static_cast<std::uint8_t>(format_.channelCount)};
-    if (format_.channelCount > PA_CHANNELS_MAX || pa_sample_spec_valid(&spec) == 0) {
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE,
+                                      static_cast<std::uint32_t>(format_.sampleRate),
+                                      static_cast<std::uint8_t>(format_.channelCount)};
+    if (format_.channelCount > PA_CHANNELS_MAX || pa_sample_spec_valid(&sampleFormat) == 0) {
       return false;
     }
-    stream_ = PulseStream(pa_stream_new(connection_->context(), "Recording", &spec, nullptr));
+    stream_ =
+        PulseStream(pa_stream_new(connection_->context(), "Recording", &sampleFormat, nullptr));
     if (!stream_) {
       return false;
     }
@@ -345,12 +347,12 @@ class FfmpegAudioPlayer final : public AudioPlayer {
     pa_stream_set_write_callback(
         stream_.get(), [](pa_stream*, std::size_t, void* loop) { PulseConnection::signal(loop); },
         loop);
-    const auto frameBytes = static_cast<std::uint32_t>(pa_frame_size(&spec));
+    const auto frameBytes = static_cast<std::uint32_t>(pa_frame_size(&sampleFormat));
     // A prebuffer of one frame: a resumed stream plays at once, also the short end of a file.
     const pa_buffer_attr attributes{
         static_cast<std::uint32_t>(-1),
-        static_cast<std::uint32_t>(pa_usec_to_bytes(kPlayerQueuedMicroseconds, &spec)), frameBytes,
-        static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1)};
+        static_cast<std::uint32_t>(pa_usec_to_bytes(kPlayerQueuedMicroseconds, &sampleFormat)),
+        frameBytes, static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1)};
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_playback(stream_.get(), nullptr, &attributes, flags, nullptr, nullptr) <
