@@ -48,6 +48,8 @@ enum class RemoteVoiceStartResult;
 namespace kestrune {
 
 class AppSwitcherSession;
+class AudioPath;
+class CoordinatorDiagnosticRecorder;
 class ATVVAudioDiagnostics;
 class ChromecastFeatureIntegration;
 class HIDMonitorActionHandlers;
@@ -95,10 +97,10 @@ enum class VoiceKeyMode;
 enum class VoiceTargetActivityInterruption;
 enum class XiaomiRemoteModel;
 struct AudioDeviceInfo;
-struct AudioPathState;
 struct BluetoothBridgeState;
 struct BluetoothRegistryState;
 struct BridgeAppModelPublished;
+struct BridgeAppModelRoles;
 struct ButtonRoadState;
 struct CapturedTranscript;
 struct ConfiguredButtonAction;
@@ -413,6 +415,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void deleteTranscriptApplication(const std::string& applicationKey);
   void deleteAllTranscripts();
 
+  // ---- The roles behind the members above (BridgeAppModelRoles.h) ----
+
+  BridgeAppModelRoles roles();
+
  private:
   friend class BridgeAppModelTestPeer;
 
@@ -427,25 +433,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
 
   // ---- Start and stop: helpers (BridgeAppModelLifecycle.cpp) ----
 
-  // What an audio start-up request carries to its work and back to the main queue.
-  struct AudioStartupRequest {
-    std::uint64_t identifier = 0;
-    std::string selectedDeviceUID;
-    std::string lastKnownDeviceUID;
-    bool hasHistoricalConfiguration = false;
-  };
-  // What the start-up work found and configured (BridgeAppModelAudioStartup.cpp).
-  struct AudioStartupResult;
-  // The start-up work on the preparation queue: lists the outputs, decides the device and
-  // configures the output; its result goes back to the main queue.
-  void runAudioStartup(const AudioStartupRequest& request);
-  // The main-queue end of a start-up request; a result that comes after a stop, or after a newer
-  // request, only stops the output it configured.
-  void finishAudioStartup(AudioStartupRequest request, AudioStartupResult result);
   // Ends every configured and HID button interaction with the reason.
   void cancelEveryButtonInteraction(std::string_view reason);
-  // Moves the start-up and recovery generations on; whether a start-up was still pending.
-  bool retireAudioStartupAndRecovery();
   void stopBluetoothAndChromecastRoads();
   void stopCompanionRoads();
   void endCompanionVoiceForStop();
@@ -543,7 +532,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
 
   // ---- Voice and audio delivery: helpers ----
 
-  bool ensureVirtualAudioOutputReady(std::string_view reason);
   // The Bluetooth voice road (BridgeAppModelBluetoothVoiceStart.cpp, ...BluetoothVoiceAudio.cpp).
   // Drops the audio a start waiting for the output holds, reporting it lost with `reason` as
   // the cause.
@@ -568,36 +556,7 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void cancelPendingCommandVoiceAudio(std::string_view reason);
   // Counts one routed batch in the usage ledger and the session's delivery record.
   void recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryRoute route);
-  void releaseVirtualAudioOutputIfUnused(std::string_view reason, bool allowingIdleBridgeRelease);
-  void scheduleIdleVirtualAudioRelease();
-  bool shouldKeepVirtualAudioActive(bool allowingIdleBridgeRelease) const;
-  void switchDefaultInputToFallbackIfNeeded(std::string_view reason);
-  void updateClosedDisplayRemoteInputMonitoring();
-  // Makes the virtual device the default input while the lid is closed and the Chromecast
-  // remote can stream voice, and gives the earlier input back once that ends; a user's own
-  // switch is left alone (BridgeAppModelClosedDisplayInput.cpp).
-  void reconcileClosedDisplayRemoteInput();
-  // Switches the default input to `targetUID` when it is still `expectedCurrentUID`; whether
-  // the system took it.
-  bool selectClosedDisplayRemoteInput(const std::string& targetUID,
-                                      const std::string& expectedCurrentUID,
-                                      const std::vector<AudioDeviceInfo>& inputs);
-  // Gives the default input back while it is still the leased device: to the earlier input, or
-  // the catalogue's fallback when that is gone; whether the system took it.
-  bool restoreClosedDisplayRemoteInput(const std::string& previousUID,
-                                       const std::string& selectedUID);
-  // Any thread: the recovery runs on the main queue.
-  void scheduleAudioRecovery(std::string reason, std::string details);
-  // The main-queue step of a recovery request: folds requests close together into one.
-  void coalesceAudioRecovery(std::string reason, std::string details);
-  // Made on first use; called by the audio system on the hardware queue with the properties that
-  // changed.
-  const std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>&
-  audioHardwareListener();
   SiriRemoteFeatureIntegration& siriRemoteFeature();
-  void startAudioSubsystem();
-  void stopObservingAudioHardware();
-  void cancelTestToneIfNeeded(const LocalizedMessage& statusMessage, std::string_view logReason);
   void cancelVoiceSessionWarningTracking();
   // Lets go of the voice key held in software, or cancels a press still waiting
   // (BridgeAppModelVoiceKeyRelease.cpp). True when afterwards no key is held or waiting; false
@@ -621,65 +580,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // ---- Output upkeep, system audio lifecycle and the default input: helpers ----
   // (BridgeAppModelAudioUpkeep.cpp, BridgeAppModelSystemAudio.cpp,
   // BridgeAppModelAudioStartup.cpp)
-
-  // What uses the output now, for the keep-active, source and idle-release rules.
-  VirtualAudioActivity virtualAudioActivity() const;
-  // A voice source or the test tone plays through the output now.
-  bool hasActiveVirtualAudioSource() const;
-  // The selected device setting names a device of the published outputs.
-  bool selectedAudioDeviceIsAvailable() const;
-  // Configures the output for the selected device; `completion` gets, on the main queue, whether
-  // it ended ready: false for a result superseded by a newer request or coming after a stop.
-  void configureVirtualAudioOutput(std::string reason,
-                                   std::function<void(bool ready)> completion = {});
-  // For a voice start that waits for the output: finishes it at once when the output has become
-  // ready, else configures the output and finishes it on the main queue with the result (never
-  // once the coordinator is gone).
-  void configureOutputForWaitingVoiceStart(const std::string& reason,
-                                           const std::function<void(bool ready)>& finish);
-  // The main-queue end of one configuration.
-  void finishVirtualAudioConfiguration(std::uint64_t generation, const std::string& reason,
-                                       bool success, const std::function<void(bool)>& completion);
-  void resumeVirtualAudioOutputIfNeeded(const std::string& reason);
-  void cancelVirtualAudioReleaseIfPending(std::string_view trigger, std::string_view cause);
-  // The armed idle release, 600 s after the output was last needed.
-  void runIdleVirtualAudioRelease();
-  // A configuration or ready check made by another road supersedes a scheduled recovery.
-  void invalidatePendingAudioRecovery();
-  void resetAudioRecoveryRetryState();
-  // Recovery (BridgeAppModelAudioRecovery.cpp): the coalesced attempt, the retries after it,
-  // and the configuration both make, which stops a running Mac microphone instead.
-  void resetAudioRecoverySeries();
-  void runAudioRecovery(std::uint64_t generation, const std::string& reason,
-                        const std::string& details);
-  void reconfigureForAudioRecovery(std::string configurationReason, std::function<void()> finish);
-  void finishAudioRecovery(std::uint64_t generation, const std::string& reason,
-                           lumaro::MonotonicTime startedAt);
-  void scheduleAudioRecoveryRetry(const std::string& reason);
-  // Why a retry must not run now, in order: suspended, output not needed, Mac microphone in
-  // use, and, when asked, nothing playing.
-  std::optional<std::string_view> audioRecoveryRetrySkipReason(bool requiringActiveAudio);
-  void skipAudioRecoveryRetry(std::string_view reason);
-  void runAudioRecoveryRetry(std::uint64_t generation, std::int64_t attempt, lumaro::Duration delay,
-                             const std::string& reason);
-  void finishAudioRecoveryRetry(std::uint64_t generation, std::int64_t attempt,
-                                const std::string& reason);
-  // "outputs={<devices>} <default devices>".
-  std::string audioDevicesDiagnostic(const std::vector<AudioDeviceInfo>& devices) const;
-  void publishAudioDevices(std::vector<AudioDeviceInfo> outputs);
-  // Publishes the inputs usable as the Mac microphone and keeps the chosen one valid: defaulted
-  // when none is chosen, followed under a new UID, else replaced by the default choice.
-  void publishMacMicrophoneInputs(std::vector<AudioDeviceInfo> inputs,
-                                  std::optional<AudioDeviceInfo> defaultInput,
-                                  std::string_view defaultSource);
-  // Observes the audio hardware's device list and defaults; once, at the end of start-up.
-  void startObservingAudioHardware();
-  // Remembers the system default input as the user's own, unless the application put it there.
-  void rememberCurrentUserInputDeviceIfNeeded(std::string_view reason);
-  // Puts the virtual device back as the default input after the application moved it away.
-  void restoreManagedDefaultInputIfAppropriate(std::string_view reason);
-  // The input to move the default input to: the user's remembered input, else a built-in one.
-  std::optional<AudioDeviceInfo> preferredFallbackInput(std::string_view excludingUID) const;
 
   // ---- Mac microphone front: helpers ----
 
@@ -742,8 +642,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // What follows the drain of a companion stop, and of an output release.
   void finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome, MobileVoiceSource source,
                             std::uint64_t generation, std::string reason);
-  void finishVirtualAudioRelease(VirtualAudioDrainOutcome outcome, std::uint64_t generation,
-                                 bool allowingIdleBridgeRelease, std::string reason);
   // The gate that starts and stops the phone and watch servers, made on first use
   // (BridgeAppModelCompanionConnections.cpp).
   NearbyRemoteLifecycle& nearbyRemoteLifecycle();
@@ -1019,6 +917,13 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   lumaro::Signal<> objectWillChange_;
   std::vector<lumaro::Subscription> publishedRelays_;
 
+  // ---- Roles, the ports through which they reach the rest, and what they share ----
+
+  class AudioPathPortAdapter;
+  std::unique_ptr<CoordinatorDiagnosticRecorder> diagnostics_;
+  std::unique_ptr<AudioPathPortAdapter> audioPathPort_;
+  std::unique_ptr<AudioPath> audioPath_;
+
   // ---- Collaborators made by the constructor, in the order it makes them ----
 
   std::unique_ptr<lumaro::WorkQueue> macMicrophoneCaptureQueue_;
@@ -1027,8 +932,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   std::unique_ptr<MacMicrophoneShortcut> macMicrophoneHotKey_;
   std::unique_ptr<lumaro::WorkQueue> transcriptArchiveOperationQueue_;
   std::unique_ptr<lumaro::WorkQueue> recordingPlaybackDiagnosticQueue_;
-  std::unique_ptr<lumaro::WorkQueue> audioOutputEngineQueue_;
-  std::unique_ptr<VirtualAudioOutput> audioOutput_;
   std::unique_ptr<lumaro_mac_remote_core::PhoneRemoteServer> phoneRemoteServer_;
   std::unique_ptr<lumaro_mac_remote_core::WatchBluetoothRemoteServer> watchBluetoothServer_;
   std::unique_ptr<lumaro_mac_remote_core::WebRemoteRelayClient> webRemoteClient_;
@@ -1040,8 +943,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   std::unique_ptr<AppSwitcherSession> appleRemoteAppSwitcherSession_;
   // The touch feedback overlay's state: kept for the coordinator's life, nothing called on it.
   std::unique_ptr<SiriRemoteCursorFeedbackController> siriRemoteCursorFeedback_;
-  std::unique_ptr<lumaro::WorkQueue> audioPreparationQueue_;
-  std::unique_ptr<lumaro::WorkQueue> audioHardwareListenerQueue_;
   // Where the stored recordings are reloaded, off the main queue.
   std::unique_ptr<lumaro::WorkQueue> recordingReloadQueue_;
 
@@ -1057,8 +958,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   std::unique_ptr<RecordingAssetCoordinator> recordingAssetCoordinator_;
   std::unique_ptr<ChromecastFeatureIntegration> chromecastFeature_;
   std::unique_ptr<SiriRemoteFeatureIntegration> siriRemoteFeature_;
-  std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>
-      audioHardwareListener_;
 
   // ---- State, one struct per role ----
 
@@ -1072,7 +971,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   std::unique_ptr<SiriRemoteState> siriRemote_;
   std::unique_ptr<ChromecastRemoteState> chromecast_;
   std::unique_ptr<LifecycleState> lifecycle_;
-  std::unique_ptr<AudioPathState> audioPath_;
 
   // A watch of lifetime_ taken by the constructor, which other threads copy.
   lumaro::LifetimeToken::Watch anyThreadWatch_;

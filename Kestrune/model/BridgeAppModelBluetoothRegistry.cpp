@@ -15,7 +15,7 @@
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/LifecycleState.h"
@@ -97,8 +97,7 @@ void BridgeAppModel::startBluetoothDiscoveryIfNeeded(bool manual) {
       std::make_unique<RemoteConnectionRecovery>());
   bluetooth_->discoveryBluetoothBridge = makeBluetoothBridge(std::nullopt, recovery, true);
   XiaomiBluetoothBridge& bridge = *bluetooth_->discoveryBluetoothBridge;
-  bridge.setSystemSuspended(audioPath_->systemAudioSuspensionState.isSuspended(),
-                            kBridgeStartReason);
+  bridge.setSystemSuspended(audioPath_->isSystemSuspended(), kBridgeStartReason);
   bridge.start(manual);
 }
 

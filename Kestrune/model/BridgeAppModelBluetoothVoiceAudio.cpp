@@ -23,7 +23,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/VoiceSessionTiming.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
@@ -124,12 +124,12 @@ void BridgeAppModel::routeBluetoothVoiceSamples(std::span<const std::int16_t> sa
       voiceFnTapSession().receive(std::vector<std::int16_t>(samples.begin(), samples.end()));
   bool accepted = true;
   if (!keptByTapSession) {
-    accepted = audioOutput_->enqueue(samples, generation);
+    accepted = audioPath_->output().enqueue(samples, generation);
     if (!accepted && generation > 0 &&
         voiceKey.voiceAudioDeliveryDiagnostic.generation == generation) {
       VoiceAudioDeliveryDiagnostic& delivery = voiceKey.voiceAudioDeliveryDiagnostic;
       ++delivery.enqueueFailures;
-      delivery.outputAtObservation = audioOutput_->diagnosticSnapshot(generation);
+      delivery.outputAtObservation = audioPath_->output().diagnosticSnapshot(generation);
     }
   }
   recordVoiceAudioReceipt(samples.size(), keptByTapSession
@@ -163,12 +163,12 @@ void BridgeAppModel::routeBluetoothVoiceSamples(std::span<const std::int16_t> sa
         }
       }
     }
-    lumaro::writeLog("ATVV AUDIO routed trace=" +
-                     std::to_string(stream.activeBluetoothVoiceTraceID.value_or(0)) +
-                     " model=" + modelText + " route=" + stream.bluetoothVoiceTraceRoute +
-                     " accepted=" + logtext::flag(accepted) +
-                     " first_batch_samples=" + std::to_string(count) +
-                     " pending_buffers=" + std::to_string(audioOutput_->pendingVoiceBuffers()));
+    lumaro::writeLog(
+        "ATVV AUDIO routed trace=" +
+        std::to_string(stream.activeBluetoothVoiceTraceID.value_or(0)) + " model=" + modelText +
+        " route=" + stream.bluetoothVoiceTraceRoute + " accepted=" + logtext::flag(accepted) +
+        " first_batch_samples=" + std::to_string(count) +
+        " pending_buffers=" + std::to_string(audioPath_->output().pendingVoiceBuffers()));
   }
 }
 
@@ -247,13 +247,13 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
       " samples=" + std::to_string(stream.bluetoothVoiceDecodedSampleCount) +
       " enqueue_failures=" + std::to_string(stream.bluetoothVoiceEnqueueFailureCount) +
       " route=" + stream.bluetoothVoiceTraceRoute +
-      " pending_buffers=" + std::to_string(audioOutput_->pendingVoiceBuffers()) +
-      " flush=false audio_ready=" + logtext::flag(audioOutput_->isReady()) +
+      " pending_buffers=" + std::to_string(audioPath_->output().pendingVoiceBuffers()) +
+      " flush=false audio_ready=" + logtext::flag(audioPath_->output().isReady()) +
       " expected_batches=" + std::to_string(expected) + " coverage_pct=" + coverageText +
       " operation_id=" + std::to_string(diagnostics ? diagnostics->operationID() : 0) +
       " summary_phase=stop_requested coverage_basis=main_callback_processing identifier_drops=" +
       std::to_string(stream.bluetoothVoiceIdentifierDropCount) + " audio_state={" +
-      audioOutput_->diagnosticState() + "}");
+      audioPath_->output().diagnosticState() + "}");
   lumaro::writeLog(
       "ATVV STREAM tail trace=" + traceText + " model=" + modelText +
       " route=" + stream.bluetoothVoiceTraceRoute + " fn_pressed_at_stop=" +
@@ -269,12 +269,12 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
       " final_window_nonzero=" + std::to_string(tail.finalWindowNonZeroSampleCount) +
       " final_window_peak=" + std::to_string(tail.finalWindowPeak) +
       " final_window_rms=" + std::to_string(tail.finalWindowRMS));
-  audioOutput_->logWhenPendingVoiceAudioDrains("trace=" + traceText + " model=" + modelText);
+  audioPath_->output().logWhenPendingVoiceAudioDrains("trace=" + traceText + " model=" + modelText);
 
   const auto serial = stream.bluetoothBridgeSerials.find(&bridge);
   const std::uint64_t bridgeSerial =
       serial == stream.bluetoothBridgeSerials.end() ? 0 : serial->second;
-  audioOutput_->endSessionAfterDraining(
+  audioPath_->output().endSessionAfterDraining(
       "bluetooth_voice_stop", trace, std::nullopt,
       [this, alive = lifetime_.watch(), bridgeSerial, trace](VirtualAudioDrainOutcome outcome) {
         if (alive) {
@@ -285,7 +285,7 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
   // The output's counters of the session's generation, since the session began.
   const VoiceAudioDeliveryDiagnostic& delivery = voiceKey.voiceAudioDeliveryDiagnostic;
   const VirtualAudioOutputDiagnosticSnapshot output =
-      audioOutput_->diagnosticSnapshot(delivery.generation);
+      audioPath_->output().diagnosticSnapshot(delivery.generation);
   std::string phase = "stopping";
   std::string result = "pending";
   std::string reason = "voice_stopped";
@@ -321,8 +321,8 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
   stream.bluetoothVoiceTraceStartedAt.reset();
   stream.bluetoothVoiceTailDiagnostics = BluetoothVoiceTailDiagnostics{};
   endVoiceSessionIfNeeded(false);
-  if (audioPath_->systemAudioSuspensionState.isSuspended()) {
-    releaseVirtualAudioOutputIfUnused("system_suspended_after_bluetooth_voice", false);
+  if (audioPath_->isSystemSuspended()) {
+    audioPath_->releaseVirtualAudioOutputIfUnused("system_suspended_after_bluetooth_voice", false);
   }
   if (buttons_->hidMonitorRebuildPending && lifecycle_->started &&
       settings().customMappingEnabled.get()) {

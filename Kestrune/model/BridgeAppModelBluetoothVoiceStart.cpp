@@ -85,7 +85,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
     const auto serial = bluetooth_->bluetoothBridgeSerials.find(&bridge);
     const std::uint64_t bridgeSerial =
         serial == bluetooth_->bluetoothBridgeSerials.end() ? 0 : serial->second;
-    configureOutputForWaitingVoiceStart(
+    audioPath_->configureOutputForWaitingVoiceStart(
         "bluetooth_voice_start", [this, bridgeSerial, id](bool ready) {
           finishPendingBluetoothVoiceConfiguration(bridgeSerial, id, ready);
         });
@@ -114,7 +114,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
   }
 
   // Read once: the decisions below and the choice at the end rest on this value.
-  const bool outputWasReady = audioOutput_->isReady();
+  const bool outputWasReady = audioPath_->output().isReady();
   const bool startWasPending = stream.pendingBluetoothVoiceStartIdentifier.has_value();
   if (!outputWasReady && !startWasPending) {
     stream.pendingBluetoothVoiceStartIdentifier = identifier;
@@ -168,7 +168,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
 
   std::vector<std::int16_t> earlyAudio;
   if (outputWasReady) {
-    if (!ensureVirtualAudioOutputReady("bluetooth_voice_start")) {
+    if (!audioPath_->ensureVirtualAudioOutputReady("bluetooth_voice_start")) {
       bridge.requestMicrophoneClose();
       rejectBluetoothStream(diagnostics, ATVVStartRejection::audioOutputUnavailable);
       lumaro::writeLog("ATVV STREAM rejected_audio_output");
@@ -244,7 +244,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
       .remoteModelFamily = "xiaomi",
   });
 
-  cancelVirtualAudioReleaseIfPending("bluetooth_voice_start", "required_again");
+  audioPath_->cancelVirtualAudioReleaseIfPending("bluetooth_voice_start", "required_again");
   CompanionRemoteState& companion = *companion_;
   if (companion.longRecordingRequested) {
     companion.longRecordingOpenTimer.cancel();
@@ -268,7 +268,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
       shared.erase(shared.begin());
     }
   }
-  const bool startedIdle = audioOutput_->diagnosticSnapshot(generation).pendingSamples == 0;
+  const bool startedIdle = audioPath_->output().diagnosticSnapshot(generation).pendingSamples == 0;
   stream.latestBluetoothAudioDiagnosticOperationID = op;
   stream.latestBluetoothAudioDiagnosticGeneration = generation;
 
@@ -282,8 +282,8 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
       }
       const BluetoothRegistryState& state = *bluetooth_;
       ATVVAudioDiagnostics::Playback playback;
-      playback.output = audioOutput_->diagnosticSnapshot(generation);
-      if (const auto timing = audioOutput_->atvvPlaybackTiming(generation)) {
+      playback.output = audioPath_->output().diagnosticSnapshot(generation);
+      if (const auto timing = audioPath_->output().atvvPlaybackTiming(generation)) {
         playback.firstPlayedAt = timing->firstPlayedAt;
         playback.lastPlayedAt = timing->lastPlayedAt;
         playback.maxQueueWaitMilliseconds = timing->maxQueueWaitMilliseconds;

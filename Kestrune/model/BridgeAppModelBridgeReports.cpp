@@ -15,7 +15,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
@@ -214,11 +214,11 @@ void BridgeAppModel::followBluetoothConnectionForAudio() {
   VoiceFnTapSessionController& tapSession = voiceFnTapSession();
   if (published_->isConnected.get()) {
     tapSession.setSuspended(false);
-    if (shouldKeepVirtualAudioActive(false)) {
-      cancelVirtualAudioReleaseIfPending(kBridgeReadyTrigger, "required_again");
-      ensureVirtualAudioOutputReady(kBridgeReadyTrigger);
+    if (audioPath_->shouldKeepVirtualAudioActive(false)) {
+      audioPath_->cancelVirtualAudioReleaseIfPending(kBridgeReadyTrigger, "required_again");
+      audioPath_->ensureVirtualAudioOutputReady(kBridgeReadyTrigger);
     } else if (!published_->isAudioOutputReady.get()) {
-      const SystemAudioSuspensionState& suspension = audioPath_->systemAudioSuspensionState;
+      const SystemAudioSuspensionState& suspension = audioPath_->systemAudioSuspensionState();
       lumaro::writeLog("AUDIO REBIND deferred reason=bluetooth_ready system_suspended=" +
                        std::string(logtext::flag(suspension.isSuspended())) +
                        " reasons=" + suspension.diagnostic());
@@ -228,7 +228,7 @@ void BridgeAppModel::followBluetoothConnectionForAudio() {
   tapSession.setSuspended(true);
   tapSession.terminateCurrentSession(true, false, [this, alive = lifetime_.watch()] {
     if (alive) {
-      releaseVirtualAudioOutputIfUnused(kBridgeNotReadyReason, false);
+      audioPath_->releaseVirtualAudioOutputIfUnused(kBridgeNotReadyReason, false);
     }
   });
 }

@@ -15,7 +15,7 @@
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/model/AudioPathRecords.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
@@ -30,54 +30,6 @@
 
 namespace kestrune {
 
-std::string audioHardwarePropertyNames(
-    const std::vector<lumaro::platform::AudioHardwareProperty>& changed) {
-  if (changed.empty()) {
-    return "none";
-  }
-  std::string names;
-  for (const lumaro::platform::AudioHardwareProperty property : changed) {
-    if (!names.empty()) {
-      names += ",";
-    }
-    switch (property) {
-      case lumaro::platform::AudioHardwareProperty::defaultInput:
-        names += "default_input";
-        break;
-      case lumaro::platform::AudioHardwareProperty::defaultOutput:
-        names += "default_output";
-        break;
-      case lumaro::platform::AudioHardwareProperty::defaultSystemOutput:
-        names += "default_system_output";
-        break;
-      case lumaro::platform::AudioHardwareProperty::devices:
-        names += "devices";
-        break;
-      default:
-        names += "selector_" + std::to_string(static_cast<std::uint32_t>(property));
-        break;
-    }
-  }
-  return names;
-}
-
-namespace {
-
-// Hands a recovery request to the main queue; callable from any thread, since it touches only
-// the queue and the watch until the work runs there.
-void postAudioRecovery(lumaro::MainQueue& mainQueue, lumaro::LifetimeToken::Watch alive,
-                       BridgeAppModel* model, std::string reason, std::string details,
-                       void (BridgeAppModel::*step)(std::string, std::string)) {
-  mainQueue.post([alive = std::move(alive), model, reason = std::move(reason),
-                  details = std::move(details), step]() mutable {
-    if (alive) {
-      (model->*step)(std::move(reason), std::move(details));
-    }
-  });
-}
-
-}  // namespace
-
 void BridgeAppModel::installCallbacks() {
   // 2. The application switcher's logger was given to it when it was made.
   // 3.
@@ -88,12 +40,7 @@ void BridgeAppModel::installCallbacks() {
         }
       };
   dependencies_.macroFeature.attachBindings(settings(), [](std::optional<lumaro::Uuid>) {});
-  // 5. From the output's engine queue.
-  audioOutput_->setOnConfigurationChange(
-      [this, &mainQueue = mainQueue_, alive = lifetime_.watch()] {
-        postAudioRecovery(mainQueue, alive, this, "engine_configuration_change", "",
-                          &BridgeAppModel::coalesceAudioRecovery);
-      });
+  // 5. The output's own engine changes reach the audio path, which installed it when it was made.
 
   // 6 to 17, on the facade made here.
   ChromecastFeatureIntegration& chromecast = chromecastFeature();
@@ -191,7 +138,7 @@ void BridgeAppModel::chromecastDeclaredCapabilitiesDidChange(
     return;
   }
   published_->chromecastDeclaredCapabilities = capabilities;
-  reconcileClosedDisplayRemoteInput();
+  audioPath_->reconcileClosedDisplayRemoteInput();
   lumaro::writeLog("CHROMECAST CAPABILITIES declared=" + capabilities.text());
   syncChromecastRuntimeState();
 }
@@ -213,33 +160,10 @@ void BridgeAppModel::chromecastHIDPresenceDidChange(bool present) {
   lumaro::writeLog(std::string("CHROMECAST HID DEVICE present=") + (present ? "true" : "false"));
 }
 
-void BridgeAppModel::scheduleAudioRecovery(std::string reason, std::string details) {
-  postAudioRecovery(mainQueue_, anyThreadWatch_, this, std::move(reason), std::move(details),
-                    &BridgeAppModel::coalesceAudioRecovery);
-}
-
-const std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>&
-BridgeAppModel::audioHardwareListener() {
-  if (!audioHardwareListener_) {
-    // Called on the hardware queue: it holds only the main queue and the watch.
-    audioHardwareListener_ =
-        [this, &mainQueue = mainQueue_, alive = lifetime_.watch()](
-            const std::vector<lumaro::platform::AudioHardwareProperty>& changed) {
-          if (alive) {
-            postAudioRecovery(mainQueue, alive, this, "hardware_change",
-                              "properties=" + audioHardwarePropertyNames(changed),
-                              &BridgeAppModel::coalesceAudioRecovery);
-          }
-        };
-  }
-  return audioHardwareListener_;
-}
-
 bool BridgeAppModel::canUseK4HCI() const {
   return lifecycle_->started && settings().chromecastEnabled.get() &&
-         settings().customMappingEnabled.get() &&
-         !audioPath_->systemAudioSuspensionState.isSuspended() && chromecastFeature_ &&
-         chromecastFeature_->hasK4HCICandidate() &&
+         settings().customMappingEnabled.get() && !audioPath_->isSystemSuspended() &&
+         chromecastFeature_ && chromecastFeature_->hasK4HCICandidate() &&
          chromecastFeature_->feature().supportsHCIButtonChannel();
 }
 

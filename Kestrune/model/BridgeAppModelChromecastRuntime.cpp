@@ -16,7 +16,7 @@
 #include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
@@ -83,7 +83,7 @@ void BridgeAppModel::handleChromecastStatusChange(const ChromecastLinkStatus& st
         settings().updateRemoteProfileSystemName(profile, std::move(name), std::nullopt);
       }
       lumaro::writeLog("CHROMECAST REMOTE phase=completed result=profile_ready");
-      ensureVirtualAudioOutputReady("chromecast_link_ready");
+      audioPath_->ensureVirtualAudioOutputReady("chromecast_link_ready");
     } else {
       if (telemetry_->chromecastHIDIsPresent != true) {
         disconnectChromecastProfile("link_unavailable");
@@ -93,7 +93,7 @@ void BridgeAppModel::handleChromecastStatusChange(const ChromecastLinkStatus& st
       }
     }
   }
-  updateClosedDisplayRemoteInputMonitoring();
+  audioPath_->updateClosedDisplayRemoteInputMonitoring();
   refreshK4HCIAvailability(std::nullopt);
 }
 
@@ -117,7 +117,7 @@ void BridgeAppModel::syncChromecastRuntimeState() {
   stopK4HCIChannel();
   chromecast.feature().stop();
   published_->chromecastStatus = Link::Disabled{};
-  updateClosedDisplayRemoteInputMonitoring();
+  audioPath_->updateClosedDisplayRemoteInputMonitoring();
 }
 
 lumaro::Uuid BridgeAppModel::ensureChromecastProfile() {
@@ -201,7 +201,7 @@ void BridgeAppModel::refreshK4HCIAvailability(
     updateK4HCIStatus(K4T4THCIStatus::permissionRequired);
     return;
   }
-  const bool suspended = audioPath_->systemAudioSuspensionState.isSuspended();
+  const bool suspended = audioPath_->isSystemSuspended();
   if (suspended != chromecast.hciSuspended) {
     chromecast.hciSuspended = suspended;
     chromecast.refreshHCIIdentity(chromecast.feature().status());

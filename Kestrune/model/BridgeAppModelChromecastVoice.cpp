@@ -19,7 +19,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/VirtualAudioActivity.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
@@ -78,7 +78,7 @@ void BridgeAppModel::beginChromecastVoice() {
     remote.chromecastVoiceActive = true;
     published_->isChromecastVoiceActive = true;
     if (const auto drain = std::exchange(remote.chromecastStopDrain, std::nullopt)) {
-      audioOutput_->cancelPendingDrain(*drain);
+      audioPath_->output().cancelPendingDrain(*drain);
     }
     if (remote.activeChromecastVoiceOperationID) {
       recordEvent(remote.activeChromecastVoiceOperationID, "started", "resumed", "rapid_repress");
@@ -90,8 +90,8 @@ void BridgeAppModel::beginChromecastVoice() {
   if (remote.chromecastVoiceActive) {
     return;
   }
-  reconcileClosedDisplayRemoteInput();
-  const bool ready = audioOutput_->isReady();
+  audioPath_->reconcileClosedDisplayRemoteInput();
+  const bool ready = audioPath_->output().isReady();
   if (!ready) {
     if (remote.pendingChromecastVoiceStart) {
       return;
@@ -108,7 +108,7 @@ void BridgeAppModel::beginChromecastVoice() {
   remote.loggedChromecastAudioDevice = false;
   remote.chromecastAudioPrerollOpenedAt = clock_.uptime();
   remote.chromecastAudioPrerollBatches.clear();
-  if (ready && !ensureVirtualAudioOutputReady("chromecast_voice_start")) {
+  if (ready && !audioPath_->ensureVirtualAudioOutputReady("chromecast_voice_start")) {
     lumaro::writeLog(
         "CHROMECAST VOICE phase=failed result=audio_output_unavailable route=Dunsalo_2ch");
     recordEvent(operationID, "failed", "failed", "audio_output_unavailable");
@@ -133,7 +133,7 @@ void BridgeAppModel::beginChromecastVoice() {
   }
   beginVoiceSessionIfNeeded(std::nullopt);
   if (!ready) {
-    configureOutputForWaitingVoiceStart("chromecast_voice_start", [this](bool success) {
+    audioPath_->configureOutputForWaitingVoiceStart("chromecast_voice_start", [this](bool success) {
       finishChromecastVoiceConfiguration(success);
     });
   }
@@ -217,12 +217,12 @@ void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t> sample
   flushChromecastAudioPreroll();
   VoiceAudioDeliveryDiagnostic& delivery = voiceKey_->voiceAudioDeliveryDiagnostic;
   const std::int64_t generation = delivery.generation;
-  const bool accepted = audioOutput_->enqueue(samples, generation);
+  const bool accepted = audioPath_->output().enqueue(samples, generation);
   recordVoiceAudioReceipt(count, VoiceAudioDeliveryRoute::virtualAudioDirect);
   if (!accepted && generation > 0 &&
       voiceKey_->voiceAudioDeliveryDiagnostic.generation == generation) {
     delivery.enqueueFailures += 1;
-    delivery.outputAtObservation = audioOutput_->diagnosticSnapshot(generation);
+    delivery.outputAtObservation = audioPath_->output().diagnosticSnapshot(generation);
   }
   remote.chromecastAudioBatchCount += 1;
   remote.chromecastAudioSampleCount += static_cast<int>(count);
@@ -250,7 +250,7 @@ void BridgeAppModel::flushChromecastAudioPreroll() {
   int total = 0;
   for (const std::vector<std::int16_t>& batch : batches) {
     recordVoiceAudioReceipt(batch.size(), VoiceAudioDeliveryRoute::virtualAudioDirect);
-    if (!audioOutput_->enqueue(batch, generation)) {
+    if (!audioPath_->output().enqueue(batch, generation)) {
       ++failures;
     }
     remote.chromecastAudioBatchCount += 1;
@@ -303,12 +303,12 @@ void BridgeAppModel::endChromecastVoice(const ChromecastVoiceEndReason& reason) 
   flushChromecastAudioPreroll();
   const std::int64_t generation = voiceKey_->voiceAudioDeliveryDiagnostic.generation;
   const VirtualAudioOutputDiagnosticSnapshot snapshot =
-      audioOutput_->diagnosticSnapshot(generation);
+      audioPath_->output().diagnosticSnapshot(generation);
   lumaro::writeLog("CHROMECAST VOICE playback_stop phase=waiting_for_drain reason=" +
                    reason.logText() + " completion=" + std::string(reason.completion()) +
                    " pending_buffers=" + std::to_string(snapshot.pendingBuffers) +
                    " pending_samples=" + std::to_string(snapshot.pendingSamples));
-  remote.chromecastStopDrain = audioOutput_->endSessionAfterDraining(
+  remote.chromecastStopDrain = audioPath_->output().endSessionAfterDraining(
       "chromecast", operation, std::nullopt,
       [this, alive = lifetime_.watch(), operation, generation,
        reason](VirtualAudioDrainOutcome outcome) {
@@ -332,7 +332,7 @@ void BridgeAppModel::completeChromecastVoiceStop(std::uint64_t operation,
   endVoiceSessionIfNeeded(false);
   VoiceAudioDeliveryDiagnostic& delivery = voiceKey_->voiceAudioDeliveryDiagnostic;
   const VirtualAudioOutputDiagnosticSnapshot snapshot =
-      audioOutput_->diagnosticSnapshot(deliveryGeneration);
+      audioPath_->output().diagnosticSnapshot(deliveryGeneration);
   delivery.outputAtObservation = snapshot;
   const std::string reasonText = reason.logText();
   lumaro::writeLog("CHROMECAST AUDIO playback_stop phase=completed result=completed completion=" +
@@ -356,10 +356,10 @@ void BridgeAppModel::completeChromecastVoiceStop(std::uint64_t operation,
   remote.activeChromecastVoiceStartedAt.reset();
   // An output kept for the session must not run on through a sleep that began meanwhile; the
   // idle release otherwise counts from the session's end.
-  if (audioPath_->systemAudioSuspensionState.isSuspended()) {
-    releaseVirtualAudioOutputIfUnused("system_suspended_after_chromecast_voice", false);
+  if (audioPath_->isSystemSuspended()) {
+    audioPath_->releaseVirtualAudioOutputIfUnused("system_suspended_after_chromecast_voice", false);
   } else {
-    scheduleIdleVirtualAudioRelease();
+    audioPath_->scheduleIdleVirtualAudioRelease();
   }
 }
 

@@ -19,7 +19,7 @@
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/localization/TextLookup.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/LifecycleState.h"
@@ -280,7 +280,7 @@ void BridgeAppModel::connectBluetoothIdentifier(const lumaro::Uuid& identifier, 
   }
   auto& bridge =
       *(registry.bluetoothBridges[identifier] = makeBluetoothBridge(identifier, *budget, false));
-  bridge.setSystemSuspended(audioPath_->systemAudioSuspensionState.isSuspended(), "bridge_start");
+  bridge.setSystemSuspended(audioPath_->isSystemSuspended(), "bridge_start");
   bridge.start(manual);
 }
 

@@ -18,7 +18,10 @@
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/mac_microphone/MacMicrophoneShortcut.h"
 #include "Kestrune/mac_microphone/MacMicrophoneVoiceKeyMonitor.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/BridgeAppModelPorts.h"
+#include "Kestrune/model/BridgeAppModelRoles.h"
+#include "Kestrune/model/CoordinatorDiagnosticEvent.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
@@ -56,8 +59,6 @@ constexpr std::string_view kTranscriptArchiveOperationsQueueLabel =
     "Kestrune.transcriptArchive.operations";
 constexpr std::string_view kRecordingPlaybackDiagnosticsQueueLabel =
     "Kestrune.recordingPlayback.diagnostics";
-constexpr std::string_view kAudioPreparationQueueLabel = "Kestrune.audioPreparation";
-constexpr std::string_view kAudioHardwareQueueLabel = "Kestrune.audioHardware";
 constexpr std::string_view kRecordingReloadQueueLabel = "Kestrune.recordingAssets.reload";
 
 }  // namespace
@@ -91,6 +92,8 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
   // 1. The published properties at their initial values; the output devices start empty.
   published_ = std::make_unique<BridgeAppModelPublished>();
   relayPublishedChanges();
+  diagnostics_ = std::make_unique<CoordinatorDiagnosticRecorder>(settings(), dependencies_.random,
+                                                                 dependencies_.events);
 
   // 2. The Mac microphone's collaborators, then the output, voice-source, companion, transcript
   //    and playback state.
@@ -122,11 +125,12 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
       dependencies_.makeWorkQueue(kRecordingPlaybackDiagnosticsQueueLabel);
 
   // 4. The virtual output over its own engine queue.
-  audioOutputEngineQueue_ = dependencies_.makeWorkQueue(VirtualAudioOutput::kEngineQueueLabel);
-  audioOutput_ = std::make_unique<VirtualAudioOutput>(VirtualAudioOutput::Services{
+  std::unique_ptr<lumaro::WorkQueue> audioOutputEngineQueue =
+      dependencies_.makeWorkQueue(VirtualAudioOutput::kEngineQueueLabel);
+  auto audioOutput = std::make_unique<VirtualAudioOutput>(VirtualAudioOutput::Services{
       .catalog = dependencies_.audioDevices,
       .engines = platform.audioOutputEngines,
-      .engineQueue = *audioOutputEngineQueue_,
+      .engineQueue = *audioOutputEngineQueue,
       .mainQueue = mainQueue_,
       .clock = clock_,
       .logger = dependencies_.sharedLog,
@@ -192,9 +196,10 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
 
   // 10. The audio preparation queue, the output generations, the hardware listener's queue,
   //     then recovery, release, suspension, default-input and closed-display state.
-  audioPreparationQueue_ = dependencies_.makeWorkQueue(kAudioPreparationQueueLabel);
-  audioPath_ = std::make_unique<AudioPathState>();
-  audioHardwareListenerQueue_ = dependencies_.makeWorkQueue(kAudioHardwareQueueLabel);
+  std::unique_ptr<lumaro::WorkQueue> audioPreparationQueue =
+      dependencies_.makeWorkQueue(AudioPath::kPreparationQueueLabel);
+  std::unique_ptr<lumaro::WorkQueue> audioHardwareListenerQueue =
+      dependencies_.makeWorkQueue(AudioPath::kHardwareQueueLabel);
 
   // 11 and 12. The injected services were stored first; there is no base to initialise.
   // 13. The Siri Remote waits for the user when the settings say both.
@@ -202,8 +207,31 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
     published_->siriRemoteAudioStatus =
         std::string(BridgeAppModelPublished::kSiriRemoteAudioNeedsUserAction);
   }
-  // 14. The output devices the caller knows of.
-  published_->audioDevices = dependencies_.initialAudioDevices;
+  // 14. The audio path over the output, with the output devices the caller knows of.
+  audioPathPort_ = std::make_unique<AudioPathPortAdapter>(*this);
+  audioPath_ = std::make_unique<AudioPath>(
+      AudioPath::Services{
+          .settings = settings(),
+          .mainQueue = mainQueue_,
+          .devices = dependencies_.audioDevices,
+          .hardware = platform.audioHardware,
+          .diagnostics = *diagnostics_,
+          .engineQueue = std::move(audioOutputEngineQueue),
+          .output = std::move(audioOutput),
+          .preparationQueue = std::move(audioPreparationQueue),
+          .hardwareListenerQueue = std::move(audioHardwareListenerQueue),
+          .initialDevices = dependencies_.initialAudioDevices,
+      },
+      *published_,
+      AudioPath::Writes{
+          .audioStatus = published_->audioStatus,
+          .audioDevices = published_->audioDevices,
+          .macMicrophoneDevices = published_->macMicrophoneDevices,
+          .testToneStatus = published_->testToneStatus,
+          .isPlayingTestTone = published_->isPlayingTestTone,
+          .isAudioOutputReady = published_->isAudioOutputReady,
+      },
+      *audioPathPort_);
 
   // 15. The callbacks, in their order; the two settings switches deliver their values at once.
   recordingReloadQueue_ = dependencies_.makeWorkQueue(kRecordingReloadQueueLabel);
@@ -214,6 +242,12 @@ BridgeAppModel::~BridgeAppModel() {
   // Callbacks left in collaborators that outlive this coordinator find it gone from here on.
   lifetime_.end();
   publishedRelays_.clear();
+}
+
+BridgeAppModelRoles BridgeAppModel::roles() {
+  return BridgeAppModelRoles{
+      .audioPath = *audioPath_,
+  };
 }
 
 lumaro_mac_remote_core::WebRemoteSessionState BridgeAppModel::webRemoteState() const {

@@ -25,7 +25,7 @@
 #include "Kestrune/model/AudioPathRecords.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
@@ -72,7 +72,7 @@ void BridgeAppModel::startIfNeeded() {
     return;
   }
   lifecycle.started = true;
-  startAudioSubsystem();
+  audioPath_->startAudioSubsystem();
   applyHIDSettings(true, true);
   refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::startup);
 
@@ -168,12 +168,11 @@ void BridgeAppModel::stop() {
     return;
   }
   lifecycle.started = false;
-  audioPath_->closedDisplayRemoteInputTimer.cancel();
-  reconcileClosedDisplayRemoteInput();
+  audioPath_->stopClosedDisplayRemoteInput();
   cancelHIDMappingRecovery("app_stop");
-  const bool startupWasPending = retireAudioStartupAndRecovery();
-  stopObservingAudioHardware();
-  cancelTestToneIfNeeded(LocalizedMessage{"app.status.stopped", {}}, "app_stop");
+  const bool startupWasPending = audioPath_->retireAudioStartupAndRecovery();
+  audioPath_->stopObservingAudioHardware();
+  audioPath_->cancelTestToneIfNeeded(LocalizedMessage{"app.status.stopped", {}}, "app_stop");
   stopLongRecording("app_stop");
   voiceInputDestinationCoordinator().cancelPendingRequest();
   voiceFnTapSession().shutdown();
@@ -186,22 +185,7 @@ void BridgeAppModel::stop() {
   releaseVoiceKeyIfNeeded(nullptr);
   stopHIDMonitors();
 
-  AudioPathState& audio = *audioPath_;
-  published_->isAudioOutputReady = false;
-  ++audio.virtualAudioReleaseGeneration;
-  audio.pendingVirtualAudioRelease.reset();
-  audio.idleVirtualAudioReleaseWorkItem.cancel();
-  audio.managedDefaultInputTransition.reset();
-  if (startupWasPending) {
-    // Behind the start-up work already queued, rather than racing it.
-    audioPreparationQueue_->post([this, alive = anyThreadWatch_] {
-      if (alive) {
-        audioOutput_->stop();
-      }
-    });
-  } else {
-    audioOutput_->stop();
-  }
+  audioPath_->releaseOutputForStop(startupWasPending);
 
   voiceFunctionMapper_->restore();
   remoteNativeKeyMapper_->restore();
@@ -209,21 +193,6 @@ void BridgeAppModel::stop() {
   chromecastNativeKeyMapper_->restore();
   lifecycle.terminationObserver.reset();
   lumaro::writeLog("APP STOP");
-}
-
-bool BridgeAppModel::retireAudioStartupAndRecovery() {
-  AudioPathState& audio = *audioPath_;
-  ++audio.audioStartupGeneration;
-  ++audio.audioDeviceRefreshGeneration;
-  const bool startupWasPending = std::exchange(audio.audioStartupPending, false);
-  ++audio.audioRecoveryGeneration;
-  audio.audioRecoveryWorkItem.cancel();
-  audio.audioRecoveryRetryWorkItem.cancel();
-  audio.audioRecoveryInFlightGeneration.reset();
-  audio.audioRecoveryRetryExhausted = false;
-  audio.audioRecoveryCoalescingState = {};
-  audio.audioRecoveryBackoffState = {};
-  return startupWasPending;
 }
 
 void BridgeAppModel::stopBluetoothAndChromecastRoads() {
@@ -329,28 +298,6 @@ void BridgeAppModel::cancelHIDMappingRecovery(std::string_view reason) {
   const int attempt = std::exchange(buttons.hidMappingRecoveryAttempt, 0);
   lumaro::writeLog("HID MAPPING RECOVERY cancelled reason=" + std::string(reason) +
                    " attempt=" + std::to_string(attempt));
-}
-
-void BridgeAppModel::stopObservingAudioHardware() {
-  AudioPathState& audio = *audioPath_;
-  if (!audio.observedAudioHardwareAddresses.empty()) {
-    lumaro::writeLog("AUDIO ROUTE_MONITOR stopped properties=" +
-                     audioHardwarePropertyNames(audio.observedAudioHardwareAddresses));
-  }
-  audio.observedAudioHardwareAddresses.clear();
-  audio.audioHardwareListeners.clear();
-}
-
-void BridgeAppModel::cancelTestToneIfNeeded(const LocalizedMessage& statusMessage,
-                                            std::string_view logReason) {
-  if (!published_->isPlayingTestTone.get()) {
-    return;
-  }
-  ++outputRecords_->testToneGeneration;
-  published_->isPlayingTestTone = false;
-  audioOutput_->flushPlayer();
-  published_->testToneStatus = statusMessage;
-  lumaro::writeLog("AUDIO TEST_TONE cancelled reason=" + std::string(logReason));
 }
 
 void BridgeAppModel::stopLongRecording(std::string_view reason) {

@@ -55,17 +55,15 @@ bool BridgeAppModel::toggleLongRecording() {
                      " mobile_voice=" + logtext::flag(mobileVoice));
     return false;
   }
-  if (!audioOutput_->isReady()) {
+  if (!audioPath_->output().isReady()) {
     // The output may have become ready since the first read; only a still stale one is
     // configured.
-    if (audioOutput_->isReady()) {
-      published_->isAudioOutputReady = true;
-      invalidatePendingAudioRecovery();
+    if (audioPath_->adoptReadyOutput()) {
       return toggleLongRecording();
     }
     lumaro::writeLog("AUDIO HEALTH stale reason=long_recording_start state={" +
-                     audioOutput_->diagnosticState() + "}");
-    configureVirtualAudioOutput(
+                     audioPath_->output().diagnosticState() + "}");
+    audioPath_->configureVirtualAudioOutput(
         "long_recording_start", [this, alive = lifetime_.watch()](bool ready) {
           if (!alive) {
             return;

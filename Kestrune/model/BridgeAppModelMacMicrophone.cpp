@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
+#include "Kestrune/audio/CoreAudioDeviceCatalog.h"
 #include "Kestrune/audio/MacMicrophoneCapture.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
@@ -20,7 +22,7 @@
 #include "Kestrune/mac_microphone/MacMicrophoneVoiceKeyMonitor.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
@@ -33,6 +35,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
+#include "Platform/audio/AudioHardware.h"
 #include "Platform/audio/MicrophoneAuthorization.h"
 
 namespace kestrune {
@@ -65,6 +68,28 @@ VoiceGestureMode BridgeAppModel::macMicrophoneVoiceGesture() const {
   }
   return VoiceToolAdapterProfile::profile(current.onboardingVoiceTool.get())
       .defaultGesture.value_or(VoiceGestureMode::hold);
+}
+
+// Stores the input and makes it the system default input.
+void BridgeAppModel::selectMacMicrophoneInput(const std::string& uid) {
+  if (settings().macMicrophoneInputUID.get() == uid) {
+    return;
+  }
+  settings().macMicrophoneInputUID = uid;
+  const std::optional<AudioDeviceInfo> published =
+      deviceWithUID(published_->macMicrophoneDevices.get(), uid);
+  if (!published) {
+    return;
+  }
+  CoreAudioDeviceCatalog& catalog = dependencies_.audioDevices;
+  const std::scoped_lock lock(catalog.propertyLock());
+  // The device's identifier may have changed since the list was published.
+  const std::optional<AudioDeviceInfo> fresh =
+      deviceWithUID(catalog.devicesLocked(lumaro::platform::AudioScope::input), uid);
+  const auto written = dependencies_.platform.audioHardware.setDefaultDevice(
+      lumaro::platform::AudioDefaultDevice::input, fresh.value_or(*published).id);
+  lumaro::writeLog(std::string("MAC MICROPHONE INPUT phase=switch_requested result=") +
+                   (written ? "applied" : "failed"));
 }
 
 MacMicrophoneSessionController& BridgeAppModel::macMicrophoneSession() {
@@ -105,7 +130,7 @@ MacMicrophoneSessionController& BridgeAppModel::macMicrophoneSession() {
       .finish =
           [this, alive = lifetime_.watch()] {
             if (alive) {
-              releaseVirtualAudioOutputIfUnused("mac_microphone_stopped", false);
+              audioPath_->releaseVirtualAudioOutputIfUnused("mac_microphone_stopped", false);
             }
           },
       .log = dependencies_.sharedLog,
@@ -130,8 +155,7 @@ MacMicrophoneSessionController& BridgeAppModel::macMicrophoneSession() {
 bool BridgeAppModel::isMacMicrophoneBusy() const {
   const CompanionRemoteState& companion = *companion_;
   if (published_->isStreaming.get() || published_->isPlayingTestTone.get() ||
-      audioPath_->systemAudioSuspensionState.isSuspended() ||
-      bluetooth_->pendingBluetoothVoiceStartIdentifier ||
+      audioPath_->isSystemSuspended() || bluetooth_->pendingBluetoothVoiceStartIdentifier ||
       siriRemote_->pendingAppleRemoteVoiceStart || chromecast_->pendingChromecastVoiceStart ||
       companion.pendingMobileVoiceStartSource || companion.mobileVoiceLifecycle.stoppingSource ||
       companion.longRecordingRequested || !voiceKey_->voiceKeyLatch.owners.empty()) {
@@ -220,17 +244,15 @@ void BridgeAppModel::continueMacMicrophonePreparation(
     completion(MacMicrophoneFailure::outputUnavailable);
     return;
   }
-  if (audioOutput_->isReady()) {
-    published_->isAudioOutputReady = true;
-    invalidatePendingAudioRecovery();
+  if (audioPath_->adoptReadyOutput()) {
     if (stillPreparing()) {
       completion(std::nullopt);
     }
     return;
   }
   lumaro::writeLog("AUDIO HEALTH stale reason=mac_microphone_audio_start state={" +
-                   audioOutput_->diagnosticState() + "}");
-  configureVirtualAudioOutput(
+                   audioPath_->output().diagnosticState() + "}");
+  audioPath_->configureVirtualAudioOutput(
       "mac_microphone_audio_start", [this, alive = lifetime_.watch(), stillPreparing,
                                      completion = std::move(completion)](bool ready) {
         if (alive && stillPreparing()) {

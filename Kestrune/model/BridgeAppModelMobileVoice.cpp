@@ -18,7 +18,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
@@ -77,13 +77,13 @@ RemoteVoiceStartResult BridgeAppModel::startPhoneVoice(MobileVoiceSource source)
     recordEvent("rejected", "busy", "busy");
     return RemoteVoiceStartResult::busy;
   }
-  cancelVirtualAudioReleaseIfPending("mobile_voice_start_" + token, "required_again");
+  audioPath_->cancelVirtualAudioReleaseIfPending("mobile_voice_start_" + token, "required_again");
   // The Mac microphone presses no key: the user holds the physical one, which the tool sees.
   if (source != MobileVoiceSource::macMicrophone &&
       !updateVoiceKeyState(true, true, VoiceFunctionKeyLatch::Owner::mobile, nullptr)) {
     lumaro::writeLog("MOBILE VOICE start_rejected reason=function_key requested=" + token);
     recordEvent("failed", "failed", "voice_key_press_failed");
-    releaseVirtualAudioOutputIfUnused("mobile_voice_function_key_failed", false);
+    audioPath_->releaseVirtualAudioOutputIfUnused("mobile_voice_function_key_failed", false);
     return RemoteVoiceStartResult::unavailable;
   }
   if (published_->hasReceivedCurrentVoiceSamples.get()) {
@@ -107,7 +107,7 @@ RemoteVoiceStartResult BridgeAppModel::startPhoneVoice(MobileVoiceSource source)
 void BridgeAppModel::startPhoneVoiceAfterAudioReady(
     MobileVoiceSource source, std::function<void(RemoteVoiceStartResult)> completion) {
   CompanionRemoteState& companion = *companion_;
-  const bool readyAtStart = audioOutput_->isReady();
+  const bool readyAtStart = audioPath_->output().isReady();
   if (!readyAtStart) {
     companion.pendingMobileVoiceStartSource = source;
     companion.pendingMobileVoiceAudio.arm();
@@ -123,7 +123,7 @@ void BridgeAppModel::startPhoneVoiceAfterAudioReady(
   if (readyAtStart) {
     return;
   }
-  configureOutputForWaitingVoiceStart("mobile_voice_start", [this, source](bool ready) {
+  audioPath_->configureOutputForWaitingVoiceStart("mobile_voice_start", [this, source](bool ready) {
     finishMobileVoiceConfiguration(source, ready);
   });
 }
@@ -203,7 +203,7 @@ void BridgeAppModel::finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome,
     return;
   }
   updateNearbyRemoteLifecycle("voice_drained");
-  releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  audioPath_->releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
   if (macMicrophone) {
     if (auto drained = std::exchange(macMicrophone_->macMicrophoneDrainCompletion, nullptr)) {
       drained(outcome == VirtualAudioDrainOutcome::normal);
@@ -222,7 +222,7 @@ void BridgeAppModel::logMobileVoiceAudioSummary(MobileVoiceSource source, std::s
       " peak=" + std::to_string(metrics.peak()) + " rms=" + std::to_string(metrics.rms()) +
       " enqueue_failures=" + std::to_string(companion.mobileVoiceAudioEnqueueFailureCount) +
       " source_mismatches=" + std::to_string(companion.mobileVoiceAudioSourceMismatchCount) +
-      " pending_buffers=" + std::to_string(audioOutput_->pendingVoiceBuffers()));
+      " pending_buffers=" + std::to_string(audioPath_->output().pendingVoiceBuffers()));
 }
 
 void BridgeAppModel::scheduleMobileVoiceNoAudioRecoveryIfNeeded(MobileVoiceSource source) {

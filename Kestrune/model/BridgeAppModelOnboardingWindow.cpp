@@ -24,11 +24,6 @@ const VoiceAudioDeliveryDiagnostic& BridgeAppModel::voiceAudioDeliveryDiagnostic
   return voiceKey_->voiceAudioDeliveryDiagnostic;
 }
 
-VirtualAudioOutputDiagnosticSnapshot BridgeAppModel::audioOutputDiagnosticSnapshot(
-    std::optional<std::int64_t> deliveryGeneration) const {
-  return audioOutput_->diagnosticSnapshot(deliveryGeneration);
-}
-
 XiaomiBluetoothBridge* BridgeAppModel::discoveryBluetoothBridge() const {
   return bluetooth_->discoveryBluetoothBridge.get();
 }

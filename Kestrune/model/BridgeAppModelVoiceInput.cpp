@@ -139,7 +139,7 @@ VoiceFnTapOperations BridgeAppModel::voiceFnTapOperations() {
               completion();
               return;
             }
-            audioOutput_->endSessionAfterDraining(
+            audioPath_->output().endSessionAfterDraining(
                 "voice_fn_tap", operationID, kVoiceFnTapDrainMaximumDelay,
                 [operationID,
                  completion = std::move(completion)](VirtualAudioDrainOutcome outcome) {
@@ -180,12 +180,12 @@ void BridgeAppModel::handleVoiceInputDestinationState(const VoiceInputDestinatio
 void BridgeAppModel::enqueueVoiceFnTapAudio(std::vector<std::int16_t> samples) {
   VoiceAudioDeliveryDiagnostic& diagnostic = voiceKey_->voiceAudioDeliveryDiagnostic;
   const std::int64_t generation = diagnostic.generation;
-  if (audioOutput_->enqueue(samples, generation)) {
+  if (audioPath_->output().enqueue(samples, generation)) {
     return;
   }
   if (generation > 0 && diagnostic.generation == generation) {
     diagnostic.enqueueFailures += 1;
-    diagnostic.outputAtObservation = audioOutput_->diagnosticSnapshot(generation);
+    diagnostic.outputAtObservation = audioPath_->output().diagnosticSnapshot(generation);
   }
   bluetooth_->bluetoothVoiceEnqueueFailureCount += 1;
 }

@@ -75,8 +75,8 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
   if (published_->isStreaming.get()) {
     return;
   }
-  cancelTestToneIfNeeded(LocalizedMessage{"audio.test_tone.blocked_voice_active", {}},
-                         "voice_start");
+  audioPath_->cancelTestToneIfNeeded(LocalizedMessage{"audio.test_tone.blocked_voice_active", {}},
+                                     "voice_start");
   VoiceKeySessionState& voiceKey = *voiceKey_;
   const lumaro::Date now = clock_.now();
   const UsageEventSource source = currentVoiceUsageSource();
@@ -84,7 +84,7 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
 
   const int generation = ++voiceKey.voiceAudioDeliveryGeneration;
   const VirtualAudioOutputDiagnosticSnapshot snapshot =
-      audioOutput_->diagnosticSnapshot(generation);
+      audioPath_->output().diagnosticSnapshot(generation);
   voiceKey.voiceAudioDeliveryDiagnostic = VoiceAudioDeliveryDiagnostic{
       .generation = generation,
       .source = std::string(lumaro::toRaw(source)),
@@ -162,11 +162,11 @@ void BridgeAppModel::endVoiceSessionIfNeeded(bool flushAudio) {
 
   VoiceAudioDeliveryDiagnostic& delivery = voiceKey.voiceAudioDeliveryDiagnostic;
   delivery.sessionEnded = true;
-  delivery.outputAtObservation = audioOutput_->diagnosticSnapshot(delivery.generation);
+  delivery.outputAtObservation = audioPath_->output().diagnosticSnapshot(delivery.generation);
   published_->isStreaming = false;
   published_->activeVoiceSource = std::nullopt;
   if (flushAudio) {
-    audioOutput_->flushPlayer();
+    audioPath_->output().flushPlayer();
   }
   transcriptCaptureCoordinator().finishSession(now);
   if (sessionID) {
@@ -191,7 +191,7 @@ void BridgeAppModel::recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeli
   delivery.route = route;
   delivery.receivedBatches += 1;
   delivery.receivedSamples += count;
-  delivery.outputAtObservation = audioOutput_->diagnosticSnapshot(delivery.generation);
+  delivery.outputAtObservation = audioPath_->output().diagnosticSnapshot(delivery.generation);
 }
 
 void BridgeAppModel::startVoiceSessionWarningTracking(XiaomiRemoteModel model) {

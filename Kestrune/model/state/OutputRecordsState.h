@@ -1,8 +1,7 @@
 #pragma once
 
-// The coordinator's test-tone generation and the subscriptions that keep the transcript and
-// recording switches followed, and the player of the recording being played. Owned by the
-// coordinator; main queue only.
+// The subscriptions that keep the transcript and recording switches followed, and the player of
+// the recording being played. Owned by the coordinator; main queue only.
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +12,6 @@
 namespace kestrune {
 
 struct OutputRecordsState {
-  int testToneGeneration = 0;
   // The player of the loaded recording; absent while none is loaded.
   std::unique_ptr<lumaro::platform::AudioPlayer> recordingPlayback;
   // Numbers each player made, so that a finish reported late by a replaced one is told apart.

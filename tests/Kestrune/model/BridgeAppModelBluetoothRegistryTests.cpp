@@ -14,7 +14,7 @@
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/LifecycleState.h"
@@ -216,8 +216,7 @@ TEST_F(BridgeAppModelBluetoothRegistryTest, ARemoteWithAReadyBridgeIsKeptOutOfDi
 TEST_F(BridgeAppModelBluetoothRegistryTest, BridgesMadeWhileSuspendedWaitAndResumeAfterWaking) {
   addRemote();
   markStarted();
-  peer().audioPath().systemAudioSuspensionState.reasons.insert(
-      SystemAudioSuspensionReason::systemSleeping);
+  model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemWillSleep);
   model().connectBluetoothIdentifier(kRegistryRemote, false);
   model().startBluetoothDiscoveryIfNeeded(false);
   XiaomiBluetoothBridge& bridge = *registry().bluetoothBridges.at(kRegistryRemote);
@@ -228,9 +227,7 @@ TEST_F(BridgeAppModelBluetoothRegistryTest, BridgesMadeWhileSuspendedWaitAndResu
   runFor(std::chrono::seconds(10));
   EXPECT_FALSE(isReady(bridge)) << "its connection cycle waits for the wake";
 
-  peer().audioPath().systemAudioSuspensionState.reasons.clear();
-  peer().setBluetoothSystemSuspended(false, "system_woke");
-  peer().resumeBluetoothConnectionCyclesIfNeeded("system_woke");
+  model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemDidWake);
   EXPECT_FALSE(bridge.systemSuspension().connectionCycleNeeded);
   EXPECT_TRUE(runUntil([&] { return isReady(bridge); }));
 }

@@ -24,7 +24,7 @@
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
@@ -94,7 +94,8 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
   }
   void configureOutput() {
     bool ready = false;
-    peer().configureVirtualAudioOutput("test", [&](bool configured) { ready = configured; });
+    peer().audioPath().configureVirtualAudioOutput("test",
+                                                   [&](bool configured) { ready = configured; });
     settle();
     ASSERT_TRUE(ready);
   }
@@ -103,7 +104,8 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
   void loseOutput(bool keepRefusing = false) {
     bed.audioOutputEngines().refuseDeviceSelection(-10851);
     std::optional<bool> ready;
-    peer().configureVirtualAudioOutput("test", [&](bool configured) { ready = configured; });
+    peer().audioPath().configureVirtualAudioOutput("test",
+                                                   [&](bool configured) { ready = configured; });
     settle();
     ASSERT_EQ(ready, false);
     ASSERT_FALSE(output().isReady());

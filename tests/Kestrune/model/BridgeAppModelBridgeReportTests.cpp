@@ -25,7 +25,7 @@
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
@@ -102,7 +102,8 @@ class BridgeReportTest : public ::testing::Test {
   void configureOutput() {
     settings().selectedAudioDeviceUID = kReportOutputUID;
     std::optional<bool> ready;
-    peer().configureVirtualAudioOutput("settings_change", [&ready](bool value) { ready = value; });
+    peer().audioPath().configureVirtualAudioOutput("settings_change",
+                                                   [&ready](bool value) { ready = value; });
     settle();
     ASSERT_EQ(ready, true);
   }
@@ -306,8 +307,7 @@ TEST_F(BridgeReportTest, AnotherRemoteLeavingReadyLeavesTheVoiceAlone) {
 }
 
 TEST_F(BridgeReportTest, AReadyRemoteWhileSuspendedDefersTheOutput) {
-  peer().audioPath().systemAudioSuspensionState.reasons.insert(
-      SystemAudioSuspensionReason::sessionInactive);
+  model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::sessionDidResignActive);
   report(kReportingPeripheral, ReportState::Ready{"MI RC"});
   EXPECT_EQ(log.linesStartingWith("AUDIO REBIND"),
             ReportLines{"AUDIO REBIND deferred reason=bluetooth_ready system_suspended=true "
@@ -319,8 +319,8 @@ TEST_F(BridgeReportTest, AReadyRemoteCallsOffAReleaseInItsDrain) {
   configureOutput();
   // The release waits for the voice still queued to drain.
   ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(8000, 100), 1));
-  peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
-  ASSERT_TRUE(peer().audioPath().pendingVirtualAudioRelease.has_value());
+  peer().audioPath().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  ASSERT_TRUE(peer().audioPath().pendingVirtualAudioRelease().has_value());
   log.clear();
 
   report(kReportingPeripheral, ReportState::Ready{"MI RC"});

@@ -14,7 +14,7 @@
 #include "Kestrune/keyboard_output/AppSwitcherSession.h"
 #include "Kestrune/model/AudioPathRecords.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
@@ -68,10 +68,9 @@ TEST(BridgeAppModelCallbacksTest, theHCIChannelNeedsAStartedCoordinatorFirst) {
   EXPECT_FALSE(peer.canUseK4HCI());
   peer.lifecycle().started = true;
   EXPECT_TRUE(peer.canUseK4HCI());
-  peer.audioPath().systemAudioSuspensionState.reasons = {
-      SystemAudioSuspensionReason::systemSleeping};
+  bed.model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemWillSleep);
   EXPECT_FALSE(peer.canUseK4HCI());
-  peer.audioPath().systemAudioSuspensionState.reasons.clear();
+  bed.model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemDidWake);
   bed.chromecast().setSupportsHCIButtonChannel(false);
   EXPECT_FALSE(peer.canUseK4HCI());
 }
@@ -128,8 +127,8 @@ TEST(BridgeAppModelCallbacksTest, recoveryRequestsMoveToTheMainQueue) {
   bed.makeModel();
   bed.mainQueue().runDue();
   auto peer = bed.peer();
-  peer.scheduleAudioRecovery("engine_configuration_change", "");
-  peer.audioHardwareListener()({AudioHardwareProperty::devices});
+  peer.audioPath().scheduleAudioRecovery("engine_configuration_change", "");
+  peer.audioPath().audioHardwareListener()({AudioHardwareProperty::devices});
   EXPECT_EQ(bed.mainQueue().pendingCount(), 2u);
   EXPECT_EQ(bed.mainQueue().runDue(), 2u);
 }
@@ -143,7 +142,7 @@ TEST(BridgeAppModelCallbacksTest, callbacksLeftBehindDoNothingOnceTheCoordinator
   const ChromecastPrepareNativeInput prepare = facade.prepareNativeInput;
   const ChromecastPrepareNativeInput hidPrepare = bed.chromecast().hidMonitor().prepareNativeInput;
   const ChromecastRestoreNativeInput restore = facade.restoreNativeInput;
-  const auto listener = bed.peer().audioHardwareListener();
+  const auto listener = bed.peer().audioPath().audioHardwareListener();
   bed.destroyModel();
   bed.workQueues().runDue();
   bed.mainQueue().runDue();

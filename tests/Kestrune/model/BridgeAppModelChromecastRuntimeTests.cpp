@@ -19,7 +19,7 @@
 #include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
@@ -60,8 +60,7 @@ class BridgeAppModelChromecastRuntimeTest : public ::testing::Test {
   }
 
   void suspendAudio() {
-    peer().audioPath().systemAudioSuspensionState.reasons.insert(
-        SystemAudioSuspensionReason::systemSleeping);
+    testbed.model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemWillSleep);
   }
 
   // Everything the HCI channel needs before it decides from the link.

@@ -23,7 +23,7 @@
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
 #include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
@@ -84,7 +84,8 @@ class BridgeAppModelChromecastVoiceTest : public ::testing::Test {
   }
   void configureOutput() {
     bool ready = false;
-    peer().configureVirtualAudioOutput("test", [&](bool configured) { ready = configured; });
+    peer().audioPath().configureVirtualAudioOutput("test",
+                                                   [&](bool configured) { ready = configured; });
     settle();
     ASSERT_TRUE(ready);
   }
@@ -419,7 +420,8 @@ TEST(BridgeAppModelChromecastDriverVoiceTest, theRemotesVoiceReachesTheVirtualOu
     }
   };
   bool ready = false;
-  peer.configureVirtualAudioOutput("test", [&](bool configured) { ready = configured; });
+  peer.audioPath().configureVirtualAudioOutput("test",
+                                               [&](bool configured) { ready = configured; });
   settle();
   ASSERT_TRUE(ready);
   lumaro::platform::SimChromecastVoiceRemote remote(

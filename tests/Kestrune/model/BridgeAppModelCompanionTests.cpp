@@ -25,7 +25,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
@@ -255,10 +255,10 @@ TEST_F(BridgeAppModelCompanionTest, audioOfTheActiveSourceIsBufferedOrPlayedWith
 
 TEST_F(BridgeAppModelCompanionTest, aReleaseWithNoDeviceAndNothingQueuedNeedsNoDrain) {
   peer().published().isAudioOutputReady = true;
-  peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  peer().audioPath().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
   EXPECT_FALSE(peer().published().isAudioOutputReady.get());
   EXPECT_EQ(peer().published().testToneStatus.get().key, "audio.output.none_or_unavailable");
-  EXPECT_FALSE(peer().audioPath().pendingVirtualAudioRelease);
+  EXPECT_FALSE(peer().audioPath().pendingVirtualAudioRelease());
   EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE").empty());
 }
 
@@ -270,8 +270,8 @@ TEST_F(BridgeAppModelCompanionTest, aSecondReleaseWhileOneDrainsDoesNothing) {
   bed.audioOutputEngines().stallPlayback(true);
   ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(320, 1), 1));
 
-  peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
-  peer().releaseVirtualAudioOutputIfUnused("idle_timeout", true);
+  peer().audioPath().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  peer().audioPath().releaseVirtualAudioOutputIfUnused("idle_timeout", true);
 
   const Lines lines = log.linesStartingWith("AUDIO RELEASE");
   ASSERT_EQ(lines.size(), 1U);
@@ -280,8 +280,8 @@ TEST_F(BridgeAppModelCompanionTest, aSecondReleaseWhileOneDrainsDoesNothing) {
                            "generation=1 system_suspended=false pending_buffers=1 "
                            "state={engine_running="))
       << lines[0];
-  EXPECT_EQ(peer().audioPath().virtualAudioReleaseGeneration, 1U);
-  EXPECT_EQ(peer().audioPath().pendingVirtualAudioRelease->second, "mobile_voice_stopped");
+  EXPECT_EQ(peer().audioPath().virtualAudioReleaseGeneration(), 1U);
+  EXPECT_EQ(peer().audioPath().pendingVirtualAudioRelease()->second, "mobile_voice_stopped");
 }
 
 TEST_F(BridgeAppModelCompanionTest, aTargetChangeDuringPhoneVoiceBeginsThePhoneStop) {

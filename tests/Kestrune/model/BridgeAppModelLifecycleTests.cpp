@@ -22,7 +22,7 @@
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
@@ -279,12 +279,12 @@ TEST_F(BridgeAppModelLifecycleTest, AStopDuringAPendingStartUpStopsTheOutputAfte
     }
   };
   model().startIfNeeded();
-  EXPECT_TRUE(peer().audioPath().audioStartupPending);
-  const std::uint64_t generation = peer().audioPath().audioStartupGeneration;
+  EXPECT_TRUE(peer().audioPath().isAudioStartupPending());
+  const std::uint64_t generation = peer().audioPath().audioStartupGeneration();
 
   model().stop();
-  EXPECT_FALSE(peer().audioPath().audioStartupPending);
-  EXPECT_EQ(peer().audioPath().audioStartupGeneration, generation + 1);
+  EXPECT_FALSE(peer().audioPath().isAudioStartupPending());
+  EXPECT_EQ(peer().audioPath().audioStartupGeneration(), generation + 1);
   // The start-up still configures the output, and the stop queued behind it undoes that.
   settle();
   EXPECT_FALSE(peer().audioOutput().isReady());
@@ -293,7 +293,7 @@ TEST_F(BridgeAppModelLifecycleTest, AStopDuringAPendingStartUpStopsTheOutputAfte
   // Without a start-up in flight the output stops at once.
   model().startIfNeeded();
   settle();
-  EXPECT_FALSE(peer().audioPath().audioStartupPending) << "the start-up finished";
+  EXPECT_FALSE(peer().audioPath().isAudioStartupPending()) << "the start-up finished";
   EXPECT_TRUE(peer().audioOutput().isReady());
   model().stop();
   EXPECT_FALSE(peer().audioOutput().isReady());

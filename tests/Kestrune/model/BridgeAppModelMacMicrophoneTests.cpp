@@ -19,7 +19,7 @@
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
@@ -52,8 +52,7 @@ TEST_F(BridgeAppModelMacMicrophoneTest, AnyOtherVoiceActivityMakesTheMicrophoneB
       {"test tone", [](auto& p) { p.published().isPlayingTestTone = true; }},
       {"audio suspended",
        [](auto& p) {
-         p.audioPath().systemAudioSuspensionState.apply(
-             SystemAudioLifecycleEvent::sessionDidResignActive);
+         p.model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::sessionDidResignActive);
        }},
       {"Xiaomi start pending",
        [](auto& p) {

@@ -22,7 +22,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/VoiceKeySessionPreservationPolicy.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
@@ -66,7 +66,8 @@ class BridgeAppModelMobileVoiceTest : public ::testing::Test {
   }
   void configureOutput() {
     bool ready = false;
-    peer().configureVirtualAudioOutput("test", [&](bool configured) { ready = configured; });
+    peer().audioPath().configureVirtualAudioOutput("test",
+                                                   [&](bool configured) { ready = configured; });
     settle();
     ASSERT_TRUE(ready);
   }
@@ -257,8 +258,8 @@ TEST_F(BridgeAppModelMobileVoiceTest, aSilentWatchIsStoppedAfterFiveSeconds) {
 TEST_F(BridgeAppModelMobileVoiceTest, aPhoneStartCallsOffAReleaseAndTheIdleReleaseWaits) {
   configureOutput();
   holdTheDrains();
-  peer().releaseVirtualAudioOutputIfUnused("test_release", false);
-  ASSERT_TRUE(peer().audioPath().pendingVirtualAudioRelease);
+  peer().audioPath().releaseVirtualAudioOutputIfUnused("test_release", false);
+  ASSERT_TRUE(peer().audioPath().pendingVirtualAudioRelease());
 
   ASSERT_EQ(peer().startPhoneVoice(Source::nearbyPhone), RemoteVoiceStartResult::started);
   const Lines cancelled = log.linesStartingWith("AUDIO RELEASE cancelled");

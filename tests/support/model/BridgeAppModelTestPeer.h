@@ -19,7 +19,9 @@
 #include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
 #include "Kestrune/keyboard_output/AppSwitcherSession.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/BridgeAppModelRoles.h"
 #include "Kestrune/model/PermissionRecords.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BluetoothRegistryState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
@@ -32,6 +34,8 @@ namespace kestrune {
 class BridgeAppModelTestPeer {
  public:
   explicit BridgeAppModelTestPeer(BridgeAppModel& model) : model_(model) {}
+
+  BridgeAppModel& model() { return model_; }
 
   // The published properties, assignable as the coordinator's own members assign them.
   BridgeAppModelPublished& published() { return *model_.published_; }
@@ -53,7 +57,6 @@ class BridgeAppModelTestPeer {
   }
   ChromecastRemoteState& chromecast() { return *model_.chromecast_; }
   LifecycleState& lifecycle() { return *model_.lifecycle_; }
-  AudioPathState& audioPath() { return *model_.audioPath_; }
 
   // Members the coordinator's roles call on one another.
   void prepareMacMicrophone(std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
@@ -139,9 +142,6 @@ class BridgeAppModelTestPeer {
   void stopPhoneVoice(MobileVoiceSource source, std::string_view reason) {
     model_.stopPhoneVoice(source, reason);
   }
-  void releaseVirtualAudioOutputIfUnused(std::string_view reason, bool allowingIdleBridgeRelease) {
-    model_.releaseVirtualAudioOutputIfUnused(reason, allowingIdleBridgeRelease);
-  }
   void updateNearbyRemoteLifecycle(std::string_view reason) {
     model_.updateNearbyRemoteLifecycle(reason);
   }
@@ -190,11 +190,6 @@ class BridgeAppModelTestPeer {
   }
   UsageEventSource currentVoiceUsageSource() const { return model_.currentVoiceUsageSource(); }
 
-  void updateClosedDisplayRemoteInputMonitoring() {
-    model_.updateClosedDisplayRemoteInputMonitoring();
-  }
-  void reconcileClosedDisplayRemoteInput() { model_.reconcileClosedDisplayRemoteInput(); }
-
   MacMicrophoneSessionController& macMicrophoneSession() { return model_.macMicrophoneSession(); }
   bool isMacMicrophoneBusy() const { return model_.isMacMicrophoneBusy(); }
   void drainMacMicrophoneVoice(std::function<void(bool)> completion) {
@@ -235,7 +230,9 @@ class BridgeAppModelTestPeer {
     model_.handleVoiceTargetInterruption(interruption);
   }
 
-  VirtualAudioOutput& audioOutput() { return *model_.audioOutput_; }
+  // The audio path's operations.
+  AudioPath& audioPath() { return model_.roles().audioPath; }
+  VirtualAudioOutput& audioOutput() { return audioPath().output(); }
   RemoteVoiceFunctionMapper& voiceFunctionMapper() { return *model_.voiceFunctionMapper_; }
   bool hasPreferredInputSourceMonitor() const {
     return model_.preferredInputSourceMonitor_ != nullptr;
@@ -321,15 +318,6 @@ class BridgeAppModelTestPeer {
     return model_.handleButtonGestureLearning(phase, button, profileID, timestampMilliseconds);
   }
   bool canUseK4HCI() const { return model_.canUseK4HCI(); }
-  // Any thread.
-  void scheduleAudioRecovery(std::string reason, std::string details) {
-    model_.scheduleAudioRecovery(std::move(reason), std::move(details));
-  }
-  // A copy: the listener the audio system would be given.
-  std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>
-  audioHardwareListener() {
-    return model_.audioHardwareListener();
-  }
 
   // The Bluetooth bridge registry's members the coordinator's roles call.
   XiaomiBluetoothBridge* discoveryBridge() {
@@ -399,30 +387,10 @@ class BridgeAppModelTestPeer {
     bridgeDelegate().bluetoothBridgeDidChangeState(bridge, state);
   }
 
-  // The output upkeep and default-input members.
-  void configureVirtualAudioOutput(std::string reason, std::function<void(bool)> completion) {
-    model_.configureVirtualAudioOutput(std::move(reason), std::move(completion));
-  }
-  bool ensureVirtualAudioOutputReady(std::string_view reason) {
-    return model_.ensureVirtualAudioOutputReady(reason);
-  }
-  bool shouldKeepVirtualAudioActive(bool allowingIdleBridgeRelease) const {
-    return model_.shouldKeepVirtualAudioActive(allowingIdleBridgeRelease);
-  }
-  void rememberCurrentUserInputDeviceIfNeeded(std::string_view reason) {
-    model_.rememberCurrentUserInputDeviceIfNeeded(reason);
-  }
-  void invalidatePendingAudioRecovery() { model_.invalidatePendingAudioRecovery(); }
-  void restoreManagedDefaultInputIfAppropriate(std::string_view reason) {
-    model_.restoreManagedDefaultInputIfAppropriate(reason);
-  }
   void continueMacMicrophonePreparation(
       bool accessGranted, std::uint64_t operationID,
       std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
     model_.continueMacMicrophonePreparation(accessGranted, operationID, std::move(completion));
-  }
-  void publishAudioDevices(std::vector<AudioDeviceInfo> outputs) {
-    model_.publishAudioDevices(std::move(outputs));
   }
 
   // The sender external actions go through.

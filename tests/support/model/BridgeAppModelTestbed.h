@@ -177,21 +177,30 @@ class BridgeAppModelTestbed {
     return static_cast<lumaro::platform::SimWindowList&>(*application_->host().windowList);
   }
 
-  // Makes the coordinator (replacing one made before) as the application delegate would, with
-  // the given boot session and first audio devices.
-  BridgeAppModel& makeModel(std::optional<std::string> bootSession = std::string(kBootSession),
-                            std::vector<AudioDeviceInfo> initialAudioDevices = {}) {
-    model_.reset();
+  // What the application delegate hands the coordinator, with the HID monitors on the main queue
+  // and the scriptable Chromecast facade: what makeModel() makes the coordinator of, and what a
+  // test makes one of its roles of.
+  BridgeAppModelDependencies dependencies(
+      std::optional<std::string> bootSession = std::string(kBootSession)) {
     auto dependencies =
         bridgeAppModelDependencies(*application_, workQueues_.factory(), std::move(bootSession));
-    dependencies.initialAudioDevices = std::move(initialAudioDevices);
     keepMonitorsOnTheMainQueue(dependencies);
     dependencies.makeChromecastFeature = [this] {
       auto feature = std::make_unique<FakeChromecastFeature>();
       chromecast_ = feature.get();
       return feature;
     };
-    model_ = std::make_unique<BridgeAppModel>(std::move(dependencies));
+    return dependencies;
+  }
+
+  // Makes the coordinator (replacing one made before) as the application delegate would, with
+  // the given boot session and first audio devices.
+  BridgeAppModel& makeModel(std::optional<std::string> bootSession = std::string(kBootSession),
+                            std::vector<AudioDeviceInfo> initialAudioDevices = {}) {
+    model_.reset();
+    auto made = dependencies(std::move(bootSession));
+    made.initialAudioDevices = std::move(initialAudioDevices);
+    model_ = std::make_unique<BridgeAppModel>(std::move(made));
     return *model_;
   }
   // The same with the application's own Chromecast facade, the driver over the simulated

@@ -1,7 +1,10 @@
-// Bringing the virtual output back after the audio hardware or the output's engine changed:
-// bursts of events folded into one attempt a second after the last, an engine change that left
-// the output healthy let be, and a failed attempt retried after 2, 4 and 8 seconds. Health is
-// judged on the output's snapshot, never on a configuration's own answer. Main queue only.
+// The audio path's device-list refresh, and bringing the virtual output back after the audio
+// hardware or the output's engine changed: bursts of events folded into one attempt a second after
+// the last, an engine change that left the output healthy let be, and a failed attempt retried
+// after 2, 4 and 8 seconds. Health is judged on the output's snapshot, never on a configuration's
+// own answer. Main queue only.
+
+#include "Kestrune/model/audio_path/AudioPath.h"
 
 #include <array>
 #include <chrono>
@@ -15,12 +18,9 @@
 #include "Kestrune/audio/CoreAudioDeviceCatalog.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
-#include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
-#include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/VirtualAudioActivity.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPathPort.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/settings/AppSettings.h"
 
 namespace kestrune {
@@ -55,66 +55,48 @@ std::string recoveryHealthFields(const VirtualAudioOutputDiagnosticSnapshot& sna
          " pending_samples=" + std::to_string(snapshot.pendingSamples);
 }
 
-// The end of an attempt or retry: none for a stale one; else the in-flight mark of this one
-// cleared and the output's health as it is now.
-std::optional<VirtualAudioOutputDiagnosticSnapshot> endRecoveryRun(AudioPathState& audio,
-                                                                   bool started,
-                                                                   std::uint64_t generation,
-                                                                   VirtualAudioOutput& output) {
-  if (!started || audio.audioRecoveryGeneration != generation) {
-    return std::nullopt;
-  }
-  if (audio.audioRecoveryInFlightGeneration == generation) {
-    audio.audioRecoveryInFlightGeneration.reset();
-  }
-  return output.diagnosticSnapshot(std::nullopt);
-}
-
 }  // namespace
 
 // ---- The device list ----
 
-void BridgeAppModel::refreshAudioDevices() {
-  const std::uint64_t identifier = ++audioPath_->audioDeviceRefreshGeneration;
+void AudioPath::refreshAudioDevices() {
+  const std::uint64_t identifier = ++audioDeviceRefreshGeneration_;
   lumaro::writeLog("AUDIO DEVICES refresh_requested id=" + std::to_string(identifier));
-  audioPreparationQueue_->post(
-      [this, alive = anyThreadWatch_, &mainQueue = mainQueue_, identifier] {
-        if (!alive) {
-          return;
-        }
-        CoreAudioDeviceCatalog& catalog = dependencies_.audioDevices;
-        std::vector<AudioDeviceInfo> outputs;
-        {
-          const std::scoped_lock lock(catalog.propertyLock());
-          outputs = catalog.devicesLocked(lumaro::platform::AudioScope::output);
-        }
-        std::string diagnostic = audioDevicesDiagnostic(outputs);
-        mainQueue.post([this, alive, identifier, outputs = std::move(outputs),
-                        diagnostic = std::move(diagnostic)]() mutable {
-          if (!alive || !lifecycle_->started ||
-              identifier != audioPath_->audioDeviceRefreshGeneration) {
-            return;
-          }
-          publishAudioDevices(std::move(outputs));
-          lumaro::writeLog("AUDIO DEVICES refreshed id=" + std::to_string(identifier) + " " +
-                           diagnostic);
-        });
-      });
+  preparationQueue_->post([this, alive = anyThreadWatch_, &mainQueue = mainQueue_, identifier] {
+    if (!alive) {
+      return;
+    }
+    CoreAudioDeviceCatalog& catalog = devices_;
+    std::vector<AudioDeviceInfo> outputs;
+    {
+      const std::scoped_lock lock(catalog.propertyLock());
+      outputs = catalog.devicesLocked(lumaro::platform::AudioScope::output);
+    }
+    std::string diagnostic = audioDevicesDiagnostic(outputs);
+    mainQueue.post([this, alive, identifier, outputs = std::move(outputs),
+                    diagnostic = std::move(diagnostic)]() mutable {
+      if (!alive || !port_.started() || identifier != audioDeviceRefreshGeneration_) {
+        return;
+      }
+      publishAudioDevices(std::move(outputs));
+      lumaro::writeLog("AUDIO DEVICES refreshed id=" + std::to_string(identifier) + " " +
+                       diagnostic);
+    });
+  });
 }
 
 // ---- Events ----
 
-void BridgeAppModel::coalesceAudioRecovery(std::string reason, std::string details) {
-  if (!lifecycle_->started) {
+void AudioPath::coalesceAudioRecovery(std::string reason, std::string details) {
+  if (!port_.started()) {
     return;
   }
-  AudioPathState& audio = *audioPath_;
   const bool onlyDefaultInput = details == "properties=default_input";
   if (onlyDefaultInput) {
     rememberCurrentUserInputDeviceIfNeeded(kHardwareChangeReason);
   }
   const std::string ignored = "AUDIO RECOVERY ignored reason=" + reason + " detail=" + details;
-  if (settings().selectedAudioDeviceUID.get().empty()) {
+  if (settings_.selectedAudioDeviceUID.get().empty()) {
     lumaro::writeLog(ignored + " no_selected_device");
     return;
   }
@@ -124,10 +106,10 @@ void BridgeAppModel::coalesceAudioRecovery(std::string reason, std::string detai
     return;
   }
   if (details == "properties=default_system_output" &&
-      isRecoveryHealthy(audioOutput_->diagnosticSnapshot(std::nullopt))) {
+      isRecoveryHealthy(output_->diagnosticSnapshot(std::nullopt))) {
     refreshAudioDevices();
     lumaro::writeLog(ignored + " explicit_output_healthy=true state={" +
-                     audioOutput_->diagnosticState() + "}");
+                     output_->diagnosticState() + "}");
     return;
   }
   if (!shouldKeepVirtualAudioActive(false)) {
@@ -138,61 +120,56 @@ void BridgeAppModel::coalesceAudioRecovery(std::string reason, std::string detai
   const bool hardwareChange = reason == kHardwareChangeReason;
   if (reason == kEngineChangeReason) {
     const std::string attempt =
-        " retry_attempt=" + std::to_string(audio.audioRecoveryBackoffState.retryCount);
-    if (audio.audioRecoveryInFlightGeneration) {
+        " retry_attempt=" + std::to_string(audioRecoveryBackoffState_.retryCount);
+    if (audioRecoveryInFlightGeneration_) {
       lumaro::writeLog(ignored + " recovery_in_flight" + attempt + " state={" +
-                       audioOutput_->diagnosticState() + "}");
+                       output_->diagnosticState() + "}");
       return;
     }
-    if (audio.audioRecoveryRetryWorkItem.isPending()) {
+    if (audioRecoveryRetryWorkItem_.isPending()) {
       lumaro::writeLog(ignored + " retry_pending" + attempt + " state={" +
-                       audioOutput_->diagnosticState() + "}");
+                       output_->diagnosticState() + "}");
       return;
     }
-    if (audio.audioRecoveryRetryExhausted) {
+    if (audioRecoveryRetryExhausted_) {
       lumaro::writeLog(ignored + " retry_exhausted" + attempt +
                        " active_audio=" + recoveryFlag(hasActiveVirtualAudioSource()) + " state={" +
-                       audioOutput_->diagnosticState() + "}");
+                       output_->diagnosticState() + "}");
       return;
     }
   }
   if (hardwareChange) {
     resetAudioRecoverySeries();
   }
-  ++audio.audioRecoveryCoalescingState.pendingEventCount;
+  ++audioRecoveryCoalescingState_.pendingEventCount;
   if (hardwareChange) {
-    audio.audioRecoveryCoalescingState.includesHardwareChange = true;
+    audioRecoveryCoalescingState_.includesHardwareChange = true;
   }
-  const std::uint64_t generation = ++audio.audioRecoveryGeneration;
-  audio.audioRecoveryWorkItem.replace(mainQueue_.postAfter(
-      kAudioRecoveryCoalescingDelay, [this, alive = lifetime_.watch(), generation,
-                                      reason = std::move(reason), details = std::move(details)] {
-        if (alive) {
-          runAudioRecovery(generation, reason, details);
-        }
+  const std::uint64_t generation = ++audioRecoveryGeneration_;
+  audioRecoveryWorkItem_.replace(mainQueue_.postAfter(
+      kAudioRecoveryCoalescingDelay,
+      [this, generation, reason = std::move(reason), details = std::move(details)] {
+        runAudioRecovery(generation, reason, details);
       }));
 }
 
-void BridgeAppModel::resetAudioRecoverySeries() {
-  AudioPathState& audio = *audioPath_;
-  audio.audioRecoveryBackoffState.retryCount = 0;
-  audio.audioRecoveryRetryWorkItem.cancel();
-  audio.audioRecoveryInFlightGeneration.reset();
-  audio.audioRecoveryRetryExhausted = false;
+void AudioPath::resetAudioRecoverySeries() {
+  audioRecoveryBackoffState_.retryCount = 0;
+  audioRecoveryRetryWorkItem_.cancel();
+  audioRecoveryInFlightGeneration_.reset();
+  audioRecoveryRetryExhausted_ = false;
 }
 
 // ---- The coalesced attempt ----
 
-void BridgeAppModel::runAudioRecovery(std::uint64_t generation, const std::string& reason,
-                                      const std::string& details) {
-  AudioPathState& audio = *audioPath_;
-  if (!lifecycle_->started || audio.audioRecoveryGeneration != generation) {
+void AudioPath::runAudioRecovery(std::uint64_t generation, const std::string& reason,
+                                 const std::string& details) {
+  if (!port_.started() || audioRecoveryGeneration_ != generation) {
     return;
   }
-  audio.audioRecoveryInFlightGeneration.reset();
+  audioRecoveryInFlightGeneration_.reset();
   const lumaro::MonotonicTime startedAt = clock_.uptime();
-  const AudioRecoveryCoalescingState coalesced =
-      std::exchange(audio.audioRecoveryCoalescingState, {});
+  const AudioRecoveryCoalescingState coalesced = std::exchange(audioRecoveryCoalescingState_, {});
   const bool hardwareChange = coalesced.includesHardwareChange;
   const std::string effective = hardwareChange ? std::string(kHardwareChangeReason) : reason;
   if (hardwareChange) {
@@ -206,8 +183,7 @@ void BridgeAppModel::runAudioRecovery(std::uint64_t generation, const std::strin
                    " effective_reason=" + effective + " detail=" + details + coalescedFields);
 
   if (reason == kEngineChangeReason && !hardwareChange) {
-    const VirtualAudioOutputDiagnosticSnapshot snapshot =
-        audioOutput_->diagnosticSnapshot(std::nullopt);
+    const VirtualAudioOutputDiagnosticSnapshot snapshot = output_->diagnosticSnapshot(std::nullopt);
     const bool activeAudio = hasActiveVirtualAudioSource();
     std::optional<std::string_view> decision;
     if (snapshot.boundToSelectedDevice.value_or(false)) {
@@ -229,16 +205,16 @@ void BridgeAppModel::runAudioRecovery(std::uint64_t generation, const std::strin
           " engine_running=" + recoveryFlag(snapshot.engineRunning) +
           " player_playing=" + recoveryFlag(snapshot.playerPlaying) +
           " bound_to_selected=true elapsed_ms=" + std::to_string(elapsed.count()) + " state={" +
-          audioOutput_->diagnosticState() + "}");
-      audio.audioRecoveryWorkItem.cancel();
+          output_->diagnosticState() + "}");
+      audioRecoveryWorkItem_.cancel();
       return;
     }
   }
 
   lumaro::writeLog(operation + " phase=applying result=pending reason=" + effective + " detail=" +
-                   details + coalescedFields + " state={" + audioOutput_->diagnosticState() + "}");
+                   details + coalescedFields + " state={" + output_->diagnosticState() + "}");
   refreshAudioDevices();
-  audio.audioRecoveryInFlightGeneration = generation;
+  audioRecoveryInFlightGeneration_ = generation;
   const auto finish = [this, generation, effective, startedAt] {
     finishAudioRecovery(generation, effective, startedAt);
   };
@@ -249,15 +225,15 @@ void BridgeAppModel::runAudioRecovery(std::uint64_t generation, const std::strin
   });
 }
 
-void BridgeAppModel::reconfigureForAudioRecovery(std::string configurationReason,
-                                                 std::function<void()> finish) {
-  if (isMacMicrophoneSessionRunning(published_->macMicrophoneState.get())) {
+void AudioPath::reconfigureForAudioRecovery(std::string configurationReason,
+                                            std::function<void()> finish) {
+  if (isMacMicrophoneSessionRunning(published_.macMicrophoneState.get())) {
     // A running Mac microphone is never reconfigured under its feet.
-    macMicrophoneSession().stop(MacMicrophoneFailure::interrupted);
+    port_.stopMacMicrophone(MacMicrophoneFailure::interrupted);
     finish();
     return;
   }
-  stopLongRecording("audio_reconfigure");
+  port_.stopLongRecording("audio_reconfigure");
   if (shouldKeepVirtualAudioActive(false)) {
     configureVirtualAudioOutput(std::move(configurationReason),
                                 [finish = std::move(finish)](bool) { finish(); });
@@ -267,11 +243,9 @@ void BridgeAppModel::reconfigureForAudioRecovery(std::string configurationReason
   finish();
 }
 
-void BridgeAppModel::finishAudioRecovery(std::uint64_t generation, const std::string& reason,
-                                         lumaro::MonotonicTime startedAt) {
-  AudioPathState& audio = *audioPath_;
-  const std::optional<VirtualAudioOutputDiagnosticSnapshot> ended =
-      endRecoveryRun(audio, lifecycle_->started, generation, *audioOutput_);
+void AudioPath::finishAudioRecovery(std::uint64_t generation, const std::string& reason,
+                                    lumaro::MonotonicTime startedAt) {
+  const std::optional<VirtualAudioOutputDiagnosticSnapshot> ended = endAudioRecoveryRun(generation);
   if (!ended) {
     return;
   }
@@ -281,15 +255,14 @@ void BridgeAppModel::finishAudioRecovery(std::uint64_t generation, const std::st
       std::chrono::duration_cast<std::chrono::milliseconds>(clock_.uptime() - startedAt);
   lumaro::writeLog("AUDIO RECOVERY operation_id=" + std::to_string(generation) +
                    " phase=completed result=" + (healthy ? "ready" : "degraded") +
-                   " reason=" + reason + " " + recoveryHealthFields(snapshot) +
-                   " elapsed_ms=" + std::to_string(elapsed.count()) + " state={" +
-                   audioOutput_->diagnosticState() + "}");
-  audio.audioRecoveryWorkItem.cancel();
+                   " reason=" + reason + " " + recoveryHealthFields(snapshot) + " elapsed_ms=" +
+                   std::to_string(elapsed.count()) + " state={" + output_->diagnosticState() + "}");
+  audioRecoveryWorkItem_.cancel();
   if (healthy) {
     resetAudioRecoveryRetryState();
     return;
   }
-  const bool suspended = audio.systemAudioSuspensionState.isSuspended();
+  const bool suspended = systemAudioSuspensionState_.isSuspended();
   if (shouldKeepVirtualAudioActive(false) && !suspended) {
     scheduleAudioRecoveryRetry(reason);
     return;
@@ -299,75 +272,67 @@ void BridgeAppModel::finishAudioRecovery(std::uint64_t generation, const std::st
 
 // ---- Retries ----
 
-void BridgeAppModel::scheduleAudioRecoveryRetry(const std::string& reason) {
-  AudioPathState& audio = *audioPath_;
-  if (!lifecycle_->started) {
-    audio.audioRecoveryRetryWorkItem.cancel();
+void AudioPath::scheduleAudioRecoveryRetry(const std::string& reason) {
+  if (!port_.started()) {
+    audioRecoveryRetryWorkItem_.cancel();
     return;
   }
   if (const std::optional<std::string_view> skip = audioRecoveryRetrySkipReason(false)) {
     skipAudioRecoveryRetry(*skip);
     return;
   }
-  std::int64_t& retryCount = audio.audioRecoveryBackoffState.retryCount;
+  std::int64_t& retryCount = audioRecoveryBackoffState_.retryCount;
   if (retryCount >= static_cast<std::int64_t>(kAudioRecoveryRetryDelays.size())) {
-    audio.audioRecoveryRetryWorkItem.cancel();
-    audio.audioRecoveryInFlightGeneration.reset();
-    audio.audioRecoveryRetryExhausted = true;
-    lumaro::writeLog("AUDIO RECOVERY retry_exhausted reason=" + reason +
-                     " attempts=" + std::to_string(retryCount) + " state={" +
-                     audioOutput_->diagnosticState() + "}");
+    audioRecoveryRetryWorkItem_.cancel();
+    audioRecoveryInFlightGeneration_.reset();
+    audioRecoveryRetryExhausted_ = true;
+    lumaro::writeLog("AUDIO RECOVERY retry_exhausted reason=" + reason + " attempts=" +
+                     std::to_string(retryCount) + " state={" + output_->diagnosticState() + "}");
     return;
   }
   const lumaro::Duration delay = kAudioRecoveryRetryDelays[static_cast<std::size_t>(retryCount)];
   const std::int64_t attempt = ++retryCount;
-  audio.audioRecoveryRetryWorkItem.replace(mainQueue_.postAfter(
-      delay, [this, alive = lifetime_.watch(), generation = audio.audioRecoveryGeneration, attempt,
-              delay, reason] {
-        if (alive) {
-          runAudioRecoveryRetry(generation, attempt, delay, reason);
-        }
+  audioRecoveryRetryWorkItem_.replace(mainQueue_.postAfter(
+      delay, [this, generation = audioRecoveryGeneration_, attempt, delay, reason] {
+        runAudioRecoveryRetry(generation, attempt, delay, reason);
       }));
 }
 
-std::optional<std::string_view> BridgeAppModel::audioRecoveryRetrySkipReason(
-    bool requiringActiveAudio) {
-  if (audioPath_->systemAudioSuspensionState.isSuspended()) {
+std::optional<std::string_view> AudioPath::audioRecoveryRetrySkipReason(bool requiringActiveAudio) {
+  if (systemAudioSuspensionState_.isSuspended()) {
     return "system_suspended";
   }
   if (!shouldKeepVirtualAudioActive(false)) {
     return "virtual_audio_inactive";
   }
-  if (isMacMicrophoneSessionRunning(published_->macMicrophoneState.get())) {
+  if (isMacMicrophoneSessionRunning(published_.macMicrophoneState.get())) {
     return "mac_microphone_active";
   }
   if (requiringActiveAudio && !hasActiveVirtualAudioSource() &&
-      audioOutput_->diagnosticSnapshot(std::nullopt).pendingBuffers == 0) {
+      output_->diagnosticSnapshot(std::nullopt).pendingBuffers == 0) {
     return "no_active_audio";
   }
   return std::nullopt;
 }
 
-void BridgeAppModel::skipAudioRecoveryRetry(std::string_view reason) {
-  AudioPathState& audio = *audioPath_;
-  const std::int64_t attempt = audio.audioRecoveryBackoffState.retryCount;
-  audio.audioRecoveryRetryWorkItem.cancel();
-  audio.audioRecoveryInFlightGeneration.reset();
-  audio.audioRecoveryBackoffState.retryCount = 0;
+void AudioPath::skipAudioRecoveryRetry(std::string_view reason) {
+  const std::int64_t attempt = audioRecoveryBackoffState_.retryCount;
+  audioRecoveryRetryWorkItem_.cancel();
+  audioRecoveryInFlightGeneration_.reset();
+  audioRecoveryBackoffState_.retryCount = 0;
   lumaro::writeLog("AUDIO RECOVERY retry_skipped reason=" + std::string(reason) + " attempt=" +
-                   std::to_string(attempt) + " state={" + audioOutput_->diagnosticState() + "}");
+                   std::to_string(attempt) + " state={" + output_->diagnosticState() + "}");
 }
 
-void BridgeAppModel::runAudioRecoveryRetry(std::uint64_t generation, std::int64_t attempt,
-                                           lumaro::Duration delay, const std::string& reason) {
-  AudioPathState& audio = *audioPath_;
-  if (!lifecycle_->started || audio.audioRecoveryGeneration != generation) {
+void AudioPath::runAudioRecoveryRetry(std::uint64_t generation, std::int64_t attempt,
+                                      lumaro::Duration delay, const std::string& reason) {
+  if (!port_.started() || audioRecoveryGeneration_ != generation) {
     return;
   }
-  audio.audioRecoveryInFlightGeneration.reset();
-  if (isRecoveryHealthy(audioOutput_->diagnosticSnapshot(std::nullopt))) {
-    audio.audioRecoveryBackoffState.retryCount = 0;
-    audio.audioRecoveryRetryWorkItem.cancel();
+  audioRecoveryInFlightGeneration_.reset();
+  if (isRecoveryHealthy(output_->diagnosticSnapshot(std::nullopt))) {
+    audioRecoveryBackoffState_.retryCount = 0;
+    audioRecoveryRetryWorkItem_.cancel();
     lumaro::writeLog("AUDIO RECOVERY retry completed result=ready reason=already_healthy attempt=" +
                      std::to_string(attempt));
     return;
@@ -379,8 +344,8 @@ void BridgeAppModel::runAudioRecoveryRetry(std::uint64_t generation, std::int64_
   lumaro::writeLog(
       "AUDIO RECOVERY retry started attempt=" + std::to_string(attempt) + " delay_ms=" +
       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(delay).count()) +
-      " reason=" + reason + " state={" + audioOutput_->diagnosticState() + "}");
-  audio.audioRecoveryInFlightGeneration = generation;
+      " reason=" + reason + " state={" + output_->diagnosticState() + "}");
+  audioRecoveryInFlightGeneration_ = generation;
   reconfigureForAudioRecovery("recovery_retry",
                               [this, alive = lifetime_.watch(), generation, attempt, reason] {
                                 if (alive) {
@@ -389,11 +354,9 @@ void BridgeAppModel::runAudioRecoveryRetry(std::uint64_t generation, std::int64_
                               });
 }
 
-void BridgeAppModel::finishAudioRecoveryRetry(std::uint64_t generation, std::int64_t attempt,
-                                              const std::string& reason) {
-  AudioPathState& audio = *audioPath_;
-  const std::optional<VirtualAudioOutputDiagnosticSnapshot> ended =
-      endRecoveryRun(audio, lifecycle_->started, generation, *audioOutput_);
+void AudioPath::finishAudioRecoveryRetry(std::uint64_t generation, std::int64_t attempt,
+                                         const std::string& reason) {
+  const std::optional<VirtualAudioOutputDiagnosticSnapshot> ended = endAudioRecoveryRun(generation);
   if (!ended) {
     return;
   }
@@ -402,12 +365,23 @@ void BridgeAppModel::finishAudioRecoveryRetry(std::uint64_t generation, std::int
   lumaro::writeLog(
       "AUDIO RECOVERY retry completed result=" + std::string(healthy ? "ready" : "degraded") +
       " attempt=" + std::to_string(attempt) + " reason=" + reason + " " +
-      recoveryHealthFields(snapshot) + " state={" + audioOutput_->diagnosticState() + "}");
+      recoveryHealthFields(snapshot) + " state={" + output_->diagnosticState() + "}");
   if (healthy) {
     resetAudioRecoveryRetryState();
     return;
   }
   scheduleAudioRecoveryRetry(reason);
+}
+
+std::optional<VirtualAudioOutputDiagnosticSnapshot> AudioPath::endAudioRecoveryRun(
+    std::uint64_t generation) {
+  if (!port_.started() || audioRecoveryGeneration_ != generation) {
+    return std::nullopt;
+  }
+  if (audioRecoveryInFlightGeneration_ == generation) {
+    audioRecoveryInFlightGeneration_.reset();
+  }
+  return output_->diagnosticSnapshot(std::nullopt);
 }
 
 }  // namespace kestrune

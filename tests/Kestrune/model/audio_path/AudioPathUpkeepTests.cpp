@@ -1,8 +1,9 @@
-// The virtual audio output kept configured while something may play through it, on the simulated
-// host and virtual time: the audio start-up with its selection recovery, configurations and what
-// they publish and record, the audio settings and volume requests, the idle release and the
-// release's drain, the system's sleep and session events, and the default input moved to a
-// fallback and back around a release.
+// The audio path keeping the virtual audio output configured while something may play through
+// it, alone on the simulated host and virtual time over a recording fake of its port: the audio
+// start-up with its selection recovery, configurations and what they publish and record, the
+// audio settings and volume requests, the idle release and the release's drain, the system's
+// sleep and session events, and the default input moved to a fallback and back around a
+// release.
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,9 @@
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/diagnostics/LogSegmentFiles.h"
-#include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
-#include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/VirtualAudioActivity.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
-#include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/audio/AudioHardware.h"
 #include "Platform/audio/DunsaloDevice.h"
@@ -35,6 +31,7 @@
 #include "Platform/audio/linux/PulseAudioOutputEngine.h"
 #include "tests/support/PlainTextLog.h"
 #include "tests/support/PulseAudioTestServer.h"
+#include "tests/support/model/AudioPathTestbed.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -114,17 +111,16 @@ lumaro::platform::SimAudioDevice upkeepMicrophone(std::string name, std::uint32_
   return device;
 }
 
-// A coordinator on the simulated host with the Dunsalo device; work queues and the main queue
+// The audio path on the simulated host with the Dunsalo device; work queues and the main queue
 // are run until idle by settle().
 class AudioUpkeepTest : public ::testing::Test {
  protected:
-  AudioUpkeepTest() { testbed.holdBluetoothAnswers(); }
-  BridgeAppModel& model() { return testbed.model(); }
-  BridgeAppModelTestPeer peer() { return testbed.peer(); }
-  BridgeAppModelPublished& published() { return peer().published(); }
+  AudioPath& path() { return audio.path(); }
+  kestrune::test::RecordingAudioPathPort& port() { return audio.port(); }
+  BridgeAppModelPublished& published() { return audio.published(); }
   AppSettings& settings() { return testbed.settings(); }
   lumaro::platform::SimAudioHardware& hardware() { return testbed.audioHardware(); }
-  VirtualAudioOutput& output() { return peer().audioOutput(); }
+  VirtualAudioOutput& output() { return audio.output(); }
 
   void settle() {
     while (testbed.workQueues().runDue() + testbed.mainQueue().runDue() > 0) {
@@ -134,20 +130,19 @@ class AudioUpkeepTest : public ::testing::Test {
     testbed.mainQueue().advance(by);
     settle();
   }
-  // Makes and starts the coordinator and lets its start-up finish. No remote is around: the
-  // Bluetooth host answers nothing and the discovery bridge reports to nobody.
+  // Makes and starts the audio path and lets its start-up finish.
   void start() {
-    testbed.makeModel();
-    model().startIfNeeded();
+    audio.make();
+    audio.start();
     settle();
-    peer().detachBluetoothBridges();
   }
-  // Makes and starts the coordinator playing into the Dunsalo device.
+  // Makes and starts the audio path playing into the Dunsalo device.
   void startConfigured() {
     settings().selectedAudioDeviceUID = kUpkeepDunsaloUID;
     start();
     ASSERT_TRUE(published().isAudioOutputReady.get());
     log.clear();
+    port().calls.clear();
   }
   upkeep_audio::AudioObjectId deviceWithUID(const std::string& uid) {
     const std::vector<upkeep_audio::AudioObjectId> devices = hardware().devices().value();
@@ -164,7 +159,7 @@ class AudioUpkeepTest : public ::testing::Test {
   }
   std::optional<bool> configure(const std::string& reason) {
     std::optional<bool> answer;
-    peer().configureVirtualAudioOutput(reason, [&answer](bool ready) { answer = ready; });
+    path().configureVirtualAudioOutput(reason, [&answer](bool ready) { answer = ready; });
     settle();
     return answer;
   }
@@ -182,11 +177,12 @@ class AudioUpkeepTest : public ::testing::Test {
     return events;
   }
   void event(SystemAudioLifecycleEvent lifecycleEvent) {
-    model().handleSystemAudioLifecycle(lifecycleEvent);
+    path().handleSystemAudioLifecycle(lifecycleEvent);
     settle();
   }
 
   kestrune::test::BridgeAppModelTestbed testbed;
+  kestrune::test::AudioPathTestbed audio{testbed};
   lumaro::ScopedLogCapture log;
 };
 
@@ -201,7 +197,7 @@ TEST_F(AudioUpkeepTest, StartUpRestoresTheOneDeviceOfAnEarlierSetup) {
   EXPECT_EQ(published().testToneStatus.get().key, "audio.test_tone.ready");
   ASSERT_EQ(published().audioDevices.get().size(), 1U);
   EXPECT_EQ(published().audioDevices.get()[0].uid, kUpkeepDunsaloUID);
-  EXPECT_FALSE(peer().audioPath().audioStartupPending);
+  EXPECT_FALSE(path().isAudioStartupPending());
   EXPECT_EQ(
       log.linesStartingWith("AUDIO SELECTION RECOVERY"),
       (UpkeepLines{"AUDIO SELECTION RECOVERY phase=candidate source=unique_historical_candidate "
@@ -215,7 +211,7 @@ TEST_F(AudioUpkeepTest, StartUpRestoresTheOneDeviceOfAnEarlierSetup) {
   EXPECT_NE(devices[0].find("} default_input="), std::string::npos) << devices[0];
   // Later configurations record the public event and arm the idle release; start-up does not.
   EXPECT_TRUE(configurationEvents().empty());
-  EXPECT_FALSE(peer().audioPath().idleVirtualAudioReleaseWorkItem.isPending());
+  EXPECT_FALSE(path().isIdleVirtualAudioReleaseArmed());
 }
 
 TEST_F(AudioUpkeepTest, StartUpWithoutACandidateConfiguresNothingAndSaysWhy) {
@@ -248,9 +244,9 @@ TEST_F(AudioUpkeepTest, AGoneSelectionIsKeptAndNotReplacedByTheRememberedDevice)
 
 TEST_F(AudioUpkeepTest, SleepDuringStartUpIsDeferredAndTheOutputReleasedAfterIt) {
   settings().selectedAudioDeviceUID = kUpkeepDunsaloUID;
-  testbed.makeModel();
-  model().startIfNeeded();
-  model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemWillSleep);
+  audio.make();
+  audio.start();
+  path().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemWillSleep);
   EXPECT_EQ(log.linesStartingWith("SYSTEM AUDIO lifecycle_deferred"),
             UpkeepLines{"SYSTEM AUDIO lifecycle_deferred event=system_will_sleep "
                         "cause=audio_startup_pending suspended=true"});
@@ -273,16 +269,16 @@ TEST_F(AudioUpkeepTest, SleepDuringStartUpIsDeferredAndTheOutputReleasedAfterIt)
 
 TEST_F(AudioUpkeepTest, ARestartWhileTheFirstStartUpIsPendingKeepsTheSecondsOutput) {
   settings().selectedAudioDeviceUID = kUpkeepDunsaloUID;
-  testbed.makeModel();
-  model().startIfNeeded();
-  model().stop();
-  model().startIfNeeded();
+  audio.make();
+  audio.start();
+  audio.stop();
+  audio.start();
   settle();
   // The first run's late result publishes nothing and leaves the second's output running.
   EXPECT_EQ(log.linesStartingWith("AUDIO REBIND finished reason=startup").size(), 1U);
   EXPECT_TRUE(output().isReady());
   EXPECT_TRUE(published().isAudioOutputReady.get());
-  EXPECT_FALSE(peer().audioPath().audioStartupPending);
+  EXPECT_FALSE(path().isAudioStartupPending());
 }
 
 // ---- Configuration ----
@@ -290,9 +286,9 @@ TEST_F(AudioUpkeepTest, ARestartWhileTheFirstStartUpIsPendingKeepsTheSecondsOutp
 TEST_F(AudioUpkeepTest, OfTwoQuickConfigurationsOnlyTheSecondPublishes) {
   startConfigured();
   std::vector<std::pair<std::string, bool>> answers;
-  peer().configureVirtualAudioOutput("settings_change",
+  path().configureVirtualAudioOutput("settings_change",
                                      [&](bool ready) { answers.emplace_back("first", ready); });
-  peer().configureVirtualAudioOutput("onboarding_recovery",
+  path().configureVirtualAudioOutput("onboarding_recovery",
                                      [&](bool ready) { answers.emplace_back("second", ready); });
   settle();
   EXPECT_EQ(answers,
@@ -305,14 +301,14 @@ TEST_F(AudioUpkeepTest, OfTwoQuickConfigurationsOnlyTheSecondPublishes) {
                               "selected_available=true state={"))
       << finished[0];
   EXPECT_EQ(configurationEvents().size(), 1U);
-  EXPECT_TRUE(peer().audioPath().idleVirtualAudioReleaseWorkItem.isPending());
+  EXPECT_TRUE(path().isIdleVirtualAudioReleaseArmed());
 }
 
 TEST_F(AudioUpkeepTest, AConfigurationEndingAfterTheStopAnswersFalseAndPublishesNothing) {
   startConfigured();
   std::optional<bool> answer;
-  peer().configureVirtualAudioOutput("settings_change", [&](bool ready) { answer = ready; });
-  model().stop();
+  path().configureVirtualAudioOutput("settings_change", [&](bool ready) { answer = ready; });
+  audio.stop();
   const LocalizedMessage status = published().audioStatus.get();
   settle();
   EXPECT_EQ(answer, false);
@@ -362,77 +358,82 @@ TEST_F(AudioUpkeepTest, ASuccessTheOutputNoLongerCallsReadyStillRestoresTheInput
       upkeepMicrophone("Built-in Microphone", upkeep_audio::AudioTransportType::builtIn));
   startConfigured();
   const upkeep_audio::AudioObjectId virtualDevice = deviceWithUID(kUpkeepDunsaloUID);
+  // A release moved the default input from the virtual device to the built-in microphone, and
+  // let the output go with its idle release.
   ASSERT_TRUE(hardware().setDefaultDevice(upkeep_audio::AudioDefaultDevice::input, virtualDevice));
-  peer().audioPath().managedDefaultInputTransition =
-      ManagedDefaultInputTransition{kUpkeepDunsaloUID, "Built-in Microphone_UID"};
-  ASSERT_TRUE(hardware().setDefaultDevice(upkeep_audio::AudioDefaultDevice::input, builtIn));
-  peer().audioPath().idleVirtualAudioReleaseWorkItem.cancel();
+  path().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  settle();
+  ASSERT_EQ(path().managedDefaultInputTransition(),
+            (ManagedDefaultInputTransition{kUpkeepDunsaloUID, "Built-in Microphone_UID"}));
+  ASSERT_EQ(defaultInput(), builtIn);
+  ASSERT_FALSE(path().isIdleVirtualAudioReleaseArmed());
 
   std::optional<bool> answer;
-  peer().configureVirtualAudioOutput("settings_change", [&](bool ready) { answer = ready; });
+  path().configureVirtualAudioOutput("settings_change", [&](bool ready) { answer = ready; });
   testbed.workQueues().runDue();
   // The engine reported success; the output stops before the result reaches the main queue.
   output().stop();
   settle();
   EXPECT_EQ(answer, false);
   EXPECT_EQ(defaultInput(), virtualDevice);
-  EXPECT_FALSE(peer().audioPath().managedDefaultInputTransition);
-  EXPECT_TRUE(peer().audioPath().idleVirtualAudioReleaseWorkItem.isPending());
+  EXPECT_FALSE(path().managedDefaultInputTransition());
+  EXPECT_TRUE(path().isIdleVirtualAudioReleaseArmed());
   ASSERT_FALSE(configurationEvents().empty());
   EXPECT_NE(configurationEvents().back().find("result=failed"), std::string::npos);
 }
 
 TEST_F(AudioUpkeepTest, OnlyARecoverysOwnConfigurationLeavesTheRecoverySeriesAlone) {
   startConfigured();
+  // Voice plays, so a failing output is retried.
+  port().activity.bluetoothVoiceActive = true;
   for (const bool recovery : {true, false}) {
     SCOPED_TRACE(recovery);
-    AudioPathState& audio = peer().audioPath();
-    audio.audioRecoveryWorkItem.replace(
-        testbed.mainQueue().postAfter(std::chrono::seconds(1), [] {}));
-    const std::uint64_t generation = audio.audioRecoveryGeneration;
+    const std::string reason = recovery ? "recovery_hardware_change" : "settings_change";
     // Not ready afterwards, so the series' retry state is not reset by a ready result either.
     testbed.audioOutputEngines().refuseDeviceSelection(-10851);
-    audio.audioRecoveryBackoffState.retryCount = 2;
-    configure(recovery ? "recovery_hardware_change" : "settings_change");
-    EXPECT_EQ(audio.audioRecoveryWorkItem.isPending(), recovery);
-    EXPECT_EQ(audio.audioRecoveryGeneration, recovery ? generation : generation + 1);
-    EXPECT_EQ(audio.audioRecoveryBackoffState.retryCount, recovery ? 2 : 0);
+    // An attempt waiting for events to settle.
+    path().scheduleAudioRecovery("hardware_change", "properties=devices");
+    settle();
+    ASSERT_TRUE(path().isAudioRecoveryPending());
+    configure(reason);
+    EXPECT_EQ(path().isAudioRecoveryPending(), recovery);
+    // A failed attempt's first retry.
+    path().scheduleAudioRecovery("hardware_change", "properties=devices");
+    advance(std::chrono::seconds(1));
+    ASSERT_EQ(path().audioRecoveryRetryCount(), 1);
+    ASSERT_TRUE(path().isAudioRecoveryRetryPending());
+    configure(reason);
+    EXPECT_EQ(path().isAudioRecoveryRetryPending(), recovery);
+    EXPECT_EQ(path().audioRecoveryRetryCount(), recovery ? 1 : 0);
     testbed.audioOutputEngines().refuseDeviceSelection(std::nullopt);
+    path().invalidatePendingAudioRecovery();
   }
 }
 
 TEST_F(AudioUpkeepTest, AudioSettingsDuringAMacMicrophoneSessionOnlyInterruptIt) {
   startConfigured();
-  settings().macMicrophoneInputUID = std::string("Mic_UID");
-  MacMicrophoneSessionController& session = peer().macMicrophoneSession();
-  session.toggle(MacMicrophoneEntry::connectionPage);
-  session.handleVoiceKey(true, VoiceGestureMode::hold, testbed.mainQueue().clock().uptime());
-  ASSERT_EQ(published().macMicrophoneState.get(), MacMicrophoneSessionState::preparing());
+  published().macMicrophoneState = MacMicrophoneSessionState::preparing();
   log.clear();
 
   std::optional<bool> answer;
-  model().applyAudioSettings("settings_change", [&](bool ready) { answer = ready; });
+  path().applyAudioSettings("settings_change", [&](bool ready) { answer = ready; });
   settle();
-  EXPECT_EQ(published().macMicrophoneState.get(),
-            MacMicrophoneSessionState::failed(MacMicrophoneFailure::interrupted));
+  EXPECT_EQ(port().calls, std::vector<std::string>{"stopMacMicrophone interrupted"});
   EXPECT_EQ(answer, std::nullopt);
   EXPECT_TRUE(log.linesStartingWith("AUDIO REBIND").empty());
-  // Only the stopped session's own release follows.
-  for (const std::string& line : log.linesStartingWith("AUDIO RELEASE")) {
-    EXPECT_EQ(line.find("reason=settings_change"), std::string::npos) << line;
-  }
+  EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE").empty());
 }
 
 TEST_F(AudioUpkeepTest, AudioSettingsConfigureWhatIsNeededAndReleaseWhatIsNot) {
   startConfigured();
   std::optional<bool> answer;
-  model().applyAudioSettings("settings_change", [&](bool ready) { answer = ready; });
+  path().applyAudioSettings("settings_change", [&](bool ready) { answer = ready; });
   settle();
   EXPECT_EQ(answer, std::nullopt) << "nothing needs the output, so it is let go";
   EXPECT_EQ(log.linesStartingWith("AUDIO RELEASE requested").size(), 1U);
 
-  peer().voiceKey().bluetoothVoiceActive = true;
-  model().applyAudioSettings("settings_change", [&](bool ready) { answer = ready; });
+  port().activity.bluetoothVoiceActive = true;
+  path().applyAudioSettings("settings_change", [&](bool ready) { answer = ready; });
   settle();
   EXPECT_EQ(answer, true);
 }
@@ -451,14 +452,14 @@ TEST_F(AudioUpkeepTest, TheVolumeIsBoundedStoredWhenChangedAndAlwaysApplied) {
                         {250, 250}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.requested);
-    model().updateOutputVolumePercent(c.requested);
+    path().updateOutputVolumePercent(c.requested);
     EXPECT_EQ(settings().outputVolumePercent.get(), c.applied);
     EXPECT_EQ(output().outputLevelPercent(), c.applied);
   }
   // An unchanged level is not written again, but still reaches the output.
   output().setOutputLevelPercent(40);
   testbed.defaultsRecorder().clear();
-  model().updateOutputVolumePercent(250);
+  path().updateOutputVolumePercent(250);
   EXPECT_EQ(output().outputLevelPercent(), 250);
   for (const std::string& operation : testbed.defaultsRecorder().operations()) {
     EXPECT_FALSE(operation.starts_with("write")) << operation;
@@ -493,7 +494,7 @@ TEST_F(AudioUpkeepTest, TheIdleReleaseLetsAnUnusedOutputGoAfterTenMinutes) {
 TEST_F(AudioUpkeepTest, ChromecastVoiceHoldsTheIdleRelease) {
   startConfigured();
   ASSERT_EQ(configure("settings_change"), true);
-  peer().chromecast().chromecastVoiceActive = true;
+  port().activity.chromecastVoiceActive = true;
   advance(std::chrono::seconds(600));
   EXPECT_TRUE(log.linesStartingWith("AUDIO IDLE").empty());
   EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE").empty());
@@ -503,9 +504,9 @@ TEST_F(AudioUpkeepTest, ChromecastVoiceHoldsTheIdleRelease) {
 TEST_F(AudioUpkeepTest, AConfigurationDuringTheReleaseDrainCallsTheReleaseOff) {
   startConfigured();
   ASSERT_TRUE(output().enqueue(std::vector<std::int16_t>(8000, 100), 1));
-  peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
-  ASSERT_TRUE(peer().audioPath().pendingVirtualAudioRelease.has_value());
-  const std::uint64_t generation = peer().audioPath().virtualAudioReleaseGeneration;
+  path().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  ASSERT_TRUE(path().pendingVirtualAudioRelease().has_value());
+  const std::uint64_t generation = path().virtualAudioReleaseGeneration();
   EXPECT_EQ(log.linesStartingWith("AUDIO RELEASE requested").size(), 1U);
 
   EXPECT_EQ(configure("mobile_voice_start"), true);
@@ -525,8 +526,8 @@ TEST_F(AudioUpkeepTest, AConfigurationDuringTheReleaseDrainCallsTheReleaseOff) {
 TEST_F(AudioUpkeepTest, AReleaseWhoseOutputIsNeededAgainWhenItsDrainEndsIsCancelled) {
   startConfigured();
   ASSERT_TRUE(output().enqueue(std::vector<std::int16_t>(8000, 100), 1));
-  peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
-  peer().chromecast().pendingChromecastVoiceStart = true;
+  path().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  port().activity.pendingChromecastVoiceStart = true;
   advance(std::chrono::seconds(1));
   const UpkeepLines cancelled = log.linesStartingWith("AUDIO RELEASE cancelled");
   ASSERT_EQ(cancelled.size(), 1U);
@@ -535,8 +536,8 @@ TEST_F(AudioUpkeepTest, AReleaseWhoseOutputIsNeededAgainWhenItsDrainEndsIsCancel
   EXPECT_NE(cancelled[0].find("cause=required_again system_suspended=false bluetooth_voice=false "
                               "mobile_voice=false test_tone=false"),
             std::string::npos);
-  EXPECT_FALSE(peer().audioPath().pendingVirtualAudioRelease.has_value());
-  EXPECT_TRUE(peer().audioPath().idleVirtualAudioReleaseWorkItem.isPending());
+  EXPECT_FALSE(path().pendingVirtualAudioRelease().has_value());
+  EXPECT_TRUE(path().isIdleVirtualAudioReleaseArmed());
   EXPECT_TRUE(output().isReady());
 }
 
@@ -544,7 +545,7 @@ TEST_F(AudioUpkeepTest, AReleaseWhoseOutputIsNeededAgainWhenItsDrainEndsIsCancel
 
 TEST_F(AudioUpkeepTest, AScreenSleepingOrWakingOnlyWritesItsLine) {
   startConfigured();
-  const UpkeepLines chromecastCalls = testbed.chromecast().calls();
+  port().calls.clear();
   for (const auto lifecycleEvent :
        {SystemAudioLifecycleEvent::screenDidSleep, SystemAudioLifecycleEvent::screenDidWake}) {
     log.clear();
@@ -558,13 +559,15 @@ TEST_F(AudioUpkeepTest, AScreenSleepingOrWakingOnlyWritesItsLine) {
         << lines[0];
     EXPECT_TRUE(log.linesStartingWith("AUDIO").empty());
   }
-  EXPECT_EQ(testbed.chromecast().calls(), chromecastCalls);
+  // The nearby remotes' gate hears of each; nothing else follows.
+  EXPECT_EQ(port().calls, (UpkeepLines{"systemEventWillApply screen_did_sleep",
+                                       "systemEventWillApply screen_did_wake"}));
   EXPECT_TRUE(output().isReady());
 }
 
 TEST_F(AudioUpkeepTest, WakingWhileTheSessionIsInactiveDefersTheResume) {
   startConfigured();
-  UpkeepLines chromecastCalls = testbed.chromecast().calls();
+  port().calls.clear();
   event(SystemAudioLifecycleEvent::sessionDidResignActive);
   EXPECT_EQ(log.linesStartingWith("AUDIO RELEASE completed").size(), 1U);
   event(SystemAudioLifecycleEvent::systemWillSleep);
@@ -572,13 +575,19 @@ TEST_F(AudioUpkeepTest, WakingWhileTheSessionIsInactiveDefersTheResume) {
   EXPECT_EQ(log.linesStartingWith("SYSTEM AUDIO resume_deferred"),
             UpkeepLines{"SYSTEM AUDIO resume_deferred event=system_did_wake "
                         "remaining_reasons=session_inactive"});
-  EXPECT_EQ(testbed.chromecast().calls(), chromecastCalls)
-      << "nothing rediscovered while suspended";
+  // The other roads hear of a suspension that goes on, and nothing resumes them.
+  EXPECT_EQ(port().callsStartingWith("systemSuspensionDidChange"),
+            (UpkeepLines{"systemSuspensionDidChange true session_did_resign_active",
+                         "systemSuspensionDidChange true system_will_sleep",
+                         "systemSuspensionDidChange true system_did_wake"}));
+  EXPECT_TRUE(port().callsStartingWith("resumeBluetoothConnectionCycles").empty());
 
-  peer().voiceKey().bluetoothVoiceActive = true;
+  port().activity.bluetoothVoiceActive = true;
   event(SystemAudioLifecycleEvent::sessionDidBecomeActive);
-  chromecastCalls.push_back("bridge.discover");
-  EXPECT_EQ(testbed.chromecast().calls(), chromecastCalls);
+  EXPECT_EQ(port().callsStartingWith("systemSuspensionDidChange").back(),
+            "systemSuspensionDidChange false session_did_become_active");
+  EXPECT_EQ(port().callsStartingWith("resumeBluetoothConnectionCycles"),
+            UpkeepLines{"resumeBluetoothConnectionCycles session_did_become_active"});
   const UpkeepLines resumed = log.linesStartingWith("SYSTEM AUDIO resume_completed");
   ASSERT_EQ(resumed.size(), 1U);
   EXPECT_TRUE(
@@ -591,7 +600,7 @@ TEST_F(AudioUpkeepTest, WakingWhileTheSessionIsInactiveDefersTheResume) {
 
 TEST_F(AudioUpkeepTest, SleepingWhileChromecastVoiceStopsKeepsTheOutputRunning) {
   startConfigured();
-  peer().chromecast().chromecastVoiceStopping = true;
+  port().activity.chromecastVoiceStopping = true;
   event(SystemAudioLifecycleEvent::systemWillSleep);
   EXPECT_EQ(
       log.linesStartingWith("SYSTEM AUDIO suspend_deferred"),
@@ -617,9 +626,9 @@ TEST_F(AudioUpkeepTest, AWakeSaysWhyNothingResumes) {
   start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    peer().voiceKey().bluetoothVoiceActive = false;
+    port().activity.bluetoothVoiceActive = false;
     event(SystemAudioLifecycleEvent::systemWillSleep);
-    peer().voiceKey().bluetoothVoiceActive = c.needed;
+    port().activity.bluetoothVoiceActive = c.needed;
     log.clear();
     event(SystemAudioLifecycleEvent::systemDidWake);
     EXPECT_EQ(log.linesStartingWith("SYSTEM AUDIO resume_"), UpkeepLines{c.line});
@@ -640,7 +649,7 @@ class DefaultInputFallbackTest : public AudioUpkeepTest {
     virtualDevice = deviceWithUID(kUpkeepDunsaloUID);
   }
   void release() {
-    peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+    path().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
     settle();
   }
   UpkeepLines defaultInputLines() { return log.linesStartingWith("AUDIO DEFAULT_INPUT"); }
@@ -659,7 +668,7 @@ TEST_F(DefaultInputFallbackTest, AReleaseLeavesARealMicrophoneAlone) {
             UpkeepLines{"AUDIO DEFAULT_INPUT remembered reason=hardware_change target={name="
                         "USB_Microphone id=" +
                         std::to_string(usb) + "}"});
-  EXPECT_FALSE(peer().audioPath().managedDefaultInputTransition);
+  EXPECT_FALSE(path().managedDefaultInputTransition());
 }
 
 TEST_F(DefaultInputFallbackTest, TheFallbackIsPutBackByTheNextConfiguration) {
@@ -680,12 +689,12 @@ TEST_F(DefaultInputFallbackTest, TheFallbackIsPutBackByTheNextConfiguration) {
             "AUDIO DEFAULT_INPUT restore_applied reason=mobile_voice_start "
             "target={name=Dunsalo_2ch id=" +
                 std::to_string(virtualDevice) + "}");
-  EXPECT_FALSE(peer().audioPath().managedDefaultInputTransition);
+  EXPECT_FALSE(path().managedDefaultInputTransition());
 }
 
 TEST_F(DefaultInputFallbackTest, TheRememberedInputIsPreferredAndAChangedSelectionSkipsTheRestore) {
   ASSERT_TRUE(hardware().setDefaultDevice(upkeep_audio::AudioDefaultDevice::input, usb));
-  peer().rememberCurrentUserInputDeviceIfNeeded("hardware_change");
+  path().rememberCurrentUserInputDeviceIfNeeded("hardware_change");
   EXPECT_EQ(defaultInputLines(),
             UpkeepLines{"AUDIO DEFAULT_INPUT remembered reason=hardware_change target={name="
                         "USB_Microphone id=" +
@@ -696,7 +705,7 @@ TEST_F(DefaultInputFallbackTest, TheRememberedInputIsPreferredAndAChangedSelecti
   release();
   EXPECT_EQ(defaultInput(), usb);
   // The input the application put there is not the user's own.
-  peer().rememberCurrentUserInputDeviceIfNeeded("hardware_change");
+  path().rememberCurrentUserInputDeviceIfNeeded("hardware_change");
   EXPECT_EQ(defaultInputLines().size(), 2U);
 
   lumaro::platform::SimAudioDevice blackHole =
@@ -711,7 +720,19 @@ TEST_F(DefaultInputFallbackTest, TheRememberedInputIsPreferredAndAChangedSelecti
             "AUDIO DEFAULT_INPUT restore_skipped reason=settings_change current={name="
             "USB_Microphone id=" +
                 std::to_string(usb) + "}");
-  EXPECT_FALSE(peer().audioPath().managedDefaultInputTransition);
+  EXPECT_FALSE(path().managedDefaultInputTransition());
+}
+
+TEST_F(DefaultInputFallbackTest, ARestoreWhileTheMacMicrophoneRecordsDoesNothing) {
+  ASSERT_TRUE(hardware().setDefaultDevice(upkeep_audio::AudioDefaultDevice::input, virtualDevice));
+  release();
+  ASSERT_TRUE(path().managedDefaultInputTransition());
+  published().macMicrophoneState = MacMicrophoneSessionState::recording();
+  log.clear();
+  path().restoreManagedDefaultInputIfAppropriate("configuration");
+  EXPECT_TRUE(path().managedDefaultInputTransition());
+  EXPECT_EQ(defaultInput(), builtIn);
+  EXPECT_TRUE(log.linesStartingWith("AUDIO DEFAULT_INPUT").empty());
 }
 
 TEST_F(DefaultInputFallbackTest, AFallbackThatCannotBeMadeIsLogged) {
@@ -724,7 +745,7 @@ TEST_F(DefaultInputFallbackTest, AFallbackThatCannotBeMadeIsLogged) {
                         std::to_string(builtIn) + "} error_domain=os_status error_code=" +
                         std::to_string(lumaro::platform::statusCode(
                             lumaro::platform::AudioHardwareError::illegalOperation))});
-  EXPECT_FALSE(peer().audioPath().managedDefaultInputTransition);
+  EXPECT_FALSE(path().managedDefaultInputTransition());
 
   hardware().refuseDefaultDeviceWrites(std::nullopt);
   hardware().removeDevice(builtIn);
@@ -740,7 +761,7 @@ TEST_F(DefaultInputFallbackTest, AFallbackThatCannotBeMadeIsLogged) {
 
 // ---- On the run's private PulseAudio server ----
 
-// The coordinator over the PulseAudio hardware and engines of the private server, with a sine
+// The audio path over the PulseAudio hardware and engines of the private server, with a sine
 // source as the machine's own microphone beside the Dunsalo null sink and its monitor.
 TEST(AudioUpkeepPulseAudio, StartUpReleaseAndConfigurationMoveTheDefaultSource) {
   const lumaro::test::PulseAudioTestServer server;
@@ -772,25 +793,25 @@ TEST(AudioUpkeepPulseAudio, StartUpReleaseAndConfigurationMoveTheDefaultSource) 
   ASSERT_TRUE(server.pactl("set-default-source lumaro_dunsalo_2ch.monitor"));
 
   testbed.settings().onboardingCompletedVersion = 1;
-  testbed.holdBluetoothAnswers();
-  testbed.makeModel();
-  testbed.model().startIfNeeded();
+  kestrune::test::AudioPathTestbed audio(testbed);
+  audio.make();
+  audio.start();
   settle();
   EXPECT_EQ(testbed.settings().selectedAudioDeviceUID.get(), kUpkeepDunsaloUID);
-  ASSERT_TRUE(testbed.peer().published().isAudioOutputReady.get());
+  ASSERT_TRUE(audio.published().isAudioOutputReady.get());
 
-  testbed.peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  audio.path().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
   settle();
   EXPECT_EQ(defaultSource(), "lumaro_upkeep_sine\n");
 
   std::optional<bool> answer;
-  testbed.peer().configureVirtualAudioOutput("mobile_voice_start",
-                                             [&answer](bool ready) { answer = ready; });
+  audio.path().configureVirtualAudioOutput("mobile_voice_start",
+                                           [&answer](bool ready) { answer = ready; });
   settle();
   EXPECT_EQ(answer, true);
   EXPECT_EQ(defaultSource(), "lumaro_dunsalo_2ch.monitor\n");
 
-  testbed.destroyModel();
+  audio.destroy();
   server.unloadModule(sine);
 }
 

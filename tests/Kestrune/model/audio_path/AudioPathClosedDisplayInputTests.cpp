@@ -1,7 +1,7 @@
-// The default input while the lid is closed, on the simulated audio hardware: the virtual device
-// made the default input once while the Chromecast remote can stream voice, the earlier input
-// (or the catalogue's fallback) given back when the lid opens, and a user's own switch left
-// alone.
+// The audio path's default input while the lid is closed, alone on the simulated audio hardware
+// over a recording fake of its port: the virtual device made the default input once while the
+// Chromecast remote can stream voice, the earlier input (or the catalogue's fallback) given back
+// when the lid opens, and a user's own switch left alone.
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,12 @@
 #include "Kestrune/audio/SystemAudioSuspensionState.h"
 #include "Kestrune/chromecast/ChromecastDeclaredCapabilities.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
-#include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/audio/AudioHardware.h"
 #include "Platform/audio/DunsaloDevice.h"
+#include "tests/support/model/AudioPathTestbed.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -52,16 +51,17 @@ class ClosedDisplayInputTest : public ::testing::Test {
     EXPECT_TRUE(hardware().setDefaultDevice(AudioDefaultDevice::input, usbMicrophone).has_value());
     testbed.settings().selectedAudioDeviceUID = std::string(lumaro::platform::kDunsaloDeviceUID);
     testbed.settings().chromecastEnabled = true;
-    testbed.makeModel();
-    peer().lifecycle().started = true;
-    peer().published().chromecastStatus = ChromecastLinkStatus::Connected{"Living Room"};
-    peer().published().chromecastDeclaredCapabilities = ChromecastDeclaredCapabilities::voiceStream;
+    audio.make();
+    audio.port().isStarted = true;
+    published().chromecastStatus = ChromecastLinkStatus::Connected{"Living Room"};
+    published().chromecastDeclaredCapabilities = ChromecastDeclaredCapabilities::voiceStream;
     hardware().setLidClosed(true);
   }
 
   lumaro::platform::SimAudioHardware& hardware() { return testbed.audioHardware(); }
-  BridgeAppModelTestPeer peer() { return testbed.peer(); }
-  void reconcile() { peer().reconcileClosedDisplayRemoteInput(); }
+  AudioPath& path() { return audio.path(); }
+  BridgeAppModelPublished& published() { return audio.published(); }
+  void reconcile() { path().reconcileClosedDisplayRemoteInput(); }
   AudioObjectId defaultInput() { return *hardware().defaultDevice(AudioDefaultDevice::input); }
   AudioObjectId findVirtualDevice() {
     const auto devices = hardware().devices();
@@ -78,6 +78,7 @@ class ClosedDisplayInputTest : public ::testing::Test {
   }
 
   kestrune::test::BridgeAppModelTestbed testbed;
+  kestrune::test::AudioPathTestbed audio{testbed};
   lumaro::ScopedLogCapture log;
   AudioObjectId builtInMicrophone = 0;
   AudioObjectId usbMicrophone = 0;
@@ -90,13 +91,13 @@ TEST_F(ClosedDisplayInputTest, SwitchesOnceAndGivesTheEarlierInputBackWhenTheLid
   EXPECT_EQ(defaultInput(), virtualDevice);
   EXPECT_EQ(switchLines(),
             std::vector<std::string>{"AUDIO CLOSED_DISPLAY_INPUT action=select result=applied"});
-  ASSERT_TRUE(peer().audioPath().closedDisplayRemoteInput.lease.has_value());
+  ASSERT_TRUE(path().closedDisplayRemoteInput().lease.has_value());
 
   hardware().setLidClosed(false);
   reconcile();
   EXPECT_EQ(defaultInput(), usbMicrophone);
   EXPECT_EQ(switchLines().back(), "AUDIO CLOSED_DISPLAY_INPUT action=restore result=applied");
-  EXPECT_EQ(peer().audioPath().closedDisplayRemoteInput, ClosedDisplayRemoteInput{});
+  EXPECT_EQ(path().closedDisplayRemoteInput(), ClosedDisplayRemoteInput{});
 }
 
 TEST_F(ClosedDisplayInputTest, GivesTheFallbackInputBackWhenTheEarlierOneIsGone) {
@@ -105,7 +106,7 @@ TEST_F(ClosedDisplayInputTest, GivesTheFallbackInputBackWhenTheEarlierOneIsGone)
   hardware().setLidClosed(false);
   reconcile();
   EXPECT_EQ(defaultInput(), builtInMicrophone);
-  EXPECT_FALSE(peer().audioPath().closedDisplayRemoteInput.lease.has_value());
+  EXPECT_FALSE(path().closedDisplayRemoteInput().lease.has_value());
 }
 
 TEST_F(ClosedDisplayInputTest, LeavesAUsersSwitchBackAloneUntilTheLidOpens) {
@@ -115,12 +116,12 @@ TEST_F(ClosedDisplayInputTest, LeavesAUsersSwitchBackAloneUntilTheLidOpens) {
   reconcile();
   reconcile();
   EXPECT_EQ(defaultInput(), builtInMicrophone);
-  EXPECT_TRUE(peer().audioPath().closedDisplayRemoteInput.manuallyOverridden);
+  EXPECT_TRUE(path().closedDisplayRemoteInput().manuallyOverridden);
   EXPECT_EQ(switchLines().size(), 1U);
 
   hardware().setLidClosed(false);
   reconcile();
-  EXPECT_FALSE(peer().audioPath().closedDisplayRemoteInput.manuallyOverridden);
+  EXPECT_FALSE(path().closedDisplayRemoteInput().manuallyOverridden);
   EXPECT_EQ(defaultInput(), builtInMicrophone);
 }
 
@@ -130,7 +131,7 @@ TEST_F(ClosedDisplayInputTest, ARefusedSwitchIsLoggedAndTriedAgain) {
   EXPECT_EQ(defaultInput(), usbMicrophone);
   EXPECT_EQ(switchLines(),
             std::vector<std::string>{"AUDIO CLOSED_DISPLAY_INPUT action=select result=failed"});
-  EXPECT_FALSE(peer().audioPath().closedDisplayRemoteInput.lease.has_value());
+  EXPECT_FALSE(path().closedDisplayRemoteInput().lease.has_value());
 
   hardware().refuseDefaultDeviceWrites(std::nullopt);
   reconcile();
@@ -143,19 +144,18 @@ TEST_F(ClosedDisplayInputTest, NothingIsSwitchedUnlessEveryConditionHolds) {
     std::function<void(ClosedDisplayInputTest&)> breakCondition;
   };
   const Case cases[] = {
-      {"not started", [](auto& t) { t.peer().lifecycle().started = false; }},
+      {"not started", [](auto& t) { t.audio.port().isStarted = false; }},
       {"Chromecast off", [](auto& t) { t.testbed.settings().chromecastEnabled = false; }},
       {"not connected",
-       [](auto& t) { t.peer().published().chromecastStatus = ChromecastLinkStatus::Searching{}; }},
+       [](auto& t) { t.published().chromecastStatus = ChromecastLinkStatus::Searching{}; }},
       {"no voice stream",
        [](auto& t) {
-         t.peer().published().chromecastDeclaredCapabilities =
+         t.published().chromecastDeclaredCapabilities =
              ChromecastDeclaredCapabilities::controlEdges;
        }},
       {"audio suspended",
        [](auto& t) {
-         t.peer().audioPath().systemAudioSuspensionState.apply(
-             SystemAudioLifecycleEvent::systemWillSleep);
+         t.path().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemWillSleep);
        }},
       {"lid open", [](auto& t) { t.hardware().setLidClosed(false); }},
       {"another output chosen",
@@ -164,12 +164,16 @@ TEST_F(ClosedDisplayInputTest, NothingIsSwitchedUnlessEveryConditionHolds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ClosedDisplayInputTest& self = *this;
-    peer().lifecycle().started = true;
+    // Awake again with the lid open, so that the wake itself takes nothing.
+    hardware().setLidClosed(false);
+    if (path().isSystemSuspended()) {
+      path().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemDidWake);
+    }
+    audio.port().isStarted = true;
     testbed.settings().chromecastEnabled = true;
     testbed.settings().selectedAudioDeviceUID = std::string(lumaro::platform::kDunsaloDeviceUID);
-    peer().published().chromecastStatus = ChromecastLinkStatus::Connected{"Living Room"};
-    peer().published().chromecastDeclaredCapabilities = ChromecastDeclaredCapabilities::voiceStream;
-    peer().audioPath().systemAudioSuspensionState = {};
+    published().chromecastStatus = ChromecastLinkStatus::Connected{"Living Room"};
+    published().chromecastDeclaredCapabilities = ChromecastDeclaredCapabilities::voiceStream;
     hardware().setLidClosed(true);
     c.breakCondition(self);
     reconcile();
@@ -182,18 +186,16 @@ TEST_F(ClosedDisplayInputTest, NothingIsSwitchedUnlessEveryConditionHolds) {
 
 TEST_F(ClosedDisplayInputTest, TheLidIsWatchedEverySecondWhileTheRemoteIsConnected) {
   hardware().setLidClosed(false);
-  const auto timerPending = [this] {
-    return peer().audioPath().closedDisplayRemoteInputTimer.isPending();
-  };
+  const auto timerPending = [this] { return path().isClosedDisplayRemoteInputMonitored(); };
   const auto advance = [this](lumaro::Duration by) {
     testbed.mainQueue().advance(by);
     testbed.mainQueue().runDue();
   };
-  peer().updateClosedDisplayRemoteInputMonitoring();
+  path().updateClosedDisplayRemoteInputMonitoring();
   ASSERT_TRUE(timerPending());
   advance(std::chrono::milliseconds(500));
   // A second update keeps the running timer: its tick comes a second after the first update.
-  peer().updateClosedDisplayRemoteInputMonitoring();
+  path().updateClosedDisplayRemoteInputMonitoring();
   hardware().setLidClosed(true);
   advance(std::chrono::milliseconds(499));
   EXPECT_EQ(defaultInput(), usbMicrophone);
@@ -202,21 +204,21 @@ TEST_F(ClosedDisplayInputTest, TheLidIsWatchedEverySecondWhileTheRemoteIsConnect
 
   // The link drops while the lease holds: the timer ticks on until the input is given back.
   hardware().refuseDefaultDeviceWrites(lumaro::platform::AudioHardwareError::illegalOperation);
-  peer().published().chromecastStatus = ChromecastLinkStatus::Disconnected{};
+  published().chromecastStatus = ChromecastLinkStatus::Disconnected{};
   advance(std::chrono::seconds(3));
   EXPECT_TRUE(timerPending());
-  EXPECT_TRUE(peer().audioPath().closedDisplayRemoteInput.lease.has_value());
+  EXPECT_TRUE(path().closedDisplayRemoteInput().lease.has_value());
   hardware().refuseDefaultDeviceWrites(std::nullopt);
   advance(std::chrono::seconds(1));
   EXPECT_EQ(defaultInput(), usbMicrophone);
   EXPECT_FALSE(timerPending());
 
   // Without a lease, the timer stops at the first tick after the link drops.
-  peer().published().chromecastStatus = ChromecastLinkStatus::Connected{"Living Room"};
+  published().chromecastStatus = ChromecastLinkStatus::Connected{"Living Room"};
   hardware().setLidClosed(false);
-  peer().updateClosedDisplayRemoteInputMonitoring();
+  path().updateClosedDisplayRemoteInputMonitoring();
   ASSERT_TRUE(timerPending());
-  peer().published().chromecastStatus = ChromecastLinkStatus::Disconnected{};
+  published().chromecastStatus = ChromecastLinkStatus::Disconnected{};
   advance(std::chrono::seconds(1));
   EXPECT_FALSE(timerPending());
 }

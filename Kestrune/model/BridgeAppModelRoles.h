@@ -1,0 +1,15 @@
+#pragma once
+
+// The coordinator's role objects, as BridgeAppModel::roles() hands them out: each offers its
+// operations and queries, never its state. The coordinator's own tests, its benchmarks and the
+// adapters between its roles reach a role here; everyone else uses the coordinator's members.
+
+namespace kestrune {
+
+class AudioPath;
+
+struct BridgeAppModelRoles {
+  AudioPath& audioPath;
+};
+
+}  // namespace kestrune
