@@ -23,7 +23,6 @@
 #include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
-#include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridgeDelegate.h"
 #include "Kestrune/companion/PhoneRemoteSessionState.h"
 #include "Kestrune/model/BridgeAppModelDependencies.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
@@ -49,6 +48,7 @@ namespace kestrune {
 
 class AppSwitcherSession;
 class AudioPath;
+class BluetoothRemotes;
 class CoordinatorDiagnosticRecorder;
 class ATVVAudioDiagnostics;
 class ChromecastFeatureIntegration;
@@ -98,7 +98,8 @@ enum class VoiceTargetActivityInterruption;
 enum class XiaomiRemoteModel;
 struct AudioDeviceInfo;
 struct BluetoothBridgeState;
-struct BluetoothRegistryState;
+struct BluetoothConnectionDiagnostic;
+struct BluetoothVoiceState;
 struct BridgeAppModelPublished;
 struct BridgeAppModelRoles;
 struct ButtonRoadState;
@@ -124,7 +125,6 @@ struct RemoteDeviceCardStatusDisplay;
 struct RemoteButtonInteractionSnapshot;
 struct RemoteDeviceProfile;
 struct RemoteNativeKeyFamily;
-struct RemoteTelemetryState;
 struct SiriRemoteComponentDiagnosticState;
 struct SiriRemoteState;
 struct StoredButtonGestureLearning;
@@ -142,18 +142,7 @@ struct RemoteVoiceCapabilities {
   friend bool operator==(const RemoteVoiceCapabilities&, const RemoteVoiceCapabilities&) = default;
 };
 
-// The public diagnostic tokens of a Bluetooth bridge state.
-struct BluetoothConnectionDiagnostic {
-  std::string_view phase;
-  std::string_view result;
-  std::string_view reason;
-  friend bool operator==(const BluetoothConnectionDiagnostic&,
-                         const BluetoothConnectionDiagnostic&) = default;
-};
-
-// It is the delegate of every Xiaomi Bluetooth bridge it makes.
-class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
-                             private XiaomiBluetoothBridgeDelegate {
+class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel {
  public:
   // ---- Construction and observable state (BridgeAppModelConstruction.cpp) ----
 
@@ -441,70 +430,14 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
 
   // ---- Bluetooth bridge registry, connection commands and remote presentation: helpers ----
 
-  // What each Xiaomi bridge reports; the coordinator is the delegate of every bridge it makes.
-  void bluetoothBridgeDidChangeState(XiaomiBluetoothBridge& bridge,
-                                     const BluetoothBridgeState& state) override;
-  void bluetoothBridgeDeviceNameDidChange(XiaomiBluetoothBridge& bridge) override;
-  void bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) override;
-  void bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) override;
+  // The voice stream of a Xiaomi bridge, as the Bluetooth remotes hand it on.
+  void bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge);
+  void bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge);
   void bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
-                                std::span<const std::int16_t> samples) override;
-  void bluetoothBridgeDidUpdateBatteryLevel(XiaomiBluetoothBridge& bridge,
-                                            std::optional<int> level) override;
-  void bluetoothBridgeDidIdentifyRemoteModel(XiaomiBluetoothBridge& bridge,
-                                             XiaomiRemoteModel model) override;
-  void bluetoothBridgeDidUpdatePowerState(XiaomiBluetoothBridge& bridge,
-                                          std::optional<RemotePowerState> powerState) override;
-  std::optional<lumaro::Uuid> activateRemoteProfile(XiaomiBluetoothBridge& bridge);
-  std::optional<lumaro::Uuid> registerBluetoothBridgeIfNeeded(XiaomiBluetoothBridge& bridge);
-  void applyPendingRemoteTelemetry(const lumaro::Uuid& identifier, const lumaro::Uuid& profileID);
-  std::optional<lumaro::Uuid> bluetoothIdentifier(const XiaomiBluetoothBridge& bridge) const;
-  void recoverBluetoothVoiceLink(std::string_view reason);
-  void resumeBluetoothConnectionCyclesIfNeeded(std::string_view reason);
-  void setBluetoothSystemSuspended(bool suspended, std::string_view reason);
-  void applyConnectedRemoteFallback(std::string_view trigger);
-  void beginWaitingForPreviousRemote(std::string_view trigger);
-  void previousRemoteGraceDidExpire(std::string_view trigger);
-  void finishWaitingForPreviousRemote();
-  // Merges the stored profiles of one remote and moves the coordinator's state of each dropped
-  // profile to the one that absorbed it.
-  void collapseDuplicateRemoteProfiles();
-  void logRemoteCardStatusChanges();
+                                std::span<const std::int16_t> samples);
   // Publishes the button-mapping status while a Siri Remote profile is selected.
   void refreshAppleRemoteHIDStatus();
-  // Makes a bridge with the coordinator as its delegate and a serial number of its own, tells
-  // it the system's suspension and starts it.
-  std::unique_ptr<XiaomiBluetoothBridge> makeBluetoothBridge(
-      const std::optional<lumaro::Uuid>& targetIdentifier, RemoteConnectionRecovery& recovery,
-      bool discovery);
-  // The state the bridge last reported, if any.
-  const BluetoothBridgeState* reportedBluetoothBridgeState(
-      const XiaomiBluetoothBridge& bridge) const;
-  // Stops a bridge taken out of the registry, forgets its reports and releases it on a later
-  // turn: it may be inside one of its own calls now.
-  void retireBluetoothBridge(std::unique_ptr<XiaomiBluetoothBridge> bridge);
-  // Whether a file lies at one of the platform's fixed paths (under the injected root; never
-  // without one).
-  bool fixedSystemPathExists(std::string_view path) const;
-  // What a bridge that stopped being ready leaves behind: its buffered and shown telemetry, and
-  // the Bluetooth voice session of its remote (BridgeAppModelBridgeReports.cpp).
-  void forgetRemoteAfterBridgeNotReady(const lumaro::Uuid& identifier);
   void endBluetoothVoiceAfterBridgeNotReady();
-  // Publishes the bridge's recovery status on its profile's card, and re-renders the cards once
-  // the pause after a manual retry is over.
-  void publishRemoteRecoveryStatus(const XiaomiBluetoothBridge& bridge);
-  // Keeps or lets go of the virtual output as remotes come and go.
-  void followBluetoothConnectionForAudio();
-  // The profile a telemetry report of the bridge belongs to; none for a bridge no longer kept.
-  struct TelemetryTarget {
-    lumaro::Uuid identifier;
-    std::optional<lumaro::Uuid> profileID;
-  };
-  std::optional<TelemetryTarget> telemetryTarget(const XiaomiBluetoothBridge& bridge) const;
-  // The readiness of a connected remote's buttons and of its voice, for its card
-  // (BridgeAppModelRemoteCardStatus.cpp).
-  RemoteFunctionReadiness remoteButtonsReadiness(const RemoteDeviceProfile& profile) const;
-  RemoteFunctionReadiness remoteVoiceReadiness(const RemoteDeviceProfile& profile) const;
 
   // ---- Voice key and voice session (BridgeAppModelVoiceKey.cpp, ...VoiceSession.cpp) ----
 
@@ -549,8 +482,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // unless a new stream has been accepted meanwhile.
   void finishBluetoothVoiceDrain(std::uint64_t bridgeSerial, std::uint64_t trace,
                                  VirtualAudioDrainOutcome outcome);
-  // The live bridge with the serial it got when it was made; null once it is gone.
-  XiaomiBluetoothBridge* liveBluetoothBridge(std::uint64_t serial) const;
   // Drops the command audio held back for the voice key, reporting it lost with `reason` as
   // the cause (BridgeAppModelVoiceKeyRelease.cpp).
   void cancelPendingCommandVoiceAudio(std::string_view reason);
@@ -920,9 +851,12 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   // ---- Roles, the ports through which they reach the rest, and what they share ----
 
   class AudioPathPortAdapter;
+  class BluetoothRemotesPortAdapter;
   std::unique_ptr<CoordinatorDiagnosticRecorder> diagnostics_;
   std::unique_ptr<AudioPathPortAdapter> audioPathPort_;
+  std::unique_ptr<BluetoothRemotesPortAdapter> bluetoothRemotesPort_;
   std::unique_ptr<AudioPath> audioPath_;
+  std::unique_ptr<BluetoothRemotes> bluetoothRemotes_;
 
   // ---- Collaborators made by the constructor, in the order it makes them ----
 
@@ -961,12 +895,11 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
 
   // ---- State, one struct per role ----
 
-  std::unique_ptr<RemoteTelemetryState> telemetry_;
   std::unique_ptr<MacMicrophoneFrontState> macMicrophone_;
   std::unique_ptr<OutputRecordsState> outputRecords_;
   std::unique_ptr<VoiceKeySessionState> voiceKey_;
   std::unique_ptr<CompanionRemoteState> companion_;
-  std::unique_ptr<BluetoothRegistryState> bluetooth_;
+  std::unique_ptr<BluetoothVoiceState> bluetoothVoice_;
   std::unique_ptr<ButtonRoadState> buttons_;
   std::unique_ptr<SiriRemoteState> siriRemote_;
   std::unique_ptr<ChromecastRemoteState> chromecast_;

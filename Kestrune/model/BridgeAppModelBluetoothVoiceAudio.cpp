@@ -24,7 +24,8 @@
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/VoiceSessionTiming.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
@@ -62,14 +63,14 @@ void BridgeAppModel::bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
                                               std::span<const std::int16_t> samples) {
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = bridge.audioDiagnostics();
   const auto count = static_cast<std::int64_t>(samples.size());
-  const std::optional<lumaro::Uuid> identifier = bluetoothIdentifier(bridge);
+  const std::optional<lumaro::Uuid> identifier = bluetoothRemotes_->bluetoothIdentifier(bridge);
   if (!identifier) {
     if (diagnostics) {
       diagnostics->reject(ATVVAudioDiagnostics::Drop::identifier, count, std::nullopt);
     }
     return;
   }
-  BluetoothRegistryState& stream = *bluetooth_;
+  BluetoothVoiceState& stream = *bluetoothVoice_;
   if (stream.pendingBluetoothVoiceStartIdentifier == identifier) {
     CommandVoiceActivationAudioBuffer& buffer = stream.pendingBluetoothVoiceAudio;
     const std::size_t before = buffer.samples.size();
@@ -106,7 +107,7 @@ void BridgeAppModel::bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
 void BridgeAppModel::routeBluetoothVoiceSamples(std::span<const std::int16_t> samples,
                                                 XiaomiBluetoothBridge& bridge,
                                                 const lumaro::Uuid& identifier) {
-  BluetoothRegistryState& stream = *bluetooth_;
+  BluetoothVoiceState& stream = *bluetoothVoice_;
   VoiceKeySessionState& voiceKey = *voiceKey_;
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = bridge.audioDiagnostics();
   const auto count = static_cast<std::int64_t>(samples.size());
@@ -173,11 +174,11 @@ void BridgeAppModel::routeBluetoothVoiceSamples(std::span<const std::int16_t> sa
 }
 
 void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) {
-  const std::optional<lumaro::Uuid> identifier = bluetoothIdentifier(bridge);
+  const std::optional<lumaro::Uuid> identifier = bluetoothRemotes_->bluetoothIdentifier(bridge);
   if (!identifier) {
     return;
   }
-  BluetoothRegistryState& stream = *bluetooth_;
+  BluetoothVoiceState& stream = *bluetoothVoice_;
   VoiceKeySessionState& voiceKey = *voiceKey_;
   if (stream.pendingBluetoothVoiceStartIdentifier == identifier &&
       !stream.activeBluetoothVoiceDeviceIdentifier) {
@@ -271,9 +272,7 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
       " final_window_rms=" + std::to_string(tail.finalWindowRMS));
   audioPath_->output().logWhenPendingVoiceAudioDrains("trace=" + traceText + " model=" + modelText);
 
-  const auto serial = stream.bluetoothBridgeSerials.find(&bridge);
-  const std::uint64_t bridgeSerial =
-      serial == stream.bluetoothBridgeSerials.end() ? 0 : serial->second;
+  const std::uint64_t bridgeSerial = bluetoothRemotes_->bluetoothBridgeSerial(bridge).value_or(0);
   audioPath_->output().endSessionAfterDraining(
       "bluetooth_voice_stop", trace, std::nullopt,
       [this, alive = lifetime_.watch(), bridgeSerial, trace](VirtualAudioDrainOutcome outcome) {
@@ -332,10 +331,10 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
 
 void BridgeAppModel::finishBluetoothVoiceDrain(std::uint64_t bridgeSerial, std::uint64_t trace,
                                                VirtualAudioDrainOutcome outcome) {
-  if (bluetooth_->activeBluetoothVoiceDeviceIdentifier || voiceKey_->bluetoothVoiceActive) {
+  if (bluetoothVoice_->activeBluetoothVoiceDeviceIdentifier || voiceKey_->bluetoothVoiceActive) {
     return;
   }
-  const XiaomiBluetoothBridge* bridge = liveBluetoothBridge(bridgeSerial);
+  const XiaomiBluetoothBridge* bridge = bluetoothRemotes_->liveBluetoothBridge(bridgeSerial);
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics =
       bridge ? bridge->audioDiagnostics() : nullptr;
   if (!updateVoiceKeyState(false, false, VoiceFunctionKeyLatch::Owner::bluetooth, diagnostics)) {
@@ -343,6 +342,19 @@ void BridgeAppModel::finishBluetoothVoiceDrain(std::uint64_t bridgeSerial, std::
   }
   lumaro::writeLog("VOICE KEY tail_release trace=" + std::to_string(trace) +
                    " completion=" + std::string(lumaro::toRaw(outcome)));
+}
+
+// What a bridge that stopped being ready leaves of the voice of its remote.
+void BridgeAppModel::endBluetoothVoiceAfterBridgeNotReady() {
+  cancelVoiceSessionWarningTracking();
+  voiceKey_->bluetoothVoiceActive = false;
+  bluetoothVoice_->activeBluetoothVoiceDeviceIdentifier.reset();
+  if (!updateVoiceKeyState(false, false, VoiceFunctionKeyLatch::Owner::bluetooth, nullptr)) {
+    releaseVoiceKeyIfNeeded(nullptr);
+  }
+  endVoiceSessionIfNeeded(false);
+
+  finishRequestedLongRecording("bluetooth_not_ready");
 }
 
 }  // namespace kestrune

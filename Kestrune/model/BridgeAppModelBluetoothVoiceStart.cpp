@@ -25,7 +25,9 @@
 #include "Kestrune/keyboard_output/ShortcutHardwareModifierState.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
@@ -63,7 +65,7 @@ bool usesHardwareVoiceKey(VoiceKeyMode mode, bool fnTapMode) {
 }  // namespace
 
 void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
-  BluetoothRegistryState& stream = *bluetooth_;
+  BluetoothVoiceState& stream = *bluetoothVoice_;
   VoiceKeySessionState& voiceKey = *voiceKey_;
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = bridge.audioDiagnostics();
   const auto recordRejection = [this](std::string result, std::string reason) {
@@ -82,9 +84,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
   // Completes the pending start now when the output has become ready, else once a
   // configuration has run.
   const auto configurePendingStart = [this, &bridge](const lumaro::Uuid& id) {
-    const auto serial = bluetooth_->bluetoothBridgeSerials.find(&bridge);
-    const std::uint64_t bridgeSerial =
-        serial == bluetooth_->bluetoothBridgeSerials.end() ? 0 : serial->second;
+    const std::uint64_t bridgeSerial = bluetoothRemotes_->bluetoothBridgeSerial(bridge).value_or(0);
     audioPath_->configureOutputForWaitingVoiceStart(
         "bluetooth_voice_start", [this, bridgeSerial, id](bool ready) {
           finishPendingBluetoothVoiceConfiguration(bridgeSerial, id, ready);
@@ -100,7 +100,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
     lumaro::writeLog("ATVV STREAM phase=rejected reason=mac_microphone_busy");
     return;
   }
-  const std::optional<lumaro::Uuid> identifier = bluetoothIdentifier(bridge);
+  const std::optional<lumaro::Uuid> identifier = bluetoothRemotes_->bluetoothIdentifier(bridge);
   if (!identifier) {
     rejectBluetoothStream(diagnostics, ATVVStartRejection::deviceContextUnavailable);
     return;
@@ -140,7 +140,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
     lumaro::writeLog("VOICE KEY stale_release reason=new_bluetooth_session");
   }
 
-  const std::optional<lumaro::Uuid> profileID = activateRemoteProfile(bridge);
+  const std::optional<lumaro::Uuid> profileID = bluetoothRemotes_->activateRemoteProfile(bridge);
 
   if (stream.activeBluetoothVoiceDeviceIdentifier &&
       *stream.activeBluetoothVoiceDeviceIdentifier != *identifier) {
@@ -280,7 +280,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
       if (!alive) {
         return std::nullopt;
       }
-      const BluetoothRegistryState& state = *bluetooth_;
+      const BluetoothVoiceState& state = *bluetoothVoice_;
       ATVVAudioDiagnostics::Playback playback;
       playback.output = audioPath_->output().diagnosticSnapshot(generation);
       if (const auto timing = audioPath_->output().atvvPlaybackTiming(generation)) {
@@ -342,8 +342,8 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
 void BridgeAppModel::finishPendingBluetoothVoiceConfiguration(std::uint64_t bridgeSerial,
                                                               const lumaro::Uuid& identifier,
                                                               bool configured) {
-  XiaomiBluetoothBridge* bridge = liveBluetoothBridge(bridgeSerial);
-  BluetoothRegistryState& stream = *bluetooth_;
+  XiaomiBluetoothBridge* bridge = bluetoothRemotes_->liveBluetoothBridge(bridgeSerial);
+  BluetoothVoiceState& stream = *bluetoothVoice_;
   if (!bridge || stream.pendingBluetoothVoiceStartIdentifier != identifier) {
     return;
   }
@@ -380,7 +380,7 @@ void BridgeAppModel::finishPendingBluetoothVoiceConfiguration(std::uint64_t brid
 }
 
 void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view reason) {
-  BluetoothRegistryState& stream = *bluetooth_;
+  BluetoothVoiceState& stream = *bluetoothVoice_;
   if (stream.pendingBluetoothVoiceAudioDiagnostic) {
     stream.pendingBluetoothVoiceAudioDiagnostic->bufferLost(
         static_cast<std::int64_t>(stream.pendingBluetoothVoiceAudio.samples.size()),
@@ -399,29 +399,12 @@ void BridgeAppModel::flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge
   if (samples.empty()) {
     return;
   }
-  const std::optional<lumaro::Uuid> identifier = bluetoothIdentifier(bridge);
+  const std::optional<lumaro::Uuid> identifier = bluetoothRemotes_->bluetoothIdentifier(bridge);
   if (!identifier) {
     return;
   }
   lumaro::writeLog("ATVV AUDIO flush_before_command samples=" + std::to_string(samples.size()));
   routeBluetoothVoiceSamples(samples, bridge, *identifier);
-}
-
-XiaomiBluetoothBridge* BridgeAppModel::liveBluetoothBridge(std::uint64_t serial) const {
-  const BluetoothRegistryState& registry = *bluetooth_;
-  const auto hasSerial = [&registry, serial](const XiaomiBluetoothBridge* bridge) {
-    const auto found = registry.bluetoothBridgeSerials.find(bridge);
-    return found != registry.bluetoothBridgeSerials.end() && found->second == serial;
-  };
-  if (hasSerial(registry.discoveryBluetoothBridge.get())) {
-    return registry.discoveryBluetoothBridge.get();
-  }
-  for (const auto& entry : registry.bluetoothBridges) {
-    if (hasSerial(entry.second.get())) {
-      return entry.second.get();
-    }
-  }
-  return nullptr;
 }
 
 }  // namespace kestrune

@@ -16,10 +16,10 @@
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/model/AudioPathRecords.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/RemoteTelemetryState.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
@@ -145,7 +145,7 @@ void BridgeAppModel::chromecastDeclaredCapabilitiesDidChange(
 
 void BridgeAppModel::chromecastHIDPresenceDidChange(bool present) {
   objectWillChange_.emit();
-  telemetry_->chromecastHIDIsPresent = present;
+  chromecast_->chromecastHIDIsPresent = present;
   if (present) {
     ensureChromecastProfile();
     refreshBluetoothPresentation();
@@ -156,7 +156,7 @@ void BridgeAppModel::chromecastHIDPresenceDidChange(bool present) {
       disconnectChromecastProfile("hid_unavailable");
     }
   }
-  logRemoteCardStatusChanges();
+  bluetoothRemotes_->logRemoteCardStatusChanges();
   lumaro::writeLog(std::string("CHROMECAST HID DEVICE present=") + (present ? "true" : "false"));
 }
 

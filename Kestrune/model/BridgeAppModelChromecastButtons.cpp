@@ -15,6 +15,7 @@
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
@@ -76,7 +77,7 @@ void BridgeAppModel::handleChromecastControlEvent(const ChromecastRemoteControlE
       auto updated = readiness;
       updated[profile] = RemoteFunctionReadiness::ready;
       published_->remoteButtonReadiness = std::move(updated);
-      logRemoteCardStatusChanges();
+      bluetoothRemotes_->logRemoteCardStatusChanges();
     }
   }
   const auto countPress = [&] {

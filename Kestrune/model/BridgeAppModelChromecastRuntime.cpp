@@ -17,11 +17,11 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/RemoteTelemetryState.h"
 #include "Kestrune/remote_profiles/RemoteDeviceNamePolicy.h"
 #include "Kestrune/settings/AppSettings.h"
 
@@ -77,15 +77,13 @@ void BridgeAppModel::handleChromecastStatusChange(const ChromecastLinkStatus& st
       const lumaro::Uuid profile = ensureChromecastProfile();
       std::string name = RemoteDeviceNamePolicy::normalizedName(connected->displayName);
       if (!name.empty()) {
-        auto names = published_->remoteSystemDeviceNames.get();
-        names[profile] = name;
-        published_->remoteSystemDeviceNames = std::move(names);
+        bluetoothRemotes_->publishSystemDeviceName(profile, name);
         settings().updateRemoteProfileSystemName(profile, std::move(name), std::nullopt);
       }
       lumaro::writeLog("CHROMECAST REMOTE phase=completed result=profile_ready");
       audioPath_->ensureVirtualAudioOutputReady("chromecast_link_ready");
     } else {
-      if (telemetry_->chromecastHIDIsPresent != true) {
+      if (chromecast_->chromecastHIDIsPresent != true) {
         disconnectChromecastProfile("link_unavailable");
       }
       if (linkIsOneOf<Link::Unsupported, Link::Unauthorized, Link::Disconnected>(status)) {

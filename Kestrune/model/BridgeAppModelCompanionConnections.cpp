@@ -20,6 +20,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
@@ -469,7 +470,7 @@ bool BridgeAppModel::isOnboardingControlSourceConnected(OnboardingControlSource 
       return false;
     }
     case OnboardingControlSource::siriRemote:
-      return !siriRemote_->connectedAppleRemoteProfileIDs.empty();
+      return !bluetoothRemotes_->connectedSiriRemoteProfileIDs().empty();
     case OnboardingControlSource::chromecastRemote:
       return !chromecast_->connectedChromecastProfileIDs.empty();
     case OnboardingControlSource::appleCompanion:

@@ -34,16 +34,6 @@ ConfigurationResult<void> loggedImportFailure(ConfigurationFailure failure) {
 
 }  // namespace
 
-void BridgeAppModel::selectRemoteProfile(const lumaro::Uuid& profileID) {
-  if (const auto& learning = buttons_->buttonGestureLearningProfileID;
-      learning && *learning != profileID) {
-    cancelButtonGestureLearning("remote_changed");
-  }
-  settings().selectRemoteProfile(profileID);
-  refreshAppleRemoteHIDStatus();
-  refreshBluetoothPresentation();
-}
-
 ConfigurationResult<void> BridgeAppModel::importConfiguration(std::span<const std::uint8_t> data) {
   AppSettings& store = settings();
   const bool streaming = published_->isStreaming.get();

@@ -22,7 +22,8 @@
 #include "Kestrune/model/BridgeAppModelRoles.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
@@ -30,7 +31,6 @@
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "Kestrune/model/state/OutputRecordsState.h"
-#include "Kestrune/model/state/RemoteTelemetryState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
@@ -63,9 +63,7 @@ constexpr std::string_view kRecordingReloadQueueLabel = "Kestrune.recordingAsset
 
 }  // namespace
 
-// The bridges, the monitors and the interaction controllers are complete here.
-BluetoothRegistryState::BluetoothRegistryState() = default;
-BluetoothRegistryState::~BluetoothRegistryState() = default;
+// The monitors and the interaction controllers are complete here.
 ButtonRoadState::ButtonRoadState() = default;
 ButtonRoadState::~ButtonRoadState() = default;
 
@@ -157,8 +155,7 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
   //    buffers at their capacities.
   voiceKey_ = std::make_unique<VoiceKeySessionState>();
   companion_ = std::make_unique<CompanionRemoteState>();
-  bluetooth_ = std::make_unique<BluetoothRegistryState>();
-  telemetry_ = std::make_unique<RemoteTelemetryState>();
+  bluetoothVoice_ = std::make_unique<BluetoothVoiceState>();
 
   // 9. The native-event suppressor, the button road, the application switcher and the touch
   //    feedback overlay of the Siri Remote, then the Siri Remote, Chromecast, permission,
@@ -232,6 +229,35 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .isAudioOutputReady = published_->isAudioOutputReady,
       },
       *audioPathPort_);
+  // The Bluetooth remotes, which make their bridges as they are asked to.
+  bluetoothRemotesPort_ = std::make_unique<BluetoothRemotesPortAdapter>(*this);
+  bluetoothRemotes_ = std::make_unique<BluetoothRemotes>(
+      BluetoothRemotes::Services{
+          .settings = settings(),
+          .mainQueue = mainQueue_,
+          .bluetooth = platform.bluetooth,
+          .random = dependencies_.random,
+          .workspace = platform.workspace,
+          .alerts = platform.alerts,
+          .hidDevices = platform.hidDevices,
+          .pairedBluetoothDevices = platform.pairedBluetoothDevices,
+          .process = dependencies_.process,
+          .texts = dependencies_.texts,
+          .systemRoot = dependencies_.systemRoot,
+          .diagnostics = *diagnostics_,
+          .objectWillChange = objectWillChange_,
+      },
+      *published_,
+      BluetoothRemotes::Writes{
+          .connectionStatus = published_->connectionStatus,
+          .isConnected = published_->isConnected,
+          .connectedRemoteProfileIDs = published_->connectedRemoteProfileIDs,
+          .remoteBatteryLevels = published_->remoteBatteryLevels,
+          .remotePowerStates = published_->remotePowerStates,
+          .remoteSystemDeviceNames = published_->remoteSystemDeviceNames,
+          .remoteRecoveryStates = published_->remoteRecoveryStates,
+      },
+      *bluetoothRemotesPort_);
 
   // 15. The callbacks, in their order; the two settings switches deliver their values at once.
   recordingReloadQueue_ = dependencies_.makeWorkQueue(kRecordingReloadQueueLabel);
@@ -247,6 +273,7 @@ BridgeAppModel::~BridgeAppModel() {
 BridgeAppModelRoles BridgeAppModel::roles() {
   return BridgeAppModelRoles{
       .audioPath = *audioPath_,
+      .bluetoothRemotes = *bluetoothRemotes_,
   };
 }
 

@@ -15,11 +15,13 @@
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitorHost.h"
 #include "Kestrune/keyboard_output/KeyboardEventTapSuppressor.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/LifecycleState.h"
@@ -32,8 +34,10 @@
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings/UsageStatistics.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
+#include "Platform/accessibility/Accessibility.h"
 #include "Platform/calendar/Calendar.h"
 #include "Platform/crypto/RandomSource.h"
+#include "Platform/hid_manager/HidManager.h"
 
 namespace kestrune {
 namespace {
@@ -238,7 +242,7 @@ void BridgeAppModel::handleHIDMonitorStatus(const std::optional<lumaro::Uuid>& p
     auto readiness = published_->remoteButtonReadiness.get();
     readiness[*profileID] = buttonsReadiness(status.key);
     published_->remoteButtonReadiness = std::move(readiness);
-    logRemoteCardStatusChanges();
+    bluetoothRemotes_->logRemoteCardStatusChanges();
   }
   if (profileID && status.key.starts_with("button_mapping.status.connected")) {
     const std::vector<RemoteDeviceProfile> profiles = store.remoteDeviceProfiles.get();
@@ -324,6 +328,27 @@ bool BridgeAppModel::hidMonitorRebuildAllowedNow() {
     return false;
   }
   return true;
+}
+
+void BridgeAppModel::refreshAppleRemoteHIDStatus() {
+  const auto selected = settings().selectedRemoteProfile();
+  if (!selected || !isAppleSiriRemote(selected->model)) {
+    return;
+  }
+  std::string key;
+  if (!settings().customMappingEnabled.get()) {
+    key = "button_mapping.status.system_managed";
+  } else if (!dependencies_.platform.hidManagers.checkListenAccess()) {
+    key = "button_mapping.permission.input_monitoring_required";
+  } else if (!dependencies_.platform.accessibility.isProcessTrusted()) {
+    key = "button_mapping.permission.accessibility_required";
+  } else if (const auto& id = settings().selectedRemoteProfileID.get();
+             id && bluetoothRemotes_->connectedSiriRemoteProfileIDs().contains(*id)) {
+    key = "button_mapping.status.connected";
+  } else {
+    key = "button_mapping.status.waiting_for_device";
+  }
+  published_->hidStatus = LocalizedMessage{std::move(key), {}};
 }
 
 void BridgeAppModel::enableSiriRemoteForOnboarding() {

@@ -11,6 +11,7 @@
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"

@@ -26,7 +26,8 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
@@ -196,13 +197,7 @@ void BridgeAppModel::stop() {
 }
 
 void BridgeAppModel::stopBluetoothAndChromecastRoads() {
-  BluetoothRegistryState& bluetooth = *bluetooth_;
-  for (auto& [identifier, bridge] : bluetooth.bluetoothBridges) {
-    bridge->stop();
-  }
-  if (bluetooth.discoveryBluetoothBridge) {
-    bluetooth.discoveryBluetoothBridge->stop();
-  }
+  bluetoothRemotes_->stopBluetoothBridges();
 
   ChromecastRemoteState& chromecast = *chromecast_;
   ++chromecast.chromecastVoiceStopOperation;
@@ -226,10 +221,8 @@ void BridgeAppModel::stopBluetoothAndChromecastRoads() {
   feature.feature().stop();
   published_->chromecastStatus = ChromecastLinkStatus::Disabled{};
 
-  bluetooth.bluetoothBridges.clear();
-  bluetooth.bluetoothBridgeStates.clear();
-  bluetooth.bluetoothBridgeSerials.clear();
-  bluetooth.discoveryBluetoothBridge.reset();
+  bluetoothRemotes_->dropBluetoothBridges();
+  BluetoothVoiceState& bluetooth = *bluetoothVoice_;
   bluetooth.pendingBluetoothVoiceStartIdentifier.reset();
   cancelPendingBluetoothVoiceAudio("app_stop");
   bluetooth.pendingBluetoothVoiceStopRequested = false;

@@ -14,6 +14,7 @@
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/keyboard_output/AppSwitcherSession.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"

@@ -23,7 +23,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
@@ -155,7 +155,7 @@ MacMicrophoneSessionController& BridgeAppModel::macMicrophoneSession() {
 bool BridgeAppModel::isMacMicrophoneBusy() const {
   const CompanionRemoteState& companion = *companion_;
   if (published_->isStreaming.get() || published_->isPlayingTestTone.get() ||
-      audioPath_->isSystemSuspended() || bluetooth_->pendingBluetoothVoiceStartIdentifier ||
+      audioPath_->isSystemSuspended() || bluetoothVoice_->pendingBluetoothVoiceStartIdentifier ||
       siriRemote_->pendingAppleRemoteVoiceStart || chromecast_->pendingChromecastVoiceStart ||
       companion.pendingMobileVoiceStartSource || companion.mobileVoiceLifecycle.stoppingSource ||
       companion.longRecordingRequested || !voiceKey_->voiceKeyLatch.owners.empty()) {

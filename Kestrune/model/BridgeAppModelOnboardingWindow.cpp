@@ -5,9 +5,8 @@
 
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/RemoteTelemetryState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 
 namespace kestrune {
@@ -16,16 +15,8 @@ bool BridgeAppModel::isStarted() const {
   return lifecycle_->started;
 }
 
-std::optional<bool> BridgeAppModel::screenshotSiriComponentInstalled() const {
-  return telemetry_->screenshotSiriComponentInstalled;
-}
-
 const VoiceAudioDeliveryDiagnostic& BridgeAppModel::voiceAudioDeliveryDiagnostic() const {
   return voiceKey_->voiceAudioDeliveryDiagnostic;
-}
-
-XiaomiBluetoothBridge* BridgeAppModel::discoveryBluetoothBridge() const {
-  return bluetooth_->discoveryBluetoothBridge.get();
 }
 
 }  // namespace kestrune

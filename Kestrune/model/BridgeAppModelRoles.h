@@ -7,9 +7,11 @@
 namespace kestrune {
 
 class AudioPath;
+class BluetoothRemotes;
 
 struct BridgeAppModelRoles {
   AudioPath& audioPath;
+  BluetoothRemotes& bluetoothRemotes;
 };
 
 }  // namespace kestrune

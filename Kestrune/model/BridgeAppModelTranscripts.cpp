@@ -16,7 +16,7 @@
 #include "Foundation/SystemError.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/OutputRecordsState.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -141,7 +141,7 @@ void BridgeAppModel::refreshRecordingAssets() {
 
 void BridgeAppModel::archiveCapturedTranscript(const CapturedTranscript& transcript) {
   const std::string text(lumaro::platform::text::trimmingWhitespaceAndNewlines(transcript.text));
-  auto& operations = bluetooth_->transcriptDiagnosticOperations;
+  auto& operations = bluetoothVoice_->transcriptDiagnosticOperations;
   const auto observed = std::find_if(operations.begin(), operations.end(), [&](const auto& entry) {
     return entry.first == transcript.sessionID;
   });

@@ -18,7 +18,8 @@
 #include "Kestrune/keyboard_output/KeyboardKeyPosters.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
@@ -187,7 +188,7 @@ void BridgeAppModel::enqueueVoiceFnTapAudio(std::vector<std::int16_t> samples) {
     diagnostic.enqueueFailures += 1;
     diagnostic.outputAtObservation = audioPath_->output().diagnosticSnapshot(generation);
   }
-  bluetooth_->bluetoothVoiceEnqueueFailureCount += 1;
+  bluetoothVoice_->bluetoothVoiceEnqueueFailureCount += 1;
 }
 
 void BridgeAppModel::handleVoiceFnTapFailure(VoiceFnTapFailure failure) {

@@ -17,7 +17,8 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/VoiceSessionTiming.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
@@ -105,7 +106,7 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
   settings().localUsageLedger().beginVoice(now);
   voiceKey.voiceSessionID = sessionID;
   if (audioDiagnosticOperationID) {
-    auto& operations = bluetooth_->transcriptDiagnosticOperations;
+    auto& operations = bluetoothVoice_->transcriptDiagnosticOperations;
     operations.emplace_back(sessionID, *audioDiagnosticOperationID);
     if (operations.size() > kMaximumTranscriptDiagnosticOperations) {
       operations.erase(operations.begin());

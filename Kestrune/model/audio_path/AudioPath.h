@@ -141,6 +141,9 @@ class AudioPath final {
   void updateOutputVolumePercent(double percent);
   // A configuration or ready check made by another road supersedes a scheduled recovery.
   void invalidatePendingAudioRecovery();
+  // A remote is connected: the output is made ready when something needs it, else the reason it
+  // is not is logged.
+  void keepOutputForConnectedRemote();
 
   // ---- Release ----
 

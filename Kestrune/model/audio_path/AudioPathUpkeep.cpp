@@ -206,6 +206,19 @@ bool AudioPath::ensureVirtualAudioOutputReady(std::string_view reason) {
   return false;
 }
 
+void AudioPath::keepOutputForConnectedRemote() {
+  constexpr std::string_view kTrigger = "bluetooth_ready";
+  if (shouldKeepVirtualAudioActive(false)) {
+    cancelVirtualAudioReleaseIfPending(kTrigger, "required_again");
+    ensureVirtualAudioOutputReady(kTrigger);
+  } else if (!writes_.isAudioOutputReady.get()) {
+    const SystemAudioSuspensionState& suspension = systemAudioSuspensionState_;
+    lumaro::writeLog("AUDIO REBIND deferred reason=bluetooth_ready system_suspended=" +
+                     std::string(logtext::flag(suspension.isSuspended())) +
+                     " reasons=" + suspension.diagnostic());
+  }
+}
+
 bool AudioPath::adoptReadyOutput() {
   if (!output_->isReady()) {
     return false;

@@ -52,6 +52,8 @@ struct ChromecastRemoteState {
   std::map<RemoteButton, lumaro::TimerSlot> chromecastDoubleClickTimers;
   std::map<RemoteButton, lumaro::TimerSlot> chromecastLongPressTimers;
   K4T4THCIStartupAuthorization k4HCIStartupAuthorization;
+  // Absent until the Chromecast remote's HID device is first reported.
+  std::optional<bool> chromecastHIDIsPresent;
 };
 
 }  // namespace kestrune

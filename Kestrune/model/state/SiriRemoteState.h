@@ -1,6 +1,6 @@
 #pragma once
 
-// The coordinator's Siri Remote state: the profile of each device, gestures and repeats per
+// The coordinator's Siri Remote state: gestures and repeats per
 // button, the open application switcher with its counts, the touch-ring accumulator and the
 // devices whose voice runs. Owned by the coordinator; main queue only.
 
@@ -23,8 +23,6 @@ namespace kestrune {
 struct SiriRemoteState {
   static constexpr std::size_t kPendingVoiceSamples = 32000;
 
-  std::map<SiriRemoteDeviceIdentity, lumaro::Uuid> appleRemoteProfileIDs;
-  std::set<lumaro::Uuid> connectedAppleRemoteProfileIDs;
   std::map<SiriRemoteDeviceIdentity, RemoteButtonGestureRecognizer> appleRemoteGestureRecognizers;
   std::map<AppleRemoteButtonGestureKey, lumaro::TimerSlot> appleRemoteDoubleClickTimers;
   std::map<AppleRemoteButtonGestureKey, lumaro::TimerSlot> appleRemoteLongPressTimers;

@@ -25,7 +25,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
@@ -65,7 +65,7 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
   ~XiaomiVoiceRoadTest() override { bed.destroyModel(); }
 
   BridgeAppModelTestPeer peer() { return bed.peer(); }
-  BluetoothRegistryState& stream() { return peer().bluetooth(); }
+  BluetoothVoiceState& stream() { return peer().bluetooth(); }
   VoiceKeySessionState& voiceKey() { return peer().voiceKey(); }
   VirtualAudioOutput& output() { return peer().audioOutput(); }
 
@@ -121,7 +121,7 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
     const lumaro::Uuid profileID = bed.settings().registerBluetoothRemote(identifier);
     bed.settings().updateRemoteProfileModel(profileID, model);
     bed.model().connectBluetoothIdentifier(identifier, false);
-    XiaomiBluetoothBridge& bridge = *stream().bluetoothBridges.at(identifier);
+    XiaomiBluetoothBridge& bridge = *peer().bluetoothRemotes().bluetoothBridge(identifier);
     EXPECT_TRUE(
         runUntil([&] { return bridge.lifecycle().kind == BluetoothLifecyclePhase::Kind::ready; }));
     return bridge;
@@ -219,7 +219,9 @@ TEST_F(XiaomiVoiceRoadTest, aRecordingMacMicrophoneRefusesTheStartBeforeAnything
 TEST_F(XiaomiVoiceRoadTest, aBridgeThatServesNoDeviceYetIsIgnoredQuietly) {
   configureOutput();
   neutralizeVoiceKey();
-  XiaomiBluetoothBridge& looking = peer().startSelfConnectingDiscoveryBridge();
+  // The discovery bridge serves no remote until it hands one over.
+  bed.model().startBluetoothDiscoveryIfNeeded(true);
+  XiaomiBluetoothBridge& looking = *bed.model().discoveryBluetoothBridge();
   log.clear();
   peer().bluetoothBridgeDidStartVoice(looking);
   decode(looking, 240);

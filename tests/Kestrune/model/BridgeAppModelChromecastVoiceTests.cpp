@@ -20,11 +20,12 @@
 #include "Kestrune/audio/SystemAudioSuspensionState.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
+#include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
 #include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
@@ -88,6 +89,16 @@ class BridgeAppModelChromecastVoiceTest : public ::testing::Test {
                                                    [&](bool configured) { ready = configured; });
     settle();
     ASSERT_TRUE(ready);
+  }
+  // A Xiaomi remote whose bridge has reported ready, and reports nothing further.
+  void keepAXiaomiRemoteReady() {
+    const lumaro::Uuid peripheral = *lumaro::Uuid::parse("5A1E0000-0000-4000-8000-0000000000C7");
+    bed.model().connectBluetoothIdentifier(peripheral, false);
+    XiaomiBluetoothBridge& bridge = *peer().bluetoothRemotes().bluetoothBridge(peripheral);
+    peer().bluetoothRemotes().bluetoothBridgeDidChangeState(bridge,
+                                                            BluetoothBridgeState::Ready{"Xiaomi"});
+    bridge.setDelegate(nullptr);
+    settle();
   }
   // Drains wait until playback resumes: the player keeps its buffers.
   void stallPlayback() { bed.audioOutputEngines().stallPlayback(true); }
@@ -332,7 +343,7 @@ class ChromecastVoiceKeepActiveTest : public BridgeAppModelChromecastVoiceTest,
 
 TEST_P(ChromecastVoiceKeepActiveTest, theOutputOutlastsTheIdleReleaseAndASleep) {
   if (GetParam()) {
-    peer().bluetooth().bluetoothBridgeStates[7] = BluetoothBridgeState::Ready{"Xiaomi"};
+    keepAXiaomiRemoteReady();
   }
   configureOutput();
   start();
@@ -357,7 +368,7 @@ TEST_P(ChromecastVoiceKeepActiveTest, theOutputOutlastsTheIdleReleaseAndASleep) 
 
 TEST_P(ChromecastVoiceKeepActiveTest, anAwakeStopArmsTheIdleReleaseAgain) {
   if (GetParam()) {
-    peer().bluetooth().bluetoothBridgeStates[7] = BluetoothBridgeState::Ready{"Xiaomi"};
+    keepAXiaomiRemoteReady();
   }
   configureOutput();
   start();

@@ -479,8 +479,6 @@ TEST_F(BridgeAppModelCompanionTest, aControlSourceIsConnectedByItsOwnState) {
   EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::xiaomiRemote)) << "model unknown counts";
 
   EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::siriRemote));
-  peer().siriRemote().connectedAppleRemoteProfileIDs = {deleted};
-  EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::siriRemote));
   EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::appleCompanion));
   peer().published().isWatchRemoteConnected = true;
   EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::appleCompanion));

@@ -14,7 +14,7 @@
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/LifecycleState.h"
@@ -246,7 +246,7 @@ TEST_F(BridgeAppModelHIDMonitorTest, AStatusChangesReadinessAndOnlyTheSelectedRe
             buttonsReadiness("button_mapping.status.connected"));
   EXPECT_EQ(published().hidStatus.get(), before) << "not the selected remote";
   // Its Bluetooth identifier is connected, not by the user's hand.
-  EXPECT_TRUE(peer().bluetooth().bluetoothBridges.contains(kMonitoredOtherBluetooth));
+  EXPECT_NE(peer().bluetoothRemotes().bluetoothBridge(kMonitoredOtherBluetooth), nullptr);
 
   monitorOf("aa01").onStatus(connected);
   EXPECT_EQ(published().hidStatus.get(), connected);

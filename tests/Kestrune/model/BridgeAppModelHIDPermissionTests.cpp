@@ -15,7 +15,7 @@
 #include "Foundation/Log.h"
 #include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/LifecycleState.h"
@@ -49,12 +49,29 @@ class BridgeAppModelHIDPermissionTest : public ::testing::Test {
   BridgeAppModelTestPeer peer() { return bed.peer(); }
   int inputMonitoringPrompts() { return bed.hidManagers().listenAccessRequestCount(); }
   int accessibilityPrompts() { return bed.accessibility().trustPromptCount(); }
+  // As many remotes' bridges ready as asked, each reporting nothing further by itself. Made
+  // ready while the coordinator counts as stopped, so that no recovery of a newly ready remote
+  // starts of itself.
   void setReadyBridges(int count) {
-    auto& states = peer().bluetooth().bluetoothBridgeStates;
-    states.clear();
-    for (int serial = 1; serial <= count; ++serial) {
-      states[static_cast<std::uint64_t>(serial)] = BluetoothBridgeState::Ready{"Xiaomi"};
+    peer().lifecycle().started = false;
+    BluetoothRemotes& remotes = peer().bluetoothRemotes();
+    for (int index = 0; index < kReadyBridgePeripherals; ++index) {
+      const lumaro::Uuid peripheral = readyBridgePeripheral(index);
+      if (remotes.bluetoothBridge(peripheral) == nullptr && index >= count) {
+        continue;
+      }
+      bed.model().connectBluetoothIdentifier(peripheral, false);
+      XiaomiBluetoothBridge& bridge = *remotes.bluetoothBridge(peripheral);
+      bridge.setDelegate(nullptr);
+      remotes.bluetoothBridgeDidChangeState(
+          bridge, index < count ? BluetoothBridgeState(BluetoothBridgeState::Ready{"Xiaomi"})
+                                : BluetoothBridgeState(BluetoothBridgeState::Reconnecting{}));
     }
+    peer().lifecycle().started = true;
+  }
+  static constexpr int kReadyBridgePeripherals = 2;
+  static lumaro::Uuid readyBridgePeripheral(int index) {
+    return *lumaro::Uuid::parse("5A1E0000-0000-4000-8000-00000000D0" + std::to_string(10 + index));
   }
   Lines recoveryLines() { return log.linesStartingWith("HID MAPPING RECOVERY"); }
   void advance(lumaro::Duration duration) { bed.mainQueue().advance(duration); }
@@ -178,15 +195,19 @@ TEST_F(BridgeAppModelHIDPermissionTest, AnAttemptWhoseConditionsChangedIsCancell
   struct Case {
     const char* name;
     std::function<void()> change;
+    const char* reason;
   };
   const Case cases[] = {
-      {"the ready bridge left", [this] { setReadyBridges(0); }},
-      {"the coordinator stopped", [this] { peer().lifecycle().started = false; }},
+      // The last ready bridge leaving calls the attempt off at once.
+      {"the ready bridge left", [this] { setReadyBridges(0); }, "bluetooth_not_ready"},
+      {"the coordinator stopped", [this] { peer().lifecycle().started = false; },
+       "conditions_changed"},
       {"the tap mode matched a service",
        [this] {
          attachKeyboardService(bed);
          bed.model().enableVoiceFnTapMode();
-       }},
+       },
+       "conditions_changed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,11 +215,12 @@ TEST_F(BridgeAppModelHIDPermissionTest, AnAttemptWhoseConditionsChangedIsCancell
     makeModel();
     setReadyBridges(1);
     peer().scheduleHIDMappingRecoveryIfNeeded(false, true);
-    c.change();
     log.clear();
+    c.change();
     advance(std::chrono::milliseconds(500));
-    EXPECT_EQ(recoveryLines(),
-              Lines{"HID MAPPING RECOVERY cancelled reason=conditions_changed attempt=1"});
+    EXPECT_EQ(
+        recoveryLines(),
+        Lines{"HID MAPPING RECOVERY cancelled reason=" + std::string(c.reason) + " attempt=1"});
     EXPECT_EQ(peer().buttons().hidMappingRecoveryAttempt, 0);
   }
 }
@@ -279,6 +301,45 @@ TEST_F(BridgeAppModelHIDPermissionTest, TheTapModeWaitsForItsMappingWhenNoServic
   EXPECT_FALSE(untrusted.settings().voiceFnTapModeEnabled.get());
   EXPECT_EQ(untrusted.accessibility().trustPromptCount(), 1);
   untrusted.destroyModel();
+}
+
+TEST(BridgeAppModelSiriRemoteHIDStatus, ASelectedSiriRemoteShowsItsButtonMappingStatus) {
+  test::BridgeAppModelTestbed testbed;
+  BridgeAppModel& model = testbed.makeModel();
+  const lumaro::Uuid siri = *lumaro::Uuid::parse("0A000000-0000-4000-8000-0000000000A1");
+  const lumaro::Uuid xiaomi = *lumaro::Uuid::parse("0A000000-0000-4000-8000-0000000000A2");
+  auto& settings = testbed.settings();
+  settings.remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+      kestrune::test::remoteProfile(siri, XiaomiRemoteModel::appleSiriRemoteA2854),
+      kestrune::test::remoteProfile(xiaomi, XiaomiRemoteModel::rc001)};
+
+  struct Case {
+    bool customMapping;
+    bool listenAccess;
+    bool trusted;
+    const char* key;
+  };
+  const Case cases[] = {
+      {false, false, false, "button_mapping.status.system_managed"},
+      {true, false, true, "button_mapping.permission.input_monitoring_required"},
+      {true, true, false, "button_mapping.permission.accessibility_required"},
+      {true, true, true, "button_mapping.status.waiting_for_device"},
+  };
+  settings.selectedRemoteProfileID = siri;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    settings.customMappingEnabled = c.customMapping;
+    testbed.hidManagers().setListenAccess(c.listenAccess);
+    testbed.accessibility().setTrusted(c.trusted);
+    testbed.peer().refreshAppleRemoteHIDStatus();
+    EXPECT_EQ(model.published().hidStatus.get(), (LocalizedMessage{c.key, {}}));
+  }
+
+  settings.selectedRemoteProfileID = xiaomi;
+  settings.customMappingEnabled = false;
+  testbed.peer().refreshAppleRemoteHIDStatus();
+  EXPECT_EQ(model.published().hidStatus->key, "button_mapping.status.waiting_for_device")
+      << "another remote's status is left alone";
 }
 
 }  // namespace

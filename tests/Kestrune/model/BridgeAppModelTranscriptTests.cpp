@@ -14,7 +14,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/CapturedTranscript.h"

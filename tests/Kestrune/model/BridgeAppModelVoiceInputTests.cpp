@@ -15,7 +15,7 @@
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"

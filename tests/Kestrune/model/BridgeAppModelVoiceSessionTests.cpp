@@ -18,7 +18,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/VoiceSessionTiming.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"

@@ -38,7 +38,6 @@ TEST(BridgeAppModelOnboardingCoordinator, answersWhetherEachControlSourceIsConne
       },
       [&] { peer.chromecast().connectedChromecastProfileIDs = {chromecast}; },
       [&] { peer.published().connectedRemoteProfileIDs = std::set{xiaomi}; },
-      [&] { peer.siriRemote().connectedAppleRemoteProfileIDs = {deleted}; },
       [&] { peer.published().isWatchRemoteConnected = true; },
       [&] { model.enableWebRemoteConnection(); },
       [&] {

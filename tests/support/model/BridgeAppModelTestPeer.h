@@ -22,7 +22,8 @@
 #include "Kestrune/model/BridgeAppModelRoles.h"
 #include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
@@ -44,12 +45,11 @@ class BridgeAppModelTestPeer {
   RemoteNativeKeyMapper& siriNativeKeyMapper() { return *model_.siriNativeKeyMapper_; }
   RemoteNativeKeyMapper& chromecastNativeKeyMapper() { return *model_.chromecastNativeKeyMapper_; }
 
-  RemoteTelemetryState& telemetry() { return *model_.telemetry_; }
   MacMicrophoneFrontState& macMicrophone() { return *model_.macMicrophone_; }
   OutputRecordsState& outputRecords() { return *model_.outputRecords_; }
   VoiceKeySessionState& voiceKey() { return *model_.voiceKey_; }
   CompanionRemoteState& companion() { return *model_.companion_; }
-  BluetoothRegistryState& bluetooth() { return *model_.bluetooth_; }
+  BluetoothVoiceState& bluetooth() { return *model_.bluetoothVoice_; }
   ButtonRoadState& buttons() { return *model_.buttons_; }
   SiriRemoteState& siriRemote() { return *model_.siriRemote_; }
   const SiriRemoteCursorFeedbackController& siriRemoteCursorFeedback() {
@@ -230,8 +230,9 @@ class BridgeAppModelTestPeer {
     model_.handleVoiceTargetInterruption(interruption);
   }
 
-  // The audio path's operations.
+  // The audio path's and the Bluetooth remotes' operations.
   AudioPath& audioPath() { return model_.roles().audioPath; }
+  BluetoothRemotes& bluetoothRemotes() { return model_.roles().bluetoothRemotes; }
   VirtualAudioOutput& audioOutput() { return audioPath().output(); }
   RemoteVoiceFunctionMapper& voiceFunctionMapper() { return *model_.voiceFunctionMapper_; }
   bool hasPreferredInputSourceMonitor() const {
@@ -319,27 +320,7 @@ class BridgeAppModelTestPeer {
   }
   bool canUseK4HCI() const { return model_.canUseK4HCI(); }
 
-  // The Bluetooth bridge registry's members the coordinator's roles call.
-  XiaomiBluetoothBridge* discoveryBridge() {
-    return model_.bluetooth_->discoveryBluetoothBridge.get();
-  }
-  std::optional<lumaro::Uuid> registerBluetoothBridgeIfNeeded(XiaomiBluetoothBridge& bridge) {
-    return model_.registerBluetoothBridgeIfNeeded(bridge);
-  }
-  void applyPendingRemoteTelemetry(const lumaro::Uuid& identifier, const lumaro::Uuid& profileID) {
-    model_.applyPendingRemoteTelemetry(identifier, profileID);
-  }
-  void setBluetoothSystemSuspended(bool suspended, std::string_view reason) {
-    model_.setBluetoothSystemSuspended(suspended, reason);
-  }
-  void resumeBluetoothConnectionCyclesIfNeeded(std::string_view reason) {
-    model_.resumeBluetoothConnectionCyclesIfNeeded(reason);
-  }
-  void recoverBluetoothVoiceLink(std::string_view reason) {
-    model_.recoverBluetoothVoiceLink(reason);
-  }
-  void refreshAppleRemoteHIDStatus() { model_.refreshAppleRemoteHIDStatus(); }
-  // What a bridge reports of its voice, as the coordinator receives it.
+  // What a bridge reports of its voice, as the voice road receives it from the Bluetooth remotes.
   void bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
     model_.bluetoothBridgeDidStartVoice(bridge);
   }
@@ -353,39 +334,7 @@ class BridgeAppModelTestPeer {
   void flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge) {
     model_.flushPendingCommandVoiceAudio(bridge);
   }
-  // The remote selection's members the coordinator's roles call.
-  std::optional<lumaro::Uuid> activateRemoteProfile(XiaomiBluetoothBridge& bridge) {
-    return model_.activateRemoteProfile(bridge);
-  }
-  void collapseDuplicateRemoteProfiles() { model_.collapseDuplicateRemoteProfiles(); }
-  void logRemoteCardStatusChanges() { model_.logRemoteCardStatusChanges(); }
-  // In place of the coordinator's discovery bridge, which hands what it finds to a bridge of
-  // its own: one made like it but without that handler, so that it connects what it adopts
-  // itself and verifies a remote; started with a manual window.
-  XiaomiBluetoothBridge& startSelfConnectingDiscoveryBridge() {
-    auto& registry = *model_.bluetooth_;
-    auto& recovery = *registry.discoveryRecoveryBudgets.emplace_back(
-        std::make_unique<RemoteConnectionRecovery>());
-    registry.discoveryBluetoothBridge = model_.makeBluetoothBridge(std::nullopt, recovery, false);
-    registry.discoveryBluetoothBridge->start(true);
-    return *registry.discoveryBluetoothBridge;
-  }
-  // Leaves the bridges made so far reporting to nobody: a scenario without remotes keeps the
-  // output it configured past the end of the discovery window.
-  void detachBluetoothBridges() {
-    for (const auto& [identifier, bridge] : model_.bluetooth_->bluetoothBridges) {
-      bridge->setDelegate(nullptr);
-    }
-    if (model_.bluetooth_->discoveryBluetoothBridge) {
-      model_.bluetooth_->discoveryBluetoothBridge->setDelegate(nullptr);
-    }
-  }
-  // The coordinator as the delegate the bridges report to: a test reports for a bridge what its
-  // remote cannot be made to report on the simulated host.
-  XiaomiBluetoothBridgeDelegate& bridgeDelegate() { return model_; }
-  void reportBridgeState(XiaomiBluetoothBridge& bridge, const BluetoothBridgeState& state) {
-    bridgeDelegate().bluetoothBridgeDidChangeState(bridge, state);
-  }
+  void refreshAppleRemoteHIDStatus() { model_.refreshAppleRemoteHIDStatus(); }
 
   void continueMacMicrophonePreparation(
       bool accessGranted, std::uint64_t operationID,

@@ -1,7 +1,8 @@
-// The selected remote as remotes come and go, on virtual time: a connection change with the
+// The Bluetooth remotes' choice of the selected remote as remotes come and go, alone on virtual
+// time over a recording fake of their port: a connection change with the
 // mapping page hidden, entering the page with the previous remote connected or away, the 5 s wait
 // for it and what its expiry selects, a manual pick that ends the wait, a voice start that selects
-// only when nothing is, and the merge of duplicate profiles with the coordinator's state moved to
+// only when nothing is, and the merge of duplicate profiles with what is kept of each moved to
 // the profile that absorbs them.
 
 #include <gtest/gtest.h>
@@ -15,14 +16,11 @@
 
 #include "Foundation/Log.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
-#include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/localization/LocalizedMessage.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
-#include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/RemoteTelemetryState.h"
-#include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/remote_profiles/RemoteDeviceIdentity.h"
+#include "tests/support/model/BluetoothRemotesTestbed.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -57,20 +55,18 @@ class BridgeAppModelRemoteSelectionTest : public ::testing::Test {
         remoteProfile(kXiaomiRemote, XiaomiRemoteModel::rc003),
     };
     testbed.settings().selectRemoteProfile(kOfflineRemote);
-    testbed.makeModel();
+    bluetooth.make();
   }
-  ~BridgeAppModelRemoteSelectionTest() override { testbed.destroyModel(); }
 
-  BridgeAppModel& model() { return testbed.model(); }
-  BridgeAppModelTestPeer peer() { return testbed.peer(); }
+  BluetoothRemotes& model() { return bluetooth.remotes(); }
   // Connected as a private adapter reports its remotes, so that the presentation a selection
   // refreshes keeps them connected.
   void connect(std::set<Uuid> profiles) {
-    peer().chromecast().connectedChromecastProfileIDs = profiles;
-    peer().published().connectedRemoteProfileIDs = std::move(profiles);
+    bluetooth.port().chromecastProfileIDs = std::move(profiles);
+    model().refreshBluetoothPresentation();
   }
   std::optional<Uuid> selected() { return testbed.settings().selectedRemoteProfileID.get(); }
-  bool waiting() { return peer().lifecycle().isWaitingForPreviousRemote; }
+  bool waiting() { return model().isWaitingForPreviousRemote(); }
   void advance(lumaro::Duration duration) { testbed.mainQueue().advance(duration); }
   std::vector<std::string> mappingLines() { return log.linesStartingWith("REMOTE MAPPING"); }
   void showMappingPage() {
@@ -79,6 +75,7 @@ class BridgeAppModelRemoteSelectionTest : public ::testing::Test {
   }
 
   kestrune::test::BridgeAppModelTestbed testbed;
+  kestrune::test::BluetoothRemotesTestbed bluetooth{testbed};
   lumaro::ScopedLogCapture log;
 };
 
@@ -100,7 +97,6 @@ TEST_F(BridgeAppModelRemoteSelectionTest, EnteringThePageWithTheRemoteConnectedS
   connect({kOfflineRemote, kXiaomiRemote});
   showMappingPage();
   EXPECT_FALSE(waiting());
-  EXPECT_FALSE(peer().lifecycle().previousRemoteGraceWorkItem.isPending());
   advance(std::chrono::seconds(10));
   EXPECT_EQ(selected(), kOfflineRemote);
   EXPECT_EQ(mappingLines(), std::vector<std::string>{
@@ -173,7 +169,6 @@ TEST_F(BridgeAppModelRemoteSelectionTest, AManualPickEndsTheWaitAndTheExpiryNeve
   model().noteManualRemoteProfileSelection();
   testbed.settings().selectRemoteProfile(kChromecastRemote);
   EXPECT_FALSE(waiting());
-  EXPECT_FALSE(peer().lifecycle().previousRemoteGraceWorkItem.isPending());
   model().applyDefaultMappingRemoteAfterConnectionChange();
   advance(std::chrono::seconds(10));
 
@@ -219,19 +214,18 @@ TEST_F(BridgeAppModelRemoteSelectionTest, WithoutASelectionTheConnectedRemoteIsC
 }
 
 TEST_F(BridgeAppModelRemoteSelectionTest, AVoiceStartSelectsItsRemoteOnlyWhenNoneIsSelected) {
-  peer().lifecycle().started = true;
+  bluetooth.port().isStarted = true;
   model().connectBluetoothIdentifier(kVoicePeripheral, false);
-  XiaomiBluetoothBridge& bridge = *peer().bluetooth().bluetoothBridges.at(kVoicePeripheral);
+  XiaomiBluetoothBridge& bridge = *model().bluetoothBridge(kVoicePeripheral);
 
-  const auto registered = peer().activateRemoteProfile(bridge);
+  const auto registered = model().activateRemoteProfile(bridge);
   ASSERT_TRUE(registered.has_value());
   EXPECT_EQ(testbed.settings().profileID(kVoicePeripheral), registered);
   EXPECT_EQ(selected(), kOfflineRemote) << "another remote is selected";
 
   testbed.settings().selectedRemoteProfileID = std::nullopt;
-  EXPECT_EQ(peer().activateRemoteProfile(bridge), registered);
+  EXPECT_EQ(model().activateRemoteProfile(bridge), registered);
   EXPECT_EQ(selected(), registered);
-  model().stop();
 }
 
 TEST_F(BridgeAppModelRemoteSelectionTest, TheSystemNameFallsBackToTheStoredNames) {
@@ -243,7 +237,7 @@ TEST_F(BridgeAppModelRemoteSelectionTest, TheSystemNameFallsBackToTheStoredNames
   EXPECT_EQ(model().systemDeviceName(profile), "Living room");
   profile.lastKnownBluetoothName = "XMRM-010";
   EXPECT_EQ(model().systemDeviceName(profile), "XMRM-010");
-  peer().published().remoteSystemDeviceNames = std::map<Uuid, std::string>{{kXiaomiRemote, "Sofa"}};
+  model().publishSystemDeviceName(kXiaomiRemote, "Sofa");
   EXPECT_EQ(model().systemDeviceName(profile), "Sofa");
 }
 
@@ -268,37 +262,31 @@ class BridgeAppModelProfileCollapseTest : public ::testing::Test {
     testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
         first, second, survivor, remoteProfile(kUnrelated, XiaomiRemoteModel::rc003)};
     testbed.settings().selectRemoteProfile(kSurvivor);
-    testbed.makeModel();
+    bluetooth.make();
   }
-  ~BridgeAppModelProfileCollapseTest() override { testbed.destroyModel(); }
 
-  BridgeAppModelTestPeer peer() { return testbed.peer(); }
+  BluetoothRemotes& remotes() { return bluetooth.remotes(); }
 
   static inline const Uuid kBluetoothSide = *Uuid::parse("C0000000-0000-4000-8000-0000000000F1");
   kestrune::test::BridgeAppModelTestbed testbed;
+  kestrune::test::BluetoothRemotesTestbed bluetooth{testbed};
   lumaro::ScopedLogCapture log;
 };
 
 TEST_F(BridgeAppModelProfileCollapseTest, AChainMovesEveryDroppedProfilesStateToTheLastOne) {
-  BridgeAppModelPublished& published = peer().published();
-  published.connectedRemoteProfileIDs = std::set<Uuid>{kDroppedSecond};
-  published.remoteSystemDeviceNames =
-      std::map<Uuid, std::string>{{kDroppedFirst, "Alpha"}, {kDroppedSecond, "Beta"}};
-  published.remoteBatteryLevels = std::map<Uuid, int>{
-      {kDroppedFirst, 40}, {kDroppedSecond, 50}, {kSurvivor, 90}, {kUnrelated, 10}};
-  published.remotePowerStates =
-      std::map<Uuid, RemotePowerState>{{kDroppedSecond, RemotePowerState::charging}};
-  published.remoteButtonReadiness =
-      std::map<Uuid, RemoteFunctionReadiness>{{kDroppedFirst, RemoteFunctionReadiness::ready}};
-  published.remoteRecoveryStates = std::map<Uuid, RemoteConnectionRecoveryStatus>{
-      {kDroppedSecond, RemoteConnectionRecoveryStatus::recovering}};
-  RemoteTelemetryState& telemetry = peer().telemetry();
-  telemetry.lastLoggedCardStatuses[kDroppedFirst] = RemoteDeviceCardStatus::disconnected;
-  telemetry.screenshotCardStatuses[kDroppedSecond] = RemoteDeviceCardStatus::disconnected;
-  const SiriRemoteDeviceIdentity identity{"adapter", "instance"};
-  peer().siriRemote().appleRemoteProfileIDs[identity] = kDroppedSecond;
+  const BridgeAppModelPublished& published = bluetooth.published();
+  // What the role shows of the four, as the screenshots' canned state arranges it.
+  remotes().showScreenshotTelemetry(
+      std::map<Uuid, std::string>{{kDroppedFirst, "Alpha"}, {kDroppedSecond, "Beta"}},
+      std::map<Uuid, int>{
+          {kDroppedFirst, 40}, {kDroppedSecond, 50}, {kSurvivor, 90}, {kUnrelated, 10}},
+      std::map<Uuid, RemotePowerState>{{kDroppedSecond, RemotePowerState::charging}});
+  remotes().showScreenshotRecoveryStates(std::map<Uuid, RemoteConnectionRecoveryStatus>{
+      {kDroppedSecond, RemoteConnectionRecoveryStatus::recovering}});
+  remotes().showScreenshotConnection(std::set<Uuid>{kDroppedSecond},
+                                     LocalizedMessage{"common.status.connected", {}});
 
-  peer().collapseDuplicateRemoteProfiles();
+  remotes().collapseDuplicateRemoteProfiles();
 
   EXPECT_EQ(published.remoteSystemDeviceNames.get(),
             (std::map<Uuid, std::string>{{kSurvivor, "Alpha"}}));
@@ -307,14 +295,14 @@ TEST_F(BridgeAppModelProfileCollapseTest, AChainMovesEveryDroppedProfilesStateTo
       << "the survivor's own battery level stays";
   EXPECT_EQ(published.remotePowerStates.get(),
             (std::map<Uuid, RemotePowerState>{{kSurvivor, RemotePowerState::charging}}));
-  EXPECT_EQ(published.remoteButtonReadiness.get(),
-            (std::map<Uuid, RemoteFunctionReadiness>{{kSurvivor, RemoteFunctionReadiness::ready}}));
+  // The other roles move what they keep per profile.
+  EXPECT_EQ(bluetooth.port().callsStartingWith("remoteProfilesDidMerge"),
+            std::vector<std::string>{"remoteProfilesDidMerge " + kDroppedFirst.uuidString() + "->" +
+                                     kSurvivor.uuidString() + " " + kDroppedSecond.uuidString() +
+                                     "->" + kSurvivor.uuidString()});
   EXPECT_EQ(published.remoteRecoveryStates.get(),
             (std::map<Uuid, RemoteConnectionRecoveryStatus>{
                 {kSurvivor, RemoteConnectionRecoveryStatus::recovering}}));
-  EXPECT_FALSE(telemetry.lastLoggedCardStatuses.contains(kDroppedFirst));
-  EXPECT_FALSE(telemetry.screenshotCardStatuses.contains(kDroppedSecond));
-  EXPECT_EQ(peer().siriRemote().appleRemoteProfileIDs.at(identity), kSurvivor);
   EXPECT_EQ(testbed.settings().remoteDeviceProfiles.get().size(), 2u);
   EXPECT_EQ(log.linesStartingWith("REMOTE PROFILES"),
             std::vector<std::string>{
@@ -328,9 +316,13 @@ TEST_F(BridgeAppModelProfileCollapseTest, ACollapseMergingNothingLogsAndPublishe
   profiles[0].hardwareIdentity.reset();
   testbed.settings().remoteDeviceProfiles = profiles;
   int changes = 0;
-  const auto counting = testbed.model().objectWillChange().connect([&] { ++changes; });
+  std::vector<lumaro::Subscription> counting;
+  BridgeAppModelPublished::forEachProperty(
+      std::as_const(bluetooth.published()), [&](std::string_view, const auto& property) {
+        counting.push_back(property.onWillChange([&changes](const auto&) { ++changes; }));
+      });
 
-  peer().collapseDuplicateRemoteProfiles();
+  remotes().collapseDuplicateRemoteProfiles();
 
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(testbed.settings().remoteDeviceProfiles.get(), profiles);

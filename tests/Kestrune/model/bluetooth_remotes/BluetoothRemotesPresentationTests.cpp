@@ -1,6 +1,7 @@
-// What the coordinator publishes about remote connections, from the states its bridges reported
-// and the Siri Remote and Chromecast connection sets: the connected profiles, the status line and
-// its text, and the card-status log that writes each card once and then only its changes.
+// What the Bluetooth remotes publish about remote connections, alone over a recording fake of
+// their port, from the states their bridges reported and the Chromecast remote's connection: the
+// connected profiles, the status line and its text, and the card-status log that writes each
+// card once and then only its changes.
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,10 @@
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/localization/LocalizedMessage.h"
-#include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
-#include "Kestrune/model/state/RemoteTelemetryState.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
+#include "tests/support/model/BluetoothRemotesTestbed.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -41,20 +40,19 @@ class BridgeAppModelRemotePresentationTest : public ::testing::Test {
         kestrune::test::remoteProfile(kSecondXiaomi, XiaomiRemoteModel::rc003, kSecondPeripheral),
         kestrune::test::remoteProfile(kChromecast, XiaomiRemoteModel::chromecastVoiceRemote,
                                       std::nullopt)};
-    testbed.makeModel();
+    bluetooth.make();
   }
-  ~BridgeAppModelRemotePresentationTest() override { testbed.destroyModel(); }
 
-  BridgeAppModel& model() { return testbed.model(); }
-  BridgeAppModelTestPeer peer() { return testbed.peer(); }
-  const BridgeAppModelPublished& published() { return model().published(); }
+  BluetoothRemotes& model() { return bluetooth.remotes(); }
+  const BridgeAppModelPublished& published() { return bluetooth.published(); }
   // A bridge of the peripheral that reported `state`.
   void bridgeReported(const lumaro::Uuid& peripheral, BluetoothBridgeState state) {
     model().connectBluetoothIdentifier(peripheral, false);
-    peer().reportBridgeState(*peer().bluetooth().bluetoothBridges.at(peripheral), std::move(state));
+    model().bluetoothBridgeDidChangeState(*model().bluetoothBridge(peripheral), std::move(state));
   }
 
   kestrune::test::BridgeAppModelTestbed testbed;
+  kestrune::test::BluetoothRemotesTestbed bluetooth{testbed};
   lumaro::ScopedLogCapture log;
 };
 
@@ -77,11 +75,10 @@ TEST_F(BridgeAppModelRemotePresentationTest, WithoutAnyRemoteItSearchesAndLogsEa
   EXPECT_TRUE(log.lines().empty()) << "only changes after the first pass";
 
   // A card whose status changes, and changes back, is logged each time with the next number.
-  auto& statuses = peer().telemetry().screenshotCardStatuses;
-  statuses[kSecondXiaomi] = RemoteDeviceCardStatus::connecting;
-  peer().logRemoteCardStatusChanges();
-  statuses.erase(kSecondXiaomi);
-  peer().logRemoteCardStatusChanges();
+  model().showScreenshotCardStatuses({{kSecondXiaomi, RemoteDeviceCardStatus::connecting}}, {});
+  model().logRemoteCardStatusChanges();
+  model().showScreenshotCardStatuses({}, {});
+  model().logRemoteCardStatusChanges();
   EXPECT_EQ(log.lines(),
             (std::vector<std::string>{
                 "REMOTE CARD_STATUS operation_id=card_4 phase=observed state=connecting "
@@ -93,7 +90,6 @@ TEST_F(BridgeAppModelRemotePresentationTest, WithoutAnyRemoteItSearchesAndLogsEa
 TEST_F(BridgeAppModelRemotePresentationTest, TheStatusLineFollowsTheSelectedRemote) {
   bridgeReported(kFirstPeripheral, BluetoothBridgeState::Ready{"MI RC"});
   bridgeReported(kSecondPeripheral, BluetoothBridgeState::Reconnecting{});
-  peer().chromecast().connectedChromecastProfileIDs.clear();
 
   struct Case {
     std::optional<lumaro::Uuid> selected;
@@ -118,7 +114,7 @@ TEST_F(BridgeAppModelRemotePresentationTest, TheStatusLineFollowsTheSelectedRemo
   }
 
   // The connected Chromecast remote joins the set and names itself.
-  peer().chromecast().connectedChromecastProfileIDs.insert(kChromecast);
+  bluetooth.port().chromecastProfileIDs.insert(kChromecast);
   testbed.settings().selectedRemoteProfileID = kChromecast;
   model().refreshBluetoothPresentation();
   EXPECT_EQ(published().connectionStatus.get(),

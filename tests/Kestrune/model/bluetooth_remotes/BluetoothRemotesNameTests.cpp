@@ -1,7 +1,7 @@
-// The refresh of the connected remotes' names on the simulated host: nothing before start or
-// without Bluetooth authorization, the name a connected Xiaomi remote's bridge reads published
-// in normal form and recorded with a battery reading asked on the way, the names of Siri Remotes
-// read from the HID and paired devices, and the counts of the summary line.
+// The Bluetooth remotes' refresh of the connected remotes' names, alone on the simulated host over
+// a recording fake of their port: nothing before start or without Bluetooth authorization, the
+// name a connected Xiaomi remote's bridge reads published in normal form and recorded with a
+// battery reading asked on the way, and the counts of the summary line.
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,13 @@
 
 #include "Foundation/Log.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
-#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/SiriRemoteState.h"
-#include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
 #include "Kestrune/remote_profiles/RemoteDeviceIdentity.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
+#include "tests/support/model/BluetoothRemotesTestbed.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -37,16 +35,6 @@ const Uuid kNamedPeripheral = *Uuid::parse("A0E50000-0000-4000-8000-0000000000F1
 const Uuid kIdlePeripheral = *Uuid::parse("A0E50000-0000-4000-8000-0000000000F2");
 const Uuid kNamedProfile = *Uuid::parse("A0E50000-0000-4000-8000-000000000001");
 const Uuid kIdleProfile = *Uuid::parse("A0E50000-0000-4000-8000-000000000002");
-const Uuid kNamedSiriProfile = *Uuid::parse("A0E50000-0000-4000-8000-000000000003");
-const Uuid kUnlistedSiriProfile = *Uuid::parse("A0E50000-0000-4000-8000-000000000004");
-constexpr const char* kSiriAddress = "00:11:22:33:44:55";
-
-lumaro::platform::HidDeviceProperties siriRemoteDevice() {
-  lumaro::platform::HidDeviceProperties device;
-  device.properties = {{"SerialNumber", std::string("SRL9X")},
-                       {"DeviceAddress", std::string(kSiriAddress)}};
-  return device;
-}
 
 std::string nameRefreshSummary(int operation, std::string_view reason, int requested, int resolved,
                                int changed) {
@@ -58,7 +46,7 @@ std::string nameRefreshSummary(int operation, std::string_view reason, int reque
 }
 
 // Two Xiaomi remotes with profiles: one whose bridge is ready with its remote, one whose bridge
-// has no remote to reach. The coordinator counts as started; only its flag matters here.
+// has no remote to reach. The coordinator counts as started, as the port says.
 class BridgeAppModelRemoteNameTest : public ::testing::Test {
  protected:
   BridgeAppModelRemoteNameTest() {
@@ -66,26 +54,32 @@ class BridgeAppModelRemoteNameTest : public ::testing::Test {
         remoteProfile(kNamedProfile, XiaomiRemoteModel::rc001, kNamedPeripheral),
         remoteProfile(kIdleProfile, XiaomiRemoteModel::rc003, kIdlePeripheral),
     };
-    testbed.makeModel();
+    bluetooth.make();
   }
-  ~BridgeAppModelRemoteNameTest() override { testbed.destroyModel(); }
+  // The bridges go before the simulated remote they are linked to.
+  ~BridgeAppModelRemoteNameTest() override { remote.reset(); }
 
-  BridgeAppModel& model() { return testbed.model(); }
-  BridgeAppModelTestPeer peer() { return testbed.peer(); }
-  BridgeAppModelPublished& published() { return peer().published(); }
+  BluetoothRemotes& model() { return bluetooth.remotes(); }
+  BridgeAppModelPublished& published() { return bluetooth.published(); }
+  void markStarted() { bluetooth.port().isStarted = true; }
+  // The connected profiles, as the screenshots' canned connection shows them.
+  void showConnected(std::set<Uuid> connected) {
+    model().showScreenshotConnection(std::move(connected),
+                                     LocalizedMessage{"common.status.connected", {}});
+  }
   // Connects the named remote through its own bridge, whose ready report makes it connected.
   // The coordinator counts as started only then, so that the report refreshes no names.
   NamedRemote& connectNamedRemote(std::optional<std::string> name) {
     remote.emplace(testbed.bluetooth(),
                    NamedRemote::Setup{.identifier = kNamedPeripheral, .name = std::move(name)});
     model().connectBluetoothIdentifier(kNamedPeripheral, false);
-    XiaomiBluetoothBridge& bridge = *peer().bluetooth().bluetoothBridges.at(kNamedPeripheral);
+    XiaomiBluetoothBridge& bridge = *model().bluetoothBridge(kNamedPeripheral);
     auto& queue = testbed.mainQueue();
     EXPECT_TRUE(queue.runUntil(queue.clock().uptime() + std::chrono::seconds(60), [&] {
       return bridge.lifecycle().kind == BluetoothLifecyclePhase::Kind::ready;
     }));
     EXPECT_EQ(published().connectedRemoteProfileIDs.get(), std::set<Uuid>{kNamedProfile});
-    peer().lifecycle().started = true;
+    markStarted();
     log.clear();
     return *remote;
   }
@@ -99,8 +93,9 @@ class BridgeAppModelRemoteNameTest : public ::testing::Test {
   }
 
   kestrune::test::BridgeAppModelTestbed testbed;
-  lumaro::ScopedLogCapture log;
   std::optional<NamedRemote> remote;
+  kestrune::test::BluetoothRemotesTestbed bluetooth{testbed};
+  lumaro::ScopedLogCapture log;
 };
 
 TEST_F(BridgeAppModelRemoteNameTest, NothingHappensBeforeStartOrWithoutAuthorization) {
@@ -109,10 +104,10 @@ TEST_F(BridgeAppModelRemoteNameTest, NothingHappensBeforeStartOrWithoutAuthoriza
   profiles[0].hardwareIdentity = RemoteDeviceIdentity::token("A1B2C3D4E5");
   profiles[1].hardwareIdentity = profiles[0].hardwareIdentity;
   testbed.settings().remoteDeviceProfiles = profiles;
-  published().connectedRemoteProfileIDs = std::set<Uuid>{kNamedProfile};
+  showConnected(std::set<Uuid>{kNamedProfile});
 
   model().refreshRemoteDeviceNames(RefreshReason::page);
-  peer().lifecycle().started = true;
+  markStarted();
   for (auto authorization : {lumaro::platform::BluetoothAuthorization::notDetermined,
                              lumaro::platform::BluetoothAuthorization::denied,
                              lumaro::platform::BluetoothAuthorization::restricted}) {
@@ -121,15 +116,16 @@ TEST_F(BridgeAppModelRemoteNameTest, NothingHappensBeforeStartOrWithoutAuthoriza
   }
 
   EXPECT_TRUE(log.lines().empty());
-  EXPECT_EQ(peer().lifecycle().remoteDeviceNameRefreshOperation, 0u);
   EXPECT_EQ(testbed.settings().remoteDeviceProfiles.get(), profiles);
 
-  // Once allowed, the same refresh merges the two.
+  // Once allowed, the same refresh merges the two, as the first operation.
   testbed.bluetooth().setAuthorization(lumaro::platform::BluetoothAuthorization::allowedAlways);
   model().refreshRemoteDeviceNames(RefreshReason::foreground);
   EXPECT_EQ(testbed.settings().remoteDeviceProfiles.get().size(), 1u);
   EXPECT_EQ(log.linesStartingWith("REMOTE PROFILES").size(), 1u);
-  peer().lifecycle().started = false;
+  const std::vector<std::string> summary = log.linesStartingWith("REMOTE NAME REFRESH");
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_TRUE(summary[0].starts_with("REMOTE NAME REFRESH operation_id=1 ")) << summary[0];
 }
 
 TEST_F(BridgeAppModelRemoteNameTest, AConnectedRemotesNameIsPublishedRecordedAndCounted) {
@@ -156,18 +152,16 @@ TEST_F(BridgeAppModelRemoteNameTest, AConnectedRemotesNameIsPublishedRecordedAnd
 
   // Ready, but its profile no longer among the connected ones: neither asked nor counted.
   log.clear();
-  published().connectedRemoteProfileIDs = std::set<Uuid>{};
+  showConnected(std::set<Uuid>{});
   model().refreshRemoteDeviceNames(RefreshReason::page);
   EXPECT_TRUE(log.linesStartingWith("BLE BATTERY").empty());
   EXPECT_EQ(log.linesStartingWith("REMOTE NAME"),
             std::vector<std::string>{nameRefreshSummary(3, "page", 0, 0, 0)});
-  model().stop();
 }
 
 TEST_F(BridgeAppModelRemoteNameTest, ANameOfSpacesOrNoNameResolvesNothingAndKeepsTheOldName) {
   NamedRemote& named = connectNamedRemote("   ");
-  published().remoteSystemDeviceNames =
-      std::map<Uuid, std::string>{{kNamedProfile, "Earlier name"}};
+  model().publishSystemDeviceName(kNamedProfile, "Earlier name");
 
   model().refreshRemoteDeviceNames(RefreshReason::page);
   EXPECT_EQ(published().remoteSystemDeviceNames.get().at(kNamedProfile), "Earlier name");
@@ -181,14 +175,13 @@ TEST_F(BridgeAppModelRemoteNameTest, ANameOfSpacesOrNoNameResolvesNothingAndKeep
   EXPECT_EQ(published().remoteSystemDeviceNames.get().at(kNamedProfile), "Earlier name");
   EXPECT_EQ(log.linesStartingWith("REMOTE NAME"),
             std::vector<std::string>{nameRefreshSummary(2, "page", 1, 0, 0)});
-  model().stop();
 }
 
 TEST_F(BridgeAppModelRemoteNameTest, AConnectedRemoteTheSystemDoesNotListIsUnavailable) {
-  peer().lifecycle().started = true;
+  markStarted();
   model().connectBluetoothIdentifier(kIdlePeripheral, false);
-  published().connectedRemoteProfileIDs = std::set<Uuid>{kIdleProfile};
-  published().remoteSystemDeviceNames = std::map<Uuid, std::string>{{kIdleProfile, "Bedroom"}};
+  showConnected(std::set<Uuid>{kIdleProfile});
+  model().publishSystemDeviceName(kIdleProfile, "Bedroom");
   log.clear();
 
   model().refreshRemoteDeviceNames(RefreshReason::startup);
@@ -197,37 +190,6 @@ TEST_F(BridgeAppModelRemoteNameTest, AConnectedRemoteTheSystemDoesNotListIsUnava
   EXPECT_TRUE(log.linesStartingWith("BLE BATTERY").empty());
   EXPECT_EQ(log.linesStartingWith("REMOTE NAME"),
             std::vector<std::string>{nameRefreshSummary(1, "startup", 1, 0, 0)});
-  model().stop();
-}
-
-TEST_F(BridgeAppModelRemoteNameTest, SiriRemotesAreNamedFromTheirHIDAndPairedDevices) {
-  const auto device = siriRemoteDevice();
-  const std::string fingerprint = *hidRemoteFingerprint(device);
-  testbed.hidDevices().attachDevice(device);
-  testbed.pairedBluetoothDevices().pairDevice(
-      lumaro::platform::PairedBluetoothDevice{std::string(kSiriAddress), "Den\tSiri Remote"});
-  auto siri = remoteProfile(kNamedSiriProfile, XiaomiRemoteModel::appleSiriRemoteA2854);
-  siri.hidFingerprint = fingerprint;
-  auto unlisted = remoteProfile(kUnlistedSiriProfile, XiaomiRemoteModel::appleSiriRemoteA2540);
-  unlisted.hidFingerprint = "0000";
-  auto profiles = testbed.settings().remoteDeviceProfiles.get();
-  profiles.push_back(siri);
-  profiles.push_back(unlisted);
-  testbed.settings().remoteDeviceProfiles = profiles;
-  peer().siriRemote().connectedAppleRemoteProfileIDs = {kNamedSiriProfile, kUnlistedSiriProfile};
-  peer().lifecycle().started = true;
-
-  model().refreshRemoteDeviceNames(RefreshReason::foreground);
-
-  EXPECT_EQ(published().remoteSystemDeviceNames.get(),
-            (std::map<Uuid, std::string>{{kNamedSiriProfile, "Den Siri Remote"}}));
-  const auto stored = testbed.settings().remoteDeviceProfiles.get();
-  const auto& named = *std::ranges::find(stored, kNamedSiriProfile, &RemoteDeviceProfile::id);
-  EXPECT_EQ(named.lastKnownBluetoothName, "Den Siri Remote");
-  EXPECT_EQ(named.hardwareIdentity, RemoteDeviceIdentity::token("SRL9X"));
-  EXPECT_EQ(log.linesStartingWith("REMOTE NAME"),
-            std::vector<std::string>{nameRefreshSummary(1, "foreground", 2, 1, 2)});
-  peer().lifecycle().started = false;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The coordinator's connection commands on the simulated host: the general reconnect, a card's
+// The Bluetooth remotes' connection commands, alone on the simulated host over a recording fake
+// of their port: the general reconnect, a card's
 // connect with its 5 s gate and reused bridge and budget, the Siri Remote card's settings page
 // and activation with its alert, the Bluetooth pages that fit each block, and the recovery of
 // the voice links.
@@ -16,16 +17,14 @@
 #include "Kestrune/localization/AppLanguage.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/localization/LocalizedMessage.h"
-#include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/RemoteTelemetryState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/bundle/ResourceBundle.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/model/BluetoothRemotesTestbed.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -47,14 +46,11 @@ class BridgeAppModelConnectionCommandTest : public ::testing::Test {
         kestrune::test::remoteProfile(kXiaomiProfile, XiaomiRemoteModel::rc001, kCommandRemote),
         kestrune::test::remoteProfile(kSiriProfile, XiaomiRemoteModel::appleSiriRemoteA2540,
                                       std::nullopt)};
-    testbed.makeModel();
+    bluetooth.make();
   }
-  ~BridgeAppModelConnectionCommandTest() override { testbed.destroyModel(); }
 
-  BridgeAppModel& model() { return testbed.model(); }
-  BridgeAppModelTestPeer peer() { return testbed.peer(); }
-  BluetoothRegistryState& registry() { return peer().bluetooth(); }
-  void markStarted() { peer().lifecycle().started = true; }
+  BluetoothRemotes& remotes() { return bluetooth.remotes(); }
+  void markStarted() { bluetooth.port().isStarted = true; }
   void placeSiriRemoteReceipt() {
     const auto receipt =
         testbed.systemRoot() / "var/db/receipts/com.pw271x.Kestrune.siri-remote.plist";
@@ -64,100 +60,101 @@ class BridgeAppModelConnectionCommandTest : public ::testing::Test {
   Lines cardActions() const { return log.linesStartingWith("REMOTE CARD_ACTION"); }
 
   kestrune::test::BridgeAppModelTestbed testbed;
+  kestrune::test::BluetoothRemotesTestbed bluetooth{testbed};
   lumaro::ScopedLogCapture log;
 };
 
 TEST_F(BridgeAppModelConnectionCommandTest, ReconnectFollowsTheChosenRemote) {
-  model().reconnect();
+  remotes().reconnect();
   EXPECT_TRUE(log.lines().empty()) << "nothing while stopped";
 
   markStarted();
   // With no bridge at all, discovery starts.
-  model().reconnect();
+  remotes().reconnect();
   EXPECT_EQ(log.linesStartingWith("BLE RECONNECT"),
             Lines{"BLE RECONNECT starting_missing_bridges"});
-  XiaomiBluetoothBridge* discovery = peer().discoveryBridge();
+  XiaomiBluetoothBridge* discovery = remotes().discoveryBluetoothBridge();
   ASSERT_NE(discovery, nullptr);
 
   // The Chromecast remote chosen during onboarding is reconnected even with a Xiaomi selected.
   testbed.settings().selectedRemoteProfileID = kXiaomiProfile;
   testbed.settings().onboardingControlSource = OnboardingControlSource::chromecastRemote;
-  model().reconnect();
-  EXPECT_EQ(testbed.chromecast().calls(), Lines{"reconnect"});
-  EXPECT_TRUE(registry().bluetoothBridges.empty());
+  remotes().reconnect();
+  EXPECT_EQ(bluetooth.port().calls, Lines{"reconnectChromecastRemote"});
+  EXPECT_EQ(remotes().bluetoothBridgeCount(), 0u);
 
   // A selected Xiaomi remote that is not connected gets its bridge.
   testbed.settings().onboardingControlSource = OnboardingControlSource::xiaomiRemote;
-  model().reconnect();
-  ASSERT_TRUE(registry().bluetoothBridges.contains(kCommandRemote));
-  EXPECT_EQ(peer().discoveryBridge(), discovery);
+  remotes().reconnect();
+  ASSERT_NE(remotes().bluetoothBridge(kCommandRemote), nullptr);
+  EXPECT_EQ(remotes().discoveryBluetoothBridge(), discovery);
 }
 
 TEST_F(BridgeAppModelConnectionCommandTest, ASecondConnectReusesTheBridgeAndItsBudget) {
   markStarted();
-  model().connectRemoteProfile(kXiaomiProfile);
-  ASSERT_TRUE(registry().bluetoothBridges.contains(kCommandRemote));
-  XiaomiBluetoothBridge* bridge = registry().bluetoothBridges.at(kCommandRemote).get();
-  RemoteConnectionRecovery* budget = registry().remoteRecoveryBudgets.at(kCommandRemote).get();
-  EXPECT_EQ(&bridge->recovery(), budget);
+  remotes().connectRemoteProfile(kXiaomiProfile);
+  XiaomiBluetoothBridge* bridge = remotes().bluetoothBridge(kCommandRemote);
+  ASSERT_NE(bridge, nullptr);
+  RemoteConnectionRecovery* budget = &bridge->recovery();
   EXPECT_EQ(bridge->targetIdentifier(), kCommandRemote);
   EXPECT_TRUE(bridge->shouldRun());
 
-  model().connectBluetoothIdentifier(kCommandRemote, false);
-  model().connectRemoteProfile(kXiaomiProfile);
-  EXPECT_EQ(registry().bluetoothBridges.size(), 1u);
-  EXPECT_EQ(registry().bluetoothBridges.at(kCommandRemote).get(), bridge);
+  remotes().connectBluetoothIdentifier(kCommandRemote, false);
+  remotes().connectRemoteProfile(kXiaomiProfile);
+  EXPECT_EQ(remotes().bluetoothBridgeCount(), 1u);
+  EXPECT_EQ(remotes().bluetoothBridge(kCommandRemote), bridge);
 
-  // A bridge made again for the remote inherits the budget.
-  registry().bluetoothBridges.clear();
-  model().connectBluetoothIdentifier(kCommandRemote, false);
-  EXPECT_EQ(&registry().bluetoothBridges.at(kCommandRemote)->recovery(), budget);
+  // A bridge made again for the remote, after a stop let go of the first, inherits the budget.
+  remotes().stopBluetoothBridges();
+  remotes().dropBluetoothBridges();
+  remotes().connectBluetoothIdentifier(kCommandRemote, false);
+  EXPECT_EQ(&remotes().bluetoothBridge(kCommandRemote)->recovery(), budget);
 }
 
 TEST_F(BridgeAppModelConnectionCommandTest, ACardWaitsFiveSecondsAfterAManualRecoveryEnded) {
   markStarted();
-  auto& budget = registry().remoteRecoveryBudgets[kCommandRemote];
-  budget = std::make_unique<RemoteConnectionRecovery>();
+  EXPECT_TRUE(remotes().canConnectRemoteProfile(kXiaomiProfile)) << "no bridge yet";
+  remotes().connectBluetoothIdentifier(kCommandRemote, false);
+  // A manual recovery of the remote ends now.
+  RemoteConnectionRecovery& budget = remotes().bluetoothBridge(kCommandRemote)->recovery();
   auto& queue = testbed.mainQueue();
   const lumaro::MonotonicTime ended = queue.clock().uptime();
-  ASSERT_TRUE(budget->begin(true, ended));
-  budget->finish(ended, true);
-  EXPECT_TRUE(model().canConnectRemoteProfile(kXiaomiProfile)) << "no bridge yet";
-  model().connectBluetoothIdentifier(kCommandRemote, false);
+  budget.finish(ended, true);
+  ASSERT_TRUE(budget.begin(true, ended));
+  budget.finish(ended, true);
 
   queue.advance(std::chrono::milliseconds(4900));
-  EXPECT_FALSE(model().canConnectRemoteProfile(kXiaomiProfile));
-  EXPECT_TRUE(model().canConnectRemoteProfile(kSiriProfile)) << "its own adapter";
+  EXPECT_FALSE(remotes().canConnectRemoteProfile(kXiaomiProfile));
+  EXPECT_TRUE(remotes().canConnectRemoteProfile(kSiriProfile)) << "its own adapter";
   queue.advance(std::chrono::milliseconds(100));
-  EXPECT_TRUE(model().canConnectRemoteProfile(kXiaomiProfile));
+  EXPECT_TRUE(remotes().canConnectRemoteProfile(kXiaomiProfile));
 
-  peer().bluetooth().screenshotBluetoothConnectionBlock =
-      LocalizedMessage{"bluetooth.status.off", {}};
-  EXPECT_FALSE(model().canConnectRemoteProfile(kXiaomiProfile));
-  EXPECT_TRUE(model().canConnectRemoteProfile(kSiriProfile));
+  remotes().showScreenshotBluetoothConnectionBlock(LocalizedMessage{"bluetooth.status.off", {}});
+  EXPECT_FALSE(remotes().canConnectRemoteProfile(kXiaomiProfile));
+  EXPECT_TRUE(remotes().canConnectRemoteProfile(kSiriProfile));
 }
 
 TEST_F(BridgeAppModelConnectionCommandTest, ASiriCardWithoutActivationNeedOpensBluetoothSettings) {
   markStarted();
   testbed.settings().siriRemoteEnabled = true;
   testbed.settings().siriRemoteNeedsUserAction = false;
-  ASSERT_FALSE(model().siriRemoteActivationNeeded());
-  model().connectRemoteProfile(kSiriProfile);
+  ASSERT_FALSE(remotes().siriRemoteActivationNeeded());
+  remotes().connectRemoteProfile(kSiriProfile);
   EXPECT_EQ(cardActions(),
             Lines{"REMOTE CARD_ACTION phase=requested action=connect result=system_settings"});
   EXPECT_EQ(testbed.workspace().openedURLs(), Lines{kBluetoothPane});
   EXPECT_TRUE(testbed.alerts().shown().empty());
 
   testbed.settings().siriRemoteNeedsUserAction = true;
-  EXPECT_TRUE(model().siriRemoteActivationNeeded()) << "installed but waiting for the user";
+  EXPECT_TRUE(remotes().siriRemoteActivationNeeded()) << "installed but waiting for the user";
 }
 
 TEST_F(BridgeAppModelConnectionCommandTest,
        ActivationWithTheReceiptEnablesTheRemoteWithoutAnAlert) {
   markStarted();
   placeSiriRemoteReceipt();
-  ASSERT_TRUE(model().siriRemoteActivationNeeded());
-  model().connectRemoteProfile(kSiriProfile);
+  ASSERT_TRUE(remotes().siriRemoteActivationNeeded());
+  remotes().connectRemoteProfile(kSiriProfile);
   EXPECT_TRUE(testbed.settings().siriRemoteEnabled.get());
   EXPECT_EQ(log.lines(), (Lines{"REMOTE CARD_ACTION phase=requested action=enable source=user",
                                 "SIRI REMOTE ACTIVATION phase=changed enabled=true"}));
@@ -167,7 +164,7 @@ TEST_F(BridgeAppModelConnectionCommandTest,
 TEST_F(BridgeAppModelConnectionCommandTest, ActivationWithoutTheReceiptOffersTheDownloadPage) {
   markStarted();
   testbed.alerts().answerNext(1);
-  model().activateSiriRemoteFromCard();
+  remotes().activateSiriRemoteFromCard();
   ASSERT_EQ(testbed.alerts().shown().size(), 1u);
   const auto& alert = testbed.alerts().shown()[0];
   // The test host's texts are their keys.
@@ -177,7 +174,7 @@ TEST_F(BridgeAppModelConnectionCommandTest, ActivationWithoutTheReceiptOffersThe
   EXPECT_EQ(alert.accessory, std::nullopt);
 
   testbed.alerts().answerNext(0);
-  model().activateSiriRemoteFromCard();
+  remotes().activateSiriRemoteFromCard();
   EXPECT_EQ(
       cardActions(),
       (Lines{"REMOTE CARD_ACTION phase=requested action=enable source=user",
@@ -190,8 +187,8 @@ TEST_F(BridgeAppModelConnectionCommandTest, ActivationWithoutTheReceiptOffersThe
 
   // Nothing while a voice session streams.
   log.clear();
-  peer().published().isStreaming = true;
-  model().activateSiriRemoteFromCard();
+  bluetooth.published().isStreaming = true;
+  remotes().activateSiriRemoteFromCard();
   EXPECT_TRUE(log.lines().empty());
 }
 
@@ -207,32 +204,32 @@ TEST_F(BridgeAppModelConnectionCommandTest, TheBluetoothPageFitsTheBlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block.value_or("none"));
-    peer().bluetooth().screenshotBluetoothConnectionBlock =
-        c.block ? std::optional(LocalizedMessage{*c.block, {}}) : std::nullopt;
-    model().openBluetoothPrivacySettings();
+    remotes().showScreenshotBluetoothConnectionBlock(
+        c.block ? std::optional(LocalizedMessage{*c.block, {}}) : std::nullopt);
+    remotes().openBluetoothPrivacySettings();
     EXPECT_EQ(testbed.workspace().openedURLs().back(), c.page);
   }
   EXPECT_TRUE(log.lines().empty());
 
   const std::size_t opened = testbed.workspace().openedURLs().size();
-  model().openPrivacyPane("Privacy_Bluetooth&x=1");
-  model().openPrivacyPane("Privacy Accessibility");
+  remotes().openPrivacyPane("Privacy_Bluetooth&x=1");
+  remotes().openPrivacyPane("Privacy Accessibility");
   EXPECT_EQ(testbed.workspace().openedURLs().size(), opened) << "no address formed";
 }
 
 TEST_F(BridgeAppModelConnectionCommandTest, VoiceLinkRecoveryReachesEveryBridgeAndDiscovery) {
   markStarted();
-  peer().recoverBluetoothVoiceLink("route_changed");
+  remotes().recoverBluetoothVoiceLink("route_changed");
   EXPECT_EQ(
       log.linesStartingWith("BLE RECOVERY phase=begin"),
       (Lines{"BLE RECOVERY phase=begin trigger=route_changed target_bridges=0 "
              "configured_bridges=0 discovery=false ready_bridges=0",
              "BLE RECOVERY phase=begin trigger=route_changed cause=started_missing_bridges"}));
-  ASSERT_NE(peer().discoveryBridge(), nullptr);
+  ASSERT_NE(remotes().discoveryBluetoothBridge(), nullptr);
 
-  model().connectBluetoothIdentifier(kCommandRemote, false);
+  remotes().connectBluetoothIdentifier(kCommandRemote, false);
   log.clear();
-  peer().recoverBluetoothVoiceLink("route_changed");
+  remotes().recoverBluetoothVoiceLink("route_changed");
   EXPECT_EQ(log.linesStartingWith("BLE RECOVERY phase=begin"),
             Lines{"BLE RECOVERY phase=begin trigger=route_changed target_bridges=1 "
                   "configured_bridges=1 discovery=true ready_bridges=0"});
@@ -245,7 +242,7 @@ TEST_F(BridgeAppModelConnectionCommandTest, TheDoubaoHelpOpensInTheChosenLanguag
       *lumaro::platform::ResourceBundle::open(lumaro::test::sourceRoot() / "Kestrune/resources"),
       [] { return std::vector<std::string>{"en"}; });
   const auto opened = [this, &texts] {
-    testbed.model().openDoubaoDriverInstructions(texts);
+    remotes().openDoubaoDriverInstructions(texts);
     return testbed.workspace().openedURLs().back();
   };
   const std::string english = opened();

@@ -1,8 +1,11 @@
-// What the Xiaomi bridges report to the coordinator, their delegate: a new state (the public
-// event, the state kept under the bridge's serial, the profile of a ready remote, what a remote
-// that stopped being ready leaves behind, its recovery status, the connection and the virtual
-// output that follows it), a new remote name, and battery, power and model telemetry, held
-// under the remote's peripheral identifier until it has a profile.
+// What the Xiaomi bridges report to the role, their delegate: a new state (the public event,
+// the state kept under the bridge's serial, the profile of a ready remote, what a remote that
+// stopped being ready leaves behind, its recovery status, the connection, and the output and the
+// voice key's tap session that follow it), a new remote name, the voice stream the voice road
+// takes, and battery, power and model telemetry, held under the remote's peripheral identifier
+// until it has a profile.
+
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 
 #include <algorithm>
 #include <string>
@@ -12,25 +15,16 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
-#include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
-#include "Kestrune/model/audio_path/AudioPath.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotesPort.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
-#include "Kestrune/model/state/RemoteTelemetryState.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 
 namespace kestrune {
 
 namespace {
-
-constexpr std::string_view kBridgeReadyTrigger = "bluetooth_ready";
-constexpr std::string_view kBridgeNotReadyReason = "bluetooth_not_ready";
 
 // The telemetry line of a report held until the remote has a profile.
 void logBufferedTelemetry(std::string_view kind, bool present) {
@@ -65,7 +59,7 @@ void bufferTelemetryValue(std::map<lumaro::Uuid, Value>& pending, const lumaro::
 
 }  // namespace
 
-BluetoothConnectionDiagnostic BridgeAppModel::publicBluetoothConnectionState(
+BluetoothConnectionDiagnostic BluetoothRemotes::publicBluetoothConnectionState(
     const BluetoothBridgeState& state) {
   using S = BluetoothBridgeState;
   return std::visit(
@@ -93,17 +87,16 @@ BluetoothConnectionDiagnostic BridgeAppModel::publicBluetoothConnectionState(
       state.value);
 }
 
-void BridgeAppModel::bluetoothBridgeDidChangeState(XiaomiBluetoothBridge& bridge,
-                                                   const BluetoothBridgeState& state) {
-  BluetoothRegistryState& registry = *bluetooth_;
-  const auto serial = registry.bluetoothBridgeSerials.find(&bridge);
+void BluetoothRemotes::bluetoothBridgeDidChangeState(XiaomiBluetoothBridge& bridge,
+                                                     const BluetoothBridgeState& state) {
+  const auto serial = bluetoothBridgeSerials_.find(&bridge);
   // A bridge taken out of the registry speaks for nobody.
-  if (serial == registry.bluetoothBridgeSerials.end()) {
+  if (serial == bluetoothBridgeSerials_.end()) {
     return;
   }
 
   const BluetoothConnectionDiagnostic tokens = publicBluetoothConnectionState(state);
-  recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest{
+  diagnostics_.record(CoordinatorDiagnosticEventRequest{
       .operationID = std::nullopt,
       .component = "remote",
       .action = "connection",
@@ -115,20 +108,16 @@ void BridgeAppModel::bluetoothBridgeDidChangeState(XiaomiBluetoothBridge& bridge
   });
 
   const bool isReady = state.is<BluetoothBridgeState::Ready>();
-  const auto [entry, added] = registry.bluetoothBridgeStates.try_emplace(serial->second, state);
+  const auto [entry, added] = bluetoothBridgeStates_.try_emplace(serial->second, state);
   const bool newlyReady = isReady && (added || !entry->second.is<BluetoothBridgeState::Ready>());
   entry->second = state;
 
   if (isReady) {
     registerBluetoothBridgeIfNeeded(bridge);
-    voiceFnTapSession().setSuspended(false);
-    if (newlyReady) {
-      applyHIDSettings(true, true);
-      scheduleHIDMappingRecoveryIfNeeded(true, true);
-    }
+    port_.bridgeDidBecomeReady(newlyReady);
   } else {
     if (readyBluetoothBridgeCount() == 0) {
-      cancelHIDMappingRecovery(kBridgeNotReadyReason);
+      port_.lastReadyBridgeWentAway();
     }
     if (const auto identifier = bluetoothIdentifier(bridge)) {
       forgetRemoteAfterBridgeNotReady(*identifier);
@@ -142,14 +131,18 @@ void BridgeAppModel::bluetoothBridgeDidChangeState(XiaomiBluetoothBridge& bridge
     refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::connection);
     applyDefaultMappingRemoteAfterConnectionChange();
   }
-  followBluetoothConnectionForAudio();
+  // Keeps or lets go of the virtual output as remotes come and go.
+  if (writes_.isConnected.get()) {
+    port_.remotesDidConnect();
+  } else {
+    port_.remotesDidDisconnect();
+  }
 }
 
-void BridgeAppModel::forgetRemoteAfterBridgeNotReady(const lumaro::Uuid& identifier) {
-  RemoteTelemetryState& telemetry = *telemetry_;
-  const bool battery = telemetry.pendingRemoteBatteryLevels.erase(identifier) > 0;
-  const bool power = telemetry.pendingRemotePowerStates.erase(identifier) > 0;
-  const bool model = telemetry.pendingRemoteModels.erase(identifier) > 0;
+void BluetoothRemotes::forgetRemoteAfterBridgeNotReady(const lumaro::Uuid& identifier) {
+  const bool battery = pendingRemoteBatteryLevels_.erase(identifier) > 0;
+  const bool power = pendingRemotePowerStates_.erase(identifier) > 0;
+  const bool model = pendingRemoteModels_.erase(identifier) > 0;
   if (battery || power || model) {
     lumaro::writeLog(
         "REMOTE PROFILE_TELEMETRY phase=cancelled result=discarded reason=bridge_not_ready "
@@ -159,38 +152,23 @@ void BridgeAppModel::forgetRemoteAfterBridgeNotReady(const lumaro::Uuid& identif
   }
 
   // Battery and power are shown only while the remote's bridge is ready.
-  if (const auto profileID = settings().profileID(identifier)) {
-    publishTelemetryValue<int>(published_->remoteBatteryLevels, *profileID, std::nullopt);
-    publishTelemetryValue<RemotePowerState>(published_->remotePowerStates, *profileID,
-                                            std::nullopt);
+  if (const auto profileID = settings_.profileID(identifier)) {
+    publishTelemetryValue<int>(writes_.remoteBatteryLevels, *profileID, std::nullopt);
+    publishTelemetryValue<RemotePowerState>(writes_.remotePowerStates, *profileID, std::nullopt);
   }
 
-  if (bluetooth_->activeBluetoothVoiceDeviceIdentifier == identifier) {
-    endBluetoothVoiceAfterBridgeNotReady();
-  }
+  port_.remoteBridgeWentAway(identifier);
 }
 
-void BridgeAppModel::endBluetoothVoiceAfterBridgeNotReady() {
-  cancelVoiceSessionWarningTracking();
-  voiceKey_->bluetoothVoiceActive = false;
-  bluetooth_->activeBluetoothVoiceDeviceIdentifier.reset();
-  if (!updateVoiceKeyState(false, false, VoiceFunctionKeyLatch::Owner::bluetooth, nullptr)) {
-    releaseVoiceKeyIfNeeded(nullptr);
-  }
-  endVoiceSessionIfNeeded(false);
-
-  finishRequestedLongRecording("bluetooth_not_ready");
-}
-
-void BridgeAppModel::publishRemoteRecoveryStatus(const XiaomiBluetoothBridge& bridge) {
+void BluetoothRemotes::publishRemoteRecoveryStatus(const XiaomiBluetoothBridge& bridge) {
   const RemoteConnectionRecovery& recovery = bridge.recovery();
   if (const auto identifier = bluetoothIdentifier(bridge)) {
-    if (const auto profileID = settings().profileID(*identifier)) {
-      auto states = published_->remoteRecoveryStates.get();
+    if (const auto profileID = settings_.profileID(*identifier)) {
+      auto states = writes_.remoteRecoveryStates.get();
       states.insert_or_assign(*profileID, recovery.needsResume()
                                               ? RemoteConnectionRecoveryStatus::waiting
                                               : recovery.status());
-      published_->remoteRecoveryStates = std::move(states);
+      writes_.remoteRecoveryStates = std::move(states);
     }
   }
 
@@ -210,32 +188,9 @@ void BridgeAppModel::publishRemoteRecoveryStatus(const XiaomiBluetoothBridge& br
   });
 }
 
-void BridgeAppModel::followBluetoothConnectionForAudio() {
-  VoiceFnTapSessionController& tapSession = voiceFnTapSession();
-  if (published_->isConnected.get()) {
-    tapSession.setSuspended(false);
-    if (audioPath_->shouldKeepVirtualAudioActive(false)) {
-      audioPath_->cancelVirtualAudioReleaseIfPending(kBridgeReadyTrigger, "required_again");
-      audioPath_->ensureVirtualAudioOutputReady(kBridgeReadyTrigger);
-    } else if (!published_->isAudioOutputReady.get()) {
-      const SystemAudioSuspensionState& suspension = audioPath_->systemAudioSuspensionState();
-      lumaro::writeLog("AUDIO REBIND deferred reason=bluetooth_ready system_suspended=" +
-                       std::string(logtext::flag(suspension.isSuspended())) +
-                       " reasons=" + suspension.diagnostic());
-    }
-    return;
-  }
-  tapSession.setSuspended(true);
-  tapSession.terminateCurrentSession(true, false, [this, alive = lifetime_.watch()] {
-    if (alive) {
-      audioPath_->releaseVirtualAudioOutputIfUnused(kBridgeNotReadyReason, false);
-    }
-  });
-}
-
-void BridgeAppModel::bluetoothBridgeDeviceNameDidChange(XiaomiBluetoothBridge& bridge) {
+void BluetoothRemotes::bluetoothBridgeDeviceNameDidChange(XiaomiBluetoothBridge& bridge) {
   // The discovery bridge's remote has no card to name yet.
-  for (const auto& [identifier, registered] : bluetooth_->bluetoothBridges) {
+  for (const auto& [identifier, registered] : bluetoothBridges_) {
     if (registered.get() == &bridge) {
       refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::peripheralEvent);
       return;
@@ -243,20 +198,37 @@ void BridgeAppModel::bluetoothBridgeDeviceNameDidChange(XiaomiBluetoothBridge& b
   }
 }
 
-std::optional<BridgeAppModel::TelemetryTarget> BridgeAppModel::telemetryTarget(
+// ---- The voice stream, for the voice road ----
+
+void BluetoothRemotes::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
+  port_.bridgeDidStartVoice(bridge);
+}
+
+void BluetoothRemotes::bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
+                                                std::span<const std::int16_t> samples) {
+  port_.bridgeDidDecode(bridge, samples);
+}
+
+void BluetoothRemotes::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) {
+  port_.bridgeDidStopVoice(bridge);
+}
+
+// ---- Telemetry ----
+
+std::optional<BluetoothRemotes::TelemetryTarget> BluetoothRemotes::telemetryTarget(
     const XiaomiBluetoothBridge& bridge) const {
-  if (!bluetooth_->bluetoothBridgeSerials.contains(&bridge)) {
+  if (!bluetoothBridgeSerials_.contains(&bridge)) {
     return std::nullopt;
   }
   const auto identifier = bluetoothIdentifier(bridge);
   if (!identifier) {
     return std::nullopt;
   }
-  return TelemetryTarget{*identifier, settings().profileID(*identifier)};
+  return TelemetryTarget{*identifier, settings_.profileID(*identifier)};
 }
 
-void BridgeAppModel::bluetoothBridgeDidUpdateBatteryLevel(XiaomiBluetoothBridge& bridge,
-                                                          std::optional<int> level) {
+void BluetoothRemotes::bluetoothBridgeDidUpdateBatteryLevel(XiaomiBluetoothBridge& bridge,
+                                                            std::optional<int> level) {
   const auto target = telemetryTarget(bridge);
   if (!target) {
     return;
@@ -265,39 +237,39 @@ void BridgeAppModel::bluetoothBridgeDidUpdateBatteryLevel(XiaomiBluetoothBridge&
     if (level) {
       level = std::clamp(*level, 0, 100);
     }
-    publishTelemetryValue(published_->remoteBatteryLevels, *target->profileID, level);
+    publishTelemetryValue(writes_.remoteBatteryLevels, *target->profileID, level);
     return;
   }
-  bufferTelemetryValue(telemetry_->pendingRemoteBatteryLevels, target->identifier, level);
+  bufferTelemetryValue(pendingRemoteBatteryLevels_, target->identifier, level);
   logBufferedTelemetry("battery", level.has_value());
 }
 
-void BridgeAppModel::bluetoothBridgeDidUpdatePowerState(
+void BluetoothRemotes::bluetoothBridgeDidUpdatePowerState(
     XiaomiBluetoothBridge& bridge, std::optional<RemotePowerState> powerState) {
   const auto target = telemetryTarget(bridge);
   if (!target) {
     return;
   }
   if (target->profileID) {
-    publishTelemetryValue(published_->remotePowerStates, *target->profileID, powerState);
+    publishTelemetryValue(writes_.remotePowerStates, *target->profileID, powerState);
     return;
   }
-  bufferTelemetryValue(telemetry_->pendingRemotePowerStates, target->identifier, powerState);
+  bufferTelemetryValue(pendingRemotePowerStates_, target->identifier, powerState);
   logBufferedTelemetry("power", powerState.has_value());
 }
 
-void BridgeAppModel::bluetoothBridgeDidIdentifyRemoteModel(XiaomiBluetoothBridge& bridge,
-                                                           XiaomiRemoteModel model) {
+void BluetoothRemotes::bluetoothBridgeDidIdentifyRemoteModel(XiaomiBluetoothBridge& bridge,
+                                                             XiaomiRemoteModel model) {
   const auto target = telemetryTarget(bridge);
   if (!target) {
     return;
   }
   if (target->profileID) {
-    settings().updateRemoteProfileModel(*target->profileID, model);
+    settings_.updateRemoteProfileModel(*target->profileID, model);
     refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::connection);
     return;
   }
-  telemetry_->pendingRemoteModels.insert_or_assign(target->identifier, model);
+  pendingRemoteModels_.insert_or_assign(target->identifier, model);
   logBufferedTelemetry("model", true);
 }
 
