@@ -34,9 +34,6 @@ namespace lumaro {
 class Clock;
 struct SystemError;
 }  // namespace lumaro
-namespace lumaro::platform {
-enum class AudioHardwareProperty : std::uint32_t;
-}  // namespace lumaro::platform
 namespace lumaro_mac_remote_core {
 class PhoneRemoteServer;
 class WatchBluetoothRemoteServer;
@@ -46,16 +43,12 @@ enum class RemoteVoiceStartResult;
 
 namespace kestrune {
 
-class AppSwitcherSession;
 class AudioPath;
 class BluetoothRemotes;
+class ButtonRoad;
 class CoordinatorDiagnosticRecorder;
 class ATVVAudioDiagnostics;
 class ChromecastFeatureIntegration;
-class HIDMonitorActionHandlers;
-class HIDMonitorNativeKeys;
-class HIDRemoteMonitor;
-class KeyboardEventTapSuppressor;
 class LocalizationStore;
 class MacMicrophoneCapture;
 class MacMicrophoneSessionController;
@@ -66,8 +59,6 @@ class PreferredInputSourceMonitor;
 class RecordingAssetCoordinator;
 class RemoteConnectionRecovery;
 class RemoteNativeKeyMapper;
-class RemoteVoiceFunctionMapper;
-class SiriRemoteCursorFeedbackController;
 class SiriRemoteFeatureIntegration;
 class TranscriptCaptureCoordinator;
 class VirtualAudioOutput;
@@ -85,8 +76,6 @@ enum class RemoteButton;
 enum class RemoteButtonPhase;
 enum class RemoteDeviceCardStatus;
 enum class RemoteDeviceNameRefreshReason;
-enum class RemoteFunctionReadiness;
-enum class RemotePowerState;
 enum class SystemAudioLifecycleEvent;
 enum class UsageEventSource;
 enum class VirtualAudioDrainOutcome;
@@ -102,7 +91,6 @@ struct BluetoothConnectionDiagnostic;
 struct BluetoothVoiceState;
 struct BridgeAppModelPublished;
 struct BridgeAppModelRoles;
-struct ButtonRoadState;
 struct CapturedTranscript;
 struct ConfiguredButtonAction;
 struct ChromecastDeclaredCapabilities;
@@ -112,7 +100,6 @@ struct ChromecastRemoteControlEvent;
 struct ChromecastVoiceEndReason;
 struct ChromecastRemoteState;
 struct CompanionRemoteState;
-struct ConfiguredButtonAction;
 struct HIDPermissionSnapshot;
 struct LifecycleState;
 struct LocalizedMessage;
@@ -122,7 +109,6 @@ struct OutputRecordsState;
 struct RecordingAssetManifest;
 struct TranscriptRecord;
 struct RemoteDeviceCardStatusDisplay;
-struct RemoteButtonInteractionSnapshot;
 struct RemoteDeviceProfile;
 struct RemoteNativeKeyFamily;
 struct SiriRemoteComponentDiagnosticState;
@@ -411,19 +397,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
  private:
   friend class BridgeAppModelTestPeer;
 
-  // ---- Default action dispatcher ----
-
-  // Performs an external action through the keyboard output; the sender unless another was
-  // injected. True when it was performed.
-  bool dispatchExternalAction(ButtonAction action,
-                              const std::optional<CustomKeyboardShortcut>& shortcut,
-                              const std::optional<CustomApplicationProfile>& applicationProfile,
-                              bool focusCustomApplication);
-
   // ---- Start and stop: helpers (BridgeAppModelLifecycle.cpp) ----
 
-  // Ends every configured and HID button interaction with the reason.
-  void cancelEveryButtonInteraction(std::string_view reason);
   void stopBluetoothAndChromecastRoads();
   void stopCompanionRoads();
   void endCompanionVoiceForStop();
@@ -435,8 +410,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge);
   void bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
                                 std::span<const std::int16_t> samples);
-  // Publishes the button-mapping status while a Siri Remote profile is selected.
-  void refreshAppleRemoteHIDStatus();
   void endBluetoothVoiceAfterBridgeNotReady();
 
   // ---- Voice key and voice session (BridgeAppModelVoiceKey.cpp, ...VoiceSession.cpp) ----
@@ -616,43 +589,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   // ---- HID settings and permissions: helpers ----
 
-  void requestNextHIDPermissionIfNeeded(bool voiceFnTapModeRequested, bool voiceKeyModeRequested);
-  bool applyVoiceFunctionMapping(bool neutralizeVoiceKey);
-  void scheduleHIDMappingRecoveryIfNeeded(bool restartSiriRemote, bool requiresReadyBridge);
-  void completeHIDMappingRecoveryIfNeeded();
-  void cancelHIDMappingRecovery(std::string_view reason);
-  void startHIDMonitors(bool powerKeySuppressed);
-  void stopHIDMonitors();
-  // The HID monitors (BridgeAppModelHIDMonitors.cpp): one wired, not yet started monitor; the
-  // discovery monitor when mapping or back-only operation allows it; what each monitor's
-  // callbacks do; the rebuild after an adoption.
-  std::unique_ptr<HIDRemoteMonitor> makeHIDMonitor(
-      const std::optional<lumaro::Uuid>& profileID,
-      const std::optional<std::string>& targetFingerprint,
-      std::function<std::set<std::string>()> excludedFingerprints = {});
-  void startHIDDiscoveryIfNeeded(bool allowBackOnly);
-  void installHIDMonitorCallbacks(HIDRemoteMonitor& monitor);
-  void handleHIDMonitorStatus(const std::optional<lumaro::Uuid>& profileID,
-                              const LocalizedMessage& status);
-  struct HIDPressAnswer {
-    lumaro::Uuid profileID;
-    bool shouldPerformAction = true;
-  };
-  HIDPressAnswer handleHIDButtonPressed(HIDRemoteMonitor& monitor,
-                                        const std::optional<lumaro::Uuid>& profileID,
-                                        const std::string& fingerprint, RemoteButton button);
-  // Whether a rebuild may run now; during voice it is marked pending and logged as deferred.
-  bool hidMonitorRebuildAllowedNow();
-  HIDMonitorNativeKeys& hidMonitorNativeKeys();
-  // One scheduled key-mapping recovery attempt; nothing unless its generation is current
-  // (BridgeAppModelHIDPermissions.cpp).
-  void runHIDMappingRecovery(std::uint64_t generation, int attempt, bool requiresReadyBridge,
-                             bool restartSiriRemote);
-  // The ending shared by a configuration import and a restore: the input-source session (when
-  // asked), the audio path and the HID settings brought in line.
-  void finishConfigurationChange(bool endInputSourceSession);
-  // Input Monitoring and Accessibility as the system grants them now, without prompting.
-  HIDPermissionSnapshot currentHIDPermissions() const;
   // Ends the voice-key tap session's current session without re-enabling it.
   void disableVoiceFnTapSession(std::function<void()> completion);
 
@@ -706,83 +642,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   // ---- Buttons: interactions, gesture learning and the long recording: helpers ----
 
-  // Cancels the configured interactions of one source, or of every source when none is given.
-  void cancelConfiguredButtonInteractions(const std::optional<std::string>& source,
-                                          std::string_view reason);
-  // Cancels the interactions of a device's sources and monitors (of every device when none).
-  void cancelButtonMappingInteractions(const std::optional<lumaro::Uuid>& device,
-                                       bool includeCompanionSources, std::string_view reason);
   bool performMobileConfiguredAction(RemoteButton button, ButtonTrigger trigger,
                                      UsageEventSource source, std::string_view phraseSource);
-  // Offers an edge to gesture-timing learning; true when learning consumed it.
-  bool handleButtonGestureLearning(RemoteButtonPhase phase, RemoteButton button,
-                                   const std::optional<lumaro::Uuid>& profileID,
-                                   std::optional<std::int64_t> timestampMilliseconds);
-  void cancelLongRecordingTimers();
-  // Ends a requested long recording (its timers cancelled, its generation moved on) with the
-  // reason; whether one was requested.
-  bool finishRequestedLongRecording(std::string_view reason);
-  // Rebuilds the HID monitors once a remote adopted from discovery has finished its voice.
-  void scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
-  bool toggleLongRecording();
-  void cancelPendingCommonPhraseButtonActions();
-  // Runs an action the coordinator carries out itself; true when it did
-  // (BridgeAppModelSessionBookkeeping.cpp).
-  bool performInternalAction(ButtonAction action, std::string_view source);
-  // The two time-outs of a long recording, each acting only in the generation it was armed
-  // for: 5.0 s for the remote to start streaming, 2.0 s for it to stop once asked to close.
-  void scheduleLongRecordingOpenTimeout(std::uint64_t generation);
-  void scheduleLongRecordingCloseTimeout(std::uint64_t generation);
-  void stopLongRecording(std::string_view reason);
-  void finishAppleRemoteAppSwitcher(std::string_view reason, bool confirmed);
-  // The six counters of the coordinator's switcher and the milliseconds since it opened.
-  std::string appleRemoteAppSwitcherSummary() const;
-  // Forgets the switcher operation and zeroes its counters; the operation counter stays.
-  void resetAppleRemoteAppSwitcherDiagnostics();
-  // One visibility probe after a confirmed finish (index 0 to 3, at 0, 150, 500 and 1000 ms);
-  // each but the last schedules the next with the target it found.
-  void scheduleAppleRemoteAppSwitcherVisibilityProbe(
-      const std::string& operationID, const std::string& origin, const std::string& summary,
-      std::size_t probeIndex, std::optional<std::string> targetBundleIdentifier);
-
-  // ---- Configured button interactions (BridgeAppModelConfiguredButtons.cpp) ----
-
-  // Carries out a recognised trigger's action; true when it was carried out.
-  using ConfiguredActionPerformer =
-      std::function<bool(ButtonTrigger, const ConfiguredButtonAction&)>;
-  // The action a trigger runs now: the action hook's answer, else the stored binding, with a
-  // shortcut action that has no shortcut made the disabled action.
-  ConfiguredButtonAction resolvedConfiguredAction(
-      RemoteButton button, ButtonTrigger trigger,
-      const std::optional<lumaro::Uuid>& profileID) const;
-  // What a press of the button captures: the settings' snapshot with the resolved actions a
-  // held key may use, and a hold-down mode that its binding blocks run as once.
-  RemoteButtonInteractionSnapshot buttonInteractionSnapshot(
-      RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const;
-  // One press or release edge of a source whose edges the coordinator recognises itself (the
-  // Chromecast, companion and Siri remotes); one interaction controller per source key.
-  // `perform` is kept by the controller until the interaction ends.
-  void handleConfiguredButtonInteraction(RemoteButtonPhase phase, RemoteButton button,
-                                         const std::optional<lumaro::Uuid>& profileID,
-                                         const std::string& source,
-                                         ConfiguredActionPerformer perform);
-  // Holds the arrow key of a hold-down mode; false for an action without one or without
-  // Accessibility trust.
-  bool beginConfiguredHold(const ConfiguredButtonAction& configured);
-  void endConfiguredHold(std::string_view reason);
-  // Carries out an external action through the action sender; true when the sender did. A
-  // failure shows the button-action failure notice.
-  bool performExternalConfiguredAction(const ConfiguredButtonAction& configured);
-  // No button profile binds an action in this system: logs the request and answers false.
-  bool performButtonProfileBoundAction(const std::optional<lumaro::Uuid>& profileID,
-                                       RemoteButton button, ButtonTrigger trigger,
-                                       std::string_view source);
-  // What every Xiaomi HID monitor calls for its actions, holds and hold targets.
-  HIDMonitorActionHandlers& hidMonitorActionHandlers();
-  class HIDActionHandlers;
-  // Shows the short warning of a failed button action on a later turn of the main queue
-  // (BridgeAppModelButtonActionFailureNotice.cpp).
-  void presentButtonActionFailureNotice();
 
   // ---- Transcripts and recordings: helpers ----
 
@@ -837,8 +698,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   // The services, the platform, the process and the queue factory; the references in it
   // outlive the coordinator.
   BridgeAppModelDependencies dependencies_;
-  // Performs external actions: the injected sender, else the coordinator's own dispatcher.
-  ExternalActionSender externalActionSender_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
 
@@ -852,11 +711,14 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   class AudioPathPortAdapter;
   class BluetoothRemotesPortAdapter;
+  class ButtonRoadPortAdapter;
   std::unique_ptr<CoordinatorDiagnosticRecorder> diagnostics_;
   std::unique_ptr<AudioPathPortAdapter> audioPathPort_;
   std::unique_ptr<BluetoothRemotesPortAdapter> bluetoothRemotesPort_;
+  std::unique_ptr<ButtonRoadPortAdapter> buttonRoadPort_;
   std::unique_ptr<AudioPath> audioPath_;
   std::unique_ptr<BluetoothRemotes> bluetoothRemotes_;
+  std::unique_ptr<ButtonRoad> buttonRoad_;
 
   // ---- Collaborators made by the constructor, in the order it makes them ----
 
@@ -869,14 +731,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<lumaro_mac_remote_core::PhoneRemoteServer> phoneRemoteServer_;
   std::unique_ptr<lumaro_mac_remote_core::WatchBluetoothRemoteServer> watchBluetoothServer_;
   std::unique_ptr<lumaro_mac_remote_core::WebRemoteRelayClient> webRemoteClient_;
-  std::unique_ptr<RemoteVoiceFunctionMapper> voiceFunctionMapper_;
-  std::unique_ptr<RemoteNativeKeyMapper> remoteNativeKeyMapper_;
-  std::unique_ptr<RemoteNativeKeyMapper> siriNativeKeyMapper_;
-  std::unique_ptr<RemoteNativeKeyMapper> chromecastNativeKeyMapper_;
-  std::unique_ptr<KeyboardEventTapSuppressor> hidEventSuppressor_;
-  std::unique_ptr<AppSwitcherSession> appleRemoteAppSwitcherSession_;
-  // The touch feedback overlay's state: kept for the coordinator's life, nothing called on it.
-  std::unique_ptr<SiriRemoteCursorFeedbackController> siriRemoteCursorFeedback_;
   // Where the stored recordings are reloaded, off the main queue.
   std::unique_ptr<lumaro::WorkQueue> recordingReloadQueue_;
 
@@ -900,7 +754,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<VoiceKeySessionState> voiceKey_;
   std::unique_ptr<CompanionRemoteState> companion_;
   std::unique_ptr<BluetoothVoiceState> bluetoothVoice_;
-  std::unique_ptr<ButtonRoadState> buttons_;
   std::unique_ptr<SiriRemoteState> siriRemote_;
   std::unique_ptr<ChromecastRemoteState> chromecast_;
   std::unique_ptr<LifecycleState> lifecycle_;

@@ -25,9 +25,9 @@
 #include "Kestrune/model/VoiceSessionTiming.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
@@ -218,11 +218,7 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
   stream.pendingBluetoothVoiceStopRequested = false;
   cancelPendingCommandVoiceAudio("remote_stop");
 
-  if (!finishRequestedLongRecording("remote_stop") &&
-      companion_->longRecordingCloseTimer.isPending()) {
-    companion_->longRecordingCloseTimer.cancel();
-    lumaro::writeLog("LONG RECORDING close_confirmed");
-  }
+  buttonRoad_->longRecordingVoiceDidStop();
   voiceFnTapSession().stopVoice();
 
   const std::uint64_t trace = stream.activeBluetoothVoiceTraceID.value_or(0);
@@ -323,10 +319,7 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
   if (audioPath_->isSystemSuspended()) {
     audioPath_->releaseVirtualAudioOutputIfUnused("system_suspended_after_bluetooth_voice", false);
   }
-  if (buttons_->hidMonitorRebuildPending && lifecycle_->started &&
-      settings().customMappingEnabled.get()) {
-    scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
-  }
+  buttonRoad_->resumeDeferredHIDMonitorRebuild();
 }
 
 void BridgeAppModel::finishBluetoothVoiceDrain(std::uint64_t bridgeSerial, std::uint64_t trace,
@@ -354,7 +347,7 @@ void BridgeAppModel::endBluetoothVoiceAfterBridgeNotReady() {
   }
   endVoiceSessionIfNeeded(false);
 
-  finishRequestedLongRecording("bluetooth_not_ready");
+  buttonRoad_->finishRequestedLongRecording("bluetooth_not_ready");
 }
 
 }  // namespace kestrune

@@ -27,6 +27,7 @@
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
@@ -153,12 +154,12 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
 
   if (!usesHardwareVoiceKey(settings().voiceKeyMode.get(),
                             settings().voiceFnTapModeEnabled.get())) {
-    applyHIDSettings(false, true);
+    buttonRoad_->applyHIDSettings(false, true);
   }
   const VoiceKeyMode mode = settings().voiceKeyMode.get();
   const std::string modeText(lumaro::toRaw(mode));
   if (!usesHardwareVoiceKey(mode, settings().voiceFnTapModeEnabled.get()) &&
-      !voiceFunctionMapper_->isVoiceKeyNeutralized()) {
+      !buttonRoad_->voiceFunctionMapper().isVoiceKeyNeutralized()) {
     bridge.requestMicrophoneClose();
     rejectBluetoothStream(diagnostics, ATVVStartRejection::voiceKeyNotNeutralized);
     lumaro::writeLog("ATVV STREAM rejected reason=voice_key_not_neutralized mode=" + modeText);
@@ -245,11 +246,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
   });
 
   audioPath_->cancelVirtualAudioReleaseIfPending("bluetooth_voice_start", "required_again");
-  CompanionRemoteState& companion = *companion_;
-  if (companion.longRecordingRequested) {
-    companion.longRecordingOpenTimer.cancel();
-    lumaro::writeLog("LONG RECORDING started");
-  }
+  buttonRoad_->longRecordingVoiceDidStart();
   voiceFnTapSession().startVoice();
   beginVoiceSessionIfNeeded(diagnostics ? std::optional(diagnostics->operationID()) : std::nullopt);
 
@@ -310,7 +307,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
     if (!diagnostics->isFinalized()) {
       const VoiceKeyMode contextMode = settings().voiceKeyMode.get();
       const bool fnTap = settings().voiceFnTapModeEnabled.get();
-      const RemoteVoiceFunctionMapper& mapper = *voiceFunctionMapper_;
+      const RemoteVoiceFunctionMapper& mapper = buttonRoad_->voiceFunctionMapper();
       const std::optional<bool> readback = mapper.voiceMappingReadbackMatched();
       inputs.voiceKeyContextFields =
           "voice_key_mode=" + std::string(lumaro::toRaw(contextMode)) +
@@ -323,7 +320,8 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
            : *readback ? "matched"
                        : "mismatched") +
           " voice_mapping_services=" + std::to_string(mapper.matchedServiceCount()) +
-          " fn_event_tap_running=" + std::string(logtext::flag(hidEventSuppressor_->isRunning()));
+          " fn_event_tap_running=" +
+          std::string(logtext::flag(buttonRoad_->nativeEventTapRunning()));
       diagnostics->log(
           "ATVV AUDIO diagnostic operation_id=" + std::to_string(diagnostics->operationID()) +
           " phase=trigger_context " + inputs.voiceKeyContextFields +

@@ -17,6 +17,7 @@
 #include "Kestrune/model/AudioPathRecords.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
@@ -36,7 +37,7 @@ void BridgeAppModel::installCallbacks() {
   settings().onInteractionModeChanged =
       [this, alive = lifetime_.watch()](std::optional<lumaro::Uuid> profile) {
         if (alive) {
-          cancelButtonMappingInteractions(profile, true, "mapping_changed");
+          buttonRoad_->cancelButtonMappingInteractions(profile, true, "mapping_changed");
         }
       };
   dependencies_.macroFeature.attachBindings(settings(), [](std::optional<lumaro::Uuid>) {});
@@ -79,11 +80,11 @@ void BridgeAppModel::installCallbacks() {
   // 12 and 13, on the facade and on its HID monitor alike.
   const ChromecastPrepareNativeInput prepare =
       [this, alive = lifetime_.watch()](const std::vector<std::uint64_t>& sources) {
-        return alive && chromecastNativeKeyMapper_->prepare(sources);
+        return alive && buttonRoad_->chromecastNativeKeyMapper().prepare(sources);
       };
   const ChromecastRestoreNativeInput restore = [this, alive = lifetime_.watch()] {
     if (alive) {
-      chromecastNativeKeyMapper_->restore();
+      buttonRoad_->chromecastNativeKeyMapper().restore();
     }
   };
   chromecast.prepareNativeInput = prepare;

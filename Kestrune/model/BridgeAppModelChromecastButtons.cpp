@@ -16,6 +16,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
@@ -69,22 +70,15 @@ void BridgeAppModel::handleChromecastControlEvent(const ChromecastRemoteControlE
     published_->activeChromecastControlIDs = remote.chromecastPressedControls;
     return;
   }
-  const bool remapped = chromecastNativeKeyMapper_->isPrepared();
+  const bool remapped = buttonRoad_->chromecastNativeKeyMapper().isPrepared();
   if (press && remapped) {
-    const auto& readiness = published_->remoteButtonReadiness.get();
-    if (const auto found = readiness.find(profile);
-        found == readiness.end() || found->second != RemoteFunctionReadiness::ready) {
-      auto updated = readiness;
-      updated[profile] = RemoteFunctionReadiness::ready;
-      published_->remoteButtonReadiness = std::move(updated);
-      bluetoothRemotes_->logRemoteCardStatusChanges();
-    }
+    buttonRoad_->markRemoteButtonsReady(profile);
   }
   const auto countPress = [&] {
     store.recordButtonPress(UsageControl{ButtonUsageControl{button}},
                             UsageEventSource::bluetoothRemote, clock_.now(),
                             lumaro::platform::Calendar::current());
-    published_->lastRemoteButtonPress = button;
+    buttonRoad_->noteRemoteButtonPress(button);
   };
   if (capture) {
     selectRemoteProfile(profile);
@@ -124,7 +118,7 @@ void BridgeAppModel::handleChromecastControlEvent(const ChromecastRemoteControlE
 
 void BridgeAppModel::handleChromecastButton(RemoteButton button, RemoteButtonPhase phase,
                                             const lumaro::Uuid& profileID) {
-  if (handleButtonGestureLearning(phase, button, profileID, std::nullopt)) {
+  if (buttonRoad_->handleButtonGestureLearning(phase, button, profileID, std::nullopt)) {
     return;
   }
   if (macroFeature().isEditorActive.get()) {
@@ -132,7 +126,7 @@ void BridgeAppModel::handleChromecastButton(RemoteButton button, RemoteButtonPha
                      std::string(lumaro::toRaw(phase)) + " path=binding_editor_capture");
     return;
   }
-  handleConfiguredButtonInteraction(
+  buttonRoad_->handleConfiguredButtonInteraction(
       phase, button, profileID, chromecastActionSource(profileID),
       [this, alive = lifetime_.watch(), button, profileID](ButtonTrigger trigger,
                                                            const ConfiguredButtonAction& action) {
@@ -146,7 +140,7 @@ bool BridgeAppModel::performChromecastConfiguredAction(
   const std::string source = chromecastActionSource(profileID);
   const std::string head = "button=" + std::string(lumaro::toRaw(button)) +
                            " trigger=" + std::string(lumaro::toRaw(trigger));
-  if (performButtonProfileBoundAction(profileID, button, trigger, source)) {
+  if (buttonRoad_->performButtonProfileBoundAction(profileID, button, trigger, source)) {
     lumaro::writeLog("CHROMECAST ACTION " + head + " action=private_feature");
     return true;
   }
@@ -166,14 +160,14 @@ bool BridgeAppModel::performChromecastConfiguredAction(
   const std::string actionText(lumaro::toRaw(chosen.action));
   if (chosen.action == ButtonAction::toggleLongRecording ||
       chosen.action == ButtonAction::openCommonPhrases) {
-    const bool handled = performInternalAction(chosen.action, source);
+    const bool handled = buttonRoad_->performInternalAction(chosen.action, source);
     lumaro::writeLog("CHROMECAST ACTION " + head + " action=" + actionText +
                      " handled=" + std::string(logtext::flag(handled)));
     return handled;
   }
   lumaro::platform::Accessibility& accessibility = dependencies_.platform.accessibility;
   if (accessibility.isProcessTrusted()) {
-    if (performExternalConfiguredAction(chosen)) {
+    if (buttonRoad_->performExternalConfiguredAction(chosen)) {
       lumaro::writeLog("CHROMECAST ACTION phase=completed result=dispatched " + head +
                        " action=" + actionText);
       return true;
@@ -209,7 +203,7 @@ void BridgeAppModel::setK4HCIEnabled(bool enabled) {
   refreshK4HCIAvailability(std::nullopt);
   if (enabled && settings().chromecastHCIButtonsEnabled.get() && canUseK4HCI() &&
       !chromecastFeature().hciRequested) {
-    authorizeK4HCI(currentHIDPermissions());
+    authorizeK4HCI(buttonRoad_->currentHIDPermissions());
   }
 }
 
@@ -218,7 +212,8 @@ void BridgeAppModel::authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& 
   if (!settings().chromecastHCIButtonsEnabled.get() || !canUseK4HCI() || chromecast.hciRequested) {
     return;
   }
-  const HIDPermissionSnapshot granted = permissions ? *permissions : currentHIDPermissions();
+  const HIDPermissionSnapshot granted =
+      permissions ? *permissions : buttonRoad_->currentHIDPermissions();
   if (!granted.inputMonitoringGranted || !granted.accessibilityGranted) {
     updateK4HCIStatus(K4T4THCIStatus::permissionRequired);
     return;

@@ -18,8 +18,8 @@
 #include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/remote_profiles/RemoteDeviceNamePolicy.h"
@@ -143,11 +143,8 @@ void BridgeAppModel::disconnectChromecastProfile(std::string_view reason) {
 }
 
 void BridgeAppModel::forgetChromecastButtonReadiness() {
-  if (const auto& profile = chromecast_->chromecastProfileID;
-      profile && published_->remoteButtonReadiness->contains(*profile)) {
-    auto readiness = published_->remoteButtonReadiness.get();
-    readiness.erase(*profile);
-    published_->remoteButtonReadiness = std::move(readiness);
+  if (const auto& profile = chromecast_->chromecastProfileID) {
+    buttonRoad_->forgetRemoteButtonReadiness(*profile);
   }
 }
 
@@ -193,7 +190,8 @@ void BridgeAppModel::refreshK4HCIAvailability(
     updateK4HCIStatus(K4T4THCIStatus::mappingRequired);
     return;
   }
-  const HIDPermissionSnapshot granted = permissions ? *permissions : currentHIDPermissions();
+  const HIDPermissionSnapshot granted =
+      permissions ? *permissions : buttonRoad_->currentHIDPermissions();
   if (!granted.inputMonitoringGranted || !granted.accessibilityGranted) {
     stopK4HCIChannel();
     updateK4HCIStatus(K4T4THCIStatus::permissionRequired);
@@ -242,12 +240,12 @@ void BridgeAppModel::refreshK4HCIAvailability(
 
 void BridgeAppModel::resetChromecastButtonState(std::string_view reason) {
   ChromecastRemoteState& remote = *chromecast_;
-  if (buttons_->buttonGestureLearningProfileID == remote.chromecastProfileID) {
-    cancelButtonGestureLearning("chromecast_input_reset");
+  if (buttonRoad_->buttonGestureLearningProfileID() == remote.chromecastProfileID) {
+    buttonRoad_->cancelButtonGestureLearning("chromecast_input_reset");
   }
   if (remote.chromecastProfileID) {
-    cancelConfiguredButtonInteractions("chromecast:" + remote.chromecastProfileID->uuidString(),
-                                       reason);
+    buttonRoad_->cancelConfiguredButtonInteractions(
+        "chromecast:" + remote.chromecastProfileID->uuidString(), reason);
   }
   if (remote.chromecastPressedControls.empty() && remote.chromecastDoubleClickTimers.empty() &&
       remote.chromecastLongPressTimers.empty()) {

@@ -18,6 +18,7 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/ButtonRecords.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
@@ -231,8 +232,8 @@ bool BridgeAppModel::performMobileConfiguredAction(RemoteButton button, ButtonTr
     settings().recordButtonPress(UsageControl{ButtonUsageControl{button}}, source, clock_.now(),
                                  lumaro::platform::Calendar::current());
   };
-  if (performButtonProfileBoundAction(settings().selectedRemoteProfileID.get(), button, trigger,
-                                      phrase)) {
+  if (buttonRoad_->performButtonProfileBoundAction(settings().selectedRemoteProfileID.get(), button,
+                                                   trigger, phrase)) {
     recordPress();
     lumaro::writeLog(head + " action=private_feature");
     return true;
@@ -241,7 +242,7 @@ bool BridgeAppModel::performMobileConfiguredAction(RemoteButton button, ButtonTr
   const std::string actionText(lumaro::toRaw(configured.action));
   if (configured.action == ButtonAction::toggleLongRecording ||
       configured.action == ButtonAction::openCommonPhrases) {
-    const bool handled = performInternalAction(configured.action, phrase);
+    const bool handled = buttonRoad_->performInternalAction(configured.action, phrase);
     if (handled) {
       recordPress();
     }
@@ -254,7 +255,7 @@ bool BridgeAppModel::performMobileConfiguredAction(RemoteButton button, ButtonTr
     accessibility.isProcessTrustedWithPrompt();
     return false;
   }
-  if (!performExternalConfiguredAction(configured)) {
+  if (!buttonRoad_->performExternalConfiguredAction(configured)) {
     return false;
   }
   recordPress();

@@ -11,10 +11,9 @@
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/companion/NearbyRemoteLifecycle.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
-#include "Kestrune/keyboard_output/AppSwitcherSession.h"
 #include "Kestrune/keyboard_output/KeyboardContext.h"
 #include "Kestrune/keyboard_output/KeyboardEventTapSuppressor.h"
-#include "Kestrune/keyboard_output/KeyboardKeyPosters.h"
+#include "Kestrune/keyboard_output/KeyboardInjector.h"
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/mac_microphone/MacMicrophoneShortcut.h"
 #include "Kestrune/mac_microphone/MacMicrophoneVoiceKeyMonitor.h"
@@ -23,9 +22,10 @@
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/button_road/SiriRemoteAppSwitcher.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
@@ -33,7 +33,6 @@
 #include "Kestrune/model/state/OutputRecordsState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
-#include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -63,27 +62,22 @@ constexpr std::string_view kRecordingReloadQueueLabel = "Kestrune.recordingAsset
 
 }  // namespace
 
-// The monitors and the interaction controllers are complete here.
-ButtonRoadState::ButtonRoadState() = default;
-ButtonRoadState::~ButtonRoadState() = default;
-
 BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
     : dependencies_(std::move(dependencies)),
       mainQueue_(dependencies_.mainQueue),
       clock_(dependencies_.mainQueue.clock()) {
   anyThreadWatch_ = lifetime_.watch();
-  // The sender the caller chose, else this coordinator's own dispatcher; both act only while it
-  // lives.
-  if (dependencies_.externalActionSender) {
-    externalActionSender_ = *dependencies_.externalActionSender;
-  } else {
-    externalActionSender_ =
-        [this, alive = lifetime_.watch()](
-            ButtonAction action, const std::optional<CustomKeyboardShortcut>& shortcut,
-            const std::optional<CustomApplicationProfile>& profile, bool focusApplication) {
-          return alive && dispatchExternalAction(action, shortcut, profile, focusApplication);
-        };
-  }
+  // The sender the caller chose, else this coordinator's own dispatcher: the keyboard and action
+  // output the application built.
+  ExternalActionSender externalActionSender =
+      dependencies_.externalActionSender
+          ? *dependencies_.externalActionSender
+          : ExternalActionSender(
+                [&injector = dependencies_.keyboardInjector](
+                    ButtonAction action, const std::optional<CustomKeyboardShortcut>& shortcut,
+                    const std::optional<CustomApplicationProfile>& profile, bool focusApplication) {
+                  return injector.send(action, shortcut, profile, focusApplication);
+                });
   const BridgeAppModelPlatform& platform = dependencies_.platform;
   KeyboardContext& keyboard = dependencies_.keyboard;
 
@@ -142,14 +136,17 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
   webRemoteClient_ = std::make_unique<lumaro_mac_remote_core::WebRemoteRelayClient>();
 
   // 6. The voice-function mapper over the Xiaomi remote's services.
-  voiceFunctionMapper_ = std::make_unique<RemoteVoiceFunctionMapper>(
+  auto voiceFunctionMapper = std::make_unique<RemoteVoiceFunctionMapper>(
       RemoteVoiceFunctionMapper::xiaomiServiceProvider(platform.hidEventSystem),
       dependencies_.sharedLog);
 
   // 7. The three native-key mappers, each reading its recovery record as it is made.
-  remoteNativeKeyMapper_ = makeNativeKeyMapper(xiaomiNativeKeyFamily());
-  siriNativeKeyMapper_ = makeNativeKeyMapper(siriRemoteNativeKeyFamily());
-  chromecastNativeKeyMapper_ = makeNativeKeyMapper(chromecastNativeKeyFamily());
+  std::unique_ptr<RemoteNativeKeyMapper> remoteNativeKeyMapper =
+      makeNativeKeyMapper(xiaomiNativeKeyFamily());
+  std::unique_ptr<RemoteNativeKeyMapper> siriNativeKeyMapper =
+      makeNativeKeyMapper(siriRemoteNativeKeyFamily());
+  std::unique_ptr<RemoteNativeKeyMapper> chromecastNativeKeyMapper =
+      makeNativeKeyMapper(chromecastNativeKeyFamily());
 
   // 8. Voice key and session, companion, Bluetooth bridges and stream trace, with the voice
   //    buffers at their capacities.
@@ -157,10 +154,10 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
   companion_ = std::make_unique<CompanionRemoteState>();
   bluetoothVoice_ = std::make_unique<BluetoothVoiceState>();
 
-  // 9. The native-event suppressor, the button road, the application switcher and the touch
-  //    feedback overlay of the Siri Remote, then the Siri Remote, Chromecast, permission,
-  //    learning and lifecycle state.
-  hidEventSuppressor_ =
+  // 9. The native-event suppressor, the application switcher and the touch feedback overlay of
+  //    the Siri Remote, then the Siri Remote's voice, Chromecast, Mac-microphone and lifecycle
+  //    state.
+  auto hidEventSuppressor =
       std::make_unique<KeyboardEventTapSuppressor>(KeyboardEventTapSuppressor::Dependencies{
           .events = platform.inputEvents,
           .eventTapRunLoop = keyboard.eventTapRunLoop(),
@@ -169,22 +166,16 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .clock = clock_,
           .logger = dependencies_.sharedLog,
       });
-  buttons_ = std::make_unique<ButtonRoadState>();
-  appleRemoteAppSwitcherSession_ = std::make_unique<AppSwitcherSession>(
-      [&events = platform.inputEvents](std::uint16_t keyCode, bool keyDown, std::uint64_t flags) {
-        return postKeyState(events, keyCode, keyDown, flags);
-      },
-      mainQueue_, dependencies_.pause,
-      [this, alive = lifetime_.watch()](std::string line) {
-        if (!alive) {
-          return;
-        }
-        const auto& operation = siriRemote_->appleRemoteAppSwitcherOperationID;
-        lumaro::writeLog("APPLE REMOTE APP SWITCHER EVENT operation_id=" +
-                         (operation ? std::to_string(*operation) : std::string("none")) + " " +
-                         line);
-      });
-  siriRemoteCursorFeedback_ =
+  auto appSwitcher = std::make_unique<SiriRemoteAppSwitcher>(SiriRemoteAppSwitcher::Services{
+      .mainQueue = mainQueue_,
+      .inputEvents = platform.inputEvents,
+      .pause = dependencies_.pause,
+      .workspace = platform.workspace,
+      .accessibility = platform.accessibility,
+      .windowList = platform.windowList,
+      .willFinish = [this] { (void)siriRemoteFeature(); },
+  });
+  auto siriRemoteCursorFeedback =
       std::make_unique<SiriRemoteCursorFeedbackController>(lumaro::sharedLineLogger());
   siriRemote_ = std::make_unique<SiriRemoteState>();
   chromecast_ = std::make_unique<ChromecastRemoteState>();
@@ -258,6 +249,45 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .remoteRecoveryStates = published_->remoteRecoveryStates,
       },
       *bluetoothRemotesPort_);
+  // The button road, with the mappers, the suppressor and the Siri Remote's switcher and touch
+  // feedback made above.
+  buttonRoadPort_ = std::make_unique<ButtonRoadPortAdapter>(*this);
+  buttonRoad_ = std::make_unique<ButtonRoad>(
+      ButtonRoad::Services{
+          .settings = settings(),
+          .macroFeature = dependencies_.macroFeature,
+          .mainQueue = mainQueue_,
+          .random = dependencies_.random,
+          .platform = platform,
+          .keyboard = keyboard,
+          .permissionPoll = dependencies_.permissionPoll,
+          .hidMonitorHost = dependencies_.hidMonitorHost,
+          .hidReportThreadHooks = dependencies_.hidReportThreadHooks,
+          .sharedLog = dependencies_.sharedLog,
+          .preferredLanguageTexts = dependencies_.preferredLanguageTexts,
+          .notices = dependencies_.notices,
+          .customApplicationURLResolver = dependencies_.customApplicationURLResolver,
+          .externalActionSender = std::move(externalActionSender),
+          .diagnostics = *diagnostics_,
+          .voiceFunctionMapper = std::move(voiceFunctionMapper),
+          .remoteNativeKeyMapper = std::move(remoteNativeKeyMapper),
+          .siriNativeKeyMapper = std::move(siriNativeKeyMapper),
+          .chromecastNativeKeyMapper = std::move(chromecastNativeKeyMapper),
+          .hidEventSuppressor = std::move(hidEventSuppressor),
+          .appSwitcher = std::move(appSwitcher),
+          .siriRemoteCursorFeedback = std::move(siriRemoteCursorFeedback),
+      },
+      *published_,
+      ButtonRoad::Writes{
+          .hidStatus = published_->hidStatus,
+          .activeRemoteButtons = published_->activeRemoteButtons,
+          .lastRemoteButtonPress = published_->lastRemoteButtonPress,
+          .remoteButtonReadiness = published_->remoteButtonReadiness,
+          .buttonGestureLearningStatus = published_->buttonGestureLearningStatus,
+          .buttonGestureLearningResult = published_->buttonGestureLearningResult,
+          .voiceKeyCompatibilityWarning = published_->voiceKeyCompatibilityWarning,
+      },
+      *buttonRoadPort_);
 
   // 15. The callbacks, in their order; the two settings switches deliver their values at once.
   recordingReloadQueue_ = dependencies_.makeWorkQueue(kRecordingReloadQueueLabel);
@@ -274,6 +304,7 @@ BridgeAppModelRoles BridgeAppModel::roles() {
   return BridgeAppModelRoles{
       .audioPath = *audioPath_,
       .bluetoothRemotes = *bluetoothRemotes_,
+      .buttonRoad = *buttonRoad_,
   };
 }
 

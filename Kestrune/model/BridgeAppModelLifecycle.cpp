@@ -15,10 +15,6 @@
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
-#include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
-#include "Kestrune/keyboard_output/KeyboardContext.h"
-#include "Kestrune/keyboard_output/KeyboardEventTapSuppressor.h"
-#include "Kestrune/keyboard_output/KeyboardHoldExecution.h"
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/mac_microphone/MacMicrophoneShortcut.h"
 #include "Kestrune/mac_microphone/MacMicrophoneVoiceKeyMonitor.h"
@@ -27,18 +23,15 @@
 #include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "Kestrune/model/state/OutputRecordsState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
-#include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
-#include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
-#include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Kestrune/voice_session/RecordingAssetCoordinator.h"
@@ -96,7 +89,7 @@ void BridgeAppModel::startIfNeeded() {
     lifecycle.buttonLifecycleObservers.push_back(
         notices.addObserver(notification, mainQueue_, [this, alive = lifetime_.watch()] {
           if (alive) {
-            cancelEveryButtonInteraction("environment_changed");
+            buttonRoad_->cancelEveryButtonInteraction("environment_changed");
           }
         }));
   }
@@ -109,16 +102,6 @@ void BridgeAppModel::startIfNeeded() {
 
   lumaro::writeLog("APP START version=" +
                    dependencies_.bundle.shortVersion().value_or("development"));
-}
-
-void BridgeAppModel::cancelEveryButtonInteraction(std::string_view reason) {
-  cancelConfiguredButtonInteractions({}, reason);
-  for (auto& [identifier, monitor] : buttons_->hidMonitors) {
-    monitor->buttonInteractions().cancelAll(reason);
-  }
-  if (buttons_->discoveryHIDMonitor) {
-    buttons_->discoveryHIDMonitor->buttonInteractions().cancelAll(reason);
-  }
 }
 
 void BridgeAppModel::toggleMacMicrophone(MacMicrophoneEntry entry) {
@@ -143,17 +126,12 @@ void BridgeAppModel::toggleMacMicrophone(MacMicrophoneEntry entry) {
 }
 
 void BridgeAppModel::stop() {
-  ButtonRoadState& buttons = *buttons_;
   LifecycleState& lifecycle = *lifecycle_;
 
   // Safe to repeat: the delegate and the will-terminate observer may both stop.
-  if (buttons.hidMonitorRebuildWorkItem.isPending()) {
-    lumaro::writeLog("HID MONITOR REBUILD phase=cancelled reason=app_stop");
-  }
-  buttons.hidMonitorRebuildWorkItem.cancel();
-  buttons.hidMonitorRebuildPending = false;
-  cancelConfiguredButtonInteractions({}, "app_stop");
-  dependencies_.keyboard.holdExecution().release("app_stop");
+  buttonRoad_->cancelHIDMonitorRebuild("app_stop");
+  buttonRoad_->cancelConfiguredButtonInteractions({}, "app_stop");
+  buttonRoad_->endConfiguredHold("app_stop");
   lifecycle.buttonLifecycleObservers.clear();
   macMicrophone_->macMicrophoneShortcutSubscription.reset();
   macMicrophoneHotKey_->registerShortcut(std::nullopt);
@@ -170,11 +148,11 @@ void BridgeAppModel::stop() {
   }
   lifecycle.started = false;
   audioPath_->stopClosedDisplayRemoteInput();
-  cancelHIDMappingRecovery("app_stop");
+  buttonRoad_->cancelHIDMappingRecovery("app_stop");
   const bool startupWasPending = audioPath_->retireAudioStartupAndRecovery();
   audioPath_->stopObservingAudioHardware();
   audioPath_->cancelTestToneIfNeeded(LocalizedMessage{"app.status.stopped", {}}, "app_stop");
-  stopLongRecording("app_stop");
+  buttonRoad_->stopLongRecording("app_stop");
   voiceInputDestinationCoordinator().cancelPendingRequest();
   voiceFnTapSession().shutdown();
   stopBluetoothAndChromecastRoads();
@@ -184,14 +162,11 @@ void BridgeAppModel::stop() {
   voiceKey_->voiceSessionUsageSource.reset();
   voiceKey_->voiceSessionApplicationName.reset();
   releaseVoiceKeyIfNeeded(nullptr);
-  stopHIDMonitors();
+  buttonRoad_->stopHIDMonitors();
 
   audioPath_->releaseOutputForStop(startupWasPending);
 
-  voiceFunctionMapper_->restore();
-  remoteNativeKeyMapper_->restore();
-  siriNativeKeyMapper_->restore();
-  chromecastNativeKeyMapper_->restore();
+  buttonRoad_->restoreNativeKeys();
   lifecycle.terminationObserver.reset();
   lumaro::writeLog("APP STOP");
 }
@@ -281,35 +256,6 @@ void BridgeAppModel::stopRecordingPlayback(std::string_view reason) {
   }
 }
 
-void BridgeAppModel::cancelHIDMappingRecovery(std::string_view reason) {
-  ButtonRoadState& buttons = *buttons_;
-  if (!buttons.hidMappingRecoveryWorkItem.isPending() && buttons.hidMappingRecoveryAttempt < 1) {
-    return;
-  }
-  ++buttons.hidMappingRecoveryGeneration;
-  buttons.hidMappingRecoveryWorkItem.cancel();
-  const int attempt = std::exchange(buttons.hidMappingRecoveryAttempt, 0);
-  lumaro::writeLog("HID MAPPING RECOVERY cancelled reason=" + std::string(reason) +
-                   " attempt=" + std::to_string(attempt));
-}
-
-void BridgeAppModel::stopLongRecording(std::string_view reason) {
-  CompanionRemoteState& companion = *companion_;
-  if (!companion.longRecordingRequested) {
-    return;
-  }
-  companion.longRecordingRequested = false;
-  const std::uint64_t generation = ++companion.longRecordingGeneration;
-  cancelLongRecordingTimers();
-  XiaomiBluetoothBridge* bridge = selectedBluetoothBridge();
-  const bool closeWritten = bridge != nullptr && bridge->requestMicrophoneClose();
-  if (voiceKey_->bluetoothVoiceActive) {
-    scheduleLongRecordingCloseTimeout(generation);
-  }
-  lumaro::writeLog("LONG RECORDING stopping reason=" + std::string(reason) +
-                   " close_written=" + (closeWritten ? "true" : "false"));
-}
-
 void BridgeAppModel::cancelVoiceSessionWarningTracking() {
   VoiceKeySessionState& voiceKey = *voiceKey_;
   ++voiceKey.voiceSessionWarningGeneration;
@@ -322,21 +268,6 @@ void BridgeAppModel::cancelVoiceSessionWarningTracking() {
     lumaro::writeLog("UI VOICE_WARNING phase=completed result=reset cause=session_end");
   }
   published_->voiceSessionWarningLevel = VoiceSessionWarningLevel::none;
-}
-
-void BridgeAppModel::stopHIDMonitors() {
-  ButtonRoadState& buttons = *buttons_;
-  for (auto& [identifier, monitor] : buttons.hidMonitors) {
-    monitor->stop();
-  }
-  if (buttons.discoveryHIDMonitor) {
-    buttons.discoveryHIDMonitor->stop();
-  }
-  buttons.hidMonitors.clear();
-  published_->remoteButtonReadiness = std::map<lumaro::Uuid, RemoteFunctionReadiness>{};
-  buttons.discoveryHIDMonitor.reset();
-  hidEventSuppressor_->stop();
-  published_->activeRemoteButtons = std::set<RemoteButton>{};
 }
 
 }  // namespace kestrune

@@ -23,6 +23,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
@@ -158,7 +159,7 @@ bool BridgeAppModel::isMacMicrophoneBusy() const {
       audioPath_->isSystemSuspended() || bluetoothVoice_->pendingBluetoothVoiceStartIdentifier ||
       siriRemote_->pendingAppleRemoteVoiceStart || chromecast_->pendingChromecastVoiceStart ||
       companion.pendingMobileVoiceStartSource || companion.mobileVoiceLifecycle.stoppingSource ||
-      companion.longRecordingRequested || !voiceKey_->voiceKeyLatch.owners.empty()) {
+      buttonRoad_->longRecordingRequested() || !voiceKey_->voiceKeyLatch.owners.empty()) {
     return true;
   }
   // The tap session is idle until it is first made.

@@ -4,24 +4,36 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include "Foundation/EnumTable.h"
+#include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/SystemAudioSuspensionState.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/companion/NearbyRemoteLifecycle.h"
-#include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
+#include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
+#include "Kestrune/model/VoiceKeySessionPreservationPolicy.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
+#include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
+#include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
+#include "Kestrune/voice_session/UsageEventSource.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
+#include "Kestrune/voice_session/VoiceInputDestinationCoordinator.h"
 
 namespace kestrune {
 
@@ -59,7 +71,7 @@ void BridgeAppModel::AudioPathPortAdapter::stopMacMicrophone(MacMicrophoneFailur
 }
 
 void BridgeAppModel::AudioPathPortAdapter::stopLongRecording(std::string_view reason) {
-  model_.stopLongRecording(reason);
+  model_.buttonRoad_->stopLongRecording(reason);
 }
 
 void BridgeAppModel::AudioPathPortAdapter::outputReadinessDidChange() {
@@ -99,12 +111,6 @@ void BridgeAppModel::AudioPathPortAdapter::recoverBluetoothVoiceLink(std::string
 
 // ---- The Bluetooth remotes ----
 
-namespace {
-
-constexpr std::string_view kConnectedHIDStatusPrefix = "button_mapping.status.connected";
-
-}  // namespace
-
 bool BridgeAppModel::BluetoothRemotesPortAdapter::started() const {
   return model_.lifecycle_->started;
 }
@@ -123,36 +129,25 @@ std::optional<bool> BridgeAppModel::BluetoothRemotesPortAdapter::chromecastHIDPr
 }
 
 HIDPermissionSnapshot BridgeAppModel::BluetoothRemotesPortAdapter::hidPermissions() const {
-  return model_.buttons_->appliedHIDPermissionSnapshot.value_or(model_.currentHIDPermissions());
+  return model_.buttonRoad_->hidPermissions();
 }
 
 std::optional<std::string> BridgeAppModel::BluetoothRemotesPortAdapter::hidMonitorStatusKey(
     const lumaro::Uuid& profileID) const {
-  for (const auto& [key, monitor] : model_.buttons_->hidMonitors) {
-    if (monitor->profileID() == profileID) {
-      return monitor->status().key;
-    }
-  }
-  return std::nullopt;
+  return model_.buttonRoad_->hidMonitorStatusKey(profileID);
 }
 
 std::set<lumaro::Uuid> BridgeAppModel::BluetoothRemotesPortAdapter::hidConnectedProfileIDs() const {
-  std::set<lumaro::Uuid> connected;
-  for (const auto& [key, monitor] : model_.buttons_->hidMonitors) {
-    if (monitor->profileID() && monitor->status().key.starts_with(kConnectedHIDStatusPrefix)) {
-      connected.insert(*monitor->profileID());
-    }
-  }
-  return connected;
+  return model_.buttonRoad_->hidConnectedProfileIDs();
 }
 
 bool BridgeAppModel::BluetoothRemotesPortAdapter::voiceKeyNeutralized() const {
-  return model_.voiceFunctionMapper_->isVoiceKeyNeutralized();
+  return model_.buttonRoad_->voiceFunctionMapper().isVoiceKeyNeutralized();
 }
 
 std::optional<bool> BridgeAppModel::BluetoothRemotesPortAdapter::voiceMappingReadbackMatched()
     const {
-  return model_.voiceFunctionMapper_->voiceMappingReadbackMatched();
+  return model_.buttonRoad_->voiceFunctionMapper().voiceMappingReadbackMatched();
 }
 
 std::optional<OnboardingControlSource>
@@ -163,13 +158,13 @@ BridgeAppModel::BluetoothRemotesPortAdapter::activePhysicalVoiceControlSource() 
 void BridgeAppModel::BluetoothRemotesPortAdapter::bridgeDidBecomeReady(bool newly) {
   model_.voiceFnTapSession().setSuspended(false);
   if (newly) {
-    model_.applyHIDSettings(true, true);
-    model_.scheduleHIDMappingRecoveryIfNeeded(true, true);
+    model_.buttonRoad_->applyHIDSettings(true, true);
+    model_.buttonRoad_->scheduleHIDMappingRecoveryIfNeeded(true, true);
   }
 }
 
 void BridgeAppModel::BluetoothRemotesPortAdapter::lastReadyBridgeWentAway() {
-  model_.cancelHIDMappingRecovery("bluetooth_not_ready");
+  model_.buttonRoad_->cancelHIDMappingRecovery("bluetooth_not_ready");
 }
 
 void BridgeAppModel::BluetoothRemotesPortAdapter::remoteBridgeWentAway(
@@ -212,34 +207,233 @@ void BridgeAppModel::BluetoothRemotesPortAdapter::bridgeDidStopVoice(
 
 void BridgeAppModel::BluetoothRemotesPortAdapter::remoteSelectionWillChange(
     const lumaro::Uuid& profileID) {
-  if (const auto& learning = model_.buttons_->buttonGestureLearningProfileID;
+  if (const auto& learning = model_.buttonRoad_->buttonGestureLearningProfileID();
       learning && *learning != profileID) {
-    model_.cancelButtonGestureLearning("remote_changed");
+    model_.buttonRoad_->cancelButtonGestureLearning("remote_changed");
   }
 }
 
 void BridgeAppModel::BluetoothRemotesPortAdapter::refreshAppleRemoteHIDStatus() {
-  model_.refreshAppleRemoteHIDStatus();
+  model_.buttonRoad_->refreshAppleRemoteHIDStatus();
 }
 
 void BridgeAppModel::BluetoothRemotesPortAdapter::remoteProfilesDidMerge(
     const std::map<lumaro::Uuid, lumaro::Uuid>& replacements) {
-  auto readiness = model_.published_->remoteButtonReadiness.get();
-  bool moved = false;
-  for (const auto& [dropped, kept] : replacements) {
-    if (const auto found = readiness.find(dropped); found != readiness.end()) {
-      readiness.try_emplace(kept, found->second);
-      readiness.erase(found);
-      moved = true;
-    }
-  }
-  if (moved) {
-    model_.published_->remoteButtonReadiness = std::move(readiness);
-  }
+  model_.buttonRoad_->moveProfileEntries(replacements);
 }
 
 void BridgeAppModel::BluetoothRemotesPortAdapter::reconnectChromecastRemote() {
   model_.chromecastFeature().reconnect();
+}
+
+// ---- The button road ----
+
+namespace {
+
+template <class Key>
+void cancelAllTimers(std::map<Key, lumaro::TimerSlot>& timers) {
+  for (auto& [key, timer] : timers) {
+    timer.cancel();
+  }
+  timers.clear();
+}
+
+// What the completion of another role's step needs: nothing once the coordinator is going away.
+std::function<void()> whileAlive(lumaro::LifetimeToken::Watch alive,
+                                 std::function<void()> completion) {
+  if (!completion) {
+    return {};
+  }
+  return [alive = std::move(alive), completion = std::move(completion)] {
+    if (alive) {
+      completion();
+    }
+  };
+}
+
+}  // namespace
+
+bool BridgeAppModel::ButtonRoadPortAdapter::started() const {
+  return model_.lifecycle_->started;
+}
+
+int BridgeAppModel::ButtonRoadPortAdapter::readyBluetoothBridgeCount() const {
+  return model_.bluetoothRemotes_->readyBluetoothBridgeCount();
+}
+
+XiaomiBluetoothBridge* BridgeAppModel::ButtonRoadPortAdapter::selectedBluetoothBridge() const {
+  return model_.bluetoothRemotes_->selectedBluetoothBridge();
+}
+
+std::set<lumaro::Uuid> BridgeAppModel::ButtonRoadPortAdapter::connectedSiriRemoteProfileIDs()
+    const {
+  return model_.bluetoothRemotes_->connectedSiriRemoteProfileIDs();
+}
+
+bool BridgeAppModel::ButtonRoadPortAdapter::bluetoothVoiceActive() const {
+  return model_.voiceKey_->bluetoothVoiceActive;
+}
+
+bool BridgeAppModel::ButtonRoadPortAdapter::mobileVoiceActive() const {
+  return model_.companion_->mobileVoiceLifecycle.activeSource.has_value();
+}
+
+bool BridgeAppModel::ButtonRoadPortAdapter::voiceKeyHeld() const {
+  return !model_.voiceKey_->voiceKeyLatch.owners.empty();
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::connectBluetoothIdentifier(
+    const lumaro::Uuid& identifier) {
+  model_.bluetoothRemotes_->connectBluetoothIdentifier(identifier, false);
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::selectRemoteProfile(const lumaro::Uuid& profileID) {
+  model_.bluetoothRemotes_->selectRemoteProfile(profileID);
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::remoteButtonReadinessDidChange() {
+  model_.bluetoothRemotes_->logRemoteCardStatusChanges();
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::openPrivacyPane(std::string_view anchor) {
+  model_.bluetoothRemotes_->openPrivacyPane(anchor);
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::applyAudioSettings(std::string reason) {
+  model_.applyAudioSettings(std::move(reason));
+}
+
+bool BridgeAppModel::ButtonRoadPortAdapter::audioOutputReady() const {
+  return model_.audioPath_->output().isReady();
+}
+
+bool BridgeAppModel::ButtonRoadPortAdapter::adoptReadyAudioOutput() {
+  return model_.audioPath_->adoptReadyOutput();
+}
+
+std::string BridgeAppModel::ButtonRoadPortAdapter::audioOutputDiagnosticState() const {
+  return model_.audioPath_->output().diagnosticState();
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::configureAudioOutput(
+    std::string reason, std::function<void(bool ready)> completion) {
+  model_.audioPath_->configureVirtualAudioOutput(
+      std::move(reason),
+      [alive = model_.lifetime_.watch(), completion = std::move(completion)](bool ready) {
+        if (alive) {
+          completion(ready);
+        }
+      });
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::voiceKeySettingsWillApply() {
+  if (!model_.published_->macMicrophoneEnabled.get()) {
+    return;
+  }
+  const MacMicrophoneFrontState& front = *model_.macMicrophone_;
+  if (front.macMicrophoneMonitoredMode != model_.settings().voiceKeyMode.get() ||
+      front.macMicrophoneMonitoredGesture != model_.macMicrophoneVoiceGesture()) {
+    model_.macMicrophoneSession().stop(MacMicrophoneFailure::interrupted);
+  }
+}
+
+bool BridgeAppModel::ButtonRoadPortAdapter::releaseVoiceKey() {
+  return model_.releaseVoiceKeyIfNeeded(nullptr);
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::finishExplicitVoiceInputSourceSession() {
+  model_.finishExplicitVoiceInputSourceSession();
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::startInputSourceMonitor() {
+  model_.preferredInputSourceMonitor().start();
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::stopInputSourceMonitor() {
+  if (!model_.preferredInputSourceMonitor_) {
+    return;
+  }
+  const VoiceKeySessionState& voiceKey = *model_.voiceKey_;
+  model_.preferredInputSourceMonitor_->stop(
+      VoiceKeySessionPreservationPolicy::shouldPreserveInputSourceSession(
+          !voiceKey.voiceKeyLatch.owners.empty(), voiceKey.heldVoiceKeyMode,
+          voiceKey.pendingVoiceKeyMode));
+}
+
+bool BridgeAppModel::ButtonRoadPortAdapter::voiceFnTapSessionBusy() const {
+  if (!model_.voiceFnTapSession_) {
+    return false;
+  }
+  const VoiceFnTapSessionController& session = *model_.voiceFnTapSession_;
+  return !std::holds_alternative<VoiceFnTapPhase::Idle>(session.phase().value) ||
+         session.functionKeyIsPressed() || session.suppressAudioUntilRemoteStop();
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::enableVoiceFnTapSession() {
+  model_.voiceFnTapSession().setEnabled(true);
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::disableVoiceFnTapSession(
+    std::function<void()> completion) {
+  model_.disableVoiceFnTapSession(whileAlive(model_.lifetime_.watch(), std::move(completion)));
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::showVoiceKeyMapping(bool mapped) {
+  model_.published_->isVoiceTriggerEnabled = mapped;
+  model_.published_->voiceShortcutStatus = LocalizedMessage{
+      mapped ? "voice_button.status." +
+                   std::string(lumaro::toRaw(model_.settings().voiceKeyMode.get())) + "_enabled"
+             : std::string("voice_button.status.waiting"),
+      {}};
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::showVoiceShortcutStatus(std::string key) {
+  model_.published_->voiceShortcutStatus = LocalizedMessage{std::move(key), {}};
+}
+
+std::optional<std::uint64_t> BridgeAppModel::ButtonRoadPortAdapter::beginVoiceTargetSwitch(
+    const ConfiguredButtonAction& configured,
+    const std::optional<CustomApplicationProfile>& profile) {
+  auto intent = VoiceInputDestinationIntent::resolve(configured, profile ? &*profile : nullptr);
+  if (!intent) {
+    return std::nullopt;
+  }
+  return model_.voiceInputDestinationCoordinator().beginTargetSwitch(std::move(*intent));
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::failVoiceTargetSwitch(std::uint64_t operation) {
+  model_.voiceInputDestinationCoordinator().failTargetSwitch(operation);
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::syncChromecastRuntime() {
+  model_.syncChromecastRuntimeState();
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::refreshK4HCIAvailability(
+    const HIDPermissionSnapshot& permissions) {
+  model_.refreshK4HCIAvailability(permissions);
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::remoteButtonInteractionsCancelled(
+    const std::optional<lumaro::Uuid>& device, bool companionSources, std::string_view reason) {
+  if (companionSources) {
+    model_.resetMobileButtonGestures(UsageEventSource::nearbyPhone, {});
+    model_.resetMobileButtonGestures(UsageEventSource::webRemote, {});
+  }
+  if (model_.chromecast_->chromecastProfileID == device) {
+    model_.resetChromecastButtonState(reason);
+  }
+}
+
+void BridgeAppModel::ButtonRoadPortAdapter::cancelPendingGestureSteps() {
+  CompanionRemoteState& companion = *model_.companion_;
+  cancelAllTimers(companion.mobileDoubleClickTimers);
+  cancelAllTimers(companion.mobileLongPressTimers);
+  companion.mobileButtonGestureRecognizers.clear();
+  ChromecastRemoteState& chromecast = *model_.chromecast_;
+  cancelAllTimers(chromecast.chromecastDoubleClickTimers);
+  cancelAllTimers(chromecast.chromecastLongPressTimers);
+  chromecast.chromecastButtonGestureRecognizer = RemoteButtonGestureRecognizer();
 }
 
 }  // namespace kestrune

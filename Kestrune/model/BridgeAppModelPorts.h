@@ -5,6 +5,7 @@
 // coordinator's other roles. Main queue only; the coordinator outlives them.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,6 +16,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/audio_path/AudioPathPort.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotesPort.h"
+#include "Kestrune/model/button_road/ButtonRoadPort.h"
 
 namespace kestrune {
 
@@ -65,6 +67,51 @@ class BridgeAppModel::BluetoothRemotesPortAdapter final : public BluetoothRemote
   void refreshAppleRemoteHIDStatus() override;
   void remoteProfilesDidMerge(const std::map<lumaro::Uuid, lumaro::Uuid>& replacements) override;
   void reconnectChromecastRemote() override;
+
+ private:
+  BridgeAppModel& model_;
+};
+
+class BridgeAppModel::ButtonRoadPortAdapter final : public ButtonRoadPort {
+ public:
+  explicit ButtonRoadPortAdapter(BridgeAppModel& model) : model_(model) {}
+
+  bool started() const override;
+  int readyBluetoothBridgeCount() const override;
+  XiaomiBluetoothBridge* selectedBluetoothBridge() const override;
+  std::set<lumaro::Uuid> connectedSiriRemoteProfileIDs() const override;
+  bool bluetoothVoiceActive() const override;
+  bool mobileVoiceActive() const override;
+  bool voiceKeyHeld() const override;
+  void connectBluetoothIdentifier(const lumaro::Uuid& identifier) override;
+  void selectRemoteProfile(const lumaro::Uuid& profileID) override;
+  void remoteButtonReadinessDidChange() override;
+  void openPrivacyPane(std::string_view anchor) override;
+  void applyAudioSettings(std::string reason) override;
+  bool audioOutputReady() const override;
+  bool adoptReadyAudioOutput() override;
+  std::string audioOutputDiagnosticState() const override;
+  void configureAudioOutput(std::string reason,
+                            std::function<void(bool ready)> completion) override;
+  void voiceKeySettingsWillApply() override;
+  bool releaseVoiceKey() override;
+  void finishExplicitVoiceInputSourceSession() override;
+  void startInputSourceMonitor() override;
+  void stopInputSourceMonitor() override;
+  bool voiceFnTapSessionBusy() const override;
+  void enableVoiceFnTapSession() override;
+  void disableVoiceFnTapSession(std::function<void()> completion) override;
+  void showVoiceKeyMapping(bool mapped) override;
+  void showVoiceShortcutStatus(std::string key) override;
+  std::optional<std::uint64_t> beginVoiceTargetSwitch(
+      const ConfiguredButtonAction& configured,
+      const std::optional<CustomApplicationProfile>& profile) override;
+  void failVoiceTargetSwitch(std::uint64_t operation) override;
+  void syncChromecastRuntime() override;
+  void refreshK4HCIAvailability(const HIDPermissionSnapshot& permissions) override;
+  void remoteButtonInteractionsCancelled(const std::optional<lumaro::Uuid>& device,
+                                         bool companionSources, std::string_view reason) override;
+  void cancelPendingGestureSteps() override;
 
  private:
   BridgeAppModel& model_;

@@ -8,10 +8,12 @@ namespace kestrune {
 
 class AudioPath;
 class BluetoothRemotes;
+class ButtonRoad;
 
 struct BridgeAppModelRoles {
   AudioPath& audioPath;
   BluetoothRemotes& bluetoothRemotes;
+  ButtonRoad& buttonRoad;
 };
 
 }  // namespace kestrune

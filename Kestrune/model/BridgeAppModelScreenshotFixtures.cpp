@@ -18,6 +18,7 @@
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
@@ -69,7 +70,7 @@ void BridgeAppModel::configureSettingsScreenshotDefaults() {
         std::set<std::string>{std::string(lumaro::toRaw(*chromecastControl))};
   }
   if (const auto button = lumaro::fromRaw<RemoteButton>(*control)) {
-    published_->activeRemoteButtons = std::set<RemoteButton>{*button};
+    buttonRoad_->showScreenshotActiveButtons(std::set<RemoteButton>{*button});
   }
 }
 

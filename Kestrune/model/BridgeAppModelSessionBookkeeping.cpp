@@ -1,5 +1,4 @@
-// Small members around a voice session: the change of the transcript archive and the reload of
-// its records, and the actions the coordinator carries out itself.
+// The change of the transcript archive and the reload of its records.
 
 #include <optional>
 #include <string>
@@ -12,9 +11,6 @@
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
-#include "Kestrune/remote_buttons/ButtonAction.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Kestrune/voice_session/TranscriptRecord.h"
 
@@ -45,34 +41,6 @@ void BridgeAppModel::updateTranscriptArchive(
           }
         });
       });
-}
-
-bool BridgeAppModel::performInternalAction(ButtonAction action, std::string_view) {
-  switch (action) {
-    case ButtonAction::openCommonPhrases:
-      cancelPendingCommonPhraseButtonActions();
-      return false;
-    case ButtonAction::toggleLongRecording:
-      if (settings().experimentalContinuousRecordingEnabled.get()) {
-        return toggleLongRecording();
-      }
-      lumaro::writeLog("LONG RECORDING ignored feature_enabled=false");
-      return false;
-    default:
-      return false;
-  }
-}
-
-bool BridgeAppModel::finishRequestedLongRecording(std::string_view reason) {
-  CompanionRemoteState& companion = *companion_;
-  if (!companion.longRecordingRequested) {
-    return false;
-  }
-  companion.longRecordingRequested = false;
-  ++companion.longRecordingGeneration;
-  cancelLongRecordingTimers();
-  lumaro::writeLog("LONG RECORDING finished reason=" + std::string(reason));
-  return true;
 }
 
 }  // namespace kestrune

@@ -214,4 +214,21 @@ void BridgeAppModel::handleVoiceTargetInterruption(VoiceTargetActivityInterrupti
   stopPhoneVoice(*source, "target_" + reason);
 }
 
+void BridgeAppModel::disableVoiceFnTapSession(std::function<void()> completion) {
+  if (!voiceFnTapSession_) {
+    // A session never made is neither enabled nor running.
+    if (completion) {
+      completion();
+    }
+    return;
+  }
+  VoiceFnTapSessionController& session = *voiceFnTapSession_;
+  session.setEnabled(false);
+  const bool remoteEnded = session.remoteEnded();
+  session.terminateCurrentSession(
+      remoteEnded,
+      !std::holds_alternative<VoiceFnTapPhase::Idle>(session.phase().value) && !remoteEnded,
+      std::move(completion));
+}
+
 }  // namespace kestrune

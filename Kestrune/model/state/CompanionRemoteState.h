@@ -1,9 +1,9 @@
 #pragma once
 
 // The coordinator's companion remotes (phone, watch, web) and the Mac microphone as voice
-// sources: their voice lifecycle and pre-roll, per-session audio counters, the long recording,
-// the approval alerts, the web session and the companion buttons' gestures. Owned by the
-// coordinator; main queue only.
+// sources: their voice lifecycle and pre-roll, per-session audio counters, the approval alerts,
+// the web session and the companion buttons' gestures. Owned by the coordinator; main queue
+// only.
 
 #include <cstdint>
 #include <functional>
@@ -44,10 +44,6 @@ struct CompanionRemoteState {
   std::uint64_t mobileVoiceOperationCounter = 0;
   std::optional<std::string> activeMobileVoiceOperationID;
   std::optional<lumaro::Date> activeMobileVoiceStartedAt;
-  bool longRecordingRequested = false;
-  std::uint64_t longRecordingGeneration = 0;
-  lumaro::TimerSlot longRecordingOpenTimer;
-  lumaro::TimerSlot longRecordingCloseTimer;
   // The approval dialog in its modal run, if any; it belongs to its run, which answers false
   // once the dialog is no longer the one referred to here.
   PhoneApprovalAlert* phoneApprovalAlert = nullptr;

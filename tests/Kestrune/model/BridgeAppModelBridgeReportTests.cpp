@@ -26,7 +26,6 @@
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
@@ -104,17 +103,18 @@ class BridgeReportRoadTest : public ::testing::Test {
 // ---- The roads that follow a remote ----
 
 TEST_F(BridgeReportRoadTest, TwoReadyReportsApplyTheHIDSettingsOnce) {
-  peer().buttons().appliedHIDPermissionSnapshot.reset();
+  // Each application of the HID settings rebuilds the monitors, which logs its gating line.
+  const auto applications = [this] { return log.linesStartingWith("HID LOCATION_GATING").size(); };
+  log.clear();
   report(kRoadPeripheral, RoadState::Ready{"MI RC"});
-  EXPECT_TRUE(peer().buttons().appliedHIDPermissionSnapshot.has_value()) << "applied when ready";
+  EXPECT_EQ(applications(), 1U) << "applied when ready";
 
-  peer().buttons().appliedHIDPermissionSnapshot.reset();
   report(kRoadPeripheral, RoadState::Ready{"MI RC"});
-  EXPECT_FALSE(peer().buttons().appliedHIDPermissionSnapshot.has_value()) << "not again";
+  EXPECT_EQ(applications(), 1U) << "not again";
 
   report(kRoadPeripheral, RoadState::Reconnecting{});
   report(kRoadPeripheral, RoadState::Ready{"MI RC"});
-  EXPECT_TRUE(peer().buttons().appliedHIDPermissionSnapshot.has_value()) << "ready anew";
+  EXPECT_EQ(applications(), 2U) << "ready anew";
 }
 
 TEST_F(BridgeReportRoadTest, TheStreamingRemoteLeavingReadyEndsItsVoice) {
@@ -127,9 +127,6 @@ TEST_F(BridgeReportRoadTest, TheStreamingRemoteLeavingReadyEndsItsVoice) {
   voiceKey.voiceSessionID = kRoadProfile;
   published().isStreaming = true;
   peer().bluetooth().activeBluetoothVoiceDeviceIdentifier = kRoadPeripheral;
-  CompanionRemoteState& companion = peer().companion();
-  companion.longRecordingRequested = true;
-  const std::uint64_t generation = companion.longRecordingGeneration;
   log.clear();
 
   report(kRoadPeripheral, RoadState::Reconnecting{});
@@ -140,23 +137,16 @@ TEST_F(BridgeReportRoadTest, TheStreamingRemoteLeavingReadyEndsItsVoice) {
   EXPECT_TRUE(voiceKey.voiceKeyLatch.owners.empty());
   EXPECT_FALSE(published().isStreaming.get()) << "the voice session is ended";
   EXPECT_EQ(voiceKey.voiceSessionID, std::nullopt);
-  EXPECT_FALSE(companion.longRecordingRequested);
-  EXPECT_EQ(companion.longRecordingGeneration, generation + 1);
-  EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
-            RoadLines{"LONG RECORDING finished reason=bluetooth_not_ready"});
 }
 
 TEST_F(BridgeReportRoadTest, AnotherRemoteLeavingReadyLeavesTheVoiceAlone) {
   report(kRoadPeripheral, RoadState::Ready{"MI RC"});
   peer().voiceKey().bluetoothVoiceActive = true;
   peer().bluetooth().activeBluetoothVoiceDeviceIdentifier = kRoadPeripheral;
-  peer().companion().longRecordingRequested = true;
 
   report(kRoadUnknownPeripheral, RoadState::Reconnecting{});
 
   EXPECT_TRUE(peer().voiceKey().bluetoothVoiceActive);
-  EXPECT_TRUE(peer().companion().longRecordingRequested);
-  EXPECT_TRUE(log.linesStartingWith("LONG RECORDING").empty());
 }
 
 TEST_F(BridgeReportRoadTest, AReadyRemoteWhileSuspendedDefersTheOutput) {

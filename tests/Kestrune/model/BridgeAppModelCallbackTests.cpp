@@ -15,6 +15,7 @@
 #include "Kestrune/model/AudioPathRecords.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
@@ -48,7 +49,7 @@ TEST(BridgeAppModelCallbacksTest, switcherLinesBeforeAnyOperationCarryNoOperatio
   test::BridgeAppModelTestbed bed;
   bed.makeModel();
   lumaro::ScopedLogCapture log;
-  bed.peer().appleRemoteAppSwitcherSession().post(0x30, true, ModifierFlags(), "next");
+  bed.roles().buttonRoad.appSwitcher().session().post(0x30, true, ModifierFlags(), "next");
   const auto lines = log.linesStartingWith("APPLE REMOTE APP SWITCHER EVENT ");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("APPLE REMOTE APP SWITCHER EVENT operation_id=none role=next "

@@ -17,6 +17,7 @@
 #include "Kestrune/chromecast/ChromecastRemoteControl.h"
 #include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
@@ -54,7 +55,9 @@ class BridgeAppModelChromecastButtonTest : public ::testing::Test {
     event.phase = phase;
     bed.chromecast().onControlEvent(event);
   }
-  void prepareNativeKeys() { ASSERT_TRUE(peer().chromecastNativeKeyMapper().prepare({})); }
+  void prepareNativeKeys() {
+    ASSERT_TRUE(bed.roles().buttonRoad.chromecastNativeKeyMapper().prepare({}));
+  }
   Lines actionLines() { return log.linesStartingWith("CHROMECAST ACTION"); }
 
   test::BridgeAppModelTestbed bed;

@@ -20,8 +20,8 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
@@ -215,16 +215,24 @@ TEST_F(BridgeAppModelChromecastRuntimeTest, AnHCIStatusResetsTheButtonsOnlyWhenI
 TEST_F(BridgeAppModelChromecastRuntimeTest, AResetWithNothingHeldStillCancelsTheInteractions) {
   const lumaro::Uuid profile = peer().ensureChromecastProfile();
   const std::string source = "chromecast:" + profile.uuidString();
-  ButtonRoadState& buttons = peer().buttons();
-  buttons.configuredButtonInteractions[source] =
-      std::make_unique<RemoteButtonInteractionController>(testbed.mainQueue(),
-                                                          [] { return lumaro::Uuid(); });
-  buttons.configuredButtonInteractionOwners[source] = profile;
+  // The remote's OK waits for a second click.
+  ConfiguredButtonAction single;
+  single.action = ButtonAction::playPause;
+  ConfiguredButtonAction twice;
+  twice.action = ButtonAction::escape;
+  testbed.settings().setBaseBinding(single, RemoteButton::ok, ButtonTrigger::singleClick, profile);
+  testbed.settings().setBaseBinding(twice, RemoteButton::ok, ButtonTrigger::doubleClick, profile);
+  ButtonRoad& buttons = testbed.roles().buttonRoad;
+  buttons.handleConfiguredButtonInteraction(
+      RemoteButtonPhase::press, RemoteButton::ok, profile, source,
+      [](ButtonTrigger, const ConfiguredButtonAction&) { return true; });
+  ASSERT_TRUE(buttons.hasConfiguredButtonInteraction(source));
+  log.clear();
 
   peer().resetChromecastButtonState("host_stop");
 
-  EXPECT_TRUE(buttons.configuredButtonInteractions.empty());
-  EXPECT_TRUE(buttons.configuredButtonInteractionOwners.empty());
+  EXPECT_FALSE(buttons.hasConfiguredButtonInteraction(source));
+  EXPECT_EQ(buttons.configuredButtonInteractionOwner(source), std::nullopt);
   EXPECT_TRUE(log.linesStartingWith("CHROMECAST CONTROL").empty());
 }
 

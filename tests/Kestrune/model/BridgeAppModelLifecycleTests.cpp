@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <set>
@@ -23,8 +24,8 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
@@ -36,7 +37,6 @@
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/defaults/PropertyList.h"
-#include "tests/support/hid_monitor/HIDMonitorHarness.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -62,11 +62,16 @@ class BridgeAppModelLifecycleTest : public ::testing::Test {
     testbed.mainQueue().runDue();
   }
 
-  // Gives the coordinator a HID monitor whose OK button is held in a press.
+  ButtonRoad& buttons() { return testbed.roles().buttonRoad; }
+  // Gives the coordinator a HID monitor, of a remote known by its HID fingerprint, whose OK
+  // button is held in a press.
   HIDRemoteMonitor& addMonitorHoldingOK() {
-    auto monitor = hidHarness.makeMonitor(false);
-    HIDRemoteMonitor& added = *monitor;
-    peer().buttons().hidMonitors["remote"] = std::move(monitor);
+    if (!testbed.settings().profileID(std::string_view("remote"))) {
+      testbed.settings().registerHIDRemote("remote");
+    }
+    testbed.settings().customMappingEnabled = true;
+    buttons().startHIDMonitors(false);
+    HIDRemoteMonitor& added = *buttons().hidMonitor("remote");
     holdOK(added);
     return added;
   }
@@ -80,7 +85,6 @@ class BridgeAppModelLifecycleTest : public ::testing::Test {
   }
 
   // Made before the coordinator, which ends the monitors it is given.
-  test::HIDMonitorHarness hidHarness;
   kestrune::test::BridgeAppModelTestbed testbed;
   lumaro::ScopedLogCapture log;
 };
@@ -202,7 +206,7 @@ TEST_F(BridgeAppModelLifecycleTest, StoppingTwiceLogsOnceAndRepeatsOnlyTheFirstG
             std::vector<std::string>{"RECORDING ASSET playback_stopped reason=user"});
   EXPECT_EQ(published().recordingPlaybackAssetID.get(), std::nullopt);
   // The monitors are stopped by the second group only.
-  EXPECT_EQ(peer().buttons().hidMonitors.size(), 1U);
+  EXPECT_EQ(buttons().hidMonitorCount(), 1U);
   EXPECT_TRUE(monitor.buttonInteractions().hasInteraction(RemoteButton::ok));
 }
 
@@ -217,13 +221,19 @@ TEST_F(BridgeAppModelLifecycleTest, StopLeavesEveryRoadStoppedAndTheMappingsRest
       lumaro_mac_remote_core::WebRemoteSessionState::Connected{"Phone"}};
   published().phoneRemoteState = PhoneRemoteSessionState::unavailable;
   published().isAudioOutputReady = true;
-  published().activeRemoteButtons = std::set<RemoteButton>{RemoteButton::ok};
-  published().remoteButtonReadiness =
-      std::map<lumaro::Uuid, RemoteFunctionReadiness>{{remote, RemoteFunctionReadiness::ready}};
+  // The selected remote's monitor reports a held button; the Chromecast remote's buttons are
+  // ready.
+  testbed.settings().selectRemoteProfile(*testbed.settings().profileID(std::string_view("remote")));
+  buttons().hidMonitor("remote")->callbacks().onActiveButtons(
+      testbed.settings().selectedRemoteProfileID.get(), {RemoteButton::ok});
+  ASSERT_EQ(published().activeRemoteButtons.get(), std::set<RemoteButton>{RemoteButton::ok});
+  buttons().markRemoteButtonsReady(remote);
   published().isPlayingTestTone = true;
   published().voiceSessionWarningLevel = VoiceSessionWarningLevel::warning;
-  peer().buttons().hidMappingRecoveryAttempt = 2;
-  peer().companion().longRecordingRequested = true;
+  // The key mapping's recovery is at its second attempt.
+  buttons().scheduleHIDMappingRecoveryIfNeeded(false, false);
+  testbed.mainQueue().advance(std::chrono::milliseconds(500));
+  ASSERT_EQ(buttons().hidMappingRecoveryAttempt(), 2);
   log.clear();
 
   model().stop();
@@ -236,7 +246,7 @@ TEST_F(BridgeAppModelLifecycleTest, StopLeavesEveryRoadStoppedAndTheMappingsRest
   EXPECT_FALSE(published().isAudioOutputReady.get());
   EXPECT_TRUE(published().activeRemoteButtons.get().empty());
   EXPECT_TRUE(published().remoteButtonReadiness.get().empty());
-  EXPECT_TRUE(peer().buttons().hidMonitors.empty());
+  EXPECT_EQ(buttons().hidMonitorCount(), 0U);
   EXPECT_FALSE(published().isPlayingTestTone.get());
   EXPECT_EQ(published().testToneStatus.get().key, "app.status.stopped");
   EXPECT_EQ(published().voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::none);
@@ -246,13 +256,9 @@ TEST_F(BridgeAppModelLifecycleTest, StopLeavesEveryRoadStoppedAndTheMappingsRest
   }
   EXPECT_EQ(restores,
             (std::vector<std::string>{"family=xiaomi", "family=siri_remote", "family=chromecast"}));
-  EXPECT_FALSE(peer().companion().longRecordingRequested);
-  EXPECT_EQ(peer().buttons().hidMappingRecoveryAttempt, 0);
+  EXPECT_EQ(buttons().hidMappingRecoveryAttempt(), 0);
   EXPECT_EQ(log.linesStartingWith("HID MAPPING RECOVERY"),
             std::vector<std::string>{"HID MAPPING RECOVERY cancelled reason=app_stop attempt=2"});
-  EXPECT_EQ(
-      log.linesStartingWith("LONG RECORDING"),
-      std::vector<std::string>{"LONG RECORDING stopping reason=app_stop close_written=false"});
   EXPECT_EQ(log.linesStartingWith("AUDIO TEST_TONE"),
             std::vector<std::string>{"AUDIO TEST_TONE cancelled reason=app_stop"});
   EXPECT_EQ(

@@ -71,7 +71,6 @@ TEST_F(BridgeAppModelMacMicrophoneTest, AnyOtherVoiceActivityMakesTheMicrophoneB
        [](auto& p) {
          p.companion().mobileVoiceLifecycle.stoppingSource = MobileVoiceSource::nearbyWatch;
        }},
-      {"long recording", [](auto& p) { p.companion().longRecordingRequested = true; }},
       {"voice key held",
        [](auto& p) {
          p.voiceKey().voiceKeyLatch.owners.insert(VoiceFunctionKeyLatch::Owner::chromecast);

@@ -23,6 +23,7 @@
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/VoiceKeySessionPreservationPolicy.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
@@ -303,10 +304,12 @@ TEST_F(BridgeAppModelMobileVoiceTest, aFailedArchiveUpdateKeepsThePublishedRecor
 
 TEST_F(BridgeAppModelMobileVoiceTest, internalActionsReportWhetherTheyRan) {
   bed.settings().experimentalContinuousRecordingEnabled = false;
-  EXPECT_FALSE(peer().performInternalAction(ButtonAction::toggleLongRecording, "hid"));
+  EXPECT_FALSE(
+      bed.roles().buttonRoad.performInternalAction(ButtonAction::toggleLongRecording, "hid"));
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
             Lines{"LONG RECORDING ignored feature_enabled=false"});
-  EXPECT_FALSE(peer().performInternalAction(ButtonAction::openCommonPhrases, "hid"));
+  EXPECT_FALSE(
+      bed.roles().buttonRoad.performInternalAction(ButtonAction::openCommonPhrases, "hid"));
 }
 
 TEST_F(BridgeAppModelMobileVoiceTest, aHeldModifierKeyKeepsItsInputSourceWhenTheMonitorStops) {

@@ -17,7 +17,6 @@
 #include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
-#include "Kestrune/keyboard_output/AppSwitcherSession.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/BridgeAppModelRoles.h"
 #include "Kestrune/model/PermissionRecords.h"
@@ -27,7 +26,6 @@
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
-#include "Kestrune/siri_remote/SiriRemoteCursorFeedbackController.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 
 namespace kestrune {
@@ -41,20 +39,12 @@ class BridgeAppModelTestPeer {
   // The published properties, assignable as the coordinator's own members assign them.
   BridgeAppModelPublished& published() { return *model_.published_; }
 
-  RemoteNativeKeyMapper& remoteNativeKeyMapper() { return *model_.remoteNativeKeyMapper_; }
-  RemoteNativeKeyMapper& siriNativeKeyMapper() { return *model_.siriNativeKeyMapper_; }
-  RemoteNativeKeyMapper& chromecastNativeKeyMapper() { return *model_.chromecastNativeKeyMapper_; }
-
   MacMicrophoneFrontState& macMicrophone() { return *model_.macMicrophone_; }
   OutputRecordsState& outputRecords() { return *model_.outputRecords_; }
   VoiceKeySessionState& voiceKey() { return *model_.voiceKey_; }
   CompanionRemoteState& companion() { return *model_.companion_; }
   BluetoothVoiceState& bluetooth() { return *model_.bluetoothVoice_; }
-  ButtonRoadState& buttons() { return *model_.buttons_; }
   SiriRemoteState& siriRemote() { return *model_.siriRemote_; }
-  const SiriRemoteCursorFeedbackController& siriRemoteCursorFeedback() {
-    return *model_.siriRemoteCursorFeedback_;
-  }
   ChromecastRemoteState& chromecast() { return *model_.chromecast_; }
   LifecycleState& lifecycle() { return *model_.lifecycle_; }
 
@@ -118,23 +108,6 @@ class BridgeAppModelTestPeer {
     model_.recordVoiceSessionCompletion(std::move(operationID), std::move(source),
                                         std::move(remoteModelFamily), startedAt, receivedSamples,
                                         failureCount, std::move(stopReason));
-  }
-  // The coordinator's own Siri Remote application switcher.
-  void finishAppleRemoteAppSwitcher(std::string_view reason, bool confirmed) {
-    model_.finishAppleRemoteAppSwitcher(reason, confirmed);
-  }
-  std::string appleRemoteAppSwitcherSummary() { return model_.appleRemoteAppSwitcherSummary(); }
-  // The long recording and the common-phrase cancellation.
-  bool toggleLongRecording() { return model_.toggleLongRecording(); }
-  void scheduleLongRecordingOpenTimeout(std::uint64_t generation) {
-    model_.scheduleLongRecordingOpenTimeout(generation);
-  }
-  void scheduleLongRecordingCloseTimeout(std::uint64_t generation) {
-    model_.scheduleLongRecordingCloseTimeout(generation);
-  }
-  void cancelPendingCommonPhraseButtonActions() { model_.cancelPendingCommonPhraseButtonActions(); }
-  bool performInternalAction(ButtonAction action, std::string_view source) {
-    return model_.performInternalAction(action, source);
   }
   void receivePhoneAudio(std::span<const std::int16_t> samples, MobileVoiceSource source) {
     model_.receivePhoneAudio(samples, source);
@@ -208,9 +181,6 @@ class BridgeAppModelTestPeer {
     model_.archiveCapturedTranscript(transcript);
   }
 
-  AppSwitcherSession& appleRemoteAppSwitcherSession() {
-    return *model_.appleRemoteAppSwitcherSession_;
-  }
   // The voice-input helpers and what the Fn-tap session does through the coordinator.
   VoiceFnTapOperations voiceFnTapOperations() { return model_.voiceFnTapOperations(); }
   VoiceFnTapSessionController& voiceFnTapSession() { return model_.voiceFnTapSession(); }
@@ -234,7 +204,6 @@ class BridgeAppModelTestPeer {
   AudioPath& audioPath() { return model_.roles().audioPath; }
   BluetoothRemotes& bluetoothRemotes() { return model_.roles().bluetoothRemotes; }
   VirtualAudioOutput& audioOutput() { return audioPath().output(); }
-  RemoteVoiceFunctionMapper& voiceFunctionMapper() { return *model_.voiceFunctionMapper_; }
   bool hasPreferredInputSourceMonitor() const {
     return model_.preferredInputSourceMonitor_ != nullptr;
   }
@@ -269,55 +238,6 @@ class BridgeAppModelTestPeer {
     return model_.performChromecastConfiguredAction(button, trigger, profileID, captured);
   }
 
-  // The button interactions' cancellation.
-  void cancelConfiguredButtonInteractions(const std::optional<std::string>& source,
-                                          std::string_view reason) {
-    model_.cancelConfiguredButtonInteractions(source, reason);
-  }
-  void cancelButtonMappingInteractions(const std::optional<lumaro::Uuid>& device,
-                                       bool includeCompanionSources, std::string_view reason) {
-    model_.cancelButtonMappingInteractions(device, includeCompanionSources, reason);
-  }
-  // The configured button interactions and the actions they carry out.
-  RemoteButtonInteractionSnapshot buttonInteractionSnapshot(
-      RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
-    return model_.buttonInteractionSnapshot(button, profileID);
-  }
-  void handleConfiguredButtonInteraction(RemoteButtonPhase phase, RemoteButton button,
-                                         const std::optional<lumaro::Uuid>& profileID,
-                                         const std::string& source,
-                                         BridgeAppModel::ConfiguredActionPerformer perform) {
-    model_.handleConfiguredButtonInteraction(phase, button, profileID, source, std::move(perform));
-  }
-  bool beginConfiguredHold(const ConfiguredButtonAction& configured) {
-    return model_.beginConfiguredHold(configured);
-  }
-  void endConfiguredHold(std::string_view reason) { model_.endConfiguredHold(reason); }
-  bool performExternalConfiguredAction(const ConfiguredButtonAction& configured) {
-    return model_.performExternalConfiguredAction(configured);
-  }
-  bool performButtonProfileBoundAction(const std::optional<lumaro::Uuid>& profileID,
-                                       RemoteButton button, ButtonTrigger trigger,
-                                       std::string_view source) {
-    return model_.performButtonProfileBoundAction(profileID, button, trigger, source);
-  }
-  HIDMonitorActionHandlers& hidMonitorActionHandlers() { return model_.hidMonitorActionHandlers(); }
-  // The HID monitors, the permission prompts and the key-mapping recovery.
-  void startHIDMonitors(bool powerKeySuppressed) { model_.startHIDMonitors(powerKeySuppressed); }
-  void scheduleHIDMonitorRebuildAfterDiscoveryAdoption() {
-    model_.scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
-  }
-  void requestNextHIDPermissionIfNeeded(bool voiceFnTapModeRequested, bool voiceKeyModeRequested) {
-    model_.requestNextHIDPermissionIfNeeded(voiceFnTapModeRequested, voiceKeyModeRequested);
-  }
-  void scheduleHIDMappingRecoveryIfNeeded(bool restartSiriRemote, bool requiresReadyBridge) {
-    model_.scheduleHIDMappingRecoveryIfNeeded(restartSiriRemote, requiresReadyBridge);
-  }
-  bool handleButtonGestureLearning(RemoteButtonPhase phase, RemoteButton button,
-                                   const std::optional<lumaro::Uuid>& profileID,
-                                   std::optional<std::int64_t> timestampMilliseconds) {
-    return model_.handleButtonGestureLearning(phase, button, profileID, timestampMilliseconds);
-  }
   bool canUseK4HCI() const { return model_.canUseK4HCI(); }
 
   // What a bridge reports of its voice, as the voice road receives it from the Bluetooth remotes.
@@ -334,16 +254,12 @@ class BridgeAppModelTestPeer {
   void flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge) {
     model_.flushPendingCommandVoiceAudio(bridge);
   }
-  void refreshAppleRemoteHIDStatus() { model_.refreshAppleRemoteHIDStatus(); }
 
   void continueMacMicrophonePreparation(
       bool accessGranted, std::uint64_t operationID,
       std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
     model_.continueMacMicrophonePreparation(accessGranted, operationID, std::move(completion));
   }
-
-  // The sender external actions go through.
-  const ExternalActionSender& externalActionSender() const { return model_.externalActionSender_; }
 
  private:
   BridgeAppModel& model_;

@@ -23,6 +23,7 @@
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/diagnostics/LogSegmentFiles.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/BridgeAppModelRoles.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
@@ -236,6 +237,8 @@ class BridgeAppModelTestbed {
   // The Chromecast facade the coordinator made.
   FakeChromecastFeature& chromecast() { return *chromecast_; }
   BridgeAppModelTestPeer peer() { return BridgeAppModelTestPeer(*model_); }
+  // The coordinator's roles, for what its public members do not offer.
+  BridgeAppModelRoles roles() { return model_->roles(); }
 
  private:
   // The HID monitors find no report thread, so that their devices and reports are handled on

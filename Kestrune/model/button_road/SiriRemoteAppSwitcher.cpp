@@ -1,7 +1,6 @@
-// The coordinator's own Siri Remote application switcher: its finish, the one-line summary of
-// its counters, their reset, and the visibility probes that follow a confirmed finish. Main
-// queue only.
+#include "Kestrune/model/button_road/SiriRemoteAppSwitcher.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <optional>
@@ -13,10 +12,9 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/keyboard_output/AppSwitcherSession.h"
+#include "Kestrune/keyboard_output/KeyboardKeyPosters.h"
 #include "Kestrune/keyboard_output/WindowVisibility.h"
 #include "Kestrune/model/AppleRemoteAppSwitcherOutcome.h"
-#include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/SiriRemoteState.h"
 #include "Platform/workspace/Workspace.h"
 
 namespace kestrune {
@@ -46,59 +44,87 @@ std::string frontmostBundleOrUnknown(const lumaro::platform::Workspace& workspac
 
 }  // namespace
 
-std::string BridgeAppModel::appleRemoteAppSwitcherSummary() const {
-  const SiriRemoteState& state = *siriRemote_;
+SiriRemoteAppSwitcher::SiriRemoteAppSwitcher(Services services)
+    : mainQueue_(services.mainQueue),
+      workspace_(services.workspace),
+      accessibility_(services.accessibility),
+      windowList_(services.windowList),
+      willFinish_(std::move(services.willFinish)) {
+  // The session belongs to the switcher: its lines name the switcher's operation.
+  session_ = std::make_unique<AppSwitcherSession>(
+      [&events = services.inputEvents](std::uint16_t keyCode, bool keyDown, std::uint64_t flags) {
+        return postKeyState(events, keyCode, keyDown, flags);
+      },
+      mainQueue_, services.pause,
+      [this](std::string line) {
+        lumaro::writeLog("APPLE REMOTE APP SWITCHER EVENT operation_id=" +
+                         (operationID_ ? std::to_string(*operationID_) : std::string("none")) +
+                         " " + line);
+      });
+}
+
+SiriRemoteAppSwitcher::~SiriRemoteAppSwitcher() = default;
+
+bool SiriRemoteAppSwitcher::isActive() const {
+  return session_->isActive();
+}
+
+void SiriRemoteAppSwitcher::open(const std::optional<lumaro::Uuid>& profileID,
+                                 std::optional<std::string> origin) {
+  resetDiagnostics();
+  operationID_ = ++operationCounter_;
+  profileID_ = profileID;
+  startedUptime_ = mainQueue_.clock().uptime();
+  originBundleIdentifier_ = std::move(origin);
+}
+
+void SiriRemoteAppSwitcher::countTab() {
+  ++tabCount_;
+}
+
+std::string SiriRemoteAppSwitcher::summary() const {
   std::int64_t elapsed = 0;
-  if (state.appleRemoteAppSwitcherStartedUptime) {
-    elapsed =
-        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      clock_.uptime() - *state.appleRemoteAppSwitcherStartedUptime)
-                                      .count());
+  if (startedUptime_) {
+    elapsed = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            mainQueue_.clock().uptime() - *startedUptime_)
+                                            .count());
   }
-  return "tab_count=" + std::to_string(state.appleRemoteAppSwitcherTabCount) +
-         " touch_navigation_steps=" +
-         std::to_string(state.appleRemoteAppSwitcherTouchNavigationSteps) +
-         " button_left_count=" + std::to_string(state.appleRemoteAppSwitcherButtonLeftCount) +
-         " button_right_count=" + std::to_string(state.appleRemoteAppSwitcherButtonRightCount) +
-         " touch_confirmation_count=" +
-         std::to_string(state.appleRemoteAppSwitcherTouchConfirmationCount) +
-         " button_confirmation_count=" +
-         std::to_string(state.appleRemoteAppSwitcherButtonConfirmationCount) +
+  return "tab_count=" + std::to_string(tabCount_) +
+         " touch_navigation_steps=" + std::to_string(touchNavigationSteps_) +
+         " button_left_count=" + std::to_string(buttonLeftCount_) +
+         " button_right_count=" + std::to_string(buttonRightCount_) +
+         " touch_confirmation_count=" + std::to_string(touchConfirmationCount_) +
+         " button_confirmation_count=" + std::to_string(buttonConfirmationCount_) +
          " elapsed_ms=" + std::to_string(elapsed);
 }
 
-void BridgeAppModel::resetAppleRemoteAppSwitcherDiagnostics() {
-  SiriRemoteState& state = *siriRemote_;
-  state.appleRemoteAppSwitcherProfileID.reset();
-  state.appleRemoteAppSwitcherOperationID.reset();
-  state.appleRemoteAppSwitcherStartedUptime.reset();
-  state.appleRemoteAppSwitcherOriginBundleIdentifier.reset();
-  state.appleRemoteAppSwitcherTabCount = 0;
-  state.appleRemoteAppSwitcherTouchNavigationSteps = 0;
-  state.appleRemoteAppSwitcherButtonLeftCount = 0;
-  state.appleRemoteAppSwitcherButtonRightCount = 0;
-  state.appleRemoteAppSwitcherTouchConfirmationCount = 0;
-  state.appleRemoteAppSwitcherButtonConfirmationCount = 0;
+void SiriRemoteAppSwitcher::resetDiagnostics() {
+  profileID_.reset();
+  operationID_.reset();
+  startedUptime_.reset();
+  originBundleIdentifier_.reset();
+  tabCount_ = 0;
+  touchNavigationSteps_ = 0;
+  buttonLeftCount_ = 0;
+  buttonRightCount_ = 0;
+  touchConfirmationCount_ = 0;
+  buttonConfirmationCount_ = 0;
 }
 
-void BridgeAppModel::finishAppleRemoteAppSwitcher(std::string_view reason, bool confirmed) {
-  SiriRemoteState& state = *siriRemote_;
+void SiriRemoteAppSwitcher::finish(std::string_view reason, bool confirmed) {
   const std::optional<std::string> operationID =
-      state.appleRemoteAppSwitcherOperationID
-          ? std::optional(std::to_string(*state.appleRemoteAppSwitcherOperationID))
-          : std::nullopt;
-  const std::string origin = state.appleRemoteAppSwitcherOriginBundleIdentifier.value_or("unknown");
-  const std::string summary = appleRemoteAppSwitcherSummary();
-  AppSwitcherSession& session = *appleRemoteAppSwitcherSession_;
+      operationID_ ? std::optional(std::to_string(*operationID_)) : std::nullopt;
+  const std::string origin = originBundleIdentifier_.value_or("unknown");
+  const std::string summaryText = summary();
+  AppSwitcherSession& session = *session_;
   const bool activeBefore = session.isActive();
 
-  state.appleRemoteAppSwitcherTimeout.cancel();
-  state.appleRemoteAppSwitcherFrontmostMonitor.cancel();
-  state.appleRemoteCircularNavigation.pendingPixels = 0;
-  (void)siriRemoteFeature();
+  if (willFinish_) {
+    willFinish_();
+  }
 
   const bool commandRelease = activeBefore ? session.dismiss(false) : true;
-  const std::string current = frontmostBundleOrUnknown(dependencies_.platform.workspace);
+  const std::string current = frontmostBundleOrUnknown(workspace_);
   const std::string activity = " is_active_before=" + switcherFlag(activeBefore) +
                                " is_active_after=" + switcherFlag(session.isActive()) +
                                " command_release=" + switcherFlag(commandRelease);
@@ -106,20 +132,19 @@ void BridgeAppModel::finishAppleRemoteAppSwitcher(std::string_view reason, bool 
     lumaro::writeLog("APPLE REMOTE APP SWITCHER operation_id=" + *operationID +
                      " phase=ended reason=" + std::string(reason) + " confirmed=" +
                      switcherFlag(confirmed) + " origin=" + switcherBundleText(origin) +
-                     " current=" + switcherBundleText(current) + activity + " " + summary);
+                     " current=" + switcherBundleText(current) + activity + " " + summaryText);
     if (confirmed) {
       mainQueue_.post(
-          [this, alive = lifetime_.watch(), operationID = *operationID, origin, summary] {
+          [this, alive = lifetime_.watch(), operationID = *operationID, origin, summaryText] {
             if (alive) {
-              scheduleAppleRemoteAppSwitcherVisibilityProbe(operationID, origin, summary, 0,
-                                                            std::nullopt);
+              scheduleVisibilityProbe(operationID, origin, summaryText, 0, std::nullopt);
             }
           });
     } else {
       lumaro::writeLog("APPLE REMOTE APP SWITCHER operation_id=" + *operationID +
                        " phase=terminal terminal_result=" +
                        appleRemoteAppSwitcherTerminalResult(reason, commandRelease) +
-                       " reason=" + std::string(reason) + " " + summary);
+                       " reason=" + std::string(reason) + " " + summaryText);
     }
   } else {
     lumaro::writeLog(
@@ -127,17 +152,16 @@ void BridgeAppModel::finishAppleRemoteAppSwitcher(std::string_view reason, bool 
         "result=no_active_operation reason=" +
         std::string(reason) + activity);
   }
-  resetAppleRemoteAppSwitcherDiagnostics();
+  resetDiagnostics();
 }
 
-void BridgeAppModel::scheduleAppleRemoteAppSwitcherVisibilityProbe(
+void SiriRemoteAppSwitcher::scheduleVisibilityProbe(
     const std::string& operationID, const std::string& origin, const std::string& summary,
     std::size_t probeIndex, std::optional<std::string> targetBundleIdentifier) {
-  const BridgeAppModelPlatform& platform = dependencies_.platform;
-  const std::string frontmost = frontmostBundleOrUnknown(platform.workspace);
+  const std::string frontmost = frontmostBundleOrUnknown(workspace_);
   const std::optional<std::string> target =
       appleRemoteSwitcherProbeTarget(targetBundleIdentifier, origin, frontmost);
-  const WindowVisibility windows(platform.accessibility, platform.workspace, platform.windowList);
+  const WindowVisibility windows(accessibility_, workspace_, windowList_);
   std::optional<ApplicationVisibilitySnapshot> snapshot;
   if (target) {
     snapshot = windows.applicationVisibilitySnapshot(*target);
@@ -166,8 +190,7 @@ void BridgeAppModel::scheduleAppleRemoteAppSwitcherVisibilityProbe(
         kSwitcherProbeDelays[probeIndex + 1] - kSwitcherProbeDelays[probeIndex],
         [this, alive = lifetime_.watch(), operationID, origin, summary, probeIndex, target] {
           if (alive) {
-            scheduleAppleRemoteAppSwitcherVisibilityProbe(operationID, origin, summary,
-                                                          probeIndex + 1, target);
+            scheduleVisibilityProbe(operationID, origin, summary, probeIndex + 1, target);
           }
         });
     return;

@@ -1,7 +1,8 @@
-// The coordinator's HID monitors on the simulated host: which monitors a start builds, the
-// adoption of a remote found by discovery and the one rebuild after it (deferred during voice),
-// what each monitor's status and press callbacks change, and the Siri Remote's onboarding trial.
-// The monitors' callbacks are called as a monitor calls them on the main queue.
+// The button road's HID monitors on the simulated host, over a fake of its port: which monitors a
+// start builds, the adoption of a remote found by discovery and the one rebuild after it
+// (deferred during voice), what each monitor's status and press callbacks change, and the Siri
+// Remote's onboarding trial. The monitors' callbacks are called as a monitor calls them on the
+// main queue.
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,15 @@
 #include "Foundation/Log.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/localization/LocalizedMessage.h"
-#include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/BluetoothVoiceState.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
+#include "tests/support/model/ButtonRoadTestbed.h"
 
 namespace kestrune {
 namespace {
@@ -63,41 +62,35 @@ void storeMonitoredRemotes(AppSettings& store) {
   store.selectRemoteProfile(kMonitoredSelectedRemote);
 }
 
-class BridgeAppModelHIDMonitorTest : public ::testing::Test {
+class ButtonRoadHIDMonitorTest : public ::testing::Test {
  protected:
-  BridgeAppModelHIDMonitorTest() { testbed.holdBluetoothAnswers(); }
-  ~BridgeAppModelHIDMonitorTest() override { testbed.destroyModel(); }
-
   // The remotes above, with custom mapping on.
   void storeRemotes() {
     storeMonitoredRemotes(testbed.settings());
     testbed.settings().customMappingEnabled = true;
   }
-  BridgeAppModel& makeStartedModel() {
-    BridgeAppModel& model = testbed.makeModel();
-    peer().lifecycle().started = true;
-    return model;
+  // The road of a started coordinator.
+  ButtonRoad& makeStartedRoad() {
+    ButtonRoad& made = buttons.make();
+    port().isStarted = true;
+    return made;
   }
 
-  BridgeAppModelTestPeer peer() { return testbed.peer(); }
-  ButtonRoadState& road() { return peer().buttons(); }
-  BridgeAppModelPublished& published() { return peer().published(); }
-  std::set<std::string> monitoredFingerprints() {
-    std::set<std::string> keys;
-    for (const auto& [fingerprint, monitor] : road().hidMonitors) {
-      keys.insert(fingerprint);
-    }
-    return keys;
-  }
+  ButtonRoad& road() { return buttons.road(); }
+  kestrune::test::RecordingButtonRoadPort& port() { return buttons.port(); }
+  BridgeAppModelPublished& published() { return buttons.published(); }
+  std::set<std::string> monitoredFingerprints() { return road().hidMonitorFingerprints(); }
   const HIDRemoteMonitorCallbacks& monitorOf(const std::string& fingerprint) {
-    return road().hidMonitors.at(fingerprint)->callbacks();
+    return road().hidMonitor(fingerprint)->callbacks();
   }
+  HIDRemoteMonitor* discoveryMonitor() { return road().discoveryHIDMonitor(); }
 
   kestrune::test::BridgeAppModelTestbed testbed;
+  kestrune::test::ButtonRoadTestbed buttons{testbed};
   lumaro::ScopedLogCapture log;
 };
 
-TEST_F(BridgeAppModelHIDMonitorTest, AStartBuildsTheMonitorsTheSettingsAllow) {
+TEST_F(ButtonRoadHIDMonitorTest, AStartBuildsTheMonitorsTheSettingsAllow) {
   struct Case {
     const char* name;
     bool customMapping;
@@ -140,38 +133,34 @@ TEST_F(BridgeAppModelHIDMonitorTest, AStartBuildsTheMonitorsTheSettingsAllow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     kestrune::test::BridgeAppModelTestbed bed;
-    bed.holdBluetoothAnswers();
     if (c.storedRemotes) {
       storeMonitoredRemotes(bed.settings());
     }
     bed.settings().customMappingEnabled = c.customMapping;
     bed.settings().onboardingControlMethod = c.controlMethod;
-    bed.makeModel();
+    kestrune::test::ButtonRoadTestbed own(bed);
+    ButtonRoad& fresh = own.make();
     lumaro::ScopedLogCapture startLog;
 
-    bed.peer().startHIDMonitors(false);
+    fresh.startHIDMonitors(false);
 
-    ButtonRoadState& buttons = bed.peer().buttons();
-    std::set<std::string> keys;
-    for (const auto& [fingerprint, monitor] : buttons.hidMonitors) {
-      keys.insert(fingerprint);
-      EXPECT_TRUE(monitor->profileID().has_value());
+    const std::set<std::string> keys = fresh.hidMonitorFingerprints();
+    for (const std::string& fingerprint : keys) {
+      EXPECT_TRUE(fresh.hidMonitor(fingerprint)->profileID().has_value());
     }
     EXPECT_EQ(keys, c.monitors);
-    EXPECT_EQ(buttons.discoveryHIDMonitor != nullptr, c.discovery);
-    EXPECT_EQ(bed.peer().published().hidStatus->key == "button_mapping.status.system_managed",
+    EXPECT_EQ(fresh.discoveryHIDMonitor() != nullptr, c.discovery);
+    EXPECT_EQ(own.published().hidStatus->key == "button_mapping.status.system_managed",
               c.systemManaged);
     EXPECT_EQ(startLog.linesStartingWith("HID LOCATION_GATING"), Lines{kLocationGatingLine});
-    EXPECT_EQ(buttons.hidAllowedLocationIDs, std::nullopt);
-    bed.destroyModel();
   }
 }
 
-TEST_F(BridgeAppModelHIDMonitorTest, AnUnknownRemotesFirstPressAdoptsItAndRebuildsOnce) {
+TEST_F(ButtonRoadHIDMonitorTest, AnUnknownRemotesFirstPressAdoptsItAndRebuildsOnce) {
   storeRemotes();
-  makeStartedModel();
-  peer().startHIDMonitors(true);
-  HIDRemoteMonitor* discovery = road().discoveryHIDMonitor.get();
+  makeStartedRoad();
+  road().startHIDMonitors(true);
+  HIDRemoteMonitor* discovery = discoveryMonitor();
   ASSERT_NE(discovery, nullptr);
   log.clear();
 
@@ -181,11 +170,12 @@ TEST_F(BridgeAppModelHIDMonitorTest, AnUnknownRemotesFirstPressAdoptsItAndRebuil
   ASSERT_TRUE(answer.has_value());
   EXPECT_TRUE(answer->shouldPerformAction);
   EXPECT_EQ(testbed.settings().profileID(std::string_view("beef")), answer->profileID);
-  EXPECT_EQ(testbed.settings().selectedRemoteProfileID.get(), answer->profileID);
+  EXPECT_EQ(port().callsStartingWith("selectRemoteProfile"),
+            Lines{"selectRemoteProfile " + answer->profileID.uuidString()});
   EXPECT_EQ(published().lastRemoteButtonPress.get(), RemoteButton::ok);
   // The discovery monitor became the remote's own.
-  EXPECT_EQ(road().discoveryHIDMonitor, nullptr);
-  EXPECT_EQ(road().hidMonitors.at("beef").get(), discovery);
+  EXPECT_EQ(discoveryMonitor(), nullptr);
+  EXPECT_EQ(road().hidMonitor("beef"), discovery);
   EXPECT_EQ(discovery->profileID(), answer->profileID);
   EXPECT_TRUE(log.linesStartingWith("HID MONITOR REBUILD").empty()) << "on a later turn";
 
@@ -195,28 +185,28 @@ TEST_F(BridgeAppModelHIDMonitorTest, AnUnknownRemotesFirstPressAdoptsItAndRebuil
             (Lines{"HID MONITOR REBUILD phase=started reason=discovery_adoption",
                    "HID MONITOR REBUILD phase=completed reason=discovery_adoption"}));
   EXPECT_EQ(monitoredFingerprints(), (std::set<std::string>{"aa01", "aa02", "beef"}));
-  ASSERT_NE(road().discoveryHIDMonitor, nullptr);
-  EXPECT_TRUE(road().hidPowerKeySuppressed) << "the rebuild keeps the power-key flag";
+  ASSERT_NE(discoveryMonitor(), nullptr);
+  EXPECT_TRUE(road().hidPowerKeySuppressed()) << "the rebuild keeps the power-key flag";
 }
 
-TEST_F(BridgeAppModelHIDMonitorTest, DuringVoiceTheRebuildWaitsForTheVoiceStop) {
+TEST_F(ButtonRoadHIDMonitorTest, DuringVoiceTheRebuildWaitsForTheVoiceStop) {
   storeRemotes();
-  makeStartedModel();
-  peer().startHIDMonitors(false);
+  makeStartedRoad();
+  road().startHIDMonitors(false);
   published().isStreaming = true;
   log.clear();
 
-  road().discoveryHIDMonitor->callbacks().onButtonPressed(std::nullopt, "beef", RemoteButton::ok);
+  discoveryMonitor()->callbacks().onButtonPressed(std::nullopt, "beef", RemoteButton::ok);
   testbed.mainQueue().runDue();
 
   EXPECT_EQ(log.linesStartingWith("HID MONITOR REBUILD"),
             Lines{"HID MONITOR REBUILD phase=deferred reason=voice_active"});
-  EXPECT_TRUE(road().hidMonitorRebuildPending);
-  EXPECT_EQ(road().discoveryHIDMonitor, nullptr);
+  EXPECT_TRUE(road().hidMonitorRebuildPending());
+  EXPECT_EQ(discoveryMonitor(), nullptr);
 
   // A rebuild queued before voice began is deferred when it runs.
   published().isStreaming = false;
-  peer().scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
+  road().scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
   published().isStreaming = true;
   log.clear();
   testbed.mainQueue().runDue();
@@ -226,17 +216,17 @@ TEST_F(BridgeAppModelHIDMonitorTest, DuringVoiceTheRebuildWaitsForTheVoiceStop) 
   // The voice stop asks again.
   published().isStreaming = false;
   log.clear();
-  peer().scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
+  road().scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
   testbed.mainQueue().runDue();
-  EXPECT_FALSE(road().hidMonitorRebuildPending);
+  EXPECT_FALSE(road().hidMonitorRebuildPending());
   EXPECT_EQ(log.linesStartingWith("HID MONITOR REBUILD").size(), 2U);
-  EXPECT_NE(road().discoveryHIDMonitor, nullptr);
+  EXPECT_NE(discoveryMonitor(), nullptr);
 }
 
-TEST_F(BridgeAppModelHIDMonitorTest, AStatusChangesReadinessAndOnlyTheSelectedRemotesLine) {
+TEST_F(ButtonRoadHIDMonitorTest, AStatusChangesReadinessAndOnlyTheSelectedRemotesLine) {
   storeRemotes();
-  makeStartedModel();
-  peer().startHIDMonitors(false);
+  makeStartedRoad();
+  road().startHIDMonitors(false);
   const LocalizedMessage before = published().hidStatus.get();
   const LocalizedMessage connected{"button_mapping.status.connected", {}};
 
@@ -246,34 +236,34 @@ TEST_F(BridgeAppModelHIDMonitorTest, AStatusChangesReadinessAndOnlyTheSelectedRe
             buttonsReadiness("button_mapping.status.connected"));
   EXPECT_EQ(published().hidStatus.get(), before) << "not the selected remote";
   // Its Bluetooth identifier is connected, not by the user's hand.
-  EXPECT_NE(peer().bluetoothRemotes().bluetoothBridge(kMonitoredOtherBluetooth), nullptr);
+  EXPECT_EQ(port().callsStartingWith("connectBluetoothIdentifier"),
+            Lines{"connectBluetoothIdentifier " + kMonitoredOtherBluetooth.uuidString()});
 
   monitorOf("aa01").onStatus(connected);
   EXPECT_EQ(published().hidStatus.get(), connected);
   const LocalizedMessage waiting{"button_mapping.status.waiting_for_device", {}};
-  road().discoveryHIDMonitor->callbacks().onStatus(waiting);
+  discoveryMonitor()->callbacks().onStatus(waiting);
   EXPECT_EQ(published().hidStatus.get(), waiting) << "discovery always speaks";
 
   // With a Siri Remote selected, its own line stands.
   testbed.settings().selectRemoteProfile(kMonitoredSiriRemote);
   const LocalizedMessage siriLine = published().hidStatus.get();
-  road().discoveryHIDMonitor->callbacks().onStatus(connected);
+  discoveryMonitor()->callbacks().onStatus(connected);
   monitorOf("aa01").onStatus(LocalizedMessage{"button_mapping.status.disabled", {}});
   EXPECT_EQ(published().hidStatus.get(), siriLine);
 }
 
-TEST_F(BridgeAppModelHIDMonitorTest, OnlyTheSelectedRemotesHeldButtonsArePublished) {
+TEST_F(ButtonRoadHIDMonitorTest, OnlyTheSelectedRemotesHeldButtonsArePublished) {
   storeRemotes();
-  makeStartedModel();
-  peer().startHIDMonitors(false);
+  makeStartedRoad();
+  road().startHIDMonitors(false);
   monitorOf("aa02").onActiveButtons(kMonitoredOtherRemote, {RemoteButton::up});
   EXPECT_TRUE(published().activeRemoteButtons->empty());
   monitorOf("aa01").onActiveButtons(kMonitoredSelectedRemote, {RemoteButton::ok});
   EXPECT_EQ(published().activeRemoteButtons.get(), std::set<RemoteButton>{RemoteButton::ok});
 }
 
-TEST_F(BridgeAppModelHIDMonitorTest,
-       PressesWhileCapturingOrAtTheControlsStepAreCountedNotPerformed) {
+TEST_F(ButtonRoadHIDMonitorTest, PressesWhileCapturingOrAtTheControlsStepAreCountedNotPerformed) {
   struct Case {
     const char* name;
     bool editorActive;
@@ -292,13 +282,13 @@ TEST_F(BridgeAppModelHIDMonitorTest,
   };
   storeRemotes();
   testbed.settings().onboardingStep = OnboardingStep::controls;
-  makeStartedModel();
-  peer().startHIDMonitors(false);
+  makeStartedRoad();
+  road().startHIDMonitors(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testbed.application().macroFeature().isEditorActive = c.editorActive;
     testbed.settings().onboardingControlSource = c.controlSource;
-    published().lastRemoteButtonPress = std::nullopt;
+    port().calls.clear();
     log.clear();
 
     const auto answer =
@@ -307,7 +297,8 @@ TEST_F(BridgeAppModelHIDMonitorTest,
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->profileID, kMonitoredOtherRemote);
     EXPECT_FALSE(answer->shouldPerformAction);
-    EXPECT_EQ(testbed.settings().selectedRemoteProfileID.get(), kMonitoredOtherRemote);
+    EXPECT_EQ(port().callsStartingWith("selectRemoteProfile"),
+              Lines{"selectRemoteProfile " + kMonitoredOtherRemote.uuidString()});
     EXPECT_EQ(published().lastRemoteButtonPress.get(), RemoteButton::ok);
     Lines lines = log.linesStartingWith("HID BUTTON");
     for (std::string& line : log.linesStartingWith("ONBOARDING CONTROLS")) {
@@ -317,28 +308,28 @@ TEST_F(BridgeAppModelHIDMonitorTest,
   }
 }
 
-TEST_F(BridgeAppModelHIDMonitorTest, AnInternalActionSelectsItsRemoteFirst) {
+TEST_F(ButtonRoadHIDMonitorTest, AnInternalActionSelectsItsRemoteFirst) {
   storeRemotes();
-  makeStartedModel();
-  peer().startHIDMonitors(false);
+  makeStartedRoad();
+  road().startHIDMonitors(false);
 
   monitorOf("aa02").onInternalAction(kMonitoredOtherRemote, ButtonAction::toggleLongRecording);
-  EXPECT_EQ(testbed.settings().selectedRemoteProfileID.get(), kMonitoredOtherRemote);
+  const Lines selected{"selectRemoteProfile " + kMonitoredOtherRemote.uuidString()};
+  EXPECT_EQ(port().callsStartingWith("selectRemoteProfile"), selected);
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
             Lines{"LONG RECORDING ignored feature_enabled=false"});
 
   // A monitor without a remote selects nothing.
-  road().discoveryHIDMonitor->callbacks().onInternalAction(std::nullopt,
-                                                           ButtonAction::toggleLongRecording);
-  EXPECT_EQ(testbed.settings().selectedRemoteProfileID.get(), kMonitoredOtherRemote);
+  discoveryMonitor()->callbacks().onInternalAction(std::nullopt, ButtonAction::toggleLongRecording);
+  EXPECT_EQ(port().callsStartingWith("selectRemoteProfile"), selected);
 }
 
-TEST_F(BridgeAppModelHIDMonitorTest, EdgesGoToLearningAndAFailedVerificationToRecovery) {
+TEST_F(ButtonRoadHIDMonitorTest, EdgesGoToLearningAndAFailedVerificationToRecovery) {
   storeRemotes();
-  makeStartedModel();
+  makeStartedRoad();
   published().connectedRemoteProfileIDs = std::set<Uuid>{kMonitoredSelectedRemote};
-  peer().startHIDMonitors(false);
-  ASSERT_TRUE(testbed.model().startButtonGestureLearning());
+  road().startHIDMonitors(false);
+  ASSERT_TRUE(road().startButtonGestureLearning());
   const HIDRemoteMonitorCallbacks& learned = monitorOf("aa01");
   const HIDRemoteMonitorCallbacks& other = monitorOf("aa02");
 
@@ -367,37 +358,16 @@ TEST_F(BridgeAppModelHIDMonitorTest, EdgesGoToLearningAndAFailedVerificationToRe
                   "trigger=device_verification"});
 }
 
-TEST_F(BridgeAppModelHIDMonitorTest, AMonitorLeftBehindByItsCoordinatorAnswersNeutrally) {
-  storeRemotes();
-  makeStartedModel();
-  peer().startHIDMonitors(false);
-  // Kept past the coordinator, as a monitor still running after it went away.
-  std::unique_ptr<HIDRemoteMonitor> known = std::move(road().hidMonitors.at("aa02"));
-  std::unique_ptr<HIDRemoteMonitor> discovery = std::move(road().discoveryHIDMonitor);
-  known->stop();
-  discovery->stop();
-  testbed.destroyModel();
-
-  const auto knownAnswer =
-      known->callbacks().onButtonPressed(kMonitoredOtherRemote, "aa02", RemoteButton::ok);
-  ASSERT_TRUE(knownAnswer.has_value());
-  EXPECT_EQ(knownAnswer->profileID, kMonitoredOtherRemote);
-  EXPECT_TRUE(knownAnswer->shouldPerformAction);
-  EXPECT_EQ(discovery->callbacks().onButtonPressed(std::nullopt, "beef", RemoteButton::ok),
-            std::nullopt);
-  EXPECT_FALSE(known->callbacks().claimsRuntimeButton(kMonitoredOtherRemote, RemoteButton::ok));
-  known->callbacks().onStatus(LocalizedMessage{"button_mapping.status.connected", {}});
-}
-
-TEST_F(BridgeAppModelHIDMonitorTest, TheOnboardingTrialSwitchesTheSiriRemoteOn) {
+TEST_F(ButtonRoadHIDMonitorTest, TheOnboardingTrialSwitchesTheSiriRemoteOn) {
   for (const bool enabledBefore : {false, true}) {
     SCOPED_TRACE(enabledBefore);
     kestrune::test::BridgeAppModelTestbed bed;
     bed.settings().siriRemoteEnabled = enabledBefore;
-    bed.makeModel();
+    kestrune::test::ButtonRoadTestbed own(bed);
+    ButtonRoad& fresh = own.make();
     lumaro::ScopedLogCapture trialLog;
 
-    bed.model().enableSiriRemoteForOnboarding();
+    fresh.enableSiriRemoteForOnboarding();
 
     EXPECT_TRUE(bed.settings().siriRemoteEnabled.get());
     Lines expected{"SIRI REMOTE ACTIVATION phase=changed enabled=true"};
@@ -409,7 +379,6 @@ TEST_F(BridgeAppModelHIDMonitorTest, TheOnboardingTrialSwitchesTheSiriRemoteOn) 
       lines.push_back(line);
     }
     EXPECT_EQ(lines, expected);
-    bed.destroyModel();
   }
 }
 

@@ -3,25 +3,24 @@
 // status; the bounded retries of the mapping while the remote's HID service has not appeared;
 // and the safe changes of the voice key and its tap mode.
 
+#include "Kestrune/model/button_road/ButtonRoad.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
-#include "Kestrune/localization/LocalizedMessage.h"
-#include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
+#include "Kestrune/model/button_road/ButtonRoadPort.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/hid_manager/HidManager.h"
@@ -44,20 +43,19 @@ std::string_view recoveryTrigger(bool requiresReadyBridge) {
 
 }  // namespace
 
-void BridgeAppModel::requestNextHIDPermissionIfNeeded(bool voiceFnTapModeRequested,
-                                                      bool voiceKeyModeRequested) {
-  ButtonRoadState& road = *buttons_;
-  if (road.automaticHIDPermissionRequestsDeferred) {
+void ButtonRoad::requestNextHIDPermissionIfNeeded(bool voiceFnTapModeRequested,
+                                                  bool voiceKeyModeRequested) {
+  if (automaticHIDPermissionRequestsDeferred_) {
     return;
   }
-  const bool customMapping = settings().customMappingEnabled.get();
+  const bool customMapping = settings_.customMappingEnabled.get();
   const HIDPermissionSnapshot permissions = currentHIDPermissions();
-  HIDPermissionRequestSession& session = road.hidPermissionRequestSession;
+  HIDPermissionRequestSession& session = hidPermissionRequestSession_;
   // Input Monitoring always comes first, and alone.
   if (customMapping && !permissions.inputMonitoringGranted) {
     if (!session.inputMonitoringRequested) {
       session.inputMonitoringRequested = true;
-      dependencies_.platform.hidManagers.requestListenAccess();
+      platform_.hidManagers.requestListenAccess();
     }
     return;
   }
@@ -68,73 +66,63 @@ void BridgeAppModel::requestNextHIDPermissionIfNeeded(bool voiceFnTapModeRequest
     return;
   }
   session.accessibilityRequested = true;
-  dependencies_.platform.accessibility.isProcessTrustedWithPrompt();
+  platform_.accessibility.isProcessTrustedWithPrompt();
 }
 
-void BridgeAppModel::requestAccessibilityPermission() {
-  ButtonRoadState& road = *buttons_;
-  road.automaticHIDPermissionRequestsDeferred = false;
-  road.hidPermissionRequestSession.accessibilityRequested = true;
-  dependencies_.platform.accessibility.isProcessTrustedWithPrompt();
-  openPrivacyPane(kAccessibilityPrivacyAnchor);
+void ButtonRoad::requestAccessibilityPermission() {
+  automaticHIDPermissionRequestsDeferred_ = false;
+  hidPermissionRequestSession_.accessibilityRequested = true;
+  platform_.accessibility.isProcessTrustedWithPrompt();
+  port_.openPrivacyPane(kAccessibilityPrivacyAnchor);
 }
 
-void BridgeAppModel::requestInputMonitoringPermission() {
-  buttons_->hidPermissionRequestSession.inputMonitoringRequested = true;
-  dependencies_.platform.hidManagers.requestListenAccess();
-  openPrivacyPane(kInputMonitoringPrivacyAnchor);
+void ButtonRoad::requestInputMonitoringPermission() {
+  hidPermissionRequestSession_.inputMonitoringRequested = true;
+  platform_.hidManagers.requestListenAccess();
+  port_.openPrivacyPane(kInputMonitoringPrivacyAnchor);
 }
 
-bool BridgeAppModel::applyVoiceFunctionMapping(bool neutralizeVoiceKey) {
+bool ButtonRoad::applyVoiceFunctionMapping(bool neutralizeVoiceKey) {
   const bool mapped = voiceFunctionMapper_->apply(false, neutralizeVoiceKey, true);
   // During voice the status lines stay as the session showed them.
-  if (!published_->isStreaming.get()) {
-    published_->isVoiceTriggerEnabled = mapped;
-    published_->voiceShortcutStatus = LocalizedMessage{
-        mapped ? "voice_button.status." +
-                     std::string(lumaro::toRaw(settings().voiceKeyMode.get())) + "_enabled"
-               : std::string("voice_button.status.waiting"),
-        {}};
+  if (!published_.isStreaming.get()) {
+    port_.showVoiceKeyMapping(mapped);
   }
-  if (settings().customMappingEnabled.get()) {
+  if (settings_.customMappingEnabled.get()) {
     return remoteNativeKeyMapper_->prepare({});
   }
   return true;
 }
 
-void BridgeAppModel::scheduleHIDMappingRecoveryIfNeeded(bool restartSiriRemote,
-                                                        bool requiresReadyBridge) {
-  ButtonRoadState& road = *buttons_;
-  if (road.hidMappingRecoveryWorkItem.isPending()) {
+void ButtonRoad::scheduleHIDMappingRecoveryIfNeeded(bool restartSiriRemote,
+                                                    bool requiresReadyBridge) {
+  if (hidMappingRecoveryWorkItem_.isPending()) {
     return;
   }
   const bool missingService = voiceFunctionMapper_->matchedServiceCount() <= 0;
-  const bool started = lifecycle_->started;
-  const int readyBridges = readyBluetoothBridgeCount();
+  const bool started = port_.started();
+  const int readyBridges = port_.readyBluetoothBridgeCount();
   const std::string trigger(recoveryTrigger(requiresReadyBridge));
   const bool eligible =
       missingService && started &&
-      road.hidMappingRecoveryAttempt < static_cast<int>(kMappingRecoveryDelays.size()) &&
+      hidMappingRecoveryAttempt_ < static_cast<int>(kMappingRecoveryDelays.size()) &&
       (!requiresReadyBridge || readyBridges >= 1);
   if (!eligible) {
     if (missingService && started &&
-        road.hidMappingRecoveryAttempt == static_cast<int>(kMappingRecoveryDelays.size())) {
-      lumaro::writeLog("HID MAPPING RECOVERY exhausted attempts=" +
-                       std::to_string(road.hidMappingRecoveryAttempt) +
-                       " ready_bridges=" + std::to_string(readyBridges) + " trigger=" + trigger);
+        hidMappingRecoveryAttempt_ == static_cast<int>(kMappingRecoveryDelays.size())) {
+      lumaro::writeLog(
+          "HID MAPPING RECOVERY exhausted attempts=" + std::to_string(hidMappingRecoveryAttempt_) +
+          " ready_bridges=" + std::to_string(readyBridges) + " trigger=" + trigger);
     }
     return;
   }
   const lumaro::Duration delay =
-      kMappingRecoveryDelays[static_cast<std::size_t>(road.hidMappingRecoveryAttempt)];
-  const int attempt = ++road.hidMappingRecoveryAttempt;
-  const std::uint64_t generation = ++road.hidMappingRecoveryGeneration;
-  road.hidMappingRecoveryWorkItem.replace(
-      mainQueue_.postAfter(delay, [this, alive = lifetime_.watch(), generation, attempt,
-                                   requiresReadyBridge, restartSiriRemote] {
-        if (alive) {
-          runHIDMappingRecovery(generation, attempt, requiresReadyBridge, restartSiriRemote);
-        }
+      kMappingRecoveryDelays[static_cast<std::size_t>(hidMappingRecoveryAttempt_)];
+  const int attempt = ++hidMappingRecoveryAttempt_;
+  const std::uint64_t generation = ++hidMappingRecoveryGeneration_;
+  hidMappingRecoveryWorkItem_.replace(mainQueue_.postAfter(
+      delay, [this, generation, attempt, requiresReadyBridge, restartSiriRemote] {
+        runHIDMappingRecovery(generation, attempt, requiresReadyBridge, restartSiriRemote);
       }));
   lumaro::writeLog(
       "HID MAPPING RECOVERY scheduled attempt=" + std::to_string(attempt) + " delay_ms=" +
@@ -142,16 +130,15 @@ void BridgeAppModel::scheduleHIDMappingRecoveryIfNeeded(bool restartSiriRemote,
       " ready_bridges=" + std::to_string(readyBridges) + " trigger=" + trigger);
 }
 
-void BridgeAppModel::runHIDMappingRecovery(std::uint64_t generation, int attempt,
-                                           bool requiresReadyBridge, bool restartSiriRemote) {
-  ButtonRoadState& road = *buttons_;
-  if (generation != road.hidMappingRecoveryGeneration) {
+void ButtonRoad::runHIDMappingRecovery(std::uint64_t generation, int attempt,
+                                       bool requiresReadyBridge, bool restartSiriRemote) {
+  if (generation != hidMappingRecoveryGeneration_) {
     return;
   }
   // The slot is emptied first, so that the attempt can schedule the next one.
-  road.hidMappingRecoveryWorkItem.cancel();
-  const int readyBridges = readyBluetoothBridgeCount();
-  if (!lifecycle_->started || (requiresReadyBridge && readyBridges < 1) ||
+  hidMappingRecoveryWorkItem_.cancel();
+  const int readyBridges = port_.readyBluetoothBridgeCount();
+  if (!port_.started() || (requiresReadyBridge && readyBridges < 1) ||
       voiceFunctionMapper_->matchedServiceCount() > 0) {
     cancelHIDMappingRecovery("conditions_changed");
     return;
@@ -165,25 +152,24 @@ void BridgeAppModel::runHIDMappingRecovery(std::uint64_t generation, int attempt
   }
 }
 
-void BridgeAppModel::completeHIDMappingRecoveryIfNeeded() {
+void ButtonRoad::completeHIDMappingRecoveryIfNeeded() {
   const int matched = voiceFunctionMapper_->matchedServiceCount();
   if (matched < 1) {
     return;
   }
-  ButtonRoadState& road = *buttons_;
-  const int attempts = road.hidMappingRecoveryAttempt;
-  if (!road.hidMappingRecoveryWorkItem.isPending() && attempts == 0) {
+  const int attempts = hidMappingRecoveryAttempt_;
+  if (!hidMappingRecoveryWorkItem_.isPending() && attempts == 0) {
     return;
   }
-  ++road.hidMappingRecoveryGeneration;
-  road.hidMappingRecoveryWorkItem.cancel();
-  road.hidMappingRecoveryAttempt = 0;
+  ++hidMappingRecoveryGeneration_;
+  hidMappingRecoveryWorkItem_.cancel();
+  hidMappingRecoveryAttempt_ = 0;
   lumaro::writeLog("HID MAPPING RECOVERY completed attempts=" + std::to_string(attempts) +
                    " matched=" + std::to_string(matched));
 }
 
-void BridgeAppModel::setVoiceKeyMode(VoiceKeyMode mode) {
-  AppSettings& store = settings();
+void ButtonRoad::setVoiceKeyMode(VoiceKeyMode mode) {
+  AppSettings& store = settings_;
   const VoiceKeyMode current = store.voiceKeyMode.get();
   if (mode == current) {
     return;
@@ -191,19 +177,19 @@ void BridgeAppModel::setVoiceKeyMode(VoiceKeyMode mode) {
   const std::string from(lumaro::toRaw(current));
   const std::string to(lumaro::toRaw(mode));
   lumaro::writeLog("VOICE KEY mode_change requested from=" + from + " to=" + to);
-  if (published_->isStreaming.get()) {
+  if (published_.isStreaming.get()) {
     lumaro::writeLog("VOICE KEY mode_change_rejected reason=voice_active requested=" + to);
     return;
   }
-  if (!releaseVoiceKeyIfNeeded(nullptr)) {
+  if (!port_.releaseVoiceKey()) {
     lumaro::writeLog("VOICE KEY mode_change_rejected reason=release_failed requested=" + to);
     return;
   }
-  finishExplicitVoiceInputSourceSession();
+  port_.finishExplicitVoiceInputSourceSession();
   const auto storeAndApply = [this, mode,
                               line = "VOICE KEY mode_change completed from=" + from + " to=" + to +
                                      " result=applied"] {
-    settings().voiceKeyMode = mode;
+    settings_.voiceKeyMode = mode;
     applyHIDSettings(true, false);
     lumaro::writeLog(line);
   };
@@ -213,15 +199,11 @@ void BridgeAppModel::setVoiceKeyMode(VoiceKeyMode mode) {
   }
   // The tap mode exists only with the Fn key: it ends before the new key is stored.
   store.voiceFnTapModeEnabled = false;
-  disableVoiceFnTapSession([alive = lifetime_.watch(), storeAndApply] {
-    if (alive) {
-      storeAndApply();
-    }
-  });
+  port_.disableVoiceFnTapSession(storeAndApply);
 }
 
-void BridgeAppModel::setVoiceFnTapModeEnabled(bool enabled) {
-  AppSettings& store = settings();
+void ButtonRoad::setVoiceFnTapModeEnabled(bool enabled) {
+  AppSettings& store = settings_;
   if (store.voiceKeyMode.get() != VoiceKeyMode::function) {
     store.voiceFnTapModeEnabled = false;
     return;
@@ -231,16 +213,12 @@ void BridgeAppModel::setVoiceFnTapModeEnabled(bool enabled) {
     return;
   }
   store.voiceFnTapModeEnabled = false;
-  disableVoiceFnTapSession([this, alive = lifetime_.watch()] {
-    if (alive) {
-      applyHIDSettings(true, false);
-    }
-  });
+  port_.disableVoiceFnTapSession([this] { applyHIDSettings(true, false); });
 }
 
-void BridgeAppModel::enableVoiceFnTapMode() {
-  AppSettings& store = settings();
-  if (!dependencies_.platform.accessibility.isProcessTrusted()) {
+void ButtonRoad::enableVoiceFnTapMode() {
+  AppSettings& store = settings_;
+  if (!platform_.accessibility.isProcessTrusted()) {
     store.voiceFnTapModeEnabled = false;
     requestNextHIDPermissionIfNeeded(true, store.voiceKeyMode.get() != VoiceKeyMode::function);
     applyHIDSettings(true, false);
@@ -250,11 +228,11 @@ void BridgeAppModel::enableVoiceFnTapMode() {
   const RemoteVoiceFunctionMapper& mapper = *voiceFunctionMapper_;
   if (mapper.isVoiceKeyNeutralized()) {
     store.voiceFnTapModeEnabled = true;
-    voiceFnTapSession().setEnabled(true);
+    port_.enableVoiceFnTapSession();
     startHIDMonitors(nativeKeysReady);
     return;
   }
-  disableVoiceFnTapSession({});
+  port_.disableVoiceFnTapSession({});
   if (mapper.matchedServiceCount() <= 0) {
     // The mode waits for its mapping.
     store.voiceFnTapModeEnabled = true;
@@ -265,6 +243,17 @@ void BridgeAppModel::enableVoiceFnTapMode() {
   }
   store.voiceFnTapModeEnabled = false;
   startHIDMonitors(applyVoiceFunctionMapping(false));
+}
+
+void ButtonRoad::cancelHIDMappingRecovery(std::string_view reason) {
+  if (!hidMappingRecoveryWorkItem_.isPending() && hidMappingRecoveryAttempt_ < 1) {
+    return;
+  }
+  ++hidMappingRecoveryGeneration_;
+  hidMappingRecoveryWorkItem_.cancel();
+  const int attempt = std::exchange(hidMappingRecoveryAttempt_, 0);
+  lumaro::writeLog("HID MAPPING RECOVERY cancelled reason=" + std::string(reason) +
+                   " attempt=" + std::to_string(attempt));
 }
 
 }  // namespace kestrune

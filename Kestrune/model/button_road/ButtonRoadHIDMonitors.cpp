@@ -3,6 +3,8 @@
 // back-only operation while the remote's keys stay system managed), their outward callbacks,
 // the adoption of a remote found by discovery and the one rebuild that follows it.
 
+#include "Kestrune/model/button_road/ButtonRoad.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -20,11 +22,8 @@
 #include "Kestrune/hid_monitor/HIDRemoteMonitorHost.h"
 #include "Kestrune/keyboard_output/KeyboardEventTapSuppressor.h"
 #include "Kestrune/localization/LocalizedMessage.h"
-#include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoadPort.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
@@ -83,33 +82,35 @@ bool backOnlyAllowed(const AppSettings& store) {
   });
 }
 
+// A monitor whose status begins so has its remote connected.
+constexpr std::string_view kConnectedStatusPrefix = "button_mapping.status.connected";
+
 std::string inputSourceKey(const std::optional<lumaro::Uuid>& profileID) {
   return "hid:" + (profileID ? profileID->uuidString() : std::string("unassigned"));
 }
 
 }  // namespace
 
-HIDMonitorNativeKeys& BridgeAppModel::hidMonitorNativeKeys() {
-  auto& keys = buttons_->hidNativeKeys;
+HIDMonitorNativeKeys& ButtonRoad::hidMonitorNativeKeys() {
+  auto& keys = hidNativeKeys_;
   if (!keys) {
     keys = std::make_unique<CoordinatorNativeKeys>(*remoteNativeKeyMapper_, lifetime_.watch());
   }
   return *keys;
 }
 
-void BridgeAppModel::startHIDMonitors(bool powerKeySuppressed) {
+void ButtonRoad::startHIDMonitors(bool powerKeySuppressed) {
   stopHIDMonitors();
-  const AppSettings& store = settings();
+  const AppSettings& store = settings_;
   const bool customMapping = store.customMappingEnabled.get();
   const bool allowBackOnly = backOnlyAllowed(store);
-  ButtonRoadState& road = *buttons_;
-  road.hidPowerKeySuppressed = powerKeySuppressed;
-  road.hidAllowedLocationIDs.reset();
+  hidPowerKeySuppressed_ = powerKeySuppressed;
+  hidAllowedLocationIDs_.reset();
   lumaro::writeLog(
       "HID LOCATION_GATING mode=disabled reason=power_suppression_ids_are_not_device_identity");
 
   if (!customMapping && !allowBackOnly) {
-    published_->hidStatus = LocalizedMessage{"button_mapping.status.system_managed", {}};
+    writes_.hidStatus = LocalizedMessage{"button_mapping.status.system_managed", {}};
     return;
   }
   if (customMapping) {
@@ -121,63 +122,61 @@ void BridgeAppModel::startHIDMonitors(bool powerKeySuppressed) {
     if (!getsHIDMonitor(profile)) {
       continue;
     }
-    std::unique_ptr<HIDRemoteMonitor>& slot = road.hidMonitors[*profile.hidFingerprint];
+    std::unique_ptr<HIDRemoteMonitor>& slot = hidMonitors_[*profile.hidFingerprint];
     slot = makeHIDMonitor(profile.id, profile.hidFingerprint);
     slot->start(powerKeySuppressed, std::nullopt, allowBackOnly);
   }
   startHIDDiscoveryIfNeeded(allowBackOnly);
 }
 
-void BridgeAppModel::startHIDDiscoveryIfNeeded(bool allowBackOnly) {
-  ButtonRoadState& road = *buttons_;
-  if ((!settings().customMappingEnabled.get() && !allowBackOnly) || road.discoveryHIDMonitor) {
+void ButtonRoad::startHIDDiscoveryIfNeeded(bool allowBackOnly) {
+  if ((!settings_.customMappingEnabled.get() && !allowBackOnly) || discoveryHIDMonitor_) {
     return;
   }
-  road.discoveryHIDMonitor =
+  discoveryHIDMonitor_ =
       makeHIDMonitor(std::nullopt, std::nullopt, [this, alive = lifetime_.watch()] {
         std::set<std::string> known;
         if (alive) {
-          for (const auto& [fingerprint, monitor] : buttons_->hidMonitors) {
+          for (const auto& [fingerprint, monitor] : hidMonitors_) {
             known.insert(fingerprint);
           }
         }
         return known;
       });
-  road.discoveryHIDMonitor->start(road.hidPowerKeySuppressed, std::nullopt, allowBackOnly);
+  discoveryHIDMonitor_->start(hidPowerKeySuppressed_, std::nullopt, allowBackOnly);
 }
 
-std::unique_ptr<HIDRemoteMonitor> BridgeAppModel::makeHIDMonitor(
+std::unique_ptr<HIDRemoteMonitor> ButtonRoad::makeHIDMonitor(
     const std::optional<lumaro::Uuid>& profileID,
     const std::optional<std::string>& targetFingerprint,
     std::function<std::set<std::string>()> excludedFingerprints) {
   if (!excludedFingerprints) {
     excludedFingerprints = [] { return std::set<std::string>{}; };
   }
-  const BridgeAppModelPlatform& platform = dependencies_.platform;
+  const BridgeAppModelPlatform& platform = platform_;
   auto monitor = std::make_unique<HIDRemoteMonitor>(
       HIDRemoteMonitor::Dependencies{
-          .settings = settings(),
+          .settings = settings_,
           .profileID = profileID,
           .targetFingerprint = targetFingerprint,
           .excludedFingerprints = std::move(excludedFingerprints),
           .eventSuppressor = *hidEventSuppressor_,
           .ownsEventSuppressor = false,
           .directionalNativeFallback = false,
-          .permissionPoll = dependencies_.permissionPoll,
+          .permissionPoll = permissionPoll_,
           .hid = platform.hidManagers,
           .accessibility = platform.accessibility,
           .mainQueue = mainQueue_,
-          .newIdentifier =
-              [&random = dependencies_.random] { return lumaro::platform::randomUuid(random); },
+          .newIdentifier = [&random = random_] { return lumaro::platform::randomUuid(random); },
       },
-      dependencies_.hidMonitorHost.services(hidMonitorActionHandlers(), hidMonitorNativeKeys()),
-      dependencies_.sharedLog, dependencies_.hidReportThreadHooks);
+      hidMonitorHost_.services(hidMonitorActionHandlers(), hidMonitorNativeKeys()), sharedLog_,
+      hidReportThreadHooks_);
   installHIDMonitorCallbacks(*monitor);
   return monitor;
 }
 
 // Each callback belongs to the monitor it names, so the monitor is alive whenever one runs.
-void BridgeAppModel::installHIDMonitorCallbacks(HIDRemoteMonitor& monitor) {
+void ButtonRoad::installHIDMonitorCallbacks(HIDRemoteMonitor& monitor) {
   using ProfileID = HIDRemoteMonitorCallbacks::ProfileID;
   const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   HIDRemoteMonitor* const owner = &monitor;
@@ -195,7 +194,7 @@ void BridgeAppModel::installHIDMonitorCallbacks(HIDRemoteMonitor& monitor) {
     return alive && handleButtonGestureLearning(phase, button, profileID, milliseconds);
   };
   callbacks.onInputReset = [this, alive](ProfileID profileID) {
-    if (alive && profileID == buttons_->buttonGestureLearningProfileID) {
+    if (alive && profileID == buttonGestureLearningProfileID_) {
       cancelButtonGestureLearning("hid_input_reset");
     }
   };
@@ -206,8 +205,8 @@ void BridgeAppModel::installHIDMonitorCallbacks(HIDRemoteMonitor& monitor) {
   };
   callbacks.onActiveButtons = [this, alive](ProfileID profileID,
                                             const std::set<RemoteButton>& buttons) {
-    if (alive && profileID == settings().selectedRemoteProfileID.get()) {
-      published_->activeRemoteButtons = buttons;
+    if (alive && profileID == settings_.selectedRemoteProfileID.get()) {
+      writes_.activeRemoteButtons = buttons;
     }
   };
   callbacks.onButtonPressed =
@@ -228,28 +227,28 @@ void BridgeAppModel::installHIDMonitorCallbacks(HIDRemoteMonitor& monitor) {
       return;
     }
     if (profileID) {
-      selectRemoteProfile(*profileID);
+      port_.selectRemoteProfile(*profileID);
     }
     performInternalAction(action, inputSourceKey(profileID));
   };
   monitor.setCallbacks(std::move(callbacks));
 }
 
-void BridgeAppModel::handleHIDMonitorStatus(const std::optional<lumaro::Uuid>& profileID,
-                                            const LocalizedMessage& status) {
-  AppSettings& store = settings();
+void ButtonRoad::handleHIDMonitorStatus(const std::optional<lumaro::Uuid>& profileID,
+                                        const LocalizedMessage& status) {
+  AppSettings& store = settings_;
   if (profileID) {
-    auto readiness = published_->remoteButtonReadiness.get();
+    auto readiness = writes_.remoteButtonReadiness.get();
     readiness[*profileID] = buttonsReadiness(status.key);
-    published_->remoteButtonReadiness = std::move(readiness);
-    bluetoothRemotes_->logRemoteCardStatusChanges();
+    writes_.remoteButtonReadiness = std::move(readiness);
+    port_.remoteButtonReadinessDidChange();
   }
   if (profileID && status.key.starts_with("button_mapping.status.connected")) {
     const std::vector<RemoteDeviceProfile> profiles = store.remoteDeviceProfiles.get();
     const auto found = std::ranges::find(profiles, *profileID, &RemoteDeviceProfile::id);
     if (found != profiles.end() && !usesPrivateAdapter(found->model) &&
         found->bluetoothIdentifier) {
-      connectBluetoothIdentifier(*found->bluetoothIdentifier, false);
+      port_.connectBluetoothIdentifier(*found->bluetoothIdentifier);
     }
   }
   // The Siri Remote's own status line stands while it is the selected remote.
@@ -258,15 +257,15 @@ void BridgeAppModel::handleHIDMonitorStatus(const std::optional<lumaro::Uuid>& p
     return;
   }
   if (!profileID || profileID == store.selectedRemoteProfileID.get()) {
-    published_->hidStatus = status;
+    writes_.hidStatus = status;
     refreshVoiceKeyCompatibilityWarning();
   }
 }
 
-BridgeAppModel::HIDPressAnswer BridgeAppModel::handleHIDButtonPressed(
+ButtonRoad::HIDPressAnswer ButtonRoad::handleHIDButtonPressed(
     HIDRemoteMonitor& monitor, const std::optional<lumaro::Uuid>& profileID,
     const std::string& fingerprint, RemoteButton button) {
-  AppSettings& store = settings();
+  AppSettings& store = settings_;
   std::optional<lumaro::Uuid> resolved = profileID;
   if (!resolved) {
     resolved = store.profileID(std::string_view(fingerprint));
@@ -274,21 +273,20 @@ BridgeAppModel::HIDPressAnswer BridgeAppModel::handleHIDButtonPressed(
   if (!resolved) {
     resolved = store.registerHIDRemote(fingerprint);
     monitor.setProfileID(*resolved);
-    ButtonRoadState& road = *buttons_;
-    if (road.discoveryHIDMonitor.get() == &monitor) {
+    if (discoveryHIDMonitor_.get() == &monitor) {
       // The discovery monitor becomes the remote's own; the rebuild makes a new discovery one.
-      road.hidMonitors[fingerprint] = std::move(road.discoveryHIDMonitor);
+      hidMonitors_[fingerprint] = std::move(discoveryHIDMonitor_);
       scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
     }
   }
   const lumaro::Uuid profile = *resolved;
-  selectRemoteProfile(profile);
-  published_->lastRemoteButtonPress = button;
+  port_.selectRemoteProfile(profile);
+  writes_.lastRemoteButtonPress = button;
   store.recordButtonPress(UsageControl{ButtonUsageControl{button}},
                           UsageEventSource::bluetoothRemote, clock_.now(),
                           lumaro::platform::Calendar::current());
   const std::string raw(lumaro::toRaw(button));
-  if (macroFeature().isEditorActive.get()) {
+  if (macroFeature_.isEditorActive.get()) {
     lumaro::writeLog("HID BUTTON button=" + raw + " path=binding_editor_capture");
   }
   bool suppressed = false;
@@ -297,62 +295,60 @@ BridgeAppModel::HIDPressAnswer BridgeAppModel::handleHIDButtonPressed(
     lumaro::writeLog("ONBOARDING CONTROLS button=" + raw + " action=suppressed");
     suppressed = true;
   }
-  return HIDPressAnswer{profile, !suppressed && !macroFeature().isEditorActive.get()};
+  return HIDPressAnswer{profile, !suppressed && !macroFeature_.isEditorActive.get()};
 }
 
-void BridgeAppModel::scheduleHIDMonitorRebuildAfterDiscoveryAdoption() {
-  ButtonRoadState& road = *buttons_;
-  road.hidMonitorRebuildPending = false;
-  road.hidMonitorRebuildWorkItem.cancel();
+void ButtonRoad::scheduleHIDMonitorRebuildAfterDiscoveryAdoption() {
+  hidMonitorRebuildPending_ = false;
+  hidMonitorRebuildWorkItem_.cancel();
   if (!hidMonitorRebuildAllowedNow()) {
     return;
   }
-  road.hidMonitorRebuildWorkItem.replace(
-      mainQueue_.postAfter(lumaro::Duration::zero(), [this, alive = lifetime_.watch()] {
-        if (alive && hidMonitorRebuildAllowedNow()) {
-          lumaro::writeLog("HID MONITOR REBUILD phase=started reason=discovery_adoption");
-          startHIDMonitors(buttons_->hidPowerKeySuppressed);
-          lumaro::writeLog("HID MONITOR REBUILD phase=completed reason=discovery_adoption");
-        }
-      }));
+  hidMonitorRebuildWorkItem_.replace(mainQueue_.postAfter(lumaro::Duration::zero(), [this] {
+    if (hidMonitorRebuildAllowedNow()) {
+      lumaro::writeLog("HID MONITOR REBUILD phase=started reason=discovery_adoption");
+      startHIDMonitors(hidPowerKeySuppressed_);
+      lumaro::writeLog("HID MONITOR REBUILD phase=completed reason=discovery_adoption");
+    }
+  }));
 }
 
-bool BridgeAppModel::hidMonitorRebuildAllowedNow() {
-  if (!lifecycle_->started || !settings().customMappingEnabled.get()) {
+bool ButtonRoad::hidMonitorRebuildAllowedNow() {
+  if (!port_.started() || !settings_.customMappingEnabled.get()) {
     return false;
   }
-  if (published_->isStreaming.get()) {
+  if (published_.isStreaming.get()) {
     // The Bluetooth voice stop asks again.
-    buttons_->hidMonitorRebuildPending = true;
+    hidMonitorRebuildPending_ = true;
     lumaro::writeLog("HID MONITOR REBUILD phase=deferred reason=voice_active");
     return false;
   }
   return true;
 }
 
-void BridgeAppModel::refreshAppleRemoteHIDStatus() {
-  const auto selected = settings().selectedRemoteProfile();
+void ButtonRoad::refreshAppleRemoteHIDStatus() {
+  const auto selected = settings_.selectedRemoteProfile();
   if (!selected || !isAppleSiriRemote(selected->model)) {
     return;
   }
   std::string key;
-  if (!settings().customMappingEnabled.get()) {
+  if (!settings_.customMappingEnabled.get()) {
     key = "button_mapping.status.system_managed";
-  } else if (!dependencies_.platform.hidManagers.checkListenAccess()) {
+  } else if (!platform_.hidManagers.checkListenAccess()) {
     key = "button_mapping.permission.input_monitoring_required";
-  } else if (!dependencies_.platform.accessibility.isProcessTrusted()) {
+  } else if (!platform_.accessibility.isProcessTrusted()) {
     key = "button_mapping.permission.accessibility_required";
-  } else if (const auto& id = settings().selectedRemoteProfileID.get();
-             id && bluetoothRemotes_->connectedSiriRemoteProfileIDs().contains(*id)) {
+  } else if (const auto& id = settings_.selectedRemoteProfileID.get();
+             id && port_.connectedSiriRemoteProfileIDs().contains(*id)) {
     key = "button_mapping.status.connected";
   } else {
     key = "button_mapping.status.waiting_for_device";
   }
-  published_->hidStatus = LocalizedMessage{std::move(key), {}};
+  writes_.hidStatus = LocalizedMessage{std::move(key), {}};
 }
 
-void BridgeAppModel::enableSiriRemoteForOnboarding() {
-  AppSettings& store = settings();
+void ButtonRoad::enableSiriRemoteForOnboarding() {
+  AppSettings& store = settings_;
   store.beginOnboardingSiriRemoteTrial();
   const bool wasEnabled = store.siriRemoteEnabled.get();
   store.siriRemoteEnabled = true;
@@ -360,6 +356,66 @@ void BridgeAppModel::enableSiriRemoteForOnboarding() {
   if (!wasEnabled) {
     lumaro::writeLog("ONBOARDING SIRI_REMOTE phase=changed result=temporarily_enabled");
   }
+}
+
+void ButtonRoad::stopHIDMonitors() {
+  for (auto& [identifier, monitor] : hidMonitors_) {
+    monitor->stop();
+  }
+  if (discoveryHIDMonitor_) {
+    discoveryHIDMonitor_->stop();
+  }
+  hidMonitors_.clear();
+  writes_.remoteButtonReadiness = std::map<lumaro::Uuid, RemoteFunctionReadiness>{};
+  discoveryHIDMonitor_.reset();
+  hidEventSuppressor_->stop();
+  writes_.activeRemoteButtons = std::set<RemoteButton>{};
+}
+
+void ButtonRoad::resumeDeferredHIDMonitorRebuild() {
+  if (hidMonitorRebuildPending_ && port_.started() && settings_.customMappingEnabled.get()) {
+    scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
+  }
+}
+
+void ButtonRoad::cancelHIDMonitorRebuild(std::string_view reason) {
+  if (hidMonitorRebuildWorkItem_.isPending()) {
+    lumaro::writeLog("HID MONITOR REBUILD phase=cancelled reason=" + std::string(reason));
+  }
+  hidMonitorRebuildWorkItem_.cancel();
+  hidMonitorRebuildPending_ = false;
+}
+
+HIDRemoteMonitor* ButtonRoad::hidMonitor(const std::string& fingerprint) const {
+  const auto found = hidMonitors_.find(fingerprint);
+  return found == hidMonitors_.end() ? nullptr : found->second.get();
+}
+
+std::set<std::string> ButtonRoad::hidMonitorFingerprints() const {
+  std::set<std::string> fingerprints;
+  for (const auto& [fingerprint, monitor] : hidMonitors_) {
+    fingerprints.insert(fingerprint);
+  }
+  return fingerprints;
+}
+
+std::optional<std::string> ButtonRoad::hidMonitorStatusKey(const lumaro::Uuid& profileID) const {
+  for (const auto& [key, monitor] : hidMonitors_) {
+    if (monitor->profileID() == profileID) {
+      return monitor->status().key;
+    }
+  }
+  return std::nullopt;
+}
+
+std::set<lumaro::Uuid> ButtonRoad::hidConnectedProfileIDs() const {
+  std::set<lumaro::Uuid> connected;
+  for (const auto& [key, monitor] : hidMonitors_) {
+    if (monitor->profileID() && monitor->status().key.starts_with(kConnectedStatusPrefix)) {
+      connected.insert(*monitor->profileID());
+    }
+  }
+  return connected;
 }
 
 }  // namespace kestrune

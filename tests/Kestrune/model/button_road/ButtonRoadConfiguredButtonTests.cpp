@@ -1,7 +1,7 @@
-// The coordinator's configured button interactions: the binding a press captures, the mode a
-// source runs, the validity of a held interaction, the held key, the external action with its
-// custom-application checks, voice destination and failure notice, the profile-bound request
-// and the handlers the HID monitors call.
+// The button road's configured button interactions over a fake of its port: the binding a press
+// captures, the mode a source runs, the validity of a held interaction, the held key, the
+// external action with its custom-application checks, voice destination and failure notice, the
+// profile-bound request and the handlers the HID monitors call.
 
 #include <gtest/gtest.h>
 
@@ -16,16 +16,15 @@
 #include "Kestrune/keyboard/ModifierFlags.h"
 #include "Kestrune/keyboard_output/KeyboardContext.h"
 #include "Kestrune/keyboard_output/KeyboardHoldExecution.h"
-#include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/notices/NoticeCenter.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
-#include "Kestrune/voice_session/VoiceInputDestinationCoordinator.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
+#include "tests/support/model/ButtonRoadTestbed.h"
 
 namespace kestrune {
 namespace {
@@ -62,22 +61,19 @@ const lumaro::Uuid kChromecastProfile =
 class ConfiguredButtonTest : public ::testing::Test {
  public:
   ConfiguredButtonTest() {
-    auto dependencies = bridgeAppModelDependencies(bed.application(), bed.workQueues().factory(),
-                                                   test::BridgeAppModelTestbed::kBootSession);
-    dependencies.externalActionSender =
-        [this](ButtonAction action, const auto&,
-               const std::optional<CustomApplicationProfile>& profile, bool focus) {
-          sent.push_back({action, profile ? std::optional(profile->id) : std::nullopt, focus});
-          if (duringSend) {
-            duringSend();
-          }
-          return senderSucceeds;
-        };
-    model = std::make_unique<BridgeAppModel>(std::move(dependencies));
+    buttons.make([this](ButtonAction action, const auto&,
+                        const std::optional<CustomApplicationProfile>& profile, bool focus) {
+      sent.push_back({action, profile ? std::optional(profile->id) : std::nullopt, focus});
+      if (duringSend) {
+        duringSend();
+      }
+      return senderSucceeds;
+    });
     bed.accessibility().setTrusted(true);
   }
 
-  BridgeAppModelTestPeer peer() { return BridgeAppModelTestPeer(*model); }
+  ButtonRoad& road() { return buttons.road(); }
+  test::RecordingButtonRoadPort& port() { return buttons.port(); }
   AppSettings& settings() { return bed.settings(); }
 
   // The mirrors' modes and migrated list, which a press with no profile reads.
@@ -101,10 +97,10 @@ class ConfiguredButtonTest : public ::testing::Test {
       performed.push_back(trigger);
       return true;
     };
-    peer().handleConfiguredButtonInteraction(RemoteButtonPhase::press, button, std::nullopt, source,
+    road().handleConfiguredButtonInteraction(RemoteButtonPhase::press, button, std::nullopt, source,
                                              perform);
     bed.mainQueue().advance(held);
-    peer().handleConfiguredButtonInteraction(RemoteButtonPhase::release, button, std::nullopt,
+    road().handleConfiguredButtonInteraction(RemoteButtonPhase::release, button, std::nullopt,
                                              source, perform);
     bed.mainQueue().advance(lumaro::fromSeconds(1));
     return performed;
@@ -123,10 +119,10 @@ class ConfiguredButtonTest : public ::testing::Test {
   }
 
   test::BridgeAppModelTestbed bed;
+  test::ButtonRoadTestbed buttons{bed};
   std::vector<SentAction> sent;
   bool senderSucceeds = true;
   std::function<void()> duringSend;
-  std::unique_ptr<BridgeAppModel> model;
 };
 
 // ---- The press-time snapshot and the mode a source runs ----
@@ -134,10 +130,10 @@ class ConfiguredButtonTest : public ::testing::Test {
 TEST_F(ConfiguredButtonTest, aShortcutActionWithoutShortcutHoldsNothing) {
   bind(RemoteButton::right, ButtonTrigger::singleClick, bound(ButtonAction::customShortcut));
 
-  const auto snapshot = peer().buttonInteractionSnapshot(RemoteButton::right, std::nullopt);
+  const auto snapshot = road().buttonInteractionSnapshot(RemoteButton::right, std::nullopt);
 
   EXPECT_EQ(snapshot.holdableSingle, ConfiguredButtonAction::disabled());
-  EXPECT_FALSE(peer().beginConfiguredHold(*snapshot.holdableSingle));
+  EXPECT_FALSE(road().beginConfiguredHold(*snapshot.holdableSingle));
   EXPECT_FALSE(bed.application().keyboard().holdExecution().isHolding());
 }
 
@@ -151,7 +147,7 @@ TEST_F(ConfiguredButtonTest, aBlockedHoldDownModeRunsAsOnce) {
   ASSERT_EQ(settings().interactionSnapshot(RemoteButton::right, std::nullopt).mode,
             RemoteButtonHoldMode::singleHold);
 
-  EXPECT_EQ(peer().buttonInteractionSnapshot(RemoteButton::right, std::nullopt).mode,
+  EXPECT_EQ(road().buttonInteractionSnapshot(RemoteButton::right, std::nullopt).mode,
             RemoteButtonHoldMode::once);
   EXPECT_EQ(pressAndHold("chromecast:" + kChromecastProfile.uuidString(), RemoteButton::right,
                          lumaro::fromSeconds(2)),
@@ -164,7 +160,7 @@ TEST_F(ConfiguredButtonTest, aBlockedHoldDownModeRunsAsOnce) {
 TEST_F(ConfiguredButtonTest, companionSourcesClickAMigratedRepeatOnce) {
   bind(RemoteButton::up, ButtonTrigger::singleClick, bound(ButtonAction::arrowUp));
   storeModes({{"up", "repeatSingle"}}, std::vector<std::string>{"up"});
-  ASSERT_EQ(peer().buttonInteractionSnapshot(RemoteButton::up, std::nullopt).mode,
+  ASSERT_EQ(road().buttonInteractionSnapshot(RemoteButton::up, std::nullopt).mode,
             RemoteButtonHoldMode::repeatSingle);
 
   struct Case {
@@ -197,7 +193,7 @@ TEST_F(ConfiguredButtonTest, theModeHookDecidesACompanionButtonsMode) {
 
   // A hold-down mode on a button that cannot hold a key runs as once.
   answer = "longHold";
-  EXPECT_EQ(peer().buttonInteractionSnapshot(RemoteButton::up, std::nullopt).mode,
+  EXPECT_EQ(road().buttonInteractionSnapshot(RemoteButton::up, std::nullopt).mode,
             RemoteButtonHoldMode::once);
   EXPECT_EQ(pressAndHold("watch", RemoteButton::up, lumaro::fromSeconds(2)),
             std::vector<ButtonTrigger>{ButtonTrigger::singleClick});
@@ -235,21 +231,18 @@ TEST_F(ConfiguredButtonTest, aSourceBelongsToTheProfileOfItsLastEdge) {
   const std::string source = "chromecast:" + kChromecastProfile.uuidString();
   auto perform = [](ButtonTrigger, const ConfiguredButtonAction&) { return true; };
   auto edge = [&](RemoteButtonPhase phase, std::optional<lumaro::Uuid> profile) {
-    peer().handleConfiguredButtonInteraction(phase, RemoteButton::ok, profile, source, perform);
+    road().handleConfiguredButtonInteraction(phase, RemoteButton::ok, profile, source, perform);
   };
-  auto& road = peer().buttons();
-
   edge(RemoteButtonPhase::press, kChromecastProfile);
-  EXPECT_EQ(road.configuredButtonInteractionOwners.at(source), kChromecastProfile);
+  EXPECT_EQ(road().configuredButtonInteractionOwner(source), kChromecastProfile);
   edge(RemoteButtonPhase::release, std::nullopt);
-  EXPECT_FALSE(road.configuredButtonInteractionOwners.contains(source));
-  ASSERT_TRUE(road.configuredButtonInteractions.at(source)->hasInteraction(RemoteButton::ok))
-      << "waiting for a second click";
+  EXPECT_EQ(road().configuredButtonInteractionOwner(source), std::nullopt);
+  ASSERT_TRUE(road().hasConfiguredButtonInteraction(source)) << "waiting for a second click";
 
-  peer().cancelButtonMappingInteractions(kChromecastProfile, false, "mapping_changed");
-  EXPECT_TRUE(road.configuredButtonInteractions.contains(source)) << "no longer its source";
-  peer().cancelButtonMappingInteractions(std::nullopt, false, "mapping_changed");
-  EXPECT_FALSE(road.configuredButtonInteractions.contains(source));
+  road().cancelButtonMappingInteractions(kChromecastProfile, false, "mapping_changed");
+  EXPECT_TRUE(road().hasConfiguredButtonInteraction(source)) << "no longer its source";
+  road().cancelButtonMappingInteractions(std::nullopt, false, "mapping_changed");
+  EXPECT_FALSE(road().hasConfiguredButtonInteraction(source));
 }
 
 // An action that cancels its own source's interactions while the edge still runs: the
@@ -259,16 +252,16 @@ TEST_F(ConfiguredButtonTest, anActionMayCancelItsOwnSource) {
   storeModes({{"up", "repeatSingle"}});
   const std::string source = "watch";
   int performed = 0;
-  peer().handleConfiguredButtonInteraction(
+  road().handleConfiguredButtonInteraction(
       RemoteButtonPhase::press, RemoteButton::up, std::nullopt, source,
       [this, &performed, source](ButtonTrigger, const ConfiguredButtonAction&) {
-        peer().cancelConfiguredButtonInteractions(source, "common_phrases_opened");
+        road().cancelConfiguredButtonInteractions(source, "common_phrases_opened");
         ++performed;
         return true;
       });
   bed.mainQueue().advance(lumaro::fromSeconds(1));
   EXPECT_EQ(performed, 1);
-  EXPECT_FALSE(peer().buttons().configuredButtonInteractions.contains(source));
+  EXPECT_FALSE(road().hasConfiguredButtonInteraction(source));
 }
 
 // ---- Validity of a held interaction ----
@@ -309,7 +302,7 @@ TEST_F(ConfiguredButtonTest, aHeldInteractionEndsWhenTheFrontOrTheBindingChanges
       ++performed;
       return true;
     };
-    peer().handleConfiguredButtonInteraction(RemoteButtonPhase::press, RemoteButton::up,
+    road().handleConfiguredButtonInteraction(RemoteButtonPhase::press, RemoteButton::up,
                                              std::nullopt, "watch", perform);
     bed.mainQueue().advance(lumaro::fromMilliseconds(100));
     row.change(*this);
@@ -317,7 +310,7 @@ TEST_F(ConfiguredButtonTest, aHeldInteractionEndsWhenTheFrontOrTheBindingChanges
     const std::size_t afterChange = performed;
     bed.mainQueue().advance(lumaro::fromSeconds(1));
     EXPECT_EQ(performed > afterChange, row.staysValid) << performed;
-    peer().handleConfiguredButtonInteraction(RemoteButtonPhase::release, RemoteButton::up,
+    road().handleConfiguredButtonInteraction(RemoteButtonPhase::release, RemoteButton::up,
                                              std::nullopt, "watch", perform);
     bed.mainQueue().advance(lumaro::fromSeconds(1));
   }
@@ -355,22 +348,22 @@ TEST_F(ConfiguredButtonTest, aHoldPressesTheArrowWithTheShortcutsNormalFlags) {
           (ModifierFlags::shift | ModifierFlags::function | ModifierFlags::capsLock).rawValue,
       .keyLabel = "←"};
 
-  ASSERT_TRUE(peer().beginConfiguredHold(shortcut));
+  ASSERT_TRUE(road().beginConfiguredHold(shortcut));
   const auto& posts = bed.inputEvents().posts();
   ASSERT_EQ(posts.size(), postsBefore + 1);
   EXPECT_EQ(posts.back().event.keyCode(), 123);
   EXPECT_EQ(posts.back().event.flags, ModifierFlags::shift.rawValue);
-  peer().endConfiguredHold("released");
+  road().endConfiguredHold("released");
   EXPECT_FALSE(bed.application().keyboard().holdExecution().isHolding());
 
   // No trust, no hold; no arrow, no hold.
   bed.accessibility().setTrusted(false);
-  EXPECT_FALSE(peer().beginConfiguredHold(bound(ButtonAction::arrowUp)));
+  EXPECT_FALSE(road().beginConfiguredHold(bound(ButtonAction::arrowUp)));
   bed.accessibility().setTrusted(true);
-  EXPECT_FALSE(peer().beginConfiguredHold(bound(ButtonAction::playPause)));
-  EXPECT_TRUE(peer().beginConfiguredHold(bound(ButtonAction::arrowUp)));
+  EXPECT_FALSE(road().beginConfiguredHold(bound(ButtonAction::playPause)));
+  EXPECT_TRUE(road().beginConfiguredHold(bound(ButtonAction::arrowUp)));
   EXPECT_EQ(bed.inputEvents().posts().back().event.keyCode(), 126);
-  peer().endConfiguredHold("released");
+  road().endConfiguredHold("released");
 }
 
 // ---- External actions ----
@@ -393,7 +386,7 @@ TEST_F(ConfiguredButtonTest, aRecordedTargetAwaitingVerificationOpensWithoutFocu
   for (const auto& profile : {recorded, byShortcut}) {
     ConfiguredButtonAction open = bound(ButtonAction::openCustomApplication);
     open.applicationProfileID = profile.id;
-    EXPECT_TRUE(peer().performExternalConfiguredAction(open));
+    EXPECT_TRUE(road().performExternalConfiguredAction(open));
   }
 
   EXPECT_EQ(sent,
@@ -428,7 +421,7 @@ TEST_F(ConfiguredButtonTest, unperformableActionsShowTheNoticeWithoutSending) {
         Case{"combination", combination, false}}) {
     SCOPED_TRACE(row.name);
     lumaro::ScopedLogCapture log;
-    EXPECT_FALSE(peer().performExternalConfiguredAction(row.configured));
+    EXPECT_FALSE(road().performExternalConfiguredAction(row.configured));
     EXPECT_EQ(
         log.linesStartingWith("BUTTON ACTION"),
         row.logsMissing
@@ -442,7 +435,7 @@ TEST_F(ConfiguredButtonTest, unperformableActionsShowTheNoticeWithoutSending) {
     bed.application().notices().dismiss(std::nullopt);
   }
   EXPECT_TRUE(sent.empty());
-  EXPECT_FALSE(peer().voiceInputDestinationCoordinator().pendingRequestID())
+  EXPECT_TRUE(port().callsStartingWith("beginVoiceTargetSwitch").empty())
       << "no target switch was begun";
 }
 
@@ -456,8 +449,8 @@ TEST_F(ConfiguredButtonTest, twoFailuresShowTheNoticeTwice) {
         }
       });
 
-  EXPECT_FALSE(peer().performExternalConfiguredAction(bound(ButtonAction::playPause)));
-  EXPECT_FALSE(peer().performExternalConfiguredAction(bound(ButtonAction::playPause)));
+  EXPECT_FALSE(road().performExternalConfiguredAction(bound(ButtonAction::playPause)));
+  EXPECT_FALSE(road().performExternalConfiguredAction(bound(ButtonAction::playPause)));
   bed.mainQueue().runDue();
 
   ASSERT_EQ(shown.size(), 2U);
@@ -479,22 +472,27 @@ TEST_F(ConfiguredButtonTest, twoFailuresShowTheNoticeTwice) {
   EXPECT_FALSE(bed.application().notices().current());
 }
 
-TEST_F(ConfiguredButtonTest, aFailedSendCancelsOnlyItsOwnTargetSwitch) {
+TEST_F(ConfiguredButtonTest, aFailedSendFailsItsOwnTargetSwitch) {
   settings().voiceFnTapModeEnabled = true;
   senderSucceeds = false;
-  auto& destination = peer().voiceInputDestinationCoordinator();
+  port().nextTargetSwitch = 7;
 
-  EXPECT_FALSE(peer().performExternalConfiguredAction(bound(ButtonAction::openCodex)));
-  EXPECT_FALSE(destination.pendingRequestID()) << "its own switch ends with the failure";
+  EXPECT_FALSE(road().performExternalConfiguredAction(bound(ButtonAction::openCodex)));
+  EXPECT_EQ(port().calls,
+            (std::vector<std::string>{"beginVoiceTargetSwitch", "failVoiceTargetSwitch 7"}));
 
-  // Another action begins a newer switch while this one is being sent.
-  std::optional<std::uint64_t> newer;
-  duringSend = [&] {
-    newer = destination.beginTargetSwitch(VoiceInputDestinationIntent::shortcut());
-  };
-  EXPECT_FALSE(peer().performExternalConfiguredAction(bound(ButtonAction::openCodex)));
-  ASSERT_TRUE(newer);
-  EXPECT_EQ(destination.pendingRequestID(), newer);
+  // An action that names no target begins none, and fails none.
+  port().calls.clear();
+  port().nextTargetSwitch = std::nullopt;
+  EXPECT_FALSE(road().performExternalConfiguredAction(bound(ButtonAction::playPause)));
+  EXPECT_EQ(port().calls, std::vector<std::string>{"beginVoiceTargetSwitch"});
+
+  // Without the tap mode no switch is begun at all.
+  settings().voiceFnTapModeEnabled = false;
+  port().calls.clear();
+  EXPECT_FALSE(road().performExternalConfiguredAction(bound(ButtonAction::openCodex)));
+  EXPECT_TRUE(port().calls.empty());
+  bed.mainQueue().runDue();
 }
 
 // ---- Profile-bound requests and the HID monitors' handlers ----
@@ -509,7 +507,7 @@ TEST_F(ConfiguredButtonTest, profileBoundRequestsAreLoggedAsUnhandled) {
                           Case{"watch", "host"}}) {
     SCOPED_TRACE(row.source);
     lumaro::ScopedLogCapture log;
-    EXPECT_FALSE(peer().performButtonProfileBoundAction(std::nullopt, RemoteButton::ok,
+    EXPECT_FALSE(road().performButtonProfileBoundAction(std::nullopt, RemoteButton::ok,
                                                         ButtonTrigger::singleClick, row.source));
     EXPECT_EQ(log.linesStartingWith("BUTTON PROFILE"),
               std::vector<std::string>{"BUTTON PROFILE button=ok trigger=singleClick "
@@ -518,10 +516,10 @@ TEST_F(ConfiguredButtonTest, profileBoundRequestsAreLoggedAsUnhandled) {
   }
 }
 
-TEST_F(ConfiguredButtonTest, theMonitorsHandlersReachTheCoordinator) {
+TEST_F(ConfiguredButtonTest, theMonitorsHandlersReachTheRoad) {
   bind(RemoteButton::right, ButtonTrigger::singleClick, bound(ButtonAction::customShortcut));
   bind(RemoteButton::right, ButtonTrigger::longPress, bound(ButtonAction::arrowRight));
-  HIDMonitorActionHandlers& handlers = peer().hidMonitorActionHandlers();
+  HIDMonitorActionHandlers& handlers = road().hidMonitorActionHandlers();
 
   const auto targets = handlers.holdTargets(std::nullopt, RemoteButton::right);
   ASSERT_TRUE(targets);

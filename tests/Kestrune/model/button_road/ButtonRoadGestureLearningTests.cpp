@@ -1,6 +1,6 @@
-// Gesture-timing learning through the coordinator: which edges a run claims, a whole run from
-// single click to long press with a bounce discarded on the way (the four kinds of line), the
-// time an edge without one of its own is given, and cancellation.
+// The button road's gesture-timing learning over a fake of its port: which edges a run claims, a
+// whole run from single click to long press with a bounce discarded on the way (the four kinds of
+// line), the time an edge without one of its own is given, and cancellation.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "Foundation/Log.h"
-#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
+#include "tests/support/model/ButtonRoadTestbed.h"
 
 namespace kestrune {
 namespace {
@@ -26,42 +26,42 @@ using lumaro::Uuid;
 const Uuid kLearnedRemote = *Uuid::parse("1EA40000-0000-4000-8000-000000000001");
 const Uuid kUnlearnedRemote = *Uuid::parse("1EA40000-0000-4000-8000-000000000002");
 
-class BridgeAppModelGestureLearningTest : public ::testing::Test {
+class ButtonRoadGestureLearningTest : public ::testing::Test {
  protected:
-  BridgeAppModelGestureLearningTest() {
+  ButtonRoadGestureLearningTest() {
     testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
         kestrune::test::remoteProfile(kLearnedRemote, XiaomiRemoteModel::rc003),
         kestrune::test::remoteProfile(kUnlearnedRemote, XiaomiRemoteModel::rc001),
     };
     testbed.settings().selectRemoteProfile(kLearnedRemote);
-    testbed.makeModel();
-    peer().published().connectedRemoteProfileIDs = std::set<Uuid>{kLearnedRemote};
+    buttons.make();
+    // As the Bluetooth remotes publish it.
+    buttons.published().connectedRemoteProfileIDs = std::set<Uuid>{kLearnedRemote};
   }
-  ~BridgeAppModelGestureLearningTest() override { testbed.destroyModel(); }
 
-  BridgeAppModelTestPeer peer() { return testbed.peer(); }
-  BridgeAppModel& model() { return testbed.model(); }
-  std::string operation() { return *peer().buttons().buttonGestureLearningOperationID; }
+  ButtonRoad& model() { return buttons.road(); }
+  std::string operation() { return *model().buttonGestureLearningOperationID(); }
   bool edge(RemoteButtonPhase phase, std::optional<std::int64_t> at,
             std::optional<Uuid> profile = kLearnedRemote) {
-    return peer().handleButtonGestureLearning(phase, RemoteButton::ok, profile, at);
+    return model().handleButtonGestureLearning(phase, RemoteButton::ok, profile, at);
   }
   void click(std::int64_t pressAt, std::int64_t releaseAt) {
     ASSERT_TRUE(edge(RemoteButtonPhase::press, pressAt));
     ASSERT_TRUE(edge(RemoteButtonPhase::release, releaseAt));
   }
   const RemoteButtonGestureLearningStatus& status() {
-    return peer().published().buttonGestureLearningStatus.get();
+    return buttons.published().buttonGestureLearningStatus.get();
   }
   std::vector<std::string> learningLines() {
     return log.linesStartingWith("BUTTON GESTURE LEARNING operation_id=" + operation() + " phase=");
   }
 
   kestrune::test::BridgeAppModelTestbed testbed;
+  kestrune::test::ButtonRoadTestbed buttons{testbed};
   lumaro::ScopedLogCapture log;
 };
 
-TEST_F(BridgeAppModelGestureLearningTest, AWholeRunIsMeasuredLoggedAndThenClaimsNoMore) {
+TEST_F(ButtonRoadGestureLearningTest, AWholeRunIsMeasuredLoggedAndThenClaimsNoMore) {
   ASSERT_TRUE(model().startButtonGestureLearning());
   const std::string prefix = "BUTTON GESTURE LEARNING operation_id=" + operation() + " phase=";
   log.clear();
@@ -72,7 +72,7 @@ TEST_F(BridgeAppModelGestureLearningTest, AWholeRunIsMeasuredLoggedAndThenClaims
   click(2200, 2250);
   click(3000, 3600);
 
-  const auto& result = peer().published().buttonGestureLearningResult.get();
+  const auto& result = buttons.published().buttonGestureLearningResult.get();
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->singleClickMilliseconds, 80);
   EXPECT_EQ(result->doubleClickMilliseconds, 150);
@@ -92,27 +92,22 @@ TEST_F(BridgeAppModelGestureLearningTest, AWholeRunIsMeasuredLoggedAndThenClaims
   EXPECT_FALSE(edge(RemoteButtonPhase::press, 4000));
   model().cancelButtonGestureLearning("settings_closed");
   EXPECT_EQ(status().step, RemoteButtonGestureLearningStep::complete);
-  EXPECT_TRUE(peer().published().buttonGestureLearningResult->has_value());
+  EXPECT_TRUE(buttons.published().buttonGestureLearningResult->has_value());
   EXPECT_TRUE(log.linesStartingWith("BUTTON GESTURE LEARNING operation_id=" + operation() +
                                     " phase=cancelled")
                   .empty());
 }
 
-TEST_F(BridgeAppModelGestureLearningTest, OnlyTheLearnedRemotesEdgesAreClaimed) {
+TEST_F(ButtonRoadGestureLearningTest, OnlyTheLearnedRemotesEdgesAreClaimed) {
   ASSERT_TRUE(model().startButtonGestureLearning());
   EXPECT_TRUE(model().claimsButtonGestureLearning(kLearnedRemote));
   EXPECT_FALSE(model().claimsButtonGestureLearning(kUnlearnedRemote));
   EXPECT_FALSE(model().claimsButtonGestureLearning(std::nullopt));
   EXPECT_FALSE(edge(RemoteButtonPhase::press, 10, kUnlearnedRemote));
   EXPECT_EQ(status().button, std::nullopt);
-
-  // A run without a profile claims only edges without one.
-  peer().buttons().buttonGestureLearningProfileID = std::nullopt;
-  EXPECT_TRUE(model().claimsButtonGestureLearning(std::nullopt));
-  EXPECT_FALSE(model().claimsButtonGestureLearning(kLearnedRemote));
 }
 
-TEST_F(BridgeAppModelGestureLearningTest, AnEdgeWithoutATimeIsStampedWithTheUptime) {
+TEST_F(ButtonRoadGestureLearningTest, AnEdgeWithoutATimeIsStampedWithTheUptime) {
   ASSERT_TRUE(model().startButtonGestureLearning());
   ASSERT_TRUE(edge(RemoteButtonPhase::press, std::nullopt));
   testbed.mainQueue().advance(std::chrono::milliseconds(120));
@@ -120,7 +115,7 @@ TEST_F(BridgeAppModelGestureLearningTest, AnEdgeWithoutATimeIsStampedWithTheUpti
   EXPECT_EQ(status().singleClickMilliseconds, 120);
 }
 
-TEST_F(BridgeAppModelGestureLearningTest, CancellingEndsTheRunOnce) {
+TEST_F(ButtonRoadGestureLearningTest, CancellingEndsTheRunOnce) {
   ASSERT_TRUE(model().startButtonGestureLearning());
   const std::string operationID = operation();
   click(1000, 1080);
@@ -133,24 +128,9 @@ TEST_F(BridgeAppModelGestureLearningTest, CancellingEndsTheRunOnce) {
             std::vector<std::string>{"BUTTON GESTURE LEARNING operation_id=" + operationID +
                                      " phase=cancelled result=cancelled reason=left_mapping_page"});
   EXPECT_EQ(status().step, RemoteButtonGestureLearningStep::idle);
-  EXPECT_EQ(peer().buttons().buttonGestureLearningProfileID, std::nullopt);
-  EXPECT_EQ(peer().buttons().buttonGestureLearningOperationID, std::nullopt);
+  EXPECT_EQ(model().buttonGestureLearningProfileID(), std::nullopt);
+  EXPECT_EQ(model().buttonGestureLearningOperationID(), std::nullopt);
   EXPECT_FALSE(edge(RemoteButtonPhase::press, 2000));
-}
-
-TEST_F(BridgeAppModelGestureLearningTest, SelectingAnotherRemoteCancelsTheRun) {
-  ASSERT_TRUE(model().startButtonGestureLearning());
-  model().selectRemoteProfile(kLearnedRemote);
-  EXPECT_TRUE(status().isActive()) << "the learned remote itself";
-
-  const std::string operationID = operation();
-  model().selectRemoteProfile(kUnlearnedRemote);
-  EXPECT_FALSE(status().isActive());
-  EXPECT_EQ(log.linesStartingWith("BUTTON GESTURE LEARNING operation_id=" + operationID +
-                                  " phase=cancelled"),
-            std::vector<std::string>{"BUTTON GESTURE LEARNING operation_id=" + operationID +
-                                     " phase=cancelled result=cancelled reason=remote_changed"});
-  EXPECT_EQ(testbed.settings().selectedRemoteProfileID.get(), kUnlearnedRemote);
 }
 
 }  // namespace

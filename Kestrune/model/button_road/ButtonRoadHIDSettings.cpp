@@ -4,6 +4,8 @@
 // monitors and the Chromecast runtime; re-applying them when a permission changes; and the
 // warning that another tool holds the remote or its voice key.
 
+#include "Kestrune/model/button_road/ButtonRoad.h"
+
 #include <string>
 #include <utility>
 #include <variant>
@@ -11,29 +13,20 @@
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
-#include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitorHost.h"
 #include "Kestrune/localization/LocalizedMessage.h"
-#include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
-#include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/PermissionRecords.h"
-#include "Kestrune/model/VoiceKeySessionPreservationPolicy.h"
+#include "Kestrune/model/button_road/ButtonRoadPort.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
-#include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/MacMicrophoneFrontState.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
-#include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/hid_manager/HidManager.h"
@@ -49,48 +42,27 @@ std::string_view warningReason(const std::optional<VoiceKeyCompatibilityWarning>
   return *warning == VoiceKeyCompatibilityWarning::karabiner ? "karabiner" : "other_input_tool";
 }
 
-bool tapSessionIsIdle(const VoiceFnTapSessionController& session) {
-  return std::holds_alternative<VoiceFnTapPhase::Idle>(session.phase().value);
-}
-
 }  // namespace
 
-HIDPermissionSnapshot BridgeAppModel::currentHIDPermissions() const {
+HIDPermissionSnapshot ButtonRoad::currentHIDPermissions() const {
   return {
-      .inputMonitoringGranted = dependencies_.platform.hidManagers.checkListenAccess(),
-      .accessibilityGranted = dependencies_.platform.accessibility.isProcessTrusted(),
+      .inputMonitoringGranted = platform_.hidManagers.checkListenAccess(),
+      .accessibilityGranted = platform_.accessibility.isProcessTrusted(),
   };
 }
 
-void BridgeAppModel::disableVoiceFnTapSession(std::function<void()> completion) {
-  if (!voiceFnTapSession_) {
-    // A session never made is neither enabled nor running.
-    if (completion) {
-      completion();
-    }
-    return;
-  }
-  VoiceFnTapSessionController& session = *voiceFnTapSession_;
-  session.setEnabled(false);
-  const bool remoteEnded = session.remoteEnded();
-  session.terminateCurrentSession(remoteEnded, !tapSessionIsIdle(session) && !remoteEnded,
-                                  std::move(completion));
+HIDPermissionSnapshot ButtonRoad::hidPermissions() const {
+  return appliedHIDPermissionSnapshot_.value_or(currentHIDPermissions());
 }
 
-void BridgeAppModel::applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSiriRemote) {
-  AppSettings& store = settings();
+void ButtonRoad::applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSiriRemote) {
+  AppSettings& store = settings_;
 
   // A Mac-microphone monitor armed with another key or gesture no longer answers the user.
-  if (published_->macMicrophoneEnabled.get()) {
-    const MacMicrophoneFrontState& front = *macMicrophone_;
-    if (front.macMicrophoneMonitoredMode != store.voiceKeyMode.get() ||
-        front.macMicrophoneMonitoredGesture != macMicrophoneVoiceGesture()) {
-      macMicrophoneSession().stop(MacMicrophoneFailure::interrupted);
-    }
-  }
+  port_.voiceKeySettingsWillApply();
 
   const HIDPermissionSnapshot permissions = currentHIDPermissions();
-  buttons_->appliedHIDPermissionSnapshot = permissions;
+  appliedHIDPermissionSnapshot_ = permissions;
 
   const bool customMapping = store.customMappingEnabled.get();
   if (!customMapping || !permissions.inputMonitoringGranted || !permissions.accessibilityGranted) {
@@ -98,18 +70,14 @@ void BridgeAppModel::applyHIDSettings(bool allowVoiceKeyModeFallback, bool resta
     siriNativeKeyMapper_->restore();
     chromecastNativeKeyMapper_->restore();
     if (!permissions.accessibilityGranted) {
-      releaseVoiceKeyIfNeeded(nullptr);
+      port_.releaseVoiceKey();
     }
   }
 
-  if (lifecycle_->started && permissions.inputMonitoringGranted) {
-    preferredInputSourceMonitor().start();
-  } else if (preferredInputSourceMonitor_) {
-    const VoiceKeySessionState& voiceKey = *voiceKey_;
-    preferredInputSourceMonitor_->stop(
-        VoiceKeySessionPreservationPolicy::shouldPreserveInputSourceSession(
-            !voiceKey.voiceKeyLatch.owners.empty(), voiceKey.heldVoiceKeyMode,
-            voiceKey.pendingVoiceKeyMode));
+  if (port_.started() && permissions.inputMonitoringGranted) {
+    port_.startInputSourceMonitor();
+  } else {
+    port_.stopInputSourceMonitor();
   }
 
   if (!customMapping) {
@@ -121,31 +89,24 @@ void BridgeAppModel::applyHIDSettings(bool allowVoiceKeyModeFallback, bool resta
 
   const VoiceKeyMode voiceKey = store.voiceKeyMode.get();
   const std::string mode(lumaro::toRaw(voiceKey));
-  const bool trusted = dependencies_.platform.accessibility.isProcessTrusted();
+  const bool trusted = platform_.accessibility.isProcessTrusted();
   // The tap mode works only with the Fn key.
   const bool tapWanted = store.voiceFnTapModeEnabled.get() && voiceKey == VoiceKeyMode::function;
   if (store.voiceFnTapModeEnabled.get() != tapWanted) {
     store.voiceFnTapModeEnabled = tapWanted;
   }
 
-  if (!tapWanted && voiceFnTapSession_) {
-    const VoiceFnTapSessionController& session = *voiceFnTapSession_;
-    if (!tapSessionIsIdle(session) || session.functionKeyIsPressed() ||
-        session.suppressAudioUntilRemoteStop()) {
-      // Runs again once the session has ended.
-      disableVoiceFnTapSession(
-          [this, alive = lifetime_.watch(), allowVoiceKeyModeFallback, restartSiriRemote] {
-            if (alive) {
-              applyHIDSettings(allowVoiceKeyModeFallback, restartSiriRemote);
-            }
-          });
-      return;
-    }
+  if (!tapWanted && port_.voiceFnTapSessionBusy()) {
+    // Runs again once the session has ended.
+    port_.disableVoiceFnTapSession([this, allowVoiceKeyModeFallback, restartSiriRemote] {
+      applyHIDSettings(allowVoiceKeyModeFallback, restartSiriRemote);
+    });
+    return;
   }
 
   requestNextHIDPermissionIfNeeded(tapWanted, voiceKey != VoiceKeyMode::function);
 
-  const bool streaming = published_->isStreaming.get();
+  const bool streaming = published_.isStreaming.get();
   const bool fallbackAllowed = allowVoiceKeyModeFallback && !streaming;
   const RemoteVoiceFunctionMapper& mapper = *voiceFunctionMapper_;
   bool mappingResult = false;
@@ -153,26 +114,24 @@ void BridgeAppModel::applyHIDSettings(bool allowVoiceKeyModeFallback, bool resta
   if (tapWanted && trusted) {
     mappingResult = applyVoiceFunctionMapping(true);
     if (mapper.isVoiceKeyNeutralized()) {
-      voiceFnTapSession().setEnabled(true);
+      port_.enableVoiceFnTapSession();
     } else if (!fallbackAllowed) {
       lumaro::writeLog(streaming ? "VOICE FN TAP mode_preserved reason=voice_active_mapping_failed"
                                  : "VOICE FN TAP mode_preserved reason=voice_start_mapping_failed");
     } else if (mapper.matchedServiceCount() > 0) {
       store.voiceFnTapModeEnabled = false;
-      disableVoiceFnTapSession({});
+      port_.disableVoiceFnTapSession({});
       mappingResult = applyVoiceFunctionMapping(false);
     } else {
-      disableVoiceFnTapSession({});
+      port_.disableVoiceFnTapSession({});
       lumaro::writeLog("VOICE FN TAP mode_pending_mapping reason=no_matching_service");
       scheduleHIDMappingRecoveryIfNeeded(restartSiriRemote, true);
     }
   } else if (voiceKey != VoiceKeyMode::function) {
     // The tap session taps Fn, never a modifier key: it stays off whatever the mapping does.
-    disableVoiceFnTapSession({});
+    port_.disableVoiceFnTapSession({});
     mappingResult = applyVoiceFunctionMapping(true);
-    const auto show = [this](std::string key) {
-      published_->voiceShortcutStatus = LocalizedMessage{std::move(key), {}};
-    };
+    const auto show = [this](std::string key) { port_.showVoiceShortcutStatus(std::move(key)); };
     if (mapper.isVoiceKeyNeutralized()) {
       if (!trusted) {
         show("connection.voice_key_mode.command_permission");
@@ -202,28 +161,28 @@ void BridgeAppModel::applyHIDSettings(bool allowVoiceKeyModeFallback, bool resta
       // The tap mode cannot work without Accessibility.
       store.voiceFnTapModeEnabled = false;
     }
-    disableVoiceFnTapSession({});
+    port_.disableVoiceFnTapSession({});
     mappingResult = applyVoiceFunctionMapping(false);
   }
 
   startHIDMonitors(mappingResult);
-  syncChromecastRuntimeState();
+  port_.syncChromecastRuntime();
   completeHIDMappingRecoveryIfNeeded();
   refreshVoiceKeyCompatibilityWarning();
 }
 
-void BridgeAppModel::refreshHIDAfterPermissionChange() {
+void ButtonRoad::refreshHIDAfterPermissionChange() {
   const HIDPermissionSnapshot permissions = currentHIDPermissions();
-  refreshK4HCIAvailability(permissions);
-  if (!lifecycle_->started) {
+  port_.refreshK4HCIAvailability(permissions);
+  if (!port_.started()) {
     return;
   }
-  const AppSettings& store = settings();
+  const AppSettings& store = settings_;
   if (!store.customMappingEnabled.get() && store.voiceKeyMode.get() == VoiceKeyMode::function &&
-      !store.voiceFnTapModeEnabled.get() && voiceKey_->voiceKeyLatch.owners.empty()) {
+      !store.voiceFnTapModeEnabled.get() && !port_.voiceKeyHeld()) {
     return;
   }
-  const std::optional<HIDPermissionSnapshot>& applied = buttons_->appliedHIDPermissionSnapshot;
+  const std::optional<HIDPermissionSnapshot>& applied = appliedHIDPermissionSnapshot_;
   if (!applied || *applied == permissions) {
     return;
   }
@@ -234,7 +193,7 @@ void BridgeAppModel::refreshHIDAfterPermissionChange() {
                    "->" + std::string(logtext::flag(permissions.accessibilityGranted)) +
                    " recovery=apply_settings");
   const auto observed = [this](std::string action, bool granted) {
-    recordPublicDiagnosticEvent({
+    diagnostics_.record({
         .operationID = std::nullopt,
         .component = "permission",
         .action = std::move(action),
@@ -249,18 +208,18 @@ void BridgeAppModel::refreshHIDAfterPermissionChange() {
   applyHIDSettings(true, true);
 }
 
-void BridgeAppModel::refreshVoiceKeyCompatibilityWarning() {
-  const std::optional<RemoteDeviceProfile> selected = settings().selectedRemoteProfile();
+void ButtonRoad::refreshVoiceKeyCompatibilityWarning() {
+  const std::optional<RemoteDeviceProfile> selected = settings_.selectedRemoteProfile();
   const bool privateAdapter = selected && usesPrivateAdapter(selected->model);
-  const std::string& hidKey = published_->hidStatus->key;
-  const std::string& shortcutKey = published_->voiceShortcutStatus->key;
+  const std::string& hidKey = writes_.hidStatus->key;
+  const std::string& shortcutKey = published_.voiceShortcutStatus->key;
   const auto karabinerRunning = [this] {
     return HIDRemoteMonitor::isKarabinerElementsRunning(
-        runningBundleIdentifiers(dependencies_.platform.workspace));
+        runningBundleIdentifiers(platform_.workspace));
   };
 
   std::optional<VoiceKeyCompatibilityWarning> warning;
-  if (!published_->isConnected.get() || privateAdapter || !settings().customMappingEnabled.get()) {
+  if (!published_.isConnected.get() || privateAdapter || !settings_.customMappingEnabled.get()) {
     warning = std::nullopt;
   } else if (hidKey == "button_mapping.error.exclusive_access.karabiner") {
     warning = karabinerRunning() ? VoiceKeyCompatibilityWarning::karabiner
@@ -275,21 +234,13 @@ void BridgeAppModel::refreshVoiceKeyCompatibilityWarning() {
     }
   }
 
-  if (published_->voiceKeyCompatibilityWarning.get() == warning) {
+  if (writes_.voiceKeyCompatibilityWarning.get() == warning) {
     return;
   }
-  published_->voiceKeyCompatibilityWarning = warning;
+  writes_.voiceKeyCompatibilityWarning = warning;
   lumaro::writeLog(std::string("HID VOICE_KEY_COMPATIBILITY state=") +
                    (warning ? "warning" : "clear") +
                    " reason=" + std::string(warningReason(warning)));
-}
-
-void BridgeAppModel::setAutomaticHIDPermissionRequestsDeferred(bool deferred) {
-  buttons_->automaticHIDPermissionRequestsDeferred = deferred;
-}
-
-bool BridgeAppModel::automaticHIDPermissionRequestsDeferred() const {
-  return buttons_->automaticHIDPermissionRequestsDeferred;
 }
 
 }  // namespace kestrune

@@ -2,8 +2,11 @@
 // the recognition of single, double and long presses with hold modes and repeat for the sources
 // whose edges the coordinator recognises itself, the held key of a hold-down mode, and the
 // external action carried out through the action sender with the custom-application checks, the
-// voice destination's target switch and the failure notice. Also the handlers every Xiaomi HID
-// monitor calls for the same work.
+// voice destination's target switch and the failure notice, whose texts follow the system's
+// preferred languages like every in-app notice's. Also the handlers every Xiaomi HID monitor
+// calls for the same work.
+
+#include "Kestrune/model/button_road/ButtonRoad.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,24 +18,28 @@
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitorServices.h"
 #include "Kestrune/keyboard_output/KeyboardContext.h"
 #include "Kestrune/keyboard_output/KeyboardHoldExecution.h"
-#include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
+#include "Kestrune/localization/TextLookup.h"
+#include "Kestrune/model/button_road/ButtonRoadPort.h"
+#include "Kestrune/notices/Notice.h"
+#include "Kestrune/notices/NoticeCenter.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
-#include "Kestrune/voice_session/VoiceInputDestinationCoordinator.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/workspace/Workspace.h"
 
 namespace kestrune {
 namespace {
+
+constexpr double kButtonActionFailureNoticeSeconds = 4.0;
 
 // Actions the coordinator carries out itself, or nothing at all: a binding of only these needs
 // no Accessibility trust.
@@ -86,23 +93,22 @@ std::optional<std::int32_t> frontmostProcess(const lumaro::platform::Workspace& 
 
 }  // namespace
 
-// The coordinator's side of every Xiaomi HID monitor. Owned by the coordinator's button road;
-// inert once the coordinator is going away.
-class BridgeAppModel::HIDActionHandlers final : public HIDMonitorActionHandlers {
+// The button road's side of every Xiaomi HID monitor, which it owns; inert once the road is
+// going away.
+class ButtonRoad::HIDActionHandlers final : public HIDMonitorActionHandlers {
  public:
-  explicit HIDActionHandlers(BridgeAppModel& model)
-      : model_(model), alive_(model.lifetime_.watch()) {}
+  explicit HIDActionHandlers(ButtonRoad& road) : road_(road), alive_(road.lifetime_.watch()) {}
 
   bool performAction(RemoteButton, ButtonTrigger,
                      const ConfiguredButtonAction& configured) override {
-    return alive_ && model_.performExternalConfiguredAction(configured);
+    return alive_ && road_.performExternalConfiguredAction(configured);
   }
   bool beginHold(const ConfiguredButtonAction& configured) override {
-    return alive_ && model_.beginConfiguredHold(configured);
+    return alive_ && road_.beginConfiguredHold(configured);
   }
   void endHold(std::string_view reason) override {
     if (alive_) {
-      model_.endConfiguredHold(reason);
+      road_.endConfiguredHold(reason);
     }
   }
   std::optional<HoldTargetActions> holdTargets(const ProfileID& profileID,
@@ -111,8 +117,8 @@ class BridgeAppModel::HIDActionHandlers final : public HIDMonitorActionHandlers 
       return std::nullopt;
     }
     return HoldTargetActions{
-        .single = model_.resolvedConfiguredAction(button, ButtonTrigger::singleClick, profileID),
-        .longPress = model_.resolvedConfiguredAction(button, ButtonTrigger::longPress, profileID),
+        .single = road_.resolvedConfiguredAction(button, ButtonTrigger::singleClick, profileID),
+        .longPress = road_.resolvedConfiguredAction(button, ButtonTrigger::longPress, profileID),
     };
   }
   bool performOverrideAction(const ProfileID& profileID, RemoteButton button,
@@ -121,7 +127,7 @@ class BridgeAppModel::HIDActionHandlers final : public HIDMonitorActionHandlers 
       return false;
     }
     const std::string source = "hid:" + (profileID ? profileID->uuidString() : "unassigned");
-    return model_.performButtonProfileBoundAction(profileID, button, trigger, source);
+    return road_.performButtonProfileBoundAction(profileID, button, trigger, source);
   }
   // No button profile binds anything in this system.
   bool hasOverrideBinding(const ProfileID&, RemoteButton, ButtonTrigger) const override {
@@ -129,35 +135,35 @@ class BridgeAppModel::HIDActionHandlers final : public HIDMonitorActionHandlers 
   }
 
  private:
-  BridgeAppModel& model_;
+  ButtonRoad& road_;
   lumaro::LifetimeToken::Watch alive_;
 };
 
-HIDMonitorActionHandlers& BridgeAppModel::hidMonitorActionHandlers() {
-  auto& handlers = buttons_->hidActionHandlers;
+HIDMonitorActionHandlers& ButtonRoad::hidMonitorActionHandlers() {
+  auto& handlers = hidActionHandlers_;
   if (!handlers) {
     handlers = std::make_unique<HIDActionHandlers>(*this);
   }
   return *handlers;
 }
 
-ConfiguredButtonAction BridgeAppModel::resolvedConfiguredAction(
+ConfiguredButtonAction ButtonRoad::resolvedConfiguredAction(
     RemoteButton button, ButtonTrigger trigger,
     const std::optional<lumaro::Uuid>& profileID) const {
   std::optional<ConfiguredButtonAction> resolved;
-  if (settings().configuredActionOverride) {
-    resolved = settings().configuredActionOverride(profileID, button, trigger);
+  if (settings_.configuredActionOverride) {
+    resolved = settings_.configuredActionOverride(profileID, button, trigger);
   }
   if (!resolved) {
-    resolved = settings().configuredBaseAction(button, trigger, profileID);
+    resolved = settings_.configuredBaseAction(button, trigger, profileID);
   }
   return resolved->normalizedForExecution();
 }
 
-RemoteButtonInteractionSnapshot BridgeAppModel::buttonInteractionSnapshot(
+RemoteButtonInteractionSnapshot ButtonRoad::buttonInteractionSnapshot(
     RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
   RemoteButtonInteractionSnapshot snapshot =
-      settings().interactionSnapshot(button, profileID, [](ButtonTrigger) { return false; });
+      settings_.interactionSnapshot(button, profileID, [](ButtonTrigger) { return false; });
   snapshot.holdableSingle = resolvedConfiguredAction(button, ButtonTrigger::singleClick, profileID);
   snapshot.holdableLong = resolvedConfiguredAction(button, ButtonTrigger::longPress, profileID);
   if (snapshot.mode && isHoldDown(*snapshot.mode) && !snapshot.blockers(*snapshot.mode).empty()) {
@@ -166,25 +172,23 @@ RemoteButtonInteractionSnapshot BridgeAppModel::buttonInteractionSnapshot(
   return snapshot;
 }
 
-void BridgeAppModel::handleConfiguredButtonInteraction(RemoteButtonPhase phase, RemoteButton button,
-                                                       const std::optional<lumaro::Uuid>& profileID,
-                                                       const std::string& source,
-                                                       ConfiguredActionPerformer perform) {
-  ButtonRoadState& road = *buttons_;
+void ButtonRoad::handleConfiguredButtonInteraction(RemoteButtonPhase phase, RemoteButton button,
+                                                   const std::optional<lumaro::Uuid>& profileID,
+                                                   const std::string& source,
+                                                   ConfiguredActionPerformer perform) {
   // Kept here as well: the action the edge performs may cancel this source, which drops the
   // controller from the table while it still runs the edge.
   std::shared_ptr<RemoteButtonInteractionController> controller =
-      road.configuredButtonInteractions[source];
+      configuredButtonInteractions_[source];
   if (!controller) {
     controller = std::make_shared<RemoteButtonInteractionController>(
-        mainQueue_,
-        [&random = dependencies_.random] { return lumaro::platform::randomUuid(random); });
-    road.configuredButtonInteractions[source] = controller;
+        mainQueue_, [&random = random_] { return lumaro::platform::randomUuid(random); });
+    configuredButtonInteractions_[source] = controller;
   }
   if (profileID) {
-    road.configuredButtonInteractionOwners[source] = *profileID;
+    configuredButtonInteractionOwners_[source] = *profileID;
   } else {
-    road.configuredButtonInteractionOwners.erase(source);
+    configuredButtonInteractionOwners_.erase(source);
   }
 
   // The validity check compares against the snapshot as first built; the press runs a copy.
@@ -197,13 +201,13 @@ void BridgeAppModel::handleConfiguredButtonInteraction(RemoteButtonPhase phase, 
   const auto& migrated = adjusted.settings.migratedRepeatButtons;
   if (isCompanionSource(source) && migrated &&
       std::ranges::find(*migrated, lumaro::toRaw(button)) != migrated->end()) {
-    const auto& modeOverride = settings().interactionModeOverride;
+    const auto& modeOverride = settings_.interactionModeOverride;
     if (!modeOverride || !modeOverride(profileID, button)) {
       adjusted.mode = RemoteButtonHoldMode::once;
     }
   }
 
-  const auto& workspace = dependencies_.platform.workspace;
+  const auto& workspace = platform_.workspace;
   const ConfiguredButtonAction& repeatCandidate =
       adjusted.mode == RemoteButtonHoldMode::repeatLong ? adjusted.longPress : adjusted.single;
   const auto frontmost = workspace.frontmostApplication();
@@ -224,13 +228,13 @@ void BridgeAppModel::handleConfiguredButtonInteraction(RemoteButtonPhase phase, 
     if (!alive) {
       return false;
     }
-    if (edge.needsAccessibility && !dependencies_.platform.accessibility.isProcessTrusted()) {
+    if (edge.needsAccessibility && !platform_.accessibility.isProcessTrusted()) {
       return false;
     }
-    if (macroFeature().isEditorActive.get()) {
+    if (macroFeature_.isEditorActive.get()) {
       return false;
     }
-    if (frontmostProcess(dependencies_.platform.workspace) != edge.frontmostProcess) {
+    if (frontmostProcess(platform_.workspace) != edge.frontmostProcess) {
       return false;
     }
     return buttonInteractionSnapshot(edge.button, edge.profileID).hasSameBinding(edge.snapshot);
@@ -248,31 +252,31 @@ void BridgeAppModel::handleConfiguredButtonInteraction(RemoteButtonPhase phase, 
       std::move(beginHold), std::move(endHold));
 }
 
-bool BridgeAppModel::beginConfiguredHold(const ConfiguredButtonAction& configured) {
+bool ButtonRoad::beginConfiguredHold(const ConfiguredButtonAction& configured) {
   // The key's flags come from the shortcut's normal form, so an arrow key never carries Fn.
   const std::optional<HoldableKey> key = configured.holdableKey();
-  if (!key || !dependencies_.platform.accessibility.isProcessTrusted()) {
+  if (!key || !platform_.accessibility.isProcessTrusted()) {
     return false;
   }
-  return dependencies_.keyboard.holdExecution().begin(
+  return keyboard_.holdExecution().begin(
       KeyboardHoldExecution::Target{.keyCode = key->keyCode, .flags = key->flags});
 }
 
-void BridgeAppModel::endConfiguredHold(std::string_view reason) {
-  dependencies_.keyboard.holdExecution().release(reason);
+void ButtonRoad::endConfiguredHold(std::string_view reason) {
+  keyboard_.holdExecution().release(reason);
 }
 
-bool BridgeAppModel::performExternalConfiguredAction(const ConfiguredButtonAction& configured) {
+bool ButtonRoad::performExternalConfiguredAction(const ConfiguredButtonAction& configured) {
   if (configured.action == ButtonAction::combinationAction) {
     presentButtonActionFailureNotice();
     return false;
   }
   const std::optional<CustomApplicationProfile> profile =
-      settings().customApplicationProfile(configured.applicationProfileID);
+      settings_.customApplicationProfile(configured.applicationProfileID);
 
   bool focusCustomApplication = true;
   if (configured.action == ButtonAction::openCustomApplication) {
-    if (!profile || !dependencies_.customApplicationURLResolver(profile->bundleIdentifier)) {
+    if (!profile || !customApplicationURLResolver_(profile->bundleIdentifier)) {
       lumaro::writeLog(
           "BUTTON ACTION action=openCustomApplication phase=failed result=unavailable "
           "reason=profile_or_application_missing");
@@ -281,7 +285,7 @@ bool BridgeAppModel::performExternalConfiguredAction(const ConfiguredButtonActio
     }
     // An application brought from another computer whose recorded input target must be
     // recorded again here: opened, but not focused by that target.
-    const std::vector<std::string> pending = settings().portableTransferPendingApplications();
+    const std::vector<std::string> pending = settings_.portableTransferPendingApplications();
     const bool verificationPending =
         profile->focusStrategy == CustomApplicationFocusStrategy::recordedAccessibility &&
         std::ranges::find(pending, profile->id.uuidString()) != pending.end();
@@ -294,11 +298,8 @@ bool BridgeAppModel::performExternalConfiguredAction(const ConfiguredButtonActio
   }
 
   std::optional<std::uint64_t> targetSwitch;
-  if (settings().voiceFnTapModeEnabled.get()) {
-    if (auto intent =
-            VoiceInputDestinationIntent::resolve(configured, profile ? &*profile : nullptr)) {
-      targetSwitch = voiceInputDestinationCoordinator().beginTargetSwitch(std::move(*intent));
-    }
+  if (settings_.voiceFnTapModeEnabled.get()) {
+    targetSwitch = port_.beginVoiceTargetSwitch(configured, profile);
   }
 
   const bool performed = externalActionSender_(configured.action, configured.shortcut, profile,
@@ -307,20 +308,41 @@ bool BridgeAppModel::performExternalConfiguredAction(const ConfiguredButtonActio
     presentButtonActionFailureNotice();
     if (targetSwitch) {
       // Only while the pending switch is still this action's own; a newer one is left alone.
-      voiceInputDestinationCoordinator().failTargetSwitch(*targetSwitch);
+      port_.failVoiceTargetSwitch(*targetSwitch);
     }
   }
   return performed;
 }
 
-bool BridgeAppModel::performButtonProfileBoundAction(const std::optional<lumaro::Uuid>&,
-                                                     RemoteButton button, ButtonTrigger trigger,
-                                                     std::string_view source) {
+bool ButtonRoad::performButtonProfileBoundAction(const std::optional<lumaro::Uuid>&,
+                                                 RemoteButton button, ButtonTrigger trigger,
+                                                 std::string_view source) {
   lumaro::writeLog(
       "BUTTON PROFILE button=" + std::string(lumaro::toRaw(button)) +
       " trigger=" + std::string(lumaro::toRaw(trigger)) +
       " binding=missing result=unhandled source=" + std::string(profileBoundSourceKind(source)));
   return false;
+}
+
+void ButtonRoad::presentButtonActionFailureNotice() {
+  // Shown on a later turn of the main queue: the caller never waits for the notice, and a
+  // notice centre observer never runs inside a button callback.
+  mainQueue_.post([this, alive = lifetime_.watch()] {
+    if (!alive) {
+      return;
+    }
+    const TextLookup& texts = preferredLanguageTexts_;
+    Notice notice;
+    notice.id = lumaro::platform::randomUuid(random_);
+    notice.tier = NoticeTier::warning;
+    notice.title = texts.text("button_mapping.action_failed.title");
+    notice.text = texts.text("button_mapping.action_failed.detail");
+    notice.dismissal = Notice::Automatic{kButtonActionFailureNoticeSeconds};
+    notice.position = NoticePosition::bottom;
+    // No seen-once key: shown every time an action fails.
+    notice.dismissible = true;
+    notices_.show(std::move(notice));
+  });
 }
 
 }  // namespace kestrune
