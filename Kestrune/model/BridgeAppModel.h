@@ -46,6 +46,7 @@ namespace kestrune {
 class AudioPath;
 class BluetoothRemotes;
 class ButtonRoad;
+class ChromecastRemote;
 class CoordinatorDiagnosticRecorder;
 class ATVVAudioDiagnostics;
 class ChromecastFeatureIntegration;
@@ -67,7 +68,6 @@ class VoiceInputDestinationCoordinator;
 class VoiceTargetActivityMonitor;
 class XiaomiBluetoothBridge;
 enum class ButtonTrigger;
-enum class K4T4THCIStatus;
 enum class MacMicrophoneEntry;
 enum class MacMicrophoneFailure;
 enum class MobileVoiceSource;
@@ -92,15 +92,10 @@ struct BluetoothVoiceState;
 struct BridgeAppModelPublished;
 struct BridgeAppModelRoles;
 struct CapturedTranscript;
-struct ConfiguredButtonAction;
-struct ChromecastDeclaredCapabilities;
 struct CoordinatorDiagnosticEventRequest;
-struct ChromecastLinkStatus;
-struct ChromecastRemoteControlEvent;
 struct ChromecastVoiceEndReason;
-struct ChromecastRemoteState;
+struct ChromecastVoiceState;
 struct CompanionRemoteState;
-struct HIDPermissionSnapshot;
 struct LifecycleState;
 struct LocalizedMessage;
 struct MacConfigurationBackup;
@@ -592,18 +587,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   // Ends the voice-key tap session's current session without re-enabling it.
   void disableVoiceFnTapSession(std::function<void()> completion);
 
-  // ---- Chromecast runtime and HCI status ----
+  // ---- The Chromecast voice road (BridgeAppModelChromecastVoice.cpp) ----
 
-  // Starts the HCI button channel when the switch, the permissions and an idle voice road
-  // allow it; none reads the permissions now.
-  void authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& permissions);
-  void refreshK4HCIAvailability(const std::optional<HIDPermissionSnapshot>& permissions);
-  bool canUseK4HCI() const;
-  void handleChromecastStatusChange(const ChromecastLinkStatus& status);
-  void handleChromecastControlEvent(const ChromecastRemoteControlEvent& event);
-  // What the remote declared it can deliver; a repeated set changes nothing.
-  void chromecastDeclaredCapabilitiesDidChange(ChromecastDeclaredCapabilities capabilities);
-  void chromecastHIDPresenceDidChange(bool present);
   void beginChromecastVoice();
   // Ends a running Chromecast voice session; nothing when none runs.
   void endChromecastVoice(const ChromecastVoiceEndReason& reason);
@@ -622,23 +607,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void runChromecastFunctionKeyTapRelease();
   // True when the voice key ended up released.
   bool finishChromecastFunctionKeyDrive();
-  // A checked button edge of the remote, into gesture learning or its configured interaction,
-  // and the action a recognised trigger runs; true when it was handled
-  // (BridgeAppModelChromecastButtons.cpp).
-  void handleChromecastButton(RemoteButton button, RemoteButtonPhase phase,
-                              const lumaro::Uuid& profileID);
-  bool performChromecastConfiguredAction(RemoteButton button, ButtonTrigger trigger,
-                                         const lumaro::Uuid& profileID,
-                                         const std::optional<ConfiguredButtonAction>& captured);
-  void updateK4HCIStatus(K4T4THCIStatus status);
-  // The Chromecast remote's profile, registered on first use.
-  lumaro::Uuid ensureChromecastProfile();
-  void disconnectChromecastProfile(std::string_view reason);
-  void resetChromecastButtonState(std::string_view reason);
-  // Stops the HCI button channel when it was started (BridgeAppModelChromecastRuntime.cpp).
-  void stopK4HCIChannel();
-  // Drops the Chromecast profile's button readiness, when it has one.
-  void forgetChromecastButtonReadiness();
 
   // ---- Buttons: interactions, gesture learning and the long recording: helpers ----
 
@@ -712,13 +680,16 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   class AudioPathPortAdapter;
   class BluetoothRemotesPortAdapter;
   class ButtonRoadPortAdapter;
+  class ChromecastRemotePortAdapter;
   std::unique_ptr<CoordinatorDiagnosticRecorder> diagnostics_;
   std::unique_ptr<AudioPathPortAdapter> audioPathPort_;
   std::unique_ptr<BluetoothRemotesPortAdapter> bluetoothRemotesPort_;
   std::unique_ptr<ButtonRoadPortAdapter> buttonRoadPort_;
+  std::unique_ptr<ChromecastRemotePortAdapter> chromecastRemotePort_;
   std::unique_ptr<AudioPath> audioPath_;
   std::unique_ptr<BluetoothRemotes> bluetoothRemotes_;
   std::unique_ptr<ButtonRoad> buttonRoad_;
+  std::unique_ptr<ChromecastRemote> chromecastRemote_;
 
   // ---- Collaborators made by the constructor, in the order it makes them ----
 
@@ -744,7 +715,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<TranscriptCaptureCoordinator> transcriptCaptureCoordinator_;
   std::unique_ptr<VoiceTargetActivityMonitor> voiceTargetActivityMonitor_;
   std::unique_ptr<RecordingAssetCoordinator> recordingAssetCoordinator_;
-  std::unique_ptr<ChromecastFeatureIntegration> chromecastFeature_;
   std::unique_ptr<SiriRemoteFeatureIntegration> siriRemoteFeature_;
 
   // ---- State, one struct per role ----
@@ -755,7 +725,7 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<CompanionRemoteState> companion_;
   std::unique_ptr<BluetoothVoiceState> bluetoothVoice_;
   std::unique_ptr<SiriRemoteState> siriRemote_;
-  std::unique_ptr<ChromecastRemoteState> chromecast_;
+  std::unique_ptr<ChromecastVoiceState> chromecast_;
   std::unique_ptr<LifecycleState> lifecycle_;
 
   // A watch of lifetime_ taken by the constructor, which other threads copy.

@@ -21,7 +21,7 @@
 #include "Kestrune/model/VirtualAudioActivity.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
@@ -49,7 +49,7 @@ bool chromecastDrivesTaps(OnboardingVoiceTool tool) {
 // ---- Start ----
 
 void BridgeAppModel::beginChromecastVoice() {
-  ChromecastRemoteState& remote = *chromecast_;
+  ChromecastVoiceState& remote = *chromecast_;
   if (isMacMicrophoneSessionRunning(published_->macMicrophoneState.get())) {
     lumaro::writeLog("CHROMECAST VOICE phase=rejected reason=mac_microphone_busy");
     return;
@@ -151,7 +151,7 @@ void BridgeAppModel::markChromecastVoiceActive() {
 }
 
 void BridgeAppModel::finishChromecastVoiceConfiguration(bool success) {
-  ChromecastRemoteState& remote = *chromecast_;
+  ChromecastVoiceState& remote = *chromecast_;
   if (!remote.pendingChromecastVoiceStart) {
     return;
   }
@@ -180,7 +180,7 @@ void BridgeAppModel::finishChromecastVoiceConfiguration(bool success) {
 // ---- Audio ----
 
 void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t> samples) {
-  ChromecastRemoteState& remote = *chromecast_;
+  ChromecastVoiceState& remote = *chromecast_;
   const std::size_t count = samples.size();
   if (count == 0) {
     return;
@@ -239,7 +239,7 @@ void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t> sample
 }
 
 void BridgeAppModel::flushChromecastAudioPreroll() {
-  ChromecastRemoteState& remote = *chromecast_;
+  ChromecastVoiceState& remote = *chromecast_;
   if (remote.chromecastAudioPrerollBatches.empty()) {
     return;
   }
@@ -273,7 +273,7 @@ void BridgeAppModel::flushChromecastAudioPreroll() {
 // ---- Stop ----
 
 void BridgeAppModel::endChromecastVoice(const ChromecastVoiceEndReason& reason) {
-  ChromecastRemoteState& remote = *chromecast_;
+  ChromecastVoiceState& remote = *chromecast_;
   if (remote.pendingChromecastVoiceStart) {
     remote.pendingChromecastVoiceStopReason = reason;
     if (remote.chromecastVoiceActive) {
@@ -322,7 +322,7 @@ void BridgeAppModel::completeChromecastVoiceStop(std::uint64_t operation,
                                                  std::int64_t deliveryGeneration,
                                                  const ChromecastVoiceEndReason& reason,
                                                  VirtualAudioDrainOutcome /*outcome*/) {
-  ChromecastRemoteState& remote = *chromecast_;
+  ChromecastVoiceState& remote = *chromecast_;
   if (!remote.chromecastVoiceStopping || operation != remote.chromecastVoiceStopOperation) {
     return;
   }
@@ -386,7 +386,7 @@ bool BridgeAppModel::beginChromecastFunctionKeyDrive() {
 }
 
 void BridgeAppModel::runChromecastFunctionKeyTapRelease() {
-  ChromecastRemoteState& remote = *chromecast_;
+  ChromecastVoiceState& remote = *chromecast_;
   if (!remote.chromecastVoiceActive && !remote.chromecastVoiceStopping) {
     return;
   }

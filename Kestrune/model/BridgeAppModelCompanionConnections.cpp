@@ -21,8 +21,9 @@
 #include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
@@ -472,7 +473,7 @@ bool BridgeAppModel::isOnboardingControlSourceConnected(OnboardingControlSource 
     case OnboardingControlSource::siriRemote:
       return !bluetoothRemotes_->connectedSiriRemoteProfileIDs().empty();
     case OnboardingControlSource::chromecastRemote:
-      return !chromecast_->connectedChromecastProfileIDs.empty();
+      return !chromecastRemote_->connectedProfileIDs().empty();
     case OnboardingControlSource::appleCompanion:
       return published_->isPhoneRemoteConnected.get() || published_->isWatchRemoteConnected.get();
     case OnboardingControlSource::webRemote:

@@ -24,9 +24,10 @@
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/button_road/SiriRemoteAppSwitcher.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
@@ -178,7 +179,7 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
   auto siriRemoteCursorFeedback =
       std::make_unique<SiriRemoteCursorFeedbackController>(lumaro::sharedLineLogger());
   siriRemote_ = std::make_unique<SiriRemoteState>();
-  chromecast_ = std::make_unique<ChromecastRemoteState>();
+  chromecast_ = std::make_unique<ChromecastVoiceState>();
   macMicrophone_ = std::make_unique<MacMicrophoneFrontState>();
   lifecycle_ = std::make_unique<LifecycleState>();
 
@@ -288,6 +289,25 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .voiceKeyCompatibilityWarning = published_->voiceKeyCompatibilityWarning,
       },
       *buttonRoadPort_);
+  // The Chromecast remote, whose facade is made when the callbacks are installed.
+  chromecastRemotePort_ = std::make_unique<ChromecastRemotePortAdapter>(*this);
+  chromecastRemote_ = std::make_unique<ChromecastRemote>(
+      ChromecastRemote::Services{
+          .settings = settings(),
+          .macroFeature = dependencies_.macroFeature,
+          .mainQueue = mainQueue_,
+          .accessibility = platform.accessibility,
+          .makeFeature = dependencies_.makeChromecastFeature,
+          .objectWillChange = objectWillChange_,
+      },
+      *published_,
+      ChromecastRemote::Writes{
+          .chromecastStatus = published_->chromecastStatus,
+          .k4HCIStatus = published_->k4HCIStatus,
+          .activeChromecastControlIDs = published_->activeChromecastControlIDs,
+          .chromecastDeclaredCapabilities = published_->chromecastDeclaredCapabilities,
+      },
+      *chromecastRemotePort_);
 
   // 15. The callbacks, in their order; the two settings switches deliver their values at once.
   recordingReloadQueue_ = dependencies_.makeWorkQueue(kRecordingReloadQueueLabel);
@@ -305,6 +325,7 @@ BridgeAppModelRoles BridgeAppModel::roles() {
       .audioPath = *audioPath_,
       .bluetoothRemotes = *bluetoothRemotes_,
       .buttonRoad = *buttonRoad_,
+      .chromecastRemote = *chromecastRemote_,
   };
 }
 

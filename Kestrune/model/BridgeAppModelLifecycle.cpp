@@ -24,9 +24,10 @@
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
@@ -174,7 +175,7 @@ void BridgeAppModel::stop() {
 void BridgeAppModel::stopBluetoothAndChromecastRoads() {
   bluetoothRemotes_->stopBluetoothBridges();
 
-  ChromecastRemoteState& chromecast = *chromecast_;
+  ChromecastVoiceState& chromecast = *chromecast_;
   ++chromecast.chromecastVoiceStopOperation;
   chromecast.chromecastVoiceActive = false;
   published_->isChromecastVoiceActive = false;
@@ -184,17 +185,7 @@ void BridgeAppModel::stopBluetoothAndChromecastRoads() {
   chromecast.pendingChromecastVoiceStopReason.reset();
   chromecast.activeChromecastVoiceOperationID.reset();
   chromecast.activeChromecastVoiceStartedAt.reset();
-  resetChromecastButtonState("app_stop");
-  chromecast.connectedChromecastProfileIDs.clear();
-
-  ChromecastFeatureIntegration& feature = chromecastFeature();
-  if (feature.hciRequested) {
-    feature.k4HCI().stop();
-    feature.hciRequested = false;
-    feature.feature().setHciIdentityReadEnabled(false);
-  }
-  feature.feature().stop();
-  published_->chromecastStatus = ChromecastLinkStatus::Disabled{};
+  chromecastRemote_->stop();
 
   bluetoothRemotes_->dropBluetoothBridges();
   BluetoothVoiceState& bluetooth = *bluetoothVoice_;

@@ -26,7 +26,7 @@
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"

@@ -19,8 +19,9 @@
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
@@ -44,7 +45,7 @@ bool BridgeAppModel::AudioPathPortAdapter::started() const {
 }
 
 VirtualAudioActivity BridgeAppModel::AudioPathPortAdapter::voiceActivity() const {
-  const ChromecastRemoteState& chromecast = *model_.chromecast_;
+  const ChromecastVoiceState& chromecast = *model_.chromecast_;
   return VirtualAudioActivity{
       .started = model_.lifecycle_->started,
       .bluetoothVoiceActive = model_.voiceKey_->bluetoothVoiceActive,
@@ -93,9 +94,9 @@ void BridgeAppModel::AudioPathPortAdapter::systemEventWillApply(SystemAudioLifec
 
 void BridgeAppModel::AudioPathPortAdapter::systemSuspensionDidChange(bool suspended,
                                                                      std::string_view event) {
-  model_.refreshK4HCIAvailability(std::nullopt);
+  model_.chromecastRemote_->refreshK4HCIAvailability(std::nullopt);
   if (!suspended) {
-    model_.chromecastFeature().feature().discover();
+    model_.chromecastRemote_->feature().feature().discover();
   }
   model_.bluetoothRemotes_->setBluetoothSystemSuspended(suspended, event);
 }
@@ -121,11 +122,11 @@ bool BridgeAppModel::BluetoothRemotesPortAdapter::systemSuspended() const {
 
 std::set<lumaro::Uuid> BridgeAppModel::BluetoothRemotesPortAdapter::connectedChromecastProfileIDs()
     const {
-  return model_.chromecast_->connectedChromecastProfileIDs;
+  return model_.chromecastRemote_->connectedProfileIDs();
 }
 
 std::optional<bool> BridgeAppModel::BluetoothRemotesPortAdapter::chromecastHIDPresent() const {
-  return model_.chromecast_->chromecastHIDIsPresent;
+  return model_.chromecastRemote_->hidPresent();
 }
 
 HIDPermissionSnapshot BridgeAppModel::BluetoothRemotesPortAdapter::hidPermissions() const {
@@ -223,7 +224,7 @@ void BridgeAppModel::BluetoothRemotesPortAdapter::remoteProfilesDidMerge(
 }
 
 void BridgeAppModel::BluetoothRemotesPortAdapter::reconnectChromecastRemote() {
-  model_.chromecastFeature().reconnect();
+  model_.chromecastRemote_->feature().reconnect();
 }
 
 // ---- The button road ----
@@ -406,12 +407,12 @@ void BridgeAppModel::ButtonRoadPortAdapter::failVoiceTargetSwitch(std::uint64_t 
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::syncChromecastRuntime() {
-  model_.syncChromecastRuntimeState();
+  model_.chromecastRemote_->syncRuntimeState();
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::refreshK4HCIAvailability(
     const HIDPermissionSnapshot& permissions) {
-  model_.refreshK4HCIAvailability(permissions);
+  model_.chromecastRemote_->refreshK4HCIAvailability(permissions);
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::remoteButtonInteractionsCancelled(
@@ -420,8 +421,8 @@ void BridgeAppModel::ButtonRoadPortAdapter::remoteButtonInteractionsCancelled(
     model_.resetMobileButtonGestures(UsageEventSource::nearbyPhone, {});
     model_.resetMobileButtonGestures(UsageEventSource::webRemote, {});
   }
-  if (model_.chromecast_->chromecastProfileID == device) {
-    model_.resetChromecastButtonState(reason);
+  if (model_.chromecastRemote_->profileID() == device) {
+    model_.chromecastRemote_->resetButtonState(reason);
   }
 }
 
@@ -430,10 +431,139 @@ void BridgeAppModel::ButtonRoadPortAdapter::cancelPendingGestureSteps() {
   cancelAllTimers(companion.mobileDoubleClickTimers);
   cancelAllTimers(companion.mobileLongPressTimers);
   companion.mobileButtonGestureRecognizers.clear();
-  ChromecastRemoteState& chromecast = *model_.chromecast_;
-  cancelAllTimers(chromecast.chromecastDoubleClickTimers);
-  cancelAllTimers(chromecast.chromecastLongPressTimers);
-  chromecast.chromecastButtonGestureRecognizer = RemoteButtonGestureRecognizer();
+}
+
+// ---- The Chromecast remote ----
+
+bool BridgeAppModel::ChromecastRemotePortAdapter::started() const {
+  return model_.lifecycle_->started;
+}
+
+bool BridgeAppModel::ChromecastRemotePortAdapter::systemSuspended() const {
+  return model_.audioPath_->isSystemSuspended();
+}
+
+bool BridgeAppModel::ChromecastRemotePortAdapter::voiceBusy() const {
+  const ChromecastVoiceState& voice = *model_.chromecast_;
+  return voice.chromecastVoiceActive || voice.chromecastVoiceStopping ||
+         voice.pendingChromecastVoiceStart;
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::voiceDidStart() {
+  model_.beginChromecastVoice();
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::voiceSamples(
+    std::span<const std::int16_t> samples) {
+  model_.receiveChromecastAudio(samples);
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::endVoice(const ChromecastVoiceEndReason& reason) {
+  model_.endChromecastVoice(reason);
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::ensureOutputReady(std::string_view reason) {
+  model_.audioPath_->ensureVirtualAudioOutputReady(reason);
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::updateClosedDisplayRemoteInputMonitoring() {
+  model_.audioPath_->updateClosedDisplayRemoteInputMonitoring();
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::reconcileClosedDisplayRemoteInput() {
+  model_.audioPath_->reconcileClosedDisplayRemoteInput();
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::publishSystemDeviceName(
+    const lumaro::Uuid& profileID, std::string name) {
+  model_.bluetoothRemotes_->publishSystemDeviceName(profileID, std::move(name));
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::selectRemoteProfile(
+    const lumaro::Uuid& profileID) {
+  model_.bluetoothRemotes_->selectRemoteProfile(profileID);
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::refreshBluetoothPresentation() {
+  model_.bluetoothRemotes_->refreshBluetoothPresentation();
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::remoteCardsMayHaveChanged() {
+  model_.bluetoothRemotes_->logRemoteCardStatusChanges();
+}
+
+bool BridgeAppModel::ChromecastRemotePortAdapter::prepareNativeKeys(
+    const std::vector<std::uint64_t>& sources) {
+  return model_.buttonRoad_->chromecastNativeKeyMapper().prepare(sources);
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::restoreNativeKeys() {
+  model_.buttonRoad_->chromecastNativeKeyMapper().restore();
+}
+
+bool BridgeAppModel::ChromecastRemotePortAdapter::nativeKeysPrepared() const {
+  return model_.buttonRoad_->chromecastNativeKeyMapper().isPrepared();
+}
+
+HIDPermissionSnapshot BridgeAppModel::ChromecastRemotePortAdapter::currentHIDPermissions() const {
+  return model_.buttonRoad_->currentHIDPermissions();
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::markRemoteButtonsReady(
+    const lumaro::Uuid& profileID) {
+  model_.buttonRoad_->markRemoteButtonsReady(profileID);
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::forgetRemoteButtonReadiness(
+    const lumaro::Uuid& profileID) {
+  model_.buttonRoad_->forgetRemoteButtonReadiness(profileID);
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::noteRemoteButtonPress(RemoteButton button) {
+  model_.buttonRoad_->noteRemoteButtonPress(button);
+}
+
+std::optional<lumaro::Uuid>
+BridgeAppModel::ChromecastRemotePortAdapter::buttonGestureLearningProfileID() const {
+  return model_.buttonRoad_->buttonGestureLearningProfileID();
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::cancelButtonGestureLearning(
+    std::string_view reason) {
+  model_.buttonRoad_->cancelButtonGestureLearning(reason);
+}
+
+bool BridgeAppModel::ChromecastRemotePortAdapter::handleButtonGestureLearning(
+    RemoteButtonPhase phase, RemoteButton button, const lumaro::Uuid& profileID) {
+  return model_.buttonRoad_->handleButtonGestureLearning(phase, button, profileID, std::nullopt);
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::handleConfiguredButtonInteraction(
+    RemoteButtonPhase phase, RemoteButton button, const lumaro::Uuid& profileID,
+    const std::string& source, ActionPerformer perform) {
+  model_.buttonRoad_->handleConfiguredButtonInteraction(phase, button, profileID, source,
+                                                        std::move(perform));
+}
+
+void BridgeAppModel::ChromecastRemotePortAdapter::cancelConfiguredButtonInteractions(
+    const std::string& source, std::string_view reason) {
+  model_.buttonRoad_->cancelConfiguredButtonInteractions(source, reason);
+}
+
+bool BridgeAppModel::ChromecastRemotePortAdapter::performButtonProfileBoundAction(
+    const lumaro::Uuid& profileID, RemoteButton button, ButtonTrigger trigger,
+    std::string_view source) {
+  return model_.buttonRoad_->performButtonProfileBoundAction(profileID, button, trigger, source);
+}
+
+bool BridgeAppModel::ChromecastRemotePortAdapter::performInternalAction(ButtonAction action,
+                                                                        std::string_view source) {
+  return model_.buttonRoad_->performInternalAction(action, source);
+}
+
+bool BridgeAppModel::ChromecastRemotePortAdapter::performExternalConfiguredAction(
+    const ConfiguredButtonAction& configured) {
+  return model_.buttonRoad_->performExternalConfiguredAction(configured);
 }
 
 }  // namespace kestrune

@@ -12,11 +12,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/audio_path/AudioPathPort.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotesPort.h"
 #include "Kestrune/model/button_road/ButtonRoadPort.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemotePort.h"
 
 namespace kestrune {
 
@@ -112,6 +114,48 @@ class BridgeAppModel::ButtonRoadPortAdapter final : public ButtonRoadPort {
   void remoteButtonInteractionsCancelled(const std::optional<lumaro::Uuid>& device,
                                          bool companionSources, std::string_view reason) override;
   void cancelPendingGestureSteps() override;
+
+ private:
+  BridgeAppModel& model_;
+};
+
+class BridgeAppModel::ChromecastRemotePortAdapter final : public ChromecastRemotePort {
+ public:
+  explicit ChromecastRemotePortAdapter(BridgeAppModel& model) : model_(model) {}
+
+  bool started() const override;
+  bool systemSuspended() const override;
+  bool voiceBusy() const override;
+  void voiceDidStart() override;
+  void voiceSamples(std::span<const std::int16_t> samples) override;
+  void endVoice(const ChromecastVoiceEndReason& reason) override;
+  void ensureOutputReady(std::string_view reason) override;
+  void updateClosedDisplayRemoteInputMonitoring() override;
+  void reconcileClosedDisplayRemoteInput() override;
+  void publishSystemDeviceName(const lumaro::Uuid& profileID, std::string name) override;
+  void selectRemoteProfile(const lumaro::Uuid& profileID) override;
+  void refreshBluetoothPresentation() override;
+  void remoteCardsMayHaveChanged() override;
+  bool prepareNativeKeys(const std::vector<std::uint64_t>& sources) override;
+  void restoreNativeKeys() override;
+  bool nativeKeysPrepared() const override;
+  HIDPermissionSnapshot currentHIDPermissions() const override;
+  void markRemoteButtonsReady(const lumaro::Uuid& profileID) override;
+  void forgetRemoteButtonReadiness(const lumaro::Uuid& profileID) override;
+  void noteRemoteButtonPress(RemoteButton button) override;
+  std::optional<lumaro::Uuid> buttonGestureLearningProfileID() const override;
+  void cancelButtonGestureLearning(std::string_view reason) override;
+  bool handleButtonGestureLearning(RemoteButtonPhase phase, RemoteButton button,
+                                   const lumaro::Uuid& profileID) override;
+  void handleConfiguredButtonInteraction(RemoteButtonPhase phase, RemoteButton button,
+                                         const lumaro::Uuid& profileID, const std::string& source,
+                                         ActionPerformer perform) override;
+  void cancelConfiguredButtonInteractions(const std::string& source,
+                                          std::string_view reason) override;
+  bool performButtonProfileBoundAction(const lumaro::Uuid& profileID, RemoteButton button,
+                                       ButtonTrigger trigger, std::string_view source) override;
+  bool performInternalAction(ButtonAction action, std::string_view source) override;
+  bool performExternalConfiguredAction(const ConfiguredButtonAction& configured) override;
 
  private:
   BridgeAppModel& model_;

@@ -9,11 +9,13 @@ namespace kestrune {
 class AudioPath;
 class BluetoothRemotes;
 class ButtonRoad;
+class ChromecastRemote;
 
 struct BridgeAppModelRoles {
   AudioPath& audioPath;
   BluetoothRemotes& bluetoothRemotes;
   ButtonRoad& buttonRoad;
+  ChromecastRemote& chromecastRemote;
 };
 
 }  // namespace kestrune

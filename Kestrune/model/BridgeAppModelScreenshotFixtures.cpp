@@ -19,6 +19,7 @@
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
@@ -66,8 +67,8 @@ void BridgeAppModel::configureSettingsScreenshotDefaults() {
     return;
   }
   if (const auto chromecastControl = lumaro::fromRaw<ChromecastRemoteControl>(*control)) {
-    published_->activeChromecastControlIDs =
-        std::set<std::string>{std::string(lumaro::toRaw(*chromecastControl))};
+    chromecastRemote_->showScreenshotActiveControls(
+        std::set<std::string>{std::string(lumaro::toRaw(*chromecastControl))});
   }
   if (const auto button = lumaro::fromRaw<RemoteButton>(*control)) {
     buttonRoad_->showScreenshotActiveButtons(std::set<RemoteButton>{*button});

@@ -18,9 +18,10 @@
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/VoiceSessionTiming.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
@@ -52,7 +53,7 @@ constexpr std::pair<std::chrono::milliseconds, VoiceSessionWarningLevel> kVoiceW
 }  // namespace
 
 UsageEventSource BridgeAppModel::currentVoiceUsageSource() const {
-  const ChromecastRemoteState& chromecast = *chromecast_;
+  const ChromecastVoiceState& chromecast = *chromecast_;
   if (voiceKey_->bluetoothVoiceActive || !siriRemote_->appleRemoteVoiceDevices.empty() ||
       siriRemote_->appleRemoteVoiceStopping || chromecast.chromecastVoiceActive ||
       chromecast.chromecastVoiceStopping) {
@@ -137,7 +138,7 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
 }
 
 void BridgeAppModel::endVoiceSessionIfNeeded(bool flushAudio) {
-  const ChromecastRemoteState& chromecast = *chromecast_;
+  const ChromecastVoiceState& chromecast = *chromecast_;
   if (voiceKey_->bluetoothVoiceActive || !siriRemote_->appleRemoteVoiceDevices.empty() ||
       siriRemote_->appleRemoteVoiceStopping || chromecast.chromecastVoiceActive ||
       chromecast.chromecastVoiceStopping || companion_->mobileVoiceLifecycle.activeSource ||
@@ -179,7 +180,7 @@ void BridgeAppModel::endVoiceSessionIfNeeded(bool flushAudio) {
   chromecastVoice.cancel("host_stop", clock_.uptime(), 0);
   chromecastVoice.armIdleTimeout();
   chromecastVoice.armTailDrain();
-  refreshK4HCIAvailability(std::nullopt);
+  chromecastRemote_->refreshK4HCIAvailability(std::nullopt);
 }
 
 void BridgeAppModel::recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryRoute route) {

@@ -17,7 +17,7 @@
 #include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/button_road/SiriRemoteAppSwitcher.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
@@ -194,9 +194,6 @@ TEST_F(BridgeAppModelAppleRemoteSwitcherTest, openingTheCommonPhrasesDropsEveryP
   peer.companion().mobileLongPressTimers[phoneOk].replace(neverRuns());
   peer.companion().mobileButtonGestureRecognizers[UsageEventSource::nearbyPhone].press(
       RemoteButton::ok, true, true);
-  peer.chromecast().chromecastDoubleClickTimers[RemoteButton::ok].replace(neverRuns());
-  peer.chromecast().chromecastLongPressTimers[RemoteButton::ok].replace(neverRuns());
-  peer.chromecast().chromecastButtonGestureRecognizer.press(RemoteButton::ok, true, true);
 
   // With no switcher open, no switcher step runs.
   bed.roles().buttonRoad.cancelPendingCommonPhraseButtonActions();
@@ -204,9 +201,6 @@ TEST_F(BridgeAppModelAppleRemoteSwitcherTest, openingTheCommonPhrasesDropsEveryP
   EXPECT_TRUE(peer.companion().mobileDoubleClickTimers.empty());
   EXPECT_TRUE(peer.companion().mobileLongPressTimers.empty());
   EXPECT_TRUE(peer.companion().mobileButtonGestureRecognizers.empty());
-  EXPECT_TRUE(peer.chromecast().chromecastDoubleClickTimers.empty());
-  EXPECT_TRUE(peer.chromecast().chromecastLongPressTimers.empty());
-  EXPECT_TRUE(peer.chromecast().chromecastButtonGestureRecognizer.states.empty());
 
   // An open switcher is finished, unconfirmed.
   bringToFront(kNotesProcess, "com.apple.Notes");

@@ -1,7 +1,6 @@
 // The coordinator dropping button interactions whose meaning changed: the configured sources by
 // source and all at once, every interaction of one profile (or of none) across the configured
-// sources, the HID monitors and the Chromecast remote; and the start and restore of the
-// gesture-timing learning.
+// sources and the HID monitors; and the start and restore of the gesture-timing learning.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
@@ -87,8 +86,6 @@ TEST_F(BridgeAppModelButtonInteractionTest, AMappingChangeOfNoProfileCancelsWhat
   ASSERT_NE(buttons().discoveryHIDMonitor(), nullptr);
   pressAndWait(buttons().hidMonitor("owned")->buttonInteractions());
   pressAndWait(buttons().discoveryHIDMonitor()->buttonInteractions());
-  // The Chromecast remote has no profile yet and holds a control.
-  peer().chromecast().chromecastPressedControls.insert("dpad_up");
   log.clear();
 
   // As the settings store reports an edited mapping of no profile.
@@ -101,7 +98,6 @@ TEST_F(BridgeAppModelButtonInteractionTest, AMappingChangeOfNoProfileCancelsWhat
       buttons().hidMonitor("owned")->buttonInteractions().hasInteraction(RemoteButton::right));
   EXPECT_FALSE(
       buttons().discoveryHIDMonitor()->buttonInteractions().hasInteraction(RemoteButton::right));
-  EXPECT_TRUE(peer().chromecast().chromecastPressedControls.empty());
   const Lines cancelled = log.linesStartingWith("BUTTON ");
   const auto count = [&](const std::string& reason) {
     return std::count_if(cancelled.begin(), cancelled.end(), [&](const std::string& line) {
@@ -110,8 +106,6 @@ TEST_F(BridgeAppModelButtonInteractionTest, AMappingChangeOfNoProfileCancelsWhat
   };
   EXPECT_EQ(count("mapping_changed"), 1);
   EXPECT_EQ(count("mapping_cancelled"), 1);
-  EXPECT_EQ(log.linesStartingWith("CHROMECAST CONTROL"),
-            Lines{"CHROMECAST CONTROL phase=completed result=state_reset reason=mapping_changed"});
   EXPECT_EQ(log.lines().back(),
             "BUTTON CONFIGURATION phase=completed result=interactions_cancelled "
             "reason=mapping_changed companion_sources=true");

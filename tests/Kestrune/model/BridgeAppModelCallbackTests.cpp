@@ -16,6 +16,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
@@ -66,14 +67,14 @@ TEST(BridgeAppModelCallbacksTest, theHCIChannelNeedsAStartedCoordinatorFirst) {
   bed.chromecast().setHasK4HCICandidate(true);
   bed.chromecast().setSupportsHCIButtonChannel(true);
   auto peer = bed.peer();
-  EXPECT_FALSE(peer.canUseK4HCI());
+  EXPECT_FALSE(bed.roles().chromecastRemote.canUseK4HCI());
   peer.lifecycle().started = true;
-  EXPECT_TRUE(peer.canUseK4HCI());
+  EXPECT_TRUE(bed.roles().chromecastRemote.canUseK4HCI());
   bed.model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemWillSleep);
-  EXPECT_FALSE(peer.canUseK4HCI());
+  EXPECT_FALSE(bed.roles().chromecastRemote.canUseK4HCI());
   bed.model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemDidWake);
   bed.chromecast().setSupportsHCIButtonChannel(false);
-  EXPECT_FALSE(peer.canUseK4HCI());
+  EXPECT_FALSE(bed.roles().chromecastRemote.canUseK4HCI());
 }
 
 TEST(BridgeAppModelCallbacksTest, voiceCapabilitiesFollowTheSelectedRemote) {

@@ -25,9 +25,10 @@
 #include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
@@ -67,7 +68,7 @@ class BridgeAppModelChromecastVoiceTest : public ::testing::Test {
   }
 
   BridgeAppModelTestPeer peer() { return bed.peer(); }
-  ChromecastRemoteState& remote() { return peer().chromecast(); }
+  ChromecastVoiceState& remote() { return peer().chromecast(); }
   std::int64_t elapsedMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                bed.mainQueue().virtualClock().uptime() - origin)
@@ -393,7 +394,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, aDisconnectWithTheSwitchOffEndsTheSess
   configureOutput();
   start();
   bed.settings().chromecastEnabled = false;
-  peer().handleChromecastStatusChange(ChromecastLinkStatus::Disconnected{});
+  bed.roles().chromecastRemote.handleStatusChange(ChromecastLinkStatus::Disconnected{});
   settle();
   const Lines voice = voiceLines();
   ASSERT_GE(voice.size(), 2U);
@@ -406,7 +407,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, aDisconnectWithTheSwitchOffEndsTheSess
 }
 
 TEST_F(BridgeAppModelChromecastVoiceTest, aLinkReadyWhileTheOutputIsNotConfiguresIt) {
-  peer().handleChromecastStatusChange(ChromecastLinkStatus::Connected{"Remote"});
+  bed.roles().chromecastRemote.handleStatusChange(ChromecastLinkStatus::Connected{"Remote"});
   const Lines health = log.linesStartingWith("AUDIO HEALTH");
   ASSERT_EQ(health.size(), 1U);
   EXPECT_TRUE(health[0].starts_with("AUDIO HEALTH stale reason=chromecast_link_ready state={"))
@@ -438,7 +439,7 @@ TEST(BridgeAppModelChromecastDriverVoiceTest, theRemotesVoiceReachesTheVirtualOu
   lumaro::platform::SimChromecastVoiceRemote remote(
       bed.bluetooth(), lumaro::platform::SimChromecastVoiceRemote::google(
                            *lumaro::Uuid::parse("7A4C9D1E-2B3F-4A5B-8C6D-0E1F2A3B4C5D")));
-  peer.syncChromecastRuntimeState();
+  bed.model().syncChromecastRuntimeState();
   bed.mainQueue().advance(1s);
   settle();
   ASSERT_TRUE(std::holds_alternative<ChromecastLinkStatus::Connected>(

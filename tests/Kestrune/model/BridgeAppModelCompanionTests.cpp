@@ -26,8 +26,9 @@
 #include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
@@ -473,7 +474,7 @@ TEST_F(BridgeAppModelCompanionTest, aControlSourceIsConnectedByItsOwnState) {
   peer().published().connectedRemoteProfileIDs = std::set{chromecast, deleted};
   EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::xiaomiRemote));
   EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::chromecastRemote));
-  peer().chromecast().connectedChromecastProfileIDs = {chromecast};
+  ASSERT_EQ(bed.roles().chromecastRemote.ensureProfile(), chromecast);
   EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::chromecastRemote));
   peer().published().connectedRemoteProfileIDs = std::set{xiaomi};
   EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::xiaomiRemote)) << "model unknown counts";

@@ -20,7 +20,7 @@
 #include "Kestrune/model/VoiceSessionTiming.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"

@@ -45,7 +45,7 @@ class BridgeAppModelTestPeer {
   CompanionRemoteState& companion() { return *model_.companion_; }
   BluetoothVoiceState& bluetooth() { return *model_.bluetoothVoice_; }
   SiriRemoteState& siriRemote() { return *model_.siriRemote_; }
-  ChromecastRemoteState& chromecast() { return *model_.chromecast_; }
+  ChromecastVoiceState& chromecast() { return *model_.chromecast_; }
   LifecycleState& lifecycle() { return *model_.lifecycle_; }
 
   // Members the coordinator's roles call on one another.
@@ -208,37 +208,12 @@ class BridgeAppModelTestPeer {
     return model_.preferredInputSourceMonitor_ != nullptr;
   }
 
-  // The Chromecast runtime's members.
-  void handleChromecastStatusChange(const ChromecastLinkStatus& status) {
-    model_.handleChromecastStatusChange(status);
-  }
-  void chromecastHIDPresenceDidChange(bool present) {
-    model_.chromecastHIDPresenceDidChange(present);
-  }
-  void syncChromecastRuntimeState() { model_.syncChromecastRuntimeState(); }
-  void updateK4HCIStatus(K4T4THCIStatus status) { model_.updateK4HCIStatus(status); }
-  void refreshK4HCIAvailability(const std::optional<HIDPermissionSnapshot>& permissions) {
-    model_.refreshK4HCIAvailability(permissions);
-  }
-  void resetChromecastButtonState(std::string_view reason) {
-    model_.resetChromecastButtonState(reason);
-  }
-  lumaro::Uuid ensureChromecastProfile() { return model_.ensureChromecastProfile(); }
-  void authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& permissions) {
-    model_.authorizeK4HCI(permissions);
-  }
+  // The Chromecast voice road.
   void completeChromecastVoiceStop(std::uint64_t operation, std::int64_t deliveryGeneration,
                                    const ChromecastVoiceEndReason& reason,
                                    VirtualAudioDrainOutcome outcome) {
     model_.completeChromecastVoiceStop(operation, deliveryGeneration, reason, outcome);
   }
-  bool performChromecastConfiguredAction(RemoteButton button, ButtonTrigger trigger,
-                                         const lumaro::Uuid& profileID,
-                                         const std::optional<ConfiguredButtonAction>& captured) {
-    return model_.performChromecastConfiguredAction(button, trigger, profileID, captured);
-  }
-
-  bool canUseK4HCI() const { return model_.canUseK4HCI(); }
 
   // What a bridge reports of its voice, as the voice road receives it from the Bluetooth remotes.
   void bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {

@@ -1,7 +1,8 @@
-// The coordinator's Chromecast runtime on the simulated host with a scripted facade: the link
-// statuses with the switch on and off, the remote's one profile and its connection through the
-// link and the HID interface, the HCI channel's statuses and waiting states, its one start-up
-// authorization, the runtime switch and the reset of the pressed controls.
+// The Chromecast remote's runtime on the simulated host with a scripted facade, over a fake of its
+// port: the link statuses with the switch on and off, the remote's one profile and its
+// connection through the link and the HID interface, the HCI channel's statuses and waiting
+// states, its one start-up authorization, the runtime switch and the reset of the pressed
+// controls.
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,14 @@
 
 #include "Foundation/Log.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
+#include "Kestrune/chromecast/ChromecastRemoteControl.h"
 #include "Kestrune/chromecast/K4T4THCIStatus.h"
-#include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
-#include "Kestrune/model/audio_path/AudioPath.h"
-#include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
-#include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
-#include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
+#include "Kestrune/settings/AppSettings.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
+#include "tests/support/model/ChromecastRemoteTestbed.h"
 
 namespace kestrune {
 namespace {
@@ -37,31 +35,40 @@ using Lines = std::vector<std::string>;
 constexpr HIDPermissionSnapshot kGranted{.inputMonitoringGranted = true,
                                          .accessibilityGranted = true};
 
-class BridgeAppModelChromecastRuntimeTest : public ::testing::Test {
+class ChromecastRemoteRuntimeTest : public ::testing::Test {
  protected:
-  BridgeAppModelChromecastRuntimeTest() {
-    testbed.makeModel();
-    peer().lifecycle().started = true;
-  }
+  ChromecastRemoteRuntimeTest() { chromecast.make(); }
 
-  BridgeAppModelTestPeer peer() { return testbed.peer(); }
-  BridgeAppModelPublished& published() { return peer().published(); }
-  ChromecastRemoteState& remote() { return peer().chromecast(); }
+  ChromecastRemote& remote() { return chromecast.remote(); }
+  BridgeAppModelPublished& published() { return chromecast.published(); }
+  test::RecordingChromecastRemotePort& port() { return chromecast.port(); }
   AppSettings& settings() { return testbed.settings(); }
 
-  // A profile that is connected, with one control held and a readiness entry.
+  // A profile that is connected, with one control held: a press while the remote's keys are
+  // remapped, which also shows its buttons ready.
   lumaro::Uuid connectedProfileWithAHeldControl() {
-    const lumaro::Uuid profile = peer().ensureChromecastProfile();
-    remote().chromecastPressedControls.insert("dpad_up");
-    published().activeChromecastControlIDs = std::set<std::string>{"dpad_up"};
-    published().remoteButtonReadiness =
-        std::map<lumaro::Uuid, RemoteFunctionReadiness>{{profile, RemoteFunctionReadiness::ready}};
+    const lumaro::Uuid profile = remote().ensureProfile();
+    const bool enabled = settings().chromecastEnabled.get();
+    const bool mapping = settings().customMappingEnabled.get();
+    settings().chromecastEnabled = true;
+    settings().customMappingEnabled = true;
+    ChromecastRemoteControlEvent press;
+    press.control = ChromecastRemoteControl::up;
+    press.phase = ChromecastRemoteControlPhase::began;
+    remote().handleControlEvent(press);
+    settings().chromecastEnabled = enabled;
+    settings().customMappingEnabled = mapping;
+    EXPECT_EQ(published().activeChromecastControlIDs.get(), std::set<std::string>{"up"});
+    port().calls.clear();
+    log.clear();
     return profile;
   }
-
-  void suspendAudio() {
-    testbed.model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemWillSleep);
+  // Whether the role dropped the profile's button readiness.
+  bool readinessForgotten(const lumaro::Uuid& profile) {
+    return !port().callsStartingWith("forgetRemoteButtonReadiness " + profile.uuidString()).empty();
   }
+
+  void suspendAudio() { port().isSystemSuspended = true; }
 
   // Everything the HCI channel needs before it decides from the link.
   void channelReady() {
@@ -75,41 +82,43 @@ class BridgeAppModelChromecastRuntimeTest : public ::testing::Test {
   }
 
   kestrune::test::BridgeAppModelTestbed testbed;
+  kestrune::test::ChromecastRemoteTestbed chromecast{testbed};
   lumaro::ScopedLogCapture log;
 };
 
-TEST_F(BridgeAppModelChromecastRuntimeTest, WithTheSwitchOffALostLinkReadsDisabled) {
+TEST_F(ChromecastRemoteRuntimeTest, WithTheSwitchOffALostLinkReadsDisabled) {
   settings().chromecastEnabled = false;
-  connectedProfileWithAHeldControl();
-  published().chromecastStatus = Link{Link::Connected{"Remote"}};
+  remote().handleStatusChange(Link::Connected{"Remote"});
+  const lumaro::Uuid profile = connectedProfileWithAHeldControl();
 
-  peer().handleChromecastStatusChange(Link::Disconnected{});
+  remote().handleStatusChange(Link::Disconnected{});
 
   EXPECT_EQ(published().chromecastStatus.get(), Link{Link::Disabled{}});
-  EXPECT_TRUE(remote().connectedChromecastProfileIDs.empty());
-  EXPECT_TRUE(published().remoteButtonReadiness->empty());
+  EXPECT_TRUE(remote().connectedProfileIDs().empty());
+  EXPECT_TRUE(readinessForgotten(profile));
+  EXPECT_EQ(port().callsStartingWith("endVoice").size(), 1U);
   EXPECT_TRUE(published().activeChromecastControlIDs->empty());
   EXPECT_EQ(log.linesStartingWith("CHROMECAST CONTROL"),
             Lines{"CHROMECAST CONTROL phase=completed result=state_reset reason=feature_disabled"});
   EXPECT_TRUE(log.linesStartingWith("CHROMECAST LINK").empty());
 }
 
-TEST_F(BridgeAppModelChromecastRuntimeTest, WithTheSwitchOffTheBridgesOwnStatusesStillShow) {
+TEST_F(ChromecastRemoteRuntimeTest, WithTheSwitchOffTheBridgesOwnStatusesStillShow) {
   settings().chromecastEnabled = false;
   for (const Link& status :
        {Link{Link::Connected{"Remote"}}, Link{Link::Searching{}}, Link{Link::Connecting{}}}) {
     SCOPED_TRACE(status.localizationKey());
     lumaro::ScopedLogCapture capture;
-    peer().handleChromecastStatusChange(status);
+    remote().handleStatusChange(status);
     EXPECT_EQ(published().chromecastStatus.get(), status);
     EXPECT_EQ(capture.linesStartingWith("CHROMECAST LINK"),
               Lines{"CHROMECAST LINK state=" + status.localizationKey()});
   }
   // The connected report ensured the profile as usual.
-  ASSERT_TRUE(remote().chromecastProfileID.has_value());
+  ASSERT_TRUE(remote().profileID().has_value());
 }
 
-TEST_F(BridgeAppModelChromecastRuntimeTest, AConnectedLinkStoresOnlyANameThatIsNotBlank) {
+TEST_F(ChromecastRemoteRuntimeTest, AConnectedLinkStoresOnlyANameThatIsNotBlank) {
   struct Case {
     const char* displayName;
     std::optional<std::string> stored;
@@ -123,18 +132,18 @@ TEST_F(BridgeAppModelChromecastRuntimeTest, AConnectedLinkStoresOnlyANameThatIsN
     SCOPED_TRACE(c.displayName);
     // A store of its own: the profile keeps the name an earlier row gave it.
     kestrune::test::BridgeAppModelTestbed bed;
-    bed.makeModel();
-    BridgeAppModelTestPeer peer = bed.peer();
-    peer.lifecycle().started = true;
+    kestrune::test::ChromecastRemoteTestbed own(bed);
+    ChromecastRemote& fresh = own.make();
     lumaro::ScopedLogCapture capture;
 
-    peer.handleChromecastStatusChange(Link::Connected{c.displayName});
+    fresh.handleStatusChange(Link::Connected{c.displayName});
 
-    ASSERT_TRUE(peer.chromecast().chromecastProfileID.has_value());
-    const lumaro::Uuid profile = *peer.chromecast().chromecastProfileID;
-    EXPECT_TRUE(peer.chromecast().connectedChromecastProfileIDs.contains(profile));
-    const auto names = peer.published().remoteSystemDeviceNames.get();
-    EXPECT_EQ(names.contains(profile) ? std::optional(names.at(profile)) : std::nullopt, c.stored);
+    ASSERT_TRUE(fresh.profileID().has_value());
+    const lumaro::Uuid profile = *fresh.profileID();
+    EXPECT_TRUE(fresh.connectedProfileIDs().contains(profile));
+    EXPECT_EQ(own.port().callsStartingWith("publishSystemDeviceName"),
+              c.stored ? Lines{"publishSystemDeviceName " + profile.uuidString() + " " + *c.stored}
+                       : Lines{});
     const auto profiles = bed.settings().remoteDeviceProfiles.get();
     const auto record = std::find_if(profiles.begin(), profiles.end(),
                                      [&](const auto& p) { return p.id == profile; });
@@ -145,38 +154,38 @@ TEST_F(BridgeAppModelChromecastRuntimeTest, AConnectedLinkStoresOnlyANameThatIsN
   }
 }
 
-TEST_F(BridgeAppModelChromecastRuntimeTest, ALostLinkKeepsTheProfileOnlyWhileTheHIDIsPresent) {
-  peer().chromecastHIDPresenceDidChange(true);
+TEST_F(ChromecastRemoteRuntimeTest, ALostLinkKeepsTheProfileOnlyWhileTheHIDIsPresent) {
+  remote().hidPresenceDidChange(true);
   connectedProfileWithAHeldControl();
 
-  peer().handleChromecastStatusChange(Link::Disconnected{});
-  EXPECT_FALSE(remote().connectedChromecastProfileIDs.empty());
+  remote().handleStatusChange(Link::Disconnected{});
+  EXPECT_FALSE(remote().connectedProfileIDs().empty());
   EXPECT_TRUE(log.linesStartingWith("CHROMECAST CONTROL").empty());
 
-  peer().chromecastHIDPresenceDidChange(false);
-  EXPECT_TRUE(remote().connectedChromecastProfileIDs.empty());
+  remote().hidPresenceDidChange(false);
+  EXPECT_TRUE(remote().connectedProfileIDs().empty());
   EXPECT_EQ(log.linesStartingWith("CHROMECAST CONTROL"),
             Lines{"CHROMECAST CONTROL phase=completed result=state_reset reason=hid_unavailable"});
 }
 
-TEST_F(BridgeAppModelChromecastRuntimeTest, TheHIDGoingAwayKeepsTheProfileWhileTheLinkIsUp) {
-  peer().handleChromecastStatusChange(Link::Connected{"Remote"});
-  connectedProfileWithAHeldControl();
+TEST_F(ChromecastRemoteRuntimeTest, TheHIDGoingAwayKeepsTheProfileWhileTheLinkIsUp) {
+  remote().handleStatusChange(Link::Connected{"Remote"});
+  const lumaro::Uuid profile = connectedProfileWithAHeldControl();
 
-  peer().chromecastHIDPresenceDidChange(false);
+  remote().hidPresenceDidChange(false);
 
-  EXPECT_FALSE(remote().connectedChromecastProfileIDs.empty());
-  EXPECT_TRUE(published().remoteButtonReadiness->empty());
+  EXPECT_FALSE(remote().connectedProfileIDs().empty());
+  EXPECT_TRUE(readinessForgotten(profile));
   EXPECT_TRUE(log.linesStartingWith("CHROMECAST CONTROL").empty());
 
   // Without the link, a lost HID interface disconnects the profile.
-  peer().handleChromecastStatusChange(Link::Unavailable{});
-  EXPECT_TRUE(remote().connectedChromecastProfileIDs.empty());
+  remote().handleStatusChange(Link::Unavailable{});
+  EXPECT_TRUE(remote().connectedProfileIDs().empty());
   EXPECT_EQ(log.linesStartingWith("CHROMECAST CONTROL"),
             Lines{"CHROMECAST CONTROL phase=completed result=state_reset reason=link_unavailable"});
 }
 
-TEST_F(BridgeAppModelChromecastRuntimeTest, AnHCIStatusResetsTheButtonsOnlyWhenItDeliversNone) {
+TEST_F(ChromecastRemoteRuntimeTest, AnHCIStatusResetsTheButtonsOnlyWhenItDeliversNone) {
   struct Case {
     K4T4THCIStatus status;
     bool buttonsKept;
@@ -190,16 +199,16 @@ TEST_F(BridgeAppModelChromecastRuntimeTest, AnHCIStatusResetsTheButtonsOnlyWhenI
   for (const Case& c : cases) {
     const std::string raw(lumaro::toRaw(c.status));
     SCOPED_TRACE(raw);
-    testbed.makeModel();
-    connectedProfileWithAHeldControl();
+    chromecast.make();
+    const lumaro::Uuid profile = connectedProfileWithAHeldControl();
     lumaro::ScopedLogCapture capture;
 
-    peer().updateK4HCIStatus(c.status);
+    remote().updateK4HCIStatus(c.status);
 
     EXPECT_EQ(published().k4HCIStatus.get(), c.status);
     EXPECT_EQ(capture.linesStartingWith("K4T4T HCI"), Lines{"K4T4T HCI state=" + raw});
     EXPECT_EQ(published().activeChromecastControlIDs->empty(), !c.buttonsKept);
-    EXPECT_EQ(published().remoteButtonReadiness->empty(), !c.buttonsKept);
+    EXPECT_EQ(readinessForgotten(profile), !c.buttonsKept);
     EXPECT_EQ(capture.linesStartingWith("CHROMECAST CONTROL"),
               c.buttonsKept ? Lines{}
                             : Lines{"CHROMECAST CONTROL phase=completed result=state_reset "
@@ -207,42 +216,32 @@ TEST_F(BridgeAppModelChromecastRuntimeTest, AnHCIStatusResetsTheButtonsOnlyWhenI
                                     raw});
 
     lumaro::ScopedLogCapture again;
-    peer().updateK4HCIStatus(c.status);
+    remote().updateK4HCIStatus(c.status);
     EXPECT_TRUE(again.lines().empty());
   }
 }
 
-TEST_F(BridgeAppModelChromecastRuntimeTest, AResetWithNothingHeldStillCancelsTheInteractions) {
-  const lumaro::Uuid profile = peer().ensureChromecastProfile();
-  const std::string source = "chromecast:" + profile.uuidString();
-  // The remote's OK waits for a second click.
-  ConfiguredButtonAction single;
-  single.action = ButtonAction::playPause;
-  ConfiguredButtonAction twice;
-  twice.action = ButtonAction::escape;
-  testbed.settings().setBaseBinding(single, RemoteButton::ok, ButtonTrigger::singleClick, profile);
-  testbed.settings().setBaseBinding(twice, RemoteButton::ok, ButtonTrigger::doubleClick, profile);
-  ButtonRoad& buttons = testbed.roles().buttonRoad;
-  buttons.handleConfiguredButtonInteraction(
-      RemoteButtonPhase::press, RemoteButton::ok, profile, source,
-      [](ButtonTrigger, const ConfiguredButtonAction&) { return true; });
-  ASSERT_TRUE(buttons.hasConfiguredButtonInteraction(source));
+TEST_F(ChromecastRemoteRuntimeTest, AResetWithNothingHeldStillCancelsTheInteractions) {
+  const lumaro::Uuid profile = remote().ensureProfile();
+  port().learningProfileID = profile;
   log.clear();
 
-  peer().resetChromecastButtonState("host_stop");
+  remote().resetButtonState("host_stop");
 
-  EXPECT_FALSE(buttons.hasConfiguredButtonInteraction(source));
-  EXPECT_EQ(buttons.configuredButtonInteractionOwner(source), std::nullopt);
+  EXPECT_EQ(port().callsStartingWith("cancel"),
+            (Lines{"cancelButtonGestureLearning chromecast_input_reset",
+                   "cancelConfiguredButtonInteractions chromecast:" + profile.uuidString() +
+                       " host_stop"}));
   EXPECT_TRUE(log.linesStartingWith("CHROMECAST CONTROL").empty());
 }
 
-TEST_F(BridgeAppModelChromecastRuntimeTest, TheStartUpAuthorizationStartsTheChannelOnce) {
+TEST_F(ChromecastRemoteRuntimeTest, TheStartUpAuthorizationStartsTheChannelOnce) {
   channelReady();
   const lumaro::Uuid profile = connectedProfileWithAHeldControl();
 
-  peer().handleChromecastStatusChange(Link::Connected{"Remote"});
+  remote().handleStatusChange(Link::Connected{"Remote"});
   EXPECT_EQ(published().k4HCIStatus.get(), K4T4THCIStatus::authorizationNeeded);
-  EXPECT_TRUE(remote().k4HCIStartupAuthorization.attempted);
+  EXPECT_TRUE(remote().startupAuthorizationAttempted());
   EXPECT_TRUE(testbed.chromecast().hciRequested);
   const Lines& calls = testbed.chromecast().calls();
   const auto start = std::find(calls.begin(), calls.end(), "hci.start");
@@ -250,38 +249,39 @@ TEST_F(BridgeAppModelChromecastRuntimeTest, TheStartUpAuthorizationStartsTheChan
   ASSERT_NE(start + 1, calls.end());
   EXPECT_EQ(*(start + 1), "refreshHCIIdentity");
   // The buttons start over on the channel: nothing held, no readiness until a press shows it.
-  EXPECT_TRUE(remote().chromecastPressedControls.empty());
-  EXPECT_FALSE(published().remoteButtonReadiness->contains(profile));
+  EXPECT_TRUE(published().activeChromecastControlIDs->empty());
+  EXPECT_TRUE(readinessForgotten(profile));
   EXPECT_EQ(log.linesStartingWith("CHROMECAST CONTROL"),
             Lines{"CHROMECAST CONTROL phase=completed result=state_reset "
                   "reason=diagnostic_channel_started"});
 
   // The channel ended on its own; a later link is not asked for it again.
   testbed.chromecast().hciRequested = false;
-  peer().handleChromecastStatusChange(Link::Disconnected{});
+  remote().handleStatusChange(Link::Disconnected{});
   EXPECT_EQ(published().k4HCIStatus.get(), K4T4THCIStatus::waitingForDevice);
-  peer().handleChromecastStatusChange(Link::Connected{"Remote"});
+  remote().handleStatusChange(Link::Connected{"Remote"});
 
   EXPECT_EQ(log.linesStartingWith("K4T4T HCI phase="),
             Lines{"K4T4T HCI phase=authorization_requested source=startup"});
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "hci.start"), 1);
 }
 
-TEST_F(BridgeAppModelChromecastRuntimeTest, WithoutACandidateTheHCIStatusNeverChanges) {
+TEST_F(ChromecastRemoteRuntimeTest, WithoutACandidateTheHCIStatusNeverChanges) {
   channelReady();
   testbed.chromecast().setHasK4HCICandidate(false);
-  published().k4HCIStatus = K4T4THCIStatus::helperUnavailable;
+  remote().updateK4HCIStatus(K4T4THCIStatus::helperUnavailable);
+  log.clear();
 
-  peer().handleChromecastStatusChange(Link::Connected{"Remote"});
-  peer().refreshK4HCIAvailability(HIDPermissionSnapshot{});
-  peer().lifecycle().started = false;
-  peer().refreshK4HCIAvailability(std::nullopt);
+  remote().handleStatusChange(Link::Connected{"Remote"});
+  remote().refreshK4HCIAvailability(HIDPermissionSnapshot{});
+  port().isStarted = false;
+  remote().refreshK4HCIAvailability(std::nullopt);
 
   EXPECT_EQ(published().k4HCIStatus.get(), K4T4THCIStatus::helperUnavailable);
   EXPECT_TRUE(log.linesStartingWith("K4T4T HCI").empty());
 }
 
-TEST_F(BridgeAppModelChromecastRuntimeTest, TheChannelWaitsInTheStateTheLinkAndSettingsCallFor) {
+TEST_F(ChromecastRemoteRuntimeTest, TheChannelWaitsInTheStateTheLinkAndSettingsCallFor) {
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -321,34 +321,33 @@ TEST_F(BridgeAppModelChromecastRuntimeTest, TheChannelWaitsInTheStateTheLinkAndS
        K4T4THCIStatus::authorizationNeeded, K4T4THCIStatus::disabled},
       {"mapping off", [this] { settings().customMappingEnabled = false; }, connected,
        K4T4THCIStatus::disabled, K4T4THCIStatus::mappingRequired},
-      {"no accessibility", [this] { testbed.accessibility().setTrusted(false); }, connected,
+      {"no accessibility", [this] { port().permissions.accessibilityGranted = false; }, connected,
        K4T4THCIStatus::disabled, K4T4THCIStatus::permissionRequired},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testbed.makeModel();
-    peer().lifecycle().started = true;
+    chromecast.make();
+    port().isSystemSuspended = false;
+    port().permissions = kGranted;
     channelReady();
-    // Keeps the start-up authorization out of these rows.
-    remote().k4HCIStartupAuthorization.attempted = true;
     if (c.arrange) {
       c.arrange();
     }
-    published().chromecastStatus = c.link;
-    published().k4HCIStatus = c.shownBefore;
+    remote().updateK4HCIStatus(c.shownBefore);
+    remote().handleStatusChange(c.link);
 
-    peer().refreshK4HCIAvailability(std::nullopt);
+    remote().refreshK4HCIAvailability(std::nullopt);
 
     EXPECT_EQ(published().k4HCIStatus.get(), c.expected);
   }
 }
 
-TEST_F(BridgeAppModelChromecastRuntimeTest, AStoppedChannelIsStoppedBeforeTheStatusShows) {
+TEST_F(ChromecastRemoteRuntimeTest, AStoppedChannelIsStoppedBeforeTheStatusShows) {
   channelReady();
   testbed.chromecast().hciRequested = true;
   testbed.chromecast().setHciIdentityReadEnabled(true);
 
-  peer().refreshK4HCIAvailability(
+  remote().refreshK4HCIAvailability(
       HIDPermissionSnapshot{.inputMonitoringGranted = true, .accessibilityGranted = false});
 
   EXPECT_EQ(published().k4HCIStatus.get(), K4T4THCIStatus::permissionRequired);
@@ -358,25 +357,25 @@ TEST_F(BridgeAppModelChromecastRuntimeTest, AStoppedChannelIsStoppedBeforeTheSta
 
   // A running channel reports its own states: nothing is decided for it.
   testbed.chromecast().hciRequested = true;
-  peer().refreshK4HCIAvailability(kGranted);
+  remote().refreshK4HCIAvailability(kGranted);
   EXPECT_EQ(published().k4HCIStatus.get(), K4T4THCIStatus::permissionRequired);
 }
 
-TEST_F(BridgeAppModelChromecastRuntimeTest, TheRuntimeFollowsTheSwitchOnlyWhileStarted) {
+TEST_F(ChromecastRemoteRuntimeTest, TheRuntimeFollowsTheSwitchOnlyWhileStarted) {
   settings().customMappingEnabled = true;
-  peer().lifecycle().started = false;
-  peer().syncChromecastRuntimeState();
+  port().isStarted = false;
+  remote().syncRuntimeState();
   EXPECT_TRUE(testbed.chromecast().calls().empty());
 
-  peer().lifecycle().started = true;
+  port().isStarted = true;
   testbed.chromecast().setRunning(true);
-  peer().syncChromecastRuntimeState();
+  remote().syncRuntimeState();
   EXPECT_TRUE(testbed.chromecast().hidMonitor().enabled());
   EXPECT_EQ(testbed.chromecast().calls(), (Lines{"hid.updateNativeInput", "bridge.start"}));
 
   settings().chromecastEnabled = false;
-  published().chromecastStatus = Link{Link::Searching{}};
-  peer().syncChromecastRuntimeState();
+  remote().handleStatusChange(Link::Searching{});
+  remote().syncRuntimeState();
   EXPECT_EQ(testbed.chromecast().calls().back(), "bridge.stop");
   EXPECT_EQ(published().chromecastStatus.get(), Link{Link::Disabled{}});
 }

@@ -3,6 +3,8 @@
 // configured interaction; the action a recognised trigger runs; the user's reconnect command;
 // and the switch and authorization of the HCI button channel, which never starts during voice.
 
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,16 +15,11 @@
 #include "Kestrune/chromecast/ChromecastRemoteControl.h"
 #include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
-#include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
-#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
-#include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemotePort.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
-#include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
-#include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings/UsageStatistics.h"
@@ -40,15 +37,15 @@ std::string chromecastActionSource(const lumaro::Uuid& profileID) {
 
 // ---- Control edges ----
 
-void BridgeAppModel::handleChromecastControlEvent(const ChromecastRemoteControlEvent& event) {
+void ChromecastRemote::handleControlEvent(const ChromecastRemoteControlEvent& event) {
   if (event.phase == ChromecastRemoteControlPhase::cancelled) {
-    resetChromecastButtonState(event.cancellationReason.value_or("unknown"));
+    resetButtonState(event.cancellationReason.value_or("unknown"));
     return;
   }
   const std::string id(canvasControlID(event.control));
   const RemoteButton button = remoteButton(event.control);
   const bool press = event.phase == ChromecastRemoteControlPhase::began;
-  AppSettings& store = settings();
+  AppSettings& store = settings_;
   if (!store.chromecastEnabled.get()) {
     if (press) {
       lumaro::writeLog("CHROMECAST ACTION phase=completed result=feature_disabled control=" + id);
@@ -63,30 +60,29 @@ void BridgeAppModel::handleChromecastControlEvent(const ChromecastRemoteControlE
     }
     return;
   }
-  const lumaro::Uuid profile = ensureChromecastProfile();
-  ChromecastRemoteState& remote = *chromecast_;
+  const lumaro::Uuid profile = ensureProfile();
   if (!press && capture) {
-    remote.chromecastPressedControls.erase(id);
-    published_->activeChromecastControlIDs = remote.chromecastPressedControls;
+    pressedControls_.erase(id);
+    writes_.activeChromecastControlIDs = pressedControls_;
     return;
   }
-  const bool remapped = buttonRoad_->chromecastNativeKeyMapper().isPrepared();
+  const bool remapped = port_.nativeKeysPrepared();
   if (press && remapped) {
-    buttonRoad_->markRemoteButtonsReady(profile);
+    port_.markRemoteButtonsReady(profile);
   }
   const auto countPress = [&] {
     store.recordButtonPress(UsageControl{ButtonUsageControl{button}},
                             UsageEventSource::bluetoothRemote, clock_.now(),
                             lumaro::platform::Calendar::current());
-    buttonRoad_->noteRemoteButtonPress(button);
+    port_.noteRemoteButtonPress(button);
   };
   if (capture) {
-    selectRemoteProfile(profile);
+    port_.selectRemoteProfile(profile);
     countPress();
     lumaro::writeLog("ONBOARDING CONTROLS button=" + std::string(lumaro::toRaw(button)) +
                      " source=chromecast action=suppressed");
-    remote.chromecastPressedControls.insert(id);
-    published_->activeChromecastControlIDs = remote.chromecastPressedControls;
+    pressedControls_.insert(id);
+    writes_.activeChromecastControlIDs = pressedControls_;
     return;
   }
   // No action may run while the remote's own keys still reach the system as well.
@@ -103,44 +99,43 @@ void BridgeAppModel::handleChromecastControlEvent(const ChromecastRemoteControlE
     return;
   }
   if (press) {
-    selectRemoteProfile(profile);
-    remote.chromecastPressedControls.insert(id);
+    port_.selectRemoteProfile(profile);
+    pressedControls_.insert(id);
     countPress();
   } else {
-    remote.chromecastPressedControls.erase(id);
+    pressedControls_.erase(id);
   }
-  published_->activeChromecastControlIDs = remote.chromecastPressedControls;
-  handleChromecastButton(button, press ? RemoteButtonPhase::press : RemoteButtonPhase::release,
-                         profile);
+  writes_.activeChromecastControlIDs = pressedControls_;
+  handleButton(button, press ? RemoteButtonPhase::press : RemoteButtonPhase::release, profile);
 }
 
 // ---- Buttons and actions ----
 
-void BridgeAppModel::handleChromecastButton(RemoteButton button, RemoteButtonPhase phase,
-                                            const lumaro::Uuid& profileID) {
-  if (buttonRoad_->handleButtonGestureLearning(phase, button, profileID, std::nullopt)) {
+void ChromecastRemote::handleButton(RemoteButton button, RemoteButtonPhase phase,
+                                    const lumaro::Uuid& profileID) {
+  if (port_.handleButtonGestureLearning(phase, button, profileID)) {
     return;
   }
-  if (macroFeature().isEditorActive.get()) {
+  if (macroFeature_.isEditorActive.get()) {
     lumaro::writeLog("CHROMECAST BUTTON button=" + std::string(lumaro::toRaw(button)) + " phase=" +
                      std::string(lumaro::toRaw(phase)) + " path=binding_editor_capture");
     return;
   }
-  buttonRoad_->handleConfiguredButtonInteraction(
+  port_.handleConfiguredButtonInteraction(
       phase, button, profileID, chromecastActionSource(profileID),
       [this, alive = lifetime_.watch(), button, profileID](ButtonTrigger trigger,
                                                            const ConfiguredButtonAction& action) {
-        return alive && performChromecastConfiguredAction(button, trigger, profileID, action);
+        return alive && performConfiguredAction(button, trigger, profileID, action);
       });
 }
 
-bool BridgeAppModel::performChromecastConfiguredAction(
+bool ChromecastRemote::performConfiguredAction(
     RemoteButton button, ButtonTrigger trigger, const lumaro::Uuid& profileID,
     const std::optional<ConfiguredButtonAction>& captured) {
   const std::string source = chromecastActionSource(profileID);
   const std::string head = "button=" + std::string(lumaro::toRaw(button)) +
                            " trigger=" + std::string(lumaro::toRaw(trigger));
-  if (buttonRoad_->performButtonProfileBoundAction(profileID, button, trigger, source)) {
+  if (port_.performButtonProfileBoundAction(profileID, button, trigger, source)) {
     lumaro::writeLog("CHROMECAST ACTION " + head + " action=private_feature");
     return true;
   }
@@ -149,10 +144,10 @@ bool BridgeAppModel::performChromecastConfiguredAction(
     chosen = *captured;
   } else {
     std::optional<ConfiguredButtonAction> overridden;
-    if (settings().configuredActionOverride) {
-      overridden = settings().configuredActionOverride(profileID, button, trigger);
+    if (settings_.configuredActionOverride) {
+      overridden = settings_.configuredActionOverride(profileID, button, trigger);
     }
-    chosen = overridden ? *overridden : settings().configuredBaseAction(button, trigger, profileID);
+    chosen = overridden ? *overridden : settings_.configuredBaseAction(button, trigger, profileID);
     if (chosen.action == ButtonAction::customShortcut && !chosen.shortcut) {
       chosen = ConfiguredButtonAction::disabled();
     }
@@ -160,14 +155,14 @@ bool BridgeAppModel::performChromecastConfiguredAction(
   const std::string actionText(lumaro::toRaw(chosen.action));
   if (chosen.action == ButtonAction::toggleLongRecording ||
       chosen.action == ButtonAction::openCommonPhrases) {
-    const bool handled = buttonRoad_->performInternalAction(chosen.action, source);
+    const bool handled = port_.performInternalAction(chosen.action, source);
     lumaro::writeLog("CHROMECAST ACTION " + head + " action=" + actionText +
                      " handled=" + std::string(logtext::flag(handled)));
     return handled;
   }
-  lumaro::platform::Accessibility& accessibility = dependencies_.platform.accessibility;
+  lumaro::platform::Accessibility& accessibility = accessibility_;
   if (accessibility.isProcessTrusted()) {
-    if (buttonRoad_->performExternalConfiguredAction(chosen)) {
+    if (port_.performExternalConfiguredAction(chosen)) {
       lumaro::writeLog("CHROMECAST ACTION phase=completed result=dispatched " + head +
                        " action=" + actionText);
       return true;
@@ -183,8 +178,8 @@ bool BridgeAppModel::performChromecastConfiguredAction(
 
 // ---- Reconnect and the HCI button channel ----
 
-void BridgeAppModel::reconnectChromecast() {
-  ChromecastBluetoothBridge& bridge = chromecastFeature().feature();
+void ChromecastRemote::reconnect() {
+  ChromecastBluetoothBridge& bridge = feature().feature();
   if (bridge.stopping()) {
     return;
   }
@@ -195,38 +190,35 @@ void BridgeAppModel::reconnectChromecast() {
   bridge.start();
 }
 
-void BridgeAppModel::setK4HCIEnabled(bool enabled) {
-  if (settings().chromecastHCIButtonsEnabled.get() == enabled) {
+void ChromecastRemote::setK4HCIEnabled(bool enabled) {
+  if (settings_.chromecastHCIButtonsEnabled.get() == enabled) {
     return;
   }
-  settings().chromecastHCIButtonsEnabled = enabled;
+  settings_.chromecastHCIButtonsEnabled = enabled;
   refreshK4HCIAvailability(std::nullopt);
-  if (enabled && settings().chromecastHCIButtonsEnabled.get() && canUseK4HCI() &&
-      !chromecastFeature().hciRequested) {
-    authorizeK4HCI(buttonRoad_->currentHIDPermissions());
+  if (enabled && settings_.chromecastHCIButtonsEnabled.get() && canUseK4HCI() &&
+      !feature().hciRequested) {
+    authorizeK4HCI(port_.currentHIDPermissions());
   }
 }
 
-void BridgeAppModel::authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& permissions) {
-  ChromecastFeatureIntegration& chromecast = chromecastFeature();
-  if (!settings().chromecastHCIButtonsEnabled.get() || !canUseK4HCI() || chromecast.hciRequested) {
+void ChromecastRemote::authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& permissions) {
+  ChromecastFeatureIntegration& chromecast = feature();
+  if (!settings_.chromecastHCIButtonsEnabled.get() || !canUseK4HCI() || chromecast.hciRequested) {
     return;
   }
-  const HIDPermissionSnapshot granted =
-      permissions ? *permissions : buttonRoad_->currentHIDPermissions();
+  const HIDPermissionSnapshot granted = permissions ? *permissions : port_.currentHIDPermissions();
   if (!granted.inputMonitoringGranted || !granted.accessibilityGranted) {
     updateK4HCIStatus(K4T4THCIStatus::permissionRequired);
     return;
   }
-  ChromecastRemoteState& remote = *chromecast_;
-  if (published_->isStreaming.get() || remote.chromecastVoiceActive ||
-      remote.chromecastVoiceStopping || remote.pendingChromecastVoiceStart) {
+  if (published_.isStreaming.get() || port_.voiceBusy()) {
     updateK4HCIStatus(K4T4THCIStatus::audioBusy);
     return;
   }
-  remote.k4HCIStartupAuthorization.attempted = true;
-  forgetChromecastButtonReadiness();
-  resetChromecastButtonState("diagnostic_channel_started");
+  startupAuthorization_.attempted = true;
+  forgetButtonReadiness();
+  resetButtonState("diagnostic_channel_started");
   ChromecastBluetoothBridge& bridge = chromecast.feature();
   if (chromecast.hasK4HCICandidate() && bridge.supportsHCIButtonChannel() &&
       !chromecast.hciRequested && !chromecast.hciSuspended) {
