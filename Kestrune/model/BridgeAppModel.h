@@ -25,7 +25,6 @@
 #include "Foundation/Uuid.h"
 #include "Kestrune/companion/PhoneRemoteSessionState.h"
 #include "Kestrune/model/BridgeAppModelDependencies.h"
-#include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
 #include "Kestrune/settings/AppConfiguration.h"
 #include "Kestrune/voice_session/VoiceFunctionKeyLatch.h"
 #include "LumaroMacRemoteUI/WebRemoteSessionModel.h"
@@ -35,9 +34,6 @@ class Clock;
 struct SystemError;
 }  // namespace lumaro
 namespace lumaro_mac_remote_core {
-class PhoneRemoteServer;
-class WatchBluetoothRemoteServer;
-class WebRemoteRelayClient;
 enum class RemoteVoiceStartResult;
 }  // namespace lumaro_mac_remote_core
 
@@ -47,6 +43,7 @@ class AudioPath;
 class BluetoothRemotes;
 class ButtonRoad;
 class ChromecastRemote;
+class CompanionRemotes;
 class CoordinatorDiagnosticRecorder;
 class ATVVAudioDiagnostics;
 class ChromecastFeatureIntegration;
@@ -55,7 +52,6 @@ class MacMicrophoneCapture;
 class MacMicrophoneSessionController;
 class MacMicrophoneShortcut;
 class MacMicrophoneVoiceKeyMonitor;
-class NearbyRemoteLifecycle;
 class PreferredInputSourceMonitor;
 class RecordingAssetCoordinator;
 class RemoteConnectionRecovery;
@@ -67,7 +63,6 @@ class VoiceFnTapSessionController;
 class VoiceInputDestinationCoordinator;
 class VoiceTargetActivityMonitor;
 class XiaomiBluetoothBridge;
-enum class ButtonTrigger;
 enum class MacMicrophoneEntry;
 enum class MacMicrophoneFailure;
 enum class MobileVoiceSource;
@@ -95,7 +90,7 @@ struct CapturedTranscript;
 struct CoordinatorDiagnosticEventRequest;
 struct ChromecastVoiceEndReason;
 struct ChromecastVoiceState;
-struct CompanionRemoteState;
+struct CompanionVoiceState;
 struct LifecycleState;
 struct LocalizedMessage;
 struct MacConfigurationBackup;
@@ -395,7 +390,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   // ---- Start and stop: helpers (BridgeAppModelLifecycle.cpp) ----
 
   void stopBluetoothAndChromecastRoads();
-  void stopCompanionRoads();
   void endCompanionVoiceForStop();
 
   // ---- Bluetooth bridge registry, connection commands and remote presentation: helpers ----
@@ -500,7 +494,7 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
       bool accessGranted, std::uint64_t operationID,
       std::function<void(std::optional<MacMicrophoneFailure>)> completion);
 
-  // ---- Companion voice road and connections: helpers ----
+  // ---- The companion voice road (BridgeAppModelCompanionVoice.cpp, ...MobileVoice.cpp) ----
 
   lumaro_mac_remote_core::RemoteVoiceStartResult startPhoneVoice(MobileVoiceSource source);
   void startPhoneVoiceAfterAudioReady(
@@ -509,21 +503,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void stopPhoneVoice(MobileVoiceSource source, std::string_view reason);
   void receivePhoneAudio(std::span<const std::int16_t> samples, MobileVoiceSource source);
   void logMobileVoiceAudioSummary(MobileVoiceSource source, std::string_view reason);
-  void updateNearbyRemoteLifecycle(std::string_view reason);
-  // Each answers once whether the user allowed the remote.
-  void requestPhoneApproval(std::string deviceName, std::string pairingCode,
-                            std::optional<std::string> identityFingerprint,
-                            std::uint64_t generation, std::function<void(bool)> completion);
-  void requestWebApproval(std::string deviceName, std::string pairingCode,
-                          std::function<void(bool)> completion);
-  void cancelPhoneApproval();
-  void cancelWebApproval();
-  // A companion button's press or release; true when it was handled.
-  bool handleMobileButtonEvent(RemoteButton button, RemoteButtonPhase phase,
-                               UsageEventSource source, std::string_view phraseSource);
-  void resetMobileButtonGestures(UsageEventSource source, std::string_view phraseSource);
-  // Installs the phone, watch and web remotes' callbacks, in their order.
-  void installCompanionCallbacks();
   // At most one companion or Mac-microphone voice source runs; `completion` answers once, at
   // once or after the output is ready or the running stop has drained
   // (BridgeAppModelCompanionVoice.cpp).
@@ -541,46 +520,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   // What follows the drain of a companion stop, and of an output release.
   void finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome, MobileVoiceSource source,
                             std::uint64_t generation, std::string reason);
-  // The gate that starts and stops the phone and watch servers, made on first use
-  // (BridgeAppModelCompanionConnections.cpp).
-  NearbyRemoteLifecycle& nearbyRemoteLifecycle();
-  // The gate's stop: forgets the nearby remotes' state, gestures and voice, then stops both.
-  void stopNearbyServers();
-  // Runs a nearby server's callback on the main queue while the servers still run in the
-  // generation of now; `onIgnored` otherwise.
-  void deliverNearbyRemoteEvent(std::function<void()> onIgnored, std::function<void()> action);
-  // A companion button event, noted as seen on its press.
-  bool receiveCompanionButtonEvent(RemoteButton button, RemoteButtonPhase phase,
-                                   UsageEventSource source, std::string_view phraseSource);
-  // The approval dialogs; each answers once whether the user allowed the remote.
-  void runPhoneApprovalDialog(std::string deviceName, std::string pairingCode,
-                              std::optional<std::string> identityFingerprint,
-                              std::uint64_t generation, std::function<void(bool)> completion);
-  void runWebApprovalDialog(std::string deviceName, std::string pairingCode,
-                            std::function<void(bool)> completion);
-  // Brings this application to the front, ahead of the others.
-  void activateOwnApplication();
-  // The companion buttons' fixed time-outs, one of each per source and button, and what each
-  // does when it fires.
-  void scheduleMobileDoubleClickTimeout(RemoteButton button, UsageEventSource source,
-                                        std::string_view phraseSource);
-  void scheduleMobileLongPressTimeout(RemoteButton button, UsageEventSource source,
-                                      std::string_view phraseSource);
-  void mobileDoubleClickTimedOut(RemoteButton button, UsageEventSource source,
-                                 const std::string& phraseSource);
-  void mobileLongPressTimedOut(RemoteButton button, UsageEventSource source,
-                               const std::string& phraseSource);
-  // A companion command: its configured single click (BridgeAppModelCompanionButtons.cpp).
-  bool performPhoneCommand(RemoteButton button, UsageEventSource source,
-                           std::string_view phraseSource);
-  // Consumes the input while the onboarding's controls step is shown; a command has no phase.
-  bool suppressesCompanionInputDuringOnboarding(RemoteButton button,
-                                                std::optional<RemoteButtonPhase> phase,
-                                                UsageEventSource source) const;
-  // Carries out the recognizer's commands for the source; false as soon as an action fails.
-  bool processMobileGestureCommands(
-      const std::vector<RemoteButtonGestureRecognizer::Command>& commands, UsageEventSource source,
-      std::string_view phraseSource);
 
   // ---- HID settings and permissions: helpers ----
 
@@ -607,11 +546,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void runChromecastFunctionKeyTapRelease();
   // True when the voice key ended up released.
   bool finishChromecastFunctionKeyDrive();
-
-  // ---- Buttons: interactions, gesture learning and the long recording: helpers ----
-
-  bool performMobileConfiguredAction(RemoteButton button, ButtonTrigger trigger,
-                                     UsageEventSource source, std::string_view phraseSource);
 
   // ---- Transcripts and recordings: helpers ----
 
@@ -681,15 +615,18 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   class BluetoothRemotesPortAdapter;
   class ButtonRoadPortAdapter;
   class ChromecastRemotePortAdapter;
+  class CompanionRemotesPortAdapter;
   std::unique_ptr<CoordinatorDiagnosticRecorder> diagnostics_;
   std::unique_ptr<AudioPathPortAdapter> audioPathPort_;
   std::unique_ptr<BluetoothRemotesPortAdapter> bluetoothRemotesPort_;
   std::unique_ptr<ButtonRoadPortAdapter> buttonRoadPort_;
   std::unique_ptr<ChromecastRemotePortAdapter> chromecastRemotePort_;
+  std::unique_ptr<CompanionRemotesPortAdapter> companionRemotesPort_;
   std::unique_ptr<AudioPath> audioPath_;
   std::unique_ptr<BluetoothRemotes> bluetoothRemotes_;
   std::unique_ptr<ButtonRoad> buttonRoad_;
   std::unique_ptr<ChromecastRemote> chromecastRemote_;
+  std::unique_ptr<CompanionRemotes> companionRemotes_;
 
   // ---- Collaborators made by the constructor, in the order it makes them ----
 
@@ -699,16 +636,12 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<MacMicrophoneShortcut> macMicrophoneHotKey_;
   std::unique_ptr<lumaro::WorkQueue> transcriptArchiveOperationQueue_;
   std::unique_ptr<lumaro::WorkQueue> recordingPlaybackDiagnosticQueue_;
-  std::unique_ptr<lumaro_mac_remote_core::PhoneRemoteServer> phoneRemoteServer_;
-  std::unique_ptr<lumaro_mac_remote_core::WatchBluetoothRemoteServer> watchBluetoothServer_;
-  std::unique_ptr<lumaro_mac_remote_core::WebRemoteRelayClient> webRemoteClient_;
   // Where the stored recordings are reloaded, off the main queue.
   std::unique_ptr<lumaro::WorkQueue> recordingReloadQueue_;
 
   // ---- Collaborators made on first use (absent until then) ----
 
   std::unique_ptr<MacMicrophoneSessionController> macMicrophoneSession_;
-  std::unique_ptr<NearbyRemoteLifecycle> nearbyRemoteLifecycle_;
   std::unique_ptr<PreferredInputSourceMonitor> preferredInputSourceMonitor_;
   std::unique_ptr<VoiceInputDestinationCoordinator> voiceInputDestinationCoordinator_;
   std::unique_ptr<VoiceFnTapSessionController> voiceFnTapSession_;
@@ -722,7 +655,7 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<MacMicrophoneFrontState> macMicrophone_;
   std::unique_ptr<OutputRecordsState> outputRecords_;
   std::unique_ptr<VoiceKeySessionState> voiceKey_;
-  std::unique_ptr<CompanionRemoteState> companion_;
+  std::unique_ptr<CompanionVoiceState> companion_;
   std::unique_ptr<BluetoothVoiceState> bluetoothVoice_;
   std::unique_ptr<SiriRemoteState> siriRemote_;
   std::unique_ptr<ChromecastVoiceState> chromecast_;

@@ -30,7 +30,7 @@
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"

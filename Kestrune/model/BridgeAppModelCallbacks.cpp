@@ -19,6 +19,7 @@
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/LifecycleState.h"
@@ -48,7 +49,7 @@ void BridgeAppModel::installCallbacks() {
   chromecastRemote_->installCallbacks();
 
   // 18 to 47.
-  installCompanionCallbacks();
+  companionRemotes_->installCallbacks();
   // 48 and 49.
   followTranscriptAndRecordingSwitches();
 }

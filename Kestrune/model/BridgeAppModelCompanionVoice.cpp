@@ -24,7 +24,7 @@
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
 #include "Kestrune/voice_session/RecordingAssetCoordinator.h"
@@ -57,7 +57,7 @@ void BridgeAppModel::requestPhoneVoiceStart(
     completion(RemoteVoiceStartResult::busy);
     return;
   }
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   MobileVoiceLifecycleState& lifecycle = companion.mobileVoiceLifecycle;
   if (!lifecycle.activeSource) {
     startPhoneVoiceAfterAudioReady(source, std::move(completion));
@@ -81,7 +81,7 @@ void BridgeAppModel::requestPhoneVoiceStart(
 
 void BridgeAppModel::receivePhoneAudio(std::span<const std::int16_t> samples,
                                        MobileVoiceSource source) {
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   const std::optional<MobileVoiceSource> active = companion.mobileVoiceLifecycle.activeSource;
   if (active != source) {
     const int dropped = ++companion.mobileVoiceAudioSourceMismatchCount;
@@ -137,7 +137,7 @@ void BridgeAppModel::receivePhoneAudio(std::span<const std::int16_t> samples,
 }
 
 void BridgeAppModel::stopPhoneVoice(MobileVoiceSource source, std::string_view reason) {
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   if (source == MobileVoiceSource::nearbyWatch) {
     companion.mobileVoiceNoAudioRecoveryTimer.cancel();
   }

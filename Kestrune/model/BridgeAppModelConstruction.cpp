@@ -25,10 +25,11 @@
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/button_road/SiriRemoteAppSwitcher.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "Kestrune/model/state/OutputRecordsState.h"
@@ -130,11 +131,11 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
   });
 
   // 5. No recording plays; the companion servers, each writing its lines unchanged.
-  phoneRemoteServer_ =
+  auto phoneRemoteServer =
       std::make_unique<lumaro_mac_remote_core::PhoneRemoteServer>(dependencies_.sharedLog);
-  watchBluetoothServer_ =
+  auto watchBluetoothServer =
       std::make_unique<lumaro_mac_remote_core::WatchBluetoothRemoteServer>(dependencies_.sharedLog);
-  webRemoteClient_ = std::make_unique<lumaro_mac_remote_core::WebRemoteRelayClient>();
+  auto webRemoteClient = std::make_unique<lumaro_mac_remote_core::WebRemoteRelayClient>();
 
   // 6. The voice-function mapper over the Xiaomi remote's services.
   auto voiceFunctionMapper = std::make_unique<RemoteVoiceFunctionMapper>(
@@ -152,7 +153,7 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
   // 8. Voice key and session, companion, Bluetooth bridges and stream trace, with the voice
   //    buffers at their capacities.
   voiceKey_ = std::make_unique<VoiceKeySessionState>();
-  companion_ = std::make_unique<CompanionRemoteState>();
+  companion_ = std::make_unique<CompanionVoiceState>();
   bluetoothVoice_ = std::make_unique<BluetoothVoiceState>();
 
   // 9. The native-event suppressor, the application switcher and the touch feedback overlay of
@@ -308,6 +309,34 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .chromecastDeclaredCapabilities = published_->chromecastDeclaredCapabilities,
       },
       *chromecastRemotePort_);
+  // The companion remotes, over the servers made above.
+  companionRemotesPort_ = std::make_unique<CompanionRemotesPortAdapter>(*this);
+  companionRemotes_ = std::make_unique<CompanionRemotes>(
+      CompanionRemotes::Services{
+          .settings = settings(),
+          .macroFeature = dependencies_.macroFeature,
+          .mainQueue = mainQueue_,
+          .alerts = platform.alerts,
+          .workspace = platform.workspace,
+          .accessibility = platform.accessibility,
+          .processId = dependencies_.process.processId,
+          .localization = dependencies_.localization,
+          .sharedLog = dependencies_.sharedLog,
+          .phoneRemoteServer = std::move(phoneRemoteServer),
+          .watchBluetoothServer = std::move(watchBluetoothServer),
+          .webRemoteClient = std::move(webRemoteClient),
+      },
+      *published_,
+      CompanionRemotes::Writes{
+          .isPhoneRemoteConnectionEnabled = published_->isPhoneRemoteConnectionEnabled,
+          .phoneRemoteInvitation = published_->phoneRemoteInvitation,
+          .isPhoneRemoteConnected = published_->isPhoneRemoteConnected,
+          .isWatchRemoteConnected = published_->isWatchRemoteConnected,
+          .phoneRemoteState = published_->phoneRemoteState,
+          .webRemoteState = published_->webRemoteState,
+          .lastMobileRemoteButtonObservation = published_->lastMobileRemoteButtonObservation,
+      },
+      *companionRemotesPort_);
 
   // 15. The callbacks, in their order; the two settings switches deliver their values at once.
   recordingReloadQueue_ = dependencies_.makeWorkQueue(kRecordingReloadQueueLabel);
@@ -326,11 +355,8 @@ BridgeAppModelRoles BridgeAppModel::roles() {
       .bluetoothRemotes = *bluetoothRemotes_,
       .buttonRoad = *buttonRoad_,
       .chromecastRemote = *chromecastRemote_,
+      .companionRemotes = *companionRemotes_,
   };
-}
-
-lumaro_mac_remote_core::WebRemoteSessionState BridgeAppModel::webRemoteState() const {
-  return published_->webRemoteState.get();
 }
 
 void BridgeAppModel::relayPublishedChanges() {

@@ -25,10 +25,11 @@
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "Kestrune/model/state/OutputRecordsState.h"
@@ -157,7 +158,7 @@ void BridgeAppModel::stop() {
   voiceInputDestinationCoordinator().cancelPendingRequest();
   voiceFnTapSession().shutdown();
   stopBluetoothAndChromecastRoads();
-  stopCompanionRoads();
+  companionRemotes_->stop();
   cancelVoiceSessionWarningTracking();
   endCompanionVoiceForStop();
   voiceKey_->voiceSessionUsageSource.reset();
@@ -195,19 +196,8 @@ void BridgeAppModel::stopBluetoothAndChromecastRoads() {
   bluetooth.activeBluetoothVoiceDeviceIdentifier.reset();
 }
 
-void BridgeAppModel::stopCompanionRoads() {
-  webRemoteClient_->stop();
-  published_->isPhoneRemoteConnectionEnabled = false;
-  updateNearbyRemoteLifecycle("app_stop");
-  published_->isPhoneRemoteConnected = false;
-  published_->isWatchRemoteConnected = false;
-  published_->phoneRemoteState = PhoneRemoteSessionState::idle;
-  published_->webRemoteState = lumaro_mac_remote_core::WebRemoteSessionState{
-      lumaro_mac_remote_core::WebRemoteSessionState::Disabled{}};
-}
-
 void BridgeAppModel::endCompanionVoiceForStop() {
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   voiceKey_->bluetoothVoiceActive = false;
   MobileVoiceLifecycleState& lifecycle = companion.mobileVoiceLifecycle;
   ++lifecycle.stopGeneration;

@@ -27,7 +27,7 @@
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
@@ -154,7 +154,7 @@ MacMicrophoneSessionController& BridgeAppModel::macMicrophoneSession() {
 }
 
 bool BridgeAppModel::isMacMicrophoneBusy() const {
-  const CompanionRemoteState& companion = *companion_;
+  const CompanionVoiceState& companion = *companion_;
   if (published_->isStreaming.get() || published_->isPlayingTestTone.get() ||
       audioPath_->isSystemSuspended() || bluetoothVoice_->pendingBluetoothVoiceStartIdentifier ||
       siriRemote_->pendingAppleRemoteVoiceStart || chromecast_->pendingChromecastVoiceStart ||

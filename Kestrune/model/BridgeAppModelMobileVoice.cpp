@@ -19,8 +19,9 @@
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 
@@ -55,7 +56,7 @@ void BridgeAppModel::requestPhoneVoiceStart(MobileVoiceSource source,
 }
 
 RemoteVoiceStartResult BridgeAppModel::startPhoneVoice(MobileVoiceSource source) {
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   const std::string operationID =
       "mobile_voice_" + std::to_string(++companion.mobileVoiceOperationCounter);
   const std::string token(logToken(source));
@@ -106,7 +107,7 @@ RemoteVoiceStartResult BridgeAppModel::startPhoneVoice(MobileVoiceSource source)
 
 void BridgeAppModel::startPhoneVoiceAfterAudioReady(
     MobileVoiceSource source, std::function<void(RemoteVoiceStartResult)> completion) {
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   const bool readyAtStart = audioPath_->output().isReady();
   if (!readyAtStart) {
     companion.pendingMobileVoiceStartSource = source;
@@ -129,7 +130,7 @@ void BridgeAppModel::startPhoneVoiceAfterAudioReady(
 }
 
 void BridgeAppModel::finishMobileVoiceConfiguration(MobileVoiceSource source, bool success) {
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   // A late answer for a start no longer waiting changes nothing.
   if (companion.pendingMobileVoiceStartSource != source) {
     return;
@@ -157,7 +158,7 @@ void BridgeAppModel::finishMobileVoiceConfiguration(MobileVoiceSource source, bo
 void BridgeAppModel::finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome,
                                           MobileVoiceSource source, std::uint64_t generation,
                                           std::string reason) {
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   const std::string token(logToken(source));
   lumaro::writeLog("MOBILE VOICE playback_stop phase=completed source=" + token +
                    " completion=" + std::string(lumaro::toRaw(outcome)));
@@ -202,7 +203,7 @@ void BridgeAppModel::finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome,
     });
     return;
   }
-  updateNearbyRemoteLifecycle("voice_drained");
+  companionRemotes_->updateNearbyRemoteLifecycle("voice_drained");
   audioPath_->releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
   if (macMicrophone) {
     if (auto drained = std::exchange(macMicrophone_->macMicrophoneDrainCompletion, nullptr)) {
@@ -212,7 +213,7 @@ void BridgeAppModel::finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome,
 }
 
 void BridgeAppModel::logMobileVoiceAudioSummary(MobileVoiceSource source, std::string_view reason) {
-  const CompanionRemoteState& companion = *companion_;
+  const CompanionVoiceState& companion = *companion_;
   const auto& metrics = companion.mobileVoiceAudioSignalMetrics;
   lumaro::writeLog(
       "MOBILE VOICE audio_summary source=" + std::string(logToken(source)) + " reason=" +
@@ -226,7 +227,7 @@ void BridgeAppModel::logMobileVoiceAudioSummary(MobileVoiceSource source, std::s
 }
 
 void BridgeAppModel::scheduleMobileVoiceNoAudioRecoveryIfNeeded(MobileVoiceSource source) {
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   companion.mobileVoiceNoAudioRecoveryTimer.cancel();
   if (source != MobileVoiceSource::nearbyWatch) {
     return;
@@ -240,7 +241,7 @@ void BridgeAppModel::scheduleMobileVoiceNoAudioRecoveryIfNeeded(MobileVoiceSourc
 }
 
 void BridgeAppModel::recoverSilentWatchVoice() {
-  const CompanionRemoteState& companion = *companion_;
+  const CompanionVoiceState& companion = *companion_;
   if (!companion.activeMobileVoiceStartedAt ||
       companion.mobileVoiceLifecycle.activeSource != MobileVoiceSource::nearbyWatch ||
       companion.mobileVoiceAudioReceivedBatchCount != 0) {

@@ -20,9 +20,10 @@
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
@@ -85,11 +86,11 @@ void BridgeAppModel::AudioPathPortAdapter::startBluetoothDiscoveryIfNeeded() {
 
 void BridgeAppModel::AudioPathPortAdapter::systemEventWillApply(SystemAudioLifecycleEvent event) {
   if (event == SystemAudioLifecycleEvent::systemDidWake) {
-    model_.nearbyRemoteLifecycle().systemDidWake();
+    model_.companionRemotes_->nearbyRemoteLifecycle().systemDidWake();
   } else if (event == SystemAudioLifecycleEvent::systemWillSleep) {
-    model_.nearbyRemoteLifecycle().systemWillSleep();
+    model_.companionRemotes_->nearbyRemoteLifecycle().systemWillSleep();
   }
-  model_.updateNearbyRemoteLifecycle(lumaro::toRaw(event));
+  model_.companionRemotes_->updateNearbyRemoteLifecycle(lumaro::toRaw(event));
 }
 
 void BridgeAppModel::AudioPathPortAdapter::systemSuspensionDidChange(bool suspended,
@@ -230,14 +231,6 @@ void BridgeAppModel::BluetoothRemotesPortAdapter::reconnectChromecastRemote() {
 // ---- The button road ----
 
 namespace {
-
-template <class Key>
-void cancelAllTimers(std::map<Key, lumaro::TimerSlot>& timers) {
-  for (auto& [key, timer] : timers) {
-    timer.cancel();
-  }
-  timers.clear();
-}
 
 // What the completion of another role's step needs: nothing once the coordinator is going away.
 std::function<void()> whileAlive(lumaro::LifetimeToken::Watch alive,
@@ -418,8 +411,8 @@ void BridgeAppModel::ButtonRoadPortAdapter::refreshK4HCIAvailability(
 void BridgeAppModel::ButtonRoadPortAdapter::remoteButtonInteractionsCancelled(
     const std::optional<lumaro::Uuid>& device, bool companionSources, std::string_view reason) {
   if (companionSources) {
-    model_.resetMobileButtonGestures(UsageEventSource::nearbyPhone, {});
-    model_.resetMobileButtonGestures(UsageEventSource::webRemote, {});
+    model_.companionRemotes_->resetMobileButtonGestures(UsageEventSource::nearbyPhone, {});
+    model_.companionRemotes_->resetMobileButtonGestures(UsageEventSource::webRemote, {});
   }
   if (model_.chromecastRemote_->profileID() == device) {
     model_.chromecastRemote_->resetButtonState(reason);
@@ -427,10 +420,7 @@ void BridgeAppModel::ButtonRoadPortAdapter::remoteButtonInteractionsCancelled(
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::cancelPendingGestureSteps() {
-  CompanionRemoteState& companion = *model_.companion_;
-  cancelAllTimers(companion.mobileDoubleClickTimers);
-  cancelAllTimers(companion.mobileLongPressTimers);
-  companion.mobileButtonGestureRecognizers.clear();
+  model_.companionRemotes_->cancelPendingGestureSteps();
 }
 
 // ---- The Chromecast remote ----
@@ -562,6 +552,79 @@ bool BridgeAppModel::ChromecastRemotePortAdapter::performInternalAction(ButtonAc
 }
 
 bool BridgeAppModel::ChromecastRemotePortAdapter::performExternalConfiguredAction(
+    const ConfiguredButtonAction& configured) {
+  return model_.buttonRoad_->performExternalConfiguredAction(configured);
+}
+
+// ---- The companion remotes ----
+
+namespace {
+
+bool isNearbyVoiceSource(std::optional<MobileVoiceSource> source) {
+  return source == MobileVoiceSource::nearbyPhone || source == MobileVoiceSource::nearbyWatch;
+}
+
+}  // namespace
+
+bool BridgeAppModel::CompanionRemotesPortAdapter::started() const {
+  return model_.lifecycle_->started;
+}
+
+bool BridgeAppModel::CompanionRemotesPortAdapter::nearbyVoiceActive() const {
+  const CompanionVoiceState& voice = *model_.companion_;
+  return isNearbyVoiceSource(voice.mobileVoiceLifecycle.activeSource) ||
+         isNearbyVoiceSource(voice.pendingMobileVoiceStartSource);
+}
+
+bool BridgeAppModel::CompanionRemotesPortAdapter::siriRemoteConnected() const {
+  return !model_.bluetoothRemotes_->connectedSiriRemoteProfileIDs().empty();
+}
+
+bool BridgeAppModel::CompanionRemotesPortAdapter::chromecastRemoteConnected() const {
+  return !model_.chromecastRemote_->connectedProfileIDs().empty();
+}
+
+void BridgeAppModel::CompanionRemotesPortAdapter::requestVoiceStart(
+    MobileVoiceSource source,
+    std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion) {
+  model_.requestPhoneVoiceStart(source, std::move(completion));
+}
+
+void BridgeAppModel::CompanionRemotesPortAdapter::requestVoiceStart(
+    MobileVoiceSource source, std::function<void(bool started)> completion) {
+  model_.requestPhoneVoiceStart(source, std::move(completion));
+}
+
+void BridgeAppModel::CompanionRemotesPortAdapter::stopVoice(MobileVoiceSource source,
+                                                            std::string_view reason) {
+  model_.stopPhoneVoice(source, reason);
+}
+
+void BridgeAppModel::CompanionRemotesPortAdapter::receiveAudio(
+    std::span<const std::int16_t> samples, MobileVoiceSource source) {
+  model_.receivePhoneAudio(samples, source);
+}
+
+void BridgeAppModel::CompanionRemotesPortAdapter::stopNearbyVoice() {
+  const std::optional<MobileVoiceSource> active =
+      model_.companion_->mobileVoiceLifecycle.activeSource;
+  if (isNearbyVoiceSource(active)) {
+    model_.stopPhoneVoice(*active, "voice_stop");
+  }
+}
+
+bool BridgeAppModel::CompanionRemotesPortAdapter::performButtonProfileBoundAction(
+    const std::optional<lumaro::Uuid>& profileID, RemoteButton button, ButtonTrigger trigger,
+    std::string_view source) {
+  return model_.buttonRoad_->performButtonProfileBoundAction(profileID, button, trigger, source);
+}
+
+bool BridgeAppModel::CompanionRemotesPortAdapter::performInternalAction(ButtonAction action,
+                                                                        std::string_view source) {
+  return model_.buttonRoad_->performInternalAction(action, source);
+}
+
+bool BridgeAppModel::CompanionRemotesPortAdapter::performExternalConfiguredAction(
     const ConfiguredButtonAction& configured) {
   return model_.buttonRoad_->performExternalConfiguredAction(configured);
 }

@@ -19,6 +19,7 @@
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotesPort.h"
 #include "Kestrune/model/button_road/ButtonRoadPort.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemotePort.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotesPort.h"
 
 namespace kestrune {
 
@@ -154,6 +155,32 @@ class BridgeAppModel::ChromecastRemotePortAdapter final : public ChromecastRemot
                                           std::string_view reason) override;
   bool performButtonProfileBoundAction(const lumaro::Uuid& profileID, RemoteButton button,
                                        ButtonTrigger trigger, std::string_view source) override;
+  bool performInternalAction(ButtonAction action, std::string_view source) override;
+  bool performExternalConfiguredAction(const ConfiguredButtonAction& configured) override;
+
+ private:
+  BridgeAppModel& model_;
+};
+
+class BridgeAppModel::CompanionRemotesPortAdapter final : public CompanionRemotesPort {
+ public:
+  explicit CompanionRemotesPortAdapter(BridgeAppModel& model) : model_(model) {}
+
+  bool started() const override;
+  bool nearbyVoiceActive() const override;
+  bool siriRemoteConnected() const override;
+  bool chromecastRemoteConnected() const override;
+  void requestVoiceStart(
+      MobileVoiceSource source,
+      std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion) override;
+  void requestVoiceStart(MobileVoiceSource source,
+                         std::function<void(bool started)> completion) override;
+  void stopVoice(MobileVoiceSource source, std::string_view reason) override;
+  void receiveAudio(std::span<const std::int16_t> samples, MobileVoiceSource source) override;
+  void stopNearbyVoice() override;
+  bool performButtonProfileBoundAction(const std::optional<lumaro::Uuid>& profileID,
+                                       RemoteButton button, ButtonTrigger trigger,
+                                       std::string_view source) override;
   bool performInternalAction(ButtonAction action, std::string_view source) override;
   bool performExternalConfiguredAction(const ConfiguredButtonAction& configured) override;
 

@@ -10,12 +10,14 @@ class AudioPath;
 class BluetoothRemotes;
 class ButtonRoad;
 class ChromecastRemote;
+class CompanionRemotes;
 
 struct BridgeAppModelRoles {
   AudioPath& audioPath;
   BluetoothRemotes& bluetoothRemotes;
   ButtonRoad& buttonRoad;
   ChromecastRemote& chromecastRemote;
+  CompanionRemotes& companionRemotes;
 };
 
 }  // namespace kestrune

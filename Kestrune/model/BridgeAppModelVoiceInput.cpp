@@ -21,7 +21,7 @@
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"

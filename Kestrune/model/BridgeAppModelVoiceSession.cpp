@@ -22,9 +22,10 @@
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/LocalUsageLedger.h"
@@ -235,6 +236,20 @@ void BridgeAppModel::runVoiceSessionWarningTick(std::uint64_t generation, Xiaomi
     lumaro::writeLog("UI VOICE_WARNING phase=completed result=system_alert_sound" + fields);
   }
   lumaro::writeLog("UI VOICE_WARNING phase=completed result=applied" + fields);
+}
+
+// A companion remote or the Mac microphone is never the answer.
+std::optional<OnboardingControlSource> BridgeAppModel::activePhysicalVoiceControlSource() const {
+  if (voiceKey_->bluetoothVoiceActive) {
+    return OnboardingControlSource::xiaomiRemote;
+  }
+  if (!siriRemote_->appleRemoteVoiceDevices.empty() || siriRemote_->appleRemoteVoiceStopping) {
+    return OnboardingControlSource::siriRemote;
+  }
+  if (chromecast_->chromecastVoiceActive || chromecast_->chromecastVoiceStopping) {
+    return OnboardingControlSource::chromecastRemote;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kestrune

@@ -17,8 +17,12 @@
 #include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/button_road/SiriRemoteAppSwitcher.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
+#include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -185,22 +189,21 @@ TEST_F(BridgeAppModelAppleRemoteSwitcherTest, anUnconfirmedFinishDismissesAndIsC
 }
 
 TEST_F(BridgeAppModelAppleRemoteSwitcherTest, openingTheCommonPhrasesDropsEveryPendingStep) {
-  auto peer = bed.peer();
-  auto neverRuns = [&] {
-    return bed.mainQueue().postAfter(std::chrono::seconds(1), [] { ADD_FAILURE(); });
-  };
-  const MobileButtonGestureKey phoneOk{UsageEventSource::nearbyPhone, RemoteButton::ok};
-  peer.companion().mobileDoubleClickTimers[phoneOk].replace(neverRuns());
-  peer.companion().mobileLongPressTimers[phoneOk].replace(neverRuns());
-  peer.companion().mobileButtonGestureRecognizers[UsageEventSource::nearbyPhone].press(
-      RemoteButton::ok, true, true);
+  // A phone's OK waits for a second click.
+  bed.application().macroFeature().isEditorActive = false;
+  ConfiguredButtonAction escape;
+  escape.action = ButtonAction::escape;
+  bed.settings().setBaseBinding(escape, RemoteButton::ok, ButtonTrigger::doubleClick, std::nullopt);
+  CompanionRemotes& companions = bed.roles().companionRemotes;
+  companions.handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::press,
+                                     UsageEventSource::nearbyPhone, {});
+  ASSERT_TRUE(companions.hasPendingGestures(UsageEventSource::nearbyPhone));
+  log.clear();
 
   // With no switcher open, no switcher step runs.
   bed.roles().buttonRoad.cancelPendingCommonPhraseButtonActions();
   EXPECT_TRUE(log.linesStartingWith("APPLE REMOTE APP SWITCHER ").empty());
-  EXPECT_TRUE(peer.companion().mobileDoubleClickTimers.empty());
-  EXPECT_TRUE(peer.companion().mobileLongPressTimers.empty());
-  EXPECT_TRUE(peer.companion().mobileButtonGestureRecognizers.empty());
+  EXPECT_FALSE(companions.hasPendingGestures(UsageEventSource::nearbyPhone));
 
   // An open switcher is finished, unconfirmed.
   bringToFront(kNotesProcess, "com.apple.Notes");

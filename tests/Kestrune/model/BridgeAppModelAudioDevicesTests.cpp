@@ -27,7 +27,7 @@
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/onboarding/VoiceToolUserBinding.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/audio/AudioHardware.h"

@@ -28,7 +28,7 @@
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"

@@ -26,7 +26,7 @@
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
@@ -311,7 +311,7 @@ TEST_F(BridgeAppModelLifecycleTest, APendingRestartIsAnsweredUnavailableOnlyWith
     SCOPED_TRACE(withSource);
     model().startIfNeeded();
     std::vector<RemoteVoiceStartResult> answers;
-    CompanionRemoteState& companion = peer().companion();
+    CompanionVoiceState& companion = peer().companion();
     companion.mobileVoiceLifecycle.activeSource = MobileVoiceSource::nearbyPhone;
     if (withSource) {
       companion.mobileVoiceLifecycle.pendingRestartSource = MobileVoiceSource::nearbyPhone;

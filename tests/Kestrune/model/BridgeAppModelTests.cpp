@@ -18,6 +18,7 @@
 #include "Kestrune/model/BridgeAppModelRoles.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
@@ -361,7 +362,7 @@ TEST(BridgeAppModelTest, anUndecodableRecordDisablesRecoveryQuietlyAndStaysStore
 TEST(BridgeAppModelTest, membersOfRolesStillToComeAnswerEachCompletionOnce) {
   BridgeAppModelTestbed bed;
   bed.makeModel();
-  auto model = bed.peer();
+  CompanionRemotes& model = bed.roles().companionRemotes;
   std::vector<bool> approvals;
   model.requestPhoneApproval("Phone", "1234", std::nullopt, 1,
                              [&](bool allowed) { approvals.push_back(allowed); });

@@ -17,7 +17,7 @@
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"

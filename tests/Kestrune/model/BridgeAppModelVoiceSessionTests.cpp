@@ -21,7 +21,7 @@
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
@@ -283,7 +283,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, theApplicationInFrontIsLoggedByItsPlainCh
 }
 
 TEST_F(BridgeAppModelVoiceSessionTest, anySessionEndLetsTheChromecastSessionGoAfterTheSources) {
-  CompanionRemoteState& companion = peer().companion();
+  CompanionVoiceState& companion = peer().companion();
   companion.mobileVoiceLifecycle.activeSource = MobileVoiceSource::nearbyPhone;
   peer().beginVoiceSessionIfNeeded(std::nullopt);
   EXPECT_EQ(voiceKey().voiceAudioDeliveryDiagnostic.source, "nearby_phone");

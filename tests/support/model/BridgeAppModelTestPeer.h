@@ -42,7 +42,7 @@ class BridgeAppModelTestPeer {
   MacMicrophoneFrontState& macMicrophone() { return *model_.macMicrophone_; }
   OutputRecordsState& outputRecords() { return *model_.outputRecords_; }
   VoiceKeySessionState& voiceKey() { return *model_.voiceKey_; }
-  CompanionRemoteState& companion() { return *model_.companion_; }
+  CompanionVoiceState& companion() { return *model_.companion_; }
   BluetoothVoiceState& bluetooth() { return *model_.bluetoothVoice_; }
   SiriRemoteState& siriRemote() { return *model_.siriRemote_; }
   ChromecastVoiceState& chromecast() { return *model_.chromecast_; }
@@ -61,27 +61,8 @@ class BridgeAppModelTestPeer {
       std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion) {
     model_.startPhoneVoiceAfterAudioReady(source, std::move(completion));
   }
-  void requestPhoneApproval(std::string deviceName, std::string pairingCode,
-                            std::optional<std::string> identityFingerprint,
-                            std::uint64_t generation, std::function<void(bool)> completion) {
-    model_.requestPhoneApproval(std::move(deviceName), std::move(pairingCode),
-                                std::move(identityFingerprint), generation, std::move(completion));
-  }
-  void requestWebApproval(std::string deviceName, std::string pairingCode,
-                          std::function<void(bool)> completion) {
-    model_.requestWebApproval(std::move(deviceName), std::move(pairingCode), std::move(completion));
-  }
 
-  // The companion remotes: their endpoints, voice road, gate and buttons.
-  lumaro_mac_remote_core::PhoneRemoteServer& phoneRemoteServer() {
-    return *model_.phoneRemoteServer_;
-  }
-  lumaro_mac_remote_core::WatchBluetoothRemoteServer& watchBluetoothServer() {
-    return *model_.watchBluetoothServer_;
-  }
-  lumaro_mac_remote_core::WebRemoteRelayClient& webRemoteClient() {
-    return *model_.webRemoteClient_;
-  }
+  // The companion voice road.
   void requestPhoneVoiceStart(
       MobileVoiceSource source,
       std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion) {
@@ -114,29 +95,6 @@ class BridgeAppModelTestPeer {
   }
   void stopPhoneVoice(MobileVoiceSource source, std::string_view reason) {
     model_.stopPhoneVoice(source, reason);
-  }
-  void updateNearbyRemoteLifecycle(std::string_view reason) {
-    model_.updateNearbyRemoteLifecycle(reason);
-  }
-  NearbyRemoteLifecycle& nearbyRemoteLifecycle() { return model_.nearbyRemoteLifecycle(); }
-  bool performPhoneCommand(RemoteButton button, UsageEventSource source,
-                           std::string_view phraseSource) {
-    return model_.performPhoneCommand(button, source, phraseSource);
-  }
-  bool handleMobileButtonEvent(RemoteButton button, RemoteButtonPhase phase,
-                               UsageEventSource source, std::string_view phraseSource) {
-    return model_.handleMobileButtonEvent(button, phase, source, phraseSource);
-  }
-
-  bool processMobileGestureCommands(
-      const std::vector<RemoteButtonGestureRecognizer::Command>& commands, UsageEventSource source,
-      std::string_view phraseSource) {
-    return model_.processMobileGestureCommands(commands, source, phraseSource);
-  }
-  void cancelPhoneApproval() { model_.cancelPhoneApproval(); }
-  void cancelWebApproval() { model_.cancelWebApproval(); }
-  void resetMobileButtonGestures(UsageEventSource source, std::string_view phraseSource) {
-    model_.resetMobileButtonGestures(source, phraseSource);
   }
 
   bool releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) {

@@ -2,6 +2,9 @@
 // the configured actions with one gesture recognizer per usage source and fixed double-click and
 // long-press time-outs, and the short titles a phone remote shows for each button.
 
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -16,10 +19,8 @@
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/ButtonRecords.h"
-#include "Kestrune/model/button_road/ButtonRoad.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotesPort.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
@@ -60,10 +61,10 @@ std::string firstCharacters(std::string_view text, std::size_t count) {
 
 // While the onboarding's controls step waits for the chosen control source, its buttons only
 // show that they work: they are consumed without an action.
-bool BridgeAppModel::suppressesCompanionInputDuringOnboarding(
+bool CompanionRemotes::suppressesCompanionInputDuringOnboarding(
     RemoteButton button, std::optional<RemoteButtonPhase> phase, UsageEventSource source) const {
-  if (settings().onboardingStep.get() != OnboardingStep::controls ||
-      settings().onboardingControlSource.get() == OnboardingControlSource::unselected) {
+  if (settings_.onboardingStep.get() != OnboardingStep::controls ||
+      settings_.onboardingControlSource.get() == OnboardingControlSource::unselected) {
     return false;
   }
   if (phase != RemoteButtonPhase::release) {
@@ -73,31 +74,31 @@ bool BridgeAppModel::suppressesCompanionInputDuringOnboarding(
   return true;
 }
 
-bool BridgeAppModel::performPhoneCommand(RemoteButton button, UsageEventSource source,
-                                         std::string_view phraseSource) {
+bool CompanionRemotes::performPhoneCommand(RemoteButton button, UsageEventSource source,
+                                           std::string_view phraseSource) {
   if (suppressesCompanionInputDuringOnboarding(button, std::nullopt, source)) {
     return true;
   }
   return performMobileConfiguredAction(button, ButtonTrigger::singleClick, source, phraseSource);
 }
 
-bool BridgeAppModel::handleMobileButtonEvent(RemoteButton button, RemoteButtonPhase phase,
-                                             UsageEventSource source,
-                                             std::string_view phraseSource) {
+bool CompanionRemotes::handleMobileButtonEvent(RemoteButton button, RemoteButtonPhase phase,
+                                               UsageEventSource source,
+                                               std::string_view phraseSource) {
   if (suppressesCompanionInputDuringOnboarding(button, phase, source)) {
     return true;
   }
-  if (macroFeature().isEditorActive.get()) {
+  if (macroFeature_.isEditorActive.get()) {
     lumaro::writeLog("PHONE REMOTE button=" + std::string(lumaro::toRaw(button)) +
                      " phase=" + (phase == RemoteButtonPhase::press ? "press" : "release") +
                      " path=binding_editor_capture");
     return true;
   }
-  const bool doubleClick = settings().configuredAction(button, ButtonTrigger::doubleClick).action !=
+  const bool doubleClick = settings_.configuredAction(button, ButtonTrigger::doubleClick).action !=
                            ButtonAction::disabled;
-  const bool longPress = settings().configuredAction(button, ButtonTrigger::longPress).action !=
-                         ButtonAction::disabled;
-  auto& recognizers = companion_->mobileButtonGestureRecognizers;
+  const bool longPress =
+      settings_.configuredAction(button, ButtonTrigger::longPress).action != ButtonAction::disabled;
+  auto& recognizers = mobileButtonGestureRecognizers_;
   RemoteButtonGestureRecognizer recognizer;
   if (const auto found = recognizers.find(source); found != recognizers.end()) {
     recognizer = found->second;
@@ -115,9 +116,30 @@ bool BridgeAppModel::handleMobileButtonEvent(RemoteButton button, RemoteButtonPh
   return processMobileGestureCommands(commands, source, phraseSource);
 }
 
-void BridgeAppModel::resetMobileButtonGestures(UsageEventSource source, std::string_view) {
-  CompanionRemoteState& companion = *companion_;
-  for (auto* timers : {&companion.mobileDoubleClickTimers, &companion.mobileLongPressTimers}) {
+void CompanionRemotes::cancelPendingGestureSteps() {
+  for (auto* timers : {&mobileDoubleClickTimers_, &mobileLongPressTimers_}) {
+    for (auto& [key, timer] : *timers) {
+      timer.cancel();
+    }
+    timers->clear();
+  }
+  mobileButtonGestureRecognizers_.clear();
+}
+
+bool CompanionRemotes::hasPendingGestures(UsageEventSource source) const {
+  const auto pending = [source](const auto& timers) {
+    return std::ranges::any_of(timers, [source](const auto& entry) {
+      return entry.first.source == source && entry.second.isPending();
+    });
+  };
+  const auto recognizer = mobileButtonGestureRecognizers_.find(source);
+  return (recognizer != mobileButtonGestureRecognizers_.end() &&
+          !recognizer->second.states.empty()) ||
+         pending(mobileDoubleClickTimers_) || pending(mobileLongPressTimers_);
+}
+
+void CompanionRemotes::resetMobileButtonGestures(UsageEventSource source, std::string_view) {
+  for (auto* timers : {&mobileDoubleClickTimers_, &mobileLongPressTimers_}) {
     for (auto entry = timers->begin(); entry != timers->end();) {
       if (entry->first.source == source) {
         entry->second.cancel();
@@ -127,31 +149,30 @@ void BridgeAppModel::resetMobileButtonGestures(UsageEventSource source, std::str
       }
     }
   }
-  companion.mobileButtonGestureRecognizers.erase(source);
+  mobileButtonGestureRecognizers_.erase(source);
 }
 
-bool BridgeAppModel::processMobileGestureCommands(
+bool CompanionRemotes::processMobileGestureCommands(
     const std::vector<RemoteButtonGestureRecognizer::Command>& commands, UsageEventSource source,
     std::string_view phraseSource) {
   using Command = RemoteButtonGestureRecognizer::Command;
-  CompanionRemoteState& companion = *companion_;
   for (const Command& command : commands) {
     if (const auto* schedule = std::get_if<Command::ScheduleDoubleClickTimeout>(&command.value)) {
       scheduleMobileDoubleClickTimeout(schedule->button, source, phraseSource);
     } else if (const auto* cancel =
                    std::get_if<Command::CancelDoubleClickTimeout>(&command.value)) {
-      if (auto found = companion.mobileDoubleClickTimers.find({source, cancel->button});
-          found != companion.mobileDoubleClickTimers.end()) {
+      if (auto found = mobileDoubleClickTimers_.find({source, cancel->button});
+          found != mobileDoubleClickTimers_.end()) {
         found->second.cancel();
-        companion.mobileDoubleClickTimers.erase(found);
+        mobileDoubleClickTimers_.erase(found);
       }
     } else if (const auto* hold = std::get_if<Command::ScheduleLongPressTimeout>(&command.value)) {
       scheduleMobileLongPressTimeout(hold->button, source, phraseSource);
     } else if (const auto* release = std::get_if<Command::CancelLongPressTimeout>(&command.value)) {
-      if (auto found = companion.mobileLongPressTimers.find({source, release->button});
-          found != companion.mobileLongPressTimers.end()) {
+      if (auto found = mobileLongPressTimers_.find({source, release->button});
+          found != mobileLongPressTimers_.end()) {
         found->second.cancel();
-        companion.mobileLongPressTimers.erase(found);
+        mobileLongPressTimers_.erase(found);
       }
     } else if (const auto* trigger = std::get_if<Command::Trigger>(&command.value)) {
       // A failed action leaves the rest of the list unapplied.
@@ -163,34 +184,28 @@ bool BridgeAppModel::processMobileGestureCommands(
   return true;
 }
 
-void BridgeAppModel::scheduleMobileDoubleClickTimeout(RemoteButton button, UsageEventSource source,
+void CompanionRemotes::scheduleMobileDoubleClickTimeout(RemoteButton button,
+                                                        UsageEventSource source,
+                                                        std::string_view phraseSource) {
+  mobileDoubleClickTimers_[{source, button}].replace(mainQueue_.postAfter(
+      kMobileDoubleClickTimeout, [this, button, source, phraseSource = std::string(phraseSource)] {
+        mobileDoubleClickTimedOut(button, source, phraseSource);
+      }));
+}
+
+void CompanionRemotes::scheduleMobileLongPressTimeout(RemoteButton button, UsageEventSource source,
                                                       std::string_view phraseSource) {
-  companion_->mobileDoubleClickTimers[{source, button}].replace(mainQueue_.postAfter(
-      kMobileDoubleClickTimeout,
-      [this, alive = lifetime_.watch(), button, source, phraseSource = std::string(phraseSource)] {
-        if (alive) {
-          mobileDoubleClickTimedOut(button, source, phraseSource);
-        }
+  mobileLongPressTimers_[{source, button}].replace(mainQueue_.postAfter(
+      kMobileLongPressTimeout, [this, button, source, phraseSource = std::string(phraseSource)] {
+        mobileLongPressTimedOut(button, source, phraseSource);
       }));
 }
 
-void BridgeAppModel::scheduleMobileLongPressTimeout(RemoteButton button, UsageEventSource source,
-                                                    std::string_view phraseSource) {
-  companion_->mobileLongPressTimers[{source, button}].replace(mainQueue_.postAfter(
-      kMobileLongPressTimeout,
-      [this, alive = lifetime_.watch(), button, source, phraseSource = std::string(phraseSource)] {
-        if (alive) {
-          mobileLongPressTimedOut(button, source, phraseSource);
-        }
-      }));
-}
-
-void BridgeAppModel::mobileDoubleClickTimedOut(RemoteButton button, UsageEventSource source,
-                                               const std::string& phraseSource) {
-  CompanionRemoteState& companion = *companion_;
-  companion.mobileDoubleClickTimers.erase({source, button});
-  const auto found = companion.mobileButtonGestureRecognizers.find(source);
-  if (found == companion.mobileButtonGestureRecognizers.end()) {
+void CompanionRemotes::mobileDoubleClickTimedOut(RemoteButton button, UsageEventSource source,
+                                                 const std::string& phraseSource) {
+  mobileDoubleClickTimers_.erase({source, button});
+  const auto found = mobileButtonGestureRecognizers_.find(source);
+  if (found == mobileButtonGestureRecognizers_.end()) {
     return;
   }
   RemoteButtonGestureRecognizer recognizer = found->second;
@@ -203,46 +218,45 @@ void BridgeAppModel::mobileDoubleClickTimedOut(RemoteButton button, UsageEventSo
     commands.push_back(
         RemoteButtonGestureRecognizer::Command::trigger(button, ButtonTrigger::singleClick));
   }
-  companion.mobileButtonGestureRecognizers.insert_or_assign(source, std::move(recognizer));
+  mobileButtonGestureRecognizers_.insert_or_assign(source, std::move(recognizer));
   (void)processMobileGestureCommands(commands, source, phraseSource);
 }
 
-void BridgeAppModel::mobileLongPressTimedOut(RemoteButton button, UsageEventSource source,
-                                             const std::string& phraseSource) {
-  CompanionRemoteState& companion = *companion_;
-  companion.mobileLongPressTimers.erase({source, button});
-  const auto found = companion.mobileButtonGestureRecognizers.find(source);
-  if (found == companion.mobileButtonGestureRecognizers.end()) {
+void CompanionRemotes::mobileLongPressTimedOut(RemoteButton button, UsageEventSource source,
+                                               const std::string& phraseSource) {
+  mobileLongPressTimers_.erase({source, button});
+  const auto found = mobileButtonGestureRecognizers_.find(source);
+  if (found == mobileButtonGestureRecognizers_.end()) {
     return;
   }
   RemoteButtonGestureRecognizer recognizer = found->second;
   const auto commands = recognizer.longPressTimedOut(button);
-  companion.mobileButtonGestureRecognizers.insert_or_assign(source, std::move(recognizer));
+  mobileButtonGestureRecognizers_.insert_or_assign(source, std::move(recognizer));
   (void)processMobileGestureCommands(commands, source, phraseSource);
 }
 
-bool BridgeAppModel::performMobileConfiguredAction(RemoteButton button, ButtonTrigger trigger,
-                                                   UsageEventSource source,
-                                                   std::string_view phraseSource) {
+bool CompanionRemotes::performMobileConfiguredAction(RemoteButton button, ButtonTrigger trigger,
+                                                     UsageEventSource source,
+                                                     std::string_view phraseSource) {
   const std::string phrase = phraseSource.empty() ? "mobile:" + std::string(lumaro::toRaw(source))
                                                   : std::string(phraseSource);
   const std::string head = "PHONE REMOTE button=" + std::string(lumaro::toRaw(button)) +
                            " trigger=" + std::string(lumaro::toRaw(trigger));
   const auto recordPress = [&] {
-    settings().recordButtonPress(UsageControl{ButtonUsageControl{button}}, source, clock_.now(),
-                                 lumaro::platform::Calendar::current());
+    settings_.recordButtonPress(UsageControl{ButtonUsageControl{button}}, source, clock_.now(),
+                                lumaro::platform::Calendar::current());
   };
-  if (buttonRoad_->performButtonProfileBoundAction(settings().selectedRemoteProfileID.get(), button,
-                                                   trigger, phrase)) {
+  if (port_.performButtonProfileBoundAction(settings_.selectedRemoteProfileID.get(), button,
+                                            trigger, phrase)) {
     recordPress();
     lumaro::writeLog(head + " action=private_feature");
     return true;
   }
-  const ConfiguredButtonAction configured = settings().configuredAction(button, trigger);
+  const ConfiguredButtonAction configured = settings_.configuredAction(button, trigger);
   const std::string actionText(lumaro::toRaw(configured.action));
   if (configured.action == ButtonAction::toggleLongRecording ||
       configured.action == ButtonAction::openCommonPhrases) {
-    const bool handled = buttonRoad_->performInternalAction(configured.action, phrase);
+    const bool handled = port_.performInternalAction(configured.action, phrase);
     if (handled) {
       recordPress();
     }
@@ -250,12 +264,12 @@ bool BridgeAppModel::performMobileConfiguredAction(RemoteButton button, ButtonTr
                      " handled=" + std::string(logtext::flag(handled)));
     return handled;
   }
-  lumaro::platform::Accessibility& accessibility = dependencies_.platform.accessibility;
+  lumaro::platform::Accessibility& accessibility = accessibility_;
   if (!accessibility.isProcessTrusted()) {
     accessibility.isProcessTrustedWithPrompt();
     return false;
   }
-  if (!buttonRoad_->performExternalConfiguredAction(configured)) {
+  if (!port_.performExternalConfiguredAction(configured)) {
     return false;
   }
   recordPress();
@@ -263,7 +277,7 @@ bool BridgeAppModel::performMobileConfiguredAction(RemoteButton button, ButtonTr
   return true;
 }
 
-void BridgeAppModel::updatePhoneRemoteButtonTitles(
+void CompanionRemotes::updatePhoneRemoteButtonTitles(
     const std::map<RemoteButton, ButtonAction>& bindings,
     const std::map<RemoteButton, CustomKeyboardShortcut>& shortcuts,
     const std::map<RemoteButton, lumaro::Uuid>& applicationProfileIDs,
@@ -298,7 +312,7 @@ void BridgeAppModel::updatePhoneRemoteButtonTitles(
                    firstCharacters(title ? *title : displayName(action, localization),
                                    kPhoneButtonTitleLength));
   }
-  companion_->remoteButtonTitles = std::move(titles);
+  remoteButtonTitles_ = std::move(titles);
 }
 
 }  // namespace kestrune

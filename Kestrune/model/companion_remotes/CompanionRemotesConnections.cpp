@@ -1,8 +1,10 @@
 // The companion remotes' connections: the callbacks of the phone and watch servers and of the
 // web relay client, the gate that starts and stops the nearby servers, the approval requests,
 // the user's switches for the phone and web remotes, and which onboarding control source is
-// connected. Every server callback that arrives after the coordinator is gone, or (through the
-// gate) after the servers moved on, gets its negative answer.
+// connected; and the role's stop. Every server callback that arrives after the role is gone, or
+// (through the gate) after the servers moved on, gets its negative answer.
+
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,17 +19,10 @@
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/companion/NearbyRemoteLifecycle.h"
-#include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
-#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotesPort.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastVoiceState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
-#include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/SiriRemoteState.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
@@ -60,10 +55,6 @@ std::optional<RemoteButtonPhase> applicationPhase(core::RemoteButtonPhase phase)
       return RemoteButtonPhase::release;
   }
   return std::nullopt;
-}
-
-bool isNearbyVoiceSource(std::optional<MobileVoiceSource> source) {
-  return source == MobileVoiceSource::nearbyPhone || source == MobileVoiceSource::nearbyWatch;
 }
 
 // What the phone and the watch servers report, filled the same way for each; the invitation
@@ -101,9 +92,42 @@ void installNearbyServerCallbacks(Server& server, NearbyServerCallbacks callback
 
 }  // namespace
 
+CompanionRemotes::CompanionRemotes(Services services, const BridgeAppModelPublished& published,
+                                   Writes writes, CompanionRemotesPort& port)
+    : settings_(services.settings),
+      macroFeature_(services.macroFeature),
+      mainQueue_(services.mainQueue),
+      clock_(services.mainQueue.clock()),
+      alerts_(services.alerts),
+      workspace_(services.workspace),
+      accessibility_(services.accessibility),
+      processId_(services.processId),
+      localization_(services.localization),
+      sharedLog_(std::move(services.sharedLog)),
+      published_(published),
+      writes_(writes),
+      port_(port),
+      phoneRemoteServer_(std::move(services.phoneRemoteServer)),
+      watchBluetoothServer_(std::move(services.watchBluetoothServer)),
+      webRemoteClient_(std::move(services.webRemoteClient)) {}
+
+CompanionRemotes::~CompanionRemotes() {
+  lifetime_.end();
+}
+
+void CompanionRemotes::stop() {
+  webRemoteClient_->stop();
+  writes_.isPhoneRemoteConnectionEnabled = false;
+  updateNearbyRemoteLifecycle("app_stop");
+  writes_.isPhoneRemoteConnected = false;
+  writes_.isWatchRemoteConnected = false;
+  writes_.phoneRemoteState = PhoneRemoteSessionState::idle;
+  writes_.webRemoteState = core::WebRemoteSessionState{core::WebRemoteSessionState::Disabled{}};
+}
+
 // ---- The gate of the nearby servers ----
 
-NearbyRemoteLifecycle& BridgeAppModel::nearbyRemoteLifecycle() {
+NearbyRemoteLifecycle& CompanionRemotes::nearbyRemoteLifecycle() {
   if (!nearbyRemoteLifecycle_) {
     nearbyRemoteLifecycle_ = std::make_unique<NearbyRemoteLifecycle>(
         mainQueue_,
@@ -120,50 +144,44 @@ NearbyRemoteLifecycle& BridgeAppModel::nearbyRemoteLifecycle() {
             stopNearbyServers();
           }
         },
-        dependencies_.sharedLog);
+        sharedLog_);
   }
   return *nearbyRemoteLifecycle_;
 }
 
-void BridgeAppModel::stopNearbyServers() {
-  published_->phoneRemoteInvitation = std::nullopt;
-  published_->isPhoneRemoteConnected = false;
-  published_->isWatchRemoteConnected = false;
-  published_->phoneRemoteState = PhoneRemoteSessionState::idle;
+void CompanionRemotes::stopNearbyServers() {
+  writes_.phoneRemoteInvitation = std::nullopt;
+  writes_.isPhoneRemoteConnected = false;
+  writes_.isWatchRemoteConnected = false;
+  writes_.phoneRemoteState = PhoneRemoteSessionState::idle;
   cancelPhoneApproval();
   resetMobileButtonGestures(UsageEventSource::nearbyPhone, {});
   resetMobileButtonGestures(UsageEventSource::nearbyPhone, "watch");
-  const std::optional<MobileVoiceSource> active = companion_->mobileVoiceLifecycle.activeSource;
-  if (isNearbyVoiceSource(active)) {
-    stopPhoneVoice(*active, "voice_stop");
-  }
+  port_.stopNearbyVoice();
   phoneRemoteServer_->stop();
   watchBluetoothServer_->stop();
 }
 
-void BridgeAppModel::updateNearbyRemoteLifecycle(std::string_view reason) {
-  const bool enabled = lifecycle_->started && published_->isPhoneRemoteConnectionEnabled.get();
-  const CompanionRemoteState& companion = *companion_;
-  const bool hasActiveVoice = isNearbyVoiceSource(companion.mobileVoiceLifecycle.activeSource) ||
-                              isNearbyVoiceSource(companion.pendingMobileVoiceStartSource);
-  nearbyRemoteLifecycle().update(enabled, hasActiveVoice, reason);
+void CompanionRemotes::updateNearbyRemoteLifecycle(std::string_view reason) {
+  const bool enabled = port_.started() && writes_.isPhoneRemoteConnectionEnabled.get();
+  nearbyRemoteLifecycle().update(enabled, port_.nearbyVoiceActive(), reason);
 }
 
-void BridgeAppModel::deliverNearbyRemoteEvent(std::function<void()> onIgnored,
-                                              std::function<void()> action) {
+void CompanionRemotes::deliverNearbyRemoteEvent(std::function<void()> onIgnored,
+                                                std::function<void()> action) {
   nearbyRemoteLifecycle().deliver(std::move(onIgnored), std::move(action));
 }
 
 // ---- The endpoints' callbacks ----
 
-void BridgeAppModel::installCompanionCallbacks() {
+void CompanionRemotes::installCallbacks() {
   // The parts the phone and the watch share; the watch names itself as the phrase source.
   const auto nearbyCallbacks = [this](MobileVoiceSource voiceSource, std::string phraseSource) {
     const auto alive = lifetime_.watch();
     NearbyServerCallbacks callbacks;
     // On the caller's thread, which is the main queue for every endpoint of this system.
-    callbacks.isIdentityTrusted = [this, alive = anyThreadWatch_](const std::string& identity) {
-      return alive && settings().trustedPhoneIdentityFingerprints.get().contains(identity);
+    callbacks.isIdentityTrusted = [this, alive = lifetime_.watch()](const std::string& identity) {
+      return alive && settings_.trustedPhoneIdentityFingerprints.get().contains(identity);
     };
     callbacks.onConnectionStateChange = [this, alive, voiceSource](bool connected) {
       if (!alive) {
@@ -171,10 +189,10 @@ void BridgeAppModel::installCompanionCallbacks() {
       }
       deliverNearbyRemoteEvent({}, [this, voiceSource, connected] {
         if (voiceSource == MobileVoiceSource::nearbyWatch) {
-          published_->isWatchRemoteConnected = connected;
+          writes_.isWatchRemoteConnected = connected;
           updateNearbyRemoteLifecycle("watch_connection_changed");
         } else {
-          published_->isPhoneRemoteConnected = connected;
+          writes_.isPhoneRemoteConnected = connected;
           updateNearbyRemoteLifecycle("phone_connection_changed");
         }
       });
@@ -183,7 +201,7 @@ void BridgeAppModel::installCompanionCallbacks() {
         [this, alive](const std::optional<core::PhoneRemoteInvitation>& invitation) {
           if (alive) {
             deliverNearbyRemoteEvent(
-                {}, [this, invitation] { published_->phoneRemoteInvitation = invitation; });
+                {}, [this, invitation] { writes_.phoneRemoteInvitation = invitation; });
           }
         };
     callbacks.onApprovalCancelled = [this, alive] {
@@ -212,7 +230,7 @@ void BridgeAppModel::installCompanionCallbacks() {
       deliverNearbyRemoteEvent(
           [completion] { completion(false); },
           [this, button = *button, phraseSource, completion] {
-            published_->lastMobileRemoteButtonObservation =
+            writes_.lastMobileRemoteButtonObservation =
                 MobileRemoteButtonObservation{UsageEventSource::nearbyPhone, button};
             completion(performPhoneCommand(button, UsageEventSource::nearbyPhone, phraseSource));
           });
@@ -239,26 +257,26 @@ void BridgeAppModel::installCompanionCallbacks() {
         });
       }
     };
-    callbacks.onVoiceStartResult =
-        [this, alive, voiceSource](std::function<void(RemoteVoiceStartResult)> completion) {
-          if (!alive) {
-            completion(RemoteVoiceStartResult::unavailable);
-            return;
-          }
-          deliverNearbyRemoteEvent(
-              [completion] { completion(RemoteVoiceStartResult::unavailable); },
-              [this, voiceSource, completion] { requestPhoneVoiceStart(voiceSource, completion); });
-        };
+    callbacks.onVoiceStartResult = [this, alive, voiceSource](
+                                       std::function<void(RemoteVoiceStartResult)> completion) {
+      if (!alive) {
+        completion(RemoteVoiceStartResult::unavailable);
+        return;
+      }
+      deliverNearbyRemoteEvent(
+          [completion] { completion(RemoteVoiceStartResult::unavailable); },
+          [this, voiceSource, completion] { port_.requestVoiceStart(voiceSource, completion); });
+    };
     callbacks.onVoiceStop = [this, alive, voiceSource] {
       if (alive) {
         deliverNearbyRemoteEvent(
-            {}, [this, voiceSource] { stopPhoneVoice(voiceSource, "voice_stop"); });
+            {}, [this, voiceSource] { port_.stopVoice(voiceSource, "voice_stop"); });
       }
     };
     callbacks.onAudio = [this, alive, voiceSource](std::vector<std::int16_t> samples) {
       if (alive) {
         deliverNearbyRemoteEvent({}, [this, voiceSource, samples = std::move(samples)] {
-          receivePhoneAudio(samples, voiceSource);
+          port_.receiveAudio(samples, voiceSource);
         });
       }
     };
@@ -278,7 +296,7 @@ void BridgeAppModel::installCompanionCallbacks() {
   };
   web.onStateChange = [this, alive = lifetime_.watch()](const core::WebRemoteSessionState& state) {
     if (alive) {
-      published_->webRemoteState = state;
+      writes_.webRemoteState = state;
     }
   };
   web.onApprovalCancelled = [this, alive = lifetime_.watch()] {
@@ -303,7 +321,7 @@ void BridgeAppModel::installCompanionCallbacks() {
         completion(false);
         return;
       }
-      published_->lastMobileRemoteButtonObservation =
+      writes_.lastMobileRemoteButtonObservation =
           MobileRemoteButtonObservation{UsageEventSource::webRemote, *button};
       completion(performPhoneCommand(*button, UsageEventSource::webRemote, {}));
     });
@@ -334,46 +352,46 @@ void BridgeAppModel::installCompanionCallbacks() {
         completion(false);
         return;
       }
-      requestPhoneVoiceStart(MobileVoiceSource::web, completion);
+      port_.requestVoiceStart(MobileVoiceSource::web, completion);
     });
   };
   web.onVoiceStop = [this, onMain] {
     onMain([this](bool alive) {
       if (alive) {
-        stopPhoneVoice(MobileVoiceSource::web, "voice_stop");
+        port_.stopVoice(MobileVoiceSource::web, "voice_stop");
       }
     });
   };
   web.onAudio = [this, onMain](std::vector<std::int16_t> samples) {
     onMain([this, samples = std::move(samples)](bool alive) {
       if (alive) {
-        receivePhoneAudio(samples, MobileVoiceSource::web);
+        port_.receiveAudio(samples, MobileVoiceSource::web);
       }
     });
   };
 }
 
-bool BridgeAppModel::receiveCompanionButtonEvent(RemoteButton button, RemoteButtonPhase phase,
-                                                 UsageEventSource source,
-                                                 std::string_view phraseSource) {
+bool CompanionRemotes::receiveCompanionButtonEvent(RemoteButton button, RemoteButtonPhase phase,
+                                                   UsageEventSource source,
+                                                   std::string_view phraseSource) {
   if (phase == RemoteButtonPhase::press) {
-    published_->lastMobileRemoteButtonObservation = MobileRemoteButtonObservation{source, button};
+    writes_.lastMobileRemoteButtonObservation = MobileRemoteButtonObservation{source, button};
   }
   return handleMobileButtonEvent(button, phase, source, phraseSource);
 }
 
 // ---- Approvals ----
 
-void BridgeAppModel::requestPhoneApproval(std::string deviceName, std::string pairingCode,
-                                          std::optional<std::string> identityFingerprint,
-                                          std::uint64_t generation,
-                                          std::function<void(bool)> completion) {
+void CompanionRemotes::requestPhoneApproval(std::string deviceName, std::string pairingCode,
+                                            std::optional<std::string> identityFingerprint,
+                                            std::uint64_t generation,
+                                            std::function<void(bool)> completion) {
   mainQueue_.post([this, alive = lifetime_.watch(), deviceName = std::move(deviceName),
                    pairingCode = std::move(pairingCode),
                    identityFingerprint = std::move(identityFingerprint), generation,
                    completion = std::move(completion)]() mutable {
     if (!alive || !nearbyRemoteLifecycle().isCurrent(generation) ||
-        !published_->isPhoneRemoteConnectionEnabled.get()) {
+        !writes_.isPhoneRemoteConnectionEnabled.get()) {
       completion(false);
       return;
     }
@@ -382,8 +400,8 @@ void BridgeAppModel::requestPhoneApproval(std::string deviceName, std::string pa
   });
 }
 
-void BridgeAppModel::requestWebApproval(std::string deviceName, std::string pairingCode,
-                                        std::function<void(bool)> completion) {
+void CompanionRemotes::requestWebApproval(std::string deviceName, std::string pairingCode,
+                                          std::function<void(bool)> completion) {
   mainQueue_.post([this, alive = lifetime_.watch(), deviceName = std::move(deviceName),
                    pairingCode = std::move(pairingCode),
                    completion = std::move(completion)]() mutable {
@@ -396,71 +414,72 @@ void BridgeAppModel::requestWebApproval(std::string deviceName, std::string pair
 }
 
 // The dialog that waits in its modal run answers false once it is no longer the stored one.
-void BridgeAppModel::cancelPhoneApproval() {
-  if (std::exchange(companion_->phoneApprovalAlert, nullptr) != nullptr) {
-    dependencies_.platform.alerts.dismissModal();
+void CompanionRemotes::cancelPhoneApproval() {
+  if (std::exchange(phoneApprovalAlert_, nullptr) != nullptr) {
+    alerts_.dismissModal();
   }
 }
 
-void BridgeAppModel::cancelWebApproval() {
+void CompanionRemotes::cancelWebApproval() {
   mainQueue_.post([this, alive = lifetime_.watch()] {
-    if (alive && std::exchange(companion_->webApprovalAlert, nullptr) != nullptr) {
-      dependencies_.platform.alerts.dismissModal();
+    if (alive && std::exchange(webApprovalAlert_, nullptr) != nullptr) {
+      alerts_.dismissModal();
     }
   });
 }
 
 // ---- The user's switches ----
 
-void BridgeAppModel::disablePhoneRemoteConnection() {
-  if (!published_->isPhoneRemoteConnectionEnabled.get()) {
+void CompanionRemotes::enablePhoneRemoteConnection() {
+  if (writes_.isPhoneRemoteConnectionEnabled.get()) {
     return;
   }
-  published_->isPhoneRemoteConnectionEnabled = false;
-  published_->isPhoneRemoteConnected = false;
-  published_->isWatchRemoteConnected = false;
-  published_->phoneRemoteState = PhoneRemoteSessionState::idle;
+  writes_.isPhoneRemoteConnectionEnabled = true;
+  updateNearbyRemoteLifecycle("enabled_by_user");
+}
+
+void CompanionRemotes::disablePhoneRemoteConnection() {
+  if (!writes_.isPhoneRemoteConnectionEnabled.get()) {
+    return;
+  }
+  writes_.isPhoneRemoteConnectionEnabled = false;
+  writes_.isPhoneRemoteConnected = false;
+  writes_.isWatchRemoteConnected = false;
+  writes_.phoneRemoteState = PhoneRemoteSessionState::idle;
   cancelPhoneApproval();
   updateNearbyRemoteLifecycle("disabled_by_user");
   lumaro::writeLog("PHONE REMOTE disabled_by_user");
 }
 
-void BridgeAppModel::setPhoneRemoteState(PhoneRemoteSessionState state) {
-  published_->phoneRemoteState = state;
+void CompanionRemotes::setPhoneRemoteState(PhoneRemoteSessionState state) {
+  writes_.phoneRemoteState = state;
 }
 
-void BridgeAppModel::setWebRemoteState(core::WebRemoteSessionState state) {
-  published_->webRemoteState = std::move(state);
-}
-
-std::string BridgeAppModel::webRemoteServiceEnvironment() const {
-  return "local";
+void CompanionRemotes::setWebRemoteState(core::WebRemoteSessionState state) {
+  writes_.webRemoteState = std::move(state);
 }
 
 // This build has no relay: the web remote is refused and its client never started.
-void BridgeAppModel::enableWebRemoteConnection() {
-  published_->webRemoteState =
-      core::WebRemoteSessionState{core::WebRemoteSessionState::Unavailable{}};
+void CompanionRemotes::enableWebRemoteConnection() {
+  writes_.webRemoteState = core::WebRemoteSessionState{core::WebRemoteSessionState::Unavailable{}};
   lumaro::writeLog("WEB REMOTE phase=rejected reason=backend_not_included");
 }
 
-void BridgeAppModel::disableWebRemoteConnection() {
-  CompanionRemoteState& companion = *companion_;
-  ++companion.webRemoteSessionGeneration;
-  companion.webRemoteSessionIdempotencyKey.reset();
+void CompanionRemotes::disableWebRemoteConnection() {
+  ++webRemoteSessionGeneration_;
   webRemoteClient_->stop();
-  published_->webRemoteState = core::WebRemoteSessionState{core::WebRemoteSessionState::Disabled{}};
+  writes_.webRemoteState = core::WebRemoteSessionState{core::WebRemoteSessionState::Disabled{}};
 }
 
 // ---- Onboarding control sources ----
 
-bool BridgeAppModel::isOnboardingControlSourceConnected(OnboardingControlSource source) const {
+bool CompanionRemotes::isOnboardingControlSourceConnected(OnboardingControlSource source) const {
   switch (source) {
     case OnboardingControlSource::unselected:
       return false;
     case OnboardingControlSource::xiaomiRemote: {
-      const std::vector<RemoteDeviceProfile>& profiles = settings().remoteDeviceProfiles.get();
-      for (const lumaro::Uuid& identifier : published_->connectedRemoteProfileIDs.get()) {
+      const std::vector<RemoteDeviceProfile>& profiles = settings_.remoteDeviceProfiles.get();
+      for (const lumaro::Uuid& identifier : published_.connectedRemoteProfileIDs.get()) {
         for (const RemoteDeviceProfile& profile : profiles) {
           if (profile.id == identifier && !isAppleSiriRemote(profile.model) &&
               profile.model != XiaomiRemoteModel::chromecastVoiceRemote) {
@@ -471,29 +490,15 @@ bool BridgeAppModel::isOnboardingControlSourceConnected(OnboardingControlSource 
       return false;
     }
     case OnboardingControlSource::siriRemote:
-      return !bluetoothRemotes_->connectedSiriRemoteProfileIDs().empty();
+      return port_.siriRemoteConnected();
     case OnboardingControlSource::chromecastRemote:
-      return !chromecastRemote_->connectedProfileIDs().empty();
+      return port_.chromecastRemoteConnected();
     case OnboardingControlSource::appleCompanion:
-      return published_->isPhoneRemoteConnected.get() || published_->isWatchRemoteConnected.get();
+      return writes_.isPhoneRemoteConnected.get() || writes_.isWatchRemoteConnected.get();
     case OnboardingControlSource::webRemote:
-      return published_->webRemoteState->template is<core::WebRemoteSessionState::Connected>();
+      return writes_.webRemoteState->template is<core::WebRemoteSessionState::Connected>();
   }
   return false;
-}
-
-// A companion remote or the Mac microphone is never the answer.
-std::optional<OnboardingControlSource> BridgeAppModel::activePhysicalVoiceControlSource() const {
-  if (voiceKey_->bluetoothVoiceActive) {
-    return OnboardingControlSource::xiaomiRemote;
-  }
-  if (!siriRemote_->appleRemoteVoiceDevices.empty() || siriRemote_->appleRemoteVoiceStopping) {
-    return OnboardingControlSource::siriRemote;
-  }
-  if (chromecast_->chromecastVoiceActive || chromecast_->chromecastVoiceStopping) {
-    return OnboardingControlSource::chromecastRemote;
-  }
-  return std::nullopt;
 }
 
 }  // namespace kestrune

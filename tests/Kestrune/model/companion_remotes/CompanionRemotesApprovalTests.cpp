@@ -1,6 +1,6 @@
-// The companion remotes' approval dialogs and button gestures: what a dialog shows, how each
-// answer, a dismissal or a change during the modal run completes it, and the fixed double-click
-// and long-press windows with the actions they run, on virtual time.
+// The companion remotes' approval dialogs and button gestures over a fake of their port: what a
+// dialog shows, how each answer, a dismissal or a change during the modal run completes it, and
+// the fixed double-click and long-press windows with the actions they run, on virtual time.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 #include "Foundation/Log.h"
 #include "Kestrune/companion/NearbyRemoteLifecycle.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
@@ -24,21 +24,22 @@
 #include "Kestrune/voice_session/UsageEventSource.h"
 #include "Platform/calendar/Calendar.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
+#include "tests/support/model/CompanionRemotesTestbed.h"
 
 namespace kestrune {
 namespace {
 
 using ApprovalLines = std::vector<std::string>;
-using Command = RemoteButtonGestureRecognizer::Command;
 
 class CompanionApprovalTest : public ::testing::Test {
  public:
   CompanionApprovalTest() {
-    bed.makeModel();
+    companions.make();
     bed.application().macroFeature().isEditorActive = false;
   }
 
-  BridgeAppModelTestPeer peer() { return bed.peer(); }
+  CompanionRemotes& remotes() { return companions.remotes(); }
+  BridgeAppModelPublished& published() { return companions.published(); }
   void runMainQueue() {
     for (int round = 0; round < 4; ++round) {
       bed.workQueues().runDue();
@@ -47,24 +48,23 @@ class CompanionApprovalTest : public ::testing::Test {
   }
   // The phone remote allowed and the nearby servers running: the current generation.
   std::uint64_t runNearbyServers() {
-    peer().published().isPhoneRemoteConnectionEnabled = true;
-    bed.model().startIfNeeded();
-    peer().updateNearbyRemoteLifecycle("phone_connection_changed");
+    remotes().enablePhoneRemoteConnection();
+    remotes().updateNearbyRemoteLifecycle("phone_connection_changed");
     runMainQueue();
-    return peer().nearbyRemoteLifecycle().snapshotGeneration();
+    return remotes().nearbyRemoteLifecycle().snapshotGeneration();
   }
   // Asks for a phone approval and runs the dialog; the answers it gave.
   std::vector<bool> approvePhone(const std::string& deviceName, std::uint64_t generation,
                                  std::optional<std::string> fingerprint = std::nullopt,
                                  std::function<void(bool)> observe = {}) {
     std::vector<bool> answers;
-    peer().requestPhoneApproval(deviceName, "1234", std::move(fingerprint), generation,
-                                [&, observe](bool answer) {
-                                  answers.push_back(answer);
-                                  if (observe) {
-                                    observe(answer);
-                                  }
-                                });
+    remotes().requestPhoneApproval(deviceName, "1234", std::move(fingerprint), generation,
+                                   [&, observe](bool answer) {
+                                     answers.push_back(answer);
+                                     if (observe) {
+                                       observe(answer);
+                                     }
+                                   });
     runMainQueue();
     return answers;
   }
@@ -81,6 +81,7 @@ class CompanionApprovalTest : public ::testing::Test {
   }
 
   test::BridgeAppModelTestbed bed;
+  test::CompanionRemotesTestbed companions{bed};
   lumaro::ScopedLogCapture log;
 };
 
@@ -114,8 +115,8 @@ TEST_F(CompanionApprovalTest, aPhoneApprovalShowsTheCodeAndAnswersAsChosen) {
                      }),
         std::vector{c.approved});
     EXPECT_EQ(trustedAtCompletion, c.trusted) << "trusted before the completion runs";
-    EXPECT_EQ(peer().companion().phoneApprovalAlert, nullptr);
-    EXPECT_TRUE(peer().published().isPhoneRemoteConnectionEnabled.get());
+    EXPECT_FALSE(remotes().phoneApprovalShown());
+    EXPECT_TRUE(published().isPhoneRemoteConnectionEnabled.get());
   }
   const lumaro::platform::AlertContent& shown = bed.alerts().shown().back();
   EXPECT_EQ(shown.messageText, bed.application().localization().formatted(
@@ -156,12 +157,11 @@ TEST_F(CompanionApprovalTest, theThirdButtonAnswersFalseBeforeSwitchingThePhoneR
   bool enabledAtCompletion = false;
   EXPECT_EQ(approvePhone("Phone", generation, "SHA256:abc",
                          [&](bool) {
-                           enabledAtCompletion =
-                               peer().published().isPhoneRemoteConnectionEnabled.get();
+                           enabledAtCompletion = published().isPhoneRemoteConnectionEnabled.get();
                          }),
             std::vector{false});
   EXPECT_TRUE(enabledAtCompletion);
-  EXPECT_FALSE(peer().published().isPhoneRemoteConnectionEnabled.get());
+  EXPECT_FALSE(published().isPhoneRemoteConnectionEnabled.get());
   EXPECT_FALSE(bed.settings().trustedPhoneIdentityFingerprints->contains("SHA256:abc"));
 }
 
@@ -171,17 +171,17 @@ TEST_F(CompanionApprovalTest, whatHappensDuringTheModalRunCompletesItWithFalse) 
     std::function<void(CompanionApprovalTest&)> meanwhile;
   };
   const Case cases[] = {
-      {"dismissed", [](CompanionApprovalTest& t) { t.peer().cancelPhoneApproval(); }},
+      {"dismissed", [](CompanionApprovalTest& t) { t.remotes().cancelPhoneApproval(); }},
       {"phone remote switched off",
-       [](CompanionApprovalTest& t) { t.bed.model().disablePhoneRemoteConnection(); }},
+       [](CompanionApprovalTest& t) { t.remotes().disablePhoneRemoteConnection(); }},
       {"a new generation",
        [](CompanionApprovalTest& t) {
          // The servers stop and start again while the dialog is up.
          t.bed.mainQueue().post([&t] {
-           t.peer().published().isPhoneRemoteConnectionEnabled = false;
-           t.peer().updateNearbyRemoteLifecycle("phone_connection_changed");
-           t.peer().published().isPhoneRemoteConnectionEnabled = true;
-           t.peer().updateNearbyRemoteLifecycle("phone_connection_changed");
+           t.companions.port().isStarted = false;
+           t.remotes().updateNearbyRemoteLifecycle("phone_connection_changed");
+           t.companions.port().isStarted = true;
+           t.remotes().updateNearbyRemoteLifecycle("phone_connection_changed");
          });
          t.runMainQueue();
        }},
@@ -193,15 +193,15 @@ TEST_F(CompanionApprovalTest, whatHappensDuringTheModalRunCompletesItWithFalse) 
     bed.alerts().whileNextShown([&] { c.meanwhile(*this); });
     EXPECT_EQ(approvePhone("Phone", generation, "SHA256:abc"), std::vector{false});
     EXPECT_FALSE(bed.settings().trustedPhoneIdentityFingerprints->contains("SHA256:abc"));
-    EXPECT_EQ(peer().companion().phoneApprovalAlert, nullptr);
+    EXPECT_FALSE(remotes().phoneApprovalShown());
   }
 }
 
 TEST_F(CompanionApprovalTest, aWebApprovalAnswersItsFirstButtonAndADismissal) {
   std::vector<bool> answers;
   auto ask = [&] {
-    peer().requestWebApproval("Firefox on Linux", "AB12",
-                              [&](bool answer) { answers.push_back(answer); });
+    remotes().requestWebApproval("Firefox on Linux", "AB12",
+                                 [&](bool answer) { answers.push_back(answer); });
     runMainQueue();
   };
   bed.alerts().answerNext(0);
@@ -211,7 +211,7 @@ TEST_F(CompanionApprovalTest, aWebApprovalAnswersItsFirstButtonAndADismissal) {
   // The dismissal hops to the main queue, which the modal run serves.
   bed.alerts().answerNext(0);
   bed.alerts().whileNextShown([&] {
-    peer().cancelWebApproval();
+    remotes().cancelWebApproval();
     runMainQueue();
   });
   ask();
@@ -231,9 +231,9 @@ TEST_F(CompanionApprovalTest, aSingleClickWaitsOutTheDoubleClickWindow) {
   bind(RemoteButton::ok, ButtonTrigger::doubleClick, ButtonAction::escape);
   const auto source = UsageEventSource::nearbyPhone;
   EXPECT_TRUE(
-      peer().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::press, source, {}));
+      remotes().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::press, source, {}));
   EXPECT_TRUE(
-      peer().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::release, source, {}));
+      remotes().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::release, source, {}));
   bed.mainQueue().advance(std::chrono::milliseconds(299));
   EXPECT_TRUE(log.linesStartingWith("PHONE REMOTE").empty());
   bed.mainQueue().advance(std::chrono::milliseconds(1));
@@ -242,76 +242,59 @@ TEST_F(CompanionApprovalTest, aSingleClickWaitsOutTheDoubleClickWindow) {
             ApprovalLines{"PHONE REMOTE button=ok trigger=singleClick action=openCommonPhrases "
                           "handled=false"});
   EXPECT_EQ(pressesToday(), 0u);
-  EXPECT_TRUE(peer().companion().mobileDoubleClickTimers.empty());
+  EXPECT_FALSE(remotes().hasPendingGestures(source));
 }
 
 TEST_F(CompanionApprovalTest, aLongPressFiresAfterFiveHundredFiftyMilliseconds) {
   bind(RemoteButton::ok, ButtonTrigger::longPress, ButtonAction::toggleLongRecording);
   const auto source = UsageEventSource::webRemote;
-  peer().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::press, source, "web:tab");
+  remotes().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::press, source, "web:tab");
   bed.mainQueue().advance(std::chrono::milliseconds(549));
   EXPECT_TRUE(log.linesStartingWith("PHONE REMOTE").empty());
   bed.mainQueue().advance(std::chrono::milliseconds(1));
   EXPECT_EQ(log.linesStartingWith("PHONE REMOTE"),
             ApprovalLines{"PHONE REMOTE button=ok trigger=longPress action=toggleLongRecording "
                           "handled=false"});
-  EXPECT_TRUE(peer()
-                  .companion()
-                  .mobileButtonGestureRecognizers.at(source)
-                  .states.at(RemoteButton::ok)
-                  .longPressTriggered);
-}
-
-TEST_F(CompanionApprovalTest, aTimerArmedTwiceFiresOnceAndNotForAButtonPressedAgain) {
-  bind(RemoteButton::ok, ButtonTrigger::singleClick, ButtonAction::openCommonPhrases);
-  const auto source = UsageEventSource::nearbyPhone;
-  RemoteButtonGestureRecognizer::State waiting;
-  waiting.waitingForSecondPress = true;
-  peer().companion().mobileButtonGestureRecognizers[source].states[RemoteButton::ok] = waiting;
-  EXPECT_TRUE(peer().processMobileGestureCommands(
-      {Command::scheduleDoubleClickTimeout(RemoteButton::ok)}, source, {}));
-  bed.mainQueue().advance(std::chrono::milliseconds(200));
-  EXPECT_TRUE(peer().processMobileGestureCommands(
-      {Command::scheduleDoubleClickTimeout(RemoteButton::ok)}, source, {}));
-  EXPECT_EQ(peer().companion().mobileDoubleClickTimers.size(), 1u);
-  bed.mainQueue().advance(std::chrono::milliseconds(299));
-  EXPECT_TRUE(log.linesStartingWith("PHONE REMOTE").empty()) << "the first timer was replaced";
-  bed.mainQueue().advance(std::chrono::milliseconds(1));
-  EXPECT_EQ(log.linesStartingWith("PHONE REMOTE").size(), 1u);
-
-  // Pressed again before the window ends: on its way to a double click, no single click.
+  // The release after a long press is no click.
   log.clear();
-  waiting.isPressed = true;
-  peer().companion().mobileButtonGestureRecognizers[source].states[RemoteButton::ok] = waiting;
-  peer().processMobileGestureCommands({Command::scheduleDoubleClickTimeout(RemoteButton::ok)},
-                                      source, {});
+  remotes().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::release, source,
+                                    "web:tab");
   bed.mainQueue().advance(std::chrono::seconds(1));
   EXPECT_TRUE(log.linesStartingWith("PHONE REMOTE").empty());
-  EXPECT_TRUE(peer().companion().mobileButtonGestureRecognizers.at(source).states.contains(
-      RemoteButton::ok));
 }
 
-TEST_F(CompanionApprovalTest, aFailingTriggerStopsTheCommandList) {
+TEST_F(CompanionApprovalTest, aSecondPressInTheWindowIsNoSingleClick) {
+  bind(RemoteButton::ok, ButtonTrigger::singleClick, ButtonAction::openCommonPhrases);
+  bind(RemoteButton::ok, ButtonTrigger::doubleClick, ButtonAction::escape);
+  const auto source = UsageEventSource::nearbyPhone;
+  remotes().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::press, source, {});
+  remotes().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::release, source, {});
+  bed.mainQueue().advance(std::chrono::milliseconds(200));
+  // Pressed again before the window ends: on its way to a double click, no single click.
+  remotes().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::press, source, {});
+  bed.mainQueue().advance(std::chrono::seconds(1));
+  EXPECT_TRUE(log.linesStartingWith("PHONE REMOTE button=ok trigger=singleClick").empty());
+  EXPECT_TRUE(remotes().hasPendingGestures(source));
+}
+
+TEST_F(CompanionApprovalTest, aFailingActionAnswersFalse) {
   bind(RemoteButton::ok, ButtonTrigger::singleClick, ButtonAction::openCommonPhrases);
   const auto source = UsageEventSource::webRemote;
-  EXPECT_FALSE(peer().processMobileGestureCommands(
-      {Command::trigger(RemoteButton::ok, ButtonTrigger::singleClick),
-       Command::scheduleLongPressTimeout(RemoteButton::up)},
-      source, {}));
-  EXPECT_TRUE(peer().companion().mobileLongPressTimers.empty());
-  EXPECT_TRUE(peer().processMobileGestureCommands({}, source, {}));
+  EXPECT_FALSE(
+      remotes().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::press, source, {}));
+  EXPECT_FALSE(remotes().hasPendingGestures(source));
 }
 
 TEST_F(CompanionApprovalTest, anExternalActionNeedsAccessibilityAndCountsThePress) {
   bind(RemoteButton::ok, ButtonTrigger::singleClick, ButtonAction::escape);
   bed.accessibility().setTrusted(false);
-  EXPECT_FALSE(peer().performPhoneCommand(RemoteButton::ok, UsageEventSource::nearbyPhone, {}));
+  EXPECT_FALSE(remotes().performPhoneCommand(RemoteButton::ok, UsageEventSource::nearbyPhone, {}));
   EXPECT_EQ(bed.accessibility().trustPromptCount(), 1);
   EXPECT_TRUE(log.linesStartingWith("PHONE REMOTE").empty());
   EXPECT_EQ(pressesToday(), 0u);
 
   bed.accessibility().setTrusted(true);
-  EXPECT_TRUE(peer().performPhoneCommand(RemoteButton::ok, UsageEventSource::nearbyPhone, {}));
+  EXPECT_TRUE(remotes().performPhoneCommand(RemoteButton::ok, UsageEventSource::nearbyPhone, {}));
   EXPECT_EQ(log.linesStartingWith("PHONE REMOTE"),
             ApprovalLines{"PHONE REMOTE button=ok trigger=singleClick action=escape"});
   EXPECT_EQ(pressesToday(), 1u);

@@ -1,32 +1,23 @@
 #pragma once
 
 // The coordinator's companion remotes (phone, watch, web) and the Mac microphone as voice
-// sources: their voice lifecycle and pre-roll, per-session audio counters, the approval alerts,
-// the web session and the companion buttons' gestures. Owned by the coordinator; main queue
-// only.
+// sources: their voice lifecycle and pre-roll, and per-session audio counters. Owned by the
+// coordinator; main queue only.
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
-#include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/model/CommandVoiceActivationAudioBuffer.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
-#include "Kestrune/voice_session/UsageEventSource.h"
-#include "LumaroMacRemoteCore/RemoteButton.h"
 #include "LumaroMacRemoteCore/WatchBluetoothAudioSignalMetrics.h"
 
 namespace kestrune {
 
-class PhoneApprovalAlert;
-class WebApprovalAlert;
-
-struct CompanionRemoteState {
+struct CompanionVoiceState {
   static constexpr std::size_t kPendingVoiceSamples = 32000;
 
   MobileVoiceLifecycleState mobileVoiceLifecycle;
@@ -44,16 +35,6 @@ struct CompanionRemoteState {
   std::uint64_t mobileVoiceOperationCounter = 0;
   std::optional<std::string> activeMobileVoiceOperationID;
   std::optional<lumaro::Date> activeMobileVoiceStartedAt;
-  // The approval dialog in its modal run, if any; it belongs to its run, which answers false
-  // once the dialog is no longer the one referred to here.
-  PhoneApprovalAlert* phoneApprovalAlert = nullptr;
-  WebApprovalAlert* webApprovalAlert = nullptr;
-  std::uint64_t webRemoteSessionGeneration = 0;
-  std::optional<std::string> webRemoteSessionIdempotencyKey;
-  std::map<std::string, std::string> remoteButtonTitles;
-  std::map<UsageEventSource, RemoteButtonGestureRecognizer> mobileButtonGestureRecognizers;
-  std::map<MobileButtonGestureKey, lumaro::TimerSlot> mobileDoubleClickTimers;
-  std::map<MobileButtonGestureKey, lumaro::TimerSlot> mobileLongPressTimers;
 };
 
 }  // namespace kestrune

@@ -2,6 +2,8 @@
 // servers, a browser through the web relay; the user compares the pairing code and allows or
 // denies the remote. Main queue only: each dialog runs modally and answers once.
 
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,9 +11,7 @@
 
 #include "Kestrune/companion/NearbyRemoteLifecycle.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/alerts/Alerts.h"
 #include "Platform/text/TextServices.h"
@@ -54,16 +54,16 @@ lumaro::platform::AlertAccessory pairingCodeAccessory(const LocalizationStore& t
 
 }  // namespace
 
-void BridgeAppModel::activateOwnApplication() {
-  dependencies_.platform.workspace.activate(dependencies_.process.processId, false);
+void CompanionRemotes::activateOwnApplication() {
+  workspace_.activate(processId_, false);
 }
 
-void BridgeAppModel::runPhoneApprovalDialog(std::string deviceName, std::string pairingCode,
-                                            std::optional<std::string> identityFingerprint,
-                                            std::uint64_t generation,
-                                            std::function<void(bool)> completion) {
+void CompanionRemotes::runPhoneApprovalDialog(std::string deviceName, std::string pairingCode,
+                                              std::optional<std::string> identityFingerprint,
+                                              std::uint64_t generation,
+                                              std::function<void(bool)> completion) {
   activateOwnApplication();
-  const LocalizationStore& texts = dependencies_.localization;
+  const LocalizationStore& texts = localization_;
   // The peer's name and code are only ever format arguments and plain text.
   lumaro::platform::AlertContent content{
       .messageText = texts.formatted("connection.approval.title", {deviceName}),
@@ -75,19 +75,19 @@ void BridgeAppModel::runPhoneApprovalDialog(std::string deviceName, std::string 
       .icon = lumaro::platform::AlertIcon::application,
   };
   PhoneApprovalAlert alert;
-  companion_->phoneApprovalAlert = &alert;
+  phoneApprovalAlert_ = &alert;
   const auto alive = lifetime_.watch();
-  const std::optional<std::size_t> answer = dependencies_.platform.alerts.runModal(content);
+  const std::optional<std::size_t> answer = alerts_.runModal(content);
   // The modal run serves events: the coordinator, the lifecycle or the switch may have changed.
   if (!alive) {
     completion(false);
     return;
   }
-  if (companion_->phoneApprovalAlert != &alert) {
+  if (phoneApprovalAlert_ != &alert) {
     completion(false);
     return;
   }
-  companion_->phoneApprovalAlert = nullptr;
+  phoneApprovalAlert_ = nullptr;
   if (!nearbyRemoteLifecycle().isCurrent(generation)) {
     completion(false);
     return;
@@ -99,7 +99,7 @@ void BridgeAppModel::runPhoneApprovalDialog(std::string deviceName, std::string 
   }
   if (answer == 0) {
     if (identityFingerprint) {
-      settings().trustPhoneIdentity(*identityFingerprint);
+      settings_.trustPhoneIdentity(*identityFingerprint);
     }
     completion(true);
     return;
@@ -107,10 +107,10 @@ void BridgeAppModel::runPhoneApprovalDialog(std::string deviceName, std::string 
   completion(false);
 }
 
-void BridgeAppModel::runWebApprovalDialog(std::string deviceName, std::string pairingCode,
-                                          std::function<void(bool)> completion) {
+void CompanionRemotes::runWebApprovalDialog(std::string deviceName, std::string pairingCode,
+                                            std::function<void(bool)> completion) {
   activateOwnApplication();
-  const LocalizationStore& texts = dependencies_.localization;
+  const LocalizationStore& texts = localization_;
   lumaro::platform::AlertContent content{
       .messageText = texts.formatted("connection.approval.web_title", {deviceName}),
       .informativeText = texts.text("connection.approval.web_body"),
@@ -119,14 +119,14 @@ void BridgeAppModel::runWebApprovalDialog(std::string deviceName, std::string pa
       .icon = lumaro::platform::AlertIcon::application,
   };
   WebApprovalAlert alert;
-  companion_->webApprovalAlert = &alert;
+  webApprovalAlert_ = &alert;
   const auto alive = lifetime_.watch();
-  const std::optional<std::size_t> answer = dependencies_.platform.alerts.runModal(content);
-  if (!alive || companion_->webApprovalAlert != &alert) {
+  const std::optional<std::size_t> answer = alerts_.runModal(content);
+  if (!alive || webApprovalAlert_ != &alert) {
     completion(false);
     return;
   }
-  companion_->webApprovalAlert = nullptr;
+  webApprovalAlert_ = nullptr;
   completion(answer == 0);
 }
 
