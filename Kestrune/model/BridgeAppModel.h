@@ -44,14 +44,11 @@ class BluetoothRemotes;
 class ButtonRoad;
 class ChromecastRemote;
 class CompanionRemotes;
+class MacMicrophoneFront;
 class CoordinatorDiagnosticRecorder;
 class ATVVAudioDiagnostics;
 class ChromecastFeatureIntegration;
 class LocalizationStore;
-class MacMicrophoneCapture;
-class MacMicrophoneSessionController;
-class MacMicrophoneShortcut;
-class MacMicrophoneVoiceKeyMonitor;
 class PreferredInputSourceMonitor;
 class RecordingAssetCoordinator;
 class RemoteConnectionRecovery;
@@ -64,7 +61,6 @@ class VoiceInputDestinationCoordinator;
 class VoiceTargetActivityMonitor;
 class XiaomiBluetoothBridge;
 enum class MacMicrophoneEntry;
-enum class MacMicrophoneFailure;
 enum class MobileVoiceSource;
 enum class OnboardingControlSource;
 enum class RemoteButton;
@@ -94,7 +90,6 @@ struct CompanionVoiceState;
 struct LifecycleState;
 struct LocalizedMessage;
 struct MacConfigurationBackup;
-struct MacMicrophoneFrontState;
 struct OutputRecordsState;
 struct RecordingAssetManifest;
 struct TranscriptRecord;
@@ -470,30 +465,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void handleVoiceInputDestinationState(const VoiceInputDestinationState& state);
   void handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption);
 
-  // ---- Output upkeep, system audio lifecycle and the default input: helpers ----
-  // (BridgeAppModelAudioUpkeep.cpp, BridgeAppModelSystemAudio.cpp,
-  // BridgeAppModelAudioStartup.cpp)
-
-  // ---- Mac microphone front: helpers ----
-
-  // The Mac microphone's session, made on first use with the coordinator's operations
-  // (BridgeAppModelMacMicrophone.cpp).
-  MacMicrophoneSessionController& macMicrophoneSession();
-  // Whether another voice activity makes the Mac microphone unusable now.
-  bool isMacMicrophoneBusy() const;
-  // Stops the Mac microphone's voice road and drains the output; `completion` answers once.
-  void drainMacMicrophoneVoice(std::function<void(bool)> completion);
-
-  // The session's preparation and capture; each completes once, on the main queue.
-  void prepareMacMicrophone(std::function<void(std::optional<MacMicrophoneFailure>)> completion);
-  void startMacMicrophoneCapture(
-      std::function<void(std::optional<MacMicrophoneFailure>)> completion);
-  // The preparation once the microphone permission is known: answers only while the same
-  // operation is still preparing.
-  void continueMacMicrophonePreparation(
-      bool accessGranted, std::uint64_t operationID,
-      std::function<void(std::optional<MacMicrophoneFailure>)> completion);
-
   // ---- The companion voice road (BridgeAppModelCompanionVoice.cpp, ...MobileVoice.cpp) ----
 
   lumaro_mac_remote_core::RemoteVoiceStartResult startPhoneVoice(MobileVoiceSource source);
@@ -616,24 +587,23 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   class ButtonRoadPortAdapter;
   class ChromecastRemotePortAdapter;
   class CompanionRemotesPortAdapter;
+  class MacMicrophoneFrontPortAdapter;
   std::unique_ptr<CoordinatorDiagnosticRecorder> diagnostics_;
   std::unique_ptr<AudioPathPortAdapter> audioPathPort_;
   std::unique_ptr<BluetoothRemotesPortAdapter> bluetoothRemotesPort_;
   std::unique_ptr<ButtonRoadPortAdapter> buttonRoadPort_;
   std::unique_ptr<ChromecastRemotePortAdapter> chromecastRemotePort_;
   std::unique_ptr<CompanionRemotesPortAdapter> companionRemotesPort_;
+  std::unique_ptr<MacMicrophoneFrontPortAdapter> macMicrophoneFrontPort_;
   std::unique_ptr<AudioPath> audioPath_;
   std::unique_ptr<BluetoothRemotes> bluetoothRemotes_;
   std::unique_ptr<ButtonRoad> buttonRoad_;
   std::unique_ptr<ChromecastRemote> chromecastRemote_;
   std::unique_ptr<CompanionRemotes> companionRemotes_;
+  std::unique_ptr<MacMicrophoneFront> macMicrophoneFront_;
 
   // ---- Collaborators made by the constructor, in the order it makes them ----
 
-  std::unique_ptr<lumaro::WorkQueue> macMicrophoneCaptureQueue_;
-  std::unique_ptr<MacMicrophoneVoiceKeyMonitor> macMicrophoneVoiceKeyMonitor_;
-  std::unique_ptr<MacMicrophoneCapture> macMicrophoneCapture_;
-  std::unique_ptr<MacMicrophoneShortcut> macMicrophoneHotKey_;
   std::unique_ptr<lumaro::WorkQueue> transcriptArchiveOperationQueue_;
   std::unique_ptr<lumaro::WorkQueue> recordingPlaybackDiagnosticQueue_;
   // Where the stored recordings are reloaded, off the main queue.
@@ -641,7 +611,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   // ---- Collaborators made on first use (absent until then) ----
 
-  std::unique_ptr<MacMicrophoneSessionController> macMicrophoneSession_;
   std::unique_ptr<PreferredInputSourceMonitor> preferredInputSourceMonitor_;
   std::unique_ptr<VoiceInputDestinationCoordinator> voiceInputDestinationCoordinator_;
   std::unique_ptr<VoiceFnTapSessionController> voiceFnTapSession_;
@@ -652,7 +621,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   // ---- State, one struct per role ----
 
-  std::unique_ptr<MacMicrophoneFrontState> macMicrophone_;
   std::unique_ptr<OutputRecordsState> outputRecords_;
   std::unique_ptr<VoiceKeySessionState> voiceKey_;
   std::unique_ptr<CompanionVoiceState> companion_;

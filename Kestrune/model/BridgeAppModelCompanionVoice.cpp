@@ -23,6 +23,7 @@
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
@@ -120,7 +121,7 @@ void BridgeAppModel::receivePhoneAudio(std::span<const std::int16_t> samples,
     }
     ++companion.mobileVoiceAudioEnqueueFailureCount;
     if (source == MobileVoiceSource::macMicrophone) {
-      macMicrophoneSession().stop(MacMicrophoneFailure::capture);
+      macMicrophoneFront_->session().stop(MacMicrophoneFailure::capture);
     }
   }
   if (isLoggedOccurrence(batches)) {

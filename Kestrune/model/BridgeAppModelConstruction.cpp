@@ -26,12 +26,12 @@
 #include "Kestrune/model/button_road/SiriRemoteAppSwitcher.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "Kestrune/model/state/OutputRecordsState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
@@ -91,9 +91,9 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
 
   // 2. The Mac microphone's collaborators, then the output, voice-source, companion, transcript
   //    and playback state.
-  macMicrophoneCaptureQueue_ =
+  std::unique_ptr<lumaro::WorkQueue> macMicrophoneCaptureQueue =
       dependencies_.makeWorkQueue(std::string(MacMicrophoneCapture::kQueueLabel));
-  macMicrophoneVoiceKeyMonitor_ =
+  auto macMicrophoneVoiceKeyMonitor =
       std::make_unique<MacMicrophoneVoiceKeyMonitor>(MacMicrophoneVoiceKeyMonitor::Dependencies{
           .events = platform.inputEvents,
           .eventTapRunLoop = keyboard.eventTapRunLoop(),
@@ -101,15 +101,15 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .clock = clock_,
           .listenAccessGranted = [&hid = platform.hidManagers] { return hid.checkListenAccess(); },
       });
-  macMicrophoneCapture_ = std::make_unique<MacMicrophoneCapture>(MacMicrophoneCapture::Services{
+  auto macMicrophoneCapture = std::make_unique<MacMicrophoneCapture>(MacMicrophoneCapture::Services{
       .catalog = dependencies_.audioDevices,
       .engines = platform.audioInputEngines,
       .captureSystem = platform.audioCapture,
-      .queue = *macMicrophoneCaptureQueue_,
+      .queue = *macMicrophoneCaptureQueue,
       .mainQueue = mainQueue_,
       .clock = clock_,
   });
-  macMicrophoneHotKey_ = std::make_unique<MacMicrophoneShortcut>(platform.hotKeys);
+  auto macMicrophoneHotKey = std::make_unique<MacMicrophoneShortcut>(platform.hotKeys);
   outputRecords_ = std::make_unique<OutputRecordsState>();
 
   // 3. The transcript archive's and the playback diagnostics' queues.
@@ -157,7 +157,7 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
   bluetoothVoice_ = std::make_unique<BluetoothVoiceState>();
 
   // 9. The native-event suppressor, the application switcher and the touch feedback overlay of
-  //    the Siri Remote, then the Siri Remote's voice, Chromecast, Mac-microphone and lifecycle
+  //    the Siri Remote, then the Siri Remote's and the Chromecast remote's voice and lifecycle
   //    state.
   auto hidEventSuppressor =
       std::make_unique<KeyboardEventTapSuppressor>(KeyboardEventTapSuppressor::Dependencies{
@@ -181,7 +181,6 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
       std::make_unique<SiriRemoteCursorFeedbackController>(lumaro::sharedLineLogger());
   siriRemote_ = std::make_unique<SiriRemoteState>();
   chromecast_ = std::make_unique<ChromecastVoiceState>();
-  macMicrophone_ = std::make_unique<MacMicrophoneFrontState>();
   lifecycle_ = std::make_unique<LifecycleState>();
 
   // 10. The audio preparation queue, the output generations, the hardware listener's queue,
@@ -337,6 +336,28 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .lastMobileRemoteButtonObservation = published_->lastMobileRemoteButtonObservation,
       },
       *companionRemotesPort_);
+  // The Mac-microphone front, over the collaborators made first.
+  macMicrophoneFrontPort_ = std::make_unique<MacMicrophoneFrontPortAdapter>(*this);
+  macMicrophoneFront_ = std::make_unique<MacMicrophoneFront>(
+      MacMicrophoneFront::Services{
+          .settings = settings(),
+          .mainQueue = mainQueue_,
+          .devices = dependencies_.audioDevices,
+          .audioHardware = platform.audioHardware,
+          .microphoneAuthorization = platform.microphoneAuthorization,
+          .sharedLog = dependencies_.sharedLog,
+          .captureQueue = std::move(macMicrophoneCaptureQueue),
+          .voiceKeyMonitor = std::move(macMicrophoneVoiceKeyMonitor),
+          .capture = std::move(macMicrophoneCapture),
+          .hotKey = std::move(macMicrophoneHotKey),
+      },
+      *published_,
+      MacMicrophoneFront::Writes{
+          .macMicrophoneState = published_->macMicrophoneState,
+          .macMicrophoneEnabled = published_->macMicrophoneEnabled,
+          .macMicrophoneShortcutAvailable = published_->macMicrophoneShortcutAvailable,
+      },
+      *macMicrophoneFrontPort_);
 
   // 15. The callbacks, in their order; the two settings switches deliver their values at once.
   recordingReloadQueue_ = dependencies_.makeWorkQueue(kRecordingReloadQueueLabel);
@@ -356,6 +377,7 @@ BridgeAppModelRoles BridgeAppModel::roles() {
       .buttonRoad = *buttonRoad_,
       .chromecastRemote = *chromecastRemote_,
       .companionRemotes = *companionRemotes_,
+      .macMicrophoneFront = *macMicrophoneFront_,
   };
 }
 

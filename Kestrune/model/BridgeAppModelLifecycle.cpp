@@ -26,12 +26,12 @@
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "Kestrune/model/state/OutputRecordsState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -72,18 +72,7 @@ void BridgeAppModel::startIfNeeded() {
   applyHIDSettings(true, true);
   refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::startup);
 
-  macMicrophoneHotKey_->onPress = [this, alive = lifetime_.watch()] {
-    if (alive) {
-      toggleMacMicrophone(MacMicrophoneEntry::shortcut);
-    }
-  };
-  macMicrophone_->macMicrophoneShortcutSubscription = settings().macMicrophoneShortcut.subscribe(
-      [this, alive = lifetime_.watch()](const std::optional<CustomKeyboardShortcut>& shortcut) {
-        if (alive) {
-          published_->macMicrophoneShortcutAvailable =
-              macMicrophoneHotKey_->registerShortcut(shortcut);
-        }
-      });
+  macMicrophoneFront_->start();
 
   lumaro::platform::WorkspaceNotificationCenter& notices =
       dependencies_.platform.workspace.notificationCenter();
@@ -106,27 +95,6 @@ void BridgeAppModel::startIfNeeded() {
                    dependencies_.bundle.shortVersion().value_or("development"));
 }
 
-void BridgeAppModel::toggleMacMicrophone(MacMicrophoneEntry entry) {
-  MacMicrophoneSessionController& session = macMicrophoneSession();
-  if (!session.isEnabled()) {
-    if (!macMicrophoneSelectedDevice()) {
-      lumaro::writeLog("MAC MICROPHONE phase=rejected reason=input_unavailable");
-      return;
-    }
-    const VoiceKeyMode mode = settings().voiceKeyMode.get();
-    const VoiceGestureMode gesture = macMicrophoneVoiceGesture();
-    macMicrophoneVoiceKeyMonitor_->onEdge = [this, alive = lifetime_.watch(), gesture](
-                                                bool pressed, lumaro::MonotonicTime uptime) {
-      if (alive) {
-        macMicrophoneSession().handleVoiceKey(pressed, gesture, uptime);
-      }
-    };
-    macMicrophone_->macMicrophoneMonitoredMode = mode;
-    macMicrophone_->macMicrophoneMonitoredGesture = gesture;
-  }
-  session.toggle(entry);
-}
-
 void BridgeAppModel::stop() {
   LifecycleState& lifecycle = *lifecycle_;
 
@@ -135,10 +103,7 @@ void BridgeAppModel::stop() {
   buttonRoad_->cancelConfiguredButtonInteractions({}, "app_stop");
   buttonRoad_->endConfiguredHold("app_stop");
   lifecycle.buttonLifecycleObservers.clear();
-  macMicrophone_->macMicrophoneShortcutSubscription.reset();
-  macMicrophoneHotKey_->registerShortcut(std::nullopt);
-  macMicrophoneVoiceKeyMonitor_->stop();
-  macMicrophoneSession().shutdown();
+  macMicrophoneFront_->stop();
   preferredInputSourceMonitor().stop(false);
   voiceTargetActivityMonitor().stop();
   transcriptCaptureCoordinator().cancel("external");

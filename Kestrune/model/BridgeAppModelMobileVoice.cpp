@@ -20,9 +20,9 @@
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 
 namespace kestrune {
@@ -206,9 +206,7 @@ void BridgeAppModel::finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome,
   companionRemotes_->updateNearbyRemoteLifecycle("voice_drained");
   audioPath_->releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
   if (macMicrophone) {
-    if (auto drained = std::exchange(macMicrophone_->macMicrophoneDrainCompletion, nullptr)) {
-      drained(outcome == VirtualAudioDrainOutcome::normal);
-    }
+    macMicrophoneFront_->voiceDrained(outcome == VirtualAudioDrainOutcome::normal);
   }
 }
 

@@ -21,11 +21,11 @@
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
@@ -69,7 +69,7 @@ BluetoothBridgeCounts BridgeAppModel::AudioPathPortAdapter::bluetoothBridgeCount
 }
 
 void BridgeAppModel::AudioPathPortAdapter::stopMacMicrophone(MacMicrophoneFailure failure) {
-  model_.macMicrophoneSession().stop(failure);
+  model_.macMicrophoneFront_->session().stop(failure);
 }
 
 void BridgeAppModel::AudioPathPortAdapter::stopLongRecording(std::string_view reason) {
@@ -321,14 +321,7 @@ void BridgeAppModel::ButtonRoadPortAdapter::configureAudioOutput(
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::voiceKeySettingsWillApply() {
-  if (!model_.published_->macMicrophoneEnabled.get()) {
-    return;
-  }
-  const MacMicrophoneFrontState& front = *model_.macMicrophone_;
-  if (front.macMicrophoneMonitoredMode != model_.settings().voiceKeyMode.get() ||
-      front.macMicrophoneMonitoredGesture != model_.macMicrophoneVoiceGesture()) {
-    model_.macMicrophoneSession().stop(MacMicrophoneFailure::interrupted);
-  }
+  model_.macMicrophoneFront_->voiceKeySettingsWillApply();
 }
 
 bool BridgeAppModel::ButtonRoadPortAdapter::releaseVoiceKey() {
@@ -627,6 +620,75 @@ bool BridgeAppModel::CompanionRemotesPortAdapter::performInternalAction(ButtonAc
 bool BridgeAppModel::CompanionRemotesPortAdapter::performExternalConfiguredAction(
     const ConfiguredButtonAction& configured) {
   return model_.buttonRoad_->performExternalConfiguredAction(configured);
+}
+
+// ---- The Mac-microphone front ----
+
+bool BridgeAppModel::MacMicrophoneFrontPortAdapter::systemSuspended() const {
+  return model_.audioPath_->isSystemSuspended();
+}
+
+bool BridgeAppModel::MacMicrophoneFrontPortAdapter::otherVoiceBusy() const {
+  const CompanionVoiceState& companion = *model_.companion_;
+  if (model_.bluetoothVoice_->pendingBluetoothVoiceStartIdentifier ||
+      model_.siriRemote_->pendingAppleRemoteVoiceStart ||
+      model_.chromecast_->pendingChromecastVoiceStart || companion.pendingMobileVoiceStartSource ||
+      companion.mobileVoiceLifecycle.stoppingSource ||
+      model_.buttonRoad_->longRecordingRequested() ||
+      !model_.voiceKey_->voiceKeyLatch.owners.empty()) {
+    return true;
+  }
+  // The tap session is idle until it is first made.
+  if (const VoiceFnTapSessionController* tap = model_.voiceFnTapSession_.get()) {
+    return !tap->phase().is<VoiceFnTapPhase::Idle>() || tap->functionKeyIsPressed() ||
+           tap->suppressAudioUntilRemoteStop();
+  }
+  return false;
+}
+
+bool BridgeAppModel::MacMicrophoneFrontPortAdapter::voiceActive() const {
+  return model_.companion_->mobileVoiceLifecycle.activeSource == MobileVoiceSource::macMicrophone;
+}
+
+bool BridgeAppModel::MacMicrophoneFrontPortAdapter::startVoice() {
+  return model_.startPhoneVoice(MobileVoiceSource::macMicrophone) ==
+         lumaro_mac_remote_core::RemoteVoiceStartResult::started;
+}
+
+void BridgeAppModel::MacMicrophoneFrontPortAdapter::stopVoice() {
+  model_.stopPhoneVoice(MobileVoiceSource::macMicrophone, "voice_stop");
+}
+
+void BridgeAppModel::MacMicrophoneFrontPortAdapter::deliverAudio(
+    std::span<const std::int16_t> samples) {
+  model_.receivePhoneAudio(samples, MobileVoiceSource::macMicrophone);
+}
+
+std::optional<std::string> BridgeAppModel::MacMicrophoneFrontPortAdapter::voiceOperationID() const {
+  return model_.companion_->activeMobileVoiceOperationID;
+}
+
+bool BridgeAppModel::MacMicrophoneFrontPortAdapter::adoptReadyOutput() {
+  return model_.audioPath_->adoptReadyOutput();
+}
+
+std::string BridgeAppModel::MacMicrophoneFrontPortAdapter::outputDiagnosticState() const {
+  return model_.audioPath_->output().diagnosticState();
+}
+
+void BridgeAppModel::MacMicrophoneFrontPortAdapter::configureOutput(
+    std::string reason, std::function<void(bool ready)> completion) {
+  model_.audioPath_->configureVirtualAudioOutput(
+      std::move(reason),
+      [alive = model_.lifetime_.watch(), completion = std::move(completion)](bool ready) {
+        if (alive) {
+          completion(ready);
+        }
+      });
+}
+
+void BridgeAppModel::MacMicrophoneFrontPortAdapter::releaseOutputIfUnused(std::string_view reason) {
+  model_.audioPath_->releaseVirtualAudioOutputIfUnused(reason, false);
 }
 
 }  // namespace kestrune

@@ -20,6 +20,7 @@
 #include "Kestrune/model/button_road/ButtonRoadPort.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemotePort.h"
 #include "Kestrune/model/companion_remotes/CompanionRemotesPort.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFrontPort.h"
 
 namespace kestrune {
 
@@ -183,6 +184,26 @@ class BridgeAppModel::CompanionRemotesPortAdapter final : public CompanionRemote
                                        std::string_view source) override;
   bool performInternalAction(ButtonAction action, std::string_view source) override;
   bool performExternalConfiguredAction(const ConfiguredButtonAction& configured) override;
+
+ private:
+  BridgeAppModel& model_;
+};
+
+class BridgeAppModel::MacMicrophoneFrontPortAdapter final : public MacMicrophoneFrontPort {
+ public:
+  explicit MacMicrophoneFrontPortAdapter(BridgeAppModel& model) : model_(model) {}
+
+  bool systemSuspended() const override;
+  bool otherVoiceBusy() const override;
+  bool voiceActive() const override;
+  bool startVoice() override;
+  void stopVoice() override;
+  void deliverAudio(std::span<const std::int16_t> samples) override;
+  std::optional<std::string> voiceOperationID() const override;
+  bool adoptReadyOutput() override;
+  std::string outputDiagnosticState() const override;
+  void configureOutput(std::string reason, std::function<void(bool ready)> completion) override;
+  void releaseOutputIfUnused(std::string_view reason) override;
 
  private:
   BridgeAppModel& model_;

@@ -11,6 +11,7 @@ class BluetoothRemotes;
 class ButtonRoad;
 class ChromecastRemote;
 class CompanionRemotes;
+class MacMicrophoneFront;
 
 struct BridgeAppModelRoles {
   AudioPath& audioPath;
@@ -18,6 +19,7 @@ struct BridgeAppModelRoles {
   ButtonRoad& buttonRoad;
   ChromecastRemote& chromecastRemote;
   CompanionRemotes& companionRemotes;
+  MacMicrophoneFront& macMicrophoneFront;
 };
 
 }  // namespace kestrune

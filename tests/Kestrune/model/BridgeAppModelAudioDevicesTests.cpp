@@ -26,6 +26,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/onboarding/VoiceToolUserBinding.h"
@@ -141,7 +142,7 @@ TEST_F(AudioDevicesTest, AnEmptyChoiceIsDefaultedToTheSystemInputElseTheBuiltInO
 }
 
 TEST_F(AudioDevicesTest, TheChosenInputFollowsItsDeviceOrFallsBack) {
-  MacMicrophoneSessionController& session = peer().macMicrophoneSession();
+  MacMicrophoneSessionController& session = testbed.roles().macMicrophoneFront.session();
   session.toggle(MacMicrophoneEntry::connectionPage);
   settle();
   ASSERT_TRUE(published().macMicrophoneEnabled.get());
@@ -262,7 +263,7 @@ class AudioDevicesPreparationTest : public AudioDevicesTest {
         devices_audio::MicrophoneAuthorizationStatus::authorized);
   }
   MacMicrophoneSessionController& pressVoiceKey() {
-    MacMicrophoneSessionController& session = peer().macMicrophoneSession();
+    MacMicrophoneSessionController& session = testbed.roles().macMicrophoneFront.session();
     session.toggle(MacMicrophoneEntry::connectionPage);
     session.handleVoiceKey(true, VoiceGestureMode::hold, testbed.mainQueue().clock().uptime());
     return session;
@@ -315,8 +316,8 @@ TEST_F(AudioDevicesPreparationTest, ALateAnswerIsIgnoredOnceAnotherOperationPrep
     answers.push_back(failure);
   };
   // The permission of an earlier operation, and a configuration that ends after it was replaced.
-  peer().continueMacMicrophonePreparation(false, current - 1, record);
-  peer().continueMacMicrophonePreparation(true, current, record);
+  testbed.roles().macMicrophoneFront.continuePreparation(false, current - 1, record);
+  testbed.roles().macMicrophoneFront.continuePreparation(true, current, record);
   ASSERT_EQ(session.state(), MacMicrophoneSessionState::preparing());
   session.stop(std::nullopt);
   session.toggle(MacMicrophoneEntry::connectionPage);

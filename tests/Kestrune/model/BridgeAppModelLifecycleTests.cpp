@@ -25,10 +25,10 @@
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/MacMicrophoneFrontState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
@@ -115,7 +115,7 @@ TEST(BridgeAppModelStartTest, StartingTwiceStartsOnceAndNamesTheVersion) {
               std::vector<std::string>{"AUDIO STARTUP scheduled id=1"});
     EXPECT_EQ(testbed.peer().lifecycle().buttonLifecycleObservers.size(), 3U);
     EXPECT_TRUE(testbed.peer().lifecycle().terminationObserver.isActive());
-    EXPECT_TRUE(testbed.peer().macMicrophone().macMicrophoneShortcutSubscription.isActive());
+    EXPECT_TRUE(testbed.roles().macMicrophoneFront.hotKeyFollowsShortcut());
   }
 }
 
@@ -187,7 +187,7 @@ TEST_F(BridgeAppModelLifecycleTest, SwitchingTheMicrophoneOnWithoutAnInputIsReje
   EXPECT_EQ(log.linesStartingWith("MAC MICROPHONE"),
             std::vector<std::string>{"MAC MICROPHONE phase=rejected reason=input_unavailable"});
   EXPECT_FALSE(published().macMicrophoneEnabled.get());
-  EXPECT_EQ(peer().macMicrophone().macMicrophoneMonitoredMode, std::nullopt);
+  EXPECT_EQ(testbed.roles().macMicrophoneFront.monitoredMode(), std::nullopt);
 }
 
 TEST_F(BridgeAppModelLifecycleTest, StoppingTwiceLogsOnceAndRepeatsOnlyTheFirstGroup) {

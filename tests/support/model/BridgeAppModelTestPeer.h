@@ -39,7 +39,6 @@ class BridgeAppModelTestPeer {
   // The published properties, assignable as the coordinator's own members assign them.
   BridgeAppModelPublished& published() { return *model_.published_; }
 
-  MacMicrophoneFrontState& macMicrophone() { return *model_.macMicrophone_; }
   OutputRecordsState& outputRecords() { return *model_.outputRecords_; }
   VoiceKeySessionState& voiceKey() { return *model_.voiceKey_; }
   CompanionVoiceState& companion() { return *model_.companion_; }
@@ -49,13 +48,6 @@ class BridgeAppModelTestPeer {
   LifecycleState& lifecycle() { return *model_.lifecycle_; }
 
   // Members the coordinator's roles call on one another.
-  void prepareMacMicrophone(std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
-    model_.prepareMacMicrophone(std::move(completion));
-  }
-  void startMacMicrophoneCapture(
-      std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
-    model_.startMacMicrophoneCapture(std::move(completion));
-  }
   void startPhoneVoiceAfterAudioReady(
       MobileVoiceSource source,
       std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion) {
@@ -121,12 +113,6 @@ class BridgeAppModelTestPeer {
   }
   UsageEventSource currentVoiceUsageSource() const { return model_.currentVoiceUsageSource(); }
 
-  MacMicrophoneSessionController& macMicrophoneSession() { return model_.macMicrophoneSession(); }
-  bool isMacMicrophoneBusy() const { return model_.isMacMicrophoneBusy(); }
-  void drainMacMicrophoneVoice(std::function<void(bool)> completion) {
-    model_.drainMacMicrophoneVoice(std::move(completion));
-  }
-
   // The collaborators made on first use: whether they are made yet, and made on first use.
   bool hasTranscriptCaptureCoordinator() const {
     return model_.transcriptCaptureCoordinator_ != nullptr;
@@ -186,12 +172,6 @@ class BridgeAppModelTestPeer {
   }
   void flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge) {
     model_.flushPendingCommandVoiceAudio(bridge);
-  }
-
-  void continueMacMicrophonePreparation(
-      bool accessGranted, std::uint64_t operationID,
-      std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
-    model_.continueMacMicrophonePreparation(accessGranted, operationID, std::move(completion));
   }
 
  private:
