@@ -45,16 +45,15 @@ class ButtonRoad;
 class ChromecastRemote;
 class CompanionRemotes;
 class MacMicrophoneFront;
+class RecordingsAndTranscripts;
 class CoordinatorDiagnosticRecorder;
 class ATVVAudioDiagnostics;
 class ChromecastFeatureIntegration;
 class LocalizationStore;
 class PreferredInputSourceMonitor;
-class RecordingAssetCoordinator;
 class RemoteConnectionRecovery;
 class RemoteNativeKeyMapper;
 class SiriRemoteFeatureIntegration;
-class TranscriptCaptureCoordinator;
 class VirtualAudioOutput;
 class VoiceFnTapSessionController;
 class VoiceInputDestinationCoordinator;
@@ -82,7 +81,6 @@ struct BluetoothConnectionDiagnostic;
 struct BluetoothVoiceState;
 struct BridgeAppModelPublished;
 struct BridgeAppModelRoles;
-struct CapturedTranscript;
 struct CoordinatorDiagnosticEventRequest;
 struct ChromecastVoiceEndReason;
 struct ChromecastVoiceState;
@@ -90,7 +88,6 @@ struct CompanionVoiceState;
 struct LifecycleState;
 struct LocalizedMessage;
 struct MacConfigurationBackup;
-struct OutputRecordsState;
 struct RecordingAssetManifest;
 struct TranscriptRecord;
 struct RemoteDeviceCardStatusDisplay;
@@ -518,30 +515,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   // True when the voice key ended up released.
   bool finishChromecastFunctionKeyDrive();
 
-  // ---- Transcripts and recordings: helpers ----
-
-  // Made on first use, then kept.
-  TranscriptCaptureCoordinator& transcriptCaptureCoordinator();
-  RecordingAssetCoordinator& recordingAssetCoordinator();
-  void archiveCapturedTranscript(const CapturedTranscript& transcript);
-  // Runs the job on the archive's queue, then reloads and republishes the records
-  // (BridgeAppModelSessionBookkeeping.cpp). The job answers the failure it met; a failed job or
-  // reload leaves the published records as they are.
-  void updateTranscriptArchive(
-      std::function<std::optional<lumaro::SystemError>(TranscriptArchiveStore&)> job);
-  // Follows the transcript-history and original-audio switches; each delivers its value at once.
-  void followTranscriptAndRecordingSwitches();
-  // The player numbered `playerSerial` played to its end; nothing unless it is still the loaded
-  // one.
-  void audioPlayerDidFinishPlaying(std::uint64_t playerSerial, bool successfully);
-  // Checks the size and digest of a recording whose playback failed, off the main queue, and
-  // logs what it found.
-  void logRecordingPlaybackIntegrity(const RecordingAssetManifest& manifest);
-  // Runs a deletion of stored recordings on the reload queue; a failure logs the line, a
-  // success reloads the published list.
-  void deleteRecordingsOffMain(std::string failureLine,
-                               std::function<bool(RecordingAssetStore&)> deletion);
-
   // ---- Public diagnostic events (BridgeAppModelPublicDiagnostics.cpp) ----
 
   // Records a finished voice session as a public event.
@@ -588,6 +561,7 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   class ChromecastRemotePortAdapter;
   class CompanionRemotesPortAdapter;
   class MacMicrophoneFrontPortAdapter;
+  class RecordingsAndTranscriptsPortAdapter;
   std::unique_ptr<CoordinatorDiagnosticRecorder> diagnostics_;
   std::unique_ptr<AudioPathPortAdapter> audioPathPort_;
   std::unique_ptr<BluetoothRemotesPortAdapter> bluetoothRemotesPort_;
@@ -595,33 +569,25 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<ChromecastRemotePortAdapter> chromecastRemotePort_;
   std::unique_ptr<CompanionRemotesPortAdapter> companionRemotesPort_;
   std::unique_ptr<MacMicrophoneFrontPortAdapter> macMicrophoneFrontPort_;
+  std::unique_ptr<RecordingsAndTranscriptsPortAdapter> recordingsAndTranscriptsPort_;
   std::unique_ptr<AudioPath> audioPath_;
   std::unique_ptr<BluetoothRemotes> bluetoothRemotes_;
   std::unique_ptr<ButtonRoad> buttonRoad_;
   std::unique_ptr<ChromecastRemote> chromecastRemote_;
   std::unique_ptr<CompanionRemotes> companionRemotes_;
   std::unique_ptr<MacMicrophoneFront> macMicrophoneFront_;
-
-  // ---- Collaborators made by the constructor, in the order it makes them ----
-
-  std::unique_ptr<lumaro::WorkQueue> transcriptArchiveOperationQueue_;
-  std::unique_ptr<lumaro::WorkQueue> recordingPlaybackDiagnosticQueue_;
-  // Where the stored recordings are reloaded, off the main queue.
-  std::unique_ptr<lumaro::WorkQueue> recordingReloadQueue_;
+  std::unique_ptr<RecordingsAndTranscripts> recordingsAndTranscripts_;
 
   // ---- Collaborators made on first use (absent until then) ----
 
   std::unique_ptr<PreferredInputSourceMonitor> preferredInputSourceMonitor_;
   std::unique_ptr<VoiceInputDestinationCoordinator> voiceInputDestinationCoordinator_;
   std::unique_ptr<VoiceFnTapSessionController> voiceFnTapSession_;
-  std::unique_ptr<TranscriptCaptureCoordinator> transcriptCaptureCoordinator_;
   std::unique_ptr<VoiceTargetActivityMonitor> voiceTargetActivityMonitor_;
-  std::unique_ptr<RecordingAssetCoordinator> recordingAssetCoordinator_;
   std::unique_ptr<SiriRemoteFeatureIntegration> siriRemoteFeature_;
 
   // ---- State, one struct per role ----
 
-  std::unique_ptr<OutputRecordsState> outputRecords_;
   std::unique_ptr<VoiceKeySessionState> voiceKey_;
   std::unique_ptr<CompanionVoiceState> companion_;
   std::unique_ptr<BluetoothVoiceState> bluetoothVoice_;

@@ -26,6 +26,7 @@
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
@@ -118,7 +119,7 @@ void BridgeAppModel::routeBluetoothVoiceSamples(std::span<const std::int16_t> sa
     }
     return;
   }
-  recordingAssetCoordinator().append(samples);
+  recordingsAndTranscripts_->recording().append(samples);
 
   const int generation = voiceKey.voiceAudioDeliveryDiagnostic.generation;
   const bool keptByTapSession =

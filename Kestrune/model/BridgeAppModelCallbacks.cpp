@@ -20,6 +20,7 @@
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/LifecycleState.h"
@@ -51,7 +52,7 @@ void BridgeAppModel::installCallbacks() {
   // 18 to 47.
   companionRemotes_->installCallbacks();
   // 48 and 49.
-  followTranscriptAndRecordingSwitches();
+  recordingsAndTranscripts_->followSwitches();
 }
 
 SiriRemoteFeatureIntegration& BridgeAppModel::siriRemoteFeature() {

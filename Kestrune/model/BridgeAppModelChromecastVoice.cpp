@@ -20,6 +20,7 @@
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/VirtualAudioActivity.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
@@ -201,7 +202,7 @@ void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t> sample
         " total=" + std::to_string(remote.pendingChromecastVoiceAudio.samples.size()));
     return;
   }
-  recordingAssetCoordinator().append(samples);
+  recordingsAndTranscripts_->recording().append(samples);
   if (!published_->hasReceivedCurrentVoiceSamples.get()) {
     published_->hasReceivedCurrentVoiceSamples = true;
   }

@@ -24,6 +24,7 @@
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
@@ -101,7 +102,7 @@ void BridgeAppModel::receivePhoneAudio(std::span<const std::int16_t> samples,
                      " total=" + std::to_string(companion.pendingMobileVoiceAudio.samples.size()));
     return;
   }
-  recordingAssetCoordinator().append(samples);
+  recordingsAndTranscripts_->recording().append(samples);
   if (!samples.empty() && !published_->hasReceivedCurrentVoiceSamples.get()) {
     published_->hasReceivedCurrentVoiceSamples = true;
   }

@@ -27,12 +27,12 @@
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/OutputRecordsState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
@@ -41,8 +41,6 @@
 #include "Kestrune/siri_remote/SiriRemoteCursorFeedbackController.h"
 #include "Kestrune/siri_remote/SiriRemoteFeatureIntegration.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
-#include "Kestrune/voice_session/RecordingAssetCoordinator.h"
-#include "Kestrune/voice_session/TranscriptCaptureCoordinator.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceInputDestinationCoordinator.h"
 #include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
@@ -110,12 +108,11 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
       .clock = clock_,
   });
   auto macMicrophoneHotKey = std::make_unique<MacMicrophoneShortcut>(platform.hotKeys);
-  outputRecords_ = std::make_unique<OutputRecordsState>();
 
   // 3. The transcript archive's and the playback diagnostics' queues.
-  transcriptArchiveOperationQueue_ =
+  std::unique_ptr<lumaro::WorkQueue> transcriptArchiveQueue =
       dependencies_.makeWorkQueue(kTranscriptArchiveOperationsQueueLabel);
-  recordingPlaybackDiagnosticQueue_ =
+  std::unique_ptr<lumaro::WorkQueue> recordingPlaybackDiagnosticQueue =
       dependencies_.makeWorkQueue(kRecordingPlaybackDiagnosticsQueueLabel);
 
   // 4. The virtual output over its own engine queue.
@@ -359,8 +356,33 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
       },
       *macMicrophoneFrontPort_);
 
-  // 15. The callbacks, in their order; the two settings switches deliver their values at once.
-  recordingReloadQueue_ = dependencies_.makeWorkQueue(kRecordingReloadQueueLabel);
+  // 15. The recordings and transcripts over their queues, the reload queue made last; then the
+  //     callbacks, in their order; the two settings switches deliver their values at once.
+  recordingsAndTranscriptsPort_ = std::make_unique<RecordingsAndTranscriptsPortAdapter>(*this);
+  recordingsAndTranscripts_ = std::make_unique<RecordingsAndTranscripts>(
+      RecordingsAndTranscripts::Services{
+          .settings = settings(),
+          .mainQueue = mainQueue_,
+          .platform = platform,
+          .transcriptArchive = dependencies_.transcriptArchiveStore,
+          .recordingAssets = dependencies_.recordingAssetStore,
+          .localization = dependencies_.localization,
+          .random = dependencies_.random,
+          .processId = dependencies_.process.processId,
+          .makeWorkQueue = dependencies_.makeWorkQueue,
+          .sharedLog = dependencies_.sharedLog,
+          .archiveQueue = std::move(transcriptArchiveQueue),
+          .playbackDiagnosticQueue = std::move(recordingPlaybackDiagnosticQueue),
+          .reloadQueue = dependencies_.makeWorkQueue(kRecordingReloadQueueLabel),
+      },
+      RecordingsAndTranscripts::Writes{
+          .transcriptRecords = published_->transcriptRecords,
+          .recordingAssets = published_->recordingAssets,
+          .recordingPlaybackError = published_->recordingPlaybackError,
+          .recordingPlaybackAssetID = published_->recordingPlaybackAssetID,
+          .isRecordingPlaybackPlaying = published_->isRecordingPlaybackPlaying,
+      },
+      *recordingsAndTranscriptsPort_);
   installCallbacks();
 }
 
@@ -378,6 +400,7 @@ BridgeAppModelRoles BridgeAppModel::roles() {
       .chromecastRemote = *chromecastRemote_,
       .companionRemotes = *companionRemotes_,
       .macMicrophoneFront = *macMicrophoneFront_,
+      .recordingsAndTranscripts = *recordingsAndTranscripts_,
   };
 }
 

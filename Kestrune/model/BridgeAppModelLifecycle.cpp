@@ -27,17 +27,15 @@
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/OutputRecordsState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
-#include "Kestrune/voice_session/RecordingAssetCoordinator.h"
-#include "Kestrune/voice_session/TranscriptCaptureCoordinator.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceInputDestinationCoordinator.h"
 #include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
@@ -106,9 +104,7 @@ void BridgeAppModel::stop() {
   macMicrophoneFront_->stop();
   preferredInputSourceMonitor().stop(false);
   voiceTargetActivityMonitor().stop();
-  transcriptCaptureCoordinator().cancel("external");
-  recordingAssetCoordinator().cancel("app_stop");
-  stopRecordingPlayback("user");
+  recordingsAndTranscripts_->stop();
 
   if (!lifecycle.started) {
     return;
@@ -186,21 +182,6 @@ void BridgeAppModel::endCompanionVoiceForStop() {
 }
 
 // ---- Teardown members ----
-
-void BridgeAppModel::stopRecordingPlayback(std::string_view reason) {
-  OutputRecordsState& records = *outputRecords_;
-  const bool wasActive = records.recordingPlayback != nullptr ||
-                         published_->recordingPlaybackAssetID.get().has_value();
-  if (records.recordingPlayback) {
-    records.recordingPlayback->stop();
-    records.recordingPlayback.reset();
-  }
-  published_->recordingPlaybackAssetID = std::nullopt;
-  published_->isRecordingPlaybackPlaying = false;
-  if (wasActive) {
-    lumaro::writeLog("RECORDING ASSET playback_stopped reason=" + std::string(reason));
-  }
-}
 
 void BridgeAppModel::cancelVoiceSessionWarningTracking() {
   VoiceKeySessionState& voiceKey = *voiceKey_;

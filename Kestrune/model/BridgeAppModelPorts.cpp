@@ -1,5 +1,6 @@
 #include "Kestrune/model/BridgeAppModelPorts.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -689,6 +690,22 @@ void BridgeAppModel::MacMicrophoneFrontPortAdapter::configureOutput(
 
 void BridgeAppModel::MacMicrophoneFrontPortAdapter::releaseOutputIfUnused(std::string_view reason) {
   model_.audioPath_->releaseVirtualAudioOutputIfUnused(reason, false);
+}
+
+// ---- The recordings and transcripts ----
+
+std::optional<std::uint64_t>
+BridgeAppModel::RecordingsAndTranscriptsPortAdapter::takeTranscriptObservation(
+    const lumaro::Uuid& sessionID) {
+  auto& operations = model_.bluetoothVoice_->transcriptDiagnosticOperations;
+  const auto observed = std::find_if(operations.begin(), operations.end(),
+                                     [&](const auto& entry) { return entry.first == sessionID; });
+  if (observed == operations.end()) {
+    return std::nullopt;
+  }
+  const std::uint64_t operationID = observed->second;
+  operations.erase(observed);
+  return operationID;
 }
 
 }  // namespace kestrune

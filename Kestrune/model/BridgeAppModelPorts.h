@@ -21,6 +21,7 @@
 #include "Kestrune/model/chromecast_remote/ChromecastRemotePort.h"
 #include "Kestrune/model/companion_remotes/CompanionRemotesPort.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFrontPort.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscriptsPort.h"
 
 namespace kestrune {
 
@@ -204,6 +205,17 @@ class BridgeAppModel::MacMicrophoneFrontPortAdapter final : public MacMicrophone
   std::string outputDiagnosticState() const override;
   void configureOutput(std::string reason, std::function<void(bool ready)> completion) override;
   void releaseOutputIfUnused(std::string_view reason) override;
+
+ private:
+  BridgeAppModel& model_;
+};
+
+class BridgeAppModel::RecordingsAndTranscriptsPortAdapter final
+    : public RecordingsAndTranscriptsPort {
+ public:
+  explicit RecordingsAndTranscriptsPortAdapter(BridgeAppModel& model) : model_(model) {}
+
+  std::optional<std::uint64_t> takeTranscriptObservation(const lumaro::Uuid& sessionID) override;
 
  private:
   BridgeAppModel& model_;

@@ -12,6 +12,7 @@ class ButtonRoad;
 class ChromecastRemote;
 class CompanionRemotes;
 class MacMicrophoneFront;
+class RecordingsAndTranscripts;
 
 struct BridgeAppModelRoles {
   AudioPath& audioPath;
@@ -20,6 +21,7 @@ struct BridgeAppModelRoles {
   ChromecastRemote& chromecastRemote;
   CompanionRemotes& companionRemotes;
   MacMicrophoneFront& macMicrophoneFront;
+  RecordingsAndTranscripts& recordingsAndTranscripts;
 };
 
 }  // namespace kestrune

@@ -19,6 +19,7 @@
 #include "Kestrune/model/VoiceSessionTiming.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
@@ -120,7 +121,8 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
       FrontmostApplicationMetadata::current(dependencies_.platform.workspace);
   voiceKey.voiceSessionApplicationName =
       metadata ? std::optional<std::string>(metadata->name) : std::nullopt;
-  recordingAssetCoordinator().start(sessionID, now, source, metadata, audioDiagnosticOperationID);
+  recordingsAndTranscripts_->recording().start(sessionID, now, source, metadata,
+                                               audioDiagnosticOperationID);
   if (!metadata) {
     lumaro::writeLog("RECORDING ASSET application_fallback unavailable");
   } else {
@@ -129,7 +131,7 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
                      std::string(logtext::flag(!metadata->name.empty())) +
                      " bundle=" + logtext::stableToken(metadata->bundleIdentifier));
   }
-  transcriptCaptureCoordinator().startSession(sessionID, now, source);
+  recordingsAndTranscripts_->transcriptCapture().startSession(sessionID, now, source);
   published_->isStreaming = true;
 
   const std::optional<MobileVoiceSource> mobile = companion_->mobileVoiceLifecycle.activeSource;
@@ -171,9 +173,9 @@ void BridgeAppModel::endVoiceSessionIfNeeded(bool flushAudio) {
   if (flushAudio) {
     audioPath_->output().flushPlayer();
   }
-  transcriptCaptureCoordinator().finishSession(now);
+  recordingsAndTranscripts_->transcriptCapture().finishSession(now);
   if (sessionID) {
-    recordingAssetCoordinator().finish(now, "session_end");
+    recordingsAndTranscripts_->recording().finish(now, "session_end");
   }
   // Whatever the session's source, the Chromecast remote's own voice session is let go of and
   // its timers armed again.

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "Foundation/Log.h"
-#include "Foundation/SystemError.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/diagnostics/AppLogger.h"
@@ -32,8 +31,6 @@
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
-#include "Kestrune/voice_session/TranscriptArchiveStore.h"
-#include "Kestrune/voice_session/TranscriptRecord.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 #include "Platform/input_sources/sim/SimInputSources.h"
@@ -280,26 +277,6 @@ TEST(MobileVoiceSessionFailureCountTest, aForcedDrainCountsOnceExceptForARestart
   EXPECT_EQ(mobileVoiceSessionFailureCount(2, 1, false, false), 3);
   EXPECT_EQ(mobileVoiceSessionFailureCount(2, 1, true, false), 4);
   EXPECT_EQ(mobileVoiceSessionFailureCount(2, 1, true, true), 3);
-}
-
-// ---- Session bookkeeping ----
-
-TEST_F(BridgeAppModelMobileVoiceTest, aFailedArchiveUpdateKeepsThePublishedRecords) {
-  TranscriptRecord kept;
-  kept.localDateKey = "2026-12-15";
-  peer().published().transcriptRecords = std::vector{kept};
-  peer().updateTranscriptArchive([](TranscriptArchiveStore&) -> std::optional<lumaro::SystemError> {
-    return lumaro::SystemError{"test", 5};
-  });
-  settle();
-  EXPECT_EQ(log.linesStartingWith("TRANSCRIPT ARCHIVE"), Lines{"TRANSCRIPT ARCHIVE update_failed"});
-  EXPECT_EQ(peer().published().transcriptRecords.get(), std::vector{kept});
-
-  // A job that succeeds publishes what the archive holds afterwards.
-  peer().updateTranscriptArchive(
-      [](TranscriptArchiveStore&) -> std::optional<lumaro::SystemError> { return std::nullopt; });
-  settle();
-  EXPECT_TRUE(peer().published().transcriptRecords.get().empty());
 }
 
 TEST_F(BridgeAppModelMobileVoiceTest, internalActionsReportWhetherTheyRan) {

@@ -39,7 +39,6 @@ class BridgeAppModelTestPeer {
   // The published properties, assignable as the coordinator's own members assign them.
   BridgeAppModelPublished& published() { return *model_.published_; }
 
-  OutputRecordsState& outputRecords() { return *model_.outputRecords_; }
   VoiceKeySessionState& voiceKey() { return *model_.voiceKey_; }
   CompanionVoiceState& companion() { return *model_.companion_; }
   BluetoothVoiceState& bluetooth() { return *model_.bluetoothVoice_; }
@@ -68,10 +67,6 @@ class BridgeAppModelTestPeer {
   }
   lumaro_mac_remote_core::RemoteVoiceStartResult startPhoneVoice(MobileVoiceSource source) {
     return model_.startPhoneVoice(source);
-  }
-  void updateTranscriptArchive(
-      std::function<std::optional<lumaro::SystemError>(TranscriptArchiveStore&)> job) {
-    model_.updateTranscriptArchive(std::move(job));
   }
   void recordVoiceSessionCompletion(std::string operationID, std::string source,
                                     std::optional<std::string> remoteModelFamily,
@@ -112,18 +107,6 @@ class BridgeAppModelTestPeer {
     model_.startVoiceSessionWarningTracking(model);
   }
   UsageEventSource currentVoiceUsageSource() const { return model_.currentVoiceUsageSource(); }
-
-  // The collaborators made on first use: whether they are made yet, and made on first use.
-  bool hasTranscriptCaptureCoordinator() const {
-    return model_.transcriptCaptureCoordinator_ != nullptr;
-  }
-  bool hasRecordingAssetCoordinator() const { return model_.recordingAssetCoordinator_ != nullptr; }
-  RecordingAssetCoordinator& recordingAssetCoordinator() {
-    return model_.recordingAssetCoordinator();
-  }
-  void archiveCapturedTranscript(const CapturedTranscript& transcript) {
-    model_.archiveCapturedTranscript(transcript);
-  }
 
   // The voice-input helpers and what the Fn-tap session does through the coordinator.
   VoiceFnTapOperations voiceFnTapOperations() { return model_.voiceFnTapOperations(); }
