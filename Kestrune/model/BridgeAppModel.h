@@ -46,6 +46,7 @@ class ChromecastRemote;
 class CompanionRemotes;
 class MacMicrophoneFront;
 class RecordingsAndTranscripts;
+class Lifecycle;
 class CoordinatorDiagnosticRecorder;
 class ATVVAudioDiagnostics;
 class ChromecastFeatureIntegration;
@@ -85,7 +86,6 @@ struct CoordinatorDiagnosticEventRequest;
 struct ChromecastVoiceEndReason;
 struct ChromecastVoiceState;
 struct CompanionVoiceState;
-struct LifecycleState;
 struct LocalizedMessage;
 struct MacConfigurationBackup;
 struct RecordingAssetManifest;
@@ -562,6 +562,7 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   class CompanionRemotesPortAdapter;
   class MacMicrophoneFrontPortAdapter;
   class RecordingsAndTranscriptsPortAdapter;
+  class LifecyclePortAdapter;
   std::unique_ptr<CoordinatorDiagnosticRecorder> diagnostics_;
   std::unique_ptr<AudioPathPortAdapter> audioPathPort_;
   std::unique_ptr<BluetoothRemotesPortAdapter> bluetoothRemotesPort_;
@@ -570,6 +571,7 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<CompanionRemotesPortAdapter> companionRemotesPort_;
   std::unique_ptr<MacMicrophoneFrontPortAdapter> macMicrophoneFrontPort_;
   std::unique_ptr<RecordingsAndTranscriptsPortAdapter> recordingsAndTranscriptsPort_;
+  std::unique_ptr<LifecyclePortAdapter> lifecyclePort_;
   std::unique_ptr<AudioPath> audioPath_;
   std::unique_ptr<BluetoothRemotes> bluetoothRemotes_;
   std::unique_ptr<ButtonRoad> buttonRoad_;
@@ -577,6 +579,7 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<CompanionRemotes> companionRemotes_;
   std::unique_ptr<MacMicrophoneFront> macMicrophoneFront_;
   std::unique_ptr<RecordingsAndTranscripts> recordingsAndTranscripts_;
+  std::unique_ptr<Lifecycle> lifecycle_;
 
   // ---- Collaborators made on first use (absent until then) ----
 
@@ -593,7 +596,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<BluetoothVoiceState> bluetoothVoice_;
   std::unique_ptr<SiriRemoteState> siriRemote_;
   std::unique_ptr<ChromecastVoiceState> chromecast_;
-  std::unique_ptr<LifecycleState> lifecycle_;
 
   // A watch of lifetime_ taken by the constructor, which other threads copy.
   lumaro::LifetimeToken::Watch anyThreadWatch_;

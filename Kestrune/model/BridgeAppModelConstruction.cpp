@@ -26,13 +26,13 @@
 #include "Kestrune/model/button_road/SiriRemoteAppSwitcher.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+#include "Kestrune/model/lifecycle/Lifecycle.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
@@ -178,7 +178,6 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
       std::make_unique<SiriRemoteCursorFeedbackController>(lumaro::sharedLineLogger());
   siriRemote_ = std::make_unique<SiriRemoteState>();
   chromecast_ = std::make_unique<ChromecastVoiceState>();
-  lifecycle_ = std::make_unique<LifecycleState>();
 
   // 10. The audio preparation queue, the output generations, the hardware listener's queue,
   //     then recovery, release, suspension, default-input and closed-display state.
@@ -193,7 +192,16 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
     published_->siriRemoteAudioStatus =
         std::string(BridgeAppModelPublished::kSiriRemoteAudioNeedsUserAction);
   }
-  // 14. The audio path over the output, with the output devices the caller knows of.
+  // 14. The lifecycle, which the other roles ask whether the coordinator has started.
+  lifecyclePort_ = std::make_unique<LifecyclePortAdapter>(*this);
+  lifecycle_ = std::make_unique<Lifecycle>(
+      Lifecycle::Services{
+          .mainQueue = mainQueue_,
+          .workspace = platform.workspace,
+          .bundle = dependencies_.bundle,
+      },
+      *lifecyclePort_);
+  // The audio path over the output, with the output devices the caller knows of.
   audioPathPort_ = std::make_unique<AudioPathPortAdapter>(*this);
   audioPath_ = std::make_unique<AudioPath>(
       AudioPath::Services{
@@ -401,6 +409,7 @@ BridgeAppModelRoles BridgeAppModel::roles() {
       .companionRemotes = *companionRemotes_,
       .macMicrophoneFront = *macMicrophoneFront_,
       .recordingsAndTranscripts = *recordingsAndTranscripts_,
+      .lifecycle = *lifecycle_,
   };
 }
 

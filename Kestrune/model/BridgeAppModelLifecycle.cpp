@@ -1,7 +1,6 @@
-// Bringing the coordinator to life and taking it down: the start with its audio start-up
-// request, hot key, shortcut subscription and desktop observers; the Mac microphone's switch;
-// and the stop, whose first group of steps runs on every call and whose second group only
-// while started, with the teardown members only they use.
+// The coordinator's start and stop, forwarding to its lifecycle, and the steps the lifecycle runs
+// through its port: the roads it starts, and the two groups of steps of a stop (every call, and
+// only while started), with the teardown members only they use.
 
 #include <memory>
 #include <optional>
@@ -20,19 +19,20 @@
 #include "Kestrune/mac_microphone/MacMicrophoneVoiceKeyMonitor.h"
 #include "Kestrune/model/AudioPathRecords.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/BridgeAppModelPorts.h"
 #include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+#include "Kestrune/model/lifecycle/Lifecycle.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
@@ -41,97 +41,61 @@
 #include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 #include "LumaroMacRemoteCore/WebRemoteRelayClient.h"
-#include "Platform/bundle/BundleInformation.h"
-#include "Platform/workspace/Workspace.h"
 
 namespace kestrune {
 
-using lumaro::platform::WorkspaceNotification;
-
-namespace {
-
-// The desktop changes that end every held or half-recognised press, in the order they are
-// observed.
-constexpr WorkspaceNotification kButtonLifecycleNotifications[] = {
-    WorkspaceNotification::willSleep,
-    WorkspaceNotification::didActivateApplication,
-    WorkspaceNotification::sessionDidResignActive,
-};
-
-}  // namespace
-
 void BridgeAppModel::startIfNeeded() {
-  LifecycleState& lifecycle = *lifecycle_;
-  if (lifecycle.started) {
-    return;
-  }
-  lifecycle.started = true;
-  audioPath_->startAudioSubsystem();
-  applyHIDSettings(true, true);
-  refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::startup);
-
-  macMicrophoneFront_->start();
-
-  lumaro::platform::WorkspaceNotificationCenter& notices =
-      dependencies_.platform.workspace.notificationCenter();
-  for (WorkspaceNotification notification : kButtonLifecycleNotifications) {
-    lifecycle.buttonLifecycleObservers.push_back(
-        notices.addObserver(notification, mainQueue_, [this, alive = lifetime_.watch()] {
-          if (alive) {
-            buttonRoad_->cancelEveryButtonInteraction("environment_changed");
-          }
-        }));
-  }
-  lifecycle.terminationObserver = notices.addObserver(
-      WorkspaceNotification::willTerminate, mainQueue_, [this, alive = lifetime_.watch()] {
-        if (alive) {
-          stop();
-        }
-      });
-
-  lumaro::writeLog("APP START version=" +
-                   dependencies_.bundle.shortVersion().value_or("development"));
+  lifecycle_->startIfNeeded();
 }
 
 void BridgeAppModel::stop() {
-  LifecycleState& lifecycle = *lifecycle_;
+  lifecycle_->stop();
+}
 
-  // Safe to repeat: the delegate and the will-terminate observer may both stop.
-  buttonRoad_->cancelHIDMonitorRebuild("app_stop");
-  buttonRoad_->cancelConfiguredButtonInteractions({}, "app_stop");
-  buttonRoad_->endConfiguredHold("app_stop");
-  lifecycle.buttonLifecycleObservers.clear();
-  macMicrophoneFront_->stop();
-  preferredInputSourceMonitor().stop(false);
-  voiceTargetActivityMonitor().stop();
-  recordingsAndTranscripts_->stop();
+// ---- The steps the lifecycle runs through its port ----
 
-  if (!lifecycle.started) {
-    return;
-  }
-  lifecycle.started = false;
-  audioPath_->stopClosedDisplayRemoteInput();
-  buttonRoad_->cancelHIDMappingRecovery("app_stop");
-  const bool startupWasPending = audioPath_->retireAudioStartupAndRecovery();
-  audioPath_->stopObservingAudioHardware();
-  audioPath_->cancelTestToneIfNeeded(LocalizedMessage{"app.status.stopped", {}}, "app_stop");
-  buttonRoad_->stopLongRecording("app_stop");
-  voiceInputDestinationCoordinator().cancelPendingRequest();
-  voiceFnTapSession().shutdown();
-  stopBluetoothAndChromecastRoads();
-  companionRemotes_->stop();
-  cancelVoiceSessionWarningTracking();
-  endCompanionVoiceForStop();
-  voiceKey_->voiceSessionUsageSource.reset();
-  voiceKey_->voiceSessionApplicationName.reset();
-  releaseVoiceKeyIfNeeded(nullptr);
-  buttonRoad_->stopHIDMonitors();
+void BridgeAppModel::LifecyclePortAdapter::startRoads() {
+  model_.audioPath_->startAudioSubsystem();
+  model_.applyHIDSettings(true, true);
+  model_.refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::startup);
+  model_.macMicrophoneFront_->start();
+}
 
-  audioPath_->releaseOutputForStop(startupWasPending);
+void BridgeAppModel::LifecyclePortAdapter::endButtonInteractions(std::string_view reason) {
+  model_.buttonRoad_->cancelEveryButtonInteraction(reason);
+}
 
-  buttonRoad_->restoreNativeKeys();
-  lifecycle.terminationObserver.reset();
-  lumaro::writeLog("APP STOP");
+void BridgeAppModel::LifecyclePortAdapter::stopHelpers() {
+  model_.buttonRoad_->cancelHIDMonitorRebuild("app_stop");
+  model_.buttonRoad_->cancelConfiguredButtonInteractions({}, "app_stop");
+  model_.buttonRoad_->endConfiguredHold("app_stop");
+  model_.macMicrophoneFront_->stop();
+  model_.preferredInputSourceMonitor().stop(false);
+  model_.voiceTargetActivityMonitor().stop();
+  model_.recordingsAndTranscripts_->stop();
+}
+
+void BridgeAppModel::LifecyclePortAdapter::stopRoads() {
+  model_.audioPath_->stopClosedDisplayRemoteInput();
+  model_.buttonRoad_->cancelHIDMappingRecovery("app_stop");
+  const bool startupWasPending = model_.audioPath_->retireAudioStartupAndRecovery();
+  model_.audioPath_->stopObservingAudioHardware();
+  model_.audioPath_->cancelTestToneIfNeeded(LocalizedMessage{"app.status.stopped", {}}, "app_stop");
+  model_.buttonRoad_->stopLongRecording("app_stop");
+  model_.voiceInputDestinationCoordinator().cancelPendingRequest();
+  model_.voiceFnTapSession().shutdown();
+  model_.stopBluetoothAndChromecastRoads();
+  model_.companionRemotes_->stop();
+  model_.cancelVoiceSessionWarningTracking();
+  model_.endCompanionVoiceForStop();
+  model_.voiceKey_->voiceSessionUsageSource.reset();
+  model_.voiceKey_->voiceSessionApplicationName.reset();
+  model_.releaseVoiceKeyIfNeeded(nullptr);
+  model_.buttonRoad_->stopHIDMonitors();
+
+  model_.audioPath_->releaseOutputForStop(startupWasPending);
+
+  model_.buttonRoad_->restoreNativeKeys();
 }
 
 void BridgeAppModel::stopBluetoothAndChromecastRoads() {

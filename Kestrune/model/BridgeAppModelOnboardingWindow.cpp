@@ -5,14 +5,14 @@
 
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/lifecycle/Lifecycle.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 
 namespace kestrune {
 
 bool BridgeAppModel::isStarted() const {
-  return lifecycle_->started;
+  return lifecycle_->started();
 }
 
 const VoiceAudioDeliveryDiagnostic& BridgeAppModel::voiceAudioDeliveryDiagnostic() const {

@@ -22,11 +22,11 @@
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+#include "Kestrune/model/lifecycle/Lifecycle.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
@@ -43,13 +43,13 @@ namespace kestrune {
 // ---- The audio path ----
 
 bool BridgeAppModel::AudioPathPortAdapter::started() const {
-  return model_.lifecycle_->started;
+  return model_.lifecycle_->started();
 }
 
 VirtualAudioActivity BridgeAppModel::AudioPathPortAdapter::voiceActivity() const {
   const ChromecastVoiceState& chromecast = *model_.chromecast_;
   return VirtualAudioActivity{
-      .started = model_.lifecycle_->started,
+      .started = model_.lifecycle_->started(),
       .bluetoothVoiceActive = model_.voiceKey_->bluetoothVoiceActive,
       .mobileVoiceActive = model_.companion_->mobileVoiceLifecycle.activeSource.has_value(),
       .appleRemoteVoiceActive = !model_.siriRemote_->appleRemoteVoiceDevices.empty(),
@@ -115,7 +115,7 @@ void BridgeAppModel::AudioPathPortAdapter::recoverBluetoothVoiceLink(std::string
 // ---- The Bluetooth remotes ----
 
 bool BridgeAppModel::BluetoothRemotesPortAdapter::started() const {
-  return model_.lifecycle_->started;
+  return model_.lifecycle_->started();
 }
 
 bool BridgeAppModel::BluetoothRemotesPortAdapter::systemSuspended() const {
@@ -249,7 +249,7 @@ std::function<void()> whileAlive(lumaro::LifetimeToken::Watch alive,
 }  // namespace
 
 bool BridgeAppModel::ButtonRoadPortAdapter::started() const {
-  return model_.lifecycle_->started;
+  return model_.lifecycle_->started();
 }
 
 int BridgeAppModel::ButtonRoadPortAdapter::readyBluetoothBridgeCount() const {
@@ -420,7 +420,7 @@ void BridgeAppModel::ButtonRoadPortAdapter::cancelPendingGestureSteps() {
 // ---- The Chromecast remote ----
 
 bool BridgeAppModel::ChromecastRemotePortAdapter::started() const {
-  return model_.lifecycle_->started;
+  return model_.lifecycle_->started();
 }
 
 bool BridgeAppModel::ChromecastRemotePortAdapter::systemSuspended() const {
@@ -561,7 +561,7 @@ bool isNearbyVoiceSource(std::optional<MobileVoiceSource> source) {
 }  // namespace
 
 bool BridgeAppModel::CompanionRemotesPortAdapter::started() const {
-  return model_.lifecycle_->started;
+  return model_.lifecycle_->started();
 }
 
 bool BridgeAppModel::CompanionRemotesPortAdapter::nearbyVoiceActive() const {

@@ -20,6 +20,7 @@
 #include "Kestrune/model/button_road/ButtonRoadPort.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemotePort.h"
 #include "Kestrune/model/companion_remotes/CompanionRemotesPort.h"
+#include "Kestrune/model/lifecycle/LifecyclePort.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFrontPort.h"
 #include "Kestrune/model/recordings_transcripts/RecordingsAndTranscriptsPort.h"
 
@@ -216,6 +217,19 @@ class BridgeAppModel::RecordingsAndTranscriptsPortAdapter final
   explicit RecordingsAndTranscriptsPortAdapter(BridgeAppModel& model) : model_(model) {}
 
   std::optional<std::uint64_t> takeTranscriptObservation(const lumaro::Uuid& sessionID) override;
+
+ private:
+  BridgeAppModel& model_;
+};
+
+class BridgeAppModel::LifecyclePortAdapter final : public LifecyclePort {
+ public:
+  explicit LifecyclePortAdapter(BridgeAppModel& model) : model_(model) {}
+
+  void startRoads() override;
+  void endButtonInteractions(std::string_view reason) override;
+  void stopHelpers() override;
+  void stopRoads() override;
 
  private:
   BridgeAppModel& model_;

@@ -13,6 +13,7 @@ class ChromecastRemote;
 class CompanionRemotes;
 class MacMicrophoneFront;
 class RecordingsAndTranscripts;
+class Lifecycle;
 
 struct BridgeAppModelRoles {
   AudioPath& audioPath;
@@ -22,6 +23,7 @@ struct BridgeAppModelRoles {
   CompanionRemotes& companionRemotes;
   MacMicrophoneFront& macMicrophoneFront;
   RecordingsAndTranscripts& recordingsAndTranscripts;
+  Lifecycle& lifecycle;
 };
 
 }  // namespace kestrune

@@ -29,7 +29,6 @@
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
@@ -59,7 +58,7 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
     bed.hidManagers().setListenAccess(true);
     bed.settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
     bed.makeModel();
-    peer().lifecycle().started = true;
+    peer().markStarted();
   }
   // The bridges go before the simulated remotes they are linked to.
   ~XiaomiVoiceRoadTest() override { bed.destroyModel(); }

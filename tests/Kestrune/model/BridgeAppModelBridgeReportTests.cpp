@@ -27,7 +27,6 @@
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/SiriRemoteComponentDiagnosticState.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
@@ -60,7 +59,7 @@ class BridgeReportRoadTest : public ::testing::Test {
         kestrune::test::remoteProfile(kRoadProfile, XiaomiRemoteModel::rc001, kRoadPeripheral)};
     testbed.holdBluetoothAnswers();
     testbed.makeModel();
-    peer().lifecycle().started = true;
+    peer().markStarted();
   }
   ~BridgeReportRoadTest() override { testbed.destroyModel(); }
 

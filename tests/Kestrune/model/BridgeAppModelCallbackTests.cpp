@@ -18,7 +18,6 @@
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/audio/AudioHardware.h"
@@ -68,7 +67,7 @@ TEST(BridgeAppModelCallbacksTest, theHCIChannelNeedsAStartedCoordinatorFirst) {
   bed.chromecast().setSupportsHCIButtonChannel(true);
   auto peer = bed.peer();
   EXPECT_FALSE(bed.roles().chromecastRemote.canUseK4HCI());
-  peer.lifecycle().started = true;
+  peer.markStarted();
   EXPECT_TRUE(bed.roles().chromecastRemote.canUseK4HCI());
   bed.model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemWillSleep);
   EXPECT_FALSE(bed.roles().chromecastRemote.canUseK4HCI());

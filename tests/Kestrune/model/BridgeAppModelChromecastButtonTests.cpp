@@ -21,7 +21,6 @@
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
@@ -43,7 +42,7 @@ class BridgeAppModelChromecastButtonTest : public ::testing::Test {
     // The remote's keyboard service, which its native-key mapper silences.
     bed.hidEventSystem().addKeyboardService(0x20, 0x18D1, 0x9450);
     bed.makeModel();
-    peer().lifecycle().started = true;
+    peer().markStarted();
     bed.accessibility().setTrusted(true);
   }
 

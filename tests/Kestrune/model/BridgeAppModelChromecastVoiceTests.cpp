@@ -29,7 +29,6 @@
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -58,7 +57,7 @@ class BridgeAppModelChromecastVoiceTest : public ::testing::Test {
     bed.makeModel();
     bed.accessibility().setTrusted(true);
     bed.settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
-    peer().lifecycle().started = true;
+    peer().markStarted();
     origin = bed.mainQueue().virtualClock().uptime();
     bed.inputEvents().whenPosted([this](const lumaro::platform::InputEvent& event) {
       if (event.integerValue(lumaro::platform::EventField::keyboardKeycode) == 63) {
@@ -424,7 +423,7 @@ TEST(BridgeAppModelChromecastDriverVoiceTest, theRemotesVoiceReachesTheVirtualOu
   bed.accessibility().setTrusted(true);
   bed.settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
   BridgeAppModelTestPeer peer = bed.peer();
-  peer.lifecycle().started = true;
+  peer.markStarted();
   const auto settle = [&bed] {
     for (int round = 0; round < 6; ++round) {
       bed.workQueues().runDue();

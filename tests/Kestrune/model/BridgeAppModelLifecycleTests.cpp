@@ -25,10 +25,10 @@
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/lifecycle/Lifecycle.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
@@ -113,8 +113,8 @@ TEST(BridgeAppModelStartTest, StartingTwiceStartsOnceAndNamesTheVersion) {
     EXPECT_EQ(log.linesStartingWith("APP START"), std::vector<std::string>{c.line});
     EXPECT_EQ(log.linesStartingWith("AUDIO STARTUP"),
               std::vector<std::string>{"AUDIO STARTUP scheduled id=1"});
-    EXPECT_EQ(testbed.peer().lifecycle().buttonLifecycleObservers.size(), 3U);
-    EXPECT_TRUE(testbed.peer().lifecycle().terminationObserver.isActive());
+    EXPECT_EQ(testbed.roles().lifecycle.buttonObserverCount(), 3U);
+    EXPECT_TRUE(testbed.roles().lifecycle.followsTermination());
     EXPECT_TRUE(testbed.roles().macMicrophoneFront.hotKeyFollowsShortcut());
   }
 }
@@ -152,15 +152,15 @@ TEST_F(BridgeAppModelLifecycleTest, AfterStopTheDesktopChangesAreNoLongerObserve
   post(WorkspaceNotification::didActivateApplication);
   post(WorkspaceNotification::sessionDidResignActive);
   EXPECT_TRUE(monitor.buttonInteractions().hasInteraction(RemoteButton::ok));
-  EXPECT_TRUE(peer().lifecycle().buttonLifecycleObservers.empty());
+  EXPECT_EQ(testbed.roles().lifecycle.buttonObserverCount(), 0U);
 }
 
 TEST_F(BridgeAppModelLifecycleTest, TheApplicationsEndStopsTheCoordinator) {
   model().startIfNeeded();
   post(WorkspaceNotification::willTerminate);
   EXPECT_EQ(log.linesStartingWith("APP STOP"), std::vector<std::string>{"APP STOP"});
-  EXPECT_FALSE(peer().lifecycle().started);
-  EXPECT_FALSE(peer().lifecycle().terminationObserver.isActive());
+  EXPECT_FALSE(testbed.model().isStarted());
+  EXPECT_FALSE(testbed.roles().lifecycle.followsTermination());
 }
 
 TEST_F(BridgeAppModelLifecycleTest, TheHotKeyFollowsTheShortcutSettingUntilStop) {

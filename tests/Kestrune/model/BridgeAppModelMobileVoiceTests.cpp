@@ -25,7 +25,6 @@
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
@@ -51,7 +50,7 @@ class BridgeAppModelMobileVoiceTest : public ::testing::Test {
     bed.accessibility().setTrusted(true);
     bed.settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
     // Started as far as the output's configuration asks, without the start-up's own one.
-    peer().lifecycle().started = true;
+    peer().markStarted();
   }
 
   BridgeAppModelTestPeer peer() { return bed.peer(); }

@@ -22,7 +22,6 @@
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
@@ -303,7 +302,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, anySessionEndLetsTheChromecastSessionGoAf
   bed.chromecast().setHasK4HCICandidate(true);
   bed.settings().chromecastHCIButtonsEnabled = true;
   bed.settings().chromecastEnabled = false;
-  peer().lifecycle().started = true;
+  peer().markStarted();
   ASSERT_EQ(peer().published().k4HCIStatus.get(), K4T4THCIStatus::disabled);
   peer().endVoiceSessionIfNeeded(true);
   EXPECT_EQ(peer().published().k4HCIStatus.get(), K4T4THCIStatus::mappingRequired);

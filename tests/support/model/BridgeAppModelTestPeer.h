@@ -22,6 +22,7 @@
 #include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/lifecycle/Lifecycle.h"
 #include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
@@ -44,7 +45,9 @@ class BridgeAppModelTestPeer {
   BluetoothVoiceState& bluetooth() { return *model_.bluetoothVoice_; }
   SiriRemoteState& siriRemote() { return *model_.siriRemote_; }
   ChromecastVoiceState& chromecast() { return *model_.chromecast_; }
-  LifecycleState& lifecycle() { return *model_.lifecycle_; }
+
+  // A started coordinator without the start's side effects, for the voice road's tests.
+  void markStarted() { model_.lifecycle_->markStarted(); }
 
   // Members the coordinator's roles call on one another.
   void startPhoneVoiceAfterAudioReady(
