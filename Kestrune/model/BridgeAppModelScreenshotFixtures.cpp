@@ -20,6 +20,7 @@
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
@@ -88,24 +89,22 @@ void BridgeAppModel::configureMacMicrophoneForSettingsScreenshot(std::string_vie
                                         "Dunsalo2ch_UID", std::string(kScreenshotOutputName))},
                                     currentFormatMessage());
   if (state == "armed") {
-    published_->macMicrophoneState = MacMicrophoneSessionState::armed();
-    published_->macMicrophoneEnabled = true;
+    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::armed(), true);
   } else if (state == "recording") {
-    published_->macMicrophoneState = MacMicrophoneSessionState::recording();
-    published_->macMicrophoneEnabled = true;
+    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::recording(), true);
   } else if (state == "preparing") {
-    published_->macMicrophoneState = MacMicrophoneSessionState::preparing();
+    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::preparing(), false);
   } else if (state == "stopping") {
-    published_->macMicrophoneState = MacMicrophoneSessionState::stopping();
+    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::stopping(), false);
   } else if (state == "permission") {
-    published_->macMicrophoneState =
-        MacMicrophoneSessionState::failed(MacMicrophoneFailure::permission);
+    macMicrophoneFront_->showScreenshotState(
+        MacMicrophoneSessionState::failed(MacMicrophoneFailure::permission), false);
   } else if (state == "no_device") {
     audioPath_->showScreenshotMicrophoneInputs(std::vector<AudioDeviceInfo>{});
     settings().macMicrophoneInputUID = "";
-    published_->macMicrophoneState = MacMicrophoneSessionState::idle();
+    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::idle(), false);
   } else {
-    published_->macMicrophoneState = MacMicrophoneSessionState::idle();
+    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::idle(), false);
   }
 }
 

@@ -105,6 +105,13 @@ void MacMicrophoneFront::voiceKeySettingsWillApply() {
   }
 }
 
+void MacMicrophoneFront::showScreenshotState(const MacMicrophoneSessionState& state, bool enabled) {
+  writes_.macMicrophoneState = state;
+  if (enabled) {
+    writes_.macMicrophoneEnabled = true;
+  }
+}
+
 void MacMicrophoneFront::voiceDrained(bool normally) {
   if (auto drained = std::exchange(drainCompletion_, nullptr)) {
     drained(normally);

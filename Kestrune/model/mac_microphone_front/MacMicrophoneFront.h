@@ -120,6 +120,9 @@ class MacMicrophoneFront {
   void voiceDrained(bool normally);
   // Whether a drain waits for the voice road.
   bool drainPending() const { return static_cast<bool>(drainCompletion_); }
+  // The settings screenshots' canned state: the session's state, and the switch shown on when
+  // `enabled`.
+  void showScreenshotState(const MacMicrophoneSessionState& state, bool enabled);
   // The key and gesture the key monitor watches since the switch went on.
   const std::optional<VoiceKeyMode>& monitoredMode() const { return monitoredMode_; }
 
