@@ -1,12 +1,14 @@
 #pragma once
 
-// The agent configuration command's two modes. Configure prepares the application for the
-// user's first real voice test without asking anybody: it chooses the remote, the voice tool and
-// the virtual audio device from what is stored, installed and running
-// (AgentConfigurationChoices.cpp), applies the change through a settings store over a
-// throw-away staging suite, and replaces the application's domain with the stage in one step,
-// behind a backup key that the next run uses to undo an interrupted replacement
-// (AgentConfigurationStaging.cpp). Verify checks that such a staged configuration is in place.
+// The agent configuration command: the application's executable run with "--agent-configure"
+// reads its options, runs one of two modes, logs, prints one result and exits with its status
+// (AgentConfigurationCommandLine.cpp). Configure prepares the application for the user's first
+// real voice test without asking anybody: it chooses the remote, the voice tool and the virtual
+// audio device from what is stored, installed and running (AgentConfigurationChoices.cpp),
+// applies the change through a settings store over a throw-away staging suite, and replaces the
+// application's domain with the stage in one step, behind a backup key that the next run uses to
+// undo an interrupted replacement (AgentConfigurationStaging.cpp). Verify checks that such a
+// staged configuration is in place.
 //
 // The stored settings are only ever read through a settings store over an in-memory copy of the
 // domain, since loading migrates and may undo a voice trial: the application's domain is
@@ -54,10 +56,30 @@ class AgentConfigurationCommand final {
     friend bool operator==(const RemoteCandidate&, const RemoteCandidate&) = default;
   };
 
+  // The file descriptor the result goes to in a real run.
+  static constexpr int kStandardOutput = 1;
+
   // Holds its own user defaults over the context's storage for the application's domain.
   explicit AgentConfigurationCommand(const AgentConfigurationContext& context);
   AgentConfigurationCommand(const AgentConfigurationCommand&) = delete;
   AgentConfigurationCommand& operator=(const AgentConfigurationCommand&) = delete;
+
+  // The options among the arguments, read in one pass; never fails. The argument after
+  // "--control-source" or "--voice-tool" is always taken as its value, even an option name,
+  // and makes the option absent when it names no case exactly; a later occurrence overrides an
+  // earlier one; any other argument is ignored.
+  static Options parse(std::span<const std::string> arguments);
+
+  // The whole command over the arguments after the executable path ("--agent-configure" among
+  // them, ignored like any unknown argument): logs the request, verifies ("--verify" wins over
+  // every other option) or configures, logs the outcome and writes the result to `output`.
+  // Returns the process's exit status. Says on standard error when the result cannot be written.
+  int run(std::span<const std::string> arguments, int output = kStandardOutput);
+
+  // Writes the result to the file descriptor: the status's raw value, then ": " and the reason
+  // when there is one, and a line feed; or with `json` the compact JSON object, then the line
+  // feed in a write of its own. False when the descriptor refused the bytes (errno says why).
+  static bool write(const AgentConfigurationResult& result, bool json, int output);
 
   AgentConfigurationResult configure(const Options& options);
   AgentConfigurationResult verify() const;
