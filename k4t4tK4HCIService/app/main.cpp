@@ -1,13 +1,15 @@
 // The helper's process entry and its composition root: it picks the Linux backends, checks that
 // it may run, restores what an earlier run left, and serves its clients on a Unix socket until
 // it is stopped. The environment may move its root folder, socket, client group, client program
-// and idle time-out (tests do); unset, the installed values hold.
+// and idle time-out (tests do); unset, the installed values hold. "--print-paths" prints the
+// values in force and touches nothing.
 
 #include <grp.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -52,6 +54,7 @@ constexpr const char* kInstalledClient = "/usr/bin/Kestrune";
 // Longer than a lease lasts without a request, so a peer dropped for silence holds nothing.
 constexpr std::chrono::seconds kInstalledIdleTimeout(150);
 constexpr auto kReloadTimeout = std::chrono::seconds(10);
+constexpr std::string_view kPrintPathsArgument = "--print-paths";
 
 std::string fromEnvironment(const platform::ProcessEnvironment& environment, const char* name,
                             std::string_view installed) {
@@ -79,12 +82,19 @@ struct ServiceSettings {
       idleTimeout = std::chrono::seconds(seconds);
     }
     return ServiceSettings{
-        .root = fromEnvironment(environment, kRootVariable, "/"),
+        .root = fromEnvironment(environment, kRootVariable,
+                                AppleRemoteHCIConstants::installedRootFolder),
         .socket = fromEnvironment(environment, kSocketVariable, socket),
         .group = fromEnvironment(environment, kGroupVariable, kInstalledGroup),
         .client = fromEnvironment(environment, kClientVariable, kInstalledClient),
         .idleTimeout = idleTimeout,
     };
+  }
+
+  void print() const {
+    std::printf("root=%s\nsocket=%s\ngroup=%s\nclient=%s\nidle_timeout=%s\n", root.c_str(),
+                socket.c_str(), group.c_str(), client.c_str(),
+                idleTimeout ? std::to_string(idleTimeout->count()).c_str() : "invalid");
   }
 };
 
@@ -140,8 +150,12 @@ HCIConfigurationStoreSettings storeSettings(const platform::ProcessEnvironment& 
   };
 }
 
-// The folders the store expects under the root, made as the installer would.
+// The root, the helper's own (0700) when it makes it, and the folders the store expects under
+// it, made as the installer would.
 bool makeInstalledFolders(const fs::path& root) {
+  if (!createDirectories(root, 0700)) {
+    return false;
+  }
   for (const char* folder : {"Library/PrivilegedHelperTools", "Library/Preferences", "var/db"}) {
     if (!createDirectories(root / folder, 0755)) {
       return false;
@@ -160,6 +174,11 @@ int main(int argc, char** argv) {
   const ServiceSettings settings = ServiceSettings::of(environment);
   const fs::path& root = settings.root;
   const uid_t user = ::geteuid();
+
+  if (std::ranges::find(arguments, kPrintPathsArgument) != arguments.end()) {
+    settings.print();
+    return settings.idleTimeout ? 0 : 1;
+  }
 
   if (isRestoreCommand(arguments)) {
     Backends backends(root);

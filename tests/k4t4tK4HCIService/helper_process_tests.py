@@ -283,6 +283,35 @@ class HelperProcessTests(unittest.TestCase):
                                   "group=k4t4t-no-such-group")
         self.assertFalse(os.path.exists(os.path.join(self.root, "run")))
 
+    def test_prints_the_installed_paths_and_touches_nothing(self):
+        unset = {name: None for name in ("K4T4T_HCI_SERVICE_ROOT", "K4T4T_HCI_SERVICE_SOCKET",
+                                         "K4T4T_HCI_SERVICE_GROUP", "K4T4T_HCI_SERVICE_CLIENT")}
+        helper = self.start(arguments=["--print-paths"], settings=unset)
+        out, err = helper.process.communicate(timeout=20)
+        self.assertEqual(helper.process.returncode, 0, err)
+        self.assertEqual(out.splitlines(), [
+            "root=/var/lib/k4t4t",
+            "socket=/run/k4t4t/com.fernwick.k4t4t.K4HCIService.sock",
+            "group=k4t4t",
+            "client=/usr/bin/Kestrune",
+            "idle_timeout=150",
+        ])
+        self.assertEqual(os.listdir(self.root), [])
+
+        helper = self.start(arguments=["--print-paths"],
+                            settings={"K4T4T_HCI_SERVICE_IDLE_TIMEOUT": "soon"})
+        out, _ = helper.process.communicate(timeout=20)
+        self.assertEqual(helper.process.returncode, 1)
+        self.assertIn("idle_timeout=invalid", out.splitlines())
+
+    def test_makes_a_missing_root_folder_its_own(self):
+        root = os.path.join(self.root, "state")
+        helper = Helper(root, self.client)
+        self.helpers.append(helper)
+        helper.wait_for("startup version=3")
+        status = os.stat(root)
+        self.assertEqual((status.st_mode & 0o777, status.st_uid), (0o700, 0))
+
     def test_drops_a_peer_that_stays_silent(self):
         helper = self.serving(settings={"K4T4T_HCI_SERVICE_IDLE_TIMEOUT": "1"})
         silent = self.connect(helper)
