@@ -35,10 +35,7 @@ Expected<void, FileError> LogFileManager::createDirectory(const fs::path& folder
 }
 
 Expected<void, FileError> LogFileManager::setPermissions(const fs::path& path, mode_t mode) {
-  if (::chmod(path.c_str(), mode) != 0) {
-    return failure("chmod", path);
-  }
-  return {};
+  return lumaro::setPermissionsNoFollow(path, mode);
 }
 
 Expected<void, FileError> LogFileManager::createNewFile(const fs::path& path,

@@ -1,7 +1,8 @@
 // The encrypted segments on disk: headers and sequence numbers, rotation into part files,
 // records that are too large, failed appends with their gap line, a key that goes away, a key
 // that cannot be used, retention by count, age and budget, and what a write cut short leaves:
-// no segment without its header, no plain-text record glued to a fragment.
+// no segment without its header, no plain-text record glued to a fragment, and a link
+// planted in place of the plain-text file.
 
 #include <gtest/gtest.h>
 
@@ -393,6 +394,23 @@ TEST_F(LogSegmentFilesTests, aPlainTextRecordNeverContinuesALineLeftWithoutItsEn
   EXPECT_EQ(lines[3], "2026-05-09T06:13:20.\n");
   EXPECT_EQ(messageOf(lines[4]), "APP READY");
   EXPECT_EQ(sequenceOf(lines[4]), 1);
+}
+
+// A link planted where the plain-text file goes is neither re-moded nor written through.
+TEST_F(LogSegmentFilesTests, aLinkInPlaceOfThePlainTextFileIsNotFollowed) {
+  const fs::path elsewhere = folder_.path() / "elsewhere";
+  std::ofstream(elsewhere) << "kept\n";
+  fs::permissions(elsewhere, fs::perms(0644));
+  fs::create_directories(logFolder());
+  fs::create_symlink(elsewhere, plaintextLog());
+  auto logger = makeLogger(/*withKey=*/false);
+  logger->write("APP START");
+  logger->flush();
+  EXPECT_EQ(permissionsOf(elsewhere), 0644u);
+  EXPECT_EQ(readLines(elsewhere), Lines{"kept\n"});
+  EXPECT_EQ(reports(),
+            (Lines{"session_file_create_failed error_domain=NSPOSIXErrorDomain error_code=40",
+                   "plaintext_log_write_failed error_domain=NSPOSIXErrorDomain error_code=40"}));
 }
 
 TEST_F(LogSegmentFilesTests, retentionRetiresTheOldestSegmentBeyondSixteen) {
