@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 namespace kestrune {
@@ -36,6 +37,14 @@ Expected<void, FileError> LogFileManager::createDirectory(const fs::path& folder
 
 Expected<void, FileError> LogFileManager::setPermissions(const fs::path& path, mode_t mode) {
   return lumaro::setPermissionsNoFollow(path, mode);
+}
+
+Expected<void, FileError> LogFileManager::moveItem(const fs::path& source,
+                                                   const fs::path& destination) {
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {
+    return failure("rename", source);
+  }
+  return {};
 }
 
 Expected<void, FileError> LogFileManager::createNewFile(const fs::path& path,

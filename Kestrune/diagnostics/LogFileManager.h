@@ -38,6 +38,9 @@ class LogFileManager {
   // A link at the path is refused (ELOOP).
   virtual lumaro::Expected<void, lumaro::FileError> setPermissions(
       const std::filesystem::path& path, mode_t mode);
+  // Renames the item; an entry already at `destination` is left alone (EEXIST).
+  virtual lumaro::Expected<void, lumaro::FileError> moveItem(
+      const std::filesystem::path& source, const std::filesystem::path& destination);
   // Writes a new file with the given contents. It appears under its name only whole: the
   // contents go to a temporary file beside it (named and locked as atomic writes do), which is
   // then renamed without replacing; an existing entry at `path` is left alone and the call
