@@ -170,6 +170,11 @@ class ScrollViewTests : public ::testing::Test {
 TEST_F(ScrollViewTests, WithoutIndicatorsShowsNoScrollBarAndStillScrolls) {
   ASSERT_GT(view_.widget()->sizeHint().height(), 120);
   EXPECT_GT(markedPixelsAtTheRightEdge(), 0);  // the indicator of the overflowing content
+  // A slim knob without arrows: the content keeps all but the indicator's edge.
+  EXPECT_EQ(view_.viewport()->width(), 200 - 11);
+  const QImage image = renderOnWhite(&view_);
+  EXPECT_EQ(pixelsOtherThan(image, QRect(188, 0, 12, 4), QColor(Qt::white).rgb()), 0)
+      << "no arrow above the knob";
 
   view_.setShowsIndicators(false);
   EXPECT_EQ(markedPixelsAtTheRightEdge(), 0);
