@@ -39,6 +39,9 @@ ends. Characteristics are named audio, control, command, model, manufacturer.
     hold-connect           Connect calls wait until release-connect (or removal, or drop)
     release-connect        held Connect calls succeed
     hold-reads <char>      reads of the characteristic wait (until the remote leaves)
+    resolve-later          connections leave ServicesResolved false until resolve
+    resolve                bluetoothd has resolved the remote's services
+    deny-access            the bus refuses GetManagedObjects to clients (AccessDenied)
     calls <method>         how often a method of the remote or the adapter was called
 """
 
@@ -113,6 +116,7 @@ class Remote:
         self.connect_failures = []
         self.held_connects = []
         self.holding_connects = False
+        self.resolving_later = False
         self.held_reads = {}
         self.calls = {}
         self.streaming = None
@@ -326,8 +330,9 @@ class Remote:
     def set_connected(self, connected):
         self.connected = connected
         self.device.connected = connected
+        resolved = connected and not self.resolving_later
         update(self.device, DEVICE, {'Connected': dbus.Boolean(connected),
-                                              'ServicesResolved': dbus.Boolean(connected)})
+                                     'ServicesResolved': dbus.Boolean(resolved)})
         if not connected:
             self.stop_stream()
             for name in list(self.sockets):
@@ -384,17 +389,10 @@ class Remote:
             self.streaming = None
 
     def leave(self):
-        """The remote's objects leave the bus; requests still waiting fail."""
+        """The remote's objects leave the bus; then the requests still waiting fail."""
         self.stop_stream()
         for name in list(self.sockets):
             self.release(name)
-        for errors in self.held_reads.values():
-            for error in errors:
-                error(bluez_error('org.bluez.Error.Failed', 'Not connected'))
-        self.held_reads = {}
-        for _, error in self.held_connects:
-            error(bluez_error('org.bluez.Error.Failed', 'Device removed'))
-        self.held_connects = []
         children = sorted((path for path in mockobject.objects if path.startswith(self.path + '/')),
                           reverse=True)
         for path in children + [self.path]:
@@ -403,6 +401,13 @@ class Remote:
             self.manager.EmitSignal(OBJECT_MANAGER, 'InterfacesRemoved', 'oas',
                                     [dbus.ObjectPath(path), interfaces])
         self.characteristics = {}
+        for errors in self.held_reads.values():
+            for error in errors:
+                error(bluez_error('org.bluez.Error.Failed', 'Not connected'))
+        self.held_reads = {}
+        for _, error in self.held_connects:
+            error(bluez_error('org.bluez.Error.Failed', 'Device removed'))
+        self.held_connects = []
 
 
 def discovery_methods(remote, adapter):
@@ -549,6 +554,18 @@ class Commands:
         for reply, _ in held:
             self.remote.set_connected(True)
             reply()
+
+    def do_resolve_later(self):
+        self.remote.resolving_later = True
+
+    def do_resolve(self):
+        update(self.remote.device, DEVICE, {'ServicesResolved': dbus.Boolean(True)})
+
+    def do_deny_access(self):
+        def refuse(_manager):
+            raise bluez_error('org.freedesktop.DBus.Error.AccessDenied', 'Rejected send message')
+        self.manager.methods[OBJECT_MANAGER]['GetManagedObjects'] = method(
+            OBJECT_MANAGER, 'GetManagedObjects', '', 'a{oa{sa{sv}}}', refuse)
 
     def do_hold_reads(self, name):
         self.remote.character(name)

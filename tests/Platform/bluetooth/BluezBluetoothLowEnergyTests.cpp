@@ -170,6 +170,31 @@ TEST_F(BluezBackendTest, withoutBluetoothdTheHostIsUnsupportedUntilItComes) {
   EXPECT_NE(remote(), nullptr);
 }
 
+TEST_F(BluezBackendTest, aProcessTheBusRefusesIsUnauthorized) {
+  ASSERT_TRUE(mock().run("deny-access"));
+  restart();
+  EXPECT_EQ(next(), "state 3");
+  EXPECT_EQ(backend_->authorization(), BluetoothAuthorization::denied);
+}
+
+TEST_F(BluezBackendTest, servicesAreDiscoveredOnceBluetoothdHasResolvedThem) {
+  ASSERT_TRUE(poweredOn());
+  auto peripheral = remote();
+  ASSERT_NE(peripheral, nullptr);
+  peripheral->setDelegate(&events_);
+  events_.take();
+  ASSERT_TRUE(mock().run("resolve-later"));
+  central_->connect(*peripheral);
+  EXPECT_EQ(next(), "connect");
+  peripheral->discoverServices(std::vector<Uuid>{Remote::voiceServiceUuid()});
+  EXPECT_EQ(quiet(), "");
+  ASSERT_TRUE(mock().run("resolve"));
+  EXPECT_EQ(next(), "services");
+  ASSERT_EQ(peripheral->services()->size(), 1u);
+  EXPECT_EQ(peripheral->services()->front().uuid, Remote::voiceServiceUuid());
+  EXPECT_EQ(peripheral->services()->front().handle, 0x000C);
+}
+
 TEST_F(BluezBackendTest, aScanHearsAdvertisersNotCachedDevicesAndAgainOnlyForANewAdvertisement) {
   ASSERT_TRUE(poweredOn());
   events_.take();
@@ -254,15 +279,18 @@ TEST_F(BluezBackendTest, notificationsComeThroughTheAcquiredSocketOrAsValueChang
     Uuid uuid;
     std::string printed;
     const char* switchedOnBy;
+    // From the Handle property, or else from the object's path ("char0012").
+    std::uint16_t handle;
   };
   const Road roads[] = {
-      {"audio", Remote::audioUuid(), kAudio, "AcquireNotify"},
-      {"control", Remote::controlUuid(), kControl, "StartNotify"},
+      {"audio", Remote::audioUuid(), kAudio, "AcquireNotify", 0x000F},
+      {"control", Remote::controlUuid(), kControl, "StartNotify", 0x0012},
   };
   for (const auto& road : roads) {
     SCOPED_TRACE(road.name);
     const auto target = characteristic(*peripheral, road.uuid);
     ASSERT_TRUE(target);
+    EXPECT_EQ(target->handle, road.handle);
     peripheral->setNotifyValue(true, *target);
     EXPECT_EQ(next(), "notifying " + road.printed + " on");
     EXPECT_EQ(mock().calls(road.switchedOnBy), 1);
