@@ -23,4 +23,6 @@ target_sources(lumaro_platform_linux PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linux/BluezTranslation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/BluezWorld.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/BluezWorldGatt.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/linux/BluezWorldLinks.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/linux/BluezWorldLinks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/BluezWorldNotifications.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/BluezWorldObjects.cpp)

@@ -4,8 +4,10 @@
 // central's scan and links, and per device the connection this backend asked for, the
 // notification subscriptions shared by its centrals, the reads and the write without response
 // in flight. It reads bluetoothd's objects from the bus's cache and follows its updates.
-// Private to the backend; BluezWorld.cpp holds the state and the updates, BluezWorldLinks.cpp
-// scanning and connections, BluezWorldGatt.cpp the GATT exchange. Main queue only.
+// Private to the backend; BluezWorld.cpp holds the state, the delivery and the updates,
+// BluezWorldObjects.cpp what bluetoothd shows, BluezWorldLinks.cpp scanning and connections,
+// BluezWorldGatt.cpp the GATT exchange and BluezWorldNotifications.cpp its notifications. Main
+// queue only.
 //
 // Delivery rule (as in the simulated host): every delegate call is made from a turn of its own,
 // as the last thing that turn does, after looking its central, device and link up again; each
@@ -169,7 +171,7 @@ class World : public std::enable_shared_from_this<World> {
   bool canSendWriteWithoutResponse(CentralId central, const DevicePath& device);
 
  private:
-  // ---- BluezWorld.cpp: state, delivery and the bus's updates ----
+  // ---- BluezWorld.cpp: state, delivery and the bus's updates; BluezWorldObjects.cpp ----
   void later(std::function<void(World&)> work);
   void callCentral(CentralId central,
                    const std::function<void(BluetoothCentralDelegate&, BluetoothCentral&)>& call);
@@ -212,7 +214,7 @@ class World : public std::enable_shared_from_this<World> {
   void deviceDisconnected(const DevicePath& device, const SystemError& reason);
   void deviceRemoved(const DevicePath& device);
 
-  // ---- BluezWorldGatt.cpp: the GATT exchange ----
+  // ---- BluezWorldGatt.cpp and BluezWorldNotifications.cpp: the GATT exchange ----
   std::optional<GattService> serviceSnapshot(CentralId central, const DevicePath& device,
                                              Handle handle) const;
   std::optional<GattCharacteristic> characteristicSnapshot(CentralId central,
