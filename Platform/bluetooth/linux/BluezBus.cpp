@@ -84,8 +84,8 @@ struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
   int wakeUp = -1;
 
   // The bus thread's.
-  bluez_bus::BusHandle bus;
-  std::vector<bluez_bus::SlotHandle> matches;
+  sd_bus_support::BusHandle bus;
+  std::vector<sd_bus_support::SlotHandle> matches;
   std::map<std::uint64_t, std::unique_ptr<PendingCall>> pending;
   std::map<std::uint64_t, Stream> streams;
   std::uint64_t nextId = 1;
@@ -163,23 +163,11 @@ struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
   }
 
   bool connect() {
-    sd_bus* raw = nullptr;
-    if (!options.address) {
-      if (sd_bus_open_system(&raw) < 0) {
-        return false;
-      }
-      bus.reset(raw);
-    } else {
-      if (sd_bus_new(&raw) < 0) {
-        return false;
-      }
-      bus.reset(raw);
-      if (sd_bus_set_address(raw, options.address->c_str()) < 0 ||
-          sd_bus_set_bus_client(raw, 1) < 0 || sd_bus_negotiate_fds(raw, 1) < 0 ||
-          sd_bus_start(raw) < 0) {
-        return false;
-      }
+    auto opened = sd_bus_support::openBus(options.address);
+    if (!opened) {
+      return false;
     }
+    bus = std::move(*opened);
     sd_bus_slot* slot = nullptr;
     if (sd_bus_add_match(bus.get(), &slot, kOwnerMatch, &Shared::onOwnerChanged, this) < 0) {
       return false;
@@ -237,18 +225,7 @@ struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
     if (bus) {
       waits.push_back(
           {sd_bus_get_fd(bus.get()), static_cast<short>(sd_bus_get_events(bus.get())), 0});
-      std::uint64_t deadline = UINT64_MAX;
-      sd_bus_get_timeout(bus.get(), &deadline);
-      if (deadline != UINT64_MAX) {
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        const std::uint64_t nowMicroseconds = static_cast<std::uint64_t>(now.tv_sec) * 1000000 +
-                                              static_cast<std::uint64_t>(now.tv_nsec) / 1000;
-        milliseconds = deadline > nowMicroseconds
-                           ? static_cast<int>(std::min<std::uint64_t>(
-                                 (deadline - nowMicroseconds + 999) / 1000, 60000))
-                           : 0;
-      }
+      milliseconds = sd_bus_support::pollTimeoutMilliseconds(bus.get());
     }
     const std::size_t firstStream = waits.size();
     std::vector<std::uint64_t> streamIds;
@@ -294,7 +271,7 @@ struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
   }
 
   // Sends the message; `handler` gets the answer (an error message when it failed or timed out).
-  void send(bluez_bus::MessageHandle message, Duration timeout,
+  void send(sd_bus_support::MessageHandle message, Duration timeout,
             std::function<void(sd_bus_message* reply)> handler) {
     auto call = std::make_unique<PendingCall>(PendingCall{this, nextId++, std::move(handler)});
     PendingCall& waiting = *call;
@@ -324,30 +301,31 @@ struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
                                                "GetManagedObjects") < 0) {
       return;
     }
-    send(bluez_bus::MessageHandle(raw), kLoadTimeout, [this, generation](sd_bus_message* reply) {
-      if (generation != loadGeneration) {
-        return;  // the owner changed since
-      }
-      if (reply == nullptr || sd_bus_message_is_method_error(reply, nullptr)) {
-        const sd_bus_error* error = reply ? sd_bus_message_get_error(reply) : nullptr;
-        const std::string_view name = error && error->name ? error->name : "";
-        BluezServiceStatus status =
-            wasPresent ? BluezServiceStatus::lost : BluezServiceStatus::absent;
-        if (name == "org.freedesktop.DBus.Error.AccessDenied") {
-          status = BluezServiceStatus::denied;
-        }
-        deliverUpdate(BluezUnavailable{status});
-        return;
-      }
-      BluezLoaded loaded;
-      if (!bluez_bus::readObjects(reply, loaded.objects)) {
-        writeLog("BLUEZ BUS objects_unreadable");
-        deliverUpdate(BluezUnavailable{BluezServiceStatus::absent});
-        return;
-      }
-      wasPresent = true;
-      deliverUpdate(std::move(loaded));
-    });
+    send(sd_bus_support::MessageHandle(raw), kLoadTimeout,
+         [this, generation](sd_bus_message* reply) {
+           if (generation != loadGeneration) {
+             return;  // the owner changed since
+           }
+           if (reply == nullptr || sd_bus_message_is_method_error(reply, nullptr)) {
+             const sd_bus_error* error = reply ? sd_bus_message_get_error(reply) : nullptr;
+             const std::string_view name = error && error->name ? error->name : "";
+             BluezServiceStatus status =
+                 wasPresent ? BluezServiceStatus::lost : BluezServiceStatus::absent;
+             if (name == "org.freedesktop.DBus.Error.AccessDenied") {
+               status = BluezServiceStatus::denied;
+             }
+             deliverUpdate(BluezUnavailable{status});
+             return;
+           }
+           BluezLoaded loaded;
+           if (!bluez_bus::readObjects(reply, loaded.objects)) {
+             writeLog("BLUEZ BUS objects_unreadable");
+             deliverUpdate(BluezUnavailable{BluezServiceStatus::absent});
+             return;
+           }
+           wasPresent = true;
+           deliverUpdate(std::move(loaded));
+         });
   }
 
   static int onOwnerChanged(sd_bus_message* message, void* userdata, sd_bus_error*) {
@@ -417,7 +395,7 @@ struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
                              "The system bus cannot be reached."));
       return;
     }
-    bluez_bus::MessageHandle message(raw);
+    sd_bus_support::MessageHandle message(raw);
     if (bluez_bus::appendArguments(raw, call.arguments) < 0) {
       finish(call,
              callError("org.freedesktop.DBus.Error.InvalidArgs", "The arguments cannot be sent."));

@@ -3,31 +3,15 @@
 // Reading bluetoothd's messages into the object cache's values and writing the backends' call
 // arguments, over sd-bus. Private to the bus; the bus thread only.
 
-#include <systemd/sd-bus.h>
-
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "Platform/dbus/linux/SdBus.h"
 
 #include "Platform/bluetooth/linux/BluezBus.h"
 #include "Platform/bluetooth/linux/BluezObjects.h"
 
 namespace lumaro::platform::bluez_bus {
-
-struct BusDeleter {
-  void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-using BusHandle = std::unique_ptr<sd_bus, BusDeleter>;
-
-struct SlotDeleter {
-  void operator()(sd_bus_slot* slot) const { sd_bus_slot_unref(slot); }
-};
-using SlotHandle = std::unique_ptr<sd_bus_slot, SlotDeleter>;
-
-struct MessageDeleter {
-  void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
-};
-using MessageHandle = std::unique_ptr<sd_bus_message, MessageDeleter>;
 
 // Each reads one complete argument of the named shape at the message's position; false when the
 // message holds something else there (the position is then undefined).
