@@ -6,15 +6,12 @@
 // that make the remote and bluetoothd do what they do. Without python-dbusmock or dbus-daemon
 // it is unavailable and says why; a test then skips, or fails where it must run (CI).
 
-#include <sys/types.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Foundation/Bytes.h"
+#include "tests/support/LineCommandProcess.h"
 
 namespace lumaro::test {
 
@@ -33,10 +30,6 @@ class BluezMock {
 
   explicit BluezMock(Remote remote);
   BluezMock() : BluezMock(Remote{}) {}
-  // Ends the mock and its bus.
-  ~BluezMock();
-  BluezMock(const BluezMock&) = delete;
-  BluezMock& operator=(const BluezMock&) = delete;
 
   bool available() const { return !address_.empty(); }
   // The private bus's address.
@@ -60,9 +53,8 @@ class BluezMock {
   int calls(const std::string& method);
 
  private:
-  pid_t process_ = -1;
-  std::FILE* input_ = nullptr;
-  std::FILE* output_ = nullptr;
+  // Ended with the mock, which takes its bus down.
+  LineCommandProcess process_;
   std::string address_;
 };
 
