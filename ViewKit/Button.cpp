@@ -156,8 +156,8 @@ void Button::paintEvent(QPaintEvent*) {
     painter.setPen(textColor);
     painter.setFont(font());
     const QFontMetricsF metrics(font());
-    painter.drawText(bounds, Qt::AlignCenter,
-                     metrics.elidedText(text(), Qt::ElideRight, bounds.width()));
+    drawTextLine(painter, bounds, Qt::AlignCenter,
+                 metrics.elidedText(text(), Qt::ElideRight, bounds.width()));
   }
 }
 

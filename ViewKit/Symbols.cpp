@@ -228,6 +228,17 @@ const std::vector<Glyph>& glyphs() {
          g.polyline({{5.5, 9.5}, {5.5, 21.5}, {20.5, 21.5}, {20.5, 9.5}});
          g.polyline({{10.5, 21.5}, {10.5, 15}, {15.5, 15}, {15.5, 21.5}}, 0.8);
        }},
+      {"iphone.slash", 24,
+       [](GlyphPainter& g) {
+         QPainterPath phone;
+         phone.addRoundedRect(QRectF(6, 1.5, 12, 21), 3, 3);
+         g.strokePath(phone, 0.85);
+         g.line({10.5, 4.6}, {13.5, 4.6}, 0.7);
+         QPainterPath slash(QPointF(3, 2));
+         slash.lineTo(21, 22);
+         g.cut(slash, g.stroke * 2.4);
+         g.strokePath(slash);
+       }},
       {"line.3.horizontal", 24,
        [](GlyphPainter& g) {
          for (double y : {6.0, 12.0, 18.0}) {

@@ -311,10 +311,11 @@ void attachLinuxLoopFamilies(Host& host) {
     host.workspaceNotices.set(nullptr, "none", "logind_unavailable");
   }
   // The installed HCI trace helper's rights database, socket and signing check.
-  host.authorization.set(
-      std::make_unique<PlistFileAuthorizationRights>(
-          fs::path("/") / lumaro::hci::AppleRemoteHCIConstants::rightsDatabase, *host.fileWriter),
-      "plist_file");
+  host.authorization.set(std::make_unique<PlistFileAuthorizationRights>(
+                             fs::path(lumaro::hci::AppleRemoteHCIConstants::installedRootFolder) /
+                                 lumaro::hci::AppleRemoteHCIConstants::rightsDatabase,
+                             *host.fileWriter),
+                         "plist_file");
   addSimulatedTrace(host, kNoLinuxBackend);
   host.serviceConnector.set(std::make_unique<UnixSocketServiceConnector>(
                                 fs::path(lumaro::hci::AppleRemoteHCIConstants::socketFolder)),

@@ -1,7 +1,8 @@
 // The string tables against the code: both tables hold every key the code looks up, with the
 // same placeholders in both languages. Keys appear in the code in two ways:
 // - literally, as the first argument of a lookup: text("…"), formatted("…", …) or
-//   LocalizedMessage{"…", …} — found by scanning the sources under Kestrune/;
+//   LocalizedMessage{"…", …} — found by scanning the sources under Kestrune/ and the web
+//   remote's views under LumaroMacRemoteUI/;
 // - formed at run time from a prefix and a raw value, or picked from a table of keys — found
 //   by running each module's display functions over every case with a recording lookup.
 //   A module that forms keys adds its functions to formedKeys() below.
@@ -192,21 +193,23 @@ LiteralKeys literalKeys() {
   static const std::regex lookup(
       R"re(\b(text|formatted|LocalizedMessage)\s*[({]\s*"([a-z0-9_]+(?:\.[a-z0-9_]+)+)")re");
   LiteralKeys keys;
-  for (const auto& entry :
-       fs::recursive_directory_iterator(lumaro::test::sourceRoot() / "Kestrune")) {
-    const auto extension = entry.path().extension();
-    if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) {
-      continue;
-    }
-    std::ifstream file(entry.path());
-    std::stringstream contents;
-    contents << file.rdbuf();
-    const std::string source = contents.str();
-    for (std::sregex_iterator match(source.begin(), source.end(), lookup), end; match != end;
-         ++match) {
-      keys.all.insert((*match)[2]);
-      if ((*match)[1] == "LocalizedMessage") {
-        keys.messages.insert((*match)[2]);
+  for (const char* folder : {"Kestrune", "LumaroMacRemoteUI"}) {
+    for (const auto& entry :
+         fs::recursive_directory_iterator(lumaro::test::sourceRoot() / folder)) {
+      const auto extension = entry.path().extension();
+      if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) {
+        continue;
+      }
+      std::ifstream file(entry.path());
+      std::stringstream contents;
+      contents << file.rdbuf();
+      const std::string source = contents.str();
+      for (std::sregex_iterator match(source.begin(), source.end(), lookup), end; match != end;
+           ++match) {
+        keys.all.insert((*match)[2]);
+        if ((*match)[1] == "LocalizedMessage") {
+          keys.messages.insert((*match)[2]);
+        }
       }
     }
   }
@@ -238,6 +241,7 @@ TEST_F(StringTables, HoldEveryKeyTheCodeLooksUp) {
   // The scan must see the lookups the code is known to make.
   ASSERT_TRUE(literals.all.contains("keyboard.key_code"));
   ASSERT_TRUE(literals.all.contains("keyboard.modifier.left"));
+  ASSERT_TRUE(literals.all.contains("connection.web.unavailable_help"));
   const std::set<std::string> formed = formedKeys();
   ASSERT_TRUE(formed.contains("remote.button.full.volume_up"));
 

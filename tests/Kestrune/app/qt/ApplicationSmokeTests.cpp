@@ -1,17 +1,22 @@
 // The application executable end to end: started on the simulated host with Qt offscreen, it
 // logs which backend each family uses; SIGTERM or SIGINT then ends it with status 0 and its
-// last line on disk. The executable's path comes from KESTRUNE_EXECUTABLE.
+// last line on disk. Copies started in one folder leave one running: a later one hands its
+// link to the first, however early, and a lock file another user left does not let two run.
+// The executable's path comes from KESTRUNE_EXECUTABLE.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/Kestrune/app/qt/RunningApplication.h"
@@ -22,10 +27,14 @@ namespace kestrune {
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 using Lines = std::vector<std::string>;
+using lumaro::test::giveToNobody;
 using lumaro::test::hasLine;
 using lumaro::test::readText;
 using lumaro::test::RunningApplication;
+
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
 const Lines kFamilies = {"paths",
                          "random",
@@ -124,12 +133,18 @@ TEST(ApplicationInstanceSmokeTest, aCopyFindingTheLockHeldEndsBeforeLoadingAnySe
   const auto status = blocked.waitForExit();
   ::close(holder);
   ASSERT_TRUE(status.has_value()) << "still running; output:\n" << blocked.output();
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << blocked.output();
+  // No running copy took the launch: the holder of the lock is no copy of the application.
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << blocked.output();
+  EXPECT_NE(blocked.output().find(
+                "Kestrune: the running copy could not be reached to take this launch\n"),
+            std::string::npos)
+      << blocked.output();
   const Lines messages = lumaro::test::plainTextLogMessages(blocked.log());
   EXPECT_TRUE(hasLine(messages, "APP INSTANCE phase=launch bundle_id=com.fernwick.k4t4t pid="));
-  ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(messages.back(),
+  ASSERT_GE(messages.size(), 2U);
+  EXPECT_EQ(messages[messages.size() - 2],
             "APP INSTANCE phase=blocked result=existing_instance reason=lock_held");
+  EXPECT_EQ(messages.back(), "APP INSTANCE phase=handover result=failed");
   EXPECT_FALSE(fs::exists(blocked.settingsFile()));
 }
 
@@ -153,38 +168,104 @@ TEST(ApplicationInstanceSmokeTest, copiesUnderDifferentDataHomesBothRun) {
   }
 }
 
-TEST(ApplicationInstanceSmokeTest, aLaterCopyHandsItsArgumentsToTheCopyThatFinishedLaunching) {
-  lumaro::test::TemporaryFolder folder;
-  // No lock can be made (a folder stands where it goes), so only the running copy's answer
-  // stops the later one.
-  fs::create_directories(folder /
-                         "state/k4t4t/sim-host/Application Support/k4t4t/.app-instance.lock");
-  RunningApplication running(RunningApplication::executable(), folder.path());
-  ASSERT_TRUE(running.waitForLog([](const Lines& messages) {
-    return hasLine(messages, kObserversStarted);
-  })) << running.output();
-  EXPECT_NE(running.output().find("Single-instance lock unavailable: open errno=21\n"),
-            std::string::npos);
+// Of two copies started in one folder, the one that ends first; the other is left running.
+// None when neither ends within the bound.
+RunningApplication* firstToEnd(RunningApplication& one, RunningApplication& two) {
+  const auto deadline = Clock::now() + RunningApplication::kStartBound;
+  while (Clock::now() < deadline) {
+    for (RunningApplication* application : {&one, &two}) {
+      if (application->hasEnded()) {
+        return application;
+      }
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return nullptr;
+}
 
+void stop(RunningApplication& application) {
+  application.signal(SIGTERM);
+  const auto status = application.waitForExit();
+  ASSERT_TRUE(status.has_value()) << application.output();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << application.output();
+}
+
+// How long after the first copy the later one starts: at once (either may then take the lock,
+// and the other hands over while the first still starts up), or once it has finished launching.
+enum class Gap { none, finishedLaunching };
+
+struct HandOverCase {
+  Gap gap;
+  const char* name;
+  friend void PrintTo(const HandOverCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ApplicationHandOverSmokeTest : public testing::TestWithParam<HandOverCase> {};
+
+TEST_P(ApplicationHandOverSmokeTest, aLinkOpenedWhileAnotherCopyRunsOrStartsArrives) {
+  lumaro::test::TemporaryFolder folder;
+  RunningApplication first(RunningApplication::executable(), folder.path());
+  if (GetParam().gap == Gap::finishedLaunching) {
+    ASSERT_TRUE(first.waitForLog([](const Lines& messages) {
+      return hasLine(messages, kObserversStarted);
+    })) << first.output();
+  }
   RunningApplication later(
       RunningApplication::executable(), folder.path(),
       {.arguments = {"k4t4t://launch?source=MELRA&status=ready&reason=Setup.Done-1"},
        .outputName = "later.txt"});
-  const auto status = later.waitForExit();
-  ASSERT_TRUE(status.has_value()) << "still running; output:\n" << later.output();
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << later.output();
-  EXPECT_TRUE(running.waitForLog([](const Lines& messages) {
-    return hasLine(messages,
-                   "APP INSTANCE phase=blocked result=existing_instance reason=finished_launch");
-  })) << readText(running.log());
-  // The running copy reads the link.
+  RunningApplication* ended = firstToEnd(first, later);
+  ASSERT_NE(ended, nullptr) << "both still running; output:\n" << first.output() << later.output();
+  RunningApplication& running = ended == &first ? later : first;
+  if (GetParam().gap != Gap::none) {
+    EXPECT_EQ(ended, &later);
+  }
+  EXPECT_TRUE(WIFEXITED(*ended->exitStatus()) && WEXITSTATUS(*ended->exitStatus()) == 0)
+      << ended->output();
+  // The copy that runs reads the link, whichever of the two was given it.
   EXPECT_TRUE(running.waitForLog([](const Lines& messages) {
     return hasLine(messages, "DEEPLINK LUMARO source=melra status=ready reason=setup.done-1");
   })) << readText(running.log());
-  running.signal(SIGTERM);
-  const auto runningStatus = running.waitForExit();
-  ASSERT_TRUE(runningStatus.has_value());
-  EXPECT_TRUE(WIFEXITED(*runningStatus) && WEXITSTATUS(*runningStatus) == 0);
+  stop(running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, ApplicationHandOverSmokeTest,
+                         testing::Values(HandOverCase{Gap::none, "atOnce"},
+                                         HandOverCase{Gap::finishedLaunching,
+                                                      "onceTheFirstHasFinishedLaunching"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ApplicationInstanceSmokeTest, aLockFileLeftByAnotherUserIsReplacedAndOnlyOneCopyRuns) {
+  lumaro::test::TemporaryFolder folder;
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  const fs::path support = folder / "state/k4t4t/sim-host/Application Support/k4t4t";
+  fs::create_directories(support);
+  giveToNobody(folder / "state");
+  // As a run of the application under sudo leaves it: root's, and private.
+  const fs::path lock = support / ".app-instance.lock";
+  const int left = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(left, 0);
+  ::close(left);
+
+  RunningApplication one(RunningApplication::executable(), folder.path(),
+                         {.outputName = "one.txt", .asNobody = true});
+  RunningApplication two(RunningApplication::executable(), folder.path(),
+                         {.outputName = "two.txt", .asNobody = true});
+  RunningApplication* ended = firstToEnd(one, two);
+  ASSERT_NE(ended, nullptr) << "both still running; output:\n" << one.output() << two.output();
+  EXPECT_TRUE(WIFEXITED(*ended->exitStatus()) && WEXITSTATUS(*ended->exitStatus()) == 0)
+      << ended->output();
+  RunningApplication& running = ended == &one ? two : one;
+  EXPECT_TRUE(running.waitForLog([](const Lines& messages) {
+    return hasLine(messages, kObserversStarted);
+  })) << running.output();
+  for (const auto& message : lumaro::test::plainTextLogMessages(running.log())) {
+    EXPECT_EQ(message.find("result=lock_unavailable"), std::string::npos) << message;
+  }
+  struct stat status {};
+  ASSERT_EQ(::stat(lock.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, RunningApplication::kNobody);
+  stop(running);
 }
 
 }  // namespace

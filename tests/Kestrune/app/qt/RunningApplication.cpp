@@ -29,6 +29,11 @@ RunningApplication::RunningApplication(const fs::path& executable, const fs::pat
     : folder_(folder), options_(std::move(options)) {
   fs::create_directories(folder / "runtime");
   fs::permissions(folder / "runtime", fs::perms::owner_all);
+  fs::create_directories(folder / "home");
+  if (options_.asNobody) {
+    giveToNobody(folder / "runtime");
+    giveToNobody(folder / "home");
+  }
   std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text(*entry);
@@ -71,7 +76,17 @@ RunningApplication::RunningApplication(const fs::path& executable, const fs::pat
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   std::string program = executable.string();
-  std::vector<char*> arguments{program.data()};
+  std::vector<std::string> asUser{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                  "--clear-groups", program};
+  std::vector<char*> arguments;
+  if (options_.asNobody) {
+    for (auto& argument : asUser) {
+      arguments.push_back(argument.data());
+    }
+    program = asUser.front();
+  } else {
+    arguments.push_back(program.data());
+  }
   for (auto& argument : options_.arguments) {
     arguments.push_back(argument.data());
   }
@@ -136,6 +151,15 @@ bool RunningApplication::reapIfExited() {
     exitStatus_ = status;
   }
   return exitStatus_.has_value();
+}
+
+void giveToNobody(const fs::path& folder) {
+  ASSERT_EQ(::chown(folder.c_str(), RunningApplication::kNobody, RunningApplication::kNobody), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    ASSERT_EQ(
+        ::lchown(entry.path().c_str(), RunningApplication::kNobody, RunningApplication::kNobody),
+        0);
+  }
 }
 
 bool hasLine(const std::vector<std::string>& messages, std::string_view prefix) {

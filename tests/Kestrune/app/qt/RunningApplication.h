@@ -4,7 +4,7 @@
 // a home, XDG folders and a runtime folder there, the host asked for (simulated by default), Qt
 // offscreen and no log key (so the log is plain text). Killed if a test leaves it running.
 // Copies started in one folder share its files; `outputName` names the file that takes what the
-// copy prints.
+// copy prints; `asNobody` runs it as nobody, whose the home and runtime folders then are.
 
 #include <sys/types.h>
 
@@ -30,7 +30,10 @@ class RunningApplication {
     std::string outputName = "output.txt";
     // Set in the application's environment over what it would get.
     std::map<std::string, std::string> environment{};
+    bool asNobody = false;
   };
+
+  static constexpr uid_t kNobody = 65534;
 
   // Generous for a loaded two-core machine running the sanitizer build; each wait ends as soon
   // as what it waits for is there.
@@ -71,6 +74,8 @@ class RunningApplication {
   }
 
   void signal(int signal) const;
+  bool hasEnded() { return reapIfExited(); }
+  std::optional<int> exitStatus() const { return exitStatus_; }
   // The wait status once the application has ended; none when it outlives the bound.
   std::optional<int> waitForExit();
 
@@ -84,6 +89,9 @@ class RunningApplication {
   pid_t pid_ = -1;
   std::optional<int> exitStatus_;
 };
+
+// Gives the folder and everything in it to nobody.
+void giveToNobody(const std::filesystem::path& folder);
 
 // The log has a message that starts with `prefix`.
 bool hasLine(const std::vector<std::string>& messages, std::string_view prefix);
