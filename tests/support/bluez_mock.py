@@ -24,7 +24,9 @@ ends. Characteristics are named audio, control, command, model, manufacturer.
     drop                   the remote ends its link (Connected and ServicesResolved false)
     reconnect              bluetoothd links the remote itself, as it does a bonded HID remote
     power off|on|blocked   the adapter's power (blocked: rfkill, PowerState "off-blocked")
-    remove device|adapter  the remote's (or the adapter's) objects leave the bus
+    remove device|adapter [name]   the remote's (or an adapter's, hci0 by default) objects
+                           leave the bus
+    add-adapter <name>     another adapter ("hci1") comes
     bluez gone|back        bluetoothd's name leaves the bus, or comes back
     battery <percent>      org.bluez.Battery1's Percentage
     notify <char> <hex>    a notification, on the acquired socket or as PropertiesChanged(Value)
@@ -497,14 +499,18 @@ class Commands:
         adapter.props[ADAPTER].setdefault('PowerState', dbus.String('on', variant_level=1))
         update(adapter, ADAPTER, changes)
 
-    def do_remove(self, what):
+    def do_remove(self, what, name='hci0'):
         if what == 'device':
             self.remote.leave()
         elif what == 'adapter':
-            self.remote.leave()
-            self.manager.RemoveAdapter('hci0')
+            if name == 'hci0' and self.remote.path in mockobject.objects:
+                self.remote.leave()
+            self.manager.RemoveAdapter(name)
         else:
             raise ValueError('remove device or adapter')
+
+    def do_add_adapter(self, name):
+        self.manager.AddAdapter(name, 'lumaro-test')
 
     def do_bluez(self, what):
         if what == 'gone':

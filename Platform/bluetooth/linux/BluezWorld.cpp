@@ -222,6 +222,24 @@ void World::updated(const BluezUpdate& update) {
       (hostState_ != BluetoothCentralState::poweredOn || adapter_ != adapterBefore)) {
     shutDown();
   }
+  if (before == BluetoothCentralState::poweredOn &&
+      hostState_ == BluetoothCentralState::poweredOn && adapter_ != adapterBefore) {
+    // Another adapter took over: as after a reset, the old one's scans and links are gone.
+    for (CentralId id : keysOf(centrals_)) {
+      later([id](World& world) {
+        CentralRecord* record = world.central(id);
+        if (!record || record->reported != BluetoothCentralState::poweredOn) {
+          return;
+        }
+        record->reported = BluetoothCentralState::resetting;
+        world.callCentral(id, [](BluetoothCentralDelegate& delegate, BluetoothCentral& central) {
+          delegate.centralDidUpdateState(central);
+        });
+      });
+      announceState(id);
+    }
+    return;
+  }
   if (hostState_ != before) {
     for (CentralId id : keysOf(centrals_)) {
       announceState(id);

@@ -147,17 +147,29 @@ TEST_F(BluezBackendTest, theHostStateFollowsTheAdapterAndBluetoothd) {
   EXPECT_EQ(next(), "state 5");
   struct Step {
     const char* command;
-    const char* state;
+    Events states;
   };
   const Step steps[] = {
-      {"power off", "state 4"},      {"power on", "state 5"},   {"power blocked", "state 4"},
-      {"power on", "state 5"},       {"bluez gone", "state 1"}, {"bluez back", "state 5"},
-      {"remove adapter", "state 2"},
+      {"power off", {"state 4"}},
+      {"power on", {"state 5"}},
+      {"power blocked", {"state 4"}},
+      {"power on", {"state 5"}},
+      {"bluez gone", {"state 1"}},
+      {"bluez back", {"state 5"}},
+      {"add-adapter hci1", {}},
+      // hci1 takes over from hci0 as after a reset.
+      {"remove adapter", {"state 1", "state 5"}},
+      {"remove adapter hci1", {"state 2"}},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.command);
     ASSERT_TRUE(mock().run(step.command));
-    EXPECT_EQ(next(), step.state);
+    Events seen;
+    for (std::size_t i = 0; i < step.states.size(); ++i) {
+      seen.push_back(next());
+    }
+    EXPECT_EQ(seen, step.states);
+    EXPECT_EQ(quiet(), "");
   }
 }
 
