@@ -356,43 +356,60 @@ bool HidTestbed::addFromRecord(const std::string& record) {
 }
 
 void HidTestbed::attachHandlers(const RemoteNodes& remote) {
+  attachHandler(remote.hidraw, true, {});
+  attachHandler(remote.keyboardEvent, false, keyboardKeymap());
+  attachHandler(remote.consumerEvent, false, consumerKeymap());
+}
+
+void HidTestbed::attachHandler(const std::string& devnode, bool hidraw,
+                               std::map<std::uint32_t, std::uint32_t> keymap) {
   gchar* root = umockdev_testbed_get_root_dir(state_->testbed);
-  const std::string rootDir(root);
+  const std::string link = std::string(root) + devnode;
   g_free(root);
-  for (const auto& devnode : {remote.hidraw, remote.keyboardEvent, remote.consumerEvent}) {
-    auto node = std::make_unique<State::Node>();
-    node->devnode = devnode;
-    node->state = state_.get();
-    node->hidraw = devnode == remote.hidraw;
-    node->keymap = devnode == remote.keyboardEvent   ? keyboardKeymap()
-                   : devnode == remote.consumerEvent ? consumerKeymap()
-                                                     : std::map<std::uint32_t, std::uint32_t>{};
-    node->master = umockdev_testbed_get_dev_fd(state_->testbed, devnode.c_str());
-    char target[256] = {};
-    const std::string link = rootDir + devnode;
-    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-    EXPECT_GT(length, 0) << link;
-    node->pty = target;
-    if (node->hidraw) {
-      // Our own descriptor on the pty takes back the byte that rings.
-      node->drain = ::open(target, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-      EXPECT_GE(node->drain, 0) << target;
-    }
-    UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
-    g_signal_connect(handler, "client-connected", G_CALLBACK(&State::clientConnected), node.get());
-    g_signal_connect(handler, "handle-ioctl", G_CALLBACK(&State::handleIoctl), node.get());
-    if (node->hidraw) {
-      g_signal_connect(handler, "handle-read", G_CALLBACK(&State::handleRead), node.get());
-    }
-    GError* error = nullptr;
-    const bool attached =
-        umockdev_testbed_attach_ioctl(state_->testbed, devnode.c_str(), handler, &error);
-    EXPECT_TRUE(attached) << devnode << ": " << (error ? error->message : "");
-    g_clear_error(&error);
-    std::lock_guard lock(state_->mutex);
-    state_->handlers.push_back(handler);
-    state_->nodes[devnode] = std::move(node);
+  auto node = std::make_unique<State::Node>();
+  node->devnode = devnode;
+  node->state = state_.get();
+  node->hidraw = hidraw;
+  node->keymap = std::move(keymap);
+  node->master = umockdev_testbed_get_dev_fd(state_->testbed, devnode.c_str());
+  char target[256] = {};
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+  EXPECT_GT(length, 0) << link;
+  node->pty = target;
+  if (hidraw) {
+    // Our own descriptor on the pty takes back the byte that rings.
+    node->drain = ::open(target, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(node->drain, 0) << target;
   }
+  UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
+  g_signal_connect(handler, "client-connected", G_CALLBACK(&State::clientConnected), node.get());
+  g_signal_connect(handler, "handle-ioctl", G_CALLBACK(&State::handleIoctl), node.get());
+  if (hidraw) {
+    g_signal_connect(handler, "handle-read", G_CALLBACK(&State::handleRead), node.get());
+  }
+  GError* error = nullptr;
+  const bool attached =
+      umockdev_testbed_attach_ioctl(state_->testbed, devnode.c_str(), handler, &error);
+  EXPECT_TRUE(attached) << devnode << ": " << (error ? error->message : "");
+  g_clear_error(&error);
+  std::lock_guard lock(state_->mutex);
+  state_->handlers.push_back(handler);
+  state_->nodes[devnode] = std::move(node);
+}
+
+std::string HidTestbed::addEventNode(const RemoteNodes& remote, std::uint64_t inputNumber) {
+  const std::string input = remote.hidSyspath + "/input/input" + std::to_string(inputNumber);
+  const std::string event = "event" + std::to_string(inputNumber + 50);
+  const std::string devnode = "/dev/input/" + event;
+  const bool added = addFromRecord(
+      "P: " + input.substr(4) + "\nE: SUBSYSTEM=input\nA: id/bustype=0005\n\nP: " +
+      input.substr(4) + "/" + event + "\nN: input/" + event + "\nE: DEVNAME=" + devnode +
+      "\nE: SUBSYSTEM=input\nE: ID_INPUT_KEY=1\nA: dev=13:" + std::to_string(inputNumber + 114) +
+      "\n");
+  EXPECT_TRUE(added);
+  attachHandler(devnode, false, keyboardKeymap());
+  umockdev_testbed_uevent(state_->testbed, (input + "/" + event).c_str(), "add");
+  return devnode;
 }
 
 void HidTestbed::sendReport(const std::string& hidraw, std::vector<std::uint8_t> report) {

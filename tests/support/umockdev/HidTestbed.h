@@ -17,6 +17,7 @@
 // before the sanitizer's runtime. Any thread.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,9 @@ class HidTestbed {
   RemoteNodes addXiaomiRemote(int index = 0, bool announce = false);
   // The remote's event nodes are announced (after its hidraw node).
   void announceEventNodes(const RemoteNodes& remote);
+  // Another keyboard event node of the remote's hid device appears and is announced; answers
+  // its node.
+  std::string addEventNode(const RemoteNodes& remote, std::uint64_t inputNumber);
   // udev's remove event of the hidraw node, then the remote's nodes leave the testbed.
   void removeRemote(const RemoteNodes& remote);
   // A device from umockdev-record's text (for malformed devices); true when the testbed took it.
@@ -104,6 +108,8 @@ class HidTestbed {
 
  private:
   void attachHandlers(const RemoteNodes& remote);
+  void attachHandler(const std::string& devnode, bool hidraw,
+                     std::map<std::uint32_t, std::uint32_t> keymap);
 
   std::shared_ptr<State> state_;
 };
