@@ -13,6 +13,18 @@ bool hidPropertiesMatch(const HidDeviceProperties& matching, const HidDeviceProp
   });
 }
 
+std::vector<std::shared_ptr<HidManagerRoute>> liveHidManagerRoutes(
+    std::vector<std::weak_ptr<HidManagerRoute>>& routes) {
+  std::vector<std::shared_ptr<HidManagerRoute>> live;
+  std::erase_if(routes, [](const auto& weak) { return weak.expired(); });
+  for (const auto& weak : routes) {
+    if (auto route = weak.lock()) {
+      live.push_back(std::move(route));
+    }
+  }
+  return live;
+}
+
 bool HidManagerRoute::beginSession() {
   if (open) {
     return false;

@@ -58,6 +58,10 @@ struct HidManagerRoute {
                          std::uint64_t timeStamp);
 };
 
+// The routes of `routes` whose managers still live, in order; forgets the others.
+std::vector<std::shared_ptr<HidManagerRoute>> liveHidManagerRoutes(
+    std::vector<std::weak_ptr<HidManagerRoute>>& routes);
+
 // One device's own report callback and the loop it is scheduled on.
 class HidDeviceRoute {
  public:

@@ -96,14 +96,7 @@ struct HidrawHidManagerSystem::Shared final
   }
 
   std::vector<std::shared_ptr<HidManagerRoute>> liveRoutes() {
-    std::vector<std::shared_ptr<HidManagerRoute>> live;
-    std::erase_if(routes, [](const auto& weak) { return weak.expired(); });
-    for (const auto& weak : routes) {
-      if (auto route = weak.lock()) {
-        live.push_back(std::move(route));
-      }
-    }
-    return live;
+    return liveHidManagerRoutes(routes);
   }
 
   // With `mutex`: the open route starts reading the device when it matches.
@@ -303,7 +296,8 @@ struct HidrawHidManagerSystem::Shared final
     std::vector<std::uint8_t> buffer(kHidMaxReportBytes);
     bool grabsWaiting = false;
     for (;;) {
-      std::vector<std::pair<std::shared_ptr<HidrawDevice>, std::shared_ptr<FileDescriptor>>> read;
+      std::vector<std::pair<std::shared_ptr<HidrawDevice>, std::shared_ptr<FileDescriptor>>>
+          reading;
       {
         std::lock_guard lock(mutex);
         if (stopping) {
@@ -311,14 +305,14 @@ struct HidrawHidManagerSystem::Shared final
         }
         for (const auto& [hidSyspath, device] : devices) {
           if (auto fd = device->readDescriptor()) {
-            read.emplace_back(device, std::move(fd));
+            reading.emplace_back(device, std::move(fd));
           }
         }
       }
       std::vector<pollfd> waits;
       waits.push_back({wake.get(), POLLIN, 0});
       waits.push_back({monitor ? udev_monitor_get_fd(monitor) : -1, POLLIN, 0});
-      for (const auto& entry : read) {
+      for (const auto& entry : reading) {
         waits.push_back({entry.second->get(), POLLIN, 0});
       }
       const int ready =
@@ -335,11 +329,11 @@ struct HidrawHidManagerSystem::Shared final
           handleUdevEvent(event.get());
         }
       }
-      for (std::size_t index = 0; index < read.size(); ++index) {
+      for (std::size_t index = 0; index < reading.size(); ++index) {
         if (waits[index + 2].revents == 0) {
           continue;
         }
-        const auto& [device, fd] = read[index];
+        const auto& [device, fd] = reading[index];
         const ssize_t count = ::read(fd->get(), buffer.data(), buffer.size());
         if (count >= 0) {
           dispatchReport(device, std::span(buffer.data(), static_cast<std::size_t>(count)),

@@ -121,14 +121,7 @@ struct SimHidManagerSystem::Shared final : public HidManagerBackend {
   }
 
   std::vector<std::shared_ptr<HidManagerRoute>> liveManagers() {
-    std::vector<std::shared_ptr<HidManagerRoute>> live;
-    std::erase_if(managers, [](const auto& weak) { return weak.expired(); });
-    for (const auto& weak : managers) {
-      if (auto state = weak.lock()) {
-        live.push_back(std::move(state));
-      }
-    }
-    return live;
+    return liveHidManagerRoutes(managers);
   }
 };
 
