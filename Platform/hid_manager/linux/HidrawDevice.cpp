@@ -150,13 +150,12 @@ void HidrawDevice::detach() {
   hidraw_.reset();
 }
 
-bool HidrawDevice::grabAppearedNode(const std::string& devnode) {
+void HidrawDevice::grabAppearedNode(const std::string& devnode) {
   std::lock_guard lock(mutex_);
-  if (!attached_ || openMode_ != HidOpenMode::seized) {
-    return false;
+  if (attached_ && openMode_ == HidOpenMode::seized) {
+    pendingGrabs_.push_back(devnode);
+    grabPending();
   }
-  pendingGrabs_.push_back(devnode);
-  return grabPending();
 }
 
 bool HidrawDevice::retryPendingGrabs() {

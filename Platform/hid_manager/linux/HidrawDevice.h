@@ -63,8 +63,8 @@ class HidrawDevice final : public HidDevice {
   // The device went away: it lets go of every node and opens no more.
   void detach();
   // A new event node of the device appeared: grabbed at once while the device is seized and no
-  // key of the node is down; answers whether the grab is still to be made (a key is down).
-  bool grabAppearedNode(const std::string& devnode);
+  // key of the node is down, else kept for retryPendingGrabs().
+  void grabAppearedNode(const std::string& devnode);
   // Grabs the appeared nodes that waited for their keys; answers whether any still waits.
   bool retryPendingGrabs();
 
