@@ -15,8 +15,6 @@ Text* centredText(const std::string& text, FontSpec font, QWidget* parent) {
   auto* label = new Text(text, font, parent);
   label->setLineLimit(0);
   label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-  // As high as its wrapped lines: a fixed height would hold one.
-  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   return label;
 }
 

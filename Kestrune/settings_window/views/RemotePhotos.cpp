@@ -64,8 +64,6 @@ Text* placeholderText(std::string_view text, FontSpec font, QWidget* parent) {
   label->setColor(ColorSpec::system(SystemColor::secondary));
   label->setLineLimit(0);
   label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-  // As high as its wrapped lines: a fixed height would hold one.
-  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   return label;
 }
 
