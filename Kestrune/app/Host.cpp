@@ -3,6 +3,7 @@
 #include "AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
+#include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/alerts/sim/SimAlerts.h"
 #include "Platform/audio/DunsaloDevice.h"
@@ -36,8 +37,11 @@
 #include "Platform/events/linux/X11InputSession.h"
 #include "Platform/events/sim/SimGlobalEventMonitor.h"
 #include "Platform/events/sim/SimInputSession.h"
+#include "Platform/hid_devices/linux/UdevHidDeviceLister.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
+#include "Platform/hid_event_system/linux/EvdevHidEventSystem.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
+#include "Platform/hid_manager/linux/HidrawHidManagerSystem.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "Platform/hot_keys/linux/X11GlobalHotKeys.h"
 #include "Platform/hot_keys/sim/SimGlobalHotKeys.h"
@@ -117,6 +121,31 @@ void addSimulatedAudioInput(Host& host, std::string_view reason) {
 void addSimulatedTrace(Host& host, std::string_view reason) {
   host.packetLogger.set(std::make_unique<SimPacketLoggerService>(*host.authorization), "sim",
                         std::string(reason));
+}
+
+// The HID families over udev, the remotes' hidraw nodes and the event nodes' keymaps; they stay
+// simulated where libudev gives nothing.
+void addLinuxHidFamilies(Host& host) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> remotes;
+  for (const auto& match : {xiaomiRemoteServices(), chromecastRemoteServices()}) {
+    for (const std::int64_t product : match.products) {
+      remotes.emplace_back(match.vendor, product);
+    }
+  }
+  auto lister = UdevHidDeviceLister::make();
+  auto managers = HidrawHidManagerSystem::make({.remotes = std::move(remotes)});
+  auto events = EvdevHidEventSystem::make();
+  if (!lister || !managers || !events) {
+    for (HostFacilityRecord* family : std::initializer_list<HostFacilityRecord*>{
+             &host.hidEventSystem, &host.hidDevices, &host.hidManagers}) {
+      family->setBackend("sim", "udev_unavailable");
+    }
+    return;
+  }
+  // The simulated manager refers to the simulated list: it goes first.
+  host.hidManagers.set(std::move(*managers), "hidraw");
+  host.hidDevices.set(std::move(*lister), "udev");
+  host.hidEventSystem.set(std::move(*events), "evdev");
 }
 
 void addSystemRandom(Host& host) {
@@ -307,6 +336,7 @@ void attachLinuxLoopFamilies(Host& host) {
                       "no_preferences_folder");
   }
   addSimulatedDevices(host, kNoLinuxBackend);
+  addLinuxHidFamilies(host);
   addDesktopInput(host);
   // The user's session server.
   auto pulseHardware = std::make_unique<PulseAudioHardware>(PulseAudioHardware::Options{});

@@ -235,7 +235,8 @@ std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, const lumar
                                   lumaro::platform::BundleInformation bundle);
 
 // The Linux backend of each family that has one (user defaults as property lists in the XDG
-// config home, desktop entries for installed applications, the session's PulseAudio server for
+// config home, desktop entries for installed applications, udev, hidraw and the event nodes for
+// the HID families, the session's PulseAudio server for
 // audio, the system log, the freedesktop trash, an XDG autostart entry for the login item, the
 // rights database file and the Unix socket of the installed HCI trace helper, the signing
 // information of the bundle), the simulated backend of the others. Only the first step: see

@@ -170,9 +170,9 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"defaults", "plist_files", ""},
                                         {"workspace", "desktop_entries", ""},
                                         {"workspace_notices", "none", "logind_unavailable"},
-                                        {"hid_event_system", "sim", "no_linux_backend"},
-                                        {"hid_devices", "sim", "no_linux_backend"},
-                                        {"hid_manager", "sim", "no_linux_backend"},
+                                        {"hid_event_system", "evdev", ""},
+                                        {"hid_devices", "udev", ""},
+                                        {"hid_manager", "hidraw", ""},
                                         {"bluetooth_pairing", "sim", "no_linux_backend"},
                                         {"bluetooth", "sim", "no_linux_backend"},
                                         {"input_sources", "sim", "no_linux_backend"},
@@ -429,8 +429,9 @@ TEST_F(HostTest, eachFamilyIsOneLogLine) {
   const auto lines = hostBackendLines(*host);
   ASSERT_EQ(lines.size(), host->backends().size());
   EXPECT_EQ(lines[2], "HOST BACKEND host=linux family=defaults backend=plist_files");
-  EXPECT_EQ(lines[5],
-            "HOST BACKEND host=linux family=hid_event_system backend=sim reason=no_linux_backend");
+  EXPECT_EQ(lines[5], "HOST BACKEND host=linux family=hid_event_system backend=evdev");
+  EXPECT_EQ(lines[6], "HOST BACKEND host=linux family=hid_devices backend=udev");
+  EXPECT_EQ(lines[7], "HOST BACKEND host=linux family=hid_manager backend=hidraw");
 }
 
 }  // namespace
