@@ -7,70 +7,14 @@
 #include <cmath>
 #include <functional>
 
+#include "ViewKit/SymbolGlyphs.h"
+
 namespace lumaro::viewkit {
 
 namespace {
 
-// Glyphs are drawn on a grid 24 units high; `width` is the glyph's width on that grid. The
-// painter paints the mask in white; `cut` clears pixels (cut-outs in filled glyphs).
-struct GlyphPainter {
-  QPainter& painter;
-  double stroke;
-
-  QPen pen(double widthFactor = 1.0) const {
-    QPen pen(Qt::white, stroke * widthFactor, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    return pen;
-  }
-  void strokePath(const QPainterPath& path, double widthFactor = 1.0) {
-    painter.setPen(pen(widthFactor));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-  }
-  void fillPath(const QPainterPath& path) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawPath(path);
-  }
-  void cut(const QPainterPath& path, double width) {
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-    painter.restore();
-  }
-  void line(QPointF from, QPointF to, double widthFactor = 1.0) {
-    QPainterPath path(from);
-    path.lineTo(to);
-    strokePath(path, widthFactor);
-  }
-  void polyline(std::initializer_list<QPointF> points, double widthFactor = 1.0) {
-    QPainterPath path;
-    bool first = true;
-    for (QPointF point : points) {
-      if (first) {
-        path.moveTo(point);
-        first = false;
-      } else {
-        path.lineTo(point);
-      }
-    }
-    strokePath(path, widthFactor);
-  }
-  void circle(QPointF centre, double radius, bool filled) {
-    QPainterPath path;
-    path.addEllipse(centre, radius, radius);
-    filled ? fillPath(path) : strokePath(path);
-  }
-};
-
-using Draw = std::function<void(GlyphPainter&)>;
-
-struct Glyph {
-  std::string_view name;
-  double width;
-  Draw draw;
-};
+using symbols::Glyph;
+using symbols::GlyphPainter;
 
 void battery(GlyphPainter& g, double fraction) {
   QPainterPath body;
@@ -344,10 +288,14 @@ const std::vector<Glyph>& glyphs() {
 }
 
 const Glyph* findGlyph(std::string_view name) {
-  const auto& table = glyphs();
-  auto found = std::find_if(table.begin(), table.end(),
-                            [name](const Glyph& glyph) { return glyph.name == name; });
-  return found == table.end() ? nullptr : &*found;
+  for (const auto* table : {&glyphs(), &symbols::setupGlyphs()}) {
+    auto found = std::find_if(table->begin(), table->end(),
+                              [name](const Glyph& glyph) { return glyph.name == name; });
+    if (found != table->end()) {
+      return &*found;
+    }
+  }
+  return nullptr;
 }
 
 // The unknown-name placeholder: a dashed square with a cross, impossible to mistake for a
@@ -388,8 +336,10 @@ bool hasSymbol(std::string_view name) {
 
 std::vector<std::string_view> symbolNames() {
   std::vector<std::string_view> names;
-  for (const Glyph& glyph : glyphs()) {
-    names.push_back(glyph.name);
+  for (const auto* table : {&glyphs(), &symbols::setupGlyphs()}) {
+    for (const Glyph& glyph : *table) {
+      names.push_back(glyph.name);
+    }
   }
   std::sort(names.begin(), names.end());
   return names;

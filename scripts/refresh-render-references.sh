@@ -8,6 +8,6 @@ scripts/setup.sh
 cmake --preset test >/dev/null
 cmake --build --preset test --target RemoteProfilesViewsTests KeyboardViewsTests \
   SiriRemoteViewsTests NoticesViewsTests AppQtTests SettingsWindowViewsTests \
-  LumaroMacRemoteUIViewsTests
-LUMARO_REGENERATE_GOLDEN=1 ctest --preset test -R '^(RemoteProfilesViewsTests|KeyboardViewsTests|SiriRemoteViewsTests|NoticesViewsTests|AppQtTests|SettingsWindowViewsTests|LumaroMacRemoteUIViewsTests)$'
+  LumaroMacRemoteUIViewsTests OnboardingViewsTests
+LUMARO_REGENERATE_GOLDEN=1 ctest --preset test -R '^(RemoteProfilesViewsTests|KeyboardViewsTests|SiriRemoteViewsTests|NoticesViewsTests|AppQtTests|SettingsWindowViewsTests|LumaroMacRemoteUIViewsTests|OnboardingViewsTests)$'
 git status --short -- '*/references/*.png'
