@@ -23,7 +23,10 @@
 #include "Platform/audio_file/sim/SimAudioPlayers.h"
 #include "Platform/authorization/linux/PlistFileAuthorizationRights.h"
 #include "Platform/authorization/sim/SimAuthorizationRights.h"
+#include "Platform/bluetooth/linux/BluezBluetoothLowEnergy.h"
+#include "Platform/bluetooth/linux/BluezBus.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
+#include "Platform/bluetooth_pairing/linux/BluezPairedBluetoothDevices.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
 #include "Platform/child_process/linux/PosixSpawnChildProcesses.h"
 #include "Platform/child_process/sim/SimChildProcesses.h"
@@ -81,8 +84,6 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   // Remotes attached to the simulated HID manager are listed as attached devices too.
   host.hidManagers.set(std::make_unique<SimHidManagerSystem>(*hidDevices), "sim", why);
   host.hidDevices.set(std::move(hidDevices), "sim", why);
-  host.pairedBluetoothDevices.set(std::make_unique<SimPairedBluetoothDevices>(), "sim", why);
-  host.bluetooth.set(std::make_unique<SimBluetoothLowEnergy>(host.mainQueue()), "sim", why);
   host.inputSources.set(std::make_unique<SimInputSources>(host.mainQueue()), "sim", why);
   host.globalEvents.set(std::make_unique<SimGlobalEventMonitor>(host.mainQueue()), "sim", why);
   host.inputEvents.set(std::make_unique<SimInputSession>(), "sim", why);
@@ -91,6 +92,11 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.windowList.set(std::make_unique<SimWindowList>(host.accessibility.get()), "sim", why);
   host.hotKeys.set(std::make_unique<SimGlobalHotKeys>(), "sim", why);
   host.alerts.set(std::make_unique<SimAlerts>(), "sim", why);
+}
+
+void addSimulatedBluetooth(Host& host) {
+  host.pairedBluetoothDevices.set(std::make_unique<SimPairedBluetoothDevices>(), "sim");
+  host.bluetooth.set(std::make_unique<SimBluetoothLowEnergy>(host.mainQueue()), "sim");
 }
 
 // Simulated audio hardware with the virtual two-channel device the voice is played into,
@@ -308,6 +314,7 @@ void attachSimulatedLoopFamilies(Host& host) {
   host.workspace.set(std::make_unique<SimWorkspace>(), "sim");
   host.workspaceNotices.set(nullptr, "none");
   addSimulatedDevices(host, "");
+  addSimulatedBluetooth(host);
   host.audioHardware.set(makeSimulatedAudioHardware(), "sim");
   host.audioPlayerCallbacks = std::make_unique<lumaro::ThreadWorkQueue>(
       std::string(SimAudioOutputEngineFactory::kCallbackQueueLabel));
@@ -329,6 +336,11 @@ void attachSimulatedLoopFamilies(Host& host) {
 }
 
 void attachLinuxLoopFamilies(Host& host) {
+  const auto variable = [&host](const char* name, std::string fallback) {
+    const auto found = host.process.variables.find(name);
+    return found == host.process.variables.end() || found->second.empty() ? fallback
+                                                                          : found->second;
+  };
   if (host.paths.preferences) {
     addPreferenceFiles(host, *host.paths.preferences);
   } else {
@@ -336,6 +348,14 @@ void attachLinuxLoopFamilies(Host& host) {
                       "no_preferences_folder");
   }
   addSimulatedDevices(host, kNoLinuxBackend);
+  // bluetoothd, on the system bus: its thread is made here, before the families that read it.
+  host.bluezBus = std::make_unique<BluezBus>(
+      host.mainQueue(),
+      BluezBus::Options{.address = variable("DBUS_SYSTEM_BUS_ADDRESS", kSystemBusAddress)});
+  host.pairedBluetoothDevices.set(std::make_unique<BluezPairedBluetoothDevices>(*host.bluezBus),
+                                  "bluez");
+  host.bluetooth.set(std::make_unique<BluezBluetoothLowEnergy>(host.mainQueue(), *host.bluezBus),
+                     "bluez");
   addLinuxHidFamilies(host);
   addDesktopInput(host);
   // The user's session server.
@@ -378,11 +398,6 @@ void attachLinuxLoopFamilies(Host& host) {
                          std::move(desktopWindows)),
                      "desktop_entries");
   // The login manager's sleep and session notices, on the system bus.
-  const auto variable = [&host](const char* name, std::string fallback) {
-    const auto found = host.process.variables.find(name);
-    return found == host.process.variables.end() || found->second.empty() ? fallback
-                                                                          : found->second;
-  };
   if (auto notices = LogindWorkspaceNotices::start(
           host.workspace->notificationCenter(),
           {.busAddress = variable("DBUS_SYSTEM_BUS_ADDRESS", kSystemBusAddress),

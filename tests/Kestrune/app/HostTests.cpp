@@ -11,6 +11,7 @@
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Platform/audio/AudioHardware.h"
 #include "Platform/audio/AudioOutputEngine.h"
+#include "Platform/bluetooth/BluetoothLowEnergy.h"
 #include "Platform/bluetooth_pairing/PairedBluetoothDevices.h"
 #include "Platform/code_signing/CodeSigning.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -21,6 +22,7 @@
 #include "Platform/system_log/FailureReporter.h"
 #include "Platform/trash/Trash.h"
 #include "Platform/workspace/Workspace.h"
+#include "tests/support/BluezMock.h"
 #include "tests/support/LogindMock.h"
 #include "tests/support/PulseAudioTestServer.h"
 #include "tests/support/TemporaryFolder.h"
@@ -173,8 +175,8 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"hid_event_system", "evdev", ""},
                                         {"hid_devices", "udev", ""},
                                         {"hid_manager", "hidraw", ""},
-                                        {"bluetooth_pairing", "sim", "no_linux_backend"},
-                                        {"bluetooth", "sim", "no_linux_backend"},
+                                        {"bluetooth_pairing", "bluez", ""},
+                                        {"bluetooth", "bluez", ""},
                                         {"input_sources", "sim", "no_linux_backend"},
                                         {"events", "sim", "no_display"},
                                         {"accessibility", "sim", "no_linux_backend"},
@@ -258,6 +260,26 @@ TEST_F(HostTest, theLinuxHostFollowsLogindOnTheSystemBusTheEnvironmentNames) {
         return sleeps == 1;
       },
       std::chrono::seconds(5)));
+}
+
+TEST_F(HostTest, theLinuxHostReachesBluetoothdOnTheSystemBusTheEnvironmentNames) {
+  lumaro::test::BluezMock bluez;
+  if (!bluez.available()) {
+    if (lumaro::test::BluezMock::required()) {
+      FAIL() << bluez.skipReason();
+    }
+    GTEST_SKIP() << bluez.skipReason();
+  }
+  auto host = linuxHost(environmentWith({{"DBUS_SYSTEM_BUS_ADDRESS", bluez.address()}}), {});
+  auto central = host->bluetooth->makeCentral(nullptr, {});
+  EXPECT_TRUE(lumaro::test::PulseAudioTestServer::eventually(
+      [&] {
+        queue_.runDue();
+        return central->state() == lumaro::platform::BluetoothCentralState::poweredOn;
+      },
+      std::chrono::seconds(5)));
+  EXPECT_EQ(host->pairedBluetoothDevices->pairedDevices(),
+            (std::vector<lumaro::platform::PairedBluetoothDevice>{{"a4-c1-38-00-b0-03", "MI RC"}}));
 }
 
 TEST_F(HostTest, theEnvironmentPicksTheHost) {
