@@ -2,24 +2,36 @@
 // the remote's nodes: the monitor seizes it (or reads it monitored while another program holds
 // its keys), an OK click reaches the button state machine, removal disconnects it; the voice key
 // is mapped in the keyboard node's keymap and given back; the name reader finds the remote's
-// paired name by its address.
+// paired name in bluetoothd's list (on a private bus) by its address.
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
 #include "Kestrune/remote_profiles/RemoteDeviceNameReader.h"
-#include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
+#include "Platform/bluetooth/linux/BluezBus.h"
+#include "Platform/bluetooth_pairing/linux/BluezPairedBluetoothDevices.h"
 #include "Platform/hid_devices/linux/UdevHidDeviceLister.h"
 #include "Platform/hid_event_system/linux/EvdevHidEventSystem.h"
 #include "Platform/hid_manager/linux/HidrawHidManagerSystem.h"
+#include "Platform/text/TextServices.h"
+#include "tests/support/BluezMock.h"
 #include "tests/support/hid_monitor/HIDMonitorHarness.h"
 #include "tests/support/umockdev/HidTestbed.h"
 
 namespace kestrune {
+
+namespace RemoteDeviceNameReader {
+inline void PrintTo(const HIDName& name, std::ostream* out) {
+  *out << "(\"" << name.name << "\", " << (name.serialNumber ? *name.serialNumber : "no serial")
+       << ")";
+}
+}  // namespace RemoteDeviceNameReader
+
 namespace {
 
 using lumaro::platform::HidrawHidManagerSystem;
@@ -130,15 +142,34 @@ TEST_F(HIDRemoteMonitorHidrawTest, TheVoiceKeyIsMappedInTheKeymapAndGivenBack) {
   EXPECT_EQ(testbed->keyCode(remote.keyboardEvent, lumaro::test::keyboardScancode(0x3E)), KEY_F5);
 }
 
-TEST_F(HIDRemoteMonitorHidrawTest, TheNameReaderFindsThePairedNameByTheRemotesAddress) {
-  // The simulated paired list, in the form the Bluetooth host lists addresses.
-  lumaro::platform::SimPairedBluetoothDevices paired;
-  paired.pairDevice({"a4-c1-38-00-b0-03", "小米蓝牙语音遥控器"});
-  paired.pairDevice({"00-11-22-33-44-55", "Keyboard"});
-  const auto names = RemoteDeviceNameReader::readHIDNames(**UdevHidDeviceLister::make(), paired);
-  ASSERT_EQ(names.size(), 1U);
-  EXPECT_EQ(names.at(remoteFingerprint()),
-            (RemoteDeviceNameReader::HIDName{"小米蓝牙语音遥控器", std::nullopt}));
+TEST_F(HIDRemoteMonitorHidrawTest, TheNameReaderJoinsTheRemotesAddressWithBluezsPairedList) {
+  // bluetoothd on a private bus, whose paired remote is the testbed's: it writes the address
+  // "A4:C1:38:00:B0:03" where the kernel's HID_UNIQ has "a4:c1:38:00:b0:03", and beside the
+  // remote's own Name it keeps the Alias the user gave it ("Living room remote").
+  lumaro::test::BluezMock bluez({.name = "小米蓝牙语音遥控器"});
+  if (!bluez.available()) {
+    if (lumaro::test::BluezMock::required()) {
+      FAIL() << bluez.skipReason();
+    }
+    GTEST_SKIP() << bluez.skipReason();
+  }
+  ASSERT_EQ(remote.address,
+            lumaro::platform::text::lowercased(lumaro::test::BluezMock::kRemoteAddress));
+  lumaro::platform::BluezBus bus(queue, {bluez.address()});
+  const lumaro::platform::BluezPairedBluetoothDevices paired(bus);
+  const auto lister = std::move(*UdevHidDeviceLister::make());
+  const auto namesNow = [&] { return RemoteDeviceNameReader::readHIDNames(*lister, paired); };
+  const auto nameOfRemote = [fingerprint = remoteFingerprint()](const std::string& name) {
+    return std::map<std::string, RemoteDeviceNameReader::HIDName>{
+        {fingerprint, {name, std::nullopt}}};
+  };
+
+  ASSERT_TRUE(drainUntil([&] { return paired.pairedDevices().has_value(); }));
+  EXPECT_EQ(namesNow(), nameOfRemote("小米蓝牙语音遥控器"));
+  // The list is read anew on each reading, as bluetoothd has it then.
+  ASSERT_TRUE(bluez.run("rename MI RC"));
+  EXPECT_TRUE(drainUntil([&] { return namesNow() == nameOfRemote("MI RC"); }))
+      << testing::PrintToString(namesNow());
 }
 
 }  // namespace
