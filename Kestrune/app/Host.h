@@ -43,6 +43,7 @@ class AudioHardware;
 class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
 class BluetoothLowEnergy;
+class BluezBus;
 class ChildProcesses;
 class CodeSigning;
 class DefaultsBackend;
@@ -160,6 +161,8 @@ struct Host {
   // Where the fixed paths of the platform the system was made for (installer receipts, helper
   // tools) are looked up: the simulated host keeps them under its root; the Linux host has none.
   std::optional<std::filesystem::path> systemRoot;
+  // Where the Linux host makes its virtual input device in a Wayland session (/dev/uinput).
+  std::filesystem::path uinputDevice;
 
   // Used from any thread: the logger draws the segments' randomness on its own queue.
   HostFacility<lumaro::platform::RandomSource> random;
@@ -174,6 +177,9 @@ struct Host {
   HostFacility<lumaro::platform::HidDeviceLister> hidDevices;
   // HID managers: the remotes' input reports, and whether the process may listen to them.
   HostFacility<lumaro::platform::HidManagerSystem> hidManagers;
+  // The connection to bluetoothd that the Bluetooth families read, with its thread; made before
+  // and outliving them. None on a host whose Bluetooth is simulated.
+  std::unique_ptr<lumaro::platform::BluezBus> bluezBus;
   HostFacility<lumaro::platform::PairedBluetoothDevices> pairedBluetoothDevices;
   // Bluetooth Low Energy: the central role through which the voice remotes are reached.
   HostFacility<lumaro::platform::BluetoothLowEnergy> bluetooth;
@@ -233,14 +239,24 @@ std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, const lumar
                                   lumaro::platform::BundleInformation bundle);
 
 // The Linux backend of each family that has one (user defaults as property lists in the XDG
-// config home, desktop entries for installed applications, the session's PulseAudio server for
-// audio, the system log, the freedesktop trash, an XDG autostart entry for the login item, the
-// rights database file and the Unix socket of the installed HCI trace helper, the signing
-// information of the bundle), the simulated backend of the others. Only the first step: see
-// attachMainQueue().
+// config home, desktop entries for installed applications, bluetoothd over the system bus for
+// Bluetooth Low Energy and the paired devices, udev, hidraw and the event nodes for the HID
+// families, the session's PulseAudio server for audio, the system log, the freedesktop trash, an
+// XDG autostart entry for the login item, the rights database file and the Unix socket of the
+// installed HCI trace helper, the signing information of the bundle), the simulated backend of
+// the others. Only the first step: see attachMainQueue().
 std::unique_ptr<Host> makeLinuxHost(const lumaro::Clock& clock,
                                     lumaro::platform::ProcessEnvironment process,
                                     lumaro::platform::BundleInformation bundle);
+
+// The desktop session the process runs in, as its environment tells: X11 when DISPLAY is set and
+// the session is not Wayland (XDG_SESSION_TYPE says "wayland" or WAYLAND_DISPLAY is set),
+// Wayland, or none. The Linux host posts and watches input, reads windows and takes hot keys
+// through the X server in an X11 session; in a Wayland session it posts through its own
+// /dev/uinput device where it may (monitors, taps and hot keys refused, no window list); without
+// a display those families stay simulated.
+enum class DesktopSessionKind { x11, wayland, none };
+DesktopSessionKind desktopSessionKind(const lumaro::platform::ProcessEnvironment& process);
 
 // The second step: makes the families that deliver on the main queue, over `mainQueue`, which
 // outlives the host, with the event loop's own alerts where it has them (else simulated ones).

@@ -50,6 +50,7 @@ class Workspace;
 namespace kestrune {
 
 class AppSettings;
+class LocalizationStore;
 class OnboardingApplicationActivity;
 class OnboardingCoordinator;
 class OnboardingInputSourceSwitcher;
@@ -134,6 +135,11 @@ class OnboardingController final {
   lumaro::Signal<>& stateChanged() { return stateChanged_; }
   const Options& options() const { return options_; }
   OnboardingInteractionProbe* interactionProbe() const { return options_.interactionProbe.get(); }
+  // What the window's pages read and observe of the coordinator, and the queue they run on.
+  OnboardingCoordinator& coordinator() const { return dependencies_.coordinator; }
+  lumaro::MainQueue& mainQueue() const { return dependencies_.mainQueue; }
+  // Opens an address, or hands it to the probe when there is one (the pages' links).
+  void openAddress(const std::string& address);
   // The Siri Remote component's package is installed, as found when the window opened.
   bool siriRemotePackageInstalled() const { return siriRemotePackageInstalled_; }
 
@@ -146,6 +152,9 @@ class OnboardingController final {
   bool selectedControlConnected() const;
   // The chosen output device is one of the devices the audio page lists.
   bool audioOutputSelected() const;
+  // The audio step is ready: a listed device is chosen and the output plays on it, or will be
+  // started when a voice session needs it (the companion methods and the Siri Remote).
+  bool onboardingAudioReady() const;
   // The chosen voice tool runs, when it is an application; always for the input methods.
   bool selectedVoiceToolRuntimeReady() const;
   // Whether Continue may leave the current step.
@@ -161,6 +170,22 @@ class OnboardingController final {
   bool shouldShowStandaloneRecoveryCard(FirstUseFailureReason reason) const;
   // The coordinator's output devices that can carry the voice, in its order.
   std::vector<AudioDeviceInfo> supportedAudioDevices() const;
+
+  // ---- What the pages set directly (OnboardingControllerPages.cpp) ----
+
+  // The guide screenshot shown over the whole window; none closes it.
+  void setZoomedGuideImageResourceName(std::optional<std::string> resourceName);
+  // The user's confirmation that the phone app is installed.
+  void setPhoneAppInstalledConfirmed(bool confirmed);
+  // The audio page's choice of an output device: stores its identifier every time, also for
+  // the device already chosen, then asks the coordinator to play into the stored device again.
+  void selectAudioDevice(const std::string& uid);
+  // The audio page's installation guide of the driver, in the store's language; nothing at
+  // all with a probe, whose button is only registered.
+  void openAudioInstallGuide(const LocalizationStore& texts);
+  // A drag of the output level slider began (true) or ended (false): one log line with the
+  // stored level at this moment.
+  void logOnboardingVolumeEditing(bool editing);
 
   // ---- The voice tool's binding and launch (OnboardingControllerVoiceTool.cpp) ----
 
@@ -326,8 +351,6 @@ class OnboardingController final {
   // Launches the chosen tool; the completion logs "ONBOARDING VOICE_TOOL <event> ..." and
   // refreshes its run state on the main queue.
   void launchSelectedVoiceTool(bool activates, std::string_view event);
-  // Opens an address, or hands it to the probe when there is one.
-  void openAddress(const std::string& address);
 
   // The current step is the voice test.
   bool voiceTestStepActive() const;

@@ -354,6 +354,10 @@ void BluetoothRemotes::showScreenshotConnection(std::set<lumaro::Uuid> connected
   writes_.connectionStatus = std::move(status);
 }
 
+void BluetoothRemotes::showScreenshotConnectedProfiles(std::set<lumaro::Uuid> connected) {
+  writes_.connectedRemoteProfileIDs = std::move(connected);
+}
+
 void BluetoothRemotes::showScreenshotBluetoothConnectionBlock(
     std::optional<LocalizedMessage> block) {
   screenshotBluetoothConnectionBlock_ = std::move(block);

@@ -261,6 +261,7 @@ class BluetoothRemotes final : public XiaomiBluetoothBridgeDelegate {
   void showScreenshotRecoveryStates(
       std::map<lumaro::Uuid, RemoteConnectionRecoveryStatus> recoveryStates);
   void showScreenshotConnection(std::set<lumaro::Uuid> connected, LocalizedMessage status);
+  void showScreenshotConnectedProfiles(std::set<lumaro::Uuid> connected);
   void showScreenshotBluetoothConnectionBlock(std::optional<LocalizedMessage> block);
   void showScreenshotCardStatuses(
       std::map<lumaro::Uuid, RemoteDeviceCardStatus> statuses,

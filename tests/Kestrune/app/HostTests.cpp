@@ -11,6 +11,7 @@
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Platform/audio/AudioHardware.h"
 #include "Platform/audio/AudioOutputEngine.h"
+#include "Platform/bluetooth/BluetoothLowEnergy.h"
 #include "Platform/bluetooth_pairing/PairedBluetoothDevices.h"
 #include "Platform/code_signing/CodeSigning.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -21,9 +22,11 @@
 #include "Platform/system_log/FailureReporter.h"
 #include "Platform/trash/Trash.h"
 #include "Platform/workspace/Workspace.h"
+#include "tests/support/BluezMock.h"
 #include "tests/support/LogindMock.h"
 #include "tests/support/PulseAudioTestServer.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/X11TestDisplay.h"
 
 namespace kestrune {
 namespace {
@@ -169,16 +172,16 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"defaults", "plist_files", ""},
                                         {"workspace", "desktop_entries", ""},
                                         {"workspace_notices", "none", "logind_unavailable"},
-                                        {"hid_event_system", "sim", "no_linux_backend"},
-                                        {"hid_devices", "sim", "no_linux_backend"},
-                                        {"hid_manager", "sim", "no_linux_backend"},
-                                        {"bluetooth_pairing", "sim", "no_linux_backend"},
-                                        {"bluetooth", "sim", "no_linux_backend"},
+                                        {"hid_event_system", "evdev", ""},
+                                        {"hid_devices", "udev", ""},
+                                        {"hid_manager", "hidraw", ""},
+                                        {"bluetooth_pairing", "bluez", ""},
+                                        {"bluetooth", "bluez", ""},
                                         {"input_sources", "sim", "no_linux_backend"},
-                                        {"events", "sim", "no_linux_backend"},
+                                        {"events", "sim", "no_display"},
                                         {"accessibility", "sim", "no_linux_backend"},
-                                        {"window_list", "sim", "no_linux_backend"},
-                                        {"hot_keys", "sim", "no_linux_backend"},
+                                        {"window_list", "sim", "no_display"},
+                                        {"hot_keys", "sim", "no_display"},
                                         {"alerts", "sim", "no_linux_backend"},
                                         {"audio_hardware", "pulseaudio", ""},
                                         {"audio_output_engine", "pulseaudio", ""},
@@ -259,6 +262,26 @@ TEST_F(HostTest, theLinuxHostFollowsLogindOnTheSystemBusTheEnvironmentNames) {
       std::chrono::seconds(5)));
 }
 
+TEST_F(HostTest, theLinuxHostReachesBluetoothdOnTheSystemBusTheEnvironmentNames) {
+  lumaro::test::BluezMock bluez;
+  if (!bluez.available()) {
+    if (lumaro::test::BluezMock::required()) {
+      FAIL() << bluez.skipReason();
+    }
+    GTEST_SKIP() << bluez.skipReason();
+  }
+  auto host = linuxHost(environmentWith({{"DBUS_SYSTEM_BUS_ADDRESS", bluez.address()}}), {});
+  auto central = host->bluetooth->makeCentral(nullptr, {});
+  EXPECT_TRUE(lumaro::test::PulseAudioTestServer::eventually(
+      [&] {
+        queue_.runDue();
+        return central->state() == lumaro::platform::BluetoothCentralState::poweredOn;
+      },
+      std::chrono::seconds(5)));
+  EXPECT_EQ(host->pairedBluetoothDevices->pairedDevices(),
+            (std::vector<lumaro::platform::PairedBluetoothDevice>{{"a4-c1-38-00-b0-03", "MI RC"}}));
+}
+
 TEST_F(HostTest, theEnvironmentPicksTheHost) {
   const std::string state = (folder_ / "state").string();
   struct Case {
@@ -310,6 +333,70 @@ TEST_F(HostTest, theEnvironmentPicksTheHost) {
   EXPECT_EQ(homeless.error().reason, HostSelectionError::Reason::missingStateFolder);
   EXPECT_EQ(homeless.error().description(),
             "KESTRUNE_HOST=sim needs a state folder: set HOME or XDG_STATE_HOME");
+}
+
+TEST_F(HostTest, theEnvironmentTellsTheDesktopSession) {
+  const struct {
+    lumaro::platform::EnvironmentVariables variables;
+    DesktopSessionKind kind;
+  } cases[] = {
+      {{}, DesktopSessionKind::none},
+      {{{"DISPLAY", ""}}, DesktopSessionKind::none},
+      {{{"DISPLAY", ":1"}}, DesktopSessionKind::x11},
+      {{{"DISPLAY", ":1"}, {"XDG_SESSION_TYPE", "x11"}}, DesktopSessionKind::x11},
+      // Xwayland's display belongs to a Wayland session.
+      {{{"DISPLAY", ":1"}, {"XDG_SESSION_TYPE", "wayland"}}, DesktopSessionKind::wayland},
+      {{{"DISPLAY", ":1"}, {"WAYLAND_DISPLAY", "wayland-0"}}, DesktopSessionKind::wayland},
+      {{{"WAYLAND_DISPLAY", "wayland-0"}}, DesktopSessionKind::wayland},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.variables));
+    EXPECT_EQ(desktopSessionKind(environmentWith(c.variables)), c.kind);
+  }
+}
+
+// The input, hot-key and window-list families of a Linux host in one session.
+Backends desktopBackends(const Host& host) {
+  Backends found;
+  for (const auto& backend : host.backends()) {
+    if (backend.family == "events" || backend.family == "hot_keys" ||
+        backend.family == "window_list") {
+      found.push_back(backend);
+    }
+  }
+  return found;
+}
+
+TEST_F(HostTest, theLinuxHostPicksTheDesktopBackendsBySession) {
+  // A Wayland session without a writable /dev/uinput, and an X11 display nobody serves.
+  auto makeWithout = [this](lumaro::platform::EnvironmentVariables variables) {
+    auto process = environmentWith(std::move(variables));
+    process.variables.try_emplace("DBUS_SYSTEM_BUS_ADDRESS",
+                                  "unix:path=" + (folder_ / "no-system-bus").string());
+    auto host = makeLinuxHost(queue_.clock(), std::move(process), {});
+    host->uinputDevice = folder_ / "no-uinput";
+    attachMainQueue(*host, queue_);
+    return host;
+  };
+  auto wayland = makeWithout({{"WAYLAND_DISPLAY", "wayland-0"}});
+  expectEveryFamily(*wayland);
+  EXPECT_EQ(desktopBackends(*wayland), (Backends{{"events", "sim", "no_uinput"},
+                                                 {"window_list", "sim", "wayland"},
+                                                 {"hot_keys", "sim", "wayland"}}));
+  EXPECT_EQ(wayland->windowList->copyWindowInfo({}), std::nullopt);
+  auto unserved = makeWithout({{"DISPLAY", "unix:" + (folder_ / "no-x-server").string()}});
+  EXPECT_EQ(desktopBackends(*unserved), (Backends{{"events", "sim", "x11_unavailable"},
+                                                  {"window_list", "sim", "x11_unavailable"},
+                                                  {"hot_keys", "sim", "x11_unavailable"}}));
+
+  lumaro::test::X11TestDisplay display;
+  LUMARO_REQUIRE_X_DISPLAY(display);
+  auto x11 = makeWithout({{"DISPLAY", display.name()}});
+  expectEveryFamily(*x11);
+  EXPECT_EQ(
+      desktopBackends(*x11),
+      (Backends{{"events", "x11", ""}, {"window_list", "ewmh", ""}, {"hot_keys", "x11", ""}}));
+  EXPECT_TRUE(x11->windowList->copyWindowInfo({}).has_value());
 }
 
 // Every facility member of a host, as the list of backends should show it.
@@ -364,8 +451,9 @@ TEST_F(HostTest, eachFamilyIsOneLogLine) {
   const auto lines = hostBackendLines(*host);
   ASSERT_EQ(lines.size(), host->backends().size());
   EXPECT_EQ(lines[2], "HOST BACKEND host=linux family=defaults backend=plist_files");
-  EXPECT_EQ(lines[5],
-            "HOST BACKEND host=linux family=hid_event_system backend=sim reason=no_linux_backend");
+  EXPECT_EQ(lines[5], "HOST BACKEND host=linux family=hid_event_system backend=evdev");
+  EXPECT_EQ(lines[6], "HOST BACKEND host=linux family=hid_devices backend=udev");
+  EXPECT_EQ(lines[7], "HOST BACKEND host=linux family=hid_manager backend=hidraw");
 }
 
 }  // namespace

@@ -3,16 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QTest>
 
 #include "Foundation/Log.h"
 #include "Kestrune/app/Application.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/notices/views/NoticeHost.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
+#include "Kestrune/onboarding_controller/views/OnboardingView.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
+#include "Kestrune/settings_window/views/RemotePhotos.h"
 #include "Kestrune/theme/K4T4TTheme.h"
+#include "ViewKit/Annotations.h"
+#include "ViewKit/Button.h"
 #include "ViewKit/Environment.h"
+#include "ViewKit/Render.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
 
@@ -25,10 +35,10 @@ class KestruneRootViewTest : public testing::Test {
     auto& application = testbed_.application();
     return std::make_unique<KestruneRootView>(
         application.settings(), navigation_, application.notices(), application.localization(),
-        [this] { ++starts_; },
+        application.preferredLanguageTexts(), [this] { ++starts_; },
         [this] {
           ++controllersMade_;
-          onboarding_.makeController();
+          onboarding_.makeController(onboardingOptions_);
           return std::move(onboarding_.controller);
         },
         std::move(initial));
@@ -38,8 +48,9 @@ class KestruneRootViewTest : public testing::Test {
   test::BridgeAppModelTestbed testbed_;
   SettingsNavigationStore navigation_;
   int starts_ = 0;
-  // Where the onboarding controllers the view asks for are made.
+  // Where the onboarding controllers the view asks for are made, and how.
   test::OnboardingControllerFixture onboarding_;
+  OnboardingController::Options onboardingOptions_;
   int controllersMade_ = 0;
 };
 
@@ -103,8 +114,17 @@ TEST_F(KestruneRootViewTest, theOnboardingPageHoldsOneControllerWhileItIsShown) 
   settings().onboardingStep = OnboardingStep::permissions;
   EXPECT_EQ(controllersMade_, 1);
 
+  // The onboarding view shows the page, and goes with its controller.
+  QPointer<OnboardingView> shown = view->onboardingView();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(&shown->controller(), view->onboardingController());
+  EXPECT_TRUE(shown->isVisibleTo(view.get()));
+  EXPECT_GE(view->minimumSizeHint().width(), OnboardingView::kMinimumWidth);
   settings().onboardingCompletedVersion = 1;
   EXPECT_EQ(view->onboardingController(), nullptr);
+  EXPECT_EQ(view->onboardingView(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(shown.isNull());
   settings().onboardingCompletedVersion = 0;
   EXPECT_NE(view->onboardingController(), nullptr);
   EXPECT_EQ(controllersMade_, 2);
@@ -112,6 +132,63 @@ TEST_F(KestruneRootViewTest, theOnboardingPageHoldsOneControllerWhileItIsShown) 
   EXPECT_EQ(view->onboardingController(), nullptr);
   view->show();
   EXPECT_EQ(controllersMade_, 3);
+}
+
+TEST_F(KestruneRootViewTest, completingOnboardingWithItsOwnButtonDropsTheViewSafely) {
+  settings().onboardingCompletedVersion = 0;
+  settings().onboardingStep = OnboardingStep::complete;
+  onboarding_.settings->setOnboardingStep(OnboardingStep::complete);
+  onboardingOptions_.completeRuntimeReadyOverride = true;
+  // The controller's store stands for the root's: its completion reaches the root.
+  const auto sharedStore = onboarding_.settings->onboardingCompletedVersion.onDidChange(
+      [this](std::int64_t version) { settings().onboardingCompletedVersion = version; });
+  auto view = makeView();
+  view->show();
+  QPointer<OnboardingView> onboarding = view->onboardingView();
+  ASSERT_FALSE(onboarding.isNull());
+  auto* finish = onboarding->findChild<lumaro::viewkit::Button*>("continue");
+  ASSERT_NE(finish, nullptr);
+  ASSERT_TRUE(finish->isEnabled());
+  // The click runs inside the view it drops: the view goes on a later turn.
+  QTest::mouseClick(finish, Qt::LeftButton, Qt::NoModifier, finish->rect().center());
+  EXPECT_TRUE(view->showsSettingsPage());
+  EXPECT_EQ(view->onboardingController(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(onboarding.isNull());
+}
+
+// The onboarding pane shows the icon the shell gave the application, and names the Chromecast
+// remote in the preferred languages as the platform would.
+TEST_F(KestruneRootViewTest, theOnboardingPaneTakesTheShellsIconAndPreferredLanguageTexts) {
+  QImage red(64, 64, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(red)));
+  settings().onboardingCompletedVersion = 0;
+  settings().onboardingStep = OnboardingStep::welcome;
+  auto view = makeView();
+  view->show();
+  auto* icon = view->findChild<QWidget*>("onboarding.pane.applicationIcon");
+  ASSERT_NE(icon, nullptr);
+  view->resize(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight);
+  const QImage drawn = lumaro::viewkit::renderWidget(view.get(), 1.0);
+  const QPoint centre = icon->mapTo(view.get(), icon->rect().center());
+  EXPECT_EQ(QColor(drawn.pixel(centre)), QColor(Qt::red));
+  QApplication::setWindowIcon(QIcon());
+
+  settings().setOnboardingControlSource(OnboardingControlSource::chromecastRemote);
+  settings().setOnboardingStep(OnboardingStep::remoteAvailability);
+  onboarding_.settle();
+  // The photo has no meta-object of its own: told apart by its C++ type.
+  const ChromecastConnectionPhoto* photo = nullptr;
+  for (const QWidget* child : view->findChildren<QWidget*>()) {
+    if (const auto* typed = dynamic_cast<const ChromecastConnectionPhoto*>(child)) {
+      photo = typed;
+    }
+  }
+  ASSERT_NE(photo, nullptr);
+  EXPECT_EQ(lumaro::viewkit::accessibilityLabel(photo).toStdString(),
+            testbed_.application().preferredLanguageTexts().text(
+                "remote.device.model.chromecast_voice_remote"));
 }
 
 TEST_F(KestruneRootViewTest, theSettingsPageOffersItsSectionsAndTakesRequests) {
