@@ -57,6 +57,9 @@ QWidget* stepContent(const OnboardingPageRoute& route, const OnboardingPageBuild
     case OnboardingPage::complete:
       completeContent(page, column);
       break;
+    case OnboardingPage::voiceTool:
+      voiceToolContent(page, column);
+      break;
     // Pages still to be built: an empty column holds their place.
     case OnboardingPage::remoteAvailability:
     case OnboardingPage::controlMethod:
@@ -64,7 +67,6 @@ QWidget* stepContent(const OnboardingPageRoute& route, const OnboardingPageBuild
     case OnboardingPage::physicalRemote:
     case OnboardingPage::webRemote:
     case OnboardingPage::audio:
-    case OnboardingPage::voiceTool:
     case OnboardingPage::voiceTest:
     case OnboardingPage::controls:
       break;

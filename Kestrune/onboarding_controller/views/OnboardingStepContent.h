@@ -29,5 +29,8 @@ void welcomeContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& c
 void phoneAppNoticeContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
 // The complete step: what now works, and a warning while the setup no longer holds.
 void completeContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
+// The voice-tool step: the tools offered, what is missing, and the gesture chooser
+// (OnboardingVoiceToolPage.cpp).
+void voiceToolContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
 
 }  // namespace kestrune
