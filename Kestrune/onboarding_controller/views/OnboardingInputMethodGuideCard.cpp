@@ -53,7 +53,7 @@ Text* guideParagraph(std::string_view text, FontSpec font, ColorSpec color, QWid
 }
 
 // The tile's badge: a check mark once done, else the step's number, on a circle 22 across.
-QWidget* tileBadge(int id, const OnboardingGuideTileLook& look, QWidget* parent) {
+QWidget* guideTileBadge(int id, const OnboardingGuideTileLook& look, QWidget* parent) {
   Surface* circle = onboardingRoundedSurface(parent, 11, look.badgeFill);
   circle->setObjectName("badge");
   lumaro::viewkit::setFixedFrame(circle, 22, 22);
@@ -88,14 +88,14 @@ Button* guideTile(const OnboardingPageBuilder& page, const OnboardingInputMethod
                                ColorSpec::system(SystemColor::primary), face);
   title->setObjectName("title");
   Stack::horizontal(face, 8, Qt::AlignVCenter, Insets::symmetric(10, 0))
-      .add(tileBadge(step.id, look, face))
+      .add(guideTileBadge(step.id, look, face))
       .add(title, 1);
   Stack::vertical(tile, 0, Qt::Alignment()).add(face);
   return tile;
 }
 
 // What the detail area shows while no step is open.
-QWidget* selectStepPlaceholder(const OnboardingPageBuilder& page, QWidget* parent) {
+QWidget* guideSelectStepPlaceholder(const OnboardingPageBuilder& page, QWidget* parent) {
   Surface* box = onboardingRoundedSurface(parent, 10, guideQuietFill());
   box->setObjectName("guide.selectStep");
   box->setMinimumHeight(lumaro::viewkit::points(120));
@@ -107,8 +107,8 @@ QWidget* selectStepPlaceholder(const OnboardingPageBuilder& page, QWidget* paren
   return box;
 }
 
-QWidget* stepDetail(const OnboardingPageBuilder& page,
-                    const OnboardingInputMethodGuideStep::Content& content, QWidget* parent) {
+QWidget* guideStepDetail(const OnboardingPageBuilder& page,
+                         const OnboardingInputMethodGuideStep::Content& content, QWidget* parent) {
   return std::visit(
       [&](const auto& detail) -> QWidget* {
         using Detail = std::decay_t<decltype(detail)>;
@@ -188,8 +188,8 @@ QWidget* inputMethodGuide(const OnboardingPageBuilder& page, OnboardingVoiceTool
   }
   column.add(onboardingTwoColumnGrid(tiles, grid));
 
-  QWidget* shown = selection ? stepDetail(page, steps[*selection].content, card)
-                             : selectStepPlaceholder(page, card);
+  QWidget* shown = selection ? guideStepDetail(page, steps[*selection].content, card)
+                             : guideSelectStepPlaceholder(page, card);
   column.add(shown);
   return card;
 }

@@ -35,16 +35,16 @@ using lumaro::viewkit::Text;
 
 namespace {
 
-ColorSpec pageSecondary() {
+ColorSpec voiceToolSecondary() {
   return ColorSpec::system(SystemColor::secondary);
 }
-ColorSpec pageAccent(double opacity = 1.0) {
+ColorSpec voiceToolAccent(double opacity = 1.0) {
   return ColorSpec::system(SystemColor::accent, opacity);
 }
 
 // A link in the accent colour at 12 semibold; with a probe it only records its address.
-Button* pageLink(const OnboardingPageBuilder& page, std::string_view id, std::string address,
-                 std::string_view titleKey, QWidget* parent) {
+Button* voiceToolLink(const OnboardingPageBuilder& page, std::string_view id, std::string address,
+                      std::string_view titleKey, QWidget* parent) {
   Button* link = page.onboardingLink(std::string(id), std::move(address), parent);
   link->setButtonStyle(ButtonStyle::borderless);
   link->setFont(lumaro::viewkit::systemFont(12, FontWeight::semibold));
@@ -53,15 +53,15 @@ Button* pageLink(const OnboardingPageBuilder& page, std::string_view id, std::st
 }
 
 // The warning that no tool is installed, and the hint for a tool set up by hand.
-QWidget* noticeCard(const OnboardingPageBuilder& page, const OnboardingVoiceToolNotice& notice,
-                    const char* name, QWidget* parent) {
+QWidget* voiceToolNotice(const OnboardingPageBuilder& page, const OnboardingVoiceToolNotice& notice,
+                         const char* name, QWidget* parent) {
   Surface* card = onboardingRoundedSurface(parent, 12, notice.color.withOpacity(0.07),
                                            notice.color.withOpacity(notice.borderOpacity));
   card->setObjectName(name);
   auto* symbol = new SymbolImage(notice.symbol, {16, FontWeight::medium}, notice.color, card);
   symbol->setObjectName("icon");
   Text* text =
-      OnboardingPageBuilder::paragraph(page.text(notice.textKey), {12}, pageSecondary(), card);
+      OnboardingPageBuilder::paragraph(page.text(notice.textKey), {12}, voiceToolSecondary(), card);
   text->setObjectName("text");
   Stack::horizontal(card, 10, Qt::AlignTop, Insets::all(12)).add(symbol).add(text, 1);
   return card;
@@ -69,11 +69,11 @@ QWidget* noticeCard(const OnboardingPageBuilder& page, const OnboardingVoiceTool
 
 // The tool's symbol in the accent colour on a tinted square 32 across.
 QWidget* toolIcon(std::string_view symbol, QWidget* parent) {
-  Surface* square = onboardingRoundedSurface(parent, 9, pageAccent(0.1));
+  Surface* square = onboardingRoundedSurface(parent, 9, voiceToolAccent(0.1));
   square->setObjectName("icon");
   lumaro::viewkit::setFixedFrame(square, 32, 32);
   Stack::vertical(square, 0, Qt::AlignCenter)
-      .add(new SymbolImage(symbol, {18, FontWeight::medium}, pageAccent(), square));
+      .add(new SymbolImage(symbol, {18, FontWeight::medium}, voiceToolAccent(), square));
   return square;
 }
 
@@ -97,8 +97,8 @@ QWidget* voiceToolCard(const OnboardingPageBuilder& page, const OnboardingVoiceT
       OnboardingPageBuilder::paragraph(page.text(look.titleKey), {15, FontWeight::semibold},
                                        ColorSpec::system(SystemColor::primary), texts);
   title->setObjectName("title");
-  Text* detail =
-      OnboardingPageBuilder::paragraph(page.text(look.detailKey), {12}, pageSecondary(), texts);
+  Text* detail = OnboardingPageBuilder::paragraph(page.text(look.detailKey), {12},
+                                                  voiceToolSecondary(), texts);
   detail->setObjectName("detail");
   Stack lines = Stack::vertical(texts, 4, Qt::Alignment());
   lines.add(title).add(detail);
@@ -120,8 +120,8 @@ QWidget* voiceToolCard(const OnboardingPageBuilder& page, const OnboardingVoiceT
   Stack column = Stack::vertical(card, look.spacing, Qt::Alignment(), Insets::all(10));
   column.add(choose);
   if (look.websiteLink) {
-    Button* website =
-        pageLink(page, kMelraWebsiteIdentifier, AppLinks::melraWebsite(), kMelraWebsiteKey, card);
+    Button* website = voiceToolLink(page, kMelraWebsiteIdentifier, AppLinks::melraWebsite(),
+                                    kMelraWebsiteKey, card);
     website->setFixedHeight(lumaro::viewkit::points(14));
     auto* row = new QWidget(card);
     Stack::horizontal(row, 0, Qt::AlignVCenter, {0, 44, 0, 0}).add(website).spacer();
@@ -147,12 +147,12 @@ QWidget* doubaoInstallRow(const OnboardingPageBuilder& page, QWidget* parent) {
   auto* row = new QWidget(parent);
   row->setObjectName("voice-tool.doubao.installRow");
   Text* detail = OnboardingPageBuilder::paragraph(page.text(kDoubaoInstallDetailKey), {12},
-                                                  pageSecondary(), row);
+                                                  voiceToolSecondary(), row);
   detail->setObjectName("detail");
   Stack::horizontal(row, 8, Qt::AlignVCenter)
       .add(detail)
-      .add(pageLink(page, kDoubaoInstallIdentifier, AppLinks::doubaoInputMethod(),
-                    kDoubaoInstallKey, row))
+      .add(voiceToolLink(page, kDoubaoInstallIdentifier, AppLinks::doubaoInputMethod(),
+                         kDoubaoInstallKey, row))
       .spacer();
   return row;
 }
@@ -194,8 +194,8 @@ void voiceToolContent(const OnboardingPageBuilder& page, Stack& column) {
   const OnboardingController& controller = page.controller();
   const AppSettings& settings = page.settings();
   column.add(page.onboardingTitle(page.text(kVoiceToolTitleKey), host));
-  Text* detail =
-      OnboardingPageBuilder::paragraph(page.text(kVoiceToolDetailKey), {14}, pageSecondary(), host);
+  Text* detail = OnboardingPageBuilder::paragraph(page.text(kVoiceToolDetailKey), {14},
+                                                  voiceToolSecondary(), host);
   detail->setObjectName("onboarding.voice_tool.detail");
   column.add(detail);
 
@@ -203,14 +203,14 @@ void voiceToolContent(const OnboardingPageBuilder& page, Stack& column) {
       controller.state().voiceToolAvailability, controller.allRecognizedVoiceToolsUnavailable(),
       settings.onboardingVoiceTool.get(), settings.onboardingControlSource.get());
   if (layout.noneDetectedWarning) {
-    column.add(noticeCard(page, *layout.noneDetectedWarning, "voice-tool.noneDetected", host));
+    column.add(voiceToolNotice(page, *layout.noneDetectedWarning, "voice-tool.noneDetected", host));
   }
   column.add(toolGrid(page, layout, host));
   if (layout.doubaoInstallRow) {
     column.add(doubaoInstallRow(page, host));
   }
   if (layout.otherSetupHint) {
-    column.add(noticeCard(page, *layout.otherSetupHint, "voice-tool.other.hint", host));
+    column.add(voiceToolNotice(page, *layout.otherSetupHint, "voice-tool.other.hint", host));
   }
   if (layout.gestureChooser) {
     column.add(gestureModeChoice(page, host));

@@ -15,19 +15,20 @@ constexpr std::string_view kChosenMark = "checkmark.circle.fill";
 constexpr std::string_view kOpenMark = "circle";
 constexpr std::string_view kMissingSymbol = "exclamationmark.triangle.fill";
 constexpr std::string_view kKeyboardSymbol = "keyboard.badge.ellipsis";
-constexpr DynamicColor kWhite{"white", {1, 1, 1, 1}, {1, 1, 1, 1}};
+constexpr DynamicColor kBadgeWhite{"white", {1, 1, 1, 1}, {1, 1, 1, 1}};
 
-ColorSpec tinted(SystemColor color, double opacity = 1.0) {
+ColorSpec voiceToolColor(SystemColor color, double opacity = 1.0) {
   return ColorSpec::system(color, opacity);
 }
 
-bool hasEntry(const std::map<OnboardingVoiceTool, OnboardingVoiceToolAvailability>& availability,
-              OnboardingVoiceTool tool, OnboardingVoiceToolAvailability value) {
+bool hasAvailability(
+    const std::map<OnboardingVoiceTool, OnboardingVoiceToolAvailability>& availability,
+    OnboardingVoiceTool tool, OnboardingVoiceToolAvailability value) {
   const auto entry = availability.find(tool);
   return entry != availability.end() && entry->second == value;
 }
 
-OnboardingVoiceToolCard card(OnboardingVoiceTool tool, bool notInstalled, bool selected) {
+OnboardingVoiceToolCard toolCard(OnboardingVoiceTool tool, bool notInstalled, bool selected) {
   const bool melra = tool == OnboardingVoiceTool::melra;
   return OnboardingVoiceToolCard{
       .tool = tool,
@@ -38,10 +39,11 @@ OnboardingVoiceToolCard card(OnboardingVoiceTool tool, bool notInstalled, bool s
       .notInstalled = notInstalled,
       .selected = selected,
       .markSymbol = selected ? kChosenMark : kOpenMark,
-      .markColor = tinted(selected ? SystemColor::accent : SystemColor::secondary),
-      .background =
-          selected ? tinted(SystemColor::accent, 0.09) : tinted(SystemColor::primary, 0.035),
-      .border = selected ? tinted(SystemColor::accent, 0.65) : tinted(SystemColor::primary, 0.08),
+      .markColor = voiceToolColor(selected ? SystemColor::accent : SystemColor::secondary),
+      .background = selected ? voiceToolColor(SystemColor::accent, 0.09)
+                             : voiceToolColor(SystemColor::primary, 0.035),
+      .border = selected ? voiceToolColor(SystemColor::accent, 0.65)
+                         : voiceToolColor(SystemColor::primary, 0.08),
       .buttonMinimumHeight = melra ? 76.0 : 80.0,
       .cardMinimumHeight = melra ? 108.0 : 100.0,
       .spacing = melra ? 2.0 : 0.0,
@@ -79,19 +81,20 @@ OnboardingVoiceToolPageLayout voiceToolPageLayout(
   using Availability = OnboardingVoiceToolAvailability;
   OnboardingVoiceToolPageLayout layout;
   if (noneDetected) {
-    layout.noneDetectedWarning = OnboardingVoiceToolNotice{
-        kMissingSymbol, "onboarding.voice_tool.none_detected", tinted(SystemColor::orange), 0.22};
+    layout.noneDetectedWarning =
+        OnboardingVoiceToolNotice{kMissingSymbol, "onboarding.voice_tool.none_detected",
+                                  voiceToolColor(SystemColor::orange), 0.22};
   }
   for (OnboardingVoiceTool tool : OnboardingVoiceToolVisibilityPolicy::visibleTools(availability)) {
-    layout.cards.push_back(
-        card(tool, hasEntry(availability, tool, Availability::notInstalled), tool == storedTool));
+    layout.cards.push_back(toolCard(
+        tool, hasAvailability(availability, tool, Availability::notInstalled), tool == storedTool));
   }
   layout.doubaoInstallRow =
-      hasEntry(availability, OnboardingVoiceTool::doubao, Availability::notInstalled);
+      hasAvailability(availability, OnboardingVoiceTool::doubao, Availability::notInstalled);
   if (storedTool == OnboardingVoiceTool::other) {
     layout.otherSetupHint =
         OnboardingVoiceToolNotice{"mic.badge.xmark", "onboarding.voice_tool.other.setup_detail",
-                                  tinted(SystemColor::accent), 0.18};
+                                  voiceToolColor(SystemColor::accent), 0.18};
   }
   layout.gestureChooser = supportedGestureModes(controlSource).size() > 1;
   return layout;
@@ -119,17 +122,18 @@ std::string guideTileIdentifier(std::size_t position) {
 }
 
 OnboardingGuideTileLook guideTileLook(bool done, bool selected) {
-  const ColorSpec badgeFill = done       ? tinted(SystemColor::green)
-                              : selected ? tinted(SystemColor::accent)
-                                         : tinted(SystemColor::primary, 0.08);
+  const ColorSpec badgeFill = done       ? voiceToolColor(SystemColor::green)
+                              : selected ? voiceToolColor(SystemColor::accent)
+                                         : voiceToolColor(SystemColor::primary, 0.08);
   return OnboardingGuideTileLook{
       .showsCheckmark = done,
       .badgeFill = badgeFill,
       .badgeForeground =
-          done || selected ? ColorSpec::dynamic(kWhite) : tinted(SystemColor::primary),
-      .background =
-          selected ? tinted(SystemColor::accent, 0.09) : tinted(SystemColor::primary, 0.035),
-      .border = selected ? tinted(SystemColor::accent, 0.55) : tinted(SystemColor::primary, 0.08),
+          done || selected ? ColorSpec::dynamic(kBadgeWhite) : voiceToolColor(SystemColor::primary),
+      .background = selected ? voiceToolColor(SystemColor::accent, 0.09)
+                             : voiceToolColor(SystemColor::primary, 0.035),
+      .border = selected ? voiceToolColor(SystemColor::accent, 0.55)
+                         : voiceToolColor(SystemColor::primary, 0.08),
   };
 }
 
@@ -138,23 +142,23 @@ OnboardingSystemFunctionKeyPanel systemFunctionKeyPanel(std::optional<bool> avai
   const bool free =
       availableOverride.value_or(usage == OnboardingSystemFunctionKeyUsage::available);
   if (free) {
-    return {true, kChosenMark, tinted(SystemColor::green), "onboarding.voice_tool.system_fn.ready",
-            false};
+    return {true, kChosenMark, voiceToolColor(SystemColor::green),
+            "onboarding.voice_tool.system_fn.ready", false};
   }
-  return {false, kMissingSymbol, tinted(SystemColor::orange),
+  return {false, kMissingSymbol, voiceToolColor(SystemColor::orange),
           "onboarding.voice_tool.system_fn.conflict", true};
 }
 
 OnboardingInputSourceStatusRow inputSourceStatusRow(OnboardingInputSourceSwitchResult result) {
   using Result = OnboardingInputSourceSwitchResult;
-  const ColorSpec accent = tinted(SystemColor::accent);
+  const ColorSpec accent = voiceToolColor(SystemColor::accent);
   constexpr std::string_view kSelect = "onboarding.voice_tool.switch.select";
   switch (result) {
     case Result::notApplicable:
       return {"onboarding.voice_tool.switch.waiting", kKeyboardSymbol, accent, std::nullopt};
     case Result::selected:
-      return {"onboarding.voice_tool.switch.selected", kChosenMark, tinted(SystemColor::green),
-              std::nullopt};
+      return {"onboarding.voice_tool.switch.selected", kChosenMark,
+              voiceToolColor(SystemColor::green), std::nullopt};
     case Result::notSelected:
       return {"onboarding.voice_tool.switch.not_selected", kKeyboardSymbol, accent, kSelect};
     case Result::unavailable:

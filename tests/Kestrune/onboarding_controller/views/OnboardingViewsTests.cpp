@@ -1476,6 +1476,15 @@ class OnboardingRenderTest : public OnboardingBuildingBlocksTest,
         lumaro::viewkit::renderWidget(widget, 2.0),
         "tests/Kestrune/onboarding_controller/views/references/" + file + ".png", renderFolder());
   }
+  // A sheet of parts drawn in the render's appearance on a window's grey.
+  void paintAsWindow(QWidget& sheet) const {
+    lumaro::viewkit::setEnvironment(&sheet, {appearance_, K4T4TTheme::accent, true});
+    sheet.setAutoFillBackground(true);
+    QPalette palette = sheet.palette();
+    palette.setColor(QPalette::Window,
+                     appearance_ == Appearance::dark ? QColor(50, 50, 50) : QColor(236, 236, 236));
+    sheet.setPalette(palette);
+  }
 };
 
 TEST_P(OnboardingRenderTest, welcomeWindow) {
@@ -1542,12 +1551,7 @@ TEST_P(OnboardingRenderTest, sheetOfTheBuildingBlocks) {
   makeView();
   const OnboardingPageBuilder build = builder();
   QWidget sheet;
-  lumaro::viewkit::setEnvironment(&sheet, {appearance_, K4T4TTheme::accent, true});
-  sheet.setAutoFillBackground(true);
-  QPalette palette = sheet.palette();
-  palette.setColor(QPalette::Window,
-                   appearance_ == Appearance::dark ? QColor(50, 50, 50) : QColor(236, 236, 236));
-  sheet.setPalette(palette);
+  paintAsWindow(sheet);
   Stack column = Stack::vertical(&sheet, 12, Qt::Alignment(), lumaro::viewkit::Insets::all(24));
   column.add(build.onboardingTitle("Page title", &sheet));
   column.add(build.featureLine("waveform", "onboarding.welcome.feature.voice", &sheet));
@@ -1610,12 +1614,7 @@ class OnboardingVoiceToolRenderTest : public OnboardingRenderTest {
   // The guide card alone, at the pane's widest column, on the window's background.
   void expectGuideMatchesReference(const std::string& name) {
     QWidget sheet;
-    lumaro::viewkit::setEnvironment(&sheet, {appearance_, K4T4TTheme::accent, true});
-    sheet.setAutoFillBackground(true);
-    QPalette palette = sheet.palette();
-    palette.setColor(QPalette::Window,
-                     appearance_ == Appearance::dark ? QColor(50, 50, 50) : QColor(236, 236, 236));
-    sheet.setPalette(palette);
+    paintAsWindow(sheet);
     Stack::vertical(&sheet, 0, Qt::Alignment(), lumaro::viewkit::Insets::all(20))
         .add(inputMethodGuide(builder(), OnboardingVoiceTool::doubao, &sheet));
     sheet.resize(480, sheet.heightForWidth(480));
