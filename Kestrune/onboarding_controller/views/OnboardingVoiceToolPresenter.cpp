@@ -142,10 +142,10 @@ OnboardingSystemFunctionKeyPanel systemFunctionKeyPanel(std::optional<bool> avai
   const bool free =
       availableOverride.value_or(usage == OnboardingSystemFunctionKeyUsage::available);
   if (free) {
-    return {true, kChosenMark, voiceToolColor(SystemColor::green),
+    return {kChosenMark, voiceToolColor(SystemColor::green),
             "onboarding.voice_tool.system_fn.ready", false};
   }
-  return {false, kMissingSymbol, voiceToolColor(SystemColor::orange),
+  return {kMissingSymbol, voiceToolColor(SystemColor::orange),
           "onboarding.voice_tool.system_fn.conflict", true};
 }
 

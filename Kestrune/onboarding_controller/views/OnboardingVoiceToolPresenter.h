@@ -141,7 +141,6 @@ OnboardingGuideTileLook guideTileLook(bool done, bool selected);
 
 // The panel that asks to free the Fn key from the system.
 struct OnboardingSystemFunctionKeyPanel {
-  bool functionKeyFree = false;
   std::string_view symbol;
   lumaro::viewkit::ColorSpec symbolColor;
   std::string_view titleKey;
