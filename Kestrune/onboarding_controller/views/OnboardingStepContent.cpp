@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "Kestrune/onboarding_controller/views/OnboardingAudioPage.h"
 #include "ViewKit/Layout.h"
 
 namespace kestrune {
@@ -57,6 +58,9 @@ QWidget* stepContent(const OnboardingPageRoute& route, const OnboardingPageBuild
     case OnboardingPage::complete:
       completeContent(page, column);
       break;
+    case OnboardingPage::audio:
+      audioContent(page, column);
+      break;
     case OnboardingPage::voiceTool:
       voiceToolContent(page, column);
       break;
@@ -66,7 +70,6 @@ QWidget* stepContent(const OnboardingPageRoute& route, const OnboardingPageBuild
     case OnboardingPage::permissions:
     case OnboardingPage::physicalRemote:
     case OnboardingPage::webRemote:
-    case OnboardingPage::audio:
     case OnboardingPage::voiceTest:
     case OnboardingPage::controls:
       break;
