@@ -265,6 +265,23 @@ class OnboardingController final {
   // Stores the Siri Remote's generation, selects the Siri Remote and switches it on for
   // onboarding; nothing while the Siri Remote is not offered.
   void selectAppleRemote(OnboardingAppleRemoteGeneration generation);
+  // The remote-availability page's expansion row: unfolds or folds the companions.
+  void toggleAlternativeControlSources();
+  // The control-method page's choice: switches off the connection of the method being left,
+  // stores the method (with the source it implies) and starts the remote's observation afresh.
+  // Nothing at all for the method already stored.
+  void selectControlMethod(OnboardingControlMethod method);
+
+  // ---- The permissions page's requests (OnboardingControllerPermissionRequests.cpp) ----
+
+  // Each does nothing at all while an interaction probe is present. Bluetooth: the privacy pane
+  // once allowed; else the selected remote's reconnect, then the pane when denied or restricted.
+  void requestBluetoothPermission();
+  // Lets the coordinator's automatic HID permission requests through, then asks for Input
+  // Monitoring and opens its pane; every time.
+  void requestInputMonitoringPermission();
+  // Prompts for Accessibility and opens its pane.
+  void requestAccessibilityPermission();
 
   // ---- The chosen remote's connection and inputs (OnboardingControllerRemoteObservation.cpp,
   // OnboardingControllerRemoteConnection.cpp) ----

@@ -64,10 +64,16 @@ QWidget* stepContent(const OnboardingPageRoute& route, const OnboardingPageBuild
     case OnboardingPage::voiceTool:
       voiceToolContent(page, column);
       break;
-    // Pages still to be built: an empty column holds their place.
     case OnboardingPage::remoteAvailability:
+      remoteAvailabilityContent(page, column, route.compact);
+      break;
     case OnboardingPage::controlMethod:
+      controlMethodContent(page, column);
+      break;
     case OnboardingPage::permissions:
+      permissionsContent(page, column);
+      break;
+    // Pages still to be built: an empty column holds their place.
     case OnboardingPage::physicalRemote:
     case OnboardingPage::webRemote:
     case OnboardingPage::voiceTest:

@@ -1,18 +1,21 @@
 // The onboarding view on Qt's offscreen platform over a controller on a simulated Mac (a
 // settings store in memory, a recording coordinator, a virtual main queue) and the application's
 // own string tables: the frame of each step, Back and Continue with and without the probe, the
-// rebuilds after a change, the page building blocks, the welcome, remote-step and complete
-// pages, the right-hand pane with its pictures and checklist, the guide screenshots with their
-// zoom (over a bundle of fixture pictures where the application's would not show the case), the
-// voice-tool page with its guide card and input-source row, and renders of the welcome, remote,
-// complete, zoomed and voice-tool windows, of the guide card and of a sheet of the blocks,
-// light and dark, compared with their reviewed references (references/, refreshed by
-// scripts/refresh-render-references.sh) and kept under the build folder (renders/onboarding/).
+// rebuilds after a change, the page building blocks, the welcome, remote-availability,
+// control-method, permissions, remote-step and complete pages, the right-hand pane with its
+// pictures and checklist, the guide screenshots with their zoom (over a bundle of fixture
+// pictures where the application's would not show the case), the voice-tool page with its guide
+// card and input-source row, and renders of the welcome, remote-availability, permissions,
+// remote, complete, zoomed and voice-tool windows, of the control-method page, of the guide card
+// and of a sheet of the blocks, light and dark, compared with their reviewed references
+// (references/, refreshed by scripts/refresh-render-references.sh) and kept under the build
+// folder (renders/onboarding/).
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QGraphicsBlurEffect>
+#include <QGridLayout>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
@@ -21,6 +24,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,10 +42,12 @@
 #include "Kestrune/onboarding_controller/OnboardingInputMethodGuide.h"
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
 #include "Kestrune/onboarding_controller/views/OnboardingBuildingBlocksPresenter.h"
+#include "Kestrune/onboarding_controller/views/OnboardingControlChoicePresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingGuideScreenshots.h"
 #include "Kestrune/onboarding_controller/views/OnboardingInputMethodGuideCard.h"
 #include "Kestrune/onboarding_controller/views/OnboardingOverlayLayer.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
+#include "Kestrune/onboarding_controller/views/OnboardingPermissionsPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingProgressBar.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRightPane.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRightPaneContent.h"
@@ -60,6 +66,7 @@
 #include "ViewKit/Layout.h"
 #include "ViewKit/Render.h"
 #include "ViewKit/ScrollView.h"
+#include "ViewKit/Style.h"
 #include "ViewKit/Surface.h"
 #include "ViewKit/SymbolImage.h"
 #include "ViewKit/Symbols.h"
@@ -619,6 +626,391 @@ TEST_F(OnboardingViewTest, theCompletePageNamesTheChromecastButtonCheckAndWarnsW
   settings().setOnboardingStep(Step::complete);
   settle();
   EXPECT_EQ(textsIn(page("complete"))[3], text("onboarding.chromecast.check_buttons_later_help"));
+}
+
+// ---- The remote-availability, control-method and permissions pages ----
+
+class OnboardingChoicePagesTest : public OnboardingViewTest {
+ protected:
+  // The identifiers of the page's controls that start with `prefix`, in the order made.
+  Lines controls(const QWidget* root, const QString& prefix) const {
+    Lines ids;
+    for (QWidget* child : root->findChildren<QWidget*>()) {
+      if (dynamic_cast<Button*>(child) != nullptr && !child->isHidden() &&
+          child->objectName().startsWith(prefix)) {
+        ids.push_back(child->objectName().toStdString());
+      }
+    }
+    return ids;
+  }
+  Button* card(const char* id) const { return findPart<Button>(view_.get(), id); }
+  std::string selectionOf(const char* id) const {
+    return findPart<SymbolImage>(card(id), "selection")->name();
+  }
+  OnboardingView& showAvailability(OnboardingController::Options options = {}) {
+    OnboardingView& view = makeView(std::move(options));
+    settings().setOnboardingStep(Step::remoteAvailability);
+    settle();
+    return view;
+  }
+  static OnboardingController::Options offering(std::vector<Source> sources) {
+    OnboardingController::Options options;
+    options.selectableControlSources = std::move(sources);
+    return options;
+  }
+  // The page of the control-method step, which the store never holds: built directly.
+  QWidget* controlMethodPage(QWidget* host) {
+    const OnboardingPageBuilder builder(controller(), settings(), store(), appearance_);
+    QWidget* column = stepContent(
+        pageRoute(Step::controlMethod, OnboardingControlMethod::unselected, 2), builder, host);
+    column->resize(520, column->heightForWidth(520));
+    return column;
+  }
+};
+
+TEST_F(OnboardingChoicePagesTest, theConstantListGivesTwoCompactEmphasizedCardsAndNoMoreRow) {
+  OnboardingView& view = showAvailability();
+  view.show();
+  QApplication::processEvents();
+  QWidget* column = page("remoteAvailability");
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(controls(column, "control-source."),
+            (Lines{"control-source.xiaomi_remote", "control-source.chromecast_remote"}));
+  const Lines shown = textsIn(column);
+  EXPECT_EQ(
+      Lines(shown.begin(), shown.begin() + 3),
+      (Lines{text("onboarding.control_source.title"), text("onboarding.control_source.detail"),
+             text("onboarding.control_source.hardware")}));
+  EXPECT_EQ(findPart<Text>(card("control-source.xiaomi_remote"), "badge")->text().toStdString(),
+            text("onboarding.control_source.recommended"));
+  EXPECT_EQ(findPart<Text>(card("control-source.chromecast_remote"), "badge"), nullptr);
+  EXPECT_EQ(
+      findPart<Text>(card("control-source.chromecast_remote"), "detail")->text().toStdString(),
+      text("onboarding.control_source.chromecast_remote.hold_detail"));
+
+  // Compact: the page 10 apart, the grid's rows 8, each card inset 10, 116 high at least, its
+  // detail on two lines at most.
+  EXPECT_EQ(column->layout()->spacing(), 10);
+  auto* grid = find<QWidget>(column, "control-source.grid");
+  EXPECT_EQ(static_cast<QGridLayout*>(grid->layout())->verticalSpacing(), 8);
+  for (const char* id : {"control-source.xiaomi_remote", "control-source.chromecast_remote"}) {
+    SCOPED_TRACE(id);
+    QWidget* surface = find<QWidget>(card(id), "card");
+    EXPECT_EQ(surface->layout()->contentsMargins(), QMargins(10, 10, 10, 10));
+    EXPECT_EQ(surface->minimumHeight(), 116);
+    EXPECT_GE(card(id)->height(), 116);
+    EXPECT_EQ(card(id)->width(), grid->width());
+    EXPECT_EQ(findPart<Text>(card(id), "detail")->lineLimit(), 2);
+  }
+  EXPECT_EQ(card("control-source.more"), nullptr);
+}
+
+TEST_F(OnboardingChoicePagesTest, theChromecastCardChoosesItAndIsMarkedOnceStored) {
+  OnboardingView& view = showAvailability();
+  view.show();
+  QApplication::processEvents();
+  EXPECT_EQ(selectionOf("control-source.chromecast_remote"), "circle");
+  Button* chromecast = card("control-source.chromecast_remote");
+  QTest::mouseClick(chromecast, Qt::LeftButton, Qt::NoModifier, chromecast->rect().center());
+  EXPECT_EQ(settings().onboardingControlSource.get(), Source::chromecastRemote);
+  settle();
+  EXPECT_EQ(selectionOf("control-source.chromecast_remote"), "checkmark.circle.fill");
+  EXPECT_EQ(findPart<SymbolImage>(card("control-source.chromecast_remote"), "selection")->color(),
+            ColorSpec::system(SystemColor::accent));
+  EXPECT_EQ(selectionOf("control-source.xiaomi_remote"), "circle");
+  EXPECT_EQ(findPart<SymbolImage>(card("control-source.chromecast_remote"), "icon")->name(),
+            "tv.and.hifispeaker.fill");
+}
+
+TEST_F(OnboardingChoicePagesTest, theXiaomiCardShowsItsModelsPhotoElseTheRemoteTile) {
+  const auto thumbnail = [&] {
+    return find<QWidget>(card("control-source.xiaomi_remote"), "thumbnail");
+  };
+  // Without a profile the RC003 photo of the application's bundle, 42 × 72.
+  showAvailability();
+  ASSERT_NE(thumbnail(), nullptr);
+  EXPECT_EQ(findPart<SymbolImage>(thumbnail(), "icon"), nullptr);
+  EXPECT_EQ(thumbnail()->size(), QSize(42, 72));
+
+  // A bundle with the RC003 photo only: the selected RC001 remote has none, and shows the tile.
+  FixtureBundle bundle;
+  bundle.addPicture("RC003-remote-photo.png", 251, 510);
+  useBundle(bundle);
+  showAvailability();
+  RemoteDeviceProfile rc001;
+  rc001.id = *lumaro::Uuid::parse("8C1F3D0E-2B4A-4C6D-9E8F-0A1B2C3D4E5F");
+  rc001.model = XiaomiRemoteModel::rc001;
+  settings().remoteDeviceProfiles = std::vector{rc001};
+  settings().selectedRemoteProfileID = rc001.id;
+  settle();
+  auto* icon = findPart<SymbolImage>(thumbnail(), "icon");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->name(), "appletvremote.gen4.fill");
+  EXPECT_EQ(thumbnail()->size(), QSize(40, 40));
+  settings().selectedRemoteProfileID = std::nullopt;
+  settle();
+  EXPECT_EQ(findPart<SymbolImage>(thumbnail(), "icon"), nullptr);
+
+  // Without the photo file the tile again.
+  FixtureBundle bare;
+  useBundle(bare);
+  showAvailability();
+  EXPECT_EQ(findPart<SymbolImage>(thumbnail(), "icon")->name(), "appletvremote.gen4.fill");
+}
+
+TEST_F(OnboardingChoicePagesTest, eachSiriRemoteGenerationIsACardMarkedOnlyWithItsGeneration) {
+  showAvailability(offering({Source::xiaomiRemote, Source::siriRemote}));
+  EXPECT_EQ(controls(page("remoteAvailability"), "control-source."),
+            (Lines{"control-source.xiaomi_remote", "control-source.siri_remote.generation_6",
+                   "control-source.siri_remote.generation_7"}));
+  EXPECT_EQ(findPart<Text>(card("control-source.siri_remote.generation_7"), "title")
+                ->text()
+                .toStdString(),
+            text("onboarding.control_source.apple_remote.generation_7.title"));
+  card("control-source.siri_remote.generation_7")->click();
+  EXPECT_EQ(settings().onboardingControlSource.get(), Source::siriRemote);
+  EXPECT_EQ(settings().onboardingAppleRemoteGeneration.get(),
+            OnboardingAppleRemoteGeneration::generation7);
+  EXPECT_EQ(window_.coordinator.calls, Lines{"enableSiriRemoteForOnboarding"});
+  settle();
+  EXPECT_EQ(selectionOf("control-source.siri_remote.generation_7"), "checkmark.circle.fill");
+  EXPECT_EQ(selectionOf("control-source.siri_remote.generation_6"), "circle");
+  card("control-source.siri_remote.generation_6")->click();
+  settle();
+  EXPECT_EQ(selectionOf("control-source.siri_remote.generation_6"), "checkmark.circle.fill");
+  EXPECT_EQ(selectionOf("control-source.siri_remote.generation_7"), "circle");
+}
+
+TEST_F(OnboardingChoicePagesTest, theCompanionsUnfoldUnderTheRowThatCountsThem) {
+  OnboardingController::Options options =
+      offering({Source::xiaomiRemote, Source::appleCompanion, Source::webRemote});
+  options.interactionProbe = probe_;
+  OnboardingView& view = showAvailability(std::move(options));
+  // The window's motion as the system has it by default.
+  lumaro::viewkit::setEnvironment(&view, {appearance_, K4T4TTheme::accent, false});
+  view.show();
+  const auto alternatives = [&] {
+    return find<QWidget>(view_.get(), "control-source.alternatives");
+  };
+  const auto chevron = [&] {
+    return findPart<SymbolImage>(card("control-source.more"), "chevron")->name();
+  };
+  ASSERT_NE(card("control-source.more"), nullptr);
+  EXPECT_EQ(findPart<Text>(card("control-source.more"), "count")->text().toStdString(), "2");
+  EXPECT_EQ(chevron(), "chevron.right");
+  EXPECT_EQ(alternatives(), nullptr);
+  // A single remote: the page is not compact.
+  EXPECT_EQ(page("remoteAvailability")->layout()->spacing(), 16);
+
+  // The row unfolds them in 0.18 s, easing in and out, down from the top edge.
+  probe_->actions.at("control-source.more")();
+  settle();
+  EXPECT_TRUE(controller().state().showAlternativeControlSources);
+  EXPECT_EQ(chevron(), "chevron.down");
+  ASSERT_NE(alternatives(), nullptr);
+  auto* unfolding = alternatives()->findChild<QVariantAnimation*>();
+  ASSERT_NE(unfolding, nullptr);
+  EXPECT_EQ(unfolding->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(unfolding->duration(), 180);
+  EXPECT_EQ(unfolding->easingCurve().type(), QEasingCurve::InOutQuad);
+  unfolding->setCurrentTime(90);
+  QApplication::processEvents();
+  QWidget* cards = alternatives()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).front();
+  EXPECT_LT(alternatives()->height(), cards->height());
+  EXPECT_LT(cards->y(), 0) << "moving in from the top";
+  unfolding->setCurrentTime(180);
+  // The layouts of the page and its scroll view follow one after the other.
+  for (int pass = 0; pass < 3; ++pass) {
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(cards->y(), 0);
+  EXPECT_EQ(alternatives()->height(), cards->height());
+  EXPECT_EQ(controls(alternatives(), "control-source."),
+            (Lines{"control-source.apple_companion", "control-source.web_remote"}));
+  EXPECT_EQ(find<QWidget>(card("control-source.web_remote"), "card")->minimumHeight(), 72);
+
+  // A companion keeps the list open, at once; a remote closes it.
+  probe_->actions.at("control-source.web_remote")();
+  settle();
+  ASSERT_NE(alternatives(), nullptr);
+  EXPECT_NE(alternatives()->findChild<QVariantAnimation*>()->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(selectionOf("control-source.web_remote"), "checkmark.circle.fill");
+  probe_->actions.at("control-source.xiaomi_remote")();
+  settle();
+  EXPECT_FALSE(controller().state().showAlternativeControlSources);
+  EXPECT_EQ(alternatives(), nullptr);
+
+  // Folded by the row, the cards fade out as they go up, then go.
+  probe_->actions.at("control-source.more")();
+  settle();
+  probe_->actions.at("control-source.more")();
+  settle();
+  ASSERT_NE(alternatives(), nullptr);
+  auto* folding = alternatives()->findChild<QVariantAnimation*>();
+  EXPECT_EQ(folding->state(), QAbstractAnimation::Running);
+  EXPECT_DOUBLE_EQ(folding->endValue().toDouble(), 0.0);
+  folding->setCurrentTime(180);
+  EXPECT_EQ(alternatives(), nullptr);
+}
+
+TEST_F(OnboardingChoicePagesTest, withReducedMotionTheCompanionsUnfoldAtOnce) {
+  OnboardingController::Options options = offering({Source::xiaomiRemote, Source::webRemote});
+  options.interactionProbe = probe_;
+  OnboardingView& view = showAvailability(std::move(options));
+  lumaro::viewkit::setEnvironment(&view, {appearance_, K4T4TTheme::accent, true});
+  view.show();
+  EXPECT_EQ(findPart<Text>(card("control-source.more"), "count")->text().toStdString(), "1");
+  probe_->actions.at("control-source.more")();
+  settle();
+  QApplication::processEvents();
+  QWidget* alternatives = find<QWidget>(&view, "control-source.alternatives");
+  ASSERT_NE(alternatives, nullptr);
+  EXPECT_NE(alternatives->findChild<QVariantAnimation*>()->state(), QAbstractAnimation::Running);
+  QWidget* cards = alternatives->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).front();
+  EXPECT_EQ(alternatives->height(), cards->height());
+  EXPECT_EQ(cards->graphicsEffect(), nullptr);
+}
+
+TEST_F(OnboardingChoicePagesTest, theControlMethodPageOffersThePhoneThenTheWebRemote) {
+  makeView();
+  QWidget host;
+  QWidget* column = controlMethodPage(&host);
+  EXPECT_EQ(controls(column, "control-method."),
+            (Lines{"control-method.iphone_app", "control-method.web_remote"}));
+  EXPECT_EQ(textsIn(column).front(), text("onboarding.control_method.title"));
+  Button* phone = findPart<Button>(column, "control-method.iphone_app");
+  // The phone's badge is the accented capsule, the web remote's plain secondary text.
+  auto* capsule = findPart<lumaro::viewkit::Surface>(phone, "badge");
+  ASSERT_NE(capsule, nullptr);
+  EXPECT_EQ(textsIn(capsule), Lines{text("onboarding.control_method.recommended")});
+  EXPECT_EQ(capsule->surfaceStyle().fills,
+            std::vector{ColorSpec::system(SystemColor::accent, 0.1)});
+  auto* plain = findPart<Text>(findPart<Button>(column, "control-method.web_remote"), "badge");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->text().toStdString(), text("onboarding.control_method.no_iphone"));
+  EXPECT_EQ(plain->color(), ColorSpec::system(SystemColor::secondary));
+  EXPECT_EQ(findPart<SymbolImage>(phone, "icon")->name(), "iphone");
+  EXPECT_GE(find<QWidget>(phone, "card")->minimumHeight(), 84);
+}
+
+TEST_F(OnboardingChoicePagesTest, aMethodCardSwitchesTheMethodAndTheStoredOneChangesNothing) {
+  makeView();
+  settings().setOnboardingControlMethod(OnboardingControlMethod::iPhoneApp);
+  OnboardingControllerTestPeer(controller()).arrange([](OnboardingControllerState& state) {
+    state.observedRemoteButtons = {RemoteButton::ok};
+    state.testedControlButtons = {RemoteButton::up};
+  });
+  QWidget host;
+  QWidget* column = controlMethodPage(&host);
+  EXPECT_EQ(
+      findPart<SymbolImage>(findPart<Button>(column, "control-method.iphone_app"), "selection")
+          ->name(),
+      "checkmark.circle.fill");
+  findPart<Button>(column, "control-method.iphone_app")->click();
+  EXPECT_TRUE(window_.coordinator.calls.empty());
+  EXPECT_EQ(controller().state().observedRemoteButtons, std::set{RemoteButton::ok});
+
+  findPart<Button>(column, "control-method.web_remote")->click();
+  EXPECT_EQ(window_.coordinator.calls, Lines{"disablePhoneRemoteConnection"});
+  EXPECT_EQ(settings().onboardingControlMethod.get(), OnboardingControlMethod::webRemote);
+  EXPECT_EQ(settings().onboardingControlSource.get(), Source::webRemote);
+  EXPECT_TRUE(controller().state().observedRemoteButtons.empty());
+  EXPECT_TRUE(controller().state().testedControlButtons.empty());
+}
+
+TEST_F(OnboardingChoicePagesTest, thePermissionRowsFollowTheMethodAndTheReadings) {
+  makeView();
+  settings().setOnboardingStep(Step::permissions);
+  settle();
+  const auto rows = [&] { return controls(page("permissions"), "permission."); };
+  EXPECT_EQ(rows(), Lines{"permission.accessibility"});
+  EXPECT_EQ(textsIn(page("permissions")).front(), text("onboarding.permissions.title"));
+
+  struct Case {
+    OnboardingControlMethod method;
+    bool confirmation;
+  };
+  for (const Case& c : {Case{OnboardingControlMethod::iPhoneApp, true},
+                        Case{OnboardingControlMethod::webRemote, false},
+                        Case{OnboardingControlMethod::physicalRemote, false}}) {
+    SCOPED_TRACE(std::string(lumaro::toRaw(c.method)));
+    settings().setOnboardingControlMethod(c.method);
+    settle();
+    EXPECT_EQ(rows(), (Lines{"permission.bluetooth", "permission.input-monitoring",
+                             "permission.accessibility"}));
+    EXPECT_EQ(findPart<Toggle>(page("permissions"), "permission.iphone-app-installed") != nullptr,
+              c.confirmation);
+  }
+
+  // Only Input Monitoring granted: its row alone carries the green check.
+  window_.permissions = {BluetoothAuthorization::denied, true, false};
+  controller().refreshPermissionStates();
+  settle();
+  const auto mark = [&](const char* id) {
+    return findPart<SymbolImage>(findPart<Button>(page("permissions"), id), "state")->name();
+  };
+  EXPECT_EQ(mark("permission.bluetooth"), "circle");
+  EXPECT_EQ(mark("permission.input-monitoring"), "checkmark.circle.fill");
+  EXPECT_EQ(mark("permission.accessibility"), "circle");
+  EXPECT_EQ(
+      findPart<SymbolImage>(findPart<Button>(page("permissions"), "permission.bluetooth"), "icon")
+          ->name(),
+      "antenna.radiowaves.left.and.right");
+}
+
+TEST_F(OnboardingChoicePagesTest, thePermissionRowsAskTheCoordinatorAndOpenThePanes) {
+  makeView();
+  settings().setOnboardingControlMethod(OnboardingControlMethod::physicalRemote);
+  settings().setOnboardingStep(Step::permissions);
+  window_.permissions = {BluetoothAuthorization::allowedAlways, false, false};
+  controller().refreshPermissionStates();
+  settle();
+  const auto row = [&](const char* id) { return findPart<Button>(page("permissions"), id); };
+  row("permission.bluetooth")->click();
+  EXPECT_EQ(window_.workspace.openedURLs(),
+            Lines{"x-apple.systempreferences:com.apple.preference.security?Privacy_Bluetooth"});
+  EXPECT_TRUE(window_.coordinator.calls.empty()) << "allowed: no reconnect";
+  row("permission.input-monitoring")->click();
+  row("permission.accessibility")->click();
+  EXPECT_EQ(window_.coordinator.calls,
+            (Lines{"setAutomaticHIDPermissionRequestsDeferred(false)",
+                   "requestInputMonitoringPermission", "requestAccessibilityPermission"}));
+}
+
+TEST_F(OnboardingChoicePagesTest, withAProbeThePermissionRowsRegisterAndDoNothing) {
+  makeViewWithProbe();
+  settings().setOnboardingControlMethod(OnboardingControlMethod::iPhoneApp);
+  settings().setOnboardingStep(Step::permissions);
+  settle();
+  for (const char* id :
+       {"permission.bluetooth", "permission.input-monitoring", "permission.accessibility"}) {
+    SCOPED_TRACE(id);
+    ASSERT_NE(probe_->actions.count(id), 0U);
+    probe_->actions.at(id)();
+  }
+  EXPECT_TRUE(window_.coordinator.calls.empty());
+  EXPECT_TRUE(window_.workspace.openedURLs().empty());
+  EXPECT_TRUE(probe_->openedURLs.empty());
+}
+
+TEST_F(OnboardingChoicePagesTest, everySymbolOfTheChoiceAndPermissionPagesHasADrawing) {
+  std::vector<std::string_view> names;
+  for (auto source : lumaro::allCases<Source>()) {
+    names.push_back(controlSourceSymbolTile(source, true).symbol);
+  }
+  for (auto method : lumaro::allCases<OnboardingControlMethod>()) {
+    names.push_back(controlMethodCardLook(method, method).tile.symbol);
+    for (const OnboardingPermissionRow& row : permissionRows(method)) {
+      names.push_back(row.symbol);
+    }
+  }
+  for (bool expanded : {false, true}) {
+    names.push_back(alternativeSourcesRow(1, expanded)->chevron);
+    names.push_back(selectionMark(expanded).symbol);
+  }
+  for (std::string_view name : names) {
+    EXPECT_TRUE(lumaro::viewkit::hasSymbol(name)) << name;
+  }
 }
 
 // ---- The right-hand pane ----
@@ -1509,6 +1901,44 @@ TEST_P(OnboardingRenderTest, remoteWindowWithThePhotoAndTheChecklist) {
   settings().setOnboardingStep(Step::remote);
   settle();
   expectMatchesReference(&view, "remote");
+}
+
+TEST_P(OnboardingRenderTest, availabilityWindowWithTheXiaomiCardChosen) {
+  OnboardingView& view = makeView();
+  settings().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().setOnboardingStep(Step::remoteAvailability);
+  settle();
+  expectMatchesReference(&view, "availability");
+}
+
+TEST_P(OnboardingRenderTest, controlMethodPage) {
+  // The store never holds the step: the page is drawn alone, on the window's background, as wide
+  // as the left pane's column at the smallest size.
+  makeView();
+  settings().setOnboardingControlMethod(OnboardingControlMethod::iPhoneApp);
+  QWidget sheet;
+  lumaro::viewkit::setEnvironment(&sheet, {appearance_, K4T4TTheme::accent, true});
+  sheet.setAutoFillBackground(true);
+  QPalette palette = sheet.palette();
+  palette.setColor(QPalette::Window, lumaro::viewkit::resolveColor(
+                                         &sheet, ColorSpec::system(SystemColor::windowBackground)));
+  sheet.setPalette(palette);
+  const OnboardingPageBuilder build(controller(), settings(), store(), appearance_);
+  Stack::vertical(&sheet, 0, Qt::Alignment(), lumaro::viewkit::Insets::all(24))
+      .add(stepContent(pageRoute(Step::controlMethod, OnboardingControlMethod::iPhoneApp, 2), build,
+                       &sheet));
+  sheet.resize(472, sheet.heightForWidth(472));
+  expectMatchesReference(&sheet, "control-method");
+}
+
+TEST_P(OnboardingRenderTest, permissionsWindowWithOneRowGranted) {
+  OnboardingView& view = makeView();
+  settings().setOnboardingControlSource(Source::appleCompanion);
+  settings().setOnboardingStep(Step::permissions);
+  window_.permissions = {BluetoothAuthorization::notDetermined, true, false};
+  controller().refreshPermissionStates();
+  settle();
+  expectMatchesReference(&view, "permissions");
 }
 
 // A tall picture of a settings screen, in the colours of the variant.
