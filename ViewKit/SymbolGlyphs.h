@@ -79,4 +79,9 @@ struct Glyph {
 // antenna, a keyboard, a phone handing over and a screen with a speaker (SetupSymbols.cpp).
 const std::vector<Glyph>& setupGlyphs();
 
+// The glyphs of the voice tools and their guides: speech bubbles, a stack of cards with a
+// sparkle, a keyboard, a microphone with a badge, a tapping hand and a globe
+// (VoiceToolSymbols.cpp).
+const std::vector<Glyph>& voiceToolGlyphs();
+
 }  // namespace lumaro::viewkit::symbols

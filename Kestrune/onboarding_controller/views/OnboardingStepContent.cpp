@@ -61,6 +61,9 @@ QWidget* stepContent(const OnboardingPageRoute& route, const OnboardingPageBuild
     case OnboardingPage::audio:
       audioContent(page, column);
       break;
+    case OnboardingPage::voiceTool:
+      voiceToolContent(page, column);
+      break;
     case OnboardingPage::remoteAvailability:
       remoteAvailabilityContent(page, column, route.compact);
       break;
@@ -73,7 +76,6 @@ QWidget* stepContent(const OnboardingPageRoute& route, const OnboardingPageBuild
     // Pages still to be built: an empty column holds their place.
     case OnboardingPage::physicalRemote:
     case OnboardingPage::webRemote:
-    case OnboardingPage::voiceTool:
     case OnboardingPage::voiceTest:
     case OnboardingPage::controls:
       break;

@@ -38,5 +38,8 @@ void remoteAvailabilityContent(const OnboardingPageBuilder& page, lumaro::viewki
 void controlMethodContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
 // The permissions step: the rows of the permissions the chosen method needs.
 void permissionsContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
+// The voice-tool step: the tools offered, what is missing, and the gesture chooser
+// (OnboardingVoiceToolPage.cpp).
+void voiceToolContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
 
 }  // namespace kestrune

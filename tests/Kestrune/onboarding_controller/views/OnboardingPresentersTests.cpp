@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "Kestrune/onboarding_controller/views/OnboardingPageRoutes.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPermissionsPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRightPanePresenter.h"
+#include "Kestrune/onboarding_controller/views/OnboardingVoiceToolPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingWelcomeAndCompletePresenter.h"
 #include "tests/support/StringTables.h"
 #include "tests/support/TemporaryFolder.h"
@@ -1010,6 +1012,136 @@ TEST(OnboardingPresenterTexts, everyKeyOfTheTablesIsInBothStringTables) {
   for (const std::string& key : texts.keys) {
     EXPECT_TRUE(english.contains(key)) << "missing from en: " << key;
     EXPECT_TRUE(chinese.contains(key)) << "missing from zh-Hans: " << key;
+  }
+}
+
+// ---- The voice-tool page and the input-method guide ----
+
+TEST(OnboardingVoiceToolPresenter, aCardIsMarkedAndSizedByItsToolAndTheChoice) {
+  const auto layout =
+      voiceToolPageLayout({}, false, OnboardingVoiceTool::melra, Source::unselected);
+  ASSERT_EQ(layout.cards.size(), 3u);
+  const OnboardingVoiceToolCard& doubao = layout.cards[0];
+  const OnboardingVoiceToolCard& melra = layout.cards[1];
+  EXPECT_EQ(doubao.identifier, "voice-tool.doubao");
+  EXPECT_EQ(doubao.symbol, "quote.bubble.fill");
+  EXPECT_EQ(doubao.titleKey, "onboarding.voice_tool.doubao.title");
+  EXPECT_EQ(doubao.detailKey, "onboarding.voice_tool.doubao.detail");
+  EXPECT_FALSE(doubao.selected);
+  EXPECT_EQ(doubao.markSymbol, "circle");
+  EXPECT_EQ(doubao.markColor, ColorSpec::system(SystemColor::secondary));
+  EXPECT_EQ(doubao.background, ColorSpec::system(SystemColor::primary, 0.035));
+  EXPECT_EQ(doubao.border, ColorSpec::system(SystemColor::primary, 0.08));
+  EXPECT_EQ(std::tuple(doubao.buttonMinimumHeight, doubao.cardMinimumHeight, doubao.spacing),
+            std::tuple(80.0, 100.0, 0.0));
+  EXPECT_FALSE(doubao.websiteLink);
+
+  EXPECT_TRUE(melra.selected);
+  EXPECT_EQ(melra.markSymbol, "checkmark.circle.fill");
+  EXPECT_EQ(melra.markColor, ColorSpec::system(SystemColor::accent));
+  EXPECT_EQ(melra.background, ColorSpec::system(SystemColor::accent, 0.09));
+  EXPECT_EQ(melra.border, ColorSpec::system(SystemColor::accent, 0.65));
+  EXPECT_EQ(std::tuple(melra.buttonMinimumHeight, melra.cardMinimumHeight, melra.spacing),
+            std::tuple(76.0, 108.0, 2.0));
+  EXPECT_TRUE(melra.websiteLink);
+  EXPECT_FALSE(layout.otherSetupHint);
+}
+
+TEST(OnboardingVoiceToolPresenter, noticesInstallRowAndChooserFollowTheirConditions) {
+  using Availability = OnboardingVoiceToolAvailability;
+  const auto none = voiceToolPageLayout({{OnboardingVoiceTool::doubao, Availability::notInstalled}},
+                                        true, OnboardingVoiceTool::other, Source::appleCompanion);
+  ASSERT_TRUE(none.noneDetectedWarning);
+  EXPECT_EQ(*none.noneDetectedWarning,
+            (OnboardingVoiceToolNotice{"exclamationmark.triangle.fill",
+                                       "onboarding.voice_tool.none_detected",
+                                       ColorSpec::system(SystemColor::orange), 0.22}));
+  ASSERT_TRUE(none.otherSetupHint);
+  EXPECT_EQ(*none.otherSetupHint, (OnboardingVoiceToolNotice{
+                                      "mic.badge.xmark", "onboarding.voice_tool.other.setup_detail",
+                                      ColorSpec::system(SystemColor::accent), 0.18}));
+  EXPECT_TRUE(none.doubaoInstallRow);
+  EXPECT_TRUE(none.cards.front().notInstalled);
+
+  // An unknown Doubao offers no download.
+  EXPECT_FALSE(voiceToolPageLayout({{OnboardingVoiceTool::doubao, Availability::unknown}}, false,
+                                   OnboardingVoiceTool::unselected, Source::unselected)
+                   .doubaoInstallRow);
+  for (const Source source : lumaro::allCases<Source>()) {
+    SCOPED_TRACE(std::string(lumaro::toRaw(source)));
+    const bool both = source == Source::appleCompanion || source == Source::webRemote;
+    EXPECT_EQ(voiceToolPageLayout({}, false, OnboardingVoiceTool::doubao, source).gestureChooser,
+              both);
+  }
+}
+
+TEST(OnboardingVoiceToolPresenter, theChooserChecksTheChosenGestureHoldFirst) {
+  const auto buttons = gestureButtons(VoiceGestureMode::toggle);
+  EXPECT_EQ(buttons[0], (OnboardingGestureButton{VoiceGestureMode::hold, "gesture.hold",
+                                                 "onboarding.gesture.hold", "circle"}));
+  EXPECT_EQ(buttons[1],
+            (OnboardingGestureButton{VoiceGestureMode::toggle, "gesture.toggle",
+                                     "onboarding.gesture.toggle", "checkmark.circle.fill"}));
+  EXPECT_EQ(gestureButtons(VoiceGestureMode::hold)[0].symbol, "checkmark.circle.fill");
+}
+
+TEST(OnboardingVoiceToolPresenter, onlyASelectionInsideTheGuideIsShown) {
+  struct SelectionCase {
+    std::optional<int> selected;
+    std::optional<std::size_t> shown;
+  };
+  const SelectionCase cases[] = {
+      {std::nullopt, std::nullopt},
+      {-1, std::nullopt},
+      {0, 0u},
+      {3, 3u},
+      {4, std::nullopt},
+      {7, std::nullopt},
+  };
+  for (const SelectionCase& c : cases) {
+    EXPECT_EQ(effectiveGuideSelection(c.selected, 4), c.shown);
+  }
+  EXPECT_EQ(effectiveGuideSelection(0, 0), std::nullopt);
+  EXPECT_EQ(guideTileIdentifier(2), "input-guide.2");
+}
+
+TEST(OnboardingVoiceToolPresenter, aTileIsGreenOnceDoneAndAccentedWhileSelected) {
+  const ColorSpec white = guideTileLook(true, false).badgeForeground;
+  EXPECT_NE(white, ColorSpec::system(SystemColor::primary));
+  struct TileCase {
+    bool done;
+    bool selected;
+    ColorSpec badgeFill;
+    bool whiteMark;
+    ColorSpec border;
+  };
+  const TileCase cases[] = {
+      {false, false, ColorSpec::system(SystemColor::primary, 0.08), false,
+       ColorSpec::system(SystemColor::primary, 0.08)},
+      {false, true, ColorSpec::system(SystemColor::accent), true,
+       ColorSpec::system(SystemColor::accent, 0.55)},
+      {true, false, ColorSpec::system(SystemColor::green), true,
+       ColorSpec::system(SystemColor::primary, 0.08)},
+      {true, true, ColorSpec::system(SystemColor::green), true,
+       ColorSpec::system(SystemColor::accent, 0.55)},
+  };
+  for (const TileCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "done " << c.done << ", selected " << c.selected);
+    const OnboardingGuideTileLook look = guideTileLook(c.done, c.selected);
+    EXPECT_EQ(look.showsCheckmark, c.done);
+    EXPECT_EQ(look.badgeFill, c.badgeFill);
+    EXPECT_EQ(look.badgeForeground, c.whiteMark ? white : ColorSpec::system(SystemColor::primary));
+    EXPECT_EQ(look.border, c.border);
+    EXPECT_EQ(look.background, c.selected ? ColorSpec::system(SystemColor::accent, 0.09)
+                                          : ColorSpec::system(SystemColor::primary, 0.035));
+  }
+}
+
+TEST(OnboardingVoiceToolPresenter, onlyTheTwoInputMethodsHaveTheStatusRow) {
+  for (const OnboardingVoiceTool tool : lumaro::allCases<OnboardingVoiceTool>()) {
+    EXPECT_EQ(hasInputSourceStatusRow(tool),
+              tool == OnboardingVoiceTool::doubao || tool == OnboardingVoiceTool::weixin)
+        << lumaro::toRaw(tool);
   }
 }
 
