@@ -58,16 +58,6 @@ QPainterPath pointingHand(QPointF tip) {
   return place.map(hand);
 }
 
-// Clears the inside of `path` (cut-outs with a filled shape).
-void clearFill(GlyphPainter& g, const QPainterPath& path) {
-  g.painter.save();
-  g.painter.setCompositionMode(QPainter::CompositionMode_Clear);
-  g.painter.setPen(Qt::NoPen);
-  g.painter.setBrush(Qt::black);
-  g.painter.drawPath(path);
-  g.painter.restore();
-}
-
 QPainterPath polygon(std::initializer_list<QPointF> points) {
   QPainterPath path;
   for (QPointF point : points) {
@@ -114,7 +104,7 @@ const std::vector<Glyph>& setupGlyphs() {
                                        QPointF(3.45, 14.3), QPointF(6.55, 14.3)}) {
            QPainterPath dot;
            dot.addEllipse(button, 0.95, 0.95);
-           clearFill(g, dot);
+           g.clear(dot);
          }
        }},
       {"arrow.left", 24,
@@ -241,7 +231,7 @@ const std::vector<Glyph>& setupGlyphs() {
          const QPointF south(5.6, 18.4);
          const QPointF east(15, 15);
          const QPointF west(9, 9);
-         clearFill(g, polygon({north, east, south, west}));
+         g.clear(polygon({north, east, south, west}));
          const auto inward = [&](QPointF point, double share) {
            return centre + (point - centre) * share;
          };
@@ -272,10 +262,10 @@ const std::vector<Glyph>& setupGlyphs() {
          g.fillPath(speaker);
          QPainterPath cone;
          cone.addEllipse(QPointF(26.75, 15.2), 2.4, 2.4);
-         clearFill(g, cone);
+         g.clear(cone);
          QPainterPath tweeter;
          tweeter.addEllipse(QPointF(26.75, 7.4), 1.2, 1.2);
-         clearFill(g, tweeter);
+         g.clear(tweeter);
        }},
       {"waveform", 24,
        [](GlyphPainter& g) {

@@ -33,6 +33,15 @@ struct GlyphPainter {
     painter.setBrush(Qt::white);
     painter.drawPath(path);
   }
+  // Clears the inside of `path` out of what is drawn so far.
+  void clear(const QPainterPath& path) {
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawPath(path);
+    painter.restore();
+  }
   void cut(const QPainterPath& path, double width) {
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Clear);

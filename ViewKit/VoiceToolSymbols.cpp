@@ -9,16 +9,6 @@ namespace lumaro::viewkit::symbols {
 
 namespace {
 
-// Clears the inside of `path` (cut-outs with a filled shape).
-void clearInside(GlyphPainter& g, const QPainterPath& path) {
-  g.painter.save();
-  g.painter.setCompositionMode(QPainter::CompositionMode_Clear);
-  g.painter.setPen(Qt::NoPen);
-  g.painter.setBrush(Qt::black);
-  g.painter.drawPath(path);
-  g.painter.restore();
-}
-
 // A filled speech bubble over `box`, its tail at the bottom left.
 QPainterPath bubble(QRectF box) {
   QPainterPath shape;
@@ -32,9 +22,9 @@ QPainterPath bubble(QRectF box) {
 
 // A small microphone centred on `centre`, cut clear of what lies under it.
 void microphoneBadge(GlyphPainter& g, QPointF centre) {
-  QPainterPath clear;
-  clear.addRoundedRect(QRectF(centre.x() - 5.2, centre.y() - 8.2, 10.4, 16.4), 5.2, 5.2);
-  clearInside(g, clear);
+  QPainterPath gap;
+  gap.addRoundedRect(QRectF(centre.x() - 5.2, centre.y() - 8.2, 10.4, 16.4), 5.2, 5.2);
+  g.clear(gap);
   QPainterPath capsule;
   capsule.addRoundedRect(QRectF(centre.x() - 2.4, centre.y() - 6.6, 4.8, 8.6), 2.4, 2.4);
   g.fillPath(capsule);
@@ -56,7 +46,7 @@ const std::vector<Glyph>& voiceToolGlyphs() {
          for (const double x : {7.0, 12.0, 17.0}) {
            QPainterPath dot;
            dot.addEllipse(QPointF(x, 12), 1.6, 1.6);
-           clearInside(g, dot);
+           g.clear(dot);
          }
        }},
       {"globe", 24,
@@ -92,20 +82,20 @@ const std::vector<Glyph>& voiceToolGlyphs() {
            for (int key = 0; key < 5; ++key) {
              QPainterPath cap;
              cap.addRoundedRect(QRectF(3.8 + key * 3.6, 8.6 + row * 3.6, 2.2, 2.2), 0.5, 0.5);
-             clearInside(g, cap);
+             g.clear(cap);
            }
          }
          QPainterPath space;
          space.addRoundedRect(QRectF(7, 15.8, 10, 2), 0.6, 0.6);
-         clearInside(g, space);
+         g.clear(space);
          QPainterPath halo;
          halo.addEllipse(QPointF(22, 6), 6.4, 6.4);
-         clearInside(g, halo);
+         g.clear(halo);
          g.circle({22, 6}, 5, true);
          for (const double x : {19.6, 22.0, 24.4}) {
            QPainterPath dot;
            dot.addEllipse(QPointF(x, 6), 0.85, 0.85);
-           clearInside(g, dot);
+           g.clear(dot);
          }
        }},
       {"message.fill", 24, [](GlyphPainter& g) { g.fillPath(bubble(QRectF(1.5, 2.5, 21, 16))); }},
@@ -123,7 +113,7 @@ const std::vector<Glyph>& voiceToolGlyphs() {
          g.line({5.5, 22.2}, {12.5, 22.2}, 0.85);
          QPainterPath halo;
          halo.addEllipse(QPointF(19.5, 6), 6.2, 6.2);
-         clearInside(g, halo);
+         g.clear(halo);
          g.circle({19.5, 6}, 4.9, true);
          QPainterPath cross(QPointF(17.6, 4.1));
          cross.lineTo(21.4, 7.9);
@@ -142,7 +132,7 @@ const std::vector<Glyph>& voiceToolGlyphs() {
            mark.quadTo(x + 1.9, 13.2, x - 0.9, 14.2);
            mark.lineTo(x - 0.4, 12.6);
            mark.closeSubpath();
-           clearInside(g, mark);
+           g.clear(mark);
          }
        }},
       {"sparkles.rectangle.stack.fill", 26,
@@ -159,7 +149,7 @@ const std::vector<Glyph>& voiceToolGlyphs() {
          sparkle.quadTo(c.x() + 0.6, c.y() + 0.6, c.x(), c.y() + 5);
          sparkle.quadTo(c.x() - 0.6, c.y() + 0.6, c.x() - 5, c.y());
          sparkle.quadTo(c.x() - 0.6, c.y() - 0.6, c.x(), c.y() - 5);
-         clearInside(g, sparkle);
+         g.clear(sparkle);
        }},
       {"waveform.badge.mic", 28,
        [](GlyphPainter& g) {
