@@ -47,10 +47,14 @@ struct AccessibilityError {
   std::int32_t code = 0;
 
   static constexpr std::int32_t kFailure = -25200;
+  // A value the attribute cannot take (a range past the end of the text).
+  static constexpr std::int32_t kIllegalArgument = -25201;
   static constexpr std::int32_t kInvalidElement = -25202;
   static constexpr std::int32_t kCannotComplete = -25204;
   static constexpr std::int32_t kNoValue = -25212;
   static constexpr std::int32_t kAttributeUnsupported = -25205;
+  static constexpr std::int32_t kActionUnsupported = -25206;
+  static constexpr std::int32_t kNotificationUnsupported = -25207;
   static constexpr std::int32_t kNotTrusted = -25211;
 
   friend constexpr bool operator==(AccessibilityError, AccessibilityError) = default;
