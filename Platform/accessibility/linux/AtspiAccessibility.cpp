@@ -282,4 +282,34 @@ AtspiAccessibility::createObserver(std::int32_t processIdentifier, ObserverCallb
       std::make_unique<AtspiObserver>(bus_, state_, std::move(observer)));
 }
 
+Expected<std::vector<AtspiAccessibility::WindowedApplication>, AccessibilityError>
+AtspiAccessibility::windowedApplications() const {
+  return onAtspiThread<std::vector<WindowedApplication>>(
+      bus_, state_,
+      [](State& state) -> Expected<std::vector<WindowedApplication>, AccessibilityError> {
+        std::vector<WindowedApplication> found;
+        for (AtspiRef& application : state.applications()) {
+          if (state.pastDeadline()) {
+            break;
+          }
+          const auto process = state.processOf(application.get());
+          auto active = state.activeWindowOf(application.get());
+          if (!process || !active || (!*active && state.windowsOf(application.get()).empty())) {
+            continue;
+          }
+          GError* error = nullptr;
+          gchar* name = atspi_accessible_get_name(application.get(), &error);
+          g_clear_error(&error);
+          WindowedApplication windowed{*process, name != nullptr ? name : "", active->has_value()};
+          g_free(name);
+          if (windowed.active) {
+            found.insert(found.begin(), std::move(windowed));
+          } else {
+            found.push_back(std::move(windowed));
+          }
+        }
+        return found;
+      });
+}
+
 }  // namespace lumaro::platform

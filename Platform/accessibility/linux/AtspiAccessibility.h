@@ -32,9 +32,15 @@
 //
 // Observers hear "AXSelectedTextRangeChanged" (caret and selection moves) and "AXValueChanged"
 // (text changes) of an element, and "AXFocusedUIElementChanged" of an application (with the
-// newly focused element), from the observer's process only. Any thread.
+// newly focused element), from the observer's process only.
+//
+// Where no window manager says which application is in front (Wayland), the applications with
+// windows and the one with the ACTIVE window stand for it (windowedApplications). Any thread.
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Platform/accessibility/Accessibility.h"
 
@@ -69,6 +75,17 @@ class AtspiAccessibility final : public Accessibility {
       AccessibilityElement application, AccessibilityPoint position) const override;
   Expected<std::unique_ptr<AccessibilityObserver>, AccessibilityError> createObserver(
       std::int32_t processIdentifier, ObserverCallback callback) override;
+
+  // An application on the accessibility bus that has windows: its process, its name, and
+  // whether one of its windows is ACTIVE.
+  struct WindowedApplication {
+    std::int32_t processIdentifier = 0;
+    std::string name;
+    bool active = false;
+  };
+  // The applications with windows, the active one first; one that does not answer in time is
+  // left out, and so are those after it once the bound has passed.
+  Expected<std::vector<WindowedApplication>, AccessibilityError> windowedApplications() const;
 
   struct State;
 

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +21,9 @@
 #include "Platform/accessibility/linux/AtspiBus.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/text/Utf16.h"
+#include "Platform/workspace/linux/AtspiDesktopWindows.h"
+#include "Platform/workspace/linux/DesktopEntryWorkspace.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/atspi/AtspiTestSession.h"
 #include "tests/support/atspi/EditorStandIn.h"
 
@@ -173,6 +179,7 @@ class AtspiEditorBackend {
   }
 
   Accessibility& accessibility() { return *accessibility_; }
+  AtspiBus& bus() { return *bus_; }
   const EditorElements& elements() const { return elements_; }
   void quit() { editor_->quit(); }
   void freeze() { editor_->freeze(); }
@@ -477,6 +484,102 @@ TYPED_TEST(AccessibilityContractTest, aFrozenEditorAnswersCannotCompleteWithinTh
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
   }
   this->backend_.thaw();
+}
+
+// ---- What only the AT-SPI backend has: the accessibility bus's own answers ----
+
+class AtspiAccessibilityTest : public AccessibilityContractTest<AtspiEditorBackend> {};
+
+TEST_F(AtspiAccessibilityTest, accessibilityIsOnOnceAskedAndTheProcessTrusted) {
+  LUMARO_START_EDITOR();
+  // The editor was started after the prompt turned accessibility on.
+  EXPECT_TRUE(ax().isProcessTrusted());
+  EXPECT_TRUE(ax().isProcessTrustedWithPrompt());
+}
+
+TEST_F(AtspiAccessibilityTest, anObserverHearsTheFocusAndTextChangesOfItsProcess) {
+  LUMARO_START_EDITOR();
+  const EditorElements& e = editor();
+  auto heard = std::make_shared<HeardNotifications>();
+  auto created = ax().createObserver(
+      e.process, [heard](AccessibilityElement element, const std::string& name) {
+        std::lock_guard lock(heard->mutex);
+        heard->heard.emplace_back(element, name);
+      });
+  ASSERT_TRUE(created.has_value());
+  std::unique_ptr<AccessibilityObserver> observer = std::move(*created);
+  ASSERT_TRUE(observer->addNotification(e.application, "AXFocusedUIElementChanged").has_value());
+  ASSERT_TRUE(observer->addNotification(e.title, "AXValueChanged").has_value());
+  EXPECT_EQ(failureOf(observer->addNotification(e.title, "AXMoved")),
+            failure(AccessibilityError::kNotificationUnsupported));
+  observer->scheduleOn([](std::function<void()> deliver) { deliver(); });
+  const auto heardOf = [&heard](AccessibilityElement element, const char* name) {
+    const auto all = heard->snapshot();
+    return std::ranges::find(all, std::pair{element, std::string(name)}) != all.end();
+  };
+
+  ASSERT_TRUE(ax().setAttributeValue(e.title, "AXFocused", {true}).has_value());
+  EXPECT_TRUE(test::eventually([&] { return heardOf(e.title, "AXFocusedUIElementChanged"); }, 2s));
+  ASSERT_TRUE(ax().setAttributeValue(e.title, "AXValue", {std::string("Groceries")}).has_value());
+  EXPECT_TRUE(test::eventually([&] { return heardOf(e.title, "AXValueChanged"); }, 2s));
+  // The notes' own changes were not asked for.
+  EXPECT_FALSE(heardOf(e.notes, "AXValueChanged"));
+}
+
+TEST_F(AtspiAccessibilityTest, theEditorWithTheActiveWindowIsInFrontNamedByItsDesktopEntry) {
+  LUMARO_START_EDITOR();
+  const EditorElements& e = editor();
+  auto windows = std::make_unique<AtspiDesktopWindows>(backend_.bus());
+  EXPECT_EQ(windows->activeProcess(), e.process);
+  const auto owners = windows->owners();
+  ASSERT_TRUE(owners.has_value());
+  ASSERT_FALSE(owners->empty());
+  EXPECT_EQ(owners->front(), (DesktopWindowOwner{e.process, "editor", "editor", false}));
+  // No window is brought forward over AT-SPI.
+  EXPECT_FALSE(windows->activate(e.process));
+
+  test::TemporaryFolder applications;
+  {
+    std::ofstream entry(applications.path() / "com.example.editor.desktop");
+    entry << "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\n"
+             "StartupWMClass=editor\n";
+  }
+  const DesktopEntryWorkspace workspace({applications.path()}, nullptr, {}, std::move(windows));
+  const auto front = workspace.frontmostApplication();
+  ASSERT_TRUE(front.has_value());
+  EXPECT_EQ(front->processIdentifier, e.process);
+  EXPECT_EQ(front->bundleIdentifier, "com.example.editor");
+  EXPECT_EQ(front->localizedName, "Editor");
+}
+
+// Without any bus to find the accessibility bus on, nothing is trusted and every call answers
+// at once. libatspi keeps what it found for the whole process, so this runs in a process of its
+// own that has no session.
+TEST(AtspiAccessibilityWithoutABusTest, nothingIsTrustedAndEveryCallSaysSoAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto withoutABus = [] {
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"}) {
+      ::unsetenv(name);
+    }
+    ::setenv("XDG_RUNTIME_DIR", "/nonexistent/lumaro-runtime", 1);
+    const auto started = std::chrono::steady_clock::now();
+    bool expected = true;
+    {
+      AtspiBus bus(AtspiBus::Options{});
+      AtspiAccessibility accessibility(bus);
+      expected = !accessibility.isProcessTrusted() && !accessibility.isProcessTrustedWithPrompt();
+      const auto focused =
+          accessibility.attributeValue(accessibility.systemWideElement(), "AXFocusedUIElement");
+      expected = expected && !focused && focused.error().code == AccessibilityError::kNotTrusted;
+      const auto application = accessibility.applicationElement(4310);
+      const auto windows = accessibility.attributeValue(application, "AXWindows");
+      expected = expected && !windows && windows.error().code == AccessibilityError::kNotTrusted;
+    }
+    expected = expected && std::chrono::steady_clock::now() - started < 1s;
+    std::_Exit(expected ? 0 : 1);
+  };
+  EXPECT_EXIT(withoutABus(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
