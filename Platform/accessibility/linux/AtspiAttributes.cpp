@@ -47,6 +47,16 @@ class AtspiError {
   GError* error_ = nullptr;
 };
 
+// What a request that the application answered with `done` came to: the error of a failed
+// message, `refused` when the application said no.
+AttributeResult<void> answered(const AtspiError& error, gboolean done,
+                               std::int32_t refused = AccessibilityError::kCannotComplete) {
+  if (error) {
+    return tl::unexpected(error.code());
+  }
+  return done != 0 ? AttributeResult<void>() : attributeFailure(refused);
+}
+
 // One of libatspi's interfaces of an element, dropped when it goes; null when it has none.
 template <typename Interface>
 struct AtspiInterface {
@@ -330,13 +340,7 @@ AttributeResult<void> grabFocus(AtspiAccessible* object) {
   }
   AtspiError error;
   const gboolean grabbed = atspi_component_grab_focus(component.value, error.out());
-  if (error) {
-    return tl::unexpected(error.code());
-  }
-  if (grabbed == 0) {
-    return attributeFailure(AccessibilityError::kCannotComplete);
-  }
-  return {};
+  return answered(error, grabbed);
 }
 
 AttributeResult<void> selectRange(AtspiAccessibility::State& state, AtspiAccessible* object,
@@ -369,13 +373,7 @@ AttributeResult<void> selectRange(AtspiAccessibility::State& state, AtspiAccessi
     done = atspi_text_add_selection(text.value, static_cast<gint>(*start), static_cast<gint>(*end),
                                     error.out());
   }
-  if (error) {
-    return tl::unexpected(error.code());
-  }
-  if (done == 0) {
-    return attributeFailure(AccessibilityError::kCannotComplete);
-  }
-  return {};
+  return answered(error, done);
 }
 
 AttributeResult<void> writeNode(AtspiAccessibility::State& state, AtspiAccessible* object,
@@ -407,10 +405,7 @@ AttributeResult<void> writeNode(AtspiAccessibility::State& state, AtspiAccessibl
     AtspiError error;
     const gboolean set =
         atspi_editable_text_set_text_contents(editable.value, value.text()->c_str(), error.out());
-    if (error) {
-      return tl::unexpected(error.code());
-    }
-    return set != 0 ? AttributeResult<void>() : attributeFailure(AccessibilityError::kFailure);
+    return answered(error, set, AccessibilityError::kFailure);
   }
   return attributeFailure(AccessibilityError::kAttributeUnsupported);
 }
@@ -525,11 +520,7 @@ AttributeResult<void> AtspiAccessibility::State::perform(const Target& target,
   AtspiInterface interface(atspi_accessible_get_action_iface(target.object));
   AtspiError error;
   const gboolean done = atspi_action_do_action(interface.value, **press, error.out());
-  if (error) {
-    return tl::unexpected(error.code());
-  }
-  return done != 0 ? AttributeResult<void>()
-                   : attributeFailure(AccessibilityError::kCannotComplete);
+  return answered(error, done);
 }
 
 AttributeResult<AccessibilityElement> AtspiAccessibility::State::hitTest(const Target& target,
