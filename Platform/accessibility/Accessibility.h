@@ -4,8 +4,9 @@
 // (whose "AXFocusedUIElement" is the element with the keyboard focus, in whichever application),
 // each application's element, synchronous reads and writes of an element's attributes by name,
 // its actions, and observers of its notifications. Element handles are plain values issued by
-// the backend. Backends: SimAccessibility. Every call is synchronous and may come from any
-// thread (the voice session reads on the main queue, the keyboard output on its focus queue).
+// the backend. Backends: SimAccessibility, AtspiAccessibility (AT-SPI). Every call is
+// synchronous and may come from any thread (the voice session reads on the main queue, the
+// keyboard output on its focus queue).
 
 #include <cstdint>
 #include <functional>
