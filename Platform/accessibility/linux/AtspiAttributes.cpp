@@ -99,10 +99,9 @@ bool isTop(AtspiRole role) {
 
 AccessibilityValue elementList(AtspiAccessibility::State& state,
                                const std::vector<AtspiRef>& objects) {
-  std::vector<AccessibilityValue> elements;
-  elements.reserve(objects.size());
-  for (const AtspiRef& object : objects) {
-    elements.push_back(AccessibilityValue{state.intern(object.get())});
+  std::vector<AccessibilityValue> elements(objects.size());
+  for (std::size_t index = 0; index < objects.size(); ++index) {
+    elements[index].value = state.intern(objects[index].get());
   }
   return AccessibilityValue{std::move(elements)};
 }
@@ -410,11 +409,12 @@ AttributeResult<void> writeNode(AtspiAccessibility::State& state, AtspiAccessibl
   return attributeFailure(AccessibilityError::kAttributeUnsupported);
 }
 
-// The index of the element's press, click or activate action; none without one.
-AttributeResult<std::optional<gint>> pressIndex(AtspiAccessible* object) {
+// The index of the element's press, click or activate action; kNoPressAction without one.
+constexpr gint kNoPressAction = -1;
+AttributeResult<gint> pressIndex(AtspiAccessible* object) {
   AtspiInterface action(atspi_accessible_get_action_iface(object));
   if (action.value == nullptr) {
-    return std::optional<gint>();
+    return kNoPressAction;
   }
   AtspiError error;
   const gint count = atspi_action_get_n_actions(action.value, error.out());
@@ -429,10 +429,10 @@ AttributeResult<std::optional<gint>> pressIndex(AtspiAccessible* object) {
       return tl::unexpected(error.code());
     }
     if (press) {
-      return std::optional<gint>(index);
+      return index;
     }
   }
-  return std::optional<gint>();
+  return kNoPressAction;
 }
 
 }  // namespace
@@ -498,7 +498,8 @@ AttributeResult<std::vector<std::string>> AtspiAccessibility::State::actions(con
   if (!press) {
     return tl::unexpected(press.error());
   }
-  return *press ? std::vector<std::string>{"AXPress"} : std::vector<std::string>();
+  return *press != kNoPressAction ? std::vector<std::string>{"AXPress"}
+                                  : std::vector<std::string>();
 }
 
 AttributeResult<void> AtspiAccessibility::State::perform(const Target& target,
@@ -514,12 +515,12 @@ AttributeResult<void> AtspiAccessibility::State::perform(const Target& target,
   if (!press) {
     return tl::unexpected(press.error());
   }
-  if (!*press) {
+  if (*press == kNoPressAction) {
     return attributeFailure(AccessibilityError::kActionUnsupported);
   }
   AtspiInterface interface(atspi_accessible_get_action_iface(target.object));
   AtspiError error;
-  const gboolean done = atspi_action_do_action(interface.value, **press, error.out());
+  const gboolean done = atspi_action_do_action(interface.value, *press, error.out());
   return answered(error, done);
 }
 
