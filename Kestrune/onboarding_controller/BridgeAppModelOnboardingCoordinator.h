@@ -27,6 +27,7 @@ class BridgeAppModelOnboardingCoordinator final : public OnboardingCoordinator {
   const lumaro::Published<PhoneRemoteSessionState>& phoneRemoteState() const override;
   const lumaro::Published<lumaro_mac_remote_core::WebRemoteSessionState>& webRemoteState()
       const override;
+  const lumaro::Published<LocalizedMessage>& audioStatus() const override;
 
   bool started() const override;
   bool isOnboardingControlSourceConnected(OnboardingControlSource source) const override;
@@ -45,11 +46,17 @@ class BridgeAppModelOnboardingCoordinator final : public OnboardingCoordinator {
   void startBluetoothDiscoveryIfNeeded(bool manual) override;
   void disablePhoneRemoteConnection() override;
   void disableWebRemoteConnection() override;
+  void setAutomaticHIDPermissionRequestsDeferred(bool deferred) override;
+  void requestInputMonitoringPermission() override;
+  void requestAccessibilityPermission() override;
   void setPhoneRemoteState(PhoneRemoteSessionState state) override;
   void setWebRemoteState(lumaro_mac_remote_core::WebRemoteSessionState state) override;
   void enableSiriRemoteForOnboarding() override;
   void logSiriRemoteComponentState(std::string_view trigger, bool force) override;
   void refreshAudioDevices() override;
+  void applyAudioSettings(std::string_view reason) override;
+  void openDoubaoDriverInstructions(const LocalizationStore& texts) override;
+  void updateOutputVolumePercent(double percent) override;
 
  private:
   BridgeAppModel& model_;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "Kestrune/onboarding_controller/views/OnboardingAudioPage.h"
 #include "ViewKit/Layout.h"
 
 namespace kestrune {
@@ -57,14 +58,24 @@ QWidget* stepContent(const OnboardingPageRoute& route, const OnboardingPageBuild
     case OnboardingPage::complete:
       completeContent(page, column);
       break;
-    // Pages still to be built: an empty column holds their place.
+    case OnboardingPage::audio:
+      audioContent(page, column);
+      break;
+    case OnboardingPage::voiceTool:
+      voiceToolContent(page, column);
+      break;
     case OnboardingPage::remoteAvailability:
+      remoteAvailabilityContent(page, column, route.compact);
+      break;
     case OnboardingPage::controlMethod:
+      controlMethodContent(page, column);
+      break;
     case OnboardingPage::permissions:
+      permissionsContent(page, column);
+      break;
+    // Pages still to be built: an empty column holds their place.
     case OnboardingPage::physicalRemote:
     case OnboardingPage::webRemote:
-    case OnboardingPage::audio:
-    case OnboardingPage::voiceTool:
     case OnboardingPage::voiceTest:
     case OnboardingPage::controls:
       break;

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Foundation/EnumTable.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
@@ -62,6 +64,35 @@ TEST(BridgeAppModelOnboardingCoordinator, answersWhetherEachControlSourceIsConne
   // The published values are the coordinator's own.
   EXPECT_EQ(&port.webRemoteState(), &model.published().webRemoteState);
   EXPECT_TRUE(port.isOnboardingControlSourceConnected(OnboardingControlSource::webRemote));
+}
+
+TEST(BridgeAppModelOnboardingCoordinator, forwardsThePermissionRequestsToTheModel) {
+  test::BridgeAppModelTestbed bed;
+  BridgeAppModel& model = bed.makeModel();
+  BridgeAppModelOnboardingCoordinator port(model);
+  port.setAutomaticHIDPermissionRequestsDeferred(true);
+  EXPECT_TRUE(model.automaticHIDPermissionRequestsDeferred());
+  port.setAutomaticHIDPermissionRequestsDeferred(false);
+  EXPECT_FALSE(model.automaticHIDPermissionRequestsDeferred());
+
+  port.requestInputMonitoringPermission();
+  port.requestAccessibilityPermission();
+  EXPECT_EQ(bed.workspace().openedURLs(),
+            (std::vector<std::string>{
+                "x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent",
+                "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"}));
+}
+
+TEST(BridgeAppModelOnboardingCoordinator, theAudioMembersAreTheModelsOwn) {
+  test::BridgeAppModelTestbed bed;
+  BridgeAppModel& model = bed.makeModel();
+  BridgeAppModelOnboardingCoordinator port(model);
+  EXPECT_EQ(&port.audioStatus(), &model.published().audioStatus);
+  // The level is clamped and stored as the model does it.
+  port.updateOutputVolumePercent(1500);
+  EXPECT_EQ(bed.settings().outputVolumePercent.get(), 1000);
+  port.updateOutputVolumePercent(260);
+  EXPECT_EQ(bed.settings().outputVolumePercent.get(), 260);
 }
 
 }  // namespace
