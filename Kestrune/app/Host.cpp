@@ -4,6 +4,8 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
+#include "Platform/accessibility/linux/AtspiAccessibility.h"
+#include "Platform/accessibility/linux/AtspiBus.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/alerts/sim/SimAlerts.h"
 #include "Platform/audio/DunsaloDevice.h"
@@ -58,6 +60,7 @@
 #include "Platform/window_list/linux/EwmhWindowList.h"
 #include "Platform/window_list/sim/SimWindowList.h"
 #include "Platform/workspace/WorkspaceNoticeSource.h"
+#include "Platform/workspace/linux/AtspiDesktopWindows.h"
 #include "Platform/workspace/linux/DesktopEntryWorkspace.h"
 #include "Platform/workspace/linux/EwmhDesktopWindows.h"
 #include "Platform/workspace/linux/LogindWorkspaceNotices.h"
@@ -210,6 +213,29 @@ void addDesktopInput(Host& host) {
   }
 }
 
+// The accessibility tree over AT-SPI in a desktop session, where the session bus says whether
+// accessibility is on; it connects on first use. Where the session has no display, or its X
+// server does not answer (the simulated window list then reads the simulated tree), the tree
+// stays simulated.
+void addDesktopAccessibility(Host& host) {
+  if (desktopSessionKind(host.process) == DesktopSessionKind::none) {
+    host.accessibility.setBackend("sim", "no_display");
+    return;
+  }
+  if (host.windowList.entry().reason == "x11_unavailable") {
+    host.accessibility.setBackend("sim", "x11_unavailable");
+    return;
+  }
+  std::optional<std::string> sessionBus = host.process.variable("DBUS_SESSION_BUS_ADDRESS");
+  if (!sessionBus || sessionBus->empty()) {
+    if (auto runtime = host.process.variable("XDG_RUNTIME_DIR"); runtime && !runtime->empty()) {
+      sessionBus = "unix:path=" + *runtime + "/bus";
+    }
+  }
+  host.atspiBus = std::make_unique<AtspiBus>(AtspiBus::Options{.sessionBusAddress = sessionBus});
+  host.accessibility.set(std::make_unique<AtspiAccessibility>(*host.atspiBus), "atspi");
+}
+
 void addPreferenceFiles(Host& host, const fs::path& folder) {
   host.defaults.set(
       std::make_unique<PlistFileDefaultsBackend>(folder, *host.fileWriter, &host.mainQueue()),
@@ -358,6 +384,7 @@ void attachLinuxLoopFamilies(Host& host) {
                      "bluez");
   addLinuxHidFamilies(host);
   addDesktopInput(host);
+  addDesktopAccessibility(host);
   // The user's session server.
   auto pulseHardware = std::make_unique<PulseAudioHardware>(PulseAudioHardware::Options{});
   PulseAudioHardware& pulse = *pulseHardware;
@@ -386,10 +413,13 @@ void attachLinuxLoopFamilies(Host& host) {
   host.childProcesses.set(std::make_unique<lumaro::platform::PosixSpawnChildProcesses>(),
                           "posix_spawn");
   // Addresses open through the desktop's opener, run as a child process; the running
-  // applications are those owning the X11 desktop's windows.
+  // applications are those owning the X11 desktop's windows, or on Wayland those with windows
+  // on the accessibility bus.
   std::unique_ptr<DesktopWindows> desktopWindows;
   if (host.windowList.entry().backend == "ewmh") {
     desktopWindows = EwmhDesktopWindows::open(host.process.variable("DISPLAY").value_or(""));
+  } else if (host.atspiBus && desktopSessionKind(host.process) == DesktopSessionKind::wayland) {
+    desktopWindows = std::make_unique<AtspiDesktopWindows>(*host.atspiBus);
   }
   host.workspace.set(std::make_unique<DesktopEntryWorkspace>(
                          host.paths.applications, &*host.childProcesses,

@@ -39,6 +39,7 @@ class AuthorizationRights;
 class AudioCaptureSystem;
 class AudioFileSystem;
 class AudioPlayers;
+class AtspiBus;
 class AudioHardware;
 class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
@@ -168,6 +169,10 @@ struct Host {
   HostFacility<lumaro::platform::RandomSource> random;
   std::unique_ptr<lumaro::FileWriter> fileWriter;  // atomic replacement of whole files
   HostFacility<lumaro::platform::DefaultsBackend> defaults;
+  // The connection to the desktop's accessibility bus that the accessibility family and, on
+  // Wayland, the workspace's windows read, with its thread; made before and outliving them. None
+  // where the tree is simulated.
+  std::unique_ptr<lumaro::platform::AtspiBus> atspiBus;
   HostFacility<lumaro::platform::Workspace> workspace;
   // What posts the host's own sleep, wake and session notices into the workspace's center
   // (logind on Linux); none on the simulated host, whose tests post them. Made after the

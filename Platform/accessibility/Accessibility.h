@@ -4,8 +4,9 @@
 // (whose "AXFocusedUIElement" is the element with the keyboard focus, in whichever application),
 // each application's element, synchronous reads and writes of an element's attributes by name,
 // its actions, and observers of its notifications. Element handles are plain values issued by
-// the backend. Backends: SimAccessibility. Every call is synchronous and may come from any
-// thread (the voice session reads on the main queue, the keyboard output on its focus queue).
+// the backend. Backends: SimAccessibility, AtspiAccessibility (AT-SPI). Every call is
+// synchronous and may come from any thread (the voice session reads on the main queue, the
+// keyboard output on its focus queue).
 
 #include <cstdint>
 #include <functional>
@@ -47,10 +48,14 @@ struct AccessibilityError {
   std::int32_t code = 0;
 
   static constexpr std::int32_t kFailure = -25200;
+  // A value the attribute cannot take (a range past the end of the text).
+  static constexpr std::int32_t kIllegalArgument = -25201;
   static constexpr std::int32_t kInvalidElement = -25202;
   static constexpr std::int32_t kCannotComplete = -25204;
   static constexpr std::int32_t kNoValue = -25212;
   static constexpr std::int32_t kAttributeUnsupported = -25205;
+  static constexpr std::int32_t kActionUnsupported = -25206;
+  static constexpr std::int32_t kNotificationUnsupported = -25207;
   static constexpr std::int32_t kNotTrusted = -25211;
 
   friend constexpr bool operator==(AccessibilityError, AccessibilityError) = default;

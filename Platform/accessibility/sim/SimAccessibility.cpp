@@ -22,6 +22,18 @@ tl::unexpected<AccessibilityError> simFailure(std::int32_t code) {
   return tl::unexpected(AccessibilityError{code});
 }
 
+// Whether the range lies within the element's text, as a field takes it; an element without a
+// text takes any range.
+template <typename Node>
+bool fitsText(const Node& node, text::Utf16Range range) {
+  auto value = node.attributes.find("AXValue");
+  if (value == node.attributes.end() || !value->second.text()) {
+    return true;
+  }
+  const auto length = static_cast<std::int64_t>(text::utf16Length(*value->second.text()));
+  return range.location >= 0 && range.length >= 0 && range.location <= length - range.length;
+}
+
 }  // namespace
 
 class SimAccessibility::Observer final : public AccessibilityObserver {
@@ -224,6 +236,9 @@ Expected<void, AccessibilityError> SimAccessibility::setAttributeValue(Accessibi
         focusLocked(*value.element());
       }
       return {};
+    }
+    if (attribute == kSelectedTextRange && value.range() && !fitsText(*found, *value.range())) {
+      return simFailure(AccessibilityError::kIllegalArgument);
     }
     found->attributes.insert_or_assign(std::string(attribute), value);
     if (attribute == kSelectedTextRange) {

@@ -6,8 +6,9 @@
 // fail. Scripted together with SimWorkspace's running applications, it is the desktop the voice
 // session and the keyboard output read. Focus moves when an element's "AXFocused" is set to true
 // or an application's "AXFocusedUIElement" is set, unless the element was scripted to take the
-// focus only from "AXPress". Trusted until told otherwise. Any thread: every call holds one lock,
-// and observer notifications are handed to their scheduled loop after it is released.
+// focus only from "AXPress". A selected range past the end of an element's text is refused. Trusted
+// until told otherwise. Any thread: every call holds one lock, and observer notifications are
+// handed to their scheduled loop after it is released.
 
 #include <atomic>
 #include <cstdint>
@@ -28,7 +29,7 @@ class SimAccessibility final : public Accessibility {
  public:
   using Attributes = std::map<std::string, AccessibilityValue, std::less<>>;
 
-  static constexpr std::int32_t kActionUnsupported = -25206;
+  static constexpr std::int32_t kActionUnsupported = AccessibilityError::kActionUnsupported;
 
   SimAccessibility();
   ~SimAccessibility() override;

@@ -49,7 +49,7 @@ Expected<HidReportDescriptorSummary, HidReportDescriptorError> parseHidReportDes
   HidReportDescriptorSummary summary;
   GlobalState global;
   std::vector<GlobalState> pushed;
-  std::optional<std::uint32_t> lastUsage;  // page in the high half when the item gave one
+  std::uint32_t lastUsage = 0;  // page in the high half when the item gave one; 0 for none
   std::size_t openCollections = 0;
   std::map<std::uint8_t, std::uint64_t> inputBits;
 
@@ -86,7 +86,7 @@ Expected<HidReportDescriptorSummary, HidReportDescriptorError> parseHidReportDes
         } else if (tag == kMainCollection) {
           if (openCollections == 0 && value == kApplicationCollection &&
               !summary.primaryUsagePage) {
-            const std::uint32_t usage = lastUsage.value_or(0);
+            const std::uint32_t usage = lastUsage;
             summary.primaryUsagePage = usage > 0xFFFF ? usage >> 16 : global.usagePage;
             summary.primaryUsage = usage & 0xFFFF;
           }
@@ -98,7 +98,7 @@ Expected<HidReportDescriptorSummary, HidReportDescriptorError> parseHidReportDes
           --openCollections;
         }
         // Local items apply to the next main item only.
-        lastUsage.reset();
+        lastUsage = 0;
         break;
       case ItemType::global:
         switch (tag) {

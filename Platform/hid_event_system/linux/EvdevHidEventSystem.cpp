@@ -90,19 +90,25 @@ PropertyList mappingValue(const std::vector<MappingEntry>& entries) {
   return PropertyList(std::move(array));
 }
 
-// The key code the node gives a scancode: absent when the node does not carry the scancode
-// (EINVAL); an error for a node that cannot be asked.
-Expected<std::optional<std::uint32_t>, int> readKeyCode(int fd, std::uint32_t scancode) {
+// What the node answers for a scancode: whether it carries the scancode at all (EINVAL says it
+// does not) and, when it does, its key code.
+struct KeyCodeReading {
+  bool carried = false;
+  std::uint32_t keyCode = 0;
+};
+
+// The node's key code for a scancode; an error for a node that cannot be asked.
+Expected<KeyCodeReading, int> readKeyCode(int fd, std::uint32_t scancode) {
   input_keymap_entry entry{};
   entry.len = sizeof scancode;
   std::memcpy(entry.scancode, &scancode, sizeof scancode);
   if (::ioctl(fd, EVIOCGKEYCODE_V2, &entry) < 0) {
     if (errno == EINVAL) {
-      return std::optional<std::uint32_t>();
+      return KeyCodeReading{};
     }
     return unexpected(errno);
   }
-  return std::optional<std::uint32_t>(entry.keycode);
+  return KeyCodeReading{.carried = true, .keyCode = entry.keycode};
 }
 
 bool writeKeyCode(int fd, std::uint32_t scancode, std::uint32_t keyCode) {
@@ -156,7 +162,7 @@ class EvdevService final : public HidServiceClient {
       if (!current) {
         return std::nullopt;
       }
-      if (!*current || **current == *wanted) {
+      if (!current->carried || current->keyCode == *wanted) {
         held.push_back(entry);
       }
     }
@@ -197,14 +203,14 @@ class EvdevService final : public HidServiceClient {
       if (!current) {
         return undo();
       }
-      if (!*current) {
+      if (!current->carried) {
         continue;  // the node does not carry this scancode
       }
       if (!writeKeyCode(fd.get(), scancode, *linuxKeyCode(entry.destination))) {
         return undo();
       }
-      before.emplace_back(scancode, **current);
-      state.originals.try_emplace(scancode, **current);
+      before.emplace_back(scancode, current->keyCode);
+      state.originals.try_emplace(scancode, current->keyCode);
     }
     // Entries the write drops get their original key codes back.
     for (auto it = state.originals.begin(); it != state.originals.end();) {

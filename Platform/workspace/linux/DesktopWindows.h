@@ -3,7 +3,7 @@
 // What the Linux workspace reads of the desktop's windows to know the running applications: who
 // owns each top-level window and under which class names, which process owns the active one, and
 // how to bring a process's window forward. Backends: EwmhDesktopWindows (an X11 desktop's window
-// manager hints). Any thread.
+// manager hints), AtspiDesktopWindows (the accessibility bus, on Wayland). Any thread.
 
 #include <cstdint>
 #include <optional>

@@ -179,7 +179,7 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"bluetooth", "bluez", ""},
                                         {"input_sources", "sim", "no_linux_backend"},
                                         {"events", "sim", "no_display"},
-                                        {"accessibility", "sim", "no_linux_backend"},
+                                        {"accessibility", "sim", "no_display"},
                                         {"window_list", "sim", "no_display"},
                                         {"hot_keys", "sim", "no_display"},
                                         {"alerts", "sim", "no_linux_backend"},
@@ -355,12 +355,12 @@ TEST_F(HostTest, theEnvironmentTellsTheDesktopSession) {
   }
 }
 
-// The input, hot-key and window-list families of a Linux host in one session.
+// The input, accessibility, hot-key and window-list families of a Linux host in one session.
 Backends desktopBackends(const Host& host) {
   Backends found;
   for (const auto& backend : host.backends()) {
     if (backend.family == "events" || backend.family == "hot_keys" ||
-        backend.family == "window_list") {
+        backend.family == "window_list" || backend.family == "accessibility") {
       found.push_back(backend);
     }
   }
@@ -381,11 +381,13 @@ TEST_F(HostTest, theLinuxHostPicksTheDesktopBackendsBySession) {
   auto wayland = makeWithout({{"WAYLAND_DISPLAY", "wayland-0"}});
   expectEveryFamily(*wayland);
   EXPECT_EQ(desktopBackends(*wayland), (Backends{{"events", "sim", "no_uinput"},
+                                                 {"accessibility", "atspi", ""},
                                                  {"window_list", "sim", "wayland"},
                                                  {"hot_keys", "sim", "wayland"}}));
   EXPECT_EQ(wayland->windowList->copyWindowInfo({}), std::nullopt);
   auto unserved = makeWithout({{"DISPLAY", "unix:" + (folder_ / "no-x-server").string()}});
   EXPECT_EQ(desktopBackends(*unserved), (Backends{{"events", "sim", "x11_unavailable"},
+                                                  {"accessibility", "sim", "x11_unavailable"},
                                                   {"window_list", "sim", "x11_unavailable"},
                                                   {"hot_keys", "sim", "x11_unavailable"}}));
 
@@ -393,9 +395,10 @@ TEST_F(HostTest, theLinuxHostPicksTheDesktopBackendsBySession) {
   LUMARO_REQUIRE_X_DISPLAY(display);
   auto x11 = makeWithout({{"DISPLAY", display.name()}});
   expectEveryFamily(*x11);
-  EXPECT_EQ(
-      desktopBackends(*x11),
-      (Backends{{"events", "x11", ""}, {"window_list", "ewmh", ""}, {"hot_keys", "x11", ""}}));
+  EXPECT_EQ(desktopBackends(*x11), (Backends{{"events", "x11", ""},
+                                             {"accessibility", "atspi", ""},
+                                             {"window_list", "ewmh", ""},
+                                             {"hot_keys", "x11", ""}}));
   EXPECT_TRUE(x11->windowList->copyWindowInfo({}).has_value());
 }
 

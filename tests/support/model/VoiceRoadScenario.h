@@ -7,7 +7,9 @@
 // key as the voice key with the Fn tap mode off and the mapping on, the voice tool "other", the
 // Dunsalo two-channel device selected, the transcript history on, and an editor in front with a
 // focused text field that a stand-in for the voice tool types into once the key is let go.
-// Nothing here neutralises the remote's voice key: the coordinator's own mapping has to.
+// Nothing here neutralises the remote's voice key: the coordinator's own mapping has to. The
+// editor and the voice tool may instead be real ones on a desktop that `adjustHost`'s backends
+// reach (Editor::onDesktop): the test then names their field (useField) and grants the trust.
 
 #include <algorithm>
 #include <chrono>
@@ -42,10 +44,16 @@ class VoiceRoadScenario {
   // What the voice tool types: what the spoken fixture says.
   static constexpr const char* kPhrase = "Turn on the living room lights.";
 
+  enum class Editor { simulated, onDesktop };
+
   // `adjustHost` may put other backends into the simulated host before the application is made.
-  explicit VoiceRoadScenario(const std::function<void(Host&)>& adjustHost = {})
+  explicit VoiceRoadScenario(const std::function<void(Host&)>& adjustHost = {},
+                             Editor editor = Editor::simulated)
       : bed_({}, {}, adjustHost) {
-    bed_.accessibility().setTrusted(true);
+    const bool simulated = editor == Editor::simulated;
+    if (simulated) {
+      bed_.accessibility().setTrusted(true);
+    }
     bed_.hidManagers().setListenAccess(true);
     // The remote's keyboard service, as the system lists it once the remote is bonded.
     bed_.hidEventSystem().addKeyboardService(0x1001, 0x2717, 0x32B8, 0x3A000001);
@@ -56,7 +64,9 @@ class VoiceRoadScenario {
     settings.setOnboardingVoiceTool(OnboardingVoiceTool::other);
     settings.selectedAudioDeviceUID = "Dunsalo2ch_UID";
     settings.localTranscriptHistoryEnabled = true;
-    openEditor();
+    if (simulated) {
+      openEditor();
+    }
 
     remote_ = std::make_unique<lumaro::platform::SimXiaomiVoiceRemote>(
         bed_.bluetooth(), lumaro::platform::SimXiaomiVoiceRemote::Setup{
@@ -70,9 +80,11 @@ class VoiceRoadScenario {
     ready_ = runUntil([this] { return isBridgeReady() && bed_.peer().audioOutput().isReady(); },
                       std::chrono::seconds(30));
 
-    voiceTool_ = std::make_unique<VoiceToolStandIn>(bed_.mainQueue(), bed_.inputEvents(),
-                                                    bed_.accessibility(), field_,
-                                                    VoiceToolStandIn::Setup{.phrase = kPhrase});
+    if (simulated) {
+      voiceTool_ = std::make_unique<VoiceToolStandIn>(bed_.mainQueue(), bed_.inputEvents(),
+                                                      bed_.accessibility(), field_,
+                                                      VoiceToolStandIn::Setup{.phrase = kPhrase});
+    }
   }
   VoiceRoadScenario(const VoiceRoadScenario&) = delete;
   VoiceRoadScenario& operator=(const VoiceRoadScenario&) = delete;
@@ -93,10 +105,13 @@ class VoiceRoadScenario {
   lumaro::platform::SimXiaomiVoiceRemote& remote() { return *remote_; }
   XiaomiBluetoothBridge& bridge() { return *bridge_; }
   lumaro::platform::AccessibilityElement field() const { return field_; }
+  // The desktop editor's field (Editor::onDesktop).
+  void useField(lumaro::platform::AccessibilityElement field) { field_ = field; }
+  // The simulated voice tool (Editor::simulated).
   VoiceToolStandIn& voiceTool() { return *voiceTool_; }
   // The field's text now.
   std::string fieldText() {
-    const auto value = bed_.accessibility().attributeValue(field_, "AXValue");
+    const auto value = bed_.application().host().accessibility->attributeValue(field_, "AXValue");
     return value && *value && (*value)->text() ? *(*value)->text() : std::string();
   }
 
