@@ -244,6 +244,24 @@ TEST_F(PlistFileDefaultsTest, AnUnparsableFileIsKeptAsideAndTheDomainStartsEmpty
   EXPECT_EQ(readText(firstAside), firstDamage);
 }
 
+// Nested a million deep, libplist's recursive free would exhaust the stack at every start.
+TEST_F(PlistFileDefaultsTest, ADeeplyNestedFileIsKeptAsideLikeAnyUnreadableOne) {
+  ASSERT_TRUE(createDirectories(preferences()).has_value());
+  std::string nested = "<plist><dict><key>a</key>";
+  for (int i = 0; i < 1'000'000; ++i) {
+    nested += "<array>";
+  }
+  writeText(domainFile(), nested);
+  PlistFileDefaultsBackend backend(preferences(), writer);
+  UserDefaults defaults(backend, kDomain);
+  EXPECT_EQ(defaults.dictionaryRepresentation(), PropertyListDictionary{});
+  ASSERT_TRUE(defaults.loadError().has_value());
+  EXPECT_EQ(defaults.loadError()->kind, DefaultsErrorKind::unreadableFile);
+  const fs::path aside = preferences() / (std::string(kDomain) + ".plist.corrupt");
+  EXPECT_EQ(defaults.loadError()->keptAsidePath, aside);
+  EXPECT_EQ(readText(aside), nested);
+}
+
 TEST_F(PlistFileDefaultsTest, AStoreLaysOnlyItsOwnChangesOverTheFile) {
   PlistFileDefaultsBackend first(preferences(), writer);
   PlistFileDefaultsBackend second(preferences(), writer);
