@@ -154,9 +154,8 @@ lumaro::Expected<PreparedScenario, std::string> prepareSimulationScenario(const 
 void writeScenarioDefaults(const SimulationScenario& scenario,
                            lumaro::platform::UserDefaults& defaults) {
   for (const ScenarioDefault& entry : scenario.defaults) {
-    const Json value = Json::parse(entry.json, nullptr, false);
-    if (!value.is_discarded()) {
-      defaults.set(entry.key, propertyListOf(value));
+    if (const auto value = lumaro::json::parse(entry.json)) {
+      defaults.set(entry.key, propertyListOf(*value));
     }
   }
   (void)defaults.synchronize();

@@ -468,10 +468,11 @@ std::string_view actionName(const ScenarioAction& action) {
 }
 
 ScenarioResult parseSimulationScenario(std::string_view text) {
-  const Json root = Json::parse(text, nullptr, false);
-  if (root.is_discarded()) {
-    return lumaro::unexpected(refusal("not JSON"));
+  auto parsed = lumaro::json::parse(text);
+  if (!parsed) {
+    return lumaro::unexpected(refusal("not JSON (" + parsed.error().detail + ")"));
   }
+  const Json& root = *parsed;
   if (!root.is_object()) {
     return lumaro::unexpected(refusal("must be a JSON object"));
   }

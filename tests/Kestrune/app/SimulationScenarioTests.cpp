@@ -90,7 +90,9 @@ TEST(SimulationScenario, RefusesAFileThatCouldNotRunNamingTheStep) {
     std::string description;
   };
   const Case cases[] = {
-      {"{", "demo.json: not JSON"},
+      {"{", "demo.json: not JSON (the given data was not valid JSON)"},
+      {std::string(100'000, '[') + std::string(100'000, ']'),
+       "demo.json: not JSON (the given data nests too deeply)"},
       {"[]", "demo.json: must be a JSON object"},
       {R"({"remote": []})", "demo.json: unknown key \"remote\""},
       {R"({"remotes": [], "steps": [{"do": "quit"}]})",
