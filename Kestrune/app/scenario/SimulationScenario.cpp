@@ -298,6 +298,12 @@ class StepReader {
       if (!name || !wav) {
         return Made(scenario::Wait{});
       }
+      // The run command writes the spoken phrase into this file: it stays in the folder.
+      if (wav->empty() || wav->find('/') != std::string::npos ||
+          wav->find("..") != std::string::npos || wav->find('\0') != std::string::npos) {
+        return lumaro::unexpected(std::string(
+            "\"wav\" must name a file in the scenario's folder, without \"/\" or \"..\""));
+      }
       if (!attachedRemote(*name)) {
         return lumaro::unexpected(missing(*name));
       }

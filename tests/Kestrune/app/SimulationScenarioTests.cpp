@@ -146,6 +146,15 @@ TEST(SimulationScenario, RefusesAFileThatCouldNotRunNamingTheStep) {
        "demo.json: step 2: attach: remote \"living-room\" is attached already"},
       {withSteps(attach + R"({"do": "voice", "remote": "living-room"}, )" + quit),
        "demo.json: step 2: voice: needs \"wav\""},
+      // The run command speaks the phrase into this file: it must stay in the folder.
+      {withSteps(attach +
+                 R"({"do": "voice", "remote": "living-room", "wav": "../../victim.wav"}, )" + quit),
+       "demo.json: step 2: voice: \"wav\" must name a file in the scenario's folder, without "
+       "\"/\" or \"..\""},
+      {withSteps(attach +
+                 R"({"do": "voice", "remote": "living-room", "wav": "/tmp/speech.wav"}, )" + quit),
+       "demo.json: step 2: voice: \"wav\" must name a file in the scenario's folder, without "
+       "\"/\" or \"..\""},
       {withSteps(R"({"do": "wait", "delay": -1}, )" + quit),
        "demo.json: step 1: wait: \"delay\" must be seconds from 0 to 600"},
       {withSteps(R"({"do": "wait", "delay": 1e9}, )" + quit),
