@@ -10,11 +10,12 @@ namespace {
 
 constexpr auto npos = std::string_view::npos;
 
-// The first character of `stops` at or after `from`, passing over double-quoted texts as
-// libplist does inside markup; npos when the text ends first, or inside a quoted text.
-std::size_t findInMarkup(std::string_view text, std::size_t from, std::string_view stops) {
+// The first place at or after `from` where `found(place)` holds, passing over double-quoted
+// texts as libplist does inside markup; npos when the text ends first, or inside a quoted text.
+template <class Found>
+std::size_t findInMarkupWhere(std::string_view text, std::size_t from, Found found) {
   for (std::size_t i = from; i < text.size(); ++i) {
-    if (stops.find(text[i]) != npos) {
+    if (found(i)) {
       return i;
     }
     if (text[i] == '"') {
@@ -27,21 +28,16 @@ std::size_t findInMarkup(std::string_view text, std::size_t from, std::string_vi
   return npos;
 }
 
-// The first `sequence` at or after `from`, passing over double-quoted texts; npos as above.
+// The first of the characters `stops` in markup.
+std::size_t findInMarkup(std::string_view text, std::size_t from, std::string_view stops) {
+  return findInMarkupWhere(text, from, [&](std::size_t i) { return stops.find(text[i]) != npos; });
+}
+
+// The first `sequence` in markup.
 std::size_t findSequenceInMarkup(std::string_view text, std::size_t from,
                                  std::string_view sequence) {
-  for (std::size_t i = from; i < text.size(); ++i) {
-    if (text.substr(i).starts_with(sequence)) {
-      return i;
-    }
-    if (text[i] == '"') {
-      i = text.find('"', i + 1);
-      if (i == npos) {
-        return npos;
-      }
-    }
-  }
-  return npos;
+  return findInMarkupWhere(text, from,
+                           [&](std::size_t i) { return text.substr(i).starts_with(sequence); });
 }
 
 }  // namespace
