@@ -23,7 +23,10 @@ struct AppleRemoteHCIConstants {
   static constexpr std::string_view expectedClientIdentifier = "com.fernwick.k4t4t";
   // Where the installed helper listens: its socket in this folder, named for the service.
   static constexpr std::string_view socketFolder = "/run/k4t4t";
-  // The authorization rights database, under the helper's root folder ("/" when installed).
+  // The installed helper's root folder, its own (0700): its state, preferences and rights
+  // database lie under it, so nothing of it is made elsewhere.
+  static constexpr std::string_view installedRootFolder = "/var/lib/k4t4t";
+  // The authorization rights database, under the helper's root folder.
   static constexpr std::string_view rightsDatabase = "var/db/auth.plist";
 };
 

@@ -9,6 +9,7 @@ namespace {
 constexpr const char* kToolTip = "lumaro.viewkit.plainToolTip";
 constexpr const char* kSelected = "lumaro.viewkit.accessibilitySelected";
 constexpr const char* kHidden = "lumaro.viewkit.accessibilityHidden";
+constexpr const char* kIdentifier = "lumaro.viewkit.accessibilityIdentifier";
 }  // namespace
 
 QString toQString(std::string_view text) {
@@ -35,6 +36,14 @@ void setAccessibilityLabel(QWidget* widget, std::string_view label) {
 
 QString accessibilityLabel(const QWidget* widget) {
   return widget->accessibleName();
+}
+
+void setAccessibilityIdentifier(QWidget* widget, std::string_view identifier) {
+  widget->setProperty(kIdentifier, toQString(identifier));
+}
+
+QString accessibilityIdentifier(const QWidget* widget) {
+  return widget->property(kIdentifier).toString();
 }
 
 void setAccessibilitySelected(QWidget* widget, bool selected) {

@@ -16,6 +16,9 @@ QString plainToolTip(const QWidget* widget);
 
 void setAccessibilityLabel(QWidget* widget, std::string_view label);
 QString accessibilityLabel(const QWidget* widget);
+// The identifier by which automation finds an element; never shown or read.
+void setAccessibilityIdentifier(QWidget* widget, std::string_view identifier);
+QString accessibilityIdentifier(const QWidget* widget);
 // The selected trait of an element.
 void setAccessibilitySelected(QWidget* widget, bool selected);
 bool isAccessibilitySelected(const QWidget* widget);

@@ -62,6 +62,7 @@ void Button::setFocusEffectEnabled(bool enabled) {
 
 double Button::fontSize() const {
   switch (size_) {
+    case ControlSize::large:
     case ControlSize::regular:
       return 13;
     case ControlSize::small:
@@ -74,6 +75,8 @@ double Button::fontSize() const {
 
 double Button::bezelHeight() const {
   switch (size_) {
+    case ControlSize::large:
+      return 28;
     case ControlSize::regular:
       return 22;
     case ControlSize::small:
@@ -96,7 +99,9 @@ QSize Button::sizeHint() const {
       return {static_cast<int>(textWidth), static_cast<int>(lineHeight(font()))};
     case ButtonStyle::bordered:
     case ButtonStyle::borderedProminent: {
-      const double horizontal = size_ == ControlSize::regular ? 12 : 8;
+      const double horizontal = size_ == ControlSize::large     ? 16
+                                : size_ == ControlSize::regular ? 12
+                                                                : 8;
       return {static_cast<int>(textWidth + 2 * horizontal), static_cast<int>(bezelHeight())};
     }
   }
@@ -134,7 +139,9 @@ void Button::paintEvent(QPaintEvent*) {
       const double height = std::min(bounds.height(), bezelHeight());
       const QRectF bezel(bounds.left() + 0.5, bounds.center().y() - height / 2 + 0.5,
                          bounds.width() - 1, height - 1);
-      const double radius = size_ == ControlSize::regular ? 5.5 : 4.5;
+      const double radius = size_ == ControlSize::large     ? 7
+                            : size_ == ControlSize::regular ? 5.5
+                                                            : 4.5;
       const QPainterPath shape = continuousRoundedRect(bezel, radius);
       if (style_ == ButtonStyle::borderedProminent) {
         painter.fillPath(shape, resolveColor(this, tint_.withOpacity(pressed ? 0.8 : 1.0)));
@@ -156,8 +163,8 @@ void Button::paintEvent(QPaintEvent*) {
     painter.setPen(textColor);
     painter.setFont(font());
     const QFontMetricsF metrics(font());
-    painter.drawText(bounds, Qt::AlignCenter,
-                     metrics.elidedText(text(), Qt::ElideRight, bounds.width()));
+    drawTextLine(painter, bounds, Qt::AlignCenter,
+                 metrics.elidedText(text(), Qt::ElideRight, bounds.width()));
   }
 }
 

@@ -2,7 +2,7 @@
 
 // A push button in one of the platform's styles: plain (no chrome; its content is whatever is
 // laid out inside it, or its title), borderless (the title in the tint colour), bordered and
-// bordered-prominent (a bezel), at a regular, small or mini control size. A disabled button
+// bordered-prominent (a bezel), at a large, regular, small or mini control size. A disabled button
 // never calls its action. Titles are plain text. Main thread only.
 
 #include <QAbstractButton>
@@ -15,7 +15,7 @@
 namespace lumaro::viewkit {
 
 enum class ButtonStyle { plain, borderless, bordered, borderedProminent };
-enum class ControlSize { regular, small, mini };
+enum class ControlSize { large, regular, small, mini };
 
 class Button final : public QAbstractButton {
  public:

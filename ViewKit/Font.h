@@ -1,7 +1,8 @@
 #pragma once
 
-// The weights of the system font as views name them, without Qt. Sizes are points, and a point
-// is a device-independent pixel: a 13-point font is 13 pixels high at scale 1.
+// The weights of the system font and its named text styles as views name them, without Qt. Sizes
+// are points, and a point is a device-independent pixel: a 13-point font is 13 pixels high at
+// scale 1.
 
 namespace lumaro::viewkit {
 
@@ -12,5 +13,14 @@ struct FontSpec {
   FontWeight weight = FontWeight::regular;
   friend bool operator==(const FontSpec&, const FontSpec&) = default;
 };
+
+// The desktop platform's named text styles, at their default sizes and weights.
+namespace TextStyle {
+inline constexpr FontSpec title3{15, FontWeight::regular};
+inline constexpr FontSpec headline{13, FontWeight::bold};
+inline constexpr FontSpec subheadline{11, FontWeight::regular};
+inline constexpr FontSpec caption{10, FontWeight::regular};
+inline constexpr FontSpec caption2{10, FontWeight::medium};
+}  // namespace TextStyle
 
 }  // namespace lumaro::viewkit

@@ -1,6 +1,9 @@
 #include "ViewKit/Style.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 
@@ -53,6 +56,50 @@ QFont systemFont(double size, FontWeight weight) {
 
 double lineHeight(const QFont& font) {
   return std::ceil(font.pixelSize() * 1.2);
+}
+
+namespace {
+
+// How far below the top of its line a line's baseline sits.
+double baselineInLine(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const double line = lineHeight(font);
+  const double room = line - metrics.ascent() - metrics.descent();
+  return line - metrics.descent() - std::max(0.0, room) / 2;
+}
+
+// Qt draws glyphs from the nearest whole device pixel: a baseline moved up to one instead never
+// goes down into the room left for the descenders.
+double baselineOnDevicePixel(const QPainter& painter, double baseline) {
+  const QTransform& transform = painter.deviceTransform();
+  if (transform.type() > QTransform::TxScale || transform.m22() <= 0) {
+    return baseline;
+  }
+  const double device = std::floor(baseline * transform.m22() + transform.dy() + 1e-6);
+  return (device - transform.dy()) / transform.m22();
+}
+
+}  // namespace
+
+void drawTextLine(QPainter& painter, const QRectF& box, Qt::Alignment alignment,
+                  const QString& text) {
+  const QFont font = painter.font();
+  const double line = lineHeight(font);
+  double top = box.top();
+  if (alignment & Qt::AlignVCenter) {
+    top += (box.height() - line) / 2;
+  } else if (alignment & Qt::AlignBottom) {
+    top = box.bottom() - line;
+  }
+  const double free = box.width() - QFontMetricsF(font).horizontalAdvance(text);
+  double x = box.left();
+  const Qt::Alignment horizontal = QStyle::visualAlignment(painter.layoutDirection(), alignment);
+  if (horizontal & Qt::AlignRight) {
+    x += free;
+  } else if (horizontal & Qt::AlignHCenter) {
+    x += free / 2;
+  }
+  painter.drawText(QPointF(x, baselineOnDevicePixel(painter, top + baselineInLine(font))), text);
 }
 
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {

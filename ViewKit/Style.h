@@ -11,6 +11,7 @@
 #include "ViewKit/Color.h"
 #include "ViewKit/Font.h"
 
+class QPainter;
 class QWidget;
 
 namespace lumaro::viewkit {
@@ -30,6 +31,15 @@ inline QFont systemFont(const FontSpec& font) {
 // The height of one line of text in the font: 1.2 × its size, as the platform's interface font
 // sets lines, whatever extra room the installed face reserves for other scripts.
 double lineHeight(const QFont& font);
+
+// Draws `text` as one line in the painter's font, unclipped: a line of lineHeight placed in `box`
+// by the vertical part of `alignment`, the text along it by the horizontal part. The line keeps
+// the face's whole descent below the baseline and gives the rest to ascenders and ideographs
+// (the CJK face reserves far more room above its letters than a line has; a face that fits the
+// line is centred in it). Baselines sit on whole device pixels, so texts drawn this way side by
+// side in a row share theirs.
+void drawTextLine(QPainter& painter, const QRectF& box, Qt::Alignment alignment,
+                  const QString& text);
 
 // A rounded rectangle with the platform's continuous (squircle-like) corners.
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius);

@@ -7,70 +7,14 @@
 #include <cmath>
 #include <functional>
 
+#include "ViewKit/SymbolGlyphs.h"
+
 namespace lumaro::viewkit {
 
 namespace {
 
-// Glyphs are drawn on a grid 24 units high; `width` is the glyph's width on that grid. The
-// painter paints the mask in white; `cut` clears pixels (cut-outs in filled glyphs).
-struct GlyphPainter {
-  QPainter& painter;
-  double stroke;
-
-  QPen pen(double widthFactor = 1.0) const {
-    QPen pen(Qt::white, stroke * widthFactor, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    return pen;
-  }
-  void strokePath(const QPainterPath& path, double widthFactor = 1.0) {
-    painter.setPen(pen(widthFactor));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-  }
-  void fillPath(const QPainterPath& path) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawPath(path);
-  }
-  void cut(const QPainterPath& path, double width) {
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-    painter.restore();
-  }
-  void line(QPointF from, QPointF to, double widthFactor = 1.0) {
-    QPainterPath path(from);
-    path.lineTo(to);
-    strokePath(path, widthFactor);
-  }
-  void polyline(std::initializer_list<QPointF> points, double widthFactor = 1.0) {
-    QPainterPath path;
-    bool first = true;
-    for (QPointF point : points) {
-      if (first) {
-        path.moveTo(point);
-        first = false;
-      } else {
-        path.lineTo(point);
-      }
-    }
-    strokePath(path, widthFactor);
-  }
-  void circle(QPointF centre, double radius, bool filled) {
-    QPainterPath path;
-    path.addEllipse(centre, radius, radius);
-    filled ? fillPath(path) : strokePath(path);
-  }
-};
-
-using Draw = std::function<void(GlyphPainter&)>;
-
-struct Glyph {
-  std::string_view name;
-  double width;
-  Draw draw;
-};
+using symbols::Glyph;
+using symbols::GlyphPainter;
 
 void battery(GlyphPainter& g, double fraction) {
   QPainterPath body;
@@ -228,6 +172,17 @@ const std::vector<Glyph>& glyphs() {
          g.polyline({{5.5, 9.5}, {5.5, 21.5}, {20.5, 21.5}, {20.5, 9.5}});
          g.polyline({{10.5, 21.5}, {10.5, 15}, {15.5, 15}, {15.5, 21.5}}, 0.8);
        }},
+      {"iphone.slash", 24,
+       [](GlyphPainter& g) {
+         QPainterPath phone;
+         phone.addRoundedRect(QRectF(6, 1.5, 12, 21), 3, 3);
+         g.strokePath(phone, 0.85);
+         g.line({10.5, 4.6}, {13.5, 4.6}, 0.7);
+         QPainterPath slash(QPointF(3, 2));
+         slash.lineTo(21, 22);
+         g.cut(slash, g.stroke * 2.4);
+         g.strokePath(slash);
+       }},
       {"line.3.horizontal", 24,
        [](GlyphPainter& g) {
          for (double y : {6.0, 12.0, 18.0}) {
@@ -333,10 +288,14 @@ const std::vector<Glyph>& glyphs() {
 }
 
 const Glyph* findGlyph(std::string_view name) {
-  const auto& table = glyphs();
-  auto found = std::find_if(table.begin(), table.end(),
-                            [name](const Glyph& glyph) { return glyph.name == name; });
-  return found == table.end() ? nullptr : &*found;
+  for (const auto* table : {&glyphs(), &symbols::setupGlyphs()}) {
+    auto found = std::find_if(table->begin(), table->end(),
+                              [name](const Glyph& glyph) { return glyph.name == name; });
+    if (found != table->end()) {
+      return &*found;
+    }
+  }
+  return nullptr;
 }
 
 // The unknown-name placeholder: a dashed square with a cross, impossible to mistake for a
@@ -377,8 +336,10 @@ bool hasSymbol(std::string_view name) {
 
 std::vector<std::string_view> symbolNames() {
   std::vector<std::string_view> names;
-  for (const Glyph& glyph : glyphs()) {
-    names.push_back(glyph.name);
+  for (const auto* table : {&glyphs(), &symbols::setupGlyphs()}) {
+    for (const Glyph& glyph : *table) {
+      names.push_back(glyph.name);
+    }
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -46,7 +46,10 @@ void Text::setColor(ColorSpec color) {
 
 void Text::setLineLimit(int lines) {
   lineLimit_ = std::max(0, lines);
+  // One line is as high as its line box; more may grow to their height for the width, which a
+  // box layout caps at the size hint's single line under a fixed policy.
   QSizePolicy policy = sizePolicy();
+  policy.setVerticalPolicy(lineLimit_ == 1 ? QSizePolicy::Fixed : QSizePolicy::Preferred);
   policy.setHeightForWidth(lineLimit_ != 1);
   setSizePolicy(policy);
   changed();
@@ -103,22 +106,21 @@ QStringList Text::displayedLines() const {
   return layoutLines(width());
 }
 
+int Text::linesHeight(qsizetype lines) const {
+  return static_cast<int>(std::ceil(lineHeight(font()) * static_cast<double>(lines)));
+}
+
 QSize Text::sizeHint() const {
   const QFontMetricsF metrics(font());
-  const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(text_)));
-  const int height = static_cast<int>(lineHeight(font()));
-  return {width, height};
+  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))), linesHeight(1)};
 }
 
 QSize Text::minimumSizeHint() const {
-  const QFontMetricsF metrics(font());
-  return {0, static_cast<int>(lineHeight(font()))};
+  return {0, linesHeight(1)};
 }
 
 int Text::heightForWidth(int width) const {
-  const QFontMetricsF metrics(font());
-  const auto lines = layoutLines(width);
-  return static_cast<int>(std::ceil(lineHeight(font()) * static_cast<double>(lines.size())));
+  return linesHeight(layoutLines(width).size());
 }
 
 void Text::paintEvent(QPaintEvent*) {
@@ -126,20 +128,19 @@ void Text::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setPen(resolveColor(this, color_));
   painter.setFont(font());
-  const QFontMetricsF metrics(font());
   const QStringList lines = layoutLines(width());
-  const double total = lineHeight(font()) * static_cast<double>(lines.size());
-  double y = 0;
+  const double line = lineHeight(font());
+  const double total = line * static_cast<double>(lines.size());
+  double top = 0;
   if (alignment_ & Qt::AlignVCenter) {
-    y = (height() - total) / 2;
+    top = (height() - total) / 2;
   } else if (alignment_ & Qt::AlignBottom) {
-    y = height() - total;
+    top = height() - total;
   }
-  for (const QString& line : lines) {
-    const QRectF rect(0, y, width(), lineHeight(font()));
-    painter.drawText(
-        rect, static_cast<int>((alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), line);
-    y += lineHeight(font());
+  for (const QString& text : lines) {
+    drawTextLine(painter, QRectF(0, top, width(), line),
+                 (alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignTop, text);
+    top += line;
   }
 }
 

@@ -2,8 +2,9 @@
 
 // A text shown verbatim: plain text (never rich text), in the system font at a size and
 // weight, in a colour resolved against the environment, on a limited number of lines with the
-// rest cut off at the tail. A click on its rectangle can call a callback; without one, clicks
-// pass to the view beneath. Main thread only.
+// rest cut off at the tail. Its lines are lineHeight apart and drawn by drawTextLine, which keeps
+// their ascenders and descenders inside them. A click on its rectangle can call a callback;
+// without one, clicks pass to the view beneath. Main thread only.
 
 #include <QWidget>
 #include <functional>
@@ -46,6 +47,8 @@ class Text final : public QWidget {
 
  private:
   QStringList layoutLines(double width) const;
+  // The height of `lines` lines, in whole pixels.
+  int linesHeight(qsizetype lines) const;
   void changed();
 
   QString text_;

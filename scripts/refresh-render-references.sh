@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset test >/dev/null
 cmake --build --preset test --target RemoteProfilesViewsTests KeyboardViewsTests \
-  SiriRemoteViewsTests NoticesViewsTests AppQtTests
-LUMARO_REGENERATE_GOLDEN=1 ctest --preset test -R '^(RemoteProfilesViewsTests|KeyboardViewsTests|SiriRemoteViewsTests|NoticesViewsTests|AppQtTests)$'
+  SiriRemoteViewsTests NoticesViewsTests AppQtTests SettingsWindowViewsTests \
+  LumaroMacRemoteUIViewsTests OnboardingViewsTests
+LUMARO_REGENERATE_GOLDEN=1 ctest --preset test -R '^(RemoteProfilesViewsTests|KeyboardViewsTests|SiriRemoteViewsTests|NoticesViewsTests|AppQtTests|SettingsWindowViewsTests|LumaroMacRemoteUIViewsTests|OnboardingViewsTests)$'
 git status --short -- '*/references/*.png'

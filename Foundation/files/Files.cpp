@@ -254,6 +254,28 @@ Expected<void, FileError> createDirectories(const fs::path& path, mode_t mode) {
   return {};
 }
 
+Expected<void, FileError> setPermissionsNoFollow(const fs::path& path, mode_t mode) {
+  if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0) {
+    return {};
+  }
+  if (errno != EOPNOTSUPP) {
+    return failure("chmod", path);
+  }
+  // The C library refuses a link this way, and also any file when it cannot reach /proc: then
+  // the entry is looked at first.
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    return failure("chmod", path);
+  }
+  if (S_ISLNK(info.st_mode)) {
+    return failure("chmod", path, ELOOP);
+  }
+  if (::chmod(path.c_str(), mode) != 0) {
+    return failure("chmod", path);
+  }
+  return {};
+}
+
 Expected<FileDescriptor, FileError> openNoFollow(const fs::path& path, int flags, mode_t mode) {
   FileDescriptor fd(::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!fd.isValid()) {

@@ -74,6 +74,10 @@ class FileDescriptor {
 Expected<FileDescriptor, FileError> openNoFollow(const std::filesystem::path& path, int flags,
                                                  mode_t mode = 0600);
 
+// chmod(2) of the entry itself: a symbolic link at `path` is refused (ELOOP), never followed,
+// so a link planted in one of the system's folders does not re-mode a file elsewhere.
+Expected<void, FileError> setPermissionsNoFollow(const std::filesystem::path& path, mode_t mode);
+
 // Writes every byte, retrying short writes and interruptions; a write that makes no progress
 // fails with EIO.
 Expected<void, FileError> writeAll(int fd, std::span<const std::uint8_t> bytes,

@@ -34,8 +34,9 @@ class ApplicationInstanceLock final {
   // "<support folder>/.app-instance.lock"; none without a support folder.
   static std::optional<std::filesystem::path> defaultLockURL(
       const lumaro::platform::ApplicationPaths& paths);
-  // Creates the folder, opens (creating, 0600) and resets the file's mode to 0600, then tries
-  // the lock. Never throws.
+  // Creates the folder, opens (creating, 0600; a link is not followed) and resets the file's
+  // mode to 0600, then tries the lock. A file this user cannot open, or a link, is replaced
+  // first: the folder is the user's. Never throws.
   static Acquisition acquire(const std::filesystem::path& lockFile);
 
   ApplicationInstanceLock(ApplicationInstanceLock&&) noexcept = default;

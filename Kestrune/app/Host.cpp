@@ -31,11 +31,15 @@
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
+#include "Platform/events/linux/UinputInputSession.h"
+#include "Platform/events/linux/X11GlobalEventMonitor.h"
+#include "Platform/events/linux/X11InputSession.h"
 #include "Platform/events/sim/SimGlobalEventMonitor.h"
 #include "Platform/events/sim/SimInputSession.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
+#include "Platform/hot_keys/linux/X11GlobalHotKeys.h"
 #include "Platform/hot_keys/sim/SimGlobalHotKeys.h"
 #include "Platform/input_sources/sim/SimInputSources.h"
 #include "Platform/login_item/linux/XdgAutostartLoginItem.h"
@@ -44,9 +48,11 @@
 #include "Platform/system_log/linux/SyslogFailureReporter.h"
 #include "Platform/system_log/sim/CollectingFailureReporter.h"
 #include "Platform/trash/Trash.h"
+#include "Platform/window_list/linux/EwmhWindowList.h"
 #include "Platform/window_list/sim/SimWindowList.h"
 #include "Platform/workspace/WorkspaceNoticeSource.h"
 #include "Platform/workspace/linux/DesktopEntryWorkspace.h"
+#include "Platform/workspace/linux/EwmhDesktopWindows.h"
 #include "Platform/workspace/linux/LogindWorkspaceNotices.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "Platform/xpc/linux/UnixSocketServiceConnector.h"
@@ -115,6 +121,58 @@ void addSimulatedTrace(Host& host, std::string_view reason) {
 
 void addSystemRandom(Host& host) {
   host.random.set(std::make_unique<SystemRandomSource>(), "system");
+}
+
+// The input, hot-key and window-list families of the desktop session, over the simulated ones
+// that addSimulatedDevices() made. The two events facilities always share a backend name.
+void addDesktopInput(Host& host) {
+  const std::string display = host.process.variable("DISPLAY").value_or("");
+  switch (desktopSessionKind(host.process)) {
+    case DesktopSessionKind::x11: {
+      auto session = X11InputSession::open(display);
+      auto hotKeys = X11GlobalHotKeys::open(host.mainQueue(), display);
+      auto windows = EwmhWindowList::open(display);
+      if (!session || !hotKeys || !windows) {
+        host.globalEvents.setBackend("sim", "x11_unavailable");
+        host.inputEvents.setBackend("sim", "x11_unavailable");
+        host.hotKeys.setBackend("sim", "x11_unavailable");
+        host.windowList.setBackend("sim", "x11_unavailable");
+        return;
+      }
+      host.inputEvents.set(std::move(session), "x11");
+      host.globalEvents.set(std::make_unique<X11GlobalEventMonitor>(host.mainQueue(), display),
+                            "x11");
+      host.hotKeys.set(std::move(hotKeys), "x11");
+      host.windowList.set(std::move(windows), "ewmh");
+      return;
+    }
+    case DesktopSessionKind::wayland: {
+      auto hotKeys = std::make_unique<SimGlobalHotKeys>();
+      hotKeys->refuseRegistrations(X11GlobalHotKeys::kParameterError);
+      host.hotKeys.set(std::move(hotKeys), "sim", "wayland");
+      auto windows = std::make_unique<SimWindowList>();
+      windows->setUnreadable(true);
+      host.windowList.set(std::move(windows), "sim", "wayland");
+      auto session = UinputInputSession::open(host.uinputDevice);
+      if (!session) {
+        host.globalEvents.setBackend("sim", "no_uinput");
+        host.inputEvents.setBackend("sim", "no_uinput");
+        return;
+      }
+      // The device posts; nothing on Wayland lets a client watch input.
+      auto monitor = std::make_unique<SimGlobalEventMonitor>(host.mainQueue());
+      monitor->refuseInstallation(true);
+      host.globalEvents.set(std::move(monitor), "uinput");
+      host.inputEvents.set(std::move(session), "uinput");
+      return;
+    }
+    case DesktopSessionKind::none:
+      for (HostFacilityRecord* facility : std::initializer_list<HostFacilityRecord*>{
+               &host.globalEvents, &host.inputEvents, &host.hotKeys, &host.windowList}) {
+        facility->setBackend("sim", "no_display");
+      }
+      return;
+  }
 }
 
 void addPreferenceFiles(Host& host, const fs::path& folder) {
@@ -201,6 +259,7 @@ std::unique_ptr<Host> makeLinuxHost(const lumaro::Clock& clock, ProcessEnvironme
   auto host = std::make_unique<Host>("linux", clock, std::move(process), std::move(bundle),
                                      std::move(paths));
   host->pathsBackend.setBackend("xdg");
+  host->uinputDevice = UinputInputSession::kDevicePath;
   addSystemRandom(*host);
   host->failureReporter.set(std::make_unique<SyslogFailureReporter>(
                                 host->bundle.bundleIdentifier().value_or("Lumaro"), "AppLogger"),
@@ -248,6 +307,7 @@ void attachLinuxLoopFamilies(Host& host) {
                       "no_preferences_folder");
   }
   addSimulatedDevices(host, kNoLinuxBackend);
+  addDesktopInput(host);
   // The user's session server.
   auto pulseHardware = std::make_unique<PulseAudioHardware>(PulseAudioHardware::Options{});
   PulseAudioHardware& pulse = *pulseHardware;
@@ -275,11 +335,17 @@ void attachLinuxLoopFamilies(Host& host) {
       "xdg_autostart");
   host.childProcesses.set(std::make_unique<lumaro::platform::PosixSpawnChildProcesses>(),
                           "posix_spawn");
-  // Addresses open through the desktop's opener, run as a child process.
+  // Addresses open through the desktop's opener, run as a child process; the running
+  // applications are those owning the X11 desktop's windows.
+  std::unique_ptr<DesktopWindows> desktopWindows;
+  if (host.windowList.entry().backend == "ewmh") {
+    desktopWindows = EwmhDesktopWindows::open(host.process.variable("DISPLAY").value_or(""));
+  }
   host.workspace.set(std::make_unique<DesktopEntryWorkspace>(
                          host.paths.applications, &*host.childProcesses,
                          DesktopEntryWorkspace::HandlerFolders{
-                             host.paths.defaultApplicationListFolders(), host.paths.programs}),
+                             host.paths.defaultApplicationListFolders(), host.paths.programs},
+                         std::move(desktopWindows)),
                      "desktop_entries");
   // The login manager's sleep and session notices, on the system bus.
   const auto variable = [&host](const char* name, std::string fallback) {
@@ -296,10 +362,11 @@ void attachLinuxLoopFamilies(Host& host) {
     host.workspaceNotices.set(nullptr, "none", "logind_unavailable");
   }
   // The installed HCI trace helper's rights database, socket and signing check.
-  host.authorization.set(
-      std::make_unique<PlistFileAuthorizationRights>(
-          fs::path("/") / lumaro::hci::AppleRemoteHCIConstants::rightsDatabase, *host.fileWriter),
-      "plist_file");
+  host.authorization.set(std::make_unique<PlistFileAuthorizationRights>(
+                             fs::path(lumaro::hci::AppleRemoteHCIConstants::installedRootFolder) /
+                                 lumaro::hci::AppleRemoteHCIConstants::rightsDatabase,
+                             *host.fileWriter),
+                         "plist_file");
   addSimulatedTrace(host, kNoLinuxBackend);
   host.serviceConnector.set(std::make_unique<UnixSocketServiceConnector>(
                                 fs::path(lumaro::hci::AppleRemoteHCIConstants::socketFolder)),
@@ -327,6 +394,16 @@ std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQ
   auto host = makeSimHost(root, mainQueue.clock(), std::move(process), std::move(bundle));
   attachMainQueue(*host, mainQueue);
   return host;
+}
+
+DesktopSessionKind desktopSessionKind(const ProcessEnvironment& process) {
+  const auto set = [&process](std::string_view name) {
+    return !process.variable(name).value_or("").empty();
+  };
+  if (process.variable("XDG_SESSION_TYPE") == "wayland" || set("WAYLAND_DISPLAY")) {
+    return DesktopSessionKind::wayland;
+  }
+  return set("DISPLAY") ? DesktopSessionKind::x11 : DesktopSessionKind::none;
 }
 
 std::string HostSelectionError::description() const {

@@ -160,6 +160,8 @@ struct Host {
   // Where the fixed paths of the platform the system was made for (installer receipts, helper
   // tools) are looked up: the simulated host keeps them under its root; the Linux host has none.
   std::optional<std::filesystem::path> systemRoot;
+  // Where the Linux host makes its virtual input device in a Wayland session (/dev/uinput).
+  std::filesystem::path uinputDevice;
 
   // Used from any thread: the logger draws the segments' randomness on its own queue.
   HostFacility<lumaro::platform::RandomSource> random;
@@ -241,6 +243,15 @@ std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, const lumar
 std::unique_ptr<Host> makeLinuxHost(const lumaro::Clock& clock,
                                     lumaro::platform::ProcessEnvironment process,
                                     lumaro::platform::BundleInformation bundle);
+
+// The desktop session the process runs in, as its environment tells: X11 when DISPLAY is set and
+// the session is not Wayland (XDG_SESSION_TYPE says "wayland" or WAYLAND_DISPLAY is set),
+// Wayland, or none. The Linux host posts and watches input, reads windows and takes hot keys
+// through the X server in an X11 session; in a Wayland session it posts through its own
+// /dev/uinput device where it may (monitors, taps and hot keys refused, no window list); without
+// a display those families stay simulated.
+enum class DesktopSessionKind { x11, wayland, none };
+DesktopSessionKind desktopSessionKind(const lumaro::platform::ProcessEnvironment& process);
 
 // The second step: makes the families that deliver on the main queue, over `mainQueue`, which
 // outlives the host, with the event loop's own alerts where it has them (else simulated ones).

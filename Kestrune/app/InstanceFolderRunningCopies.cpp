@@ -14,8 +14,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/files/Files.h"
@@ -34,6 +36,9 @@ constexpr std::string_view kSocketName = "instance.sock";
 constexpr char kQueryRequest = 'Q';
 constexpr char kActivationRequest = 'A';
 constexpr std::string_view kFinishedAnswer = "finished\n";
+constexpr std::string_view kLaunchingAnswer = "launching\n";
+// How often an activation tries again while no copy listens.
+constexpr auto kHandOverRetryInterval = std::chrono::milliseconds(20);
 // What one activation may carry, and how long its sender may take to send it.
 constexpr std::size_t kMaximumActivationBytes = 256 * 1024;
 constexpr int kExchangeTimeoutMilliseconds = 2000;
@@ -158,13 +163,19 @@ bool runsExecutable(std::int32_t pid, const fs::path& executable) {
 
 }  // namespace
 
-// The listening socket and the thread that accepts on it, until the wake pipe is written.
+// The listening socket and the thread that accepts on it, until the wake pipe is written; and
+// where activations go: kept until the copy has finished launching, then to its main queue.
 struct InstanceFolderRunningCopies::Listener {
   lumaro::FileDescriptor socket;
   lumaro::FileDescriptor wakeRead;
   lumaro::FileDescriptor wakeWrite;
   fs::path path;
   std::thread thread;
+
+  std::mutex mutex;
+  lumaro::MainQueue* mainQueue = nullptr;  // set once the copy has finished launching
+  ActivationHandler handler;
+  std::vector<std::vector<std::string>> kept;
 
   ~Listener() {
     if (thread.joinable()) {
@@ -177,7 +188,22 @@ struct InstanceFolderRunningCopies::Listener {
     }
   }
 
-  void serve(lumaro::MainQueue& mainQueue, const ActivationHandler& handler) const {
+  void finishLaunching(lumaro::MainQueue& queue, ActivationHandler activations) {
+    std::lock_guard lock(mutex);
+    mainQueue = &queue;
+    handler = std::move(activations);
+    for (auto& items : kept) {
+      deliver(std::move(items));
+    }
+    kept.clear();
+  }
+
+  // The mutex is held.
+  void deliver(std::vector<std::string> items) {
+    mainQueue->post([handler = handler, items = std::move(items)] { handler(items); });
+  }
+
+  void serve() {
     while (true) {
       pollfd watched[2] = {{socket.get(), POLLIN, 0}, {wakeRead.get(), POLLIN, 0}};
       if (::poll(watched, 2, -1) < 0) {
@@ -203,12 +229,21 @@ struct InstanceFolderRunningCopies::Listener {
       if (!request || request->empty()) {
         continue;
       }
-      sendAll(client.get(), kFinishedAnswer);
-      if ((*request)[0] == kActivationRequest) {
-        mainQueue.post([handler, items = activationItems(std::string_view(*request).substr(1))] {
-          handler(items);
-        });
+      // An activation is kept or delivered before the answer tells its sender it arrived.
+      std::string_view answer;
+      {
+        std::lock_guard lock(mutex);
+        if ((*request)[0] == kActivationRequest) {
+          auto items = activationItems(std::string_view(*request).substr(1));
+          if (mainQueue) {
+            deliver(std::move(items));
+          } else {
+            kept.push_back(std::move(items));
+          }
+        }
+        answer = mainQueue ? kFinishedAnswer : kLaunchingAnswer;
       }
+      sendAll(client.get(), answer);
     }
   }
 };
@@ -246,8 +281,12 @@ std::unique_ptr<RunningCopies> InstanceFolderRunningCopies::forHost(const Host& 
 }
 
 InstanceFolderRunningCopies::InstanceFolderRunningCopies(std::optional<fs::path> folder,
-                                                         std::int32_t self, fs::path executable)
-    : folder_(std::move(folder)), self_(self), executable_(std::move(executable)) {}
+                                                         std::int32_t self, fs::path executable,
+                                                         std::chrono::milliseconds handOverTimeout)
+    : folder_(std::move(folder)),
+      self_(self),
+      executable_(std::move(executable)),
+      handOverTimeout_(handOverTimeout) {}
 
 InstanceFolderRunningCopies::~InstanceFolderRunningCopies() {
   listener_.reset();
@@ -311,9 +350,14 @@ bool InstanceFolderRunningCopies::activate(const RunningCopy& copy,
   if (!folder_) {
     return false;
   }
-  auto connection = connectTo(*folder_ / kSocketName);
-  if (!connection.isValid()) {
-    return false;
+  // The copy that holds the lock listens a moment after taking it.
+  const auto deadline = std::chrono::steady_clock::now() + handOverTimeout_;
+  lumaro::FileDescriptor connection;
+  while (!(connection = connectTo(*folder_ / kSocketName)).isValid()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(kHandOverRetryInterval);
   }
   const auto peer = peerOf(connection.get());
   if (!peer || peer->pid != copy.processIdentifier || peer->uid != ::getuid()) {
@@ -324,12 +368,14 @@ bool InstanceFolderRunningCopies::activate(const RunningCopy& copy,
     request += item;
     request += '\0';
   }
-  return sendAll(connection.get(), request) && ::shutdown(connection.get(), SHUT_WR) == 0 &&
-         receiveAll(connection.get(), 64) == std::string(kFinishedAnswer);
+  if (!sendAll(connection.get(), request) || ::shutdown(connection.get(), SHUT_WR) != 0) {
+    return false;
+  }
+  const auto answer = receiveAll(connection.get(), 64);
+  return answer == std::string(kFinishedAnswer) || answer == std::string(kLaunchingAnswer);
 }
 
-void InstanceFolderRunningCopies::announceFinishedLaunching(lumaro::MainQueue& mainQueue,
-                                                            ActivationHandler handler) {
+void InstanceFolderRunningCopies::startListening() {
   if (!folder_ || listener_) {
     return;
   }
@@ -354,10 +400,17 @@ void InstanceFolderRunningCopies::announceFinishedLaunching(lumaro::MainQueue& m
   }
   listener->wakeRead.reset(pipe[0]);
   listener->wakeWrite.reset(pipe[1]);
-  const Listener& serving = *listener;
-  listener->thread = std::thread(
-      [&serving, &mainQueue, handler = std::move(handler)] { serving.serve(mainQueue, handler); });
+  Listener& serving = *listener;
+  listener->thread = std::thread([&serving] { serving.serve(); });
   listener_ = std::move(listener);
+}
+
+void InstanceFolderRunningCopies::announceFinishedLaunching(lumaro::MainQueue& mainQueue,
+                                                            ActivationHandler handler) {
+  startListening();
+  if (listener_) {
+    listener_->finishLaunching(mainQueue, std::move(handler));
+  }
 }
 
 }  // namespace kestrune

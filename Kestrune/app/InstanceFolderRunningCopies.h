@@ -2,12 +2,14 @@
 
 // The running copies on Linux, in one private folder per support folder (in the user's runtime
 // folder, or in a folder of this user's own in the temporary folder): a census where each copy
-// registers its process until it ends, and the Unix socket that the copy which finished
-// launching listens on. An entry whose process is gone or runs another executable is stale and
-// is dropped. The socket answers only this user (SO_PEERCRED): a query is answered at once; an
-// activation carries the later launch's addresses and files. Main queue only; its one thread
-// accepts connections and hands activations to the main queue.
+// registers its process until it ends, and the Unix socket that the application's copy listens
+// on from the moment it knows it is the application. An entry whose process is gone or runs
+// another executable is stale and is dropped. The socket answers only this user (SO_PEERCRED):
+// a query is answered at once with whether the copy has finished launching; an activation
+// carries the later launch's addresses and files, kept until the copy has finished launching.
+// Main queue only; its one thread accepts connections and hands activations to the main queue.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -37,10 +39,14 @@ class InstanceFolderRunningCopies final : public RunningCopies {
   // The copies of the host's support folder, this process running its own executable.
   static std::unique_ptr<RunningCopies> forHost(const Host& host);
 
+  // How long an activation waits for a copy that has not started listening yet.
+  static constexpr std::chrono::milliseconds defaultHandOverTimeout{10'000};
+
   // `folder` as instanceFolder() gives it (none: this process is the only copy it knows of);
   // `executable` is what this process runs.
   InstanceFolderRunningCopies(std::optional<std::filesystem::path> folder, std::int32_t self,
-                              std::filesystem::path executable);
+                              std::filesystem::path executable,
+                              std::chrono::milliseconds handOverTimeout = defaultHandOverTimeout);
   // Stops listening and leaves the census.
   ~InstanceFolderRunningCopies() override;
   InstanceFolderRunningCopies(const InstanceFolderRunningCopies&) = delete;
@@ -48,7 +54,10 @@ class InstanceFolderRunningCopies final : public RunningCopies {
 
   void registerLaunch() override;
   std::vector<RunningCopy> runningCopies() override;
+  // Waits up to the hand-over time-out while no copy listens; fails at once when another copy
+  // than `copy` does.
   bool activate(const RunningCopy& copy, const std::vector<std::string>& items) override;
+  void startListening() override;
   void announceFinishedLaunching(lumaro::MainQueue& mainQueue, ActivationHandler handler) override;
 
  private:
@@ -57,6 +66,7 @@ class InstanceFolderRunningCopies final : public RunningCopies {
   std::optional<std::filesystem::path> folder_;
   std::int32_t self_;
   std::filesystem::path executable_;
+  std::chrono::milliseconds handOverTimeout_;
   bool registered_ = false;
   std::unique_ptr<Listener> listener_;
 };

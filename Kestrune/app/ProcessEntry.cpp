@@ -54,20 +54,37 @@ std::vector<std::string> launchItems(const lumaro::platform::ProcessEnvironment&
   return items;
 }
 
-void warnLockUnavailable(const std::string& reason) {
-  lumaro::writeLog("APP INSTANCE phase=warning result=lock_unavailable reason=" + reason);
+// Without the lock a second copy could run as the application beside this one, both writing
+// the same settings and stores: the process says why and ends (status 1).
+int refuseWithoutLock(const std::string& reason) {
+  lumaro::writeLog("APP INSTANCE phase=blocked result=lock_unavailable reason=" + reason);
   std::fprintf(stderr, "Single-instance lock unavailable: %s\n", reason.c_str());
+  std::fprintf(stderr,
+               "Kestrune: not starting without it, so that no second copy runs beside "
+               "this one\n");
+  return 1;
 }
 
-// Brings the first running copy other than this process forward; none when there is none.
-void activateFirstOtherCopy(RunningCopies& copies, std::int32_t self,
+// The exit status of a later copy: 0 once a running copy took its addresses and files, else
+// 1, said in the log and on standard error, since they would be lost.
+int handOverResult(bool handedOver) {
+  if (handedOver) {
+    return 0;
+  }
+  lumaro::writeLog("APP INSTANCE phase=handover result=failed");
+  std::fprintf(stderr, "Kestrune: the running copy could not be reached to take this launch\n");
+  return 1;
+}
+
+// Brings the first running copy other than this process that can be reached forward.
+bool activateFirstOtherCopy(RunningCopies& copies, std::int32_t self,
                             const std::vector<std::string>& items) {
   for (const RunningCopy& copy : copies.runningCopies()) {
-    if (copy.processIdentifier != self) {
-      copies.activate(copy, items);
-      return;
+    if (copy.processIdentifier != self && copies.activate(copy, items)) {
+      return true;
     }
   }
+  return false;
 }
 
 // Reads the scenario file named after "--check-scenario" as a scripted run would, without its
@@ -252,32 +269,30 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
                    " existing_instances=" + std::to_string(census) +
                    " other_instances=" + std::to_string(std::max(census - 1, 0L)));
 
-  std::optional<ApplicationInstanceLock> lock;
-  if (const auto lockFile = ApplicationInstanceLock::defaultLockURL(host->paths); !lockFile) {
-    warnLockUnavailable("application_support_missing");
-  } else {
-    auto acquisition = ApplicationInstanceLock::acquire(*lockFile);
-    if (auto* acquired = std::get_if<ApplicationInstanceLock>(&acquisition)) {
-      lock.emplace(std::move(*acquired));
-    } else if (const auto* unavailable =
-                   std::get_if<ApplicationInstanceLock::Unavailable>(&acquisition)) {
-      warnLockUnavailable(unavailable->reason);
-    } else {
-      lumaro::writeLog("APP INSTANCE phase=blocked result=existing_instance reason=lock_held");
-      activateFirstOtherCopy(*copies, self, items);
-      return 0;
-    }
+  const auto lockFile = ApplicationInstanceLock::defaultLockURL(host->paths);
+  if (!lockFile) {
+    return refuseWithoutLock("application_support_missing");
   }
+  auto acquisition = ApplicationInstanceLock::acquire(*lockFile);
+  if (const auto* unavailable = std::get_if<ApplicationInstanceLock::Unavailable>(&acquisition)) {
+    return refuseWithoutLock(unavailable->reason);
+  }
+  if (std::holds_alternative<ApplicationInstanceLock::HeldByAnotherInstance>(acquisition)) {
+    lumaro::writeLog("APP INSTANCE phase=blocked result=existing_instance reason=lock_held");
+    return handOverResult(activateFirstOtherCopy(*copies, self, items));
+  }
+  ApplicationInstanceLock lock = std::move(std::get<ApplicationInstanceLock>(acquisition));
   for (const RunningCopy& copy : copies->runningCopies()) {
     if (copy.processIdentifier != self && copy.finishedLaunching) {
       lumaro::writeLog(
           "APP INSTANCE phase=blocked result=existing_instance reason=finished_launch");
-      copies->activate(copy, items);
-      return 0;
+      return handOverResult(copies->activate(copy, items));
     }
   }
 
-  // This process is the application.
+  // This process is the application: later launches reach it from now on, also while the
+  // rest of its start-up runs.
+  copies->startListening();
   EventLoop loop = entry.startEventLoop();
   attachMainQueue(*host, loop.mainQueue, std::move(loop.alerts));
   for (auto& line : hostBackendLines(*host)) {

@@ -2,8 +2,9 @@
 
 // The process entry's work, Qt-free: decides what this process is (the agent configuration
 // command, a screenshot renderer, a later copy of the application that hands over to the running
-// one, or the application), and for the application takes the single-instance lock, starts the
-// event loop, builds the object graph and its delegate and runs the loop. Main thread only.
+// one, or the application), and for the application takes the single-instance lock, listens for
+// later launches, starts the event loop, builds the object graph and its delegate and runs the
+// loop. Main thread only.
 
 #include <filesystem>
 #include <functional>
@@ -101,8 +102,9 @@ struct ProcessEntry {
 };
 
 // The whole life of the process: returns its exit status (0 for a copy that handed over to a
-// running one; 1 when no host can be made, a developer mode failed or the scenario checked is
-// refused, the refusal on standard error; 2 for "--check-scenario" without a file).
+// running one; 1 when no host can be made, a developer mode failed, the single-instance lock
+// cannot be taken, no running copy took the hand-over or the scenario checked is refused, the
+// refusal on standard error; 2 for "--check-scenario" without a file).
 int runApplication(lumaro::platform::ProcessEnvironment process,
                    lumaro::platform::BundleInformation bundle, const ProcessEntry& entry);
 

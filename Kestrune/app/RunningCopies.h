@@ -33,10 +33,15 @@ class RunningCopies {
   virtual void registerLaunch() = 0;
   // The running copies, this one included, in the order they are listed.
   virtual std::vector<RunningCopy> runningCopies() = 0;
-  // Brings the copy forward, handing it the items; false when it could not be reached.
+  // Brings the copy forward, handing it the items; false when it could not be reached. A copy
+  // still starting up is given a while to take them.
   virtual bool activate(const RunningCopy& copy, const std::vector<std::string>& items) = 0;
+  // This copy is the application: from now on later launches can hand it their items, which
+  // are kept until it has finished launching.
+  virtual void startListening() = 0;
   // This copy has finished launching: from now on later launches find it so, and their
-  // activations reach `handler` on `mainQueue`, which outlives this object.
+  // activations, those kept meanwhile first, reach `handler` on `mainQueue`, which outlives
+  // this object.
   virtual void announceFinishedLaunching(lumaro::MainQueue& mainQueue,
                                          ActivationHandler handler) = 0;
 };

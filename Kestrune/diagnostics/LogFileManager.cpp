@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 namespace kestrune {
@@ -35,8 +36,13 @@ Expected<void, FileError> LogFileManager::createDirectory(const fs::path& folder
 }
 
 Expected<void, FileError> LogFileManager::setPermissions(const fs::path& path, mode_t mode) {
-  if (::chmod(path.c_str(), mode) != 0) {
-    return failure("chmod", path);
+  return lumaro::setPermissionsNoFollow(path, mode);
+}
+
+Expected<void, FileError> LogFileManager::moveItem(const fs::path& source,
+                                                   const fs::path& destination) {
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {
+    return failure("rename", source);
   }
   return {};
 }

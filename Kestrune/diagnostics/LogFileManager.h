@@ -2,8 +2,8 @@
 
 // The file-system calls of the diagnostic logger. The members are the real POSIX calls; tests
 // derive and override one to make a single step fail (CI runs as root: permissions cannot).
-// Never follows a symbolic link at a path it opens; every descriptor is close-on-exec. Used on
-// the logger's queue (and by its start-up); no state of its own.
+// Never follows a symbolic link at a path it opens or re-modes; every descriptor is
+// close-on-exec. Used on the logger's queue (and by its start-up); no state of its own.
 
 #include <sys/types.h>
 
@@ -35,8 +35,12 @@ class LogFileManager {
   // Creates the folder with its missing parents; folders it creates get `mode`.
   virtual lumaro::Expected<void, lumaro::FileError> createDirectory(
       const std::filesystem::path& folder, mode_t mode);
+  // A link at the path is refused (ELOOP).
   virtual lumaro::Expected<void, lumaro::FileError> setPermissions(
       const std::filesystem::path& path, mode_t mode);
+  // Renames the item; an entry already at `destination` is left alone (EEXIST).
+  virtual lumaro::Expected<void, lumaro::FileError> moveItem(
+      const std::filesystem::path& source, const std::filesystem::path& destination);
   // Writes a new file with the given contents. It appears under its name only whole: the
   // contents go to a temporary file beside it (named and locked as atomic writes do), which is
   // then renamed without replacing; an existing entry at `path` is left alone and the call

@@ -1,6 +1,6 @@
-// The retention pass of the log segments: retires segments by age, then by byte budget and by
-// count, oldest first, never the active one and never one another process still holds; and the
-// start-up's removal of segments that hold no record.
+// The retention pass of the log segments and plain-text archives: retires them by age, then by
+// byte budget and by count, oldest first, never the active file and never a segment another
+// process still holds; and the start-up's removal of segments that hold no record.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -64,10 +64,9 @@ std::string retentionCounts(int retired, std::uint64_t retiredBytes, int blocked
          " blocked_count=" + std::to_string(blocked);
 }
 
-}  // namespace
-
-// "lumarolog-dddd-dd-dd-session-hhhhhhhh(.part-d+)?.ktlog", hexadecimal digits of either case.
-bool LogSegmentFiles::isSegmentName(std::string_view name) {
+// "lumarolog-dddd-dd-dd-session-hhhhhhhh(.part-d+)?" and then the extension, hexadecimal digits
+// of either case.
+bool hasSegmentName(std::string_view name, std::string_view extension) {
   if (!consume(name, "lumarolog-") || !consumeDigits(name, 4) || !consume(name, "-") ||
       !consumeDigits(name, 2) || !consume(name, "-") || !consumeDigits(name, 2) ||
       !consume(name, "-session-") || !consumeHex(name, 8)) {
@@ -76,7 +75,22 @@ bool LogSegmentFiles::isSegmentName(std::string_view name) {
   if (consume(name, ".part-") && !consumeDigits(name, 0)) {
     return false;
   }
-  return name == ".ktlog";
+  return name == extension;
+}
+
+}  // namespace
+
+bool LogSegmentFiles::isSegmentName(std::string_view name) {
+  return hasSegmentName(name, ".ktlog");
+}
+
+bool LogSegmentFiles::isPlaintextArchiveName(std::string_view name) {
+  return hasSegmentName(name, ".log");
+}
+
+bool LogSegmentFiles::isRetentionCandidate(std::string_view name) const {
+  return isSegmentName(name) || isPlaintextArchiveName(name) ||
+         (usesPlaintextFallback_ && name == plaintextLogURL_.filename().string());
 }
 
 // A segment shorter than its header holds no record: a process was killed while making it
@@ -120,7 +134,7 @@ Expected<void, lumaro::SystemError> LogSegmentFiles::retireOldSegments() {
   }
   std::vector<Candidate> candidates;
   for (const auto& name : *names) {
-    if (!isSegmentName(name)) {
+    if (!isRetentionCandidate(name)) {
       continue;
     }
     const fs::path url = folder_ / name;
@@ -151,7 +165,7 @@ Expected<void, lumaro::SystemError> LogSegmentFiles::retireOldSegments() {
   std::uint64_t retiredBytes = 0;
   int blocked = 0;
   for (const auto& candidate : candidates) {
-    if (candidate.url == activeLogURL_) {
+    if (candidate.url == activeFile()) {
       continue;
     }
     if (!(candidate.date < cutoff) && total <= budget && remaining <= limits_.maximumFileCount) {

@@ -191,10 +191,26 @@ std::uint64_t LogSegmentFiles::fileSize(const fs::path& path) {
 }
 
 void LogSegmentFiles::appendRecord(std::string_view message, lumaro::Date date) {
-  if (usesPlaintextFallback_) {
-    appendPlaintextRecord(message, date);
+  const bool written = usesPlaintextFallback_ ? appendPlaintextRecord(message, date)
+                                              : appendEncryptedRecord(message, date);
+  if (!written) {
     return;
   }
+  // A retention line written here may itself rotate and so make the next one; that one waits
+  // for the next record rather than chaining without end when no archived segment is kept.
+  if (retentionSummary_ && !appendingRetentionSummary_) {
+    const std::string summary = std::exchange(retentionSummary_, std::nullopt).value();
+    appendingRetentionSummary_ = true;
+    appendRecord(summary, date);
+    appendingRetentionSummary_ = false;
+  }
+  if (pendingWriteFailures_ > 0) {
+    const auto lost = std::exchange(pendingWriteFailures_, 0);
+    appendRecord("LOG GAP phase=recovered lost_record_count=" + std::to_string(lost), date);
+  }
+}
+
+bool LogSegmentFiles::appendEncryptedRecord(std::string_view message, lumaro::Date date) {
   enum class Outcome { written, tooLarge };
   auto outcome = withExclusiveLogLock([&]() -> Result<Outcome> {
     if (needsFreshSegment_) {
@@ -230,23 +246,9 @@ void LogSegmentFiles::appendRecord(std::string_view message, lumaro::Date date) 
     pendingWriteFailures_ += 1;
     needsFreshSegment_ = fileKey_.has_value();
     report("encrypted_log_write_failed " + logtext::errorFields(outcome.error().error));
-    return;
+    return false;
   }
-  if (*outcome != Outcome::written) {
-    return;
-  }
-  // A retention line written here may itself rotate and so make the next one; that one waits
-  // for the next record rather than chaining without end when no archived segment is kept.
-  if (retentionSummary_ && !appendingRetentionSummary_) {
-    const std::string summary = std::exchange(retentionSummary_, std::nullopt).value();
-    appendingRetentionSummary_ = true;
-    appendRecord(summary, date);
-    appendingRetentionSummary_ = false;
-  }
-  if (pendingWriteFailures_ > 0) {
-    const auto lost = std::exchange(pendingWriteFailures_, 0);
-    appendRecord("LOG GAP phase=recovered lost_record_count=" + std::to_string(lost), date);
-  }
+  return *outcome == Outcome::written;
 }
 
 Expected<void, lumaro::SystemError> LogSegmentFiles::preparePlaintextLog() {
@@ -263,9 +265,18 @@ Expected<void, lumaro::SystemError> LogSegmentFiles::preparePlaintextLog() {
   return {};
 }
 
-void LogSegmentFiles::appendPlaintextRecord(std::string_view message, lumaro::Date date) {
+bool LogSegmentFiles::appendPlaintextRecord(std::string_view message, lumaro::Date date) {
   std::string line = logtext::recordLine(date, metadata_, nextSequence_, message);
   auto appended = withExclusiveLogLock([&]() -> Expected<void, lumaro::SystemError> {
+    // The segments' size rule: a record that would take the file past the limit starts the
+    // next one (a file holding nothing yet takes it whatever its size). Records are never lost
+    // to a failed rotation: they go on into the same file.
+    const std::uint64_t size = fileSize(plaintextLogURL_);
+    if (size > 0 && size + line.size() > limits_.maximumFileSize) {
+      if (auto rotated = rotatePlaintextLog(); !rotated) {
+        report("plaintext_log_rotation_failed " + logtext::errorFields(rotated.error()));
+      }
+    }
     // A writer killed inside a write (or a failed append) leaves a line without its end; the
     // record starts on a line of its own rather than glued to that fragment.
     if (auto last = files_.lastByte(plaintextLogURL_); last && *last != '\n') {
@@ -276,11 +287,35 @@ void LogSegmentFiles::appendPlaintextRecord(std::string_view message, lumaro::Da
     }
     return {};
   });
-  if (appended) {
-    nextSequence_ += 1;
-  } else {
+  if (!appended) {
     report("plaintext_log_write_failed " + logtext::errorFields(appended.error()));
+    return false;
   }
+  nextSequence_ += 1;
+  return true;
+}
+
+Expected<void, lumaro::SystemError> LogSegmentFiles::rotatePlaintextLog() {
+  // Another process logging into the folder may have taken the part number already.
+  for (int attempt = 0;; ++attempt) {
+    segment_ += 1;
+    fs::path archive = partURL(logURL_, segment_);
+    archive.replace_extension("log");
+    auto moved = files_.moveItem(plaintextLogURL_, archive);
+    if (moved) {
+      break;
+    }
+    if (moved.error().code != EEXIST || attempt == 100) {
+      return Unexpected<lumaro::SystemError>(systemError(moved.error()));
+    }
+  }
+  // As a new segment, the new file is there for retention to count and keep.
+  if (auto created = files_.createNewFile(plaintextLogURL_, {}, 0600);
+      !created && created.error().code != EEXIST) {
+    return Unexpected<lumaro::SystemError>(systemError(created.error()));
+  }
+  applyRetention();
+  return {};
 }
 
 }  // namespace kestrune

@@ -4,7 +4,10 @@
 // session segments ("lumarolog-<day>-session-<token>.ktlog", then ".part-<n>.ktlog" files when a
 // segment is full or a write failed), each with its own envelope session; old segments are
 // retired by age, byte budget and count, never while a live process writes them. Without a key
-// the same record lines go to the plain-text "runtime.log". A lock file serialises the file
+// the same record lines go to the plain-text "runtime.log", which by the same size limit is
+// moved aside into the archive "<first segment's name without .ktlog>.part-<n>.log" and then
+// retired with the segments, by the same rules; "runtime.log" is then the active file that
+// always stays. A lock file serialises the file
 // work of every process logging into the folder; lost records are counted and announced once
 // writing works again. A process killed at any moment leaves every file readable: a segment
 // appears only with its whole header, a segment's cut final record is the readers' accepted
@@ -73,6 +76,8 @@ class LogSegmentFiles final {
   static std::filesystem::path partURL(const std::filesystem::path& logURL, int part);
   // Whether a file name is one that retention treats as a segment.
   static bool isSegmentName(std::string_view name);
+  // Whether a file name is one of a plain-text archive: a segment's name ending in ".log".
+  static bool isPlaintextArchiveName(std::string_view name);
 
   // Makes the folder (0700) and the first segment with a retention pass, or prepares the
   // plain-text file when no usable key is configured. Reports problems; never fails.
@@ -101,9 +106,19 @@ class LogSegmentFiles final {
   Result<lumaro::Bytes> sealedRecord(std::string_view message, lumaro::Date date);
   void applyRetention();
   lumaro::Expected<void, lumaro::SystemError> retireOldSegments();
+  // The files retention weighs in this mode: the segments and the plain-text archives, and in
+  // plain-text mode the plain-text file, which is then the active file.
+  bool isRetentionCandidate(std::string_view name) const;
+  const std::filesystem::path& activeFile() const {
+    return usesPlaintextFallback_ ? plaintextLogURL_ : activeLogURL_;
+  }
   void removeHeaderlessSegments();
   lumaro::Expected<void, lumaro::SystemError> preparePlaintextLog();
-  void appendPlaintextRecord(std::string_view message, lumaro::Date date);
+  // Whether the record was written.
+  bool appendEncryptedRecord(std::string_view message, lumaro::Date date);
+  bool appendPlaintextRecord(std::string_view message, lumaro::Date date);
+  // Moves the full plain-text file aside as the next archive, then runs retention.
+  lumaro::Expected<void, lumaro::SystemError> rotatePlaintextLog();
   void startPlaintext(std::string_view reason, std::string_view fields);
   std::uint64_t fileSize(const std::filesystem::path& path);
   void report(const std::string& text) { reportFailure_(text); }
@@ -122,7 +137,7 @@ class LogSegmentFiles final {
 
   std::filesystem::path activeLogURL_;
   lumaro::FileDescriptor activeDescriptor_;  // holds the shared lock on the active segment
-  int segment_ = 0;
+  int segment_ = 0;  // the last part number taken, of a segment or a plain-text archive
   std::uint64_t headerSize_ = 0;
   bool needsFreshSegment_ = false;
   lumaro::Bytes sessionID_;

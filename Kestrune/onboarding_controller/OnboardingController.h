@@ -134,6 +134,11 @@ class OnboardingController final {
   lumaro::Signal<>& stateChanged() { return stateChanged_; }
   const Options& options() const { return options_; }
   OnboardingInteractionProbe* interactionProbe() const { return options_.interactionProbe.get(); }
+  // What the window's pages read and observe of the coordinator, and the queue they run on.
+  OnboardingCoordinator& coordinator() const { return dependencies_.coordinator; }
+  lumaro::MainQueue& mainQueue() const { return dependencies_.mainQueue; }
+  // Opens an address, or hands it to the probe when there is one (the pages' links).
+  void openAddress(const std::string& address);
   // The Siri Remote component's package is installed, as found when the window opened.
   bool siriRemotePackageInstalled() const { return siriRemotePackageInstalled_; }
 
@@ -161,6 +166,13 @@ class OnboardingController final {
   bool shouldShowStandaloneRecoveryCard(FirstUseFailureReason reason) const;
   // The coordinator's output devices that can carry the voice, in its order.
   std::vector<AudioDeviceInfo> supportedAudioDevices() const;
+
+  // ---- What the pages set directly (OnboardingControllerPages.cpp) ----
+
+  // The guide screenshot shown over the whole window; none closes it.
+  void setZoomedGuideImageResourceName(std::optional<std::string> resourceName);
+  // The user's confirmation that the phone app is installed.
+  void setPhoneAppInstalledConfirmed(bool confirmed);
 
   // ---- The voice tool's binding and launch (OnboardingControllerVoiceTool.cpp) ----
 
@@ -326,8 +338,6 @@ class OnboardingController final {
   // Launches the chosen tool; the completion logs "ONBOARDING VOICE_TOOL <event> ..." and
   // refreshes its run state on the main queue.
   void launchSelectedVoiceTool(bool activates, std::string_view event);
-  // Opens an address, or hands it to the probe when there is one.
-  void openAddress(const std::string& address);
 
   // The current step is the voice test.
   bool voiceTestStepActive() const;

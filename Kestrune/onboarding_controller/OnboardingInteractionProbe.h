@@ -32,6 +32,10 @@ struct OnboardingInteractionProbe {
   std::function<void(const std::string&)> openURL;
 
   void recordState(std::string_view name, const std::optional<std::string>& value);
+  // A toggle built with `value`: stores it under `id`, and under the same identifier an action
+  // that inverts the identifier's stored value (the registered one when none is stored), stores
+  // the result and passes it to `set`. Registering an identifier again replaces both entries.
+  void registerToggle(const std::string& id, bool value, std::function<void(bool)> set);
   // Appends the address, then hands it to `openURL`.
   void recordOpenedURL(const std::string& address);
 };

@@ -84,10 +84,7 @@ Expected<void, FileError> LocalStoreFileManager::createDirectory(const fs::path&
 }
 
 Expected<void, FileError> LocalStoreFileManager::setPermissions(const fs::path& path, mode_t mode) {
-  if (::chmod(path.c_str(), mode) != 0) {
-    return storeFileFailure("chmod", path);
-  }
-  return {};
+  return lumaro::setPermissionsNoFollow(path, mode);
 }
 
 Expected<void, FileError> LocalStoreFileManager::moveItem(const fs::path& source,

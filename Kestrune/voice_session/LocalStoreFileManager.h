@@ -59,6 +59,8 @@ class LocalStoreFileManager {
   // Creates the folder with its missing parents; folders it creates get `mode`.
   virtual lumaro::Expected<void, lumaro::FileError> createDirectory(
       const std::filesystem::path& folder, mode_t mode);
+  // Sets the mode of the item itself: a link at the path is refused (ELOOP), so a store never
+  // re-modes, nor then writes into, a folder a link leads out of its tree to.
   virtual lumaro::Expected<void, lumaro::FileError> setPermissions(
       const std::filesystem::path& path, mode_t mode);
   // Renames the item; an item already at `destination` is left alone (EEXIST).

@@ -38,6 +38,8 @@ struct EventField {
   static constexpr std::uint32_t keyboardKeycode = 9;
   static constexpr std::uint32_t scrollWheelDeltaAxis1 = 11;
   static constexpr std::uint32_t scrollWheelDeltaAxis2 = 12;
+  // Non-zero on a scroll-wheel event whose deltas are pixels rather than lines.
+  static constexpr std::uint32_t scrollWheelEventIsContinuous = 88;
   static constexpr std::uint32_t sourceUserData = 42;
 };
 

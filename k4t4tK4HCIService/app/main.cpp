@@ -1,15 +1,21 @@
 // The helper's process entry and its composition root: it picks the Linux backends, checks that
 // it may run, restores what an earlier run left, and serves its clients on a Unix socket until
-// it is stopped. The environment may move its root folder, socket and client program (tests
-// do); unset, the installed values hold.
+// it is stopped. The environment may move its root folder, socket, client group, client program
+// and idle time-out (tests do); unset, the installed values hold. "--print-paths" prints the
+// values in force and touches nothing.
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,15 +45,67 @@ using namespace lumaro::hci;
 // The installed values, and the environment variables that replace them.
 constexpr const char* kRootVariable = "K4T4T_HCI_SERVICE_ROOT";
 constexpr const char* kSocketVariable = "K4T4T_HCI_SERVICE_SOCKET";
+constexpr const char* kGroupVariable = "K4T4T_HCI_SERVICE_GROUP";
 constexpr const char* kClientVariable = "K4T4T_HCI_SERVICE_CLIENT";
+constexpr const char* kIdleTimeoutVariable = "K4T4T_HCI_SERVICE_IDLE_TIMEOUT";
 constexpr const char* kReloadVariable = "K4T4T_HCI_SERVICE_BLUETOOTH_RELOAD";
-const fs::path kInstalledClient = "/usr/bin/Kestrune";
+constexpr const char* kInstalledGroup = "k4t4t";
+constexpr const char* kInstalledClient = "/usr/bin/Kestrune";
+// Longer than a lease lasts without a request, so a peer dropped for silence holds nothing.
+constexpr std::chrono::seconds kInstalledIdleTimeout(150);
 constexpr auto kReloadTimeout = std::chrono::seconds(10);
+constexpr std::string_view kPrintPathsArgument = "--print-paths";
 
-fs::path fromEnvironment(const platform::ProcessEnvironment& environment, const char* name,
-                         const fs::path& installed) {
+std::string fromEnvironment(const platform::ProcessEnvironment& environment, const char* name,
+                            std::string_view installed) {
   auto value = environment.variable(name);
-  return value && !value->empty() ? fs::path(*value) : installed;
+  return value && !value->empty() ? *value : std::string(installed);
+}
+
+// Where the helper keeps its files and whom it serves.
+struct ServiceSettings {
+  fs::path root;
+  fs::path socket;
+  std::string group;
+  fs::path client;
+  std::optional<std::chrono::seconds> idleTimeout;  // none: not a whole number of seconds >= 1
+
+  static ServiceSettings of(const platform::ProcessEnvironment& environment) {
+    const std::string socket = platform::serviceSocketPath(
+        AppleRemoteHCIConstants::socketFolder, AppleRemoteHCIConstants::machServiceName);
+    const std::string idle = fromEnvironment(environment, kIdleTimeoutVariable,
+                                             std::to_string(kInstalledIdleTimeout.count()));
+    std::optional<std::chrono::seconds> idleTimeout;
+    long long seconds = 0;
+    if (const auto parsed = std::from_chars(idle.data(), idle.data() + idle.size(), seconds);
+        parsed.ec == std::errc() && parsed.ptr == idle.data() + idle.size() && seconds >= 1) {
+      idleTimeout = std::chrono::seconds(seconds);
+    }
+    return ServiceSettings{
+        .root = fromEnvironment(environment, kRootVariable,
+                                AppleRemoteHCIConstants::installedRootFolder),
+        .socket = fromEnvironment(environment, kSocketVariable, socket),
+        .group = fromEnvironment(environment, kGroupVariable, kInstalledGroup),
+        .client = fromEnvironment(environment, kClientVariable, kInstalledClient),
+        .idleTimeout = idleTimeout,
+    };
+  }
+
+  void print() const {
+    std::printf("root=%s\nsocket=%s\ngroup=%s\nclient=%s\nidle_timeout=%s\n", root.c_str(),
+                socket.c_str(), group.c_str(), client.c_str(),
+                idleTimeout ? std::to_string(idleTimeout->count()).c_str() : "invalid");
+  }
+};
+
+std::optional<gid_t> groupNamed(const std::string& name) {
+  struct group entry {};
+  struct group* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+    return std::nullopt;
+  }
+  return found->gr_gid;
 }
 
 // Each line to standard output (flushed) and to the system log at the informational level.
@@ -92,8 +150,12 @@ HCIConfigurationStoreSettings storeSettings(const platform::ProcessEnvironment& 
   };
 }
 
-// The folders the store expects under the root, made as the installer would.
+// The root, the helper's own (0700) when it makes it, and the folders the store expects under
+// it, made as the installer would.
 bool makeInstalledFolders(const fs::path& root) {
+  if (!createDirectories(root, 0700)) {
+    return false;
+  }
   for (const char* folder : {"Library/PrivilegedHelperTools", "Library/Preferences", "var/db"}) {
     if (!createDirectories(root / folder, 0755)) {
       return false;
@@ -109,8 +171,14 @@ int main(int argc, char** argv) {
   const HCIServiceLog log = writeServiceLine;
   const auto environment = platform::ProcessEnvironment::current(argc, argv);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const fs::path root = fromEnvironment(environment, kRootVariable, "/");
+  const ServiceSettings settings = ServiceSettings::of(environment);
+  const fs::path& root = settings.root;
   const uid_t user = ::geteuid();
+
+  if (std::ranges::find(arguments, kPrintPathsArgument) != arguments.end()) {
+    settings.print();
+    return settings.idleTimeout ? 0 : 1;
+  }
 
   if (isRestoreCommand(arguments)) {
     Backends backends(root);
@@ -143,15 +211,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   HCIService service(coordinator, *requirement, backends.random);
+  // Whom the socket admits: without its group, only root could reach the helper.
+  const auto group = groupNamed(settings.group);
+  if (!group) {
+    log("startup_failed reason=client_group_missing group=" + settings.group);
+    return 1;
+  }
+  if (!settings.idleTimeout) {
+    log(std::string("startup_failed reason=invalid_setting name=") + kIdleTimeoutVariable);
+    return 1;
+  }
   log(startupEvent());
 
   auto listener = platform::UnixSocketServiceListener::open(platform::UnixSocketServiceSettings{
-      .socketPath =
-          fromEnvironment(environment, kSocketVariable,
-                          platform::serviceSocketPath(AppleRemoteHCIConstants::socketFolder,
-                                                      AppleRemoteHCIConstants::machServiceName)),
-      .socketMode = 0666,
-      .clientExecutable = fromEnvironment(environment, kClientVariable, kInstalledClient),
+      .socketPath = settings.socket,
+      .socketMode = 0660,
+      .clientGroup = *group,
+      .clientExecutable = settings.client,
+      .idleTimeout = *settings.idleTimeout,
   });
   if (!listener) {
     log("startup_failed reason=listener_failed code=" + std::to_string(listener.error().code));

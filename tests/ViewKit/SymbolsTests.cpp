@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace lumaro::viewkit {
 namespace {
@@ -29,6 +31,14 @@ TEST(SymbolsTests, EverySymbolOfTheTableDrawsAGlyphOfItsOwn) {
       EXPECT_NE(image, placeholder);
     }
   }
+}
+
+TEST(SymbolsTests, EveryNameHasOneDrawing) {
+  // The table is kept in more than one file; a name drawn twice would hide one of them.
+  const std::vector<std::string_view> names = symbolNames();
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  EXPECT_TRUE(hasSymbol("battery.50percent"));
+  EXPECT_TRUE(hasSymbol("exclamationmark.triangle.fill"));
 }
 
 TEST(SymbolsTests, UnknownNameDrawsAVisiblePlaceholder) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <memory>
 
@@ -47,6 +49,136 @@ TEST(TextTests, FontSizeIsInDeviceIndependentPixels) {
   EXPECT_EQ(systemFont(12).pixelSize(), 12);
 }
 
+TEST(TextTests, LinesAreOneAndAFifthOfTheSizeRoundedUp) {
+  const struct {
+    double size;
+    int lineHeight;
+  } cases[] = {{10, 12}, {11, 14}, {12, 15}, {13, 16}, {14.5, 18}, {15, 18}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    Text line("Launch at login", {c.size});
+    EXPECT_EQ(line.sizeHint().height(), c.lineHeight);
+    EXPECT_EQ(line.minimumSizeHint().height(), c.lineHeight);
+    Text lines("one two three four five six seven eight nine ten", {c.size});
+    lines.setLineLimit(3);
+    EXPECT_EQ(lines.heightForWidth(60), 3 * c.lineHeight);
+  }
+}
+
+// The alpha of a render at scale 2 on a transparent background: where the text put ink.
+QImage inkOf(QWidget* widget) {
+  return renderWidget(widget, 2.0).convertToFormat(QImage::Format_Alpha8);
+}
+
+long inkIn(const QImage& ink) {
+  long total = 0;
+  for (int y = 0; y < ink.height(); ++y) {
+    const uchar* row = ink.constScanLine(y);
+    for (int x = 0; x < ink.width(); ++x) {
+      total += row[x];
+    }
+  }
+  return total;
+}
+
+// The same lines drawn with no bounds: each far from the others and from the image's edges.
+QImage unboundedInkOf(const Text& text) {
+  const QStringList lines = text.displayedLines();
+  const double spacing = 3 * text.font().pixelSize();
+  QImage image(2 * (text.width() + 2 * text.font().pixelSize()),
+               static_cast<int>(2 * spacing * static_cast<double>(lines.size() + 1)),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2.0);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setFont(text.font());
+  painter.setPen(resolveColor(&text, text.color()));
+  double baseline = spacing;
+  for (const QString& line : lines) {
+    painter.drawText(QPointF(text.font().pixelSize(), baseline), line);
+    baseline += spacing;
+  }
+  painter.end();
+  return image.convertToFormat(QImage::Format_Alpha8);
+}
+
+// A text at the height it asks for shows the whole of every glyph: as much ink as the same lines
+// drawn with room all around, give or take what antialiasing at another offset changes.
+TEST(TextTests, KeepsAscendersAndDescendersInsideItsHeight) {
+  const struct {
+    const char* text;
+    FontSpec font;
+    int lineLimit;
+    int width;  // 0: as wide as the text
+  } cases[] = {
+      {"gpqy", {13}, 1, 0},
+      {"gpqy", TextStyle::title3, 1, 0},
+      {"gpqy", TextStyle::caption, 1, 0},
+      {"Launch at login", {13}, 1, 0},
+      {"Applications", {15, FontWeight::bold}, 1, 0},
+      {"Living room remote", {12}, 1, 0},
+      {"(Jelly|jig)", TextStyle::headline, 1, 0},
+      {"\u5B57\u4F53 Typography", TextStyle::caption, 1, 0},
+      {"\u5B57\u4F53 Typography", {15, FontWeight::bold}, 1, 0},
+      {"gypsy quigley poppy yoga", {12}, 0, 70},
+      {"gypsy quigley poppy yoga", {13, FontWeight::semibold}, 2, 80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Text text(c.text, c.font);
+    text.setLineLimit(c.lineLimit);
+    const int width = c.width > 0 ? c.width : text.sizeHint().width();
+    text.resize(width,
+                text.hasHeightForWidth() ? text.heightForWidth(width) : text.sizeHint().height());
+    const QImage shown = inkOf(&text);
+    const double whole = static_cast<double>(inkIn(unboundedInkOf(text)));
+    ASSERT_GT(whole, 0);
+    EXPECT_NEAR(static_cast<double>(inkIn(shown)) / whole, 1.0, 0.001);
+  }
+}
+
+// The descent of a line lies at its bottom: the lowest rows hold ink under g and p, and none
+// under the x on either side of them.
+TEST(TextTests, DescendersReachTheBottomRowsOnlyUnderTheirLetters) {
+  Text text("xgxpx", {13});
+  text.resize(text.sizeHint());
+  const QImage ink = inkOf(&text);
+  const QFontMetricsF metrics(text.font());
+  const double x = metrics.horizontalAdvance("x");
+  const double g = metrics.horizontalAdvance("g");
+  const double p = metrics.horizontalAdvance("p");
+  const auto columns = [&](double from, double to) {
+    long total = 0;
+    const int bottom = ink.height() - 4;  // the lowest 2 points
+    for (int y = bottom; y < ink.height(); ++y) {
+      for (int column = static_cast<int>(2 * from); column < static_cast<int>(2 * to); ++column) {
+        total += qAlpha(ink.pixel(column, y));
+      }
+    }
+    return total;
+  };
+  EXPECT_GT(columns(x, x + g), 0);
+  EXPECT_GT(columns(2 * x + g, 2 * x + g + p), 0);
+  EXPECT_EQ(columns(0, x), 0);
+  EXPECT_EQ(columns(x + g, 2 * x + g), 0);
+  EXPECT_EQ(columns(2 * x + g + p, 3 * x + g + p), 0);
+}
+
+TEST(TextTests, WrappedTextInAVerticalStackGetsItsHeightForWidth) {
+  QWidget host;
+  auto* title = new Text("Title", {13}, &host);
+  auto* body =
+      new Text("A long explanation that wraps onto several lines at this width", {12}, &host);
+  body->setLineLimit(0);
+  auto* footer = new Text("Footer", {12}, &host);
+  Stack::vertical(&host, 4, Qt::AlignLeft, Insets::all(8)).add(title).add(body).add(footer);
+  host.resize(160, host.heightForWidth(160));
+  host.layout()->activate();
+  ASSERT_GT(body->heightForWidth(body->width()), 2 * static_cast<int>(lineHeight(body->font())));
+  EXPECT_EQ(body->height(), body->heightForWidth(body->width()));
+  EXPECT_EQ(footer->y(), body->geometry().bottom() + 1 + 4);
+}
+
 TEST(AnnotationTests, ToolTipStaysPlainText) {
   QWidget widget;
   setPlainToolTip(&widget, "<i>Remote</i> · Up");
@@ -65,6 +197,26 @@ TEST(ButtonTests, DisabledButtonNeverCallsItsAction) {
   button.setEnabled(false);
   click(&button, button.rect().center());
   EXPECT_EQ(calls, 1);
+}
+
+// A borderless button is as high as a line of its title: centred in a taller button the same
+// title comes out a whole number of pixels lower and puts no ink outside the band it takes in
+// the fitted one, where the fitted one would have cut it off.
+TEST(ButtonTests, TitleAtItsLineHeightKeepsItsDescenders) {
+  Button fitted(ButtonStyle::borderless);
+  fitted.setTitle("Typography");
+  fitted.resize(fitted.sizeHint());
+  ASSERT_EQ(fitted.height(), static_cast<int>(lineHeight(fitted.font())));
+  Button roomy(ButtonStyle::borderless);
+  roomy.setTitle("Typography");
+  constexpr int kMargin = 4;
+  roomy.resize(fitted.width(), fitted.height() + 2 * kMargin);
+  const QImage ink = inkOf(&roomy);
+  const int bandTop = 2 * kMargin;
+  const int bandBottom = 2 * (kMargin + fitted.height());
+  EXPECT_EQ(inkIn(ink.copy(0, 0, ink.width(), bandTop)), 0);
+  EXPECT_EQ(inkIn(ink.copy(0, bandBottom, ink.width(), ink.height() - bandBottom)), 0);
+  EXPECT_GT(inkIn(ink.copy(0, bandTop, ink.width(), bandBottom - bandTop)), 0);
 }
 
 class SurfaceTests : public ::testing::Test {

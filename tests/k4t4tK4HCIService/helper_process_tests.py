@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
-"""The helper's executable as its clients meet it: started in a temporary root with its socket
-and client program set through the environment, driven over the socket by this interpreter (the
-configured client program), and checked by the reply tokens and the lines it prints.
+"""The helper's executable as its clients meet it: started in a temporary root with its socket,
+client group and client program set through the environment, driven over the socket by this
+interpreter (the configured client program), and checked by the reply tokens and the lines it
+prints. The client group is a system group that is neither root's nor nobody's; clients of
+other users run as nobody, in that group or not.
 
 Usage: helper_process_tests.py <helper executable>
 """
 
+import grp
 import os
 import plistlib
+import resource
 import shutil
 import socket
 import struct
@@ -20,6 +24,39 @@ import unittest
 HELPER = None
 PREFIX = "K4T4T_K4_HCI_SERVICE "
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+# Nobody, yet past the socket's mode: only the helper's own check of its credentials is left.
+NOBODY_PAST_THE_MODE = NOBODY + ["--inh-caps=+dac_override", "--ambient-caps=+dac_override"]
+
+
+def client_group():
+    try:
+        return grp.getgrnam("users")
+    except KeyError:
+        return next(group for group in grp.getgrall() if group.gr_gid not in (0, 65534))
+
+
+def nobody_in(group):
+    return ["setpriv", "--reuid=65534", "--regid=65534", f"--groups={group.gr_gid}"]
+
+
+def open_descriptors(pid):
+    return sorted(int(name) for name in os.listdir(f"/proc/{pid}/fd"))
+
+
+def cpu_seconds(pid):
+    """The process's user and system time so far."""
+    with open(f"/proc/{pid}/stat") as file:
+        fields = file.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def eventually(condition, timeout=20):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return condition()
 
 PREPARE = "prepareButtonConfigurationWithReply:"
 PREPARE_CAPTURE = "prepareConfigurationWithReply:"
@@ -27,14 +64,23 @@ SEAL = "sealAuthorizationRightWithReply:"
 RENEW = "renewButtonConfigurationWithReply:"
 RELEASE = "releaseConfigurationWithReply:"
 
-# A client run as another user: sends one request and prints the reply as "<ok> <detail>".
+# A client run as another user: sends one request and prints the reply as "<ok> <detail>",
+# "refused" when it may not connect, or "closed" when the helper ends the connection.
 CLIENT_SCRIPT = r"""
 import socket, struct, sys
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-s.connect(sys.argv[1])
+s.settimeout(20)
+try:
+    s.connect(sys.argv[1])
+except PermissionError:
+    print("refused")
+    sys.exit(0)
 selector = sys.argv[2].encode()
-s.sendall(struct.pack(">I", len(selector)) + selector)
-header = s.recv(4, socket.MSG_WAITALL)
+try:
+    s.sendall(struct.pack(">I", len(selector)) + selector)
+    header = s.recv(4, socket.MSG_WAITALL)
+except (BrokenPipeError, ConnectionResetError):
+    header = b""
 if len(header) < 4:
     print("closed")
     sys.exit(0)
@@ -70,21 +116,36 @@ class Client:
 
 
 class Helper:
-    """One run of the helper; its lines are read as they come."""
+    """One run of the helper; its lines are read as they come. `settings` replace or (as None)
+    remove the variables of the environment it gets; `descriptors` limits what it may open."""
 
-    def __init__(self, root, client, executable=None, arguments=(), prefix=()):
+    def __init__(self, root, client, executable=None, arguments=(), prefix=(), settings=None,
+                 descriptors=None):
         self.socket_path = os.path.join(root, "run", "helper.sock")
         environment = dict(os.environ)
         environment.update({
             "K4T4T_HCI_SERVICE_ROOT": root,
             "K4T4T_HCI_SERVICE_SOCKET": self.socket_path,
+            "K4T4T_HCI_SERVICE_GROUP": client_group().gr_name,
             "K4T4T_HCI_SERVICE_CLIENT": client,
         })
-        environment.pop("K4T4T_HCI_SERVICE_BLUETOOTH_RELOAD", None)
+        for name in ("K4T4T_HCI_SERVICE_BLUETOOTH_RELOAD", "K4T4T_HCI_SERVICE_IDLE_TIMEOUT"):
+            environment.pop(name, None)
+        for name, value in (settings or {}).items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
         environment["ASAN_OPTIONS"] = "detect_leaks=0"
+
+        def limit_descriptors():
+            if descriptors:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
+
         self.process = subprocess.Popen(
             list(prefix) + [executable or HELPER] + list(arguments), env=environment,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+            preexec_fn=limit_descriptors)
         self.lines = []
 
     def wait_for(self, event, timeout=20):
@@ -152,9 +213,18 @@ class HelperProcessTests(unittest.TestCase):
         with open(state, "rb") as file:
             return plistlib.load(file).get("active", False)
 
+    def run_client(self, helper, prefix, selector=PREPARE):
+        result = subprocess.run(prefix + [self.client, "-c", CLIENT_SCRIPT, helper.socket_path,
+                                          selector],
+                                capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.strip()
+
     def test_serves_a_lease_from_prepare_to_release(self):
         helper = self.serving()
-        self.assertEqual(os.stat(helper.socket_path).st_mode & 0o777, 0o666)
+        status = os.stat(helper.socket_path)
+        self.assertEqual(status.st_mode & 0o777, 0o660)
+        self.assertEqual((status.st_uid, status.st_gid), (0, client_group().gr_gid))
         client = self.connect(helper)
         self.assertEqual(client.ask(PREPARE), (True, "ready"))
         helper.wait_for("lease_acquired active_leases=1")
@@ -194,13 +264,130 @@ class HelperProcessTests(unittest.TestCase):
         self.assertEqual(client.socket.recv(4), b"")
         self.assertEqual(self.connect(helper).ask(PREPARE), (True, "ready"))
 
-    def test_a_client_of_another_user_is_served(self):
+    def test_only_root_and_members_of_the_client_group_are_served(self):
         helper = self.serving()
-        result = subprocess.run(NOBODY + [self.client, "-c", CLIENT_SCRIPT,
-                                          helper.socket_path, PREPARE],
-                                capture_output=True, text=True, timeout=30)
-        self.assertEqual(result.stdout.strip(), "1 ready", result.stderr)
+        # The socket's mode keeps others out; one that gets past it is closed unread.
+        self.assertEqual(self.run_client(helper, NOBODY), "refused")
+        self.assertEqual(self.run_client(helper, NOBODY_PAST_THE_MODE), "closed")
+        self.assertNotIn(PREFIX + "lease_acquired active_leases=1", helper.lines)
+        self.assertFalse(self.journal_active())
+        self.assertEqual(self.run_client(helper, nobody_in(client_group())), "1 ready")
         helper.wait_for("lease_released active_leases=0")
+
+    def test_refuses_to_start_without_its_client_group(self):
+        helper = self.start(settings={"K4T4T_HCI_SERVICE_GROUP": "k4t4t-no-such-group"})
+        status, _ = helper.finish()
+        self.assertEqual(status, 1)
+        self.assertEqual(helper.lines[-1],
+                         PREFIX + "startup_failed reason=client_group_missing "
+                                  "group=k4t4t-no-such-group")
+        self.assertFalse(os.path.exists(os.path.join(self.root, "run")))
+
+    def test_prints_the_installed_paths_and_touches_nothing(self):
+        unset = {name: None for name in ("K4T4T_HCI_SERVICE_ROOT", "K4T4T_HCI_SERVICE_SOCKET",
+                                         "K4T4T_HCI_SERVICE_GROUP", "K4T4T_HCI_SERVICE_CLIENT")}
+        helper = self.start(arguments=["--print-paths"], settings=unset)
+        out, err = helper.process.communicate(timeout=20)
+        self.assertEqual(helper.process.returncode, 0, err)
+        self.assertEqual(out.splitlines(), [
+            "root=/var/lib/k4t4t",
+            "socket=/run/k4t4t/com.fernwick.k4t4t.K4HCIService.sock",
+            "group=k4t4t",
+            "client=/usr/bin/Kestrune",
+            "idle_timeout=150",
+        ])
+        self.assertEqual(os.listdir(self.root), [])
+
+        helper = self.start(arguments=["--print-paths"],
+                            settings={"K4T4T_HCI_SERVICE_IDLE_TIMEOUT": "soon"})
+        out, _ = helper.process.communicate(timeout=20)
+        self.assertEqual(helper.process.returncode, 1)
+        self.assertIn("idle_timeout=invalid", out.splitlines())
+
+    def test_makes_a_missing_root_folder_its_own(self):
+        root = os.path.join(self.root, "state")
+        helper = Helper(root, self.client)
+        self.helpers.append(helper)
+        helper.wait_for("startup version=3")
+        status = os.stat(root)
+        self.assertEqual((status.st_mode & 0o777, status.st_uid), (0o700, 0))
+
+    def test_drops_a_peer_that_stays_silent(self):
+        helper = self.serving(settings={"K4T4T_HCI_SERVICE_IDLE_TIMEOUT": "1"})
+        silent = self.connect(helper)
+        started = time.monotonic()
+        self.assertEqual(silent.socket.recv(1), b"")
+        self.assertLess(time.monotonic() - started, 10)
+        # A peer that keeps talking stays.
+        talking = self.connect(helper)
+        for _ in range(3):
+            self.assertEqual(talking.ask(RENEW), (False, "lease_unavailable"))
+            time.sleep(0.5)
+        self.assertEqual(talking.ask(PREPARE), (True, "ready"))
+
+    def test_survives_a_connection_flood_under_a_low_descriptor_limit(self):
+        helper = self.serving(descriptors=64, settings={"K4T4T_HCI_SERVICE_IDLE_TIMEOUT": "2"})
+        pid = helper.process.pid
+        holder = self.connect(helper)
+        self.assertEqual(holder.ask(PREPARE), (True, "ready"))
+        self.assertEqual(holder.ask(SEAL), (True, "sealed"))
+        before = len(open_descriptors(pid))
+        # Far more peers than descriptors, each taken off the helper's queue (served or closed)
+        # soon enough for the next to find room there.
+        flood = []
+        deadline = time.monotonic() + 20
+        while len(flood) < 300 and time.monotonic() < deadline:
+            peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            peer.setblocking(False)
+            try:
+                peer.connect(helper.socket_path)
+                flood.append(peer)
+            except BlockingIOError:
+                peer.close()
+                time.sleep(0.001)
+        self.assertEqual(len(flood), 300)
+        # The lease of a client that goes away in the middle of the flood is given back.
+        holder.close()
+        helper.wait_for("lease_released active_leases=0")
+        self.assertFalse(self.journal_active())
+        for peer in flood:
+            peer.close()
+
+        def served():
+            client = Client(helper.socket_path)
+            try:
+                return client.ask(PREPARE) == (True, "ready")
+            finally:
+                client.close()
+        self.assertTrue(eventually(served))
+        helper.wait_for("lease_released active_leases=0")
+        # Nothing is left open, and the helper waits without spinning.
+        self.assertTrue(eventually(lambda: len(open_descriptors(pid)) < before),
+                        open_descriptors(pid))
+        spent = cpu_seconds(pid)
+        time.sleep(1)
+        self.assertLess(cpu_seconds(pid) - spent, 0.3)
+
+    def test_refuses_peers_at_once_while_out_of_descriptors(self):
+        helper = self.serving()
+        pid = helper.process.pid
+        limits = resource.prlimit(pid, resource.RLIMIT_NOFILE)
+        # Every descriptor below the limit is open: an accept has none.
+        descriptors = set(open_descriptors(pid))
+        lowest_free = next(n for n in range(len(descriptors) + 1) if n not in descriptors)
+        resource.prlimit(pid, resource.RLIMIT_NOFILE, (lowest_free, limits[1]))
+        try:
+            for _ in range(40):
+                peer = self.connect(helper)
+                peer.socket.settimeout(5)
+                self.assertEqual(peer.socket.recv(1), b"")
+                peer.close()
+            spent = cpu_seconds(pid)
+            time.sleep(1)
+            self.assertLess(cpu_seconds(pid) - spent, 0.3)
+        finally:
+            resource.prlimit(pid, resource.RLIMIT_NOFILE, limits)
+        self.assertEqual(self.connect(helper).ask(PREPARE), (True, "ready"))
 
     def test_refuses_to_start_unless_root(self):
         helper = self.start(prefix=NOBODY)

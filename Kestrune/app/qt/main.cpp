@@ -8,6 +8,7 @@
 
 #include "Foundation/Time.h"
 #include "Kestrune/app/ApplicationShellController.h"
+#include "Kestrune/app/DeveloperModeRunner.h"
 #include "Kestrune/app/InstanceFolderRunningCopies.h"
 #include "Kestrune/app/ProcessEntry.h"
 #include "Kestrune/app/qt/QtAlerts.h"
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
   const auto platformOverride = kestrune::qtPlatformOverride(process.variables);
 
   lumaro::SystemClock clock;
-  kestrune::UnavailableDeveloperModes developerModes;
+  // The developer modes make what they need from the same environment and bundle.
+  kestrune::DeveloperModeRunner developerModes(clock, process, bundle);
   // The shell's surfaces make their widgets only once the Qt application exists, and go before
   // it.
   auto surfaces = std::make_unique<kestrune::QtShellSurfaces>(bundle.resourceFolder());

@@ -9,9 +9,10 @@
 
 #include "Kestrune/app/LaunchPolicy.h"
 #include "Kestrune/app/views/StatusItemLook.h"
-#include "Kestrune/localization/TextLookup.h"
+#include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/notices/views/NoticeHost.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
+#include "Kestrune/onboarding_controller/views/OnboardingView.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
 #include "Kestrune/theme/K4T4TTheme.h"
@@ -29,13 +30,13 @@ constexpr int kSectionRole = Qt::UserRole + 1;
 
 KestruneRootView::KestruneRootView(
     AppSettings& settings, SettingsNavigationStore& navigation, NoticeCenter& notices,
-    const TextLookup& texts, std::function<void()> startCoordinator,
+    LocalizationStore& localization, std::function<void()> startCoordinator,
     std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController,
     std::optional<SettingsSection> initialSection, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
       navigation_(navigation),
-      texts_(texts),
+      localization_(localization),
       startCoordinator_(std::move(startCoordinator)),
       makeOnboardingController_(std::move(makeOnboardingController)) {
   auto environment = lumaro::viewkit::environment(this);
@@ -47,9 +48,12 @@ KestruneRootView::KestruneRootView(
   pages_ = new QStackedWidget(this);
   layout->addWidget(pages_);
 
-  // The onboarding page: its own view comes later, over the same choice and start rule.
+  // The onboarding page: the onboarding view while the page is shown.
   onboardingPage_ = new QWidget(pages_);
   onboardingPage_->setObjectName("onboardingPage");
+  onboardingPage_->setMinimumSize(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight);
+  auto* onboardingLayout = new QVBoxLayout(onboardingPage_);
+  onboardingLayout->setContentsMargins(0, 0, 0, 0);
   pages_->addWidget(onboardingPage_);
 
   settingsPage_ = new QWidget(pages_);
@@ -72,7 +76,7 @@ KestruneRootView::KestruneRootView(
                      }
                    });
 
-  noticeHost_ = new NoticeHost(notices, texts, this);
+  noticeHost_ = new NoticeHost(notices, localization_, this);
 
   offerSections(settingsVisibleSections());
   if (initialSection) {
@@ -93,7 +97,11 @@ KestruneRootView::KestruneRootView(
 
 KestruneRootView::~KestruneRootView() {
   subscriptions_.clear();
-  onboarding_.reset();
+  delete std::exchange(onboardingView_, nullptr);
+}
+
+OnboardingController* KestruneRootView::onboardingController() const {
+  return onboardingView_ != nullptr ? &onboardingView_->controller() : nullptr;
 }
 
 bool KestruneRootView::showsSettingsPage() const {
@@ -110,12 +118,20 @@ void KestruneRootView::applyPage() {
 
 void KestruneRootView::followOnboardingPage() {
   if (!shown_ || showsSettingsPage()) {
-    onboarding_.reset();
+    // Deleted on a later turn with its controller: the click that completed onboarding may still
+    // be running inside it.
+    if (OnboardingView* view = std::exchange(onboardingView_, nullptr)) {
+      view->hide();
+      view->deleteLater();
+    }
     return;
   }
-  if (!onboarding_) {
-    onboarding_ = makeOnboardingController_();
-    onboarding_->appear();
+  if (onboardingView_ == nullptr) {
+    onboardingView_ =
+        new OnboardingView(makeOnboardingController_(), settings_, localization_, onboardingPage_);
+    onboardingPage_->layout()->addWidget(onboardingView_);
+    onboardingView_->show();
+    onboardingView_->controller().appear();
   }
 }
 
@@ -150,7 +166,7 @@ void KestruneRootView::offerSections(std::vector<SettingsSection> sections) {
   for (const auto& section : sections) {
     const auto key = section.titleKey();
     auto* item = new QListWidgetItem(
-        QString::fromStdString(key.empty() ? section.rawValue : texts_.text(key)), sidebar_);
+        QString::fromStdString(key.empty() ? section.rawValue : localization_.text(key)), sidebar_);
     item->setData(kSectionRole, QString::fromStdString(section.rawValue));
   }
   navigation_.visibleSections = std::move(sections);
@@ -168,7 +184,8 @@ void KestruneRootView::selectSection(const SettingsSection& section) {
     }
   }
   const auto key = section.titleKey();
-  sectionTitle_->setText(QString::fromStdString(key.empty() ? section.rawValue : texts_.text(key)));
+  sectionTitle_->setText(
+      QString::fromStdString(key.empty() ? section.rawValue : localization_.text(key)));
 }
 
 }  // namespace kestrune

@@ -3,9 +3,10 @@
 // The settings window's one content view: the onboarding page until onboarding was completed
 // once and the settings page from then on, the notice centre's host over either, the theme's
 // accent over everything, and the coordinator's start as soon as onboarding has come far
-// enough (when the view is shown and at every onboarding step). The two pages stand in for
-// the onboarding and settings views: the settings page offers the window's sections, shows the
-// selected one and follows the shell's section requests. Main thread only.
+// enough (when the view is shown and at every onboarding step). The onboarding page shows the
+// onboarding view over its controller while it is shown; the settings page stands in for the
+// settings views: it offers the window's sections, shows the selected one and follows the
+// shell's section requests. Main thread only.
 
 #include <QWidget>
 #include <functional>
@@ -23,21 +24,23 @@ class QStackedWidget;
 namespace kestrune {
 
 class AppSettings;
+class LocalizationStore;
 class NoticeCenter;
 class NoticeHost;
 class OnboardingController;
+class OnboardingView;
 class SettingsNavigationStore;
-class TextLookup;
 
 class KestruneRootView final : public QWidget {
  public:
   // The stores and texts outlive the view. `startCoordinator` starts the coordinator (it does
   // nothing once started). `makeOnboardingController` makes the onboarding window's controller:
-  // the view holds one while its onboarding page is shown and drops it with the page.
+  // the view holds one, with the onboarding view over it, while its onboarding page is shown,
+  // and drops both with the page.
   // `initialSection`: the settings page's first section; none keeps the navigation store's
   // current one.
   KestruneRootView(AppSettings& settings, SettingsNavigationStore& navigation,
-                   NoticeCenter& notices, const TextLookup& texts,
+                   NoticeCenter& notices, LocalizationStore& localization,
                    std::function<void()> startCoordinator,
                    std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController,
                    std::optional<SettingsSection> initialSection, QWidget* parent = nullptr);
@@ -45,7 +48,8 @@ class KestruneRootView final : public QWidget {
 
   bool showsSettingsPage() const;
   // The onboarding window's controller while the onboarding page is shown; none otherwise.
-  OnboardingController* onboardingController() const { return onboarding_.get(); }
+  OnboardingController* onboardingController() const;
+  OnboardingView* onboardingView() const { return onboardingView_; }
   NoticeHost& noticeHost() const { return *noticeHost_; }
 
  protected:
@@ -54,8 +58,8 @@ class KestruneRootView final : public QWidget {
 
  private:
   void applyPage();
-  // Makes and shows the onboarding controller while the onboarding page is shown; drops it when
-  // the page or the view is hidden.
+  // Makes and shows the onboarding controller with its view while the onboarding page is shown;
+  // drops both when the page or the root view is hidden.
   void followOnboardingPage();
   void runStartRule();
   void offerSections(std::vector<SettingsSection> sections);
@@ -63,10 +67,11 @@ class KestruneRootView final : public QWidget {
 
   AppSettings& settings_;
   SettingsNavigationStore& navigation_;
-  const TextLookup& texts_;
+  LocalizationStore& localization_;
   std::function<void()> startCoordinator_;
   std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController_;
-  std::unique_ptr<OnboardingController> onboarding_;
+  // Owns the controller while the onboarding page is shown.
+  OnboardingView* onboardingView_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   QWidget* onboardingPage_ = nullptr;
   QWidget* settingsPage_ = nullptr;

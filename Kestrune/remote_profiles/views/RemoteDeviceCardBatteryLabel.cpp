@@ -69,7 +69,7 @@ void RemoteDeviceCardBatteryLabel::paintEvent(QPaintEvent*) {
   }
   painter.setPen(color);
   painter.setFont(font());
-  painter.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
+  drawTextLine(painter, textRect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
 bool RemoteDeviceCardBatteryLabel::hits(QPointF point) const {

@@ -23,6 +23,24 @@ void compatibilityButtonStyle(lumaro::viewkit::Button* button, CompatibilityButt
   }
 }
 
+QWidget* compatibilityGlassContainer(QWidget* content, double /*spacing*/,
+                                     const SettingsVisualRenderingPolicy& policy) {
+  if (policy.usesGlassContainer()) {
+    // The glass container's effect is its materials, which Qt lacks: its content is drawn as
+    // in the plain look.
+    return content;
+  }
+  return content;
+}
+
+void compatibilityScrollEdgeEffect(QAbstractScrollArea* /*scrollView*/,
+                                   const SettingsVisualRenderingPolicy& policy) {
+  if (policy.usesScrollEdgeEffect()) {
+    // The soft edge is a glass material too; without it the edge stays as in the plain look.
+    return;
+  }
+}
+
 void compatibilityFocusEffectDisabled(QWidget* widget) {
   if (auto* button = dynamic_cast<lumaro::viewkit::Button*>(widget)) {
     button->setFocusEffectEnabled(false);

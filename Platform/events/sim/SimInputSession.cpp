@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Foundation/dispatch/LoopThread.h"
+#include "Platform/events/InputEventMaking.h"
 
 namespace lumaro::platform {
 
@@ -224,10 +225,7 @@ std::optional<InputEvent> SimInputSession::createKeyboardEvent(const EventSource
   if (!shared_->admitCreation()) {
     return std::nullopt;
   }
-  InputEvent event;
-  event.type = keyDown ? EventType::keyDown : EventType::keyUp;
-  event.setIntegerValue(EventField::keyboardKeycode, keyCode);
-  return event;
+  return makeKeyboardEvent(keyCode, keyDown);
 }
 
 std::optional<InputEvent> SimInputSession::createMouseEvent(const EventSource*, std::uint32_t type,
@@ -236,24 +234,17 @@ std::optional<InputEvent> SimInputSession::createMouseEvent(const EventSource*, 
   if (!shared_->admitCreation()) {
     return std::nullopt;
   }
-  InputEvent event;
-  event.type = type;
-  event.location = location;
-  event.setIntegerValue(EventField::mouseButtonNumber, button);
-  return event;
+  return makeMouseEvent(type, location, button);
 }
 
-std::optional<InputEvent> SimInputSession::createScrollWheelEvent(const EventSource*, ScrollUnit,
+std::optional<InputEvent> SimInputSession::createScrollWheelEvent(const EventSource*,
+                                                                  ScrollUnit unit,
                                                                   std::int32_t vertical,
                                                                   std::int32_t horizontal) {
   if (!shared_->admitCreation()) {
     return std::nullopt;
   }
-  InputEvent event;
-  event.type = EventType::scrollWheel;
-  event.setIntegerValue(EventField::scrollWheelDeltaAxis1, vertical);
-  event.setIntegerValue(EventField::scrollWheelDeltaAxis2, horizontal);
-  return event;
+  return makeScrollWheelEvent(unit, vertical, horizontal);
 }
 
 std::optional<InputEvent> SimInputSession::createSystemDefinedEvent(std::uint64_t flags,
@@ -261,11 +252,7 @@ std::optional<InputEvent> SimInputSession::createSystemDefinedEvent(std::uint64_
   if (!shared_->admitCreation()) {
     return std::nullopt;
   }
-  InputEvent event;
-  event.type = EventType::systemDefined;
-  event.flags = flags;
-  event.systemDefined = data;
-  return event;
+  return makeSystemDefinedEvent(flags, data);
 }
 
 std::optional<InputEvent> SimInputSession::copyEvent(const InputEvent& event) {

@@ -5,14 +5,11 @@
 #include <set>
 #include <utility>
 
+#include "Platform/hot_keys/HotKeyHandlers.h"
+
 namespace lumaro::platform {
 
 struct SimGlobalHotKeys::Shared {
-  struct Handler {
-    std::uint64_t number = 0;
-    std::vector<HotKeyEventType> types;
-    std::shared_ptr<const HotKeyEventHandler> handler;
-  };
   struct HotKey {
     std::uint64_t number = 0;
     RegisteredHotKey key;
@@ -22,29 +19,13 @@ struct SimGlobalHotKeys::Shared {
   std::uint64_t nextNumber = 1;
   std::optional<HotKeyStatus> failingInstallation;
   std::optional<HotKeyStatus> failingRegistration;
+  std::optional<HotKeyStatus> refusingRegistrations;
   std::set<std::uint16_t> heldKeys;
-  // Newest first.
-  std::vector<Handler> handlers;
+  HotKeyHandlerList handlers;
   std::vector<HotKey> hotKeys;
 };
 
 namespace {
-
-class SimHotKeyHandlerInstallation final : public HotKeyHandlerInstallation {
- public:
-  SimHotKeyHandlerInstallation(std::shared_ptr<SimGlobalHotKeys::Shared> shared,
-                               std::uint64_t number)
-      : shared_(std::move(shared)), number_(number) {}
-  ~SimHotKeyHandlerInstallation() override {
-    std::lock_guard lock(shared_->mutex);
-    std::erase_if(shared_->handlers,
-                  [this](const auto& handler) { return handler.number == number_; });
-  }
-
- private:
-  std::shared_ptr<SimGlobalHotKeys::Shared> shared_;
-  std::uint64_t number_;
-};
 
 class SimHotKeyRegistration final : public HotKeyRegistration {
  public:
@@ -70,16 +51,13 @@ SimGlobalHotKeys::~SimGlobalHotKeys() = default;
 Expected<std::unique_ptr<HotKeyHandlerInstallation>, HotKeyStatus>
 SimGlobalHotKeys::installApplicationHandler(std::vector<HotKeyEventType> types,
                                             HotKeyEventHandler handler) {
-  std::lock_guard lock(shared_->mutex);
-  if (auto status = std::exchange(shared_->failingInstallation, std::nullopt)) {
-    return unexpected(*status);
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (auto status = std::exchange(shared_->failingInstallation, std::nullopt)) {
+      return unexpected(*status);
+    }
   }
-  const std::uint64_t number = shared_->nextNumber++;
-  shared_->handlers.insert(
-      shared_->handlers.begin(),
-      Shared::Handler{number, std::move(types),
-                      std::make_shared<const HotKeyEventHandler>(std::move(handler))});
-  return std::make_unique<SimHotKeyHandlerInstallation>(shared_, number);
+  return shared_->handlers.install(std::move(types), std::move(handler));
 }
 
 Expected<std::unique_ptr<HotKeyRegistration>, HotKeyStatus> SimGlobalHotKeys::registerHotKey(
@@ -87,6 +65,9 @@ Expected<std::unique_ptr<HotKeyRegistration>, HotKeyStatus> SimGlobalHotKeys::re
   std::lock_guard lock(shared_->mutex);
   if (auto status = std::exchange(shared_->failingRegistration, std::nullopt)) {
     return unexpected(*status);
+  }
+  if (shared_->refusingRegistrations) {
+    return unexpected(*shared_->refusingRegistrations);
   }
   const std::uint64_t number = shared_->nextNumber++;
   shared_->hotKeys.push_back(Shared::HotKey{number, RegisteredHotKey{keyCode, modifiers, id}});
@@ -118,24 +99,12 @@ void SimGlobalHotKeys::setKeyHeld(std::uint16_t keyCode, bool held) {
 }
 
 HotKeyStatus SimGlobalHotKeys::sendEvent(const HotKeyEvent& event) {
-  std::vector<std::shared_ptr<const HotKeyEventHandler>> handlers;
-  {
-    std::lock_guard lock(shared_->mutex);
-    for (const auto& handler : shared_->handlers) {
-      if (std::ranges::find(handler.types, event.type) != handler.types.end()) {
-        handlers.push_back(handler.handler);
-      }
-    }
-  }
-  // Called without the lock: a handler may install, remove or register.
-  HotKeyStatus status = kEventNotHandledError;
-  for (const auto& handler : handlers) {
-    status = (*handler)(event);
-    if (status != kEventNotHandledError) {
-      break;
-    }
-  }
-  return status;
+  return shared_->handlers.send(event);
+}
+
+void SimGlobalHotKeys::refuseRegistrations(std::optional<HotKeyStatus> status) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->refusingRegistrations = status;
 }
 
 namespace {
@@ -171,7 +140,6 @@ std::optional<HotKeyStatus> SimGlobalHotKeys::releaseHotKey(std::uint32_t keyCod
 }
 
 std::size_t SimGlobalHotKeys::installedHandlerCount() const {
-  std::lock_guard lock(shared_->mutex);
   return shared_->handlers.size();
 }
 

@@ -38,6 +38,8 @@ class SimGlobalHotKeys final : public GlobalHotKeys {
   void failNextHandlerInstallation(HotKeyStatus status);
   // The next registration answers `status` and registers nothing.
   void failNextRegistration(HotKeyStatus status);
+  // While a status is set, every registration answers it and registers nothing.
+  void refuseRegistrations(std::optional<HotKeyStatus> status);
   void setKeyHeld(std::uint16_t keyCode, bool held);
 
   // Sends an event to the handlers of its type, newest first, until one takes it; the answer

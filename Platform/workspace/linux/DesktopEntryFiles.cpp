@@ -86,6 +86,10 @@ DesktopEntryKeys readDesktopEntry(std::string_view desktopEntry) {
                         } else if (key == "MimeType" && !mimeTypesRead) {
                           keys.mimeTypes = listEntries(value);
                           mimeTypesRead = true;
+                        } else if (key == "Name" && !keys.name) {
+                          keys.name = std::string(value);
+                        } else if (key == "StartupWMClass" && !keys.startupWMClass) {
+                          keys.startupWMClass = std::string(value);
                         }
                         return true;
                       });

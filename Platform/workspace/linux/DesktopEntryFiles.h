@@ -24,6 +24,10 @@ struct DesktopEntryKeys {
   std::optional<std::string> exec;
   // The entries of the first "MimeType" value, in order.
   std::vector<std::string> mimeTypes;
+  // The first untranslated "Name" value.
+  std::optional<std::string> name;
+  // The first "StartupWMClass" value: the class name of the application's windows.
+  std::optional<std::string> startupWMClass;
 
   friend bool operator==(const DesktopEntryKeys&, const DesktopEntryKeys&) = default;
 };

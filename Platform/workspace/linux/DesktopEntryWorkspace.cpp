@@ -1,6 +1,7 @@
 #include "Platform/workspace/linux/DesktopEntryWorkspace.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <system_error>
@@ -47,10 +48,12 @@ bool isExecutableFile(const std::filesystem::path& file) {
 
 DesktopEntryWorkspace::DesktopEntryWorkspace(std::vector<std::filesystem::path> applicationFolders,
                                              ChildProcesses* processes,
-                                             HandlerFolders handlerFolders)
+                                             HandlerFolders handlerFolders,
+                                             std::unique_ptr<DesktopWindows> windows)
     : folders_(std::move(applicationFolders)),
       processes_(processes),
-      handlerFolders_(std::move(handlerFolders)) {}
+      handlerFolders_(std::move(handlerFolders)),
+      windows_(std::move(windows)) {}
 
 DesktopEntryWorkspace::~DesktopEntryWorkspace() = default;
 
@@ -177,16 +180,116 @@ std::optional<std::string> DesktopEntryWorkspace::bundleIdentifierOfApplication(
   return found->second.asString();
 }
 
-std::optional<RunningApplication> DesktopEntryWorkspace::frontmostApplication() const {
+std::optional<std::filesystem::path> DesktopEntryWorkspace::entryForWindow(
+    const DesktopWindowOwner& owner) const {
+  const auto sameName = [](std::string_view left, std::string_view right) {
+    return std::ranges::equal(left, right, [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) ==
+             std::tolower(static_cast<unsigned char>(b));
+    });
+  };
+  struct Candidate {
+    std::filesystem::path path;
+    DesktopEntryKeys keys;
+  };
+  std::vector<Candidate> candidates;
+  for (const auto& folder : folders_) {
+    std::vector<std::filesystem::path> entries;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+      if (it->path().extension() == ".desktop") {
+        entries.push_back(it->path());
+      }
+    }
+    std::ranges::sort(entries);
+    for (auto& entry : entries) {
+      if (const auto text = smallFileText(entry)) {
+        candidates.push_back({std::move(entry), readDesktopEntry(*text)});
+      }
+    }
+  }
+  for (const auto& windowName : {owner.className, owner.instanceName}) {
+    if (!windowName || windowName->empty()) {
+      continue;
+    }
+    // The entry's own word for its windows counts first, then its file name, then its Name.
+    for (const auto& candidate : candidates) {
+      if (candidate.keys.startupWMClass && sameName(*candidate.keys.startupWMClass, *windowName)) {
+        return candidate.path;
+      }
+    }
+    for (const auto& candidate : candidates) {
+      if (sameName(candidate.path.stem().string(), *windowName)) {
+        return candidate.path;
+      }
+    }
+    for (const auto& candidate : candidates) {
+      if (candidate.keys.name && sameName(*candidate.keys.name, *windowName)) {
+        return candidate.path;
+      }
+    }
+  }
   return std::nullopt;
 }
 
-std::optional<RunningApplication> DesktopEntryWorkspace::runningApplication(std::int32_t) const {
+RunningApplication DesktopEntryWorkspace::applicationOf(
+    const DesktopWindowOwner& owner, const std::optional<std::filesystem::path>& entry) const {
+  RunningApplication application{owner.processIdentifier, std::nullopt,
+                                 owner.className ? owner.className : owner.instanceName};
+  if (entry) {
+    application.bundleIdentifier = entry->stem().string();
+    if (const auto text = smallFileText(*entry)) {
+      if (auto name = readDesktopEntry(*text).name) {
+        application.localizedName = std::move(name);
+      }
+    }
+  }
+  return application;
+}
+
+std::optional<RunningApplication> DesktopEntryWorkspace::frontmostApplication() const {
+  const auto active = windows_ ? windows_->activeProcess() : std::nullopt;
+  return active ? runningApplication(*active) : std::nullopt;
+}
+
+std::optional<RunningApplication> DesktopEntryWorkspace::runningApplication(
+    std::int32_t processIdentifier) const {
+  const auto owners = windows_ ? windows_->owners() : std::nullopt;
+  if (!owners) {
+    return std::nullopt;
+  }
+  for (const auto& owner : *owners) {
+    if (owner.processIdentifier == processIdentifier) {
+      return applicationOf(owner, entryForWindow(owner));
+    }
+  }
   return std::nullopt;
 }
 
 std::vector<RunningApplicationEntry> DesktopEntryWorkspace::runningApplications() const {
-  return {};
+  const auto owners = windows_ ? windows_->owners() : std::nullopt;
+  if (!owners) {
+    return {};
+  }
+  const auto active = windows_->activeProcess();
+  std::vector<RunningApplicationEntry> entries;
+  for (const auto& owner : *owners) {
+    auto listed = std::ranges::find_if(entries, [&](const RunningApplicationEntry& entry) {
+      return entry.application.processIdentifier == owner.processIdentifier;
+    });
+    if (listed != entries.end()) {
+      listed->isHidden = listed->isHidden && owner.hidden;
+      continue;
+    }
+    const auto location = entryForWindow(owner);
+    RunningApplicationEntry entry(applicationOf(owner, location));
+    entry.isActive = active == owner.processIdentifier;
+    entry.isHidden = owner.hidden;
+    entry.bundleLocation = location;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
 }
 
 void DesktopEntryWorkspace::openApplication(const std::filesystem::path&,
@@ -202,8 +305,8 @@ void DesktopEntryWorkspace::openApplication(const std::filesystem::path&,
   });
 }
 
-bool DesktopEntryWorkspace::activate(std::int32_t, bool) const {
-  return false;
+bool DesktopEntryWorkspace::activate(std::int32_t processIdentifier, bool) const {
+  return windows_ && windows_->activate(processIdentifier);
 }
 
 bool DesktopEntryWorkspace::openURL(std::string_view address) const {

@@ -1,13 +1,16 @@
 #include "Platform/xpc/linux/UnixSocketServiceListener.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Foundation/files/Files.h"
 #include "Platform/xpc/HandledServiceConnection.h"
@@ -32,6 +36,10 @@ constexpr int SO_PEERPIDFD = 77;
 #endif
 
 constexpr int kListenBacklog = 16;
+// Descriptors kept for the service's own work (its files, the programs it runs, its log), which
+// connections never take; and the pause before accepting again when none, or no memory, is left.
+constexpr rlim_t kReservedDescriptors = 32;
+constexpr auto kOutOfResourcesPause = std::chrono::milliseconds(100);
 
 SystemError socketError(int code = errno) {
   return posixError(code);
@@ -65,22 +73,73 @@ bool processStillRuns(int pidfd) {
   return ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0;
 }
 
+std::optional<struct ucred> peerCredentials(int socket) {
+  struct ucred credentials {};
+  socklen_t length = sizeof(credentials);
+  if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+    return std::nullopt;
+  }
+  return credentials;
+}
+
+// The peers the process can serve at once: the settings' cap, within the descriptors it may
+// open beside those its own work keeps.
+std::size_t connectionCap(std::size_t configured) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::max<std::size_t>(configured, 1);
+  }
+  const rlim_t available =
+      limit.rlim_cur > kReservedDescriptors ? limit.rlim_cur - kReservedDescriptors : 1;
+  return std::clamp<std::size_t>(configured, 1, static_cast<std::size_t>(available));
+}
+
+void setTimeouts(int socket, std::chrono::milliseconds timeout) {
+  const auto milliseconds = std::max<long long>(timeout.count(), 1);
+  struct timeval value {};
+  value.tv_sec = static_cast<time_t>(milliseconds / 1000);
+  value.tv_usec = static_cast<suseconds_t>(milliseconds % 1000 * 1000);
+  ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof(value));
+  ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof(value));
+}
+
 }  // namespace
 
 fs::path serviceSocketPath(const fs::path& folder, std::string_view serviceName) {
   return folder / (std::string(serviceName) + ".sock");
 }
 
+bool peerIsRootOrMemberOf(int socket, gid_t group) {
+  const auto credentials = peerCredentials(socket);
+  if (!credentials) {
+    return false;
+  }
+  if (credentials->uid == 0 || credentials->gid == group) {
+    return true;
+  }
+  std::vector<gid_t> groups(32);
+  for (;;) {
+    auto length = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &length) == 0) {
+      groups.resize(length / sizeof(gid_t));
+      return std::find(groups.begin(), groups.end(), group) != groups.end();
+    }
+    // Too small a list: the kernel said how long it must be.
+    if (errno != ERANGE || length <= groups.size() * sizeof(gid_t)) {
+      return false;
+    }
+    groups.resize(length / sizeof(gid_t));
+  }
+}
+
 bool peerRunsClientExecutable(int socket, const fs::path& clientExecutable) {
-  struct ucred credentials {};
-  socklen_t length = sizeof(credentials);
-  if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
-      credentials.pid <= 0) {
+  const auto credentials = peerCredentials(socket);
+  if (!credentials || credentials->pid <= 0) {
     return false;
   }
   FileDescriptor pidfd;
   int handle = -1;
-  length = sizeof(handle);
+  socklen_t length = sizeof(handle);
   if (::getsockopt(socket, SOL_SOCKET, SO_PEERPIDFD, &handle, &length) == 0) {
     pidfd.reset(handle);
   }
@@ -88,7 +147,7 @@ bool peerRunsClientExecutable(int socket, const fs::path& clientExecutable) {
   if (!isTrustedPath(clientExecutable) || ::stat(clientExecutable.c_str(), &client) != 0) {
     return false;
   }
-  const std::string exe = "/proc/" + std::to_string(credentials.pid) + "/exe";
+  const std::string exe = "/proc/" + std::to_string(credentials->pid) + "/exe";
   struct stat running {};
   if (::stat(exe.c_str(), &running) != 0 || running.st_dev != client.st_dev ||
       running.st_ino != client.st_ino) {
@@ -99,13 +158,16 @@ bool peerRunsClientExecutable(int socket, const fs::path& clientExecutable) {
   return !pidfd.isValid() || processStillRuns(pidfd.get());
 }
 
-// One accepted peer: the service's side of it, read on a thread of its own.
+// One accepted peer: the service's side of it, read on a thread of its own, which closes the
+// socket as soon as the connection ends and before its end handlers run (the lease they give
+// back may need a descriptor).
 // The requirement is kept only as the connection's record: Linux has no code signatures to
 // evaluate it against, and the listener has already checked the peer's program.
 class UnixSocketConnection final : public HandledServiceConnection,
                                    public std::enable_shared_from_this<UnixSocketConnection> {
  public:
-  explicit UnixSocketConnection(FileDescriptor socket) : socket_(std::move(socket)) {}
+  UnixSocketConnection(FileDescriptor socket, uid_t user)
+      : socket_(std::move(socket)), user_(user) {}
   ~UnixSocketConnection() override { joinThread(); }
 
   void resume() override {
@@ -116,8 +178,14 @@ class UnixSocketConnection final : public HandledServiceConnection,
   }
 
   // Wakes the thread's read; it then ends the connection.
-  void stop() { ::shutdown(socket_.get(), SHUT_RDWR); }
+  void stop() {
+    std::lock_guard lock(socketMutex_);
+    if (socket_.isValid()) {
+      ::shutdown(socket_.get(), SHUT_RDWR);
+    }
+  }
   bool isFinished() const { return finished_.load(); }
+  uid_t user() const { return user_; }
   void joinThread() {
     std::thread thread;
     {
@@ -139,6 +207,8 @@ class UnixSocketConnection final : public HandledServiceConnection,
     std::uint8_t buffer[kMaximumServiceFrameLength + 4];
     bool interrupted = false;
     for (bool open = true; open;) {
+      // Only this thread closes the socket, so it is open here. A read that waits past the
+      // idle time fails with EAGAIN and ends the connection.
       const ssize_t count = ::recv(socket_.get(), buffer, sizeof(buffer), 0);
       if (count < 0 && errno == EINTR) {
         continue;
@@ -157,7 +227,12 @@ class UnixSocketConnection final : public HandledServiceConnection,
         }
       }
     }
-    ::shutdown(socket_.get(), SHUT_RDWR);
+    {
+      std::lock_guard writing(writeMutex_);
+      std::lock_guard lock(socketMutex_);
+      ::shutdown(socket_.get(), SHUT_RDWR);
+      socket_.reset();
+    }
     end(interrupted);
     finished_ = true;
   }
@@ -177,8 +252,12 @@ class UnixSocketConnection final : public HandledServiceConnection,
     });
   }
 
+  // A peer that takes no reply within the idle time, or a send that fails, ends the connection.
   void send(const Bytes& frame) {
     std::lock_guard lock(writeMutex_);
+    if (!socket_.isValid()) {
+      return;
+    }
     std::size_t sent = 0;
     while (sent < frame.size()) {
       const ssize_t count =
@@ -187,54 +266,130 @@ class UnixSocketConnection final : public HandledServiceConnection,
         continue;
       }
       if (count <= 0) {
+        ::shutdown(socket_.get(), SHUT_RDWR);
         return;
       }
       sent += static_cast<std::size_t>(count);
     }
   }
 
+  // Closing takes both locks; a send holds the first, a stop the second, so neither meets a
+  // closed (and perhaps reused) descriptor number.
   FileDescriptor socket_;
+  const uid_t user_;
   std::mutex threadMutex_;
   std::mutex writeMutex_;
+  std::mutex socketMutex_;
   std::thread thread_;
   std::atomic<bool> finished_{false};
 };
 
 struct UnixSocketServiceListener::State {
   UnixSocketServiceSettings settings;
+  std::size_t maximumConnections = 1;
   FileDescriptor socket;
+  // Given up for a moment to accept, and close, a peer when no other descriptor is left.
+  FileDescriptor spare;
   std::mutex mutex;
   ServiceListenerDelegate* delegate = nullptr;
   std::thread acceptor;
   std::atomic<bool> stopping{false};
   std::list<std::shared_ptr<UnixSocketConnection>> connections;
 
+  // Waits in poll, so no descriptor is held while no peer is waiting; the socket does not block.
   void acceptLoop() {
     while (!stopping) {
+      struct pollfd waiting {
+        socket.get(), POLLIN, 0
+      };
+      if (::poll(&waiting, 1, -1) < 0 && errno != EINTR) {
+        return;
+      }
+      if (stopping) {
+        return;
+      }
       const int accepted = ::accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC);
       if (accepted < 0) {
-        if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) {
-          continue;
+        if (!recoverFromAcceptError(errno)) {
+          return;
         }
-        return;
+        continue;
       }
       FileDescriptor peer(accepted);
       reapFinished();
-      if (stopping || !peerRunsClientExecutable(peer.get(), settings.clientExecutable)) {
-        continue;
-      }
-      auto connection = std::make_shared<UnixSocketConnection>(std::move(peer));
-      ServiceListenerDelegate* current = nullptr;
-      {
-        std::lock_guard lock(mutex);
-        current = delegate;
-      }
-      if (!current || !current->shouldAcceptNewConnection(*connection)) {
-        continue;
-      }
-      std::lock_guard lock(mutex);
-      connections.push_back(std::move(connection));
+      admit(std::move(peer));
     }
+  }
+
+  // Whether accepting can go on after the error. Without descriptors the peer waiting first is
+  // taken with the spare and closed at once, so it is not left waiting and the loop does not
+  // spin on it; when even that fails, or memory is short, the loop pauses.
+  bool recoverFromAcceptError(int error) {
+    switch (error) {
+      case EAGAIN:
+      case EINTR:
+      case ECONNABORTED:
+        return true;
+      case EMFILE:
+      case ENFILE:
+        reapFinished();
+        if (!refuseWaitingPeer()) {
+          std::this_thread::sleep_for(kOutOfResourcesPause);
+        }
+        return true;
+      case ENOBUFS:
+      case ENOMEM:
+        std::this_thread::sleep_for(kOutOfResourcesPause);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  bool refuseWaitingPeer() {
+    if (!spare.isValid()) {
+      spare.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+      return false;
+    }
+    spare.reset();
+    FileDescriptor refused(::accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    const bool taken = refused.isValid();
+    refused.reset();
+    spare.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    return taken;
+  }
+
+  // The checks, in order, before a byte is read: room in all, root or a member of the group,
+  // room for the peer's user, the client program; then the delegate.
+  void admit(FileDescriptor peer) {
+    const auto credentials = peerCredentials(peer.get());
+    if (!credentials || liveConnections(std::nullopt) >= maximumConnections ||
+        !peerIsRootOrMemberOf(peer.get(), settings.clientGroup) ||
+        liveConnections(credentials->uid) >= settings.maximumConnectionsPerUser ||
+        !peerRunsClientExecutable(peer.get(), settings.clientExecutable)) {
+      return;
+    }
+    setTimeouts(peer.get(), settings.idleTimeout);
+    auto connection = std::make_shared<UnixSocketConnection>(std::move(peer), credentials->uid);
+    ServiceListenerDelegate* current = nullptr;
+    {
+      std::lock_guard lock(mutex);
+      current = delegate;
+    }
+    if (!current || !current->shouldAcceptNewConnection(*connection)) {
+      return;
+    }
+    std::lock_guard lock(mutex);
+    connections.push_back(std::move(connection));
+  }
+
+  // The connections not yet ended, of one user or of all.
+  std::size_t liveConnections(std::optional<uid_t> user) {
+    std::lock_guard lock(mutex);
+    return static_cast<std::size_t>(
+        std::count_if(connections.begin(), connections.end(), [user](const auto& connection) {
+          return !connection->isFinished() && (!user || connection->user() == *user);
+        }));
   }
 
   void reapFinished() {
@@ -269,21 +424,24 @@ Expected<std::unique_ptr<UnixSocketServiceListener>, SystemError> UnixSocketServ
       (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     return unexpected(socketError(EPERM));
   }
+  // The socket is made under a name of its own and moved into place once it has its owner and
+  // mode and listens, so no peer meets it half made.
+  const std::string path = settings.socketPath.string();
+  const std::string fresh = path + ".new";
   struct sockaddr_un address {};
   address.sun_family = AF_UNIX;
-  const std::string path = settings.socketPath.string();
-  if (path.size() >= sizeof(address.sun_path)) {
+  if (fresh.size() >= sizeof(address.sun_path)) {
     return unexpected(socketError(ENAMETOOLONG));
   }
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  std::memcpy(address.sun_path, fresh.c_str(), fresh.size() + 1);
   // A socket left by an earlier run is replaced; any other kind of file is not touched.
-  if (::lstat(path.c_str(), &info) == 0) {
-    if (!S_ISSOCK(info.st_mode)) {
+  for (const std::string& name : {path, fresh}) {
+    if (::lstat(name.c_str(), &info) == 0 && !S_ISSOCK(info.st_mode)) {
       return unexpected(socketError(EEXIST));
     }
-    ::unlink(path.c_str());
   }
-  FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ::unlink(fresh.c_str());
+  FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!socket.isValid()) {
     return unexpected(socketError());
   }
@@ -291,15 +449,18 @@ Expected<std::unique_ptr<UnixSocketServiceListener>, SystemError> UnixSocketServ
       0) {
     return unexpected(socketError());
   }
-  if (::chmod(path.c_str(), settings.socketMode) != 0 ||
-      ::listen(socket.get(), kListenBacklog) != 0) {
+  if (::chown(fresh.c_str(), ::geteuid(), settings.clientGroup) != 0 ||
+      ::chmod(fresh.c_str(), settings.socketMode) != 0 ||
+      ::listen(socket.get(), kListenBacklog) != 0 || ::rename(fresh.c_str(), path.c_str()) != 0) {
     const int code = errno;
-    ::unlink(path.c_str());
+    ::unlink(fresh.c_str());
     return unexpected(socketError(code));
   }
   auto state = std::make_shared<State>();
+  state->maximumConnections = connectionCap(settings.maximumConnections);
   state->settings = std::move(settings);
   state->socket = std::move(socket);
+  state->spare.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   return std::unique_ptr<UnixSocketServiceListener>(new UnixSocketServiceListener(state));
 }
 

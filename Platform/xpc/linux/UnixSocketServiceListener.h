@@ -1,16 +1,24 @@
 #pragma once
 
 // A named service's listener on a Unix stream socket. The socket lies in a folder that must be
-// the service's own (owned by its user, writable by no one else); its mode lets any local user
-// connect, since each peer is checked at accept: its process must run the configured client
-// program. Every connection is served on a thread of its own; replies are sent with
-// MSG_NOSIGNAL, so a peer that left raises no SIGPIPE. Any thread.
+// the service's own (owned by its user, writable by no one else) and is reached as a root
+// daemon's socket is: mode 0660, owned by a group of the service's own. Each peer is checked at
+// accept, before a byte is read: its credentials must name root or a member of that group, and
+// its process must run the configured client program. Peers are served at most so many at once,
+// in all and per user id; one that sends nothing for the idle time is dropped. Every connection
+// is served on a thread of its own; replies are sent with MSG_NOSIGNAL, so a peer that left
+// raises no SIGPIPE. When the process runs out of descriptors the listener keeps accepting, with
+// one spare descriptor, only to close what it accepts, and backs off when even that fails. Any
+// thread.
 //
-// Unlike a code signature, the program check does not prove what code runs in the peer: it is
-// a filter that admits the processes of one root-owned executable file.
+// Unlike a code signature, the program check does not prove what code runs in the peer (a
+// dynamically linked program runs what a preloaded library brings): it is a second filter behind
+// the credentials, and admits the processes of one root-owned executable file.
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -23,15 +31,27 @@ namespace lumaro::platform {
 
 struct UnixSocketServiceSettings {
   std::filesystem::path socketPath;
-  // Any local user may connect; whom the service serves, the peer check decides.
-  mode_t socketMode = 0666;
+  // Root and the members of `clientGroup` may connect; others are kept out by the mode and are
+  // refused by the credentials check should they reach the socket anyway.
+  mode_t socketMode = 0660;
+  gid_t clientGroup = 0;
   // Only processes running this program are served.
   std::filesystem::path clientExecutable;
+  // Peers served at once, in all (never more than the descriptors the process may open leave
+  // beside those its own work needs) and per user id.
+  std::size_t maximumConnections = 64;
+  std::size_t maximumConnectionsPerUser = 8;
+  // A peer that sends nothing, or takes no reply, for this long is dropped.
+  std::chrono::milliseconds idleTimeout = std::chrono::seconds(150);
 };
 
 // The socket of a service in a folder: "<folder>/<service name>.sock".
 std::filesystem::path serviceSocketPath(const std::filesystem::path& folder,
                                         std::string_view serviceName);
+
+// Whether the credentials the peer of a connected Unix socket had at connect name root, or a
+// member of `group` (its group or one of its supplementary groups).
+bool peerIsRootOrMemberOf(int socket, gid_t group);
 
 // Whether the process at the other end of a connected Unix socket runs the client program:
 // its credentials taken at connect (pinned by a process handle where the kernel gives one),
@@ -42,7 +62,8 @@ bool peerRunsClientExecutable(int socket, const std::filesystem::path& clientExe
 class UnixSocketServiceListener final : public ServiceListener {
  public:
   // Binds and listens, making the socket's folder (mode 0755) when missing and replacing a
-  // socket left by an earlier run. Fails when the folder is not the service's own.
+  // socket left by an earlier run; the socket gets the settings' mode and group. Fails when the
+  // folder is not the service's own.
   static Expected<std::unique_ptr<UnixSocketServiceListener>, SystemError> open(
       UnixSocketServiceSettings settings);
   // Stops accepting, ends every connection and joins their threads.

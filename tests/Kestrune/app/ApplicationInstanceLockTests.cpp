@@ -1,6 +1,8 @@
 // The single-instance lock over real files: taken once, refused while another open file holds
 // it (flock locks belong to the open file, so a second open in this process stands for a second
-// copy), a stray mode made private again, and the failures that only warn.
+// copy), a stray mode made private again, a planted link replaced, and the failures it names.
+// A file of another user's is replaced too: the application's process tests show it, since
+// these tests run as root, who may open any file.
 
 #include "Kestrune/app/ApplicationInstanceLock.h"
 
@@ -60,6 +62,24 @@ TEST(ApplicationInstanceLockTest, aFileLeftWithOtherPermissionsIsMadePrivateAndL
   ::chmod(file.c_str(), 0644);
   EXPECT_TRUE(std::holds_alternative<Lock>(Lock::acquire(file)));
   EXPECT_EQ(modeOf(file), 0600U);
+}
+
+TEST(ApplicationInstanceLockTest, aLinkPlantedAsTheLockFileIsReplacedNotFollowed) {
+  lumaro::test::TemporaryFolder folder;
+  const fs::path target = folder / "elsewhere";
+  std::ofstream(target) << "kept";
+  ::chmod(target.c_str(), 0644);
+  const fs::path file = folder / "k4t4t/.app-instance.lock";
+  fs::create_directories(file.parent_path());
+  fs::create_symlink(target, file);
+
+  auto first = Lock::acquire(file);
+  ASSERT_TRUE(std::holds_alternative<Lock>(first));
+  EXPECT_FALSE(fs::is_symlink(file));
+  EXPECT_EQ(modeOf(file), 0600U);
+  EXPECT_EQ(modeOf(target), 0644U);
+  // The new file is the lock the next copy meets.
+  EXPECT_TRUE(std::holds_alternative<Lock::HeldByAnotherInstance>(Lock::acquire(file)));
 }
 
 TEST(ApplicationInstanceLockTest, whatCannotBeOpenedIsUnavailableWithItsReason) {

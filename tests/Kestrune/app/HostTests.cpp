@@ -24,6 +24,7 @@
 #include "tests/support/LogindMock.h"
 #include "tests/support/PulseAudioTestServer.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/X11TestDisplay.h"
 
 namespace kestrune {
 namespace {
@@ -175,10 +176,10 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"bluetooth_pairing", "sim", "no_linux_backend"},
                                         {"bluetooth", "sim", "no_linux_backend"},
                                         {"input_sources", "sim", "no_linux_backend"},
-                                        {"events", "sim", "no_linux_backend"},
+                                        {"events", "sim", "no_display"},
                                         {"accessibility", "sim", "no_linux_backend"},
-                                        {"window_list", "sim", "no_linux_backend"},
-                                        {"hot_keys", "sim", "no_linux_backend"},
+                                        {"window_list", "sim", "no_display"},
+                                        {"hot_keys", "sim", "no_display"},
                                         {"alerts", "sim", "no_linux_backend"},
                                         {"audio_hardware", "pulseaudio", ""},
                                         {"audio_output_engine", "pulseaudio", ""},
@@ -310,6 +311,70 @@ TEST_F(HostTest, theEnvironmentPicksTheHost) {
   EXPECT_EQ(homeless.error().reason, HostSelectionError::Reason::missingStateFolder);
   EXPECT_EQ(homeless.error().description(),
             "KESTRUNE_HOST=sim needs a state folder: set HOME or XDG_STATE_HOME");
+}
+
+TEST_F(HostTest, theEnvironmentTellsTheDesktopSession) {
+  const struct {
+    lumaro::platform::EnvironmentVariables variables;
+    DesktopSessionKind kind;
+  } cases[] = {
+      {{}, DesktopSessionKind::none},
+      {{{"DISPLAY", ""}}, DesktopSessionKind::none},
+      {{{"DISPLAY", ":1"}}, DesktopSessionKind::x11},
+      {{{"DISPLAY", ":1"}, {"XDG_SESSION_TYPE", "x11"}}, DesktopSessionKind::x11},
+      // Xwayland's display belongs to a Wayland session.
+      {{{"DISPLAY", ":1"}, {"XDG_SESSION_TYPE", "wayland"}}, DesktopSessionKind::wayland},
+      {{{"DISPLAY", ":1"}, {"WAYLAND_DISPLAY", "wayland-0"}}, DesktopSessionKind::wayland},
+      {{{"WAYLAND_DISPLAY", "wayland-0"}}, DesktopSessionKind::wayland},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.variables));
+    EXPECT_EQ(desktopSessionKind(environmentWith(c.variables)), c.kind);
+  }
+}
+
+// The input, hot-key and window-list families of a Linux host in one session.
+Backends desktopBackends(const Host& host) {
+  Backends found;
+  for (const auto& backend : host.backends()) {
+    if (backend.family == "events" || backend.family == "hot_keys" ||
+        backend.family == "window_list") {
+      found.push_back(backend);
+    }
+  }
+  return found;
+}
+
+TEST_F(HostTest, theLinuxHostPicksTheDesktopBackendsBySession) {
+  // A Wayland session without a writable /dev/uinput, and an X11 display nobody serves.
+  auto makeWithout = [this](lumaro::platform::EnvironmentVariables variables) {
+    auto process = environmentWith(std::move(variables));
+    process.variables.try_emplace("DBUS_SYSTEM_BUS_ADDRESS",
+                                  "unix:path=" + (folder_ / "no-system-bus").string());
+    auto host = makeLinuxHost(queue_.clock(), std::move(process), {});
+    host->uinputDevice = folder_ / "no-uinput";
+    attachMainQueue(*host, queue_);
+    return host;
+  };
+  auto wayland = makeWithout({{"WAYLAND_DISPLAY", "wayland-0"}});
+  expectEveryFamily(*wayland);
+  EXPECT_EQ(desktopBackends(*wayland), (Backends{{"events", "sim", "no_uinput"},
+                                                 {"window_list", "sim", "wayland"},
+                                                 {"hot_keys", "sim", "wayland"}}));
+  EXPECT_EQ(wayland->windowList->copyWindowInfo({}), std::nullopt);
+  auto unserved = makeWithout({{"DISPLAY", "unix:" + (folder_ / "no-x-server").string()}});
+  EXPECT_EQ(desktopBackends(*unserved), (Backends{{"events", "sim", "x11_unavailable"},
+                                                  {"window_list", "sim", "x11_unavailable"},
+                                                  {"hot_keys", "sim", "x11_unavailable"}}));
+
+  lumaro::test::X11TestDisplay display;
+  LUMARO_REQUIRE_X_DISPLAY(display);
+  auto x11 = makeWithout({{"DISPLAY", display.name()}});
+  expectEveryFamily(*x11);
+  EXPECT_EQ(
+      desktopBackends(*x11),
+      (Backends{{"events", "x11", ""}, {"window_list", "ewmh", ""}, {"hot_keys", "x11", ""}}));
+  EXPECT_TRUE(x11->windowList->copyWindowInfo({}).has_value());
 }
 
 // Every facility member of a host, as the list of backends should show it.

@@ -1,5 +1,6 @@
 // The running copies over a real instance folder and Unix socket: the census and its stale
-// entries, the copy that finished launching, and an activation carried to its main queue.
+// entries, the copy that finished launching, an activation carried to its main queue, and one
+// handed over while the copy still starts up (short real waits: the sockets are real).
 
 #include "Kestrune/app/InstanceFolderRunningCopies.h"
 
@@ -7,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Platform/bundle/BundleInformation.h"
@@ -90,6 +93,50 @@ TEST_F(InstanceFolderRunningCopiesTest, theFinishedCopyAnswersAndReceivesActivat
                           {}, {"k4t4t://launch?source=melra", "/tmp/a b.lumaro"}}));
   // Only the copy behind the socket is activated.
   EXPECT_FALSE(later.activate({self + 1, true}, {}));
+}
+
+TEST_F(InstanceFolderRunningCopiesTest, whatALaterLaunchHandsOverDuringStartUpIsKept) {
+  using namespace std::chrono_literals;
+  const auto folder = InstanceFolderRunningCopies::instanceFolder(paths("a"));
+  ASSERT_TRUE(folder);
+  const auto self = static_cast<std::int32_t>(::getpid());
+  lumaro::VirtualMainQueue mainQueue;
+  std::vector<std::vector<std::string>> received;
+  InstanceFolderRunningCopies running(folder, self, executable());
+  running.registerLaunch();
+
+  // A later launch that comes before the copy listens waits for it.
+  InstanceFolderRunningCopies later(folder, self, executable(), 5s);
+  auto early = std::async(std::launch::async, [&] {
+    return later.activate({self, false}, {"k4t4t://launch?source=early"});
+  });
+  EXPECT_EQ(early.wait_for(100ms), std::future_status::timeout);
+  running.startListening();
+  EXPECT_TRUE(early.get());
+  // Still launching: it answers so, and keeps what it is handed.
+  EXPECT_EQ(later.runningCopies(), (std::vector<RunningCopy>{{self, false}}));
+  EXPECT_TRUE(later.activate({self, false}, {"/tmp/second.lumaro"}));
+  mainQueue.runDue();
+  running.announceFinishedLaunching(
+      mainQueue, [&](std::vector<std::string> items) { received.push_back(std::move(items)); });
+  EXPECT_TRUE(received.empty());
+  mainQueue.runDue();
+  EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"k4t4t://launch?source=early"},
+                                                             {"/tmp/second.lumaro"}}));
+  EXPECT_EQ(later.runningCopies(), (std::vector<RunningCopy>{{self, true}}));
+}
+
+TEST_F(InstanceFolderRunningCopiesTest, aHandOverThatNoCopyListensForFailsAfterItsTimeOut) {
+  using namespace std::chrono_literals;
+  const auto folder = InstanceFolderRunningCopies::instanceFolder(paths("a"));
+  ASSERT_TRUE(folder);
+  // A socket file left by a copy that crashed answers nothing.
+  std::ofstream(*folder / "instance.sock") << "";
+  InstanceFolderRunningCopies later(folder, static_cast<std::int32_t>(::getpid()), executable(),
+                                    200ms);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(later.activate({1, false}, {"/tmp/a.lumaro"}));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms);
 }
 
 }  // namespace

@@ -121,28 +121,33 @@ class RecordingDeveloperModes final : public DeveloperModes {
   }
 };
 
-// The copies a test lists, with the activations they received.
+// The copies a test lists, with the activations they received (or, for copies that cannot be
+// reached, were refused) and the steps of the launch in order.
 class FakeRunningCopies final : public RunningCopies {
  public:
   struct Record {
     std::vector<RunningCopy> copies{};
+    std::vector<std::int32_t> unreachable{};
     Lines activations{};
     bool registered = false;
-    bool announced = false;
+    Lines steps{};
   };
   explicit FakeRunningCopies(Record& record) : record_(record) {}
   void registerLaunch() override { record_.registered = true; }
   std::vector<RunningCopy> runningCopies() override { return record_.copies; }
   bool activate(const RunningCopy& copy, const std::vector<std::string>& items) override {
+    const bool reachable = std::find(record_.unreachable.begin(), record_.unreachable.end(),
+                                     copy.processIdentifier) == record_.unreachable.end();
     std::string line = std::to_string(copy.processIdentifier);
     for (const auto& item : items) {
       line += " " + item;
     }
-    record_.activations.push_back(line);
-    return true;
+    record_.activations.push_back(line + (reachable ? "" : " (unreachable)"));
+    return reachable;
   }
+  void startListening() override { record_.steps.push_back("listening"); }
   void announceFinishedLaunching(lumaro::MainQueue&, ActivationHandler) override {
-    record_.announced = true;
+    record_.steps.push_back("finished launching");
   }
 
  private:
@@ -190,6 +195,7 @@ class ProcessEntryTest : public testing::Test {
         .startEventLoop =
             [this, &queue, script = std::move(script)] {
               ++loopsStarted_;
+              copies_.steps.push_back("event loop");
               return EventLoop{.mainQueue = queue,
                                .run =
                                    [&queue, script] {
@@ -326,7 +332,9 @@ TEST_F(ProcessEntryTest, aFirstLaunchCountsItselfRunsAndEndsInTheTerminationOrde
     EXPECT_EQ(all.back(), "SYSTEM AUDIO observers_stopped");
     EXPECT_TRUE(fs::exists(lockFile()));
     EXPECT_TRUE(copies_.registered);
-    EXPECT_TRUE(copies_.announced);
+    // Later launches reach it before the slow part of its start-up.
+    EXPECT_EQ(copies_.steps, (Lines{"listening", "event loop", "finished launching"}));
+    copies_.steps.clear();
     // A fresh install opens the window, on the loop's next turn, after the Dock policy.
     EXPECT_EQ(shell_.calls[0], "attach");
     EXPECT_EQ(shell_.calls[1], "dock launch");
@@ -371,16 +379,72 @@ TEST_F(ProcessEntryTest, aFinishedRunningCopyGetsTheArgumentsAndTheLockIsLetGo) 
   EXPECT_EQ(::flock(again.get(), LOCK_EX | LOCK_NB), 0);
 }
 
-TEST_F(ProcessEntryTest, aLockThatCannotBeMadeOnlyWarnsAndTheApplicationRuns) {
+TEST_F(ProcessEntryTest, aLockThatCannotBeTakenStopsTheLaunchSayingWhy) {
   fs::create_directories(lockFile());
   lumaro::EventLoopMainQueue queue;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(runApplication(process(), {}, entry(queue, [&queue] { queue.quit(); })), 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                "Single-instance lock unavailable: open errno=21\n"),
-            std::string::npos);
-  EXPECT_TRUE(logged("APP INSTANCE phase=warning result=lock_unavailable reason=open errno=21"));
-  EXPECT_EQ(loopsStarted_, 1);
+  EXPECT_EQ(runApplication(process(), {}, entry(queue, [&queue] { queue.quit(); })), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(said.ends_with(
+      "Single-instance lock unavailable: open errno=21\n"
+      "Kestrune: not starting without it, so that no second copy runs beside this one\n"))
+      << said;
+  EXPECT_EQ(messages().back(),
+            "APP INSTANCE phase=blocked result=lock_unavailable reason=open errno=21");
+  EXPECT_EQ(loopsStarted_, 0);
+  EXPECT_FALSE(fs::exists(settingsFile()));
+}
+
+TEST_F(ProcessEntryTest, aHandOverThatNoRunningCopyTakesIsReported) {
+  struct Case {
+    const char* name;
+    bool lockHeld;
+    std::vector<RunningCopy> copies;
+    std::vector<std::int32_t> unreachable;
+    Lines activations;
+    std::string blocked;
+  };
+  const Case cases[] = {
+      {"the lock's holder and another copy cannot be reached",
+       true,
+       {{31, false}, {kOwnProcess, false}, {40, false}},
+       {31, 40},
+       {"31 /home/u/remote.lumaro (unreachable)", "40 /home/u/remote.lumaro (unreachable)"},
+       "reason=lock_held"},
+      {"no other copy is listed", true, {{kOwnProcess, false}}, {}, {}, "reason=lock_held"},
+      {"the finished copy cannot be reached",
+       false,
+       {{kOwnProcess, false}, {77, true}},
+       {77},
+       {"77 /home/u/remote.lumaro (unreachable)"},
+       "reason=finished_launch"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_ / "state");
+    ASSERT_TRUE(lumaro::createDirectories(lockFile().parent_path()).has_value());
+    lumaro::FileDescriptor holder(::open(lockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (c.lockHeld) {
+      ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
+    }
+    copies_.copies = c.copies;
+    copies_.unreachable = c.unreachable;
+    copies_.activations.clear();
+    lumaro::EventLoopMainQueue queue;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runApplication(process({"/home/u/remote.lumaro"}), {}, entry(queue, [] {})), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(
+        said.ends_with("Kestrune: the running copy could not be reached to take this launch\n"))
+        << said;
+    const Lines all = messages();
+    ASSERT_GE(all.size(), 2U);
+    EXPECT_EQ(all[all.size() - 2],
+              "APP INSTANCE phase=blocked result=existing_instance " + c.blocked);
+    EXPECT_EQ(all.back(), "APP INSTANCE phase=handover result=failed");
+    EXPECT_EQ(copies_.activations, c.activations);
+    EXPECT_EQ(loopsStarted_, 0);
+  }
 }
 
 TEST_F(ProcessEntryTest, anUnknownHostStopsTheProcessBeforeItsLoopRuns) {

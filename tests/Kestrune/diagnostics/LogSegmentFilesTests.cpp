@@ -1,7 +1,8 @@
 // The encrypted segments on disk: headers and sequence numbers, rotation into part files,
 // records that are too large, failed appends with their gap line, a key that goes away, a key
 // that cannot be used, retention by count, age and budget, and what a write cut short leaves:
-// no segment without its header, no plain-text record glued to a fragment.
+// no segment without its header, no plain-text record glued to a fragment. The plain-text
+// file's rotation into archives under the same rules, and a link planted in its place.
 
 #include <gtest/gtest.h>
 
@@ -393,6 +394,70 @@ TEST_F(LogSegmentFilesTests, aPlainTextRecordNeverContinuesALineLeftWithoutItsEn
   EXPECT_EQ(lines[3], "2026-05-09T06:13:20.\n");
   EXPECT_EQ(messageOf(lines[4]), "APP READY");
   EXPECT_EQ(sequenceOf(lines[4]), 1);
+}
+
+// Files the logger makes carry the real modification time, so this test runs on real dates.
+TEST_F(LogSegmentFilesTests, thePlainTextFileIsRotatedAndRetiredByTheSegmentsRules) {
+  clock_.setNow(lumaro::SystemClock().now());
+  auto configuration = this->configuration(/*withKey=*/false);
+  configuration.maximumFileSize = 400;
+  configuration.archiveCount = 1;  // one archive beside the active file
+  AppLogger logger(std::move(configuration));
+  for (int n = 1; n <= 30; ++n) {
+    logger.write("LINE " + std::to_string(n));
+  }
+  logger.flush();
+
+  const auto archive = [this](std::size_t part) {
+    return logFolder() /
+           ("lumarolog-2026-05-09-session-0A1B2C3D.part-" + std::to_string(part) + ".log");
+  };
+  // The oldest archives went, in order; the newest stays beside the active file.
+  ASSERT_GE(retired_.size(), 2u);
+  for (std::size_t n = 0; n < retired_.size(); ++n) {
+    EXPECT_EQ(retired_[n], archive(n + 1));
+  }
+  const fs::path kept = archive(retired_.size() + 1);
+  EXPECT_EQ(namesIn(logFolder()),
+            (Lines{".lumaro-diagnostic-log.lock", kept.filename().string(), "runtime.log"}));
+  EXPECT_TRUE(LogSegmentFiles::isPlaintextArchiveName(kept.filename().string()));
+  // No file past the limit, and nothing lost between the two: the sequence runs on.
+  Lines lines = readLines(kept);
+  const Lines active = readLines(plaintextLog());
+  lines.insert(lines.end(), active.begin(), active.end());
+  EXPECT_LE(fs::file_size(kept), 400u);
+  EXPECT_LE(fs::file_size(plaintextLog()), 400u);
+  for (std::size_t n = 1; n < lines.size(); ++n) {
+    EXPECT_EQ(sequenceOf(lines[n]), sequenceOf(lines[n - 1]) + 1) << lines[n];
+  }
+  // Each rotation retired one archive, and its line followed the next record.
+  const Lines reported = reports();
+  ASSERT_EQ(reported.size(), retired_.size() + 1) << testing::PrintToString(reported);
+  EXPECT_EQ(reported[0], "encryption_public_key_missing");
+  const auto retentionLines = std::count_if(lines.begin(), lines.end(), [](const auto& line) {
+    return messageOf(line).starts_with("LOG RETENTION retired_count=1 ");
+  });
+  EXPECT_GE(retentionLines, 1);
+  for (std::size_t n = 1; n < reported.size(); ++n) {
+    EXPECT_TRUE(reported[n].starts_with("encrypted_log_retention retired_count=1 ")) << reported[n];
+  }
+}
+
+// A link planted where the plain-text file goes is neither re-moded nor written through.
+TEST_F(LogSegmentFilesTests, aLinkInPlaceOfThePlainTextFileIsNotFollowed) {
+  const fs::path elsewhere = folder_.path() / "elsewhere";
+  std::ofstream(elsewhere) << "kept\n";
+  fs::permissions(elsewhere, fs::perms(0644));
+  fs::create_directories(logFolder());
+  fs::create_symlink(elsewhere, plaintextLog());
+  auto logger = makeLogger(/*withKey=*/false);
+  logger->write("APP START");
+  logger->flush();
+  EXPECT_EQ(permissionsOf(elsewhere), 0644u);
+  EXPECT_EQ(readLines(elsewhere), Lines{"kept\n"});
+  EXPECT_EQ(reports(),
+            (Lines{"session_file_create_failed error_domain=NSPOSIXErrorDomain error_code=40",
+                   "plaintext_log_write_failed error_domain=NSPOSIXErrorDomain error_code=40"}));
 }
 
 TEST_F(LogSegmentFilesTests, retentionRetiresTheOldestSegmentBeyondSixteen) {

@@ -1,7 +1,8 @@
 // The string tables against the code: both tables hold every key the code looks up, with the
 // same placeholders in both languages. Keys appear in the code in two ways:
 // - literally, as the first argument of a lookup: text("…"), formatted("…", …) or
-//   LocalizedMessage{"…", …} — found by scanning the sources under Kestrune/;
+//   LocalizedMessage{"…", …} — found by scanning the sources under Kestrune/ and the web
+//   remote's views under LumaroMacRemoteUI/;
 // - formed at run time from a prefix and a raw value, or picked from a table of keys — found
 //   by running each module's display functions over every case with a recording lookup.
 //   A module that forms keys adds its functions to formedKeys() below.
@@ -33,49 +34,18 @@
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
-#include "Platform/defaults/PropertyListXml.h"
+#include "tests/support/StringTables.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace kestrune {
 namespace {
 
 namespace fs = std::filesystem;
-using Table = std::map<std::string, std::string>;
+using Table = test::StringTable;
 
-fs::path resourcesFolder() {
-  return lumaro::test::sourceRoot() / "Kestrune/resources";
-}
-
-Table readTable(const fs::path& file) {
-  Table table;
-  auto bytes = lumaro::readFile(file);
-  EXPECT_TRUE(bytes.has_value()) << file;
-  if (!bytes) {
-    return table;
-  }
-  auto list = lumaro::platform::parsePropertyListXml(*bytes);
-  EXPECT_TRUE(list.has_value()) << file;
-  const auto* dictionary = list ? list->dictionaryIfAny() : nullptr;
-  EXPECT_NE(dictionary, nullptr) << file;
-  if (dictionary == nullptr) {
-    return table;
-  }
-  for (const auto& [key, value] : *dictionary) {
-    EXPECT_TRUE(value.isString()) << file << ": " << key;
-    table[key] = value.asString().value_or("");
-  }
-  return table;
-}
-
-// Records every key asked for; answers with the key, as a table without it would.
-class RecordingTextLookup final : public TextLookup {
- public:
-  std::string text(std::string_view key) const override {
-    keys.emplace(key);
-    return std::string(key);
-  }
-  mutable std::set<std::string> keys;
-};
+using test::readStringTable;
+using test::RecordingTextLookup;
+using test::resourcesFolder;
 
 std::set<std::string> formedKeys() {
   RecordingTextLookup texts;
@@ -192,21 +162,23 @@ LiteralKeys literalKeys() {
   static const std::regex lookup(
       R"re(\b(text|formatted|LocalizedMessage)\s*[({]\s*"([a-z0-9_]+(?:\.[a-z0-9_]+)+)")re");
   LiteralKeys keys;
-  for (const auto& entry :
-       fs::recursive_directory_iterator(lumaro::test::sourceRoot() / "Kestrune")) {
-    const auto extension = entry.path().extension();
-    if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) {
-      continue;
-    }
-    std::ifstream file(entry.path());
-    std::stringstream contents;
-    contents << file.rdbuf();
-    const std::string source = contents.str();
-    for (std::sregex_iterator match(source.begin(), source.end(), lookup), end; match != end;
-         ++match) {
-      keys.all.insert((*match)[2]);
-      if ((*match)[1] == "LocalizedMessage") {
-        keys.messages.insert((*match)[2]);
+  for (const char* folder : {"Kestrune", "LumaroMacRemoteUI"}) {
+    for (const auto& entry :
+         fs::recursive_directory_iterator(lumaro::test::sourceRoot() / folder)) {
+      const auto extension = entry.path().extension();
+      if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) {
+        continue;
+      }
+      std::ifstream file(entry.path());
+      std::stringstream contents;
+      contents << file.rdbuf();
+      const std::string source = contents.str();
+      for (std::sregex_iterator match(source.begin(), source.end(), lookup), end; match != end;
+           ++match) {
+        keys.all.insert((*match)[2]);
+        if ((*match)[1] == "LocalizedMessage") {
+          keys.messages.insert((*match)[2]);
+        }
       }
     }
   }
@@ -229,8 +201,8 @@ std::optional<std::set<std::pair<int, PlaceholderKind>>> normalizedPlaceholders(
 
 class StringTables : public ::testing::Test {
  protected:
-  Table english = readTable(resourcesFolder() / "en.lproj/Localizable.strings");
-  Table chinese = readTable(resourcesFolder() / "zh-Hans.lproj/Localizable.strings");
+  Table english = test::englishStringTable();
+  Table chinese = test::chineseStringTable();
 };
 
 TEST_F(StringTables, HoldEveryKeyTheCodeLooksUp) {
@@ -238,6 +210,7 @@ TEST_F(StringTables, HoldEveryKeyTheCodeLooksUp) {
   // The scan must see the lookups the code is known to make.
   ASSERT_TRUE(literals.all.contains("keyboard.key_code"));
   ASSERT_TRUE(literals.all.contains("keyboard.modifier.left"));
+  ASSERT_TRUE(literals.all.contains("connection.web.unavailable_help"));
   const std::set<std::string> formed = formedKeys();
   ASSERT_TRUE(formed.contains("remote.button.full.volume_up"));
 
@@ -300,14 +273,14 @@ class AddLocalizationKeys : public ::testing::Test {
 };
 
 TEST_F(AddLocalizationKeys, MergesATsvFileIntoBothTables) {
-  const Table before = readTable(folder / "en.lproj/Localizable.strings");
+  const Table before = readStringTable(folder / "en.lproj/Localizable.strings");
   ASSERT_EQ(run("# new keys\n"
                 "test.added\tAdded %@ & <more>\t已添加 %@ & <更多>\n"
                 "\n"
                 "remote.button.full.power\tPower\t电源\n"),
             0);
-  const Table english = readTable(folder / "en.lproj/Localizable.strings");
-  const Table chinese = readTable(folder / "zh-Hans.lproj/Localizable.strings");
+  const Table english = readStringTable(folder / "en.lproj/Localizable.strings");
+  const Table chinese = readStringTable(folder / "zh-Hans.lproj/Localizable.strings");
   EXPECT_EQ(english.at("test.added"), "Added %@ & <more>");
   EXPECT_EQ(chinese.at("test.added"), "已添加 %@ & <更多>");
   EXPECT_EQ(english.size(), before.size() + 1);
@@ -329,8 +302,9 @@ TEST_F(AddLocalizationKeys, WritesNothingWhenACheckFails) {
     EXPECT_TRUE(fs::exists(folder / "keys.tsv"));
   }
   EXPECT_EQ(run("remote.button.full.power\tOn/Off\t开关\n", "--replace --keep"), 0);
-  EXPECT_EQ(readTable(folder / "zh-Hans.lproj/Localizable.strings").at("remote.button.full.power"),
-            "开关");
+  EXPECT_EQ(
+      readStringTable(folder / "zh-Hans.lproj/Localizable.strings").at("remote.button.full.power"),
+      "开关");
   EXPECT_TRUE(fs::exists(folder / "keys.tsv"));
 }
 

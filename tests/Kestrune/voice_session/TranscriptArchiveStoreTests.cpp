@@ -143,6 +143,28 @@ TEST_F(TranscriptArchiveStoreTest, AppendsKeepTheDayInOrderWithTheFirstHeaderAnd
   EXPECT_EQ(dayFileAt(dayFilePath()).records.size(), 3u);
 }
 
+// A link planted in the archive's tree, as its root or as an application's folder: an append
+// neither re-modes nor writes into the folder it leads to.
+TEST_F(TranscriptArchiveStoreTest, AFolderThatIsALinkOutOfTheTreeIsNeitherWrittenNorReModed) {
+  for (const fs::path& link : {root, root / std::string(kNotesKey)}) {
+    SCOPED_TRACE(link.string());
+    fs::remove_all(home.folder.path() / "Application Support");
+    const fs::path elsewhere = home.folder.path() / "elsewhere";
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    fs::permissions(elsewhere, fs::perms(0755));
+    fs::create_directories(link.parent_path());
+    fs::create_directory_symlink(elsewhere, link);
+    auto store = makeStore();
+    const auto appended = store.append(archiveRecord(1, 100));
+    ASSERT_FALSE(appended);
+    EXPECT_EQ(appended.error(),
+              TranscriptArchiveStore::Error(lumaro::FileError{"chmod", ELOOP, link.string()}));
+    EXPECT_EQ(permissionsOf(elsewhere), 0755u);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+  }
+}
+
 TEST_F(TranscriptArchiveStoreTest, AppendsWithoutARootFail) {
   TranscriptArchiveStore store({std::nullopt, home.fileManager, {}}, home.storeQueue,
                                lumaro::sharedLineLogger());

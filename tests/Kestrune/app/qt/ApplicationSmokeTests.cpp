@@ -1,12 +1,15 @@
 // The application executable end to end: started on the simulated host with Qt offscreen, it
 // logs which backend each family uses; SIGTERM or SIGINT then ends it with status 0 and its
-// last line on disk. The executable's path comes from KESTRUNE_EXECUTABLE.
+// last line on disk. Copies started in one folder leave one running: a later one hands its
+// link to the first, however early, and a lock file another user left does not let two run.
+// The executable's path comes from KESTRUNE_EXECUTABLE.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,18 +98,34 @@ constexpr std::string_view kObserversStarted =
     "SYSTEM AUDIO observers_started events=screen_did_sleep,screen_did_wake,"
     "session_did_resign_active,session_did_become_active,system_will_sleep,system_did_wake";
 
+constexpr uid_t kNobody = 65534;
+
+// Gives the folder and everything in it to nobody.
+void giveToNobody(const fs::path& folder) {
+  ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+  }
+}
+
 // The application running in its own folder: a home, XDG folders and a runtime folder there,
 // the simulated host, Qt offscreen and no log key (so the log is plain text). Killed if a test
 // leaves it running. Copies started in one folder share its files; `output` names the file that
-// takes what the copy prints.
+// takes what the copy prints. `asNobody` runs it as nobody, whose the home and runtime folders
+// then are.
 class RunningApplication {
  public:
   RunningApplication(const fs::path& executable, const fs::path& folder,
                      std::vector<std::string> extraArguments = {},
-                     std::string outputName = "output.txt")
+                     std::string outputName = "output.txt", bool asNobody = false)
       : folder_(folder), outputName_(std::move(outputName)) {
     fs::create_directories(folder / "runtime");
     fs::permissions(folder / "runtime", fs::perms::owner_all);
+    fs::create_directories(folder / "home");
+    if (asNobody) {
+      giveToNobody(folder / "runtime");
+      giveToNobody(folder / "home");
+    }
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string text(*entry);
@@ -142,7 +161,17 @@ class RunningApplication {
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     std::string program = executable.string();
-    std::vector<char*> arguments{program.data()};
+    std::vector<std::string> asUser{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                    "--clear-groups", program};
+    std::vector<char*> arguments;
+    if (asNobody) {
+      for (auto& argument : asUser) {
+        arguments.push_back(argument.data());
+      }
+      program = asUser.front();
+    } else {
+      arguments.push_back(program.data());
+    }
     for (auto& argument : extraArguments) {
       arguments.push_back(argument.data());
     }
@@ -190,6 +219,8 @@ class RunningApplication {
   }
 
   void signal(int signal) const { ::kill(pid_, signal); }
+  bool hasEnded() { return reapIfExited(); }
+  std::optional<int> exitStatus() const { return exitStatus_; }
 
   // The wait status once the application has ended; none when it outlives the bound.
   std::optional<int> waitForExit() {
@@ -279,12 +310,18 @@ TEST(ApplicationInstanceSmokeTest, aCopyFindingTheLockHeldEndsBeforeLoadingAnySe
   const auto status = blocked.waitForExit();
   ::close(holder);
   ASSERT_TRUE(status.has_value()) << "still running; output:\n" << blocked.output();
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << blocked.output();
+  // No running copy took the launch: the holder of the lock is no copy of the application.
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << blocked.output();
+  EXPECT_NE(blocked.output().find(
+                "Kestrune: the running copy could not be reached to take this launch\n"),
+            std::string::npos)
+      << blocked.output();
   const Lines messages = lumaro::test::plainTextLogMessages(blocked.log());
   EXPECT_TRUE(hasLine(messages, "APP INSTANCE phase=launch bundle_id=com.fernwick.k4t4t pid="));
-  ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(messages.back(),
+  ASSERT_GE(messages.size(), 2U);
+  EXPECT_EQ(messages[messages.size() - 2],
             "APP INSTANCE phase=blocked result=existing_instance reason=lock_held");
+  EXPECT_EQ(messages.back(), "APP INSTANCE phase=handover result=failed");
   EXPECT_FALSE(fs::exists(blocked.settingsFile()));
 }
 
@@ -308,37 +345,101 @@ TEST(ApplicationInstanceSmokeTest, copiesUnderDifferentDataHomesBothRun) {
   }
 }
 
-TEST(ApplicationInstanceSmokeTest, aLaterCopyHandsItsArgumentsToTheCopyThatFinishedLaunching) {
-  lumaro::test::TemporaryFolder folder;
-  // No lock can be made (a folder stands where it goes), so only the running copy's answer
-  // stops the later one.
-  fs::create_directories(folder /
-                         "state/k4t4t/sim-host/Application Support/k4t4t/.app-instance.lock");
-  RunningApplication running(applicationExecutable(), folder.path());
-  ASSERT_TRUE(running.waitForLog([](const Lines& messages) {
-    return hasLine(messages, kObserversStarted);
-  })) << running.output();
-  EXPECT_NE(running.output().find("Single-instance lock unavailable: open errno=21\n"),
-            std::string::npos);
+// Of two copies started in one folder, the one that ends first; the other is left running.
+// None when neither ends within the bound.
+RunningApplication* firstToEnd(RunningApplication& one, RunningApplication& two) {
+  const auto deadline = Clock::now() + kStartBound;
+  while (Clock::now() < deadline) {
+    for (RunningApplication* application : {&one, &two}) {
+      if (application->hasEnded()) {
+        return application;
+      }
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return nullptr;
+}
 
+void stop(RunningApplication& application) {
+  application.signal(SIGTERM);
+  const auto status = application.waitForExit();
+  ASSERT_TRUE(status.has_value()) << application.output();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << application.output();
+}
+
+// How long after the first copy the later one starts: at once (either may then take the lock,
+// and the other hands over while the first still starts up), or once it has finished launching.
+enum class Gap { none, finishedLaunching };
+
+struct HandOverCase {
+  Gap gap;
+  const char* name;
+  friend void PrintTo(const HandOverCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ApplicationHandOverSmokeTest : public testing::TestWithParam<HandOverCase> {};
+
+TEST_P(ApplicationHandOverSmokeTest, aLinkOpenedWhileAnotherCopyRunsOrStartsArrives) {
+  lumaro::test::TemporaryFolder folder;
+  RunningApplication first(applicationExecutable(), folder.path());
+  if (GetParam().gap == Gap::finishedLaunching) {
+    ASSERT_TRUE(first.waitForLog([](const Lines& messages) {
+      return hasLine(messages, kObserversStarted);
+    })) << first.output();
+  }
   RunningApplication later(applicationExecutable(), folder.path(),
                            {"k4t4t://launch?source=MELRA&status=ready&reason=Setup.Done-1"},
                            "later.txt");
-  const auto status = later.waitForExit();
-  ASSERT_TRUE(status.has_value()) << "still running; output:\n" << later.output();
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << later.output();
-  EXPECT_TRUE(running.waitForLog([](const Lines& messages) {
-    return hasLine(messages,
-                   "APP INSTANCE phase=blocked result=existing_instance reason=finished_launch");
-  })) << readText(running.log());
-  // The running copy reads the link.
+  RunningApplication* ended = firstToEnd(first, later);
+  ASSERT_NE(ended, nullptr) << "both still running; output:\n" << first.output() << later.output();
+  RunningApplication& running = ended == &first ? later : first;
+  if (GetParam().gap != Gap::none) {
+    EXPECT_EQ(ended, &later);
+  }
+  EXPECT_TRUE(WIFEXITED(*ended->exitStatus()) && WEXITSTATUS(*ended->exitStatus()) == 0)
+      << ended->output();
+  // The copy that runs reads the link, whichever of the two was given it.
   EXPECT_TRUE(running.waitForLog([](const Lines& messages) {
     return hasLine(messages, "DEEPLINK LUMARO source=melra status=ready reason=setup.done-1");
   })) << readText(running.log());
-  running.signal(SIGTERM);
-  const auto runningStatus = running.waitForExit();
-  ASSERT_TRUE(runningStatus.has_value());
-  EXPECT_TRUE(WIFEXITED(*runningStatus) && WEXITSTATUS(*runningStatus) == 0);
+  stop(running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, ApplicationHandOverSmokeTest,
+                         testing::Values(HandOverCase{Gap::none, "atOnce"},
+                                         HandOverCase{Gap::finishedLaunching,
+                                                      "onceTheFirstHasFinishedLaunching"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ApplicationInstanceSmokeTest, aLockFileLeftByAnotherUserIsReplacedAndOnlyOneCopyRuns) {
+  lumaro::test::TemporaryFolder folder;
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  const fs::path support = folder / "state/k4t4t/sim-host/Application Support/k4t4t";
+  fs::create_directories(support);
+  giveToNobody(folder / "state");
+  // As a run of the application under sudo leaves it: root's, and private.
+  const fs::path lock = support / ".app-instance.lock";
+  const int left = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(left, 0);
+  ::close(left);
+
+  RunningApplication one(applicationExecutable(), folder.path(), {}, "one.txt", true);
+  RunningApplication two(applicationExecutable(), folder.path(), {}, "two.txt", true);
+  RunningApplication* ended = firstToEnd(one, two);
+  ASSERT_NE(ended, nullptr) << "both still running; output:\n" << one.output() << two.output();
+  EXPECT_TRUE(WIFEXITED(*ended->exitStatus()) && WEXITSTATUS(*ended->exitStatus()) == 0)
+      << ended->output();
+  RunningApplication& running = ended == &one ? two : one;
+  EXPECT_TRUE(running.waitForLog([](const Lines& messages) {
+    return hasLine(messages, kObserversStarted);
+  })) << running.output();
+  for (const auto& message : lumaro::test::plainTextLogMessages(running.log())) {
+    EXPECT_EQ(message.find("result=lock_unavailable"), std::string::npos) << message;
+  }
+  struct stat status {};
+  ASSERT_EQ(::stat(lock.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kNobody);
+  stop(running);
 }
 
 }  // namespace

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
+#include <QTest>
 
 #include "Foundation/Log.h"
 #include "Kestrune/app/Application.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/notices/views/NoticeHost.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
+#include "Kestrune/onboarding_controller/views/OnboardingView.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
 #include "Kestrune/theme/K4T4TTheme.h"
+#include "ViewKit/Button.h"
 #include "ViewKit/Environment.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
@@ -28,7 +32,7 @@ class KestruneRootViewTest : public testing::Test {
         [this] { ++starts_; },
         [this] {
           ++controllersMade_;
-          onboarding_.makeController();
+          onboarding_.makeController(onboardingOptions_);
           return std::move(onboarding_.controller);
         },
         std::move(initial));
@@ -38,8 +42,9 @@ class KestruneRootViewTest : public testing::Test {
   test::BridgeAppModelTestbed testbed_;
   SettingsNavigationStore navigation_;
   int starts_ = 0;
-  // Where the onboarding controllers the view asks for are made.
+  // Where the onboarding controllers the view asks for are made, and how.
   test::OnboardingControllerFixture onboarding_;
+  OnboardingController::Options onboardingOptions_;
   int controllersMade_ = 0;
 };
 
@@ -103,8 +108,17 @@ TEST_F(KestruneRootViewTest, theOnboardingPageHoldsOneControllerWhileItIsShown) 
   settings().onboardingStep = OnboardingStep::permissions;
   EXPECT_EQ(controllersMade_, 1);
 
+  // The onboarding view shows the page, and goes with its controller.
+  QPointer<OnboardingView> shown = view->onboardingView();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(&shown->controller(), view->onboardingController());
+  EXPECT_TRUE(shown->isVisibleTo(view.get()));
+  EXPECT_GE(view->minimumSizeHint().width(), OnboardingView::kMinimumWidth);
   settings().onboardingCompletedVersion = 1;
   EXPECT_EQ(view->onboardingController(), nullptr);
+  EXPECT_EQ(view->onboardingView(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(shown.isNull());
   settings().onboardingCompletedVersion = 0;
   EXPECT_NE(view->onboardingController(), nullptr);
   EXPECT_EQ(controllersMade_, 2);
@@ -112,6 +126,29 @@ TEST_F(KestruneRootViewTest, theOnboardingPageHoldsOneControllerWhileItIsShown) 
   EXPECT_EQ(view->onboardingController(), nullptr);
   view->show();
   EXPECT_EQ(controllersMade_, 3);
+}
+
+TEST_F(KestruneRootViewTest, completingOnboardingWithItsOwnButtonDropsTheViewSafely) {
+  settings().onboardingCompletedVersion = 0;
+  settings().onboardingStep = OnboardingStep::complete;
+  onboarding_.settings->setOnboardingStep(OnboardingStep::complete);
+  onboardingOptions_.completeRuntimeReadyOverride = true;
+  // The controller's store stands for the root's: its completion reaches the root.
+  const auto sharedStore = onboarding_.settings->onboardingCompletedVersion.onDidChange(
+      [this](std::int64_t version) { settings().onboardingCompletedVersion = version; });
+  auto view = makeView();
+  view->show();
+  QPointer<OnboardingView> onboarding = view->onboardingView();
+  ASSERT_FALSE(onboarding.isNull());
+  auto* finish = onboarding->findChild<lumaro::viewkit::Button*>("continue");
+  ASSERT_NE(finish, nullptr);
+  ASSERT_TRUE(finish->isEnabled());
+  // The click runs inside the view it drops: the view goes on a later turn.
+  QTest::mouseClick(finish, Qt::LeftButton, Qt::NoModifier, finish->rect().center());
+  EXPECT_TRUE(view->showsSettingsPage());
+  EXPECT_EQ(view->onboardingController(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(onboarding.isNull());
 }
 
 TEST_F(KestruneRootViewTest, theSettingsPageOffersItsSectionsAndTakesRequests) {

@@ -1,0 +1,106 @@
+#pragma once
+
+// What every onboarding page is built with: the controller, the settings and the texts of one
+// build of the window, and the small builders the pages share. The builders give the pages one
+// look (titles, feature lines, status cards, permission rows, side checks and panels) and route
+// every control through the interaction probe: with a probe present, an action button, a link
+// or a toggle registers under its identifier at every build, and a link records its address
+// instead of opening it. An identifier is also the control's object name. The builders add no
+// style to the controls they return: the caller picks the button style and lays out the label.
+// Main thread only.
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ViewKit/Binding.h"
+#include "ViewKit/Color.h"
+#include "ViewKit/Font.h"
+
+namespace lumaro::viewkit {
+class Button;
+class Stack;
+class Text;
+class Toggle;
+}  // namespace lumaro::viewkit
+
+namespace kestrune {
+
+class AppSettings;
+class LocalizationStore;
+class OnboardingController;
+
+class OnboardingPageBuilder {
+ public:
+  // All three outlive the builder, which lives for one build of the window.
+  OnboardingPageBuilder(OnboardingController& controller, const AppSettings& settings,
+                        const LocalizationStore& localization);
+
+  OnboardingController& controller() const { return controller_; }
+  const AppSettings& settings() const { return settings_; }
+  const LocalizationStore& localization() const { return localization_; }
+  std::string text(std::string_view key) const;
+
+  // The widget a stack is the layout of, which its elements take as their parent.
+  static QWidget* host(const lumaro::viewkit::Stack& stack);
+  // Adds an element that keeps its own width at the stack's leading edge.
+  static void addLeading(lumaro::viewkit::Stack& stack, QWidget* element);
+  // A text that wraps onto as many lines as it needs at the width it is given.
+  static lumaro::viewkit::Text* paragraph(std::string_view text, lumaro::viewkit::FontSpec font,
+                                          lumaro::viewkit::ColorSpec color, QWidget* parent);
+
+  // ---- Controls that register with the probe ----
+
+  // A plain button running `action`; with a probe, `actions[id]` is the same action.
+  lumaro::viewkit::Button* onboardingActionButton(const std::string& id,
+                                                  std::function<void()> action,
+                                                  QWidget* parent) const;
+  // A plain button that opens `destination`; with a probe the address is only recorded there.
+  lumaro::viewkit::Button* onboardingLink(const std::string& id, std::string destination,
+                                          QWidget* parent) const;
+  // A toggle bound to `isOn`; with a probe, registered with the value it has now and a setter
+  // that writes through the binding.
+  lumaro::viewkit::Toggle* onboardingToggle(const std::string& id,
+                                            lumaro::viewkit::Binding<bool> isOn,
+                                            QWidget* parent) const;
+  // No focus ring around the control, as the window's own buttons have none.
+  static void onboardingFocusEffectDisabled(QWidget* control);
+
+  // ---- Layout ----
+
+  // A page title: bold 30 with the letters set closer, wrapping.
+  lumaro::viewkit::Text* onboardingTitle(std::string_view title, QWidget* parent) const;
+  // The symbol in the accent colour beside the key's text.
+  QWidget* featureLine(std::string_view symbol, std::string_view key, QWidget* parent) const;
+  // A card with a tinted circular icon (exactly `icon`), a title and a detail (both already
+  // looked up), taking the whole width.
+  QWidget* statusCard(std::string_view icon, std::string_view title, std::string_view detail,
+                      bool isComplete,
+                      const std::optional<lumaro::viewkit::ColorSpec>& pendingColor, bool compact,
+                      QWidget* parent) const;
+  // A full-width row for one system permission, one click target running `action` (granted or
+  // not).
+  lumaro::viewkit::Button* permissionRow(const std::string& id, std::string_view icon,
+                                         std::string_view titleKey, std::string_view detailKey,
+                                         bool granted, std::function<void()> action,
+                                         QWidget* parent) const;
+  // The row confirming that the phone app is installed, a toggle of the controller's
+  // confirmation under "permission.iphone-app-installed".
+  lumaro::viewkit::Toggle* iphoneAppInstalledRow(QWidget* parent) const;
+  // One line of the right-hand status panel.
+  QWidget* sideCheck(std::string_view key, bool isComplete, QWidget* parent) const;
+  // A titled panel of the right-hand pane, at most 300 wide; `content` adds its elements to the
+  // panel's column.
+  QWidget* sidePanel(std::string_view titleKey,
+                     const std::function<void(lumaro::viewkit::Stack&)>& content,
+                     QWidget* parent) const;
+
+ private:
+  OnboardingController& controller_;
+  const AppSettings& settings_;
+  const LocalizationStore& localization_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,75 @@
+#include "Kestrune/onboarding_controller/views/OnboardingStepContent.h"
+
+#include <string_view>
+
+#include "ViewKit/Layout.h"
+
+namespace kestrune {
+
+namespace {
+
+std::string_view pageName(OnboardingPage page) {
+  switch (page) {
+    case OnboardingPage::welcome:
+      return "welcome";
+    case OnboardingPage::remoteAvailability:
+      return "remoteAvailability";
+    case OnboardingPage::controlMethod:
+      return "controlMethod";
+    case OnboardingPage::permissions:
+      return "permissions";
+    case OnboardingPage::physicalRemote:
+      return "physicalRemote";
+    case OnboardingPage::webRemote:
+      return "webRemote";
+    case OnboardingPage::phoneAppNotice:
+      return "phoneAppNotice";
+    case OnboardingPage::audio:
+      return "audio";
+    case OnboardingPage::voiceTool:
+      return "voiceTool";
+    case OnboardingPage::voiceTest:
+      return "voiceTest";
+    case OnboardingPage::controls:
+      return "controls";
+    case OnboardingPage::complete:
+      return "complete";
+  }
+  return "welcome";
+}
+
+}  // namespace
+
+QWidget* stepContent(const OnboardingPageRoute& route, const OnboardingPageBuilder& page,
+                     QWidget* parent) {
+  auto* host = new QWidget(parent);
+  host->setObjectName(QStringLiteral("onboarding.page.%1").arg(pageName(route.page).data()));
+  // Elements take the column's width and keep their content at its leading edge.
+  lumaro::viewkit::Stack column =
+      lumaro::viewkit::Stack::vertical(host, route.columnSpacing, Qt::Alignment());
+  switch (route.page) {
+    case OnboardingPage::welcome:
+      welcomeContent(page, column);
+      break;
+    case OnboardingPage::phoneAppNotice:
+      phoneAppNoticeContent(page, column);
+      break;
+    case OnboardingPage::complete:
+      completeContent(page, column);
+      break;
+    // Pages still to be built: an empty column holds their place.
+    case OnboardingPage::remoteAvailability:
+    case OnboardingPage::controlMethod:
+    case OnboardingPage::permissions:
+    case OnboardingPage::physicalRemote:
+    case OnboardingPage::webRemote:
+    case OnboardingPage::audio:
+    case OnboardingPage::voiceTool:
+    case OnboardingPage::voiceTest:
+    case OnboardingPage::controls:
+      break;
+  }
+  return host;
+}
+
+}  // namespace kestrune

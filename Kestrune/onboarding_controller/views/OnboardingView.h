@@ -1,0 +1,87 @@
+#pragma once
+
+// The onboarding window's one view: a header with the three phases and the progress bar; the
+// left pane with Back, the current step's page (scrolling, with the standalone recovery card
+// under it) and the Continue footer; the right pane; and the layer that lies over everything
+// while a guide screenshot is zoomed. It owns the window's controller and is dropped with it.
+// The view reads the controller, the settings and the texts, and builds itself again at most
+// once per turn of the main queue after any of them changed: the controller's state, the
+// coordinator it observes, a setting it reads, or the chosen language or locale. Main thread
+// only.
+
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "Foundation/LifetimeToken.h"
+#include "Foundation/Signal.h"
+
+namespace lumaro::viewkit {
+class ScrollView;
+class Text;
+}  // namespace lumaro::viewkit
+
+namespace kestrune {
+
+class AppSettings;
+class LocalizationStore;
+class OnboardingController;
+class OnboardingOverlayLayer;
+class OnboardingPageBuilder;
+class OnboardingProgressBar;
+enum class OnboardingStep;
+
+class OnboardingView final : public QWidget {
+ public:
+  // The smallest content the window gives the view.
+  static constexpr int kMinimumWidth = 980;
+  static constexpr int kMinimumHeight = 732;
+
+  // The settings and the texts outlive the view.
+  OnboardingView(std::unique_ptr<OnboardingController> controller, AppSettings& settings,
+                 LocalizationStore& localization, QWidget* parent = nullptr);
+  ~OnboardingView() override;
+
+  OnboardingController& controller() const { return *controller_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void observe();
+  // Takes the widgets of a slot's layout out of the window.
+  void retireContent(QWidget* slot);
+  // Asks for one build on a later turn of the main queue, however often it is asked meanwhile.
+  void setNeedsRebuild();
+  void rebuild();
+  void updateHeader(OnboardingStep step);
+  void buildBackRow(const OnboardingPageBuilder& page, OnboardingStep step);
+  void buildPageArea(const OnboardingPageBuilder& page, OnboardingStep step);
+  void buildFooter(const OnboardingPageBuilder& page, OnboardingStep step, bool canContinue);
+
+  std::unique_ptr<OnboardingController> controller_;
+  AppSettings& settings_;
+  LocalizationStore& localization_;
+
+  std::array<lumaro::viewkit::Text*, 3> phaseTitles_{};
+  OnboardingProgressBar* progress_ = nullptr;
+  QWidget* leftPane_ = nullptr;
+  QWidget* rightPane_ = nullptr;
+  // The left pane's three rows; the back row and the footer are built again each time, the
+  // page area keeps its scroll position while its content is built again.
+  QWidget* backRow_ = nullptr;
+  lumaro::viewkit::ScrollView* pageArea_ = nullptr;
+  QWidget* pageContent_ = nullptr;
+  QWidget* footer_ = nullptr;
+  OnboardingOverlayLayer* overlay_ = nullptr;
+  // Holds the widgets of earlier builds, hidden, until they are deleted.
+  QWidget* retired_ = nullptr;
+
+  bool built_ = false;
+  bool rebuildPending_ = false;
+  std::vector<lumaro::Subscription> subscriptions_;
+  lumaro::LifetimeToken lifetime_;
+};
+
+}  // namespace kestrune

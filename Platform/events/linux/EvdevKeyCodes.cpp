@@ -1,0 +1,94 @@
+#include "Platform/events/linux/EvdevKeyCodes.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace lumaro::platform::evdev {
+
+namespace {
+
+// Virtual key code → input-layer key. The PC Insert key is the system's Help key (114), and the
+// Menu key its contextual-menu key (110); the JIS Eisu and Kana keys have no fixed counterpart
+// and are left out.
+constexpr std::pair<std::uint16_t, std::uint16_t> kVirtualKeys[] = {
+    {0, 30},    {1, 31},    {2, 32},    {3, 33},    {4, 35},    {5, 34},    {6, 44},
+    {7, 45},    {8, 46},    {9, 47},    {10, 86},   {11, 48},   {12, 16},   {13, 17},
+    {14, 18},   {15, 19},   {16, 21},   {17, 20},   {18, 2},    {19, 3},    {20, 4},
+    {21, 5},    {22, 7},    {23, 6},    {24, 13},   {25, 10},   {26, 8},    {27, 12},
+    {28, 9},    {29, 11},   {30, 27},   {31, 24},   {32, 22},   {33, 26},   {34, 23},
+    {35, 25},   {36, 28},   {37, 38},   {38, 36},   {39, 40},   {40, 37},   {41, 39},
+    {42, 43},   {43, 51},   {44, 53},   {45, 49},   {46, 50},   {47, 52},   {48, 15},
+    {49, 57},   {50, 41},   {51, 14},   {53, 1},    {54, 126},  {55, 125},  {56, 42},
+    {57, 58},   {58, 56},   {59, 29},   {60, 54},   {61, 100},  {62, 97},   {63, kFunctionKey},
+    {64, 187},  {65, 83},   {67, 55},   {69, 78},   {71, 69},   {72, 115},  {73, 114},
+    {74, 113},  {75, 98},   {76, 96},   {78, 74},   {79, 188},  {80, 189},  {81, 117},
+    {82, 82},   {83, 79},   {84, 80},   {85, 81},   {86, 75},   {87, 76},   {88, 77},
+    {89, 71},   {90, 190},  {91, 72},   {92, 73},   {93, 124},  {94, 89},   {95, 95},
+    {96, 63},   {97, 64},   {98, 65},   {99, 61},   {100, 66},  {101, 67},  {103, 87},
+    {105, 183}, {106, 186}, {107, 184}, {109, 68},  {110, 127}, {111, 88},  {113, 185},
+    {114, 110}, {115, 102}, {116, 104}, {117, 111}, {118, 62},  {119, 107}, {120, 60},
+    {121, 109}, {122, 59},  {123, 105}, {124, 106}, {125, 108}, {126, 103},
+};
+
+// Media key type → input-layer key: volume up and down, brightness up and down, mute, play,
+// next, previous, fast-forward and rewind.
+constexpr std::pair<std::int32_t, std::uint16_t> kMediaKeys[] = {
+    {0, 115},  {1, 114},  {2, 225},  {3, 224},  {7, 113},
+    {16, 164}, {17, 163}, {18, 165}, {19, 208}, {20, 168},
+};
+
+constexpr ModifierKey kModifierKeys[] = {
+    {59, 0x40000, 0x1},  {62, 0x40000, 0x2000}, {58, 0x80000, 0x20},
+    {61, 0x80000, 0x40}, {56, 0x20000, 0x2},    {60, 0x20000, 0x4},
+    {55, 0x100000, 0x8}, {54, 0x100000, 0x10},  {57, kAlphaShiftFlag, 0},
+};
+
+}  // namespace
+
+std::optional<std::uint16_t> keyForVirtualKey(std::uint16_t virtualKey) {
+  for (const auto& [virtualCode, key] : kVirtualKeys) {
+    if (virtualCode == virtualKey) {
+      return key;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint16_t> virtualKeyForKey(std::uint16_t key) {
+  for (const auto& [virtualCode, code] : kVirtualKeys) {
+    if (code == key) {
+      return virtualCode;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint16_t> keyForMediaKeyType(std::int32_t keyType) {
+  for (const auto& [type, key] : kMediaKeys) {
+    if (type == keyType) {
+      return key;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int32_t> mediaKeyTypeForKey(std::uint16_t key) {
+  for (const auto& [type, code] : kMediaKeys) {
+    if (code == key) {
+      return type;
+    }
+  }
+  return std::nullopt;
+}
+
+std::span<const ModifierKey> modifierKeys() {
+  return kModifierKeys;
+}
+
+const ModifierKey* modifierKeyFor(std::uint16_t virtualKey) {
+  const auto* found = std::ranges::find(kModifierKeys, virtualKey, &ModifierKey::virtualKey);
+  return found == std::end(kModifierKeys) ? nullptr : found;
+}
+
+}  // namespace lumaro::platform::evdev

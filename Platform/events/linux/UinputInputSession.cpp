@@ -1,0 +1,262 @@
+#include "Platform/events/linux/UinputInputSession.h"
+
+#include <fcntl.h>
+#include <linux/uinput.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string_view>
+
+#include "Platform/events/InputEventMaking.h"
+#include "Platform/events/linux/EvdevKeyCodes.h"
+#include "Platform/events/linux/KeyEdgePlan.h"
+
+namespace lumaro::platform {
+
+namespace {
+
+// The system's buttons 0 to 4 as the input layer's.
+constexpr std::uint16_t kUinputButtons[] = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA};
+// The input layer's keys are X's keycodes less this.
+constexpr std::uint32_t kUinputKeymapOffset = 8;
+
+}  // namespace
+
+struct UinputInputSession::Device {
+  int fd = -1;
+  std::mutex mutex;  // one post at a time, the held keys and the carried pixels
+  std::set<std::uint16_t> heldKeys;
+  CarriedPixels carriedPixels;
+  std::atomic<std::uint64_t> nextSource{1};
+  xkb_context* context = nullptr;
+  xkb_keymap* keymap = nullptr;
+
+  ~Device() {
+    if (keymap != nullptr) {
+      xkb_keymap_unref(keymap);
+    }
+    if (context != nullptr) {
+      xkb_context_unref(context);
+    }
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+
+  bool write(std::uint16_t type, std::uint16_t code, std::int32_t value) {
+    input_event event{};
+    event.type = type;
+    event.code = code;
+    event.value = value;
+    return ::write(fd, &event, sizeof event) == static_cast<ssize_t>(sizeof event);
+  }
+
+  bool writeKey(std::uint16_t key, bool down) {
+    const bool written = write(EV_KEY, key, down ? 1 : 0) && write(EV_SYN, SYN_REPORT, 0);
+    if (written) {
+      if (down) {
+        heldKeys.insert(key);
+      } else {
+        heldKeys.erase(key);
+      }
+    }
+    return written;
+  }
+};
+
+std::unique_ptr<UinputInputSession> UinputInputSession::open(const std::filesystem::path& path) {
+  auto device = std::make_unique<Device>();
+  device->fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (device->fd < 0) {
+    return nullptr;
+  }
+  const int fd = device->fd;
+  bool ready = ::ioctl(fd, UI_SET_EVBIT, EV_KEY) == 0 && ::ioctl(fd, UI_SET_EVBIT, EV_REL) == 0 &&
+               ::ioctl(fd, UI_SET_EVBIT, EV_SYN) == 0;
+  std::set<std::uint16_t> keys;
+  for (std::uint16_t virtualKey = 0; virtualKey < 128; ++virtualKey) {
+    if (auto key = evdev::keyForVirtualKey(virtualKey); key && *key != evdev::kFunctionKey) {
+      keys.insert(*key);
+    }
+  }
+  for (std::int32_t type = 0; type < 32; ++type) {
+    if (auto key = evdev::keyForMediaKeyType(type)) {
+      keys.insert(*key);
+    }
+  }
+  keys.insert(std::begin(kUinputButtons), std::end(kUinputButtons));
+  for (const auto key : keys) {
+    ready = ready && ::ioctl(fd, UI_SET_KEYBIT, key) == 0;
+  }
+  for (const int axis : {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL}) {
+    ready = ready && ::ioctl(fd, UI_SET_RELBIT, axis) == 0;
+  }
+  uinput_setup setup{};
+  setup.id.bustype = BUS_VIRTUAL;
+  std::strncpy(setup.name, kDeviceName, sizeof setup.name - 1);
+  ready = ready && ::ioctl(fd, UI_DEV_SETUP, &setup) == 0 && ::ioctl(fd, UI_DEV_CREATE) == 0;
+  if (!ready) {
+    return nullptr;
+  }
+  device->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  if (device->context != nullptr) {
+    device->keymap =
+        xkb_keymap_new_from_names(device->context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  }
+  return std::unique_ptr<UinputInputSession>(new UinputInputSession(std::move(device)));
+}
+
+UinputInputSession::UinputInputSession(std::unique_ptr<Device> device)
+    : device_(std::move(device)) {}
+
+UinputInputSession::~UinputInputSession() {
+  std::lock_guard lock(device_->mutex);
+  const auto held = device_->heldKeys;
+  for (const auto key : held) {
+    device_->writeKey(key, false);
+  }
+  ::ioctl(device_->fd, UI_DEV_DESTROY);
+}
+
+std::optional<EventSource> UinputInputSession::createSource(EventSourceState state) {
+  return EventSource{device_->nextSource++, state};
+}
+
+std::optional<InputEvent> UinputInputSession::createKeyboardEvent(const EventSource*,
+                                                                  std::uint16_t keyCode,
+                                                                  bool keyDown) {
+  return makeKeyboardEvent(keyCode, keyDown);
+}
+
+std::optional<InputEvent> UinputInputSession::createMouseEvent(const EventSource*,
+                                                               std::uint32_t type,
+                                                               ScreenPoint location,
+                                                               std::int64_t button) {
+  return makeMouseEvent(type, location, button);
+}
+
+std::optional<InputEvent> UinputInputSession::createScrollWheelEvent(const EventSource*,
+                                                                     ScrollUnit unit,
+                                                                     std::int32_t vertical,
+                                                                     std::int32_t horizontal) {
+  return makeScrollWheelEvent(unit, vertical, horizontal);
+}
+
+std::optional<InputEvent> UinputInputSession::createSystemDefinedEvent(std::uint64_t flags,
+                                                                       SystemDefinedData data) {
+  return makeSystemDefinedEvent(flags, data);
+}
+
+std::optional<InputEvent> UinputInputSession::copyEvent(const InputEvent& event) {
+  return event;
+}
+
+std::optional<KeyEventReading> UinputInputSession::readKeyEvent(const InputEvent& event) {
+  if (event.type != EventType::keyDown && event.type != EventType::keyUp) {
+    return std::nullopt;
+  }
+  const auto keyCode = static_cast<std::uint16_t>(event.keyCode());
+  std::string characters;
+  const auto key = evdev::keyForVirtualKey(keyCode);
+  if (key && device_->keymap != nullptr) {
+    const xkb_keysym_t* symbols = nullptr;
+    const int count = xkb_keymap_key_get_syms_by_level(device_->keymap, *key + kUinputKeymapOffset,
+                                                       0, 0, &symbols);
+    for (int index = 0; index < count; ++index) {
+      char buffer[16] = {};
+      const int written = xkb_keysym_to_utf8(symbols[index], buffer, sizeof buffer);
+      if (written > 1) {
+        characters += std::string_view(buffer, static_cast<std::size_t>(written - 1));
+      }
+    }
+  }
+  return KeyEventReading{keyCode, std::move(characters), event.flags};
+}
+
+bool UinputInputSession::post(EventTapLocation, const InputEvent& event) {
+  Device& device = *device_;
+  std::lock_guard lock(device.mutex);
+  switch (event.type) {
+    case EventType::keyDown:
+    case EventType::keyUp:
+    case EventType::flagsChanged:
+    case EventType::systemDefined: {
+      const auto held =
+          heldModifierFlags([&device](std::uint16_t key) { return device.heldKeys.contains(key); });
+      const auto edges = keyEdgesFor(event, held);
+      if (!edges) {
+        return false;
+      }
+      bool written = true;
+      for (const auto& edge : *edges) {
+        written = device.writeKey(edge.key, edge.down) && written;
+      }
+      return written;
+    }
+    case EventType::leftMouseDown:
+    case EventType::leftMouseUp:
+    case EventType::rightMouseDown:
+    case EventType::rightMouseUp:
+    case EventType::otherMouseDown:
+    case EventType::otherMouseUp: {
+      std::int64_t button = event.integerValue(EventField::mouseButtonNumber);
+      if (event.type == EventType::leftMouseDown || event.type == EventType::leftMouseUp) {
+        button = 0;
+      } else if (event.type == EventType::rightMouseDown || event.type == EventType::rightMouseUp) {
+        button = 1;
+      } else if (button < 2) {
+        button = 2;
+      }
+      if (button >= static_cast<std::int64_t>(std::size(kUinputButtons))) {
+        return false;
+      }
+      const bool down = event.type == EventType::leftMouseDown ||
+                        event.type == EventType::rightMouseDown ||
+                        event.type == EventType::otherMouseDown;
+      return device.writeKey(kUinputButtons[button], down);
+    }
+    case EventType::scrollWheel: {
+      const auto steps = wheelStepsFor(event, device.carriedPixels, kPixelsPerLine);
+      bool written = true;
+      if (steps.vertical != 0) {
+        written = device.write(EV_REL, REL_WHEEL, static_cast<std::int32_t>(steps.vertical));
+      }
+      // The input layer's horizontal wheel counts rightwards.
+      if (steps.horizontal != 0) {
+        written = device.write(EV_REL, REL_HWHEEL, static_cast<std::int32_t>(-steps.horizontal)) &&
+                  written;
+      }
+      if (steps.vertical != 0 || steps.horizontal != 0) {
+        written = device.write(EV_SYN, SYN_REPORT, 0) && written;
+      }
+      return written;
+    }
+    default:
+      return false;
+  }
+}
+
+std::uint64_t UinputInputSession::flagsState(EventSourceState) const {
+  std::lock_guard lock(device_->mutex);
+  return heldModifierFlags([this](std::uint16_t key) { return device_->heldKeys.contains(key); });
+}
+
+ScreenPoint UinputInputSession::pointerLocation() const {
+  return {};
+}
+
+bool UinputInputSession::isSecureEventInputEnabled() const {
+  return false;
+}
+
+std::unique_ptr<EventTap> UinputInputSession::createTap(EventTapLocation, EventTapOptions,
+                                                        std::uint64_t, EventTapCallback) {
+  return nullptr;
+}
+
+}  // namespace lumaro::platform

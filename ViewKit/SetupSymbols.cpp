@@ -1,0 +1,132 @@
+// The glyphs of the setup pages, drawn on the symbol table's grid (SymbolGlyphs.h).
+
+#include <QTransform>
+#include <cmath>
+#include <numbers>
+
+#include "ViewKit/SymbolGlyphs.h"
+
+namespace lumaro::viewkit::symbols {
+
+namespace {
+
+QPointF polar(QPointF centre, double radius, double degrees) {
+  const double radians = degrees * std::numbers::pi / 180.0;
+  return {centre.x() + radius * std::cos(radians), centre.y() + radius * std::sin(radians)};
+}
+
+// A gear of eight teeth around a hole, as an outline.
+void gear(GlyphPainter& g) {
+  const QPointF centre(12, 12);
+  constexpr double kRoot = 8.0;
+  constexpr double kTip = 10.8;
+  QPainterPath outline;
+  for (int tooth = 0; tooth < 8; ++tooth) {
+    const double angle = tooth * 45.0 - 90.0;
+    const QPointF points[] = {polar(centre, kRoot, angle - 13), polar(centre, kTip, angle - 7.5),
+                              polar(centre, kTip, angle + 7.5), polar(centre, kRoot, angle + 13),
+                              polar(centre, kRoot, angle + 22.5)};
+    for (const QPointF& point : points) {
+      if (outline.elementCount() == 0) {
+        outline.moveTo(point);
+      } else {
+        outline.lineTo(point);
+      }
+    }
+  }
+  outline.closeSubpath();
+  g.strokePath(outline, 0.85);
+  g.circle(centre, 3.4, false);
+}
+
+// A hand whose index finger points up and to the left, its tip at `tip`: the finger, the
+// knuckles of the folded fingers and the palm, drawn upright and then turned.
+QPainterPath pointingHand(QPointF tip) {
+  QPainterPath hand;
+  hand.addRoundedRect(QRectF(-1.7, 0, 3.4, 11), 1.7, 1.7);
+  QPainterPath palm;
+  palm.addRoundedRect(QRectF(-1.7, 7.4, 10.2, 8.4), 3.4, 3.4);
+  hand = hand.united(palm);
+  for (const QPointF& knuckle : {QPointF(3.4, 7.6), QPointF(6.6, 8.2)}) {
+    QPainterPath bump;
+    bump.addEllipse(knuckle, 1.7, 1.7);
+    hand = hand.united(bump);
+  }
+  QTransform place;
+  place.translate(tip.x(), tip.y());
+  place.rotate(-32);
+  return place.map(hand);
+}
+
+}  // namespace
+
+const std::vector<Glyph>& setupGlyphs() {
+  static const std::vector<Glyph> table = {
+      {"arrow.left", 24,
+       [](GlyphPainter& g) {
+         g.line({20, 12}, {4.5, 12});
+         g.polyline({{11, 5}, {4, 12}, {11, 19}});
+       }},
+      {"button.programmable", 24,
+       [](GlyphPainter& g) {
+         g.circle({12, 12}, 10, false);
+         g.circle({12, 12}, 5.2, true);
+       }},
+      {"checkmark.shield", 22,
+       [](GlyphPainter& g) {
+         QPainterPath shield(QPointF(11, 1.8));
+         shield.cubicTo(14.2, 3.9, 17.2, 4.8, 19.5, 4.8);
+         shield.lineTo(19.5, 11);
+         shield.cubicTo(19.5, 16.4, 16, 20.2, 11, 22.2);
+         shield.cubicTo(6, 20.2, 2.5, 16.4, 2.5, 11);
+         shield.lineTo(2.5, 4.8);
+         shield.cubicTo(4.8, 4.8, 7.8, 3.9, 11, 1.8);
+         shield.closeSubpath();
+         g.strokePath(shield, 0.9);
+         g.polyline({{7, 12}, {10, 15.2}, {15.4, 8.8}}, 0.9);
+       }},
+      {"exclamationmark.triangle.fill", 26,
+       [](GlyphPainter& g) {
+         QPainterPath triangle(QPointF(13, 2.5));
+         triangle.lineTo(24, 21.5);
+         triangle.lineTo(2, 21.5);
+         triangle.closeSubpath();
+         g.fillPath(triangle);
+         g.strokePath(triangle);  // rounds the corners
+         QPainterPath bar(QPointF(13, 8.6));
+         bar.lineTo(13, 14.2);
+         g.cut(bar, g.stroke * 1.1);
+         QPainterPath dot;
+         dot.addEllipse(QPointF(13, 18.2), 0.6, 0.6);
+         g.cut(dot, g.stroke * 1.1);
+       }},
+      {"gearshape", 24, [](GlyphPainter& g) { gear(g); }},
+      {"iphone", 14,
+       [](GlyphPainter& g) {
+         QPainterPath body;
+         body.addRoundedRect(QRectF(2.2, 1.2, 9.6, 21.6), 2.6, 2.6);
+         g.strokePath(body, 0.85);
+         g.line({5.8, 3.9}, {8.2, 3.9}, 0.6);
+       }},
+      {"rectangle.and.hand.point.up.left", 28,
+       [](GlyphPainter& g) {
+         QPainterPath screen;
+         screen.addRoundedRect(QRectF(1.5, 2, 19, 14), 2.5, 2.5);
+         g.strokePath(screen, 0.85);
+         const QPainterPath hand = pointingHand({12.6, 8.4});
+         g.cut(hand, g.stroke * 2.2);  // a gap between the screen's edge and the hand
+         g.fillPath(hand);
+       }},
+      {"waveform", 24,
+       [](GlyphPainter& g) {
+         constexpr double kHalfHeights[] = {2.5, 6.5, 9.5, 5, 8, 3.5};
+         for (int bar = 0; bar < 6; ++bar) {
+           const double x = 3 + bar * 3.6;
+           g.line({x, 12 - kHalfHeights[bar]}, {x, 12 + kHalfHeights[bar]}, 0.85);
+         }
+       }},
+  };
+  return table;
+}
+
+}  // namespace lumaro::viewkit::symbols

@@ -1,0 +1,81 @@
+#pragma once
+
+// The drawings behind the symbol names of Symbols.h, shared by the files that hold the symbol
+// table. A glyph is drawn on a grid 24 units high as a white mask, which the table then tints;
+// `width` is the glyph's width on that grid. Main thread only.
+
+#include <QPainter>
+#include <QPainterPath>
+#include <functional>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+namespace lumaro::viewkit::symbols {
+
+// Paints the mask in white at the glyph's stroke width; `cut` clears pixels (cut-outs in filled
+// glyphs).
+struct GlyphPainter {
+  QPainter& painter;
+  double stroke;
+
+  QPen pen(double widthFactor = 1.0) const {
+    QPen pen(Qt::white, stroke * widthFactor, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    return pen;
+  }
+  void strokePath(const QPainterPath& path, double widthFactor = 1.0) {
+    painter.setPen(pen(widthFactor));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+  }
+  void fillPath(const QPainterPath& path) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawPath(path);
+  }
+  void cut(const QPainterPath& path, double width) {
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    painter.restore();
+  }
+  void line(QPointF from, QPointF to, double widthFactor = 1.0) {
+    QPainterPath path(from);
+    path.lineTo(to);
+    strokePath(path, widthFactor);
+  }
+  void polyline(std::initializer_list<QPointF> points, double widthFactor = 1.0) {
+    QPainterPath path;
+    bool first = true;
+    for (QPointF point : points) {
+      if (first) {
+        path.moveTo(point);
+        first = false;
+      } else {
+        path.lineTo(point);
+      }
+    }
+    strokePath(path, widthFactor);
+  }
+  void circle(QPointF centre, double radius, bool filled) {
+    QPainterPath path;
+    path.addEllipse(centre, radius, radius);
+    filled ? fillPath(path) : strokePath(path);
+  }
+};
+
+using Draw = std::function<void(GlyphPainter&)>;
+
+struct Glyph {
+  std::string_view name;
+  double width;
+  Draw draw;
+};
+
+// The glyphs of the setup pages: arrows, warning and confirmation marks, a pointing hand, a
+// gear, a phone and a voice waveform (SetupSymbols.cpp).
+const std::vector<Glyph>& setupGlyphs();
+
+}  // namespace lumaro::viewkit::symbols

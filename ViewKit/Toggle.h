@@ -1,0 +1,40 @@
+#pragma once
+
+// A toggle: a control that flips a bound Boolean when clicked. In the button style it is one
+// click target drawn as a plain button: no chrome of its own but a focus ring while it has
+// keyboard focus, the content laid out inside it showing the state. Clicks count inside its
+// content shape, a rounded rectangle of its bounds. Main thread only.
+
+#include <QAbstractButton>
+
+#include "ViewKit/Binding.h"
+
+namespace lumaro::viewkit {
+
+enum class ToggleStyle { button };
+
+class Toggle final : public QAbstractButton {
+ public:
+  explicit Toggle(ToggleStyle style = ToggleStyle::button, QWidget* parent = nullptr);
+
+  ToggleStyle toggleStyle() const { return style_; }
+  // Read when drawn and at each click, which writes its negation.
+  void setIsOn(Binding<bool> isOn);
+  bool isOn() const;
+  // The corner radius of the shape that takes clicks (0: the whole rectangle).
+  void setContentShape(double cornerRadius);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool hitButton(const QPoint& position) const override;
+
+ private:
+  ToggleStyle style_;
+  Binding<bool> isOn_;
+  double cornerRadius_ = 0;
+};
+
+}  // namespace lumaro::viewkit

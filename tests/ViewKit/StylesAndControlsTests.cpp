@@ -1,0 +1,210 @@
+// The tertiary style, the regular material, the large control size, letter tracking, the scroll
+// view and the button-style toggle, each drawn off screen and read back from the image.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "ViewKit/Button.h"
+#include "ViewKit/Environment.h"
+#include "ViewKit/ForegroundStyles.h"
+#include "ViewKit/LetterTracking.h"
+#include "ViewKit/Materials.h"
+#include "ViewKit/Render.h"
+#include "ViewKit/ScrollView.h"
+#include "ViewKit/Style.h"
+#include "ViewKit/Surface.h"
+#include "ViewKit/Text.h"
+#include "ViewKit/Toggle.h"
+
+namespace lumaro::viewkit {
+namespace {
+
+// The darkest grey level of the image (0 black … 255 white).
+int darkestLevel(const QImage& image) {
+  int darkest = 255;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    }
+  }
+  return darkest;
+}
+
+// How many pixels of the rectangle differ from `colour`.
+int pixelsOtherThan(const QImage& image, const QRect& area, QRgb colour) {
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      count += image.pixel(x, y) == colour ? 0 : 1;
+    }
+  }
+  return count;
+}
+
+QImage renderOnWhite(QWidget* widget) {
+  return renderWidget(widget, 1.0, Qt::white).convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(ForegroundStyleTests, TertiaryInkIsFainterThanSecondary) {
+  // Black at 0.26 over white is a light grey; the secondary style's 0.5 is darker.
+  Text tertiary("Tertiary", {24, FontWeight::bold});
+  tertiary.setColor(tertiaryStyle());
+  tertiary.resize(tertiary.sizeHint());
+  Text secondary("Tertiary", {24, FontWeight::bold});
+  secondary.setColor(ColorSpec::system(SystemColor::secondary));
+  secondary.resize(secondary.sizeHint());
+  EXPECT_NEAR(darkestLevel(renderOnWhite(&tertiary)), 255 * (1 - 0.26), 3);
+  EXPECT_NEAR(darkestLevel(renderOnWhite(&secondary)), 255 * (1 - 0.5), 3);
+  EXPECT_EQ(colorName(tertiaryStyle()), "tertiary");
+  EXPECT_DOUBLE_EQ(resolve(tertiaryStyle(), Appearance::dark).alpha, 0.25);
+}
+
+TEST(MaterialTests, RegularMaterialLetsTheBackgroundShowThrough) {
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+    QWidget host;
+    host.resize(60, 40);
+    setEnvironment(&host, {appearance, kDefaultAccent, false});
+    auto* panel = new Surface(&host);
+    panel->setGeometry(0, 0, 60, 40);
+    SurfaceStyle style;
+    style.cornerRadius = 0;
+    style.fills = {regularMaterial()};
+    panel->setSurfaceStyle(style);
+    const QColor seen(
+        renderWidget(&host, 1.0, Qt::red).convertToFormat(QImage::Format_RGB32).pixel(30, 20));
+    const Rgba tone = kRegularMaterial.resolved(appearance);
+    // Red at (1 - alpha) under the material's own tone.
+    EXPECT_NEAR(seen.redF(), tone.red * tone.alpha + (1 - tone.alpha), 0.02);
+    EXPECT_NEAR(seen.greenF(), tone.green * tone.alpha, 0.02);
+    EXPECT_GT(seen.redF(), seen.greenF() + 0.1);  // the red beneath shows through
+  }
+}
+
+TEST(ButtonTests, LargeControlSizeHasTheTallerBezel) {
+  Button regular(ButtonStyle::borderedProminent);
+  regular.setTitle("Continue");
+  Button large(ButtonStyle::borderedProminent);
+  large.setTitle("Continue");
+  large.setControlSize(ControlSize::large);
+  EXPECT_EQ(regular.sizeHint().height(), 22);
+  EXPECT_EQ(large.sizeHint().height(), 28);
+  EXPECT_GT(large.sizeHint().width(), regular.sizeHint().width());
+
+  large.resize(large.sizeHint());
+  const QImage image = renderOnWhite(&large);
+  // The bezel's rows down the middle of the left half, clear of the title.
+  int bezelRows = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    bezelRows += qGray(image.pixel(8, y)) < 200 ? 1 : 0;
+  }
+  EXPECT_NEAR(bezelRows, 28, 1);
+}
+
+TEST(LetterTrackingTests, NegativeTrackingSetsTheLettersCloser) {
+  Text natural("Welcome to Lumaro", {30, FontWeight::bold});
+  Text tracked("Welcome to Lumaro", {30, FontWeight::bold});
+  setLetterTracking(&tracked, -0.5);
+  EXPECT_DOUBLE_EQ(letterTracking(&tracked), -0.5);
+  EXPECT_DOUBLE_EQ(letterTracking(&natural), 0.0);
+  // Half a point less after each of the 17 characters.
+  EXPECT_NEAR(natural.sizeHint().width() - tracked.sizeHint().width(), 17 * 0.5, 1.0);
+
+  natural.resize(natural.sizeHint());
+  tracked.resize(natural.sizeHint());
+  const QImage naturalImage = renderOnWhite(&natural);
+  const QImage trackedImage = renderOnWhite(&tracked);
+  // The last letter ends further left.
+  const auto inkRight = [](const QImage& image) {
+    for (int x = image.width() - 1; x >= 0; --x) {
+      for (int y = 0; y < image.height(); ++y) {
+        if (qGray(image.pixel(x, y)) < 128) {
+          return x;
+        }
+      }
+    }
+    return -1;
+  };
+  EXPECT_NEAR(inkRight(naturalImage) - inkRight(trackedImage), 16 * 0.5, 1.5);
+}
+
+class ScrollViewTests : public ::testing::Test {
+ protected:
+  ScrollViewTests() {
+    view_.resize(200, 120);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (int line = 0; line < 12; ++line) {
+      layout->addWidget(new Text("A line of the page", {13}));
+    }
+    view_.setContent(content);
+  }
+
+  // The pixels of the view's right edge, where a scroll bar would stand.
+  int markedPixelsAtTheRightEdge() {
+    const QImage image = renderOnWhite(&view_);
+    return pixelsOtherThan(image, QRect(188, 0, 12, 120), QColor(Qt::white).rgb());
+  }
+
+  ScrollView view_;
+};
+
+TEST_F(ScrollViewTests, WithoutIndicatorsShowsNoScrollBarAndStillScrolls) {
+  ASSERT_GT(view_.widget()->sizeHint().height(), 120);
+  EXPECT_GT(markedPixelsAtTheRightEdge(), 0);  // the indicator of the overflowing content
+
+  view_.setShowsIndicators(false);
+  EXPECT_EQ(markedPixelsAtTheRightEdge(), 0);
+  EXPECT_EQ(view_.widget()->width(), 200);  // the content takes the view's width
+
+  QWheelEvent wheel(QPointF(100, 60), view_.mapToGlobal(QPointF(100, 60)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view_.viewport(), &wheel);
+  EXPECT_GT(view_.verticalScrollBar()->value(), 0);
+}
+
+TEST(ToggleTests, ClickFlipsTheBoundValueInsideItsShape) {
+  bool on = false;
+  Toggle toggle(ToggleStyle::button);
+  toggle.setIsOn(Binding<bool>::over(on));
+  toggle.setContentShape(12);
+  toggle.resize(120, 40);
+  QTest::mouseClick(&toggle, Qt::LeftButton, Qt::NoModifier, {60, 20});
+  EXPECT_TRUE(on);
+  EXPECT_TRUE(toggle.isOn());
+  QTest::mouseClick(&toggle, Qt::LeftButton, Qt::NoModifier, {1, 1});  // the rounded corner
+  EXPECT_TRUE(on);
+  QTest::mouseClick(&toggle, Qt::LeftButton, Qt::NoModifier, {60, 20});
+  EXPECT_FALSE(on);
+  toggle.setEnabled(false);
+  QTest::mouseClick(&toggle, Qt::LeftButton, Qt::NoModifier, {60, 20});
+  EXPECT_FALSE(on);
+}
+
+TEST(ToggleTests, ButtonStyleDrawsOnlyItsContentAndTheFocusRing) {
+  QWidget window;
+  window.resize(140, 60);
+  bool on = true;
+  auto* toggle = new Toggle(ToggleStyle::button, &window);
+  toggle->setIsOn(Binding<bool>::over(on));
+  toggle->setGeometry(10, 10, 120, 40);
+  const QRect area(10, 10, 120, 40);
+  EXPECT_EQ(pixelsOtherThan(renderOnWhite(&window), area, QColor(Qt::white).rgb()), 0);
+
+  window.show();
+  QApplication::setActiveWindow(&window);
+  toggle->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  ASSERT_TRUE(toggle->hasFocus());
+  EXPECT_GT(pixelsOtherThan(renderOnWhite(&window), area, QColor(Qt::white).rgb()), 100);
+}
+
+}  // namespace
+}  // namespace lumaro::viewkit
