@@ -5,11 +5,12 @@ Each header is one syntax-only unit holding `#include "<header>"` and nothing el
 clang with the tree's include folders. The units are parsed through libclang inside this
 process, on as many threads as the check may use cores, so that no unit pays for starting a
 compiler. The standard library and the heavy third-party headers that the tree's headers
-include (nlohmann-json, tl::expected, and Qt for the views' headers and the shell's Qt part)
-come precompiled, built once per run: a header that leans on another header of this tree, or
-on another third-party one, without including it fails; one that leans on a standard header it
-does not include is not seen, as parsing the standard library again for each of some five
-hundred headers would take many minutes.
+include come precompiled, built once per run: tl::expected for every unit, and Qt for the
+views' headers and the shell's Qt part. (nlohmann-json, which only a few units reach and which
+would cost every unit that loads it, is parsed by those units themselves.) A header that leans
+on another header of this tree, or on another third-party one, without including it fails; one
+that leans on a standard header it does not include is not seen, as parsing the standard
+library again for each of some five hundred headers would take many minutes.
 
 Before the tree is checked, planted headers prove the check still checks: one that uses
 lumaro::MonotonicTime without including Foundation/Time.h must fail, the same header with the
@@ -32,7 +33,7 @@ import time
 CHECKED_ROOTS = ("Foundation", "Platform", "Kestrune")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*<([^>]+)>', re.MULTILINE)
 STANDARD_HEADER = re.compile(r"^[a-z_]+$")
-HEAVY_THIRD_PARTY = ("nlohmann/json.hpp", "tl/expected.hpp")
+EXPECTED = "tl/expected.hpp"
 QT_HEADER = re.compile(r"^(Qt[A-Za-z]*/.*|Q[A-Z][A-Za-z0-9]*)$")
 
 PLANTED = """#pragma once
@@ -65,12 +66,12 @@ def public_headers(root):
 
 
 def precompiled_includes(root, headers, qt):
-    """The standard and heavy third-party headers the checked headers include, in order."""
+    """The standard headers and tl::expected that the headers include, with Qt's when asked."""
     found = []
     for header in headers:
         with open(os.path.join(root, header), encoding="utf-8") as f:
             for name in INCLUDE.findall(f.read()):
-                wanted = STANDARD_HEADER.match(name) or name in HEAVY_THIRD_PARTY or \
+                wanted = STANDARD_HEADER.match(name) or name == EXPECTED or \
                     (qt and QT_HEADER.match(name))
                 if wanted and name not in found:
                     found.append(name)
@@ -159,7 +160,8 @@ class Libclang:
 
 
 def self_test(libclang, unit, arguments):
-    """Whether the planted headers fail and pass as they must; the problems found."""
+    """Whether the planted headers fail and pass as they must; the problems found. `arguments`
+    gives the arguments of a plain unit."""
     problems = []
     with tempfile.TemporaryDirectory() as planted:
         os.makedirs(os.path.join(planted, "planted"))
@@ -169,7 +171,7 @@ def self_test(libclang, unit, arguments):
             with open(os.path.join(planted, "planted", name), "w", encoding="utf-8") as f:
                 f.write(PLANTED.format(include=include))
             errors = libclang.errors(unit, f'#include "planted/{name}"\n',
-                                     [*arguments, f"-I{planted}"])
+                                     [*arguments(), f"-I{planted}"])
             if bool(errors) != fails:
                 problems.append(f"planted/{name} {'compiled' if fails else 'failed'}: "
                                 + "; ".join(errors))
@@ -200,27 +202,34 @@ def main(argv):
     with tempfile.TemporaryDirectory() as scratch:
         unit = os.path.join(scratch, "header_unit.cpp")
         plain = [h for h in headers if not uses_qt(h)]
+        qt = [h for h in headers if uses_qt(h)]
         with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-            builds = {"plain": pool.submit(precompile, clang, flags, scratch, "plain",
-                                           precompiled_includes(root, plain, False))}
-            if views:
-                builds["qt"] = pool.submit(precompile, clang, flags + qt_flags, scratch, "qt",
-                                           precompiled_includes(root, headers, True))
-            arguments = {kind: ["-x", "c++", *flags, *(qt_flags if kind == "qt" else []),
-                                "-include-pch", build.result(), "-w"]
-                         for kind, build in builds.items()}
+            # The units wait for their precompiled header in the pool's order: the plain one is
+            # built first and its units follow it, while the Qt one builds beside them.
+            pchs = {False: pool.submit(precompile, clang, flags, scratch, "plain",
+                                       precompiled_includes(root, plain, False))}
+            if qt:
+                pchs[True] = pool.submit(precompile, clang, flags + qt_flags, scratch, "qt",
+                                         precompiled_includes(root, qt, True))
 
-            broken = self_test(libclang, unit, arguments["plain"])
+            def arguments(with_qt):
+                return ["-x", "c++", *flags, *(qt_flags if with_qt else []), "-include-pch",
+                        pchs[with_qt].result(), "-w"]
+
+            def check(header):
+                return header, libclang.errors(unit, f'#include "{header}"\n',
+                                               arguments(uses_qt(header)))
+
+            planted = pool.submit(self_test, libclang, unit, lambda: arguments(False))
+            checked = [pool.submit(check, header) for header in plain + qt]
+            broken = planted.result()
             if broken:
                 print("The header check itself is broken:")
                 print("\n".join(broken))
+                for future in checked:
+                    future.cancel()
                 return 1
-
-            def check(header):
-                kind = "qt" if uses_qt(header) else "plain"
-                return header, libclang.errors(unit, f'#include "{header}"\n', arguments[kind])
-
-            failed = [(h, e) for h, e in pool.map(check, headers) if e]
+            failed = [(h, e) for h, e in (future.result() for future in checked) if e]
     seconds = time.monotonic() - started
     if failed:
         print(f"{len(failed)} of {len(headers)} headers do not compile alone:")
