@@ -1,7 +1,8 @@
 #pragma once
 
-// The platform's regular material, drawn as a translucent fill of its tone: nothing behind a
-// widget is blurred, so what lies beneath shows through faintly. Plain values; any thread.
+// The platform's regular and thick materials, drawn as translucent fills of their tone: nothing
+// behind a widget is blurred, so what lies beneath shows through faintly (barely, through the
+// thick one). Plain values; any thread.
 
 #include "ViewKit/Color.h"
 
@@ -12,6 +13,13 @@ inline constexpr DynamicColor kRegularMaterial{
 
 inline ColorSpec regularMaterial() {
   return ColorSpec::dynamic(kRegularMaterial);
+}
+
+inline constexpr DynamicColor kThickMaterial{
+    "thickMaterial", {0.965, 0.965, 0.97, 0.92}, {0.165, 0.165, 0.175, 0.92}};
+
+inline ColorSpec thickMaterial() {
+  return ColorSpec::dynamic(kThickMaterial);
 }
 
 }  // namespace lumaro::viewkit

@@ -2,8 +2,9 @@
 
 // A vertical scroll view: its content takes the view's width and as much height as it needs,
 // and scrolls when that is more than the view shows. The view draws nothing of its own (no
-// frame, no background); without indicators it shows no scroll bars either, and the content
-// still scrolls by wheel or trackpad. Main thread only.
+// frame, no background) but its indicator, a slim knob along the trailing edge while the content
+// overflows; without indicators it shows none, and the content still scrolls by wheel or
+// trackpad. Main thread only.
 
 #include <QScrollArea>
 

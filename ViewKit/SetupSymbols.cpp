@@ -58,19 +58,69 @@ QPainterPath pointingHand(QPointF tip) {
   return place.map(hand);
 }
 
+// Clears the inside of `path` (cut-outs with a filled shape).
+void clearFill(GlyphPainter& g, const QPainterPath& path) {
+  g.painter.save();
+  g.painter.setCompositionMode(QPainter::CompositionMode_Clear);
+  g.painter.setPen(Qt::NoPen);
+  g.painter.setBrush(Qt::black);
+  g.painter.drawPath(path);
+  g.painter.restore();
+}
+
+QPainterPath polygon(std::initializer_list<QPointF> points) {
+  QPainterPath path;
+  for (QPointF point : points) {
+    if (path.elementCount() == 0) {
+      path.moveTo(point);
+    } else {
+      path.lineTo(point);
+    }
+  }
+  path.closeSubpath();
+  return path;
+}
+
 }  // namespace
 
 const std::vector<Glyph>& setupGlyphs() {
   static const std::vector<Glyph> table = {
+      {"appletvremote.gen4.fill", 10,
+       [](GlyphPainter& g) {
+         // The slim slab of the remote, its clickpad ring at the top and two rows of buttons.
+         QPainterPath body;
+         body.addRoundedRect(QRectF(1.4, 0.5, 7.2, 23), 3.3, 3.3);
+         g.fillPath(body);
+         QPainterPath pad;
+         pad.addEllipse(QPointF(5, 5.4), 2.5, 2.5);
+         g.cut(pad, g.stroke * 0.4);
+         for (const QPointF& button : {QPointF(3.45, 11.2), QPointF(6.55, 11.2),
+                                       QPointF(3.45, 14.3), QPointF(6.55, 14.3)}) {
+           QPainterPath dot;
+           dot.addEllipse(button, 0.95, 0.95);
+           clearFill(g, dot);
+         }
+       }},
       {"arrow.left", 24,
        [](GlyphPainter& g) {
          g.line({20, 12}, {4.5, 12});
          g.polyline({{11, 5}, {4, 12}, {11, 19}});
        }},
+      {"arrow.up.left.and.arrow.down.right", 24,
+       [](GlyphPainter& g) {
+         g.line({4.5, 4.5}, {10.5, 10.5});
+         g.polyline({{4.5, 11}, {4.5, 4.5}, {11, 4.5}});
+         g.line({13.5, 13.5}, {19.5, 19.5});
+         g.polyline({{13, 19.5}, {19.5, 19.5}, {19.5, 13}});
+       }},
       {"button.programmable", 24,
        [](GlyphPainter& g) {
          g.circle({12, 12}, 10, false);
          g.circle({12, 12}, 5.2, true);
+       }},
+      {"checkmark", 24,
+       [](GlyphPainter& g) {
+         g.polyline({{4.5, 12.8}, {9.6, 17.8}, {19.5, 6.2}});
        }},
       {"checkmark.shield", 22,
        [](GlyphPainter& g) {
@@ -108,6 +158,25 @@ const std::vector<Glyph>& setupGlyphs() {
          g.strokePath(body, 0.85);
          g.line({5.8, 3.9}, {8.2, 3.9}, 0.6);
        }},
+      {"qrcode.viewfinder", 24,
+       [](GlyphPainter& g) {
+         // The viewfinder's four corners around a small code.
+         g.polyline({{2, 7.5}, {2, 2}, {7.5, 2}}, 0.85);
+         g.polyline({{16.5, 2}, {22, 2}, {22, 7.5}}, 0.85);
+         g.polyline({{2, 16.5}, {2, 22}, {7.5, 22}}, 0.85);
+         g.polyline({{16.5, 22}, {22, 22}, {22, 16.5}}, 0.85);
+         for (const QPointF& corner : {QPointF(6, 6), QPointF(13.6, 6), QPointF(6, 13.6)}) {
+           QPainterPath finder;
+           finder.addRect(QRectF(corner, QSizeF(4.4, 4.4)));
+           g.strokePath(finder, 0.55);
+         }
+         for (const QPointF& cell :
+              {QPointF(13.6, 13.6), QPointF(16.4, 16.4), QPointF(16.4, 13.6)}) {
+           QPainterPath square;
+           square.addRect(QRectF(cell, QSizeF(2, 2)));
+           g.fillPath(square);
+         }
+       }},
       {"rectangle.and.hand.point.up.left", 28,
        [](GlyphPainter& g) {
          QPainterPath screen;
@@ -117,6 +186,22 @@ const std::vector<Glyph>& setupGlyphs() {
          g.cut(hand, g.stroke * 2.2);  // a gap between the screen's edge and the hand
          g.fillPath(hand);
        }},
+      {"safari.fill", 24,
+       [](GlyphPainter& g) {
+         // A compass: the disc with its needle cut out, the needle's north half filled again
+         // inside the cut, the south half left hollow.
+         g.circle({12, 12}, 11, true);
+         const QPointF centre(12, 12);
+         const QPointF north(18.4, 5.6);
+         const QPointF south(5.6, 18.4);
+         const QPointF east(15, 15);
+         const QPointF west(9, 9);
+         clearFill(g, polygon({north, east, south, west}));
+         const auto inward = [&](QPointF point, double share) {
+           return centre + (point - centre) * share;
+         };
+         g.fillPath(polygon({inward(north, 0.72), inward(east, 0.55), inward(west, 0.55)}));
+       }},
       {"waveform", 24,
        [](GlyphPainter& g) {
          constexpr double kHalfHeights[] = {2.5, 6.5, 9.5, 5, 8, 3.5};
@@ -124,6 +209,21 @@ const std::vector<Glyph>& setupGlyphs() {
            const double x = 3 + bar * 3.6;
            g.line({x, 12 - kHalfHeights[bar]}, {x, 12 + kHalfHeights[bar]}, 0.85);
          }
+       }},
+      {"wifi.exclamationmark", 28,
+       [](GlyphPainter& g) {
+         // Three waves over a dot, and the exclamation mark beside them.
+         const QPointF centre(11, 19.5);
+         for (const double radius : {5.0, 9.5, 14.0}) {
+           const QRectF box(centre.x() - radius, centre.y() - radius, radius * 2, radius * 2);
+           QPainterPath wave;
+           wave.arcMoveTo(box, 45);
+           wave.arcTo(box, 45, 90);
+           g.strokePath(wave, 0.9);
+         }
+         g.circle(centre, 1.9, true);
+         g.line({25, 6}, {25, 14.5});
+         g.circle({25, 19.5}, g.stroke * 0.65, true);
        }},
   };
   return table;

@@ -75,7 +75,8 @@ struct Glyph {
 };
 
 // The glyphs of the setup pages: arrows, warning and confirmation marks, a pointing hand, a
-// gear, a phone and a voice waveform (SetupSymbols.cpp).
+// gear, a phone, a voice waveform, a remote, a compass, a code viewfinder and a broken network
+// (SetupSymbols.cpp).
 const std::vector<Glyph>& setupGlyphs();
 
 }  // namespace lumaro::viewkit::symbols

@@ -69,12 +69,12 @@ function(lumaro_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE lumaro_warnings ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# lumaro_test(<name> SOURCES ... DEPS ... [LABELS ...]): one GoogleTest executable registered
-# with CTest. The label "golden" marks a test that compares with golden files, so that the target
+# lumaro_test(<name> SOURCES ... DEPS ... [LABELS ...] [LAUNCHER ...]): one GoogleTest executable
+# registered with CTest (run through the LAUNCHER command when one is given). The label "golden" marks a test that compares with golden files, so that the target
 # regenerate_golden_files rewrites them; the label "tsan" a test that the tsan preset builds and
 # runs under ThreadSanitizer.
 function(lumaro_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;LAUNCHER" ${ARGN})
   if(NOT LUMARO_BUILD_TESTS)
     return()
   endif()
@@ -83,7 +83,7 @@ function(lumaro_test name)
                                         GTest::gtest_main lumaro_warnings)
   add_dependencies(tests ${name})
   # Paths reach the test at run time, so that nothing compiled names the checkout's folder.
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}> --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "LUMARO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                                           TIMEOUT 600)
   if(ARG_LABELS)

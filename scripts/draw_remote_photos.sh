@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Draws the remote photos (RC001, RC003) into Kestrune/resources/ with the project's own
-# drawing tool. Run after changing the drawing or the canvas's placement table, and commit
-# the PNG files.
+# Draws the remote photos (RC001, RC003, the Chromecast remote) into Kestrune/resources/ with the
+# project's own drawing tool. Run after changing the drawing or the canvas's placement table, and
+# commit the PNG files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset dev >/dev/null

@@ -114,6 +114,7 @@ void ApplicationShellController::showSettingsWindow(std::optional<SettingsSectio
       .navigation = *settingsNavigation_,
       .notices = application_->notices(),
       .localization = application_->localization(),
+      .preferredLanguageTexts = application_->preferredLanguageTexts(),
       .defaults = application_->standardDefaults(),
       .startCoordinator =
           [this, alive = lifetime_.watch()] {

@@ -3,6 +3,7 @@
 #include "AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
+#include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/alerts/sim/SimAlerts.h"
 #include "Platform/audio/DunsaloDevice.h"
@@ -22,7 +23,10 @@
 #include "Platform/audio_file/sim/SimAudioPlayers.h"
 #include "Platform/authorization/linux/PlistFileAuthorizationRights.h"
 #include "Platform/authorization/sim/SimAuthorizationRights.h"
+#include "Platform/bluetooth/linux/BluezBluetoothLowEnergy.h"
+#include "Platform/bluetooth/linux/BluezBus.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
+#include "Platform/bluetooth_pairing/linux/BluezPairedBluetoothDevices.h"
 #include "Platform/bluetooth_pairing/sim/SimPairedBluetoothDevices.h"
 #include "Platform/child_process/linux/PosixSpawnChildProcesses.h"
 #include "Platform/child_process/sim/SimChildProcesses.h"
@@ -36,8 +40,11 @@
 #include "Platform/events/linux/X11InputSession.h"
 #include "Platform/events/sim/SimGlobalEventMonitor.h"
 #include "Platform/events/sim/SimInputSession.h"
+#include "Platform/hid_devices/linux/UdevHidDeviceLister.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
+#include "Platform/hid_event_system/linux/EvdevHidEventSystem.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
+#include "Platform/hid_manager/linux/HidrawHidManagerSystem.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "Platform/hot_keys/linux/X11GlobalHotKeys.h"
 #include "Platform/hot_keys/sim/SimGlobalHotKeys.h"
@@ -77,8 +84,6 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   // Remotes attached to the simulated HID manager are listed as attached devices too.
   host.hidManagers.set(std::make_unique<SimHidManagerSystem>(*hidDevices), "sim", why);
   host.hidDevices.set(std::move(hidDevices), "sim", why);
-  host.pairedBluetoothDevices.set(std::make_unique<SimPairedBluetoothDevices>(), "sim", why);
-  host.bluetooth.set(std::make_unique<SimBluetoothLowEnergy>(host.mainQueue()), "sim", why);
   host.inputSources.set(std::make_unique<SimInputSources>(host.mainQueue()), "sim", why);
   host.globalEvents.set(std::make_unique<SimGlobalEventMonitor>(host.mainQueue()), "sim", why);
   host.inputEvents.set(std::make_unique<SimInputSession>(), "sim", why);
@@ -87,6 +92,11 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.windowList.set(std::make_unique<SimWindowList>(host.accessibility.get()), "sim", why);
   host.hotKeys.set(std::make_unique<SimGlobalHotKeys>(), "sim", why);
   host.alerts.set(std::make_unique<SimAlerts>(), "sim", why);
+}
+
+void addSimulatedBluetooth(Host& host) {
+  host.pairedBluetoothDevices.set(std::make_unique<SimPairedBluetoothDevices>(), "sim");
+  host.bluetooth.set(std::make_unique<SimBluetoothLowEnergy>(host.mainQueue()), "sim");
 }
 
 // Simulated audio hardware with the virtual two-channel device the voice is played into,
@@ -117,6 +127,31 @@ void addSimulatedAudioInput(Host& host, std::string_view reason) {
 void addSimulatedTrace(Host& host, std::string_view reason) {
   host.packetLogger.set(std::make_unique<SimPacketLoggerService>(*host.authorization), "sim",
                         std::string(reason));
+}
+
+// The HID families over udev, the remotes' hidraw nodes and the event nodes' keymaps; they stay
+// simulated where libudev gives nothing.
+void addLinuxHidFamilies(Host& host) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> remotes;
+  for (const auto& match : {xiaomiRemoteServices(), chromecastRemoteServices()}) {
+    for (const std::int64_t product : match.products) {
+      remotes.emplace_back(match.vendor, product);
+    }
+  }
+  auto lister = UdevHidDeviceLister::make();
+  auto managers = HidrawHidManagerSystem::make({.remotes = std::move(remotes)});
+  auto events = EvdevHidEventSystem::make();
+  if (!lister || !managers || !events) {
+    for (HostFacilityRecord* family : std::initializer_list<HostFacilityRecord*>{
+             &host.hidEventSystem, &host.hidDevices, &host.hidManagers}) {
+      family->setBackend("sim", "udev_unavailable");
+    }
+    return;
+  }
+  // The simulated manager refers to the simulated list: it goes first.
+  host.hidManagers.set(std::move(*managers), "hidraw");
+  host.hidDevices.set(std::move(*lister), "udev");
+  host.hidEventSystem.set(std::move(*events), "evdev");
 }
 
 void addSystemRandom(Host& host) {
@@ -279,6 +314,7 @@ void attachSimulatedLoopFamilies(Host& host) {
   host.workspace.set(std::make_unique<SimWorkspace>(), "sim");
   host.workspaceNotices.set(nullptr, "none");
   addSimulatedDevices(host, "");
+  addSimulatedBluetooth(host);
   host.audioHardware.set(makeSimulatedAudioHardware(), "sim");
   host.audioPlayerCallbacks = std::make_unique<lumaro::ThreadWorkQueue>(
       std::string(SimAudioOutputEngineFactory::kCallbackQueueLabel));
@@ -300,6 +336,11 @@ void attachSimulatedLoopFamilies(Host& host) {
 }
 
 void attachLinuxLoopFamilies(Host& host) {
+  const auto variable = [&host](const char* name, std::string fallback) {
+    const auto found = host.process.variables.find(name);
+    return found == host.process.variables.end() || found->second.empty() ? fallback
+                                                                          : found->second;
+  };
   if (host.paths.preferences) {
     addPreferenceFiles(host, *host.paths.preferences);
   } else {
@@ -307,6 +348,15 @@ void attachLinuxLoopFamilies(Host& host) {
                       "no_preferences_folder");
   }
   addSimulatedDevices(host, kNoLinuxBackend);
+  // bluetoothd, on the system bus: its thread is made here, before the families that read it.
+  host.bluezBus = std::make_unique<BluezBus>(
+      host.mainQueue(),
+      BluezBus::Options{.address = variable("DBUS_SYSTEM_BUS_ADDRESS", kSystemBusAddress)});
+  host.pairedBluetoothDevices.set(std::make_unique<BluezPairedBluetoothDevices>(*host.bluezBus),
+                                  "bluez");
+  host.bluetooth.set(std::make_unique<BluezBluetoothLowEnergy>(host.mainQueue(), *host.bluezBus),
+                     "bluez");
+  addLinuxHidFamilies(host);
   addDesktopInput(host);
   // The user's session server.
   auto pulseHardware = std::make_unique<PulseAudioHardware>(PulseAudioHardware::Options{});
@@ -348,11 +398,6 @@ void attachLinuxLoopFamilies(Host& host) {
                          std::move(desktopWindows)),
                      "desktop_entries");
   // The login manager's sleep and session notices, on the system bus.
-  const auto variable = [&host](const char* name, std::string fallback) {
-    const auto found = host.process.variables.find(name);
-    return found == host.process.variables.end() || found->second.empty() ? fallback
-                                                                          : found->second;
-  };
   if (auto notices = LogindWorkspaceNotices::start(
           host.workspace->notificationCenter(),
           {.busAddress = variable("DBUS_SYSTEM_BUS_ADDRESS", kSystemBusAddress),

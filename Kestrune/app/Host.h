@@ -43,6 +43,7 @@ class AudioHardware;
 class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
 class BluetoothLowEnergy;
+class BluezBus;
 class ChildProcesses;
 class CodeSigning;
 class DefaultsBackend;
@@ -176,6 +177,9 @@ struct Host {
   HostFacility<lumaro::platform::HidDeviceLister> hidDevices;
   // HID managers: the remotes' input reports, and whether the process may listen to them.
   HostFacility<lumaro::platform::HidManagerSystem> hidManagers;
+  // The connection to bluetoothd that the Bluetooth families read, with its thread; made before
+  // and outliving them. None on a host whose Bluetooth is simulated.
+  std::unique_ptr<lumaro::platform::BluezBus> bluezBus;
   HostFacility<lumaro::platform::PairedBluetoothDevices> pairedBluetoothDevices;
   // Bluetooth Low Energy: the central role through which the voice remotes are reached.
   HostFacility<lumaro::platform::BluetoothLowEnergy> bluetooth;
@@ -235,11 +239,12 @@ std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, const lumar
                                   lumaro::platform::BundleInformation bundle);
 
 // The Linux backend of each family that has one (user defaults as property lists in the XDG
-// config home, desktop entries for installed applications, the session's PulseAudio server for
-// audio, the system log, the freedesktop trash, an XDG autostart entry for the login item, the
-// rights database file and the Unix socket of the installed HCI trace helper, the signing
-// information of the bundle), the simulated backend of the others. Only the first step: see
-// attachMainQueue().
+// config home, desktop entries for installed applications, bluetoothd over the system bus for
+// Bluetooth Low Energy and the paired devices, udev, hidraw and the event nodes for the HID
+// families, the session's PulseAudio server for audio, the system log, the freedesktop trash, an
+// XDG autostart entry for the login item, the rights database file and the Unix socket of the
+// installed HCI trace helper, the signing information of the bundle), the simulated backend of
+// the others. Only the first step: see attachMainQueue().
 std::unique_ptr<Host> makeLinuxHost(const lumaro::Clock& clock,
                                     lumaro::platform::ProcessEnvironment process,
                                     lumaro::platform::BundleInformation bundle);

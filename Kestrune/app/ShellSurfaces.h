@@ -32,6 +32,7 @@ class LocalizationStore;
 class NoticeCenter;
 class OnboardingController;
 class SettingsNavigationStore;
+class TextLookup;
 struct AppIconIdentifier;
 
 // What the settings window's root view is made over, when the window is first made.
@@ -40,6 +41,8 @@ struct SettingsWindowContents {
   SettingsNavigationStore& navigation;
   NoticeCenter& notices;
   LocalizationStore& localization;
+  // The texts as the platform localises the bundle for the user's preferred languages.
+  const TextLookup& preferredLanguageTexts;
   // Where the window keeps its frame between runs, under "NSWindow Frame KestruneSettings".
   lumaro::platform::UserDefaults& defaults;
   // The coordinator's start, which the root view asks for as onboarding advances.

@@ -151,6 +151,9 @@ class OnboardingController final {
   bool selectedControlConnected() const;
   // The chosen output device is one of the devices the audio page lists.
   bool audioOutputSelected() const;
+  // The audio step is ready: a listed device is chosen and the output plays on it, or will be
+  // started when a voice session needs it (the companion methods and the Siri Remote).
+  bool onboardingAudioReady() const;
   // The chosen voice tool runs, when it is an application; always for the input methods.
   bool selectedVoiceToolRuntimeReady() const;
   // Whether Continue may leave the current step.

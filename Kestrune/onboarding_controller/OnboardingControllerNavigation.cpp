@@ -16,20 +16,9 @@ namespace kestrune {
 
 namespace {
 
-bool isOnDemandAudio(const AppSettings& settings) {
-  return usesOnDemandAudioOutput(settings.onboardingControlMethod.get());
-}
-
 bool hasValidControlSelection(const AppSettings& settings) {
   return OnboardingFlowPolicy::isControlSelectionValid(settings.onboardingRemoteAvailability.get(),
                                                        settings.onboardingControlMethod.get());
-}
-
-// The audio output may stay idle until a voice session needs it, or it must be ready now.
-bool audioGateOpen(const AppSettings& settings, const OnboardingCapabilities& facts) {
-  return isOnDemandAudio(settings) ||
-         settings.onboardingControlSource.get() == OnboardingControlSource::siriRemote ||
-         facts.audioReady;
 }
 
 }  // namespace
@@ -81,6 +70,15 @@ bool OnboardingController::audioOutputSelected() const {
   return false;
 }
 
+bool OnboardingController::onboardingAudioReady() const {
+  // The output may stay idle until a voice session needs it, or it must play now.
+  const AppSettings& settings = dependencies_.settings;
+  return audioOutputSelected() &&
+         (OnboardingAudioReadinessPolicy::usesOnDemandAudioOutput(
+              settings.onboardingControlMethod.get(), settings.onboardingControlSource.get()) ||
+          dependencies_.coordinator.isAudioOutputReady().get());
+}
+
 std::vector<AudioDeviceInfo> OnboardingController::supportedAudioDevices() const {
   return OnboardingAudioSelectionPolicy::supportedDevices(
       dependencies_.coordinator.audioDevices().get());
@@ -127,10 +125,8 @@ bool OnboardingController::canContinue() const {
       const OnboardingCapabilities facts = capabilities();
       return facts.remoteConnected && facts.remoteButtonObserved;
     }
-    case OnboardingStep::audio: {
-      const OnboardingCapabilities facts = capabilities();
-      return facts.audioOutputSelected && audioGateOpen(settings, facts);
-    }
+    case OnboardingStep::audio:
+      return onboardingAudioReady();
     case OnboardingStep::voiceTool:
       return settings.onboardingVoiceTool.get() != OnboardingVoiceTool::unselected &&
              voiceToolSelectionIsValid() && proposedPairingPlan().has_value() &&
@@ -147,7 +143,7 @@ bool OnboardingController::canContinue() const {
       const OnboardingCapabilities facts = capabilities();
       return hasValidControlSelection(settings) && facts.bluetoothGranted &&
              facts.inputMonitoringGranted && facts.accessibilityGranted && facts.remoteConnected &&
-             facts.audioOutputSelected && audioGateOpen(settings, facts);
+             onboardingAudioReady();
     }
   }
   return false;

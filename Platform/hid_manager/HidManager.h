@@ -5,7 +5,7 @@
 // opens shared or seized and can have an input-report callback of its own, over a buffer its
 // caller owns, on a loop of its own. Callbacks are plain functions with a caller's context, as
 // the system's HID layer calls them: they must not throw. Open and close answer the layer's
-// signed 32-bit return codes. Backends: SimHidManagerSystem.
+// signed 32-bit return codes. Backends: SimHidManagerSystem, HidrawHidManagerSystem.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +23,8 @@ inline constexpr std::int32_t kHidNoDevice = static_cast<std::int32_t>(0xE00002C
 // Another client holds the device exclusively (-536870203).
 inline constexpr std::int32_t kHidExclusiveAccess = static_cast<std::int32_t>(0xE00002C5U);
 inline constexpr std::int32_t kHidNotPermitted = static_cast<std::int32_t>(0xE00002E2U);
+// The device cannot do it now (-536870187).
+inline constexpr std::int32_t kHidBusy = static_cast<std::int32_t>(0xE00002D5U);
 
 // How a device or manager is opened: shared with other clients, or seized exclusively.
 enum class HidOpenMode : std::uint32_t { shared = 0, seized = 1 };

@@ -65,25 +65,36 @@ TEST(ForegroundStyleTests, TertiaryInkIsFainterThanSecondary) {
   EXPECT_DOUBLE_EQ(resolve(tertiaryStyle(), Appearance::dark).alpha, 0.25);
 }
 
-TEST(MaterialTests, RegularMaterialLetsTheBackgroundShowThrough) {
+TEST(MaterialTests, MaterialsLetTheBackgroundShowThroughTheThickOneLess) {
+  struct Material {
+    const char* name;
+    DynamicColor tone;
+  };
   for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
     SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
-    QWidget host;
-    host.resize(60, 40);
-    setEnvironment(&host, {appearance, kDefaultAccent, false});
-    auto* panel = new Surface(&host);
-    panel->setGeometry(0, 0, 60, 40);
-    SurfaceStyle style;
-    style.cornerRadius = 0;
-    style.fills = {regularMaterial()};
-    panel->setSurfaceStyle(style);
-    const QColor seen(
-        renderWidget(&host, 1.0, Qt::red).convertToFormat(QImage::Format_RGB32).pixel(30, 20));
-    const Rgba tone = kRegularMaterial.resolved(appearance);
-    // Red at (1 - alpha) under the material's own tone.
-    EXPECT_NEAR(seen.redF(), tone.red * tone.alpha + (1 - tone.alpha), 0.02);
-    EXPECT_NEAR(seen.greenF(), tone.green * tone.alpha, 0.02);
-    EXPECT_GT(seen.redF(), seen.greenF() + 0.1);  // the red beneath shows through
+    double redThrough[2] = {};
+    const Material materials[] = {{"regular", kRegularMaterial}, {"thick", kThickMaterial}};
+    for (int index = 0; index < 2; ++index) {
+      SCOPED_TRACE(materials[index].name);
+      QWidget host;
+      host.resize(60, 40);
+      setEnvironment(&host, {appearance, kDefaultAccent, false});
+      auto* panel = new Surface(&host);
+      panel->setGeometry(0, 0, 60, 40);
+      SurfaceStyle style;
+      style.cornerRadius = 0;
+      style.fills = {index == 0 ? regularMaterial() : thickMaterial()};
+      panel->setSurfaceStyle(style);
+      const QColor seen(
+          renderWidget(&host, 1.0, Qt::red).convertToFormat(QImage::Format_RGB32).pixel(30, 20));
+      const Rgba tone = materials[index].tone.resolved(appearance);
+      // Red at (1 - alpha) under the material's own tone.
+      EXPECT_NEAR(seen.redF(), tone.red * tone.alpha + (1 - tone.alpha), 0.02);
+      EXPECT_NEAR(seen.greenF(), tone.green * tone.alpha, 0.02);
+      redThrough[index] = seen.redF() - seen.greenF();
+    }
+    EXPECT_GT(redThrough[0], 0.1);  // the red beneath shows through the regular material
+    EXPECT_GT(redThrough[0], redThrough[1] + 0.05);
   }
 }
 
@@ -159,6 +170,11 @@ class ScrollViewTests : public ::testing::Test {
 TEST_F(ScrollViewTests, WithoutIndicatorsShowsNoScrollBarAndStillScrolls) {
   ASSERT_GT(view_.widget()->sizeHint().height(), 120);
   EXPECT_GT(markedPixelsAtTheRightEdge(), 0);  // the indicator of the overflowing content
+  // A slim knob without arrows: the content keeps all but the indicator's edge.
+  EXPECT_EQ(view_.viewport()->width(), 200 - 11);
+  const QImage image = renderOnWhite(&view_);
+  EXPECT_EQ(pixelsOtherThan(image, QRect(188, 0, 12, 4), QColor(Qt::white).rgb()), 0)
+      << "no arrow above the knob";
 
   view_.setShowsIndicators(false);
   EXPECT_EQ(markedPixelsAtTheRightEdge(), 0);

@@ -5,19 +5,15 @@
 // sleep signal and change the session's activity. Without python-dbusmock or dbus-daemon it is
 // unavailable and says why.
 
-#include <sys/types.h>
-#include <cstdio>
 #include <string>
+
+#include "tests/support/LineCommandProcess.h"
 
 namespace lumaro::test {
 
 class LogindMock {
  public:
   LogindMock();
-  // Ends the mock and its bus.
-  ~LogindMock();
-  LogindMock(const LogindMock&) = delete;
-  LogindMock& operator=(const LogindMock&) = delete;
 
   bool available() const { return !address_.empty(); }
   // The private bus's address.
@@ -33,9 +29,8 @@ class LogindMock {
  private:
   bool command(const std::string& line);
 
-  pid_t process_ = -1;
-  std::FILE* input_ = nullptr;
-  std::FILE* output_ = nullptr;
+  // Ended with the mock, which takes its bus down.
+  LineCommandProcess process_;
   std::string address_;
 };
 

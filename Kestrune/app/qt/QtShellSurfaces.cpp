@@ -416,10 +416,10 @@ bool QtShellSurfaces::showSettingsWindow(const SettingsWindowContents& contents)
     const auto kept = storedFrame(contents.defaults);
     window_->resize(kept ? kept->size().expandedTo(window_->minimumSize())
                          : QSize(kSettingsWindowWidth, kSettingsWindowHeight));
-    window_->setCentralWidget(
-        new KestruneRootView(contents.settings, contents.navigation, contents.notices,
-                             contents.localization, contents.startCoordinator,
-                             contents.makeOnboardingController, contents.initialSection, window_));
+    window_->setCentralWidget(new KestruneRootView(
+        contents.settings, contents.navigation, contents.notices, contents.localization,
+        contents.preferredLanguageTexts, contents.startCoordinator,
+        contents.makeOnboardingController, contents.initialSection, window_));
     if (!pendingMenus_.empty()) {
       setApplicationMenu(pendingMenus_);
     }

@@ -1,5 +1,7 @@
 #include "Kestrune/app/views/KestruneRootView.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -30,13 +32,15 @@ constexpr int kSectionRole = Qt::UserRole + 1;
 
 KestruneRootView::KestruneRootView(
     AppSettings& settings, SettingsNavigationStore& navigation, NoticeCenter& notices,
-    LocalizationStore& localization, std::function<void()> startCoordinator,
+    LocalizationStore& localization, const TextLookup& preferredLanguageTexts,
+    std::function<void()> startCoordinator,
     std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController,
     std::optional<SettingsSection> initialSection, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
       navigation_(navigation),
       localization_(localization),
+      preferredLanguageTexts_(preferredLanguageTexts),
       startCoordinator_(std::move(startCoordinator)),
       makeOnboardingController_(std::move(makeOnboardingController)) {
   auto environment = lumaro::viewkit::environment(this);
@@ -127,8 +131,10 @@ void KestruneRootView::followOnboardingPage() {
     return;
   }
   if (onboardingView_ == nullptr) {
-    onboardingView_ =
-        new OnboardingView(makeOnboardingController_(), settings_, localization_, onboardingPage_);
+    // The icon is the one the shell last gave the application.
+    onboardingView_ = new OnboardingView(
+        makeOnboardingController_(), settings_, localization_,
+        {[] { return QApplication::windowIcon(); }, preferredLanguageTexts_}, onboardingPage_);
     onboardingPage_->layout()->addWidget(onboardingView_);
     onboardingView_->show();
     onboardingView_->controller().appear();

@@ -6,7 +6,9 @@
 // enough (when the view is shown and at every onboarding step). The onboarding page shows the
 // onboarding view over its controller while it is shown; the settings page stands in for the
 // settings views: it offers the window's sections, shows the selected one and follows the
-// shell's section requests. Main thread only.
+// shell's section requests. The onboarding view shows the icon the shell gives the application
+// and names things in the user's preferred languages where the platform would. Main thread
+// only.
 
 #include <QWidget>
 #include <functional>
@@ -30,10 +32,13 @@ class NoticeHost;
 class OnboardingController;
 class OnboardingView;
 class SettingsNavigationStore;
+class TextLookup;
 
 class KestruneRootView final : public QWidget {
  public:
-  // The stores and texts outlive the view. `startCoordinator` starts the coordinator (it does
+  // The stores and texts outlive the view; `preferredLanguageTexts` are the texts as the platform
+  // localises the bundle for the user's preferred languages. `startCoordinator` starts the
+  // coordinator (it does
   // nothing once started). `makeOnboardingController` makes the onboarding window's controller:
   // the view holds one, with the onboarding view over it, while its onboarding page is shown,
   // and drops both with the page.
@@ -41,7 +46,7 @@ class KestruneRootView final : public QWidget {
   // current one.
   KestruneRootView(AppSettings& settings, SettingsNavigationStore& navigation,
                    NoticeCenter& notices, LocalizationStore& localization,
-                   std::function<void()> startCoordinator,
+                   const TextLookup& preferredLanguageTexts, std::function<void()> startCoordinator,
                    std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController,
                    std::optional<SettingsSection> initialSection, QWidget* parent = nullptr);
   ~KestruneRootView() override;
@@ -68,6 +73,7 @@ class KestruneRootView final : public QWidget {
   AppSettings& settings_;
   SettingsNavigationStore& navigation_;
   LocalizationStore& localization_;
+  const TextLookup& preferredLanguageTexts_;
   std::function<void()> startCoordinator_;
   std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController_;
   // Owns the controller while the onboarding page is shown.

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
+#include <utility>
 
 #include "ViewKit/Environment.h"
 
@@ -55,6 +56,16 @@ void OnboardingOverlayLayer::setPresented(bool presented, bool animated) {
   fade_->start();
 }
 
+void OnboardingOverlayLayer::setContent(QWidget* content) {
+  if (QWidget* previous = std::exchange(content_, content)) {
+    previous->hide();
+    previous->deleteLater();
+  }
+  content_->setParent(this);
+  content_->setGeometry(rect());
+  content_->show();
+}
+
 void OnboardingOverlayLayer::setOpacity(double opacity) {
   // Fully shown, the layer draws without an effect, so that its content's own effects draw as
   // they do anywhere else.
@@ -73,6 +84,9 @@ void OnboardingOverlayLayer::setOpacity(double opacity) {
 bool OnboardingOverlayLayer::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parent() && event->type() == QEvent::Resize) {
     setGeometry(parentWidget()->rect());
+    if (content_ != nullptr) {
+      content_->setGeometry(rect());
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -8,6 +8,7 @@
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
 #include "Kestrune/onboarding_controller/views/OnboardingBuildingBlocksPresenter.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
+#include "Kestrune/settings_window/views/SettingsBuildingBlocksPresenter.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/ForegroundStyles.h"
@@ -38,15 +39,15 @@ using lumaro::viewkit::Toggle;
 
 namespace {
 
-// A symbol centred in a circle of its tint at low opacity, `side` wide and high.
+// A symbol centred in a filled circle, `side` wide and high.
 class SymbolBadge final : public QWidget {
  public:
-  SymbolBadge(std::string_view symbol, double symbolSize, ColorSpec tint, ColorSpec circle,
-              double side, QWidget* parent)
+  SymbolBadge(std::string_view symbol, FontSpec font, ColorSpec tint, ColorSpec circle, double side,
+              QWidget* parent)
       : QWidget(parent), circle_(circle) {
     lumaro::viewkit::setFixedFrame(this, side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    image_ = new SymbolImage(symbol, {symbolSize, FontWeight::medium}, tint, this);
+    image_ = new SymbolImage(symbol, font, tint, this);
     image_->setObjectName("icon");
   }
 
@@ -111,7 +112,8 @@ QWidget* titleOverDetail(std::string_view title, std::string_view detail, double
 // title over the detail, and the state mark at least 10 further.
 Stack conditionRowLabel(QWidget* host, const OnboardingRowMarks& marks, std::string_view icon,
                         const std::string& title, const std::string& detail) {
-  auto* badge = new SymbolBadge(icon, 18, marks.iconColor, marks.iconBackground, 32, host);
+  auto* badge = new SymbolBadge(icon, {18, FontWeight::medium}, marks.iconColor,
+                                marks.iconBackground, 32, host);
   auto* state = new SymbolImage(marks.stateSymbol, {19}, marks.stateColor, host);
   state->setObjectName("state");
   // The texts take the width the marks leave, so that they wrap only when they must.
@@ -124,11 +126,23 @@ Stack conditionRowLabel(QWidget* host, const OnboardingRowMarks& marks, std::str
 
 OnboardingPageBuilder::OnboardingPageBuilder(OnboardingController& controller,
                                              const AppSettings& settings,
-                                             const LocalizationStore& localization)
-    : controller_(controller), settings_(settings), localization_(localization) {}
+                                             const LocalizationStore& localization,
+                                             lumaro::viewkit::Appearance appearance)
+    : controller_(controller),
+      settings_(settings),
+      localization_(localization),
+      appearance_(appearance) {}
 
 std::string OnboardingPageBuilder::text(std::string_view key) const {
   return localization_.text(key);
+}
+
+QImage OnboardingPageBuilder::bundledRemoteImage(std::string_view resourceName) const {
+  QImage image;
+  if (const auto file = remoteCatalogPhotoFile(localization_.resourceBundle(), resourceName)) {
+    image.load(QString::fromStdString(file->string()));
+  }
+  return image;
 }
 
 QWidget* OnboardingPageBuilder::host(const Stack& stack) {
@@ -185,6 +199,12 @@ Toggle* OnboardingPageBuilder::onboardingToggle(const std::string& id,
   return toggle;
 }
 
+QWidget* OnboardingPageBuilder::symbolOnCircle(std::string_view symbol, FontSpec font,
+                                               ColorSpec tint, ColorSpec circle, double diameter,
+                                               QWidget* parent) {
+  return new SymbolBadge(symbol, font, tint, circle, diameter, parent);
+}
+
 void OnboardingPageBuilder::onboardingFocusEffectDisabled(QWidget* control) {
   compatibilityFocusEffectDisabled(control);
 }
@@ -218,8 +238,8 @@ QWidget* OnboardingPageBuilder::statusCard(std::string_view icon, std::string_vi
   auto* card = new Surface(parent);
   card->setObjectName("statusCard");
   card->setSurfaceStyle(roundedFill(12, look.background));
-  auto* badge =
-      new SymbolBadge(icon, look.symbolSize, look.tint, look.iconBackground, look.iconSide, card);
+  auto* badge = new SymbolBadge(icon, {look.symbolSize, FontWeight::medium}, look.tint,
+                                look.iconBackground, look.iconSide, card);
   // The texts take the rest of the width, so that they wrap only when they must.
   Stack::horizontal(card, look.spacing, Qt::AlignVCenter, Insets::all(look.margin))
       .add(badge)

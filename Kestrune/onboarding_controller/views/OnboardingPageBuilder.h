@@ -1,7 +1,8 @@
 #pragma once
 
-// What every onboarding page is built with: the controller, the settings and the texts of one
-// build of the window, and the small builders the pages share. The builders give the pages one
+// What every onboarding page is built with: the controller, the settings, the texts and the
+// appearance of one build of the window, the pictures of its resource bundle, and the small
+// builders the pages share. The builders give the pages one
 // look (titles, feature lines, status cards, permission rows, side checks and panels) and route
 // every control through the interaction probe: with a probe present, an action button, a link
 // or a toggle registers under its identifier at every build, and a link records its address
@@ -9,6 +10,7 @@
 // style to the controls they return: the caller picks the button style and lays out the label.
 // Main thread only.
 
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -34,19 +36,31 @@ class OnboardingController;
 
 class OnboardingPageBuilder {
  public:
-  // All three outlive the builder, which lives for one build of the window.
-  OnboardingPageBuilder(OnboardingController& controller, const AppSettings& settings,
-                        const LocalizationStore& localization);
+  // All three outlive the builder, which lives for one build of the window drawn in
+  // `appearance`.
+  OnboardingPageBuilder(
+      OnboardingController& controller, const AppSettings& settings,
+      const LocalizationStore& localization,
+      lumaro::viewkit::Appearance appearance = lumaro::viewkit::Appearance::light);
 
   OnboardingController& controller() const { return controller_; }
   const AppSettings& settings() const { return settings_; }
   const LocalizationStore& localization() const { return localization_; }
+  lumaro::viewkit::Appearance appearance() const { return appearance_; }
   std::string text(std::string_view key) const;
+
+  // The picture "<resourceName>.png" at the top of the texts' resource bundle, read now; a null
+  // image when there is no such file or it holds no readable image.
+  QImage bundledRemoteImage(std::string_view resourceName) const;
 
   // The widget a stack is the layout of, which its elements take as their parent.
   static QWidget* host(const lumaro::viewkit::Stack& stack);
   // Adds an element that keeps its own width at the stack's leading edge.
   static void addLeading(lumaro::viewkit::Stack& stack, QWidget* element);
+  // A symbol centred on a filled circle `diameter` across; the symbol is named "icon".
+  static QWidget* symbolOnCircle(std::string_view symbol, lumaro::viewkit::FontSpec font,
+                                 lumaro::viewkit::ColorSpec tint, lumaro::viewkit::ColorSpec circle,
+                                 double diameter, QWidget* parent);
   // A text that wraps onto as many lines as it needs at the width it is given.
   static lumaro::viewkit::Text* paragraph(std::string_view text, lumaro::viewkit::FontSpec font,
                                           lumaro::viewkit::ColorSpec color, QWidget* parent);
@@ -101,6 +115,7 @@ class OnboardingPageBuilder {
   OnboardingController& controller_;
   const AppSettings& settings_;
   const LocalizationStore& localization_;
+  lumaro::viewkit::Appearance appearance_;
 };
 
 }  // namespace kestrune

@@ -13,13 +13,16 @@
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
 #include "Kestrune/onboarding_controller/views/OnboardingFramePresenter.h"
+#include "Kestrune/onboarding_controller/views/OnboardingGuideScreenshots.h"
 #include "Kestrune/onboarding_controller/views/OnboardingOverlayLayer.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
 #include "Kestrune/onboarding_controller/views/OnboardingProgressBar.h"
+#include "Kestrune/onboarding_controller/views/OnboardingRightPane.h"
 #include "Kestrune/onboarding_controller/views/OnboardingStepContent.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
+#include "ViewKit/Environment.h"
 #include "ViewKit/ForegroundStyles.h"
 #include "ViewKit/Layout.h"
 #include "ViewKit/ScrollView.h"
@@ -97,11 +100,12 @@ void OnboardingView::retireContent(QWidget* slot) {
 
 OnboardingView::OnboardingView(std::unique_ptr<OnboardingController> controller,
                                AppSettings& settings, LocalizationStore& localization,
-                               QWidget* parent)
+                               OnboardingShellInputs shell, QWidget* parent)
     : QWidget(parent),
       controller_(std::move(controller)),
       settings_(settings),
-      localization_(localization) {
+      localization_(localization),
+      shell_(std::move(shell)) {
   setObjectName("onboarding");
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   retired_ = new QWidget(this);
@@ -138,8 +142,8 @@ OnboardingView::OnboardingView(std::unique_ptr<OnboardingController> controller,
   auto* body = new PaneRow(this);
   leftPane_ = new QWidget(body);
   leftPane_->setObjectName("onboarding.leftPane");
-  rightPane_ = new QWidget(body);
-  rightPane_->setObjectName("onboarding.rightPane");
+  rightPane_ = new OnboardingRightPane(body);
+  slotLayout(rightPane_->content());
   body->setPanes(leftPane_, rightPane_);
   backRow_ = new QWidget(leftPane_);
   slotLayout(backRow_);
@@ -189,6 +193,8 @@ void OnboardingView::observe() {
   onChange(settings_.selectedAudioDeviceUID);
   onChange(settings_.siriRemoteNeedsUserAction);
   onChange(settings_.customMappingEnabled);
+  onChange(settings_.selectedRemoteProfileID);
+  onChange(settings_.remoteDeviceProfiles);
   // Both deliver the current value at once, which the first build has already drawn.
   subscriptions_.push_back(
       localization_.subscribeLanguage([this, initial = true](const AppLanguage&) mutable {
@@ -218,15 +224,28 @@ void OnboardingView::setNeedsRebuild() {
 
 void OnboardingView::rebuild() {
   const OnboardingStep step = settings_.onboardingStep.get();
-  const OnboardingPageBuilder page(*controller_, settings_, localization_);
+  builtAppearance_ = lumaro::viewkit::environment(this).appearance;
+  const OnboardingPageBuilder page(*controller_, settings_, localization_, builtAppearance_);
   updateHeader(step);
   buildBackRow(page, step);
   buildPageArea(page, step);
   buildFooter(page, step, controller_->canContinue());
-  // The layer of the zoomed screenshot lies over everything; a window made with a zoom shows it
-  // at once.
-  overlay_->setPresented(controller_->state().zoomedGuideImageResourceName.has_value(), built_);
+  buildRightPane(page);
+  // The layer of the zoomed screenshot lies over everything, its picture read again at every
+  // build; a window made with a zoom shows it at once. Closed, it keeps its content while it
+  // fades.
+  const std::optional<std::string>& zoomed = controller_->state().zoomedGuideImageResourceName;
+  if (zoomed) {
+    overlay_->setContent(onboardingGuideImageZoomOverlay(page, *zoomed, overlay_));
+  }
+  overlay_->setPresented(zoomed.has_value(), built_);
   built_ = true;
+}
+
+void OnboardingView::buildRightPane(const OnboardingPageBuilder& page) {
+  QWidget* slot = rightPane_->content();
+  retireContent(slot);
+  slot->layout()->addWidget(rightPaneContent(page, shell_, slot));
 }
 
 void OnboardingView::updateHeader(OnboardingStep step) {
@@ -321,6 +340,15 @@ void OnboardingView::buildFooter(const OnboardingPageBuilder& page, OnboardingSt
   lumaro::viewkit::setAccessibilityIdentifier(next, "onboarding.continue");
   OnboardingPageBuilder::onboardingFocusEffectDisabled(next);
   row.add(next);
+}
+
+bool OnboardingView::event(QEvent* event) {
+  // The environment is a property of the view: a new appearance picks other screenshots.
+  if (event->type() == QEvent::DynamicPropertyChange &&
+      lumaro::viewkit::environment(this).appearance != builtAppearance_) {
+    setNeedsRebuild();
+  }
+  return QWidget::event(event);
 }
 
 void OnboardingView::paintEvent(QPaintEvent*) {

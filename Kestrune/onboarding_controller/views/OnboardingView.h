@@ -2,12 +2,12 @@
 
 // The onboarding window's one view: a header with the three phases and the progress bar; the
 // left pane with Back, the current step's page (scrolling, with the standalone recovery card
-// under it) and the Continue footer; the right pane; and the layer that lies over everything
-// while a guide screenshot is zoomed. It owns the window's controller and is dropped with it.
-// The view reads the controller, the settings and the texts, and builds itself again at most
-// once per turn of the main queue after any of them changed: the controller's state, the
-// coordinator it observes, a setting it reads, or the chosen language or locale. Main thread
-// only.
+// under it) and the Continue footer; the right pane with its picture and checklist; and the
+// layer that lies over everything while a guide screenshot is zoomed. It owns the window's
+// controller and is dropped with it. The view reads the controller, the settings and the texts,
+// and builds itself again at most once per turn of the main queue after any of them changed:
+// the controller's state, the coordinator it observes, a setting it reads, the chosen language
+// or locale, or the appearance set on it. Main thread only.
 
 #include <QWidget>
 #include <array>
@@ -16,6 +16,8 @@
 
 #include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
+#include "Kestrune/onboarding_controller/views/OnboardingRightPaneContent.h"
+#include "ViewKit/Color.h"
 
 namespace lumaro::viewkit {
 class ScrollView;
@@ -30,6 +32,7 @@ class OnboardingController;
 class OnboardingOverlayLayer;
 class OnboardingPageBuilder;
 class OnboardingProgressBar;
+class OnboardingRightPane;
 enum class OnboardingStep;
 
 class OnboardingView final : public QWidget {
@@ -38,15 +41,18 @@ class OnboardingView final : public QWidget {
   static constexpr int kMinimumWidth = 980;
   static constexpr int kMinimumHeight = 732;
 
-  // The settings and the texts outlive the view.
+  // The settings and the texts outlive the view; `shell` gives what the right pane shows of the
+  // application.
   OnboardingView(std::unique_ptr<OnboardingController> controller, AppSettings& settings,
-                 LocalizationStore& localization, QWidget* parent = nullptr);
+                 LocalizationStore& localization, OnboardingShellInputs shell,
+                 QWidget* parent = nullptr);
   ~OnboardingView() override;
 
   OnboardingController& controller() const { return *controller_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void observe();
@@ -59,15 +65,17 @@ class OnboardingView final : public QWidget {
   void buildBackRow(const OnboardingPageBuilder& page, OnboardingStep step);
   void buildPageArea(const OnboardingPageBuilder& page, OnboardingStep step);
   void buildFooter(const OnboardingPageBuilder& page, OnboardingStep step, bool canContinue);
+  void buildRightPane(const OnboardingPageBuilder& page);
 
   std::unique_ptr<OnboardingController> controller_;
   AppSettings& settings_;
   LocalizationStore& localization_;
+  OnboardingShellInputs shell_;
 
   std::array<lumaro::viewkit::Text*, 3> phaseTitles_{};
   OnboardingProgressBar* progress_ = nullptr;
   QWidget* leftPane_ = nullptr;
-  QWidget* rightPane_ = nullptr;
+  OnboardingRightPane* rightPane_ = nullptr;
   // The left pane's three rows; the back row and the footer are built again each time, the
   // page area keeps its scroll position while its content is built again.
   QWidget* backRow_ = nullptr;
@@ -79,6 +87,8 @@ class OnboardingView final : public QWidget {
   QWidget* retired_ = nullptr;
 
   bool built_ = false;
+  // The appearance of the last build: the guide screenshots follow it.
+  lumaro::viewkit::Appearance builtAppearance_ = lumaro::viewkit::Appearance::light;
   bool rebuildPending_ = false;
   std::vector<lumaro::Subscription> subscriptions_;
   lumaro::LifetimeToken lifetime_;

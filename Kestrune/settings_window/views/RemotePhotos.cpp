@@ -1,13 +1,16 @@
 #include "Kestrune/settings_window/views/RemotePhotos.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsEffect>
 #include <QPainter>
 
 #include "Kestrune/localization/TextLookup.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocksPresenter.h"
+#include "ViewKit/Annotations.h"
 #include "ViewKit/Layout.h"
 #include "ViewKit/Style.h"
 #include "ViewKit/SymbolImage.h"
+#include "ViewKit/Symbols.h"
 #include "ViewKit/Text.h"
 
 namespace kestrune {
@@ -15,6 +18,10 @@ namespace kestrune {
 using namespace lumaro::viewkit;
 
 namespace {
+
+// The Chromecast photo's shadow: its blur and how far it falls below the photo, in points.
+constexpr double kChromecastShadowRadius = 8;
+constexpr double kChromecastShadowDrop = 4;
 
 // The image's aspect ratio, covering the frame, centred on it.
 QRectF fillRect(QSizeF image, const QRectF& frame) {
@@ -104,6 +111,53 @@ void RemoteCatalogPhoto::paintEvent(QPaintEvent*) {
   if (image_.isNull()) {
     fillPlaceholder(this);
   }
+}
+
+ChromecastConnectionPhoto::ChromecastConnectionPhoto(
+    const RemoteCatalogPhoto::BundleResolver& resolveBundle,
+    const TextLookup& preferredLanguageTexts, QWidget* parent)
+    : QWidget(parent) {
+  if (const auto file = remoteCatalogPhotoFile(resolveBundle(), kResourceName)) {
+    image_.load(QString::fromStdString(file->string()));
+  }
+  setAccessibilityLabel(this,
+                        preferredLanguageTexts.text("remote.device.model.chromecast_voice_remote"));
+  setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  if (!image_.isNull()) {
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor(0, 0, 0, qRound(0.14 * 255)));
+    setGraphicsEffect(shadow);
+  }
+  applyScale();
+}
+
+void ChromecastConnectionPhoto::setDisplayScale(double scale) {
+  scale_ = scale;
+  applyScale();
+}
+
+void ChromecastConnectionPhoto::applyScale() {
+  setFixedFrame(this, kWidth * scale_, kHeight * scale_);
+  if (auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect())) {
+    shadow->setBlurRadius(kChromecastShadowRadius * scale_);
+    shadow->setOffset(0, kChromecastShadowDrop * scale_);
+  }
+  update();
+}
+
+void ChromecastConnectionPhoto::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF frame(rect());
+  if (image_.isNull()) {
+    drawSymbol(painter, frame, kPlaceholderSymbol, frame.height(), FontWeight::regular,
+               resolveColor(this, ColorSpec::system(SystemColor::secondary)));
+    return;
+  }
+  QRectF fitted(QPointF(), QSizeF(image_.size()).scaled(frame.size(), Qt::KeepAspectRatio));
+  fitted.moveCenter(frame.center());
+  painter.drawImage(fitted, image_);
 }
 
 UnrecognizedRemotePhoto::UnrecognizedRemotePhoto(const TextLookup& texts, QWidget* parent)

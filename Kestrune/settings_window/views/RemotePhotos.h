@@ -11,6 +11,13 @@
 //
 // `UnrecognizedRemotePhoto`: the placeholder of a remote without a photo, a question mark in a
 // circle over the text "remote.device.model.unrecognized" in a rounded rectangle.
+//
+// `ChromecastConnectionPhoto`: the Chromecast voice remote, "ChromecastK4T4TPhoto.png" from the
+// resource bundle, read when the photo is made, fitted into a fixed 85 × 180 points with its
+// aspect ratio kept and a soft shadow under it. A missing or unreadable file shows the remote
+// symbol in the secondary style in the same frame, without a shadow. Its accessibility label is
+// the remote's model name in the user's preferred languages, as the platform localises the
+// bundle, whatever language the application shows.
 
 #include <QImage>
 #include <QWidget>
@@ -54,6 +61,34 @@ class RemoteCatalogPhoto final : public QWidget {
   std::string resourceName_;
   QImage image_;
   lumaro::viewkit::Text* placeholderText_;
+};
+
+class ChromecastConnectionPhoto final : public QWidget {
+ public:
+  static constexpr double kWidth = 85;
+  static constexpr double kHeight = 180;
+  static constexpr std::string_view kResourceName = "ChromecastK4T4TPhoto";
+  static constexpr std::string_view kPlaceholderSymbol = "appletvremote.gen4.fill";
+
+  // `preferredLanguageTexts` outlives the photo.
+  ChromecastConnectionPhoto(const RemoteCatalogPhoto::BundleResolver& resolveBundle,
+                            const TextLookup& preferredLanguageTexts, QWidget* parent = nullptr);
+
+  // Draws the photo, its frame and its shadow `scale` times larger, as a view scaled about its
+  // centre is drawn.
+  void setDisplayScale(double scale);
+
+  bool showsPlaceholder() const { return image_.isNull(); }
+  double displayScale() const { return scale_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void applyScale();
+
+  QImage image_;
+  double scale_ = 1;
 };
 
 class UnrecognizedRemotePhoto final : public QWidget {

@@ -1,5 +1,7 @@
 #include "Platform/authorization/sim/SimAuthorizationRights.h"
 
+#include <utility>
+
 namespace lumaro::platform {
 
 namespace {

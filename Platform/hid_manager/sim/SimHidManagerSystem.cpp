@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
 #include <utility>
 
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
+#include "Platform/hid_manager/HidCallbackRoutes.h"
 
 namespace lumaro::platform {
 
@@ -46,29 +46,10 @@ class SimHidRemoteDevice final : public HidDevice {
 
   void registerInputReportCallback(std::uint8_t* buffer, std::size_t length,
                                    HidReportCallback callback, void* context) override {
-    std::lock_guard lock(mutex);
-    registration = {buffer, length, callback, context};
-    ++registrationSerial;
+    route.registerCallback(buffer, length, callback, context);
   }
-
-  void schedule(const HidRunLoop& loop) override {
-    std::lock_guard lock(mutex);
-    scheduled = loop;
-  }
-
-  void unschedule(const HidRunLoop& loop) override {
-    std::lock_guard lock(mutex);
-    if (scheduled == loop) {
-      scheduled.reset();
-    }
-  }
-
-  struct Registration {
-    std::uint8_t* buffer = nullptr;
-    std::size_t length = 0;
-    HidReportCallback callback = nullptr;
-    void* context = nullptr;
-  };
+  void schedule(const HidRunLoop& loop) override { route.schedule(loop); }
+  void unschedule(const HidRunLoop& loop) override { route.unschedule(loop); }
 
   mutable std::mutex mutex;
   bool attached = true;
@@ -76,9 +57,7 @@ class SimHidRemoteDevice final : public HidDevice {
   std::int32_t matchResult = kHidSuccess;
   std::map<HidOpenMode, std::int32_t> openResults;
   std::optional<HidOpenMode> openMode;
-  Registration registration;
-  std::uint64_t registrationSerial = 0;
-  std::optional<HidRunLoop> scheduled;
+  HidDeviceRoute route;
 
  private:
   const HidDeviceProperties properties_;
@@ -88,45 +67,18 @@ std::shared_ptr<SimHidRemoteDevice> simDevice(const std::shared_ptr<HidDevice>& 
   return std::dynamic_pointer_cast<SimHidRemoteDevice>(device);
 }
 
-bool simHidMatches(const HidDeviceProperties& matching, const HidDeviceProperties& device) {
-  return std::ranges::all_of(matching.properties, [&](const auto& entry) {
-    const auto found = device.properties.find(entry.first);
-    return found != device.properties.end() && found->second == entry.second;
-  });
-}
-
-// A manager's state, shared with the tasks it posts so that they can re-check it on the loop.
-struct SimHidManagerState {
-  std::mutex mutex;
-  HidManager* self = nullptr;
-  HidDeviceProperties matching;
-  HidDeviceCallback matched = nullptr;
-  void* matchedContext = nullptr;
-  HidDeviceCallback removed = nullptr;
-  void* removedContext = nullptr;
-  HidReportCallback report = nullptr;
-  void* reportContext = nullptr;
-  std::optional<HidRunLoop> scheduled;
-  bool open = false;
-  // Bumped by every open and close: a task posted in one open session never runs in another.
-  std::uint64_t session = 0;
-  std::set<std::uintptr_t> matchedDevices;
-};
-
 }  // namespace sim_hid_manager_detail
 
 using sim_hid_manager_detail::simDevice;
-using sim_hid_manager_detail::SimHidManagerState;
-using sim_hid_manager_detail::simHidMatches;
 using sim_hid_manager_detail::SimHidRemoteDevice;
 
-struct SimHidManagerSystem::Shared {
+struct SimHidManagerSystem::Shared final : public HidManagerBackend {
   explicit Shared(SimHidDeviceLister& lister) : lister(lister) {}
 
   SimHidDeviceLister& lister;
   mutable std::mutex mutex;
   std::vector<std::shared_ptr<SimHidRemoteDevice>> devices;
-  std::vector<std::weak_ptr<SimHidManagerState>> managers;
+  std::vector<std::weak_ptr<HidManagerRoute>> managers;
   std::optional<std::int32_t> nextManagerOpenFailure;
   bool devicePathFirst = true;
   std::atomic<HidListenAccess> listenAccess{HidListenAccess::granted};
@@ -134,131 +86,44 @@ struct SimHidManagerSystem::Shared {
   std::atomic<int> listenAccessRequests{0};
   HidTimeBase timeBase;
 
-  // Posts a matched or removed callback of the manager for the device, to run only while the
-  // manager is still in the same open session on the same loop. Called with the manager's lock.
-  static void postDeviceCallback(const std::shared_ptr<SimHidManagerState>& manager,
-                                 const std::shared_ptr<SimHidRemoteDevice>& device, bool matched) {
-    if (!manager->scheduled) {
+  // With the route's lock: the open route is told of the device when it matches.
+  static void offerDevice(const std::shared_ptr<HidManagerRoute>& route,
+                          const std::shared_ptr<SimHidRemoteDevice>& device) {
+    if (!hidPropertiesMatch(route->matching, device->properties())) {
       return;
     }
-    const HidRunLoop loop = *manager->scheduled;
-    loop.post([weak = std::weak_ptr(manager), device, matched, loop, session = manager->session] {
-      auto state = weak.lock();
-      if (!state) {
-        return;
-      }
-      std::unique_lock lock(state->mutex);
-      if (!state->open || state->session != session || state->scheduled != loop) {
-        return;
-      }
-      const HidDeviceCallback callback = matched ? state->matched : state->removed;
-      void* context = matched ? state->matchedContext : state->removedContext;
-      HidManager* sender = state->self;
-      lock.unlock();
-      std::int32_t result = kHidSuccess;
-      if (matched) {
-        std::lock_guard deviceLock(device->mutex);
-        result = device->matchResult;
-      }
-      if (callback) {
-        callback(context, result, sender, device);
-      }
-    });
-  }
-
-  std::vector<std::shared_ptr<SimHidManagerState>> liveManagers() {
-    std::vector<std::shared_ptr<SimHidManagerState>> live;
-    std::erase_if(managers, [](const auto& weak) { return weak.expired(); });
-    for (const auto& weak : managers) {
-      if (auto state = weak.lock()) {
-        live.push_back(std::move(state));
-      }
+    route->matchedDevices.insert(device->identity());
+    std::int32_t result = kHidSuccess;
+    {
+      std::lock_guard deviceLock(device->mutex);
+      result = device->matchResult;
     }
-    return live;
-  }
-};
-
-namespace {
-
-class SimHidManagerObject final : public HidManager {
- public:
-  explicit SimHidManagerObject(std::shared_ptr<SimHidManagerSystem::Shared> system)
-      : system_(std::move(system)), state_(std::make_shared<SimHidManagerState>()) {
-    state_->self = this;
-    std::lock_guard lock(system_->mutex);
-    system_->managers.push_back(state_);
+    HidManagerRoute::postDeviceCallback(route, device, true, result);
   }
 
-  ~SimHidManagerObject() override {
-    std::lock_guard lock(state_->mutex);
-    state_->open = false;
-    state_->self = nullptr;
-  }
-
-  void setDeviceMatching(HidDeviceProperties matching) override {
-    std::lock_guard lock(state_->mutex);
-    state_->matching = std::move(matching);
-  }
-  void registerDeviceMatchingCallback(HidDeviceCallback callback, void* context) override {
-    std::lock_guard lock(state_->mutex);
-    state_->matched = callback;
-    state_->matchedContext = context;
-  }
-  void registerDeviceRemovalCallback(HidDeviceCallback callback, void* context) override {
-    std::lock_guard lock(state_->mutex);
-    state_->removed = callback;
-    state_->removedContext = context;
-  }
-  void registerInputReportCallback(HidReportCallback callback, void* context) override {
-    std::lock_guard lock(state_->mutex);
-    state_->report = callback;
-    state_->reportContext = context;
-  }
-  void schedule(const HidRunLoop& loop) override {
-    std::lock_guard lock(state_->mutex);
-    state_->scheduled = loop;
-  }
-  void unschedule(const HidRunLoop& loop) override {
-    std::lock_guard lock(state_->mutex);
-    if (state_->scheduled == loop) {
-      state_->scheduled.reset();
-    }
-  }
-
-  std::int32_t open(HidOpenMode) override {
-    std::lock_guard systemLock(system_->mutex);
-    if (auto failure = std::exchange(system_->nextManagerOpenFailure, std::nullopt)) {
+  std::int32_t openManager(const std::shared_ptr<HidManagerRoute>& route) override {
+    std::lock_guard systemLock(mutex);
+    if (auto failure = std::exchange(nextManagerOpenFailure, std::nullopt)) {
       return *failure;
     }
-    std::lock_guard lock(state_->mutex);
-    if (state_->open) {
-      return kHidSuccess;
-    }
-    state_->open = true;
-    ++state_->session;
-    for (const auto& device : system_->devices) {
-      if (simHidMatches(state_->matching, device->properties())) {
-        state_->matchedDevices.insert(device->identity());
-        SimHidManagerSystem::Shared::postDeviceCallback(state_, device, true);
+    std::lock_guard lock(route->mutex);
+    if (route->beginSession()) {
+      for (const auto& device : devices) {
+        offerDevice(route, device);
       }
     }
     return kHidSuccess;
   }
 
-  std::int32_t close() override {
-    std::lock_guard lock(state_->mutex);
-    state_->open = false;
-    ++state_->session;
-    state_->matchedDevices.clear();
-    return kHidSuccess;
+  void closeManager(const std::shared_ptr<HidManagerRoute>& route) override {
+    std::lock_guard lock(route->mutex);
+    route->endSession();
   }
 
- private:
-  std::shared_ptr<SimHidManagerSystem::Shared> system_;
-  std::shared_ptr<SimHidManagerState> state_;
+  std::vector<std::shared_ptr<HidManagerRoute>> liveManagers() {
+    return liveHidManagerRoutes(managers);
+  }
 };
-
-}  // namespace
 
 SimHidManagerSystem::SimHidManagerSystem(SimHidDeviceLister& lister)
     : shared_(std::make_shared<Shared>(lister)) {}
@@ -288,7 +153,12 @@ HidTimeBase SimHidManagerSystem::timeBase() const {
 }
 
 std::unique_ptr<HidManager> SimHidManagerSystem::createManager() {
-  return std::make_unique<SimHidManagerObject>(shared_);
+  auto route = std::make_shared<HidManagerRoute>();
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->managers.push_back(route);
+  }
+  return makeRoutedHidManager(shared_, std::move(route));
 }
 
 void SimHidManagerSystem::setListenAccess(bool granted) {
@@ -315,9 +185,8 @@ std::shared_ptr<HidDevice> SimHidManagerSystem::attachRemote(HidDeviceProperties
   shared_->devices.push_back(device);
   for (const auto& manager : shared_->liveManagers()) {
     std::lock_guard managerLock(manager->mutex);
-    if (manager->open && simHidMatches(manager->matching, device->properties())) {
-      manager->matchedDevices.insert(device->identity());
-      Shared::postDeviceCallback(manager, device, true);
+    if (manager->open) {
+      Shared::offerDevice(manager, device);
     }
   }
   return device;
@@ -341,7 +210,7 @@ void SimHidManagerSystem::removeRemote(const std::shared_ptr<HidDevice>& removed
   for (const auto& manager : shared_->liveManagers()) {
     std::lock_guard managerLock(manager->mutex);
     if (manager->open && manager->matchedDevices.erase(device->identity()) > 0) {
-      Shared::postDeviceCallback(manager, device, false);
+      HidManagerRoute::postDeviceCallback(manager, device, false, kHidSuccess);
     }
   }
 }
@@ -355,58 +224,18 @@ void SimHidManagerSystem::simulateReport(const std::shared_ptr<HidDevice>& sende
   }
   auto report = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
   std::lock_guard lock(shared_->mutex);
-
   auto postDevicePath = [&] {
-    std::lock_guard deviceLock(device->mutex);
-    if (!device->attached || device->silent || !device->openMode || !device->scheduled ||
-        !device->registration.callback) {
-      return;
-    }
-    const HidRunLoop loop = *device->scheduled;
-    loop.post([device, report, reportID, timeStamp, loop, serial = device->registrationSerial] {
-      std::unique_lock deviceLock(device->mutex);
-      if (device->registrationSerial != serial || device->scheduled != loop ||
-          !device->registration.callback) {
+    {
+      std::lock_guard deviceLock(device->mutex);
+      if (!device->attached || device->silent || !device->openMode) {
         return;
       }
-      const auto registration = device->registration;
-      deviceLock.unlock();
-      // Read into the caller's buffer, as the system's layer does.
-      const std::size_t length = std::min(registration.length, report->size());
-      if (length > 0) {
-        std::memcpy(registration.buffer, report->data(), length);
-      }
-      registration.callback(registration.context, kHidSuccess, device, HidReportType::input,
-                            reportID, registration.buffer, static_cast<std::ptrdiff_t>(length),
-                            timeStamp);
-    });
+    }
+    device->route.postReport(device, reportID, report, timeStamp);
   };
   auto postManagerPaths = [&] {
     for (const auto& manager : shared_->liveManagers()) {
-      std::lock_guard managerLock(manager->mutex);
-      if (!manager->open || !manager->scheduled ||
-          !manager->matchedDevices.contains(device->identity())) {
-        continue;
-      }
-      const HidRunLoop loop = *manager->scheduled;
-      loop.post([weak = std::weak_ptr(manager), device, report, reportID, timeStamp, loop,
-                 session = manager->session] {
-        auto state = weak.lock();
-        if (!state) {
-          return;
-        }
-        std::unique_lock managerLock(state->mutex);
-        if (!state->open || state->session != session || state->scheduled != loop ||
-            !state->report) {
-          return;
-        }
-        const HidReportCallback callback = state->report;
-        void* context = state->reportContext;
-        managerLock.unlock();
-        const std::vector<std::uint8_t> copy = *report;
-        callback(context, kHidSuccess, device, HidReportType::input, reportID, copy.data(),
-                 static_cast<std::ptrdiff_t>(copy.size()), timeStamp);
-      });
+      HidManagerRoute::postReport(manager, device, reportID, report, timeStamp);
     }
   };
   if (shared_->devicePathFirst) {
@@ -463,11 +292,7 @@ std::optional<HidOpenMode> SimHidManagerSystem::openMode(
 
 bool SimHidManagerSystem::hasDeviceReportCallback(const std::shared_ptr<HidDevice>& device) const {
   auto sim = simDevice(device);
-  if (!sim) {
-    return false;
-  }
-  std::lock_guard lock(sim->mutex);
-  return sim->registration.callback != nullptr;
+  return sim && sim->route.hasCallback();
 }
 
 std::size_t SimHidManagerSystem::openManagerCount() const {

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,33 +12,14 @@
 #include <thread>
 #include <utility>
 
+#include "Platform/dbus/linux/SdBus.h"
 #include "Platform/workspace/WorkspaceNotificationCenter.h"
 
 namespace lumaro::platform {
 
-// Owning handles of sd-bus objects (named, since the state block below holds them).
-namespace logind_bus {
-
-struct BusDeleter {
-  void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-using BusHandle = std::unique_ptr<sd_bus, BusDeleter>;
-
-struct SlotDeleter {
-  void operator()(sd_bus_slot* slot) const { sd_bus_slot_unref(slot); }
-};
-using SlotHandle = std::unique_ptr<sd_bus_slot, SlotDeleter>;
-
-struct MessageDeleter {
-  void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
-};
-using MessageHandle = std::unique_ptr<sd_bus_message, MessageDeleter>;
-
-}  // namespace logind_bus
-
-using logind_bus::BusHandle;
-using logind_bus::MessageHandle;
-using logind_bus::SlotHandle;
+using sd_bus_support::BusHandle;
+using sd_bus_support::MessageHandle;
+using sd_bus_support::SlotHandle;
 
 namespace {
 
@@ -52,27 +32,6 @@ constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 // sd-bus answers a negative errno.
 SystemError busError(int result) {
   return posixError(-result);
-}
-
-Expected<BusHandle, SystemError> openBus(const std::optional<std::string>& address) {
-  sd_bus* bus = nullptr;
-  if (!address) {
-    if (const int result = sd_bus_open_system(&bus); result < 0) {
-      return unexpected(busError(result));
-    }
-    return BusHandle(bus);
-  }
-  if (const int result = sd_bus_new(&bus); result < 0) {
-    return unexpected(busError(result));
-  }
-  BusHandle handle(bus);
-  for (const int result : {sd_bus_set_address(bus, address->c_str()), sd_bus_set_bus_client(bus, 1),
-                           sd_bus_start(bus)}) {
-    if (result < 0) {
-      return unexpected(busError(result));
-    }
-  }
-  return handle;
 }
 
 }  // namespace
@@ -186,20 +145,8 @@ struct LogindWorkspaceNotices::State {
       pollfd waits[2] = {
           {sd_bus_get_fd(bus.get()), static_cast<short>(sd_bus_get_events(bus.get())), 0},
           {wakeUp, POLLIN, 0}};
-      std::uint64_t timeout = UINT64_MAX;
-      sd_bus_get_timeout(bus.get(), &timeout);
-      int milliseconds = -1;
-      if (timeout != UINT64_MAX) {
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        const std::uint64_t nowMicroseconds = static_cast<std::uint64_t>(now.tv_sec) * 1000000 +
-                                              static_cast<std::uint64_t>(now.tv_nsec) / 1000;
-        milliseconds = timeout > nowMicroseconds
-                           ? static_cast<int>(std::min<std::uint64_t>(
-                                 (timeout - nowMicroseconds + 999) / 1000, 60000))
-                           : 0;
-      }
-      if (::poll(waits, 2, milliseconds) < 0 && errno != EINTR) {
+      if (::poll(waits, 2, sd_bus_support::pollTimeoutMilliseconds(bus.get())) < 0 &&
+          errno != EINTR) {
         return;
       }
       if (waits[1].revents != 0) {
@@ -234,7 +181,7 @@ std::optional<std::string> sessionPathOf(sd_bus* bus, const std::string& session
 Expected<std::unique_ptr<LogindWorkspaceNotices>, SystemError> LogindWorkspaceNotices::start(
     WorkspaceNotificationCenter& center, Options options) {
   auto state = std::make_unique<State>(center);
-  auto bus = openBus(options.busAddress);
+  auto bus = sd_bus_support::openBus(options.busAddress);
   if (!bus) {
     return unexpected(bus.error());
   }

@@ -11,6 +11,7 @@
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Platform/audio/AudioHardware.h"
 #include "Platform/audio/AudioOutputEngine.h"
+#include "Platform/bluetooth/BluetoothLowEnergy.h"
 #include "Platform/bluetooth_pairing/PairedBluetoothDevices.h"
 #include "Platform/code_signing/CodeSigning.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -21,6 +22,7 @@
 #include "Platform/system_log/FailureReporter.h"
 #include "Platform/trash/Trash.h"
 #include "Platform/workspace/Workspace.h"
+#include "tests/support/BluezMock.h"
 #include "tests/support/LogindMock.h"
 #include "tests/support/PulseAudioTestServer.h"
 #include "tests/support/TemporaryFolder.h"
@@ -170,11 +172,11 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"defaults", "plist_files", ""},
                                         {"workspace", "desktop_entries", ""},
                                         {"workspace_notices", "none", "logind_unavailable"},
-                                        {"hid_event_system", "sim", "no_linux_backend"},
-                                        {"hid_devices", "sim", "no_linux_backend"},
-                                        {"hid_manager", "sim", "no_linux_backend"},
-                                        {"bluetooth_pairing", "sim", "no_linux_backend"},
-                                        {"bluetooth", "sim", "no_linux_backend"},
+                                        {"hid_event_system", "evdev", ""},
+                                        {"hid_devices", "udev", ""},
+                                        {"hid_manager", "hidraw", ""},
+                                        {"bluetooth_pairing", "bluez", ""},
+                                        {"bluetooth", "bluez", ""},
                                         {"input_sources", "sim", "no_linux_backend"},
                                         {"events", "sim", "no_display"},
                                         {"accessibility", "sim", "no_linux_backend"},
@@ -258,6 +260,26 @@ TEST_F(HostTest, theLinuxHostFollowsLogindOnTheSystemBusTheEnvironmentNames) {
         return sleeps == 1;
       },
       std::chrono::seconds(5)));
+}
+
+TEST_F(HostTest, theLinuxHostReachesBluetoothdOnTheSystemBusTheEnvironmentNames) {
+  lumaro::test::BluezMock bluez;
+  if (!bluez.available()) {
+    if (lumaro::test::BluezMock::required()) {
+      FAIL() << bluez.skipReason();
+    }
+    GTEST_SKIP() << bluez.skipReason();
+  }
+  auto host = linuxHost(environmentWith({{"DBUS_SYSTEM_BUS_ADDRESS", bluez.address()}}), {});
+  auto central = host->bluetooth->makeCentral(nullptr, {});
+  EXPECT_TRUE(lumaro::test::PulseAudioTestServer::eventually(
+      [&] {
+        queue_.runDue();
+        return central->state() == lumaro::platform::BluetoothCentralState::poweredOn;
+      },
+      std::chrono::seconds(5)));
+  EXPECT_EQ(host->pairedBluetoothDevices->pairedDevices(),
+            (std::vector<lumaro::platform::PairedBluetoothDevice>{{"a4-c1-38-00-b0-03", "MI RC"}}));
 }
 
 TEST_F(HostTest, theEnvironmentPicksTheHost) {
@@ -429,8 +451,9 @@ TEST_F(HostTest, eachFamilyIsOneLogLine) {
   const auto lines = hostBackendLines(*host);
   ASSERT_EQ(lines.size(), host->backends().size());
   EXPECT_EQ(lines[2], "HOST BACKEND host=linux family=defaults backend=plist_files");
-  EXPECT_EQ(lines[5],
-            "HOST BACKEND host=linux family=hid_event_system backend=sim reason=no_linux_backend");
+  EXPECT_EQ(lines[5], "HOST BACKEND host=linux family=hid_event_system backend=evdev");
+  EXPECT_EQ(lines[6], "HOST BACKEND host=linux family=hid_devices backend=udev");
+  EXPECT_EQ(lines[7], "HOST BACKEND host=linux family=hid_manager backend=hidraw");
 }
 
 }  // namespace

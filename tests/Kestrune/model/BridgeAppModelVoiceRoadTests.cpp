@@ -24,7 +24,6 @@
 #include "Foundation/Log.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
-#include "Kestrune/bluetooth/PCMPostprocessor.h"
 #include "Kestrune/keyboard_output/ApplicationEventMarker.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
@@ -43,6 +42,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/WallClockLoop.h"
 #include "tests/support/WavFile.h"
+#include "tests/support/model/PlayedVoice.h"
 #include "tests/support/model/VoiceRoadScenario.h"
 
 namespace kestrune {
@@ -51,25 +51,11 @@ namespace {
 using RoadLines = std::vector<std::string>;
 using lumaro::platform::EventType;
 using lumaro::platform::InputEvent;
+using test::smoothedFrames;
 using test::VoiceRoadScenario;
 
 constexpr std::uint16_t kRightOption = 61;
 constexpr std::uint64_t kRightOptionDownFlags = 0x80040;
-constexpr std::size_t kFrameSamples = 240;
-
-// What the coordinator should play for a decoded stream: each whole frame smoothed at 0 dB as
-// the bridge delivers it (a partial last frame is discarded at the stop).
-std::vector<std::int16_t> smoothedFrames(const std::vector<std::int16_t>& decoded) {
-  std::vector<std::int16_t> played;
-  for (std::size_t at = 0; at + kFrameSamples <= decoded.size(); at += kFrameSamples) {
-    const std::vector<std::int16_t> frame(
-        decoded.begin() + static_cast<std::ptrdiff_t>(at),
-        decoded.begin() + static_cast<std::ptrdiff_t>(at + kFrameSamples));
-    const std::vector<std::int16_t> smoothed = PCMPostprocessor::process(frame, 0.0);
-    played.insert(played.end(), smoothed.begin(), smoothed.end());
-  }
-  return played;
-}
 
 // The samples the simulated engine played into the virtual device, back as 16-bit values.
 std::vector<std::int16_t> playedIntoDunsalo(test::BridgeAppModelTestbed& bed) {

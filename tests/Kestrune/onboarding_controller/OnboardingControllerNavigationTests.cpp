@@ -237,6 +237,41 @@ TEST(OnboardingGate, aButtonSeenOnTheRemoteStepCountsAsTheRemoteConnected) {
   EXPECT_TRUE(window.controller->selectedControlConnected());
 }
 
+TEST(OnboardingGate, theAudioIsReadyWithAListedDeviceAndAnOutputThatPlaysOrWaitsForTheVoice) {
+  struct ReadyCase {
+    const char* name;
+    Source source;
+    std::string storedUID;
+    bool outputReady;
+    bool ready;
+  };
+  const ReadyCase cases[] = {
+      {"nothing chosen, even on demand", Source::webRemote, "", true, false},
+      {"a device that is not listed", Source::appleCompanion, "Dunsalo2ch_UID", true, false},
+      {"a device that cannot carry the voice", Source::webRemote, kSpeakers.uid, true, false},
+      {"the phone app, on demand", Source::appleCompanion, kBlackHole.uid, false, true},
+      {"the web remote, on demand", Source::webRemote, kBlackHole.uid, false, true},
+      {"a Siri Remote, on demand", Source::siriRemote, kBlackHole.uid, false, true},
+      {"the Xiaomi remote, the output not ready", Source::xiaomiRemote, kBlackHole.uid, false,
+       false},
+      {"the Xiaomi remote, the output ready", Source::xiaomiRemote, kBlackHole.uid, true, true},
+      {"the Chromecast remote, the output ready", Source::chromecastRemote, kBlackHole.uid, true,
+       true},
+  };
+  for (const ReadyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window window;
+    window.settings->setOnboardingControlSource(c.source);
+    window.coordinator.devices = std::vector{kSpeakers, kBlackHole};
+    window.coordinator.audioReady = c.outputReady;
+    window.settings->selectedAudioDeviceUID = c.storedUID;
+    EXPECT_EQ(window.controller->onboardingAudioReady(), c.ready);
+    // The audio step's gate is the same answer.
+    window.settings->onboardingStep = Step::audio;
+    EXPECT_EQ(window.controller->canContinue(), c.ready);
+  }
+}
+
 // ---- Continue ----
 
 TEST(OnboardingContinue, welcomeRecordsItsPassAndMovesToTheRemoteChoice) {

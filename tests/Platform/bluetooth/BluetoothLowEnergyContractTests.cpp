@@ -1,9 +1,11 @@
 // The behaviour every Bluetooth Low Energy backend shares, run against each of them with a paired
 // Xiaomi voice remote in range. A host type gives the backend, its main queue, the remote's
-// identifier, and whether it can run here (a backend over a real adapter skips without one).
+// identifier, name and model number, and why it cannot run here (BlueZ's host skips without
+// python-dbusmock, and fails instead where it must run).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,9 +13,14 @@
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Platform/bluetooth/BluetoothLowEnergy.h"
+#include "Platform/bluetooth/linux/BluezBluetoothLowEnergy.h"
+#include "Platform/bluetooth/linux/BluezBus.h"
+#include "Platform/bluetooth/linux/BluezTranslation.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
 #include "tests/support/BluetoothEventRecorder.h"
+#include "tests/support/BluezMock.h"
+#include "tests/support/WallClockLoop.h"
 
 namespace lumaro::platform {
 namespace {
@@ -23,8 +30,12 @@ using Events = std::vector<std::string>;
 
 // The simulated host with one paired, advertising Xiaomi voice remote.
 struct SimulatedHost {
-  static bool available() { return true; }
+  static constexpr const char* kRemoteName = "MI RC";
+  static constexpr const char* kModelNumber = "RC001";
+  // How long a test waits to be sure that nothing more comes.
+  static constexpr Duration kQuietPeriod = fromSeconds(1);
   static Uuid remoteIdentifier() { return *Uuid::parse("6F1C2B4A-0D3E-4F5A-8B9C-0A1B2C3D4E5F"); }
+  std::string skipReason() const { return {}; }
 
   VirtualMainQueue queue;
   SimBluetoothLowEnergy bluetooth{queue};
@@ -37,12 +48,40 @@ struct SimulatedHost {
   }
 };
 
+// bluetoothd on a private system bus (python-dbusmock) with the remote paired and advertising,
+// read by the BlueZ backend in real time.
+struct BluezHost {
+  static constexpr const char* kRemoteName = "MI RC";
+  static constexpr const char* kModelNumber = "RC001";
+  static constexpr Duration kQuietPeriod = fromMilliseconds(500);
+  static Uuid remoteIdentifier() {
+    return bluezDeviceIdentifier(test::BluezMock::kAdapterAddress, test::BluezMock::kRemoteAddress,
+                                 "public");
+  }
+  BluezHost() { mock.advertise(); }
+  std::string skipReason() const { return mock.skipReason(); }
+
+  test::BluezMock mock{{.name = kRemoteName, .modelNumber = kModelNumber}};
+  VirtualMainQueue queue;
+  BluezBus bus{queue, {mock.address()}};
+  BluezBluetoothLowEnergy bluetooth{queue, bus};
+
+  BluetoothLowEnergy& backend() { return bluetooth; }
+  bool waitFor(const std::function<bool()>& done, Duration limit = fromSeconds(5)) {
+    return test::runOnWallClock(
+        queue, [] {}, done, std::chrono::duration_cast<std::chrono::milliseconds>(limit));
+  }
+};
+
 template <class Host>
 class BluetoothLowEnergyContractTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Host::available()) {
-      GTEST_SKIP() << "no Bluetooth adapter with a paired voice remote here";
+    if (const std::string reason = host.skipReason(); !reason.empty()) {
+      if (test::BluezMock::required()) {
+        FAIL() << reason;
+      }
+      GTEST_SKIP() << reason;
     }
   }
 
@@ -53,12 +92,18 @@ class BluetoothLowEnergyContractTest : public ::testing::Test {
   std::unique_ptr<BluetoothCentral> central = host.backend().makeCentral(&events, {});
 
   // Waits for the next event and returns it; empty when none came.
-  std::string next() {
+  std::string next(Duration limit = fromSeconds(5)) {
     const std::size_t before = events.events.size();
-    if (!host.waitFor([&] { return events.events.size() > before; })) {
+    if (!host.waitFor([&] { return events.events.size() > before; }, limit)) {
       return "";
     }
     return events.events[before];
+  }
+  // The next event, when one comes within the quiet period.
+  std::string quiet() { return next(Host::kQuietPeriod); }
+  // Lets what is under way arrive.
+  void settle() {
+    host.waitFor([] { return false; }, Host::kQuietPeriod);
   }
 
   bool poweredOn() {
@@ -109,7 +154,7 @@ class BluetoothLowEnergyContractTest : public ::testing::Test {
   }
 };
 
-using BluetoothHosts = ::testing::Types<SimulatedHost>;
+using BluetoothHosts = ::testing::Types<SimulatedHost, BluezHost>;
 TYPED_TEST_SUITE(BluetoothLowEnergyContractTest, BluetoothHosts);
 
 TYPED_TEST(BluetoothLowEnergyContractTest, ANewCentralReportsItsStateOnALaterTurn) {
@@ -118,7 +163,7 @@ TYPED_TEST(BluetoothLowEnergyContractTest, ANewCentralReportsItsStateOnALaterTur
   EXPECT_TRUE(this->events.events.empty());
   EXPECT_EQ(this->next(), "state 5");
   EXPECT_EQ(this->central->state(), BluetoothCentralState::poweredOn);
-  EXPECT_EQ(this->next(), "") << "a state is reported once";
+  EXPECT_EQ(this->quiet(), "") << "a state is reported once";
 }
 
 TYPED_TEST(BluetoothLowEnergyContractTest, AScanReportsEachAdvertiserOnceAndHonoursItsFilter) {
@@ -127,18 +172,19 @@ TYPED_TEST(BluetoothLowEnergyContractTest, AScanReportsEachAdvertiserOnceAndHono
 
   this->central->scanForPeripherals(std::vector<Uuid>{Remote::batteryServiceUuid()});
   EXPECT_TRUE(this->central->isScanning());
-  EXPECT_EQ(this->next(), "") << "the remote does not advertise its battery";
+  EXPECT_EQ(this->quiet(), "") << "the remote does not advertise its battery";
 
+  const std::string heard = std::string("discover ") + TypeParam::kRemoteName +
+                            " AB5E0001-5A21-4F05-BC7D-AF01F617B664 rssi=-60";
   this->central->scanForPeripherals(std::nullopt);
-  EXPECT_EQ(this->next(), "discover MI RC AB5E0001-5A21-4F05-BC7D-AF01F617B664 rssi=-60");
-  EXPECT_EQ(this->next(), "") << "duplicate reports are off";
+  EXPECT_EQ(this->next(), heard);
+  EXPECT_EQ(this->quiet(), "") << "duplicate reports are off";
   ASSERT_EQ(this->events.peripherals.size(), 1u);
   EXPECT_EQ(this->events.peripherals[0]->identifier(), this->remoteIdentifier());
   EXPECT_EQ(this->events.peripherals[0]->state(), PeripheralConnectionState::disconnected);
 
   this->central->scanForPeripherals(std::vector<Uuid>{Remote::voiceServiceUuid()});
-  EXPECT_EQ(this->next(), "discover MI RC AB5E0001-5A21-4F05-BC7D-AF01F617B664 rssi=-60")
-      << "a new scan reports afresh";
+  EXPECT_EQ(this->next(), heard) << "a new scan reports afresh";
   this->central->stopScan();
   EXPECT_FALSE(this->central->isScanning());
 }
@@ -151,7 +197,7 @@ TYPED_TEST(BluetoothLowEnergyContractTest, APeripheralIsOneObjectPerCentral) {
   EXPECT_EQ(retrieved, this->events.peripherals.at(0));
   EXPECT_EQ(this->remote(), retrieved);
   EXPECT_TRUE(retrieved->isBonded());
-  EXPECT_EQ(retrieved->name(), "MI RC");
+  EXPECT_EQ(retrieved->name(), TypeParam::kRemoteName);
   EXPECT_TRUE(this->central->retrievePeripherals({Uuid::fromRandomBytes({})}).empty());
 
   auto other = this->host.backend().makeCentral(nullptr, {});
@@ -196,7 +242,8 @@ TYPED_TEST(BluetoothLowEnergyContractTest, EndingOneCentralsLinkLeavesAnothersUp
   ASSERT_EQ(elsewhere->state(), PeripheralConnectionState::connected);
 
   other->cancelPeripheralConnection(*elsewhere);
-  this->host.waitFor([] { return false; }, fromSeconds(1));
+  ASSERT_TRUE(this->host.waitFor([&] { return !otherEvents.events.empty(); }));
+  this->settle();
   EXPECT_EQ(otherEvents.take(), (Events{"disconnect"}));
   EXPECT_TRUE(this->events.events.empty()) << "the first central's link was not touched";
   EXPECT_EQ(peripheral->state(), PeripheralConnectionState::connected);
@@ -268,11 +315,15 @@ TYPED_TEST(BluetoothLowEnergyContractTest, TheVoiceRemotesGattRoad) {
   peripheral->writeValue(Bytes{0x00}, audio, GattWriteType::withResponse);
   EXPECT_EQ(this->next(), "written AB5E0003-5A21-4F05-BC7D-AF01F617B664 CBATTErrorDomain:3");
 
-  const auto information = (*services)[2];
-  peripheral->discoverCharacteristics(std::nullopt, information);
+  const auto information =
+      std::find_if(services->begin(), services->end(), [](const GattService& service) {
+        return service.uuid == Remote::deviceInformationServiceUuid();
+      });
+  ASSERT_NE(information, services->end());
+  peripheral->discoverCharacteristics(std::nullopt, *information);
   EXPECT_EQ(this->next(), "characteristics 180A");
   peripheral->readValue(this->characteristic(*peripheral, Remote::modelNumberUuid()));
-  EXPECT_EQ(this->next(), "value 2A24 " + toHex(bytesOf("RC001")));
+  EXPECT_EQ(this->next(), "value 2A24 " + toHex(bytesOf(TypeParam::kModelNumber)));
 
   this->events.take();
   this->central->cancelPeripheralConnection(*peripheral);
@@ -293,7 +344,8 @@ TYPED_TEST(BluetoothLowEnergyContractTest, ResultsAreNeverDeliveredInline) {
   peripheral->setNotifyValue(false, this->characteristic(*peripheral, Remote::audioUuid()));
   this->central->cancelPeripheralConnection(*peripheral);
   EXPECT_EQ(this->events.events.size(), 1u);
-  this->host.waitFor([] { return false; }, fromSeconds(1));
+  EXPECT_EQ(this->next(), "disconnect");
+  this->settle();
   EXPECT_EQ(this->events.events, (Events{"services", "disconnect"}))
       << "results of a link that ended since are dropped";
   EXPECT_FALSE(this->events.offMainQueue);
@@ -304,14 +356,16 @@ TYPED_TEST(BluetoothLowEnergyContractTest, ADestroyedCentralEndsItsLinksAndFalls
   ASSERT_NE(peripheral, nullptr);
   peripheral->readValue(this->characteristic(*peripheral, Remote::controlUuid()));
   this->central.reset();
-  this->host.waitFor([] { return false; }, fromSeconds(1));
+  this->settle();
   EXPECT_TRUE(this->events.events.empty());
   EXPECT_EQ(peripheral->state(), PeripheralConnectionState::disconnected);
 
   auto other = this->host.backend().makeCentral(nullptr, {});
   ASSERT_TRUE(
       this->host.waitFor([&] { return other->state() == BluetoothCentralState::poweredOn; }));
-  EXPECT_TRUE(other->retrieveConnectedPeripherals({Remote::voiceServiceUuid()}).empty());
+  EXPECT_TRUE(this->host.waitFor([&] {
+    return other->retrieveConnectedPeripherals({Remote::voiceServiceUuid()}).empty();
+  })) << "the link ended with its central";
 }
 
 TYPED_TEST(BluetoothLowEnergyContractTest, AClearedDelegateHearsNothing) {
@@ -321,7 +375,7 @@ TYPED_TEST(BluetoothLowEnergyContractTest, AClearedDelegateHearsNothing) {
   peripheral->discoverServices(std::nullopt);
   this->central->setDelegate(nullptr);
   this->central->cancelPeripheralConnection(*peripheral);
-  this->host.waitFor([] { return false; }, fromSeconds(1));
+  this->settle();
   EXPECT_TRUE(this->events.events.empty());
   EXPECT_EQ(peripheral->state(), PeripheralConnectionState::disconnected);
 }

@@ -52,10 +52,15 @@ class HIDMonitorHarness {
   }
   // A harness over a settings store loaded elsewhere, as it stands; the store outlives it.
   explicit HIDMonitorHarness(AppSettings& shared) : settings(&shared) {}
+  // A harness whose monitors reach another HID layer (a Linux backend), which outlives it.
+  explicit HIDMonitorHarness(lumaro::platform::HidManagerSystem& hidSystem)
+      : hidLayer_(&hidSystem), ownedSettings_(domain.load()), settings(ownedSettings_.get()) {
+    settings->customMappingEnabled = true;
+  }
 
   HIDRemoteMonitorPlatform platform() {
     return {
-        .hid = hid,
+        .hid = hidLayer(),
         .accessibility = accessibility,
         .workspace = workspace,
         .windowList = windowList,
@@ -88,7 +93,7 @@ class HIDMonitorHarness {
 
   // The monitor's dependencies over this host's parts (HIDMonitorDependencies.h).
   HIDRemoteMonitor::Dependencies dependencies() {
-    return hidMonitorDependencies({*settings, suppressor, poll, hid, accessibility, queue});
+    return hidMonitorDependencies({*settings, suppressor, poll, hidLayer(), accessibility, queue});
   }
 
   // Answers every permission query in flight.
@@ -124,6 +129,12 @@ class HIDMonitorHarness {
   test::VirtualThreadPause switcherPause{&queue.virtualClock()};
   lumaro::platform::SimHidDeviceLister lister;
   lumaro::platform::SimHidManagerSystem hid{lister};
+
+ private:
+  lumaro::platform::HidManagerSystem* hidLayer_ = nullptr;
+  lumaro::platform::HidManagerSystem& hidLayer() { return hidLayer_ ? *hidLayer_ : hid; }
+
+ public:
   lumaro::platform::SimAccessibility accessibility;
   lumaro::platform::SimWorkspace workspace;
   lumaro::platform::SimWindowList windowList{&accessibility};

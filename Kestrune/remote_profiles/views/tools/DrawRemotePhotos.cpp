@@ -1,6 +1,8 @@
-// Draws the two remote photos the mapping canvas and the connection page show, as PNG files:
-// clean drawings of our own of the RC001 and RC003 voice remotes, 251 × 510 points at twice
-// that in pixels, with every mapped button at its anchor of the canvas's placement table.
+// Draws the remote photos the mapping canvas, the connection page and the onboarding window
+// show, as PNG files: clean drawings of our own of the RC001 and RC003 voice remotes, 251 × 510
+// points at twice that in pixels, with every mapped button at its anchor of the canvas's
+// placement table; and of the Chromecast voice remote ("ChromecastK4T4TPhoto"), 85 × 180 points
+// at four times that, since the onboarding window shows it nearly twice as large.
 //
 //     lumaro_draw_remote_photos <output folder>
 //
@@ -15,6 +17,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 #include "Kestrune/remote_profiles/views/RemoteMappingLayout.h"
 #include "ViewKit/Style.h"
@@ -57,6 +61,30 @@ QPointF anchorOf(RemoteButton button) {
   return at(kestrune::RemoteMappingLayout::placement(button)->anchor);
 }
 
+// A band of light across a remote's body: brightest `peak` of the way across, at `alpha`, gone
+// by `end`.
+struct Sheen {
+  double peak;
+  int alpha;
+  double end;
+};
+
+// A remote's body: a rounded slab lit from above, with a sheen across it and its edge drawn.
+void slab(QPainter& painter, const Palette& palette, const QRectF& body, double cornerRadius,
+          Sheen light, double edgeWidth) {
+  const QPainterPath bodyPath = lumaro::viewkit::continuousRoundedRect(body, cornerRadius);
+  QLinearGradient shade(body.topLeft(), body.bottomLeft());
+  shade.setColorAt(0, palette.bodyTop);
+  shade.setColorAt(1, palette.bodyBottom);
+  painter.fillPath(bodyPath, shade);
+  QLinearGradient sheen(body.topLeft(), body.topRight());
+  sheen.setColorAt(0, QColor(255, 255, 255, 0));
+  sheen.setColorAt(light.peak, QColor(255, 255, 255, light.alpha));
+  sheen.setColorAt(light.end, QColor(255, 255, 255, 0));
+  painter.fillPath(bodyPath, sheen);
+  painter.strokePath(bodyPath, QPen(palette.edge, edgeWidth));
+}
+
 void roundButton(QPainter& painter, const Palette& palette, QPointF centre, double radius) {
   QRadialGradient face(centre - QPointF(0, radius * 0.4), radius * 1.6);
   face.setColorAt(0, palette.button.lighter(106));
@@ -85,18 +113,9 @@ QImage drawRemote(const Model& model) {
 
   // The body: a slim slab centred in the box, lit from above.
   const double centreX = kPhotoSize.width / 2;
-  const QRectF body(centreX - model.bodyWidth / 2, 14, model.bodyWidth, kPhotoSize.height - 28);
-  const QPainterPath bodyPath = lumaro::viewkit::continuousRoundedRect(body, model.cornerRadius);
-  QLinearGradient shade(body.topLeft(), body.bottomLeft());
-  shade.setColorAt(0, p.bodyTop);
-  shade.setColorAt(1, p.bodyBottom);
-  painter.fillPath(bodyPath, shade);
-  QLinearGradient sheen(body.topLeft(), body.topRight());
-  sheen.setColorAt(0, QColor(255, 255, 255, 0));
-  sheen.setColorAt(0.18, QColor(255, 255, 255, 18));
-  sheen.setColorAt(0.5, QColor(255, 255, 255, 0));
-  painter.fillPath(bodyPath, sheen);
-  painter.strokePath(bodyPath, QPen(p.edge, 1.2));
+  slab(painter, p,
+       QRectF(centreX - model.bodyWidth / 2, 14, model.bodyWidth, kPhotoSize.height - 28),
+       model.cornerRadius, {0.18, 18, 0.5}, 1.2);
 
   // Microphone pinhole and status light at the top.
   painter.setPen(Qt::NoPen);
@@ -155,6 +174,73 @@ QImage drawRemote(const Model& model) {
   return image;
 }
 
+// The Chromecast voice remote: a slim pebble with its direction ring at the top, four round keys
+// in two rows under it, two plain shortcut keys and the power and input keys near the bottom.
+QImage drawChromecastRemote() {
+  constexpr QSizeF kSize(85, 180);
+  constexpr double kChromecastScale = 4.0;
+  const Palette p{QColor(0xf7, 0xf7, 0xf5), QColor(0xe6, 0xe6, 0xe2), QColor(0xb4, 0xb4, 0xae),
+                  QColor(0xee, 0xee, 0xea), QColor(0xc4, 0xc4, 0xbe), QColor(0xe9, 0xe9, 0xe5),
+                  QColor(0x4a, 0x4c, 0x50), QColor(0xd9, 0x3b, 0x2b)};
+  QImage image(static_cast<int>(kSize.width() * kChromecastScale),
+               static_cast<int>(kSize.height() * kChromecastScale),
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  image.setDevicePixelRatio(kChromecastScale);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+
+  const double centreX = kSize.width() / 2;
+  slab(painter, p, QRectF(centreX - 23, 3, 46, kSize.height() - 6), 23, {0.2, 60, 0.55}, 0.7);
+
+  // The direction ring with its select key, marked by four small dots.
+  const QPointF ring(centreX, 36);
+  constexpr double kRingRadius = 17.5;
+  QRadialGradient ringFace(ring - QPointF(0, 6), kRingRadius * 1.5);
+  ringFace.setColorAt(0, p.ring.lighter(104));
+  ringFace.setColorAt(1, p.ring.darker(103));
+  painter.setPen(QPen(p.buttonEdge, 0.6));
+  painter.setBrush(ringFace);
+  painter.drawEllipse(ring, kRingRadius, kRingRadius);
+  roundButton(painter, p, ring, 7.5);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(p.buttonEdge);
+  for (const QPointF& offset : {QPointF(0, -13), QPointF(0, 13), QPointF(-13, 0), QPointF(13, 0)}) {
+    painter.drawEllipse(ring + offset, 0.9, 0.9);
+  }
+
+  // Back and voice, home and mute.
+  const double left = centreX - 11;
+  const double right = centreX + 11;
+  const std::tuple<QPointF, std::string_view, double> keys[] = {
+      {{left, 70}, "arrow.uturn.backward", 6},
+      {{right, 70}, "mic.fill", 6.5},
+      {{left, 90}, "house", 6},
+      {{right, 90}, "speaker.slash", 6},
+  };
+  for (const auto& [centre, symbol, size] : keys) {
+    roundButton(painter, p, centre, 7);
+    glyph(painter, symbol, centre, size, p.glyph);
+  }
+
+  // Two shortcut keys without marks.
+  for (double x : {left, right}) {
+    const QRectF pill(x - 8, 112, 16, 8);
+    painter.setPen(QPen(p.buttonEdge, 0.6));
+    painter.setBrush(p.button);
+    painter.drawRoundedRect(pill, 4, 4);
+  }
+
+  // Power and input, small, near the bottom.
+  const QPointF power(left, 150);
+  const QPointF input(right, 150);
+  roundButton(painter, p, power, 5.5);
+  glyph(painter, "power", power, 5, p.accentGlyph);
+  roundButton(painter, p, input, 5.5);
+  glyph(painter, "tv", input, 5, p.glyph);
+  return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,13 +266,19 @@ int main(int argc, char** argv) {
        50,
        true},
   };
-  for (const Model& model : models) {
-    const auto path = folder / (model.resource + ".png");
-    if (!drawRemote(model).save(QString::fromStdString(path.string()), "PNG")) {
+  const auto write = [&folder](const QImage& image, const std::string& resource) {
+    const auto path = folder / (resource + ".png");
+    if (!image.save(QString::fromStdString(path.string()), "PNG")) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
-      return 1;
+      return false;
     }
     std::printf("%s\n", path.c_str());
+    return true;
+  };
+  for (const Model& model : models) {
+    if (!write(drawRemote(model), model.resource)) {
+      return 1;
+    }
   }
-  return 0;
+  return write(drawChromecastRemote(), "ChromecastK4T4TPhoto") ? 0 : 1;
 }

@@ -114,6 +114,7 @@ class QtShellSurfacesTest : public testing::Test {
             navigation_,
             application.notices(),
             application.localization(),
+            application.preferredLanguageTexts(),
             application.standardDefaults(),
             [] {},
             [this] {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QTest>
 
@@ -14,9 +17,12 @@
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
+#include "Kestrune/settings_window/views/RemotePhotos.h"
 #include "Kestrune/theme/K4T4TTheme.h"
+#include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Environment.h"
+#include "ViewKit/Render.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
 
@@ -29,7 +35,7 @@ class KestruneRootViewTest : public testing::Test {
     auto& application = testbed_.application();
     return std::make_unique<KestruneRootView>(
         application.settings(), navigation_, application.notices(), application.localization(),
-        [this] { ++starts_; },
+        application.preferredLanguageTexts(), [this] { ++starts_; },
         [this] {
           ++controllersMade_;
           onboarding_.makeController(onboardingOptions_);
@@ -149,6 +155,40 @@ TEST_F(KestruneRootViewTest, completingOnboardingWithItsOwnButtonDropsTheViewSaf
   EXPECT_EQ(view->onboardingController(), nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(onboarding.isNull());
+}
+
+// The onboarding pane shows the icon the shell gave the application, and names the Chromecast
+// remote in the preferred languages as the platform would.
+TEST_F(KestruneRootViewTest, theOnboardingPaneTakesTheShellsIconAndPreferredLanguageTexts) {
+  QImage red(64, 64, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(red)));
+  settings().onboardingCompletedVersion = 0;
+  settings().onboardingStep = OnboardingStep::welcome;
+  auto view = makeView();
+  view->show();
+  auto* icon = view->findChild<QWidget*>("onboarding.pane.applicationIcon");
+  ASSERT_NE(icon, nullptr);
+  view->resize(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight);
+  const QImage drawn = lumaro::viewkit::renderWidget(view.get(), 1.0);
+  const QPoint centre = icon->mapTo(view.get(), icon->rect().center());
+  EXPECT_EQ(QColor(drawn.pixel(centre)), QColor(Qt::red));
+  QApplication::setWindowIcon(QIcon());
+
+  settings().setOnboardingControlSource(OnboardingControlSource::chromecastRemote);
+  settings().setOnboardingStep(OnboardingStep::remoteAvailability);
+  onboarding_.settle();
+  // The photo has no meta-object of its own: told apart by its C++ type.
+  const ChromecastConnectionPhoto* photo = nullptr;
+  for (const QWidget* child : view->findChildren<QWidget*>()) {
+    if (const auto* typed = dynamic_cast<const ChromecastConnectionPhoto*>(child)) {
+      photo = typed;
+    }
+  }
+  ASSERT_NE(photo, nullptr);
+  EXPECT_EQ(lumaro::viewkit::accessibilityLabel(photo).toStdString(),
+            testbed_.application().preferredLanguageTexts().text(
+                "remote.device.model.chromecast_voice_remote"));
 }
 
 TEST_F(KestruneRootViewTest, theSettingsPageOffersItsSectionsAndTakesRequests) {

@@ -1,18 +1,25 @@
 // The onboarding window's decisions without Qt: the frame of each step, the page routing table,
-// the building blocks' colours and marks, the welcome and complete pages' lines, and every key
-// these tables hold in both string tables.
+// the building blocks' colours and marks, the welcome and complete pages' lines, the right-hand
+// pane's content, illustrations, photo and checklist, the guide screenshots' files, captions and
+// zoom, and every key these tables hold in both string tables.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "Foundation/EnumTable.h"
 #include "Kestrune/onboarding_controller/views/OnboardingBuildingBlocksPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingFramePresenter.h"
+#include "Kestrune/onboarding_controller/views/OnboardingGuideScreenshotPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageRoutes.h"
+#include "Kestrune/onboarding_controller/views/OnboardingRightPanePresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingWelcomeAndCompletePresenter.h"
 #include "tests/support/StringTables.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace kestrune {
 namespace {
@@ -22,7 +29,10 @@ using lumaro::viewkit::FontWeight;
 using lumaro::viewkit::SystemColor;
 using Step = OnboardingStep;
 using Method = OnboardingControlMethod;
+using Source = OnboardingControlSource;
 using Page = OnboardingPage;
+using Content = OnboardingPaneContent;
+using WebState = lumaro_mac_remote_core::WebRemoteSessionState;
 
 ColorSpec system(SystemColor color, double opacity = 1.0) {
   return ColorSpec::system(color, opacity);
@@ -252,6 +262,313 @@ TEST(OnboardingWelcomeAndCompletePresenter, theLinesNameWhatTheSetupLeadsTo) {
                              "onboarding.complete.runtime_changed_detail"}));
 }
 
+// ---- The right-hand pane ----
+
+// A centred stack as wide as the pane allows.
+OnboardingPaneLayout stackOf(Content content, double spacing, double inset = 0) {
+  return {content, spacing, inset, inset, std::nullopt};
+}
+
+TEST(OnboardingRightPanePresenter, theBackgroundFollowsTheAppearance) {
+  using lumaro::viewkit::Appearance;
+  using lumaro::viewkit::Rgba;
+  EXPECT_EQ(rightPaneGradientColors(Appearance::light),
+            (std::array{Rgba{0.91, 0.96, 1.00}, Rgba{0.97, 0.98, 1.00}}));
+  EXPECT_EQ(rightPaneGradientColors(Appearance::dark),
+            (std::array{Rgba{0.10, 0.13, 0.18}, Rgba{0.13, 0.15, 0.20}}));
+  EXPECT_DOUBLE_EQ(decorativeCircleOpacity(Appearance::light), 0.55);
+  EXPECT_DOUBLE_EQ(decorativeCircleOpacity(Appearance::dark), 0.055);
+}
+
+TEST(OnboardingRightPanePresenter, eachStepChoosesItsContentByToolSourceAndMethod) {
+  using Tool = OnboardingVoiceTool;
+  struct Case {
+    const char* name;
+    Step step;
+    Tool tool;
+    Source source;
+    Method method;
+    OnboardingPaneLayout layout;
+  };
+  const OnboardingPaneLayout photo = stackOf(Content::remotePhoto, 16, 28);
+  const Case cases[] = {
+      {"the voice tool's guide once one is stored", Step::voiceTool, Tool::doubao,
+       Source::xiaomiRemote, Method::physicalRemote,
+       OnboardingPaneLayout{Content::inputMethodGuide, 0, 28, 0, 440}},
+      {"the welcome picture until then", Step::voiceTool, Tool::unselected, Source::xiaomiRemote,
+       Method::physicalRemote, stackOf(Content::welcomeIllustration, 24)},
+      {"welcome", Step::welcome, Tool::typeless, Source::webRemote, Method::webRemote,
+       stackOf(Content::welcomeIllustration, 24)},
+      {"a physical remote chosen", Step::remoteAvailability, Tool::unselected, Source::xiaomiRemote,
+       Method::physicalRemote, photo},
+      {"the Chromecast remote chosen", Step::remoteAvailability, Tool::unselected,
+       Source::chromecastRemote, Method::physicalRemote, photo},
+      {"the Siri Remote chosen", Step::remoteAvailability, Tool::unselected, Source::siriRemote,
+       Method::physicalRemote, photo},
+      {"the phone chosen", Step::remoteAvailability, Tool::unselected, Source::appleCompanion,
+       Method::iPhoneApp, stackOf(Content::controlMethodIllustration, 26)},
+      {"the web remote chosen", Step::remoteAvailability, Tool::unselected, Source::webRemote,
+       Method::webRemote, stackOf(Content::controlMethodIllustration, 26)},
+      {"nothing chosen yet", Step::remoteAvailability, Tool::unselected, Source::unselected,
+       Method::unselected, stackOf(Content::remoteAvailabilityIllustration, 24)},
+      {"the control method", Step::controlMethod, Tool::unselected, Source::unselected,
+       Method::unselected, stackOf(Content::controlMethodIllustration, 26)},
+      {"complete", Step::complete, Tool::doubao, Source::xiaomiRemote, Method::physicalRemote,
+       stackOf(Content::completeIllustration, 22)},
+      {"permissions without a method", Step::permissions, Tool::unselected, Source::unselected,
+       Method::unselected, photo},
+      {"the remote step of a physical remote", Step::remote, Tool::unselected, Source::xiaomiRemote,
+       Method::physicalRemote, photo},
+      {"audio with the phone", Step::audio, Tool::unselected, Source::appleCompanion,
+       Method::iPhoneApp, stackOf(Content::iPhoneRemoteIllustration, 18, 28)},
+      {"the voice test with the web remote", Step::voiceTest, Tool::doubao, Source::webRemote,
+       Method::webRemote, stackOf(Content::webRemoteIllustration, 16, 28)},
+      {"controls of a physical remote", Step::controls, Tool::doubao, Source::chromecastRemote,
+       Method::physicalRemote, photo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rightPaneLayout(c.step, c.tool, c.source, c.method), c.layout);
+  }
+}
+
+TEST(OnboardingRightPanePresenter, theWebRemotesPictureFollowsItsSessionAndEndsWithThePanel) {
+  const ColorSpec primary = system(SystemColor::primary);
+  const lumaro::viewkit::FontSpec caption{15, FontWeight::semibold};
+  struct Case {
+    const char* name;
+    WebState state;
+    std::vector<OnboardingPaneElement> first;
+  };
+  const std::vector<OnboardingPaneElement> unavailable = {
+      pane::Symbols{{{"wifi.exclamationmark", {82}, system(SystemColor::orange)}}, 0},
+      pane::Caption{"onboarding.web_remote.unavailable", caption, primary}};
+  const Case cases[] = {
+      {"waiting for the phone",
+       {WebState::WaitingForPhone{"https://join", "1234", std::nullopt}},
+       {pane::JoinCode{}}},
+      // The code view, never the device's name, address or code.
+      {"awaiting approval",
+       {WebState::AwaitingApproval{"https://join", "1234", "Pixel"}},
+       {pane::JoinCode{}}},
+      // A name from outside, handed on as it is, to be shown as plain text.
+      {"connected",
+       {WebState::Connected{"<b>Pixel</b>"}},
+       {pane::Symbols{{{"checkmark.circle.fill", {96}, system(SystemColor::green)}}, 0},
+        pane::DeviceName{"<b>Pixel</b>", {16, FontWeight::semibold}}}},
+      {"failed: as unavailable, the message unshown",
+       {WebState::Failed{"relay refused"}},
+       unavailable},
+      {"unavailable", {WebState::Unavailable{}}, unavailable},
+      {"disabled",
+       {WebState::Disabled{}},
+       {pane::Symbols{{{"qrcode.viewfinder", {100}, system(SystemColor::accent)}}, 0},
+        pane::Caption{"onboarding.web_remote.preparing", caption, primary}}},
+      {"connecting",
+       {WebState::Connecting{}},
+       {pane::Progress{}, pane::Caption{"onboarding.web_remote.connecting", caption, primary}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<OnboardingPaneElement> expected = c.first;
+    expected.emplace_back(pane::StatusPanel{});
+    EXPECT_EQ(rightPaneElements(Content::webRemoteIllustration, c.state), expected);
+  }
+}
+
+TEST(OnboardingRightPanePresenter, theFixedPicturesHaveTheirSymbolsAndLine) {
+  const WebState anyState;
+  const ColorSpec accent = system(SystemColor::accent);
+  const ColorSpec secondary = system(SystemColor::secondary);
+  EXPECT_EQ(rightPaneElements(Content::welcomeIllustration, anyState),
+            (std::vector<OnboardingPaneElement>{
+                pane::ApplicationIcon{118},
+                pane::Symbols{{{"waveform", {72, FontWeight::medium}, accent}}, 0},
+                pane::Caption{
+                    "onboarding.illustration.tagline", {15, FontWeight::semibold}, secondary}}));
+  EXPECT_EQ(rightPaneElements(Content::controlMethodIllustration, anyState)[0],
+            OnboardingPaneElement(pane::Symbols{{{"iphone", {58, FontWeight::medium}, accent},
+                                                 {"safari.fill", {58, FontWeight::medium}, accent}},
+                                                38}));
+  EXPECT_EQ(rightPaneElements(Content::completeIllustration, anyState)[0],
+            OnboardingPaneElement(pane::SymbolOnCircle{
+                {"checkmark", {74, FontWeight::bold}, system(SystemColor::green)},
+                system(SystemColor::green, 0.14),
+                170}));
+  EXPECT_EQ(rightPaneElements(Content::iPhoneRemoteIllustration, anyState)[1],
+            OnboardingPaneElement(pane::Caption{
+                "connection.web.unavailable_help", {14}, system(SystemColor::primary), true}));
+  EXPECT_EQ(rightPaneElements(Content::remotePhoto, anyState),
+            (std::vector<OnboardingPaneElement>{pane::RemotePhoto{}, pane::StatusPanel{}}));
+  EXPECT_EQ(rightPaneElements(Content::inputMethodGuide, anyState),
+            std::vector<OnboardingPaneElement>{pane::Guide{}});
+}
+
+TEST(OnboardingRightPanePresenter, thePhotoStandsForTheChosenRemote) {
+  using Shape = OnboardingRemotePhotoChoice::Shape;
+  struct Case {
+    Source source;
+    std::optional<XiaomiRemoteModel> model;
+    OnboardingRemotePhotoChoice choice;
+  };
+  const Case cases[] = {
+      {Source::chromecastRemote, std::nullopt, {Shape::chromecastPhoto, ""}},
+      {Source::xiaomiRemote,
+       XiaomiRemoteModel::rc001,
+       {Shape::resourcePhoto, "RC001-remote-photo"}},
+      {Source::xiaomiRemote, std::nullopt, {Shape::resourcePhoto, "RC003-remote-photo"}},
+      {Source::siriRemote, std::nullopt, {Shape::placeholder, ""}},
+      {Source::unselected, std::nullopt, {Shape::placeholder, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(lumaro::toRaw(c.source)));
+    EXPECT_EQ(remotePhotoChoice(OnboardingRemotePhotoKind::resolve(c.source, c.model)), c.choice);
+  }
+}
+
+TEST(OnboardingRightPanePresenter, theChecklistTicksEachConditionOfItsStep) {
+  using Lines = std::vector<OnboardingSideCheckLine>;
+  OnboardingSidePanelFacts facts;
+  facts.capabilities.accessibilityGranted = true;
+  facts.capabilities.bluetoothGranted = true;
+
+  // Without a method only accessibility is asked for; with one, Bluetooth and input monitoring
+  // first.
+  EXPECT_EQ(sideStatusPanel(Step::permissions, Method::unselected, Source::unselected, facts),
+            (OnboardingSideStatusPanel{"onboarding.side.permissions",
+                                       Lines{{"permission.accessibility.title", true}}}));
+  EXPECT_EQ(sideStatusPanel(Step::permissions, Method::physicalRemote, Source::xiaomiRemote, facts)
+                ->lines,
+            (Lines{{"permission.bluetooth.title", true},
+                   {"permission.input_monitoring.title", false},
+                   {"permission.accessibility.title", true}}));
+
+  // The connection line is named by the method.
+  facts.capabilities.remoteConnected = true;
+  const std::pair<Method, std::string_view> connections[] = {
+      {Method::unselected, "onboarding.side.control_selected"},
+      {Method::physicalRemote, "onboarding.side.remote_connected"},
+      {Method::iPhoneApp, "onboarding.side.iphone_connected"},
+      {Method::webRemote, "onboarding.side.web_connected"},
+  };
+  for (const auto& [method, key] : connections) {
+    EXPECT_EQ(sideStatusPanel(Step::remote, method, Source::unselected, facts),
+              (OnboardingSideStatusPanel{
+                  "onboarding.side.remote",
+                  Lines{{key, true}, {"onboarding.side.button_received", false}}}));
+  }
+
+  facts.supportedAudioDeviceFound = true;
+  facts.audioReady = true;
+  EXPECT_EQ(sideStatusPanel(Step::audio, Method::webRemote, Source::webRemote, facts)->lines,
+            (Lines{{"onboarding.side.device_found", true},
+                   {"onboarding.side.device_selected", false},
+                   {"onboarding.side.audio_on_demand", true}}));
+
+  // The voice key counts once the session both started and ended; the transcript only when
+  // nothing was typed by hand.
+  facts.capabilities.voiceSessionStarted = true;
+  facts.capabilities.transcriptionAppeared = true;
+  facts.capabilities.manualTranscriptInputObserved = true;
+  facts.audioReady = false;
+  EXPECT_EQ(
+      sideStatusPanel(Step::voiceTest, Method::physicalRemote, Source::xiaomiRemote, facts)->lines,
+      (Lines{{"onboarding.side.voice_key", false},
+             {"onboarding.side.samples", false},
+             {"onboarding.side.audio_ready", false},
+             {"onboarding.side.transcript", false}}));
+  facts.capabilities.voiceSessionEnded = true;
+  facts.capabilities.manualTranscriptInputObserved = false;
+  const auto voiceTest =
+      sideStatusPanel(Step::voiceTest, Method::physicalRemote, Source::xiaomiRemote, facts);
+  EXPECT_TRUE(voiceTest->lines[0].isComplete);
+  EXPECT_TRUE(voiceTest->lines[3].isComplete);
+
+  // Three tried buttons tick the controls, two do not.
+  for (const std::int64_t tried : {2, 3}) {
+    facts.capabilities.testedRemoteButtonCount = tried;
+    EXPECT_EQ(sideStatusPanel(Step::controls, Method::physicalRemote, Source::xiaomiRemote, facts),
+              (OnboardingSideStatusPanel{"onboarding.side.controls",
+                                         Lines{{"onboarding.side.three_buttons", tried == 3},
+                                               {"onboarding.side.mapping_enabled", false}}}));
+  }
+
+  for (const Step step : {Step::welcome, Step::remoteAvailability, Step::controlMethod,
+                          Step::voiceTool, Step::complete}) {
+    SCOPED_TRACE(std::string(lumaro::toRaw(step)));
+    EXPECT_EQ(sideStatusPanel(step, Method::physicalRemote, Source::xiaomiRemote, facts),
+              std::nullopt);
+  }
+}
+
+TEST(OnboardingRightPanePresenter, theAudioLineIsOnDemandForCompanionsAndTheSiriRemote) {
+  struct Case {
+    Method method;
+    Source source;
+    std::string_view key;
+  };
+  const Case cases[] = {
+      {Method::iPhoneApp, Source::appleCompanion, "onboarding.side.audio_on_demand"},
+      {Method::webRemote, Source::webRemote, "onboarding.side.audio_on_demand"},
+      {Method::physicalRemote, Source::siriRemote, "onboarding.side.audio_on_demand"},
+      {Method::physicalRemote, Source::xiaomiRemote, "onboarding.side.audio_ready"},
+      {Method::physicalRemote, Source::chromecastRemote, "onboarding.side.audio_ready"},
+      {Method::unselected, Source::unselected, "onboarding.side.audio_ready"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(lumaro::toRaw(c.source)));
+    EXPECT_EQ(audioSideCheckKey(c.method, c.source), c.key);
+  }
+}
+
+// ---- The guide screenshots ----
+
+TEST(OnboardingGuideScreenshotPresenter, aNamesFileFollowsTheAppearanceWithoutFallingBack) {
+  using lumaro::viewkit::Appearance;
+  lumaro::test::TemporaryFolder folder;
+  std::filesystem::create_directories(folder / "Onboarding");
+  std::ofstream(folder / "Onboarding" / "doubao-menu-light.png") << "picture";
+  std::ofstream(folder / "Onboarding" / "system-fn-dark.png") << "picture";
+  const auto bundle = lumaro::platform::ResourceBundle::open(folder.path()).value();
+  EXPECT_EQ(guideScreenshotFile(bundle, "doubao-menu", Appearance::light),
+            folder / "Onboarding" / "doubao-menu-light.png");
+  EXPECT_EQ(guideScreenshotFile(bundle, "doubao-menu", Appearance::dark), std::nullopt);
+  EXPECT_EQ(guideScreenshotFile(bundle, "system-fn", Appearance::dark),
+            folder / "Onboarding" / "system-fn-dark.png");
+  EXPECT_EQ(guideScreenshotFile(bundle, "system-fn", Appearance::light), std::nullopt);
+  // A bundle without the folder has no pictures.
+  lumaro::test::TemporaryFolder bare;
+  EXPECT_EQ(guideScreenshotFile(lumaro::platform::ResourceBundle::open(bare.path()).value(),
+                                "doubao-menu", Appearance::light),
+            std::nullopt);
+}
+
+TEST(OnboardingGuideScreenshotPresenter, captionsInEnglishOnlyUnderTheNamesKey) {
+  EXPECT_EQ(guideScreenshotCaptionKey("weixin-input-menu"),
+            "onboarding.voice_tool.guide.screenshot.weixin_input_menu");
+  EXPECT_EQ(guideScreenshotCaptionKey("melra-step-1"),
+            "onboarding.voice_tool.guide.screenshot.melra_step_1");
+  struct Case {
+    std::string_view locale;
+    std::string_view language;
+  };
+  const Case cases[] = {{"en", "en"},    {"en_GB", "en"}, {"en-US", "en"},        {"zh-Hans", "zh"},
+                        {"zh_CN", "zh"}, {"", ""},        {"english", "english"}, {"de", "de"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale));
+    EXPECT_EQ(localeLanguageCode(c.locale), c.language);
+    EXPECT_EQ(showsGuideScreenshotCaption(c.locale), c.language == "en");
+  }
+}
+
+TEST(OnboardingGuideScreenshotPresenter, onlyATallPictureScrollsWhenZoomed) {
+  EXPECT_EQ(guideZoomLayout(800, 1200), GuideZoomLayout::scrollingColumn);
+  EXPECT_EQ(guideZoomLayout(1200, 800), GuideZoomLayout::fitted);
+  EXPECT_EQ(guideZoomLayout(600, 600), GuideZoomLayout::fitted);
+  EXPECT_DOUBLE_EQ(guideZoomDimmingOpacity(lumaro::viewkit::Appearance::dark), 0.7);
+  EXPECT_DOUBLE_EQ(guideZoomDimmingOpacity(lumaro::viewkit::Appearance::light), 0.5);
+}
+
 TEST(OnboardingPresenterTexts, everyKeyOfTheTablesIsInBothStringTables) {
   test::RecordingTextLookup texts;
   for (auto step : lumaro::allCases<Step>()) {
@@ -277,6 +594,40 @@ TEST(OnboardingPresenterTexts, everyKeyOfTheTablesIsInBothStringTables) {
   for (bool confirmed : {false, true}) {
     texts.text(phoneAppInstalledRowLook(confirmed).detailKey);
   }
+
+  const WebState webStates[] = {
+      {WebState::Connecting{}}, {WebState::Disabled{}}, {WebState::Unavailable{}}};
+  for (const Content content :
+       {Content::welcomeIllustration, Content::remoteAvailabilityIllustration,
+        Content::controlMethodIllustration, Content::iPhoneRemoteIllustration,
+        Content::webRemoteIllustration, Content::completeIllustration}) {
+    for (const WebState& state : webStates) {
+      for (const OnboardingPaneElement& element : rightPaneElements(content, state)) {
+        if (const auto* caption = std::get_if<pane::Caption>(&element)) {
+          texts.text(caption->key);
+        }
+      }
+    }
+  }
+  OnboardingSidePanelFacts facts;
+  for (auto step : lumaro::allCases<Step>()) {
+    for (auto method : lumaro::allCases<Method>()) {
+      for (auto source : lumaro::allCases<Source>()) {
+        if (const auto panel = sideStatusPanel(step, method, source, facts)) {
+          texts.text(panel->titleKey);
+          for (const OnboardingSideCheckLine& line : panel->lines) {
+            texts.text(line.key);
+          }
+        }
+      }
+    }
+  }
+  for (std::string_view name : kGuideScreenshotNames) {
+    texts.text(guideScreenshotCaptionKey(name));
+  }
+  texts.text(kGuideImageMissingKey);
+  texts.text(kGuideZoomKey);
+  texts.text(kGuideZoomCloseKey);
 
   const test::StringTable english = test::englishStringTable();
   const test::StringTable chinese = test::chineseStringTable();

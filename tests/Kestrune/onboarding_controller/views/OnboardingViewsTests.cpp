@@ -2,17 +2,26 @@
 // settings store in memory, a recording coordinator, a virtual main queue) and the application's
 // own string tables: the frame of each step, Back and Continue with and without the probe, the
 // rebuilds after a change, the page building blocks, the welcome, remote-step and complete
-// pages, and renders of the welcome and complete windows and of a sheet of the blocks, light and
-// dark, compared with their reviewed references (references/, refreshed by
+// pages, the right-hand pane with its pictures and checklist, the guide screenshots with their
+// zoom (over a bundle of fixture pictures where the application's would not show the case), and
+// renders of the welcome, remote, complete and zoomed windows and of a sheet of the blocks,
+// light and dark, compared with their reviewed references (references/, refreshed by
 // scripts/refresh-render-references.sh) and kept under the build folder (renders/onboarding/).
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsBlurEffect>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,27 +32,35 @@
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
 #include "Kestrune/onboarding_controller/views/OnboardingBuildingBlocksPresenter.h"
+#include "Kestrune/onboarding_controller/views/OnboardingGuideScreenshots.h"
 #include "Kestrune/onboarding_controller/views/OnboardingOverlayLayer.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
 #include "Kestrune/onboarding_controller/views/OnboardingProgressBar.h"
+#include "Kestrune/onboarding_controller/views/OnboardingRightPane.h"
+#include "Kestrune/onboarding_controller/views/OnboardingRightPaneContent.h"
 #include "Kestrune/onboarding_controller/views/OnboardingStepContent.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
 #include "Kestrune/onboarding_controller/views/OnboardingWelcomeAndCompletePresenter.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings_window/views/RemotePhotos.h"
 #include "Kestrune/theme/K4T4TTheme.h"
+#include "LumaroMacRemoteUI/views/WebRemoteMiniProgramCodeView.h"
 #include "Platform/bundle/ResourceBundle.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Environment.h"
 #include "ViewKit/Layout.h"
 #include "ViewKit/Render.h"
+#include "ViewKit/ScrollView.h"
 #include "ViewKit/SymbolImage.h"
 #include "ViewKit/Symbols.h"
 #include "ViewKit/Text.h"
 #include "ViewKit/Toggle.h"
 #include "tests/support/QtReferenceImage.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestTextTable.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
+#include "tests/support/onboarding_controller/OnboardingControllerTestPeer.h"
 
 namespace kestrune {
 namespace {
@@ -84,6 +101,18 @@ T* findPart(const QWidget* root, const char* name) {
   return nullptr;
 }
 
+// The first descendant of that C++ type (the view kit's widgets have no meta-object of their
+// own), hidden or not.
+template <typename T>
+T* firstOfType(const QWidget* root) {
+  for (QWidget* child : root->findChildren<QWidget*>()) {
+    if (auto* typed = dynamic_cast<T*>(child)) {
+      return typed;
+    }
+  }
+  return nullptr;
+}
+
 // The texts of a widget's Text descendants, in the order they were made.
 Lines textsIn(const QWidget* root) {
   Lines texts;
@@ -99,17 +128,70 @@ lumaro::platform::ResourceBundle applicationResources() {
   return *lumaro::platform::ResourceBundle::open(lumaro::test::sourceRoot() / "Kestrune/resources");
 }
 
+// A picture of `width` × `height` pixels in `color`, with a band across its top, written as PNG.
+void writePicture(const std::filesystem::path& file, int width, int height, QColor color) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(color);
+  QPainter painter(&image);
+  painter.fillRect(0, 0, width, height / 10, color.darker(140));
+  painter.end();
+  ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG")) << file;
+}
+
+// A resource bundle of the application's string tables (and, as "en_GB", the English one again)
+// without any picture, to which a test adds the pictures its case needs.
+class FixtureBundle {
+ public:
+  FixtureBundle() {
+    const auto resources = lumaro::test::sourceRoot() / "Kestrune/resources";
+    for (const char* language : {"en", "zh-Hans"}) {
+      std::filesystem::copy(resources / (std::string(language) + ".lproj"),
+                            folder_ / (std::string(language) + ".lproj"));
+    }
+    std::filesystem::copy(resources / "en.lproj", folder_ / "en_GB.lproj");
+    std::filesystem::create_directories(folder_ / "Onboarding");
+  }
+  // A guide picture of `name` in the variant.
+  void addGuidePicture(const std::string& name, const char* variant, int width, int height,
+                       QColor color = QColor(70, 130, 200)) {
+    writePicture(folder_ / "Onboarding" / (name + "-" + variant + ".png"), width, height, color);
+  }
+  void addPicture(const std::string& name, int width, int height) {
+    writePicture(folder_ / name, width, height, QColor(200, 200, 204));
+  }
+  void addFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(folder_ / name, std::ios::binary) << bytes;
+  }
+  lumaro::platform::ResourceBundle bundle() const {
+    return *lumaro::platform::ResourceBundle::open(folder_.path());
+  }
+
+ private:
+  lumaro::test::TemporaryFolder folder_;
+};
+
 class OnboardingViewTest : public ::testing::Test {
  protected:
   OnboardingView& makeView(OnboardingController::Options options = {}) {
     view_.reset();
     window_.makeController(std::move(options));
-    view_ = std::make_unique<OnboardingView>(std::move(window_.controller), *window_.settings,
-                                             localization_);
+    view_ = std::make_unique<OnboardingView>(
+        std::move(window_.controller), *window_.settings, store(),
+        OnboardingShellInputs{[this] { return icon_; }, preferredTexts_});
     lumaro::viewkit::setEnvironment(view_.get(), {appearance_, K4T4TTheme::accent, true});
     view_->resize(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight);
+    // Built again in the appearance just set.
+    settle();
     return *view_;
   }
+  // Later views read their texts and pictures from the bundle, in the locale the preferred
+  // languages give.
+  void useBundle(const FixtureBundle& bundle, std::vector<std::string> preferred = {"en"}) {
+    view_.reset();
+    fixtureStore_ = std::make_unique<LocalizationStore>(*window_.settings, bundle.bundle(),
+                                                        [preferred] { return preferred; });
+  }
+  LocalizationStore& store() { return fixtureStore_ ? *fixtureStore_ : localization_; }
   OnboardingView& makeViewWithProbe() {
     OnboardingController::Options options;
     options.interactionProbe = probe_;
@@ -124,7 +206,7 @@ class OnboardingViewTest : public ::testing::Test {
 
   OnboardingController& controller() { return view_->controller(); }
   AppSettings& settings() { return *window_.settings; }
-  std::string text(std::string_view key) const { return localization_.text(key); }
+  std::string text(std::string_view key) { return store().text(key); }
 
   Button* continueButton() const { return findPart<Button>(view_.get(), "continue"); }
   Button* backButton() const { return findPart<Button>(view_.get(), "back"); }
@@ -155,6 +237,13 @@ class OnboardingViewTest : public ::testing::Test {
   test::OnboardingControllerFixture window_;
   LocalizationStore localization_{*window_.settings, applicationResources(),
                                   [] { return std::vector<std::string>{"en"}; }};
+  std::unique_ptr<LocalizationStore> fixtureStore_;
+  // What the shell hands the view: the application's icon, and the texts of the preferred
+  // languages (German here, so that they cannot be taken for the application's).
+  QIcon icon_{QString::fromStdString(
+      (lumaro::test::sourceRoot() / "Kestrune/resources/AppIcons/standard.png").string())};
+  test::TestTextTable preferredTexts_{
+      {"remote.device.model.chromecast_voice_remote", "Chromecast-Sprachfernbedienung"}};
   std::shared_ptr<OnboardingInteractionProbe> probe_ =
       std::make_shared<OnboardingInteractionProbe>();
   std::unique_ptr<OnboardingView> view_;
@@ -337,7 +426,7 @@ TEST_F(OnboardingViewTest, theStandaloneRecoveryCardHasItsPlaceUnderThePage) {
 class OnboardingBuildingBlocksTest : public OnboardingViewTest {
  protected:
   OnboardingPageBuilder builder() {
-    return OnboardingPageBuilder(controller(), settings(), localization_);
+    return OnboardingPageBuilder(controller(), settings(), store(), appearance_);
   }
   QWidget host_;
 };
@@ -522,6 +611,402 @@ TEST_F(OnboardingViewTest, theCompletePageNamesTheChromecastButtonCheckAndWarnsW
   EXPECT_EQ(textsIn(page("complete"))[3], text("onboarding.chromecast.check_buttons_later_help"));
 }
 
+// ---- The right-hand pane ----
+
+class OnboardingRightPaneTest : public OnboardingViewTest {
+ protected:
+  // The pane's content of the current build, named "onboarding.pane.<content>".
+  QWidget* paneContent(const char* content) const {
+    return find<QWidget>(view_.get(), QString("onboarding.pane.") + content);
+  }
+  QWidget* statusPanel() const {
+    QWidget* pane = view_->findChild<OnboardingRightPane*>("onboarding.rightPane");
+    return find<QWidget>(pane, "sidePanel");
+  }
+  // The panel's lines: each key's text, and whether its mark is the green check.
+  std::vector<std::pair<std::string, bool>> checklist() const {
+    std::vector<std::pair<std::string, bool>> lines;
+    for (SymbolImage* mark : statusPanel()->findChildren<SymbolImage*>("state")) {
+      const auto* label = mark->parentWidget()->findChild<Text*>("text");
+      lines.emplace_back(label->text().toStdString(), mark->name() == "checkmark.circle.fill");
+    }
+    return lines;
+  }
+  void arrange(const std::function<void(OnboardingControllerState&)>& change) {
+    OnboardingControllerTestPeer(controller()).arrange(change);
+    settle();
+  }
+};
+
+TEST_F(OnboardingRightPaneTest, theVoiceToolStepShowsTheWelcomePictureUntilAToolIsStored) {
+  OnboardingView& view = makeView();
+  view.show();
+  settings().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().setOnboardingStep(Step::voiceTool);
+  settle();
+  ASSERT_NE(paneContent("welcomeIllustration"), nullptr);
+  EXPECT_EQ(textsIn(paneContent("welcomeIllustration")),
+            Lines{text("onboarding.illustration.tagline")});
+  EXPECT_NE(find<QWidget>(&view, "onboarding.pane.applicationIcon"), nullptr);
+  // The circle alone is blurred.
+  auto* pane = view.findChild<OnboardingRightPane*>("onboarding.rightPane");
+  const auto* blur = qobject_cast<QGraphicsBlurEffect*>(pane->decorativeCircle()->graphicsEffect());
+  ASSERT_NE(blur, nullptr);
+  EXPECT_DOUBLE_EQ(blur->blurRadius(), 10);
+  EXPECT_EQ(pane->graphicsEffect(), nullptr);
+  EXPECT_EQ(pane->content()->graphicsEffect(), nullptr);
+
+  settings().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
+  settle();
+  EXPECT_EQ(paneContent("welcomeIllustration"), nullptr);
+  QWidget* guide = paneContent("inputMethodGuide");
+  ASSERT_NE(guide, nullptr);
+  // The guide's column: at most 440 wide inside 28 on each side, centred in the pane.
+  view.resize(1400, OnboardingView::kMinimumHeight);
+  QApplication::processEvents();
+  EXPECT_EQ(guide->width(), 440 + 2 * 28);
+  EXPECT_EQ(guide->mapTo(pane, QPoint()).x(), (pane->width() - guide->width()) / 2);
+  EXPECT_NE(find<QWidget>(guide, "onboarding.pane.guide"), nullptr);
+}
+
+TEST_F(OnboardingRightPaneTest, theRemoteChoiceShowsThePhotoWithoutAChecklist) {
+  makeView();
+  settings().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().setOnboardingStep(Step::remoteAvailability);
+  settle();
+  QWidget* photo = find<QWidget>(paneContent("remotePhoto"), "onboarding.pane.remotePhoto");
+  ASSERT_NE(photo, nullptr);
+  EXPECT_EQ(dynamic_cast<SymbolImage*>(photo), nullptr) << "the RC003 photo, not the symbol";
+  // Fitted within 190 × 480 with its aspect ratio kept: the photo is 251 × 510.
+  EXPECT_EQ(photo->size(), QSize(190, 386));
+  EXPECT_NE(photo->graphicsEffect(), nullptr);
+  EXPECT_EQ(statusPanel(), nullptr);
+}
+
+TEST_F(OnboardingRightPaneTest, aXiaomiPhotoMissingFromTheBundleShowsTheRemoteSymbol) {
+  FixtureBundle bundle;
+  // The RC003 photo reads; the RC001 photo's file holds no image, as good as none.
+  bundle.addPicture("RC003-remote-photo.png", 251, 510);
+  bundle.addFile("RC001-remote-photo.png", "not a picture");
+  useBundle(bundle);
+  makeView();
+  RemoteDeviceProfile rc001;
+  rc001.id = *lumaro::Uuid::parse("8C1F3D0E-2B4A-4C6D-9E8F-0A1B2C3D4E5F");
+  rc001.model = XiaomiRemoteModel::rc001;
+  settings().remoteDeviceProfiles = std::vector{rc001};
+  settings().selectedRemoteProfileID = rc001.id;
+  settings().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().setOnboardingStep(Step::remoteAvailability);
+  settle();
+  auto* symbol = findPart<SymbolImage>(paneContent("remotePhoto"), "onboarding.pane.remotePhoto");
+  ASSERT_NE(symbol, nullptr) << "the selected model's photo, not another model's";
+  EXPECT_EQ(symbol->name(), "appletvremote.gen4.fill");
+  EXPECT_EQ(symbol->sizeHint().height(), 180);
+  EXPECT_EQ(symbol->color(), ColorSpec::system(SystemColor::secondary));
+
+  // Without a profile the RC003 photo is shown.
+  settings().selectedRemoteProfileID = std::nullopt;
+  settle();
+  QWidget* photo = find<QWidget>(paneContent("remotePhoto"), "onboarding.pane.remotePhoto");
+  EXPECT_EQ(dynamic_cast<SymbolImage*>(photo), nullptr);
+}
+
+TEST_F(OnboardingRightPaneTest, theChromecastPhotoIsDrawnLargerAndNamedInThePreferredLanguages) {
+  makeView();
+  settings().setOnboardingControlSource(Source::chromecastRemote);
+  settings().setOnboardingStep(Step::remoteAvailability);
+  settle();
+  QWidget* frame = find<QWidget>(paneContent("remotePhoto"), "onboarding.pane.remotePhoto");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->size(), QSize(190, 360));
+  auto* photo = firstOfType<ChromecastConnectionPhoto>(frame);
+  ASSERT_NE(photo, nullptr);
+  EXPECT_DOUBLE_EQ(photo->displayScale(), 1.8);
+  EXPECT_FALSE(photo->showsPlaceholder());
+  EXPECT_EQ(lumaro::viewkit::accessibilityLabel(photo).toStdString(),
+            "Chromecast-Sprachfernbedienung");
+}
+
+TEST_F(OnboardingRightPaneTest, thePermissionsChecklistAsksOnlyForAccessibilityWithoutAMethod) {
+  makeView();
+  settings().setOnboardingStep(Step::permissions);
+  settle();
+  ASSERT_EQ(settings().onboardingControlMethod.get(), OnboardingControlMethod::unselected);
+  ASSERT_NE(paneContent("remotePhoto"), nullptr);
+  EXPECT_EQ(textsIn(statusPanel()).front(), text("onboarding.side.permissions"));
+  EXPECT_EQ(
+      checklist(),
+      (std::vector<std::pair<std::string, bool>>{{text("permission.accessibility.title"), false}}));
+
+  settings().setOnboardingControlSource(Source::xiaomiRemote);
+  grantEveryPermission();
+  EXPECT_EQ(checklist(), (std::vector<std::pair<std::string, bool>>{
+                             {text("permission.bluetooth.title"), true},
+                             {text("permission.input_monitoring.title"), true},
+                             {text("permission.accessibility.title"), true}}));
+}
+
+TEST_F(OnboardingRightPaneTest, theControlsChecklistTicksAtTheThirdTriedButton) {
+  makeView();
+  settings().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().setOnboardingStep(Step::controls);
+  settle();
+  const auto threeButtons = [&] { return checklist().front(); };
+  EXPECT_EQ(threeButtons().first, text("onboarding.side.three_buttons"));
+  const RemoteButton tried[] = {RemoteButton::up, RemoteButton::ok, RemoteButton::down};
+  for (std::size_t count = 1; count <= 3; ++count) {
+    SCOPED_TRACE(count);
+    arrange([&](OnboardingControllerState& state) {
+      state.testedControlButtons.insert(tried[count - 1]);
+    });
+    EXPECT_EQ(threeButtons().second, count == 3);
+  }
+  // The same button again counts once.
+  arrange([](OnboardingControllerState& state) {
+    state.testedControlButtons = {RemoteButton::up, RemoteButton::ok};
+  });
+  EXPECT_FALSE(threeButtons().second);
+}
+
+TEST_F(OnboardingRightPaneTest, theAudioChecklistNamesTheOutputByTheControl) {
+  makeView();
+  settings().setOnboardingControlSource(Source::webRemote);
+  window_.coordinator.devices = std::vector{kBlackHole};
+  settings().selectedAudioDeviceUID = kBlackHole.uid;
+  settings().setOnboardingStep(Step::audio);
+  settle();
+  EXPECT_EQ(checklist(), (std::vector<std::pair<std::string, bool>>{
+                             {text("onboarding.side.device_found"), true},
+                             {text("onboarding.side.device_selected"), true},
+                             {text("onboarding.side.audio_on_demand"), true}}));
+  settings().setOnboardingControlSource(Source::xiaomiRemote);
+  settle();
+  EXPECT_EQ(checklist().back(), (std::pair{text("onboarding.side.audio_ready"), false}));
+}
+
+TEST_F(OnboardingRightPaneTest, theWebRemotesPictureFollowsItsSession) {
+  using WebState = lumaro_mac_remote_core::WebRemoteSessionState;
+  makeView();
+  settings().setOnboardingControlSource(Source::webRemote);
+  settings().setOnboardingStep(Step::remote);
+  const auto show = [&](WebState state) {
+    window_.coordinator.webState = std::move(state);
+    settle();
+    return paneContent("webRemoteIllustration");
+  };
+
+  QWidget* awaiting = show({WebState::AwaitingApproval{"https://join", "1234", "Pixel"}});
+  ASSERT_NE(awaiting, nullptr);
+  EXPECT_NE(firstOfType<lumaro_mac_remote_ui::WebRemoteMiniProgramCodeView>(awaiting), nullptr);
+  EXPECT_EQ(find<QWidget>(awaiting, "onboarding.pane.deviceName"), nullptr);
+  for (const std::string& shown : textsIn(awaiting)) {
+    EXPECT_EQ(shown.find("Pixel"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("1234"), std::string::npos) << shown;
+  }
+  EXPECT_EQ(textsIn(awaiting).front(), text("connection.web.unavailable_help"));
+  EXPECT_NE(statusPanel(), nullptr) << "the checklist follows";
+
+  const Lines failed = textsIn(show({WebState::Failed{"relay refused"}}));
+  EXPECT_EQ(failed.front(), text("onboarding.web_remote.unavailable"));
+  EXPECT_EQ(failed, textsIn(show({WebState::Unavailable{}})));
+
+  // A name from outside is shown as it is, as plain text.
+  auto* name =
+      findPart<Text>(show({WebState::Connected{"<b>Pixel</b>"}}), "onboarding.pane.deviceName");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text().toStdString(), "<b>Pixel</b>");
+}
+
+// ---- The guide screenshots ----
+
+class OnboardingGuideScreenshotTest : public OnboardingViewTest {
+ protected:
+  OnboardingGuideScreenshotTest() {
+    // The light and the dark picture differ in size, so that the one read can be told.
+    bundle_.addGuidePicture("doubao-menu", "light", 600, 300);
+    bundle_.addGuidePicture("doubao-menu", "dark", 640, 320, QColor(30, 40, 60));
+    bundle_.addGuidePicture("weixin-input-menu", "light", 600, 300);
+    bundle_.addGuidePicture("tall", "light", 800, 1200);
+    bundle_.addGuidePicture("wide", "light", 1200, 800);
+  }
+
+  OnboardingPageBuilder builder() {
+    return OnboardingPageBuilder(controller(), settings(), store(), appearance_);
+  }
+  QWidget* thumbnail(const std::string& name) {
+    auto* made = onboardingGuideScreenshot(builder(), name, &host_);
+    made->resize(360, made->heightForWidth(360));
+    return made;
+  }
+  // Zooms through the controller and returns the layer's content once built.
+  QWidget* zoom(const std::string& name) {
+    controller().setZoomedGuideImageResourceName(name);
+    settle();
+    return view_->findChild<OnboardingOverlayLayer*>("onboarding.overlay")->content();
+  }
+
+  FixtureBundle bundle_;
+  QWidget host_;
+};
+
+TEST_F(OnboardingGuideScreenshotTest, thePictureFollowsTheAppearanceWithoutFallingBack) {
+  useBundle(bundle_);
+  appearance_ = Appearance::dark;
+  makeView();
+  EXPECT_EQ(onboardingGuideImage(builder(), "doubao-menu").size(), QSize(640, 320));
+  // Only the light picture: in the dark there is none, the notice shows and nothing zooms.
+  EXPECT_TRUE(onboardingGuideImage(builder(), "weixin-input-menu").isNull());
+  QWidget* missing = thumbnail("weixin-input-menu");
+  EXPECT_EQ(find<Button>(missing, "guide.screenshot.zoom"), nullptr);
+  EXPECT_EQ(findPart<Text>(missing, "imageMissing")->text().toStdString(),
+            text("onboarding.voice_tool.guide.image_missing"));
+
+  appearance_ = Appearance::light;
+  makeView();
+  EXPECT_EQ(onboardingGuideImage(builder(), "doubao-menu").size(), QSize(600, 300));
+  Button* zoomButton = findPart<Button>(thumbnail("weixin-input-menu"), "guide.screenshot.zoom");
+  ASSERT_NE(zoomButton, nullptr);
+  EXPECT_EQ(lumaro::viewkit::accessibilityLabel(zoomButton).toStdString(),
+            text("onboarding.voice_tool.guide.zoom"));
+  EXPECT_EQ(lumaro::viewkit::plainToolTip(zoomButton).toStdString(),
+            text("onboarding.voice_tool.guide.zoom"));
+  // At most 220 high, however wide.
+  EXPECT_EQ(zoomButton->heightForWidth(360), 180);
+  EXPECT_EQ(zoomButton->heightForWidth(600), 220);
+}
+
+TEST_F(OnboardingGuideScreenshotTest, thePictureIsReadAgainAtEveryBuild) {
+  FixtureBundle bundle;
+  bundle.addGuidePicture("system-fn", "light", 600, 300);
+  useBundle(bundle);
+  makeView();
+  EXPECT_FALSE(onboardingGuideImage(builder(), "system-fn").isNull());
+  bundle.addFile("Onboarding/system-fn-light.png", "gone");
+  EXPECT_TRUE(onboardingGuideImage(builder(), "system-fn").isNull());
+}
+
+TEST_F(OnboardingGuideScreenshotTest, onlyEnglishShowsTheCaption) {
+  struct Case {
+    std::vector<std::string> preferred;
+    bool caption;
+  };
+  const Case cases[] = {{{"en"}, true}, {{"en_GB"}, true}, {{"zh-Hans"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preferred.front());
+    useBundle(bundle_, c.preferred);
+    ASSERT_EQ(store().locale().identifier, c.preferred.front());
+    makeView();
+    auto* caption = findPart<Text>(thumbnail("weixin-input-menu"), "caption");
+    EXPECT_EQ(caption != nullptr, c.caption);
+    if (caption != nullptr) {
+      EXPECT_EQ(caption->text().toStdString(),
+                text("onboarding.voice_tool.guide.screenshot.weixin_input_menu"));
+      EXPECT_NE(caption->text().toStdString(),
+                "onboarding.voice_tool.guide.screenshot.weixin_input_menu");
+    }
+  }
+}
+
+TEST_F(OnboardingGuideScreenshotTest, aTallPictureScrollsInAColumnAndAWideOneIsFitted) {
+  useBundle(bundle_);
+  OnboardingView& view = makeView();
+  view.resize(1200, OnboardingView::kMinimumHeight);
+  view.show();
+
+  QWidget* tall = zoom("tall");
+  QApplication::processEvents();
+  auto* scroll = findPart<lumaro::viewkit::ScrollView>(tall, "scroll");
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_TRUE(scroll->showsIndicators());
+  QWidget* picture = find<QWidget>(scroll, "picture");
+  EXPECT_EQ(picture->width(), 480);
+  EXPECT_EQ(picture->height(), 720);
+  EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  // The panel stands 36 inside the window's sides and 28 inside its top and bottom.
+  QWidget* panel = find<QWidget>(tall, "guide.screenshot.panel");
+  EXPECT_EQ(panel->geometry(), QRect(36, 28, 1200 - 72, OnboardingView::kMinimumHeight - 56));
+
+  QWidget* wide = zoom("wide");
+  QApplication::processEvents();
+  EXPECT_EQ(findPart<lumaro::viewkit::ScrollView>(wide, "scroll"), nullptr);
+  picture = find<QWidget>(wide, "picture");
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->geometry(),
+            QRect(14, 14, 1200 - 72 - 28, OnboardingView::kMinimumHeight - 56 - 28));
+
+  // Without its picture the panel shows the notice.
+  QWidget* missing = zoom("no-such-picture");
+  EXPECT_EQ(find<QWidget>(missing, "picture"), nullptr);
+  EXPECT_EQ(findPart<Text>(missing, "imageMissing")->text().toStdString(),
+            text("onboarding.voice_tool.guide.image_missing"));
+}
+
+TEST_F(OnboardingGuideScreenshotTest, theZoomFollowsAChangeOfAppearanceWhileOpen) {
+  bundle_.addGuidePicture("night", "dark", 1200, 800);
+  useBundle(bundle_);
+  OnboardingView& view = makeView();
+  QWidget* light = zoom("night");
+  EXPECT_EQ(find<QWidget>(light, "picture"), nullptr) << "no light picture";
+  lumaro::viewkit::setEnvironment(&view, {Appearance::dark, K4T4TTheme::accent, true});
+  settle();
+  QWidget* dark = view.findChild<OnboardingOverlayLayer*>("onboarding.overlay")->content();
+  EXPECT_NE(dark, light);
+  EXPECT_NE(find<QWidget>(dark, "picture"), nullptr);
+}
+
+TEST_F(OnboardingGuideScreenshotTest, escapeAndTheDimmingCloseTheZoomAClickOnThePanelDoesNot) {
+  useBundle(bundle_);
+  OnboardingView& view = makeView();
+  view.show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  const auto overlay = [&] {
+    return view.findChild<OnboardingOverlayLayer*>("onboarding.overlay");
+  };
+
+  QWidget* shown = zoom("wide");
+  QApplication::processEvents();
+  QWidget* panel = find<QWidget>(shown, "guide.screenshot.panel");
+  QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, QPoint(panel->width() / 2, 40));
+  QTest::mouseClick(find<QWidget>(panel, "picture"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(controller().state().zoomedGuideImageResourceName, "wide");
+  EXPECT_TRUE(overlay()->isPresented());
+
+  QWidget* dimming = find<QWidget>(shown, "dimming");
+  EXPECT_TRUE(lumaro::viewkit::isAccessibilityHidden(dimming));
+  QTest::mouseClick(dimming, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  EXPECT_EQ(controller().state().zoomedGuideImageResourceName, std::nullopt);
+  settle();
+  EXPECT_FALSE(overlay()->isPresented());
+
+  shown = zoom("wide");
+  QApplication::processEvents();
+  Button* close = findPart<Button>(shown, "guide.screenshot.zoom.close");
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(lumaro::viewkit::accessibilityLabel(close).toStdString(), text("common.action.close"));
+  QTest::keyClick(&view, Qt::Key_Escape);
+  EXPECT_EQ(controller().state().zoomedGuideImageResourceName, std::nullopt);
+}
+
+TEST_F(OnboardingGuideScreenshotTest, theProbeZoomsTheLastBuiltThumbnailAndClosesIt) {
+  useBundle(bundle_);
+  makeViewWithProbe();
+  thumbnail("weixin-input-menu");
+  thumbnail("doubao-menu");
+  probe_->actions.at("guide.screenshot.zoom")();
+  settle();
+  EXPECT_EQ(controller().state().zoomedGuideImageResourceName, "doubao-menu");
+  ASSERT_NE(probe_->actions.count("guide.screenshot.zoom.close"), 0U);
+  probe_->actions.at("guide.screenshot.zoom.close")();
+  settle();
+  EXPECT_EQ(probe_->stateEvents,
+            (Lines{"guide.screenshot.zoom=doubao-menu", "guide.screenshot.zoom=-"}));
+  // Zooming selects no guide step.
+  EXPECT_EQ(controller().state().selectedInputMethodGuideStep, std::nullopt);
+  EXPECT_TRUE(controller().state().completedInputMethodGuideSteps.empty());
+}
+
 // ---- Renders ----
 
 class OnboardingRenderTest : public OnboardingBuildingBlocksTest,
@@ -555,6 +1040,51 @@ TEST_P(OnboardingRenderTest, completeWindow) {
   settings().setOnboardingStep(Step::complete);
   settle();
   expectMatchesReference(&view, "complete");
+}
+
+TEST_P(OnboardingRenderTest, remoteWindowWithThePhotoAndTheChecklist) {
+  OnboardingView& view = makeView();
+  settings().setOnboardingControlSource(Source::xiaomiRemote);
+  window_.coordinator.connectedSources = {Source::xiaomiRemote};
+  settings().setOnboardingStep(Step::remote);
+  settle();
+  expectMatchesReference(&view, "remote");
+}
+
+// A tall picture of a settings screen, in the colours of the variant.
+void writePortraitPicture(const std::filesystem::path& file, bool dark) {
+  QImage image(800, 1200, QImage::Format_RGB32);
+  image.fill(dark ? QColor(28, 28, 30) : QColor(242, 242, 247));
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(dark ? QColor(58, 58, 60) : QColor(200, 200, 206));
+  painter.drawRoundedRect(QRectF(60, 90, 380, 56), 14, 14);
+  for (int row = 0; row < 9; ++row) {
+    painter.setBrush(dark ? QColor(44, 44, 46) : QColor(255, 255, 255));
+    painter.drawRoundedRect(QRectF(60, 220 + row * 104, 680, 84), 18, 18);
+    painter.setBrush(row == 4 ? QColor(255, 122, 69)
+                              : (dark ? QColor(99, 99, 102) : QColor(209, 209, 214)));
+    painter.drawEllipse(QPointF(112, 262 + row * 104), 22, 22);
+  }
+  painter.end();
+  ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+}
+
+TEST_P(OnboardingRenderTest, zoomedTallScreenshot) {
+  FixtureBundle bundle;
+  for (const bool dark : {false, true}) {
+    lumaro::test::TemporaryFolder scratch;
+    writePortraitPicture(scratch / "picture.png", dark);
+    std::ifstream picture(scratch / "picture.png", std::ios::binary);
+    bundle.addFile(std::string("Onboarding/portrait-") + (dark ? "dark" : "light") + ".png",
+                   std::string(std::istreambuf_iterator<char>(picture), {}));
+  }
+  useBundle(bundle);
+  OnboardingController::Options options;
+  options.zoomedGuideImageResourceName = "portrait";
+  OnboardingView& view = makeView(std::move(options));
+  expectMatchesReference(&view, "zoom-tall");
 }
 
 TEST_P(OnboardingRenderTest, sheetOfTheBuildingBlocks) {

@@ -17,6 +17,7 @@
 #include "Kestrune/settings_window/views/PageHeader.h"
 #include "Kestrune/settings_window/views/RemotePhotos.h"
 #include "Kestrune/theme/K4T4TTheme.h"
+#include "ViewKit/Annotations.h"
 #include "ViewKit/Environment.h"
 #include "ViewKit/Layout.h"
 #include "ViewKit/Render.h"
@@ -205,6 +206,43 @@ TEST_F(SettingsBlockRenderTests, RemotePhotos) {
                      kPhotoWidth, kPhotoHeight, appearance),
         "unrecognized-photo" + suffix);
   }
+}
+
+// The Chromecast remote's photo keeps its 85 × 180 frame with or without its file, and is named
+// in the preferred languages rather than the application's.
+TEST_F(SettingsBlockRenderTests, ChromecastPhoto) {
+  lumaro::test::TemporaryFolder empty;
+  const RemoteCatalogPhoto::BundleResolver withoutFile = [&empty] {
+    return lumaro::platform::ResourceBundle::open(empty.path()).value();
+  };
+  const test::TestTextTable preferred{
+      {"remote.device.model.chromecast_voice_remote", "Chromecast-Sprachfernbedienung"}};
+  for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+    const std::string suffix = "-" + appearanceName(appearance);
+    for (const bool hasFile : {true, false}) {
+      SCOPED_TRACE(hasFile ? "with its file" : "without it");
+      const QImage image = renderOnPage(
+          [&](QWidget* page) {
+            auto* photo = new ChromecastConnectionPhoto(
+                hasFile ? RemoteCatalogPhoto::BundleResolver(applicationResources) : withoutFile,
+                preferred, page);
+            EXPECT_EQ(photo->showsPlaceholder(), !hasFile);
+            EXPECT_EQ(accessibilityLabel(photo).toStdString(), "Chromecast-Sprachfernbedienung");
+            EXPECT_EQ(photo->graphicsEffect() != nullptr, hasFile)
+                << "only the photo casts a shadow";
+            return photo;
+          },
+          ChromecastConnectionPhoto::kWidth, ChromecastConnectionPhoto::kHeight, appearance);
+      expectMatchesReference(
+          image, (hasFile ? "chromecast-photo" : "chromecast-photo-placeholder") + suffix);
+    }
+  }
+
+  // Drawn nearly twice as large, the frame grows with it.
+  ChromecastConnectionPhoto photo(applicationResources, preferred);
+  EXPECT_EQ(photo.size(), QSize(85, 180));
+  photo.setDisplayScale(1.8);
+  EXPECT_EQ(photo.size(), QSize(153, 324));
 }
 
 // The photo fills its frame with its aspect ratio kept, and what reaches past the frame is drawn.

@@ -1,0 +1,526 @@
+#include "Platform/bluetooth/linux/BluezBus.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
+#include "Foundation/dispatch/SerialQueue.h"
+#include "Platform/bluetooth/linux/BluezBusMessages.h"
+
+namespace lumaro::platform {
+
+namespace {
+
+constexpr const char* kService = "org.bluez";
+constexpr const char* kObjectManager = "org.freedesktop.DBus.ObjectManager";
+constexpr const char* kThreadName = "Lumaro.BlueZ";
+constexpr auto kLoadTimeout = std::chrono::seconds(25);
+// How long the owner waits for the thread to end.
+constexpr auto kStopWait = std::chrono::seconds(2);
+
+constexpr const char* kOwnerMatch =
+    "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+    "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='org.bluez'";
+constexpr const char* kPropertiesMatch =
+    "type='signal',sender='org.bluez',interface='org.freedesktop.DBus.Properties',"
+    "member='PropertiesChanged',path_namespace='/org/bluez'";
+
+std::uint64_t microseconds(Duration duration) {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
+}
+
+Expected<BluezBus::Reply, BluezBus::CallError> callError(std::string name, std::string message) {
+  return unexpected(BluezBus::CallError{std::move(name), std::move(message)});
+}
+
+}  // namespace
+
+// The block the owner, the bus thread and the work posted to the main queue share. The
+// cross-thread part is guarded by `mutex`; the bus part is the thread's alone; the cache part
+// is written on the main queue under `cacheMutex`.
+struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
+  // A call waiting for its answer; owned by `pending`, found again through sd-bus's userdata.
+  struct PendingCall {
+    Shared* owner = nullptr;
+    std::uint64_t id = 0;
+    std::function<void(sd_bus_message* reply)> handler;
+  };
+  struct Stream {
+    int fd = -1;
+    std::function<void(const Bytes&)> onPacket;
+    std::function<void()> onHangup;
+  };
+
+  Shared(MainQueue& queue, Options options) : queue(queue), options(std::move(options)) {}
+  ~Shared() {
+    if (wakeUp >= 0) {
+      ::close(wakeUp);
+    }
+  }
+
+  MainQueue& queue;
+  const Options options;
+
+  // Cross-thread.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::function<void()>> work;  // run on the bus thread
+  bool stopping = false;
+  bool exited = false;
+  int wakeUp = -1;
+
+  // The bus thread's.
+  sd_bus_support::BusHandle bus;
+  std::vector<sd_bus_support::SlotHandle> matches;
+  std::map<std::uint64_t, std::unique_ptr<PendingCall>> pending;
+  std::map<std::uint64_t, Stream> streams;
+  std::uint64_t nextId = 1;
+  std::uint64_t loadGeneration = 0;
+  bool wasPresent = false;
+
+  // The main queue's.
+  bool alive = true;  // false once the owner is gone
+  Signal<BluezUpdate> updates;
+  mutable std::mutex cacheMutex;
+  BluezObjectMap objects;
+  BluezServiceStatus status = BluezServiceStatus::loading;
+
+  // ---- Hand-overs ----
+
+  // Runs `work` on the main queue unless the owner has gone by then.
+  void deliver(std::function<void(Shared&)> task) {
+    std::lock_guard lock(mutex);
+    if (stopping) {
+      return;
+    }
+    queue.post([weak = weak_from_this(), task = std::move(task)] {
+      if (auto shared = weak.lock(); shared && shared->alive) {
+        task(*shared);
+      }
+    });
+  }
+
+  void deliverUpdate(BluezUpdate update) {
+    deliver([update = std::move(update)](Shared& shared) mutable {
+      {
+        std::lock_guard lock(shared.cacheMutex);
+        applyBluezUpdate(shared.objects, shared.status, update);
+      }
+      shared.updates.emit(update);
+    });
+  }
+
+  // Runs `task` on the bus thread.
+  void perform(std::function<void()> task) {
+    {
+      std::lock_guard lock(mutex);
+      if (stopping) {
+        return;
+      }
+      work.push_back(std::move(task));
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wakeUp, &one, sizeof one);
+  }
+
+  // ---- The bus thread ----
+
+  void run() {
+    setCurrentThreadName(kThreadName);
+    if (connect()) {
+      load();
+    } else {
+      bus.reset();
+      deliverUpdate(BluezUnavailable{BluezServiceStatus::noBus});
+    }
+    while (loopOnce()) {
+    }
+    // Nothing answers or reads after this: the connection goes first, then what it served.
+    matches.clear();
+    bus.reset();
+    pending.clear();
+    for (auto& [id, stream] : streams) {
+      ::close(stream.fd);
+    }
+    streams.clear();
+    std::lock_guard lock(mutex);
+    exited = true;
+    changed.notify_all();
+  }
+
+  bool connect() {
+    auto opened = sd_bus_support::openBus(options.address);
+    if (!opened) {
+      return false;
+    }
+    bus = std::move(*opened);
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_add_match(bus.get(), &slot, kOwnerMatch, &Shared::onOwnerChanged, this) < 0) {
+      return false;
+    }
+    matches.emplace_back(slot);
+    if (sd_bus_match_signal(bus.get(), &slot, kService, "/", kObjectManager, "InterfacesAdded",
+                            &Shared::onInterfacesAdded, this) < 0) {
+      return false;
+    }
+    matches.emplace_back(slot);
+    if (sd_bus_match_signal(bus.get(), &slot, kService, "/", kObjectManager, "InterfacesRemoved",
+                            &Shared::onInterfacesRemoved, this) < 0) {
+      return false;
+    }
+    matches.emplace_back(slot);
+    if (sd_bus_add_match(bus.get(), &slot, kPropertiesMatch, &Shared::onPropertiesChanged, this) <
+        0) {
+      return false;
+    }
+    matches.emplace_back(slot);
+    return true;
+  }
+
+  // One pass: the posted work, what the connection has for us, then a wait for more.
+  bool loopOnce() {
+    std::deque<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(mutex);
+      if (stopping) {
+        return false;
+      }
+      tasks.swap(work);
+    }
+    for (auto& task : tasks) {
+      task();
+    }
+    if (bus) {
+      int processed = 0;
+      while ((processed = sd_bus_process(bus.get(), nullptr)) > 0) {
+      }
+      if (processed < 0) {
+        writeLog("BLUEZ BUS lost error_code=" + std::to_string(-processed));
+        matches.clear();
+        bus.reset();
+        pending.clear();
+        deliverUpdate(BluezUnavailable{BluezServiceStatus::noBus});
+      }
+    }
+    return wait();
+  }
+
+  bool wait() {
+    std::vector<pollfd> waits{{wakeUp, POLLIN, 0}};
+    int milliseconds = -1;
+    if (bus) {
+      waits.push_back(
+          {sd_bus_get_fd(bus.get()), static_cast<short>(sd_bus_get_events(bus.get())), 0});
+      milliseconds = sd_bus_support::pollTimeoutMilliseconds(bus.get());
+    }
+    const std::size_t firstStream = waits.size();
+    std::vector<std::uint64_t> streamIds;
+    for (const auto& [id, stream] : streams) {
+      waits.push_back({stream.fd, POLLIN, 0});
+      streamIds.push_back(id);
+    }
+    if (::poll(waits.data(), waits.size(), milliseconds) < 0 && errno != EINTR) {
+      return false;
+    }
+    if (waits[0].revents != 0) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] const auto read = ::read(wakeUp, &count, sizeof count);
+    }
+    for (std::size_t index = 0; index < streamIds.size(); ++index) {
+      if (waits[firstStream + index].revents != 0) {
+        readStream(streamIds[index]);
+      }
+    }
+    return true;
+  }
+
+  // One packet is one notification; the end of the socket is the end of the notifications.
+  void readStream(std::uint64_t id) {
+    const auto found = streams.find(id);
+    if (found == streams.end()) {
+      return;
+    }
+    std::uint8_t buffer[1024];
+    const ssize_t size = ::recv(found->second.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (size > 0) {
+      deliver([packet = Bytes(buffer, buffer + size), onPacket = found->second.onPacket](Shared&) {
+        onPacket(packet);
+      });
+      return;
+    }
+    if (size < 0 && (errno == EAGAIN || errno == EINTR)) {
+      return;
+    }
+    deliver([onHangup = found->second.onHangup](Shared&) { onHangup(); });
+    ::close(found->second.fd);
+    streams.erase(found);
+  }
+
+  // Sends the message; `handler` gets the answer (an error message when it failed or timed out).
+  void send(sd_bus_support::MessageHandle message, Duration timeout,
+            std::function<void(sd_bus_message* reply)> handler) {
+    auto call = std::make_unique<PendingCall>(PendingCall{this, nextId++, std::move(handler)});
+    PendingCall& waiting = *call;
+    if (!bus || sd_bus_message_set_auto_start(message.get(), 0) < 0 ||
+        sd_bus_call_async(bus.get(), nullptr, message.get(), &Shared::onReply, &waiting,
+                          microseconds(timeout)) < 0) {
+      waiting.handler(nullptr);
+      return;
+    }
+    pending.emplace(waiting.id, std::move(call));
+  }
+
+  static int onReply(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+    auto* call = static_cast<PendingCall*>(userdata);
+    Shared& owner = *call->owner;
+    const std::uint64_t id = call->id;
+    call->handler(reply);
+    owner.pending.erase(id);
+    return 0;
+  }
+
+  // bluetoothd's objects, afresh.
+  void load() {
+    const std::uint64_t generation = ++loadGeneration;
+    sd_bus_message* raw = nullptr;
+    if (!bus || sd_bus_message_new_method_call(bus.get(), &raw, kService, "/", kObjectManager,
+                                               "GetManagedObjects") < 0) {
+      return;
+    }
+    send(sd_bus_support::MessageHandle(raw), kLoadTimeout,
+         [this, generation](sd_bus_message* reply) {
+           if (generation != loadGeneration) {
+             return;  // the owner changed since
+           }
+           if (reply == nullptr || sd_bus_message_is_method_error(reply, nullptr)) {
+             const sd_bus_error* error = reply ? sd_bus_message_get_error(reply) : nullptr;
+             const std::string_view name = error && error->name ? error->name : "";
+             BluezServiceStatus status =
+                 wasPresent ? BluezServiceStatus::lost : BluezServiceStatus::absent;
+             if (name == "org.freedesktop.DBus.Error.AccessDenied") {
+               status = BluezServiceStatus::denied;
+             }
+             deliverUpdate(BluezUnavailable{status});
+             return;
+           }
+           BluezLoaded loaded;
+           if (!bluez_bus::readObjects(reply, loaded.objects)) {
+             writeLog("BLUEZ BUS objects_unreadable");
+             deliverUpdate(BluezUnavailable{BluezServiceStatus::absent});
+             return;
+           }
+           wasPresent = true;
+           deliverUpdate(std::move(loaded));
+         });
+  }
+
+  static int onOwnerChanged(sd_bus_message* message, void* userdata, sd_bus_error*) {
+    auto& shared = *static_cast<Shared*>(userdata);
+    const char* name = nullptr;
+    const char* before = nullptr;
+    const char* after = nullptr;
+    if (sd_bus_message_read(message, "sss", &name, &before, &after) < 0 ||
+        std::string_view(name) != kService) {
+      return 0;
+    }
+    if (*after != '\0') {
+      shared.load();
+      return 0;
+    }
+    ++shared.loadGeneration;  // a load still under way answers for the owner that left
+    shared.deliverUpdate(BluezUnavailable{shared.wasPresent ? BluezServiceStatus::lost
+                                                            : BluezServiceStatus::absent});
+    return 0;
+  }
+
+  static int onInterfacesAdded(sd_bus_message* message, void* userdata, sd_bus_error*) {
+    auto& shared = *static_cast<Shared*>(userdata);
+    const char* path = nullptr;
+    BluezInterfacesAdded added;
+    if (sd_bus_message_read_basic(message, 'o', &path) > 0 &&
+        bluez_bus::readInterfaces(message, added.interfaces)) {
+      added.path = path;
+      shared.deliverUpdate(std::move(added));
+    }
+    return 0;
+  }
+
+  static int onInterfacesRemoved(sd_bus_message* message, void* userdata, sd_bus_error*) {
+    auto& shared = *static_cast<Shared*>(userdata);
+    const char* path = nullptr;
+    BluezInterfacesRemoved removed;
+    if (sd_bus_message_read_basic(message, 'o', &path) > 0 &&
+        bluez_bus::readStrings(message, removed.interfaces)) {
+      removed.path = path;
+      shared.deliverUpdate(std::move(removed));
+    }
+    return 0;
+  }
+
+  static int onPropertiesChanged(sd_bus_message* message, void* userdata, sd_bus_error*) {
+    auto& shared = *static_cast<Shared*>(userdata);
+    const char* interface = nullptr;
+    BluezPropertiesChanged changed;
+    const char* path = sd_bus_message_get_path(message);
+    if (path != nullptr && sd_bus_message_read_basic(message, 's', &interface) > 0 &&
+        bluez_bus::readProperties(message, changed.changed) &&
+        bluez_bus::readStrings(message, changed.invalidated)) {
+      changed.path = path;
+      changed.interface = interface;
+      shared.deliverUpdate(std::move(changed));
+    }
+    return 0;
+  }
+
+  // A backend's call, on the bus thread.
+  void sendCall(Call call) {
+    sd_bus_message* raw = nullptr;
+    if (!bus || sd_bus_message_new_method_call(bus.get(), &raw, kService, call.path.c_str(),
+                                               call.interface.c_str(), call.member.c_str()) < 0) {
+      finish(call, callError("org.freedesktop.DBus.Error.Disconnected",
+                             "The system bus cannot be reached."));
+      return;
+    }
+    sd_bus_support::MessageHandle message(raw);
+    if (bluez_bus::appendArguments(raw, call.arguments) < 0) {
+      finish(call,
+             callError("org.freedesktop.DBus.Error.InvalidArgs", "The arguments cannot be sent."));
+      return;
+    }
+    const Duration timeout = call.timeout;
+    send(std::move(message), timeout,
+         [this, call = std::move(call)](sd_bus_message* reply) { answer(call, reply); });
+  }
+
+  void answer(const Call& call, sd_bus_message* reply) {
+    if (reply == nullptr) {
+      finish(call, callError("org.freedesktop.DBus.Error.Disconnected",
+                             "The system bus cannot be reached."));
+      return;
+    }
+    if (sd_bus_message_is_method_error(reply, nullptr)) {
+      const sd_bus_error* error = sd_bus_message_get_error(reply);
+      finish(call, callError(error && error->name ? error->name : "",
+                             error && error->message ? error->message : ""));
+      return;
+    }
+    const auto malformed = callError("org.freedesktop.DBus.Error.InvalidSignature",
+                                     "The answer is not of the expected type.");
+    Reply result;
+    if (call.shape == ReplyShape::bytes) {
+      const void* data = nullptr;
+      std::size_t size = 0;
+      if (!sd_bus_message_has_signature(reply, "ay") ||
+          sd_bus_message_read_array(reply, 'y', &data, &size) < 0) {
+        finish(call, malformed);
+        return;
+      }
+      const auto* bytes = static_cast<const std::uint8_t*>(data);
+      result.bytes = size == 0 ? Bytes{} : Bytes(bytes, bytes + size);
+    } else if (call.shape == ReplyShape::stream) {
+      int fd = -1;
+      std::uint16_t mtu = 0;
+      if (!sd_bus_message_has_signature(reply, "hq") ||
+          sd_bus_message_read(reply, "hq", &fd, &mtu) < 0) {
+        finish(call, malformed);
+        return;
+      }
+      const int owned = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+      if (owned < 0) {
+        finish(call, callError("org.freedesktop.DBus.Error.Failed",
+                               "The notification socket cannot be kept."));
+        return;
+      }
+      const std::uint64_t id = nextId++;
+      streams.emplace(id, Stream{owned, call.onPacket, call.onHangup});
+      result.stream = id;
+    }
+    finish(call, result);
+  }
+
+  void finish(const Call& call, Expected<Reply, CallError> outcome) {
+    if (!call.done) {
+      return;
+    }
+    deliver([done = call.done, outcome = std::move(outcome)](Shared&) { done(outcome); });
+  }
+
+  void closeStream(std::uint64_t id) {
+    const auto found = streams.find(id);
+    if (found != streams.end()) {
+      ::close(found->second.fd);
+      streams.erase(found);
+    }
+  }
+};
+
+BluezBus::BluezBus(MainQueue& queue, Options options)
+    : shared_(std::make_shared<Shared>(queue, std::move(options))) {
+  shared_->wakeUp = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (shared_->wakeUp < 0) {
+    shared_->status = BluezServiceStatus::noBus;
+    shared_->exited = true;
+    return;
+  }
+  std::thread([shared = shared_] { shared->run(); }).detach();
+}
+
+BluezBus::~BluezBus() {
+  shared_->alive = false;
+  std::unique_lock lock(shared_->mutex);
+  shared_->stopping = true;
+  if (shared_->exited) {
+    return;
+  }
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto written = ::write(shared_->wakeUp, &one, sizeof one);
+  shared_->changed.wait_for(lock, kStopWait, [this] { return shared_->exited; });
+}
+
+BluezServiceStatus BluezBus::status() const {
+  return shared_->status;
+}
+
+const BluezObjectMap& BluezBus::objects() const {
+  return shared_->objects;
+}
+
+Subscription BluezBus::subscribe(std::function<void(const BluezUpdate&)> subscriber) {
+  return shared_->updates.connect(std::move(subscriber));
+}
+
+void BluezBus::call(Call call) {
+  shared_->perform([shared = shared_.get(), call = std::move(call)]() mutable {
+    shared->sendCall(std::move(call));
+  });
+}
+
+void BluezBus::closeStream(std::uint64_t stream) {
+  shared_->perform([shared = shared_.get(), stream] { shared->closeStream(stream); });
+}
+
+std::pair<BluezServiceStatus, BluezObjectMap> BluezBus::snapshot() const {
+  std::lock_guard lock(shared_->cacheMutex);
+  return {shared_->status, shared_->objects};
+}
+
+BluezServiceStatus BluezBus::currentStatus() const {
+  std::lock_guard lock(shared_->cacheMutex);
+  return shared_->status;
+}
+
+}  // namespace lumaro::platform
