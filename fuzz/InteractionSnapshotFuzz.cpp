@@ -1,10 +1,10 @@
 // Fuzzes what a press of a remote button is decided from, with no settings store and no monitor:
 // a remote's mappings read from their stored text, the interaction snapshot of one of its
 // buttons made from them as the store makes it, the snapshot's hold-mode rules, and the press
-// routing's decision over it. The first two bytes pick the button and the press's facts; the
-// rest is the mappings' JSON. What reads writes back unchanged, and the typed views of the
-// mappings are their own stored form's. hid_monitor_report_sequence runs the monitor over the
-// store, far fewer times a second.
+// routing's decision over it. The first two bytes pick the button, whether its mode is an
+// override's, and the press's facts; the rest is the mappings' JSON. What reads writes back
+// unchanged, and the typed views of the mappings are their own stored form's.
+// hid_monitor_report_sequence runs the monitor over the store, far fewer times a second.
 
 #include <cstdint>
 #include <cstdlib>
@@ -55,10 +55,11 @@ ConfiguredButtonAction boundTo(const RemoteDeviceMappings& mappings, RemoteButto
   return ConfiguredButtonAction::disabled();
 }
 
-// The button's snapshot from the remote's mappings; `facts` says which triggers a button profile
-// answers for and whether the button may hold a key down.
+// The button's snapshot from the remote's mappings, its mode settled; `facts` says which
+// triggers a button profile answers for and whether the button may hold a key down.
 RemoteButtonInteractionSnapshot snapshotOf(const RemoteDeviceMappings& mappings,
-                                           RemoteButton button, std::uint8_t facts) {
+                                           RemoteButton button, bool modeOverridden,
+                                           std::uint8_t facts) {
   RemoteButtonInteractionSnapshot snapshot;
   snapshot.settings = mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
   const auto mode = snapshot.settings.modes.find(std::string(lumaro::toRaw(button)));
@@ -75,6 +76,13 @@ RemoteButtonInteractionSnapshot snapshotOf(const RemoteDeviceMappings& mappings,
   snapshot.repeatInterval = button == RemoteButton::back ? 50 : 100;
   snapshot.holdableSingle = snapshot.single;
   snapshot.holdableLong = snapshot.longPress;
+  snapshot.settleMode(button, modeOverridden);
+  // A settled mode can run, unless an override holds a key down; settling again changes nothing.
+  require(!snapshot.mode || snapshot.blockers(*snapshot.mode).empty() ||
+          (modeOverridden && isHoldDown(*snapshot.mode)));
+  RemoteButtonInteractionSnapshot again = snapshot;
+  again.settleMode(button, modeOverridden);
+  require(again == snapshot);
   return snapshot;
 }
 
@@ -82,7 +90,8 @@ int run(const std::uint8_t* data, std::size_t size) {
   if (size < 2) {
     return 0;
   }
-  const RemoteButton button = pick<RemoteButton>(data[0]);
+  const RemoteButton button = pick<RemoteButton>(data[0] & 0x7F);
+  const bool modeOverridden = (data[0] & 0x80) != 0;
   const std::uint8_t facts = data[1];
   const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
   auto mappings = lumaro::json::decode<RemoteDeviceMappings>(text);
@@ -100,7 +109,8 @@ int run(const std::uint8_t* data, std::size_t size) {
           stored.parsedSecondaryButtonBindings() == mappings->parsedSecondaryButtonBindings() &&
           stored.parsedButtonShortcuts() == mappings->parsedButtonShortcuts());
 
-  const RemoteButtonInteractionSnapshot snapshot = snapshotOf(*mappings, button, facts);
+  const RemoteButtonInteractionSnapshot snapshot =
+      snapshotOf(*mappings, button, modeOverridden, facts);
   for (const auto& [mode, raw] : lumaro::EnumTable<RemoteButtonHoldMode>::entries) {
     (void)snapshot.blockers(mode);
     for (const auto& [trigger, name] : lumaro::EnumTable<ButtonTrigger>::entries) {
@@ -114,7 +124,7 @@ int run(const std::uint8_t* data, std::size_t size) {
   retimed.repeatInterval += 7;
   require(snapshot.hasSameBinding(snapshot) && snapshot.hasSameBinding(retimed));
   const RemoteButtonInteractionSnapshot other =
-      snapshotOf(*mappings, pick<RemoteButton>(data[0] + 1), facts);
+      snapshotOf(*mappings, pick<RemoteButton>((data[0] & 0x7F) + 1), modeOverridden, facts);
   require(snapshot.hasSameBinding(other) == other.hasSameBinding(snapshot));
   // The default stores repeatSingle only for an implicit once that could repeat.
   if (const auto mode = RemoteButtonHoldModeDefault::storedMode(std::nullopt, snapshot)) {
