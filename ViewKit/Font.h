@@ -7,15 +7,19 @@
 namespace lumaro::viewkit {
 
 enum class FontWeight { regular, medium, semibold, bold };
+// The system font's own design, or its variant whose characters all have one width.
+enum class FontDesign { standard, monospaced };
 
 struct FontSpec {
   double size = 13;
   FontWeight weight = FontWeight::regular;
+  FontDesign design = FontDesign::standard;
   friend bool operator==(const FontSpec&, const FontSpec&) = default;
 };
 
 // The desktop platform's named text styles, at their default sizes and weights.
 namespace TextStyle {
+inline constexpr FontSpec body{13, FontWeight::regular};
 inline constexpr FontSpec title3{15, FontWeight::regular};
 inline constexpr FontSpec headline{13, FontWeight::bold};
 inline constexpr FontSpec subheadline{11, FontWeight::regular};

@@ -202,6 +202,19 @@ const std::vector<Glyph>& setupGlyphs() {
          };
          g.fillPath(polygon({inward(north, 0.72), inward(east, 0.55), inward(west, 0.55)}));
        }},
+      {"speaker.wave.2", 28,
+       [](GlyphPainter& g) {
+         // The speaker, and two waves spreading from its cone.
+         g.strokePath(polygon({{2.5, 9}, {6.5, 9}, {12, 4}, {12, 20}, {6.5, 15}, {2.5, 15}}), 0.85);
+         const QPointF centre(12, 12);
+         for (const double radius : {5.5, 10.0}) {
+           const QRectF box(centre.x() - radius, centre.y() - radius, radius * 2, radius * 2);
+           QPainterPath wave;
+           wave.arcMoveTo(box, -50);
+           wave.arcTo(box, -50, 100);
+           g.strokePath(wave, 0.85);
+         }
+       }},
       {"waveform", 24,
        [](GlyphPainter& g) {
          constexpr double kHalfHeights[] = {2.5, 6.5, 9.5, 5, 8, 3.5};
@@ -209,6 +222,34 @@ const std::vector<Glyph>& setupGlyphs() {
            const double x = 3 + bar * 3.6;
            g.line({x, 12 - kHalfHeights[bar]}, {x, 12 + kHalfHeights[bar]}, 0.85);
          }
+       }},
+      {"waveform.badge.magnifyingglass", 28,
+       [](GlyphPainter& g) {
+         // The waveform's bars, and a magnifying glass over their lower right.
+         constexpr double kHalfHeights[] = {2.5, 6.5, 9.5, 5, 8};
+         for (int bar = 0; bar < 5; ++bar) {
+           const double x = 3 + bar * 3.6;
+           g.line({x, 12 - kHalfHeights[bar]}, {x, 12 + kHalfHeights[bar]}, 0.85);
+         }
+         QPainterPath glass;
+         glass.addEllipse(QPointF(19, 16), 4.6, 4.6);
+         glass.moveTo(22.4, 19.4);
+         glass.lineTo(26, 23);
+         g.cut(glass, g.stroke * 3.2);
+         g.strokePath(glass);
+       }},
+      {"waveform.path.ecg", 26,
+       [](GlyphPainter& g) {
+         // A heartbeat's trace: flat, a small rise, the tall spike down and up, flat again.
+         g.polyline({{1.5, 12},
+                     {6, 12},
+                     {8, 8.5},
+                     {10, 12},
+                     {12, 3.5},
+                     {15, 20.5},
+                     {17.5, 12},
+                     {24.5, 12}},
+                    0.85);
        }},
       {"wifi.exclamationmark", 28,
        [](GlyphPainter& g) {

@@ -54,6 +54,17 @@ QFont systemFont(double size, FontWeight weight) {
   return font;
 }
 
+QFont systemFont(const FontSpec& spec) {
+  QFont font = systemFont(spec.size, spec.weight);
+  if (spec.design == FontDesign::monospaced) {
+    // The monospaced face of the same family, then any fixed-pitch face installed.
+    font.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("DejaVu Sans Mono"),
+                      QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    font.setFixedPitch(true);
+  }
+  return font;
+}
+
 double lineHeight(const QFont& font) {
   return std::ceil(font.pixelSize() * 1.2);
 }

@@ -24,9 +24,8 @@ QColor mix(const QColor& from, const QColor& to, double progress);
 
 // The system font at a size in points (pixels at scale 1) and a weight.
 QFont systemFont(double size, FontWeight weight = FontWeight::regular);
-inline QFont systemFont(const FontSpec& font) {
-  return systemFont(font.size, font.weight);
-}
+// The same in the font's design.
+QFont systemFont(const FontSpec& font);
 
 // The height of one line of text in the font: 1.2 × its size, as the platform's interface font
 // sets lines, whatever extra room the installed face reserves for other scripts.

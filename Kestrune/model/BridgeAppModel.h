@@ -366,6 +366,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel,
   void configureRemoteRecoveryForSettingsScreenshot(std::string_view state);
   void configureUnifiedRemoteCardsForSettingsScreenshot(std::string_view scenario);
   void configureAppleRemoteComponentEntryForSettingsScreenshot(std::string_view state);
+  void configureRemoteCardsForSettingsScreenshot(
+      std::set<lumaro::Uuid> connectedProfileIDs, std::map<lumaro::Uuid, std::string> names,
+      std::map<lumaro::Uuid, int> batteryLevels,
+      std::map<lumaro::Uuid, RemotePowerState> powerStates);
 
   // ---- What the onboarding window reads and starts (BridgeAppModelOnboardingWindow.cpp) ----
 

@@ -1,5 +1,6 @@
 #include "Kestrune/onboarding_controller/BridgeAppModelOnboardingCoordinator.h"
 
+#include <string>
 #include <utility>
 
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
@@ -62,6 +63,11 @@ BridgeAppModelOnboardingCoordinator::phoneRemoteState() const {
 const lumaro::Published<lumaro_mac_remote_core::WebRemoteSessionState>&
 BridgeAppModelOnboardingCoordinator::webRemoteState() const {
   return model_.published().webRemoteState;
+}
+
+const lumaro::Published<LocalizedMessage>& BridgeAppModelOnboardingCoordinator::audioStatus()
+    const {
+  return model_.published().audioStatus;
 }
 
 bool BridgeAppModelOnboardingCoordinator::started() const {
@@ -155,6 +161,19 @@ void BridgeAppModelOnboardingCoordinator::logSiriRemoteComponentState(std::strin
 
 void BridgeAppModelOnboardingCoordinator::refreshAudioDevices() {
   model_.refreshAudioDevices();
+}
+
+void BridgeAppModelOnboardingCoordinator::applyAudioSettings(std::string_view reason) {
+  model_.applyAudioSettings(std::string(reason));
+}
+
+void BridgeAppModelOnboardingCoordinator::openDoubaoDriverInstructions(
+    const LocalizationStore& texts) {
+  model_.openDoubaoDriverInstructions(texts);
+}
+
+void BridgeAppModelOnboardingCoordinator::updateOutputVolumePercent(double percent) {
+  model_.updateOutputVolumePercent(percent);
 }
 
 }  // namespace kestrune

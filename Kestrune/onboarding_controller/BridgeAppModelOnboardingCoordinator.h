@@ -27,6 +27,7 @@ class BridgeAppModelOnboardingCoordinator final : public OnboardingCoordinator {
   const lumaro::Published<PhoneRemoteSessionState>& phoneRemoteState() const override;
   const lumaro::Published<lumaro_mac_remote_core::WebRemoteSessionState>& webRemoteState()
       const override;
+  const lumaro::Published<LocalizedMessage>& audioStatus() const override;
 
   bool started() const override;
   bool isOnboardingControlSourceConnected(OnboardingControlSource source) const override;
@@ -50,6 +51,9 @@ class BridgeAppModelOnboardingCoordinator final : public OnboardingCoordinator {
   void enableSiriRemoteForOnboarding() override;
   void logSiriRemoteComponentState(std::string_view trigger, bool force) override;
   void refreshAudioDevices() override;
+  void applyAudioSettings(std::string_view reason) override;
+  void openDoubaoDriverInstructions(const LocalizationStore& texts) override;
+  void updateOutputVolumePercent(double percent) override;
 
  private:
   BridgeAppModel& model_;

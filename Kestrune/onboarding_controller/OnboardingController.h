@@ -50,6 +50,7 @@ class Workspace;
 namespace kestrune {
 
 class AppSettings;
+class LocalizationStore;
 class OnboardingApplicationActivity;
 class OnboardingCoordinator;
 class OnboardingInputSourceSwitcher;
@@ -176,6 +177,15 @@ class OnboardingController final {
   void setZoomedGuideImageResourceName(std::optional<std::string> resourceName);
   // The user's confirmation that the phone app is installed.
   void setPhoneAppInstalledConfirmed(bool confirmed);
+  // The audio page's choice of an output device: stores its identifier every time, also for
+  // the device already chosen, then asks the coordinator to play into the stored device again.
+  void selectAudioDevice(const std::string& uid);
+  // The audio page's installation guide of the driver, in the store's language; nothing at
+  // all with a probe, whose button is only registered.
+  void openAudioInstallGuide(const LocalizationStore& texts);
+  // A drag of the output level slider began (true) or ended (false): one log line with the
+  // stored level at this moment.
+  void logOnboardingVolumeEditing(bool editing);
 
   // ---- The voice tool's binding and launch (OnboardingControllerVoiceTool.cpp) ----
 

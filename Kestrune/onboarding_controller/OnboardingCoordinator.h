@@ -15,6 +15,7 @@
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/VirtualAudioPlayback.h"
 #include "Kestrune/companion/PhoneRemoteSessionState.h"
+#include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
@@ -24,6 +25,8 @@
 #include "LumaroMacRemoteCore/WebRemoteSessionState.h"
 
 namespace kestrune {
+
+class LocalizationStore;
 
 class OnboardingCoordinator {
  public:
@@ -53,6 +56,8 @@ class OnboardingCoordinator {
   virtual const lumaro::Published<PhoneRemoteSessionState>& phoneRemoteState() const = 0;
   virtual const lumaro::Published<lumaro_mac_remote_core::WebRemoteSessionState>& webRemoteState()
       const = 0;
+  // What the audio output reports about itself, as a key with its arguments.
+  virtual const lumaro::Published<LocalizedMessage>& audioStatus() const = 0;
 
   // ---- Answers, read afresh on every call ----
 
@@ -95,6 +100,14 @@ class OnboardingCoordinator {
   virtual void logSiriRemoteComponentState(std::string_view trigger, bool force) = 0;
   // Lists the output devices again; the list is published later.
   virtual void refreshAudioDevices() = 0;
+  // Plays into the stored output device again, or lets the output go when nothing needs it; a
+  // running Mac-microphone session is stopped instead. `reason` names the request in the log.
+  virtual void applyAudioSettings(std::string_view reason) = 0;
+  // Opens the driver's installation guide in the store's language; nothing when the resources
+  // hold none.
+  virtual void openDoubaoDriverInstructions(const LocalizationStore& texts) = 0;
+  // Stores the output level (clamped to 0 … 1000, 100 when not finite) and applies it at once.
+  virtual void updateOutputVolumePercent(double percent) = 0;
 };
 
 }  // namespace kestrune

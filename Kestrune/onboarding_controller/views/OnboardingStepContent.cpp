@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "Kestrune/onboarding_controller/views/OnboardingAudioPage.h"
 #include "ViewKit/Layout.h"
 
 namespace kestrune {
@@ -57,13 +58,15 @@ QWidget* stepContent(const OnboardingPageRoute& route, const OnboardingPageBuild
     case OnboardingPage::complete:
       completeContent(page, column);
       break;
+    case OnboardingPage::audio:
+      audioContent(page, column);
+      break;
     // Pages still to be built: an empty column holds their place.
     case OnboardingPage::remoteAvailability:
     case OnboardingPage::controlMethod:
     case OnboardingPage::permissions:
     case OnboardingPage::physicalRemote:
     case OnboardingPage::webRemote:
-    case OnboardingPage::audio:
     case OnboardingPage::voiceTool:
     case OnboardingPage::voiceTest:
     case OnboardingPage::controls:

@@ -64,5 +64,17 @@ TEST(BridgeAppModelOnboardingCoordinator, answersWhetherEachControlSourceIsConne
   EXPECT_TRUE(port.isOnboardingControlSourceConnected(OnboardingControlSource::webRemote));
 }
 
+TEST(BridgeAppModelOnboardingCoordinator, theAudioMembersAreTheModelsOwn) {
+  test::BridgeAppModelTestbed bed;
+  BridgeAppModel& model = bed.makeModel();
+  BridgeAppModelOnboardingCoordinator port(model);
+  EXPECT_EQ(&port.audioStatus(), &model.published().audioStatus);
+  // The level is clamped and stored as the model does it.
+  port.updateOutputVolumePercent(1500);
+  EXPECT_EQ(bed.settings().outputVolumePercent.get(), 1000);
+  port.updateOutputVolumePercent(260);
+  EXPECT_EQ(bed.settings().outputVolumePercent.get(), 260);
+}
+
 }  // namespace
 }  // namespace kestrune

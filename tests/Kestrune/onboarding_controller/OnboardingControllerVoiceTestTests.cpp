@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,9 +14,8 @@
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/ToolOutput.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
+#include "tests/support/onboarding_controller/OnboardingLogGrammar.h"
 
 namespace kestrune {
 namespace {
@@ -49,21 +47,8 @@ VirtualAudioOutputDiagnosticSnapshot readyOutput() {
   return output;
 }
 
-// What the Python grammar of the voice test's lines, written down apart from the code, says of
-// `lines`: "matched <n>" when every one fits its template.
 std::string grammarVerdict(const std::vector<std::string>& lines) {
-  lumaro::test::TemporaryFolder folder;
-  const auto path = folder / "lines.txt";
-  {
-    std::ofstream file(path);
-    for (const std::string& line : lines) {
-      file << line << '\n';
-    }
-  }
-  const auto grammar =
-      lumaro::test::sourceRoot() / "tests/Kestrune/onboarding_controller/voice_test_log_grammar.py";
-  return lumaro::test::commandOutput("python3 '" + grammar.string() + "' '" + path.string() +
-                                     "' 2>&1");
+  return test::onboardingLogGrammarVerdict(lines);
 }
 
 class VoiceTest : public ::testing::Test {

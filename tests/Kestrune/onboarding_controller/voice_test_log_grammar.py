@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""The grammar of the voice test's attempt, verdict and editor-focus log lines.
+"""The grammar of the onboarding's log lines: the voice test's attempt, verdict and editor-focus
+lines, and the lines the pages write (the voice tool chosen, the input source switched by the
+user, the secure-input recheck, the Chromecast button check put off, the web remote refused and
+the output level's drags).
 
-Reads a file of log lines and checks each line that begins "ONBOARDING VOICE_ATTEMPT" or
-"ONBOARDING TRANSCRIPT_TARGET" against its template, written here apart from the code that
-writes the lines. Prints "matched <n>" when every such line fits, else each line that does not
-with the reason, and exits with 1.
+Reads a file of log lines and checks each line that begins with one of PREFIXES against its
+template, written here apart from the code that writes the lines. Prints "matched <n>" when every
+such line fits, else each line that does not with the reason, and exits with 1.
 """
 
 import re
@@ -85,6 +87,36 @@ TARGET = template(
     f"loss_count={COUNT}")
 
 
+# The pages' lines, one template each.
+VOICE_TOOL_SELECTED = template(
+    "ONBOARDING VOICE_TOOL", "selected=(?:doubao|weixin|typeless|melra|other)",
+    "binding_policy=function_key")
+INPUT_SOURCE_SWITCHED = template(
+    "ONBOARDING INPUT SOURCE", "tool=(?:doubao|weixin)", "action=explicit_user",
+    "result=(?:selected|unavailable|failed)")
+SECURE_INPUT_RECOVERY = template(
+    "ONBOARDING SECURE_INPUT",
+    "phase=(?:recovery_requested|recovery_completed result=(?:button_received|retry_required"
+    "|unknown))")
+# Put off from the remote step (to the audio step) or from the controls step (to the end).
+CHROMECAST_DEFERRED = template("ONBOARDING CHROMECAST", "controls=deferred",
+                               "step=(?:remote|controls)")
+WEB_REMOTE_REJECTED = template("WEB REMOTE", "phase=rejected", "reason=backend_not_included")
+VOLUME = template("ONBOARDING VOLUME", f"editing={BOOL}", r"value_percent=(?P<percent>\d+)")
+
+# The lines this grammar knows, by how they begin; the first prefix a line has decides.
+PREFIXES = (
+    "ONBOARDING VOICE_ATTEMPT",
+    "ONBOARDING TRANSCRIPT_TARGET",
+    "ONBOARDING VOICE_TOOL selected",
+    "ONBOARDING INPUT SOURCE tool",
+    "ONBOARDING SECURE_INPUT phase=recovery",
+    "ONBOARDING CHROMECAST",
+    "WEB REMOTE",
+    "ONBOARDING VOLUME",
+)
+
+
 def flag(text):
     return text == "true"
 
@@ -112,7 +144,45 @@ def target_problem(match):
     return None
 
 
+def volume_problem(match):
+    # The level is a whole percent within the slider's range.
+    if int(match["percent"]) > 1000:
+        return "value_percent is above 1000"
+    return None
+
+
+def page_problem(line):
+    """The reason a page's line does not fit, or None; NotImplemented for the voice test's."""
+    if line.startswith("ONBOARDING VOICE_TOOL"):
+        return None if VOICE_TOOL_SELECTED.match(line) else "does not fit the VOICE_TOOL template"
+    if line.startswith("ONBOARDING INPUT SOURCE"):
+        return None if INPUT_SOURCE_SWITCHED.match(line) else \
+            "does not fit the INPUT SOURCE template"
+    if line.startswith("ONBOARDING SECURE_INPUT"):
+        return None if SECURE_INPUT_RECOVERY.match(line) else \
+            "does not fit the SECURE_INPUT recovery template"
+    if line.startswith("ONBOARDING CHROMECAST"):
+        return None if CHROMECAST_DEFERRED.match(line) else "does not fit the CHROMECAST template"
+    if line.startswith("WEB REMOTE"):
+        return None if WEB_REMOTE_REJECTED.match(line) else "does not fit the WEB REMOTE template"
+    if line.startswith("ONBOARDING VOLUME"):
+        match = VOLUME.match(line)
+        return volume_problem(match) if match else "does not fit the VOLUME template"
+    return NotImplemented
+
+
+def is_grammar_line(line):
+    """Whether the line is one of this grammar's; the observing refresh's input-source lines
+    ("... observed=<result>") are not the user's switch and are left alone."""
+    if not line.startswith(PREFIXES):
+        return False
+    return not (line.startswith("ONBOARDING INPUT SOURCE") and " observed=" in line)
+
+
 def problem(line):
+    page = page_problem(line)
+    if page is not NotImplemented:
+        return page
     if line.startswith("ONBOARDING VOICE_ATTEMPT started"):
         return None if STARTED.match(line) else "does not fit the started template"
     if line.startswith("ONBOARDING VOICE_ATTEMPT terminal"):
@@ -130,7 +200,7 @@ def main(path):
     with open(path, encoding="utf-8") as lines:
         for line in lines:
             line = line.rstrip("\n")
-            if not line.startswith(("ONBOARDING VOICE_ATTEMPT", "ONBOARDING TRANSCRIPT_TARGET")):
+            if not is_grammar_line(line):
                 continue
             checked += 1
             reason = problem(line)

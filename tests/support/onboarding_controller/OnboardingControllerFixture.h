@@ -3,7 +3,8 @@
 // An onboarding controller on a simulated Mac: a settings store over an in-memory domain, the
 // voice tools over simulated input sources and workspace, a recording coordinator, a virtual
 // main queue on the settings' clock with the permission probe's work queue on the same clock,
-// a simulated input session and the shell's activity as plain values. Nothing is installed
+// a simulated input session and the shell's activity as plain values. The coordinator stores
+// the output level it is given in the settings, as the real one does. Nothing is installed
 // until a test installs it; the permissions read as the test sets them.
 
 #include <filesystem>
@@ -44,6 +45,7 @@ class TestApplicationActivity final : public OnboardingApplicationActivity {
 class OnboardingControllerFixture {
  public:
   explicit OnboardingControllerFixture(OnboardingController::Options options = {}) {
+    coordinator.outputLevel = &settings->outputVolumePercent;
     makeController(std::move(options));
   }
 

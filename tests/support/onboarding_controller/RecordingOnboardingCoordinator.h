@@ -4,11 +4,14 @@
 // sets, and every operation recorded as one line ("applyHIDSettings(true, true)",
 // "setVoiceKeyMode(fn)") in call order.
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Foundation/DecimalText.h"
 #include "Foundation/EnumTable.h"
 #include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
 
@@ -32,6 +35,7 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
     announce(devices);
     announce(phoneState);
     announce(webState);
+    announce(status);
   }
 
   lumaro::Signal<>& objectWillChange() override { return willChange; }
@@ -64,6 +68,7 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
       const override {
     return webState;
   }
+  const lumaro::Published<LocalizedMessage>& audioStatus() const override { return status; }
 
   bool started() const override { return isStarted; }
   bool isOnboardingControlSourceConnected(OnboardingControlSource source) const override {
@@ -119,6 +124,19 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
     record("logSiriRemoteComponentState(" + std::string(trigger) + ", " + flag(force) + ")");
   }
   void refreshAudioDevices() override { record("refreshAudioDevices"); }
+  void applyAudioSettings(std::string_view reason) override {
+    record("applyAudioSettings(" + std::string(reason) + ")");
+  }
+  void openDoubaoDriverInstructions(const LocalizationStore&) override {
+    record("openDoubaoDriverInstructions");
+  }
+  // Stores the level as the coordinator does: clamped, 100 when not finite.
+  void updateOutputVolumePercent(double percent) override {
+    record("updateOutputVolumePercent(" + lumaro::decimalText(percent) + ")");
+    if (outputLevel != nullptr) {
+      *outputLevel = std::isfinite(percent) ? std::clamp(percent, 0.0, 1000.0) : 100.0;
+    }
+  }
 
   // What the test sets; a test may also raise the will-change signal itself, as the coordinator
   // does before other state changes.
@@ -134,6 +152,9 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
   lumaro::Published<std::vector<AudioDeviceInfo>> devices;
   lumaro::Published<PhoneRemoteSessionState> phoneState{PhoneRemoteSessionState::idle};
   lumaro::Published<lumaro_mac_remote_core::WebRemoteSessionState> webState;
+  lumaro::Published<LocalizedMessage> status{LocalizedMessage{"audio.output.none_selected", {}}};
+  // The settings' output level, which updateOutputVolumePercent writes when set.
+  lumaro::Published<double>* outputLevel = nullptr;
   bool isStarted = false;
   std::set<OnboardingControlSource> connectedSources;
   std::optional<OnboardingControlSource> physicalVoiceSource;

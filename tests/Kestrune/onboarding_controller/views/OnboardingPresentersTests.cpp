@@ -1,5 +1,6 @@
 // The onboarding window's decisions without Qt: the frame of each step, the page routing table,
-// the building blocks' colours and marks, the welcome and complete pages' lines, the right-hand
+// the building blocks' colours and marks, the welcome, complete and audio pages' lines and
+// cards, the right-hand
 // pane's content, illustrations, photo and checklist, the guide screenshots' files, captions and
 // zoom, and every key these tables hold in both string tables.
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Foundation/EnumTable.h"
+#include "Kestrune/onboarding_controller/views/OnboardingAudioPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingBuildingBlocksPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingFramePresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingGuideScreenshotPresenter.h"
@@ -267,6 +269,125 @@ TEST(OnboardingWelcomeAndCompletePresenter, theLinesNameWhatTheSetupLeadsTo) {
 // A centred stack as wide as the pane allows.
 OnboardingPaneLayout stackOf(Content content, double spacing, double inset = 0) {
   return {content, spacing, inset, inset, std::nullopt};
+}
+
+TEST(OnboardingAudioPresenter, eachRowNamesItsDeviceVerbatimAndMarksOnlyTheStoredOne) {
+  const std::vector<AudioDeviceInfo> devices = {{7, "BlackHole2ch_UID", "BlackHole 2ch"},
+                                                {9, "Dunsalo2ch_UID", "<i>Dunsalo</i>"}};
+  const auto rows = audioDeviceRows(devices, "Dunsalo2ch_UID");
+  ASSERT_EQ(rows.size(), 2U);
+  EXPECT_EQ(rows[0], (OnboardingAudioDeviceRow{
+                         "audio.device.BlackHole2ch_UID", "BlackHole2ch_UID", "BlackHole 2ch",
+                         false, "circle", system(SystemColor::secondary),
+                         system(SystemColor::primary, 0.035), system(SystemColor::primary, 0.08)}));
+  EXPECT_EQ(rows[1], (OnboardingAudioDeviceRow{
+                         "audio.device.Dunsalo2ch_UID", "Dunsalo2ch_UID", "<i>Dunsalo</i>", true,
+                         "checkmark.circle.fill", system(SystemColor::accent),
+                         system(SystemColor::accent, 0.09), system(SystemColor::accent, 0.65)}));
+  for (const auto& row : audioDeviceRows(devices, "")) {
+    EXPECT_FALSE(row.selected);
+  }
+}
+
+TEST(OnboardingAudioPresenter, theSelectedDeviceCardFollowsTheChoiceTheControlAndTheOutput) {
+  const AudioDeviceInfo blackHole{7, "BlackHole2ch_UID", "BlackHole 2ch"};
+  const LocalizedMessage status{"audio.output.current_format", {"BlackHole 2ch"}};
+  const LocalizedMessage selectedTitle{"onboarding.audio.selected", {"BlackHole 2ch"}};
+  const LocalizedMessage required{"onboarding.audio.select_required", {}};
+  const auto key = [](const char* text) { return LocalizedMessage{text, {}}; };
+  struct Case {
+    const char* name;
+    std::vector<AudioDeviceInfo> devices;
+    std::string selectedUID;
+    bool audioReady;
+    bool outputReady;
+    Method method;
+    Source source;
+    OnboardingSelectedDeviceCard card;
+  };
+  const Case cases[] = {
+      {"no device",
+       {},
+       "",
+       false,
+       false,
+       Method::physicalRemote,
+       Source::xiaomiRemote,
+       {"speaker.wave.2", required, key("onboarding.audio.select_detail"), false}},
+      {"a stored UID no listed device carries",
+       {blackHole},
+       "Gone_UID",
+       false,
+       true,
+       Method::physicalRemote,
+       Source::xiaomiRemote,
+       {"speaker.wave.2", required, key("onboarding.audio.select_detail"), false}},
+      {"phone app, output not ready",
+       {blackHole},
+       blackHole.uid,
+       true,
+       false,
+       Method::iPhoneApp,
+       Source::appleCompanion,
+       {"checkmark.circle.fill", selectedTitle, key("onboarding.audio.on_demand_detail"), true}},
+      {"web remote, output not ready",
+       {blackHole},
+       blackHole.uid,
+       true,
+       false,
+       Method::webRemote,
+       Source::webRemote,
+       {"checkmark.circle.fill", selectedTitle, key("onboarding.audio.on_demand_detail"), true}},
+      {"phone app, output ready",
+       {blackHole},
+       blackHole.uid,
+       true,
+       true,
+       Method::iPhoneApp,
+       Source::appleCompanion,
+       {"checkmark.circle.fill", selectedTitle, status, true}},
+      {"Siri Remote, output not ready",
+       {blackHole},
+       blackHole.uid,
+       true,
+       false,
+       Method::physicalRemote,
+       Source::siriRemote,
+       {"checkmark.circle.fill", selectedTitle, key("onboarding.audio.on_demand_detail_remote"),
+        true}},
+      {"Xiaomi remote, output not ready",
+       {blackHole},
+       blackHole.uid,
+       false,
+       false,
+       Method::physicalRemote,
+       Source::xiaomiRemote,
+       {"speaker.wave.2", selectedTitle, status, false}},
+      {"Xiaomi remote, output ready",
+       {blackHole},
+       blackHole.uid,
+       true,
+       true,
+       Method::physicalRemote,
+       Source::xiaomiRemote,
+       {"checkmark.circle.fill", selectedTitle, status, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(selectedAudioDeviceCard({c.devices, c.selectedUID, c.audioReady, c.outputReady,
+                                       c.method, c.source, status}),
+              c.card);
+  }
+}
+
+TEST(OnboardingAudioPresenter, theInstallGuideIsOfferedOnlyWhileTheOutputDeviceIsBlamed) {
+  EXPECT_FALSE(showsAudioInstallGuide(std::nullopt));
+  for (auto reason : lumaro::allCases<FirstUseFailureReason>()) {
+    SCOPED_TRACE(std::string(lumaro::toRaw(reason)));
+    EXPECT_EQ(showsAudioInstallGuide(reason),
+              reason == FirstUseFailureReason::audioNoOutputDevice ||
+                  reason == FirstUseFailureReason::audioSelectedDeviceMissing);
+  }
 }
 
 TEST(OnboardingRightPanePresenter, theBackgroundFollowsTheAppearance) {
@@ -625,6 +746,30 @@ TEST(OnboardingPresenterTexts, everyKeyOfTheTablesIsInBothStringTables) {
   for (std::string_view name : kGuideScreenshotNames) {
     texts.text(guideScreenshotCaptionKey(name));
   }
+  texts.text(kAudioPageTitleKey);
+  texts.text(kAudioPageDetailKey);
+  const OnboardingNoAudioDeviceCard noDevice;
+  texts.text(noDevice.titleKey);
+  texts.text(noDevice.detailKey);
+  texts.text(kAudioInstallGuideTitleKey);
+  for (const Method method : lumaro::allCases<Method>()) {
+    for (const Source source : lumaro::allCases<Source>()) {
+      for (const bool listed : {false, true}) {
+        const OnboardingSelectedDeviceCard card =
+            selectedAudioDeviceCard({{{7, "BlackHole2ch_UID", "BlackHole 2ch"}},
+                                     listed ? "BlackHole2ch_UID" : "",
+                                     false,
+                                     false,
+                                     method,
+                                     source,
+                                     {"audio.output.none_selected", {}}});
+        texts.text(card.title.key);
+        texts.text(card.detail.key);
+      }
+    }
+  }
+  texts.text(OnboardingGainCard::titleKey);
+  texts.text(OnboardingGainCard::detailKey);
   texts.text(kGuideImageMissingKey);
   texts.text(kGuideZoomKey);
   texts.text(kGuideZoomCloseKey);

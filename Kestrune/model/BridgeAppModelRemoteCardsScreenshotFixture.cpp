@@ -1,0 +1,31 @@
+// The settings screenshots' remote cards: the connection, names, battery levels and power states
+// that the renderer's card fixture gives the three remotes it registered. Nothing here acts unless
+// the process was started for the settings screenshots.
+
+#include "Kestrune/model/BridgeAppModel.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
+#include "Platform/environment/ProcessEnvironment.h"
+
+namespace kestrune {
+
+void BridgeAppModel::configureRemoteCardsForSettingsScreenshot(
+    std::set<lumaro::Uuid> connectedProfileIDs, std::map<lumaro::Uuid, std::string> names,
+    std::map<lumaro::Uuid, int> batteryLevels,
+    std::map<lumaro::Uuid, RemotePowerState> powerStates) {
+  if (!dependencies_.process.variable("KESTRUNE_SETTINGS_SCREENSHOT_DIR")) {
+    return;
+  }
+  published_->connectedRemoteProfileIDs = std::move(connectedProfileIDs);
+  published_->remoteSystemDeviceNames = std::move(names);
+  published_->remoteBatteryLevels = std::move(batteryLevels);
+  published_->remotePowerStates = std::move(powerStates);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,173 @@
+#include "Kestrune/onboarding_controller/views/OnboardingAudioPage.h"
+
+#include <QWidget>
+#include <string>
+
+#include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/onboarding_controller/OnboardingController.h"
+#include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
+#include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
+#include "Kestrune/onboarding_controller/views/OnboardingAudioPresenter.h"
+#include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings_window/views/OutputVolumeSlider.h"
+#include "ViewKit/Button.h"
+#include "ViewKit/Layout.h"
+#include "ViewKit/Surface.h"
+#include "ViewKit/SymbolImage.h"
+#include "ViewKit/Text.h"
+
+namespace kestrune {
+
+using lumaro::viewkit::Button;
+using lumaro::viewkit::ButtonStyle;
+using lumaro::viewkit::ColorSpec;
+using lumaro::viewkit::FontWeight;
+using lumaro::viewkit::Insets;
+using lumaro::viewkit::Stack;
+using lumaro::viewkit::Surface;
+using lumaro::viewkit::SurfaceStyle;
+using lumaro::viewkit::SymbolImage;
+using lumaro::viewkit::SystemColor;
+using lumaro::viewkit::Text;
+
+namespace {
+
+// A rounded rectangle with continuous corners, filled and outlined by one point.
+Surface* outlinedSurface(double radius, ColorSpec fill, ColorSpec stroke, QWidget* parent) {
+  auto* surface = new Surface(parent);
+  SurfaceStyle style;
+  style.cornerRadius = radius;
+  style.fills = {fill};
+  style.border = stroke;
+  style.borderWidth = 1;
+  surface->setSurfaceStyle(style);
+  return surface;
+}
+
+// One device's row: a plain button taking the column's width, the mark and the device's name
+// (plain text, at most two lines) on the row's rounded rectangle.
+Button* audioDeviceRow(const OnboardingPageBuilder& page, const OnboardingAudioDeviceRow& row,
+                       QWidget* parent) {
+  OnboardingController& controller = page.controller();
+  Button* button = page.onboardingActionButton(
+      row.id, [&controller, uid = row.uid] { controller.selectAudioDevice(uid); }, parent);
+  button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  Surface* surface = outlinedSurface(10, row.fill, row.stroke, button);
+  surface->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  surface->setMinimumHeight(44);
+  auto* mark = new SymbolImage(row.symbol, {18}, row.symbolColor, surface);
+  mark->setObjectName("state");
+  auto* name = new Text(row.name, {13, FontWeight::medium}, surface);
+  name->setObjectName("name");
+  name->setLineLimit(2);
+  name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  Stack::horizontal(surface, 12, Qt::AlignVCenter, Insets::symmetric(14, 0)).add(mark).add(name, 1);
+  Stack::vertical(button, 0, Qt::Alignment()).add(surface);
+  return button;
+}
+
+OnboardingAudioFacts audioFacts(const OnboardingPageBuilder& page) {
+  const OnboardingController& controller = page.controller();
+  const AppSettings& settings = page.settings();
+  const OnboardingCoordinator& coordinator = controller.coordinator();
+  return {
+      .supportedDevices = controller.supportedAudioDevices(),
+      .selectedUID = settings.selectedAudioDeviceUID.get(),
+      .audioReady = controller.onboardingAudioReady(),
+      .isAudioOutputReady = coordinator.isAudioOutputReady().get(),
+      .method = settings.onboardingControlMethod.get(),
+      .source = settings.onboardingControlSource.get(),
+      .audioStatus = coordinator.audioStatus().get(),
+  };
+}
+
+}  // namespace
+
+void audioContent(const OnboardingPageBuilder& page, Stack& column) {
+  QWidget* host = OnboardingPageBuilder::host(column);
+  const LocalizationStore& texts = page.localization();
+  column.add(page.onboardingTitle(page.text(kAudioPageTitleKey), host));
+  column.add(OnboardingPageBuilder::paragraph(page.text(kAudioPageDetailKey), {14},
+                                              ColorSpec::system(SystemColor::secondary), host));
+
+  const OnboardingAudioFacts facts = audioFacts(page);
+  if (facts.supportedDevices.empty()) {
+    const OnboardingNoAudioDeviceCard card;
+    column.add(page.statusCard(card.icon, page.text(card.titleKey), page.text(card.detailKey),
+                               false, std::nullopt, false, host));
+  } else {
+    auto* devices = new QWidget(host);
+    devices->setObjectName("devices");
+    Stack rows = Stack::vertical(devices, 8, Qt::Alignment());
+    for (const OnboardingAudioDeviceRow& row :
+         audioDeviceRows(facts.supportedDevices, facts.selectedUID)) {
+      rows.add(audioDeviceRow(page, row, devices));
+    }
+    column.add(devices);
+  }
+
+  const OnboardingSelectedDeviceCard selected = selectedAudioDeviceCard(facts);
+  QWidget* card = page.statusCard(selected.icon, texts.resolved(selected.title),
+                                  texts.resolved(selected.detail), selected.isComplete,
+                                  std::nullopt, false, host);
+  card->setObjectName("onboarding.audio.selected");
+  column.add(card);
+
+  OnboardingController& controller = page.controller();
+  if (showsAudioInstallGuide(controller.failureReason())) {
+    Button* guide = page.onboardingActionButton(
+        std::string(kAudioInstallGuideID),
+        [&controller, &texts] { controller.openAudioInstallGuide(texts); }, host);
+    guide->setButtonStyle(ButtonStyle::bordered);
+    guide->setTitle(page.text(kAudioInstallGuideTitleKey));
+    OnboardingPageBuilder::addLeading(column, guide);
+  }
+}
+
+QWidget* onboardingGainCard(const OnboardingPageBuilder& page, QWidget* parent) {
+  OnboardingController& controller = page.controller();
+  Surface* card = outlinedSurface(12, ColorSpec::system(SystemColor::accent, 0.07),
+                                  ColorSpec::system(SystemColor::accent, 0.22), parent);
+  card->setObjectName("onboarding.voice-test.gainCard");
+
+  auto* title = new QWidget(card);
+  auto* icon = new SymbolImage(OnboardingGainCard::icon, {13, FontWeight::semibold},
+                               ColorSpec::system(SystemColor::accent), title);
+  auto* titleText =
+      new Text(page.text(OnboardingGainCard::titleKey), {13, FontWeight::semibold}, title);
+  titleText->setObjectName("title");
+  Stack::horizontal(title, 6, Qt::AlignVCenter).add(icon).add(titleText).spacer();
+
+  Text* detail = OnboardingPageBuilder::paragraph(page.text(OnboardingGainCard::detailKey), {12},
+                                                  ColorSpec::system(SystemColor::secondary), card);
+  detail->setObjectName("detail");
+
+  auto* slider = new OutputVolumeSlider(
+      {
+          .level = page.settings().outputVolumePercent,
+          .update =
+              [&controller](double percent) {
+                controller.coordinator().updateOutputVolumePercent(percent);
+              },
+          .labelWidth = 44,
+          .valueWidth = 54,
+          .spacing = 12,
+          .labelFont = {12, FontWeight::medium},
+          .accessibilityIdentifier = std::string(OnboardingGainCard::sliderIdentifier),
+          .onEditingChanged =
+              [&controller](bool editing) { controller.logOnboardingVolumeEditing(editing); },
+      },
+      page.localization(), card);
+
+  Stack::vertical(card, 5, Qt::Alignment(), Insets::all(8)).add(title).add(detail).add(slider);
+
+  if (OnboardingInteractionProbe* probe = controller.interactionProbe()) {
+    probe->actions[std::string(OnboardingGainCard::probeActionID)] = [&controller] {
+      controller.coordinator().updateOutputVolumePercent(OnboardingGainCard::probeLevel);
+    };
+  }
+  return card;
+}
+
+}  // namespace kestrune

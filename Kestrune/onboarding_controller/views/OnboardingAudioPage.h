@@ -1,0 +1,25 @@
+#pragma once
+
+// The audio step's page, where the user picks the output device that carries the voice, and the
+// voice test's gain card, which sets the output level. Main thread only.
+
+class QWidget;
+
+namespace lumaro::viewkit {
+class Stack;
+}
+
+namespace kestrune {
+
+class OnboardingPageBuilder;
+
+// The title and explanation, one row per device that can carry the voice (or the card saying
+// none is installed), the selected-device card, and the driver's installation guide while the
+// diagnostics blame the output device.
+void audioContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
+
+// The output level slider under a title and an explanation, on an accent-tinted card. Its drags
+// are logged; with a probe it registers the action that sets the level to 400 percent.
+QWidget* onboardingGainCard(const OnboardingPageBuilder& page, QWidget* parent);
+
+}  // namespace kestrune
