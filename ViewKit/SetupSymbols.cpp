@@ -58,16 +58,6 @@ QPainterPath pointingHand(QPointF tip) {
   return place.map(hand);
 }
 
-// Clears the inside of `path` (cut-outs with a filled shape).
-void clearFill(GlyphPainter& g, const QPainterPath& path) {
-  g.painter.save();
-  g.painter.setCompositionMode(QPainter::CompositionMode_Clear);
-  g.painter.setPen(Qt::NoPen);
-  g.painter.setBrush(Qt::black);
-  g.painter.drawPath(path);
-  g.painter.restore();
-}
-
 QPainterPath polygon(std::initializer_list<QPointF> points) {
   QPainterPath path;
   for (QPointF point : points) {
@@ -85,6 +75,22 @@ QPainterPath polygon(std::initializer_list<QPointF> points) {
 
 const std::vector<Glyph>& setupGlyphs() {
   static const std::vector<Glyph> table = {
+      {"antenna.radiowaves.left.and.right", 28,
+       [](GlyphPainter& g) {
+         // A mast under a dot, and two waves on each side of it.
+         const QPointF centre(14, 9.5);
+         g.circle(centre, 2.1, true);
+         g.line({14, 12}, {14, 22});
+         for (const double radius : {5.2, 9.6}) {
+           const QRectF box(centre.x() - radius, centre.y() - radius, radius * 2, radius * 2);
+           for (const double start : {-40.0, 140.0}) {
+             QPainterPath wave;
+             wave.arcMoveTo(box, start);
+             wave.arcTo(box, start, 80);
+             g.strokePath(wave, 0.9);
+           }
+         }
+       }},
       {"appletvremote.gen4.fill", 10,
        [](GlyphPainter& g) {
          // The slim slab of the remote, its clickpad ring at the top and two rows of buttons.
@@ -98,7 +104,7 @@ const std::vector<Glyph>& setupGlyphs() {
                                        QPointF(3.45, 14.3), QPointF(6.55, 14.3)}) {
            QPainterPath dot;
            dot.addEllipse(button, 0.95, 0.95);
-           clearFill(g, dot);
+           g.clear(dot);
          }
        }},
       {"arrow.left", 24,
@@ -151,12 +157,41 @@ const std::vector<Glyph>& setupGlyphs() {
          g.cut(dot, g.stroke * 1.1);
        }},
       {"gearshape", 24, [](GlyphPainter& g) { gear(g); }},
+      {"hand.point.up.left", 20,
+       [](GlyphPainter& g) {
+         g.fillPath(pointingHand({5, 3.2}));
+       }},
       {"iphone", 14,
        [](GlyphPainter& g) {
          QPainterPath body;
          body.addRoundedRect(QRectF(2.2, 1.2, 9.6, 21.6), 2.6, 2.6);
          g.strokePath(body, 0.85);
          g.line({5.8, 3.9}, {8.2, 3.9}, 0.6);
+       }},
+      {"iphone.and.arrow.forward", 26,
+       [](GlyphPainter& g) {
+         // The phone, and an arrow leaving it to the right.
+         QPainterPath body;
+         body.addRoundedRect(QRectF(1.6, 1.2, 9.6, 21.6), 2.6, 2.6);
+         g.strokePath(body, 0.85);
+         g.line({5.2, 3.9}, {7.6, 3.9}, 0.6);
+         g.line({14.5, 12}, {24, 12}, 0.9);
+         g.polyline({{20, 8}, {24, 12}, {20, 16}}, 0.9);
+       }},
+      {"keyboard", 28,
+       [](GlyphPainter& g) {
+         // The board, three rows of keys and the space bar.
+         QPainterPath board;
+         board.addRoundedRect(QRectF(1.5, 5, 25, 15), 2.6, 2.6);
+         g.strokePath(board, 0.85);
+         for (int row = 0; row < 2; ++row) {
+           for (int key = 0; key < 6; ++key) {
+             QPainterPath cap;
+             cap.addRoundedRect(QRectF(5 + key * 3.6, 8.2 + row * 3.3, 2, 1.8), 0.5, 0.5);
+             g.fillPath(cap);
+           }
+         }
+         g.line({9, 16.3}, {19, 16.3}, 0.75);
        }},
       {"qrcode.viewfinder", 24,
        [](GlyphPainter& g) {
@@ -196,7 +231,7 @@ const std::vector<Glyph>& setupGlyphs() {
          const QPointF south(5.6, 18.4);
          const QPointF east(15, 15);
          const QPointF west(9, 9);
-         clearFill(g, polygon({north, east, south, west}));
+         g.clear(polygon({north, east, south, west}));
          const auto inward = [&](QPointF point, double share) {
            return centre + (point - centre) * share;
          };
@@ -214,6 +249,23 @@ const std::vector<Glyph>& setupGlyphs() {
            wave.arcTo(box, -50, 100);
            g.strokePath(wave, 0.85);
          }
+       }},
+      {"tv.and.hifispeaker.fill", 32,
+       [](GlyphPainter& g) {
+         // A screen on its stand, and a speaker beside it with its cone cut out.
+         QPainterPath screen;
+         screen.addRoundedRect(QRectF(1, 3.5, 19, 13), 2.2, 2.2);
+         g.fillPath(screen);
+         g.line({7, 20.5}, {14, 20.5}, 0.9);
+         QPainterPath speaker;
+         speaker.addRoundedRect(QRectF(22.5, 2.5, 8.5, 19), 2.2, 2.2);
+         g.fillPath(speaker);
+         QPainterPath cone;
+         cone.addEllipse(QPointF(26.75, 15.2), 2.4, 2.4);
+         g.clear(cone);
+         QPainterPath tweeter;
+         tweeter.addEllipse(QPointF(26.75, 7.4), 1.2, 1.2);
+         g.clear(tweeter);
        }},
       {"waveform", 24,
        [](GlyphPainter& g) {

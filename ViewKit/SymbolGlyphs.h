@@ -33,6 +33,15 @@ struct GlyphPainter {
     painter.setBrush(Qt::white);
     painter.drawPath(path);
   }
+  // Clears the inside of `path` out of what is drawn so far.
+  void clear(const QPainterPath& path) {
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawPath(path);
+    painter.restore();
+  }
   void cut(const QPainterPath& path, double width) {
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
@@ -75,8 +84,13 @@ struct Glyph {
 };
 
 // The glyphs of the setup pages: arrows, warning and confirmation marks, a pointing hand, a
-// gear, a phone, a voice waveform, a remote, a compass, a code viewfinder and a broken network
-// (SetupSymbols.cpp).
+// gear, a phone, a voice waveform, a remote, a compass, a code viewfinder, a broken network, an
+// antenna, a keyboard, a phone handing over and a screen with a speaker (SetupSymbols.cpp).
 const std::vector<Glyph>& setupGlyphs();
+
+// The glyphs of the voice tools and their guides: speech bubbles, a stack of cards with a
+// sparkle, a keyboard, a microphone with a badge, a tapping hand and a globe
+// (VoiceToolSymbols.cpp).
+const std::vector<Glyph>& voiceToolGlyphs();
 
 }  // namespace lumaro::viewkit::symbols

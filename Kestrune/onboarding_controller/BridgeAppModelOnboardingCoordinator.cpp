@@ -141,6 +141,18 @@ void BridgeAppModelOnboardingCoordinator::disableWebRemoteConnection() {
   model_.disableWebRemoteConnection();
 }
 
+void BridgeAppModelOnboardingCoordinator::setAutomaticHIDPermissionRequestsDeferred(bool deferred) {
+  model_.setAutomaticHIDPermissionRequestsDeferred(deferred);
+}
+
+void BridgeAppModelOnboardingCoordinator::requestInputMonitoringPermission() {
+  model_.requestInputMonitoringPermission();
+}
+
+void BridgeAppModelOnboardingCoordinator::requestAccessibilityPermission() {
+  model_.requestAccessibilityPermission();
+}
+
 void BridgeAppModelOnboardingCoordinator::setPhoneRemoteState(PhoneRemoteSessionState state) {
   model_.setPhoneRemoteState(state);
 }

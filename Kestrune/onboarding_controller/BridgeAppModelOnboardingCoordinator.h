@@ -46,6 +46,9 @@ class BridgeAppModelOnboardingCoordinator final : public OnboardingCoordinator {
   void startBluetoothDiscoveryIfNeeded(bool manual) override;
   void disablePhoneRemoteConnection() override;
   void disableWebRemoteConnection() override;
+  void setAutomaticHIDPermissionRequestsDeferred(bool deferred) override;
+  void requestInputMonitoringPermission() override;
+  void requestAccessibilityPermission() override;
   void setPhoneRemoteState(PhoneRemoteSessionState state) override;
   void setWebRemoteState(lumaro_mac_remote_core::WebRemoteSessionState state) override;
   void enableSiriRemoteForOnboarding() override;

@@ -215,6 +215,26 @@ class OnboardingController final {
   // Reads whether the chosen tool runs; the other tools' entries stay.
   void refreshSelectedVoiceToolRuntimeState();
 
+  // ---- The voice-tool page's choices (OnboardingControllerVoiceToolPage.cpp) ----
+
+  // Stores the tool (a new one starts its trial, binding preference and gesture afresh), logs
+  // the choice, restarts the guide and reads the input method and the Fn key again; all of it
+  // also for the tool already stored.
+  void selectVoiceTool(OnboardingVoiceTool tool);
+  // The gesture the chooser marks: the stored preference, else the plan's, else hold. Unlike
+  // resolvedVoiceGestureMode the preference comes before the plan.
+  VoiceGestureMode effectivePreferredGesture() const;
+  // The chooser's choice, stored as the preferred gesture.
+  void selectPreferredGesture(VoiceGestureMode gesture);
+  // Shows the guide step at `position` and marks its id as done; nothing is logged.
+  void selectInputMethodGuideStep(int position);
+  // Opens the system's keyboard settings, or hands their address to the probe.
+  void openKeyboardSettings();
+  // The guide's button: makes the chosen input method current (enabling it when installed but
+  // disabled) and logs the outcome. Only on the voice-tool step for Doubao and WeChat; where
+  // switching is not allowed it only shows the method as selected.
+  void activateSelectedInputMethod();
+
   // ---- The window's events and the work of entering a step (OnboardingControllerEvents.cpp,
   // OnboardingControllerStepPreparation.cpp) ----
 
@@ -245,6 +265,23 @@ class OnboardingController final {
   // Stores the Siri Remote's generation, selects the Siri Remote and switches it on for
   // onboarding; nothing while the Siri Remote is not offered.
   void selectAppleRemote(OnboardingAppleRemoteGeneration generation);
+  // The remote-availability page's expansion row: unfolds or folds the companions.
+  void toggleAlternativeControlSources();
+  // The control-method page's choice: switches off the connection of the method being left,
+  // stores the method (with the source it implies) and starts the remote's observation afresh.
+  // Nothing at all for the method already stored.
+  void selectControlMethod(OnboardingControlMethod method);
+
+  // ---- The permissions page's requests (OnboardingControllerPermissionRequests.cpp) ----
+
+  // Each does nothing at all while an interaction probe is present. Bluetooth: the privacy pane
+  // once allowed; else the selected remote's reconnect, then the pane when denied or restricted.
+  void requestBluetoothPermission();
+  // Lets the coordinator's automatic HID permission requests through, then asks for Input
+  // Monitoring and opens its pane; every time.
+  void requestInputMonitoringPermission();
+  // Prompts for Accessibility and opens its pane.
+  void requestAccessibilityPermission();
 
   // ---- The chosen remote's connection and inputs (OnboardingControllerRemoteObservation.cpp,
   // OnboardingControllerRemoteConnection.cpp) ----

@@ -1,4 +1,5 @@
-// The control sources the remote-availability page offers, and choosing one of them.
+// The control sources the remote-availability page offers, choosing one of them, and choosing a
+// control method without a physical remote.
 
 #include <algorithm>
 
@@ -13,6 +14,16 @@ namespace {
 bool isOfferedCompanion(OnboardingControlSource source) {
   return source == OnboardingControlSource::appleCompanion ||
          source == OnboardingControlSource::webRemote;
+}
+
+// Forgets what was seen of the remote and the secure-input watch: a new choice starts afresh.
+void observeTheRemoteAfresh(OnboardingControllerState& state) {
+  state.observedRemoteButtons.clear();
+  state.remoteInputDiagnostic = FirstUseRemoteInputDiagnostic{};
+  state.testedControlButtons.clear();
+  state.secureInputActive.reset();
+  state.secureInputWaitStartedAtUptime.reset();
+  state.lastLoggedSecureInputState.reset();
 }
 
 }  // namespace
@@ -52,12 +63,7 @@ void OnboardingController::selectControlSource(OnboardingControlSource source) {
                                                               : std::nullopt);
   update([&](OnboardingControllerState& state) {
     state.showAlternativeControlSources = alternative;
-    state.observedRemoteButtons.clear();
-    state.remoteInputDiagnostic = FirstUseRemoteInputDiagnostic{};
-    state.testedControlButtons.clear();
-    state.secureInputActive.reset();
-    state.secureInputWaitStartedAtUptime.reset();
-    state.lastLoggedSecureInputState.reset();
+    observeTheRemoteAfresh(state);
   });
 }
 
@@ -69,6 +75,28 @@ void OnboardingController::selectAppleRemote(OnboardingAppleRemoteGeneration gen
   dependencies_.settings.setOnboardingAppleRemoteGeneration(generation);
   selectControlSource(OnboardingControlSource::siriRemote);
   dependencies_.coordinator.enableSiriRemoteForOnboarding();
+}
+
+void OnboardingController::toggleAlternativeControlSources() {
+  update([](OnboardingControllerState& state) {
+    state.showAlternativeControlSources = !state.showAlternativeControlSources;
+  });
+}
+
+void OnboardingController::selectControlMethod(OnboardingControlMethod method) {
+  AppSettings& settings = dependencies_.settings;
+  const OnboardingControlMethod stored = settings.onboardingControlMethod.get();
+  if (method == stored) {
+    return;
+  }
+  // The connection of the method being left goes off.
+  if (stored == OnboardingControlMethod::iPhoneApp) {
+    dependencies_.coordinator.disablePhoneRemoteConnection();
+  } else if (stored == OnboardingControlMethod::webRemote) {
+    dependencies_.coordinator.disableWebRemoteConnection();
+  }
+  settings.setOnboardingControlMethod(method);
+  update(observeTheRemoteAfresh);
 }
 
 }  // namespace kestrune

@@ -92,6 +92,12 @@ class OnboardingCoordinator {
   virtual void startBluetoothDiscoveryIfNeeded(bool manual) = 0;
   virtual void disablePhoneRemoteConnection() = 0;
   virtual void disableWebRemoteConnection() = 0;
+  // While set, the coordinator raises no HID permission prompt by itself.
+  virtual void setAutomaticHIDPermissionRequestsDeferred(bool deferred) = 0;
+  // The user's own requests: Input Monitoring noted for this run, asked of the system and its
+  // privacy pane opened; Accessibility prompted for and its privacy pane opened.
+  virtual void requestInputMonitoringPermission() = 0;
+  virtual void requestAccessibilityPermission() = 0;
   // Sets the companion sessions' published states.
   virtual void setPhoneRemoteState(PhoneRemoteSessionState state) = 0;
   virtual void setWebRemoteState(lumaro_mac_remote_core::WebRemoteSessionState state) = 0;

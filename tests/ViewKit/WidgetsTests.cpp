@@ -6,10 +6,12 @@
 #include <QPainter>
 #include <QTest>
 #include <memory>
+#include <vector>
 
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Environment.h"
+#include "ViewKit/Grid.h"
 #include "ViewKit/Layout.h"
 #include "ViewKit/Render.h"
 #include "ViewKit/Style.h"
@@ -295,6 +297,35 @@ TEST(StackTests, LaysItemsOutWithSpacingAndPadding) {
   EXPECT_EQ(first->x(), 11);
   EXPECT_EQ(first->y(), 8);
   EXPECT_EQ(second->y(), first->geometry().bottom() + 1 + 4);
+}
+
+TEST(GridTests, FlexibleColumnsShareTheWidthAndItemsFillTheRowsInOrder) {
+  QWidget host;
+  std::vector<QWidget*> items;
+  Grid grid = Grid::flexible(&host, {{10}, {10}}, 8, 6);
+  for (int index = 0; index < 3; ++index) {
+    auto* item = new QWidget(&host);
+    item->setMinimumHeight(20);
+    items.push_back(item);
+    grid.add(item);
+  }
+  host.resize(206, 100);
+  host.layout()->activate();
+  EXPECT_EQ(grid.columnCount(), 2);
+  EXPECT_EQ(items[0]->geometry(), QRect(0, 0, 100, 20));
+  EXPECT_EQ(items[1]->geometry(), QRect(106, 0, 100, 20));
+  // The third starts the second row, 8 below the first.
+  EXPECT_EQ(items[2]->geometry(), QRect(0, 28, 100, 20));
+
+  // One column never narrower than its minimum, whatever the items ask.
+  QWidget narrow;
+  auto* wide = new Text("A text far wider than the column", {12}, &narrow);
+  wide->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  Grid::flexible(&narrow, {{40}}, 8).add(wide);
+  EXPECT_EQ(narrow.layout()->minimumSize().width(), 40);
+  narrow.resize(300, 40);
+  narrow.layout()->activate();
+  EXPECT_EQ(wide->width(), 300);
 }
 
 }  // namespace

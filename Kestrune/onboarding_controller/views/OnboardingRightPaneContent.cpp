@@ -12,6 +12,7 @@
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
 #include "Kestrune/onboarding_controller/views/OnboardingCentredColumn.h"
+#include "Kestrune/onboarding_controller/views/OnboardingInputMethodGuideCard.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRightPanePresenter.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -158,6 +159,8 @@ QWidget* element(const OnboardingPageBuilder& page, const OnboardingShellInputs&
           // The guide card fills this column.
           made = new QWidget(parent);
           made->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+          Stack::vertical(made, 0, Qt::Alignment())
+              .add(inputMethodGuide(page, page.settings().onboardingVoiceTool.get(), made));
           name = "guide";
         }
         made->setObjectName(QStringLiteral("onboarding.pane.%1").arg(name));

@@ -61,13 +61,21 @@ QWidget* stepContent(const OnboardingPageRoute& route, const OnboardingPageBuild
     case OnboardingPage::audio:
       audioContent(page, column);
       break;
-    // Pages still to be built: an empty column holds their place.
+    case OnboardingPage::voiceTool:
+      voiceToolContent(page, column);
+      break;
     case OnboardingPage::remoteAvailability:
+      remoteAvailabilityContent(page, column, route.compact);
+      break;
     case OnboardingPage::controlMethod:
+      controlMethodContent(page, column);
+      break;
     case OnboardingPage::permissions:
+      permissionsContent(page, column);
+      break;
+    // Pages still to be built: an empty column holds their place.
     case OnboardingPage::physicalRemote:
     case OnboardingPage::webRemote:
-    case OnboardingPage::voiceTool:
     case OnboardingPage::voiceTest:
     case OnboardingPage::controls:
       break;

@@ -29,5 +29,17 @@ void welcomeContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& c
 void phoneAppNoticeContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
 // The complete step: what now works, and a warning while the setup no longer holds.
 void completeContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
+// The remote-availability step (and the remote step while no method is stored): the remotes
+// offered as cards, laid out compactly when two or more are, and the companions under a row
+// that unfolds them.
+void remoteAvailabilityContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column,
+                               bool compact);
+// The control-method step: the phone app and the web remote as cards.
+void controlMethodContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
+// The permissions step: the rows of the permissions the chosen method needs.
+void permissionsContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
+// The voice-tool step: the tools offered, what is missing, and the gesture chooser
+// (OnboardingVoiceToolPage.cpp).
+void voiceToolContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
 
 }  // namespace kestrune

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Foundation/EnumTable.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
@@ -62,6 +64,23 @@ TEST(BridgeAppModelOnboardingCoordinator, answersWhetherEachControlSourceIsConne
   // The published values are the coordinator's own.
   EXPECT_EQ(&port.webRemoteState(), &model.published().webRemoteState);
   EXPECT_TRUE(port.isOnboardingControlSourceConnected(OnboardingControlSource::webRemote));
+}
+
+TEST(BridgeAppModelOnboardingCoordinator, forwardsThePermissionRequestsToTheModel) {
+  test::BridgeAppModelTestbed bed;
+  BridgeAppModel& model = bed.makeModel();
+  BridgeAppModelOnboardingCoordinator port(model);
+  port.setAutomaticHIDPermissionRequestsDeferred(true);
+  EXPECT_TRUE(model.automaticHIDPermissionRequestsDeferred());
+  port.setAutomaticHIDPermissionRequestsDeferred(false);
+  EXPECT_FALSE(model.automaticHIDPermissionRequestsDeferred());
+
+  port.requestInputMonitoringPermission();
+  port.requestAccessibilityPermission();
+  EXPECT_EQ(bed.workspace().openedURLs(),
+            (std::vector<std::string>{
+                "x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent",
+                "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"}));
 }
 
 TEST(BridgeAppModelOnboardingCoordinator, theAudioMembersAreTheModelsOwn) {

@@ -110,6 +110,11 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
   }
   void disablePhoneRemoteConnection() override { record("disablePhoneRemoteConnection"); }
   void disableWebRemoteConnection() override { record("disableWebRemoteConnection"); }
+  void setAutomaticHIDPermissionRequestsDeferred(bool deferred) override {
+    record("setAutomaticHIDPermissionRequestsDeferred(" + flag(deferred) + ")");
+  }
+  void requestInputMonitoringPermission() override { record("requestInputMonitoringPermission"); }
+  void requestAccessibilityPermission() override { record("requestAccessibilityPermission"); }
   void setPhoneRemoteState(PhoneRemoteSessionState state) override {
     record(state == PhoneRemoteSessionState::unavailable ? "setPhoneRemoteState(unavailable)"
                                                          : "setPhoneRemoteState(idle)");

@@ -1,24 +1,28 @@
 // The onboarding window's decisions without Qt: the frame of each step, the page routing table,
 // the building blocks' colours and marks, the welcome, complete and audio pages' lines and
-// cards, the right-hand
-// pane's content, illustrations, photo and checklist, the guide screenshots' files, captions and
-// zoom, and every key these tables hold in both string tables.
+// cards, the choice pages' cards and the permissions page's rows, the right-hand pane's content,
+// illustrations, photo and checklist, the guide screenshots' files, captions and zoom, and every
+// key these tables hold in both string tables.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
 #include "Foundation/EnumTable.h"
 #include "Kestrune/onboarding_controller/views/OnboardingAudioPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingBuildingBlocksPresenter.h"
+#include "Kestrune/onboarding_controller/views/OnboardingControlChoicePresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingFramePresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingGuideScreenshotPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageRoutes.h"
+#include "Kestrune/onboarding_controller/views/OnboardingPermissionsPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRightPanePresenter.h"
+#include "Kestrune/onboarding_controller/views/OnboardingVoiceToolPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingWelcomeAndCompletePresenter.h"
 #include "tests/support/StringTables.h"
 #include "tests/support/TemporaryFolder.h"
@@ -690,6 +694,235 @@ TEST(OnboardingGuideScreenshotPresenter, onlyATallPictureScrollsWhenZoomed) {
   EXPECT_DOUBLE_EQ(guideZoomDimmingOpacity(lumaro::viewkit::Appearance::light), 0.5);
 }
 
+// ---- The remote-availability, control-method and permissions pages ----
+
+TEST(OnboardingControlChoicePresenter, theSiriRemoteHasACardPerGenerationAndCompanionsArePlain) {
+  using Card = OnboardingControlSourceCard;
+  using Generation = OnboardingAppleRemoteGeneration;
+  EXPECT_EQ(physicalControlSourceCards({Source::xiaomiRemote, Source::chromecastRemote}),
+            (std::vector<Card>{{Source::xiaomiRemote, std::nullopt, true},
+                               {Source::chromecastRemote, std::nullopt, true}}));
+  EXPECT_EQ(physicalControlSourceCards({Source::chromecastRemote, Source::siriRemote}),
+            (std::vector<Card>{{Source::chromecastRemote, std::nullopt, true},
+                               {Source::siriRemote, Generation::generation6, true},
+                               {Source::siriRemote, Generation::generation7, true}}));
+  EXPECT_EQ(alternativeControlSourceCards({Source::webRemote, Source::appleCompanion}),
+            (std::vector<Card>{{Source::webRemote, std::nullopt, false},
+                               {Source::appleCompanion, std::nullopt, false}}));
+
+  EXPECT_EQ(alternativeSourcesRow(0, true), std::nullopt);
+  EXPECT_EQ(alternativeSourcesRow(2, false),
+            (OnboardingAlternativeSourcesRow{"chevron.right", "2"}));
+  EXPECT_EQ(alternativeSourcesRow(1, true), (OnboardingAlternativeSourcesRow{"chevron.down", "1"}));
+  EXPECT_DOUBLE_EQ(controlSourceGridRowSpacing(true), 8);
+  EXPECT_DOUBLE_EQ(controlSourceGridRowSpacing(false), 10);
+}
+
+TEST(OnboardingControlChoicePresenter, aCardIsNamedTextedAndSizedBySourceGenerationAndLayout) {
+  using Generation = OnboardingAppleRemoteGeneration;
+  const OnboardingStoredControlSource none;
+  const auto xiaomi = controlSourceCardLook({Source::xiaomiRemote, std::nullopt, true}, true, none);
+  EXPECT_EQ(xiaomi.identifier, "control-source.xiaomi_remote");
+  EXPECT_EQ(xiaomi.titleKey, "onboarding.control_source.xiaomi_remote.title");
+  EXPECT_EQ(xiaomi.detailKey, "onboarding.control_source.xiaomi_remote.detail");
+  EXPECT_EQ(xiaomi.badgeKey, "onboarding.control_source.recommended");
+  EXPECT_DOUBLE_EQ(xiaomi.inset, 10);
+  EXPECT_DOUBLE_EQ(xiaomi.minimumHeight, 116);
+  EXPECT_EQ(xiaomi.detailLineLimit, 2);
+
+  const auto chromecast =
+      controlSourceCardLook({Source::chromecastRemote, std::nullopt, true}, false, none);
+  EXPECT_EQ(chromecast.detailKey, "onboarding.control_source.chromecast_remote.hold_detail");
+  EXPECT_EQ(chromecast.badgeKey, std::nullopt);
+  EXPECT_DOUBLE_EQ(chromecast.inset, 12);
+  EXPECT_DOUBLE_EQ(chromecast.minimumHeight, 104);
+  EXPECT_EQ(chromecast.detailLineLimit, 3);
+  EXPECT_DOUBLE_EQ(
+      controlSourceCardLook({Source::webRemote, std::nullopt, false}, true, none).minimumHeight,
+      72);
+
+  const auto seventh =
+      controlSourceCardLook({Source::siriRemote, Generation::generation7, true}, true, none);
+  EXPECT_EQ(seventh.identifier, "control-source.siri_remote.generation_7");
+  EXPECT_EQ(seventh.titleKey, "onboarding.control_source.apple_remote.generation_7.title");
+  EXPECT_EQ(seventh.detailKey, "onboarding.control_source.siri_remote.detail");
+}
+
+TEST(OnboardingControlChoicePresenter, aSiriRemoteCardIsChosenOnlyWithItsGenerationStored) {
+  using Generation = OnboardingAppleRemoteGeneration;
+  struct Case {
+    OnboardingControlSourceCard card;
+    OnboardingStoredControlSource stored;
+    bool selected;
+  };
+  const Case cases[] = {
+      {{Source::siriRemote, Generation::generation6, true},
+       {Source::siriRemote, Generation::generation6},
+       true},
+      {{Source::siriRemote, Generation::generation6, true},
+       {Source::siriRemote, Generation::generation7},
+       false},
+      {{Source::siriRemote, Generation::generation6, true},
+       {Source::siriRemote, std::nullopt},
+       false},
+      // No generation on either side counts as the same.
+      {{Source::siriRemote, std::nullopt, true}, {Source::siriRemote, std::nullopt}, true},
+      {{Source::siriRemote, Generation::generation6, true},
+       {Source::xiaomiRemote, Generation::generation6},
+       false},
+      // Other sources ignore the generation.
+      {{Source::chromecastRemote, std::nullopt, true},
+       {Source::chromecastRemote, Generation::generation7},
+       true},
+      {{Source::xiaomiRemote, std::nullopt, true}, {Source::unselected, std::nullopt}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(controlSourceCardLook(c.card, true, c.stored).identifier);
+    const auto look = controlSourceCardLook(c.card, true, c.stored);
+    EXPECT_EQ(look.selected, c.selected);
+    EXPECT_EQ(look.mark, selectionMark(c.selected));
+  }
+  EXPECT_EQ(selectionMark(true),
+            (OnboardingSelectionMark{"checkmark.circle.fill", system(SystemColor::accent)}));
+  EXPECT_EQ(selectionMark(false),
+            (OnboardingSelectionMark{"circle", system(SystemColor::secondary)}));
+
+  // Chosen: the accent; not chosen: the primary colour, fainter for a plain card.
+  const OnboardingStoredControlSource chromecast{Source::chromecastRemote, std::nullopt};
+  EXPECT_EQ(controlSourceCardLook({Source::chromecastRemote, std::nullopt, true}, true, chromecast)
+                .surface,
+            (OnboardingCardSurface{system(SystemColor::accent, 0.09),
+                                   system(SystemColor::accent, 0.65)}));
+  EXPECT_EQ(
+      controlSourceCardLook({Source::xiaomiRemote, std::nullopt, true}, true, chromecast).surface,
+      (OnboardingCardSurface{system(SystemColor::primary, 0.04),
+                             system(SystemColor::primary, 0.08)}));
+  EXPECT_EQ(controlSourceCardLook({Source::webRemote, std::nullopt, false}, true, chromecast)
+                .surface.fill,
+            system(SystemColor::primary, 0.025));
+}
+
+TEST(OnboardingControlChoicePresenter, onlyTheXiaomiCardTriesAPhotoElseItsSymbolTile) {
+  EXPECT_EQ(controlSourcePhoto(Source::xiaomiRemote, true, std::nullopt),
+            (OnboardingCardPhoto{"RC003-remote-photo", 42, 72}));
+  EXPECT_EQ(controlSourcePhoto(Source::xiaomiRemote, false, XiaomiRemoteModel::rc001),
+            (OnboardingCardPhoto{"RC001-remote-photo", 30, 50}));
+  for (const Source source : {Source::siriRemote, Source::chromecastRemote, Source::webRemote}) {
+    EXPECT_EQ(controlSourcePhoto(source, true, std::nullopt), std::nullopt);
+  }
+  struct Case {
+    Source source;
+    std::string_view symbol;
+  };
+  const Case cases[] = {{Source::xiaomiRemote, "appletvremote.gen4.fill"},
+                        {Source::siriRemote, "appletvremote.gen4.fill"},
+                        {Source::chromecastRemote, "tv.and.hifispeaker.fill"},
+                        {Source::appleCompanion, "iphone.and.arrow.forward"},
+                        {Source::webRemote, "safari.fill"},
+                        {Source::unselected, "circle"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(controlSourceSymbolTile(c.source, true), (OnboardingSymbolTile{c.symbol, 21, 40}));
+    EXPECT_EQ(controlSourceSymbolTile(c.source, false), (OnboardingSymbolTile{c.symbol, 17, 34}));
+  }
+}
+
+TEST(OnboardingControlChoicePresenter, thePhoneCardCarriesTheCapsuleAndTheWebCardThePlainBadge) {
+  const auto phone = controlMethodCardLook(Method::iPhoneApp, Method::unselected);
+  EXPECT_EQ(phone.identifier, "control-method.iphone_app");
+  EXPECT_EQ(phone.titleKey, "onboarding.control_method.iphone_app.title");
+  EXPECT_EQ(phone.detailKey, "onboarding.control_method.iphone_app.detail");
+  EXPECT_EQ(phone.tile, (OnboardingSymbolTile{"iphone", 20, 38}));
+  EXPECT_EQ(phone.badge, (OnboardingMethodBadge{"onboarding.control_method.recommended", true}));
+  EXPECT_FALSE(phone.selected);
+  EXPECT_EQ(phone.surface, (OnboardingCardSurface{system(SystemColor::primary, 0.035),
+                                                  system(SystemColor::primary, 0.08)}));
+
+  const auto web = controlMethodCardLook(Method::webRemote, Method::webRemote);
+  EXPECT_EQ(web.identifier, "control-method.web_remote");
+  EXPECT_EQ(web.tile.symbol, "safari.fill");
+  EXPECT_EQ(web.badge, (OnboardingMethodBadge{"onboarding.control_method.no_iphone", false}));
+  EXPECT_TRUE(web.selected);
+  EXPECT_EQ(web.mark, selectionMark(true));
+  EXPECT_EQ(web.surface.fill, system(SystemColor::accent, 0.09));
+
+  EXPECT_EQ(controlMethodCardLook(Method::physicalRemote, Method::unselected).badge, std::nullopt);
+  EXPECT_EQ(kOfferedControlMethods, (std::array{Method::iPhoneApp, Method::webRemote}));
+}
+
+TEST(OnboardingPermissionsPresenter, theMethodDecidesTheRowsAndTheReadingsGrantThem) {
+  using Permission = OnboardingPermission;
+  const auto ids = [](Method method) {
+    std::vector<std::string_view> made;
+    for (const OnboardingPermissionRow& row : permissionRows(method)) {
+      made.push_back(row.identifier);
+    }
+    return made;
+  };
+  EXPECT_EQ(ids(Method::unselected), std::vector<std::string_view>{"permission.accessibility"});
+  for (const Method method : {Method::physicalRemote, Method::iPhoneApp, Method::webRemote}) {
+    EXPECT_EQ(ids(method),
+              (std::vector<std::string_view>{"permission.bluetooth", "permission.input-monitoring",
+                                             "permission.accessibility"}));
+    EXPECT_EQ(showsPhoneAppInstalledRow(method), method == Method::iPhoneApp);
+  }
+  EXPECT_FALSE(showsPhoneAppInstalledRow(Method::unselected));
+  EXPECT_EQ(permissionRows(Method::webRemote)[0],
+            (OnboardingPermissionRow{
+                Permission::bluetooth, "permission.bluetooth", "antenna.radiowaves.left.and.right",
+                "permission.bluetooth.title", "onboarding.permissions.bluetooth.detail"}));
+  EXPECT_EQ(permissionRows(Method::webRemote)[1].symbol, "keyboard");
+  EXPECT_EQ(permissionRows(Method::webRemote)[2].symbol, "hand.point.up.left");
+
+  using lumaro::platform::BluetoothAuthorization;
+  for (const BluetoothAuthorization reading :
+       {BluetoothAuthorization::notDetermined, BluetoothAuthorization::restricted,
+        BluetoothAuthorization::denied, BluetoothAuthorization::allowedAlways}) {
+    EXPECT_EQ(isGranted(Permission::bluetooth, {reading, true, true}),
+              reading == BluetoothAuthorization::allowedAlways);
+  }
+  const OnboardingPermissionReadings onlyInput{BluetoothAuthorization::denied, true, false};
+  EXPECT_TRUE(isGranted(Permission::inputMonitoring, onlyInput));
+  EXPECT_FALSE(isGranted(Permission::accessibility, onlyInput));
+}
+
+TEST(OnboardingPresenterTexts, everyKeyOfTheChoiceAndPermissionPagesIsInBothStringTables) {
+  test::RecordingTextLookup texts;
+  for (std::string_view key :
+       {kControlSourceTitleKey, kControlSourceDetailKey, kControlSourceHardwareKey,
+        kControlSourceMoreKey, kControlMethodTitleKey, kControlMethodDetailKey,
+        kPermissionsTitleKey, kPermissionsDetailKey}) {
+    texts.text(key);
+  }
+  const OnboardingStoredControlSource none;
+  for (auto source : lumaro::allCases<Source>()) {
+    std::vector<OnboardingControlSourceCard> cards = physicalControlSourceCards({source});
+    for (const OnboardingControlSourceCard& card : cards) {
+      const auto look = controlSourceCardLook(card, true, none);
+      texts.text(look.titleKey);
+      texts.text(look.detailKey);
+      if (look.badgeKey) {
+        texts.text(*look.badgeKey);
+      }
+    }
+  }
+  for (auto method : kOfferedControlMethods) {
+    const auto look = controlMethodCardLook(method, Method::unselected);
+    texts.text(look.titleKey);
+    texts.text(look.detailKey);
+    texts.text(look.badge->key);
+  }
+  for (const OnboardingPermissionRow& row : permissionRows(Method::iPhoneApp)) {
+    texts.text(row.titleKey);
+    texts.text(row.detailKey);
+  }
+  const test::StringTable english = test::englishStringTable();
+  const test::StringTable chinese = test::chineseStringTable();
+  for (const std::string& key : texts.keys) {
+    EXPECT_TRUE(english.contains(key)) << "missing from en: " << key;
+    EXPECT_TRUE(chinese.contains(key)) << "missing from zh-Hans: " << key;
+  }
+}
+
 TEST(OnboardingPresenterTexts, everyKeyOfTheTablesIsInBothStringTables) {
   test::RecordingTextLookup texts;
   for (auto step : lumaro::allCases<Step>()) {
@@ -779,6 +1012,136 @@ TEST(OnboardingPresenterTexts, everyKeyOfTheTablesIsInBothStringTables) {
   for (const std::string& key : texts.keys) {
     EXPECT_TRUE(english.contains(key)) << "missing from en: " << key;
     EXPECT_TRUE(chinese.contains(key)) << "missing from zh-Hans: " << key;
+  }
+}
+
+// ---- The voice-tool page and the input-method guide ----
+
+TEST(OnboardingVoiceToolPresenter, aCardIsMarkedAndSizedByItsToolAndTheChoice) {
+  const auto layout =
+      voiceToolPageLayout({}, false, OnboardingVoiceTool::melra, Source::unselected);
+  ASSERT_EQ(layout.cards.size(), 3u);
+  const OnboardingVoiceToolCard& doubao = layout.cards[0];
+  const OnboardingVoiceToolCard& melra = layout.cards[1];
+  EXPECT_EQ(doubao.identifier, "voice-tool.doubao");
+  EXPECT_EQ(doubao.symbol, "quote.bubble.fill");
+  EXPECT_EQ(doubao.titleKey, "onboarding.voice_tool.doubao.title");
+  EXPECT_EQ(doubao.detailKey, "onboarding.voice_tool.doubao.detail");
+  EXPECT_FALSE(doubao.selected);
+  EXPECT_EQ(doubao.markSymbol, "circle");
+  EXPECT_EQ(doubao.markColor, ColorSpec::system(SystemColor::secondary));
+  EXPECT_EQ(doubao.background, ColorSpec::system(SystemColor::primary, 0.035));
+  EXPECT_EQ(doubao.border, ColorSpec::system(SystemColor::primary, 0.08));
+  EXPECT_EQ(std::tuple(doubao.buttonMinimumHeight, doubao.cardMinimumHeight, doubao.spacing),
+            std::tuple(80.0, 100.0, 0.0));
+  EXPECT_FALSE(doubao.websiteLink);
+
+  EXPECT_TRUE(melra.selected);
+  EXPECT_EQ(melra.markSymbol, "checkmark.circle.fill");
+  EXPECT_EQ(melra.markColor, ColorSpec::system(SystemColor::accent));
+  EXPECT_EQ(melra.background, ColorSpec::system(SystemColor::accent, 0.09));
+  EXPECT_EQ(melra.border, ColorSpec::system(SystemColor::accent, 0.65));
+  EXPECT_EQ(std::tuple(melra.buttonMinimumHeight, melra.cardMinimumHeight, melra.spacing),
+            std::tuple(76.0, 108.0, 2.0));
+  EXPECT_TRUE(melra.websiteLink);
+  EXPECT_FALSE(layout.otherSetupHint);
+}
+
+TEST(OnboardingVoiceToolPresenter, noticesInstallRowAndChooserFollowTheirConditions) {
+  using Availability = OnboardingVoiceToolAvailability;
+  const auto none = voiceToolPageLayout({{OnboardingVoiceTool::doubao, Availability::notInstalled}},
+                                        true, OnboardingVoiceTool::other, Source::appleCompanion);
+  ASSERT_TRUE(none.noneDetectedWarning);
+  EXPECT_EQ(*none.noneDetectedWarning,
+            (OnboardingVoiceToolNotice{"exclamationmark.triangle.fill",
+                                       "onboarding.voice_tool.none_detected",
+                                       ColorSpec::system(SystemColor::orange), 0.22}));
+  ASSERT_TRUE(none.otherSetupHint);
+  EXPECT_EQ(*none.otherSetupHint, (OnboardingVoiceToolNotice{
+                                      "mic.badge.xmark", "onboarding.voice_tool.other.setup_detail",
+                                      ColorSpec::system(SystemColor::accent), 0.18}));
+  EXPECT_TRUE(none.doubaoInstallRow);
+  EXPECT_TRUE(none.cards.front().notInstalled);
+
+  // An unknown Doubao offers no download.
+  EXPECT_FALSE(voiceToolPageLayout({{OnboardingVoiceTool::doubao, Availability::unknown}}, false,
+                                   OnboardingVoiceTool::unselected, Source::unselected)
+                   .doubaoInstallRow);
+  for (const Source source : lumaro::allCases<Source>()) {
+    SCOPED_TRACE(std::string(lumaro::toRaw(source)));
+    const bool both = source == Source::appleCompanion || source == Source::webRemote;
+    EXPECT_EQ(voiceToolPageLayout({}, false, OnboardingVoiceTool::doubao, source).gestureChooser,
+              both);
+  }
+}
+
+TEST(OnboardingVoiceToolPresenter, theChooserChecksTheChosenGestureHoldFirst) {
+  const auto buttons = gestureButtons(VoiceGestureMode::toggle);
+  EXPECT_EQ(buttons[0], (OnboardingGestureButton{VoiceGestureMode::hold, "gesture.hold",
+                                                 "onboarding.gesture.hold", "circle"}));
+  EXPECT_EQ(buttons[1],
+            (OnboardingGestureButton{VoiceGestureMode::toggle, "gesture.toggle",
+                                     "onboarding.gesture.toggle", "checkmark.circle.fill"}));
+  EXPECT_EQ(gestureButtons(VoiceGestureMode::hold)[0].symbol, "checkmark.circle.fill");
+}
+
+TEST(OnboardingVoiceToolPresenter, onlyASelectionInsideTheGuideIsShown) {
+  struct SelectionCase {
+    std::optional<int> selected;
+    std::optional<std::size_t> shown;
+  };
+  const SelectionCase cases[] = {
+      {std::nullopt, std::nullopt},
+      {-1, std::nullopt},
+      {0, 0u},
+      {3, 3u},
+      {4, std::nullopt},
+      {7, std::nullopt},
+  };
+  for (const SelectionCase& c : cases) {
+    EXPECT_EQ(effectiveGuideSelection(c.selected, 4), c.shown);
+  }
+  EXPECT_EQ(effectiveGuideSelection(0, 0), std::nullopt);
+  EXPECT_EQ(guideTileIdentifier(2), "input-guide.2");
+}
+
+TEST(OnboardingVoiceToolPresenter, aTileIsGreenOnceDoneAndAccentedWhileSelected) {
+  const ColorSpec white = guideTileLook(true, false).badgeForeground;
+  EXPECT_NE(white, ColorSpec::system(SystemColor::primary));
+  struct TileCase {
+    bool done;
+    bool selected;
+    ColorSpec badgeFill;
+    bool whiteMark;
+    ColorSpec border;
+  };
+  const TileCase cases[] = {
+      {false, false, ColorSpec::system(SystemColor::primary, 0.08), false,
+       ColorSpec::system(SystemColor::primary, 0.08)},
+      {false, true, ColorSpec::system(SystemColor::accent), true,
+       ColorSpec::system(SystemColor::accent, 0.55)},
+      {true, false, ColorSpec::system(SystemColor::green), true,
+       ColorSpec::system(SystemColor::primary, 0.08)},
+      {true, true, ColorSpec::system(SystemColor::green), true,
+       ColorSpec::system(SystemColor::accent, 0.55)},
+  };
+  for (const TileCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "done " << c.done << ", selected " << c.selected);
+    const OnboardingGuideTileLook look = guideTileLook(c.done, c.selected);
+    EXPECT_EQ(look.showsCheckmark, c.done);
+    EXPECT_EQ(look.badgeFill, c.badgeFill);
+    EXPECT_EQ(look.badgeForeground, c.whiteMark ? white : ColorSpec::system(SystemColor::primary));
+    EXPECT_EQ(look.border, c.border);
+    EXPECT_EQ(look.background, c.selected ? ColorSpec::system(SystemColor::accent, 0.09)
+                                          : ColorSpec::system(SystemColor::primary, 0.035));
+  }
+}
+
+TEST(OnboardingVoiceToolPresenter, onlyTheTwoInputMethodsHaveTheStatusRow) {
+  for (const OnboardingVoiceTool tool : lumaro::allCases<OnboardingVoiceTool>()) {
+    EXPECT_EQ(hasInputSourceStatusRow(tool),
+              tool == OnboardingVoiceTool::doubao || tool == OnboardingVoiceTool::weixin)
+        << lumaro::toRaw(tool);
   }
 }
 

@@ -1,17 +1,21 @@
 // The onboarding view on Qt's offscreen platform over a controller on a simulated Mac (a
 // settings store in memory, a recording coordinator, a virtual main queue) and the application's
 // own string tables: the frame of each step, Back and Continue with and without the probe, the
-// rebuilds after a change, the page building blocks, the welcome, remote-step and complete
-// pages, the right-hand pane with its pictures and checklist, the guide screenshots with their
-// zoom (over a bundle of fixture pictures where the application's would not show the case), and
-// renders of the welcome, remote, complete and zoomed windows and of a sheet of the blocks,
-// light and dark, compared with their reviewed references (references/, refreshed by
-// scripts/refresh-render-references.sh) and kept under the build folder (renders/onboarding/).
+// rebuilds after a change, the page building blocks, the welcome, remote-availability,
+// control-method, permissions, remote-step and complete pages, the right-hand pane with its
+// pictures and checklist, the guide screenshots with their zoom (over a bundle of fixture
+// pictures where the application's would not show the case), the voice-tool page with its guide
+// card and input-source row, and renders of the welcome, remote-availability, permissions,
+// remote, complete, zoomed and voice-tool windows, of the control-method page, of the guide card
+// and of a sheet of the blocks, light and dark, compared with their reviewed references
+// (references/, refreshed by scripts/refresh-render-references.sh) and kept under the build
+// folder (renders/onboarding/).
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QGraphicsBlurEffect>
+#include <QGridLayout>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
@@ -20,26 +24,36 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "Foundation/Log.h"
+#include "Kestrune/app_links/AppLinks.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
+#include "Kestrune/onboarding_controller/OnboardingInputMethodGuide.h"
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
 #include "Kestrune/onboarding_controller/views/OnboardingBuildingBlocksPresenter.h"
+#include "Kestrune/onboarding_controller/views/OnboardingControlChoicePresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingGuideScreenshots.h"
+#include "Kestrune/onboarding_controller/views/OnboardingInputMethodGuideCard.h"
 #include "Kestrune/onboarding_controller/views/OnboardingOverlayLayer.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
+#include "Kestrune/onboarding_controller/views/OnboardingPermissionsPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingProgressBar.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRightPane.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRightPaneContent.h"
 #include "Kestrune/onboarding_controller/views/OnboardingStepContent.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
+#include "Kestrune/onboarding_controller/views/OnboardingVoiceToolPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingWelcomeAndCompletePresenter.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/views/RemotePhotos.h"
@@ -52,11 +66,14 @@
 #include "ViewKit/Layout.h"
 #include "ViewKit/Render.h"
 #include "ViewKit/ScrollView.h"
+#include "ViewKit/Style.h"
+#include "ViewKit/Surface.h"
 #include "ViewKit/SymbolImage.h"
 #include "ViewKit/Symbols.h"
 #include "ViewKit/Text.h"
 #include "ViewKit/Toggle.h"
 #include "tests/support/QtReferenceImage.h"
+#include "tests/support/StringTables.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestTextTable.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
@@ -611,6 +628,391 @@ TEST_F(OnboardingViewTest, theCompletePageNamesTheChromecastButtonCheckAndWarnsW
   EXPECT_EQ(textsIn(page("complete"))[3], text("onboarding.chromecast.check_buttons_later_help"));
 }
 
+// ---- The remote-availability, control-method and permissions pages ----
+
+class OnboardingChoicePagesTest : public OnboardingViewTest {
+ protected:
+  // The identifiers of the page's controls that start with `prefix`, in the order made.
+  Lines controls(const QWidget* root, const QString& prefix) const {
+    Lines ids;
+    for (QWidget* child : root->findChildren<QWidget*>()) {
+      if (dynamic_cast<Button*>(child) != nullptr && !child->isHidden() &&
+          child->objectName().startsWith(prefix)) {
+        ids.push_back(child->objectName().toStdString());
+      }
+    }
+    return ids;
+  }
+  Button* card(const char* id) const { return findPart<Button>(view_.get(), id); }
+  std::string selectionOf(const char* id) const {
+    return findPart<SymbolImage>(card(id), "selection")->name();
+  }
+  OnboardingView& showAvailability(OnboardingController::Options options = {}) {
+    OnboardingView& view = makeView(std::move(options));
+    settings().setOnboardingStep(Step::remoteAvailability);
+    settle();
+    return view;
+  }
+  static OnboardingController::Options offering(std::vector<Source> sources) {
+    OnboardingController::Options options;
+    options.selectableControlSources = std::move(sources);
+    return options;
+  }
+  // The page of the control-method step, which the store never holds: built directly.
+  QWidget* controlMethodPage(QWidget* host) {
+    const OnboardingPageBuilder builder(controller(), settings(), store(), appearance_);
+    QWidget* column = stepContent(
+        pageRoute(Step::controlMethod, OnboardingControlMethod::unselected, 2), builder, host);
+    column->resize(520, column->heightForWidth(520));
+    return column;
+  }
+};
+
+TEST_F(OnboardingChoicePagesTest, theConstantListGivesTwoCompactEmphasizedCardsAndNoMoreRow) {
+  OnboardingView& view = showAvailability();
+  view.show();
+  QApplication::processEvents();
+  QWidget* column = page("remoteAvailability");
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(controls(column, "control-source."),
+            (Lines{"control-source.xiaomi_remote", "control-source.chromecast_remote"}));
+  const Lines shown = textsIn(column);
+  EXPECT_EQ(
+      Lines(shown.begin(), shown.begin() + 3),
+      (Lines{text("onboarding.control_source.title"), text("onboarding.control_source.detail"),
+             text("onboarding.control_source.hardware")}));
+  EXPECT_EQ(findPart<Text>(card("control-source.xiaomi_remote"), "badge")->text().toStdString(),
+            text("onboarding.control_source.recommended"));
+  EXPECT_EQ(findPart<Text>(card("control-source.chromecast_remote"), "badge"), nullptr);
+  EXPECT_EQ(
+      findPart<Text>(card("control-source.chromecast_remote"), "detail")->text().toStdString(),
+      text("onboarding.control_source.chromecast_remote.hold_detail"));
+
+  // Compact: the page 10 apart, the grid's rows 8, each card inset 10, 116 high at least, its
+  // detail on two lines at most.
+  EXPECT_EQ(column->layout()->spacing(), 10);
+  auto* grid = find<QWidget>(column, "control-source.grid");
+  EXPECT_EQ(static_cast<QGridLayout*>(grid->layout())->verticalSpacing(), 8);
+  for (const char* id : {"control-source.xiaomi_remote", "control-source.chromecast_remote"}) {
+    SCOPED_TRACE(id);
+    QWidget* surface = find<QWidget>(card(id), "card");
+    EXPECT_EQ(surface->layout()->contentsMargins(), QMargins(10, 10, 10, 10));
+    EXPECT_EQ(surface->minimumHeight(), 116);
+    EXPECT_GE(card(id)->height(), 116);
+    EXPECT_EQ(card(id)->width(), grid->width());
+    EXPECT_EQ(findPart<Text>(card(id), "detail")->lineLimit(), 2);
+  }
+  EXPECT_EQ(card("control-source.more"), nullptr);
+}
+
+TEST_F(OnboardingChoicePagesTest, theChromecastCardChoosesItAndIsMarkedOnceStored) {
+  OnboardingView& view = showAvailability();
+  view.show();
+  QApplication::processEvents();
+  EXPECT_EQ(selectionOf("control-source.chromecast_remote"), "circle");
+  Button* chromecast = card("control-source.chromecast_remote");
+  QTest::mouseClick(chromecast, Qt::LeftButton, Qt::NoModifier, chromecast->rect().center());
+  EXPECT_EQ(settings().onboardingControlSource.get(), Source::chromecastRemote);
+  settle();
+  EXPECT_EQ(selectionOf("control-source.chromecast_remote"), "checkmark.circle.fill");
+  EXPECT_EQ(findPart<SymbolImage>(card("control-source.chromecast_remote"), "selection")->color(),
+            ColorSpec::system(SystemColor::accent));
+  EXPECT_EQ(selectionOf("control-source.xiaomi_remote"), "circle");
+  EXPECT_EQ(findPart<SymbolImage>(card("control-source.chromecast_remote"), "icon")->name(),
+            "tv.and.hifispeaker.fill");
+}
+
+TEST_F(OnboardingChoicePagesTest, theXiaomiCardShowsItsModelsPhotoElseTheRemoteTile) {
+  const auto thumbnail = [&] {
+    return find<QWidget>(card("control-source.xiaomi_remote"), "thumbnail");
+  };
+  // Without a profile the RC003 photo of the application's bundle, 42 × 72.
+  showAvailability();
+  ASSERT_NE(thumbnail(), nullptr);
+  EXPECT_EQ(findPart<SymbolImage>(thumbnail(), "icon"), nullptr);
+  EXPECT_EQ(thumbnail()->size(), QSize(42, 72));
+
+  // A bundle with the RC003 photo only: the selected RC001 remote has none, and shows the tile.
+  FixtureBundle bundle;
+  bundle.addPicture("RC003-remote-photo.png", 251, 510);
+  useBundle(bundle);
+  showAvailability();
+  RemoteDeviceProfile rc001;
+  rc001.id = *lumaro::Uuid::parse("8C1F3D0E-2B4A-4C6D-9E8F-0A1B2C3D4E5F");
+  rc001.model = XiaomiRemoteModel::rc001;
+  settings().remoteDeviceProfiles = std::vector{rc001};
+  settings().selectedRemoteProfileID = rc001.id;
+  settle();
+  auto* icon = findPart<SymbolImage>(thumbnail(), "icon");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->name(), "appletvremote.gen4.fill");
+  EXPECT_EQ(thumbnail()->size(), QSize(40, 40));
+  settings().selectedRemoteProfileID = std::nullopt;
+  settle();
+  EXPECT_EQ(findPart<SymbolImage>(thumbnail(), "icon"), nullptr);
+
+  // Without the photo file the tile again.
+  FixtureBundle bare;
+  useBundle(bare);
+  showAvailability();
+  EXPECT_EQ(findPart<SymbolImage>(thumbnail(), "icon")->name(), "appletvremote.gen4.fill");
+}
+
+TEST_F(OnboardingChoicePagesTest, eachSiriRemoteGenerationIsACardMarkedOnlyWithItsGeneration) {
+  showAvailability(offering({Source::xiaomiRemote, Source::siriRemote}));
+  EXPECT_EQ(controls(page("remoteAvailability"), "control-source."),
+            (Lines{"control-source.xiaomi_remote", "control-source.siri_remote.generation_6",
+                   "control-source.siri_remote.generation_7"}));
+  EXPECT_EQ(findPart<Text>(card("control-source.siri_remote.generation_7"), "title")
+                ->text()
+                .toStdString(),
+            text("onboarding.control_source.apple_remote.generation_7.title"));
+  card("control-source.siri_remote.generation_7")->click();
+  EXPECT_EQ(settings().onboardingControlSource.get(), Source::siriRemote);
+  EXPECT_EQ(settings().onboardingAppleRemoteGeneration.get(),
+            OnboardingAppleRemoteGeneration::generation7);
+  EXPECT_EQ(window_.coordinator.calls, Lines{"enableSiriRemoteForOnboarding"});
+  settle();
+  EXPECT_EQ(selectionOf("control-source.siri_remote.generation_7"), "checkmark.circle.fill");
+  EXPECT_EQ(selectionOf("control-source.siri_remote.generation_6"), "circle");
+  card("control-source.siri_remote.generation_6")->click();
+  settle();
+  EXPECT_EQ(selectionOf("control-source.siri_remote.generation_6"), "checkmark.circle.fill");
+  EXPECT_EQ(selectionOf("control-source.siri_remote.generation_7"), "circle");
+}
+
+TEST_F(OnboardingChoicePagesTest, theCompanionsUnfoldUnderTheRowThatCountsThem) {
+  OnboardingController::Options options =
+      offering({Source::xiaomiRemote, Source::appleCompanion, Source::webRemote});
+  options.interactionProbe = probe_;
+  OnboardingView& view = showAvailability(std::move(options));
+  // The window's motion as the system has it by default.
+  lumaro::viewkit::setEnvironment(&view, {appearance_, K4T4TTheme::accent, false});
+  view.show();
+  const auto alternatives = [&] {
+    return find<QWidget>(view_.get(), "control-source.alternatives");
+  };
+  const auto chevron = [&] {
+    return findPart<SymbolImage>(card("control-source.more"), "chevron")->name();
+  };
+  ASSERT_NE(card("control-source.more"), nullptr);
+  EXPECT_EQ(findPart<Text>(card("control-source.more"), "count")->text().toStdString(), "2");
+  EXPECT_EQ(chevron(), "chevron.right");
+  EXPECT_EQ(alternatives(), nullptr);
+  // A single remote: the page is not compact.
+  EXPECT_EQ(page("remoteAvailability")->layout()->spacing(), 16);
+
+  // The row unfolds them in 0.18 s, easing in and out, down from the top edge.
+  probe_->actions.at("control-source.more")();
+  settle();
+  EXPECT_TRUE(controller().state().showAlternativeControlSources);
+  EXPECT_EQ(chevron(), "chevron.down");
+  ASSERT_NE(alternatives(), nullptr);
+  auto* unfolding = alternatives()->findChild<QVariantAnimation*>();
+  ASSERT_NE(unfolding, nullptr);
+  EXPECT_EQ(unfolding->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(unfolding->duration(), 180);
+  EXPECT_EQ(unfolding->easingCurve().type(), QEasingCurve::InOutQuad);
+  unfolding->setCurrentTime(90);
+  QApplication::processEvents();
+  QWidget* cards = alternatives()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).front();
+  EXPECT_LT(alternatives()->height(), cards->height());
+  EXPECT_LT(cards->y(), 0) << "moving in from the top";
+  unfolding->setCurrentTime(180);
+  // The layouts of the page and its scroll view follow one after the other.
+  for (int pass = 0; pass < 3; ++pass) {
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(cards->y(), 0);
+  EXPECT_EQ(alternatives()->height(), cards->height());
+  EXPECT_EQ(controls(alternatives(), "control-source."),
+            (Lines{"control-source.apple_companion", "control-source.web_remote"}));
+  EXPECT_EQ(find<QWidget>(card("control-source.web_remote"), "card")->minimumHeight(), 72);
+
+  // A companion keeps the list open, at once; a remote closes it.
+  probe_->actions.at("control-source.web_remote")();
+  settle();
+  ASSERT_NE(alternatives(), nullptr);
+  EXPECT_NE(alternatives()->findChild<QVariantAnimation*>()->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(selectionOf("control-source.web_remote"), "checkmark.circle.fill");
+  probe_->actions.at("control-source.xiaomi_remote")();
+  settle();
+  EXPECT_FALSE(controller().state().showAlternativeControlSources);
+  EXPECT_EQ(alternatives(), nullptr);
+
+  // Folded by the row, the cards fade out as they go up, then go.
+  probe_->actions.at("control-source.more")();
+  settle();
+  probe_->actions.at("control-source.more")();
+  settle();
+  ASSERT_NE(alternatives(), nullptr);
+  auto* folding = alternatives()->findChild<QVariantAnimation*>();
+  EXPECT_EQ(folding->state(), QAbstractAnimation::Running);
+  EXPECT_DOUBLE_EQ(folding->endValue().toDouble(), 0.0);
+  folding->setCurrentTime(180);
+  EXPECT_EQ(alternatives(), nullptr);
+}
+
+TEST_F(OnboardingChoicePagesTest, withReducedMotionTheCompanionsUnfoldAtOnce) {
+  OnboardingController::Options options = offering({Source::xiaomiRemote, Source::webRemote});
+  options.interactionProbe = probe_;
+  OnboardingView& view = showAvailability(std::move(options));
+  lumaro::viewkit::setEnvironment(&view, {appearance_, K4T4TTheme::accent, true});
+  view.show();
+  EXPECT_EQ(findPart<Text>(card("control-source.more"), "count")->text().toStdString(), "1");
+  probe_->actions.at("control-source.more")();
+  settle();
+  QApplication::processEvents();
+  QWidget* alternatives = find<QWidget>(&view, "control-source.alternatives");
+  ASSERT_NE(alternatives, nullptr);
+  EXPECT_NE(alternatives->findChild<QVariantAnimation*>()->state(), QAbstractAnimation::Running);
+  QWidget* cards = alternatives->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).front();
+  EXPECT_EQ(alternatives->height(), cards->height());
+  EXPECT_EQ(cards->graphicsEffect(), nullptr);
+}
+
+TEST_F(OnboardingChoicePagesTest, theControlMethodPageOffersThePhoneThenTheWebRemote) {
+  makeView();
+  QWidget host;
+  QWidget* column = controlMethodPage(&host);
+  EXPECT_EQ(controls(column, "control-method."),
+            (Lines{"control-method.iphone_app", "control-method.web_remote"}));
+  EXPECT_EQ(textsIn(column).front(), text("onboarding.control_method.title"));
+  Button* phone = findPart<Button>(column, "control-method.iphone_app");
+  // The phone's badge is the accented capsule, the web remote's plain secondary text.
+  auto* capsule = findPart<lumaro::viewkit::Surface>(phone, "badge");
+  ASSERT_NE(capsule, nullptr);
+  EXPECT_EQ(textsIn(capsule), Lines{text("onboarding.control_method.recommended")});
+  EXPECT_EQ(capsule->surfaceStyle().fills,
+            std::vector{ColorSpec::system(SystemColor::accent, 0.1)});
+  auto* plain = findPart<Text>(findPart<Button>(column, "control-method.web_remote"), "badge");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->text().toStdString(), text("onboarding.control_method.no_iphone"));
+  EXPECT_EQ(plain->color(), ColorSpec::system(SystemColor::secondary));
+  EXPECT_EQ(findPart<SymbolImage>(phone, "icon")->name(), "iphone");
+  EXPECT_GE(find<QWidget>(phone, "card")->minimumHeight(), 84);
+}
+
+TEST_F(OnboardingChoicePagesTest, aMethodCardSwitchesTheMethodAndTheStoredOneChangesNothing) {
+  makeView();
+  settings().setOnboardingControlMethod(OnboardingControlMethod::iPhoneApp);
+  OnboardingControllerTestPeer(controller()).arrange([](OnboardingControllerState& state) {
+    state.observedRemoteButtons = {RemoteButton::ok};
+    state.testedControlButtons = {RemoteButton::up};
+  });
+  QWidget host;
+  QWidget* column = controlMethodPage(&host);
+  EXPECT_EQ(
+      findPart<SymbolImage>(findPart<Button>(column, "control-method.iphone_app"), "selection")
+          ->name(),
+      "checkmark.circle.fill");
+  findPart<Button>(column, "control-method.iphone_app")->click();
+  EXPECT_TRUE(window_.coordinator.calls.empty());
+  EXPECT_EQ(controller().state().observedRemoteButtons, std::set{RemoteButton::ok});
+
+  findPart<Button>(column, "control-method.web_remote")->click();
+  EXPECT_EQ(window_.coordinator.calls, Lines{"disablePhoneRemoteConnection"});
+  EXPECT_EQ(settings().onboardingControlMethod.get(), OnboardingControlMethod::webRemote);
+  EXPECT_EQ(settings().onboardingControlSource.get(), Source::webRemote);
+  EXPECT_TRUE(controller().state().observedRemoteButtons.empty());
+  EXPECT_TRUE(controller().state().testedControlButtons.empty());
+}
+
+TEST_F(OnboardingChoicePagesTest, thePermissionRowsFollowTheMethodAndTheReadings) {
+  makeView();
+  settings().setOnboardingStep(Step::permissions);
+  settle();
+  const auto rows = [&] { return controls(page("permissions"), "permission."); };
+  EXPECT_EQ(rows(), Lines{"permission.accessibility"});
+  EXPECT_EQ(textsIn(page("permissions")).front(), text("onboarding.permissions.title"));
+
+  struct Case {
+    OnboardingControlMethod method;
+    bool confirmation;
+  };
+  for (const Case& c : {Case{OnboardingControlMethod::iPhoneApp, true},
+                        Case{OnboardingControlMethod::webRemote, false},
+                        Case{OnboardingControlMethod::physicalRemote, false}}) {
+    SCOPED_TRACE(std::string(lumaro::toRaw(c.method)));
+    settings().setOnboardingControlMethod(c.method);
+    settle();
+    EXPECT_EQ(rows(), (Lines{"permission.bluetooth", "permission.input-monitoring",
+                             "permission.accessibility"}));
+    EXPECT_EQ(findPart<Toggle>(page("permissions"), "permission.iphone-app-installed") != nullptr,
+              c.confirmation);
+  }
+
+  // Only Input Monitoring granted: its row alone carries the green check.
+  window_.permissions = {BluetoothAuthorization::denied, true, false};
+  controller().refreshPermissionStates();
+  settle();
+  const auto mark = [&](const char* id) {
+    return findPart<SymbolImage>(findPart<Button>(page("permissions"), id), "state")->name();
+  };
+  EXPECT_EQ(mark("permission.bluetooth"), "circle");
+  EXPECT_EQ(mark("permission.input-monitoring"), "checkmark.circle.fill");
+  EXPECT_EQ(mark("permission.accessibility"), "circle");
+  EXPECT_EQ(
+      findPart<SymbolImage>(findPart<Button>(page("permissions"), "permission.bluetooth"), "icon")
+          ->name(),
+      "antenna.radiowaves.left.and.right");
+}
+
+TEST_F(OnboardingChoicePagesTest, thePermissionRowsAskTheCoordinatorAndOpenThePanes) {
+  makeView();
+  settings().setOnboardingControlMethod(OnboardingControlMethod::physicalRemote);
+  settings().setOnboardingStep(Step::permissions);
+  window_.permissions = {BluetoothAuthorization::allowedAlways, false, false};
+  controller().refreshPermissionStates();
+  settle();
+  const auto row = [&](const char* id) { return findPart<Button>(page("permissions"), id); };
+  row("permission.bluetooth")->click();
+  EXPECT_EQ(window_.workspace.openedURLs(),
+            Lines{"x-apple.systempreferences:com.apple.preference.security?Privacy_Bluetooth"});
+  EXPECT_TRUE(window_.coordinator.calls.empty()) << "allowed: no reconnect";
+  row("permission.input-monitoring")->click();
+  row("permission.accessibility")->click();
+  EXPECT_EQ(window_.coordinator.calls,
+            (Lines{"setAutomaticHIDPermissionRequestsDeferred(false)",
+                   "requestInputMonitoringPermission", "requestAccessibilityPermission"}));
+}
+
+TEST_F(OnboardingChoicePagesTest, withAProbeThePermissionRowsRegisterAndDoNothing) {
+  makeViewWithProbe();
+  settings().setOnboardingControlMethod(OnboardingControlMethod::iPhoneApp);
+  settings().setOnboardingStep(Step::permissions);
+  settle();
+  for (const char* id :
+       {"permission.bluetooth", "permission.input-monitoring", "permission.accessibility"}) {
+    SCOPED_TRACE(id);
+    ASSERT_NE(probe_->actions.count(id), 0U);
+    probe_->actions.at(id)();
+  }
+  EXPECT_TRUE(window_.coordinator.calls.empty());
+  EXPECT_TRUE(window_.workspace.openedURLs().empty());
+  EXPECT_TRUE(probe_->openedURLs.empty());
+}
+
+TEST_F(OnboardingChoicePagesTest, everySymbolOfTheChoiceAndPermissionPagesHasADrawing) {
+  std::vector<std::string_view> names;
+  for (auto source : lumaro::allCases<Source>()) {
+    names.push_back(controlSourceSymbolTile(source, true).symbol);
+  }
+  for (auto method : lumaro::allCases<OnboardingControlMethod>()) {
+    names.push_back(controlMethodCardLook(method, method).tile.symbol);
+    for (const OnboardingPermissionRow& row : permissionRows(method)) {
+      names.push_back(row.symbol);
+    }
+  }
+  for (bool expanded : {false, true}) {
+    names.push_back(alternativeSourcesRow(1, expanded)->chevron);
+    names.push_back(selectionMark(expanded).symbol);
+  }
+  for (std::string_view name : names) {
+    EXPECT_TRUE(lumaro::viewkit::hasSymbol(name)) << name;
+  }
+}
+
 // ---- The right-hand pane ----
 
 class OnboardingRightPaneTest : public OnboardingViewTest {
@@ -1009,6 +1411,447 @@ TEST_F(OnboardingGuideScreenshotTest, theProbeZoomsTheLastBuiltThumbnailAndClose
 
 // ---- Renders ----
 
+// ---- The voice-tool page and the input-method guide ----
+
+class OnboardingVoiceToolPageTest : public OnboardingViewTest {
+ protected:
+  using Availability = OnboardingVoiceToolAvailability;
+  using Tool = OnboardingVoiceTool;
+  using SwitchResult = OnboardingInputSourceSwitchResult;
+
+  // The view on the voice-tool step with the installed tools fixed.
+  OnboardingView& showVoiceToolStep(std::map<Tool, Availability> availability = {},
+                                    OnboardingController::Options options = {}) {
+    options.voiceToolAvailabilityOverride = std::move(availability);
+    OnboardingView& view = makeView(std::move(options));
+    settings().setOnboardingStep(Step::voiceTool);
+    settle();
+    return view;
+  }
+  void arrange(const std::function<void(OnboardingControllerState&)>& change) {
+    OnboardingControllerTestPeer(controller()).arrange(change);
+    settle();
+  }
+  QWidget* voiceToolPage() const { return page("voiceTool"); }
+  // The cards' tools, in the grid's order.
+  Lines cardOrder() const {
+    Lines tools;
+    const QWidget* grid = find<QWidget>(voiceToolPage(), "voice-tool.grid");
+    for (const QWidget* card :
+         grid->findChildren<QWidget*>(QRegularExpression("\\.card$"), Qt::FindDirectChildrenOnly)) {
+      tools.push_back(card->objectName().section('.', 1, 1).toStdString());
+    }
+    return tools;
+  }
+  QWidget* guideCard() const { return find<QWidget>(view_.get(), "guide.card"); }
+  // The badges' marks in tile order: "✓" for a check mark, else the number shown.
+  Lines badges() const {
+    Lines marks;
+    for (int position = 0; position < 4; ++position) {
+      auto* tile =
+          findPart<Button>(guideCard(), ("input-guide." + std::to_string(position)).c_str());
+      QWidget* mark = tile->findChild<QWidget*>("mark");
+      if (auto* symbol = dynamic_cast<SymbolImage*>(mark)) {
+        marks.push_back(symbol->name() == "checkmark" ? "✓" : symbol->name());
+      } else {
+        marks.push_back(dynamic_cast<Text*>(mark)->text().toStdString());
+      }
+    }
+    return marks;
+  }
+  // The positions of the tiles drawn as selected.
+  std::vector<int> highlightedTiles() const {
+    std::vector<int> positions;
+    for (int position = 0; position < 4; ++position) {
+      auto* tile =
+          findPart<Button>(guideCard(), ("input-guide." + std::to_string(position)).c_str());
+      auto* face = dynamic_cast<lumaro::viewkit::Surface*>(tile->children().value(0));
+      if (face != nullptr && face->surfaceStyle().border == guideTileLook(false, true).border) {
+        positions.push_back(position);
+      }
+    }
+    return positions;
+  }
+  // The buttons of the input-source row.
+  std::vector<Button*> rowButtons() const {
+    std::vector<Button*> buttons;
+    for (Button* button :
+         find<QWidget>(guideCard(), "guide.inputSource")->findChildren<Button*>()) {
+      if (!button->isHidden()) {
+        buttons.push_back(button);
+      }
+    }
+    return buttons;
+  }
+};
+
+TEST_F(OnboardingVoiceToolPageTest, theCardsNoticesAndInstallRowFollowWhatIsInstalled) {
+  const auto none = Availability::notInstalled;
+  struct PageCase {
+    const char* name;
+    std::map<Tool, Availability> availability;
+    Lines cards;
+    bool warning;
+    Lines notInstalled;
+  };
+  const PageCase cases[] = {
+      {"detection not run", {}, {"doubao", "melra", "other"}, false, {}},
+      {"none of the four installed",
+       {{Tool::doubao, none}, {Tool::weixin, none}, {Tool::typeless, none}, {Tool::melra, none}},
+       {"doubao", "melra", "other"},
+       true,
+       {"doubao", "melra"}},
+      {"WeChat and Typeless installed",
+       {{Tool::weixin, Availability::available}, {Tool::typeless, Availability::available}},
+       {"doubao", "weixin", "melra", "typeless", "other"},
+       false,
+       {}},
+  };
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    showVoiceToolStep(c.availability);
+    ASSERT_NE(voiceToolPage(), nullptr);
+    EXPECT_EQ(cardOrder(), c.cards);
+    Lines labelled;
+    for (const std::string& tool : c.cards) {
+      const QWidget* card =
+          find<QWidget>(voiceToolPage(), ("voice-tool." + tool + ".card").c_str());
+      if (const Text* label = find<Text>(card, "notInstalled")) {
+        EXPECT_EQ(label->text().toStdString(), text(kVoiceToolNotInstalledKey));
+        labelled.push_back(tool);
+      }
+    }
+    EXPECT_EQ(labelled, c.notInstalled);
+    const QWidget* warning = find<QWidget>(voiceToolPage(), "voice-tool.noneDetected");
+    EXPECT_EQ(warning != nullptr, c.warning);
+    if (warning != nullptr) {
+      EXPECT_EQ(textsIn(warning), Lines{text("onboarding.voice_tool.none_detected")});
+    }
+    const QWidget* install = find<QWidget>(voiceToolPage(), "voice-tool.doubao.installRow");
+    EXPECT_EQ(install != nullptr, !c.notInstalled.empty());
+    if (install != nullptr) {
+      EXPECT_EQ(textsIn(install), Lines{text(kDoubaoInstallDetailKey)});
+      EXPECT_EQ(findPart<Button>(install, "voice-tool.doubao.install")->text().toStdString(),
+                text(kDoubaoInstallKey));
+    }
+  }
+}
+
+TEST_F(OnboardingVoiceToolPageTest, aClickOnACardChoosesItsToolAndMarksIt) {
+  showVoiceToolStep();
+  const auto mark = [&](const char* tool) {
+    const QWidget* card =
+        find<QWidget>(voiceToolPage(), (std::string("voice-tool.") + tool + ".card").c_str());
+    return find<SymbolImage>(card, "mark")->name();
+  };
+  EXPECT_EQ(mark("doubao"), "circle");
+  lumaro::ScopedLogCapture log;
+  QTest::mouseClick(findPart<Button>(voiceToolPage(), "voice-tool.doubao"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(settings().onboardingVoiceTool.get(), Tool::doubao);
+  EXPECT_EQ(log.linesStartingWith("ONBOARDING VOICE_TOOL"),
+            Lines{"ONBOARDING VOICE_TOOL selected=doubao binding_policy=function_key"});
+  EXPECT_EQ(mark("doubao"), "checkmark.circle.fill");
+  EXPECT_EQ(mark("melra"), "circle");
+  EXPECT_EQ(find<QWidget>(voiceToolPage(), "voice-tool.other.hint"), nullptr);
+
+  QTest::mouseClick(findPart<Button>(voiceToolPage(), "voice-tool.other"), Qt::LeftButton);
+  settle();
+  const QWidget* hint = find<QWidget>(voiceToolPage(), "voice-tool.other.hint");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(textsIn(hint), Lines{text("onboarding.voice_tool.other.setup_detail")});
+}
+
+TEST_F(OnboardingVoiceToolPageTest, theGestureChooserShowsOnlyForSourcesThatDriveBothGestures) {
+  struct ChooserCase {
+    Source source;
+    bool chooser;
+  };
+  const ChooserCase cases[] = {
+      {Source::xiaomiRemote, false},
+      {Source::chromecastRemote, false},
+      {Source::appleCompanion, true},
+      {Source::webRemote, true},
+  };
+  for (const ChooserCase& c : cases) {
+    SCOPED_TRACE(std::string(lumaro::toRaw(c.source)));
+    settings().setOnboardingControlSource(c.source);
+    showVoiceToolStep();
+    QWidget* chooser = find<QWidget>(voiceToolPage(), "gesture.chooser");
+    ASSERT_EQ(chooser != nullptr, c.chooser);
+    if (chooser == nullptr) {
+      continue;
+    }
+    // No preference and no plan (no tool yet): hold is marked.
+    ASSERT_FALSE(controller().proposedPairingPlan());
+    EXPECT_EQ(find<SymbolImage>(findPart<Button>(chooser, "gesture.hold"), "mark")->name(),
+              "checkmark.circle.fill");
+    EXPECT_EQ(find<SymbolImage>(findPart<Button>(chooser, "gesture.toggle"), "mark")->name(),
+              "circle");
+    QTest::mouseClick(findPart<Button>(chooser, "gesture.toggle"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(settings().onboardingPreferredGesture.get(), VoiceGestureMode::toggle);
+    EXPECT_EQ(find<SymbolImage>(findPart<Button>(find<QWidget>(voiceToolPage(), "gesture.chooser"),
+                                                 "gesture.toggle"),
+                                "mark")
+                  ->name(),
+              "checkmark.circle.fill");
+    settings().setOnboardingPreferredGesture(std::nullopt);
+  }
+}
+
+TEST_F(OnboardingVoiceToolPageTest, theLinksRecordTheirAddressesWithAProbeAndChooseNoTool) {
+  OnboardingController::Options options;
+  options.interactionProbe = probe_;
+  showVoiceToolStep({{Tool::doubao, Availability::notInstalled}}, std::move(options));
+  probe_->actions.at("voice-tool.melra.website")();
+  probe_->actions.at("voice-tool.doubao.install")();
+  EXPECT_EQ(probe_->openedURLs, (Lines{AppLinks::melraWebsite(), AppLinks::doubaoInputMethod()}));
+  EXPECT_EQ(settings().onboardingVoiceTool.get(), Tool::unselected);
+  EXPECT_TRUE(window_.workspace.openedURLs().empty());
+}
+
+TEST_F(OnboardingVoiceToolPageTest, aFreshGuideAsksForAStepWithoutAHighlight) {
+  for (const std::optional<int> stored :
+       {std::optional<int>(), std::optional(7), std::optional(-1)}) {
+    SCOPED_TRACE(stored ? std::to_string(*stored) : "none");
+    OnboardingController::Options options;
+    options.selectedInputMethodGuideStep = stored;
+    settings().setOnboardingVoiceTool(Tool::melra);
+    showVoiceToolStep({}, std::move(options));
+    ASSERT_NE(guideCard(), nullptr);
+    const QWidget* placeholder = find<QWidget>(guideCard(), "guide.selectStep");
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(textsIn(placeholder), Lines{text(kGuideSelectStepKey)});
+    EXPECT_TRUE(highlightedTiles().empty());
+    EXPECT_EQ(badges(), (Lines{"1", "2", "3", "4"}));
+    EXPECT_EQ(find<QWidget>(guideCard(), "guide.inputSource"), nullptr) << "Melra has no row";
+  }
+}
+
+TEST_F(OnboardingVoiceToolPageTest, aTileShowsItsStepAndTurnsItsBadgeIntoACheck) {
+  settings().setOnboardingVoiceTool(Tool::doubao);
+  showVoiceToolStep();
+  QTest::mouseClick(findPart<Button>(guideCard(), "input-guide.2"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(controller().state().selectedInputMethodGuideStep, 2);
+  EXPECT_EQ(controller().state().completedInputMethodGuideSteps, std::set{3});
+  EXPECT_EQ(highlightedTiles(), std::vector{2});
+  EXPECT_EQ(badges(), (Lines{"1", "2", "✓", "4"}));
+  const auto* badge =
+      find<lumaro::viewkit::Surface>(findPart<Button>(guideCard(), "input-guide.2"), "badge");
+  EXPECT_EQ(badge->surfaceStyle().fills, std::vector{ColorSpec::system(SystemColor::green)});
+  EXPECT_NE(find<QWidget>(guideCard(), "guide.systemFunctionKey"), nullptr);
+
+  // A screenshot step shows the guide's picture.
+  QTest::mouseClick(findPart<Button>(guideCard(), "input-guide.0"), Qt::LeftButton);
+  settle();
+  EXPECT_NE(find<QWidget>(guideCard(), "guide.screenshot"), nullptr);
+  EXPECT_EQ(badges(), (Lines{"✓", "2", "✓", "4"}));
+}
+
+TEST_F(OnboardingVoiceToolPageTest, anInstructionStepShowsItsSymbolAndText) {
+  settings().setOnboardingVoiceTool(Tool::typeless);
+  OnboardingController::Options options;
+  options.selectedInputMethodGuideStep = 1;
+  showVoiceToolStep({}, std::move(options));
+  const QWidget* instruction = find<QWidget>(guideCard(), "guide.instruction");
+  ASSERT_NE(instruction, nullptr);
+  EXPECT_EQ(find<SymbolImage>(instruction, "icon")->name(), "hand.tap.fill");
+  EXPECT_EQ(textsIn(instruction),
+            Lines{text("onboarding.voice_tool.guide.configure_typeless.detail")});
+}
+
+TEST_F(OnboardingVoiceToolPageTest, theFnPanelFollowsTheOverrideElseTheKeptUsage) {
+  using Usage = OnboardingSystemFunctionKeyUsage;
+  struct PanelCase {
+    const char* name;
+    std::optional<bool> override;
+    Usage usage;
+    bool conflict;
+  };
+  const PanelCase cases[] = {
+      {"fixed not free, system free", false, Usage::available, true},
+      {"fixed free, system unknown", true, Usage::unknown, false},
+      {"unknown", std::nullopt, Usage::unknown, true},
+      {"assigned", std::nullopt, Usage::assigned, true},
+      {"free", std::nullopt, Usage::available, false},
+  };
+  for (const PanelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings().setOnboardingVoiceTool(Tool::other);
+    OnboardingController::Options options;
+    options.systemFunctionKeyAvailableOverride = c.override;
+    options.selectedInputMethodGuideStep = 2;
+    showVoiceToolStep({}, std::move(options));
+    arrange([&](OnboardingControllerState& state) { state.systemFunctionKeyUsage = c.usage; });
+    const QWidget* panel = find<QWidget>(guideCard(), "guide.systemFunctionKey");
+    ASSERT_NE(panel, nullptr);
+    const SymbolImage* state = find<SymbolImage>(panel, "state");
+    EXPECT_EQ(state->name(),
+              c.conflict ? "exclamationmark.triangle.fill" : "checkmark.circle.fill");
+    EXPECT_EQ(state->color(),
+              ColorSpec::system(c.conflict ? SystemColor::orange : SystemColor::green));
+    EXPECT_EQ(find<Text>(panel, "title")->text().toStdString(),
+              text(c.conflict ? "onboarding.voice_tool.system_fn.conflict"
+                              : "onboarding.voice_tool.system_fn.ready"));
+    Button* open = findPart<Button>(panel, "keyboard-settings.open");
+    EXPECT_EQ(open != nullptr, c.conflict);
+    if (open != nullptr) {
+      EXPECT_EQ(open->buttonStyle(), lumaro::viewkit::ButtonStyle::borderedProminent);
+      EXPECT_EQ(open->text().toStdString(), text(kSystemFunctionKeyOpenSettingsKey));
+    }
+    EXPECT_NE(find<QWidget>(panel, "guide.screenshot"), nullptr);
+  }
+}
+
+TEST_F(OnboardingVoiceToolPageTest, theProbeOpensNoSettingsAndItsTileActionsMarkSteps) {
+  settings().setOnboardingVoiceTool(Tool::weixin);
+  OnboardingController::Options options;
+  options.interactionProbe = probe_;
+  options.selectedInputMethodGuideStep = 2;
+  options.systemFunctionKeyAvailableOverride = false;
+  showVoiceToolStep({{Tool::weixin, Availability::available}}, std::move(options));
+  probe_->actions.at("keyboard-settings.open")();
+  EXPECT_EQ(probe_->openedURLs,
+            Lines{"x-apple.systempreferences:com.apple.Keyboard-Settings.extension"});
+  EXPECT_TRUE(window_.workspace.openedURLs().empty());
+  probe_->actions.at("input-guide.1")();
+  settle();
+  EXPECT_EQ(controller().state().selectedInputMethodGuideStep, 1);
+  EXPECT_EQ(controller().state().completedInputMethodGuideSteps, std::set{2});
+}
+
+TEST_F(OnboardingVoiceToolPageTest, theInputSourceRowShowsTheResultAndAtMostOneButton) {
+  struct RowCase {
+    SwitchResult result;
+    const char* symbol;
+    SystemColor color;
+    std::optional<const char*> buttonKey;
+  };
+  const RowCase cases[] = {
+      {SwitchResult::notApplicable, "keyboard.badge.ellipsis", SystemColor::accent, std::nullopt},
+      {SwitchResult::selected, "checkmark.circle.fill", SystemColor::green, std::nullopt},
+      {SwitchResult::notSelected, "keyboard.badge.ellipsis", SystemColor::accent,
+       "onboarding.voice_tool.switch.select"},
+      {SwitchResult::unavailable, "keyboard.badge.ellipsis", SystemColor::accent,
+       "onboarding.voice_tool.switch.select"},
+      {SwitchResult::failed, "keyboard.badge.ellipsis", SystemColor::accent,
+       "onboarding.voice_tool.switch.retry"},
+  };
+  settings().setOnboardingVoiceTool(Tool::doubao);
+  showVoiceToolStep();
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(std::string(lumaro::toRaw(c.result)));
+    arrange([&](OnboardingControllerState& state) { state.inputSourceSwitchResult = c.result; });
+    const QWidget* row = find<QWidget>(guideCard(), "guide.inputSource");
+    ASSERT_NE(row, nullptr);
+    const SymbolImage* state = find<SymbolImage>(row, "state");
+    EXPECT_EQ(state->name(), c.symbol);
+    EXPECT_EQ(state->color(), ColorSpec::system(c.color));
+    EXPECT_EQ(find<Text>(row, "text")->text().toStdString(),
+              inputSourceSwitchStatusText(store(), Tool::doubao, c.result));
+    const std::vector<Button*> buttons = rowButtons();
+    ASSERT_EQ(buttons.size(), c.buttonKey ? 1u : 0u);
+    if (c.buttonKey) {
+      EXPECT_EQ(buttons[0]->objectName(), "input-source.activate");
+      EXPECT_EQ(buttons[0]->buttonStyle(), lumaro::viewkit::ButtonStyle::bordered);
+      EXPECT_EQ(buttons[0]->text().toStdString(), text(*c.buttonKey));
+    }
+  }
+  // The waiting sentence names the tool.
+  EXPECT_EQ(inputSourceSwitchStatusText(store(), Tool::doubao, SwitchResult::notApplicable),
+            "Checking whether " + text("onboarding.voice_tool.doubao.title") +
+                " is the current input source…");
+}
+
+TEST_F(OnboardingVoiceToolPageTest, withoutSwitchingTheRowsButtonOnlyShowsTheMethodSelected) {
+  settings().setOnboardingVoiceTool(Tool::weixin);
+  OnboardingController::Options options;
+  options.interactionProbe = probe_;
+  options.allowsInputSourceSwitching = false;
+  showVoiceToolStep({{Tool::weixin, Availability::available}}, std::move(options));
+  controller().selectVoiceTool(Tool::weixin);
+  settle();
+  // With a probe and no switching the refresh says not selected without looking.
+  ASSERT_EQ(controller().state().inputSourceSwitchResult, SwitchResult::notSelected);
+  ASSERT_EQ(rowButtons().size(), 1u);
+  lumaro::ScopedLogCapture log;
+  probe_->actions.at("input-source.activate")();
+  settle();
+  EXPECT_EQ(controller().state().inputSourceSwitchResult, SwitchResult::selected);
+  EXPECT_TRUE(window_.inputSources.requests().empty());
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(rowButtons().empty());
+}
+
+TEST_F(OnboardingVoiceToolPageTest, theSentenceTakesTheTitleInTheStoresLanguage) {
+  LocalizationStore chinese(*window_.settings, applicationResources(),
+                            [] { return std::vector<std::string>{"zh-Hans"}; });
+  const std::string sentence =
+      inputSourceSwitchStatusText(chinese, Tool::doubao, SwitchResult::selected);
+  EXPECT_EQ(sentence, "豆包输入法已是当前输入法。");
+  EXPECT_EQ(inputSourceSwitchStatusText(chinese, Tool::weixin, SwitchResult::failed),
+            "无法切换到微信输入法。");
+}
+
+TEST_F(OnboardingVoiceToolPageTest, everySymbolAndKeyOfTheTablesResolves) {
+  std::vector<std::string> symbols;
+  test::RecordingTextLookup texts;
+  for (const Tool tool : lumaro::allCases<Tool>()) {
+    symbols.emplace_back(voiceToolSymbol(tool));
+    texts.text(titleKey(tool));
+    texts.text(detailKey(tool));
+    for (const OnboardingInputMethodGuideStep& step : inputMethodGuideSteps(tool)) {
+      texts.text(step.titleKey);
+      if (const auto* instruction =
+              std::get_if<OnboardingInputMethodGuideStep::Instruction>(&step.content)) {
+        symbols.push_back(instruction->systemImage);
+        texts.text(instruction->detailKey);
+      }
+    }
+  }
+  const std::map<Tool, Availability> none{{Tool::doubao, Availability::notInstalled}};
+  const auto layout = voiceToolPageLayout(none, true, Tool::other, Source::webRemote);
+  for (const auto& notice : {*layout.noneDetectedWarning, *layout.otherSetupHint}) {
+    symbols.emplace_back(notice.symbol);
+    texts.text(notice.textKey);
+  }
+  for (const OnboardingGestureButton& button : gestureButtons(VoiceGestureMode::toggle)) {
+    symbols.emplace_back(button.symbol);
+    texts.text(button.titleKey);
+  }
+  for (const bool free : {false, true}) {
+    const auto panel = systemFunctionKeyPanel(free, OnboardingSystemFunctionKeyUsage::unknown);
+    symbols.emplace_back(panel.symbol);
+    texts.text(panel.titleKey);
+  }
+  for (const SwitchResult result : lumaro::allCases<SwitchResult>()) {
+    const OnboardingInputSourceStatusRow row = inputSourceStatusRow(result);
+    symbols.emplace_back(row.symbol);
+    texts.text(row.statusKey);
+    if (row.buttonKey) {
+      texts.text(*row.buttonKey);
+    }
+  }
+  symbols.push_back("checkmark");
+  for (std::string_view key :
+       {kVoiceToolTitleKey, kVoiceToolDetailKey, kVoiceToolNotInstalledKey, kDoubaoInstallDetailKey,
+        kDoubaoInstallKey, kMelraWebsiteKey, kGestureTitleKey, kGuideTitleKey, kGuideDetailKey,
+        kGuideSelectStepKey, kSystemFunctionKeyDetailKey, kSystemFunctionKeyOpenSettingsKey}) {
+    texts.text(key);
+  }
+  for (const std::string& name : symbols) {
+    EXPECT_TRUE(lumaro::viewkit::hasSymbol(name)) << name;
+  }
+  const test::StringTable english = test::englishStringTable();
+  const test::StringTable chinese = test::chineseStringTable();
+  for (const std::string& key : texts.keys) {
+    EXPECT_TRUE(english.contains(key)) << "missing from en: " << key;
+    EXPECT_TRUE(chinese.contains(key)) << "missing from zh-Hans: " << key;
+  }
+}
+
 class OnboardingRenderTest : public OnboardingBuildingBlocksTest,
                              public ::testing::WithParamInterface<Appearance> {
  protected:
@@ -1024,6 +1867,15 @@ class OnboardingRenderTest : public OnboardingBuildingBlocksTest,
     lumaro::test::expectMatchesReferenceImage(
         lumaro::viewkit::renderWidget(widget, 2.0),
         "tests/Kestrune/onboarding_controller/views/references/" + file + ".png", renderFolder());
+  }
+  // A sheet of parts drawn in the render's appearance on a window's grey.
+  void paintAsWindow(QWidget& sheet) const {
+    lumaro::viewkit::setEnvironment(&sheet, {appearance_, K4T4TTheme::accent, true});
+    sheet.setAutoFillBackground(true);
+    QPalette palette = sheet.palette();
+    palette.setColor(QPalette::Window,
+                     appearance_ == Appearance::dark ? QColor(50, 50, 50) : QColor(236, 236, 236));
+    sheet.setPalette(palette);
   }
 };
 
@@ -1049,6 +1901,44 @@ TEST_P(OnboardingRenderTest, remoteWindowWithThePhotoAndTheChecklist) {
   settings().setOnboardingStep(Step::remote);
   settle();
   expectMatchesReference(&view, "remote");
+}
+
+TEST_P(OnboardingRenderTest, availabilityWindowWithTheXiaomiCardChosen) {
+  OnboardingView& view = makeView();
+  settings().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().setOnboardingStep(Step::remoteAvailability);
+  settle();
+  expectMatchesReference(&view, "availability");
+}
+
+TEST_P(OnboardingRenderTest, controlMethodPage) {
+  // The store never holds the step: the page is drawn alone, on the window's background, as wide
+  // as the left pane's column at the smallest size.
+  makeView();
+  settings().setOnboardingControlMethod(OnboardingControlMethod::iPhoneApp);
+  QWidget sheet;
+  lumaro::viewkit::setEnvironment(&sheet, {appearance_, K4T4TTheme::accent, true});
+  sheet.setAutoFillBackground(true);
+  QPalette palette = sheet.palette();
+  palette.setColor(QPalette::Window, lumaro::viewkit::resolveColor(
+                                         &sheet, ColorSpec::system(SystemColor::windowBackground)));
+  sheet.setPalette(palette);
+  const OnboardingPageBuilder build(controller(), settings(), store(), appearance_);
+  Stack::vertical(&sheet, 0, Qt::Alignment(), lumaro::viewkit::Insets::all(24))
+      .add(stepContent(pageRoute(Step::controlMethod, OnboardingControlMethod::iPhoneApp, 2), build,
+                       &sheet));
+  sheet.resize(472, sheet.heightForWidth(472));
+  expectMatchesReference(&sheet, "control-method");
+}
+
+TEST_P(OnboardingRenderTest, permissionsWindowWithOneRowGranted) {
+  OnboardingView& view = makeView();
+  settings().setOnboardingControlSource(Source::appleCompanion);
+  settings().setOnboardingStep(Step::permissions);
+  window_.permissions = {BluetoothAuthorization::notDetermined, true, false};
+  controller().refreshPermissionStates();
+  settle();
+  expectMatchesReference(&view, "permissions");
 }
 
 // A tall picture of a settings screen, in the colours of the variant.
@@ -1091,12 +1981,7 @@ TEST_P(OnboardingRenderTest, sheetOfTheBuildingBlocks) {
   makeView();
   const OnboardingPageBuilder build = builder();
   QWidget sheet;
-  lumaro::viewkit::setEnvironment(&sheet, {appearance_, K4T4TTheme::accent, true});
-  sheet.setAutoFillBackground(true);
-  QPalette palette = sheet.palette();
-  palette.setColor(QPalette::Window,
-                   appearance_ == Appearance::dark ? QColor(50, 50, 50) : QColor(236, 236, 236));
-  sheet.setPalette(palette);
+  paintAsWindow(sheet);
   Stack column = Stack::vertical(&sheet, 12, Qt::Alignment(), lumaro::viewkit::Insets::all(24));
   column.add(build.onboardingTitle("Page title", &sheet));
   column.add(build.featureLine("waveform", "onboarding.welcome.feature.voice", &sheet));
@@ -1131,6 +2016,57 @@ TEST_P(OnboardingRenderTest, sheetOfTheBuildingBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, OnboardingRenderTest,
+                         ::testing::Values(Appearance::light, Appearance::dark),
+                         [](const auto& info) {
+                           return info.param == Appearance::dark ? "dark" : "light";
+                         });
+
+// The voice-tool window with five cards and the chooser, and its guide fresh, on a screenshot
+// and on the Fn panel in conflict.
+class OnboardingVoiceToolRenderTest : public OnboardingRenderTest {
+ protected:
+  OnboardingView& voiceToolWindow(std::optional<int> guideStep) {
+    OnboardingController::Options options;
+    options.voiceToolAvailabilityOverride = {
+        {OnboardingVoiceTool::doubao, OnboardingVoiceToolAvailability::available},
+        {OnboardingVoiceTool::weixin, OnboardingVoiceToolAvailability::available},
+        {OnboardingVoiceTool::typeless, OnboardingVoiceToolAvailability::available}};
+    options.systemFunctionKeyAvailableOverride = false;
+    options.allowsInputSourceSwitching = false;
+    options.selectedInputMethodGuideStep = guideStep;
+    settings().setOnboardingControlSource(Source::webRemote);
+    settings().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
+    OnboardingView& view = makeView(std::move(options));
+    settings().setOnboardingStep(Step::voiceTool);
+    settle();
+    return view;
+  }
+  // The guide card alone, at the pane's widest column, on the window's background.
+  void expectGuideMatchesReference(const std::string& name) {
+    QWidget sheet;
+    paintAsWindow(sheet);
+    Stack::vertical(&sheet, 0, Qt::Alignment(), lumaro::viewkit::Insets::all(20))
+        .add(inputMethodGuide(builder(), OnboardingVoiceTool::doubao, &sheet));
+    sheet.resize(480, sheet.heightForWidth(480));
+    expectMatchesReference(&sheet, name);
+  }
+};
+
+TEST_P(OnboardingVoiceToolRenderTest, pageWithFiveCardsAndTheFreshGuide) {
+  expectMatchesReference(&voiceToolWindow(std::nullopt), "voice-tool");
+}
+
+TEST_P(OnboardingVoiceToolRenderTest, guideOnAScreenshot) {
+  voiceToolWindow(0);
+  expectGuideMatchesReference("guide-screenshot");
+}
+
+TEST_P(OnboardingVoiceToolRenderTest, guideOnTheFnPanelInConflict) {
+  voiceToolWindow(2);
+  expectGuideMatchesReference("guide-fn-conflict");
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, OnboardingVoiceToolRenderTest,
                          ::testing::Values(Appearance::light, Appearance::dark),
                          [](const auto& info) {
                            return info.param == Appearance::dark ? "dark" : "light";
