@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Foundation/LifetimeToken.h"
+#include "Foundation/Log.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/WorkItem.h"

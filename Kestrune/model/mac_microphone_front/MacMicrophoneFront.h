@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Foundation/LifetimeToken.h"
+#include "Foundation/Log.h"
 #include "Foundation/Signal.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"

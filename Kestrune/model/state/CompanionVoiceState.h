@@ -15,6 +15,10 @@
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "LumaroMacRemoteCore/WatchBluetoothAudioSignalMetrics.h"
 
+namespace lumaro_mac_remote_core {
+enum class RemoteVoiceStartResult;
+}  // namespace lumaro_mac_remote_core
+
 namespace kestrune {
 
 struct CompanionVoiceState {
