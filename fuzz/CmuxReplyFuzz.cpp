@@ -7,9 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "Foundation/Uuid.h"
+#include "Foundation/json/Json.h"
 #include "Kestrune/keyboard_output/CmuxCommandLine.h"
 #include "fuzz/FuzzTarget.h"
 
@@ -26,8 +25,8 @@ LUMARO_FUZZ_TARGET(cmux_reply)(const std::uint8_t* data, std::size_t size) {
   if (!argument || *argument != R"({"surface_id":")" + *surface + R"("})") {
     std::abort();
   }
-  const nlohmann::json reread = nlohmann::json::parse(*argument, nullptr, false);
-  if (reread.is_discarded() || reread.size() != 1 || reread.value("surface_id", "") != *surface) {
+  const auto reread = lumaro::json::parse(*argument);
+  if (!reread || reread->size() != 1 || reread->value("surface_id", "") != *surface) {
     std::abort();
   }
   const std::string plain = R"({"type":"TERMINAL","surface_id":")" + *surface + R"("})";

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang-16 and fuzzes them all within one time budget in seconds
-# (default 120): the targets run side by side, one per core, each for an equal share of the
-# budget, starting from its named bad inputs, so that a new target does not lengthen the run.
+# (default 60): the targets run side by side, one per core, each for its share of the budget
+# (the deep targets for a larger one), starting from its named bad inputs, so that a new target
+# does not lengthen the run.
 # A target that fails prints the input that made it fail, in Base64, and where to keep it so that
 # the test build replays it from then on.
 set -euo pipefail
@@ -17,8 +18,22 @@ if ((${#fuzzers[@]} == 0)); then
   exit 1
 fi
 cores=$(nproc)
-rounds=$(((${#fuzzers[@]} + cores - 1) / cores))
-seconds=$((budget / rounds > 0 ? budget / rounds : 1))
+# The deep targets, whose depth is their purpose (a whole settings load, a button monitor over
+# the store and the simulated HID layer), run a few hundred inputs a second; the decoders they
+# reach are fuzzed fast by targets of their own (stored_setting_values, interaction_snapshot).
+# They get three shares of the budget and start first; every other target gets one.
+declare -A shares=([settings_load]=3 [hid_monitor_report_sequence]=3 [k4t4t_hid_monitor]=3)
+deep=() others=() total=0
+for fuzzer in "${fuzzers[@]}"; do
+  name=${fuzzer##*/fuzz_}
+  if [[ -n ${shares[$name]:-} ]]; then deep+=("$fuzzer"); else others+=("$fuzzer"); fi
+  total=$((total + ${shares[$name]:-1}))
+done
+fuzzers=("${deep[@]}" "${others[@]}")
+# One share's seconds: the shares fill the cores for the budget, and no target outlasts it.
+seconds=$((budget * cores / total))
+((seconds * 3 > budget)) && seconds=$((budget / 3))
+((seconds < 1)) && seconds=1
 # The sanitizers name the functions and lines of a failure through llvm-symbolizer.
 if symbolizer=$(command -v llvm-symbolizer); then
   export ASAN_SYMBOLIZER_PATH=$symbolizer
@@ -41,7 +56,7 @@ declare -A max_len=([desktop_entry_files]=4096)
 # Runs one target for its share; new inputs go to a scratch corpus, failing ones to artifacts/.
 fuzz() {
   local fuzzer=$1 name=${1##*/fuzz_}
-  local folder=$work/$name seeds=() limit=()
+  local folder=$work/$name seeds=() limit=() time=$((seconds * ${shares[$name]:-1}))
   [[ -n ${max_len[$name]:-} ]] && limit=(-max_len="${max_len[$name]}")
   mkdir -p "$folder/corpus" "$folder/artifacts"
   [[ -d fuzz/inputs/$name ]] && seeds=("fuzz/inputs/$name")
@@ -49,13 +64,14 @@ fuzz() {
   # -entropic=0: libFuzzer's entropic schedule keeps a frequency for every feature a run covers,
   # which in a run of seconds costs the targets that cover many (the settings store's, the HID
   # monitor's) up to two thirds of their runs, for no more coverage than the plain schedule.
-  "$fuzzer" -max_total_time="$seconds" -timeout=10 -entropic=0 "${limit[@]}" \
+  "$fuzzer" -max_total_time="$time" -timeout=10 -entropic=0 "${limit[@]}" \
     -artifact_prefix="$folder/artifacts/" "$folder/corpus" "${seeds[@]}" >"$folder/log" 2>&1 ||
     status=$?
   echo "$status" >"$folder/status"
 }
 
-echo "fuzzing ${#fuzzers[@]} targets in ${budget}s: ${seconds}s each, $cores at a time"
+echo "fuzzing ${#fuzzers[@]} targets in ${budget}s: ${seconds}s each, $((seconds * 3))s for" \
+  "${#deep[@]} deep ones, $cores at a time"
 for fuzzer in "${fuzzers[@]}"; do
   while (($(jobs -rp | wc -l) >= cores)); do
     wait -n || true

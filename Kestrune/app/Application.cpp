@@ -14,6 +14,7 @@
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/app/KeyboardActionOutput.h"
+#include "Kestrune/app/SettingsStorageNotices.h"
 #include "Kestrune/audio/CoreAudioDeviceCatalog.h"
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/hid/RuntimePermissionPoll.h"
@@ -79,6 +80,10 @@ Application::Application(std::unique_ptr<Host> host, std::unique_ptr<Application
   preferredLanguageTexts_ = std::make_unique<PreferredLanguagesTextLookup>(
       resources, [languages = host_->process.preferredLanguages] { return languages; });
   notices_ = std::make_unique<NoticeCenter>(*standardDefaults_, host_->mainQueue());
+  settingsStorageNotices_ =
+      std::make_unique<SettingsStorageNotices>(SettingsStorageNotices::Dependencies{
+          *host_->defaults, *standardDefaults_, *notices_, *preferredLanguageTexts_, *host_->random,
+          host_->mainQueue()});
   notificationCenter_ = std::make_unique<lumaro::NotificationCenter>();
   const std::string localeIdentifier = localization_->locale().identifier;
   privateFeature_ = std::make_unique<PrivateFeatureIntegration>(localeIdentifier);

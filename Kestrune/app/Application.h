@@ -3,7 +3,8 @@
 // The application's object graph, Qt-free: the host and what is built over it in order (the
 // diagnostic logger, installed as the process's log sink, the settings store over the standard
 // user defaults with its scroll-region targets, the texts in the chosen language and in the
-// system's preferred languages, the notice centre over the standard defaults, the feature hooks,
+// system's preferred languages, the notice centre over the standard defaults with the notices of
+// the settings' storage failures, the feature hooks,
 // the login item, the keyboard output's shared instances, the local stores, the permission poll and
 // probe and the audio device catalogue). The application delegate (KestruneAppDelegate.h) builds
 // the coordinator over it and runs the launch and termination. The process entry owns both and runs
@@ -52,6 +53,7 @@ class PrivateFeatureIntegration;
 class RecordingAssetStore;
 class RuntimePermissionPoll;
 class RuntimePermissionReader;
+class SettingsStorageNotices;
 class ThreadPause;
 class TextLookup;
 class TranscriptArchiveStore;
@@ -134,6 +136,8 @@ class Application final {
   std::unique_ptr<LocalizationStore> localization_;
   std::unique_ptr<TextLookup> preferredLanguageTexts_;
   std::unique_ptr<NoticeCenter> notices_;
+  // Tells the user when the settings were reset or could not be saved.
+  std::unique_ptr<SettingsStorageNotices> settingsStorageNotices_;
   std::unique_ptr<lumaro::NotificationCenter> notificationCenter_;
   // The feature hooks, made for the locale of the chosen language.
   std::unique_ptr<PrivateFeatureIntegration> privateFeature_;

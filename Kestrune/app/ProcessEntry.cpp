@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,7 @@ namespace kestrune {
 namespace {
 
 constexpr std::string_view kAgentConfigureArgument = "--agent-configure";
+constexpr std::string_view kCheckScenarioArgument = "--check-scenario";
 constexpr std::string_view kSettingsScreenshotFolder = "KESTRUNE_SETTINGS_SCREENSHOT_DIR";
 constexpr std::string_view kOnboardingScreenshotFolder = "KESTRUNE_ONBOARDING_SCREENSHOT_DIR";
 
@@ -85,9 +87,27 @@ bool activateFirstOtherCopy(RunningCopies& copies, std::int32_t self,
   return false;
 }
 
+// Reads the scenario file named after "--check-scenario" as a scripted run would, without its
+// WAV files, and says only what is wrong with it.
+int checkScenario(const std::vector<std::string>& arguments) {
+  const auto option = std::find(arguments.begin(), arguments.end(), kCheckScenarioArgument);
+  if (option == arguments.end() || std::next(option) == arguments.end()) {
+    std::fprintf(stderr, "Kestrune: %s needs the scenario file\n", kCheckScenarioArgument.data());
+    return 2;
+  }
+  if (auto scenario = readSimulationScenario(*std::next(option)); !scenario) {
+    std::fprintf(stderr, "Kestrune: %s\n", scenario.error().c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int runDeveloperMode(LaunchMode mode, const lumaro::platform::ProcessEnvironment& process,
                      DeveloperModes& modes) {
   const auto& variables = process.variables;
+  if (mode == LaunchMode::scenarioCheck) {
+    return checkScenario(process.arguments);
+  }
   if (mode == LaunchMode::agentConfiguration) {
     std::vector<std::string> arguments;
     if (!process.arguments.empty()) {
@@ -164,6 +184,10 @@ LaunchMode launchMode(const lumaro::platform::ProcessEnvironment& process) {
   if (std::find(process.arguments.begin(), process.arguments.end(), kAgentConfigureArgument) !=
       process.arguments.end()) {
     return LaunchMode::agentConfiguration;
+  }
+  if (std::find(process.arguments.begin(), process.arguments.end(), kCheckScenarioArgument) !=
+      process.arguments.end()) {
+    return LaunchMode::scenarioCheck;
   }
   if (variableOf(process.variables, kSettingsScreenshotFolder)) {
     return LaunchMode::settingsScreenshots;

@@ -35,6 +35,7 @@ struct Host;
 
 enum class LaunchMode {
   agentConfiguration,     // "--agent-configure" among the arguments
+  scenarioCheck,          // "--check-scenario <file>": checks a scripted run's file and ends
   settingsScreenshots,    // KESTRUNE_SETTINGS_SCREENSHOT_DIR present, even empty
   onboardingScreenshots,  // KESTRUNE_ONBOARDING_SCREENSHOT_DIR present
   application,
@@ -102,7 +103,8 @@ struct ProcessEntry {
 
 // The whole life of the process: returns its exit status (0 for a copy that handed over to a
 // running one; 1 when no host can be made, a developer mode failed, the single-instance lock
-// cannot be taken or no running copy took the hand-over).
+// cannot be taken, no running copy took the hand-over or the scenario checked is refused, the
+// refusal on standard error; 2 for "--check-scenario" without a file).
 int runApplication(lumaro::platform::ProcessEnvironment process,
                    lumaro::platform::BundleInformation bundle, const ProcessEntry& entry);
 

@@ -120,7 +120,7 @@ struct SimulationScenarioRunner::AttachedRemote {
   std::set<std::uint16_t> heldUsages;
 };
 
-lumaro::Expected<PreparedScenario, std::string> prepareSimulationScenario(const fs::path& file) {
+lumaro::Expected<SimulationScenario, std::string> readSimulationScenario(const fs::path& file) {
   std::ifstream stream(file, std::ios::binary);
   if (!stream) {
     return lumaro::unexpected(file.string() + ": cannot be read");
@@ -131,13 +131,21 @@ lumaro::Expected<PreparedScenario, std::string> prepareSimulationScenario(const 
   if (!scenario) {
     return lumaro::unexpected(scenario.error().description(file));
   }
+  return std::move(*scenario);
+}
+
+lumaro::Expected<PreparedScenario, std::string> prepareSimulationScenario(const fs::path& file) {
+  auto scenario = readSimulationScenario(file);
+  if (!scenario) {
+    return lumaro::unexpected(std::move(scenario.error()));
+  }
   PreparedScenario prepared{file, std::move(*scenario), {}, {}};
   for (std::size_t i = 0; i < prepared.scenario.steps.size(); ++i) {
     const auto* voice = std::get_if<scenario::Voice>(&prepared.scenario.steps[i].action);
     if (!voice) {
       continue;
     }
-    const fs::path wav = voice->wav.is_absolute() ? voice->wav : file.parent_path() / voice->wav;
+    const fs::path wav = file.parent_path() / voice->wav;
     auto clip = lumaro::platform::readWav(wav).and_then(
         [](lumaro::platform::PcmAudio audio) { return lumaro::platform::makeVoiceClip(audio); });
     if (!clip) {
@@ -154,9 +162,8 @@ lumaro::Expected<PreparedScenario, std::string> prepareSimulationScenario(const 
 void writeScenarioDefaults(const SimulationScenario& scenario,
                            lumaro::platform::UserDefaults& defaults) {
   for (const ScenarioDefault& entry : scenario.defaults) {
-    const Json value = Json::parse(entry.json, nullptr, false);
-    if (!value.is_discarded()) {
-      defaults.set(entry.key, propertyListOf(value));
+    if (const auto value = lumaro::json::parse(entry.json)) {
+      defaults.set(entry.key, propertyListOf(*value));
     }
   }
   (void)defaults.synchronize();

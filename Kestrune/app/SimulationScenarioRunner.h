@@ -57,8 +57,13 @@ struct PreparedScenario {
   std::map<std::size_t, std::filesystem::path> wavFiles;
 };
 
-// Reads the scenario and the WAV file of each voice step (relative to the scenario's folder);
-// the refusal names the file and the step.
+// Reads and checks the scenario alone, without its WAV files; the refusal names the file and
+// the step.
+lumaro::Expected<SimulationScenario, std::string> readSimulationScenario(
+    const std::filesystem::path& file);
+
+// Reads the scenario and the WAV file of each voice step (in the scenario's folder); the refusal
+// names the file and the step.
 lumaro::Expected<PreparedScenario, std::string> prepareSimulationScenario(
     const std::filesystem::path& file);
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Uuid.h"
+#include "Foundation/json/Json.h"
 #include "Platform/text/TextServices.h"
 
 namespace kestrune {
@@ -64,10 +65,11 @@ CmuxCommandResult runCmuxCommand(lumaro::platform::ChildProcesses& processes,
 }
 
 std::optional<std::string> cmuxCurrentTerminalSurface(std::string_view reply) {
-  const nlohmann::json parsed = nlohmann::json::parse(reply, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
+  const auto read = lumaro::json::parse(reply);
+  if (!read || !read->is_object()) {
     return std::nullopt;
   }
+  const lumaro::json::Json& parsed = *read;
   const auto identifier = parsed.find("surface_id");
   if (identifier == parsed.end() || !identifier->is_string()) {
     return std::nullopt;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/Time.h"
 #include "Kestrune/keyboard/AccessibilityRect.h"
 #include "Kestrune/keyboard/ScrollRegionRule.h"
 #include "Kestrune/keyboard/ScrollRegionTarget.h"

@@ -1,5 +1,7 @@
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
 
+#include <algorithm>
+
 namespace kestrune {
 
 namespace {
@@ -166,6 +168,25 @@ std::optional<RemoteButtonHoldMode> RemoteButtonHoldModeDefault::storedMode(
     return std::nullopt;
   }
   return Mode::repeatSingle;
+}
+
+void RemoteButtonInteractionSnapshot::settleMode(RemoteButton button, bool modeOverridden) {
+  // A repeat the migration gave the button yields to any other use of it; one the user chose
+  // is judged by the veto alone.
+  const auto& migrated = settings.migratedRepeatButtons;
+  if (mode == Mode::repeatSingle && !modeOverridden && migrated &&
+      std::ranges::find(*migrated, lumaro::toRaw(button)) != migrated->end()) {
+    const bool otherwiseUsed =
+        hasOpaqueBinding || opaqueDouble || doubleClick.action != ButtonAction::disabled ||
+        opaqueLong || longPress.action != ButtonAction::disabled || !single.allowsHoldRepeat();
+    if (otherwiseUsed) {
+      mode = Mode::once;
+    }
+  }
+  // The veto: a mode that cannot run is once, unless the override holds a key down.
+  if (mode && !blockers(*mode).empty() && !(isHoldDown(*mode) && modeOverridden)) {
+    mode = Mode::once;
+  }
 }
 
 }  // namespace kestrune

@@ -11,6 +11,7 @@
 
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
+#include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_buttons/RemoteButtonHoldMode.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSettings.h"
 
@@ -45,6 +46,10 @@ struct RemoteButtonInteractionSnapshot {
   // Called on the snapshot taken after one trigger's action changed: whether the button's
   // previous hold mode must be cleared.
   bool shouldClearHold(ButtonTrigger changed, RemoteButtonHoldMode previousHold) const;
+  // Settles the mode the snapshot of `button` was given, the stored one or, when
+  // `modeOverridden`, an override's: a repeat the migration gave the button yields to any other
+  // use of it, and a mode that cannot run becomes once, unless the override holds a key down.
+  void settleMode(RemoteButton button, bool modeOverridden);
 
   friend bool operator==(const RemoteButtonInteractionSnapshot&,
                          const RemoteButtonInteractionSnapshot&) = default;

@@ -295,8 +295,9 @@ class AppSettings final : public ApplicationLanguageSetting {
   // The personalised configuration (AppSettingsConfiguration.cpp): the user's own settings as
   // one document, pretty printed with sorted keys; nothing is filtered on export.
   ConfigurationResult<lumaro::Bytes> exportedConfigurationData() const;
-  // The whole-document check: decodes, then refuses a version other than 1 or 2 and levels out
-  // of range. Changes nothing.
+  // The whole-document check: refuses a document past kConfigurationFileSizeLimit before
+  // reading it (invalidValues), decodes, then refuses a version other than 1 or 2 and levels
+  // out of range. Changes nothing.
   static ConfigurationResult<PersonalizedConfiguration> validatedConfiguration(
       std::span<const std::uint8_t> bytes);
   // Applies a checked document entry by entry, dropping or neutralising what fails its checks

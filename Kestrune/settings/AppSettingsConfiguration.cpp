@@ -13,6 +13,7 @@
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppIconIdentifierJson.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/MacConfigurationBackup.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/text/TextServices.h"
 
@@ -117,6 +118,9 @@ ConfigurationResult<lumaro::Bytes> AppSettings::exportedConfigurationData() cons
 
 ConfigurationResult<PersonalizedConfiguration> AppSettings::validatedConfiguration(
     std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kConfigurationFileSizeLimit) {
+    return configurationFailure(AppConfigurationError::invalidValues);
+  }
   auto document = lumaro::json::decode<PersonalizedConfiguration>(
       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!document) {

@@ -292,24 +292,7 @@ RemoteButtonInteractionSnapshot AppSettings::interactionSnapshot(
   snapshot.holdableSingle = snapshot.single;
   snapshot.holdableLong = snapshot.longPress;
 
-  // A repeat the migration gave the button yields to any other use of it; one the user chose
-  // is judged by the veto alone.
-  const auto& migrated = snapshot.settings.migratedRepeatButtons;
-  if (snapshot.mode == Mode::repeatSingle && !overridden && migrated &&
-      std::ranges::find(*migrated, raw) != migrated->end()) {
-    const bool otherwiseUsed =
-        snapshot.hasOpaqueBinding || snapshot.opaqueDouble ||
-        snapshot.doubleClick.action != ButtonAction::disabled || snapshot.opaqueLong ||
-        snapshot.longPress.action != ButtonAction::disabled || !snapshot.single.allowsHoldRepeat();
-    if (otherwiseUsed) {
-      snapshot.mode = Mode::once;
-    }
-  }
-  // The veto: a mode that cannot run is once, unless the override holds a key down.
-  if (snapshot.mode && !snapshot.blockers(*snapshot.mode).empty() &&
-      !(isHoldDown(*snapshot.mode) && overriddenMode())) {
-    snapshot.mode = Mode::once;
-  }
+  snapshot.settleMode(button, overridden.has_value());
   return snapshot;
 }
 

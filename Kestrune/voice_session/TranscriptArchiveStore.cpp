@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kApplicationKeyNameCharacters = 80;
+// The longest file name, in bytes: an application key names a folder.
+constexpr std::size_t kFileNameBytes = 255;
 constexpr mode_t kArchiveFolderMode = 0700;
 constexpr mode_t kArchiveFileMode = 0600;
 constexpr std::string_view kArchiveLogPrefix = "TRANSCRIPT ARCHIVE ";
@@ -45,6 +47,49 @@ lumaro::Unexpected<TranscriptArchiveStore::Error> archiveFailure(E error) {
 bool isPathScalar(char32_t scalar) {
   return text::isLetter(scalar) || text::isMark(scalar) || text::isNumber(scalar) ||
          scalar == U'-' || scalar == U'.' || scalar == U'_';
+}
+
+// The length of the longest start of the UTF-8 text of at most `characters` characters and
+// `bytes` bytes that ends at a character's end; at a scalar's end when not even the first
+// character fits.
+std::size_t wholeCharactersWithin(std::string_view text, std::size_t characters,
+                                  std::size_t bytes) {
+  std::size_t end = 0;
+  std::size_t count = 0;
+  for (const std::string_view character : text::characters(text)) {
+    const auto next = static_cast<std::size_t>(character.data() + character.size() - text.data());
+    if (count == characters || next > bytes) {
+      break;
+    }
+    end = next;
+    ++count;
+  }
+  if (end == 0 && !text.empty()) {
+    end = std::min(bytes, text.size());
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+      --end;
+    }
+  }
+  return end;
+}
+
+// Why an append failed, as a log field's value.
+std::string failureReason(const TranscriptArchiveStore::Error& error) {
+  return std::visit(
+      [](const auto& value) -> std::string {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, TranscriptArchiveStoreError>) {
+          return value == TranscriptArchiveStoreError::invalidRecord ? "invalid_record"
+                                                                     : "unsupported_format";
+        } else if constexpr (std::is_same_v<T, lumaro::FileError>) {
+          return logtext::stableToken(value.operation);
+        } else if constexpr (std::is_same_v<T, lumaro::json::DecodeError>) {
+          return "decode";
+        } else {
+          return "encode";
+        }
+      },
+      error);
 }
 
 }  // namespace
@@ -85,7 +130,16 @@ std::optional<fs::path> TranscriptArchiveStore::defaultRootDirectoryURL(
 TranscriptArchiveStore::Result<void> TranscriptArchiveStore::append(
     const TranscriptRecord& record) {
   Result<void> result;
-  queue_.sync([&] { result = appendOnQueue(record); });
+  queue_.sync([&] {
+    result = appendOnQueue(record);
+    if (!result) {
+      log_(std::string(kArchiveLogPrefix) +
+           "append_failed reason=" + failureReason(result.error()) +
+           " application_key=" + logtext::stableToken(record.applicationKey) +
+           " date=" + logtext::stableToken(record.localDateKey) + " " +
+           logtext::errorFields(logError(result.error())));
+    }
+  });
   return result;
 }
 
@@ -357,21 +411,20 @@ std::string TranscriptArchiveStore::applicationKey(std::string_view bundleIdenti
       scalar = U'_';
     }
   }
+  char hash[17];
+  const int hashLength =
+      std::snprintf(hash, sizeof hash, "%llX", static_cast<unsigned long long>(stableHash(source)));
   const auto first = mapped.find_first_not_of(U'_');
   std::string name;
   if (first != std::u32string::npos) {
     const auto last = mapped.find_last_not_of(U'_');
     name = text::utf8(std::u32string_view(mapped).substr(first, last - first + 1));
-    const std::vector<std::string_view> characters = text::characters(name);
-    if (characters.size() > kApplicationKeyNameCharacters) {
-      const std::string_view last80 = characters[kApplicationKeyNameCharacters - 1];
-      name.resize(static_cast<std::size_t>(last80.data() + last80.size() - name.data()));
-    }
+    // The key must stay a file name: a name of many-byte characters is cut shorter than 80.
+    name.resize(wholeCharactersWithin(name, kApplicationKeyNameCharacters,
+                                      kFileNameBytes - 1 - static_cast<std::size_t>(hashLength)));
   } else {
     name = "unknown";
   }
-  char hash[17];
-  std::snprintf(hash, sizeof hash, "%llX", static_cast<unsigned long long>(stableHash(source)));
   return name + "-" + hash;
 }
 

@@ -79,7 +79,8 @@ class TranscriptArchiveStore final {
   // times in the order added). A record that is not schema 1, has no text, an unsafe key or an
   // invalid day fails with invalidRecord before any file is touched; an existing day file that
   // cannot be read fails with that error, one of another version, key or day with
-  // unsupportedFormat; a record whose id the file already holds succeeds without a write.
+  // unsupportedFormat; a record whose id the file already holds succeeds without a write. A
+  // failure is logged with its reason ("TRANSCRIPT ARCHIVE append_failed reason=...").
   Result<void> append(const TranscriptRecord& record);
   // Every valid record of the archive, the latest endedAt first. Files and records that do not
   // belong are skipped (and logged); only a folder that cannot be listed fails the call.
@@ -95,7 +96,8 @@ class TranscriptArchiveStore final {
   // The folder name of an application: the bundle identifier when it is not empty, else the
   // name, with every scalar other than a letter, mark or digit (of any script) or "-", "." and
   // "_" made "_", "_" trimmed from both ends, "unknown" when nothing is left, else cut to 80
-  // user-perceived characters; then "-" and the stable hash of the unmapped text in upper-case
+  // user-perceived characters, and further at a character's end so that the whole key holds at
+  // most 255 bytes (a file name); then "-" and the stable hash of the unmapped text in upper-case
   // hexadecimal without leading zeros. Always passes isSafePathComponent.
   static std::string applicationKey(std::string_view bundleIdentifier,
                                     std::string_view applicationName);

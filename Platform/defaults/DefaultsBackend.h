@@ -5,11 +5,14 @@
 // on Linux, PlistFileDefaultsBackend. Main queue only.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Foundation/Expected.h"
+#include "Foundation/Signal.h"
 #include "Foundation/SystemError.h"
 #include "Platform/defaults/PropertyList.h"
 
@@ -33,6 +36,16 @@ struct DefaultsError {
 
   std::string description() const;
   friend bool operator==(const DefaultsError&, const DefaultsError&) = default;
+};
+
+// What a backend was doing when its storage failed it: loading a domain (whose values then
+// start empty, or as far as they could be read) or saving one (whose changes stay in memory).
+enum class DefaultsOperation { load, save };
+
+struct DefaultsFailure {
+  DefaultsOperation operation = DefaultsOperation::save;
+  DefaultsError error;
+  friend bool operator==(const DefaultsFailure&, const DefaultsFailure&) = default;
 };
 
 // True for a name that can name a domain: not empty, at most 200 bytes, not "." or "..", no
@@ -61,6 +74,22 @@ class DefaultsBackend {
 
   // The problem met when the domain was loaded (for example a file kept aside), if any.
   virtual std::optional<DefaultsError> loadError(std::string_view name) = 0;
+
+  // Every failure of the storage as the backend meets it, on the main queue: a load that could
+  // not read a domain or kept its file aside, and a save that could not write or remove it,
+  // whether the save was the backend's own or a synchronize() whose caller hears of it too.
+  [[nodiscard]] lumaro::Subscription observeFailures(
+      std::function<void(const DefaultsFailure&)> observer) const {
+    return failures_.connect(std::move(observer));
+  }
+
+ protected:
+  void reportFailure(DefaultsOperation operation, const DefaultsError& error) const {
+    failures_.emit(DefaultsFailure{operation, error});
+  }
+
+ private:
+  mutable lumaro::Signal<DefaultsFailure> failures_;
 };
 
 }  // namespace lumaro::platform

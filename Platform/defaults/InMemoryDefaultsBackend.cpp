@@ -63,6 +63,7 @@ Expected<void, DefaultsError> InMemoryDefaultsBackend::synchronize(std::string_v
   if (synchronizeFailure_) {
     DefaultsError error = *synchronizeFailure_;
     error.domain = std::string(name);
+    reportFailure(DefaultsOperation::save, error);
     return unexpected(std::move(error));
   }
   return {};

@@ -1,7 +1,8 @@
 #pragma once
 
 // User-defaults domains held in memory only: for tests and for suites that must leave no
-// trace. synchronize() succeeds unless a test has told it to fail. Main queue only.
+// trace. synchronize() succeeds unless a test has told it to fail, and then reports the
+// failure as a save's. Main queue only.
 
 #include <map>
 #include <string>

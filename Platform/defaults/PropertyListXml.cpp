@@ -1,5 +1,6 @@
 #include "Platform/defaults/PropertyListXml.h"
 
+#include "Platform/defaults/PropertyListNesting.h"
 #include "Platform/text/Unicode.h"
 
 #include <plist/plist.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 namespace lumaro::platform {
 
@@ -185,14 +187,29 @@ bool holdsOnlyUtf8(const PropertyList& value) {
   return true;
 }
 
-// Parses with one of libplist's readers into a tree this function owns; `checked` also refuses
-// texts that are no UTF-8 or hold a NUL, which only the binary form can carry.
+bool isBinaryForm(std::span<const std::uint8_t> bytes) {
+  constexpr std::string_view kMagic = "bplist00";
+  return bytes.size() >= kMagic.size() &&
+         std::equal(kMagic.begin(), kMagic.end(), bytes.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+// Parses with one of libplist's readers into a tree this function owns, once the bytes are
+// known to nest within the limit; `checked` also refuses texts that are no UTF-8 or hold a NUL,
+// which only the binary form can carry.
 using PlistReader = void (*)(const char*, std::uint32_t, plist_t*);
 Expected<PropertyList, PropertyListReadError> parseWith(PlistReader reader,
                                                         std::span<const std::uint8_t> bytes,
                                                         bool checked) {
   if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
     return unexpected(PropertyListReadError::malformed);
+  }
+  // plist_from_memory reads the binary form by its first eight bytes, plist_from_xml never.
+  const auto nesting = reader == plist_from_memory && isBinaryForm(bytes)
+                           ? binaryPropertyListNestingError(bytes)
+                           : xmlPropertyListNestingError(bytes);
+  if (nesting) {
+    return unexpected(*nesting);
   }
   plist_t root = nullptr;
   reader(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),

@@ -16,6 +16,7 @@ enum class PropertyListReadError {
   malformed,    // not a well-formed property list of the form read
   unsupported,  // holds a kind of value a property list in this system never holds
   tooDeep,      // nested deeper than kMaxPropertyListDepth
+  tooLarge,     // a binary list whose shared values would expand past the list's own size
 };
 
 constexpr int kMaxPropertyListDepth = 128;

@@ -5,6 +5,7 @@ pkg_check_modules(LIBPLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 target_sources(lumaro_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PropertyList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PropertyListXml.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PropertyListNesting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserDefaults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InMemoryDefaultsBackend.cpp)
 target_sources(lumaro_platform_linux PRIVATE

@@ -9,10 +9,9 @@
 #include <set>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "Foundation/Bytes.h"
 #include "Foundation/files/Files.h"
+#include "Foundation/json/Json.h"
 #include "Kestrune/diagnostics/DiagnosticLogEnvelope.h"
 #include "Kestrune/diagnostics/LogSegmentFiles.h"
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
@@ -274,7 +273,8 @@ class EventsInspector final : public StoreInspector {
     if (!fs::exists(file)) {
       return {{std::string(soleWriter), latest}};
     }
-    const auto stored = nlohmann::json::parse(readText(file), nullptr, false);
+    const auto read = lumaro::json::parse(readText(file));
+    const auto stored = read.value_or(lumaro::json::Json());
     if (!stored.is_array()) {
       ADD_FAILURE() << "the event store does not parse";
       return {{std::string(soleWriter), latest}};
@@ -360,7 +360,8 @@ std::vector<ReferenceReading> readWithReferenceReader(const platform::X25519Priv
   command += " >'" + (scratch / "readings.json").string() + "' 2>'" +
              (scratch / "reader-errors.txt").string() + "'";
   const int raw = std::system(command.c_str());
-  const auto parsed = nlohmann::json::parse(readText(scratch / "readings.json"), nullptr, false);
+  const auto parsed =
+      lumaro::json::parse(readText(scratch / "readings.json")).value_or(lumaro::json::Json());
   if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0 || !parsed.is_array() ||
       parsed.size() != segments.size()) {
     ADD_FAILURE() << "the reference reader did not run: " << command << "\n"

@@ -20,7 +20,9 @@ backends as Kestrune/app does. Those arrows are the table RULES below, over path
 as Chromium's `gn check` does, a file of a target may include a header of another target only if
 its target links that one, directly or through what the linked targets pass on publicly
 (LINK_RULE); and only the composition root, the tests, the fuzz targets and the benchmarks may
-link a simulated or Linux platform backend (BACKEND_LINK_RULE). The targets, their sources and their links come from
+link a simulated or Linux platform backend (BACKEND_LINK_RULE). Over every source file, JSON
+text is parsed only through Foundation's reader, whose depth check comes before nlohmann-json's
+recursion (JSON_PARSE_RULE). The targets, their sources and their links come from
 the manifest the configure step writes (cmake/TargetManifest.cmake: CMake's own view of the build
 files, generator expressions and all). A file is placed in the targets that list it as a source;
 a header in the targets of its same-named source, or else in the targets owning its folder (the
@@ -261,6 +263,19 @@ APPLICATION_RULE = Rule(
     "only the application shell's tests start or read the built application")
 
 
+# Over source files, by what they call: JSON text is read through Foundation's reader, which
+# refuses deep nesting before nlohmann-json's recursive parser, destructor and dumper meet it.
+DIRECT_JSON_PARSE = re.compile(
+    r"\b(?:nlohmann::(?:ordered_)?json|Json)::(?:parse|accept|sax_parse|from_[a-z]+)\s*\(|"
+    r"\"_json\b")
+JSON_PARSE_RULE = Rule(
+    "outside Foundation/json -> nlohmann-json's own parser",
+    lambda p: is_source(p) and not p.startswith("Foundation/json/"),
+    None,
+    "JSON text is read through Foundation's reader (lumaro::json::parse), whose depth check "
+    "comes before nlohmann-json's recursion")
+
+
 # Over the link graph of the manifest rather than over paths.
 LINK_RULE = Rule(
     "a target -> a target it does not link",
@@ -431,6 +446,11 @@ def violations(files: dict[str, str], exists: Callable[[str], bool],
                 named = APPLICATION_EXECUTABLE.search(line)
                 if named:
                     found.append((f"{path}:{number}", named.group(0), APPLICATION_RULE.name))
+        if JSON_PARSE_RULE.applies(path):
+            for number, line in enumerate(text.splitlines(), start=1):
+                called = DIRECT_JSON_PARSE.search(line)
+                if called:
+                    found.append((f"{path}:{number}", called.group(0), JSON_PARSE_RULE.name))
     for target, backend in graph.backend_links():
         folder = graph.targets[target]["folder"]
         found.append((f"{folder}/CMakeLists.txt", f"{target} links {backend}",
@@ -564,6 +584,16 @@ SELF_TEST_CASES = [
     ("tests/Platform/bundle/BundleTests.cpp", 'getenv("KESTRUNE_EXECUTABLE")',
      "a test below the shell -> the application executable"),
     ("tests/Kestrune/app/CMakeLists.txt", "add_dependencies(KestruneSmokeTests Kestrune)", None),
+    ("Kestrune/app/scenario/SimulationScenario.cpp",
+     "const Json root = Json::parse(text, nullptr, false);",
+     "outside Foundation/json -> nlohmann-json's own parser"),
+    ("tests/support/KnownAnswers.cpp", "auto document = nlohmann::json::parse(bytes);",
+     "outside Foundation/json -> nlohmann-json's own parser"),
+    ("fuzz/SomeFuzz.cpp", 'const auto tree = R"({"a": 1})"_json;',
+     "outside Foundation/json -> nlohmann-json's own parser"),
+    ("Foundation/json/Json.cpp", "Json json = Json::parse(text.begin(), text.end(), nullptr, false);",
+     None),
+    ("tests/Foundation/JsonTests.cpp", "auto parsed = json::parse(deep);", None),
 ]
 
 
@@ -711,17 +741,17 @@ def main(argv: list[str]) -> int:
         return 1
 
     files = tree_files(root)
-    idle = [rule.name for rule in RULES + [APPLICATION_RULE]
+    idle = [rule.name for rule in RULES + [APPLICATION_RULE, JSON_PARSE_RULE]
             if not any(rule.applies(path) for path in files)]
     if idle:
         print(f"No file of the tree falls under: {', '.join(idle)} (is the root right?)")
         return 1
 
     found = violations(files, lambda path: os.path.isfile(os.path.join(root, path)), graph)
-    all_rules = RULES + [APPLICATION_RULE, LINK_RULE, BACKEND_LINK_RULE]
+    all_rules = RULES + [APPLICATION_RULE, JSON_PARSE_RULE, LINK_RULE, BACKEND_LINK_RULE]
     if found:
         why = {rule.name: rule.why for rule in all_rules}
-        print(f"{len(found)} include(s) or link(s) cross a forbidden arrow:")
+        print(f"{len(found)} include(s), link(s) or call(s) cross a forbidden arrow:")
         for where, what, rule in found:
             print(f"  {where}: {what}\n      {rule}: {why[rule]}")
         return 1

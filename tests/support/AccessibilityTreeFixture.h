@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Foundation/json/Json.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 
 namespace kestrune {
@@ -30,7 +30,7 @@ class AccessibilityTreeFixture {
   AccessibilityTreeFixture(lumaro::platform::SimAccessibility& ax, std::int32_t pid,
                            std::string_view json)
       : ax_(ax), pid_(pid) {
-    root_ = build(nlohmann::json::parse(json), std::nullopt, std::nullopt);
+    root_ = build(lumaro::json::parse(json).value(), std::nullopt, std::nullopt);
   }
 
   Element root() const { return root_; }
@@ -41,7 +41,7 @@ class AccessibilityTreeFixture {
   }
 
  private:
-  Element build(const nlohmann::json& node, std::optional<Element> parent,
+  Element build(const lumaro::json::Json& node, std::optional<Element> parent,
                 std::optional<Element> window) {
     lumaro::platform::SimAccessibility::Attributes attributes;
     const std::map<std::string, std::string> texts = {{"role", "AXRole"},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Foundation/files/Files.h"
+#include "Foundation/json/Json.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace lumaro::test {
@@ -20,12 +21,12 @@ Bytes readKnownAnswerBytes(const std::filesystem::path& relativePath) {
 
 nlohmann::json readKnownAnswers(const std::filesystem::path& relativePath) {
   const Bytes bytes = readKnownAnswerBytes(relativePath);
-  auto document = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (document.is_discarded()) {
-    ADD_FAILURE() << relativePath.string() << " is not JSON";
+  auto document = json::parse(stringOf(bytes));
+  if (!document) {
+    ADD_FAILURE() << relativePath.string() << " is not JSON: " << document.error().description();
     return nullptr;
   }
-  return document;
+  return nlohmann::json(*document);
 }
 
 Bytes bytesOfHex(const nlohmann::json& hex) {

@@ -298,6 +298,12 @@ class StepReader {
       if (!name || !wav) {
         return Made(scenario::Wait{});
       }
+      // The run command writes the spoken phrase into this file: it stays in the folder.
+      if (wav->empty() || wav->find('/') != std::string::npos ||
+          wav->find("..") != std::string::npos || wav->find('\0') != std::string::npos) {
+        return lumaro::unexpected(std::string(
+            "\"wav\" must name a file in the scenario's folder, without \"/\" or \"..\""));
+      }
       if (!attachedRemote(*name)) {
         return lumaro::unexpected(missing(*name));
       }
@@ -468,10 +474,11 @@ std::string_view actionName(const ScenarioAction& action) {
 }
 
 ScenarioResult parseSimulationScenario(std::string_view text) {
-  const Json root = Json::parse(text, nullptr, false);
-  if (root.is_discarded()) {
-    return lumaro::unexpected(refusal("not JSON"));
+  auto parsed = lumaro::json::parse(text);
+  if (!parsed) {
+    return lumaro::unexpected(refusal("not JSON (" + parsed.error().detail + ")"));
   }
+  const Json& root = *parsed;
   if (!root.is_object()) {
     return lumaro::unexpected(refusal("must be a JSON object"));
   }

@@ -22,7 +22,8 @@
 //
 // Every step may carry "delay", the seconds it waits after the step before it. "press",
 // "release" and "click" name a button of the remote; "voice" holds the remote's voice button
-// while the WAV file streams and releases it once the audio has gone out. "expect" waits up to
+// while the WAV file streams and releases it once the audio has gone out (the file is in the
+// scenario's folder: its name holds no "/" or ".."). "expect" waits up to
 // "within" seconds (2 when absent) for a log line containing "line", or an observation of the
 // simulated desktop containing "observation"; with "absent": true it checks that none has been
 // seen so far. The last step quits.
@@ -103,7 +104,7 @@ struct Button {
 };
 struct Voice {
   std::string remote;
-  std::filesystem::path wav;  // relative to the scenario's folder unless absolute
+  std::filesystem::path wav;  // a file in the scenario's folder: no "/" or ".." in the name
   // What the WAV file says, which the voice tool's stand-in types once it has heard it.
   std::optional<std::string> phrase;
   friend bool operator==(const Voice&, const Voice&) = default;

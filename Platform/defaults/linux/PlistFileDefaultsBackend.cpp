@@ -27,18 +27,22 @@ PlistFileDefaultsBackend::Domain& PlistFileDefaultsBackend::loadedDomain(std::st
   }
   domain.loaded = true;
   auto lock = folder_.lock(name, false);
-  if (!lock) {
-    domain.loadError = lock.error();
-    return domain;
+  Expected<PreferencesFolder::Contents, DefaultsError> contents = unexpected(DefaultsError{});
+  if (lock) {
+    contents = folder_.read(name);
+  } else {
+    contents = unexpected(lock.error());
   }
-  auto contents = folder_.read(name);
   if (!contents) {
     domain.loadError = contents.error();
-    return domain;
+  } else {
+    domain.values = std::move(contents->values);
+    domain.exists = contents->exists;
+    domain.loadError = std::move(contents->keptAside);
   }
-  domain.values = std::move(contents->values);
-  domain.exists = contents->exists;
-  domain.loadError = std::move(contents->keptAside);
+  if (domain.loadError) {
+    reportFailure(DefaultsOperation::load, *domain.loadError);
+  }
   return domain;
 }
 
@@ -126,6 +130,15 @@ void PlistFileDefaultsBackend::changed(std::string_view name, Domain& domain) {
 
 Expected<void, DefaultsError> PlistFileDefaultsBackend::write(std::string_view name,
                                                               Domain& domain) {
+  auto written = merge(name, domain);
+  if (!written) {
+    reportFailure(DefaultsOperation::save, written.error());
+  }
+  return written;
+}
+
+Expected<void, DefaultsError> PlistFileDefaultsBackend::merge(std::string_view name,
+                                                              Domain& domain) {
   if (!isUsableDomainName(name)) {
     return {};
   }
@@ -147,7 +160,9 @@ Expected<void, DefaultsError> PlistFileDefaultsBackend::write(std::string_view n
       return unexpected(contents.error());
     }
     if (contents->keptAside) {
+      // What the file held is gone from this domain too: only this process's changes remain.
       domain.loadError = contents->keptAside;
+      reportFailure(DefaultsOperation::load, *contents->keptAside);
     }
     merged = std::move(contents->values);
     fileExists = contents->exists;

@@ -6,7 +6,9 @@
 // may share a domain: under the folder's exclusive lock each re-reads the file and lays only
 // the keys it changed over it, so no process erases another's writes and, for one key, the
 // later write wins. A file that cannot be parsed is kept aside and the domain starts empty,
-// with loadError() saying so. Main queue only; pending changes are written on destruction.
+// with loadError() saying so. Every failure to read or write goes to observeFailures(); a
+// failed write keeps the changes for the next. Main queue only; pending changes are written on
+// destruction.
 
 #include <filesystem>
 #include <map>
@@ -59,7 +61,9 @@ class PlistFileDefaultsBackend final : public DefaultsBackend {
 
   Domain& loadedDomain(std::string_view name);
   void changed(std::string_view name, Domain& domain);
+  // Writes the domain's changes over the file's latest contents; a failure is reported.
   Expected<void, DefaultsError> write(std::string_view name, Domain& domain);
+  Expected<void, DefaultsError> merge(std::string_view name, Domain& domain);
 
   PreferencesFolder folder_;
   MainQueue* queue_;

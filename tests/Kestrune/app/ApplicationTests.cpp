@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Platform/calendar/Calendar.h"
 #include "Platform/defaults/UserDefaults.h"
+#include "tests/support/FileHelpers.h"
 #include "tests/support/PlainTextLog.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/VirtualWorkQueueSet.h"
@@ -85,6 +88,74 @@ TEST_F(ApplicationTest, theNoticeCentreKeepsItsSeenOnceKeysInTheStandardDefaults
   Application restarted(std::move(*host), [] {});
   restarted.notices().show(tip);
   EXPECT_FALSE(restarted.notices().current());
+}
+
+// An unreadable preferences file reset every setting without a word, and a save that failed
+// lost the session's changes silently: each is logged with its reason, and told once per run.
+TEST_F(ApplicationTest, settingsThatWereResetOrCannotBeSavedAreToldOncePerRun) {
+  const fs::path preferences = folder_ / "state/k4t4t/sim-host/Preferences";
+  const fs::path domain = preferences / "com.fernwick.k4t4t.plist";
+  // The notices' texts from the string tables of the source tree.
+  auto withTexts = [this] {
+    auto environment = process();
+    environment.variables["KESTRUNE_RESOURCE_ROOT"] =
+        (lumaro::test::sourceRoot() / "Kestrune/resources").string();
+    return environment;
+  };
+  auto titles = [](const Application& application) {
+    const auto& current = const_cast<Application&>(application).notices().current();
+    return current ? current->title : std::string();
+  };
+  {
+    // Cut short: kept aside, and the settings start from their defaults.
+    fs::create_directories(preferences);
+    lumaro::test::writeText(domain, "<?xml version=\"1.0\"?><plist><dict><key>openMain");
+    lumaro::VirtualMainQueue queue;
+    auto host = makeHost(queue, withTexts(), {});
+    ASSERT_TRUE(host.has_value());
+    Application application(std::move(*host), [] {});
+    queue.advance(lumaro::Duration{});
+    ASSERT_TRUE(application.notices().current());
+    EXPECT_EQ(application.notices().current()->tier, NoticeTier::warning);
+    EXPECT_EQ(titles(application), "Settings were reset");
+    EXPECT_TRUE(fs::exists(preferences / "com.fernwick.k4t4t.plist.corrupt"));
+  }
+  fs::remove_all(preferences);
+  {
+    // A folder in the file's place: it can be neither read nor replaced, and stays.
+    fs::create_directories(domain);
+    lumaro::VirtualMainQueue queue;
+    auto host = makeHost(queue, withTexts(), {});
+    ASSERT_TRUE(host.has_value());
+    Application application(std::move(*host), [] {});
+    queue.advance(lumaro::Duration{});
+    EXPECT_EQ(titles(application), "Settings were reset");
+    application.settings().openMainWindowAtLaunch = false;
+    queue.advance(lumaro::fromSeconds(1));
+    ASSERT_TRUE(application.notices().current());
+    EXPECT_EQ(application.notices().current()->tier, NoticeTier::error);
+    EXPECT_EQ(titles(application), "Settings could not be saved");
+    // Told once: the next failing save is logged only.
+    application.notices().dismiss(std::nullopt);
+    application.settings().openMainWindowAtLaunch = true;
+    queue.advance(lumaro::fromSeconds(1));
+    EXPECT_FALSE(application.notices().current());
+    EXPECT_TRUE(fs::is_directory(domain));
+  }
+  const Lines logged = lumaro::test::plainTextLogMessages(log());
+  Lines storage;
+  std::copy_if(logged.begin(), logged.end(), std::back_inserter(storage),
+               [](const std::string& line) { return line.starts_with("SETTINGS STORAGE "); });
+  ASSERT_GE(storage.size(), 4u) << ::testing::PrintToString(logged);
+  EXPECT_EQ(storage[0],
+            "SETTINGS STORAGE load_failed domain=com.fernwick.k4t4t reason=unreadable_file "
+            "kept_aside=com.fernwick.k4t4t.plist.corrupt");
+  EXPECT_EQ(storage[1],
+            "SETTINGS STORAGE load_failed domain=com.fernwick.k4t4t reason=read_failed "
+            "error_domain=NSPOSIXErrorDomain error_code=21");
+  EXPECT_EQ(storage[2],
+            "SETTINGS STORAGE save_failed domain=com.fernwick.k4t4t reason=read_failed "
+            "error_domain=NSPOSIXErrorDomain error_code=21");
 }
 
 TEST_F(ApplicationTest, theLocalStoresKeepTheirFilesInTheSupportFolderAndDeleteIntoTheTrash) {

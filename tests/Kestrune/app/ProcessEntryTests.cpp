@@ -473,6 +473,43 @@ TEST_F(ProcessEntryTest, aScenarioThatCannotRunStopsTheProcessBeforeAHostIsMade)
   EXPECT_FALSE(fs::exists(folder_ / "state"));
 }
 
+// The run command has the application check a scenario before it writes anything for it.
+TEST_F(ProcessEntryTest, aScenarioCheckReadsTheFileAloneAndNamesItWhenRefused) {
+  const fs::path scenario = folder_ / "mine.json";
+  auto check = [&](const std::string& text, Lines arguments) {
+    std::ofstream(scenario) << text;
+    lumaro::EventLoopMainQueue queue;
+    testing::internal::CaptureStderr();
+    const int status = runApplication(process(std::move(arguments)), {}, entry(queue, [] {}));
+    return std::pair(status, testing::internal::GetCapturedStderr());
+  };
+  const std::string voice =
+      R"({"remotes": [{"name": "a", "model": "rc003", "advertisedName": "XMRM-010",
+          "bluetoothIdentifier": "0F0E0D0C-0B0A-4908-8706-050403020100", "serial": "s"}],
+          "steps": [{"do": "attach", "remote": "a"},
+                    {"do": "voice", "remote": "a", "wav": "WAV", "phrase": "-v"},
+                    {"do": "quit"}]})";
+  auto withWav = [&](std::string_view wav) {
+    std::string text = voice;
+    text.replace(text.find("WAV"), 3, wav);
+    return text;
+  };
+  // The WAV files are spoken only once the check has passed: they need not exist yet.
+  EXPECT_EQ(check(withWav("speech.wav"), {"--check-scenario", scenario.string()}),
+            std::pair(0, std::string()));
+  EXPECT_EQ(check(withWav("../../victim.wav"), {"--check-scenario", scenario.string()}),
+            std::pair(1, "Kestrune: " + scenario.string() +
+                             ": step 2: voice: \"wav\" must name a file in the scenario's "
+                             "folder, without \"/\" or \"..\"\n"));
+  EXPECT_EQ(
+      check("", {"--check-scenario", (folder_ / "missing.json").string()}),
+      std::pair(1, "Kestrune: " + (folder_ / "missing.json").string() + ": cannot be read\n"));
+  EXPECT_EQ(check("", {"--check-scenario"}),
+            std::pair(2, std::string("Kestrune: --check-scenario needs the scenario file\n")));
+  EXPECT_EQ(loopsStarted_, 0);
+  EXPECT_FALSE(fs::exists(folder_ / "state"));
+}
+
 // The delegate over the object graph on virtual time.
 class KestruneAppDelegateTest : public ProcessEntryTest {
  protected:

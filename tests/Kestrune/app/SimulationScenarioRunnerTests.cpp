@@ -62,7 +62,9 @@ class ScenarioRun : public ::testing::Test {
 
   lumaro::json::Json report() const {
     std::ifstream file(folder_.path() / "report/scenario-report.json");
-    return lumaro::json::Json::parse(file, nullptr, false);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    return lumaro::json::parse(text).value_or(lumaro::json::Json());
   }
 
   lumaro::test::TemporaryFolder folder_;

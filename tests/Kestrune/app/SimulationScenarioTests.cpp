@@ -90,7 +90,9 @@ TEST(SimulationScenario, RefusesAFileThatCouldNotRunNamingTheStep) {
     std::string description;
   };
   const Case cases[] = {
-      {"{", "demo.json: not JSON"},
+      {"{", "demo.json: not JSON (the given data was not valid JSON)"},
+      {std::string(100'000, '[') + std::string(100'000, ']'),
+       "demo.json: not JSON (the given data nests too deeply)"},
       {"[]", "demo.json: must be a JSON object"},
       {R"({"remote": []})", "demo.json: unknown key \"remote\""},
       {R"({"remotes": [], "steps": [{"do": "quit"}]})",
@@ -144,6 +146,15 @@ TEST(SimulationScenario, RefusesAFileThatCouldNotRunNamingTheStep) {
        "demo.json: step 2: attach: remote \"living-room\" is attached already"},
       {withSteps(attach + R"({"do": "voice", "remote": "living-room"}, )" + quit),
        "demo.json: step 2: voice: needs \"wav\""},
+      // The run command speaks the phrase into this file: it must stay in the folder.
+      {withSteps(attach +
+                 R"({"do": "voice", "remote": "living-room", "wav": "../../victim.wav"}, )" + quit),
+       "demo.json: step 2: voice: \"wav\" must name a file in the scenario's folder, without "
+       "\"/\" or \"..\""},
+      {withSteps(attach +
+                 R"({"do": "voice", "remote": "living-room", "wav": "/tmp/speech.wav"}, )" + quit),
+       "demo.json: step 2: voice: \"wav\" must name a file in the scenario's folder, without "
+       "\"/\" or \"..\""},
       {withSteps(R"({"do": "wait", "delay": -1}, )" + quit),
        "demo.json: step 1: wait: \"delay\" must be seconds from 0 to 600"},
       {withSteps(R"({"do": "wait", "delay": 1e9}, )" + quit),

@@ -93,7 +93,7 @@ TEST(UrlComponentsTest, SplitsAddressesAsPythonsUrllibDoes) {
     SCOPED_TRACE(urls[i]);
     const auto components = UrlComponents::split(urls[i]);
     ASSERT_TRUE(components.has_value());
-    EXPECT_EQ(asJson(*components), lumaro::json::Json::parse(expected[i]));
+    EXPECT_EQ(asJson(*components), lumaro::json::parse(expected[i]).value());
   }
 }
 

@@ -21,7 +21,7 @@ const lumaro::Uuid kAppProfile = *lumaro::Uuid::parse("0F6B1C1E-2D3A-4B5C-8D9E-A
 // A stored profile with keys this build does not know: the button "turbo", the trigger
 // "tripleClick" and the fields "legacyNote" in both objects. Every field is present.
 Json storedProfileWithUnknownKeys() {
-  return Json::parse(R"({
+  return *lumaro::json::parse(R"({
     "id": "3F2504E0-4F89-41D3-9A0C-0305E82C3301",
     "model": "rc003",
     "customName": "Living room",
@@ -198,7 +198,8 @@ TEST(RemoteDeviceProfile, MalformedRecordsFail) {
   }
   // The interaction settings are read with their own migrations.
   Json migrating = storedProfileWithUnknownKeys();
-  migrating["mappings"]["interactionSettings"] = Json::parse(R"({"modes":{"up":"singleHold"}})");
+  migrating["mappings"]["interactionSettings"] =
+      *lumaro::json::parse(R"({"modes":{"up":"singleHold"}})");
   auto migrated = lumaro::json::fromJson<RemoteDeviceProfile>(migrating);
   ASSERT_TRUE(migrated);
   EXPECT_EQ(migrated->mappings.interactionSettings,

@@ -8,6 +8,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/json/Json.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/MacConfigurationBackup.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
@@ -111,6 +112,23 @@ TEST_F(PersonalizedConfiguration, UnreadableDocumentsFailWithTheDecoderErrorAndC
   }
   EXPECT_TRUE(settings->showDockIcon.get());
   EXPECT_EQ(settings->configurationImportNotice.get(), earlier);
+}
+
+// As for a backup: past the limit nothing is parsed (130 MB took 72 s and 1.8 GB to refuse).
+TEST_F(PersonalizedConfiguration, ADocumentPastTheSizeLimitIsRefusedBeforeParsing) {
+  lumaro::Bytes large = bytesOf(minimalDocument());
+  large.back() = ' ';
+  large.resize(kConfigurationFileSizeLimit, ' ');
+  large.back() = '}';
+  ASSERT_TRUE(settings->voiceKeyConfigurationState(large));  // at the limit it is read
+
+  large.insert(large.end() - 1, ' ');
+  settings->showDockIcon = true;
+  auto imported = settings->importConfiguration(large);
+  ASSERT_FALSE(imported);
+  EXPECT_EQ(imported.error(), ConfigurationFailure(AppConfigurationError::invalidValues));
+  EXPECT_FALSE(settings->voiceKeyConfigurationState(large));
+  EXPECT_TRUE(settings->showDockIcon.get());
 }
 
 TEST_F(PersonalizedConfiguration, ExportedDocumentReadsBackIntoAFreshStore) {

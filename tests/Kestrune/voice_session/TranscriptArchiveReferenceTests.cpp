@@ -62,13 +62,21 @@ nlohmann::json applicationKeys() {
                     {"applicationName", name},
                     {"key", TranscriptArchiveStore::applicationKey(bundle, name)}});
   }
-  std::string accented;  // 100 characters of two scalars each: cut at 80 characters
+  // 100 characters of two scalars each, and of three and four bytes: cut at 80 characters, and
+  // shorter where 80 would make the key longer than a file name.
+  std::string accented;
+  std::string ideographs;
+  std::string wideIdeographs;
   for (int i = 0; i < 100; ++i) {
     accented += "e\u0301";
+    ideographs += "客";
+    wideIdeographs += "\U00020000";
   }
-  keys.push_back({{"bundleIdentifier", accented},
-                  {"applicationName", ""},
-                  {"key", TranscriptArchiveStore::applicationKey(accented, "")}});
+  for (const std::string& name : {accented, ideographs, wideIdeographs}) {
+    keys.push_back({{"bundleIdentifier", name},
+                    {"applicationName", ""},
+                    {"key", TranscriptArchiveStore::applicationKey(name, "")}});
+  }
   return keys;
 }
 

@@ -179,26 +179,32 @@ TEST_F(TranscriptArchiveStoreTest, BadDayFilesFailAppendsStayUntouchedAndAreLogg
     const char* name;
     std::string contents;
     TranscriptArchiveStore::Error appendError;
+    std::string appendLine;
     std::string logLine;
   };
   const TranscriptDayFile otherVersion = dayFileOf(std::string(kNotesKey), "2024-01-05", {}, 2);
   const TranscriptDayFile otherKey = dayFileOf("Other-1", "2024-01-05");
   const TranscriptDayFile otherDay = dayFileOf(std::string(kNotesKey), "2024-01-06");
   const std::string fields = "application_key=" + std::string(kNotesKey) + " date=2024-01-05";
+  const std::string unsupported = "TRANSCRIPT ARCHIVE append_failed reason=unsupported_format " +
+                                  fields + " error_domain=Kestrune.TranscriptArchiveStoreError " +
+                                  "error_code=0";
   const Case cases[] = {
       {"not JSON", "{not json",
        lumaro::json::DecodeError{lumaro::json::DecodeErrorKind::dataCorrupted, "", ""},
+       "TRANSCRIPT ARCHIVE append_failed reason=decode " + fields +
+           " error_domain=NSCocoaErrorDomain error_code=4864",
        "TRANSCRIPT ARCHIVE read_failed reason=decode " + fields +
            " error_domain=NSCocoaErrorDomain error_code=4864"},
       {"format 2", lumaro::json::encodeText(otherVersion).value(),
-       TranscriptArchiveStoreError::unsupportedFormat,
+       TranscriptArchiveStoreError::unsupportedFormat, unsupported,
        "TRANSCRIPT ARCHIVE read_failed reason=decode " + fields +
            " error_domain=Kestrune.TranscriptArchiveStoreError error_code=0"},
       {"other key", lumaro::json::encodeText(otherKey).value(),
-       TranscriptArchiveStoreError::unsupportedFormat,
+       TranscriptArchiveStoreError::unsupportedFormat, unsupported,
        "TRANSCRIPT ARCHIVE read_skipped reason=application_key_mismatch " + fields},
       {"other day", lumaro::json::encodeText(otherDay).value(),
-       TranscriptArchiveStoreError::unsupportedFormat,
+       TranscriptArchiveStoreError::unsupportedFormat, unsupported,
        "TRANSCRIPT ARCHIVE read_skipped reason=date_mismatch " + fields},
   };
   for (const Case& c : cases) {
@@ -221,8 +227,36 @@ TEST_F(TranscriptArchiveStoreTest, BadDayFilesFailAppendsStayUntouchedAndAreLogg
     const auto loaded = store.loadAll();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(idsOf(*loaded), std::vector{archiveUuid(9)});
-    EXPECT_EQ(logLines, std::vector{c.logLine});
+    EXPECT_EQ(logLines, (std::vector{c.appendLine, c.logLine}));
   }
+}
+
+// Eighty characters of three bytes each, with "-" and sixteen hexadecimal digits, made a key
+// of 257 bytes: no file name, so every phrase of the application was lost.
+TEST_F(TranscriptArchiveStoreTest, AnApplicationWithALongNameOfWideCharactersIsArchived) {
+  std::string name;
+  for (int i = 0; i < 90; ++i) {
+    name += "客";
+  }
+  auto store = makeStore();
+  TranscriptRecord record =
+      archiveRecord(1, 100, "2024-01-05", TranscriptArchiveStore::applicationKey("", name));
+  ASSERT_TRUE(store.append(record));
+  const auto loaded = store.loadAll();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(idsOf(*loaded), std::vector{record.id});
+  EXPECT_TRUE(logLines.empty());
+}
+
+TEST_F(TranscriptArchiveStoreTest, AFailedAppendIsLoggedWithItsReason) {
+  auto store = makeStore();
+  home.fileManager->failStep("writeFileAtomically", ".json", ENOSPC);
+  ASSERT_FALSE(store.append(archiveRecord(1, 100)));
+  EXPECT_EQ(logLines, std::vector<std::string>{
+                          "TRANSCRIPT ARCHIVE append_failed reason=writeFileAtomically "
+                          "application_key=" +
+                          std::string(kNotesKey) +
+                          " date=2024-01-05 error_domain=NSPOSIXErrorDomain error_code=28"});
 }
 
 TEST_F(TranscriptArchiveStoreTest, LoadAllGathersEveryApplicationAndDayNewestFirst) {

@@ -62,15 +62,53 @@ TEST(TranscriptArchiveKeys, NamePartsAreMappedTrimmedAndCutInCharacters) {
   EXPECT_EQ(namePart("__"), "unknown");
   EXPECT_EQ(namePart("a\xff"), "a");  // an invalid byte maps like any other non-letter
   EXPECT_EQ(namePart(std::string(100, 'x')), std::string(80, 'x'));
-  // A letter with its combining mark is one character and is never cut apart.
   std::string accented;
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 20; ++i) {
     accented += "e\u0301";
   }
-  EXPECT_EQ(namePart(accented), accented.substr(0, 80 * 3));
+  EXPECT_EQ(namePart(accented + accented), accented + accented);
   // The trimmed "_" still count in the hash.
   EXPECT_NE(TranscriptArchiveStore::applicationKey("_a", ""),
             TranscriptArchiveStore::applicationKey("a", ""));
+}
+
+// A key names a folder: with "-" and the hash it holds at most 255 bytes, its name part cut at a
+// character's end (a letter with its combining marks is one character), as long as fits.
+TEST(TranscriptArchiveKeys, KeysStayFileNamesCutAtACharactersEnd) {
+  auto repeated = [](std::string_view character, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+      text += character;
+    }
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string source;
+    std::size_t characterBytes;  // of each character of the source
+  };
+  const Case cases[] = {
+      {"CJK", repeated("客", 100), 3},
+      {"letters with a combining mark", repeated("e\u0301", 100), 3},
+      {"letters with two combining marks", repeated("a\u0301\u0323", 100), 5},
+      {"four-byte letters", repeated("\U00020000", 100), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string key = TranscriptArchiveStore::applicationKey("", c.source);
+    const std::string name = key.substr(0, key.rfind('-'));
+    EXPECT_LE(key.size(), 255u);
+    EXPECT_GT(key.size() + c.characterBytes, 255u);  // one more character would not fit
+    EXPECT_EQ(name.size() % c.characterBytes, 0u);
+    EXPECT_TRUE(c.source.starts_with(name));
+    EXPECT_TRUE(TranscriptArchiveStore::isSafePathComponent(key));
+  }
+  // One character longer than a file name is cut between its scalars.
+  const std::string cluster = "e" + repeated("\u0301", 200);
+  const std::string key = TranscriptArchiveStore::applicationKey("", cluster);
+  EXPECT_LE(key.size(), 255u);
+  EXPECT_TRUE(cluster.starts_with(key.substr(0, key.rfind('-'))));
+  EXPECT_TRUE(TranscriptArchiveStore::isSafePathComponent(key));
 }
 
 TEST(TranscriptArchiveKeys, ThePathRuleAcceptsLettersMarksDigitsAndThreeSigns) {

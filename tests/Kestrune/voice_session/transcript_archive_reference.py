@@ -14,6 +14,7 @@ Usage: transcript_archive_reference.py <folder>, where the folder holds
 Prints each mismatch and exits 1 when there is one."""
 
 import datetime
+import itertools
 import json
 import sys
 import unicodedata
@@ -51,15 +52,26 @@ def check_keys(folder):
         if digits != expected_hash:
             fail(f"key {key!r} of {source!r}: hash {digits}, Python {expected_hash}")
         mapped = "".join(ch if is_path_scalar(ch) else "_" for ch in source).strip("_")
+        # A key names a folder: at most 255 bytes, the longest file name.
+        if len(key.encode()) > 255:
+            fail(f"key {key!r} of {source!r} is longer than a file name")
         if not mapped:
             if name != "unknown":
                 fail(f"key {key!r} of {source!r}: name part {name!r}, Python 'unknown'")
-        elif len(mapped) <= 80:
+        elif len(mapped) <= 80 and len(f"{mapped}-{digits}".encode()) <= 255:
             if name != mapped:
                 fail(f"key {key!r} of {source!r}: name part {name!r}, Python {mapped!r}")
-        elif not (mapped.startswith(name) and 80 <= len(name) < len(mapped)):
-            # Cut at 80 user-perceived characters, which span at least 80 scalars.
+        elif not (mapped.startswith(name) and len(name) < len(mapped)):
             fail(f"key {key!r} of {source!r}: name part is no cut of {mapped!r}")
+        elif len(name) < 80:
+            # Cut by bytes, at a character's end: the next character (a scalar and the marks
+            # that follow it) would not have fitted.
+            rest = mapped[len(name):]
+            following = rest[0] + "".join(
+                itertools.takewhile(lambda ch: unicodedata.category(ch)[0] == "M", rest[1:]))
+            if unicodedata.category(rest[0])[0] == "M" or \
+                    len(key.encode()) + len(following.encode()) <= 255:
+                fail(f"key {key!r} of {source!r}: name part cut short of {mapped!r}")
         if not all(is_path_scalar(ch) for ch in key) or key in (".", ".."):
             fail(f"key {key!r} of {source!r} is no safe folder name")
 

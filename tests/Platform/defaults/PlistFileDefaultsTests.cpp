@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -190,11 +191,17 @@ TEST_F(PlistFileDefaultsTest, PendingChangesAreWrittenWhenTheBackendEnds) {
 TEST_F(PlistFileDefaultsTest, SynchronizeReportsAFailingWriterAndRetriesLater) {
   test::FailingFileWriter failing(true, ENOSPC);
   PlistFileDefaultsBackend backend(preferences(), failing);
+  std::vector<DefaultsFailure> failures;
+  auto observing =
+      backend.observeFailures([&](const DefaultsFailure& failure) { failures.push_back(failure); });
   UserDefaults defaults(backend, kDomain);
 
+  // Without a queue the change is written at once, and fails; so does the synchronize.
   defaults.set("recovery", Bytes{1, 2});
   auto result = defaults.synchronize();
   ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(failures, (std::vector{DefaultsFailure{DefaultsOperation::save, result.error()},
+                                   DefaultsFailure{DefaultsOperation::save, result.error()}}));
   EXPECT_EQ(result.error().kind, DefaultsErrorKind::writeFailed);
   EXPECT_EQ(result.error().domain, kDomain);
   ASSERT_TRUE(result.error().failure.has_value());
@@ -218,10 +225,14 @@ TEST_F(PlistFileDefaultsTest, AnUnparsableFileIsKeptAsideAndTheDomainStartsEmpty
   fs::path firstAside = preferences() / (std::string(kDomain) + ".plist.corrupt");
   {
     PlistFileDefaultsBackend backend(preferences(), writer);
+    std::vector<DefaultsFailure> failures;
+    auto observing = backend.observeFailures(
+        [&](const DefaultsFailure& failure) { failures.push_back(failure); });
     UserDefaults defaults(backend, kDomain);
     EXPECT_EQ(defaults.dictionaryRepresentation(), PropertyListDictionary{});
     auto error = defaults.loadError();
     ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(failures, (std::vector{DefaultsFailure{DefaultsOperation::load, *error}}));
     EXPECT_EQ(error->kind, DefaultsErrorKind::unreadableFile);
     EXPECT_EQ(error->keptAsidePath, firstAside);
     EXPECT_EQ(error->failure, std::nullopt);
@@ -242,6 +253,49 @@ TEST_F(PlistFileDefaultsTest, AnUnparsableFileIsKeptAsideAndTheDomainStartsEmpty
   EXPECT_EQ(defaults.loadError()->keptAsidePath,
             preferences() / (std::string(kDomain) + ".plist.corrupt-2"));
   EXPECT_EQ(readText(firstAside), firstDamage);
+}
+
+// Nested a million deep, libplist's recursive free would exhaust the stack at every start.
+TEST_F(PlistFileDefaultsTest, ADeeplyNestedFileIsKeptAsideLikeAnyUnreadableOne) {
+  ASSERT_TRUE(createDirectories(preferences()).has_value());
+  std::string nested = "<plist><dict><key>a</key>";
+  for (int i = 0; i < 1'000'000; ++i) {
+    nested += "<array>";
+  }
+  writeText(domainFile(), nested);
+  PlistFileDefaultsBackend backend(preferences(), writer);
+  UserDefaults defaults(backend, kDomain);
+  EXPECT_EQ(defaults.dictionaryRepresentation(), PropertyListDictionary{});
+  ASSERT_TRUE(defaults.loadError().has_value());
+  EXPECT_EQ(defaults.loadError()->kind, DefaultsErrorKind::unreadableFile);
+  const fs::path aside = preferences() / (std::string(kDomain) + ".plist.corrupt");
+  EXPECT_EQ(defaults.loadError()->keptAsidePath, aside);
+  EXPECT_EQ(readText(aside), nested);
+}
+
+// A folder where the file belongs can be neither read nor replaced: the load and every save
+// say so, the changes stay in memory, and the folder is left as it was.
+TEST_F(PlistFileDefaultsTest, AFolderInTheFilesPlaceFailsEveryLoadAndSaveAloud) {
+  ASSERT_TRUE(createDirectories(domainFile()).has_value());
+  VirtualMainQueue queue;
+  PlistFileDefaultsBackend backend(preferences(), writer, &queue);
+  std::vector<DefaultsFailure> failures;
+  auto observing =
+      backend.observeFailures([&](const DefaultsFailure& failure) { failures.push_back(failure); });
+  UserDefaults defaults(backend, kDomain);
+  EXPECT_EQ(defaults.object("kept"), std::nullopt);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].operation, DefaultsOperation::load);
+  EXPECT_EQ(failures[0].error.kind, DefaultsErrorKind::readFailed);
+  ASSERT_TRUE(failures[0].error.failure.has_value());
+  EXPECT_EQ(failures[0].error.failure->code, EISDIR);
+
+  defaults.set("kept", true);
+  queue.advance(PlistFileDefaultsBackend::kCoalescingDelay);
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_EQ(failures[1].operation, DefaultsOperation::save);
+  EXPECT_TRUE(defaults.boolean("kept"));
+  EXPECT_TRUE(fs::is_directory(domainFile()));
 }
 
 TEST_F(PlistFileDefaultsTest, AStoreLaysOnlyItsOwnChangesOverTheFile) {

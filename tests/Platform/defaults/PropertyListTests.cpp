@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "Platform/defaults/PropertyListXml.h"
 
@@ -147,6 +151,67 @@ TEST(PropertyListXmlTest, RejectsWhatIsNoPropertyList) {
   }
 }
 
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  out.reserve(text.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) {
+    out += text;
+  }
+  return out;
+}
+
+// Arrays nested `levels` deep, the innermost one empty.
+std::string nestedXmlArrays(int levels, bool closed = true) {
+  return "<plist>" + repeated("<array>", levels) + (closed ? repeated("</array>", levels) : "") +
+         (closed ? "</plist>" : "");
+}
+
+// libplist builds the whole tree before it can be looked at and frees it recursively: nesting
+// is judged on the bytes, by libplist's own reading of tags, comments, character data,
+// processing instructions and quoted texts.
+TEST(PropertyListXmlTest, JudgesNestingOnTheBytesAsLibplistReadsThem) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<PropertyListReadError> error;
+  };
+  const int deepest = kMaxPropertyListDepth + 1;  // the top array at depth 0
+  const Case cases[] = {
+      {"a million nested arrays", nestedXmlArrays(1'000'000), PropertyListReadError::tooDeep},
+      {"a million arrays never closed", nestedXmlArrays(1'000'000, false),
+       PropertyListReadError::tooDeep},
+      {"arrays as deep as allowed", nestedXmlArrays(deepest), std::nullopt},
+      {"one level deeper", nestedXmlArrays(deepest + 1), PropertyListReadError::tooDeep},
+      {"empty elements do not nest",
+       "<plist><array>" + repeated("<array/>", 500) + "</array></plist>", std::nullopt},
+      {"tags inside a comment, character data and a quoted text",
+       "<plist version=\"<array>\"><array><!--" + repeated("<array>", 200) +
+           "--><string><![CDATA[" + repeated("<array>", 200) + "]]></string></array></plist>",
+       std::nullopt},
+      {"a closing tag hidden in a quoted text closes nothing",
+       "<plist>" + repeated("<array a=\"></array>\">", 200) + "</plist>",
+       PropertyListReadError::tooDeep},
+      {"\"<?>\" is a whole instruction", "<?>" + nestedXmlArrays(deepest + 1) + "?>",
+       PropertyListReadError::tooDeep},
+      {"a closing tag of another element", "<plist><array></dict></array></plist>",
+       PropertyListReadError::malformed},
+      {"an unterminated quoted text", "<plist version=\"1.0><array/></plist>",
+       PropertyListReadError::malformed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto* reader : {&parsePropertyListXml, &parsePropertyList}) {
+      auto parsed = reader(bytesOf(c.text));
+      if (c.error) {
+        ASSERT_FALSE(parsed.has_value());
+        EXPECT_EQ(parsed.error(), *c.error);
+      } else {
+        EXPECT_TRUE(parsed.has_value());
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumaro::platform
 
@@ -181,6 +246,93 @@ TEST(PropertyListBinaryTest, ReadsEitherFormAndRefusesOtherBytes) {
     SCOPED_TRACE(text);
     Bytes bytes(text.begin(), text.end());
     EXPECT_FALSE(parsePropertyList(bytes).has_value());
+  }
+}
+
+// A binary list of `count` objects, 4-byte offsets and references, whose object i holds the
+// references `children(i)` (none: an empty array); the top object is the first.
+template <class Children>
+Bytes binaryArrays(std::uint64_t count, Children children) {
+  auto bigEndian = [](Bytes& out, std::uint64_t value, int width) {
+    for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) {
+      out.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+  };
+  Bytes out = bytesOf("bplist00");
+  std::vector<std::uint64_t> offsets;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    offsets.push_back(out.size());
+    const std::vector<std::uint64_t> held = children(i);
+    out.push_back(static_cast<std::uint8_t>(0xA0 | held.size()));
+    for (std::uint64_t child : held) {
+      bigEndian(out, child, 4);
+    }
+  }
+  const std::uint64_t table = out.size();
+  for (std::uint64_t offset : offsets) {
+    bigEndian(out, offset, 4);
+  }
+  out.insert(out.end(), 6, 0);
+  out.push_back(4);
+  out.push_back(4);
+  bigEndian(out, count, 8);
+  bigEndian(out, 0, 8);
+  bigEndian(out, table, 8);
+  return out;
+}
+
+// Each array holds the next one, the last none.
+Bytes binaryChain(std::uint64_t levels) {
+  return binaryArrays(levels, [levels](std::uint64_t i) {
+    return i + 1 < levels ? std::vector<std::uint64_t>{i + 1} : std::vector<std::uint64_t>{};
+  });
+}
+
+// libplist frees a deep tree recursively and copies every value a binary list shares: both are
+// judged on the bytes first.
+TEST(PropertyListBinaryTest, RefusesDeepNestingSharedExpansionAndCycles) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::optional<PropertyListReadError> error;
+  };
+  const std::uint64_t deepest = kMaxPropertyListDepth + 1;
+  const Case cases[] = {
+      {"a million nested arrays", binaryChain(1'000'000), PropertyListReadError::tooDeep},
+      {"arrays as deep as allowed", binaryChain(deepest), std::nullopt},
+      {"one level deeper", binaryChain(deepest + 1), PropertyListReadError::tooDeep},
+      // Forty arrays, each holding the next twice: 2^40 values once copied.
+      {"shared arrays doubling forty times",
+       binaryArrays(40,
+                    [](std::uint64_t i) {
+                      return i + 1 < 40 ? std::vector<std::uint64_t>{i + 1, i + 1}
+                                        : std::vector<std::uint64_t>{};
+                    }),
+       PropertyListReadError::tooLarge},
+      {"one shared empty array held three times",
+       binaryArrays(
+           2,
+           [](std::uint64_t i) {
+             return i == 0 ? std::vector<std::uint64_t>{1, 1, 1} : std::vector<std::uint64_t>{};
+           }),
+       std::nullopt},
+      {"an array holding itself",
+       binaryArrays(2,
+                    [](std::uint64_t i) { return std::vector<std::uint64_t>{i == 0 ? 1u : 0u}; }),
+       PropertyListReadError::malformed},
+      {"a reference past the last object",
+       binaryArrays(1, [](std::uint64_t) { return std::vector<std::uint64_t>{7}; }),
+       PropertyListReadError::malformed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = parsePropertyList(c.bytes);
+    if (c.error) {
+      ASSERT_FALSE(parsed.has_value());
+      EXPECT_EQ(parsed.error(), *c.error);
+    } else {
+      EXPECT_TRUE(parsed.has_value());
+    }
   }
 }
 
