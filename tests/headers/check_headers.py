@@ -20,6 +20,7 @@ usage: check_headers.py SOURCE_ROOT GENERATED_FOLDER CLANG LIBCLANG [--views]
 """
 
 import concurrent.futures
+import functools
 import ctypes
 import os
 import re
@@ -46,6 +47,24 @@ struct Deadline {{
 }};
 }}  // namespace planted
 """
+
+
+# A backend's private headers include its system library's, found through pkg-config as the
+# backend's own build finds them.
+BACKEND_PACKAGES = {"Platform/accessibility/linux/": ("atspi-2", "dbus-1", "gobject-2.0")}
+
+
+@functools.cache
+def package_flags(packages):
+    return tuple(subprocess.run(["pkg-config", "--cflags", *packages], capture_output=True,
+                                text=True, check=True).stdout.split())
+
+
+def backend_flags(header):
+    for folder, packages in BACKEND_PACKAGES.items():
+        if header.startswith(folder):
+            return list(package_flags(packages))
+    return []
 
 
 def uses_qt(path):
@@ -218,7 +237,7 @@ def main(argv):
 
             def check(header):
                 return header, libclang.errors(unit, f'#include "{header}"\n',
-                                               arguments(uses_qt(header)))
+                                               arguments(uses_qt(header)) + backend_flags(header))
 
             planted = pool.submit(self_test, libclang, unit, lambda: arguments(False))
             checked = [pool.submit(check, header) for header in plain + qt]
