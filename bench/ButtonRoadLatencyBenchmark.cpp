@@ -31,7 +31,8 @@
 #include "Kestrune/app/Host.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
+#include "Kestrune/model/BridgeAppModelRoles.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
@@ -44,7 +45,6 @@
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "bench/LatencyFigures.h"
 #include "bench/SimCoordinatorRun.h"
-#include "tests/support/model/BridgeAppModelTestPeer.h"
 
 namespace {
 
@@ -113,13 +113,12 @@ void okClickToReturnKey(benchmark::State& state) {
   model->startIfNeeded();
   model->connectBluetoothIdentifier(identifier, false);
   coordinatorRun.run(lumaro::fromSeconds(2));
-  kestrune::BridgeAppModelTestPeer peer(*model);
-  const auto monitor = peer.buttons().hidMonitors.find(*fingerprint);
-  if (monitor == peer.buttons().hidMonitors.end()) {
+  kestrune::HIDRemoteMonitor* monitor = model->roles().buttonRoad.hidMonitor(*fingerprint);
+  if (monitor == nullptr) {
     state.SkipWithError("the coordinator built no HID monitor for the remote's profile");
     return;
   }
-  kestrune::HIDRemoteMonitor& monitorOfRemote = *monitor->second;
+  kestrune::HIDRemoteMonitor& monitorOfRemote = *monitor;
   auto& session = static_cast<lumaro::platform::SimInputSession&>(*application.host().inputEvents);
   ReturnKeyWatch watch;
   session.whenPosted([&watch](const InputEvent& event) { watch(event); });

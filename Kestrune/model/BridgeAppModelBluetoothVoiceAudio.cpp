@@ -23,12 +23,13 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/VoiceSessionTiming.h"
-#include "Kestrune/model/state/AudioPathState.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
-#include "Kestrune/model/state/LifecycleState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -62,14 +63,14 @@ void BridgeAppModel::bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
                                               std::span<const std::int16_t> samples) {
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = bridge.audioDiagnostics();
   const auto count = static_cast<std::int64_t>(samples.size());
-  const std::optional<lumaro::Uuid> identifier = bluetoothIdentifier(bridge);
+  const std::optional<lumaro::Uuid> identifier = bluetoothRemotes_->bluetoothIdentifier(bridge);
   if (!identifier) {
     if (diagnostics) {
       diagnostics->reject(ATVVAudioDiagnostics::Drop::identifier, count, std::nullopt);
     }
     return;
   }
-  BluetoothRegistryState& stream = *bluetooth_;
+  BluetoothVoiceState& stream = *bluetoothVoice_;
   if (stream.pendingBluetoothVoiceStartIdentifier == identifier) {
     CommandVoiceActivationAudioBuffer& buffer = stream.pendingBluetoothVoiceAudio;
     const std::size_t before = buffer.samples.size();
@@ -106,7 +107,7 @@ void BridgeAppModel::bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
 void BridgeAppModel::routeBluetoothVoiceSamples(std::span<const std::int16_t> samples,
                                                 XiaomiBluetoothBridge& bridge,
                                                 const lumaro::Uuid& identifier) {
-  BluetoothRegistryState& stream = *bluetooth_;
+  BluetoothVoiceState& stream = *bluetoothVoice_;
   VoiceKeySessionState& voiceKey = *voiceKey_;
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = bridge.audioDiagnostics();
   const auto count = static_cast<std::int64_t>(samples.size());
@@ -117,19 +118,19 @@ void BridgeAppModel::routeBluetoothVoiceSamples(std::span<const std::int16_t> sa
     }
     return;
   }
-  recordingAssetCoordinator().append(samples);
+  recordingsAndTranscripts_->recording().append(samples);
 
   const int generation = voiceKey.voiceAudioDeliveryDiagnostic.generation;
   const bool keptByTapSession =
       voiceFnTapSession().receive(std::vector<std::int16_t>(samples.begin(), samples.end()));
   bool accepted = true;
   if (!keptByTapSession) {
-    accepted = audioOutput_->enqueue(samples, generation);
+    accepted = audioPath_->output().enqueue(samples, generation);
     if (!accepted && generation > 0 &&
         voiceKey.voiceAudioDeliveryDiagnostic.generation == generation) {
       VoiceAudioDeliveryDiagnostic& delivery = voiceKey.voiceAudioDeliveryDiagnostic;
       ++delivery.enqueueFailures;
-      delivery.outputAtObservation = audioOutput_->diagnosticSnapshot(generation);
+      delivery.outputAtObservation = audioPath_->output().diagnosticSnapshot(generation);
     }
   }
   recordVoiceAudioReceipt(samples.size(), keptByTapSession
@@ -163,21 +164,21 @@ void BridgeAppModel::routeBluetoothVoiceSamples(std::span<const std::int16_t> sa
         }
       }
     }
-    lumaro::writeLog("ATVV AUDIO routed trace=" +
-                     std::to_string(stream.activeBluetoothVoiceTraceID.value_or(0)) +
-                     " model=" + modelText + " route=" + stream.bluetoothVoiceTraceRoute +
-                     " accepted=" + logtext::flag(accepted) +
-                     " first_batch_samples=" + std::to_string(count) +
-                     " pending_buffers=" + std::to_string(audioOutput_->pendingVoiceBuffers()));
+    lumaro::writeLog(
+        "ATVV AUDIO routed trace=" +
+        std::to_string(stream.activeBluetoothVoiceTraceID.value_or(0)) + " model=" + modelText +
+        " route=" + stream.bluetoothVoiceTraceRoute + " accepted=" + logtext::flag(accepted) +
+        " first_batch_samples=" + std::to_string(count) +
+        " pending_buffers=" + std::to_string(audioPath_->output().pendingVoiceBuffers()));
   }
 }
 
 void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) {
-  const std::optional<lumaro::Uuid> identifier = bluetoothIdentifier(bridge);
+  const std::optional<lumaro::Uuid> identifier = bluetoothRemotes_->bluetoothIdentifier(bridge);
   if (!identifier) {
     return;
   }
-  BluetoothRegistryState& stream = *bluetooth_;
+  BluetoothVoiceState& stream = *bluetoothVoice_;
   VoiceKeySessionState& voiceKey = *voiceKey_;
   if (stream.pendingBluetoothVoiceStartIdentifier == identifier &&
       !stream.activeBluetoothVoiceDeviceIdentifier) {
@@ -217,11 +218,7 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
   stream.pendingBluetoothVoiceStopRequested = false;
   cancelPendingCommandVoiceAudio("remote_stop");
 
-  if (!finishRequestedLongRecording("remote_stop") &&
-      companion_->longRecordingCloseTimer.isPending()) {
-    companion_->longRecordingCloseTimer.cancel();
-    lumaro::writeLog("LONG RECORDING close_confirmed");
-  }
+  buttonRoad_->longRecordingVoiceDidStop();
   voiceFnTapSession().stopVoice();
 
   const std::uint64_t trace = stream.activeBluetoothVoiceTraceID.value_or(0);
@@ -247,13 +244,13 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
       " samples=" + std::to_string(stream.bluetoothVoiceDecodedSampleCount) +
       " enqueue_failures=" + std::to_string(stream.bluetoothVoiceEnqueueFailureCount) +
       " route=" + stream.bluetoothVoiceTraceRoute +
-      " pending_buffers=" + std::to_string(audioOutput_->pendingVoiceBuffers()) +
-      " flush=false audio_ready=" + logtext::flag(audioOutput_->isReady()) +
+      " pending_buffers=" + std::to_string(audioPath_->output().pendingVoiceBuffers()) +
+      " flush=false audio_ready=" + logtext::flag(audioPath_->output().isReady()) +
       " expected_batches=" + std::to_string(expected) + " coverage_pct=" + coverageText +
       " operation_id=" + std::to_string(diagnostics ? diagnostics->operationID() : 0) +
       " summary_phase=stop_requested coverage_basis=main_callback_processing identifier_drops=" +
       std::to_string(stream.bluetoothVoiceIdentifierDropCount) + " audio_state={" +
-      audioOutput_->diagnosticState() + "}");
+      audioPath_->output().diagnosticState() + "}");
   lumaro::writeLog(
       "ATVV STREAM tail trace=" + traceText + " model=" + modelText +
       " route=" + stream.bluetoothVoiceTraceRoute + " fn_pressed_at_stop=" +
@@ -269,12 +266,10 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
       " final_window_nonzero=" + std::to_string(tail.finalWindowNonZeroSampleCount) +
       " final_window_peak=" + std::to_string(tail.finalWindowPeak) +
       " final_window_rms=" + std::to_string(tail.finalWindowRMS));
-  audioOutput_->logWhenPendingVoiceAudioDrains("trace=" + traceText + " model=" + modelText);
+  audioPath_->output().logWhenPendingVoiceAudioDrains("trace=" + traceText + " model=" + modelText);
 
-  const auto serial = stream.bluetoothBridgeSerials.find(&bridge);
-  const std::uint64_t bridgeSerial =
-      serial == stream.bluetoothBridgeSerials.end() ? 0 : serial->second;
-  audioOutput_->endSessionAfterDraining(
+  const std::uint64_t bridgeSerial = bluetoothRemotes_->bluetoothBridgeSerial(bridge).value_or(0);
+  audioPath_->output().endSessionAfterDraining(
       "bluetooth_voice_stop", trace, std::nullopt,
       [this, alive = lifetime_.watch(), bridgeSerial, trace](VirtualAudioDrainOutcome outcome) {
         if (alive) {
@@ -285,7 +280,7 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
   // The output's counters of the session's generation, since the session began.
   const VoiceAudioDeliveryDiagnostic& delivery = voiceKey.voiceAudioDeliveryDiagnostic;
   const VirtualAudioOutputDiagnosticSnapshot output =
-      audioOutput_->diagnosticSnapshot(delivery.generation);
+      audioPath_->output().diagnosticSnapshot(delivery.generation);
   std::string phase = "stopping";
   std::string result = "pending";
   std::string reason = "voice_stopped";
@@ -321,21 +316,18 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
   stream.bluetoothVoiceTraceStartedAt.reset();
   stream.bluetoothVoiceTailDiagnostics = BluetoothVoiceTailDiagnostics{};
   endVoiceSessionIfNeeded(false);
-  if (audioPath_->systemAudioSuspensionState.isSuspended()) {
-    releaseVirtualAudioOutputIfUnused("system_suspended_after_bluetooth_voice", false);
+  if (audioPath_->isSystemSuspended()) {
+    audioPath_->releaseVirtualAudioOutputIfUnused("system_suspended_after_bluetooth_voice", false);
   }
-  if (buttons_->hidMonitorRebuildPending && lifecycle_->started &&
-      settings().customMappingEnabled.get()) {
-    scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
-  }
+  buttonRoad_->resumeDeferredHIDMonitorRebuild();
 }
 
 void BridgeAppModel::finishBluetoothVoiceDrain(std::uint64_t bridgeSerial, std::uint64_t trace,
                                                VirtualAudioDrainOutcome outcome) {
-  if (bluetooth_->activeBluetoothVoiceDeviceIdentifier || voiceKey_->bluetoothVoiceActive) {
+  if (bluetoothVoice_->activeBluetoothVoiceDeviceIdentifier || voiceKey_->bluetoothVoiceActive) {
     return;
   }
-  const XiaomiBluetoothBridge* bridge = liveBluetoothBridge(bridgeSerial);
+  const XiaomiBluetoothBridge* bridge = bluetoothRemotes_->liveBluetoothBridge(bridgeSerial);
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics =
       bridge ? bridge->audioDiagnostics() : nullptr;
   if (!updateVoiceKeyState(false, false, VoiceFunctionKeyLatch::Owner::bluetooth, diagnostics)) {
@@ -343,6 +335,19 @@ void BridgeAppModel::finishBluetoothVoiceDrain(std::uint64_t bridgeSerial, std::
   }
   lumaro::writeLog("VOICE KEY tail_release trace=" + std::to_string(trace) +
                    " completion=" + std::string(lumaro::toRaw(outcome)));
+}
+
+// What a bridge that stopped being ready leaves of the voice of its remote.
+void BridgeAppModel::endBluetoothVoiceAfterBridgeNotReady() {
+  cancelVoiceSessionWarningTracking();
+  voiceKey_->bluetoothVoiceActive = false;
+  bluetoothVoice_->activeBluetoothVoiceDeviceIdentifier.reset();
+  if (!updateVoiceKeyState(false, false, VoiceFunctionKeyLatch::Owner::bluetooth, nullptr)) {
+    releaseVoiceKeyIfNeeded(nullptr);
+  }
+  endVoiceSessionIfNeeded(false);
+
+  buttonRoad_->finishRequestedLongRecording("bluetooth_not_ready");
 }
 
 }  // namespace kestrune

@@ -25,9 +25,12 @@
 #include "Kestrune/keyboard_output/ShortcutHardwareModifierState.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
@@ -63,7 +66,7 @@ bool usesHardwareVoiceKey(VoiceKeyMode mode, bool fnTapMode) {
 }  // namespace
 
 void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
-  BluetoothRegistryState& stream = *bluetooth_;
+  BluetoothVoiceState& stream = *bluetoothVoice_;
   VoiceKeySessionState& voiceKey = *voiceKey_;
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = bridge.audioDiagnostics();
   const auto recordRejection = [this](std::string result, std::string reason) {
@@ -82,10 +85,8 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
   // Completes the pending start now when the output has become ready, else once a
   // configuration has run.
   const auto configurePendingStart = [this, &bridge](const lumaro::Uuid& id) {
-    const auto serial = bluetooth_->bluetoothBridgeSerials.find(&bridge);
-    const std::uint64_t bridgeSerial =
-        serial == bluetooth_->bluetoothBridgeSerials.end() ? 0 : serial->second;
-    configureOutputForWaitingVoiceStart(
+    const std::uint64_t bridgeSerial = bluetoothRemotes_->bluetoothBridgeSerial(bridge).value_or(0);
+    audioPath_->configureOutputForWaitingVoiceStart(
         "bluetooth_voice_start", [this, bridgeSerial, id](bool ready) {
           finishPendingBluetoothVoiceConfiguration(bridgeSerial, id, ready);
         });
@@ -100,7 +101,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
     lumaro::writeLog("ATVV STREAM phase=rejected reason=mac_microphone_busy");
     return;
   }
-  const std::optional<lumaro::Uuid> identifier = bluetoothIdentifier(bridge);
+  const std::optional<lumaro::Uuid> identifier = bluetoothRemotes_->bluetoothIdentifier(bridge);
   if (!identifier) {
     rejectBluetoothStream(diagnostics, ATVVStartRejection::deviceContextUnavailable);
     return;
@@ -114,7 +115,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
   }
 
   // Read once: the decisions below and the choice at the end rest on this value.
-  const bool outputWasReady = audioOutput_->isReady();
+  const bool outputWasReady = audioPath_->output().isReady();
   const bool startWasPending = stream.pendingBluetoothVoiceStartIdentifier.has_value();
   if (!outputWasReady && !startWasPending) {
     stream.pendingBluetoothVoiceStartIdentifier = identifier;
@@ -140,7 +141,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
     lumaro::writeLog("VOICE KEY stale_release reason=new_bluetooth_session");
   }
 
-  const std::optional<lumaro::Uuid> profileID = activateRemoteProfile(bridge);
+  const std::optional<lumaro::Uuid> profileID = bluetoothRemotes_->activateRemoteProfile(bridge);
 
   if (stream.activeBluetoothVoiceDeviceIdentifier &&
       *stream.activeBluetoothVoiceDeviceIdentifier != *identifier) {
@@ -153,12 +154,12 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
 
   if (!usesHardwareVoiceKey(settings().voiceKeyMode.get(),
                             settings().voiceFnTapModeEnabled.get())) {
-    applyHIDSettings(false, true);
+    buttonRoad_->applyHIDSettings(false, true);
   }
   const VoiceKeyMode mode = settings().voiceKeyMode.get();
   const std::string modeText(lumaro::toRaw(mode));
   if (!usesHardwareVoiceKey(mode, settings().voiceFnTapModeEnabled.get()) &&
-      !voiceFunctionMapper_->isVoiceKeyNeutralized()) {
+      !buttonRoad_->voiceFunctionMapper().isVoiceKeyNeutralized()) {
     bridge.requestMicrophoneClose();
     rejectBluetoothStream(diagnostics, ATVVStartRejection::voiceKeyNotNeutralized);
     lumaro::writeLog("ATVV STREAM rejected reason=voice_key_not_neutralized mode=" + modeText);
@@ -168,7 +169,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
 
   std::vector<std::int16_t> earlyAudio;
   if (outputWasReady) {
-    if (!ensureVirtualAudioOutputReady("bluetooth_voice_start")) {
+    if (!audioPath_->ensureVirtualAudioOutputReady("bluetooth_voice_start")) {
       bridge.requestMicrophoneClose();
       rejectBluetoothStream(diagnostics, ATVVStartRejection::audioOutputUnavailable);
       lumaro::writeLog("ATVV STREAM rejected_audio_output");
@@ -244,12 +245,8 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
       .remoteModelFamily = "xiaomi",
   });
 
-  cancelVirtualAudioReleaseIfPending("bluetooth_voice_start", "required_again");
-  CompanionRemoteState& companion = *companion_;
-  if (companion.longRecordingRequested) {
-    companion.longRecordingOpenTimer.cancel();
-    lumaro::writeLog("LONG RECORDING started");
-  }
+  audioPath_->cancelVirtualAudioReleaseIfPending("bluetooth_voice_start", "required_again");
+  buttonRoad_->longRecordingVoiceDidStart();
   voiceFnTapSession().startVoice();
   beginVoiceSessionIfNeeded(diagnostics ? std::optional(diagnostics->operationID()) : std::nullopt);
 
@@ -268,7 +265,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
       shared.erase(shared.begin());
     }
   }
-  const bool startedIdle = audioOutput_->diagnosticSnapshot(generation).pendingSamples == 0;
+  const bool startedIdle = audioPath_->output().diagnosticSnapshot(generation).pendingSamples == 0;
   stream.latestBluetoothAudioDiagnosticOperationID = op;
   stream.latestBluetoothAudioDiagnosticGeneration = generation;
 
@@ -280,10 +277,10 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
       if (!alive) {
         return std::nullopt;
       }
-      const BluetoothRegistryState& state = *bluetooth_;
+      const BluetoothVoiceState& state = *bluetoothVoice_;
       ATVVAudioDiagnostics::Playback playback;
-      playback.output = audioOutput_->diagnosticSnapshot(generation);
-      if (const auto timing = audioOutput_->atvvPlaybackTiming(generation)) {
+      playback.output = audioPath_->output().diagnosticSnapshot(generation);
+      if (const auto timing = audioPath_->output().atvvPlaybackTiming(generation)) {
         playback.firstPlayedAt = timing->firstPlayedAt;
         playback.lastPlayedAt = timing->lastPlayedAt;
         playback.maxQueueWaitMilliseconds = timing->maxQueueWaitMilliseconds;
@@ -310,7 +307,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
     if (!diagnostics->isFinalized()) {
       const VoiceKeyMode contextMode = settings().voiceKeyMode.get();
       const bool fnTap = settings().voiceFnTapModeEnabled.get();
-      const RemoteVoiceFunctionMapper& mapper = *voiceFunctionMapper_;
+      const RemoteVoiceFunctionMapper& mapper = buttonRoad_->voiceFunctionMapper();
       const std::optional<bool> readback = mapper.voiceMappingReadbackMatched();
       inputs.voiceKeyContextFields =
           "voice_key_mode=" + std::string(lumaro::toRaw(contextMode)) +
@@ -323,7 +320,8 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
            : *readback ? "matched"
                        : "mismatched") +
           " voice_mapping_services=" + std::to_string(mapper.matchedServiceCount()) +
-          " fn_event_tap_running=" + std::string(logtext::flag(hidEventSuppressor_->isRunning()));
+          " fn_event_tap_running=" +
+          std::string(logtext::flag(buttonRoad_->nativeEventTapRunning()));
       diagnostics->log(
           "ATVV AUDIO diagnostic operation_id=" + std::to_string(diagnostics->operationID()) +
           " phase=trigger_context " + inputs.voiceKeyContextFields +
@@ -342,8 +340,8 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
 void BridgeAppModel::finishPendingBluetoothVoiceConfiguration(std::uint64_t bridgeSerial,
                                                               const lumaro::Uuid& identifier,
                                                               bool configured) {
-  XiaomiBluetoothBridge* bridge = liveBluetoothBridge(bridgeSerial);
-  BluetoothRegistryState& stream = *bluetooth_;
+  XiaomiBluetoothBridge* bridge = bluetoothRemotes_->liveBluetoothBridge(bridgeSerial);
+  BluetoothVoiceState& stream = *bluetoothVoice_;
   if (!bridge || stream.pendingBluetoothVoiceStartIdentifier != identifier) {
     return;
   }
@@ -380,7 +378,7 @@ void BridgeAppModel::finishPendingBluetoothVoiceConfiguration(std::uint64_t brid
 }
 
 void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view reason) {
-  BluetoothRegistryState& stream = *bluetooth_;
+  BluetoothVoiceState& stream = *bluetoothVoice_;
   if (stream.pendingBluetoothVoiceAudioDiagnostic) {
     stream.pendingBluetoothVoiceAudioDiagnostic->bufferLost(
         static_cast<std::int64_t>(stream.pendingBluetoothVoiceAudio.samples.size()),
@@ -399,29 +397,12 @@ void BridgeAppModel::flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge
   if (samples.empty()) {
     return;
   }
-  const std::optional<lumaro::Uuid> identifier = bluetoothIdentifier(bridge);
+  const std::optional<lumaro::Uuid> identifier = bluetoothRemotes_->bluetoothIdentifier(bridge);
   if (!identifier) {
     return;
   }
   lumaro::writeLog("ATVV AUDIO flush_before_command samples=" + std::to_string(samples.size()));
   routeBluetoothVoiceSamples(samples, bridge, *identifier);
-}
-
-XiaomiBluetoothBridge* BridgeAppModel::liveBluetoothBridge(std::uint64_t serial) const {
-  const BluetoothRegistryState& registry = *bluetooth_;
-  const auto hasSerial = [&registry, serial](const XiaomiBluetoothBridge* bridge) {
-    const auto found = registry.bluetoothBridgeSerials.find(bridge);
-    return found != registry.bluetoothBridgeSerials.end() && found->second == serial;
-  };
-  if (hasSerial(registry.discoveryBluetoothBridge.get())) {
-    return registry.discoveryBluetoothBridge.get();
-  }
-  for (const auto& entry : registry.bluetoothBridges) {
-    if (hasSerial(entry.second.get())) {
-      return entry.second.get();
-    }
-  }
-  return nullptr;
 }
 
 }  // namespace kestrune

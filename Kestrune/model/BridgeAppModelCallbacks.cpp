@@ -1,6 +1,6 @@
 // The coordinator's callbacks on the collaborators it owns and on the settings, installed at the
-// end of its construction in their fixed order; the Chromecast and Siri Remote facades; and the
-// audio-recovery requests, which may come from any thread.
+// end of its construction in their fixed order; the Siri Remote facade; and the audio-recovery
+// requests, which may come from any thread.
 
 #include "Kestrune/model/BridgeAppModel.h"
 
@@ -15,11 +15,14 @@
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/model/AudioPathRecords.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
-#include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/RemoteTelemetryState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
@@ -30,152 +33,25 @@
 
 namespace kestrune {
 
-std::string audioHardwarePropertyNames(
-    const std::vector<lumaro::platform::AudioHardwareProperty>& changed) {
-  if (changed.empty()) {
-    return "none";
-  }
-  std::string names;
-  for (const lumaro::platform::AudioHardwareProperty property : changed) {
-    if (!names.empty()) {
-      names += ",";
-    }
-    switch (property) {
-      case lumaro::platform::AudioHardwareProperty::defaultInput:
-        names += "default_input";
-        break;
-      case lumaro::platform::AudioHardwareProperty::defaultOutput:
-        names += "default_output";
-        break;
-      case lumaro::platform::AudioHardwareProperty::defaultSystemOutput:
-        names += "default_system_output";
-        break;
-      case lumaro::platform::AudioHardwareProperty::devices:
-        names += "devices";
-        break;
-      default:
-        names += "selector_" + std::to_string(static_cast<std::uint32_t>(property));
-        break;
-    }
-  }
-  return names;
-}
-
-namespace {
-
-// Hands a recovery request to the main queue; callable from any thread, since it touches only
-// the queue and the watch until the work runs there.
-void postAudioRecovery(lumaro::MainQueue& mainQueue, lumaro::LifetimeToken::Watch alive,
-                       BridgeAppModel* model, std::string reason, std::string details,
-                       void (BridgeAppModel::*step)(std::string, std::string)) {
-  mainQueue.post([alive = std::move(alive), model, reason = std::move(reason),
-                  details = std::move(details), step]() mutable {
-    if (alive) {
-      (model->*step)(std::move(reason), std::move(details));
-    }
-  });
-}
-
-}  // namespace
-
 void BridgeAppModel::installCallbacks() {
   // 2. The application switcher's logger was given to it when it was made.
   // 3.
   settings().onInteractionModeChanged =
       [this, alive = lifetime_.watch()](std::optional<lumaro::Uuid> profile) {
         if (alive) {
-          cancelButtonMappingInteractions(profile, true, "mapping_changed");
+          buttonRoad_->cancelButtonMappingInteractions(profile, true, "mapping_changed");
         }
       };
   dependencies_.macroFeature.attachBindings(settings(), [](std::optional<lumaro::Uuid>) {});
-  // 5. From the output's engine queue.
-  audioOutput_->setOnConfigurationChange(
-      [this, &mainQueue = mainQueue_, alive = lifetime_.watch()] {
-        postAudioRecovery(mainQueue, alive, this, "engine_configuration_change", "",
-                          &BridgeAppModel::coalesceAudioRecovery);
-      });
+  // 5. The output's own engine changes reach the audio path, which installed it when it was made.
 
-  // 6 to 17, on the facade made here.
-  ChromecastFeatureIntegration& chromecast = chromecastFeature();
-  chromecast.onStatusChange = [this, alive = lifetime_.watch()](const ChromecastLinkStatus& s) {
-    if (alive) {
-      handleChromecastStatusChange(s);
-    }
-  };
-  chromecast.onDeclaredCapabilitiesChange =
-      [this, alive = lifetime_.watch()](ChromecastDeclaredCapabilities capabilities) {
-        if (alive) {
-          chromecastDeclaredCapabilitiesDidChange(capabilities);
-        }
-      };
-  chromecast.onVoiceStart = [this, alive = lifetime_.watch()] {
-    if (alive) {
-      beginChromecastVoice();
-    }
-  };
-  chromecast.onVoiceSustain = [alive = lifetime_.watch()] {
-    if (alive) {
-      lumaro::writeLog("CHROMECAST VOICE phase=sustain result=no_visible_change");
-    }
-  };
-  chromecast.onVoiceStop = [this, alive = lifetime_.watch()](const ChromecastVoiceEndReason& r) {
-    if (alive) {
-      endChromecastVoice(r);
-    }
-  };
-  chromecast.onSamples = [this, alive = lifetime_.watch()](std::span<const std::int16_t> samples,
-                                                           std::int64_t /*count*/) {
-    if (alive) {
-      receiveChromecastAudio(samples);
-    }
-  };
-  // 12 and 13, on the facade and on its HID monitor alike.
-  const ChromecastPrepareNativeInput prepare =
-      [this, alive = lifetime_.watch()](const std::vector<std::uint64_t>& sources) {
-        return alive && chromecastNativeKeyMapper_->prepare(sources);
-      };
-  const ChromecastRestoreNativeInput restore = [this, alive = lifetime_.watch()] {
-    if (alive) {
-      chromecastNativeKeyMapper_->restore();
-    }
-  };
-  chromecast.prepareNativeInput = prepare;
-  chromecast.feature().hid().prepareNativeInput = prepare;
-  chromecast.restoreNativeInput = restore;
-  chromecast.feature().hid().restoreNativeInput = restore;
-  chromecast.onControlEvent = [this,
-                               alive = lifetime_.watch()](const ChromecastRemoteControlEvent& e) {
-    if (alive) {
-      handleChromecastControlEvent(e);
-    }
-  };
-  chromecast.onHIDPresenceChange = [this, alive = lifetime_.watch()](bool present) {
-    if (alive) {
-      chromecastHIDPresenceDidChange(present);
-    }
-  };
-  chromecast.onLog = [alive = lifetime_.watch()](std::string line) {
-    if (alive) {
-      lumaro::writeLog(std::move(line));
-    }
-  };
-  chromecast.onK4HCIStatus = [this, alive = lifetime_.watch()](K4T4THCIStatus status) {
-    if (alive) {
-      updateK4HCIStatus(status);
-    }
-  };
+  // 6 to 17, on the Chromecast remote's facade, which it makes here.
+  chromecastRemote_->installCallbacks();
 
   // 18 to 47.
-  installCompanionCallbacks();
+  companionRemotes_->installCallbacks();
   // 48 and 49.
-  followTranscriptAndRecordingSwitches();
-}
-
-ChromecastFeatureIntegration& BridgeAppModel::chromecastFeature() {
-  if (!chromecastFeature_) {
-    chromecastFeature_ = dependencies_.makeChromecastFeature();
-  }
-  return *chromecastFeature_;
+  recordingsAndTranscripts_->followSwitches();
 }
 
 SiriRemoteFeatureIntegration& BridgeAppModel::siriRemoteFeature() {
@@ -183,64 +59,6 @@ SiriRemoteFeatureIntegration& BridgeAppModel::siriRemoteFeature() {
     siriRemoteFeature_ = dependencies_.makeSiriRemoteFeature();
   }
   return *siriRemoteFeature_;
-}
-
-void BridgeAppModel::chromecastDeclaredCapabilitiesDidChange(
-    ChromecastDeclaredCapabilities capabilities) {
-  if (published_->chromecastDeclaredCapabilities.get() == capabilities) {
-    return;
-  }
-  published_->chromecastDeclaredCapabilities = capabilities;
-  reconcileClosedDisplayRemoteInput();
-  lumaro::writeLog("CHROMECAST CAPABILITIES declared=" + capabilities.text());
-  syncChromecastRuntimeState();
-}
-
-void BridgeAppModel::chromecastHIDPresenceDidChange(bool present) {
-  objectWillChange_.emit();
-  telemetry_->chromecastHIDIsPresent = present;
-  if (present) {
-    ensureChromecastProfile();
-    refreshBluetoothPresentation();
-  } else {
-    forgetChromecastButtonReadiness();
-    if (!std::holds_alternative<ChromecastLinkStatus::Connected>(
-            published_->chromecastStatus->value)) {
-      disconnectChromecastProfile("hid_unavailable");
-    }
-  }
-  logRemoteCardStatusChanges();
-  lumaro::writeLog(std::string("CHROMECAST HID DEVICE present=") + (present ? "true" : "false"));
-}
-
-void BridgeAppModel::scheduleAudioRecovery(std::string reason, std::string details) {
-  postAudioRecovery(mainQueue_, anyThreadWatch_, this, std::move(reason), std::move(details),
-                    &BridgeAppModel::coalesceAudioRecovery);
-}
-
-const std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>&
-BridgeAppModel::audioHardwareListener() {
-  if (!audioHardwareListener_) {
-    // Called on the hardware queue: it holds only the main queue and the watch.
-    audioHardwareListener_ =
-        [this, &mainQueue = mainQueue_, alive = lifetime_.watch()](
-            const std::vector<lumaro::platform::AudioHardwareProperty>& changed) {
-          if (alive) {
-            postAudioRecovery(mainQueue, alive, this, "hardware_change",
-                              "properties=" + audioHardwarePropertyNames(changed),
-                              &BridgeAppModel::coalesceAudioRecovery);
-          }
-        };
-  }
-  return audioHardwareListener_;
-}
-
-bool BridgeAppModel::canUseK4HCI() const {
-  return lifecycle_->started && settings().chromecastEnabled.get() &&
-         settings().customMappingEnabled.get() &&
-         !audioPath_->systemAudioSuspensionState.isSuspended() && chromecastFeature_ &&
-         chromecastFeature_->hasK4HCICandidate() &&
-         chromecastFeature_->feature().supportsHCIButtonChannel();
 }
 
 RemoteVoiceCapabilities BridgeAppModel::selectedRemoteVoiceCapabilities() const {

@@ -19,9 +19,10 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/VirtualAudioActivity.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
@@ -49,7 +50,7 @@ bool chromecastDrivesTaps(OnboardingVoiceTool tool) {
 // ---- Start ----
 
 void BridgeAppModel::beginChromecastVoice() {
-  ChromecastRemoteState& remote = *chromecast_;
+  ChromecastVoiceState& remote = *chromecast_;
   if (isMacMicrophoneSessionRunning(published_->macMicrophoneState.get())) {
     lumaro::writeLog("CHROMECAST VOICE phase=rejected reason=mac_microphone_busy");
     return;
@@ -78,7 +79,7 @@ void BridgeAppModel::beginChromecastVoice() {
     remote.chromecastVoiceActive = true;
     published_->isChromecastVoiceActive = true;
     if (const auto drain = std::exchange(remote.chromecastStopDrain, std::nullopt)) {
-      audioOutput_->cancelPendingDrain(*drain);
+      audioPath_->output().cancelPendingDrain(*drain);
     }
     if (remote.activeChromecastVoiceOperationID) {
       recordEvent(remote.activeChromecastVoiceOperationID, "started", "resumed", "rapid_repress");
@@ -90,8 +91,8 @@ void BridgeAppModel::beginChromecastVoice() {
   if (remote.chromecastVoiceActive) {
     return;
   }
-  reconcileClosedDisplayRemoteInput();
-  const bool ready = audioOutput_->isReady();
+  audioPath_->reconcileClosedDisplayRemoteInput();
+  const bool ready = audioPath_->output().isReady();
   if (!ready) {
     if (remote.pendingChromecastVoiceStart) {
       return;
@@ -108,7 +109,7 @@ void BridgeAppModel::beginChromecastVoice() {
   remote.loggedChromecastAudioDevice = false;
   remote.chromecastAudioPrerollOpenedAt = clock_.uptime();
   remote.chromecastAudioPrerollBatches.clear();
-  if (ready && !ensureVirtualAudioOutputReady("chromecast_voice_start")) {
+  if (ready && !audioPath_->ensureVirtualAudioOutputReady("chromecast_voice_start")) {
     lumaro::writeLog(
         "CHROMECAST VOICE phase=failed result=audio_output_unavailable route=Dunsalo_2ch");
     recordEvent(operationID, "failed", "failed", "audio_output_unavailable");
@@ -133,7 +134,7 @@ void BridgeAppModel::beginChromecastVoice() {
   }
   beginVoiceSessionIfNeeded(std::nullopt);
   if (!ready) {
-    configureOutputForWaitingVoiceStart("chromecast_voice_start", [this](bool success) {
+    audioPath_->configureOutputForWaitingVoiceStart("chromecast_voice_start", [this](bool success) {
       finishChromecastVoiceConfiguration(success);
     });
   }
@@ -151,7 +152,7 @@ void BridgeAppModel::markChromecastVoiceActive() {
 }
 
 void BridgeAppModel::finishChromecastVoiceConfiguration(bool success) {
-  ChromecastRemoteState& remote = *chromecast_;
+  ChromecastVoiceState& remote = *chromecast_;
   if (!remote.pendingChromecastVoiceStart) {
     return;
   }
@@ -180,7 +181,7 @@ void BridgeAppModel::finishChromecastVoiceConfiguration(bool success) {
 // ---- Audio ----
 
 void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t> samples) {
-  ChromecastRemoteState& remote = *chromecast_;
+  ChromecastVoiceState& remote = *chromecast_;
   const std::size_t count = samples.size();
   if (count == 0) {
     return;
@@ -201,7 +202,7 @@ void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t> sample
         " total=" + std::to_string(remote.pendingChromecastVoiceAudio.samples.size()));
     return;
   }
-  recordingAssetCoordinator().append(samples);
+  recordingsAndTranscripts_->recording().append(samples);
   if (!published_->hasReceivedCurrentVoiceSamples.get()) {
     published_->hasReceivedCurrentVoiceSamples = true;
   }
@@ -217,12 +218,12 @@ void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t> sample
   flushChromecastAudioPreroll();
   VoiceAudioDeliveryDiagnostic& delivery = voiceKey_->voiceAudioDeliveryDiagnostic;
   const std::int64_t generation = delivery.generation;
-  const bool accepted = audioOutput_->enqueue(samples, generation);
+  const bool accepted = audioPath_->output().enqueue(samples, generation);
   recordVoiceAudioReceipt(count, VoiceAudioDeliveryRoute::virtualAudioDirect);
   if (!accepted && generation > 0 &&
       voiceKey_->voiceAudioDeliveryDiagnostic.generation == generation) {
     delivery.enqueueFailures += 1;
-    delivery.outputAtObservation = audioOutput_->diagnosticSnapshot(generation);
+    delivery.outputAtObservation = audioPath_->output().diagnosticSnapshot(generation);
   }
   remote.chromecastAudioBatchCount += 1;
   remote.chromecastAudioSampleCount += static_cast<int>(count);
@@ -239,7 +240,7 @@ void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t> sample
 }
 
 void BridgeAppModel::flushChromecastAudioPreroll() {
-  ChromecastRemoteState& remote = *chromecast_;
+  ChromecastVoiceState& remote = *chromecast_;
   if (remote.chromecastAudioPrerollBatches.empty()) {
     return;
   }
@@ -250,7 +251,7 @@ void BridgeAppModel::flushChromecastAudioPreroll() {
   int total = 0;
   for (const std::vector<std::int16_t>& batch : batches) {
     recordVoiceAudioReceipt(batch.size(), VoiceAudioDeliveryRoute::virtualAudioDirect);
-    if (!audioOutput_->enqueue(batch, generation)) {
+    if (!audioPath_->output().enqueue(batch, generation)) {
       ++failures;
     }
     remote.chromecastAudioBatchCount += 1;
@@ -273,7 +274,7 @@ void BridgeAppModel::flushChromecastAudioPreroll() {
 // ---- Stop ----
 
 void BridgeAppModel::endChromecastVoice(const ChromecastVoiceEndReason& reason) {
-  ChromecastRemoteState& remote = *chromecast_;
+  ChromecastVoiceState& remote = *chromecast_;
   if (remote.pendingChromecastVoiceStart) {
     remote.pendingChromecastVoiceStopReason = reason;
     if (remote.chromecastVoiceActive) {
@@ -303,12 +304,12 @@ void BridgeAppModel::endChromecastVoice(const ChromecastVoiceEndReason& reason) 
   flushChromecastAudioPreroll();
   const std::int64_t generation = voiceKey_->voiceAudioDeliveryDiagnostic.generation;
   const VirtualAudioOutputDiagnosticSnapshot snapshot =
-      audioOutput_->diagnosticSnapshot(generation);
+      audioPath_->output().diagnosticSnapshot(generation);
   lumaro::writeLog("CHROMECAST VOICE playback_stop phase=waiting_for_drain reason=" +
                    reason.logText() + " completion=" + std::string(reason.completion()) +
                    " pending_buffers=" + std::to_string(snapshot.pendingBuffers) +
                    " pending_samples=" + std::to_string(snapshot.pendingSamples));
-  remote.chromecastStopDrain = audioOutput_->endSessionAfterDraining(
+  remote.chromecastStopDrain = audioPath_->output().endSessionAfterDraining(
       "chromecast", operation, std::nullopt,
       [this, alive = lifetime_.watch(), operation, generation,
        reason](VirtualAudioDrainOutcome outcome) {
@@ -322,7 +323,7 @@ void BridgeAppModel::completeChromecastVoiceStop(std::uint64_t operation,
                                                  std::int64_t deliveryGeneration,
                                                  const ChromecastVoiceEndReason& reason,
                                                  VirtualAudioDrainOutcome /*outcome*/) {
-  ChromecastRemoteState& remote = *chromecast_;
+  ChromecastVoiceState& remote = *chromecast_;
   if (!remote.chromecastVoiceStopping || operation != remote.chromecastVoiceStopOperation) {
     return;
   }
@@ -332,7 +333,7 @@ void BridgeAppModel::completeChromecastVoiceStop(std::uint64_t operation,
   endVoiceSessionIfNeeded(false);
   VoiceAudioDeliveryDiagnostic& delivery = voiceKey_->voiceAudioDeliveryDiagnostic;
   const VirtualAudioOutputDiagnosticSnapshot snapshot =
-      audioOutput_->diagnosticSnapshot(deliveryGeneration);
+      audioPath_->output().diagnosticSnapshot(deliveryGeneration);
   delivery.outputAtObservation = snapshot;
   const std::string reasonText = reason.logText();
   lumaro::writeLog("CHROMECAST AUDIO playback_stop phase=completed result=completed completion=" +
@@ -356,10 +357,10 @@ void BridgeAppModel::completeChromecastVoiceStop(std::uint64_t operation,
   remote.activeChromecastVoiceStartedAt.reset();
   // An output kept for the session must not run on through a sleep that began meanwhile; the
   // idle release otherwise counts from the session's end.
-  if (audioPath_->systemAudioSuspensionState.isSuspended()) {
-    releaseVirtualAudioOutputIfUnused("system_suspended_after_chromecast_voice", false);
+  if (audioPath_->isSystemSuspended()) {
+    audioPath_->releaseVirtualAudioOutputIfUnused("system_suspended_after_chromecast_voice", false);
   } else {
-    scheduleIdleVirtualAudioRelease();
+    audioPath_->scheduleIdleVirtualAudioRelease();
   }
 }
 
@@ -386,7 +387,7 @@ bool BridgeAppModel::beginChromecastFunctionKeyDrive() {
 }
 
 void BridgeAppModel::runChromecastFunctionKeyTapRelease() {
-  ChromecastRemoteState& remote = *chromecast_;
+  ChromecastVoiceState& remote = *chromecast_;
   if (!remote.chromecastVoiceActive && !remote.chromecastVoiceStopping) {
     return;
   }

@@ -22,9 +22,11 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
 #include "Kestrune/voice_session/RecordingAssetCoordinator.h"
@@ -57,7 +59,7 @@ void BridgeAppModel::requestPhoneVoiceStart(
     completion(RemoteVoiceStartResult::busy);
     return;
   }
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   MobileVoiceLifecycleState& lifecycle = companion.mobileVoiceLifecycle;
   if (!lifecycle.activeSource) {
     startPhoneVoiceAfterAudioReady(source, std::move(completion));
@@ -81,7 +83,7 @@ void BridgeAppModel::requestPhoneVoiceStart(
 
 void BridgeAppModel::receivePhoneAudio(std::span<const std::int16_t> samples,
                                        MobileVoiceSource source) {
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   const std::optional<MobileVoiceSource> active = companion.mobileVoiceLifecycle.activeSource;
   if (active != source) {
     const int dropped = ++companion.mobileVoiceAudioSourceMismatchCount;
@@ -100,7 +102,7 @@ void BridgeAppModel::receivePhoneAudio(std::span<const std::int16_t> samples,
                      " total=" + std::to_string(companion.pendingMobileVoiceAudio.samples.size()));
     return;
   }
-  recordingAssetCoordinator().append(samples);
+  recordingsAndTranscripts_->recording().append(samples);
   if (!samples.empty() && !published_->hasReceivedCurrentVoiceSamples.get()) {
     published_->hasReceivedCurrentVoiceSamples = true;
   }
@@ -109,34 +111,35 @@ void BridgeAppModel::receivePhoneAudio(std::span<const std::int16_t> samples,
 
   VoiceAudioDeliveryDiagnostic& delivery = voiceKey_->voiceAudioDeliveryDiagnostic;
   const std::int64_t generation = delivery.generation;
-  const bool accepted = audioOutput_->enqueue(samples, generation);
+  const bool accepted = audioPath_->output().enqueue(samples, generation);
   recordVoiceAudioReceipt(samples.size(), VoiceAudioDeliveryRoute::virtualAudioDirect);
   if (!accepted) {
     // The receipt may have begun a newer delivery; only the one this batch was sent under
     // counts the refusal.
     if (generation > 0 && voiceKey_->voiceAudioDeliveryDiagnostic.generation == generation) {
       ++delivery.enqueueFailures;
-      delivery.outputAtObservation = audioOutput_->diagnosticSnapshot(generation);
+      delivery.outputAtObservation = audioPath_->output().diagnosticSnapshot(generation);
     }
     ++companion.mobileVoiceAudioEnqueueFailureCount;
     if (source == MobileVoiceSource::macMicrophone) {
-      macMicrophoneSession().stop(MacMicrophoneFailure::capture);
+      macMicrophoneFront_->session().stop(MacMicrophoneFailure::capture);
     }
   }
   if (isLoggedOccurrence(batches)) {
     const auto& metrics = companion.mobileVoiceAudioSignalMetrics;
-    lumaro::writeLog("MOBILE VOICE audio source=" + std::string(logToken(source)) + " batches=" +
-                     std::to_string(batches) + " samples=" + std::to_string(metrics.sampleCount()) +
-                     " nonzero=" + std::to_string(metrics.nonZeroSampleCount()) + " peak=" +
-                     std::to_string(metrics.peak()) + " rms=" + std::to_string(metrics.rms()) +
-                     " accepted=" + std::string(logtext::flag(accepted)) + " enqueue_failures=" +
-                     std::to_string(companion.mobileVoiceAudioEnqueueFailureCount) +
-                     " pending_buffers=" + std::to_string(audioOutput_->pendingVoiceBuffers()));
+    lumaro::writeLog(
+        "MOBILE VOICE audio source=" + std::string(logToken(source)) + " batches=" +
+        std::to_string(batches) + " samples=" + std::to_string(metrics.sampleCount()) +
+        " nonzero=" + std::to_string(metrics.nonZeroSampleCount()) +
+        " peak=" + std::to_string(metrics.peak()) + " rms=" + std::to_string(metrics.rms()) +
+        " accepted=" + std::string(logtext::flag(accepted)) +
+        " enqueue_failures=" + std::to_string(companion.mobileVoiceAudioEnqueueFailureCount) +
+        " pending_buffers=" + std::to_string(audioPath_->output().pendingVoiceBuffers()));
   }
 }
 
 void BridgeAppModel::stopPhoneVoice(MobileVoiceSource source, std::string_view reason) {
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   if (source == MobileVoiceSource::nearbyWatch) {
     companion.mobileVoiceNoAudioRecoveryTimer.cancel();
   }
@@ -161,7 +164,7 @@ void BridgeAppModel::stopPhoneVoice(MobileVoiceSource source, std::string_view r
   if (const auto* begin = std::get_if<Disposition::Begin>(&disposition.value)) {
     logMobileVoiceAudioSummary(source, reason);
     const std::uint64_t generation = begin->generation;
-    audioOutput_->endSessionAfterDraining(
+    audioPath_->output().endSessionAfterDraining(
         token, generation, kCompanionDrainMaximumDelaySeconds,
         [this, alive = lifetime_.watch(), source, generation,
          reason = std::string(reason)](VirtualAudioDrainOutcome outcome) mutable {
@@ -194,50 +197,6 @@ void BridgeAppModel::stopPhoneVoice(MobileVoiceSource source, std::string_view r
                      " reason=stop_before_ready");
   }
   lumaro::writeLog("MOBILE VOICE stop_ignored reason=already_stopping source=" + token);
-}
-
-void BridgeAppModel::releaseVirtualAudioOutputIfUnused(std::string_view reason,
-                                                       bool allowingIdleBridgeRelease) {
-  AudioPathState& audio = *audioPath_;
-  const bool systemSuspended = audio.systemAudioSuspensionState.isSuspended();
-  if (shouldKeepVirtualAudioActive(allowingIdleBridgeRelease)) {
-    scheduleIdleVirtualAudioRelease();
-    lumaro::writeLog(
-        "AUDIO RELEASE skipped reason=" + std::string(reason) +
-        " still_required=true system_suspended=" + std::string(logtext::flag(systemSuspended)) +
-        " bluetooth_voice=" + std::string(logtext::flag(voiceKey_->bluetoothVoiceActive)) +
-        " mobile_voice=" +
-        std::string(logtext::flag(companion_->mobileVoiceLifecycle.activeSource.has_value())) +
-        " test_tone=" + std::string(logtext::flag(published_->isPlayingTestTone.get())));
-    return;
-  }
-  if (audio.pendingVirtualAudioRelease) {
-    return;
-  }
-  switchDefaultInputToFallbackIfNeeded(reason);
-  const std::int64_t pendingBuffers = audioOutput_->pendingVoiceBuffers();
-  if (!audioOutput_->selectedDevice() && pendingBuffers == 0) {
-    published_->isAudioOutputReady = false;
-    published_->testToneStatus = LocalizedMessage{"audio.output.none_or_unavailable", {}};
-    return;
-  }
-  const std::uint64_t generation = ++audio.virtualAudioReleaseGeneration;
-  audio.pendingVirtualAudioRelease = std::pair{generation, std::string(reason)};
-  lumaro::writeLog("AUDIO RELEASE requested reason=" + std::string(reason) +
-                   " generation=" + std::to_string(generation) +
-                   " system_suspended=" + std::string(logtext::flag(systemSuspended)) +
-                   " pending_buffers=" + std::to_string(pendingBuffers) + " state={" +
-                   audioOutput_->diagnosticState() + "}");
-  audioOutput_->endSessionAfterDraining(
-      std::string(VirtualAudioOutput::kReleaseDrainSource), generation,
-      kCompanionDrainMaximumDelaySeconds,
-      [this, alive = lifetime_.watch(), generation, allowingIdleBridgeRelease,
-       reason = std::string(reason)](VirtualAudioDrainOutcome outcome) mutable {
-        if (alive) {
-          finishVirtualAudioRelease(outcome, generation, allowingIdleBridgeRelease,
-                                    std::move(reason));
-        }
-      });
 }
 
 }  // namespace kestrune

@@ -11,34 +11,36 @@
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/companion/NearbyRemoteLifecycle.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
-#include "Kestrune/keyboard_output/AppSwitcherSession.h"
 #include "Kestrune/keyboard_output/KeyboardContext.h"
 #include "Kestrune/keyboard_output/KeyboardEventTapSuppressor.h"
-#include "Kestrune/keyboard_output/KeyboardKeyPosters.h"
+#include "Kestrune/keyboard_output/KeyboardInjector.h"
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/mac_microphone/MacMicrophoneShortcut.h"
 #include "Kestrune/mac_microphone/MacMicrophoneVoiceKeyMonitor.h"
-#include "Kestrune/model/state/AudioPathState.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/BridgeAppModelPorts.h"
+#include "Kestrune/model/BridgeAppModelRoles.h"
+#include "Kestrune/model/CoordinatorDiagnosticEvent.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/button_road/SiriRemoteAppSwitcher.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+#include "Kestrune/model/lifecycle/Lifecycle.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
-#include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/MacMicrophoneFrontState.h"
-#include "Kestrune/model/state/OutputRecordsState.h"
-#include "Kestrune/model/state/RemoteTelemetryState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
-#include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/siri_remote/SiriRemoteCursorFeedbackController.h"
 #include "Kestrune/siri_remote/SiriRemoteFeatureIntegration.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
-#include "Kestrune/voice_session/RecordingAssetCoordinator.h"
-#include "Kestrune/voice_session/TranscriptCaptureCoordinator.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceInputDestinationCoordinator.h"
 #include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
@@ -56,47 +58,40 @@ constexpr std::string_view kTranscriptArchiveOperationsQueueLabel =
     "Kestrune.transcriptArchive.operations";
 constexpr std::string_view kRecordingPlaybackDiagnosticsQueueLabel =
     "Kestrune.recordingPlayback.diagnostics";
-constexpr std::string_view kAudioPreparationQueueLabel = "Kestrune.audioPreparation";
-constexpr std::string_view kAudioHardwareQueueLabel = "Kestrune.audioHardware";
 constexpr std::string_view kRecordingReloadQueueLabel = "Kestrune.recordingAssets.reload";
 
 }  // namespace
-
-// The bridges, the monitors and the interaction controllers are complete here.
-BluetoothRegistryState::BluetoothRegistryState() = default;
-BluetoothRegistryState::~BluetoothRegistryState() = default;
-ButtonRoadState::ButtonRoadState() = default;
-ButtonRoadState::~ButtonRoadState() = default;
 
 BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
     : dependencies_(std::move(dependencies)),
       mainQueue_(dependencies_.mainQueue),
       clock_(dependencies_.mainQueue.clock()) {
   anyThreadWatch_ = lifetime_.watch();
-  // The sender the caller chose, else this coordinator's own dispatcher; both act only while it
-  // lives.
-  if (dependencies_.externalActionSender) {
-    externalActionSender_ = *dependencies_.externalActionSender;
-  } else {
-    externalActionSender_ =
-        [this, alive = lifetime_.watch()](
-            ButtonAction action, const std::optional<CustomKeyboardShortcut>& shortcut,
-            const std::optional<CustomApplicationProfile>& profile, bool focusApplication) {
-          return alive && dispatchExternalAction(action, shortcut, profile, focusApplication);
-        };
-  }
+  // The sender the caller chose, else this coordinator's own dispatcher: the keyboard and action
+  // output the application built.
+  ExternalActionSender externalActionSender =
+      dependencies_.externalActionSender
+          ? *dependencies_.externalActionSender
+          : ExternalActionSender(
+                [&injector = dependencies_.keyboardInjector](
+                    ButtonAction action, const std::optional<CustomKeyboardShortcut>& shortcut,
+                    const std::optional<CustomApplicationProfile>& profile, bool focusApplication) {
+                  return injector.send(action, shortcut, profile, focusApplication);
+                });
   const BridgeAppModelPlatform& platform = dependencies_.platform;
   KeyboardContext& keyboard = dependencies_.keyboard;
 
   // 1. The published properties at their initial values; the output devices start empty.
   published_ = std::make_unique<BridgeAppModelPublished>();
   relayPublishedChanges();
+  diagnostics_ = std::make_unique<CoordinatorDiagnosticRecorder>(settings(), dependencies_.random,
+                                                                 dependencies_.events);
 
   // 2. The Mac microphone's collaborators, then the output, voice-source, companion, transcript
   //    and playback state.
-  macMicrophoneCaptureQueue_ =
+  std::unique_ptr<lumaro::WorkQueue> macMicrophoneCaptureQueue =
       dependencies_.makeWorkQueue(std::string(MacMicrophoneCapture::kQueueLabel));
-  macMicrophoneVoiceKeyMonitor_ =
+  auto macMicrophoneVoiceKeyMonitor =
       std::make_unique<MacMicrophoneVoiceKeyMonitor>(MacMicrophoneVoiceKeyMonitor::Dependencies{
           .events = platform.inputEvents,
           .eventTapRunLoop = keyboard.eventTapRunLoop(),
@@ -104,62 +99,64 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .clock = clock_,
           .listenAccessGranted = [&hid = platform.hidManagers] { return hid.checkListenAccess(); },
       });
-  macMicrophoneCapture_ = std::make_unique<MacMicrophoneCapture>(MacMicrophoneCapture::Services{
+  auto macMicrophoneCapture = std::make_unique<MacMicrophoneCapture>(MacMicrophoneCapture::Services{
       .catalog = dependencies_.audioDevices,
       .engines = platform.audioInputEngines,
       .captureSystem = platform.audioCapture,
-      .queue = *macMicrophoneCaptureQueue_,
+      .queue = *macMicrophoneCaptureQueue,
       .mainQueue = mainQueue_,
       .clock = clock_,
   });
-  macMicrophoneHotKey_ = std::make_unique<MacMicrophoneShortcut>(platform.hotKeys);
-  outputRecords_ = std::make_unique<OutputRecordsState>();
+  auto macMicrophoneHotKey = std::make_unique<MacMicrophoneShortcut>(platform.hotKeys);
 
   // 3. The transcript archive's and the playback diagnostics' queues.
-  transcriptArchiveOperationQueue_ =
+  std::unique_ptr<lumaro::WorkQueue> transcriptArchiveQueue =
       dependencies_.makeWorkQueue(kTranscriptArchiveOperationsQueueLabel);
-  recordingPlaybackDiagnosticQueue_ =
+  std::unique_ptr<lumaro::WorkQueue> recordingPlaybackDiagnosticQueue =
       dependencies_.makeWorkQueue(kRecordingPlaybackDiagnosticsQueueLabel);
 
   // 4. The virtual output over its own engine queue.
-  audioOutputEngineQueue_ = dependencies_.makeWorkQueue(VirtualAudioOutput::kEngineQueueLabel);
-  audioOutput_ = std::make_unique<VirtualAudioOutput>(VirtualAudioOutput::Services{
+  std::unique_ptr<lumaro::WorkQueue> audioOutputEngineQueue =
+      dependencies_.makeWorkQueue(VirtualAudioOutput::kEngineQueueLabel);
+  auto audioOutput = std::make_unique<VirtualAudioOutput>(VirtualAudioOutput::Services{
       .catalog = dependencies_.audioDevices,
       .engines = platform.audioOutputEngines,
-      .engineQueue = *audioOutputEngineQueue_,
+      .engineQueue = *audioOutputEngineQueue,
       .mainQueue = mainQueue_,
       .clock = clock_,
       .logger = dependencies_.sharedLog,
   });
 
   // 5. No recording plays; the companion servers, each writing its lines unchanged.
-  phoneRemoteServer_ =
+  auto phoneRemoteServer =
       std::make_unique<lumaro_mac_remote_core::PhoneRemoteServer>(dependencies_.sharedLog);
-  watchBluetoothServer_ =
+  auto watchBluetoothServer =
       std::make_unique<lumaro_mac_remote_core::WatchBluetoothRemoteServer>(dependencies_.sharedLog);
-  webRemoteClient_ = std::make_unique<lumaro_mac_remote_core::WebRemoteRelayClient>();
+  auto webRemoteClient = std::make_unique<lumaro_mac_remote_core::WebRemoteRelayClient>();
 
   // 6. The voice-function mapper over the Xiaomi remote's services.
-  voiceFunctionMapper_ = std::make_unique<RemoteVoiceFunctionMapper>(
+  auto voiceFunctionMapper = std::make_unique<RemoteVoiceFunctionMapper>(
       RemoteVoiceFunctionMapper::xiaomiServiceProvider(platform.hidEventSystem),
       dependencies_.sharedLog);
 
   // 7. The three native-key mappers, each reading its recovery record as it is made.
-  remoteNativeKeyMapper_ = makeNativeKeyMapper(xiaomiNativeKeyFamily());
-  siriNativeKeyMapper_ = makeNativeKeyMapper(siriRemoteNativeKeyFamily());
-  chromecastNativeKeyMapper_ = makeNativeKeyMapper(chromecastNativeKeyFamily());
+  std::unique_ptr<RemoteNativeKeyMapper> remoteNativeKeyMapper =
+      makeNativeKeyMapper(xiaomiNativeKeyFamily());
+  std::unique_ptr<RemoteNativeKeyMapper> siriNativeKeyMapper =
+      makeNativeKeyMapper(siriRemoteNativeKeyFamily());
+  std::unique_ptr<RemoteNativeKeyMapper> chromecastNativeKeyMapper =
+      makeNativeKeyMapper(chromecastNativeKeyFamily());
 
   // 8. Voice key and session, companion, Bluetooth bridges and stream trace, with the voice
   //    buffers at their capacities.
   voiceKey_ = std::make_unique<VoiceKeySessionState>();
-  companion_ = std::make_unique<CompanionRemoteState>();
-  bluetooth_ = std::make_unique<BluetoothRegistryState>();
-  telemetry_ = std::make_unique<RemoteTelemetryState>();
+  companion_ = std::make_unique<CompanionVoiceState>();
+  bluetoothVoice_ = std::make_unique<BluetoothVoiceState>();
 
-  // 9. The native-event suppressor, the button road, the application switcher and the touch
-  //    feedback overlay of the Siri Remote, then the Siri Remote, Chromecast, permission,
-  //    learning and lifecycle state.
-  hidEventSuppressor_ =
+  // 9. The native-event suppressor, the application switcher and the touch feedback overlay of
+  //    the Siri Remote, then the Siri Remote's and the Chromecast remote's voice and lifecycle
+  //    state.
+  auto hidEventSuppressor =
       std::make_unique<KeyboardEventTapSuppressor>(KeyboardEventTapSuppressor::Dependencies{
           .events = platform.inputEvents,
           .eventTapRunLoop = keyboard.eventTapRunLoop(),
@@ -168,33 +165,26 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .clock = clock_,
           .logger = dependencies_.sharedLog,
       });
-  buttons_ = std::make_unique<ButtonRoadState>();
-  appleRemoteAppSwitcherSession_ = std::make_unique<AppSwitcherSession>(
-      [&events = platform.inputEvents](std::uint16_t keyCode, bool keyDown, std::uint64_t flags) {
-        return postKeyState(events, keyCode, keyDown, flags);
-      },
-      mainQueue_, dependencies_.pause,
-      [this, alive = lifetime_.watch()](std::string line) {
-        if (!alive) {
-          return;
-        }
-        const auto& operation = siriRemote_->appleRemoteAppSwitcherOperationID;
-        lumaro::writeLog("APPLE REMOTE APP SWITCHER EVENT operation_id=" +
-                         (operation ? std::to_string(*operation) : std::string("none")) + " " +
-                         line);
-      });
-  siriRemoteCursorFeedback_ =
+  auto appSwitcher = std::make_unique<SiriRemoteAppSwitcher>(SiriRemoteAppSwitcher::Services{
+      .mainQueue = mainQueue_,
+      .inputEvents = platform.inputEvents,
+      .pause = dependencies_.pause,
+      .workspace = platform.workspace,
+      .accessibility = platform.accessibility,
+      .windowList = platform.windowList,
+      .willFinish = [this] { (void)siriRemoteFeature(); },
+  });
+  auto siriRemoteCursorFeedback =
       std::make_unique<SiriRemoteCursorFeedbackController>(lumaro::sharedLineLogger());
   siriRemote_ = std::make_unique<SiriRemoteState>();
-  chromecast_ = std::make_unique<ChromecastRemoteState>();
-  macMicrophone_ = std::make_unique<MacMicrophoneFrontState>();
-  lifecycle_ = std::make_unique<LifecycleState>();
+  chromecast_ = std::make_unique<ChromecastVoiceState>();
 
   // 10. The audio preparation queue, the output generations, the hardware listener's queue,
   //     then recovery, release, suspension, default-input and closed-display state.
-  audioPreparationQueue_ = dependencies_.makeWorkQueue(kAudioPreparationQueueLabel);
-  audioPath_ = std::make_unique<AudioPathState>();
-  audioHardwareListenerQueue_ = dependencies_.makeWorkQueue(kAudioHardwareQueueLabel);
+  std::unique_ptr<lumaro::WorkQueue> audioPreparationQueue =
+      dependencies_.makeWorkQueue(AudioPath::kPreparationQueueLabel);
+  std::unique_ptr<lumaro::WorkQueue> audioHardwareListenerQueue =
+      dependencies_.makeWorkQueue(AudioPath::kHardwareQueueLabel);
 
   // 11 and 12. The injected services were stored first; there is no base to initialise.
   // 13. The Siri Remote waits for the user when the settings say both.
@@ -202,11 +192,205 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
     published_->siriRemoteAudioStatus =
         std::string(BridgeAppModelPublished::kSiriRemoteAudioNeedsUserAction);
   }
-  // 14. The output devices the caller knows of.
-  published_->audioDevices = dependencies_.initialAudioDevices;
+  // 14. The lifecycle, which the other roles ask whether the coordinator has started.
+  lifecyclePort_ = std::make_unique<LifecyclePortAdapter>(*this);
+  lifecycle_ = std::make_unique<Lifecycle>(
+      Lifecycle::Services{
+          .mainQueue = mainQueue_,
+          .workspace = platform.workspace,
+          .bundle = dependencies_.bundle,
+      },
+      *lifecyclePort_);
+  // The audio path over the output, with the output devices the caller knows of.
+  audioPathPort_ = std::make_unique<AudioPathPortAdapter>(*this);
+  audioPath_ = std::make_unique<AudioPath>(
+      AudioPath::Services{
+          .settings = settings(),
+          .mainQueue = mainQueue_,
+          .devices = dependencies_.audioDevices,
+          .hardware = platform.audioHardware,
+          .diagnostics = *diagnostics_,
+          .engineQueue = std::move(audioOutputEngineQueue),
+          .output = std::move(audioOutput),
+          .preparationQueue = std::move(audioPreparationQueue),
+          .hardwareListenerQueue = std::move(audioHardwareListenerQueue),
+          .initialDevices = dependencies_.initialAudioDevices,
+      },
+      *published_,
+      AudioPath::Writes{
+          .audioStatus = published_->audioStatus,
+          .audioDevices = published_->audioDevices,
+          .macMicrophoneDevices = published_->macMicrophoneDevices,
+          .testToneStatus = published_->testToneStatus,
+          .isPlayingTestTone = published_->isPlayingTestTone,
+          .isAudioOutputReady = published_->isAudioOutputReady,
+      },
+      *audioPathPort_);
+  // The Bluetooth remotes, which make their bridges as they are asked to.
+  bluetoothRemotesPort_ = std::make_unique<BluetoothRemotesPortAdapter>(*this);
+  bluetoothRemotes_ = std::make_unique<BluetoothRemotes>(
+      BluetoothRemotes::Services{
+          .settings = settings(),
+          .mainQueue = mainQueue_,
+          .bluetooth = platform.bluetooth,
+          .random = dependencies_.random,
+          .workspace = platform.workspace,
+          .alerts = platform.alerts,
+          .hidDevices = platform.hidDevices,
+          .pairedBluetoothDevices = platform.pairedBluetoothDevices,
+          .process = dependencies_.process,
+          .texts = dependencies_.texts,
+          .systemRoot = dependencies_.systemRoot,
+          .diagnostics = *diagnostics_,
+          .objectWillChange = objectWillChange_,
+      },
+      *published_,
+      BluetoothRemotes::Writes{
+          .connectionStatus = published_->connectionStatus,
+          .isConnected = published_->isConnected,
+          .connectedRemoteProfileIDs = published_->connectedRemoteProfileIDs,
+          .remoteBatteryLevels = published_->remoteBatteryLevels,
+          .remotePowerStates = published_->remotePowerStates,
+          .remoteSystemDeviceNames = published_->remoteSystemDeviceNames,
+          .remoteRecoveryStates = published_->remoteRecoveryStates,
+      },
+      *bluetoothRemotesPort_);
+  // The button road, with the mappers, the suppressor and the Siri Remote's switcher and touch
+  // feedback made above.
+  buttonRoadPort_ = std::make_unique<ButtonRoadPortAdapter>(*this);
+  buttonRoad_ = std::make_unique<ButtonRoad>(
+      ButtonRoad::Services{
+          .settings = settings(),
+          .macroFeature = dependencies_.macroFeature,
+          .mainQueue = mainQueue_,
+          .random = dependencies_.random,
+          .platform = platform,
+          .keyboard = keyboard,
+          .permissionPoll = dependencies_.permissionPoll,
+          .hidMonitorHost = dependencies_.hidMonitorHost,
+          .hidReportThreadHooks = dependencies_.hidReportThreadHooks,
+          .sharedLog = dependencies_.sharedLog,
+          .preferredLanguageTexts = dependencies_.preferredLanguageTexts,
+          .notices = dependencies_.notices,
+          .customApplicationURLResolver = dependencies_.customApplicationURLResolver,
+          .externalActionSender = std::move(externalActionSender),
+          .diagnostics = *diagnostics_,
+          .voiceFunctionMapper = std::move(voiceFunctionMapper),
+          .remoteNativeKeyMapper = std::move(remoteNativeKeyMapper),
+          .siriNativeKeyMapper = std::move(siriNativeKeyMapper),
+          .chromecastNativeKeyMapper = std::move(chromecastNativeKeyMapper),
+          .hidEventSuppressor = std::move(hidEventSuppressor),
+          .appSwitcher = std::move(appSwitcher),
+          .siriRemoteCursorFeedback = std::move(siriRemoteCursorFeedback),
+      },
+      *published_,
+      ButtonRoad::Writes{
+          .hidStatus = published_->hidStatus,
+          .activeRemoteButtons = published_->activeRemoteButtons,
+          .lastRemoteButtonPress = published_->lastRemoteButtonPress,
+          .remoteButtonReadiness = published_->remoteButtonReadiness,
+          .buttonGestureLearningStatus = published_->buttonGestureLearningStatus,
+          .buttonGestureLearningResult = published_->buttonGestureLearningResult,
+          .voiceKeyCompatibilityWarning = published_->voiceKeyCompatibilityWarning,
+      },
+      *buttonRoadPort_);
+  // The Chromecast remote, whose facade is made when the callbacks are installed.
+  chromecastRemotePort_ = std::make_unique<ChromecastRemotePortAdapter>(*this);
+  chromecastRemote_ = std::make_unique<ChromecastRemote>(
+      ChromecastRemote::Services{
+          .settings = settings(),
+          .macroFeature = dependencies_.macroFeature,
+          .mainQueue = mainQueue_,
+          .accessibility = platform.accessibility,
+          .makeFeature = dependencies_.makeChromecastFeature,
+          .objectWillChange = objectWillChange_,
+      },
+      *published_,
+      ChromecastRemote::Writes{
+          .chromecastStatus = published_->chromecastStatus,
+          .k4HCIStatus = published_->k4HCIStatus,
+          .activeChromecastControlIDs = published_->activeChromecastControlIDs,
+          .chromecastDeclaredCapabilities = published_->chromecastDeclaredCapabilities,
+      },
+      *chromecastRemotePort_);
+  // The companion remotes, over the servers made above.
+  companionRemotesPort_ = std::make_unique<CompanionRemotesPortAdapter>(*this);
+  companionRemotes_ = std::make_unique<CompanionRemotes>(
+      CompanionRemotes::Services{
+          .settings = settings(),
+          .macroFeature = dependencies_.macroFeature,
+          .mainQueue = mainQueue_,
+          .alerts = platform.alerts,
+          .workspace = platform.workspace,
+          .accessibility = platform.accessibility,
+          .processId = dependencies_.process.processId,
+          .localization = dependencies_.localization,
+          .sharedLog = dependencies_.sharedLog,
+          .phoneRemoteServer = std::move(phoneRemoteServer),
+          .watchBluetoothServer = std::move(watchBluetoothServer),
+          .webRemoteClient = std::move(webRemoteClient),
+      },
+      *published_,
+      CompanionRemotes::Writes{
+          .isPhoneRemoteConnectionEnabled = published_->isPhoneRemoteConnectionEnabled,
+          .phoneRemoteInvitation = published_->phoneRemoteInvitation,
+          .isPhoneRemoteConnected = published_->isPhoneRemoteConnected,
+          .isWatchRemoteConnected = published_->isWatchRemoteConnected,
+          .phoneRemoteState = published_->phoneRemoteState,
+          .webRemoteState = published_->webRemoteState,
+          .lastMobileRemoteButtonObservation = published_->lastMobileRemoteButtonObservation,
+      },
+      *companionRemotesPort_);
+  // The Mac-microphone front, over the collaborators made first.
+  macMicrophoneFrontPort_ = std::make_unique<MacMicrophoneFrontPortAdapter>(*this);
+  macMicrophoneFront_ = std::make_unique<MacMicrophoneFront>(
+      MacMicrophoneFront::Services{
+          .settings = settings(),
+          .mainQueue = mainQueue_,
+          .devices = dependencies_.audioDevices,
+          .audioHardware = platform.audioHardware,
+          .microphoneAuthorization = platform.microphoneAuthorization,
+          .sharedLog = dependencies_.sharedLog,
+          .captureQueue = std::move(macMicrophoneCaptureQueue),
+          .voiceKeyMonitor = std::move(macMicrophoneVoiceKeyMonitor),
+          .capture = std::move(macMicrophoneCapture),
+          .hotKey = std::move(macMicrophoneHotKey),
+      },
+      *published_,
+      MacMicrophoneFront::Writes{
+          .macMicrophoneState = published_->macMicrophoneState,
+          .macMicrophoneEnabled = published_->macMicrophoneEnabled,
+          .macMicrophoneShortcutAvailable = published_->macMicrophoneShortcutAvailable,
+      },
+      *macMicrophoneFrontPort_);
 
-  // 15. The callbacks, in their order; the two settings switches deliver their values at once.
-  recordingReloadQueue_ = dependencies_.makeWorkQueue(kRecordingReloadQueueLabel);
+  // 15. The recordings and transcripts over their queues, the reload queue made last; then the
+  //     callbacks, in their order; the two settings switches deliver their values at once.
+  recordingsAndTranscriptsPort_ = std::make_unique<RecordingsAndTranscriptsPortAdapter>(*this);
+  recordingsAndTranscripts_ = std::make_unique<RecordingsAndTranscripts>(
+      RecordingsAndTranscripts::Services{
+          .settings = settings(),
+          .mainQueue = mainQueue_,
+          .platform = platform,
+          .transcriptArchive = dependencies_.transcriptArchiveStore,
+          .recordingAssets = dependencies_.recordingAssetStore,
+          .localization = dependencies_.localization,
+          .random = dependencies_.random,
+          .processId = dependencies_.process.processId,
+          .makeWorkQueue = dependencies_.makeWorkQueue,
+          .sharedLog = dependencies_.sharedLog,
+          .archiveQueue = std::move(transcriptArchiveQueue),
+          .playbackDiagnosticQueue = std::move(recordingPlaybackDiagnosticQueue),
+          .reloadQueue = dependencies_.makeWorkQueue(kRecordingReloadQueueLabel),
+      },
+      RecordingsAndTranscripts::Writes{
+          .transcriptRecords = published_->transcriptRecords,
+          .recordingAssets = published_->recordingAssets,
+          .recordingPlaybackError = published_->recordingPlaybackError,
+          .recordingPlaybackAssetID = published_->recordingPlaybackAssetID,
+          .isRecordingPlaybackPlaying = published_->isRecordingPlaybackPlaying,
+      },
+      *recordingsAndTranscriptsPort_);
   installCallbacks();
 }
 
@@ -216,8 +400,17 @@ BridgeAppModel::~BridgeAppModel() {
   publishedRelays_.clear();
 }
 
-lumaro_mac_remote_core::WebRemoteSessionState BridgeAppModel::webRemoteState() const {
-  return published_->webRemoteState.get();
+BridgeAppModelRoles BridgeAppModel::roles() {
+  return BridgeAppModelRoles{
+      .audioPath = *audioPath_,
+      .bluetoothRemotes = *bluetoothRemotes_,
+      .buttonRoad = *buttonRoad_,
+      .chromecastRemote = *chromecastRemote_,
+      .companionRemotes = *companionRemotes_,
+      .macMicrophoneFront = *macMicrophoneFront_,
+      .recordingsAndTranscripts = *recordingsAndTranscripts_,
+      .lifecycle = *lifecycle_,
+  };
 }
 
 void BridgeAppModel::relayPublishedChanges() {

@@ -1,7 +1,6 @@
-// Bringing the coordinator to life and taking it down: the start with its audio start-up
-// request, hot key, shortcut subscription and desktop observers; the Mac microphone's switch;
-// and the stop, whose first group of steps runs on every call and whose second group only
-// while started, with the teardown members only they use.
+// The coordinator's start and stop, forwarding to its lifecycle, and the steps the lifecycle runs
+// through its port: the roads it starts, and the two groups of steps of a stop (every call, and
+// only while started), with the teardown members only they use.
 
 #include <memory>
 #include <optional>
@@ -15,227 +14,94 @@
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
-#include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
-#include "Kestrune/keyboard_output/KeyboardContext.h"
-#include "Kestrune/keyboard_output/KeyboardEventTapSuppressor.h"
-#include "Kestrune/keyboard_output/KeyboardHoldExecution.h"
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/mac_microphone/MacMicrophoneShortcut.h"
 #include "Kestrune/mac_microphone/MacMicrophoneVoiceKeyMonitor.h"
 #include "Kestrune/model/AudioPathRecords.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/BridgeAppModelPorts.h"
 #include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
-#include "Kestrune/model/state/AudioPathState.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+#include "Kestrune/model/lifecycle/Lifecycle.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
-#include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/MacMicrophoneFrontState.h"
-#include "Kestrune/model/state/OutputRecordsState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
-#include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
-#include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
-#include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
-#include "Kestrune/voice_session/RecordingAssetCoordinator.h"
-#include "Kestrune/voice_session/TranscriptCaptureCoordinator.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceInputDestinationCoordinator.h"
 #include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 #include "LumaroMacRemoteCore/WebRemoteRelayClient.h"
-#include "Platform/bundle/BundleInformation.h"
-#include "Platform/workspace/Workspace.h"
 
 namespace kestrune {
 
-using lumaro::platform::WorkspaceNotification;
-
-namespace {
-
-// The desktop changes that end every held or half-recognised press, in the order they are
-// observed.
-constexpr WorkspaceNotification kButtonLifecycleNotifications[] = {
-    WorkspaceNotification::willSleep,
-    WorkspaceNotification::didActivateApplication,
-    WorkspaceNotification::sessionDidResignActive,
-};
-
-}  // namespace
-
 void BridgeAppModel::startIfNeeded() {
-  LifecycleState& lifecycle = *lifecycle_;
-  if (lifecycle.started) {
-    return;
-  }
-  lifecycle.started = true;
-  startAudioSubsystem();
-  applyHIDSettings(true, true);
-  refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::startup);
-
-  macMicrophoneHotKey_->onPress = [this, alive = lifetime_.watch()] {
-    if (alive) {
-      toggleMacMicrophone(MacMicrophoneEntry::shortcut);
-    }
-  };
-  macMicrophone_->macMicrophoneShortcutSubscription = settings().macMicrophoneShortcut.subscribe(
-      [this, alive = lifetime_.watch()](const std::optional<CustomKeyboardShortcut>& shortcut) {
-        if (alive) {
-          published_->macMicrophoneShortcutAvailable =
-              macMicrophoneHotKey_->registerShortcut(shortcut);
-        }
-      });
-
-  lumaro::platform::WorkspaceNotificationCenter& notices =
-      dependencies_.platform.workspace.notificationCenter();
-  for (WorkspaceNotification notification : kButtonLifecycleNotifications) {
-    lifecycle.buttonLifecycleObservers.push_back(
-        notices.addObserver(notification, mainQueue_, [this, alive = lifetime_.watch()] {
-          if (alive) {
-            cancelEveryButtonInteraction("environment_changed");
-          }
-        }));
-  }
-  lifecycle.terminationObserver = notices.addObserver(
-      WorkspaceNotification::willTerminate, mainQueue_, [this, alive = lifetime_.watch()] {
-        if (alive) {
-          stop();
-        }
-      });
-
-  lumaro::writeLog("APP START version=" +
-                   dependencies_.bundle.shortVersion().value_or("development"));
-}
-
-void BridgeAppModel::cancelEveryButtonInteraction(std::string_view reason) {
-  cancelConfiguredButtonInteractions({}, reason);
-  for (auto& [identifier, monitor] : buttons_->hidMonitors) {
-    monitor->buttonInteractions().cancelAll(reason);
-  }
-  if (buttons_->discoveryHIDMonitor) {
-    buttons_->discoveryHIDMonitor->buttonInteractions().cancelAll(reason);
-  }
-}
-
-void BridgeAppModel::toggleMacMicrophone(MacMicrophoneEntry entry) {
-  MacMicrophoneSessionController& session = macMicrophoneSession();
-  if (!session.isEnabled()) {
-    if (!macMicrophoneSelectedDevice()) {
-      lumaro::writeLog("MAC MICROPHONE phase=rejected reason=input_unavailable");
-      return;
-    }
-    const VoiceKeyMode mode = settings().voiceKeyMode.get();
-    const VoiceGestureMode gesture = macMicrophoneVoiceGesture();
-    macMicrophoneVoiceKeyMonitor_->onEdge = [this, alive = lifetime_.watch(), gesture](
-                                                bool pressed, lumaro::MonotonicTime uptime) {
-      if (alive) {
-        macMicrophoneSession().handleVoiceKey(pressed, gesture, uptime);
-      }
-    };
-    macMicrophone_->macMicrophoneMonitoredMode = mode;
-    macMicrophone_->macMicrophoneMonitoredGesture = gesture;
-  }
-  session.toggle(entry);
+  lifecycle_->startIfNeeded();
 }
 
 void BridgeAppModel::stop() {
-  ButtonRoadState& buttons = *buttons_;
-  LifecycleState& lifecycle = *lifecycle_;
-
-  // Safe to repeat: the delegate and the will-terminate observer may both stop.
-  if (buttons.hidMonitorRebuildWorkItem.isPending()) {
-    lumaro::writeLog("HID MONITOR REBUILD phase=cancelled reason=app_stop");
-  }
-  buttons.hidMonitorRebuildWorkItem.cancel();
-  buttons.hidMonitorRebuildPending = false;
-  cancelConfiguredButtonInteractions({}, "app_stop");
-  dependencies_.keyboard.holdExecution().release("app_stop");
-  lifecycle.buttonLifecycleObservers.clear();
-  macMicrophone_->macMicrophoneShortcutSubscription.reset();
-  macMicrophoneHotKey_->registerShortcut(std::nullopt);
-  macMicrophoneVoiceKeyMonitor_->stop();
-  macMicrophoneSession().shutdown();
-  preferredInputSourceMonitor().stop(false);
-  voiceTargetActivityMonitor().stop();
-  transcriptCaptureCoordinator().cancel("external");
-  recordingAssetCoordinator().cancel("app_stop");
-  stopRecordingPlayback("user");
-
-  if (!lifecycle.started) {
-    return;
-  }
-  lifecycle.started = false;
-  audioPath_->closedDisplayRemoteInputTimer.cancel();
-  reconcileClosedDisplayRemoteInput();
-  cancelHIDMappingRecovery("app_stop");
-  const bool startupWasPending = retireAudioStartupAndRecovery();
-  stopObservingAudioHardware();
-  cancelTestToneIfNeeded(LocalizedMessage{"app.status.stopped", {}}, "app_stop");
-  stopLongRecording("app_stop");
-  voiceInputDestinationCoordinator().cancelPendingRequest();
-  voiceFnTapSession().shutdown();
-  stopBluetoothAndChromecastRoads();
-  stopCompanionRoads();
-  cancelVoiceSessionWarningTracking();
-  endCompanionVoiceForStop();
-  voiceKey_->voiceSessionUsageSource.reset();
-  voiceKey_->voiceSessionApplicationName.reset();
-  releaseVoiceKeyIfNeeded(nullptr);
-  stopHIDMonitors();
-
-  AudioPathState& audio = *audioPath_;
-  published_->isAudioOutputReady = false;
-  ++audio.virtualAudioReleaseGeneration;
-  audio.pendingVirtualAudioRelease.reset();
-  audio.idleVirtualAudioReleaseWorkItem.cancel();
-  audio.managedDefaultInputTransition.reset();
-  if (startupWasPending) {
-    // Behind the start-up work already queued, rather than racing it.
-    audioPreparationQueue_->post([this, alive = anyThreadWatch_] {
-      if (alive) {
-        audioOutput_->stop();
-      }
-    });
-  } else {
-    audioOutput_->stop();
-  }
-
-  voiceFunctionMapper_->restore();
-  remoteNativeKeyMapper_->restore();
-  siriNativeKeyMapper_->restore();
-  chromecastNativeKeyMapper_->restore();
-  lifecycle.terminationObserver.reset();
-  lumaro::writeLog("APP STOP");
+  lifecycle_->stop();
 }
 
-bool BridgeAppModel::retireAudioStartupAndRecovery() {
-  AudioPathState& audio = *audioPath_;
-  ++audio.audioStartupGeneration;
-  ++audio.audioDeviceRefreshGeneration;
-  const bool startupWasPending = std::exchange(audio.audioStartupPending, false);
-  ++audio.audioRecoveryGeneration;
-  audio.audioRecoveryWorkItem.cancel();
-  audio.audioRecoveryRetryWorkItem.cancel();
-  audio.audioRecoveryInFlightGeneration.reset();
-  audio.audioRecoveryRetryExhausted = false;
-  audio.audioRecoveryCoalescingState = {};
-  audio.audioRecoveryBackoffState = {};
-  return startupWasPending;
+// ---- The steps the lifecycle runs through its port ----
+
+void BridgeAppModel::LifecyclePortAdapter::startRoads() {
+  model_.audioPath_->startAudioSubsystem();
+  model_.applyHIDSettings(true, true);
+  model_.refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::startup);
+  model_.macMicrophoneFront_->start();
+}
+
+void BridgeAppModel::LifecyclePortAdapter::endButtonInteractions(std::string_view reason) {
+  model_.buttonRoad_->cancelEveryButtonInteraction(reason);
+}
+
+void BridgeAppModel::LifecyclePortAdapter::stopHelpers() {
+  model_.buttonRoad_->cancelHIDMonitorRebuild("app_stop");
+  model_.buttonRoad_->cancelConfiguredButtonInteractions({}, "app_stop");
+  model_.buttonRoad_->endConfiguredHold("app_stop");
+  model_.macMicrophoneFront_->stop();
+  model_.preferredInputSourceMonitor().stop(false);
+  model_.voiceTargetActivityMonitor().stop();
+  model_.recordingsAndTranscripts_->stop();
+}
+
+void BridgeAppModel::LifecyclePortAdapter::stopRoads() {
+  model_.audioPath_->stopClosedDisplayRemoteInput();
+  model_.buttonRoad_->cancelHIDMappingRecovery("app_stop");
+  const bool startupWasPending = model_.audioPath_->retireAudioStartupAndRecovery();
+  model_.audioPath_->stopObservingAudioHardware();
+  model_.audioPath_->cancelTestToneIfNeeded(LocalizedMessage{"app.status.stopped", {}}, "app_stop");
+  model_.buttonRoad_->stopLongRecording("app_stop");
+  model_.voiceInputDestinationCoordinator().cancelPendingRequest();
+  model_.voiceFnTapSession().shutdown();
+  model_.stopBluetoothAndChromecastRoads();
+  model_.companionRemotes_->stop();
+  model_.cancelVoiceSessionWarningTracking();
+  model_.endCompanionVoiceForStop();
+  model_.voiceKey_->voiceSessionUsageSource.reset();
+  model_.voiceKey_->voiceSessionApplicationName.reset();
+  model_.releaseVoiceKeyIfNeeded(nullptr);
+  model_.buttonRoad_->stopHIDMonitors();
+
+  model_.audioPath_->releaseOutputForStop(startupWasPending);
+
+  model_.buttonRoad_->restoreNativeKeys();
 }
 
 void BridgeAppModel::stopBluetoothAndChromecastRoads() {
-  BluetoothRegistryState& bluetooth = *bluetooth_;
-  for (auto& [identifier, bridge] : bluetooth.bluetoothBridges) {
-    bridge->stop();
-  }
-  if (bluetooth.discoveryBluetoothBridge) {
-    bluetooth.discoveryBluetoothBridge->stop();
-  }
+  bluetoothRemotes_->stopBluetoothBridges();
 
-  ChromecastRemoteState& chromecast = *chromecast_;
+  ChromecastVoiceState& chromecast = *chromecast_;
   ++chromecast.chromecastVoiceStopOperation;
   chromecast.chromecastVoiceActive = false;
   published_->isChromecastVoiceActive = false;
@@ -245,41 +111,18 @@ void BridgeAppModel::stopBluetoothAndChromecastRoads() {
   chromecast.pendingChromecastVoiceStopReason.reset();
   chromecast.activeChromecastVoiceOperationID.reset();
   chromecast.activeChromecastVoiceStartedAt.reset();
-  resetChromecastButtonState("app_stop");
-  chromecast.connectedChromecastProfileIDs.clear();
+  chromecastRemote_->stop();
 
-  ChromecastFeatureIntegration& feature = chromecastFeature();
-  if (feature.hciRequested) {
-    feature.k4HCI().stop();
-    feature.hciRequested = false;
-    feature.feature().setHciIdentityReadEnabled(false);
-  }
-  feature.feature().stop();
-  published_->chromecastStatus = ChromecastLinkStatus::Disabled{};
-
-  bluetooth.bluetoothBridges.clear();
-  bluetooth.bluetoothBridgeStates.clear();
-  bluetooth.bluetoothBridgeSerials.clear();
-  bluetooth.discoveryBluetoothBridge.reset();
+  bluetoothRemotes_->dropBluetoothBridges();
+  BluetoothVoiceState& bluetooth = *bluetoothVoice_;
   bluetooth.pendingBluetoothVoiceStartIdentifier.reset();
   cancelPendingBluetoothVoiceAudio("app_stop");
   bluetooth.pendingBluetoothVoiceStopRequested = false;
   bluetooth.activeBluetoothVoiceDeviceIdentifier.reset();
 }
 
-void BridgeAppModel::stopCompanionRoads() {
-  webRemoteClient_->stop();
-  published_->isPhoneRemoteConnectionEnabled = false;
-  updateNearbyRemoteLifecycle("app_stop");
-  published_->isPhoneRemoteConnected = false;
-  published_->isWatchRemoteConnected = false;
-  published_->phoneRemoteState = PhoneRemoteSessionState::idle;
-  published_->webRemoteState = lumaro_mac_remote_core::WebRemoteSessionState{
-      lumaro_mac_remote_core::WebRemoteSessionState::Disabled{}};
-}
-
 void BridgeAppModel::endCompanionVoiceForStop() {
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   voiceKey_->bluetoothVoiceActive = false;
   MobileVoiceLifecycleState& lifecycle = companion.mobileVoiceLifecycle;
   ++lifecycle.stopGeneration;
@@ -304,72 +147,6 @@ void BridgeAppModel::endCompanionVoiceForStop() {
 
 // ---- Teardown members ----
 
-void BridgeAppModel::stopRecordingPlayback(std::string_view reason) {
-  OutputRecordsState& records = *outputRecords_;
-  const bool wasActive = records.recordingPlayback != nullptr ||
-                         published_->recordingPlaybackAssetID.get().has_value();
-  if (records.recordingPlayback) {
-    records.recordingPlayback->stop();
-    records.recordingPlayback.reset();
-  }
-  published_->recordingPlaybackAssetID = std::nullopt;
-  published_->isRecordingPlaybackPlaying = false;
-  if (wasActive) {
-    lumaro::writeLog("RECORDING ASSET playback_stopped reason=" + std::string(reason));
-  }
-}
-
-void BridgeAppModel::cancelHIDMappingRecovery(std::string_view reason) {
-  ButtonRoadState& buttons = *buttons_;
-  if (!buttons.hidMappingRecoveryWorkItem.isPending() && buttons.hidMappingRecoveryAttempt < 1) {
-    return;
-  }
-  ++buttons.hidMappingRecoveryGeneration;
-  buttons.hidMappingRecoveryWorkItem.cancel();
-  const int attempt = std::exchange(buttons.hidMappingRecoveryAttempt, 0);
-  lumaro::writeLog("HID MAPPING RECOVERY cancelled reason=" + std::string(reason) +
-                   " attempt=" + std::to_string(attempt));
-}
-
-void BridgeAppModel::stopObservingAudioHardware() {
-  AudioPathState& audio = *audioPath_;
-  if (!audio.observedAudioHardwareAddresses.empty()) {
-    lumaro::writeLog("AUDIO ROUTE_MONITOR stopped properties=" +
-                     audioHardwarePropertyNames(audio.observedAudioHardwareAddresses));
-  }
-  audio.observedAudioHardwareAddresses.clear();
-  audio.audioHardwareListeners.clear();
-}
-
-void BridgeAppModel::cancelTestToneIfNeeded(const LocalizedMessage& statusMessage,
-                                            std::string_view logReason) {
-  if (!published_->isPlayingTestTone.get()) {
-    return;
-  }
-  ++outputRecords_->testToneGeneration;
-  published_->isPlayingTestTone = false;
-  audioOutput_->flushPlayer();
-  published_->testToneStatus = statusMessage;
-  lumaro::writeLog("AUDIO TEST_TONE cancelled reason=" + std::string(logReason));
-}
-
-void BridgeAppModel::stopLongRecording(std::string_view reason) {
-  CompanionRemoteState& companion = *companion_;
-  if (!companion.longRecordingRequested) {
-    return;
-  }
-  companion.longRecordingRequested = false;
-  const std::uint64_t generation = ++companion.longRecordingGeneration;
-  cancelLongRecordingTimers();
-  XiaomiBluetoothBridge* bridge = selectedBluetoothBridge();
-  const bool closeWritten = bridge != nullptr && bridge->requestMicrophoneClose();
-  if (voiceKey_->bluetoothVoiceActive) {
-    scheduleLongRecordingCloseTimeout(generation);
-  }
-  lumaro::writeLog("LONG RECORDING stopping reason=" + std::string(reason) +
-                   " close_written=" + (closeWritten ? "true" : "false"));
-}
-
 void BridgeAppModel::cancelVoiceSessionWarningTracking() {
   VoiceKeySessionState& voiceKey = *voiceKey_;
   ++voiceKey.voiceSessionWarningGeneration;
@@ -382,21 +159,6 @@ void BridgeAppModel::cancelVoiceSessionWarningTracking() {
     lumaro::writeLog("UI VOICE_WARNING phase=completed result=reset cause=session_end");
   }
   published_->voiceSessionWarningLevel = VoiceSessionWarningLevel::none;
-}
-
-void BridgeAppModel::stopHIDMonitors() {
-  ButtonRoadState& buttons = *buttons_;
-  for (auto& [identifier, monitor] : buttons.hidMonitors) {
-    monitor->stop();
-  }
-  if (buttons.discoveryHIDMonitor) {
-    buttons.discoveryHIDMonitor->stop();
-  }
-  buttons.hidMonitors.clear();
-  published_->remoteButtonReadiness = std::map<lumaro::Uuid, RemoteFunctionReadiness>{};
-  buttons.discoveryHIDMonitor.reset();
-  hidEventSuppressor_->stop();
-  published_->activeRemoteButtons = std::set<RemoteButton>{};
 }
 
 }  // namespace kestrune

@@ -18,10 +18,11 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
-#include "Kestrune/model/state/MacMicrophoneFrontState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 
 namespace kestrune {
@@ -55,7 +56,7 @@ void BridgeAppModel::requestPhoneVoiceStart(MobileVoiceSource source,
 }
 
 RemoteVoiceStartResult BridgeAppModel::startPhoneVoice(MobileVoiceSource source) {
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   const std::string operationID =
       "mobile_voice_" + std::to_string(++companion.mobileVoiceOperationCounter);
   const std::string token(logToken(source));
@@ -77,13 +78,13 @@ RemoteVoiceStartResult BridgeAppModel::startPhoneVoice(MobileVoiceSource source)
     recordEvent("rejected", "busy", "busy");
     return RemoteVoiceStartResult::busy;
   }
-  cancelVirtualAudioReleaseIfPending("mobile_voice_start_" + token, "required_again");
+  audioPath_->cancelVirtualAudioReleaseIfPending("mobile_voice_start_" + token, "required_again");
   // The Mac microphone presses no key: the user holds the physical one, which the tool sees.
   if (source != MobileVoiceSource::macMicrophone &&
       !updateVoiceKeyState(true, true, VoiceFunctionKeyLatch::Owner::mobile, nullptr)) {
     lumaro::writeLog("MOBILE VOICE start_rejected reason=function_key requested=" + token);
     recordEvent("failed", "failed", "voice_key_press_failed");
-    releaseVirtualAudioOutputIfUnused("mobile_voice_function_key_failed", false);
+    audioPath_->releaseVirtualAudioOutputIfUnused("mobile_voice_function_key_failed", false);
     return RemoteVoiceStartResult::unavailable;
   }
   if (published_->hasReceivedCurrentVoiceSamples.get()) {
@@ -106,8 +107,8 @@ RemoteVoiceStartResult BridgeAppModel::startPhoneVoice(MobileVoiceSource source)
 
 void BridgeAppModel::startPhoneVoiceAfterAudioReady(
     MobileVoiceSource source, std::function<void(RemoteVoiceStartResult)> completion) {
-  CompanionRemoteState& companion = *companion_;
-  const bool readyAtStart = audioOutput_->isReady();
+  CompanionVoiceState& companion = *companion_;
+  const bool readyAtStart = audioPath_->output().isReady();
   if (!readyAtStart) {
     companion.pendingMobileVoiceStartSource = source;
     companion.pendingMobileVoiceAudio.arm();
@@ -123,13 +124,13 @@ void BridgeAppModel::startPhoneVoiceAfterAudioReady(
   if (readyAtStart) {
     return;
   }
-  configureOutputForWaitingVoiceStart("mobile_voice_start", [this, source](bool ready) {
+  audioPath_->configureOutputForWaitingVoiceStart("mobile_voice_start", [this, source](bool ready) {
     finishMobileVoiceConfiguration(source, ready);
   });
 }
 
 void BridgeAppModel::finishMobileVoiceConfiguration(MobileVoiceSource source, bool success) {
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   // A late answer for a start no longer waiting changes nothing.
   if (companion.pendingMobileVoiceStartSource != source) {
     return;
@@ -157,7 +158,7 @@ void BridgeAppModel::finishMobileVoiceConfiguration(MobileVoiceSource source, bo
 void BridgeAppModel::finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome,
                                           MobileVoiceSource source, std::uint64_t generation,
                                           std::string reason) {
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   const std::string token(logToken(source));
   lumaro::writeLog("MOBILE VOICE playback_stop phase=completed source=" + token +
                    " completion=" + std::string(lumaro::toRaw(outcome)));
@@ -202,17 +203,15 @@ void BridgeAppModel::finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome,
     });
     return;
   }
-  updateNearbyRemoteLifecycle("voice_drained");
-  releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  companionRemotes_->updateNearbyRemoteLifecycle("voice_drained");
+  audioPath_->releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
   if (macMicrophone) {
-    if (auto drained = std::exchange(macMicrophone_->macMicrophoneDrainCompletion, nullptr)) {
-      drained(outcome == VirtualAudioDrainOutcome::normal);
-    }
+    macMicrophoneFront_->voiceDrained(outcome == VirtualAudioDrainOutcome::normal);
   }
 }
 
 void BridgeAppModel::logMobileVoiceAudioSummary(MobileVoiceSource source, std::string_view reason) {
-  const CompanionRemoteState& companion = *companion_;
+  const CompanionVoiceState& companion = *companion_;
   const auto& metrics = companion.mobileVoiceAudioSignalMetrics;
   lumaro::writeLog(
       "MOBILE VOICE audio_summary source=" + std::string(logToken(source)) + " reason=" +
@@ -222,11 +221,11 @@ void BridgeAppModel::logMobileVoiceAudioSummary(MobileVoiceSource source, std::s
       " peak=" + std::to_string(metrics.peak()) + " rms=" + std::to_string(metrics.rms()) +
       " enqueue_failures=" + std::to_string(companion.mobileVoiceAudioEnqueueFailureCount) +
       " source_mismatches=" + std::to_string(companion.mobileVoiceAudioSourceMismatchCount) +
-      " pending_buffers=" + std::to_string(audioOutput_->pendingVoiceBuffers()));
+      " pending_buffers=" + std::to_string(audioPath_->output().pendingVoiceBuffers()));
 }
 
 void BridgeAppModel::scheduleMobileVoiceNoAudioRecoveryIfNeeded(MobileVoiceSource source) {
-  CompanionRemoteState& companion = *companion_;
+  CompanionVoiceState& companion = *companion_;
   companion.mobileVoiceNoAudioRecoveryTimer.cancel();
   if (source != MobileVoiceSource::nearbyWatch) {
     return;
@@ -240,7 +239,7 @@ void BridgeAppModel::scheduleMobileVoiceNoAudioRecoveryIfNeeded(MobileVoiceSourc
 }
 
 void BridgeAppModel::recoverSilentWatchVoice() {
-  const CompanionRemoteState& companion = *companion_;
+  const CompanionVoiceState& companion = *companion_;
   if (!companion.activeMobileVoiceStartedAt ||
       companion.mobileVoiceLifecycle.activeSource != MobileVoiceSource::nearbyWatch ||
       companion.mobileVoiceAudioReceivedBatchCount != 0) {

@@ -5,32 +5,18 @@
 
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
-#include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/RemoteTelemetryState.h"
+#include "Kestrune/model/lifecycle/Lifecycle.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 
 namespace kestrune {
 
 bool BridgeAppModel::isStarted() const {
-  return lifecycle_->started;
-}
-
-std::optional<bool> BridgeAppModel::screenshotSiriComponentInstalled() const {
-  return telemetry_->screenshotSiriComponentInstalled;
+  return lifecycle_->started();
 }
 
 const VoiceAudioDeliveryDiagnostic& BridgeAppModel::voiceAudioDeliveryDiagnostic() const {
   return voiceKey_->voiceAudioDeliveryDiagnostic;
-}
-
-VirtualAudioOutputDiagnosticSnapshot BridgeAppModel::audioOutputDiagnosticSnapshot(
-    std::optional<std::int64_t> deliveryGeneration) const {
-  return audioOutput_->diagnosticSnapshot(deliveryGeneration);
-}
-
-XiaomiBluetoothBridge* BridgeAppModel::discoveryBluetoothBridge() const {
-  return bluetooth_->discoveryBluetoothBridge.get();
 }
 
 }  // namespace kestrune

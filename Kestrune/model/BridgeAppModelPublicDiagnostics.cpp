@@ -65,13 +65,17 @@ std::optional<PublicDiagnosticEvent> coordinatorDiagnosticEvent(
   return event;
 }
 
-void BridgeAppModel::recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest request) {
+void CoordinatorDiagnosticRecorder::record(CoordinatorDiagnosticEventRequest request) const {
   const auto event =
-      coordinatorDiagnosticEvent(std::move(request), settings().selectedAudioDeviceUID.get(),
-                                 settings().onboardingVoiceTool.get(), dependencies_.random);
+      coordinatorDiagnosticEvent(std::move(request), settings_.selectedAudioDeviceUID.get(),
+                                 settings_.onboardingVoiceTool.get(), random_);
   if (event) {
-    dependencies_.events.record(*event);
+    events_.record(*event);
   }
+}
+
+void BridgeAppModel::recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest request) {
+  diagnostics_->record(std::move(request));
 }
 
 void BridgeAppModel::recordVoiceSessionCompletion(std::string operationID, std::string source,

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
 #include "Platform/environment/ProcessEnvironment.h"
 
@@ -22,10 +22,9 @@ void BridgeAppModel::configureRemoteCardsForSettingsScreenshot(
   if (!dependencies_.process.variable("KESTRUNE_SETTINGS_SCREENSHOT_DIR")) {
     return;
   }
-  published_->connectedRemoteProfileIDs = std::move(connectedProfileIDs);
-  published_->remoteSystemDeviceNames = std::move(names);
-  published_->remoteBatteryLevels = std::move(batteryLevels);
-  published_->remotePowerStates = std::move(powerStates);
+  bluetoothRemotes_->showScreenshotConnectedProfiles(std::move(connectedProfileIDs));
+  bluetoothRemotes_->showScreenshotTelemetry(std::move(names), std::move(batteryLevels),
+                                             std::move(powerStates));
 }
 
 }  // namespace kestrune

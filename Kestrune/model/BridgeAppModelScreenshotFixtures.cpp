@@ -16,9 +16,12 @@
 #include "Kestrune/chromecast/ChromecastRemoteControl.h"
 #include "Kestrune/localization/AppLanguage.h"
 #include "Kestrune/localization/LocalizedMessage.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/RemoteTelemetryState.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
@@ -59,17 +62,17 @@ void BridgeAppModel::configureSettingsScreenshotDefaults() {
   if (!process.variable(kScreenshotFolderVariable)) {
     return;
   }
-  telemetry_->screenshotSiriComponentInstalled = true;
+  bluetoothRemotes_->showScreenshotSiriComponentInstalled(true);
   const std::optional<std::string> control = process.variable(kScreenshotActiveControlVariable);
   if (!control) {
     return;
   }
   if (const auto chromecastControl = lumaro::fromRaw<ChromecastRemoteControl>(*control)) {
-    published_->activeChromecastControlIDs =
-        std::set<std::string>{std::string(lumaro::toRaw(*chromecastControl))};
+    chromecastRemote_->showScreenshotActiveControls(
+        std::set<std::string>{std::string(lumaro::toRaw(*chromecastControl))});
   }
   if (const auto button = lumaro::fromRaw<RemoteButton>(*control)) {
-    published_->activeRemoteButtons = std::set<RemoteButton>{*button};
+    buttonRoad_->showScreenshotActiveButtons(std::set<RemoteButton>{*button});
   }
 }
 
@@ -78,32 +81,30 @@ void BridgeAppModel::configureMacMicrophoneForSettingsScreenshot(std::string_vie
     return;
   }
   const bool english = settings().applicationLanguage.get() == AppLanguage::english;
-  published_->macMicrophoneDevices = std::vector<AudioDeviceInfo>{
-      fixtureDevice("screenshot-mic", english ? "MacBook Pro Microphone" : "MacBook Pro 麦克风")};
-  published_->audioDevices = std::vector<AudioDeviceInfo>{
-      fixtureDevice("Dunsalo2ch_UID", std::string(kScreenshotOutputName))};
+  audioPath_->showScreenshotMicrophoneInputs(std::vector<AudioDeviceInfo>{
+      fixtureDevice("screenshot-mic", english ? "MacBook Pro Microphone" : "MacBook Pro 麦克风")});
   settings().macMicrophoneInputUID = "screenshot-mic";
   settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
-  published_->audioStatus = currentFormatMessage();
+  audioPath_->showScreenshotOutputs(std::vector<AudioDeviceInfo>{fixtureDevice(
+                                        "Dunsalo2ch_UID", std::string(kScreenshotOutputName))},
+                                    currentFormatMessage());
   if (state == "armed") {
-    published_->macMicrophoneState = MacMicrophoneSessionState::armed();
-    published_->macMicrophoneEnabled = true;
+    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::armed(), true);
   } else if (state == "recording") {
-    published_->macMicrophoneState = MacMicrophoneSessionState::recording();
-    published_->macMicrophoneEnabled = true;
+    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::recording(), true);
   } else if (state == "preparing") {
-    published_->macMicrophoneState = MacMicrophoneSessionState::preparing();
+    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::preparing(), false);
   } else if (state == "stopping") {
-    published_->macMicrophoneState = MacMicrophoneSessionState::stopping();
+    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::stopping(), false);
   } else if (state == "permission") {
-    published_->macMicrophoneState =
-        MacMicrophoneSessionState::failed(MacMicrophoneFailure::permission);
+    macMicrophoneFront_->showScreenshotState(
+        MacMicrophoneSessionState::failed(MacMicrophoneFailure::permission), false);
   } else if (state == "no_device") {
-    published_->macMicrophoneDevices = std::vector<AudioDeviceInfo>{};
+    audioPath_->showScreenshotMicrophoneInputs(std::vector<AudioDeviceInfo>{});
     settings().macMicrophoneInputUID = "";
-    published_->macMicrophoneState = MacMicrophoneSessionState::idle();
+    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::idle(), false);
   } else {
-    published_->macMicrophoneState = MacMicrophoneSessionState::idle();
+    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::idle(), false);
   }
 }
 
@@ -113,15 +114,16 @@ void BridgeAppModel::configureVoiceOutputForSettingsScreenshot(std::string_view 
   }
   const bool english = settings().applicationLanguage.get() == AppLanguage::english;
   if (state == "missing") {
-    published_->audioDevices = std::vector<AudioDeviceInfo>{
-        fixtureDevice("screenshot-speaker", english ? "Mac Speakers" : "Mac 扬声器")};
     settings().selectedAudioDeviceUID = "";
-    published_->audioStatus = fixtureMessage("audio.output.none_selected");
+    audioPath_->showScreenshotOutputs(
+        std::vector<AudioDeviceInfo>{
+            fixtureDevice("screenshot-speaker", english ? "Mac Speakers" : "Mac 扬声器")},
+        fixtureMessage("audio.output.none_selected"));
   } else if (state == "compatible") {
-    published_->audioDevices = std::vector<AudioDeviceInfo>{
-        fixtureDevice("Dunsalo2ch_UID", std::string(kScreenshotOutputName))};
     settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
-    published_->audioStatus = currentFormatMessage();
+    audioPath_->showScreenshotOutputs(std::vector<AudioDeviceInfo>{fixtureDevice(
+                                          "Dunsalo2ch_UID", std::string(kScreenshotOutputName))},
+                                      currentFormatMessage());
   }
 }
 
@@ -136,12 +138,10 @@ void BridgeAppModel::configureRemoteRecoveryForSettingsScreenshot(std::string_vi
   settings().updateRemoteProfileModel(a, XiaomiRemoteModel::rc003);
   settings().updateRemoteProfileModel(b, XiaomiRemoteModel::rc001);
   selectRemoteProfile(a);
-  published_->remoteSystemDeviceNames =
-      std::map<lumaro::Uuid, std::string>{{a, "客厅遥控器"}, {b, "书房遥控器"}};
-  published_->remoteBatteryLevels = std::map<lumaro::Uuid, int>{{a, 81}};
+  bluetoothRemotes_->showScreenshotTelemetry(
+      std::map<lumaro::Uuid, std::string>{{a, "客厅遥控器"}, {b, "书房遥控器"}},
+      std::map<lumaro::Uuid, int>{{a, 81}}, std::nullopt);
   const bool unreachable = state == "offline" || state == "bluetooth" || state == "permission";
-  published_->connectedRemoteProfileIDs =
-      unreachable ? std::set<lumaro::Uuid>{} : std::set<lumaro::Uuid>{a};
   RemoteConnectionRecoveryStatus recovery = RemoteConnectionRecoveryStatus::waiting;
   if (state == "failed") {
     recovery = RemoteConnectionRecoveryStatus::notFound;
@@ -154,16 +154,18 @@ void BridgeAppModel::configureRemoteRecoveryForSettingsScreenshot(std::string_vi
   if (unreachable) {
     recoveries[a] = RemoteConnectionRecoveryStatus::waiting;
   }
-  published_->remoteRecoveryStates = std::move(recoveries);
-  published_->isConnected = !unreachable;
-  published_->connectionStatus = fixtureMessage(
-      unreachable ? "connection.history.empty" : "connection.status.connected_to_device");
+  bluetoothRemotes_->showScreenshotRecoveryStates(std::move(recoveries));
+  bluetoothRemotes_->showScreenshotConnection(
+      unreachable ? std::set<lumaro::Uuid>{} : std::set<lumaro::Uuid>{a},
+      fixtureMessage(unreachable ? "connection.history.empty"
+                                 : "connection.status.connected_to_device"));
   published_->voiceShortcutStatus = fixtureMessage("connection.history.voice_key_ready");
   if (state == "bluetooth") {
-    bluetooth_->screenshotBluetoothConnectionBlock = fixtureMessage("bluetooth.status.off");
+    bluetoothRemotes_->showScreenshotBluetoothConnectionBlock(
+        fixtureMessage("bluetooth.status.off"));
   } else if (state == "permission") {
-    bluetooth_->screenshotBluetoothConnectionBlock =
-        fixtureMessage("bluetooth.status.permission_denied");
+    bluetoothRemotes_->showScreenshotBluetoothConnectionBlock(
+        fixtureMessage("bluetooth.status.permission_denied"));
   }
 }
 
@@ -178,20 +180,19 @@ void BridgeAppModel::configureUnifiedRemoteCardsForSettingsScreenshot(std::strin
   const lumaro::Uuid s = settings().registerHIDRemote("settings-unified-apple");
   settings().updateRemoteProfileModel(s, XiaomiRemoteModel::appleSiriRemoteA2540);
   const lumaro::Uuid c = settings().registerChromecastRemote();
-  published_->remoteSystemDeviceNames = std::map<lumaro::Uuid, std::string>{
-      {x, "客厅遥控器"}, {s, "电视遥控器"}, {c, "影音室遥控器"}};
-  published_->remoteBatteryLevels = std::map<lumaro::Uuid, int>{{x, 81}, {s, 73}};
-  published_->remotePowerStates = std::map<lumaro::Uuid, RemotePowerState>{
-      {x, scenario == "charging" ? RemotePowerState::charging : RemotePowerState::onBattery}};
-  telemetry_->screenshotSiriActivationNeeded = scenario == "activation";
+  bluetoothRemotes_->showScreenshotTelemetry(
+      std::map<lumaro::Uuid, std::string>{
+          {x, "客厅遥控器"}, {s, "电视遥控器"}, {c, "影音室遥控器"}},
+      std::map<lumaro::Uuid, int>{{x, 81}, {s, 73}},
+      std::map<lumaro::Uuid, RemotePowerState>{
+          {x, scenario == "charging" ? RemotePowerState::charging : RemotePowerState::onBattery}});
+  bluetoothRemotes_->showScreenshotSiriActivationNeeded(scenario == "activation");
   settings().siriRemoteEnabled = scenario != "activation";
   const lumaro::Uuid focus = scenario.starts_with("apple") || scenario == "member" ? s : x;
   const bool connected = scenario != "offline" && scenario != "activation";
   // Selected first: a selection presents the remotes afresh from the bridges, which this canned
   // state has none of.
   selectRemoteProfile(focus);
-  published_->connectedRemoteProfileIDs =
-      connected ? std::set<lumaro::Uuid>{focus} : std::set<lumaro::Uuid>{};
   RemoteDeviceCardStatus status = RemoteDeviceCardStatus::connected;
   if (scenario == "buttons") {
     status = RemoteDeviceCardStatus::buttonsFailed;
@@ -204,22 +205,23 @@ void BridgeAppModel::configureUnifiedRemoteCardsForSettingsScreenshot(std::strin
   } else if (scenario == "confirming" || scenario == "verifying") {
     status = RemoteDeviceCardStatus::confirming;
   }
-  telemetry_->screenshotCardStatuses = {
-      {focus, connected ? status : RemoteDeviceCardStatus::disconnected}};
-  telemetry_->screenshotCardStatusDisplayOverrides.clear();
+  std::map<lumaro::Uuid, RemoteDeviceCardStatusDisplay> displayOverrides;
   if (scenario == "verifying" && connected) {
-    telemetry_->screenshotCardStatusDisplayOverrides[focus] = RemoteDeviceCardStatusDisplay{
+    displayOverrides[focus] = RemoteDeviceCardStatusDisplay{
         .status = RemoteDeviceCardStatus::connected, .isVerifying = true};
   }
-  published_->isConnected = !published_->connectedRemoteProfileIDs->empty();
+  bluetoothRemotes_->showScreenshotCardStatuses(
+      {{focus, connected ? status : RemoteDeviceCardStatus::disconnected}},
+      std::move(displayOverrides));
+  bluetoothRemotes_->showScreenshotConnection(
+      connected ? std::set<lumaro::Uuid>{focus} : std::set<lumaro::Uuid>{},
+      fixtureMessage(connected ? "common.status.connected" : "connection.history.empty"));
   settings().selectedAudioDeviceUID = "screenshot-output";
-  published_->audioDevices = std::vector<AudioDeviceInfo>{
-      fixtureDevice("screenshot-output", std::string(kScreenshotOutputName))};
-  published_->audioStatus = currentFormatMessage();
-  published_->connectionStatus = fixtureMessage(
-      published_->isConnected.get() ? "common.status.connected" : "connection.history.empty");
+  audioPath_->showScreenshotOutputs(std::vector<AudioDeviceInfo>{fixtureDevice(
+                                        "screenshot-output", std::string(kScreenshotOutputName))},
+                                    currentFormatMessage());
   published_->voiceShortcutStatus = fixtureMessage("connection.history.voice_key_ready");
-  published_->isAudioOutputReady = true;
+  audioPath_->showScreenshotOutputReady();
 }
 
 void BridgeAppModel::configureAppleRemoteComponentEntryForSettingsScreenshot(
@@ -232,23 +234,21 @@ void BridgeAppModel::configureAppleRemoteComponentEntryForSettingsScreenshot(
   settings().updateRemoteProfileModel(r, XiaomiRemoteModel::rc003);
   settings().bindHIDFingerprint("settings-component-entry-xiaomi", r);
   const bool english = settings().applicationLanguage.get() == AppLanguage::english;
-  published_->remoteSystemDeviceNames =
-      std::map<lumaro::Uuid, std::string>{{r, english ? "Living Room Remote" : "客厅遥控器"}};
-  published_->remoteBatteryLevels = std::map<lumaro::Uuid, int>{{r, 81}};
-  published_->remotePowerStates =
-      std::map<lumaro::Uuid, RemotePowerState>{{r, RemotePowerState::onBattery}};
-  published_->connectedRemoteProfileIDs = std::set<lumaro::Uuid>{};
-  telemetry_->screenshotSiriComponentInstalled = state == "installed";
+  bluetoothRemotes_->showScreenshotTelemetry(
+      std::map<lumaro::Uuid, std::string>{{r, english ? "Living Room Remote" : "客厅遥控器"}},
+      std::map<lumaro::Uuid, int>{{r, 81}},
+      std::map<lumaro::Uuid, RemotePowerState>{{r, RemotePowerState::onBattery}});
+  bluetoothRemotes_->showScreenshotSiriComponentInstalled(state == "installed");
   settings().siriRemoteEnabled = false;
   selectRemoteProfile(r);
-  published_->isConnected = false;
+  bluetoothRemotes_->showScreenshotConnection(std::set<lumaro::Uuid>{},
+                                              fixtureMessage("connection.history.empty"));
   settings().selectedAudioDeviceUID = "screenshot-output";
-  published_->audioDevices = std::vector<AudioDeviceInfo>{
-      fixtureDevice("screenshot-output", std::string(kScreenshotOutputName))};
-  published_->audioStatus = currentFormatMessage();
-  published_->connectionStatus = fixtureMessage("connection.history.empty");
+  audioPath_->showScreenshotOutputs(std::vector<AudioDeviceInfo>{fixtureDevice(
+                                        "screenshot-output", std::string(kScreenshotOutputName))},
+                                    currentFormatMessage());
   published_->voiceShortcutStatus = fixtureMessage("connection.history.voice_key_ready");
-  published_->isAudioOutputReady = true;
+  audioPath_->showScreenshotOutputReady();
 }
 
 }  // namespace kestrune

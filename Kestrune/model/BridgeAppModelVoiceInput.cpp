@@ -18,9 +18,10 @@
 #include "Kestrune/keyboard_output/KeyboardKeyPosters.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
@@ -139,7 +140,7 @@ VoiceFnTapOperations BridgeAppModel::voiceFnTapOperations() {
               completion();
               return;
             }
-            audioOutput_->endSessionAfterDraining(
+            audioPath_->output().endSessionAfterDraining(
                 "voice_fn_tap", operationID, kVoiceFnTapDrainMaximumDelay,
                 [operationID,
                  completion = std::move(completion)](VirtualAudioDrainOutcome outcome) {
@@ -180,14 +181,14 @@ void BridgeAppModel::handleVoiceInputDestinationState(const VoiceInputDestinatio
 void BridgeAppModel::enqueueVoiceFnTapAudio(std::vector<std::int16_t> samples) {
   VoiceAudioDeliveryDiagnostic& diagnostic = voiceKey_->voiceAudioDeliveryDiagnostic;
   const std::int64_t generation = diagnostic.generation;
-  if (audioOutput_->enqueue(samples, generation)) {
+  if (audioPath_->output().enqueue(samples, generation)) {
     return;
   }
   if (generation > 0 && diagnostic.generation == generation) {
     diagnostic.enqueueFailures += 1;
-    diagnostic.outputAtObservation = audioOutput_->diagnosticSnapshot(generation);
+    diagnostic.outputAtObservation = audioPath_->output().diagnosticSnapshot(generation);
   }
-  bluetooth_->bluetoothVoiceEnqueueFailureCount += 1;
+  bluetoothVoice_->bluetoothVoiceEnqueueFailureCount += 1;
 }
 
 void BridgeAppModel::handleVoiceFnTapFailure(VoiceFnTapFailure failure) {
@@ -211,6 +212,23 @@ void BridgeAppModel::handleVoiceTargetInterruption(VoiceTargetActivityInterrupti
   lumaro::writeLog("MOBILE VOICE target_interrupted source=" + std::string(logToken(source)) +
                    " reason=" + reason);
   stopPhoneVoice(*source, "target_" + reason);
+}
+
+void BridgeAppModel::disableVoiceFnTapSession(std::function<void()> completion) {
+  if (!voiceFnTapSession_) {
+    // A session never made is neither enabled nor running.
+    if (completion) {
+      completion();
+    }
+    return;
+  }
+  VoiceFnTapSessionController& session = *voiceFnTapSession_;
+  session.setEnabled(false);
+  const bool remoteEnded = session.remoteEnded();
+  session.terminateCurrentSession(
+      remoteEnded,
+      !std::holds_alternative<VoiceFnTapPhase::Idle>(session.phase().value) && !remoteEnded,
+      std::move(completion));
 }
 
 }  // namespace kestrune

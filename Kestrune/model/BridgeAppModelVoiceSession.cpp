@@ -17,12 +17,16 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/VoiceSessionTiming.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/LocalUsageLedger.h"
@@ -51,7 +55,7 @@ constexpr std::pair<std::chrono::milliseconds, VoiceSessionWarningLevel> kVoiceW
 }  // namespace
 
 UsageEventSource BridgeAppModel::currentVoiceUsageSource() const {
-  const ChromecastRemoteState& chromecast = *chromecast_;
+  const ChromecastVoiceState& chromecast = *chromecast_;
   if (voiceKey_->bluetoothVoiceActive || !siriRemote_->appleRemoteVoiceDevices.empty() ||
       siriRemote_->appleRemoteVoiceStopping || chromecast.chromecastVoiceActive ||
       chromecast.chromecastVoiceStopping) {
@@ -75,8 +79,8 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
   if (published_->isStreaming.get()) {
     return;
   }
-  cancelTestToneIfNeeded(LocalizedMessage{"audio.test_tone.blocked_voice_active", {}},
-                         "voice_start");
+  audioPath_->cancelTestToneIfNeeded(LocalizedMessage{"audio.test_tone.blocked_voice_active", {}},
+                                     "voice_start");
   VoiceKeySessionState& voiceKey = *voiceKey_;
   const lumaro::Date now = clock_.now();
   const UsageEventSource source = currentVoiceUsageSource();
@@ -84,7 +88,7 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
 
   const int generation = ++voiceKey.voiceAudioDeliveryGeneration;
   const VirtualAudioOutputDiagnosticSnapshot snapshot =
-      audioOutput_->diagnosticSnapshot(generation);
+      audioPath_->output().diagnosticSnapshot(generation);
   voiceKey.voiceAudioDeliveryDiagnostic = VoiceAudioDeliveryDiagnostic{
       .generation = generation,
       .source = std::string(lumaro::toRaw(source)),
@@ -105,7 +109,7 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
   settings().localUsageLedger().beginVoice(now);
   voiceKey.voiceSessionID = sessionID;
   if (audioDiagnosticOperationID) {
-    auto& operations = bluetooth_->transcriptDiagnosticOperations;
+    auto& operations = bluetoothVoice_->transcriptDiagnosticOperations;
     operations.emplace_back(sessionID, *audioDiagnosticOperationID);
     if (operations.size() > kMaximumTranscriptDiagnosticOperations) {
       operations.erase(operations.begin());
@@ -117,7 +121,8 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
       FrontmostApplicationMetadata::current(dependencies_.platform.workspace);
   voiceKey.voiceSessionApplicationName =
       metadata ? std::optional<std::string>(metadata->name) : std::nullopt;
-  recordingAssetCoordinator().start(sessionID, now, source, metadata, audioDiagnosticOperationID);
+  recordingsAndTranscripts_->recording().start(sessionID, now, source, metadata,
+                                               audioDiagnosticOperationID);
   if (!metadata) {
     lumaro::writeLog("RECORDING ASSET application_fallback unavailable");
   } else {
@@ -126,7 +131,7 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
                      std::string(logtext::flag(!metadata->name.empty())) +
                      " bundle=" + logtext::stableToken(metadata->bundleIdentifier));
   }
-  transcriptCaptureCoordinator().startSession(sessionID, now, source);
+  recordingsAndTranscripts_->transcriptCapture().startSession(sessionID, now, source);
   published_->isStreaming = true;
 
   const std::optional<MobileVoiceSource> mobile = companion_->mobileVoiceLifecycle.activeSource;
@@ -136,7 +141,7 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
 }
 
 void BridgeAppModel::endVoiceSessionIfNeeded(bool flushAudio) {
-  const ChromecastRemoteState& chromecast = *chromecast_;
+  const ChromecastVoiceState& chromecast = *chromecast_;
   if (voiceKey_->bluetoothVoiceActive || !siriRemote_->appleRemoteVoiceDevices.empty() ||
       siriRemote_->appleRemoteVoiceStopping || chromecast.chromecastVoiceActive ||
       chromecast.chromecastVoiceStopping || companion_->mobileVoiceLifecycle.activeSource ||
@@ -162,15 +167,15 @@ void BridgeAppModel::endVoiceSessionIfNeeded(bool flushAudio) {
 
   VoiceAudioDeliveryDiagnostic& delivery = voiceKey.voiceAudioDeliveryDiagnostic;
   delivery.sessionEnded = true;
-  delivery.outputAtObservation = audioOutput_->diagnosticSnapshot(delivery.generation);
+  delivery.outputAtObservation = audioPath_->output().diagnosticSnapshot(delivery.generation);
   published_->isStreaming = false;
   published_->activeVoiceSource = std::nullopt;
   if (flushAudio) {
-    audioOutput_->flushPlayer();
+    audioPath_->output().flushPlayer();
   }
-  transcriptCaptureCoordinator().finishSession(now);
+  recordingsAndTranscripts_->transcriptCapture().finishSession(now);
   if (sessionID) {
-    recordingAssetCoordinator().finish(now, "session_end");
+    recordingsAndTranscripts_->recording().finish(now, "session_end");
   }
   // Whatever the session's source, the Chromecast remote's own voice session is let go of and
   // its timers armed again.
@@ -178,7 +183,7 @@ void BridgeAppModel::endVoiceSessionIfNeeded(bool flushAudio) {
   chromecastVoice.cancel("host_stop", clock_.uptime(), 0);
   chromecastVoice.armIdleTimeout();
   chromecastVoice.armTailDrain();
-  refreshK4HCIAvailability(std::nullopt);
+  chromecastRemote_->refreshK4HCIAvailability(std::nullopt);
 }
 
 void BridgeAppModel::recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryRoute route) {
@@ -191,7 +196,7 @@ void BridgeAppModel::recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeli
   delivery.route = route;
   delivery.receivedBatches += 1;
   delivery.receivedSamples += count;
-  delivery.outputAtObservation = audioOutput_->diagnosticSnapshot(delivery.generation);
+  delivery.outputAtObservation = audioPath_->output().diagnosticSnapshot(delivery.generation);
 }
 
 void BridgeAppModel::startVoiceSessionWarningTracking(XiaomiRemoteModel model) {
@@ -233,6 +238,20 @@ void BridgeAppModel::runVoiceSessionWarningTick(std::uint64_t generation, Xiaomi
     lumaro::writeLog("UI VOICE_WARNING phase=completed result=system_alert_sound" + fields);
   }
   lumaro::writeLog("UI VOICE_WARNING phase=completed result=applied" + fields);
+}
+
+// A companion remote or the Mac microphone is never the answer.
+std::optional<OnboardingControlSource> BridgeAppModel::activePhysicalVoiceControlSource() const {
+  if (voiceKey_->bluetoothVoiceActive) {
+    return OnboardingControlSource::xiaomiRemote;
+  }
+  if (!siriRemote_->appleRemoteVoiceDevices.empty() || siriRemote_->appleRemoteVoiceStopping) {
+    return OnboardingControlSource::siriRemote;
+  }
+  if (chromecast_->chromecastVoiceActive || chromecast_->chromecastVoiceStopping) {
+    return OnboardingControlSource::chromecastRemote;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kestrune

@@ -1,7 +1,8 @@
 #pragma once
 
-// The public diagnostic events the coordinator records: what a caller gives, and the event it
-// becomes once the coordinator's two context fields are filled in. Plain values; any thread.
+// The public diagnostic events the coordinator records: what a caller gives, the event it
+// becomes once the coordinator's two context fields are filled in, and the recorder every role
+// of the coordinator hands its events to.
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +15,9 @@ class RandomSource;
 
 namespace kestrune {
 
+class AppSettings;
 class PublicDiagnosticEvent;
+class PublicDiagnosticEventSink;
 enum class OnboardingVoiceTool;
 
 // One event as a caller of the coordinator describes it; without an operation identifier the
@@ -44,5 +47,23 @@ struct CoordinatorDiagnosticEventRequest {
 std::optional<PublicDiagnosticEvent> coordinatorDiagnosticEvent(
     CoordinatorDiagnosticEventRequest request, std::string_view selectedAudioDeviceUID,
     OnboardingVoiceTool voiceTool, lumaro::platform::RandomSource& random);
+
+// Records the coordinator's events with the selected output's kind and the chosen voice tool
+// read from the settings at the time; an event the record's rules or the event store refuse is
+// dropped without a word. Owned by the coordinator, shared by its roles; main queue only.
+class CoordinatorDiagnosticRecorder {
+ public:
+  // Each outlives the recorder.
+  CoordinatorDiagnosticRecorder(const AppSettings& settings, lumaro::platform::RandomSource& random,
+                                PublicDiagnosticEventSink& events)
+      : settings_(settings), random_(random), events_(events) {}
+
+  void record(CoordinatorDiagnosticEventRequest request) const;
+
+ private:
+  const AppSettings& settings_;
+  lumaro::platform::RandomSource& random_;
+  PublicDiagnosticEventSink& events_;
+};
 
 }  // namespace kestrune

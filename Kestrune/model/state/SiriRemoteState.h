@@ -1,21 +1,12 @@
 #pragma once
 
-// The coordinator's Siri Remote state: the profile of each device, gestures and repeats per
-// button, the open application switcher with its counts, the touch-ring accumulator and the
-// devices whose voice runs. Owned by the coordinator; main queue only.
+// The coordinator's Siri Remote voice state: the devices whose voice runs, its stop, and the
+// audio and start that wait for the output. Owned by the coordinator; main queue only.
 
-#include <cstdint>
-#include <map>
-#include <optional>
+#include <cstddef>
 #include <set>
-#include <string>
 
-#include "Foundation/Time.h"
-#include "Foundation/Uuid.h"
-#include "Foundation/dispatch/WorkItem.h"
-#include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/model/CommandVoiceActivationAudioBuffer.h"
-#include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
 #include "Kestrune/siri_remote/SiriRemoteDeviceIdentity.h"
 
 namespace kestrune {
@@ -23,28 +14,6 @@ namespace kestrune {
 struct SiriRemoteState {
   static constexpr std::size_t kPendingVoiceSamples = 32000;
 
-  std::map<SiriRemoteDeviceIdentity, lumaro::Uuid> appleRemoteProfileIDs;
-  std::set<lumaro::Uuid> connectedAppleRemoteProfileIDs;
-  std::map<SiriRemoteDeviceIdentity, RemoteButtonGestureRecognizer> appleRemoteGestureRecognizers;
-  std::map<AppleRemoteButtonGestureKey, lumaro::TimerSlot> appleRemoteDoubleClickTimers;
-  std::map<AppleRemoteButtonGestureKey, lumaro::TimerSlot> appleRemoteLongPressTimers;
-  std::map<AppleRemoteButtonGestureKey, lumaro::TimerSlot> appleRemoteRepeatTimers;
-  std::map<AppleRemoteButtonGestureKey, int> appleRemoteRepeatCounts;
-  std::map<AppleRemoteButtonGestureKey, std::uint64_t> appleRemoteRepeatOperationIDs;
-  lumaro::TimerSlot appleRemoteAppSwitcherTimeout;
-  lumaro::TimerSlot appleRemoteAppSwitcherFrontmostMonitor;
-  std::optional<std::string> appleRemoteAppSwitcherOriginBundleIdentifier;
-  std::optional<std::uint64_t> appleRemoteAppSwitcherOperationID;
-  std::uint64_t appleRemoteAppSwitcherOperationCounter = 0;
-  std::optional<lumaro::Uuid> appleRemoteAppSwitcherProfileID;
-  std::optional<lumaro::MonotonicTime> appleRemoteAppSwitcherStartedUptime;
-  int appleRemoteAppSwitcherTabCount = 0;
-  int appleRemoteAppSwitcherTouchNavigationSteps = 0;
-  int appleRemoteAppSwitcherButtonLeftCount = 0;
-  int appleRemoteAppSwitcherButtonRightCount = 0;
-  int appleRemoteAppSwitcherTouchConfirmationCount = 0;
-  int appleRemoteAppSwitcherButtonConfirmationCount = 0;
-  AppleRemoteCircularNavigationAccumulator appleRemoteCircularNavigation;
   std::set<SiriRemoteDeviceIdentity> appleRemoteVoiceDevices;
   bool appleRemoteVoiceStopping = false;
   // Siri Remote audio that arrives before its voice start completes.

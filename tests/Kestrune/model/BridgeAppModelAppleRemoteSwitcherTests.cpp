@@ -15,9 +15,14 @@
 #include "Kestrune/keyboard_output/WindowVisibility.h"
 #include "Kestrune/model/AppleRemoteAppSwitcherOutcome.h"
 #include "Kestrune/model/ButtonRecords.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
-#include "Kestrune/model/state/SiriRemoteState.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/button_road/SiriRemoteAppSwitcher.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
+#include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -32,7 +37,7 @@ class BridgeAppModelAppleRemoteSwitcherTest : public ::testing::Test {
  protected:
   BridgeAppModelAppleRemoteSwitcherTest() { bed.makeModel(); }
 
-  SiriRemoteState& state() { return bed.peer().siriRemote(); }
+  SiriRemoteAppSwitcher& switcher() { return bed.roles().buttonRoad.appSwitcher(); }
 
   void bringToFront(std::int32_t process, const char* bundle) {
     bed.workspace().launchApplication(
@@ -40,13 +45,18 @@ class BridgeAppModelAppleRemoteSwitcherTest : public ::testing::Test {
     bed.workspace().activateApplication(process);
   }
 
-  // An operation that opened from the origin 1.5 s ago after two Tab steps.
+  // The seventh operation, which opened from the origin 1.5 s ago and took two Tab steps; the
+  // six before it finished unconfirmed, their lines dropped.
   void openOperation(std::optional<std::string> origin) {
-    state().appleRemoteAppSwitcherOperationID = 7;
-    state().appleRemoteAppSwitcherOriginBundleIdentifier = std::move(origin);
-    state().appleRemoteAppSwitcherStartedUptime =
-        bed.mainQueue().clock().uptime() - std::chrono::milliseconds(1500);
-    state().appleRemoteAppSwitcherTabCount = 2;
+    for (int earlier = 0; earlier < 6; ++earlier) {
+      switcher().open(std::nullopt, origin);
+      switcher().finish("setup", false);
+    }
+    log.clear();
+    switcher().open(std::nullopt, std::move(origin));
+    switcher().countTab();
+    switcher().countTab();
+    bed.mainQueue().advance(std::chrono::milliseconds(1500));
   }
 
   // The switcher's lines, each stamped with the virtual milliseconds at which it was written,
@@ -130,20 +140,19 @@ TEST(AppleRemoteSwitcherProbeTest, JudgesTheTargetsSnapshot) {
 }
 
 TEST_F(BridgeAppModelAppleRemoteSwitcherTest, aFinishWithoutAnOperationPostsNothingWhenIdle) {
-  state().appleRemoteAppSwitcherTabCount = 3;
-  state().appleRemoteCircularNavigation.pendingPixels = 12.5;
+  switcher().countTab();
+  switcher().countTab();
+  switcher().countTab();
 
-  bed.peer().finishAppleRemoteAppSwitcher("common_phrases_opened", false);
+  switcher().finish("common_phrases_opened", false);
 
   EXPECT_EQ(log.linesStartingWith("APPLE REMOTE APP SWITCHER "),
             SwitcherLines{"APPLE REMOTE APP SWITCHER operation_id=none phase=finish_ignored "
                           "result=no_active_operation reason=common_phrases_opened "
                           "is_active_before=false is_active_after=false command_release=true"});
   EXPECT_TRUE(bed.inputEvents().posts().empty());
-  EXPECT_EQ(state().appleRemoteAppSwitcherTabCount, 0);
-  EXPECT_EQ(state().appleRemoteCircularNavigation.pendingPixels, 0);
-  // Without a start time the summary reports no elapsed time.
-  EXPECT_EQ(bed.peer().appleRemoteAppSwitcherSummary(),
+  // The counters are zero again; without a start time the summary reports no elapsed time.
+  EXPECT_EQ(switcher().summary(),
             "tab_count=0 touch_navigation_steps=0 button_left_count=0 button_right_count=0 "
             "touch_confirmation_count=0 button_confirmation_count=0 elapsed_ms=0");
 }
@@ -151,11 +160,10 @@ TEST_F(BridgeAppModelAppleRemoteSwitcherTest, aFinishWithoutAnOperationPostsNoth
 TEST_F(BridgeAppModelAppleRemoteSwitcherTest, anUnconfirmedFinishDismissesAndIsCancelled) {
   bringToFront(kNotesProcess, "com.apple.Notes");
   openOperation("com.apple.Notes");
-  state().appleRemoteAppSwitcherOperationCounter = 7;
-  ASSERT_TRUE(bed.peer().appleRemoteAppSwitcherSession().advance());
+  ASSERT_TRUE(switcher().session().advance());
   log.clear();
 
-  bed.peer().finishAppleRemoteAppSwitcher("common_phrases_opened", false);
+  switcher().finish("common_phrases_opened", false);
 
   // The dismissal's own key lines aside.
   const SwitcherLines lines = log.linesStartingWith("APPLE REMOTE APP SWITCHER operation_id=");
@@ -171,52 +179,50 @@ TEST_F(BridgeAppModelAppleRemoteSwitcherTest, anUnconfirmedFinishDismissesAndIsC
             "reason=common_phrases_opened tab_count=2 touch_navigation_steps=0 "
             "button_left_count=0 button_right_count=0 touch_confirmation_count=0 "
             "button_confirmation_count=0 elapsed_ms=1500");
-  EXPECT_EQ(state().appleRemoteAppSwitcherOperationID, std::nullopt);
-  EXPECT_EQ(state().appleRemoteAppSwitcherOperationCounter, 7u);
+  // The operation is forgotten; the count of operations stays, so the next one is the eighth.
+  log.clear();
+  switcher().finish("common_phrases_opened", false);
+  EXPECT_EQ(log.linesStartingWith("APPLE REMOTE APP SWITCHER operation_id=none ").size(), 1u);
+  switcher().open(std::nullopt, "com.apple.Notes");
+  switcher().finish("timeout", false);
+  EXPECT_EQ(log.linesStartingWith("APPLE REMOTE APP SWITCHER operation_id=8 ").size(), 2u);
 }
 
 TEST_F(BridgeAppModelAppleRemoteSwitcherTest, openingTheCommonPhrasesDropsEveryPendingStep) {
-  auto peer = bed.peer();
-  auto neverRuns = [&] {
-    return bed.mainQueue().postAfter(std::chrono::seconds(1), [] { ADD_FAILURE(); });
-  };
-  const MobileButtonGestureKey phoneOk{UsageEventSource::nearbyPhone, RemoteButton::ok};
-  peer.companion().mobileDoubleClickTimers[phoneOk].replace(neverRuns());
-  peer.companion().mobileLongPressTimers[phoneOk].replace(neverRuns());
-  peer.companion().mobileButtonGestureRecognizers[UsageEventSource::nearbyPhone].press(
-      RemoteButton::ok, true, true);
-  peer.chromecast().chromecastDoubleClickTimers[RemoteButton::ok].replace(neverRuns());
-  peer.chromecast().chromecastLongPressTimers[RemoteButton::ok].replace(neverRuns());
-  peer.chromecast().chromecastButtonGestureRecognizer.press(RemoteButton::ok, true, true);
+  // A phone's OK waits for a second click.
+  bed.application().macroFeature().isEditorActive = false;
+  ConfiguredButtonAction escape;
+  escape.action = ButtonAction::escape;
+  bed.settings().setBaseBinding(escape, RemoteButton::ok, ButtonTrigger::doubleClick, std::nullopt);
+  CompanionRemotes& companions = bed.roles().companionRemotes;
+  companions.handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::press,
+                                     UsageEventSource::nearbyPhone, {});
+  ASSERT_TRUE(companions.hasPendingGestures(UsageEventSource::nearbyPhone));
+  log.clear();
 
   // With no switcher open, no switcher step runs.
-  peer.cancelPendingCommonPhraseButtonActions();
+  bed.roles().buttonRoad.cancelPendingCommonPhraseButtonActions();
   EXPECT_TRUE(log.linesStartingWith("APPLE REMOTE APP SWITCHER ").empty());
-  EXPECT_TRUE(peer.companion().mobileDoubleClickTimers.empty());
-  EXPECT_TRUE(peer.companion().mobileLongPressTimers.empty());
-  EXPECT_TRUE(peer.companion().mobileButtonGestureRecognizers.empty());
-  EXPECT_TRUE(peer.chromecast().chromecastDoubleClickTimers.empty());
-  EXPECT_TRUE(peer.chromecast().chromecastLongPressTimers.empty());
-  EXPECT_TRUE(peer.chromecast().chromecastButtonGestureRecognizer.states.empty());
+  EXPECT_FALSE(companions.hasPendingGestures(UsageEventSource::nearbyPhone));
 
   // An open switcher is finished, unconfirmed.
   bringToFront(kNotesProcess, "com.apple.Notes");
   openOperation("com.apple.Notes");
-  ASSERT_TRUE(bed.peer().appleRemoteAppSwitcherSession().advance());
-  peer.cancelPendingCommonPhraseButtonActions();
+  ASSERT_TRUE(switcher().session().advance());
+  bed.roles().buttonRoad.cancelPendingCommonPhraseButtonActions();
   const SwitcherLines lines = log.linesStartingWith("APPLE REMOTE APP SWITCHER operation_id=");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("phase=ended reason=common_phrases_opened confirmed=false"),
             std::string::npos);
   EXPECT_NE(lines[1].find("phase=terminal terminal_result=cancelled"), std::string::npos);
-  EXPECT_FALSE(bed.peer().appleRemoteAppSwitcherSession().isActive());
+  EXPECT_FALSE(switcher().session().isActive());
   bed.mainQueue().advance(std::chrono::seconds(2));
 }
 
 TEST_F(BridgeAppModelAppleRemoteSwitcherTest, aFrontThatNeverMovesAwaitsItsTargetFourTimes) {
   bringToFront(kNotesProcess, "com.apple.Notes");
   openOperation("com.apple.Notes");
-  bed.peer().finishAppleRemoteAppSwitcher("confirmed", true);
+  switcher().finish("confirmed", true);
   const std::string unknownFields =
       " process_active=unknown process_hidden=unknown process_terminated=unknown "
       "activation_policy=unknown ordinary_window_count=unknown onscreen_window_count=unknown "
@@ -264,7 +270,7 @@ TEST_F(BridgeAppModelAppleRemoteSwitcherTest, aMinimisedTargetIsRestoredFromTheT
   bed.windowList().addWindow(
       {.ownerProcessIdentifier = kMailProcess, .onScreen = false, .element = window});
 
-  bed.peer().finishAppleRemoteAppSwitcher("confirmed", true);
+  switcher().finish("confirmed", true);
   const SwitcherLines lines = switcherTimeline({0, 150, 499, 500, 1000});
 
   ASSERT_FALSE(lines.empty());
@@ -301,7 +307,7 @@ TEST_F(BridgeAppModelAppleRemoteSwitcherTest, aMinimisedTargetIsRestoredFromTheT
 TEST_F(BridgeAppModelAppleRemoteSwitcherTest, printsOtherApplicationsIdentifiersAsTokens) {
   bringToFront(kMailProcess, "com.example.mail app");
   openOperation("");
-  bed.peer().finishAppleRemoteAppSwitcher("timeout", false);
+  switcher().finish("timeout", false);
   const SwitcherLines lines = log.linesStartingWith("APPLE REMOTE APP SWITCHER ");
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines[0].find(" origin= current=com.example.mail_app "), std::string::npos) << lines[0];
@@ -310,7 +316,7 @@ TEST_F(BridgeAppModelAppleRemoteSwitcherTest, printsOtherApplicationsIdentifiers
 TEST_F(BridgeAppModelAppleRemoteSwitcherTest, aProbeChainEndsWithTheCoordinator) {
   bringToFront(kNotesProcess, "com.apple.Notes");
   openOperation("com.apple.Notes");
-  bed.peer().finishAppleRemoteAppSwitcher("confirmed", true);
+  switcher().finish("confirmed", true);
   bed.mainQueue().runDue();
   log.clear();
   bed.destroyModel();

@@ -25,9 +25,10 @@
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/onboarding/VoiceToolUserBinding.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/audio/AudioHardware.h"
@@ -81,7 +82,7 @@ class AudioDevicesTest : public ::testing::Test {
   }
   // The device list changed: the coordinator publishes the outputs again.
   void republish() {
-    peer().publishAudioDevices(published().audioDevices.get());
+    peer().audioPath().publishAudioDevices(published().audioDevices.get());
     settle();
   }
   std::vector<std::string> listedInputs() {
@@ -141,7 +142,7 @@ TEST_F(AudioDevicesTest, AnEmptyChoiceIsDefaultedToTheSystemInputElseTheBuiltInO
 }
 
 TEST_F(AudioDevicesTest, TheChosenInputFollowsItsDeviceOrFallsBack) {
-  MacMicrophoneSessionController& session = peer().macMicrophoneSession();
+  MacMicrophoneSessionController& session = testbed.roles().macMicrophoneFront.session();
   session.toggle(MacMicrophoneEntry::connectionPage);
   settle();
   ASSERT_TRUE(published().macMicrophoneEnabled.get());
@@ -262,7 +263,7 @@ class AudioDevicesPreparationTest : public AudioDevicesTest {
         devices_audio::MicrophoneAuthorizationStatus::authorized);
   }
   MacMicrophoneSessionController& pressVoiceKey() {
-    MacMicrophoneSessionController& session = peer().macMicrophoneSession();
+    MacMicrophoneSessionController& session = testbed.roles().macMicrophoneFront.session();
     session.toggle(MacMicrophoneEntry::connectionPage);
     session.handleVoiceKey(true, VoiceGestureMode::hold, testbed.mainQueue().clock().uptime());
     return session;
@@ -315,447 +316,14 @@ TEST_F(AudioDevicesPreparationTest, ALateAnswerIsIgnoredOnceAnotherOperationPrep
     answers.push_back(failure);
   };
   // The permission of an earlier operation, and a configuration that ends after it was replaced.
-  peer().continueMacMicrophonePreparation(false, current - 1, record);
-  peer().continueMacMicrophonePreparation(true, current, record);
+  testbed.roles().macMicrophoneFront.continuePreparation(false, current - 1, record);
+  testbed.roles().macMicrophoneFront.continuePreparation(true, current, record);
   ASSERT_EQ(session.state(), MacMicrophoneSessionState::preparing());
   session.stop(std::nullopt);
   session.toggle(MacMicrophoneEntry::connectionPage);
   session.handleVoiceKey(true, VoiceGestureMode::hold, testbed.mainQueue().clock().uptime());
   settle();
   EXPECT_TRUE(answers.empty());
-}
-
-TEST_F(AudioDevicesTest, ARestoreWhileTheMacMicrophoneRecordsDoesNothing) {
-  peer().audioPath().managedDefaultInputTransition =
-      ManagedDefaultInputTransition{std::string(devices_audio::kDunsaloDeviceUID), "usb-mic"};
-  published().macMicrophoneState = MacMicrophoneSessionState::recording();
-  log.clear();
-  peer().restoreManagedDefaultInputIfAppropriate("configuration");
-  EXPECT_TRUE(peer().audioPath().managedDefaultInputTransition);
-  EXPECT_EQ(*hardware().defaultDevice(devices_audio::AudioDefaultDevice::input), usb);
-  EXPECT_TRUE(log.linesStartingWith("AUDIO DEFAULT_INPUT").empty());
-}
-
-// ---- Hardware observation ----
-
-TEST_F(AudioDevicesTest, TheHardwareIsObservedOnceAndAFailingListenerIsSkipped) {
-  EXPECT_EQ(log.linesStartingWith("AUDIO ROUTE_MONITOR"),
-            DeviceLines{"AUDIO ROUTE_MONITOR started "
-                        "properties=devices,default_input,default_output,default_system_output"});
-  EXPECT_EQ(peer().audioPath().audioHardwareListeners.size(), 4U);
-
-  log.clear();
-  start([this] {
-    hardware().refuseListeners(devices_audio::AudioHardwareProperty::defaultOutput,
-                               devices_audio::AudioHardwareError::illegalOperation);
-  });
-  const auto code = devices_audio::statusCode(devices_audio::AudioHardwareError::illegalOperation);
-  EXPECT_EQ(log.linesStartingWith("AUDIO RECOVERY listener_failed"),
-            DeviceLines{"AUDIO RECOVERY listener_failed selector=" +
-                        std::to_string(static_cast<std::uint32_t>(
-                            devices_audio::AudioHardwareProperty::defaultOutput)) +
-                        " error_domain=os_status error_code=" + std::to_string(code)});
-  EXPECT_EQ(log.linesStartingWith("AUDIO ROUTE_MONITOR"),
-            DeviceLines{"AUDIO ROUTE_MONITOR started "
-                        "properties=devices,default_input,default_system_output"});
-  // The user's own default input is remembered as observation starts.
-  EXPECT_EQ(testbed.defaults().string("lastUserSelectedInputDeviceUID"), "usb-mic");
-
-  testbed.model().stop();
-  settle();
-  EXPECT_TRUE(peer().audioPath().audioHardwareListeners.empty());
-}
-
-// ---- Recovery ----
-
-// The output needed (the Mac microphone mode on) and ready; events come from the simulated
-// hardware through the installed listeners, or as the output's engine reports them.
-class AudioRecoveryTest : public AudioDevicesTest {
- public:
-  void SetUp() override {
-    AudioDevicesTest::SetUp();
-    testbed.microphoneAuthorization().setStatus(
-        devices_audio::MicrophoneAuthorizationStatus::authorized);
-    peer().macMicrophoneSession().toggle(MacMicrophoneEntry::connectionPage);
-    settle();
-    ASSERT_EQ(published().macMicrophoneState.get(), MacMicrophoneSessionState::armed());
-    ASSERT_TRUE(peer().shouldKeepVirtualAudioActive(false));
-    ASSERT_TRUE(peer().audioOutput().isReady());
-    log.clear();
-  }
-  void advance(lumaro::Duration by) {
-    testbed.mainQueue().advance(by);
-    settle();
-  }
-  void plugIn(const std::string& name) {
-    hardware().addDevice(inputDevice(name, name, devices_audio::AudioTransportType::usb));
-    settle();
-  }
-  void engineChange() {
-    peer().scheduleAudioRecovery("engine_configuration_change", "");
-    settle();
-  }
-  // Voice plays, so a failing output is retried.
-  void playVoice() {
-    peer().companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::web;
-  }
-  void failOutput() {
-    testbed.audioOutputEngines().failEngineStart(
-        lumaro::SystemError("test", EIO, "engine refused"));
-  }
-  DeviceLines recoveryLines() { return log.linesStartingWith("AUDIO RECOVERY"); }
-  std::size_t attemptsStarted() {
-    std::size_t count = 0;
-    for (const std::string& line : recoveryLines()) {
-      count += line.find(" phase=started ") != std::string::npos ? 1 : 0;
-    }
-    return count;
-  }
-  std::size_t linesContaining(const std::string& text) {
-    std::size_t count = 0;
-    for (const std::string& line : log.lines()) {
-      count += line.find(text) != std::string::npos ? 1 : 0;
-    }
-    return count;
-  }
-};
-
-TEST_F(AudioRecoveryTest, ABurstOfHardwareChangesMakesOneAttemptASecondAfterTheLast) {
-  plugIn("one");
-  advance(std::chrono::milliseconds(300));
-  plugIn("two");
-  advance(std::chrono::milliseconds(300));
-  plugIn("three");
-  advance(std::chrono::milliseconds(900));
-  EXPECT_EQ(attemptsStarted(), 0U);
-  advance(std::chrono::milliseconds(100));
-  const DeviceLines started = log.linesStartingWith("AUDIO RECOVERY operation_id=");
-  ASSERT_FALSE(started.empty());
-  EXPECT_NE(started.front().find("phase=started result=pending requested_reason=hardware_change "
-                                 "effective_reason=hardware_change detail=properties=devices "
-                                 "coalesced_events=3 includes_hardware_change=true"),
-            std::string::npos)
-      << started.front();
-  EXPECT_EQ(linesContaining("AUDIO REBIND begin reason=recovery_hardware_change"), 1U);
-  EXPECT_EQ(linesContaining("phase=completed result=ready reason=hardware_change"), 1U);
-}
-
-TEST_F(AudioRecoveryTest, AHardwareChangeAfterAnEngineChangeMakesItAHardwareRecovery) {
-  engineChange();
-  advance(std::chrono::milliseconds(500));
-  plugIn("one");
-  advance(std::chrono::seconds(1));
-  EXPECT_EQ(linesContaining("effective_reason=hardware_change detail=properties=devices "
-                            "coalesced_events=2 includes_hardware_change=true"),
-            1U);
-  EXPECT_EQ(linesContaining("AUDIO REBIND begin reason=recovery_hardware_change"), 1U);
-}
-
-TEST_F(AudioRecoveryTest, AnEngineChangeLeavingTheOutputHealthyConfiguresNothing) {
-  engineChange();
-  advance(std::chrono::seconds(1));
-  EXPECT_EQ(linesContaining("phase=completed result=ignored reason=engine_configuration_change "
-                            "decision=configuration_healthy"),
-            1U);
-  EXPECT_EQ(linesContaining("AUDIO REBIND begin"), 0U);
-}
-
-TEST_F(AudioRecoveryTest, EventsThatNeedNoAttemptAreIgnoredWithTheirReason) {
-  struct Case {
-    const char* name;
-    std::function<void(AudioRecoveryTest&)> arrange;
-    std::string details;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"no selected device",
-       [](AudioRecoveryTest& t) { t.settings().selectedAudioDeviceUID = std::string(); },
-       "properties=devices",
-       "AUDIO RECOVERY ignored reason=hardware_change detail=properties=devices "
-       "no_selected_device"},
-      {"the default input alone", [](AudioRecoveryTest&) {}, "properties=default_input",
-       "AUDIO RECOVERY ignored reason=hardware_change detail=properties=default_input "
-       "explicit_output_unchanged"},
-      {"the alert output while healthy", [](AudioRecoveryTest&) {},
-       "properties=default_system_output",
-       "AUDIO RECOVERY ignored reason=hardware_change detail=properties=default_system_output "
-       "explicit_output_healthy=true state={"},
-      {"the output not needed",
-       [](AudioRecoveryTest& t) {
-         t.peer().macMicrophoneSession().toggle(MacMicrophoneEntry::connectionPage);
-       },
-       "properties=devices",
-       "AUDIO RECOVERY ignored reason=hardware_change detail=properties=devices "
-       "virtual_audio_inactive"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    c.arrange(*this);
-    settle();
-    log.clear();
-    peer().scheduleAudioRecovery("hardware_change", c.details);
-    advance(std::chrono::seconds(2));
-    const DeviceLines lines = recoveryLines();
-    ASSERT_EQ(lines.size(), 1U) << ::testing::PrintToString(lines);
-    EXPECT_TRUE(lines.front().starts_with(c.expected)) << lines.front();
-  }
-}
-
-TEST_F(AudioRecoveryTest, AFailingOutputIsRetriedThreeTimesThenLeftAlone) {
-  playVoice();
-  failOutput();
-  plugIn("one");
-  advance(std::chrono::seconds(1));
-  EXPECT_EQ(linesContaining("phase=completed result=degraded reason=hardware_change"), 1U);
-  for (const auto& [attempt, delay] : {std::pair{1, 2}, std::pair{2, 4}, std::pair{3, 8}}) {
-    SCOPED_TRACE(attempt);
-    advance(std::chrono::seconds(delay) - std::chrono::milliseconds(1));
-    EXPECT_EQ(linesContaining("retry started attempt=" + std::to_string(attempt)), 0U);
-    advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(
-        linesContaining("AUDIO RECOVERY retry started attempt=" + std::to_string(attempt) +
-                        " delay_ms=" + std::to_string(delay * 1000) + " reason=hardware_change"),
-        1U);
-    EXPECT_EQ(linesContaining("AUDIO RECOVERY retry completed result=degraded attempt=" +
-                              std::to_string(attempt) + " reason=hardware_change"),
-              1U);
-  }
-  EXPECT_EQ(linesContaining("AUDIO RECOVERY retry_exhausted reason=hardware_change attempts=3 "
-                            "state={"),
-            1U);
-  log.clear();
-  engineChange();
-  advance(std::chrono::seconds(20));
-  const DeviceLines lines = recoveryLines();
-  ASSERT_EQ(lines.size(), 1U);
-  EXPECT_TRUE(lines.front().starts_with(
-      "AUDIO RECOVERY ignored reason=engine_configuration_change detail= retry_exhausted "
-      "retry_attempt=3 active_audio=true state={"))
-      << lines.front();
-}
-
-TEST_F(AudioRecoveryTest, AWaitingRetryIsSkippedWhenItMustNotRun) {
-  struct Case {
-    const char* name;
-    std::function<void(AudioRecoveryTest&)> arrange;
-    std::string reason;
-  };
-  const Case cases[] = {
-      {"asleep",
-       [](AudioRecoveryTest& t) {
-         t.peer().audioPath().systemAudioSuspensionState.apply(
-             SystemAudioLifecycleEvent::sessionDidResignActive);
-       },
-       "system_suspended"},
-      {"output not needed",
-       [](AudioRecoveryTest& t) {
-         t.peer().companion().mobileVoiceLifecycle.activeSource.reset();
-         t.published().macMicrophoneEnabled = false;
-       },
-       "virtual_audio_inactive"},
-      {"Mac microphone recording",
-       [](AudioRecoveryTest& t) {
-         t.published().macMicrophoneState = MacMicrophoneSessionState::recording();
-       },
-       "mac_microphone_active"},
-      {"nothing playing",
-       [](AudioRecoveryTest& t) { t.peer().companion().mobileVoiceLifecycle.activeSource.reset(); },
-       "no_active_audio"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    playVoice();
-    failOutput();
-    plugIn("one");
-    advance(std::chrono::seconds(1));
-    c.arrange(*this);
-    log.clear();
-    advance(std::chrono::seconds(2));
-    const DeviceLines lines = recoveryLines();
-    ASSERT_EQ(lines.size(), 1U) << ::testing::PrintToString(lines);
-    EXPECT_TRUE(
-        lines.front().starts_with("AUDIO RECOVERY retry_skipped reason=" + c.reason + " attempt=1"))
-        << lines.front();
-    EXPECT_EQ(peer().audioPath().audioRecoveryBackoffState.retryCount, 0);
-    testbed.audioOutputEngines().failEngineStart(std::nullopt);
-  }
-}
-
-TEST_F(AudioRecoveryTest, AnEngineChangeWaitsForAPendingRetryAndAHardwareChangeReplacesIt) {
-  playVoice();
-  failOutput();
-  plugIn("one");
-  advance(std::chrono::seconds(1));
-  log.clear();
-  engineChange();
-  EXPECT_EQ(linesContaining("AUDIO RECOVERY ignored reason=engine_configuration_change detail= "
-                            "retry_pending retry_attempt=1 state={"),
-            1U);
-  testbed.audioOutputEngines().failEngineStart(std::nullopt);
-  plugIn("two");
-  advance(std::chrono::seconds(1));
-  EXPECT_EQ(linesContaining("phase=completed result=ready reason=hardware_change"), 1U);
-  advance(std::chrono::seconds(10));
-  EXPECT_EQ(linesContaining("retry started"), 0U);
-  EXPECT_EQ(peer().audioPath().audioRecoveryBackoffState.retryCount, 0);
-}
-
-TEST_F(AudioRecoveryTest, AnOutputWhoseBindingCannotBeToldIsRetried) {
-  playVoice();
-  testbed.audioOutputEngines().failCurrentDeviceRead(-1);
-  plugIn("one");
-  advance(std::chrono::seconds(1));
-  // The configuration answers, but whether the output is bound cannot be told: no health.
-  EXPECT_EQ(linesContaining("phase=completed result=degraded reason=hardware_change "
-                            "engine_running=true player_playing=true bound_to_selected=unknown"),
-            1U);
-  testbed.audioOutputEngines().failCurrentDeviceRead(std::nullopt);
-  advance(std::chrono::seconds(2));
-  EXPECT_EQ(linesContaining("AUDIO RECOVERY retry started attempt=1 delay_ms=2000"), 1U);
-  EXPECT_EQ(linesContaining("AUDIO RECOVERY retry completed result=ready attempt=1 "
-                            "reason=hardware_change engine_running=true player_playing=true "
-                            "bound_to_selected=true"),
-            1U);
-  EXPECT_FALSE(peer().audioPath().audioRecoveryRetryWorkItem.isPending());
-  EXPECT_EQ(peer().audioPath().audioRecoveryBackoffState.retryCount, 0);
-}
-
-TEST_F(AudioRecoveryTest, OnlyAConfigurationOfAnotherRoadCancelsAWaitingAttempt) {
-  plugIn("one");
-  peer().configureVirtualAudioOutput("recovery_probe", {});
-  settle();
-  advance(std::chrono::seconds(1));
-  EXPECT_EQ(attemptsStarted(), 1U);
-
-  log.clear();
-  plugIn("two");
-  peer().configureVirtualAudioOutput("settings_change", {});
-  settle();
-  advance(std::chrono::seconds(2));
-  EXPECT_EQ(attemptsStarted(), 0U);
-}
-
-TEST_F(AudioRecoveryTest, ARunningMacMicrophoneIsStoppedInsteadOfReconfigured) {
-  // The permission asked for again keeps the session preparing.
-  testbed.microphoneAuthorization().setStatus(
-      devices_audio::MicrophoneAuthorizationStatus::notDetermined);
-  MacMicrophoneSessionController& session = peer().macMicrophoneSession();
-  session.handleVoiceKey(true, VoiceGestureMode::hold, testbed.mainQueue().clock().uptime());
-  settle();
-  ASSERT_EQ(session.state(), MacMicrophoneSessionState::preparing());
-  plugIn("one");
-  advance(std::chrono::seconds(1));
-  EXPECT_EQ(session.state(), MacMicrophoneSessionState::failed(MacMicrophoneFailure::interrupted));
-  EXPECT_EQ(linesContaining("AUDIO REBIND begin reason=recovery_"), 0U);
-}
-
-TEST_F(AudioRecoveryTest, TheUsersOwnDefaultInputIsRememberedAndTheFallbackIsNot) {
-  const devices_audio::AudioObjectId virtualDevice = hardware().devices().value().front();
-  ASSERT_TRUE(hardware().setDefaultDevice(devices_audio::AudioDefaultDevice::input, virtualDevice));
-  settle();
-  peer().macMicrophoneSession().toggle(MacMicrophoneEntry::connectionPage);
-  settle();
-  peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
-  settle();
-  ASSERT_TRUE(peer().audioPath().managedDefaultInputTransition);
-  EXPECT_EQ(linesContaining("AUDIO DEFAULT_INPUT remembered"), 0U);
-
-  log.clear();
-  ASSERT_TRUE(hardware().setDefaultDevice(devices_audio::AudioDefaultDevice::input, builtIn));
-  settle();
-  EXPECT_EQ(linesContaining("detail=properties=default_input explicit_output_unchanged"), 1U);
-  EXPECT_EQ(log.linesStartingWith("AUDIO DEFAULT_INPUT"),
-            DeviceLines{"AUDIO DEFAULT_INPUT remembered reason=hardware_change "
-                        "target={name=Built-in_Microphone id=" +
-                        std::to_string(builtIn) + "}"});
-  EXPECT_FALSE(peer().audioPath().managedDefaultInputTransition);
-
-  log.clear();
-  peer().configureVirtualAudioOutput("mobile_voice_start", {});
-  settle();
-  EXPECT_TRUE(log.linesStartingWith("AUDIO DEFAULT_INPUT").empty());
-  EXPECT_EQ(*hardware().defaultDevice(devices_audio::AudioDefaultDevice::input), builtIn);
-}
-
-// ---- On the run's private PulseAudio server ----
-
-// The coordinator over the private server's hardware and engines, the output needed by the Mac
-// microphone mode; the server's notices arrive on libpulse's thread.
-TEST(AudioRecoveryPulseAudio, TheServersChangesReachRecovery) {
-  const lumaro::test::PulseAudioTestServer server;
-  if (!server.available()) {
-    GTEST_SKIP() << server.skipReason();
-  }
-  const auto sine =
-      server.loadModule("module-sine-source source_name=lumaro_recovery_sine rate=48000");
-  ASSERT_TRUE(sine.has_value());
-  const devices_audio::PulseServerOptions options{.server = server.address(),
-                                                  .timeout = std::chrono::seconds(5)};
-  kestrune::test::BridgeAppModelTestbed testbed({}, {}, [&options](Host& host) {
-    host.audioOutputEngines.set(
-        std::make_unique<devices_audio::PulseAudioOutputEngineFactory>(options), "pulseaudio");
-    host.audioInputEngines.set(
-        std::make_unique<devices_audio::PulseAudioInputEngineFactory>(options), "pulseaudio");
-    host.audioHardware.set(std::make_unique<devices_audio::PulseAudioHardware>(
-                               devices_audio::PulseAudioHardware::Options{
-                                   .server = options.server, .timeout = options.timeout}),
-                           "pulseaudio");
-  });
-  lumaro::ScopedLogCapture log;
-  const auto settle = [&testbed] {
-    while (testbed.workQueues().runDue() + testbed.mainQueue().runDue() > 0) {
-    }
-  };
-  const auto logged = [&log](const std::string& text) {
-    for (const std::string& line : log.lines()) {
-      if (line.find(text) != std::string::npos) {
-        return true;
-      }
-    }
-    return false;
-  };
-  // Runs the queues, a second at a time, until the text is logged.
-  const auto arrives = [&](const std::string& text) {
-    return lumaro::test::PulseAudioTestServer::eventually(
-        [&] {
-          settle();
-          testbed.mainQueue().advance(std::chrono::seconds(1));
-          settle();
-          return logged(text);
-        },
-        std::chrono::seconds(10));
-  };
-  ASSERT_TRUE(server.pactl("set-default-source lumaro_dunsalo_2ch.monitor"));
-  testbed.settings().onboardingCompletedVersion = 1;
-  // The sine source is the Mac microphone's input.
-  testbed.settings().macMicrophoneInputUID = std::string("lumaro_recovery_sine");
-  testbed.makeModel();
-  testbed.model().startIfNeeded();
-  settle();
-  testbed.microphoneAuthorization().setStatus(
-      devices_audio::MicrophoneAuthorizationStatus::authorized);
-  testbed.peer().macMicrophoneSession().toggle(MacMicrophoneEntry::connectionPage);
-  settle();
-  ASSERT_TRUE(testbed.peer().shouldKeepVirtualAudioActive(false))
-      << ::testing::PrintToString(log.lines());
-
-  const auto sink = server.loadModule("module-null-sink sink_name=lumaro_recovery_probe");
-  ASSERT_TRUE(sink.has_value());
-  EXPECT_TRUE(arrives("AUDIO RECOVERY operation_id="));
-  EXPECT_TRUE(logged("detail=properties=devices"));
-
-  log.clear();
-  ASSERT_TRUE(server.pactl("set-default-source lumaro_recovery_sine"));
-  EXPECT_TRUE(arrives("detail=properties=default_input explicit_output_unchanged"));
-  EXPECT_EQ(log.linesStartingWith("AUDIO DEFAULT_INPUT remembered reason=hardware_change").size(),
-            1U);
-  EXPECT_EQ(testbed.defaults().string("lastUserSelectedInputDeviceUID"), "lumaro_recovery_sine");
-
-  testbed.destroyModel();
-  server.unloadModule(sink);
-  server.unloadModule(sine);
 }
 
 }  // namespace

@@ -24,12 +24,11 @@
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/state/AudioPathState.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
-#include "Kestrune/model/state/LifecycleState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
@@ -59,13 +58,14 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
     bed.hidManagers().setListenAccess(true);
     bed.settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
     bed.makeModel();
-    peer().lifecycle().started = true;
+    peer().markStarted();
   }
   // The bridges go before the simulated remotes they are linked to.
   ~XiaomiVoiceRoadTest() override { bed.destroyModel(); }
 
   BridgeAppModelTestPeer peer() { return bed.peer(); }
-  BluetoothRegistryState& stream() { return peer().bluetooth(); }
+  ButtonRoad& buttons() { return bed.roles().buttonRoad; }
+  BluetoothVoiceState& stream() { return peer().bluetooth(); }
   VoiceKeySessionState& voiceKey() { return peer().voiceKey(); }
   VirtualAudioOutput& output() { return peer().audioOutput(); }
 
@@ -94,7 +94,8 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
   }
   void configureOutput() {
     bool ready = false;
-    peer().configureVirtualAudioOutput("test", [&](bool configured) { ready = configured; });
+    peer().audioPath().configureVirtualAudioOutput("test",
+                                                   [&](bool configured) { ready = configured; });
     settle();
     ASSERT_TRUE(ready);
   }
@@ -103,7 +104,8 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
   void loseOutput(bool keepRefusing = false) {
     bed.audioOutputEngines().refuseDeviceSelection(-10851);
     std::optional<bool> ready;
-    peer().configureVirtualAudioOutput("test", [&](bool configured) { ready = configured; });
+    peer().audioPath().configureVirtualAudioOutput("test",
+                                                   [&](bool configured) { ready = configured; });
     settle();
     ASSERT_EQ(ready, false);
     ASSERT_FALSE(output().isReady());
@@ -119,7 +121,7 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
     const lumaro::Uuid profileID = bed.settings().registerBluetoothRemote(identifier);
     bed.settings().updateRemoteProfileModel(profileID, model);
     bed.model().connectBluetoothIdentifier(identifier, false);
-    XiaomiBluetoothBridge& bridge = *stream().bluetoothBridges.at(identifier);
+    XiaomiBluetoothBridge& bridge = *peer().bluetoothRemotes().bluetoothBridge(identifier);
     EXPECT_TRUE(
         runUntil([&] { return bridge.lifecycle().kind == BluetoothLifecyclePhase::Kind::ready; }));
     return bridge;
@@ -134,8 +136,8 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
   void neutralizeVoiceKey(VoiceKeyMode mode = VoiceKeyMode::leftCommand) {
     bed.settings().voiceKeyMode = mode;
     bed.hidEventSystem().addKeyboardService(0x1001, 0x2717, 0x32B8, 0x3A000001);
-    peer().voiceFunctionMapper().apply(false, true, false);
-    ASSERT_TRUE(peer().voiceFunctionMapper().isVoiceKeyNeutralized());
+    buttons().voiceFunctionMapper().apply(false, true, false);
+    ASSERT_TRUE(buttons().voiceFunctionMapper().isVoiceKeyNeutralized());
   }
   // The remote starts a stream; the bridge reports it to the coordinator.
   void startStream(std::size_t index) {
@@ -217,7 +219,9 @@ TEST_F(XiaomiVoiceRoadTest, aRecordingMacMicrophoneRefusesTheStartBeforeAnything
 TEST_F(XiaomiVoiceRoadTest, aBridgeThatServesNoDeviceYetIsIgnoredQuietly) {
   configureOutput();
   neutralizeVoiceKey();
-  XiaomiBluetoothBridge& looking = peer().startSelfConnectingDiscoveryBridge();
+  // The discovery bridge serves no remote until it hands one over.
+  bed.model().startBluetoothDiscoveryIfNeeded(true);
+  XiaomiBluetoothBridge& looking = *bed.model().discoveryBluetoothBridge();
   log.clear();
   peer().bluetoothBridgeDidStartVoice(looking);
   decode(looking, 240);
@@ -297,13 +301,13 @@ TEST_F(XiaomiVoiceRoadTest, theHardwareFnKeyNeedsNoSettingsAndNoSoftwareKey) {
   bed.settings().voiceKeyMode = VoiceKeyMode::function;
   bed.settings().voiceFnTapModeEnabled = false;
   XiaomiBluetoothBridge& bridge = connect(kRemoteA);
-  peer().buttons().appliedHIDPermissionSnapshot.reset();
   countPostedKeys();
   log.clear();
   startStream(0);
   EXPECT_TRUE(voiceKey().bluetoothVoiceActive);
   EXPECT_EQ(postedKeys, 0);
-  EXPECT_FALSE(peer().buttons().appliedHIDPermissionSnapshot.has_value());
+  // No HID settings were applied: they would have rebuilt the monitors.
+  EXPECT_TRUE(log.linesStartingWith("HID LOCATION_GATING").empty());
   VoiceLines context = log.linesStartingWith("ATVV AUDIO diagnostic");
   std::erase_if(context, [](const std::string& line) {
     return line.find("phase=trigger_context") == std::string::npos;
@@ -313,7 +317,7 @@ TEST_F(XiaomiVoiceRoadTest, theHardwareFnKeyNeedsNoSettingsAndNoSoftwareKey) {
                             std::to_string(diagnosticsOf(bridge).operationID()) +
                             " phase=trigger_context voice_key_mode=fn voice_fn_tap=false "
                             "trigger_path=hardware_mapping voice_mapping_operation_id=" +
-                            std::to_string(peer().voiceFunctionMapper().mappingOperationID()) +
+                            std::to_string(buttons().voiceFunctionMapper().mappingOperationID()) +
                             " "
                             "voice_mapping_applied=false voice_mapping_readback=unknown "
                             "voice_mapping_services=0 fn_event_tap_running=false "
@@ -525,39 +529,61 @@ TEST_F(XiaomiVoiceRoadTest, aStartRefusedWhileTheOutputWasNotReadyLeavesItsStart
 }
 
 TEST_F(XiaomiVoiceRoadTest, aRequestedLongRecordingStartsWithTheStreamAndEndsWithIt) {
+  enableLongRecording();
   configureOutput();
   connect(kRemoteA);
-  CompanionRemoteState& companion = peer().companion();
-  companion.longRecordingRequested = true;
-  companion.longRecordingOpenTimer.replace(bed.mainQueue().postAfter(std::chrono::seconds(5), [] {
-    ADD_FAILURE() << "the open timer is cancelled by the start";
-  }));
+  remote(0).ignoreMicrophoneOpen();
+  ASSERT_TRUE(buttons().toggleLongRecording());
   log.clear();
   startStream(0);
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"), (VoiceLines{"LONG RECORDING started"}));
-  EXPECT_FALSE(companion.longRecordingOpenTimer.isPending());
-  const std::uint64_t generation = companion.longRecordingGeneration;
+  const std::uint64_t generation = buttons().longRecordingGeneration();
   remote(0).stopStream();
   settle();
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
             (VoiceLines{"LONG RECORDING started", "LONG RECORDING finished reason=remote_stop"}));
-  EXPECT_FALSE(companion.longRecordingRequested);
-  EXPECT_EQ(companion.longRecordingGeneration, generation + 1);
+  EXPECT_FALSE(buttons().longRecordingRequested());
+  EXPECT_EQ(buttons().longRecordingGeneration(), generation + 1);
+  // The open time-out was cancelled by the start.
+  runFor(std::chrono::seconds(6));
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING").size(), 2u);
 
-  // A close timer still armed is confirmed by the next stop.
+  // A close time-out still armed is confirmed by the next stop.
+  ASSERT_TRUE(buttons().toggleLongRecording());
   startStream(0);
-  companion.longRecordingCloseTimer.replace(
-      bed.mainQueue().postAfter(std::chrono::seconds(5), [] { ADD_FAILURE(); }));
+  ASSERT_TRUE(buttons().toggleLongRecording());
   log.clear();
   remote(0).stopStream();
   settle();
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
             (VoiceLines{"LONG RECORDING close_confirmed"}));
-  EXPECT_FALSE(companion.longRecordingCloseTimer.isPending());
   runFor(std::chrono::seconds(6));
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING").size(), 1u);
 }
 
 // ---- The long recording ----
+
+// A remote that drops its link ends its stream first: the recording finishes with the stream.
+TEST_F(XiaomiVoiceRoadTest, aRequestedLongRecordingFinishesWhenItsRemoteDisconnects) {
+  enableLongRecording();
+  configureOutput();
+  connect(kRemoteA);
+  remote(0).ignoreMicrophoneOpen();
+  ASSERT_TRUE(buttons().toggleLongRecording());
+  startStream(0);
+  const std::uint64_t generation = buttons().longRecordingGeneration();
+  log.clear();
+
+  remote(0).peripheral().disconnect(lumaro::platform::bluetoothAttributeError(
+      lumaro::platform::GattAttributeError::unlikelyError));
+  settle();
+
+  EXPECT_FALSE(voiceKey().bluetoothVoiceActive);
+  EXPECT_FALSE(buttons().longRecordingRequested());
+  EXPECT_EQ(buttons().longRecordingGeneration(), generation + 1);
+  EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
+            (VoiceLines{"LONG RECORDING finished reason=remote_stop"}));
+}
 
 TEST_F(XiaomiVoiceRoadTest, aLongRecordingThatNeverStreamsIsStoppedAfterFiveSeconds) {
   enableLongRecording();
@@ -565,8 +591,8 @@ TEST_F(XiaomiVoiceRoadTest, aLongRecordingThatNeverStreamsIsStoppedAfterFiveSeco
   connect(kRemoteA);
   remote(0).ignoreMicrophoneOpen();
   log.clear();
-  ASSERT_TRUE(peer().toggleLongRecording());
-  const std::uint64_t generation = peer().companion().longRecordingGeneration;
+  ASSERT_TRUE(buttons().toggleLongRecording());
+  const std::uint64_t generation = buttons().longRecordingGeneration();
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
             (VoiceLines{"LONG RECORDING opening generation=" + std::to_string(generation)}));
   EXPECT_EQ(log.linesStartingWith("ATVV MIC_OPEN host_request").size(), 1u);
@@ -575,7 +601,7 @@ TEST_F(XiaomiVoiceRoadTest, aLongRecordingThatNeverStreamsIsStoppedAfterFiveSeco
   runFor(std::chrono::milliseconds(5));
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING").back(),
             "LONG RECORDING stopping reason=open_timeout close_written=true");
-  EXPECT_FALSE(peer().companion().longRecordingRequested);
+  EXPECT_FALSE(buttons().longRecordingRequested());
 }
 
 TEST_F(XiaomiVoiceRoadTest, aRemoteStillStreamingTwoSecondsAfterTheToggleIsReconnected) {
@@ -583,7 +609,7 @@ TEST_F(XiaomiVoiceRoadTest, aRemoteStillStreamingTwoSecondsAfterTheToggleIsRecon
   configureOutput();
   neutralizeVoiceKey();
   connect(kRemoteA);
-  ASSERT_TRUE(peer().toggleLongRecording());
+  ASSERT_TRUE(buttons().toggleLongRecording());
   settle();
   ASSERT_TRUE(voiceKey().bluetoothVoiceActive);
   // The close command never reaches the remote, which keeps streaming.
@@ -592,7 +618,7 @@ TEST_F(XiaomiVoiceRoadTest, aRemoteStillStreamingTwoSecondsAfterTheToggleIsRecon
                                            lumaro::platform::GattAttributeError::unlikelyError));
   log.clear();
   // A second toggle always stops, whatever the remote does.
-  EXPECT_TRUE(peer().toggleLongRecording());
+  EXPECT_TRUE(buttons().toggleLongRecording());
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
             (VoiceLines{"LONG RECORDING stopping reason=button_toggle close_written=true"}));
   // The open time-out of the attempt is gone with it.
@@ -611,26 +637,26 @@ TEST_F(XiaomiVoiceRoadTest, theLongRecordingsTimersActOnlyInTheirGeneration) {
   neutralizeVoiceKey();
   connect(kRemoteA);
   // Open, close (the remote stops at once), open again: the remote streams.
-  ASSERT_TRUE(peer().toggleLongRecording());
-  const std::uint64_t first = peer().companion().longRecordingGeneration;
+  ASSERT_TRUE(buttons().toggleLongRecording());
+  const std::uint64_t first = buttons().longRecordingGeneration();
   settle();
-  ASSERT_TRUE(peer().toggleLongRecording());
+  ASSERT_TRUE(buttons().toggleLongRecording());
   settle();
-  ASSERT_TRUE(peer().toggleLongRecording());
+  ASSERT_TRUE(buttons().toggleLongRecording());
   settle();
   ASSERT_TRUE(voiceKey().bluetoothVoiceActive);
   log.clear();
   // Timers of the first attempt, and an open time-out of this one once the stream has started.
-  peer().scheduleLongRecordingOpenTimeout(first);
+  buttons().scheduleLongRecordingOpenTimeout(first);
   runFor(std::chrono::seconds(6));
-  peer().scheduleLongRecordingOpenTimeout(peer().companion().longRecordingGeneration);
+  buttons().scheduleLongRecordingOpenTimeout(buttons().longRecordingGeneration());
   runFor(std::chrono::seconds(6));
-  peer().scheduleLongRecordingCloseTimeout(first);
+  buttons().scheduleLongRecordingCloseTimeout(first);
   runFor(std::chrono::seconds(3));
   EXPECT_TRUE(log.linesStartingWith("LONG RECORDING").empty());
-  EXPECT_TRUE(peer().companion().longRecordingRequested);
+  EXPECT_TRUE(buttons().longRecordingRequested());
   // A close time-out after the remote stopped does nothing either.
-  ASSERT_TRUE(peer().toggleLongRecording());
+  ASSERT_TRUE(buttons().toggleLongRecording());
   runFor(std::chrono::seconds(3));
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
             (VoiceLines{"LONG RECORDING stopping reason=button_toggle close_written=true",
@@ -665,9 +691,9 @@ TEST_F(XiaomiVoiceRoadTest, aLongRecordingIsRefusedWhileAnotherVoiceRunsOrNoRemo
     peer().companion().mobileVoiceLifecycle.activeSource =
         c.mobileVoice ? std::optional(MobileVoiceSource::nearbyPhone) : std::nullopt;
     log.clear();
-    EXPECT_FALSE(peer().toggleLongRecording());
+    EXPECT_FALSE(buttons().toggleLongRecording());
     EXPECT_EQ(log.linesStartingWith("LONG RECORDING"), (VoiceLines{c.line}));
-    EXPECT_FALSE(peer().companion().longRecordingRequested);
+    EXPECT_FALSE(buttons().longRecordingRequested());
   }
   voiceKey().bluetoothVoiceActive = false;
   peer().companion().mobileVoiceLifecycle.activeSource.reset();
@@ -677,11 +703,11 @@ TEST_F(XiaomiVoiceRoadTest, aLongRecordingWithoutABridgeForTheSelectedRemoteIsRe
   configureOutput();
   peer().published().isConnected = true;
   log.clear();
-  EXPECT_FALSE(peer().toggleLongRecording());
+  EXPECT_FALSE(buttons().toggleLongRecording());
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
             (VoiceLines{"LONG RECORDING finished reason=open_rejected"}));
-  EXPECT_EQ(peer().companion().longRecordingGeneration, 2u);
-  EXPECT_FALSE(peer().companion().longRecordingRequested);
+  EXPECT_EQ(buttons().longRecordingGeneration(), 2u);
+  EXPECT_FALSE(buttons().longRecordingRequested());
 }
 
 TEST_F(XiaomiVoiceRoadTest, aLongRecordingConfiguresAStaleOutputFirst) {
@@ -689,18 +715,18 @@ TEST_F(XiaomiVoiceRoadTest, aLongRecordingConfiguresAStaleOutputFirst) {
   remote(0).ignoreMicrophoneOpen();
   loseOutput(true);
   log.clear();
-  EXPECT_TRUE(peer().toggleLongRecording());
+  EXPECT_TRUE(buttons().toggleLongRecording());
   settle();
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
             (VoiceLines{"LONG RECORDING rejected connected=true audio_ready=false "
                         "bluetooth_voice=false mobile_voice=false"}));
   EXPECT_EQ(log.linesStartingWith("AUDIO HEALTH stale reason=long_recording_start").size(), 1u);
-  EXPECT_FALSE(peer().companion().longRecordingRequested);
+  EXPECT_FALSE(buttons().longRecordingRequested());
 
   // Once the output can be configured the deferred start goes ahead.
   bed.audioOutputEngines().refuseDeviceSelection(std::nullopt);
   log.clear();
-  EXPECT_TRUE(peer().toggleLongRecording());
+  EXPECT_TRUE(buttons().toggleLongRecording());
   settle();
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
             (VoiceLines{"LONG RECORDING opening generation=1"}));

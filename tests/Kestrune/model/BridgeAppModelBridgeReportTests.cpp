@@ -1,8 +1,6 @@
-// What the coordinator does with the reports of its Xiaomi bridges on the simulated host and
-// virtual time: the public event of each state, the telemetry held until a remote has a profile
-// and shown only while its bridge is ready, the voice and the output that follow a remote coming
-// and going, the card refresh after a manual retry, the HID settings of a newly ready remote;
-// then the status each device card shows, and the Siri Remote component's state and install.
+// What the coordinator's other roads do when its Bluetooth remotes report a bridge, on the
+// simulated host and virtual time: the HID settings of a newly ready remote, and the voice, the
+// voice key's tap session and the output that follow a remote coming and going.
 
 #include <gtest/gtest.h>
 
@@ -25,13 +23,10 @@
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
-#include "Kestrune/model/state/AudioPathState.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
-#include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/RemoteTelemetryState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/SiriRemoteComponentDiagnosticState.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
@@ -45,34 +40,28 @@
 namespace kestrune {
 namespace {
 
-using ReportLines = std::vector<std::string>;
-using ReportState = BluetoothBridgeState;
+using RoadLines = std::vector<std::string>;
+using RoadState = BluetoothBridgeState;
 
-const lumaro::Uuid kReportingProfile = *lumaro::Uuid::parse("B0A70000-0000-4000-8000-000000000001");
-const lumaro::Uuid kReportingPeripheral =
-    *lumaro::Uuid::parse("5A1E0000-0000-4000-8000-0000000000B1");
+const lumaro::Uuid kRoadProfile = *lumaro::Uuid::parse("B0A70000-0000-4000-8000-000000000001");
+const lumaro::Uuid kRoadPeripheral = *lumaro::Uuid::parse("5A1E0000-0000-4000-8000-0000000000B1");
 // A remote the coordinator has no profile for.
-const lumaro::Uuid kUnknownPeripheral =
+const lumaro::Uuid kRoadUnknownPeripheral =
     *lumaro::Uuid::parse("5A1E0000-0000-4000-8000-0000000000B2");
-const lumaro::Uuid kChromecastCard = *lumaro::Uuid::parse("B0A70000-0000-4000-8000-000000000003");
-const lumaro::Uuid kSiriCard = *lumaro::Uuid::parse("B0A70000-0000-4000-8000-000000000004");
-const std::string kReportOutputUID(lumaro::platform::kDunsaloDeviceUID);
+const std::string kRoadOutputUID(lumaro::platform::kDunsaloDeviceUID);
 
 // A coordinator that counts as started, with one Xiaomi remote's profile, whose bridges are
 // driven by the reports a test makes: the simulated Bluetooth host answers nothing here.
-class BridgeReportTest : public ::testing::Test {
+class BridgeReportRoadTest : public ::testing::Test {
  protected:
-  BridgeReportTest() {
+  BridgeReportRoadTest() {
     testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
-        kestrune::test::remoteProfile(kReportingProfile, XiaomiRemoteModel::rc001,
-                                      kReportingPeripheral),
-        kestrune::test::remoteProfile(kChromecastCard, XiaomiRemoteModel::chromecastVoiceRemote),
-        kestrune::test::remoteProfile(kSiriCard, XiaomiRemoteModel::appleSiriRemoteA2854)};
+        kestrune::test::remoteProfile(kRoadProfile, XiaomiRemoteModel::rc001, kRoadPeripheral)};
     testbed.holdBluetoothAnswers();
     testbed.makeModel();
-    peer().lifecycle().started = true;
+    peer().markStarted();
   }
-  ~BridgeReportTest() override { testbed.destroyModel(); }
+  ~BridgeReportRoadTest() override { testbed.destroyModel(); }
 
   BridgeAppModel& model() { return testbed.model(); }
   BridgeAppModelTestPeer peer() { return testbed.peer(); }
@@ -88,197 +77,58 @@ class BridgeReportTest : public ::testing::Test {
   }
   // The bridge of a remote, made on first use.
   XiaomiBluetoothBridge& bridgeOf(const lumaro::Uuid& peripheral) {
-    auto& bridges = peer().bluetooth().bluetoothBridges;
-    if (!bridges.contains(peripheral)) {
+    if (peer().bluetoothRemotes().bluetoothBridge(peripheral) == nullptr) {
       model().connectBluetoothIdentifier(peripheral, false);
     }
-    return *bridges.at(peripheral);
+    return *peer().bluetoothRemotes().bluetoothBridge(peripheral);
   }
-  void report(const lumaro::Uuid& peripheral, const ReportState& state) {
-    peer().reportBridgeState(bridgeOf(peripheral), state);
+  // The bridge reports to the Bluetooth remotes, its delegate.
+  void report(const lumaro::Uuid& peripheral, const RoadState& state) {
+    peer().bluetoothRemotes().bluetoothBridgeDidChangeState(bridgeOf(peripheral), state);
   }
-  XiaomiBluetoothBridgeDelegate& delegate() { return peer().bridgeDelegate(); }
   // An output configured for the virtual device, and nothing else going on.
   void configureOutput() {
-    settings().selectedAudioDeviceUID = kReportOutputUID;
+    settings().selectedAudioDeviceUID = kRoadOutputUID;
     std::optional<bool> ready;
-    peer().configureVirtualAudioOutput("settings_change", [&ready](bool value) { ready = value; });
+    peer().audioPath().configureVirtualAudioOutput("settings_change",
+                                                   [&ready](bool value) { ready = value; });
     settle();
     ASSERT_EQ(ready, true);
   }
-  // The public events of the given component in the application's log.
-  ReportLines publicEvents(std::string_view component) {
-    AppLogger& logger = testbed.application().logger();
-    logger.flush();
-    ReportLines events;
-    const std::string field = "component=" + std::string(component);
-    for (const std::string& message :
-         lumaro::test::plainTextLogMessages(LogSegmentFiles::plaintextLogURL(logger.logURL()))) {
-      if (message.find(field) != std::string::npos) {
-        events.push_back(message);
-      }
-    }
-    return events;
-  }
-
   kestrune::test::BridgeAppModelTestbed testbed;
   lumaro::ScopedLogCapture log;
 };
 
-// ---- State reports ----
+// ---- The roads that follow a remote ----
 
-TEST_F(BridgeReportTest, EachStateIsRecordedAsAPublicConnectionEvent) {
-  struct Case {
-    ReportState state;
-    const char* tokens;
-  };
-  const Case cases[] = {
-      {ReportState::BluetoothUnavailable{LocalizedMessage{"bluetooth.status.off", {}}},
-       "phase=failed result=unavailable reason=bluetooth_unavailable"},
-      {ReportState::Ready{"MI RC"}, "phase=completed result=connected reason=ready"},
-      {ReportState::Failed{LocalizedMessage{"bluetooth.status.failed", {}}},
-       "phase=failed result=failed reason=bridge_failed"},
-      {ReportState::Stopped{}, "phase=stopped result=stopped reason=bridge_stopped"},
-      {ReportState::Scanning{}, "phase=started result=pending reason=scanning"},
-      {ReportState::Connecting{}, "phase=started result=pending reason=connecting"},
-      {ReportState::Discovering{}, "phase=started result=pending reason=discovering"},
-      {ReportState::Reconnecting{}, "phase=started result=pending reason=reconnecting"},
-  };
-  for (const Case& c : cases) {
-    report(kReportingPeripheral, c.state);
-  }
-  const ReportLines events = publicEvents("remote");
-  ASSERT_EQ(events.size(), std::size(cases));
-  for (std::size_t index = 0; index < events.size(); ++index) {
-    SCOPED_TRACE(cases[index].tokens);
-    const std::string& event = events[index];
-    for (const std::string& field :
-         {std::string("action=connection"), std::string("source=bluetooth"),
-          std::string("remote_model_family=xiaomi"), std::string(cases[index].tokens)}) {
-      EXPECT_NE(event.find(field), std::string::npos) << event;
-    }
-    // The output kind and the voice tool belong to other components' events.
-    EXPECT_EQ(event.find("audio_device_kind="), std::string::npos) << event;
-    EXPECT_EQ(event.find("voice_tool="), std::string::npos) << event;
-  }
-}
-
-TEST_F(BridgeReportTest, AReplacedBridgesReportsAreIgnored) {
-  XiaomiBluetoothBridge& bridge = bridgeOf(kReportingPeripheral);
-  report(kReportingPeripheral, ReportState::Ready{"MI RC"});
-  EXPECT_EQ(model().readyBluetoothBridgeCount(), 1);
-  EXPECT_EQ(published().connectedRemoteProfileIDs.get(), std::set<lumaro::Uuid>{kReportingProfile});
-  EXPECT_EQ(publicEvents("remote").size(), 1U);
-
-  // Taken out of the registry, it speaks for nobody: neither its state nor its telemetry counts.
-  auto& registry = peer().bluetooth();
-  registry.bluetoothBridgeSerials.erase(&bridge);
-  peer().reportBridgeState(bridge, ReportState::Reconnecting{});
-  delegate().bluetoothBridgeDidUpdateBatteryLevel(bridge, 40);
-  EXPECT_EQ(model().readyBluetoothBridgeCount(), 1);
-  EXPECT_FALSE(published().remoteBatteryLevels.get().contains(kReportingProfile));
-  EXPECT_EQ(publicEvents("remote").size(), 1U);
-}
-
-TEST_F(BridgeReportTest, TwoReadyReportsApplyTheHIDSettingsOnce) {
-  peer().buttons().appliedHIDPermissionSnapshot.reset();
-  report(kReportingPeripheral, ReportState::Ready{"MI RC"});
-  EXPECT_TRUE(peer().buttons().appliedHIDPermissionSnapshot.has_value()) << "applied when ready";
-
-  peer().buttons().appliedHIDPermissionSnapshot.reset();
-  report(kReportingPeripheral, ReportState::Ready{"MI RC"});
-  EXPECT_FALSE(peer().buttons().appliedHIDPermissionSnapshot.has_value()) << "not again";
-
-  report(kReportingPeripheral, ReportState::Reconnecting{});
-  report(kReportingPeripheral, ReportState::Ready{"MI RC"});
-  EXPECT_TRUE(peer().buttons().appliedHIDPermissionSnapshot.has_value()) << "ready anew";
-}
-
-// ---- Telemetry ----
-
-TEST_F(BridgeReportTest, TelemetryBeforeTheProfileIsBufferedAndShownOnceReady) {
-  XiaomiBluetoothBridge& bridge = bridgeOf(kUnknownPeripheral);
-  delegate().bluetoothBridgeDidUpdateBatteryLevel(bridge, 80);
-  delegate().bluetoothBridgeDidIdentifyRemoteModel(bridge, XiaomiRemoteModel::rc003);
-  EXPECT_EQ(log.linesStartingWith("REMOTE PROFILE_TELEMETRY"),
-            (ReportLines{"REMOTE PROFILE_TELEMETRY phase=buffered result=deferred "
-                         "reason=handshake_pending kind=battery",
-                         "REMOTE PROFILE_TELEMETRY phase=buffered result=deferred "
-                         "reason=handshake_pending kind=model"}));
-  EXPECT_FALSE(settings().profileID(kUnknownPeripheral).has_value());
-
-  report(kUnknownPeripheral, ReportState::Ready{"MI RC"});
-  const auto profileID = settings().profileID(kUnknownPeripheral);
-  ASSERT_TRUE(profileID.has_value());
-  EXPECT_EQ(published().remoteBatteryLevels.get().at(*profileID), 80);
-  EXPECT_EQ(settings().settingsModel(*profileID), XiaomiRemoteModel::rc003);
-}
-
-TEST_F(BridgeReportTest, TelemetryOfARemoteThatDropsBeforeReadyIsDiscarded) {
-  XiaomiBluetoothBridge& bridge = bridgeOf(kUnknownPeripheral);
-  delegate().bluetoothBridgeDidUpdateBatteryLevel(bridge, 80);
-  delegate().bluetoothBridgeDidIdentifyRemoteModel(bridge, XiaomiRemoteModel::rc003);
-  // A power state reported and withdrawn leaves nothing buffered.
-  delegate().bluetoothBridgeDidUpdatePowerState(bridge, RemotePowerState::charging);
-  delegate().bluetoothBridgeDidUpdatePowerState(bridge, std::nullopt);
+TEST_F(BridgeReportRoadTest, TwoReadyReportsApplyTheHIDSettingsOnce) {
+  // Each application of the HID settings rebuilds the monitors, which logs its gating line.
+  const auto applications = [this] { return log.linesStartingWith("HID LOCATION_GATING").size(); };
   log.clear();
+  report(kRoadPeripheral, RoadState::Ready{"MI RC"});
+  EXPECT_EQ(applications(), 1U) << "applied when ready";
 
-  report(kUnknownPeripheral, ReportState::Reconnecting{});
-  EXPECT_EQ(log.linesStartingWith("REMOTE PROFILE_TELEMETRY"),
-            (ReportLines{"REMOTE PROFILE_TELEMETRY phase=cancelled result=discarded "
-                         "reason=bridge_not_ready battery=true power=false model=true"}));
+  report(kRoadPeripheral, RoadState::Ready{"MI RC"});
+  EXPECT_EQ(applications(), 1U) << "not again";
 
-  report(kUnknownPeripheral, ReportState::Ready{"MI RC"});
-  const auto profileID = settings().profileID(kUnknownPeripheral);
-  ASSERT_TRUE(profileID.has_value());
-  EXPECT_TRUE(published().remoteBatteryLevels->empty());
-  EXPECT_TRUE(published().remotePowerStates->empty());
-  EXPECT_EQ(settings().settingsModel(*profileID), XiaomiRemoteModel::unknown);
+  report(kRoadPeripheral, RoadState::Reconnecting{});
+  report(kRoadPeripheral, RoadState::Ready{"MI RC"});
+  EXPECT_EQ(applications(), 2U) << "ready anew";
 }
 
-TEST_F(BridgeReportTest, ShownLevelsAreClampedAndGoneWhenAbsentOrNoLongerReady) {
-  report(kReportingPeripheral, ReportState::Ready{"MI RC"});
-  XiaomiBluetoothBridge& bridge = bridgeOf(kReportingPeripheral);
-  struct Case {
-    std::optional<int> reported;
-    std::optional<int> shown;
-  };
-  const Case cases[] = {{130, 100}, {-5, 0}, {80, 80}, {std::nullopt, std::nullopt}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.reported.value_or(-1000));
-    delegate().bluetoothBridgeDidUpdateBatteryLevel(bridge, c.reported);
-    const auto& levels = published().remoteBatteryLevels.get();
-    const auto shown = levels.find(kReportingProfile);
-    EXPECT_EQ(shown == levels.end() ? std::nullopt : std::optional<int>(shown->second), c.shown);
-  }
-  EXPECT_TRUE(log.linesStartingWith("REMOTE PROFILE_TELEMETRY").empty()) << "nothing buffered";
-
-  delegate().bluetoothBridgeDidUpdateBatteryLevel(bridge, 55);
-  delegate().bluetoothBridgeDidUpdatePowerState(bridge, RemotePowerState::charging);
-  EXPECT_EQ(published().remotePowerStates.get().at(kReportingProfile), RemotePowerState::charging);
-  report(kReportingPeripheral, ReportState::Reconnecting{});
-  EXPECT_FALSE(published().remoteBatteryLevels.get().contains(kReportingProfile));
-  EXPECT_FALSE(published().remotePowerStates.get().contains(kReportingProfile));
-}
-
-// ---- Voice and output ----
-
-TEST_F(BridgeReportTest, TheStreamingRemoteLeavingReadyEndsItsVoice) {
+TEST_F(BridgeReportRoadTest, TheStreamingRemoteLeavingReadyEndsItsVoice) {
   testbed.accessibility().setTrusted(true);
-  report(kReportingPeripheral, ReportState::Ready{"MI RC"});
+  report(kRoadPeripheral, RoadState::Ready{"MI RC"});
   VoiceKeySessionState& voiceKey = peer().voiceKey();
   voiceKey.voiceKeyLatch.owners.insert(VoiceFunctionKeyLatch::Owner::bluetooth);
   voiceKey.heldVoiceKeyMode = VoiceKeyMode::leftCommand;
   voiceKey.bluetoothVoiceActive = true;
-  voiceKey.voiceSessionID = kReportingProfile;
+  voiceKey.voiceSessionID = kRoadProfile;
   published().isStreaming = true;
-  peer().bluetooth().activeBluetoothVoiceDeviceIdentifier = kReportingPeripheral;
-  CompanionRemoteState& companion = peer().companion();
-  companion.longRecordingRequested = true;
-  const std::uint64_t generation = companion.longRecordingGeneration;
+  peer().bluetooth().activeBluetoothVoiceDeviceIdentifier = kRoadPeripheral;
   log.clear();
 
-  report(kReportingPeripheral, ReportState::Reconnecting{});
+  report(kRoadPeripheral, RoadState::Reconnecting{});
 
   EXPECT_FALSE(voiceKey.bluetoothVoiceActive);
   EXPECT_EQ(peer().bluetooth().activeBluetoothVoiceDeviceIdentifier, std::nullopt);
@@ -286,46 +136,38 @@ TEST_F(BridgeReportTest, TheStreamingRemoteLeavingReadyEndsItsVoice) {
   EXPECT_TRUE(voiceKey.voiceKeyLatch.owners.empty());
   EXPECT_FALSE(published().isStreaming.get()) << "the voice session is ended";
   EXPECT_EQ(voiceKey.voiceSessionID, std::nullopt);
-  EXPECT_FALSE(companion.longRecordingRequested);
-  EXPECT_EQ(companion.longRecordingGeneration, generation + 1);
-  EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
-            ReportLines{"LONG RECORDING finished reason=bluetooth_not_ready"});
 }
 
-TEST_F(BridgeReportTest, AnotherRemoteLeavingReadyLeavesTheVoiceAlone) {
-  report(kReportingPeripheral, ReportState::Ready{"MI RC"});
+TEST_F(BridgeReportRoadTest, AnotherRemoteLeavingReadyLeavesTheVoiceAlone) {
+  report(kRoadPeripheral, RoadState::Ready{"MI RC"});
   peer().voiceKey().bluetoothVoiceActive = true;
-  peer().bluetooth().activeBluetoothVoiceDeviceIdentifier = kReportingPeripheral;
-  peer().companion().longRecordingRequested = true;
+  peer().bluetooth().activeBluetoothVoiceDeviceIdentifier = kRoadPeripheral;
 
-  report(kUnknownPeripheral, ReportState::Reconnecting{});
+  report(kRoadUnknownPeripheral, RoadState::Reconnecting{});
 
   EXPECT_TRUE(peer().voiceKey().bluetoothVoiceActive);
-  EXPECT_TRUE(peer().companion().longRecordingRequested);
-  EXPECT_TRUE(log.linesStartingWith("LONG RECORDING").empty());
 }
 
-TEST_F(BridgeReportTest, AReadyRemoteWhileSuspendedDefersTheOutput) {
-  peer().audioPath().systemAudioSuspensionState.reasons.insert(
-      SystemAudioSuspensionReason::sessionInactive);
-  report(kReportingPeripheral, ReportState::Ready{"MI RC"});
+TEST_F(BridgeReportRoadTest, AReadyRemoteWhileSuspendedDefersTheOutput) {
+  model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::sessionDidResignActive);
+  report(kRoadPeripheral, RoadState::Ready{"MI RC"});
   EXPECT_EQ(log.linesStartingWith("AUDIO REBIND"),
-            ReportLines{"AUDIO REBIND deferred reason=bluetooth_ready system_suspended=true "
-                        "reasons=session_inactive"});
+            RoadLines{"AUDIO REBIND deferred reason=bluetooth_ready system_suspended=true "
+                      "reasons=session_inactive"});
   EXPECT_FALSE(published().isAudioOutputReady.get());
 }
 
-TEST_F(BridgeReportTest, AReadyRemoteCallsOffAReleaseInItsDrain) {
+TEST_F(BridgeReportRoadTest, AReadyRemoteCallsOffAReleaseInItsDrain) {
   configureOutput();
   // The release waits for the voice still queued to drain.
   ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(8000, 100), 1));
-  peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
-  ASSERT_TRUE(peer().audioPath().pendingVirtualAudioRelease.has_value());
+  peer().audioPath().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  ASSERT_TRUE(peer().audioPath().pendingVirtualAudioRelease().has_value());
   log.clear();
 
-  report(kReportingPeripheral, ReportState::Ready{"MI RC"});
+  report(kRoadPeripheral, RoadState::Ready{"MI RC"});
 
-  ReportLines lines;
+  RoadLines lines;
   for (const std::string& line : log.lines()) {
     if (line.starts_with("AUDIO RELEASE") || line.starts_with("AUDIO HEALTH")) {
       lines.push_back(line);
@@ -344,17 +186,17 @@ TEST_F(BridgeReportTest, AReadyRemoteCallsOffAReleaseInItsDrain) {
   EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE completed").empty());
 }
 
-TEST_F(BridgeReportTest, TheLastRemoteLeavingReadyEndsTheTapSessionThenReleasesTheOutput) {
+TEST_F(BridgeReportRoadTest, TheLastRemoteLeavingReadyEndsTheTapSessionThenReleasesTheOutput) {
   configureOutput();
-  report(kReportingPeripheral, ReportState::Ready{"MI RC"});
+  report(kRoadPeripheral, RoadState::Ready{"MI RC"});
   settle();
   VoiceFnTapSessionController& tapSession = peer().voiceFnTapSession();
   EXPECT_FALSE(tapSession.isSuspended());
   log.clear();
 
-  report(kReportingPeripheral, ReportState::Reconnecting{});
+  report(kRoadPeripheral, RoadState::Reconnecting{});
   EXPECT_TRUE(tapSession.isSuspended());
-  const ReportLines requested = log.linesStartingWith("AUDIO RELEASE requested");
+  const RoadLines requested = log.linesStartingWith("AUDIO RELEASE requested");
   ASSERT_EQ(requested.size(), 1U);
   EXPECT_TRUE(requested[0].starts_with("AUDIO RELEASE requested reason=bluetooth_not_ready "))
       << requested[0];
@@ -363,11 +205,11 @@ TEST_F(BridgeReportTest, TheLastRemoteLeavingReadyEndsTheTapSessionThenReleasesT
   EXPECT_EQ(log.linesStartingWith("AUDIO RELEASE completed").size(), 1U);
 }
 
-TEST_F(BridgeReportTest, AReadyRemoteKeepsTheOutputUntilTheIdleRelease) {
+TEST_F(BridgeReportRoadTest, AReadyRemoteKeepsTheOutputUntilTheIdleRelease) {
   configureOutput();
-  report(kReportingPeripheral, ReportState::Ready{"MI RC"});
+  report(kRoadPeripheral, RoadState::Ready{"MI RC"});
   // The bridge stays ready: its own timers report nothing further.
-  peer().detachBluetoothBridges();
+  bridgeOf(kRoadPeripheral).setDelegate(nullptr);
   settle();
   log.clear();
 
@@ -376,205 +218,12 @@ TEST_F(BridgeReportTest, AReadyRemoteKeepsTheOutputUntilTheIdleRelease) {
   EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE").empty());
 
   advance(std::chrono::seconds(1));
-  const ReportLines completed = log.linesStartingWith("AUDIO RELEASE completed");
+  const RoadLines completed = log.linesStartingWith("AUDIO RELEASE completed");
   ASSERT_EQ(completed.size(), 1U);
   EXPECT_TRUE(completed[0].starts_with("AUDIO RELEASE completed reason=idle_timeout "))
       << completed[0];
   EXPECT_NE(completed[0].find(" ready_bridges=1 "), std::string::npos) << completed[0];
   EXPECT_FALSE(published().isAudioOutputReady.get());
-}
-
-// ---- Recovery status ----
-
-TEST_F(BridgeReportTest, TheCardIsRefreshedWhenTheManualRetryPauseEnds) {
-  XiaomiBluetoothBridge& bridge = bridgeOf(kReportingPeripheral);
-  RemoteConnectionRecovery& recovery = bridge.recovery();
-  const lumaro::MonotonicTime started = testbed.mainQueue().clock().uptime();
-  // Whatever the bridge's start opened ends first; then a manual retry ends without the remote.
-  recovery.finish(started, true);
-  ASSERT_TRUE(recovery.begin(true, started));
-  recovery.finish(started, false);
-  advance(std::chrono::seconds(2));
-
-  report(kReportingPeripheral, ReportState::Stopped{});
-  EXPECT_EQ(published().remoteRecoveryStates.get().at(kReportingProfile),
-            RemoteConnectionRecoveryStatus::notFound);
-
-  int changes = 0;
-  const lumaro::Subscription counting =
-      model().objectWillChange().connect([&changes] { ++changes; });
-  advance(std::chrono::milliseconds(2999));
-  EXPECT_EQ(changes, 0);
-  advance(std::chrono::milliseconds(1));
-  EXPECT_EQ(changes, 1) << "5 s after the manual retry ended";
-  advance(std::chrono::seconds(10));
-  EXPECT_EQ(changes, 1) << "once";
-
-  // A recovery that waits to resume after waking shows as waiting.
-  recovery.setNeedsResume(true);
-  report(kReportingPeripheral, ReportState::Reconnecting{});
-  EXPECT_EQ(published().remoteRecoveryStates.get().at(kReportingProfile),
-            RemoteConnectionRecoveryStatus::waiting);
-}
-
-// ---- Card status ----
-
-// The connected remotes, each with its voice path ready: the output ready for the selected
-// device, the Xiaomi remote's bridge ready, the Chromecast link connected and the Siri Remote's
-// audio ready; custom mapping off.
-class RemoteCardStatusTest : public BridgeReportTest {
- protected:
-  RemoteCardStatusTest() {
-    report(kReportingPeripheral, ReportState::Ready{"MI RC"});
-    settings().selectedAudioDeviceUID = kReportOutputUID;
-    settings().customMappingEnabled = false;
-    published().audioStatus = LocalizedMessage{"audio.output.current_format", {}};
-    published().isAudioOutputReady = true;
-    published().chromecastStatus = ChromecastLinkStatus::Connected{"Chromecast"};
-    published().siriRemoteAudioStatus = std::string("ready");
-    published().connectedRemoteProfileIDs =
-        std::set<lumaro::Uuid>{kReportingProfile, kChromecastCard, kSiriCard};
-  }
-  RemoteDeviceCardStatus cardStatus(const lumaro::Uuid& profileID, bool history = true) {
-    for (const RemoteDeviceProfile& profile : settings().remoteDeviceProfiles.get()) {
-      if (profile.id == profileID) {
-        return model().remoteCardStatus(profile, history);
-      }
-    }
-    ADD_FAILURE() << "no profile";
-    return RemoteDeviceCardStatus::disconnected;
-  }
-};
-
-TEST_F(RemoteCardStatusTest, ConnectedCardsCombineTheirButtonsAndVoice) {
-  // Mapping off: the system handles the buttons, except that the Chromecast remote's are not
-  // known to arrive.
-  EXPECT_EQ(cardStatus(kReportingProfile), RemoteDeviceCardStatus::connected);
-  EXPECT_EQ(cardStatus(kChromecastCard), RemoteDeviceCardStatus::confirming);
-
-  // No selected output fails the voice of every remote.
-  settings().selectedAudioDeviceUID = std::string();
-  EXPECT_EQ(cardStatus(kReportingProfile), RemoteDeviceCardStatus::voiceFailed);
-  settings().selectedAudioDeviceUID = kReportOutputUID;
-
-  // A voice key other than Fn, not neutralized, with the readback not known yet.
-  settings().voiceKeyMode = VoiceKeyMode::leftCommand;
-  EXPECT_EQ(cardStatus(kReportingProfile), RemoteDeviceCardStatus::checking);
-  EXPECT_EQ(cardStatus(kSiriCard), RemoteDeviceCardStatus::connected) << "no mapped voice key";
-  settings().voiceKeyMode = VoiceKeyMode::function;
-
-  // Mapping on with input monitoring missing, and the output failed.
-  settings().customMappingEnabled = true;
-  peer().buttons().appliedHIDPermissionSnapshot =
-      HIDPermissionSnapshot{.inputMonitoringGranted = false, .accessibilityGranted = true};
-  published().audioStatus = LocalizedMessage{"audio.output.configure_failed", {}};
-  EXPECT_EQ(cardStatus(kReportingProfile), RemoteDeviceCardStatus::deviceFailed);
-  published().audioStatus = LocalizedMessage{"audio.output.current_format", {}};
-  EXPECT_EQ(cardStatus(kReportingProfile), RemoteDeviceCardStatus::buttonsFailed);
-
-  // Both permissions granted: each model's own button readiness.
-  peer().buttons().appliedHIDPermissionSnapshot =
-      HIDPermissionSnapshot{.inputMonitoringGranted = true, .accessibilityGranted = true};
-  EXPECT_EQ(cardStatus(kSiriCard), RemoteDeviceCardStatus::confirming) << "buttons not linked";
-  peer().telemetry().chromecastHIDIsPresent = false;
-  EXPECT_EQ(cardStatus(kChromecastCard), RemoteDeviceCardStatus::buttonsFailed);
-  auto readiness = published().remoteButtonReadiness.get();
-  readiness[kReportingProfile] = RemoteFunctionReadiness::ready;
-  published().remoteButtonReadiness = readiness;
-  EXPECT_EQ(cardStatus(kReportingProfile), RemoteDeviceCardStatus::connected);
-
-  // The voice waits for an output that is not ready yet.
-  published().audioStatus = LocalizedMessage{"audio.output.none_selected", {}};
-  published().isAudioOutputReady = false;
-  EXPECT_EQ(cardStatus(kReportingProfile), RemoteDeviceCardStatus::confirming);
-}
-
-TEST_F(RemoteCardStatusTest, ADisconnectedCardShowsItsRecoveryOnlyInHistory) {
-  published().connectedRemoteProfileIDs = std::set<lumaro::Uuid>{};
-  published().remoteRecoveryStates = std::map<lumaro::Uuid, RemoteConnectionRecoveryStatus>{
-      {kReportingProfile, RemoteConnectionRecoveryStatus::recovering},
-      {kChromecastCard, RemoteConnectionRecoveryStatus::recovering},
-      {kSiriCard, RemoteConnectionRecoveryStatus::recovering}};
-  EXPECT_EQ(cardStatus(kReportingProfile, true), RemoteDeviceCardStatus::connecting);
-  EXPECT_EQ(cardStatus(kReportingProfile, false), RemoteDeviceCardStatus::disconnected);
-  EXPECT_EQ(cardStatus(kChromecastCard, true), RemoteDeviceCardStatus::disconnected);
-  EXPECT_EQ(cardStatus(kSiriCard, true), RemoteDeviceCardStatus::disconnected);
-}
-
-TEST_F(RemoteCardStatusTest, TheScreenshotFixturesOverrideTheCard) {
-  peer().telemetry().screenshotCardStatuses[kReportingProfile] = RemoteDeviceCardStatus::paused;
-  const RemoteDeviceCardStatusDisplay display{.status = RemoteDeviceCardStatus::connected,
-                                              .isVerifying = true};
-  peer().telemetry().screenshotCardStatusDisplayOverrides[kSiriCard] = display;
-  EXPECT_EQ(cardStatus(kReportingProfile), RemoteDeviceCardStatus::paused);
-  EXPECT_EQ(model().remoteCardStatusDisplayOverride(kSiriCard), display);
-  EXPECT_EQ(model().remoteCardStatusDisplayOverride(kReportingProfile), std::nullopt);
-}
-
-// ---- Siri Remote component ----
-
-TEST_F(BridgeReportTest, TheComponentIsFoundByItsFilesUnderTheSystemRoot) {
-  EXPECT_EQ(model().siriRemoteComponentDiagnosticState(), SiriRemoteComponentDiagnosticState{});
-
-  for (const char* path : {"Library/PrivilegedHelperTools/com.pw271x.Lumaro.AppleRemoteHCIService",
-                           "Library/LaunchDaemons/com.pw271x.Lumaro.AppleRemoteHCIService.plist",
-                           "var/db/receipts/com.pw271x.Kestrune.siri-remote.plist"}) {
-    const std::filesystem::path file = testbed.systemRoot() / path;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << "x";
-  }
-  EXPECT_EQ(model().siriRemoteComponentDiagnosticState(),
-            (SiriRemoteComponentDiagnosticState{.buildSupported = false,
-                                                .installerReceiptPresent = true,
-                                                .helperPresent = true,
-                                                .launchDaemonPresent = true}));
-}
-
-TEST_F(BridgeReportTest, AnUnchangedComponentStateIsLoggedOnlyWhenForced) {
-  const std::string absent =
-      "build_supported=false installer_receipt_present=false helper_present=false "
-      "launch_daemon_present=false component_installed=false";
-  settings().siriRemoteEnabled = false;
-  model().logSiriRemoteComponentState("onboarding_failure", false);
-  model().logSiriRemoteComponentState("onboarding_failure", false);
-  model().logSiriRemoteComponentState("diagnostics", true);
-  settings().siriRemoteEnabled = true;
-  model().logSiriRemoteComponentState("onboarding_failure", false);
-  EXPECT_EQ(log.linesStartingWith("SIRI REMOTE COMPONENT"),
-            (ReportLines{"SIRI REMOTE COMPONENT state trigger=onboarding_failure " + absent +
-                             " enabled=false needs_user_action=false audio_status=disabled",
-                         "SIRI REMOTE COMPONENT state trigger=diagnostics " + absent +
-                             " enabled=false needs_user_action=false audio_status=disabled",
-                         "SIRI REMOTE COMPONENT state trigger=onboarding_failure " + absent +
-                             " enabled=true needs_user_action=false audio_status=disabled"}));
-}
-
-TEST_F(BridgeReportTest, AnInstallIsDeferredWhileVoiceRunsAndOtherwiseUnsupported) {
-  const std::string fields =
-      "build_supported=false installer_receipt_present=false helper_present=false "
-      "launch_daemon_present=false component_installed=false";
-  published().isStreaming = true;
-  model().installSiriRemoteComponent("onboarding");
-  EXPECT_EQ(log.linesStartingWith("APPLE REMOTE COMPONENT_INSTALL"),
-            ReportLines{"APPLE REMOTE COMPONENT_INSTALL phase=skipped result=deferred "
-                        "reason=voice_session_active source=onboarding " +
-                        fields});
-  EXPECT_EQ(log.linesStartingWith("SIRI REMOTE COMPONENT state trigger=install_requested").size(),
-            1U);
-
-  log.clear();
-  published().isStreaming = false;
-  model().installSiriRemoteComponent("onboarding");
-  EXPECT_EQ(log.linesStartingWith("SIRI REMOTE COMPONENT state trigger=install_requested").size(),
-            1U)
-      << "forced, though unchanged";
-  EXPECT_EQ(log.linesStartingWith("APPLE REMOTE COMPONENT_INSTALL"),
-            (ReportLines{"APPLE REMOTE COMPONENT_INSTALL phase=requested action=install "
-                         "source=onboarding " +
-                             fields,
-                         "APPLE REMOTE COMPONENT_INSTALL phase=failed result=unsupported "
-                         "reason=build_without_siri_remote " +
-                             fields}));
 }
 
 }  // namespace

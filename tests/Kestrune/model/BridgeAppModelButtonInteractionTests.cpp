@@ -1,7 +1,6 @@
 // The coordinator dropping button interactions whose meaning changed: the configured sources by
 // source and all at once, every interaction of one profile (or of none) across the configured
-// sources, the HID monitors and the Chromecast remote; and the start and restore of the
-// gesture-timing learning.
+// sources and the HID monitors; and the start and restore of the gesture-timing learning.
 
 #include <gtest/gtest.h>
 
@@ -14,13 +13,12 @@
 #include "Foundation/Log.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
-#include "tests/support/hid_monitor/HIDMonitorHarness.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -45,31 +43,22 @@ class BridgeAppModelButtonInteractionTest : public ::testing::Test {
   BridgeAppModelButtonInteractionTest() { testbed.makeModel(); }
 
   BridgeAppModelTestPeer peer() { return testbed.peer(); }
-  ButtonRoadState& buttons() { return peer().buttons(); }
+  ButtonRoad& buttons() { return testbed.roles().buttonRoad; }
 
-  // A configured source with a waiting interaction, owned by `owner` when given.
-  RemoteButtonInteractionController& configuredSource(const std::string& source,
-                                                      std::optional<lumaro::Uuid> owner) {
-    auto& controller = buttons().configuredButtonInteractions[source];
-    controller = std::make_unique<RemoteButtonInteractionController>(testbed.mainQueue(),
-                                                                     [] { return lumaro::Uuid(); });
-    pressAndWait(*controller);
-    if (owner) {
-      buttons().configuredButtonInteractionOwners[source] = *owner;
-    }
-    return *controller;
-  }
-
-  // A monitor of the profile (none: the discovery kind) with a waiting interaction.
-  std::unique_ptr<HIDRemoteMonitor> monitor(std::optional<lumaro::Uuid> profile) {
-    auto dependencies = harness.dependencies();
-    dependencies.profileID = profile;
-    HIDReportRunLoop::ThreadHooks mainQueueOnly;
-    mainQueueOnly.loopAvailable = [](std::uint64_t) { return false; };
-    auto made = std::make_unique<HIDRemoteMonitor>(dependencies, harness.services(),
-                                                   lumaro::sharedLineLogger(), mainQueueOnly);
-    pressAndWait(made->buttonInteractions());
-    return made;
+  // A configured source whose right button waits for a second click, owned by `owner` when
+  // given: a press of a button bound to a click and a double click.
+  void configuredSource(const std::string& source, std::optional<lumaro::Uuid> owner) {
+    ConfiguredButtonAction single;
+    single.action = ButtonAction::arrowRight;
+    ConfiguredButtonAction twice;
+    twice.action = ButtonAction::escape;
+    testbed.settings().setBaseBinding(single, RemoteButton::right, ButtonTrigger::singleClick,
+                                      owner);
+    testbed.settings().setBaseBinding(twice, RemoteButton::right, ButtonTrigger::doubleClick,
+                                      owner);
+    buttons().handleConfiguredButtonInteraction(
+        RemoteButtonPhase::press, RemoteButton::right, owner, source,
+        [](ButtonTrigger, const ConfiguredButtonAction&) { return true; });
   }
 
   lumaro::Uuid profile(XiaomiRemoteModel model) {
@@ -80,36 +69,35 @@ class BridgeAppModelButtonInteractionTest : public ::testing::Test {
     return id;
   }
 
-  // Declared first: the monitors the coordinator is given live on its queue.
-  kestrune::test::HIDMonitorHarness harness;
   kestrune::test::BridgeAppModelTestbed testbed;
   lumaro::ScopedLogCapture log;
   int profiles = 0;
 };
 
 TEST_F(BridgeAppModelButtonInteractionTest, AMappingChangeOfNoProfileCancelsWhatHasNoProfile) {
-  const lumaro::Uuid owner = profile(XiaomiRemoteModel::rc001);
+  const lumaro::Uuid owner = testbed.settings().registerHIDRemote("owned");
+  testbed.settings().updateRemoteProfileModel(owner, XiaomiRemoteModel::rc001);
+  testbed.settings().customMappingEnabled = true;
   configuredSource("nearby_phone", std::nullopt);
   configuredSource("chromecast:owned", owner);
-  buttons().hidMonitors["bare"] = monitor(std::nullopt);
-  buttons().hidMonitors["owned"] = monitor(owner);
-  buttons().discoveryHIDMonitor = monitor(std::nullopt);
-  // The Chromecast remote has no profile yet and holds a control.
-  peer().chromecast().chromecastPressedControls.insert("dpad_up");
+  // The remote's own monitor and the discovery monitor, each with a waiting interaction.
+  buttons().startHIDMonitors(false);
+  ASSERT_NE(buttons().hidMonitor("owned"), nullptr);
+  ASSERT_NE(buttons().discoveryHIDMonitor(), nullptr);
+  pressAndWait(buttons().hidMonitor("owned")->buttonInteractions());
+  pressAndWait(buttons().discoveryHIDMonitor()->buttonInteractions());
+  log.clear();
 
   // As the settings store reports an edited mapping of no profile.
   testbed.settings().onInteractionModeChanged(std::nullopt);
 
-  EXPECT_EQ(buttons().configuredButtonInteractions.size(), 1U);
-  EXPECT_TRUE(buttons().configuredButtonInteractions.contains("chromecast:owned"));
-  EXPECT_TRUE(buttons().configuredButtonInteractionOwners.contains("chromecast:owned"));
-  EXPECT_FALSE(
-      buttons().hidMonitors["bare"]->buttonInteractions().hasInteraction(RemoteButton::right));
+  EXPECT_EQ(buttons().configuredButtonInteractionCount(), 1U);
+  EXPECT_TRUE(buttons().hasConfiguredButtonInteraction("chromecast:owned"));
+  EXPECT_EQ(buttons().configuredButtonInteractionOwner("chromecast:owned"), owner);
   EXPECT_TRUE(
-      buttons().hidMonitors["owned"]->buttonInteractions().hasInteraction(RemoteButton::right));
+      buttons().hidMonitor("owned")->buttonInteractions().hasInteraction(RemoteButton::right));
   EXPECT_FALSE(
-      buttons().discoveryHIDMonitor->buttonInteractions().hasInteraction(RemoteButton::right));
-  EXPECT_TRUE(peer().chromecast().chromecastPressedControls.empty());
+      buttons().discoveryHIDMonitor()->buttonInteractions().hasInteraction(RemoteButton::right));
   const Lines cancelled = log.linesStartingWith("BUTTON ");
   const auto count = [&](const std::string& reason) {
     return std::count_if(cancelled.begin(), cancelled.end(), [&](const std::string& line) {
@@ -117,9 +105,7 @@ TEST_F(BridgeAppModelButtonInteractionTest, AMappingChangeOfNoProfileCancelsWhat
     });
   };
   EXPECT_EQ(count("mapping_changed"), 1);
-  EXPECT_EQ(count("mapping_cancelled"), 2);
-  EXPECT_EQ(log.linesStartingWith("CHROMECAST CONTROL"),
-            Lines{"CHROMECAST CONTROL phase=completed result=state_reset reason=mapping_changed"});
+  EXPECT_EQ(count("mapping_cancelled"), 1);
   EXPECT_EQ(log.lines().back(),
             "BUTTON CONFIGURATION phase=completed result=interactions_cancelled "
             "reason=mapping_changed companion_sources=true");
@@ -127,31 +113,32 @@ TEST_F(BridgeAppModelButtonInteractionTest, AMappingChangeOfNoProfileCancelsWhat
 
 TEST_F(BridgeAppModelButtonInteractionTest, CancellingEverySourceEmptiesBothTables) {
   configuredSource("nearby_phone", std::nullopt);
-  buttons().configuredButtonInteractions["web_remote"] =
-      std::make_unique<RemoteButtonInteractionController>(testbed.mainQueue(),
-                                                          [] { return lumaro::Uuid(); });
-  // An owner entry whose source has no controller.
-  buttons().configuredButtonInteractionOwners["chromecast:gone"] = lumaro::Uuid();
+  configuredSource("web_remote", lumaro::Uuid());
+  log.clear();
 
-  peer().cancelConfiguredButtonInteractions(std::nullopt, "environment_changed");
+  buttons().cancelConfiguredButtonInteractions(std::nullopt, "environment_changed");
 
-  EXPECT_TRUE(buttons().configuredButtonInteractions.empty());
-  EXPECT_TRUE(buttons().configuredButtonInteractionOwners.empty());
+  EXPECT_EQ(buttons().configuredButtonInteractionCount(), 0U);
+  EXPECT_EQ(buttons().configuredButtonInteractionOwner("web_remote"), std::nullopt);
+  // One line for each source's waiting interaction.
   const Lines lines = log.linesStartingWith("BUTTON ");
-  ASSERT_EQ(lines.size(), 1U);
-  EXPECT_NE(lines[0].find("phase=completed reason=environment_changed "), std::string::npos);
+  ASSERT_EQ(lines.size(), 2U);
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find("phase=completed reason=environment_changed "), std::string::npos);
+  }
 }
 
 TEST_F(BridgeAppModelButtonInteractionTest, CancellingOneSourceLeavesTheOthers) {
   configuredSource("nearby_phone", std::nullopt);
-  RemoteButtonInteractionController& web = configuredSource("web_remote", lumaro::Uuid());
+  configuredSource("web_remote", lumaro::Uuid());
+  log.clear();
 
-  peer().cancelConfiguredButtonInteractions("nearby_phone", "app_stop");
-  peer().cancelConfiguredButtonInteractions("nothing_here", "app_stop");
+  buttons().cancelConfiguredButtonInteractions("nearby_phone", "app_stop");
+  buttons().cancelConfiguredButtonInteractions("nothing_here", "app_stop");
 
-  EXPECT_FALSE(buttons().configuredButtonInteractions.contains("nearby_phone"));
-  EXPECT_TRUE(web.hasInteraction(RemoteButton::right));
-  EXPECT_TRUE(buttons().configuredButtonInteractionOwners.contains("web_remote"));
+  EXPECT_FALSE(buttons().hasConfiguredButtonInteraction("nearby_phone"));
+  EXPECT_TRUE(buttons().hasConfiguredButtonInteraction("web_remote"));
+  EXPECT_EQ(buttons().configuredButtonInteractionOwner("web_remote"), lumaro::Uuid());
   EXPECT_EQ(log.linesStartingWith("BUTTON CONFIGURATION"), Lines{});
 }
 
@@ -184,7 +171,7 @@ TEST_F(BridgeAppModelButtonInteractionTest, LearningRefusesAnUnusableRemoteAndCh
     EXPECT_FALSE(testbed.model().startButtonGestureLearning());
 
     EXPECT_EQ(peer().published().buttonGestureLearningStatus.get(), before);
-    EXPECT_EQ(buttons().buttonGestureLearningProfileID, std::nullopt);
+    EXPECT_EQ(buttons().buttonGestureLearningProfileID(), std::nullopt);
     const Lines lines = capture.lines();
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_TRUE(lines[0].starts_with("BUTTON GESTURE LEARNING operation_id=")) << lines[0];
@@ -207,14 +194,12 @@ TEST_F(BridgeAppModelButtonInteractionTest, StartingAgainRestartsWithANewIdentif
 
     ASSERT_TRUE(testbed.model().startButtonGestureLearning());
 
-    EXPECT_TRUE(buttons().configuredButtonInteractions.empty());
-    EXPECT_EQ(buttons().buttonGestureLearningProfileID, selected);
+    EXPECT_EQ(buttons().configuredButtonInteractionCount(), 0U);
+    EXPECT_EQ(buttons().buttonGestureLearningProfileID(), selected);
     EXPECT_EQ(peer().published().buttonGestureLearningResult.get(), std::nullopt);
     EXPECT_EQ(peer().published().buttonGestureLearningStatus.get(),
               RemoteButtonGestureLearner::startingRun(XiaomiRemoteModel::rc001).status);
-    EXPECT_EQ(buttons().buttonGestureLearner,
-              RemoteButtonGestureLearner::startingRun(XiaomiRemoteModel::rc001));
-    const std::string id = buttons().buttonGestureLearningOperationID.value();
+    const std::string id = buttons().buttonGestureLearningOperationID().value();
     identifiers.push_back(id);
     EXPECT_EQ(capture.linesStartingWith("BUTTON CONFIGURATION"),
               Lines{"BUTTON CONFIGURATION phase=completed result=interactions_cancelled "
@@ -243,6 +228,28 @@ TEST_F(BridgeAppModelButtonInteractionTest, RestoringReplacesOnlyAnotherModelsRe
   testbed.model().restoreButtonGestureLearning(other, XiaomiRemoteModel::rc003);
   EXPECT_EQ(peer().published().buttonGestureLearningStatus.get(),
             RemoteButtonGestureLearningStatus::restored(other, XiaomiRemoteModel::rc003));
+}
+
+// The Bluetooth remotes' selection reaches the learning run through the coordinator.
+TEST_F(BridgeAppModelButtonInteractionTest, SelectingAnotherRemoteCancelsTheLearningRun) {
+  const lumaro::Uuid learned = profile(XiaomiRemoteModel::rc003);
+  const lumaro::Uuid unlearned = profile(XiaomiRemoteModel::rc001);
+  testbed.settings().selectRemoteProfile(learned);
+  peer().published().connectedRemoteProfileIDs = std::set<lumaro::Uuid>{learned};
+  BridgeAppModel& model = testbed.model();
+  ASSERT_TRUE(model.startButtonGestureLearning());
+  model.selectRemoteProfile(learned);
+  EXPECT_TRUE(model.published().buttonGestureLearningStatus->isActive())
+      << "the learned remote itself";
+
+  const std::string operationID = buttons().buttonGestureLearningOperationID().value();
+  model.selectRemoteProfile(unlearned);
+  EXPECT_FALSE(model.published().buttonGestureLearningStatus->isActive());
+  EXPECT_EQ(log.linesStartingWith("BUTTON GESTURE LEARNING operation_id=" + operationID +
+                                  " phase=cancelled"),
+            Lines{"BUTTON GESTURE LEARNING operation_id=" + operationID +
+                  " phase=cancelled result=cancelled reason=remote_changed"});
+  EXPECT_EQ(testbed.settings().selectedRemoteProfileID.get(), unlearned);
 }
 
 }  // namespace

@@ -14,9 +14,10 @@
 #include "Kestrune/keyboard_output/AppSwitcherSession.h"
 #include "Kestrune/model/AudioPathRecords.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/audio/AudioHardware.h"
@@ -48,7 +49,7 @@ TEST(BridgeAppModelCallbacksTest, switcherLinesBeforeAnyOperationCarryNoOperatio
   test::BridgeAppModelTestbed bed;
   bed.makeModel();
   lumaro::ScopedLogCapture log;
-  bed.peer().appleRemoteAppSwitcherSession().post(0x30, true, ModifierFlags(), "next");
+  bed.roles().buttonRoad.appSwitcher().session().post(0x30, true, ModifierFlags(), "next");
   const auto lines = log.linesStartingWith("APPLE REMOTE APP SWITCHER EVENT ");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("APPLE REMOTE APP SWITCHER EVENT operation_id=none role=next "
@@ -65,15 +66,14 @@ TEST(BridgeAppModelCallbacksTest, theHCIChannelNeedsAStartedCoordinatorFirst) {
   bed.chromecast().setHasK4HCICandidate(true);
   bed.chromecast().setSupportsHCIButtonChannel(true);
   auto peer = bed.peer();
-  EXPECT_FALSE(peer.canUseK4HCI());
-  peer.lifecycle().started = true;
-  EXPECT_TRUE(peer.canUseK4HCI());
-  peer.audioPath().systemAudioSuspensionState.reasons = {
-      SystemAudioSuspensionReason::systemSleeping};
-  EXPECT_FALSE(peer.canUseK4HCI());
-  peer.audioPath().systemAudioSuspensionState.reasons.clear();
+  EXPECT_FALSE(bed.roles().chromecastRemote.canUseK4HCI());
+  peer.markStarted();
+  EXPECT_TRUE(bed.roles().chromecastRemote.canUseK4HCI());
+  bed.model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemWillSleep);
+  EXPECT_FALSE(bed.roles().chromecastRemote.canUseK4HCI());
+  bed.model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemDidWake);
   bed.chromecast().setSupportsHCIButtonChannel(false);
-  EXPECT_FALSE(peer.canUseK4HCI());
+  EXPECT_FALSE(bed.roles().chromecastRemote.canUseK4HCI());
 }
 
 TEST(BridgeAppModelCallbacksTest, voiceCapabilitiesFollowTheSelectedRemote) {
@@ -128,8 +128,8 @@ TEST(BridgeAppModelCallbacksTest, recoveryRequestsMoveToTheMainQueue) {
   bed.makeModel();
   bed.mainQueue().runDue();
   auto peer = bed.peer();
-  peer.scheduleAudioRecovery("engine_configuration_change", "");
-  peer.audioHardwareListener()({AudioHardwareProperty::devices});
+  peer.audioPath().scheduleAudioRecovery("engine_configuration_change", "");
+  peer.audioPath().audioHardwareListener()({AudioHardwareProperty::devices});
   EXPECT_EQ(bed.mainQueue().pendingCount(), 2u);
   EXPECT_EQ(bed.mainQueue().runDue(), 2u);
 }
@@ -143,7 +143,7 @@ TEST(BridgeAppModelCallbacksTest, callbacksLeftBehindDoNothingOnceTheCoordinator
   const ChromecastPrepareNativeInput prepare = facade.prepareNativeInput;
   const ChromecastPrepareNativeInput hidPrepare = bed.chromecast().hidMonitor().prepareNativeInput;
   const ChromecastRestoreNativeInput restore = facade.restoreNativeInput;
-  const auto listener = bed.peer().audioHardwareListener();
+  const auto listener = bed.peer().audioPath().audioHardwareListener();
   bed.destroyModel();
   bed.workQueues().runDue();
   bed.mainQueue().runDue();

@@ -17,9 +17,10 @@
 #include "Kestrune/chromecast/ChromecastRemoteControl.h"
 #include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
-#include "Kestrune/model/state/LifecycleState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
@@ -41,12 +42,12 @@ class BridgeAppModelChromecastButtonTest : public ::testing::Test {
     // The remote's keyboard service, which its native-key mapper silences.
     bed.hidEventSystem().addKeyboardService(0x20, 0x18D1, 0x9450);
     bed.makeModel();
-    peer().lifecycle().started = true;
+    peer().markStarted();
     bed.accessibility().setTrusted(true);
   }
 
   BridgeAppModelTestPeer peer() { return bed.peer(); }
-  ChromecastRemoteState& remote() { return peer().chromecast(); }
+  ChromecastRemote& remote() { return bed.roles().chromecastRemote; }
   AppSettings& settings() { return bed.settings(); }
   void edge(ChromecastRemoteControl control, Phase phase) {
     ChromecastRemoteControlEvent event;
@@ -54,7 +55,9 @@ class BridgeAppModelChromecastButtonTest : public ::testing::Test {
     event.phase = phase;
     bed.chromecast().onControlEvent(event);
   }
-  void prepareNativeKeys() { ASSERT_TRUE(peer().chromecastNativeKeyMapper().prepare({})); }
+  void prepareNativeKeys() {
+    ASSERT_TRUE(bed.roles().buttonRoad.chromecastNativeKeyMapper().prepare({}));
+  }
   Lines actionLines() { return log.linesStartingWith("CHROMECAST ACTION"); }
 
   test::BridgeAppModelTestbed bed;
@@ -66,7 +69,7 @@ TEST_F(BridgeAppModelChromecastButtonTest, withMappingOffTheRemotesOwnKeysWork) 
   edge(ChromecastRemoteControl::up, Phase::ended);
   EXPECT_EQ(actionLines(),
             Lines{"CHROMECAST ACTION phase=completed result=system_managed control=up"});
-  EXPECT_FALSE(remote().chromecastProfileID.has_value());
+  EXPECT_FALSE(remote().profileID().has_value());
 
   settings().chromecastEnabled = false;
   log.clear();
@@ -84,8 +87,8 @@ TEST_F(BridgeAppModelChromecastButtonTest, theOnboardingControlsPageShowsPresses
             Lines{"ONBOARDING CONTROLS button=ok source=chromecast action=suppressed"});
   EXPECT_EQ(peer().published().activeChromecastControlIDs.get(), std::set<std::string>{"select"});
   EXPECT_EQ(peer().published().lastRemoteButtonPress.get(), RemoteButton::ok);
-  ASSERT_TRUE(remote().chromecastProfileID.has_value());
-  EXPECT_EQ(settings().selectedRemoteProfileID.get(), remote().chromecastProfileID);
+  ASSERT_TRUE(remote().profileID().has_value());
+  EXPECT_EQ(settings().selectedRemoteProfileID.get(), remote().profileID());
 
   edge(ChromecastRemoteControl::select, Phase::ended);
   EXPECT_TRUE(peer().published().activeChromecastControlIDs->empty());
@@ -107,7 +110,7 @@ TEST_F(BridgeAppModelChromecastButtonTest, noActionRunsUntilTheNativeKeysAreRema
   prepareNativeKeys();
   log.clear();
   edge(ChromecastRemoteControl::down, Phase::began);
-  const lumaro::Uuid profile = *remote().chromecastProfileID;
+  const lumaro::Uuid profile = *remote().profileID();
   EXPECT_EQ(peer().published().remoteButtonReadiness->at(profile), RemoteFunctionReadiness::ready);
   EXPECT_EQ(peer().published().activeChromecastControlIDs.get(), std::set<std::string>{"down"});
   EXPECT_TRUE(actionLines().empty());
@@ -176,10 +179,9 @@ TEST_F(BridgeAppModelChromecastButtonTest, aTriggerRunsTheCapturedOrLookedUpActi
                                                                     RemoteButton, ButtonTrigger) {
       return lookedUp;
     };
-    EXPECT_EQ(
-        peer().performChromecastConfiguredAction(RemoteButton::ok, ButtonTrigger::singleClick,
-                                                 peer().ensureChromecastProfile(), row.captured),
-        row.handled);
+    EXPECT_EQ(remote().performConfiguredAction(RemoteButton::ok, ButtonTrigger::singleClick,
+                                               remote().ensureProfile(), row.captured),
+              row.handled);
     EXPECT_EQ(actionLines(), row.lines);
     EXPECT_EQ(bed.accessibility().trustPromptCount() - promptsBefore, row.prompts);
   }
@@ -210,22 +212,21 @@ TEST_F(BridgeAppModelChromecastButtonTest, theChannelNeverStartsDuringVoiceOrWit
   bed.chromecast().setHasK4HCICandidate(true);
   bed.chromecast().setSupportsHCIButtonChannel(true);
   bed.chromecast().setStatus(ChromecastLinkStatus::Connected{"Remote"});
-  peer().published().chromecastStatus =
-      ChromecastLinkStatus{ChromecastLinkStatus::Connected{"Remote"}};
+  remote().handleStatusChange(ChromecastLinkStatus::Connected{"Remote"});
   bed.hidManagers().setListenAccess(true);
 
   // A session still draining its audio.
-  remote().chromecastVoiceStopping = true;
+  peer().chromecast().chromecastVoiceStopping = true;
   bed.model().setK4HCIEnabled(true);
   EXPECT_EQ(peer().published().k4HCIStatus.get(), K4T4THCIStatus::audioBusy);
 
   // Accessibility missing.
-  remote().chromecastVoiceStopping = false;
+  peer().chromecast().chromecastVoiceStopping = false;
   bed.accessibility().setTrusted(false);
-  peer().authorizeK4HCI(std::nullopt);
+  remote().authorizeK4HCI(std::nullopt);
   EXPECT_EQ(peer().published().k4HCIStatus.get(), K4T4THCIStatus::permissionRequired);
   EXPECT_FALSE(bed.chromecast().hciRequested);
-  EXPECT_FALSE(remote().k4HCIStartupAuthorization.attempted);
+  EXPECT_FALSE(remote().startupAuthorizationAttempted());
 
   const Lines& calls = bed.chromecast().calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "hci.start"), 0);

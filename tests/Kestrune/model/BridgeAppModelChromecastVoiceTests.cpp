@@ -20,14 +20,15 @@
 #include "Kestrune/audio/SystemAudioSuspensionState.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
+#include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
 #include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/AudioPathState.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
-#include "Kestrune/model/state/LifecycleState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -56,7 +57,7 @@ class BridgeAppModelChromecastVoiceTest : public ::testing::Test {
     bed.makeModel();
     bed.accessibility().setTrusted(true);
     bed.settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
-    peer().lifecycle().started = true;
+    peer().markStarted();
     origin = bed.mainQueue().virtualClock().uptime();
     bed.inputEvents().whenPosted([this](const lumaro::platform::InputEvent& event) {
       if (event.integerValue(lumaro::platform::EventField::keyboardKeycode) == 63) {
@@ -66,7 +67,7 @@ class BridgeAppModelChromecastVoiceTest : public ::testing::Test {
   }
 
   BridgeAppModelTestPeer peer() { return bed.peer(); }
-  ChromecastRemoteState& remote() { return peer().chromecast(); }
+  ChromecastVoiceState& remote() { return peer().chromecast(); }
   std::int64_t elapsedMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                bed.mainQueue().virtualClock().uptime() - origin)
@@ -84,9 +85,20 @@ class BridgeAppModelChromecastVoiceTest : public ::testing::Test {
   }
   void configureOutput() {
     bool ready = false;
-    peer().configureVirtualAudioOutput("test", [&](bool configured) { ready = configured; });
+    peer().audioPath().configureVirtualAudioOutput("test",
+                                                   [&](bool configured) { ready = configured; });
     settle();
     ASSERT_TRUE(ready);
+  }
+  // A Xiaomi remote whose bridge has reported ready, and reports nothing further.
+  void keepAXiaomiRemoteReady() {
+    const lumaro::Uuid peripheral = *lumaro::Uuid::parse("5A1E0000-0000-4000-8000-0000000000C7");
+    bed.model().connectBluetoothIdentifier(peripheral, false);
+    XiaomiBluetoothBridge& bridge = *peer().bluetoothRemotes().bluetoothBridge(peripheral);
+    peer().bluetoothRemotes().bluetoothBridgeDidChangeState(bridge,
+                                                            BluetoothBridgeState::Ready{"Xiaomi"});
+    bridge.setDelegate(nullptr);
+    settle();
   }
   // Drains wait until playback resumes: the player keeps its buffers.
   void stallPlayback() { bed.audioOutputEngines().stallPlayback(true); }
@@ -331,7 +343,7 @@ class ChromecastVoiceKeepActiveTest : public BridgeAppModelChromecastVoiceTest,
 
 TEST_P(ChromecastVoiceKeepActiveTest, theOutputOutlastsTheIdleReleaseAndASleep) {
   if (GetParam()) {
-    peer().bluetooth().bluetoothBridgeStates[7] = BluetoothBridgeState::Ready{"Xiaomi"};
+    keepAXiaomiRemoteReady();
   }
   configureOutput();
   start();
@@ -356,7 +368,7 @@ TEST_P(ChromecastVoiceKeepActiveTest, theOutputOutlastsTheIdleReleaseAndASleep) 
 
 TEST_P(ChromecastVoiceKeepActiveTest, anAwakeStopArmsTheIdleReleaseAgain) {
   if (GetParam()) {
-    peer().bluetooth().bluetoothBridgeStates[7] = BluetoothBridgeState::Ready{"Xiaomi"};
+    keepAXiaomiRemoteReady();
   }
   configureOutput();
   start();
@@ -381,7 +393,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, aDisconnectWithTheSwitchOffEndsTheSess
   configureOutput();
   start();
   bed.settings().chromecastEnabled = false;
-  peer().handleChromecastStatusChange(ChromecastLinkStatus::Disconnected{});
+  bed.roles().chromecastRemote.handleStatusChange(ChromecastLinkStatus::Disconnected{});
   settle();
   const Lines voice = voiceLines();
   ASSERT_GE(voice.size(), 2U);
@@ -394,7 +406,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, aDisconnectWithTheSwitchOffEndsTheSess
 }
 
 TEST_F(BridgeAppModelChromecastVoiceTest, aLinkReadyWhileTheOutputIsNotConfiguresIt) {
-  peer().handleChromecastStatusChange(ChromecastLinkStatus::Connected{"Remote"});
+  bed.roles().chromecastRemote.handleStatusChange(ChromecastLinkStatus::Connected{"Remote"});
   const Lines health = log.linesStartingWith("AUDIO HEALTH");
   ASSERT_EQ(health.size(), 1U);
   EXPECT_TRUE(health[0].starts_with("AUDIO HEALTH stale reason=chromecast_link_ready state={"))
@@ -411,7 +423,7 @@ TEST(BridgeAppModelChromecastDriverVoiceTest, theRemotesVoiceReachesTheVirtualOu
   bed.accessibility().setTrusted(true);
   bed.settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
   BridgeAppModelTestPeer peer = bed.peer();
-  peer.lifecycle().started = true;
+  peer.markStarted();
   const auto settle = [&bed] {
     for (int round = 0; round < 6; ++round) {
       bed.workQueues().runDue();
@@ -419,13 +431,14 @@ TEST(BridgeAppModelChromecastDriverVoiceTest, theRemotesVoiceReachesTheVirtualOu
     }
   };
   bool ready = false;
-  peer.configureVirtualAudioOutput("test", [&](bool configured) { ready = configured; });
+  peer.audioPath().configureVirtualAudioOutput("test",
+                                               [&](bool configured) { ready = configured; });
   settle();
   ASSERT_TRUE(ready);
   lumaro::platform::SimChromecastVoiceRemote remote(
       bed.bluetooth(), lumaro::platform::SimChromecastVoiceRemote::google(
                            *lumaro::Uuid::parse("7A4C9D1E-2B3F-4A5B-8C6D-0E1F2A3B4C5D")));
-  peer.syncChromecastRuntimeState();
+  bed.model().syncChromecastRuntimeState();
   bed.mainQueue().advance(1s);
   settle();
   ASSERT_TRUE(std::holds_alternative<ChromecastLinkStatus::Connected>(

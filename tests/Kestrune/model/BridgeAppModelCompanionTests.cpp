@@ -25,10 +25,12 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
@@ -63,6 +65,7 @@ class BridgeAppModelCompanionTest : public ::testing::Test {
   BridgeAppModelCompanionTest() { bed.makeModel(); }
 
   BridgeAppModelTestPeer peer() { return bed.peer(); }
+  CompanionRemotes& companions() { return bed.roles().companionRemotes; }
   MobileVoiceLifecycleState& lifecycle() { return peer().companion().mobileVoiceLifecycle; }
   void runMainQueue() {
     for (int round = 0; round < 4; ++round) {
@@ -72,9 +75,9 @@ class BridgeAppModelCompanionTest : public ::testing::Test {
   }
   // Starts the coordinator with the phone remote allowed and the nearby servers running.
   void runNearbyServers() {
-    peer().published().isPhoneRemoteConnectionEnabled = true;
+    companions().enablePhoneRemoteConnection();
     bed.model().startIfNeeded();
-    peer().updateNearbyRemoteLifecycle("phone_connection_changed");
+    companions().updateNearbyRemoteLifecycle("phone_connection_changed");
     runMainQueue();
   }
   // Keeps every drain of the output waiting: a configured output whose player holds a batch.
@@ -187,7 +190,7 @@ TEST_F(BridgeAppModelCompanionTest, aStopWithoutASessionIsRecordedAsAPublicEvent
 }
 
 TEST_F(BridgeAppModelCompanionTest, aStopWhileTheStartWaitsForTheOutputIsHeldOrAbandonsIt) {
-  CompanionRemoteState& companion = peer().companion();
+  CompanionVoiceState& companion = peer().companion();
   companion.pendingMobileVoiceStartSource = MobileVoiceSource::web;
   companion.pendingMobileVoiceAudio.arm();
   lifecycle().activeSource = MobileVoiceSource::web;
@@ -226,7 +229,7 @@ TEST_F(BridgeAppModelCompanionTest,
 }
 
 TEST_F(BridgeAppModelCompanionTest, audioOfTheActiveSourceIsBufferedOrPlayedWithRunningTotals) {
-  CompanionRemoteState& companion = peer().companion();
+  CompanionVoiceState& companion = peer().companion();
   lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
   companion.pendingMobileVoiceStartSource = MobileVoiceSource::nearbyPhone;
   companion.pendingMobileVoiceAudio.arm();
@@ -255,10 +258,10 @@ TEST_F(BridgeAppModelCompanionTest, audioOfTheActiveSourceIsBufferedOrPlayedWith
 
 TEST_F(BridgeAppModelCompanionTest, aReleaseWithNoDeviceAndNothingQueuedNeedsNoDrain) {
   peer().published().isAudioOutputReady = true;
-  peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  peer().audioPath().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
   EXPECT_FALSE(peer().published().isAudioOutputReady.get());
   EXPECT_EQ(peer().published().testToneStatus.get().key, "audio.output.none_or_unavailable");
-  EXPECT_FALSE(peer().audioPath().pendingVirtualAudioRelease);
+  EXPECT_FALSE(peer().audioPath().pendingVirtualAudioRelease());
   EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE").empty());
 }
 
@@ -270,8 +273,8 @@ TEST_F(BridgeAppModelCompanionTest, aSecondReleaseWhileOneDrainsDoesNothing) {
   bed.audioOutputEngines().stallPlayback(true);
   ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(320, 1), 1));
 
-  peer().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
-  peer().releaseVirtualAudioOutputIfUnused("idle_timeout", true);
+  peer().audioPath().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  peer().audioPath().releaseVirtualAudioOutputIfUnused("idle_timeout", true);
 
   const Lines lines = log.linesStartingWith("AUDIO RELEASE");
   ASSERT_EQ(lines.size(), 1U);
@@ -280,8 +283,8 @@ TEST_F(BridgeAppModelCompanionTest, aSecondReleaseWhileOneDrainsDoesNothing) {
                            "generation=1 system_suspended=false pending_buffers=1 "
                            "state={engine_running="))
       << lines[0];
-  EXPECT_EQ(peer().audioPath().virtualAudioReleaseGeneration, 1U);
-  EXPECT_EQ(peer().audioPath().pendingVirtualAudioRelease->second, "mobile_voice_stopped");
+  EXPECT_EQ(peer().audioPath().virtualAudioReleaseGeneration(), 1U);
+  EXPECT_EQ(peer().audioPath().pendingVirtualAudioRelease()->second, "mobile_voice_stopped");
 }
 
 TEST_F(BridgeAppModelCompanionTest, aTargetChangeDuringPhoneVoiceBeginsThePhoneStop) {
@@ -302,7 +305,7 @@ TEST_F(BridgeAppModelCompanionTest, aTargetChangeDuringPhoneVoiceBeginsThePhoneS
 
 TEST_F(BridgeAppModelCompanionTest, theWebRemoteIsRefusedWithoutStartingTheRelay) {
   int relayReports = 0;
-  peer().webRemoteClient().onStateChange = [&](const core::WebRemoteSessionState&) {
+  companions().webRemoteClient().onStateChange = [&](const core::WebRemoteSessionState&) {
     ++relayReports;
   };
   bed.model().enableWebRemoteConnection();
@@ -312,16 +315,14 @@ TEST_F(BridgeAppModelCompanionTest, theWebRemoteIsRefusedWithoutStartingTheRelay
             Lines{"WEB REMOTE phase=rejected reason=backend_not_included"});
   EXPECT_EQ(bed.model().webRemoteServiceEnvironment(), "local");
 
-  peer().companion().webRemoteSessionIdempotencyKey = "key";
   bed.model().disableWebRemoteConnection();
   EXPECT_EQ(relayReports, 1) << "the stopped client reports itself disabled";
   EXPECT_TRUE(bed.model().webRemoteState().is<core::WebRemoteSessionState::Disabled>());
-  EXPECT_EQ(peer().companion().webRemoteSessionGeneration, 1U);
-  EXPECT_FALSE(peer().companion().webRemoteSessionIdempotencyKey);
+  EXPECT_EQ(companions().webRemoteSessionGeneration(), 1U);
 }
 
 TEST_F(BridgeAppModelCompanionTest, theNearbyServersRunWhileStartedAndAllowed) {
-  peer().updateNearbyRemoteLifecycle("phone_connection_changed");
+  companions().updateNearbyRemoteLifecycle("phone_connection_changed");
   EXPECT_TRUE(log.linesStartingWith("NEARBY REMOTE").empty()) << "not started";
 
   runNearbyServers();
@@ -342,12 +343,12 @@ TEST_F(BridgeAppModelCompanionTest, aPendingNearbyStartKeepsTheServersThroughASl
   runNearbyServers();
   log.clear();
   peer().companion().pendingMobileVoiceStartSource = MobileVoiceSource::nearbyWatch;
-  peer().nearbyRemoteLifecycle().systemWillSleep();
-  peer().updateNearbyRemoteLifecycle("system_will_sleep");
+  companions().nearbyRemoteLifecycle().systemWillSleep();
+  companions().updateNearbyRemoteLifecycle("system_will_sleep");
   EXPECT_TRUE(log.linesStartingWith("NEARBY REMOTE").empty());
 
   peer().companion().pendingMobileVoiceStartSource.reset();
-  peer().updateNearbyRemoteLifecycle("system_will_sleep");
+  companions().updateNearbyRemoteLifecycle("system_will_sleep");
   const Lines lines = log.linesStartingWith("NEARBY REMOTE lifecycle");
   ASSERT_EQ(lines.size(), 1U);
   EXPECT_NE(lines[0].find("result=stop_requested"), std::string::npos);
@@ -356,7 +357,7 @@ TEST_F(BridgeAppModelCompanionTest, aPendingNearbyStartKeepsTheServersThroughASl
 
 TEST_F(BridgeAppModelCompanionTest, aConnectionReportIssuedBeforeAStopIsDropped) {
   runNearbyServers();
-  peer().phoneRemoteServer().onConnectionStateChange(true);
+  companions().phoneRemoteServer().onConnectionStateChange(true);
   bed.model().disablePhoneRemoteConnection();
   runMainQueue();
 
@@ -368,8 +369,11 @@ TEST_F(BridgeAppModelCompanionTest, aConnectionReportIssuedBeforeAStopIsDropped)
 }
 
 TEST_F(BridgeAppModelCompanionTest, disablingThePhoneRemoteTwiceLogsOnce) {
-  peer().published().isPhoneRemoteConnectionEnabled = true;
-  peer().published().isWatchRemoteConnected = true;
+  runNearbyServers();
+  companions().watchBluetoothServer().onConnectionStateChange(true);
+  runMainQueue();
+  ASSERT_TRUE(peer().published().isWatchRemoteConnected.get());
+  log.clear();
   bed.model().disablePhoneRemoteConnection();
   bed.model().disablePhoneRemoteConnection();
   EXPECT_EQ(log.linesStartingWith("PHONE REMOTE"), Lines{"PHONE REMOTE disabled_by_user"});
@@ -379,40 +383,41 @@ TEST_F(BridgeAppModelCompanionTest, disablingThePhoneRemoteTwiceLogsOnce) {
 TEST_F(BridgeAppModelCompanionTest, stoppingTheServersEndsWatchVoiceAndResetsNearbyGestures) {
   runNearbyServers();
   holdTheDrains();
-  CompanionRemoteState& companion = peer().companion();
-  const MobileButtonGestureKey phoneKey{UsageEventSource::nearbyPhone, RemoteButton::ok};
-  const MobileButtonGestureKey webKey{UsageEventSource::webRemote, RemoteButton::ok};
-  for (const auto& key : {phoneKey, webKey}) {
-    companion.mobileDoubleClickTimers[key].replace(
-        bed.mainQueue().postAfter(std::chrono::seconds(1), [] {}));
-    companion.mobileButtonGestureRecognizers[key.source];
+  // A phone's and a browser's OK each wait for a second click.
+  bed.application().macroFeature().isEditorActive = false;
+  ConfiguredButtonAction escape;
+  escape.action = ButtonAction::escape;
+  bed.settings().setBaseBinding(escape, RemoteButton::ok, ButtonTrigger::doubleClick, std::nullopt);
+  for (const UsageEventSource source :
+       {UsageEventSource::nearbyPhone, UsageEventSource::webRemote}) {
+    companions().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::press, source, {});
+    companions().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::release, source, {});
+    ASSERT_TRUE(companions().hasPendingGestures(source));
   }
   lifecycle().activeSource = MobileVoiceSource::nearbyWatch;
 
   bed.model().disablePhoneRemoteConnection();
 
   EXPECT_EQ(lifecycle().stoppingSource, MobileVoiceSource::nearbyWatch);
-  EXPECT_FALSE(companion.mobileDoubleClickTimers.contains(phoneKey));
-  EXPECT_FALSE(companion.mobileButtonGestureRecognizers.contains(UsageEventSource::nearbyPhone));
-  EXPECT_TRUE(companion.mobileDoubleClickTimers.at(webKey).isPending());
-  EXPECT_TRUE(companion.mobileButtonGestureRecognizers.contains(UsageEventSource::webRemote));
+  EXPECT_FALSE(companions().hasPendingGestures(UsageEventSource::nearbyPhone));
+  EXPECT_TRUE(companions().hasPendingGestures(UsageEventSource::webRemote));
 }
 
 TEST_F(BridgeAppModelCompanionTest, everyCompanionButtonCallbackIsAnsweredOnce) {
   std::vector<bool> answers;
   const auto record = [&](bool answer) { answers.push_back(answer); };
   // A value outside the named buttons has no counterpart.
-  peer().phoneRemoteServer().onCommand(static_cast<core::RemoteButton>(42), record);
+  companions().phoneRemoteServer().onCommand(static_cast<core::RemoteButton>(42), record);
   EXPECT_EQ(answers, std::vector{false});
 
   // The gate is not running: the command is ignored.
-  peer().phoneRemoteServer().onCommand(core::RemoteButton::ok, record);
+  companions().phoneRemoteServer().onCommand(core::RemoteButton::ok, record);
   runMainQueue();
   EXPECT_EQ(answers, (std::vector{false, false}));
   EXPECT_FALSE(peer().published().lastMobileRemoteButtonObservation.get());
 
   std::vector<RemoteVoiceStartResult> starts;
-  peer().watchBluetoothServer().onVoiceStartResult(
+  companions().watchBluetoothServer().onVoiceStartResult(
       [&](RemoteVoiceStartResult r) { starts.push_back(r); });
   runMainQueue();
   EXPECT_EQ(starts, std::vector{RemoteVoiceStartResult::unavailable});
@@ -421,15 +426,16 @@ TEST_F(BridgeAppModelCompanionTest, everyCompanionButtonCallbackIsAnsweredOnce) 
 TEST_F(BridgeAppModelCompanionTest, theWatchsButtonsCountUnderTheNearbyPhone) {
   runNearbyServers();
   std::vector<bool> answers;
-  peer().watchBluetoothServer().onButtonEvent(core::RemoteButton::menu,
-                                              core::RemoteButtonPhase::press,
-                                              [&](bool answer) { answers.push_back(answer); });
+  companions().watchBluetoothServer().onButtonEvent(
+      core::RemoteButton::menu, core::RemoteButtonPhase::press,
+      [&](bool answer) { answers.push_back(answer); });
   runMainQueue();
   ASSERT_EQ(answers.size(), 1U);
   EXPECT_EQ(peer().published().lastMobileRemoteButtonObservation.get(),
             (MobileRemoteButtonObservation{UsageEventSource::nearbyPhone, RemoteButton::menu}));
 
-  peer().webRemoteClient().onCommand(core::RemoteButton::tv, [&](bool a) { answers.push_back(a); });
+  companions().webRemoteClient().onCommand(core::RemoteButton::tv,
+                                           [&](bool a) { answers.push_back(a); });
   runMainQueue();
   EXPECT_EQ(answers.size(), 2U);
   EXPECT_EQ(peer().published().lastMobileRemoteButtonObservation.get(),
@@ -437,17 +443,17 @@ TEST_F(BridgeAppModelCompanionTest, theWatchsButtonsCountUnderTheNearbyPhone) {
 }
 
 TEST_F(BridgeAppModelCompanionTest, anIdentityIsTrustedOnceItsFingerprintIs) {
-  core::PhoneRemoteServer& phone = peer().phoneRemoteServer();
+  core::PhoneRemoteServer& phone = companions().phoneRemoteServer();
   EXPECT_FALSE(phone.isIdentityTrusted("SHA256:abc"));
   bed.settings().trustedPhoneIdentityFingerprints = std::set<std::string>{"SHA256:abc"};
   EXPECT_TRUE(phone.isIdentityTrusted("SHA256:abc"));
-  EXPECT_TRUE(peer().watchBluetoothServer().isIdentityTrusted("SHA256:abc"));
+  EXPECT_TRUE(companions().watchBluetoothServer().isIdentityTrusted("SHA256:abc"));
 }
 
 TEST_F(BridgeAppModelCompanionTest, anApprovalOfAnOldGenerationOrWhileDisabledIsRefused) {
   std::vector<bool> answers;
-  peer().requestPhoneApproval("Phone", "1234", std::nullopt, 0,
-                              [&](bool answer) { answers.push_back(answer); });
+  companions().requestPhoneApproval("Phone", "1234", std::nullopt, 0,
+                                    [&](bool answer) { answers.push_back(answer); });
   runMainQueue();
   EXPECT_EQ(answers, std::vector{false});
   EXPECT_TRUE(bed.alerts().shown().empty());
@@ -473,14 +479,12 @@ TEST_F(BridgeAppModelCompanionTest, aControlSourceIsConnectedByItsOwnState) {
   peer().published().connectedRemoteProfileIDs = std::set{chromecast, deleted};
   EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::xiaomiRemote));
   EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::chromecastRemote));
-  peer().chromecast().connectedChromecastProfileIDs = {chromecast};
+  ASSERT_EQ(bed.roles().chromecastRemote.ensureProfile(), chromecast);
   EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::chromecastRemote));
   peer().published().connectedRemoteProfileIDs = std::set{xiaomi};
   EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::xiaomiRemote)) << "model unknown counts";
 
   EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::siriRemote));
-  peer().siriRemote().connectedAppleRemoteProfileIDs = {deleted};
-  EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::siriRemote));
   EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::appleCompanion));
   peer().published().isWatchRemoteConnected = true;
   EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::appleCompanion));
@@ -535,31 +539,32 @@ TEST_F(BridgeAppModelCompanionTest, aSiriRemoteStreamingOrStoppingVoiceIsNotActi
 TEST_F(BridgeAppModelCompanionTest, theOnboardingControlsStepConsumesCompanionButtons) {
   bed.settings().onboardingStep = OnboardingStep::controls;
   bed.settings().onboardingControlSource = OnboardingControlSource::appleCompanion;
-  EXPECT_TRUE(peer().performPhoneCommand(RemoteButton::ok, UsageEventSource::nearbyPhone, {}));
-  EXPECT_TRUE(peer().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::release,
-                                             UsageEventSource::nearbyPhone, "watch"));
+  EXPECT_TRUE(
+      companions().performPhoneCommand(RemoteButton::ok, UsageEventSource::nearbyPhone, {}));
+  EXPECT_TRUE(companions().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::release,
+                                                   UsageEventSource::nearbyPhone, "watch"));
   EXPECT_EQ(log.lines(), Lines{"ONBOARDING CONTROLS button=ok source=nearby_phone "
                                "action=suppressed"});
-  EXPECT_TRUE(peer().companion().mobileButtonGestureRecognizers.empty());
+  EXPECT_FALSE(companions().hasPendingGestures(UsageEventSource::nearbyPhone));
 }
 
 TEST_F(BridgeAppModelCompanionTest, aPressWaitsInTheRecognizerOnlyForAnEnabledGesture) {
   bed.application().macroFeature().isEditorActive = false;
-  auto& recognizers = peer().companion().mobileButtonGestureRecognizers;
-  peer().handleMobileButtonEvent(RemoteButton::up, RemoteButtonPhase::press,
-                                 UsageEventSource::webRemote, {});
-  EXPECT_FALSE(recognizers.contains(UsageEventSource::webRemote)) << "single click at once";
+  companions().handleMobileButtonEvent(RemoteButton::up, RemoteButtonPhase::press,
+                                       UsageEventSource::webRemote, {});
+  EXPECT_FALSE(companions().hasPendingGestures(UsageEventSource::webRemote))
+      << "single click at once";
 
   ConfiguredButtonAction escape;
   escape.action = ButtonAction::escape;
   bed.settings().setBaseBinding(escape, RemoteButton::up, ButtonTrigger::longPress, std::nullopt);
-  peer().handleMobileButtonEvent(RemoteButton::up, RemoteButtonPhase::press,
-                                 UsageEventSource::webRemote, {});
-  ASSERT_TRUE(recognizers.contains(UsageEventSource::webRemote));
-  EXPECT_TRUE(recognizers.at(UsageEventSource::webRemote).states.contains(RemoteButton::up));
+  companions().handleMobileButtonEvent(RemoteButton::up, RemoteButtonPhase::press,
+                                       UsageEventSource::webRemote, {});
+  EXPECT_TRUE(companions().hasPendingGestures(UsageEventSource::webRemote));
 
-  peer().resetMobileButtonGestures(UsageEventSource::nearbyPhone, {});
-  EXPECT_TRUE(recognizers.contains(UsageEventSource::webRemote)) << "another source's reset";
+  companions().resetMobileButtonGestures(UsageEventSource::nearbyPhone, {});
+  EXPECT_TRUE(companions().hasPendingGestures(UsageEventSource::webRemote))
+      << "another source's reset";
 }
 
 TEST_F(BridgeAppModelCompanionTest, buttonTitlesNameWhatDiffersFromTheDefaults) {
@@ -580,7 +585,7 @@ TEST_F(BridgeAppModelCompanionTest, buttonTitlesNameWhatDiffersFromTheDefaults) 
   bed.model().updatePhoneRemoteButtonTitles(
       bindings, {}, {{RemoteButton::up, editor}, {RemoteButton::down, gone}}, {profile}, texts);
 
-  const auto& titles = peer().companion().remoteButtonTitles;
+  const auto& titles = companions().remoteButtonTitles();
   EXPECT_EQ(titles.at("up"),
             "E\xCC\x81"
             "diteur de");

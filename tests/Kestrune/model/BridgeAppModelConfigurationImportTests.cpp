@@ -12,7 +12,6 @@
 #include "Foundation/Log.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/LifecycleState.h"
 #include "Kestrune/settings/AppConfiguration.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
@@ -31,7 +30,7 @@ class BridgeAppModelConfigurationImportTest : public ::testing::Test {
   BridgeAppModelConfigurationImportTest() {
     testbed.holdBluetoothAnswers();
     testbed.makeModel();
-    peer().lifecycle().started = true;
+    peer().markStarted();
   }
   ~BridgeAppModelConfigurationImportTest() override { testbed.destroyModel(); }
 

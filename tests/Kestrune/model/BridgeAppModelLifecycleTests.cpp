@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,12 +23,12 @@
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/lifecycle/Lifecycle.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ButtonRoadState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
-#include "Kestrune/model/state/LifecycleState.h"
-#include "Kestrune/model/state/MacMicrophoneFrontState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
@@ -36,7 +37,6 @@
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/defaults/PropertyList.h"
-#include "tests/support/hid_monitor/HIDMonitorHarness.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -62,11 +62,16 @@ class BridgeAppModelLifecycleTest : public ::testing::Test {
     testbed.mainQueue().runDue();
   }
 
-  // Gives the coordinator a HID monitor whose OK button is held in a press.
+  ButtonRoad& buttons() { return testbed.roles().buttonRoad; }
+  // Gives the coordinator a HID monitor, of a remote known by its HID fingerprint, whose OK
+  // button is held in a press.
   HIDRemoteMonitor& addMonitorHoldingOK() {
-    auto monitor = hidHarness.makeMonitor(false);
-    HIDRemoteMonitor& added = *monitor;
-    peer().buttons().hidMonitors["remote"] = std::move(monitor);
+    if (!testbed.settings().profileID(std::string_view("remote"))) {
+      testbed.settings().registerHIDRemote("remote");
+    }
+    testbed.settings().customMappingEnabled = true;
+    buttons().startHIDMonitors(false);
+    HIDRemoteMonitor& added = *buttons().hidMonitor("remote");
     holdOK(added);
     return added;
   }
@@ -80,7 +85,6 @@ class BridgeAppModelLifecycleTest : public ::testing::Test {
   }
 
   // Made before the coordinator, which ends the monitors it is given.
-  test::HIDMonitorHarness hidHarness;
   kestrune::test::BridgeAppModelTestbed testbed;
   lumaro::ScopedLogCapture log;
 };
@@ -109,9 +113,9 @@ TEST(BridgeAppModelStartTest, StartingTwiceStartsOnceAndNamesTheVersion) {
     EXPECT_EQ(log.linesStartingWith("APP START"), std::vector<std::string>{c.line});
     EXPECT_EQ(log.linesStartingWith("AUDIO STARTUP"),
               std::vector<std::string>{"AUDIO STARTUP scheduled id=1"});
-    EXPECT_EQ(testbed.peer().lifecycle().buttonLifecycleObservers.size(), 3U);
-    EXPECT_TRUE(testbed.peer().lifecycle().terminationObserver.isActive());
-    EXPECT_TRUE(testbed.peer().macMicrophone().macMicrophoneShortcutSubscription.isActive());
+    EXPECT_EQ(testbed.roles().lifecycle.buttonObserverCount(), 3U);
+    EXPECT_TRUE(testbed.roles().lifecycle.followsTermination());
+    EXPECT_TRUE(testbed.roles().macMicrophoneFront.hotKeyFollowsShortcut());
   }
 }
 
@@ -148,15 +152,15 @@ TEST_F(BridgeAppModelLifecycleTest, AfterStopTheDesktopChangesAreNoLongerObserve
   post(WorkspaceNotification::didActivateApplication);
   post(WorkspaceNotification::sessionDidResignActive);
   EXPECT_TRUE(monitor.buttonInteractions().hasInteraction(RemoteButton::ok));
-  EXPECT_TRUE(peer().lifecycle().buttonLifecycleObservers.empty());
+  EXPECT_EQ(testbed.roles().lifecycle.buttonObserverCount(), 0U);
 }
 
 TEST_F(BridgeAppModelLifecycleTest, TheApplicationsEndStopsTheCoordinator) {
   model().startIfNeeded();
   post(WorkspaceNotification::willTerminate);
   EXPECT_EQ(log.linesStartingWith("APP STOP"), std::vector<std::string>{"APP STOP"});
-  EXPECT_FALSE(peer().lifecycle().started);
-  EXPECT_FALSE(peer().lifecycle().terminationObserver.isActive());
+  EXPECT_FALSE(testbed.model().isStarted());
+  EXPECT_FALSE(testbed.roles().lifecycle.followsTermination());
 }
 
 TEST_F(BridgeAppModelLifecycleTest, TheHotKeyFollowsTheShortcutSettingUntilStop) {
@@ -183,7 +187,7 @@ TEST_F(BridgeAppModelLifecycleTest, SwitchingTheMicrophoneOnWithoutAnInputIsReje
   EXPECT_EQ(log.linesStartingWith("MAC MICROPHONE"),
             std::vector<std::string>{"MAC MICROPHONE phase=rejected reason=input_unavailable"});
   EXPECT_FALSE(published().macMicrophoneEnabled.get());
-  EXPECT_EQ(peer().macMicrophone().macMicrophoneMonitoredMode, std::nullopt);
+  EXPECT_EQ(testbed.roles().macMicrophoneFront.monitoredMode(), std::nullopt);
 }
 
 TEST_F(BridgeAppModelLifecycleTest, StoppingTwiceLogsOnceAndRepeatsOnlyTheFirstGroup) {
@@ -202,7 +206,7 @@ TEST_F(BridgeAppModelLifecycleTest, StoppingTwiceLogsOnceAndRepeatsOnlyTheFirstG
             std::vector<std::string>{"RECORDING ASSET playback_stopped reason=user"});
   EXPECT_EQ(published().recordingPlaybackAssetID.get(), std::nullopt);
   // The monitors are stopped by the second group only.
-  EXPECT_EQ(peer().buttons().hidMonitors.size(), 1U);
+  EXPECT_EQ(buttons().hidMonitorCount(), 1U);
   EXPECT_TRUE(monitor.buttonInteractions().hasInteraction(RemoteButton::ok));
 }
 
@@ -217,13 +221,19 @@ TEST_F(BridgeAppModelLifecycleTest, StopLeavesEveryRoadStoppedAndTheMappingsRest
       lumaro_mac_remote_core::WebRemoteSessionState::Connected{"Phone"}};
   published().phoneRemoteState = PhoneRemoteSessionState::unavailable;
   published().isAudioOutputReady = true;
-  published().activeRemoteButtons = std::set<RemoteButton>{RemoteButton::ok};
-  published().remoteButtonReadiness =
-      std::map<lumaro::Uuid, RemoteFunctionReadiness>{{remote, RemoteFunctionReadiness::ready}};
+  // The selected remote's monitor reports a held button; the Chromecast remote's buttons are
+  // ready.
+  testbed.settings().selectRemoteProfile(*testbed.settings().profileID(std::string_view("remote")));
+  buttons().hidMonitor("remote")->callbacks().onActiveButtons(
+      testbed.settings().selectedRemoteProfileID.get(), {RemoteButton::ok});
+  ASSERT_EQ(published().activeRemoteButtons.get(), std::set<RemoteButton>{RemoteButton::ok});
+  buttons().markRemoteButtonsReady(remote);
   published().isPlayingTestTone = true;
   published().voiceSessionWarningLevel = VoiceSessionWarningLevel::warning;
-  peer().buttons().hidMappingRecoveryAttempt = 2;
-  peer().companion().longRecordingRequested = true;
+  // The key mapping's recovery is at its second attempt.
+  buttons().scheduleHIDMappingRecoveryIfNeeded(false, false);
+  testbed.mainQueue().advance(std::chrono::milliseconds(500));
+  ASSERT_EQ(buttons().hidMappingRecoveryAttempt(), 2);
   log.clear();
 
   model().stop();
@@ -236,7 +246,7 @@ TEST_F(BridgeAppModelLifecycleTest, StopLeavesEveryRoadStoppedAndTheMappingsRest
   EXPECT_FALSE(published().isAudioOutputReady.get());
   EXPECT_TRUE(published().activeRemoteButtons.get().empty());
   EXPECT_TRUE(published().remoteButtonReadiness.get().empty());
-  EXPECT_TRUE(peer().buttons().hidMonitors.empty());
+  EXPECT_EQ(buttons().hidMonitorCount(), 0U);
   EXPECT_FALSE(published().isPlayingTestTone.get());
   EXPECT_EQ(published().testToneStatus.get().key, "app.status.stopped");
   EXPECT_EQ(published().voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::none);
@@ -246,13 +256,9 @@ TEST_F(BridgeAppModelLifecycleTest, StopLeavesEveryRoadStoppedAndTheMappingsRest
   }
   EXPECT_EQ(restores,
             (std::vector<std::string>{"family=xiaomi", "family=siri_remote", "family=chromecast"}));
-  EXPECT_FALSE(peer().companion().longRecordingRequested);
-  EXPECT_EQ(peer().buttons().hidMappingRecoveryAttempt, 0);
+  EXPECT_EQ(buttons().hidMappingRecoveryAttempt(), 0);
   EXPECT_EQ(log.linesStartingWith("HID MAPPING RECOVERY"),
             std::vector<std::string>{"HID MAPPING RECOVERY cancelled reason=app_stop attempt=2"});
-  EXPECT_EQ(
-      log.linesStartingWith("LONG RECORDING"),
-      std::vector<std::string>{"LONG RECORDING stopping reason=app_stop close_written=false"});
   EXPECT_EQ(log.linesStartingWith("AUDIO TEST_TONE"),
             std::vector<std::string>{"AUDIO TEST_TONE cancelled reason=app_stop"});
   EXPECT_EQ(
@@ -279,12 +285,12 @@ TEST_F(BridgeAppModelLifecycleTest, AStopDuringAPendingStartUpStopsTheOutputAfte
     }
   };
   model().startIfNeeded();
-  EXPECT_TRUE(peer().audioPath().audioStartupPending);
-  const std::uint64_t generation = peer().audioPath().audioStartupGeneration;
+  EXPECT_TRUE(peer().audioPath().isAudioStartupPending());
+  const std::uint64_t generation = peer().audioPath().audioStartupGeneration();
 
   model().stop();
-  EXPECT_FALSE(peer().audioPath().audioStartupPending);
-  EXPECT_EQ(peer().audioPath().audioStartupGeneration, generation + 1);
+  EXPECT_FALSE(peer().audioPath().isAudioStartupPending());
+  EXPECT_EQ(peer().audioPath().audioStartupGeneration(), generation + 1);
   // The start-up still configures the output, and the stop queued behind it undoes that.
   settle();
   EXPECT_FALSE(peer().audioOutput().isReady());
@@ -293,7 +299,7 @@ TEST_F(BridgeAppModelLifecycleTest, AStopDuringAPendingStartUpStopsTheOutputAfte
   // Without a start-up in flight the output stops at once.
   model().startIfNeeded();
   settle();
-  EXPECT_FALSE(peer().audioPath().audioStartupPending) << "the start-up finished";
+  EXPECT_FALSE(peer().audioPath().isAudioStartupPending()) << "the start-up finished";
   EXPECT_TRUE(peer().audioOutput().isReady());
   model().stop();
   EXPECT_FALSE(peer().audioOutput().isReady());
@@ -305,7 +311,7 @@ TEST_F(BridgeAppModelLifecycleTest, APendingRestartIsAnsweredUnavailableOnlyWith
     SCOPED_TRACE(withSource);
     model().startIfNeeded();
     std::vector<RemoteVoiceStartResult> answers;
-    CompanionRemoteState& companion = peer().companion();
+    CompanionVoiceState& companion = peer().companion();
     companion.mobileVoiceLifecycle.activeSource = MobileVoiceSource::nearbyPhone;
     if (withSource) {
       companion.mobileVoiceLifecycle.pendingRestartSource = MobileVoiceSource::nearbyPhone;

@@ -19,12 +19,12 @@
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/state/AudioPathState.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
-#include "Kestrune/model/state/MacMicrophoneFrontState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -52,8 +52,7 @@ TEST_F(BridgeAppModelMacMicrophoneTest, AnyOtherVoiceActivityMakesTheMicrophoneB
       {"test tone", [](auto& p) { p.published().isPlayingTestTone = true; }},
       {"audio suspended",
        [](auto& p) {
-         p.audioPath().systemAudioSuspensionState.apply(
-             SystemAudioLifecycleEvent::sessionDidResignActive);
+         p.model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::sessionDidResignActive);
        }},
       {"Xiaomi start pending",
        [](auto& p) {
@@ -72,26 +71,25 @@ TEST_F(BridgeAppModelMacMicrophoneTest, AnyOtherVoiceActivityMakesTheMicrophoneB
        [](auto& p) {
          p.companion().mobileVoiceLifecycle.stoppingSource = MobileVoiceSource::nearbyWatch;
        }},
-      {"long recording", [](auto& p) { p.companion().longRecordingRequested = true; }},
       {"voice key held",
        [](auto& p) {
          p.voiceKey().voiceKeyLatch.owners.insert(VoiceFunctionKeyLatch::Owner::chromecast);
        }},
   };
-  EXPECT_FALSE(peer().isMacMicrophoneBusy());
+  EXPECT_FALSE(testbed.roles().macMicrophoneFront.busy());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testbed.makeModel();
     BridgeAppModelTestPeer p = peer();
     c.arrange(p);
-    EXPECT_TRUE(p.isMacMicrophoneBusy());
+    EXPECT_TRUE(testbed.roles().macMicrophoneFront.busy());
   }
 }
 
 TEST_F(BridgeAppModelMacMicrophoneTest, ASwitchOnWhileAXiaomiStartIsPendingIsRefusedAsBusy) {
   peer().bluetooth().pendingBluetoothVoiceStartIdentifier =
       lumaro::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
-  MacMicrophoneSessionController& session = peer().macMicrophoneSession();
+  MacMicrophoneSessionController& session = testbed.roles().macMicrophoneFront.session();
   session.toggle(MacMicrophoneEntry::statusMenu);
   testbed.mainQueue().runDue();
   EXPECT_EQ(session.state(), MacMicrophoneSessionState::failed(MacMicrophoneFailure::busy));
@@ -103,9 +101,9 @@ TEST_F(BridgeAppModelMacMicrophoneTest, ASwitchOnWhileAXiaomiStartIsPendingIsRef
 TEST_F(BridgeAppModelMacMicrophoneTest, ADrainWhileAnotherSourceIsActiveAnswersTrueAtOnce) {
   peer().companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::nearbyPhone;
   std::vector<bool> answers;
-  peer().drainMacMicrophoneVoice([&](bool drained) { answers.push_back(drained); });
+  testbed.roles().macMicrophoneFront.drain([&](bool drained) { answers.push_back(drained); });
   EXPECT_EQ(answers, std::vector<bool>{true});
-  EXPECT_FALSE(peer().macMicrophone().macMicrophoneDrainCompletion);
+  EXPECT_FALSE(testbed.roles().macMicrophoneFront.drainPending());
 }
 
 TEST_F(BridgeAppModelMacMicrophoneTest, ASecondDrainAnswersTheWaitingOneOnce) {
@@ -122,14 +120,14 @@ TEST_F(BridgeAppModelMacMicrophoneTest, ASecondDrainAnswersTheWaitingOneOnce) {
   peer().companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::macMicrophone;
   std::vector<bool> first;
   std::vector<bool> second;
-  peer().drainMacMicrophoneVoice([&](bool drained) { first.push_back(drained); });
+  testbed.roles().macMicrophoneFront.drain([&](bool drained) { first.push_back(drained); });
   EXPECT_TRUE(first.empty());
-  peer().drainMacMicrophoneVoice([&](bool drained) { second.push_back(drained); });
+  testbed.roles().macMicrophoneFront.drain([&](bool drained) { second.push_back(drained); });
   EXPECT_EQ(first, std::vector<bool>{true});
   EXPECT_TRUE(second.empty());
-  ASSERT_TRUE(peer().macMicrophone().macMicrophoneDrainCompletion);
+  ASSERT_TRUE(testbed.roles().macMicrophoneFront.drainPending());
   // The drain's end answers the newest waiter alone.
-  peer().macMicrophone().macMicrophoneDrainCompletion(false);
+  testbed.roles().macMicrophoneFront.voiceDrained(false);
   EXPECT_EQ(first, std::vector<bool>{true});
   EXPECT_EQ(second, std::vector<bool>{false});
 }
@@ -139,7 +137,7 @@ TEST_F(BridgeAppModelMacMicrophoneTest, ASecondDrainAnswersTheWaitingOneOnce) {
 class BridgeAppModelMacMicrophonePreparationTest : public BridgeAppModelMacMicrophoneTest {
  protected:
   MacMicrophoneSessionController& pressVoiceKey() {
-    MacMicrophoneSessionController& session = peer().macMicrophoneSession();
+    MacMicrophoneSessionController& session = testbed.roles().macMicrophoneFront.session();
     session.toggle(MacMicrophoneEntry::connectionPage);
     session.handleVoiceKey(true, VoiceGestureMode::hold, testbed.mainQueue().clock().uptime());
     return session;
@@ -204,7 +202,8 @@ TEST_F(BridgeAppModelMacMicrophoneTest, ACaptureWithoutTheChosenInputIsRefused) 
   testbed.settings().macMicrophoneInputUID = std::string("usb-microphone");
   peer().published().macMicrophoneDevices = std::vector<AudioDeviceInfo>{
       AudioDeviceInfo{.uid = "built-in-microphone", .name = "Built-in Microphone"}};
-  peer().startMacMicrophoneCapture([&](auto failure) { failures.push_back(failure); });
+  testbed.roles().macMicrophoneFront.startCapture(
+      [&](auto failure) { failures.push_back(failure); });
   EXPECT_EQ(failures, std::vector<std::optional<MacMicrophoneFailure>>{
                           MacMicrophoneFailure::inputUnavailable});
   EXPECT_EQ(peer().companion().mobileVoiceLifecycle.activeSource, std::nullopt);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "Foundation/Log.h"
-#include "Foundation/SystemError.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/diagnostics/AppLogger.h"
@@ -22,17 +21,15 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/VoiceKeySessionPreservationPolicy.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
-#include "Kestrune/model/state/LifecycleState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
-#include "Kestrune/voice_session/TranscriptArchiveStore.h"
-#include "Kestrune/voice_session/TranscriptRecord.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 #include "Platform/input_sources/sim/SimInputSources.h"
@@ -53,7 +50,7 @@ class BridgeAppModelMobileVoiceTest : public ::testing::Test {
     bed.accessibility().setTrusted(true);
     bed.settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
     // Started as far as the output's configuration asks, without the start-up's own one.
-    peer().lifecycle().started = true;
+    peer().markStarted();
   }
 
   BridgeAppModelTestPeer peer() { return bed.peer(); }
@@ -66,7 +63,8 @@ class BridgeAppModelMobileVoiceTest : public ::testing::Test {
   }
   void configureOutput() {
     bool ready = false;
-    peer().configureVirtualAudioOutput("test", [&](bool configured) { ready = configured; });
+    peer().audioPath().configureVirtualAudioOutput("test",
+                                                   [&](bool configured) { ready = configured; });
     settle();
     ASSERT_TRUE(ready);
   }
@@ -257,8 +255,8 @@ TEST_F(BridgeAppModelMobileVoiceTest, aSilentWatchIsStoppedAfterFiveSeconds) {
 TEST_F(BridgeAppModelMobileVoiceTest, aPhoneStartCallsOffAReleaseAndTheIdleReleaseWaits) {
   configureOutput();
   holdTheDrains();
-  peer().releaseVirtualAudioOutputIfUnused("test_release", false);
-  ASSERT_TRUE(peer().audioPath().pendingVirtualAudioRelease);
+  peer().audioPath().releaseVirtualAudioOutputIfUnused("test_release", false);
+  ASSERT_TRUE(peer().audioPath().pendingVirtualAudioRelease());
 
   ASSERT_EQ(peer().startPhoneVoice(Source::nearbyPhone), RemoteVoiceStartResult::started);
   const Lines cancelled = log.linesStartingWith("AUDIO RELEASE cancelled");
@@ -280,32 +278,14 @@ TEST(MobileVoiceSessionFailureCountTest, aForcedDrainCountsOnceExceptForARestart
   EXPECT_EQ(mobileVoiceSessionFailureCount(2, 1, true, true), 3);
 }
 
-// ---- Session bookkeeping ----
-
-TEST_F(BridgeAppModelMobileVoiceTest, aFailedArchiveUpdateKeepsThePublishedRecords) {
-  TranscriptRecord kept;
-  kept.localDateKey = "2026-12-15";
-  peer().published().transcriptRecords = std::vector{kept};
-  peer().updateTranscriptArchive([](TranscriptArchiveStore&) -> std::optional<lumaro::SystemError> {
-    return lumaro::SystemError{"test", 5};
-  });
-  settle();
-  EXPECT_EQ(log.linesStartingWith("TRANSCRIPT ARCHIVE"), Lines{"TRANSCRIPT ARCHIVE update_failed"});
-  EXPECT_EQ(peer().published().transcriptRecords.get(), std::vector{kept});
-
-  // A job that succeeds publishes what the archive holds afterwards.
-  peer().updateTranscriptArchive(
-      [](TranscriptArchiveStore&) -> std::optional<lumaro::SystemError> { return std::nullopt; });
-  settle();
-  EXPECT_TRUE(peer().published().transcriptRecords.get().empty());
-}
-
 TEST_F(BridgeAppModelMobileVoiceTest, internalActionsReportWhetherTheyRan) {
   bed.settings().experimentalContinuousRecordingEnabled = false;
-  EXPECT_FALSE(peer().performInternalAction(ButtonAction::toggleLongRecording, "hid"));
+  EXPECT_FALSE(
+      bed.roles().buttonRoad.performInternalAction(ButtonAction::toggleLongRecording, "hid"));
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
             Lines{"LONG RECORDING ignored feature_enabled=false"});
-  EXPECT_FALSE(peer().performInternalAction(ButtonAction::openCommonPhrases, "hid"));
+  EXPECT_FALSE(
+      bed.roles().buttonRoad.performInternalAction(ButtonAction::openCommonPhrases, "hid"));
 }
 
 TEST_F(BridgeAppModelMobileVoiceTest, aHeldModifierKeyKeepsItsInputSourceWhenTheMonitorStops) {

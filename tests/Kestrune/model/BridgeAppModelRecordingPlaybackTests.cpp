@@ -16,6 +16,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/files/Files.h"
+#include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/voice_session/RecordingAssetManifest.h"
 #include "Kestrune/voice_session/RecordingAssetStore.h"

@@ -12,9 +12,8 @@
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/RemoteTelemetryState.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
@@ -61,7 +60,7 @@ TEST(BridgeAppModelScreenshotFixturesTest, withoutTheFolderVariableNothingChange
   EXPECT_EQ(announcements, 0);
   EXPECT_EQ(bed.settings().remoteDeviceProfiles.get(), profiles);
   EXPECT_EQ(bed.settings().selectedAudioDeviceUID.get(), "");
-  EXPECT_FALSE(bed.peer().telemetry().screenshotSiriComponentInstalled);
+  EXPECT_FALSE(bed.model().screenshotSiriComponentInstalled());
 }
 
 TEST(BridgeAppModelScreenshotFixturesTest, theActiveControlMarksEachSetThatKnowsIt) {
@@ -81,7 +80,7 @@ TEST(BridgeAppModelScreenshotFixturesTest, theActiveControlMarksEachSetThatKnows
     model.configureSettingsScreenshotDefaults();
     EXPECT_EQ(model.published().activeChromecastControlIDs.get(), c.controls);
     EXPECT_EQ(model.published().activeRemoteButtons.get(), c.buttons);
-    EXPECT_EQ(bed.peer().telemetry().screenshotSiriComponentInstalled, true);
+    EXPECT_EQ(model.screenshotSiriComponentInstalled(), true);
   }
 }
 
@@ -111,20 +110,21 @@ TEST(BridgeAppModelScreenshotFixturesTest, unifiedCardScenarios) {
     bed.settings().siriRemoteEnabled = true;
     BridgeAppModel& model = bed.makeModel();
     model.configureUnifiedRemoteCardsForSettingsScreenshot(c.scenario);
-    auto peer = bed.peer();
     const lumaro::Uuid xiaomi = registeredProfile(bed, XiaomiRemoteModel::rc003);
     const lumaro::Uuid apple = registeredProfile(bed, XiaomiRemoteModel::appleSiriRemoteA2540);
     const lumaro::Uuid focus = c.appleFocus ? apple : xiaomi;
     EXPECT_EQ(model.published().connectedRemoteProfileIDs.get(),
               c.connected ? std::set<lumaro::Uuid>{focus} : std::set<lumaro::Uuid>{});
-    EXPECT_EQ(peer.telemetry().screenshotCardStatuses,
-              (std::map<lumaro::Uuid, RemoteDeviceCardStatus>{{focus, c.status}}));
-    EXPECT_EQ(peer.telemetry().screenshotCardStatusDisplayOverrides.contains(focus), c.verifying);
+    const std::vector<RemoteDeviceProfile> profiles = bed.settings().remoteDeviceProfiles.get();
+    const auto focused = std::ranges::find(profiles, focus, &RemoteDeviceProfile::id);
+    ASSERT_NE(focused, profiles.end());
+    EXPECT_EQ(model.remoteCardStatus(*focused, true), c.status);
+    EXPECT_EQ(model.remoteCardStatusDisplayOverride(focus).has_value(), c.verifying);
     EXPECT_EQ(model.published().remotePowerStates->at(xiaomi), c.power);
     EXPECT_EQ(model.published().isConnected.get(), c.connected);
     EXPECT_EQ(model.published().connectionStatus->key,
               c.connected ? "common.status.connected" : "connection.history.empty");
-    EXPECT_EQ(peer.telemetry().screenshotSiriActivationNeeded, c.scenario == "activation");
+    EXPECT_EQ(model.siriRemoteActivationNeeded(), c.scenario == "activation");
     EXPECT_EQ(bed.settings().siriRemoteEnabled.get(), c.scenario != "activation");
   }
 }
@@ -144,13 +144,12 @@ TEST(BridgeAppModelScreenshotFixturesTest, remoteRecoveryScenarios) {
     test::BridgeAppModelTestbed bed(Environment{{kFolderVariable, "/tmp/shots"}});
     BridgeAppModel& model = bed.makeModel();
     model.configureRemoteRecoveryForSettingsScreenshot(c.state);
-    auto peer = bed.peer();
     const lumaro::Uuid first = registeredProfile(bed, XiaomiRemoteModel::rc003);
     const lumaro::Uuid second = registeredProfile(bed, XiaomiRemoteModel::rc001);
     EXPECT_EQ(model.published().connectedRemoteProfileIDs->contains(first), c.firstConnected);
     EXPECT_EQ(model.published().remoteRecoveryStates->at(second), c.second);
     EXPECT_EQ(model.published().remoteRecoveryStates->contains(first), !c.firstConnected);
-    const auto& block = peer.bluetooth().screenshotBluetoothConnectionBlock;
+    const auto block = model.bluetoothConnectionBlock();
     EXPECT_EQ(block ? std::optional<std::string>(block->key) : std::nullopt, c.block);
   }
 }

@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "Foundation/Log.h"
+#include "Kestrune/model/BridgeAppModelRoles.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
@@ -77,9 +80,9 @@ TEST(BridgeAppModelTest, siriRemoteWaitsForTheUserOnlyWhenEnabledAndAskingForAct
 TEST(BridgeAppModelTest, holdsOneTouchFeedbackControllerInItsInitialStateLoggingToTheSharedLog) {
   BridgeAppModelTestbed bed;
   bed.makeModel();
-  auto peer = bed.peer();
-  const SiriRemoteCursorFeedbackController& feedback = peer.siriRemoteCursorFeedback();
-  EXPECT_EQ(&peer.siriRemoteCursorFeedback(), &feedback);
+  BridgeAppModelRoles roles = bed.roles();
+  const SiriRemoteCursorFeedbackController& feedback = roles.buttonRoad.siriRemoteCursorFeedback();
+  EXPECT_EQ(&roles.buttonRoad.siriRemoteCursorFeedback(), &feedback);
   EXPECT_EQ(feedback.view(), SiriRemoteCursorFeedbackViewState{});
   EXPECT_EQ(feedback.view().frame.width, 104);
   EXPECT_EQ(feedback.view().frame.height, 104);
@@ -203,9 +206,9 @@ TEST(BridgeAppModelTest, externalActionsGoToAnInjectedSender) {
     return true;
   };
   BridgeAppModel injected(std::move(dependencies));
-  BridgeAppModelTestPeer peer(injected);
-  EXPECT_TRUE(
-      peer.externalActionSender()(ButtonAction::playPause, std::nullopt, std::nullopt, false));
+  BridgeAppModelRoles roles = injected.roles();
+  EXPECT_TRUE(roles.buttonRoad.externalActionSender()(ButtonAction::playPause, std::nullopt,
+                                                      std::nullopt, false));
   EXPECT_EQ(sent, std::vector<ButtonAction>{ButtonAction::playPause});
 }
 
@@ -219,8 +222,8 @@ TEST(BridgeAppModelTest, theDefaultSenderReachesTheApplicationsInjector) {
   bed.workspace().activateApplication(kCodexProcess);
   lumaro::ScopedLogCapture log;
 
-  EXPECT_TRUE(bed.peer().externalActionSender()(ButtonAction::openCodex, std::nullopt, std::nullopt,
-                                                false));
+  EXPECT_TRUE(bed.roles().buttonRoad.externalActionSender()(ButtonAction::openCodex, std::nullopt,
+                                                            std::nullopt, false));
   EXPECT_EQ(log.linesStartingWith("APP ACTION"),
             std::vector<std::string>{
                 "APP ACTION skipped bundle=com.openai.codex reason=already_frontmost"});
@@ -228,13 +231,13 @@ TEST(BridgeAppModelTest, theDefaultSenderReachesTheApplicationsInjector) {
 
   // A key action posts its press while trusted, and nothing without trust.
   bed.accessibility().setTrusted(true);
-  EXPECT_TRUE(
-      bed.peer().externalActionSender()(ButtonAction::escape, std::nullopt, std::nullopt, false));
+  EXPECT_TRUE(bed.roles().buttonRoad.externalActionSender()(ButtonAction::escape, std::nullopt,
+                                                            std::nullopt, false));
   const std::size_t posted = bed.inputEvents().posts().size();
   EXPECT_EQ(posted, 2U);
   bed.accessibility().setTrusted(false);
-  EXPECT_FALSE(
-      bed.peer().externalActionSender()(ButtonAction::escape, std::nullopt, std::nullopt, false));
+  EXPECT_FALSE(bed.roles().buttonRoad.externalActionSender()(ButtonAction::escape, std::nullopt,
+                                                             std::nullopt, false));
   EXPECT_EQ(bed.inputEvents().posts().size(), posted);
 }
 
@@ -254,10 +257,10 @@ TEST(BridgeAppModelTest, mappersReadTheirRecoveryRecordsInFamilyOrder) {
             (std::vector<std::string>{"read " + std::string(kXiaomiRecoveryKey),
                                       "read " + std::string(kSiriRecoveryKey),
                                       "read " + std::string(kChromecastRecoveryKey)}));
-  auto peer = bed.peer();
-  EXPECT_EQ(peer.remoteNativeKeyMapper().family(), "xiaomi");
-  EXPECT_EQ(peer.siriNativeKeyMapper().family(), "siri_remote");
-  EXPECT_EQ(peer.chromecastNativeKeyMapper().family(), "chromecast");
+  BridgeAppModelRoles roles = bed.roles();
+  EXPECT_EQ(roles.buttonRoad.remoteNativeKeyMapper().family(), "xiaomi");
+  EXPECT_EQ(roles.buttonRoad.siriNativeKeyMapper().family(), "siri_remote");
+  EXPECT_EQ(roles.buttonRoad.chromecastNativeKeyMapper().family(), "chromecast");
 }
 
 TEST(BridgeAppModelTest, eachMapperSilencesOnlyItsOwnRemotesServices) {
@@ -268,7 +271,7 @@ TEST(BridgeAppModelTest, eachMapperSilencesOnlyItsOwnRemotesServices) {
   const auto chromecast = hid.addKeyboardService(0x20, 0x18D1, 0x9450);
   hid.addKeyboardService(0x30, 0x004C, 0x0314);  // a Siri Remote
   bed.makeModel();
-  auto peer = bed.peer();
+  BridgeAppModelRoles roles = bed.roles();
 
   const auto writtenServices = [&] {
     std::set<SimHidEventSystem::ServiceHandle> services;
@@ -278,12 +281,12 @@ TEST(BridgeAppModelTest, eachMapperSilencesOnlyItsOwnRemotesServices) {
     hid.clearWrites();
     return services;
   };
-  EXPECT_TRUE(peer.remoteNativeKeyMapper().prepare({}));
+  EXPECT_TRUE(roles.buttonRoad.remoteNativeKeyMapper().prepare({}));
   EXPECT_EQ(writtenServices(), std::set<SimHidEventSystem::ServiceHandle>{xiaomi});
-  EXPECT_TRUE(peer.chromecastNativeKeyMapper().prepare({hidUsageCode(0x07, 0x3E)}));
+  EXPECT_TRUE(roles.buttonRoad.chromecastNativeKeyMapper().prepare({hidUsageCode(0x07, 0x3E)}));
   EXPECT_EQ(writtenServices(), std::set<SimHidEventSystem::ServiceHandle>{chromecast});
   // The Siri Remote's product set is empty: it matches no service, its own included.
-  peer.siriNativeKeyMapper().prepare({hidUsageCode(0x07, 0x3E)});
+  roles.buttonRoad.siriNativeKeyMapper().prepare({hidUsageCode(0x07, 0x3E)});
   EXPECT_TRUE(writtenServices().empty());
 }
 
@@ -293,9 +296,10 @@ TEST(BridgeAppModelTest, aSameBootRecordWithoutSourcesAddsTheLegacyKeys) {
     BridgeAppModelTestbed bed;
     storeRecord(bed.defaults(), key, {BridgeAppModelTestbed::kBootSession, kCrashedOriginals, {}});
     bed.makeModel();
-    auto peer = bed.peer();
-    RemoteNativeKeyMapper& mapper =
-        key == kSiriRecoveryKey ? peer.siriNativeKeyMapper() : peer.chromecastNativeKeyMapper();
+    BridgeAppModelRoles roles = bed.roles();
+    RemoteNativeKeyMapper& mapper = key == kSiriRecoveryKey
+                                        ? roles.buttonRoad.siriNativeKeyMapper()
+                                        : roles.buttonRoad.chromecastNativeKeyMapper();
     EXPECT_EQ(mapper.sources(), kLegacySources);
     EXPECT_EQ(mapper.originals(), kCrashedOriginals);
     EXPECT_TRUE(mapper.recoveryAvailable());
@@ -308,7 +312,7 @@ TEST(BridgeAppModelTest, aSameBootRecordWithSourcesAddsThoseToTheMappersOwn) {
   storeRecord(bed.defaults(), kXiaomiRecoveryKey,
               {BridgeAppModelTestbed::kBootSession, kCrashedOriginals, std::vector{f5}});
   bed.makeModel();
-  RemoteNativeKeyMapper& mapper = bed.peer().remoteNativeKeyMapper();
+  RemoteNativeKeyMapper& mapper = bed.roles().buttonRoad.remoteNativeKeyMapper();
   std::set<std::uint64_t> expected;
   for (const HIDUsageMapping& mapping : RemoteNativeKeyMapper::mappings()) {
     expected.insert(mapping.source);
@@ -331,7 +335,7 @@ TEST(BridgeAppModelTest, aRecordOfAnotherBootOrWithNoReadableBootIsIgnoredAndKep
                 {BridgeAppModelTestbed::kBootSession, kCrashedOriginals, {}});
     const auto stored = bed.defaults().data(kChromecastRecoveryKey);
     bed.makeModel(c.currentBoot);
-    RemoteNativeKeyMapper& mapper = bed.peer().chromecastNativeKeyMapper();
+    RemoteNativeKeyMapper& mapper = bed.roles().buttonRoad.chromecastNativeKeyMapper();
     EXPECT_TRUE(mapper.sources().empty());
     EXPECT_TRUE(mapper.originals().empty());
     EXPECT_TRUE(mapper.recoveryAvailable());
@@ -345,10 +349,10 @@ TEST(BridgeAppModelTest, anUndecodableRecordDisablesRecoveryQuietlyAndStaysStore
   bed.defaults().set(kSiriRecoveryKey, garbled);
   lumaro::ScopedLogCapture log;
   bed.makeModel();
-  auto peer = bed.peer();
-  EXPECT_FALSE(peer.siriNativeKeyMapper().recoveryAvailable());
-  EXPECT_TRUE(peer.remoteNativeKeyMapper().recoveryAvailable());
-  EXPECT_TRUE(peer.chromecastNativeKeyMapper().recoveryAvailable());
+  BridgeAppModelRoles roles = bed.roles();
+  EXPECT_FALSE(roles.buttonRoad.siriNativeKeyMapper().recoveryAvailable());
+  EXPECT_TRUE(roles.buttonRoad.remoteNativeKeyMapper().recoveryAvailable());
+  EXPECT_TRUE(roles.buttonRoad.chromecastNativeKeyMapper().recoveryAvailable());
   EXPECT_TRUE(log.lines().empty());
   EXPECT_EQ(bed.defaults().data(kSiriRecoveryKey), garbled);
 }
@@ -358,7 +362,7 @@ TEST(BridgeAppModelTest, anUndecodableRecordDisablesRecoveryQuietlyAndStaysStore
 TEST(BridgeAppModelTest, membersOfRolesStillToComeAnswerEachCompletionOnce) {
   BridgeAppModelTestbed bed;
   bed.makeModel();
-  auto model = bed.peer();
+  CompanionRemotes& model = bed.roles().companionRemotes;
   std::vector<bool> approvals;
   model.requestPhoneApproval("Phone", "1234", std::nullopt, 1,
                              [&](bool allowed) { approvals.push_back(allowed); });

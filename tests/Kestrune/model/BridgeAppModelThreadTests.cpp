@@ -12,7 +12,7 @@
 
 #include "Kestrune/audio/SystemAudioSuspensionState.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/AudioPathState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/audio/AudioHardware.h"
@@ -32,14 +32,14 @@ TEST(BridgeAppModelThreadTest, requestsFromAnyThreadAllReachTheMainQueue) {
   bed.makeModel();
   bed.mainQueue().runDue();
   auto peer = bed.peer();
-  const auto listener = peer.audioHardwareListener();
+  const auto listener = peer.audioPath().audioHardwareListener();
   std::atomic<int> finished = 0;
   std::vector<std::thread> threads;
   for (int index = 0; index < kThreads; ++index) {
     threads.emplace_back([&, index] {
       for (int request = 0; request < kRequestsPerThread; ++request) {
         if (index % 2 == 0) {
-          peer.scheduleAudioRecovery("engine_configuration_change", "");
+          peer.audioPath().scheduleAudioRecovery("engine_configuration_change", "");
         } else {
           listener({AudioHardwareProperty::devices});
         }
@@ -62,7 +62,7 @@ TEST(BridgeAppModelThreadTest, theListenerStaysHarmlessWhileTheCoordinatorGoes) 
   BridgeAppModelTestbed bed;
   bed.makeModel();
   bed.mainQueue().runDue();
-  const auto listener = bed.peer().audioHardwareListener();
+  const auto listener = bed.peer().audioPath().audioHardwareListener();
   // A bounded number of calls: the main queue runs what they post while more arrive, so an
   // endless caller could keep it from ever running dry on a slow machine.
   constexpr int kCalls = 4000;
@@ -104,7 +104,7 @@ TEST(BridgeAppModelThreadTest, theAudioStartUpRunsOffTheMainQueueWhileEventsArri
       engine->runDue();
     }
   });
-  while (bed.peer().audioPath().audioStartupPending) {
+  while (bed.peer().audioPath().isAudioStartupPending()) {
     model.handleSystemAudioLifecycle(SystemAudioLifecycleEvent::screenDidSleep);
     bed.mainQueue().runDue();
   }

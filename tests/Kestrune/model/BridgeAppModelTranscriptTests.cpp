@@ -14,7 +14,9 @@
 #include "Foundation/Log.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/BridgeAppModelRoles.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/CapturedTranscript.h"
@@ -72,9 +74,8 @@ TEST(BridgeAppModelTranscriptsTest, constructionFollowsBothSwitchesOnce) {
     bed.settings().localTranscriptHistoryEnabled = c.history;
     bed.settings().localOriginalAudioRecordingEnabled = c.recording;
     bed.makeModel();
-    auto peer = bed.peer();
-    EXPECT_EQ(peer.hasTranscriptCaptureCoordinator(), c.captureMadeToCancel);
-    EXPECT_EQ(peer.hasRecordingAssetCoordinator(), c.recordingMadeToCancel);
+    EXPECT_EQ(bed.roles().recordingsAndTranscripts.transcriptCaptureMade(), c.captureMadeToCancel);
+    EXPECT_EQ(bed.roles().recordingsAndTranscripts.recordingMade(), c.recordingMadeToCancel);
     EXPECT_EQ(runQueueNamed(bed, kArchiveQueue), c.transcriptReloads);
     // The recordings are reloaded once whatever the switches say.
     EXPECT_EQ(runQueueNamed(bed, kRecordingReloadQueue), 1u);
@@ -86,7 +87,6 @@ TEST(BridgeAppModelTranscriptsTest, switchesActOnChangesOnlyAndKeepTheCaptureFor
   bed.settings().localTranscriptHistoryEnabled = true;
   bed.settings().localOriginalAudioRecordingEnabled = true;
   bed.makeModel();
-  auto peer = bed.peer();
   bed.workQueues().runDue();
 
   // Assigning the value the switch already has does nothing.
@@ -98,16 +98,16 @@ TEST(BridgeAppModelTranscriptsTest, switchesActOnChangesOnlyAndKeepTheCaptureFor
   // History off while recordings stay on: the list is reloaded and the capture is kept.
   bed.settings().localTranscriptHistoryEnabled = false;
   EXPECT_EQ(runQueueNamed(bed, kArchiveQueue), 1u);
-  EXPECT_FALSE(peer.hasTranscriptCaptureCoordinator());
+  EXPECT_FALSE(bed.roles().recordingsAndTranscripts.transcriptCaptureMade());
 
   // Recordings off: the recording is cancelled and the list reloaded; with both off the
   // capture is cancelled too.
   bed.settings().localOriginalAudioRecordingEnabled = false;
-  EXPECT_TRUE(peer.hasRecordingAssetCoordinator());
+  EXPECT_TRUE(bed.roles().recordingsAndTranscripts.recordingMade());
   EXPECT_EQ(runQueueNamed(bed, kRecordingReloadQueue), 1u);
   bed.settings().localTranscriptHistoryEnabled = true;
   bed.settings().localTranscriptHistoryEnabled = false;
-  EXPECT_TRUE(peer.hasTranscriptCaptureCoordinator());
+  EXPECT_TRUE(bed.roles().recordingsAndTranscripts.transcriptCaptureMade());
 }
 
 TEST(BridgeAppModelTranscriptsTest, reloadsPublishAChangedListOnlyOnce) {
@@ -173,14 +173,14 @@ TEST(BridgeAppModelTranscriptsTest, aBlankTranscriptIsObservedAndNamesTheRecordi
   bed.mainQueue().runDue();
   peer.bluetooth().transcriptDiagnosticOperations = {{kSessionID, 7}, {kSessionID, 8}};
 
-  RecordingAssetCoordinator& recording = peer.recordingAssetCoordinator();
+  RecordingAssetCoordinator& recording = bed.roles().recordingsAndTranscripts.recording();
   recording.start(kSessionID, lumaro::Date::fromUnixSeconds(1'700'000'000),
                   UsageEventSource::unknown, std::nullopt, std::nullopt);
   const std::vector<std::int16_t> samples(1600, 100);
   recording.append(samples);
 
   lumaro::ScopedLogCapture log;
-  peer.archiveCapturedTranscript(capturedIntoNotes(" \n\t"));
+  bed.roles().recordingsAndTranscripts.archiveCapturedTranscript(capturedIntoNotes(" \n\t"));
   EXPECT_EQ(log.linesStartingWith("TRANSCRIPT OBSERVATION"),
             std::vector<std::string>{
                 "TRANSCRIPT OBSERVATION operation_id=7 phase=observed text_present=false "

@@ -18,11 +18,10 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/VoiceSessionTiming.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
-#include "Kestrune/model/state/CompanionRemoteState.h"
-#include "Kestrune/model/state/LifecycleState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
+#include "Kestrune/model/state/CompanionVoiceState.h"
 #include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
@@ -283,7 +282,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, theApplicationInFrontIsLoggedByItsPlainCh
 }
 
 TEST_F(BridgeAppModelVoiceSessionTest, anySessionEndLetsTheChromecastSessionGoAfterTheSources) {
-  CompanionRemoteState& companion = peer().companion();
+  CompanionVoiceState& companion = peer().companion();
   companion.mobileVoiceLifecycle.activeSource = MobileVoiceSource::nearbyPhone;
   peer().beginVoiceSessionIfNeeded(std::nullopt);
   EXPECT_EQ(voiceKey().voiceAudioDeliveryDiagnostic.source, "nearby_phone");
@@ -303,7 +302,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, anySessionEndLetsTheChromecastSessionGoAf
   bed.chromecast().setHasK4HCICandidate(true);
   bed.settings().chromecastHCIButtonsEnabled = true;
   bed.settings().chromecastEnabled = false;
-  peer().lifecycle().started = true;
+  peer().markStarted();
   ASSERT_EQ(peer().published().k4HCIStatus.get(), K4T4THCIStatus::disabled);
   peer().endVoiceSessionIfNeeded(true);
   EXPECT_EQ(peer().published().k4HCIStatus.get(), K4T4THCIStatus::mappingRequired);

@@ -1,5 +1,6 @@
 // The onboarding window's port over the real coordinator answers as the coordinator does.
 
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/onboarding_controller/BridgeAppModelOnboardingCoordinator.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 
 #include "Foundation/EnumTable.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastRemoteState.h"
+#include "Kestrune/model/state/ChromecastVoiceState.h"
 #include "Kestrune/model/state/SiriRemoteState.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
@@ -38,9 +39,8 @@ TEST(BridgeAppModelOnboardingCoordinator, answersWhetherEachControlSourceIsConne
       [&] {
         peer.published().connectedRemoteProfileIDs = std::set{chromecast, deleted};
       },
-      [&] { peer.chromecast().connectedChromecastProfileIDs = {chromecast}; },
+      [&] { EXPECT_EQ(bed.roles().chromecastRemote.ensureProfile(), chromecast); },
       [&] { peer.published().connectedRemoteProfileIDs = std::set{xiaomi}; },
-      [&] { peer.siriRemote().connectedAppleRemoteProfileIDs = {deleted}; },
       [&] { peer.published().isWatchRemoteConnected = true; },
       [&] { model.enableWebRemoteConnection(); },
       [&] {

@@ -17,14 +17,16 @@
 #include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
-#include "Kestrune/keyboard_output/AppSwitcherSession.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/BridgeAppModelRoles.h"
 #include "Kestrune/model/PermissionRecords.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/lifecycle/Lifecycle.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
-#include "Kestrune/siri_remote/SiriRemoteCursorFeedbackController.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 
 namespace kestrune {
@@ -33,62 +35,28 @@ class BridgeAppModelTestPeer {
  public:
   explicit BridgeAppModelTestPeer(BridgeAppModel& model) : model_(model) {}
 
+  BridgeAppModel& model() { return model_; }
+
   // The published properties, assignable as the coordinator's own members assign them.
   BridgeAppModelPublished& published() { return *model_.published_; }
 
-  RemoteNativeKeyMapper& remoteNativeKeyMapper() { return *model_.remoteNativeKeyMapper_; }
-  RemoteNativeKeyMapper& siriNativeKeyMapper() { return *model_.siriNativeKeyMapper_; }
-  RemoteNativeKeyMapper& chromecastNativeKeyMapper() { return *model_.chromecastNativeKeyMapper_; }
-
-  RemoteTelemetryState& telemetry() { return *model_.telemetry_; }
-  MacMicrophoneFrontState& macMicrophone() { return *model_.macMicrophone_; }
-  OutputRecordsState& outputRecords() { return *model_.outputRecords_; }
   VoiceKeySessionState& voiceKey() { return *model_.voiceKey_; }
-  CompanionRemoteState& companion() { return *model_.companion_; }
-  BluetoothRegistryState& bluetooth() { return *model_.bluetooth_; }
-  ButtonRoadState& buttons() { return *model_.buttons_; }
+  CompanionVoiceState& companion() { return *model_.companion_; }
+  BluetoothVoiceState& bluetooth() { return *model_.bluetoothVoice_; }
   SiriRemoteState& siriRemote() { return *model_.siriRemote_; }
-  const SiriRemoteCursorFeedbackController& siriRemoteCursorFeedback() {
-    return *model_.siriRemoteCursorFeedback_;
-  }
-  ChromecastRemoteState& chromecast() { return *model_.chromecast_; }
-  LifecycleState& lifecycle() { return *model_.lifecycle_; }
-  AudioPathState& audioPath() { return *model_.audioPath_; }
+  ChromecastVoiceState& chromecast() { return *model_.chromecast_; }
+
+  // A started coordinator without the start's side effects, for the voice road's tests.
+  void markStarted() { model_.lifecycle_->markStarted(); }
 
   // Members the coordinator's roles call on one another.
-  void prepareMacMicrophone(std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
-    model_.prepareMacMicrophone(std::move(completion));
-  }
-  void startMacMicrophoneCapture(
-      std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
-    model_.startMacMicrophoneCapture(std::move(completion));
-  }
   void startPhoneVoiceAfterAudioReady(
       MobileVoiceSource source,
       std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion) {
     model_.startPhoneVoiceAfterAudioReady(source, std::move(completion));
   }
-  void requestPhoneApproval(std::string deviceName, std::string pairingCode,
-                            std::optional<std::string> identityFingerprint,
-                            std::uint64_t generation, std::function<void(bool)> completion) {
-    model_.requestPhoneApproval(std::move(deviceName), std::move(pairingCode),
-                                std::move(identityFingerprint), generation, std::move(completion));
-  }
-  void requestWebApproval(std::string deviceName, std::string pairingCode,
-                          std::function<void(bool)> completion) {
-    model_.requestWebApproval(std::move(deviceName), std::move(pairingCode), std::move(completion));
-  }
 
-  // The companion remotes: their endpoints, voice road, gate and buttons.
-  lumaro_mac_remote_core::PhoneRemoteServer& phoneRemoteServer() {
-    return *model_.phoneRemoteServer_;
-  }
-  lumaro_mac_remote_core::WatchBluetoothRemoteServer& watchBluetoothServer() {
-    return *model_.watchBluetoothServer_;
-  }
-  lumaro_mac_remote_core::WebRemoteRelayClient& webRemoteClient() {
-    return *model_.webRemoteClient_;
-  }
+  // The companion voice road.
   void requestPhoneVoiceStart(
       MobileVoiceSource source,
       std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion) {
@@ -103,10 +71,6 @@ class BridgeAppModelTestPeer {
   lumaro_mac_remote_core::RemoteVoiceStartResult startPhoneVoice(MobileVoiceSource source) {
     return model_.startPhoneVoice(source);
   }
-  void updateTranscriptArchive(
-      std::function<std::optional<lumaro::SystemError>(TranscriptArchiveStore&)> job) {
-    model_.updateTranscriptArchive(std::move(job));
-  }
   void recordVoiceSessionCompletion(std::string operationID, std::string source,
                                     std::optional<std::string> remoteModelFamily,
                                     std::optional<lumaro::Date> startedAt,
@@ -116,54 +80,11 @@ class BridgeAppModelTestPeer {
                                         std::move(remoteModelFamily), startedAt, receivedSamples,
                                         failureCount, std::move(stopReason));
   }
-  // The coordinator's own Siri Remote application switcher.
-  void finishAppleRemoteAppSwitcher(std::string_view reason, bool confirmed) {
-    model_.finishAppleRemoteAppSwitcher(reason, confirmed);
-  }
-  std::string appleRemoteAppSwitcherSummary() { return model_.appleRemoteAppSwitcherSummary(); }
-  // The long recording and the common-phrase cancellation.
-  bool toggleLongRecording() { return model_.toggleLongRecording(); }
-  void scheduleLongRecordingOpenTimeout(std::uint64_t generation) {
-    model_.scheduleLongRecordingOpenTimeout(generation);
-  }
-  void scheduleLongRecordingCloseTimeout(std::uint64_t generation) {
-    model_.scheduleLongRecordingCloseTimeout(generation);
-  }
-  void cancelPendingCommonPhraseButtonActions() { model_.cancelPendingCommonPhraseButtonActions(); }
-  bool performInternalAction(ButtonAction action, std::string_view source) {
-    return model_.performInternalAction(action, source);
-  }
   void receivePhoneAudio(std::span<const std::int16_t> samples, MobileVoiceSource source) {
     model_.receivePhoneAudio(samples, source);
   }
   void stopPhoneVoice(MobileVoiceSource source, std::string_view reason) {
     model_.stopPhoneVoice(source, reason);
-  }
-  void releaseVirtualAudioOutputIfUnused(std::string_view reason, bool allowingIdleBridgeRelease) {
-    model_.releaseVirtualAudioOutputIfUnused(reason, allowingIdleBridgeRelease);
-  }
-  void updateNearbyRemoteLifecycle(std::string_view reason) {
-    model_.updateNearbyRemoteLifecycle(reason);
-  }
-  NearbyRemoteLifecycle& nearbyRemoteLifecycle() { return model_.nearbyRemoteLifecycle(); }
-  bool performPhoneCommand(RemoteButton button, UsageEventSource source,
-                           std::string_view phraseSource) {
-    return model_.performPhoneCommand(button, source, phraseSource);
-  }
-  bool handleMobileButtonEvent(RemoteButton button, RemoteButtonPhase phase,
-                               UsageEventSource source, std::string_view phraseSource) {
-    return model_.handleMobileButtonEvent(button, phase, source, phraseSource);
-  }
-
-  bool processMobileGestureCommands(
-      const std::vector<RemoteButtonGestureRecognizer::Command>& commands, UsageEventSource source,
-      std::string_view phraseSource) {
-    return model_.processMobileGestureCommands(commands, source, phraseSource);
-  }
-  void cancelPhoneApproval() { model_.cancelPhoneApproval(); }
-  void cancelWebApproval() { model_.cancelWebApproval(); }
-  void resetMobileButtonGestures(UsageEventSource source, std::string_view phraseSource) {
-    model_.resetMobileButtonGestures(source, phraseSource);
   }
 
   bool releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) {
@@ -190,32 +111,6 @@ class BridgeAppModelTestPeer {
   }
   UsageEventSource currentVoiceUsageSource() const { return model_.currentVoiceUsageSource(); }
 
-  void updateClosedDisplayRemoteInputMonitoring() {
-    model_.updateClosedDisplayRemoteInputMonitoring();
-  }
-  void reconcileClosedDisplayRemoteInput() { model_.reconcileClosedDisplayRemoteInput(); }
-
-  MacMicrophoneSessionController& macMicrophoneSession() { return model_.macMicrophoneSession(); }
-  bool isMacMicrophoneBusy() const { return model_.isMacMicrophoneBusy(); }
-  void drainMacMicrophoneVoice(std::function<void(bool)> completion) {
-    model_.drainMacMicrophoneVoice(std::move(completion));
-  }
-
-  // The collaborators made on first use: whether they are made yet, and made on first use.
-  bool hasTranscriptCaptureCoordinator() const {
-    return model_.transcriptCaptureCoordinator_ != nullptr;
-  }
-  bool hasRecordingAssetCoordinator() const { return model_.recordingAssetCoordinator_ != nullptr; }
-  RecordingAssetCoordinator& recordingAssetCoordinator() {
-    return model_.recordingAssetCoordinator();
-  }
-  void archiveCapturedTranscript(const CapturedTranscript& transcript) {
-    model_.archiveCapturedTranscript(transcript);
-  }
-
-  AppSwitcherSession& appleRemoteAppSwitcherSession() {
-    return *model_.appleRemoteAppSwitcherSession_;
-  }
   // The voice-input helpers and what the Fn-tap session does through the coordinator.
   VoiceFnTapOperations voiceFnTapOperations() { return model_.voiceFnTapOperations(); }
   VoiceFnTapSessionController& voiceFnTapSession() { return model_.voiceFnTapSession(); }
@@ -235,123 +130,22 @@ class BridgeAppModelTestPeer {
     model_.handleVoiceTargetInterruption(interruption);
   }
 
-  VirtualAudioOutput& audioOutput() { return *model_.audioOutput_; }
-  RemoteVoiceFunctionMapper& voiceFunctionMapper() { return *model_.voiceFunctionMapper_; }
+  // The audio path's and the Bluetooth remotes' operations.
+  AudioPath& audioPath() { return model_.roles().audioPath; }
+  BluetoothRemotes& bluetoothRemotes() { return model_.roles().bluetoothRemotes; }
+  VirtualAudioOutput& audioOutput() { return audioPath().output(); }
   bool hasPreferredInputSourceMonitor() const {
     return model_.preferredInputSourceMonitor_ != nullptr;
   }
 
-  // The Chromecast runtime's members.
-  void handleChromecastStatusChange(const ChromecastLinkStatus& status) {
-    model_.handleChromecastStatusChange(status);
-  }
-  void chromecastHIDPresenceDidChange(bool present) {
-    model_.chromecastHIDPresenceDidChange(present);
-  }
-  void syncChromecastRuntimeState() { model_.syncChromecastRuntimeState(); }
-  void updateK4HCIStatus(K4T4THCIStatus status) { model_.updateK4HCIStatus(status); }
-  void refreshK4HCIAvailability(const std::optional<HIDPermissionSnapshot>& permissions) {
-    model_.refreshK4HCIAvailability(permissions);
-  }
-  void resetChromecastButtonState(std::string_view reason) {
-    model_.resetChromecastButtonState(reason);
-  }
-  lumaro::Uuid ensureChromecastProfile() { return model_.ensureChromecastProfile(); }
-  void authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& permissions) {
-    model_.authorizeK4HCI(permissions);
-  }
+  // The Chromecast voice road.
   void completeChromecastVoiceStop(std::uint64_t operation, std::int64_t deliveryGeneration,
                                    const ChromecastVoiceEndReason& reason,
                                    VirtualAudioDrainOutcome outcome) {
     model_.completeChromecastVoiceStop(operation, deliveryGeneration, reason, outcome);
   }
-  bool performChromecastConfiguredAction(RemoteButton button, ButtonTrigger trigger,
-                                         const lumaro::Uuid& profileID,
-                                         const std::optional<ConfiguredButtonAction>& captured) {
-    return model_.performChromecastConfiguredAction(button, trigger, profileID, captured);
-  }
 
-  // The button interactions' cancellation.
-  void cancelConfiguredButtonInteractions(const std::optional<std::string>& source,
-                                          std::string_view reason) {
-    model_.cancelConfiguredButtonInteractions(source, reason);
-  }
-  void cancelButtonMappingInteractions(const std::optional<lumaro::Uuid>& device,
-                                       bool includeCompanionSources, std::string_view reason) {
-    model_.cancelButtonMappingInteractions(device, includeCompanionSources, reason);
-  }
-  // The configured button interactions and the actions they carry out.
-  RemoteButtonInteractionSnapshot buttonInteractionSnapshot(
-      RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
-    return model_.buttonInteractionSnapshot(button, profileID);
-  }
-  void handleConfiguredButtonInteraction(RemoteButtonPhase phase, RemoteButton button,
-                                         const std::optional<lumaro::Uuid>& profileID,
-                                         const std::string& source,
-                                         BridgeAppModel::ConfiguredActionPerformer perform) {
-    model_.handleConfiguredButtonInteraction(phase, button, profileID, source, std::move(perform));
-  }
-  bool beginConfiguredHold(const ConfiguredButtonAction& configured) {
-    return model_.beginConfiguredHold(configured);
-  }
-  void endConfiguredHold(std::string_view reason) { model_.endConfiguredHold(reason); }
-  bool performExternalConfiguredAction(const ConfiguredButtonAction& configured) {
-    return model_.performExternalConfiguredAction(configured);
-  }
-  bool performButtonProfileBoundAction(const std::optional<lumaro::Uuid>& profileID,
-                                       RemoteButton button, ButtonTrigger trigger,
-                                       std::string_view source) {
-    return model_.performButtonProfileBoundAction(profileID, button, trigger, source);
-  }
-  HIDMonitorActionHandlers& hidMonitorActionHandlers() { return model_.hidMonitorActionHandlers(); }
-  // The HID monitors, the permission prompts and the key-mapping recovery.
-  void startHIDMonitors(bool powerKeySuppressed) { model_.startHIDMonitors(powerKeySuppressed); }
-  void scheduleHIDMonitorRebuildAfterDiscoveryAdoption() {
-    model_.scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
-  }
-  void requestNextHIDPermissionIfNeeded(bool voiceFnTapModeRequested, bool voiceKeyModeRequested) {
-    model_.requestNextHIDPermissionIfNeeded(voiceFnTapModeRequested, voiceKeyModeRequested);
-  }
-  void scheduleHIDMappingRecoveryIfNeeded(bool restartSiriRemote, bool requiresReadyBridge) {
-    model_.scheduleHIDMappingRecoveryIfNeeded(restartSiriRemote, requiresReadyBridge);
-  }
-  bool handleButtonGestureLearning(RemoteButtonPhase phase, RemoteButton button,
-                                   const std::optional<lumaro::Uuid>& profileID,
-                                   std::optional<std::int64_t> timestampMilliseconds) {
-    return model_.handleButtonGestureLearning(phase, button, profileID, timestampMilliseconds);
-  }
-  bool canUseK4HCI() const { return model_.canUseK4HCI(); }
-  // Any thread.
-  void scheduleAudioRecovery(std::string reason, std::string details) {
-    model_.scheduleAudioRecovery(std::move(reason), std::move(details));
-  }
-  // A copy: the listener the audio system would be given.
-  std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>
-  audioHardwareListener() {
-    return model_.audioHardwareListener();
-  }
-
-  // The Bluetooth bridge registry's members the coordinator's roles call.
-  XiaomiBluetoothBridge* discoveryBridge() {
-    return model_.bluetooth_->discoveryBluetoothBridge.get();
-  }
-  std::optional<lumaro::Uuid> registerBluetoothBridgeIfNeeded(XiaomiBluetoothBridge& bridge) {
-    return model_.registerBluetoothBridgeIfNeeded(bridge);
-  }
-  void applyPendingRemoteTelemetry(const lumaro::Uuid& identifier, const lumaro::Uuid& profileID) {
-    model_.applyPendingRemoteTelemetry(identifier, profileID);
-  }
-  void setBluetoothSystemSuspended(bool suspended, std::string_view reason) {
-    model_.setBluetoothSystemSuspended(suspended, reason);
-  }
-  void resumeBluetoothConnectionCyclesIfNeeded(std::string_view reason) {
-    model_.resumeBluetoothConnectionCyclesIfNeeded(reason);
-  }
-  void recoverBluetoothVoiceLink(std::string_view reason) {
-    model_.recoverBluetoothVoiceLink(reason);
-  }
-  void refreshAppleRemoteHIDStatus() { model_.refreshAppleRemoteHIDStatus(); }
-  // What a bridge reports of its voice, as the coordinator receives it.
+  // What a bridge reports of its voice, as the voice road receives it from the Bluetooth remotes.
   void bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
     model_.bluetoothBridgeDidStartVoice(bridge);
   }
@@ -365,68 +159,6 @@ class BridgeAppModelTestPeer {
   void flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge) {
     model_.flushPendingCommandVoiceAudio(bridge);
   }
-  // The remote selection's members the coordinator's roles call.
-  std::optional<lumaro::Uuid> activateRemoteProfile(XiaomiBluetoothBridge& bridge) {
-    return model_.activateRemoteProfile(bridge);
-  }
-  void collapseDuplicateRemoteProfiles() { model_.collapseDuplicateRemoteProfiles(); }
-  void logRemoteCardStatusChanges() { model_.logRemoteCardStatusChanges(); }
-  // In place of the coordinator's discovery bridge, which hands what it finds to a bridge of
-  // its own: one made like it but without that handler, so that it connects what it adopts
-  // itself and verifies a remote; started with a manual window.
-  XiaomiBluetoothBridge& startSelfConnectingDiscoveryBridge() {
-    auto& registry = *model_.bluetooth_;
-    auto& recovery = *registry.discoveryRecoveryBudgets.emplace_back(
-        std::make_unique<RemoteConnectionRecovery>());
-    registry.discoveryBluetoothBridge = model_.makeBluetoothBridge(std::nullopt, recovery, false);
-    registry.discoveryBluetoothBridge->start(true);
-    return *registry.discoveryBluetoothBridge;
-  }
-  // Leaves the bridges made so far reporting to nobody: a scenario without remotes keeps the
-  // output it configured past the end of the discovery window.
-  void detachBluetoothBridges() {
-    for (const auto& [identifier, bridge] : model_.bluetooth_->bluetoothBridges) {
-      bridge->setDelegate(nullptr);
-    }
-    if (model_.bluetooth_->discoveryBluetoothBridge) {
-      model_.bluetooth_->discoveryBluetoothBridge->setDelegate(nullptr);
-    }
-  }
-  // The coordinator as the delegate the bridges report to: a test reports for a bridge what its
-  // remote cannot be made to report on the simulated host.
-  XiaomiBluetoothBridgeDelegate& bridgeDelegate() { return model_; }
-  void reportBridgeState(XiaomiBluetoothBridge& bridge, const BluetoothBridgeState& state) {
-    bridgeDelegate().bluetoothBridgeDidChangeState(bridge, state);
-  }
-
-  // The output upkeep and default-input members.
-  void configureVirtualAudioOutput(std::string reason, std::function<void(bool)> completion) {
-    model_.configureVirtualAudioOutput(std::move(reason), std::move(completion));
-  }
-  bool ensureVirtualAudioOutputReady(std::string_view reason) {
-    return model_.ensureVirtualAudioOutputReady(reason);
-  }
-  bool shouldKeepVirtualAudioActive(bool allowingIdleBridgeRelease) const {
-    return model_.shouldKeepVirtualAudioActive(allowingIdleBridgeRelease);
-  }
-  void rememberCurrentUserInputDeviceIfNeeded(std::string_view reason) {
-    model_.rememberCurrentUserInputDeviceIfNeeded(reason);
-  }
-  void invalidatePendingAudioRecovery() { model_.invalidatePendingAudioRecovery(); }
-  void restoreManagedDefaultInputIfAppropriate(std::string_view reason) {
-    model_.restoreManagedDefaultInputIfAppropriate(reason);
-  }
-  void continueMacMicrophonePreparation(
-      bool accessGranted, std::uint64_t operationID,
-      std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
-    model_.continueMacMicrophonePreparation(accessGranted, operationID, std::move(completion));
-  }
-  void publishAudioDevices(std::vector<AudioDeviceInfo> outputs) {
-    model_.publishAudioDevices(std::move(outputs));
-  }
-
-  // The sender external actions go through.
-  const ExternalActionSender& externalActionSender() const { return model_.externalActionSender_; }
 
  private:
   BridgeAppModel& model_;

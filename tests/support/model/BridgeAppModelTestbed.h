@@ -23,6 +23,7 @@
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/diagnostics/LogSegmentFiles.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/BridgeAppModelRoles.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
@@ -177,21 +178,30 @@ class BridgeAppModelTestbed {
     return static_cast<lumaro::platform::SimWindowList&>(*application_->host().windowList);
   }
 
-  // Makes the coordinator (replacing one made before) as the application delegate would, with
-  // the given boot session and first audio devices.
-  BridgeAppModel& makeModel(std::optional<std::string> bootSession = std::string(kBootSession),
-                            std::vector<AudioDeviceInfo> initialAudioDevices = {}) {
-    model_.reset();
+  // What the application delegate hands the coordinator, with the HID monitors on the main queue
+  // and the scriptable Chromecast facade: what makeModel() makes the coordinator of, and what a
+  // test makes one of its roles of.
+  BridgeAppModelDependencies dependencies(
+      std::optional<std::string> bootSession = std::string(kBootSession)) {
     auto dependencies =
         bridgeAppModelDependencies(*application_, workQueues_.factory(), std::move(bootSession));
-    dependencies.initialAudioDevices = std::move(initialAudioDevices);
     keepMonitorsOnTheMainQueue(dependencies);
     dependencies.makeChromecastFeature = [this] {
       auto feature = std::make_unique<FakeChromecastFeature>();
       chromecast_ = feature.get();
       return feature;
     };
-    model_ = std::make_unique<BridgeAppModel>(std::move(dependencies));
+    return dependencies;
+  }
+
+  // Makes the coordinator (replacing one made before) as the application delegate would, with
+  // the given boot session and first audio devices.
+  BridgeAppModel& makeModel(std::optional<std::string> bootSession = std::string(kBootSession),
+                            std::vector<AudioDeviceInfo> initialAudioDevices = {}) {
+    model_.reset();
+    auto made = dependencies(std::move(bootSession));
+    made.initialAudioDevices = std::move(initialAudioDevices);
+    model_ = std::make_unique<BridgeAppModel>(std::move(made));
     return *model_;
   }
   // The same with the application's own Chromecast facade, the driver over the simulated
@@ -227,6 +237,8 @@ class BridgeAppModelTestbed {
   // The Chromecast facade the coordinator made.
   FakeChromecastFeature& chromecast() { return *chromecast_; }
   BridgeAppModelTestPeer peer() { return BridgeAppModelTestPeer(*model_); }
+  // The coordinator's roles, for what its public members do not offer.
+  BridgeAppModelRoles roles() { return model_->roles(); }
 
  private:
   // The HID monitors find no report thread, so that their devices and reports are handled on

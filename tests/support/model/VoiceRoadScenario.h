@@ -24,7 +24,7 @@
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/BluetoothRegistryState.h"
+#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
@@ -76,7 +76,7 @@ class VoiceRoadScenario {
     bed_.model().startIfNeeded();
     bed_.settings().registerBluetoothRemote(remoteIdentifier());
     bed_.model().connectBluetoothIdentifier(remoteIdentifier(), false);
-    bridge_ = bed_.peer().bluetooth().bluetoothBridges.at(remoteIdentifier()).get();
+    bridge_ = bed_.peer().bluetoothRemotes().bluetoothBridge(remoteIdentifier());
     ready_ = runUntil([this] { return isBridgeReady() && bed_.peer().audioOutput().isReady(); },
                       std::chrono::seconds(30));
 

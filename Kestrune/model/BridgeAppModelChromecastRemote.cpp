@@ -1,0 +1,24 @@
+// The coordinator's members that belong to its Chromecast remote, each forwarding to it.
+
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+
+namespace kestrune {
+
+ChromecastFeatureIntegration& BridgeAppModel::chromecastFeature() {
+  return chromecastRemote_->feature();
+}
+
+void BridgeAppModel::reconnectChromecast() {
+  chromecastRemote_->reconnect();
+}
+
+void BridgeAppModel::setK4HCIEnabled(bool enabled) {
+  chromecastRemote_->setK4HCIEnabled(enabled);
+}
+
+void BridgeAppModel::syncChromecastRuntimeState() {
+  chromecastRemote_->syncRuntimeState();
+}
+
+}  // namespace kestrune

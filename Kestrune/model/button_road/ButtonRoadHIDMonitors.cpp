@@ -1,0 +1,421 @@
+// The Xiaomi remotes' HID monitors: one per known remote with a HID fingerprint and one discovery
+// monitor for a remote not yet bound to a profile, whether they run at all (custom mapping, or
+// back-only operation while the remote's keys stay system managed), their outward callbacks,
+// the adoption of a remote found by discovery and the one rebuild that follows it.
+
+#include "Kestrune/model/button_road/ButtonRoad.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Foundation/EnumTable.h"
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
+#include "Kestrune/hid_monitor/HIDRemoteMonitorHost.h"
+#include "Kestrune/keyboard_output/KeyboardEventTapSuppressor.h"
+#include "Kestrune/localization/LocalizedMessage.h"
+#include "Kestrune/model/button_road/ButtonRoadPort.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/onboarding/OnboardingVocabulary.h"
+#include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
+#include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
+#include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
+#include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings/UsageStatistics.h"
+#include "Kestrune/voice_session/UsageEventSource.h"
+#include "Platform/accessibility/Accessibility.h"
+#include "Platform/calendar/Calendar.h"
+#include "Platform/crypto/RandomSource.h"
+#include "Platform/hid_manager/HidManager.h"
+
+namespace kestrune {
+namespace {
+
+// The Xiaomi remote's native keys for every monitor: silenced by the coordinator's mapper.
+class CoordinatorNativeKeys final : public HIDMonitorNativeKeys {
+ public:
+  CoordinatorNativeKeys(RemoteNativeKeyMapper& mapper, lumaro::LifetimeToken::Watch alive)
+      : mapper_(mapper), alive_(std::move(alive)) {}
+
+  HIDNativeKeyPreparation prepare() override {
+    return alive_ && mapper_.prepare({}) ? HIDNativeKeyPreparation::verified
+                                         : HIDNativeKeyPreparation::notVerified;
+  }
+  void restore() override {
+    if (alive_) {
+      mapper_.restore();
+    }
+  }
+
+ private:
+  RemoteNativeKeyMapper& mapper_;
+  lumaro::LifetimeToken::Watch alive_;
+};
+
+// The Siri Remotes and the Chromecast remote have adapters of their own.
+bool getsHIDMonitor(const RemoteDeviceProfile& profile) {
+  return profile.hidFingerprint && !usesPrivateAdapter(profile.model);
+}
+
+// With custom mapping off, a user with a physical remote still gets its back button.
+bool backOnlyAllowed(const AppSettings& store) {
+  if (store.customMappingEnabled.get()) {
+    return false;
+  }
+  if (store.onboardingControlMethod.get() == OnboardingControlMethod::physicalRemote ||
+      store.onboardingRemoteAvailability.get() == OnboardingRemoteAvailability::hasRemote) {
+    return true;
+  }
+  const std::vector<RemoteDeviceProfile>& profiles = store.remoteDeviceProfiles.get();
+  return std::ranges::any_of(profiles, [](const RemoteDeviceProfile& profile) {
+    return profile.hidFingerprint.has_value();
+  });
+}
+
+// A monitor whose status begins so has its remote connected.
+constexpr std::string_view kConnectedStatusPrefix = "button_mapping.status.connected";
+
+std::string inputSourceKey(const std::optional<lumaro::Uuid>& profileID) {
+  return "hid:" + (profileID ? profileID->uuidString() : std::string("unassigned"));
+}
+
+}  // namespace
+
+HIDMonitorNativeKeys& ButtonRoad::hidMonitorNativeKeys() {
+  auto& keys = hidNativeKeys_;
+  if (!keys) {
+    keys = std::make_unique<CoordinatorNativeKeys>(*remoteNativeKeyMapper_, lifetime_.watch());
+  }
+  return *keys;
+}
+
+void ButtonRoad::startHIDMonitors(bool powerKeySuppressed) {
+  stopHIDMonitors();
+  const AppSettings& store = settings_;
+  const bool customMapping = store.customMappingEnabled.get();
+  const bool allowBackOnly = backOnlyAllowed(store);
+  hidPowerKeySuppressed_ = powerKeySuppressed;
+  hidAllowedLocationIDs_.reset();
+  lumaro::writeLog(
+      "HID LOCATION_GATING mode=disabled reason=power_suppression_ids_are_not_device_identity");
+
+  if (!customMapping && !allowBackOnly) {
+    writes_.hidStatus = LocalizedMessage{"button_mapping.status.system_managed", {}};
+    return;
+  }
+  if (customMapping) {
+    hidEventSuppressor_->start();
+  }
+  // A copy: a monitor's first status may change the stored profiles.
+  const std::vector<RemoteDeviceProfile> profiles = store.remoteDeviceProfiles.get();
+  for (const RemoteDeviceProfile& profile : profiles) {
+    if (!getsHIDMonitor(profile)) {
+      continue;
+    }
+    std::unique_ptr<HIDRemoteMonitor>& slot = hidMonitors_[*profile.hidFingerprint];
+    slot = makeHIDMonitor(profile.id, profile.hidFingerprint);
+    slot->start(powerKeySuppressed, std::nullopt, allowBackOnly);
+  }
+  startHIDDiscoveryIfNeeded(allowBackOnly);
+}
+
+void ButtonRoad::startHIDDiscoveryIfNeeded(bool allowBackOnly) {
+  if ((!settings_.customMappingEnabled.get() && !allowBackOnly) || discoveryHIDMonitor_) {
+    return;
+  }
+  discoveryHIDMonitor_ =
+      makeHIDMonitor(std::nullopt, std::nullopt, [this, alive = lifetime_.watch()] {
+        std::set<std::string> known;
+        if (alive) {
+          for (const auto& [fingerprint, monitor] : hidMonitors_) {
+            known.insert(fingerprint);
+          }
+        }
+        return known;
+      });
+  discoveryHIDMonitor_->start(hidPowerKeySuppressed_, std::nullopt, allowBackOnly);
+}
+
+std::unique_ptr<HIDRemoteMonitor> ButtonRoad::makeHIDMonitor(
+    const std::optional<lumaro::Uuid>& profileID,
+    const std::optional<std::string>& targetFingerprint,
+    std::function<std::set<std::string>()> excludedFingerprints) {
+  if (!excludedFingerprints) {
+    excludedFingerprints = [] { return std::set<std::string>{}; };
+  }
+  const BridgeAppModelPlatform& platform = platform_;
+  auto monitor = std::make_unique<HIDRemoteMonitor>(
+      HIDRemoteMonitor::Dependencies{
+          .settings = settings_,
+          .profileID = profileID,
+          .targetFingerprint = targetFingerprint,
+          .excludedFingerprints = std::move(excludedFingerprints),
+          .eventSuppressor = *hidEventSuppressor_,
+          .ownsEventSuppressor = false,
+          .directionalNativeFallback = false,
+          .permissionPoll = permissionPoll_,
+          .hid = platform.hidManagers,
+          .accessibility = platform.accessibility,
+          .mainQueue = mainQueue_,
+          .newIdentifier = [&random = random_] { return lumaro::platform::randomUuid(random); },
+      },
+      hidMonitorHost_.services(hidMonitorActionHandlers(), hidMonitorNativeKeys()), sharedLog_,
+      hidReportThreadHooks_);
+  installHIDMonitorCallbacks(*monitor);
+  return monitor;
+}
+
+// Each callback belongs to the monitor it names, so the monitor is alive whenever one runs.
+void ButtonRoad::installHIDMonitorCallbacks(HIDRemoteMonitor& monitor) {
+  using ProfileID = HIDRemoteMonitorCallbacks::ProfileID;
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
+  HIDRemoteMonitor* const owner = &monitor;
+  HIDRemoteMonitorCallbacks callbacks;
+  callbacks.onNativeMappingVerificationFailed = [this, alive] {
+    if (alive) {
+      scheduleHIDMappingRecoveryIfNeeded(false, false);
+    }
+  };
+  callbacks.claimsRuntimeButton = [this, alive](ProfileID profileID, RemoteButton) {
+    return alive && claimsButtonGestureLearning(profileID);
+  };
+  callbacks.onRuntimeButton = [this, alive](ProfileID profileID, RemoteButton button,
+                                            RemoteButtonPhase phase, std::int64_t milliseconds) {
+    return alive && handleButtonGestureLearning(phase, button, profileID, milliseconds);
+  };
+  callbacks.onInputReset = [this, alive](ProfileID profileID) {
+    if (alive && profileID == buttonGestureLearningProfileID_) {
+      cancelButtonGestureLearning("hid_input_reset");
+    }
+  };
+  callbacks.onStatus = [this, alive, owner](const LocalizedMessage& status) {
+    if (alive) {
+      handleHIDMonitorStatus(owner->profileID(), status);
+    }
+  };
+  callbacks.onActiveButtons = [this, alive](ProfileID profileID,
+                                            const std::set<RemoteButton>& buttons) {
+    if (alive && profileID == settings_.selectedRemoteProfileID.get()) {
+      writes_.activeRemoteButtons = buttons;
+    }
+  };
+  callbacks.onButtonPressed =
+      [this, alive, owner](
+          ProfileID profileID, const std::string& fingerprint,
+          RemoteButton button) -> std::optional<HIDRemoteMonitorCallbacks::PressAnswer> {
+    if (!alive) {
+      if (!profileID) {
+        return std::nullopt;
+      }
+      return HIDRemoteMonitorCallbacks::PressAnswer{*profileID, true};
+    }
+    const HIDPressAnswer answer = handleHIDButtonPressed(*owner, profileID, fingerprint, button);
+    return HIDRemoteMonitorCallbacks::PressAnswer{answer.profileID, answer.shouldPerformAction};
+  };
+  callbacks.onInternalAction = [this, alive](ProfileID profileID, ButtonAction action) {
+    if (!alive) {
+      return;
+    }
+    if (profileID) {
+      port_.selectRemoteProfile(*profileID);
+    }
+    performInternalAction(action, inputSourceKey(profileID));
+  };
+  monitor.setCallbacks(std::move(callbacks));
+}
+
+void ButtonRoad::handleHIDMonitorStatus(const std::optional<lumaro::Uuid>& profileID,
+                                        const LocalizedMessage& status) {
+  AppSettings& store = settings_;
+  if (profileID) {
+    auto readiness = writes_.remoteButtonReadiness.get();
+    readiness[*profileID] = buttonsReadiness(status.key);
+    writes_.remoteButtonReadiness = std::move(readiness);
+    port_.remoteButtonReadinessDidChange();
+  }
+  if (profileID && status.key.starts_with("button_mapping.status.connected")) {
+    const std::vector<RemoteDeviceProfile> profiles = store.remoteDeviceProfiles.get();
+    const auto found = std::ranges::find(profiles, *profileID, &RemoteDeviceProfile::id);
+    if (found != profiles.end() && !usesPrivateAdapter(found->model) &&
+        found->bluetoothIdentifier) {
+      port_.connectBluetoothIdentifier(*found->bluetoothIdentifier);
+    }
+  }
+  // The Siri Remote's own status line stands while it is the selected remote.
+  if (const auto selected = store.selectedRemoteProfile();
+      selected && isAppleSiriRemote(selected->model)) {
+    return;
+  }
+  if (!profileID || profileID == store.selectedRemoteProfileID.get()) {
+    writes_.hidStatus = status;
+    refreshVoiceKeyCompatibilityWarning();
+  }
+}
+
+ButtonRoad::HIDPressAnswer ButtonRoad::handleHIDButtonPressed(
+    HIDRemoteMonitor& monitor, const std::optional<lumaro::Uuid>& profileID,
+    const std::string& fingerprint, RemoteButton button) {
+  AppSettings& store = settings_;
+  std::optional<lumaro::Uuid> resolved = profileID;
+  if (!resolved) {
+    resolved = store.profileID(std::string_view(fingerprint));
+  }
+  if (!resolved) {
+    resolved = store.registerHIDRemote(fingerprint);
+    monitor.setProfileID(*resolved);
+    if (discoveryHIDMonitor_.get() == &monitor) {
+      // The discovery monitor becomes the remote's own; the rebuild makes a new discovery one.
+      hidMonitors_[fingerprint] = std::move(discoveryHIDMonitor_);
+      scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
+    }
+  }
+  const lumaro::Uuid profile = *resolved;
+  port_.selectRemoteProfile(profile);
+  writes_.lastRemoteButtonPress = button;
+  store.recordButtonPress(UsageControl{ButtonUsageControl{button}},
+                          UsageEventSource::bluetoothRemote, clock_.now(),
+                          lumaro::platform::Calendar::current());
+  const std::string raw(lumaro::toRaw(button));
+  if (macroFeature_.isEditorActive.get()) {
+    lumaro::writeLog("HID BUTTON button=" + raw + " path=binding_editor_capture");
+  }
+  bool suppressed = false;
+  if (store.onboardingStep.get() == OnboardingStep::controls &&
+      store.onboardingControlSource.get() != OnboardingControlSource::unselected) {
+    lumaro::writeLog("ONBOARDING CONTROLS button=" + raw + " action=suppressed");
+    suppressed = true;
+  }
+  return HIDPressAnswer{profile, !suppressed && !macroFeature_.isEditorActive.get()};
+}
+
+void ButtonRoad::scheduleHIDMonitorRebuildAfterDiscoveryAdoption() {
+  hidMonitorRebuildPending_ = false;
+  hidMonitorRebuildWorkItem_.cancel();
+  if (!hidMonitorRebuildAllowedNow()) {
+    return;
+  }
+  hidMonitorRebuildWorkItem_.replace(mainQueue_.postAfter(lumaro::Duration::zero(), [this] {
+    if (hidMonitorRebuildAllowedNow()) {
+      lumaro::writeLog("HID MONITOR REBUILD phase=started reason=discovery_adoption");
+      startHIDMonitors(hidPowerKeySuppressed_);
+      lumaro::writeLog("HID MONITOR REBUILD phase=completed reason=discovery_adoption");
+    }
+  }));
+}
+
+bool ButtonRoad::hidMonitorRebuildAllowedNow() {
+  if (!port_.started() || !settings_.customMappingEnabled.get()) {
+    return false;
+  }
+  if (published_.isStreaming.get()) {
+    // The Bluetooth voice stop asks again.
+    hidMonitorRebuildPending_ = true;
+    lumaro::writeLog("HID MONITOR REBUILD phase=deferred reason=voice_active");
+    return false;
+  }
+  return true;
+}
+
+void ButtonRoad::refreshAppleRemoteHIDStatus() {
+  const auto selected = settings_.selectedRemoteProfile();
+  if (!selected || !isAppleSiriRemote(selected->model)) {
+    return;
+  }
+  std::string key;
+  if (!settings_.customMappingEnabled.get()) {
+    key = "button_mapping.status.system_managed";
+  } else if (!platform_.hidManagers.checkListenAccess()) {
+    key = "button_mapping.permission.input_monitoring_required";
+  } else if (!platform_.accessibility.isProcessTrusted()) {
+    key = "button_mapping.permission.accessibility_required";
+  } else if (const auto& id = settings_.selectedRemoteProfileID.get();
+             id && port_.connectedSiriRemoteProfileIDs().contains(*id)) {
+    key = "button_mapping.status.connected";
+  } else {
+    key = "button_mapping.status.waiting_for_device";
+  }
+  writes_.hidStatus = LocalizedMessage{std::move(key), {}};
+}
+
+void ButtonRoad::enableSiriRemoteForOnboarding() {
+  AppSettings& store = settings_;
+  store.beginOnboardingSiriRemoteTrial();
+  const bool wasEnabled = store.siriRemoteEnabled.get();
+  store.siriRemoteEnabled = true;
+  lumaro::writeLog("SIRI REMOTE ACTIVATION phase=changed enabled=true");
+  if (!wasEnabled) {
+    lumaro::writeLog("ONBOARDING SIRI_REMOTE phase=changed result=temporarily_enabled");
+  }
+}
+
+void ButtonRoad::stopHIDMonitors() {
+  for (auto& [identifier, monitor] : hidMonitors_) {
+    monitor->stop();
+  }
+  if (discoveryHIDMonitor_) {
+    discoveryHIDMonitor_->stop();
+  }
+  hidMonitors_.clear();
+  writes_.remoteButtonReadiness = std::map<lumaro::Uuid, RemoteFunctionReadiness>{};
+  discoveryHIDMonitor_.reset();
+  hidEventSuppressor_->stop();
+  writes_.activeRemoteButtons = std::set<RemoteButton>{};
+}
+
+void ButtonRoad::resumeDeferredHIDMonitorRebuild() {
+  if (hidMonitorRebuildPending_ && port_.started() && settings_.customMappingEnabled.get()) {
+    scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
+  }
+}
+
+void ButtonRoad::cancelHIDMonitorRebuild(std::string_view reason) {
+  if (hidMonitorRebuildWorkItem_.isPending()) {
+    lumaro::writeLog("HID MONITOR REBUILD phase=cancelled reason=" + std::string(reason));
+  }
+  hidMonitorRebuildWorkItem_.cancel();
+  hidMonitorRebuildPending_ = false;
+}
+
+HIDRemoteMonitor* ButtonRoad::hidMonitor(const std::string& fingerprint) const {
+  const auto found = hidMonitors_.find(fingerprint);
+  return found == hidMonitors_.end() ? nullptr : found->second.get();
+}
+
+std::set<std::string> ButtonRoad::hidMonitorFingerprints() const {
+  std::set<std::string> fingerprints;
+  for (const auto& [fingerprint, monitor] : hidMonitors_) {
+    fingerprints.insert(fingerprint);
+  }
+  return fingerprints;
+}
+
+std::optional<std::string> ButtonRoad::hidMonitorStatusKey(const lumaro::Uuid& profileID) const {
+  for (const auto& [key, monitor] : hidMonitors_) {
+    if (monitor->profileID() == profileID) {
+      return monitor->status().key;
+    }
+  }
+  return std::nullopt;
+}
+
+std::set<lumaro::Uuid> ButtonRoad::hidConnectedProfileIDs() const {
+  std::set<lumaro::Uuid> connected;
+  for (const auto& [key, monitor] : hidMonitors_) {
+    if (monitor->profileID() && monitor->status().key.starts_with(kConnectedStatusPrefix)) {
+      connected.insert(*monitor->profileID());
+    }
+  }
+  return connected;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,253 @@
+#pragma once
+
+// The coordinator's companion remotes: the phone and watch servers with the gate that starts and
+// stops them, the web relay client, the approval dialogs, the user's switches of the phone and
+// web remotes, the onboarding's control sources, and the companion buttons, run through the
+// configured actions with one gesture recognizer per usage source and fixed double-click and
+// long-press windows, with the short titles a phone remote shows. Their voice goes to the voice
+// road through the port. Owned by the coordinator; main queue only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/LifetimeToken.h"
+#include "Foundation/Log.h"
+#include "Foundation/Signal.h"
+#include "Foundation/Uuid.h"
+#include "Foundation/dispatch/WorkItem.h"
+#include "Kestrune/companion/PhoneRemoteSessionState.h"
+#include "Kestrune/model/ButtonRecords.h"
+#include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
+#include "LumaroMacRemoteCore/PhoneRemoteInvitation.h"
+#include "LumaroMacRemoteCore/WebRemoteSessionState.h"
+
+namespace lumaro {
+class Clock;
+class MainQueue;
+}  // namespace lumaro
+namespace lumaro::platform {
+class Accessibility;
+class Alerts;
+class Workspace;
+}  // namespace lumaro::platform
+namespace lumaro_mac_remote_core {
+class PhoneRemoteServer;
+class WatchBluetoothRemoteServer;
+class WebRemoteRelayClient;
+}  // namespace lumaro_mac_remote_core
+
+namespace kestrune {
+
+class AppSettings;
+class CompanionRemotesPort;
+class LocalizationStore;
+class MacroFeatureIntegration;
+class NearbyRemoteLifecycle;
+class PhoneApprovalAlert;
+class WebApprovalAlert;
+enum class ButtonAction;
+enum class ButtonTrigger;
+enum class OnboardingControlSource;
+enum class RemoteButton;
+enum class RemoteButtonPhase;
+enum class UsageEventSource;
+struct BridgeAppModelPublished;
+struct CustomApplicationProfile;
+struct CustomKeyboardShortcut;
+
+class CompanionRemotes {
+ public:
+  // Each reference outlives the role; the servers are the role's from now on.
+  struct Services {
+    AppSettings& settings;
+    MacroFeatureIntegration& macroFeature;
+    lumaro::MainQueue& mainQueue;
+    lumaro::platform::Alerts& alerts;
+    lumaro::platform::Workspace& workspace;
+    lumaro::platform::Accessibility& accessibility;
+    // This application's process, which an approval brings to the front.
+    std::int32_t processId;
+    // The texts of the approval dialogs.
+    const LocalizationStore& localization;
+    lumaro::LineLogger sharedLog;
+    std::unique_ptr<lumaro_mac_remote_core::PhoneRemoteServer> phoneRemoteServer;
+    std::unique_ptr<lumaro_mac_remote_core::WatchBluetoothRemoteServer> watchBluetoothServer;
+    std::unique_ptr<lumaro_mac_remote_core::WebRemoteRelayClient> webRemoteClient;
+  };
+
+  // The published properties the role alone writes.
+  struct Writes {
+    lumaro::Published<bool>& isPhoneRemoteConnectionEnabled;
+    lumaro::Published<std::optional<lumaro_mac_remote_core::PhoneRemoteInvitation>>&
+        phoneRemoteInvitation;
+    lumaro::Published<bool>& isPhoneRemoteConnected;
+    lumaro::Published<bool>& isWatchRemoteConnected;
+    lumaro::Published<PhoneRemoteSessionState>& phoneRemoteState;
+    lumaro::Published<lumaro_mac_remote_core::WebRemoteSessionState>& webRemoteState;
+    lumaro::Published<std::optional<MobileRemoteButtonObservation>>&
+        lastMobileRemoteButtonObservation;
+  };
+
+  CompanionRemotes(Services services, const BridgeAppModelPublished& published, Writes writes,
+                   CompanionRemotesPort& port);
+  // What the servers call back while they go down with the role finds it gone.
+  ~CompanionRemotes();
+  CompanionRemotes(const CompanionRemotes&) = delete;
+  CompanionRemotes& operator=(const CompanionRemotes&) = delete;
+
+  // Installs the phone, watch and web remotes' callbacks, in their order.
+  void installCallbacks();
+  // The endpoints.
+  lumaro_mac_remote_core::PhoneRemoteServer& phoneRemoteServer() { return *phoneRemoteServer_; }
+  lumaro_mac_remote_core::WatchBluetoothRemoteServer& watchBluetoothServer() {
+    return *watchBluetoothServer_;
+  }
+  lumaro_mac_remote_core::WebRemoteRelayClient& webRemoteClient() { return *webRemoteClient_; }
+
+  // ---- The gate of the nearby servers ----
+
+  // The gate that starts and stops the phone and watch servers, made on first use.
+  NearbyRemoteLifecycle& nearbyRemoteLifecycle();
+  // Starts or stops the nearby servers as the switch, the start and a nearby voice call for.
+  void updateNearbyRemoteLifecycle(std::string_view reason);
+
+  // ---- The user's switches ----
+
+  // The phone remote's switch: this build's windows offer only its off position.
+  void enablePhoneRemoteConnection();
+  void disablePhoneRemoteConnection();
+  // What a window decides of a companion session it cannot serve.
+  void setPhoneRemoteState(PhoneRemoteSessionState state);
+  void setWebRemoteState(lumaro_mac_remote_core::WebRemoteSessionState state);
+  // This build has no relay: the web remote is refused and its client never started.
+  void enableWebRemoteConnection();
+  void disableWebRemoteConnection();
+  // How many web sessions were given up.
+  std::uint64_t webRemoteSessionGeneration() const { return webRemoteSessionGeneration_; }
+  // The coordinator's stop: the web client, the switch, the gate and what they showed.
+  void stop();
+
+  // ---- Approvals ----
+
+  // Each answers once whether the user allowed the remote.
+  void requestPhoneApproval(std::string deviceName, std::string pairingCode,
+                            std::optional<std::string> identityFingerprint,
+                            std::uint64_t generation, std::function<void(bool)> completion);
+  void requestWebApproval(std::string deviceName, std::string pairingCode,
+                          std::function<void(bool)> completion);
+  // A dialog waiting in its modal run is dismissed and answers false.
+  void cancelPhoneApproval();
+  void cancelWebApproval();
+  bool phoneApprovalShown() const { return phoneApprovalAlert_ != nullptr; }
+  bool webApprovalShown() const { return webApprovalAlert_ != nullptr; }
+
+  // ---- Onboarding control sources ----
+
+  // Whether the onboarding's chosen control source is connected now.
+  bool isOnboardingControlSourceConnected(OnboardingControlSource source) const;
+
+  // ---- Buttons ----
+
+  // A companion command: its configured single click.
+  bool performPhoneCommand(RemoteButton button, UsageEventSource source,
+                           std::string_view phraseSource);
+  // A companion button's press or release; true when it was handled.
+  bool handleMobileButtonEvent(RemoteButton button, RemoteButtonPhase phase,
+                               UsageEventSource source, std::string_view phraseSource);
+  void resetMobileButtonGestures(UsageEventSource source, std::string_view phraseSource);
+  // The common phrases opened: every gesture step still waiting is dropped.
+  void cancelPendingGestureSteps();
+  // Whether a source's gestures wait for anything: a button held or a time-out armed.
+  bool hasPendingGestures(UsageEventSource source) const;
+  // Replaces the short titles a phone remote shows for each button (at most ten characters):
+  // none for a button bound to its built-in default.
+  void updatePhoneRemoteButtonTitles(
+      const std::map<RemoteButton, ButtonAction>& bindings,
+      const std::map<RemoteButton, CustomKeyboardShortcut>& shortcuts,
+      const std::map<RemoteButton, lumaro::Uuid>& applicationProfileIDs,
+      const std::vector<CustomApplicationProfile>& customApplicationProfiles,
+      const LocalizationStore& localization);
+  const std::map<std::string, std::string>& remoteButtonTitles() const {
+    return remoteButtonTitles_;
+  }
+
+ private:
+  // The gate's stop: forgets the nearby remotes' state, gestures and voice, then stops both.
+  void stopNearbyServers();
+  // Runs a nearby server's callback on the main queue while the servers still run in the
+  // generation of now; `onIgnored` otherwise.
+  void deliverNearbyRemoteEvent(std::function<void()> onIgnored, std::function<void()> action);
+  // A companion button event, noted as seen on its press.
+  bool receiveCompanionButtonEvent(RemoteButton button, RemoteButtonPhase phase,
+                                   UsageEventSource source, std::string_view phraseSource);
+  // The approval dialogs; each answers once whether the user allowed the remote.
+  void runPhoneApprovalDialog(std::string deviceName, std::string pairingCode,
+                              std::optional<std::string> identityFingerprint,
+                              std::uint64_t generation, std::function<void(bool)> completion);
+  void runWebApprovalDialog(std::string deviceName, std::string pairingCode,
+                            std::function<void(bool)> completion);
+  // Brings this application to the front, ahead of the others.
+  void activateOwnApplication();
+  // Consumes the input while the onboarding's controls step is shown; a command has no phase.
+  bool suppressesCompanionInputDuringOnboarding(RemoteButton button,
+                                                std::optional<RemoteButtonPhase> phase,
+                                                UsageEventSource source) const;
+  // Carries out the recognizer's commands for the source; false as soon as an action fails.
+  bool processMobileGestureCommands(
+      const std::vector<RemoteButtonGestureRecognizer::Command>& commands, UsageEventSource source,
+      std::string_view phraseSource);
+  // The companion buttons' fixed time-outs, one of each per source and button, and what each
+  // does when it fires.
+  void scheduleMobileDoubleClickTimeout(RemoteButton button, UsageEventSource source,
+                                        std::string_view phraseSource);
+  void scheduleMobileLongPressTimeout(RemoteButton button, UsageEventSource source,
+                                      std::string_view phraseSource);
+  void mobileDoubleClickTimedOut(RemoteButton button, UsageEventSource source,
+                                 const std::string& phraseSource);
+  void mobileLongPressTimedOut(RemoteButton button, UsageEventSource source,
+                               const std::string& phraseSource);
+  bool performMobileConfiguredAction(RemoteButton button, ButtonTrigger trigger,
+                                     UsageEventSource source, std::string_view phraseSource);
+
+  AppSettings& settings_;
+  MacroFeatureIntegration& macroFeature_;
+  lumaro::MainQueue& mainQueue_;
+  const lumaro::Clock& clock_;
+  lumaro::platform::Alerts& alerts_;
+  lumaro::platform::Workspace& workspace_;
+  lumaro::platform::Accessibility& accessibility_;
+  std::int32_t processId_;
+  const LocalizationStore& localization_;
+  lumaro::LineLogger sharedLog_;
+  const BridgeAppModelPublished& published_;
+  Writes writes_;
+  CompanionRemotesPort& port_;
+
+  std::unique_ptr<lumaro_mac_remote_core::PhoneRemoteServer> phoneRemoteServer_;
+  std::unique_ptr<lumaro_mac_remote_core::WatchBluetoothRemoteServer> watchBluetoothServer_;
+  std::unique_ptr<lumaro_mac_remote_core::WebRemoteRelayClient> webRemoteClient_;
+  std::unique_ptr<NearbyRemoteLifecycle> nearbyRemoteLifecycle_;
+
+  // The approval dialog in its modal run, if any; it belongs to its run, which answers false
+  // once the dialog is no longer the one referred to here.
+  PhoneApprovalAlert* phoneApprovalAlert_ = nullptr;
+  WebApprovalAlert* webApprovalAlert_ = nullptr;
+  std::uint64_t webRemoteSessionGeneration_ = 0;
+  std::map<std::string, std::string> remoteButtonTitles_;
+  std::map<UsageEventSource, RemoteButtonGestureRecognizer> mobileButtonGestureRecognizers_;
+  std::map<MobileButtonGestureKey, lumaro::TimerSlot> mobileDoubleClickTimers_;
+  std::map<MobileButtonGestureKey, lumaro::TimerSlot> mobileLongPressTimers_;
+
+  // For the servers' callbacks, the gate's and the posted approval steps, which do not end with
+  // the role. Declared last: ends first.
+  lumaro::LifetimeToken lifetime_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,69 @@
+#pragma once
+
+// The coordinator's lifecycle: whether it has started, its start and stop, and the desktop
+// observers it installs while started (the changes that end every press, and the application's
+// termination, which stops it). Owned by the coordinator; main queue only.
+
+#include <vector>
+
+#include "Foundation/LifetimeToken.h"
+#include "Foundation/Signal.h"
+
+namespace lumaro {
+class MainQueue;
+}  // namespace lumaro
+namespace lumaro::platform {
+class BundleInformation;
+class Workspace;
+}  // namespace lumaro::platform
+
+namespace kestrune {
+
+class BridgeAppModelTestPeer;
+class LifecyclePort;
+
+class Lifecycle {
+ public:
+  // Each reference outlives the role.
+  struct Services {
+    lumaro::MainQueue& mainQueue;
+    lumaro::platform::Workspace& workspace;
+    const lumaro::platform::BundleInformation& bundle;
+  };
+
+  Lifecycle(Services services, LifecyclePort& port);
+  ~Lifecycle();
+  Lifecycle(const Lifecycle&) = delete;
+  Lifecycle& operator=(const Lifecycle&) = delete;
+
+  // The coordinator's services have been started and not stopped since.
+  bool started() const { return started_; }
+  // Starts the roads and observes the desktop, once.
+  void startIfNeeded();
+  // Stops every road; started or not, it ends the button interactions and voice helpers. Safe to
+  // repeat.
+  void stop();
+
+  // How many desktop changes end every press, and whether termination stops the coordinator.
+  std::size_t buttonObserverCount() const { return buttonObservers_.size(); }
+  bool followsTermination() const { return terminationObserver_.isActive(); }
+
+ private:
+  // The voice road's tests arrange a started coordinator without the start's side effects.
+  friend class BridgeAppModelTestPeer;
+  void markStarted() { started_ = true; }
+
+  lumaro::MainQueue& mainQueue_;
+  lumaro::platform::Workspace& workspace_;
+  const lumaro::platform::BundleInformation& bundle_;
+  LifecyclePort& port_;
+
+  bool started_ = false;
+  lumaro::Subscription terminationObserver_;
+  std::vector<lumaro::Subscription> buttonObservers_;
+
+  // For the observers' callbacks. Declared last: ends first.
+  lumaro::LifetimeToken lifetime_;
+};
+
+}  // namespace kestrune

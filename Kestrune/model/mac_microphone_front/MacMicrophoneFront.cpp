@@ -1,0 +1,358 @@
+// The Mac microphone as a voice source: its switch and hot key; its chosen input, button title
+// and voice gesture; the session controller the role makes on first use, with the busy test, the
+// preparation and capture it asks for, the stop of the capture, the drain of the voice already
+// sent and the release of the output afterwards.
+
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/audio/AudioDeviceInfo.h"
+#include "Kestrune/audio/CoreAudioDeviceCatalog.h"
+#include "Kestrune/audio/MacMicrophoneCapture.h"
+#include "Kestrune/audio/MacMicrophoneFailure.h"
+#include "Kestrune/keyboard/CustomKeyboardShortcut.h"
+#include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
+#include "Kestrune/mac_microphone/MacMicrophoneShortcut.h"
+#include "Kestrune/mac_microphone/MacMicrophoneVoiceKeyMonitor.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFrontPort.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/onboarding/VoiceToolAdapterProfile.h"
+#include "Kestrune/onboarding/VoiceToolUserBinding.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Platform/audio/AudioHardware.h"
+#include "Platform/audio/MicrophoneAuthorization.h"
+
+namespace kestrune {
+
+MacMicrophoneFront::MacMicrophoneFront(Services services, const BridgeAppModelPublished& published,
+                                       Writes writes, MacMicrophoneFrontPort& port)
+    : settings_(services.settings),
+      mainQueue_(services.mainQueue),
+      clock_(services.mainQueue.clock()),
+      devices_(services.devices),
+      audioHardware_(services.audioHardware),
+      microphoneAuthorization_(services.microphoneAuthorization),
+      sharedLog_(std::move(services.sharedLog)),
+      published_(published),
+      writes_(writes),
+      port_(port),
+      captureQueue_(std::move(services.captureQueue)),
+      voiceKeyMonitor_(std::move(services.voiceKeyMonitor)),
+      capture_(std::move(services.capture)),
+      hotKey_(std::move(services.hotKey)) {
+  anyThreadWatch_ = lifetime_.watch();
+}
+
+MacMicrophoneFront::~MacMicrophoneFront() {
+  lifetime_.end();
+}
+
+void MacMicrophoneFront::start() {
+  hotKey_->onPress = [this, alive = lifetime_.watch()] {
+    if (alive) {
+      toggle(MacMicrophoneEntry::shortcut);
+    }
+  };
+  shortcutSubscription_ = settings_.macMicrophoneShortcut.subscribe(
+      [this](const std::optional<CustomKeyboardShortcut>& shortcut) {
+        writes_.macMicrophoneShortcutAvailable = hotKey_->registerShortcut(shortcut);
+      });
+}
+
+void MacMicrophoneFront::toggle(MacMicrophoneEntry entry) {
+  MacMicrophoneSessionController& controller = session();
+  if (!controller.isEnabled()) {
+    if (!selectedDevice()) {
+      lumaro::writeLog("MAC MICROPHONE phase=rejected reason=input_unavailable");
+      return;
+    }
+    const VoiceKeyMode mode = settings_.voiceKeyMode.get();
+    const VoiceGestureMode gesture = voiceGesture();
+    voiceKeyMonitor_->onEdge = [this, alive = lifetime_.watch(), gesture](
+                                   bool pressed, lumaro::MonotonicTime uptime) {
+      if (alive) {
+        session().handleVoiceKey(pressed, gesture, uptime);
+      }
+    };
+    monitoredMode_ = mode;
+    monitoredGesture_ = gesture;
+  }
+  controller.toggle(entry);
+}
+
+void MacMicrophoneFront::stop() {
+  shortcutSubscription_.reset();
+  hotKey_->registerShortcut(std::nullopt);
+  voiceKeyMonitor_->stop();
+  session().shutdown();
+}
+
+void MacMicrophoneFront::voiceKeySettingsWillApply() {
+  if (!writes_.macMicrophoneEnabled.get()) {
+    return;
+  }
+  if (monitoredMode_ != settings_.voiceKeyMode.get() || monitoredGesture_ != voiceGesture()) {
+    session().stop(MacMicrophoneFailure::interrupted);
+  }
+}
+
+void MacMicrophoneFront::showScreenshotState(const MacMicrophoneSessionState& state, bool enabled) {
+  writes_.macMicrophoneState = state;
+  if (enabled) {
+    writes_.macMicrophoneEnabled = true;
+  }
+}
+
+void MacMicrophoneFront::voiceDrained(bool normally) {
+  if (auto drained = std::exchange(drainCompletion_, nullptr)) {
+    drained(normally);
+  }
+}
+
+std::optional<AudioDeviceInfo> MacMicrophoneFront::selectedDevice() const {
+  return deviceWithUID(published_.macMicrophoneDevices.get(),
+                       settings_.macMicrophoneInputUID.get());
+}
+
+std::string MacMicrophoneFront::buttonTitle(const LocalizationStore& texts) const {
+  const std::optional<AudioDeviceInfo> input = selectedDevice();
+  const std::string name = input ? input->name : texts.text("audio.mac_microphone.input");
+  return texts.formatted(writes_.macMicrophoneEnabled.get() ? "audio.mac_microphone.stop"
+                                                            : "audio.mac_microphone.start",
+                         {FormatArgument(name)});
+}
+
+VoiceGestureMode MacMicrophoneFront::voiceGesture() const {
+  const AppSettings& current = settings_;
+  const std::optional<VoiceToolUserBinding>& binding = current.verifiedVoiceToolBinding.get();
+  if (binding && binding->tool == current.onboardingVoiceTool.get() &&
+      binding->shortcut == current.voiceKeyMode.get()) {
+    return binding->gestureMode;
+  }
+  if (const std::optional<VoiceGestureMode> preferred = current.onboardingPreferredGesture.get()) {
+    return *preferred;
+  }
+  if (current.voiceFnTapModeEnabled.get()) {
+    return VoiceGestureMode::toggle;
+  }
+  return VoiceToolAdapterProfile::profile(current.onboardingVoiceTool.get())
+      .defaultGesture.value_or(VoiceGestureMode::hold);
+}
+
+// Stores the input and makes it the system default input.
+void MacMicrophoneFront::selectInput(const std::string& uid) {
+  if (settings_.macMicrophoneInputUID.get() == uid) {
+    return;
+  }
+  settings_.macMicrophoneInputUID = uid;
+  const std::optional<AudioDeviceInfo> published =
+      deviceWithUID(published_.macMicrophoneDevices.get(), uid);
+  if (!published) {
+    return;
+  }
+  CoreAudioDeviceCatalog& catalog = devices_;
+  const std::scoped_lock lock(catalog.propertyLock());
+  // The device's identifier may have changed since the list was published.
+  const std::optional<AudioDeviceInfo> fresh =
+      deviceWithUID(catalog.devicesLocked(lumaro::platform::AudioScope::input), uid);
+  const auto written = audioHardware_.setDefaultDevice(lumaro::platform::AudioDefaultDevice::input,
+                                                       fresh.value_or(*published).id);
+  lumaro::writeLog(std::string("MAC MICROPHONE INPUT phase=switch_requested result=") +
+                   (written ? "applied" : "failed"));
+}
+
+MacMicrophoneSessionController& MacMicrophoneFront::session() {
+  if (session_) {
+    return *session_;
+  }
+  using FailureCompletion = MacMicrophoneSessionController::FailureCompletion;
+  MacMicrophoneSessionController::Callbacks callbacks{
+      .isBusy = [this, alive = lifetime_.watch()] { return !alive || busy(); },
+      .prepare =
+          [this, alive = lifetime_.watch()](FailureCompletion completion) {
+            if (alive) {
+              prepare(std::move(completion));
+            }
+          },
+      .startCapture =
+          [this, alive = lifetime_.watch()](FailureCompletion completion) {
+            if (alive) {
+              startCapture(std::move(completion));
+            }
+          },
+      .stopCapture =
+          [this, alive = lifetime_.watch()](std::function<void()> completion) {
+            if (!alive) {
+              completion();
+              return;
+            }
+            capture_->stop(std::move(completion));
+          },
+      .drain =
+          [this, alive = lifetime_.watch()](std::function<void(bool)> completion) {
+            if (!alive) {
+              completion(true);
+              return;
+            }
+            drain(std::move(completion));
+          },
+      .finish =
+          [this, alive = lifetime_.watch()] {
+            if (alive) {
+              port_.releaseOutputIfUnused("mac_microphone_stopped");
+            }
+          },
+      .log = sharedLog_,
+  };
+  session_ =
+      std::make_unique<MacMicrophoneSessionController>(std::move(callbacks), mainQueue_, clock_);
+  session_->onStateChange = [this,
+                             alive = lifetime_.watch()](const MacMicrophoneSessionState& state) {
+    if (!alive || !session_) {
+      return;
+    }
+    writes_.macMicrophoneState = state;
+    const bool enabled = session_->isEnabled();
+    writes_.macMicrophoneEnabled = enabled;
+    if (!enabled) {
+      voiceKeyMonitor_->stop();
+    }
+  };
+  return *session_;
+}
+
+bool MacMicrophoneFront::busy() const {
+  return published_.isStreaming.get() || published_.isPlayingTestTone.get() ||
+         port_.systemSuspended() || port_.otherVoiceBusy();
+}
+
+void MacMicrophoneFront::drain(std::function<void(bool)> completion) {
+  if (!port_.voiceActive()) {
+    completion(true);
+    return;
+  }
+  // Every drain the controller asks for is answered once: an earlier one still waiting is let
+  // go as if nothing had drained, so that its waiter does not wait for ever; the controller
+  // ignores the answer of an operation it has moved past.
+  if (auto earlier = std::exchange(drainCompletion_, nullptr)) {
+    earlier(true);
+  }
+  drainCompletion_ = std::move(completion);
+  port_.stopVoice();
+}
+
+void MacMicrophoneFront::prepare(
+    std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
+  const std::uint64_t operationID = session().operationID();
+  const VoiceKeyMode mode = monitoredMode_.value_or(settings_.voiceKeyMode.get());
+  if (!voiceKeyMonitor_->start(mode)) {
+    completion(MacMicrophoneFailure::inputMonitoring);
+    return;
+  }
+  using lumaro::platform::MicrophoneAuthorizationStatus;
+  lumaro::platform::MicrophoneAuthorization& authorization = microphoneAuthorization_;
+  const MicrophoneAuthorizationStatus status = authorization.status();
+  if (status != MicrophoneAuthorizationStatus::notDetermined) {
+    continuePreparation(status == MicrophoneAuthorizationStatus::authorized, operationID,
+                        std::move(completion));
+    return;
+  }
+  lumaro::writeLog("MAC MICROPHONE operation_id=" + std::to_string(operationID) +
+                   " phase=permission_requested");
+  // The answer may come on any thread; it continues on the main queue.
+  lumaro::MainQueue& mainQueue = mainQueue_;
+  authorization.requestAccess([this, alive = anyThreadWatch_, &mainQueue, operationID,
+                               completion = std::move(completion)](bool granted) mutable {
+    mainQueue.post(
+        [this, alive, granted, operationID, completion = std::move(completion)]() mutable {
+          if (alive) {
+            continuePreparation(granted, operationID, std::move(completion));
+          }
+        });
+  });
+}
+
+void MacMicrophoneFront::continuePreparation(
+    bool accessGranted, std::uint64_t operationID,
+    std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
+  // A late answer is ignored once another operation prepares; the session's own deadline ends
+  // the attempt it belonged to.
+  const auto stillPreparing = [this, operationID] {
+    return session().operationID() == operationID &&
+           writes_.macMicrophoneState.get().phase() == MacMicrophoneSessionState::Phase::preparing;
+  };
+  if (!stillPreparing()) {
+    return;
+  }
+  if (!accessGranted) {
+    completion(MacMicrophoneFailure::permission);
+    return;
+  }
+  if (!selectedDevice()) {
+    completion(MacMicrophoneFailure::inputUnavailable);
+    return;
+  }
+  const std::optional<AudioDeviceInfo> output =
+      deviceWithUID(published_.audioDevices.get(), settings_.selectedAudioDeviceUID.get());
+  if (!output || !isSupportedVirtualDevice(classify(*output))) {
+    completion(MacMicrophoneFailure::outputUnavailable);
+    return;
+  }
+  if (port_.adoptReadyOutput()) {
+    if (stillPreparing()) {
+      completion(std::nullopt);
+    }
+    return;
+  }
+  lumaro::writeLog("AUDIO HEALTH stale reason=mac_microphone_audio_start state={" +
+                   port_.outputDiagnosticState() + "}");
+  port_.configureOutput("mac_microphone_audio_start",
+                        [stillPreparing, completion = std::move(completion)](bool ready) {
+                          if (stillPreparing()) {
+                            completion(ready ? std::nullopt
+                                             : std::optional<MacMicrophoneFailure>(
+                                                   MacMicrophoneFailure::outputUnavailable));
+                          }
+                        });
+}
+
+void MacMicrophoneFront::startCapture(
+    std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
+  std::optional<AudioDeviceInfo> input = selectedDevice();
+  if (!input || published_.isStreaming.get() || !port_.startVoice()) {
+    completion(MacMicrophoneFailure::inputUnavailable);
+    return;
+  }
+  const std::uint64_t operationID = session().operationID();
+  lumaro::writeLog(
+      "MAC MICROPHONE operation_id=" + std::to_string(operationID) +
+      " phase=route_ready voice_operation_id=" + port_.voiceOperationID().value_or("none") +
+      " mode=physical_voice_key voice_key_injection=none key_event_passthrough=true"
+      " target_activation=none target_response=unknown");
+  capture_->start(
+      std::move(*input), operationID,
+      [this, alive = lifetime_.watch()](const MacMicrophoneCapture::Samples& samples) {
+        if (!alive) {
+          return;
+        }
+        session().observePCM(samples, clock_.uptime());
+        port_.deliverAudio(samples);
+      },
+      [this, alive = lifetime_.watch()](MacMicrophoneFailure failure) {
+        if (alive) {
+          session().stop(failure);
+        }
+      },
+      std::move(completion));
+}
+
+}  // namespace kestrune
