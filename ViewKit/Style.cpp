@@ -54,9 +54,9 @@ QFont systemFont(double size, FontWeight weight) {
   return font;
 }
 
-QFont systemFont(const FontSpec& spec) {
-  QFont font = systemFont(spec.size, spec.weight);
-  if (spec.design == FontDesign::monospaced) {
+QFont systemFont(const FontSpec& requested) {
+  QFont font = systemFont(requested.size, requested.weight);
+  if (requested.design == FontDesign::monospaced) {
     // The monospaced face of the same family, then any fixed-pitch face installed.
     font.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("DejaVu Sans Mono"),
                       QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
