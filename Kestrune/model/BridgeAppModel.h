@@ -557,6 +557,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<BridgeAppModelPublished> published_;
   lumaro::Signal<> objectWillChange_;
   std::vector<lumaro::Subscription> publishedRelays_;
+  // The Siri Remote's feature is made before the app switcher's key session is dismissed.
+  lumaro::Subscription appSwitcherFinishing_;
 
   // ---- Roles, the ports through which they reach the rest, and what they share ----
 

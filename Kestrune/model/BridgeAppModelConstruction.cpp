@@ -172,8 +172,8 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
       .workspace = platform.workspace,
       .accessibility = platform.accessibility,
       .windowList = platform.windowList,
-      .willFinish = [this] { (void)siriRemoteFeature(); },
   });
+  appSwitcherFinishing_ = appSwitcher->finishing().connect([this] { (void)siriRemoteFeature(); });
   auto siriRemoteCursorFeedback =
       std::make_unique<SiriRemoteCursorFeedbackController>(lumaro::sharedLineLogger());
   siriRemote_ = std::make_unique<SiriRemoteState>();

@@ -48,8 +48,7 @@ SiriRemoteAppSwitcher::SiriRemoteAppSwitcher(Services services)
     : mainQueue_(services.mainQueue),
       workspace_(services.workspace),
       accessibility_(services.accessibility),
-      windowList_(services.windowList),
-      willFinish_(std::move(services.willFinish)) {
+      windowList_(services.windowList) {
   // The session belongs to the switcher: its lines name the switcher's operation.
   session_ = std::make_unique<AppSwitcherSession>(
       [&events = services.inputEvents](std::uint16_t keyCode, bool keyDown, std::uint64_t flags) {
@@ -119,9 +118,7 @@ void SiriRemoteAppSwitcher::finish(std::string_view reason, bool confirmed) {
   AppSwitcherSession& session = *session_;
   const bool activeBefore = session.isActive();
 
-  if (willFinish_) {
-    willFinish_();
-  }
+  finishing_.emit();
 
   const bool commandRelease = activeBefore ? session.dismiss(false) : true;
   const std::string current = frontmostBundleOrUnknown(workspace_);

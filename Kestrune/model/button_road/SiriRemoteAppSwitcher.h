@@ -7,13 +7,13 @@
 // one that is open. Main queue only: the probes of a finish end with the switcher.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "Foundation/LifetimeToken.h"
+#include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 
@@ -42,14 +42,15 @@ class SiriRemoteAppSwitcher {
     lumaro::platform::Workspace& workspace;
     lumaro::platform::Accessibility& accessibility;
     const lumaro::platform::WindowList& windowList;
-    // Called by each finish, before the key session is dismissed.
-    std::function<void()> willFinish;
   };
 
   explicit SiriRemoteAppSwitcher(Services services);
   ~SiriRemoteAppSwitcher();
   SiriRemoteAppSwitcher(const SiriRemoteAppSwitcher&) = delete;
   SiriRemoteAppSwitcher& operator=(const SiriRemoteAppSwitcher&) = delete;
+
+  // Emitted by each finish, before the key session is dismissed.
+  lumaro::Signal<>& finishing() { return finishing_; }
 
   // The system switcher's key session, which the switcher's steps post through.
   AppSwitcherSession& session() { return *session_; }
@@ -79,7 +80,7 @@ class SiriRemoteAppSwitcher {
   lumaro::platform::Workspace& workspace_;
   lumaro::platform::Accessibility& accessibility_;
   const lumaro::platform::WindowList& windowList_;
-  std::function<void()> willFinish_;
+  lumaro::Signal<> finishing_;
 
   std::optional<std::string> originBundleIdentifier_;
   std::optional<std::uint64_t> operationID_;

@@ -94,7 +94,6 @@ class ButtonRoadTestbed {
                 .workspace = platform.workspace,
                 .accessibility = platform.accessibility,
                 .windowList = platform.windowList,
-                .willFinish = {},
             }),
             .siriRemoteCursorFeedback =
                 std::make_unique<SiriRemoteCursorFeedbackController>(dependencies.sharedLog),
