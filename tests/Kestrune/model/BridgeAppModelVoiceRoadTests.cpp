@@ -86,6 +86,13 @@ std::size_t indexOf(const RoadLines& lines, std::string_view prefix) {
       lines.begin());
 }
 
+// Whether a captured line starts with the prefix, judged on one copy of the lines: the
+// coordinator's queues may log between two reads of the capture.
+bool hasLogged(const lumaro::ScopedLogCapture& log, std::string_view prefix) {
+  const RoadLines lines = log.lines();
+  return indexOf(lines, prefix) < lines.size();
+}
+
 // The files under the archive's root that hold the text.
 std::vector<std::filesystem::path> archiveFilesHolding(const TranscriptArchiveStore& store,
                                                        std::string_view text) {
@@ -152,9 +159,8 @@ TEST_F(VoiceRoadTest, aSpokenPhraseIsPlayedTypedAndKept) {
   road.voiceTool().whenKeyUp([&] { playedAtKeyUp = playedIntoDunsalo(road.bed()).size(); });
   road.remote().streamAudio(stream->adpcm);
   road.remote().finishStream();
-  ASSERT_TRUE(road.runUntil(
-      [&] { return indexOf(log.lines(), "TRANSCRIPT CAPTURE saved") < log.lines().size(); },
-      std::chrono::seconds(20)));
+  ASSERT_TRUE(road.runUntil([&] { return hasLogged(log, "TRANSCRIPT CAPTURE saved"); },
+                            std::chrono::seconds(20)));
 
   EXPECT_EQ(playedIntoDunsalo(road.bed()), expected);
   EXPECT_EQ(playedAtKeyUp, expected.size());
@@ -341,8 +347,7 @@ TEST(VoiceRoadOnPulseAudioTest, theSpokenPhraseIsHeardOnTheSinksMonitorAndKept) 
   road.remote().streamAudio(stream->adpcm);
   road.remote().finishStream();
   EXPECT_TRUE(
-      runFor([&] { return indexOf(log.lines(), "TRANSCRIPT CAPTURE saved") < log.lines().size(); },
-             std::chrono::seconds(20)));
+      runFor([&] { return hasLogged(log, "TRANSCRIPT CAPTURE saved"); }, std::chrono::seconds(20)));
   // What the sink played last reaches the recording.
   runFor([] { return false; }, std::chrono::milliseconds(600));
   recording.stop();
