@@ -279,6 +279,7 @@ TEST_F(PlistFileDefaultsTest, AFailedWriteBehindIsReportedAndWrittenAgainWithThe
 TEST_F(PlistFileDefaultsTest, AHeldWriteNeverHoldsUpAChange) {
   VirtualMainQueue main;
   test::HeldFileWriter held;
+  held.hold();
   ThreadWorkQueue writes("preferences-test");
   {
     PlistFileDefaultsBackend backend(preferences(), held,
@@ -289,7 +290,7 @@ TEST_F(PlistFileDefaultsTest, AHeldWriteNeverHoldsUpAChange) {
     defaults.set("second", 2);
     defaults.set("first", 3);
     EXPECT_EQ(defaults.integer("first"), 3);
-    EXPECT_EQ(held.heldWrites(), 1);
+    EXPECT_EQ(held.writesWaiting(), 1);
     held.release();
     ASSERT_TRUE(defaults.synchronize().has_value());
   }
