@@ -104,7 +104,8 @@ struct SimCoordinatorRun {
     platform::ProcessEnvironment process;
     process.arguments = {"/opt/k4t4t/Kestrune"};
     process.variables.emplace("LUMARO_DIAGNOSTIC_PUBLIC_KEY_BASE64", "");
-    std::unique_ptr<kestrune::Host> host = kestrune::makeSimHost(folder.path(), queue, process, {});
+    std::unique_ptr<kestrune::Host> host =
+        kestrune::makeSimHost(folder.path(), queue, process, {}, workQueues.factory());
     static_cast<platform::SimAccessibility&>(*host->accessibility).setTrusted(true);
     static_cast<platform::SimHidManagerSystem&>(*host->hidManagers).setListenAccess(true);
     static_cast<platform::SimHidEventSystem&>(*host->hidEventSystem)

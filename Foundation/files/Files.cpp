@@ -48,10 +48,13 @@ Unexpected<FileError> failure(std::string operation, const fs::path& path, int c
   return Unexpected<FileError>(FileError{std::move(operation), code, path.string()});
 }
 
+// Unique within the process by the counter; the nonce, drawn from the system once per process,
+// keeps a later process with the same id off the names a killed one left.
 std::string temporaryName(const fs::path& path) {
   static std::atomic<unsigned> counter{0};
-  std::random_device device;
-  return fmt::format(".{}.tmp-{}-{}-{}", path.filename().string(), ::getpid(), counter++, device());
+  static const unsigned processNonce = std::random_device()();
+  return fmt::format(".{}.tmp-{}-{}-{}", path.filename().string(), ::getpid(), counter++,
+                     processNonce);
 }
 
 }  // namespace

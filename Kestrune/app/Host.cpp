@@ -238,7 +238,9 @@ void addDesktopAccessibility(Host& host) {
 
 void addPreferenceFiles(Host& host, const fs::path& folder) {
   host.defaults.set(
-      std::make_unique<PlistFileDefaultsBackend>(folder, *host.fileWriter, &host.mainQueue()),
+      std::make_unique<PlistFileDefaultsBackend>(
+          folder, *host.fileWriter,
+          PlistFileDefaultsBackend::WriteBehind(host.mainQueue(), host.preferenceWrites.get())),
       "plist_files");
 }
 
@@ -452,8 +454,12 @@ void attachLinuxLoopFamilies(Host& host) {
 }  // namespace
 
 void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
-                     std::unique_ptr<lumaro::platform::Alerts> alerts) {
+                     std::unique_ptr<lumaro::platform::Alerts> alerts,
+                     const lumaro::WorkQueueFactory& workQueues) {
   host.mainQueue_ = &mainQueue;
+  if (workQueues) {
+    host.preferenceWrites = workQueues("preferences");
+  }
   if (host.name == "sim") {
     attachSimulatedLoopFamilies(host);
   } else {
@@ -465,9 +471,10 @@ void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
 }
 
 std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQueue,
-                                  ProcessEnvironment process, BundleInformation bundle) {
+                                  ProcessEnvironment process, BundleInformation bundle,
+                                  const lumaro::WorkQueueFactory& workQueues) {
   auto host = makeSimHost(root, mainQueue.clock(), std::move(process), std::move(bundle));
-  attachMainQueue(*host, mainQueue);
+  attachMainQueue(*host, mainQueue, nullptr, workQueues);
   return host;
 }
 

@@ -22,6 +22,7 @@
 
 #include "Foundation/Expected.h"
 #include "Foundation/Time.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Foundation/files/Files.h"
 #include "Platform/alerts/Alerts.h"
 #include "Platform/bundle/BundleInformation.h"
@@ -141,7 +142,8 @@ struct Host {
 
  private:
   friend void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
-                              std::unique_ptr<lumaro::platform::Alerts> alerts);
+                              std::unique_ptr<lumaro::platform::Alerts> alerts,
+                              const lumaro::WorkQueueFactory& workQueues);
 
   // Every facility below, in declaration order: each adds itself as it is made.
   HostFacilityRecord::List facilities_;
@@ -168,6 +170,9 @@ struct Host {
   // Used from any thread: the logger draws the segments' randomness on its own queue.
   HostFacility<lumaro::platform::RandomSource> random;
   std::unique_ptr<lumaro::FileWriter> fileWriter;  // atomic replacement of whole files
+  // The queue the preference files are written on, made before and outliving the defaults; none
+  // where they are written on the main queue.
+  std::unique_ptr<lumaro::WorkQueue> preferenceWrites;
   HostFacility<lumaro::platform::DefaultsBackend> defaults;
   // The connection to the desktop's accessibility bus that the accessibility family and, on
   // Wayland, the workspace's windows read, with its thread; made before and outliving them. None
@@ -265,14 +270,17 @@ DesktopSessionKind desktopSessionKind(const lumaro::platform::ProcessEnvironment
 
 // The second step: makes the families that deliver on the main queue, over `mainQueue`, which
 // outlives the host, with the event loop's own alerts where it has them (else simulated ones).
-// Once per host.
+// The preference files are written behind their changes on a queue from `workQueues` (the
+// root's), or on the main queue when it makes none. Once per host.
 void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
-                     std::unique_ptr<lumaro::platform::Alerts> alerts = nullptr);
+                     std::unique_ptr<lumaro::platform::Alerts> alerts = nullptr,
+                     const lumaro::WorkQueueFactory& workQueues = {});
 
 // Both steps at once, for a run whose main queue exists from the start (tests, tools).
 std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, lumaro::MainQueue& mainQueue,
                                   lumaro::platform::ProcessEnvironment process,
-                                  lumaro::platform::BundleInformation bundle);
+                                  lumaro::platform::BundleInformation bundle,
+                                  const lumaro::WorkQueueFactory& workQueues = {});
 
 // Why the environment gave no host.
 struct HostSelectionError {

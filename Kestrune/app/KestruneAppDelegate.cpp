@@ -21,6 +21,7 @@
 #include "Kestrune/onboarding/FirstUseDiagnosticSnapshot.h"
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Platform/defaults/UserDefaults.h"
 #include "Platform/signals/SignalSources.h"
 #include "Platform/workspace/Workspace.h"
 
@@ -175,6 +176,9 @@ void KestruneAppDelegate::applicationWillTerminate() {
   shell_.removeApplicationKeyboardShortcuts();
   workspaceAudioLifecycleObservers_.clear();
   lumaro::writeLog("SYSTEM AUDIO observers_stopped");
+  // The settings' last changes are on disk before the process ends (a failure is reported as
+  // any write's is).
+  (void)application_.standardDefaults().synchronize();
   application_.logger().flush();
 }
 

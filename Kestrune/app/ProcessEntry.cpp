@@ -294,7 +294,7 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
   // rest of its start-up runs.
   copies->startListening();
   EventLoop loop = entry.startEventLoop();
-  attachMainQueue(*host, loop.mainQueue, std::move(loop.alerts));
+  attachMainQueue(*host, loop.mainQueue, std::move(loop.alerts), entry.workQueues);
   for (auto& line : hostBackendLines(*host)) {
     lumaro::writeLog(std::move(line));
   }

@@ -30,6 +30,7 @@
 #include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/settings/AppConfiguration.h"
+#include "Platform/calendar/Calendar.h"
 
 namespace kestrune {
 
@@ -360,6 +361,9 @@ class ButtonRoad {
   HIDPressAnswer handleHIDButtonPressed(HIDRemoteMonitor& monitor,
                                         const std::optional<lumaro::Uuid>& profileID,
                                         const std::string& fingerprint, RemoteButton button);
+  // The host's calendar that presses are counted in. Finding the host's time zone reads its
+  // files, so a calendar is made again only when the last is a minute old, not on every press.
+  const lumaro::platform::Calendar& pressCalendar();
   // Whether a rebuild may run now; during voice it is marked pending and logged as deferred.
   bool hidMonitorRebuildAllowedNow();
   HIDMonitorNativeKeys& hidMonitorNativeKeys();
@@ -427,6 +431,8 @@ class ButtonRoad {
   RemoteButtonGestureLearner buttonGestureLearner_;
   std::optional<lumaro::Uuid> buttonGestureLearningProfileID_;
   std::optional<std::string> buttonGestureLearningOperationID_;
+  std::optional<lumaro::platform::Calendar> pressCalendar_;
+  lumaro::MonotonicTime pressCalendarMadeAt_{};
 
   bool longRecordingRequested_ = false;
   std::uint64_t longRecordingGeneration_ = 0;

@@ -262,6 +262,16 @@ void ButtonRoad::handleHIDMonitorStatus(const std::optional<lumaro::Uuid>& profi
   }
 }
 
+const lumaro::platform::Calendar& ButtonRoad::pressCalendar() {
+  constexpr lumaro::Duration kCalendarAge = std::chrono::minutes(1);
+  const lumaro::MonotonicTime now = clock_.uptime();
+  if (!pressCalendar_ || now - pressCalendarMadeAt_ >= kCalendarAge) {
+    pressCalendar_ = lumaro::platform::Calendar::current();
+    pressCalendarMadeAt_ = now;
+  }
+  return *pressCalendar_;
+}
+
 ButtonRoad::HIDPressAnswer ButtonRoad::handleHIDButtonPressed(
     HIDRemoteMonitor& monitor, const std::optional<lumaro::Uuid>& profileID,
     const std::string& fingerprint, RemoteButton button) {
@@ -283,8 +293,7 @@ ButtonRoad::HIDPressAnswer ButtonRoad::handleHIDButtonPressed(
   port_.selectRemoteProfile(profile);
   writes_.lastRemoteButtonPress = button;
   store.recordButtonPress(UsageControl{ButtonUsageControl{button}},
-                          UsageEventSource::bluetoothRemote, clock_.now(),
-                          lumaro::platform::Calendar::current());
+                          UsageEventSource::bluetoothRemote, clock_.now(), pressCalendar());
   const std::string raw(lumaro::toRaw(button));
   if (macroFeature_.isEditorActive.get()) {
     lumaro::writeLog("HID BUTTON button=" + raw + " path=binding_editor_capture");

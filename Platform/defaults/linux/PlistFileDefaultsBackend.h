@@ -1,22 +1,31 @@
 #pragma once
 
 // User-defaults domains as XML property-list files "<domain>.plist" in the preferences folder.
-// A change updates memory at once and reaches the file after a short coalescing delay on the
-// main queue (at once when no queue is given); synchronize() writes now. Several processes
-// may share a domain: under the folder's exclusive lock each re-reads the file and lays only
-// the keys it changed over it, so no process erases another's writes and, for one key, the
-// later write wins. A file that cannot be parsed is kept aside and the domain starts empty,
-// with loadError() saying so. Every failure to read or write goes to observeFailures(); a
-// failed write keeps the changes for the next. Main queue only; pending changes are written on
-// destruction.
+// A change updates memory at once, so every reader sees it, and reaches the file behind it: the
+// changes of one coalescing window go out as one atomic write, in order, the newest value of a
+// key winning. With write-behind the write runs on its own queue, so nothing on the main queue
+// waits for the disk; without a write queue it runs on the main queue once the window closes;
+// without write-behind every change is written at once. synchronize() is the durable point: it
+// returns once every earlier change of the domain is on disk (or says why it is not). Several
+// processes may share a domain: under the folder's exclusive lock each re-reads the file and lays
+// only the keys it changed over it, so no process erases another's writes and, for one key, the
+// later write wins. A file that cannot be parsed is kept aside and the domain starts empty, with
+// loadError() saying so. Every failure to read or write goes to observeFailures() on the main
+// queue; a failed write keeps its changes, which the next change or synchronize() writes again.
+// Main queue only (the writes run on the write queue); pending changes are written, and waited
+// for, on destruction.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
-#include <set>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "Foundation/LifetimeToken.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkItem.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Platform/defaults/DefaultsBackend.h"
 #include "Platform/defaults/linux/PreferencesFolder.h"
 
@@ -24,11 +33,26 @@ namespace lumaro::platform {
 
 class PlistFileDefaultsBackend final : public DefaultsBackend {
  public:
+  // How long a change may wait for the changes after it before its domain is written.
   static constexpr Duration kCoalescingDelay = fromMilliseconds(250);
 
-  // `writer` and `queue` outlive the backend. Without a queue every change is written at once.
+  // Where the writes behind the changes run. Both queues outlive the backend.
+  struct WriteBehind {
+    // `writeQueue`: the serial queue the files are written on; none: the main queue itself.
+    explicit WriteBehind(MainQueue& mainQueue, WorkQueue* writeQueue = nullptr,
+                         Duration delay = kCoalescingDelay)
+        : mainQueue(mainQueue), writeQueue(writeQueue), delay(delay) {}
+
+    MainQueue& mainQueue;
+    WorkQueue* writeQueue;
+    Duration delay;
+  };
+
+  // Every change written at once. `writer` outlives the backend.
+  PlistFileDefaultsBackend(std::filesystem::path preferencesFolder, FileWriter& writer);
+  // Changes written behind them. `writer` outlives the backend and is used on the write queue.
   PlistFileDefaultsBackend(std::filesystem::path preferencesFolder, FileWriter& writer,
-                           MainQueue* queue = nullptr, Duration delay = kCoalescingDelay);
+                           WriteBehind writeBehind);
   PlistFileDefaultsBackend(const PlistFileDefaultsBackend&) = delete;
   PlistFileDefaultsBackend& operator=(const PlistFileDefaultsBackend&) = delete;
   ~PlistFileDefaultsBackend() override;
@@ -45,30 +69,60 @@ class PlistFileDefaultsBackend final : public DefaultsBackend {
   std::filesystem::path fileFor(std::string_view domain) const { return folder_.fileFor(domain); }
 
  private:
+  // The changes of one domain not yet handed to a write, oldest first folded into one.
+  struct PendingChanges {
+    // The whole domain was replaced or removed: the file becomes `base` with `changes` laid over.
+    bool replaced = false;
+    bool exists = true;  // with `replaced`: false when the domain was removed
+    PropertyListDictionary base;
+    // Keys set (a value) or removed (none) since; they win the merge with the file.
+    std::map<std::string, std::optional<PropertyList>, std::less<>> changes;
+
+    // The whole domain replaced by `values`, or removed when there are none.
+    static PendingChanges replacement(std::optional<PropertyListDictionary> values);
+    bool isEmpty() const { return !replaced && changes.empty(); }
+    // These changes, older, with `newer` made after them laid over.
+    PendingChanges followedBy(PendingChanges newer) &&;
+  };
+  // What one write of a domain did.
+  struct WriteOutcome {
+    std::string domain;
+    // The domain's count of changes when its changes were taken for the write.
+    std::uint64_t changeCount = 0;
+    // The domain as written and read back; or why it could not be written.
+    Expected<PropertyListDictionary, DefaultsError> values = PropertyListDictionary{};
+    bool fileExists = false;
+    bool removed = false;
+    // The file met was unparsable and was kept aside; only this process's changes remain.
+    std::optional<DefaultsError> keptAside;
+  };
+  struct Writes;
+
   struct Domain {
     bool loaded = false;
     bool exists = false;
     PropertyListDictionary values;
-    // Keys set or removed here since the last write; their values (or absence) win the merge.
-    std::set<std::string, std::less<>> changedKeys;
-    // The whole domain was replaced or removed here: the file becomes exactly `values`.
-    bool replaced = false;
     std::optional<DefaultsError> loadError;
+    // Changes made here so far; a write's values replace memory only when it saw them all.
+    std::uint64_t changeCount = 0;
+    // The scheduled write of the domain's pending changes.
     TimerSlot pendingWrite;
-
-    bool isDirty() const { return replaced || !changedKeys.empty(); }
   };
 
   Domain& loadedDomain(std::string_view name);
-  void changed(std::string_view name, Domain& domain);
-  // Writes the domain's changes over the file's latest contents; a failure is reported.
-  Expected<void, DefaultsError> write(std::string_view name, Domain& domain);
-  Expected<void, DefaultsError> merge(std::string_view name, Domain& domain);
+  // Records the change in the domain's pending changes and schedules their write.
+  template <class Change>
+  void changed(std::string_view name, Domain& domain, Change&& change);
+  // Takes the domain's pending changes into memory's view of the write that ran.
+  Expected<void, DefaultsError> apply(WriteOutcome outcome);
 
+  // Loads run here on the main queue; writes on `writes_`, which has a folder of its own.
   PreferencesFolder folder_;
-  MainQueue* queue_;
-  Duration delay_;
+  std::optional<WriteBehind> writeBehind_;
   std::map<std::string, Domain, std::less<>> domains_;
+  // Shared with the work posted to the write queue, which may run after the backend ends.
+  std::shared_ptr<Writes> writes_;
+  LifetimeToken lifetime_;
 };
 
 }  // namespace lumaro::platform

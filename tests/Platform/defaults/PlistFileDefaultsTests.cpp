@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/dispatch/VirtualWorkQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
+#include "Platform/defaults/PropertyListXml.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "tests/support/FailingFileWriter.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/HeldFileWriter.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace lumaro::platform {
@@ -156,7 +160,9 @@ TEST_F(PlistFileDefaultsTest, ReadsAFileThatPlistlibWrote) {
 
 TEST_F(PlistFileDefaultsTest, ChangesAreCoalescedOnTheQueueAndSynchronizeWritesAtOnce) {
   VirtualMainQueue queue;
-  PlistFileDefaultsBackend backend(preferences(), writer, &queue, fromMilliseconds(250));
+  PlistFileDefaultsBackend backend(
+      preferences(), writer,
+      PlistFileDefaultsBackend::WriteBehind(queue, nullptr, fromMilliseconds(250)));
   UserDefaults defaults(backend, kDomain);
 
   defaults.set("a", 1);
@@ -181,11 +187,116 @@ TEST_F(PlistFileDefaultsTest, ChangesAreCoalescedOnTheQueueAndSynchronizeWritesA
 TEST_F(PlistFileDefaultsTest, PendingChangesAreWrittenWhenTheBackendEnds) {
   {
     VirtualMainQueue queue;
-    PlistFileDefaultsBackend backend(preferences(), writer, &queue);
+    PlistFileDefaultsBackend backend(preferences(), writer,
+                                     PlistFileDefaultsBackend::WriteBehind(queue));
     UserDefaults(backend, kDomain).set("last", "words");
   }
   PlistFileDefaultsBackend reader(preferences(), writer);
   EXPECT_EQ(UserDefaults(reader, kDomain).string("last"), "words");
+}
+
+// What each write of a recording writer put in the file, in order.
+std::vector<PropertyListDictionary> writtenDomains(const test::RecordingFileWriter& writer) {
+  std::vector<PropertyListDictionary> domains;
+  for (const Bytes& bytes : writer.writes()) {
+    auto parsed = parsePropertyListXml(bytes);
+    domains.push_back(parsed && parsed->isDictionary() ? *parsed->asDictionary()
+                                                       : PropertyListDictionary{});
+  }
+  return domains;
+}
+
+TEST_F(PlistFileDefaultsTest, WritesBehindCoalesceEachWindowInOrderUpToSynchronizeAndTheEnd) {
+  VirtualMainQueue main;
+  VirtualWorkQueue writes(main.virtualClock());
+  test::RecordingFileWriter recording;
+  const auto advance = [&](Duration by) { VirtualWorkQueue::advanceAll(main, {&writes}, by); };
+  const PropertyListDictionary firstWindow{{"count", PropertyList(3)}};
+  const PropertyListDictionary synchronized{{"count", PropertyList(4)},
+                                            {"other", PropertyList(true)}};
+  const PropertyListDictionary atTheEnd{{"count", PropertyList(5)}, {"other", PropertyList(true)}};
+  {
+    PlistFileDefaultsBackend backend(preferences(), recording,
+                                     PlistFileDefaultsBackend::WriteBehind(main, &writes));
+    UserDefaults defaults(backend, kDomain);
+    defaults.set("count", 1);
+    defaults.set("last", "pressed");
+    defaults.set("count", 2);
+    defaults.remove("last");
+    defaults.set("count", 3);
+    EXPECT_EQ(defaults.integer("count"), 3);  // every reader sees a change at once
+    advance(PlistFileDefaultsBackend::kCoalescingDelay - fromMilliseconds(1));
+    EXPECT_TRUE(recording.writes().empty());
+    advance(fromMilliseconds(1));
+    EXPECT_EQ(writtenDomains(recording), std::vector{firstWindow});
+
+    // The durable point: the window still open is written before synchronize returns.
+    defaults.set("count", 4);
+    defaults.set("other", true);
+    ASSERT_TRUE(defaults.synchronize().has_value());
+    EXPECT_EQ(writtenDomains(recording), (std::vector{firstWindow, synchronized}));
+    advance(PlistFileDefaultsBackend::kCoalescingDelay);
+    EXPECT_EQ(recording.writes().size(), 2u);
+
+    defaults.set("count", 5);  // the backend ends before its window closes
+  }
+  EXPECT_EQ(writtenDomains(recording), (std::vector{firstWindow, synchronized, atTheEnd}));
+  PlistFileDefaultsBackend reader(preferences(), writer);
+  EXPECT_EQ(UserDefaults(reader, kDomain).dictionaryRepresentation(), atTheEnd);
+}
+
+TEST_F(PlistFileDefaultsTest, AFailedWriteBehindIsReportedAndWrittenAgainWithTheNextChange) {
+  VirtualMainQueue main;
+  VirtualWorkQueue writes(main.virtualClock());
+  test::FailingFileWriter failing(true, EIO);
+  PlistFileDefaultsBackend backend(preferences(), failing,
+                                   PlistFileDefaultsBackend::WriteBehind(main, &writes));
+  std::vector<DefaultsFailure> failures;
+  auto observing =
+      backend.observeFailures([&](const DefaultsFailure& failure) { failures.push_back(failure); });
+  UserDefaults defaults(backend, kDomain);
+
+  defaults.set("kept", 1);
+  VirtualWorkQueue::advanceAll(main, {&writes}, PlistFileDefaultsBackend::kCoalescingDelay);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].operation, DefaultsOperation::save);
+  ASSERT_TRUE(failures[0].error.failure.has_value());
+  EXPECT_EQ(failures[0].error.failure->code, EIO);
+  EXPECT_EQ(defaults.integer("kept"), 1);
+  EXPECT_FALSE(fs::exists(domainFile()));
+
+  failing.setFailing(false);
+  defaults.set("next", 2);
+  VirtualWorkQueue::advanceAll(main, {&writes}, PlistFileDefaultsBackend::kCoalescingDelay);
+  EXPECT_EQ(failures.size(), 1u);
+  PlistFileDefaultsBackend reader(preferences(), writer);
+  EXPECT_EQ(UserDefaults(reader, kDomain).dictionaryRepresentation(),
+            (PropertyListDictionary{{"kept", PropertyList(1)}, {"next", PropertyList(2)}}));
+}
+
+// A slow or busy disk holds the write on the write queue's thread; changes on the main queue go
+// on meanwhile, and synchronize() waits for the disk.
+TEST_F(PlistFileDefaultsTest, AHeldWriteNeverHoldsUpAChange) {
+  VirtualMainQueue main;
+  test::HeldFileWriter held;
+  held.hold();
+  ThreadWorkQueue writes("preferences-test");
+  {
+    PlistFileDefaultsBackend backend(preferences(), held,
+                                     PlistFileDefaultsBackend::WriteBehind(main, &writes, {}));
+    UserDefaults defaults(backend, kDomain);
+    defaults.set("first", 1);
+    ASSERT_TRUE(held.waitUntilHeld(std::chrono::seconds(10)));
+    defaults.set("second", 2);
+    defaults.set("first", 3);
+    EXPECT_EQ(defaults.integer("first"), 3);
+    EXPECT_EQ(held.writesWaiting(), 1);
+    held.release();
+    ASSERT_TRUE(defaults.synchronize().has_value());
+  }
+  PlistFileDefaultsBackend reader(preferences(), writer);
+  EXPECT_EQ(UserDefaults(reader, kDomain).dictionaryRepresentation(),
+            (PropertyListDictionary{{"first", PropertyList(3)}, {"second", PropertyList(2)}}));
 }
 
 TEST_F(PlistFileDefaultsTest, SynchronizeReportsAFailingWriterAndRetriesLater) {
@@ -278,7 +389,8 @@ TEST_F(PlistFileDefaultsTest, ADeeplyNestedFileIsKeptAsideLikeAnyUnreadableOne) 
 TEST_F(PlistFileDefaultsTest, AFolderInTheFilesPlaceFailsEveryLoadAndSaveAloud) {
   ASSERT_TRUE(createDirectories(domainFile()).has_value());
   VirtualMainQueue queue;
-  PlistFileDefaultsBackend backend(preferences(), writer, &queue);
+  PlistFileDefaultsBackend backend(preferences(), writer,
+                                   PlistFileDefaultsBackend::WriteBehind(queue));
   std::vector<DefaultsFailure> failures;
   auto observing =
       backend.observeFailures([&](const DefaultsFailure& failure) { failures.push_back(failure); });
