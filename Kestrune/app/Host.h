@@ -26,6 +26,7 @@
 #include "Platform/alerts/Alerts.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/environment/ProcessEnvironment.h"
+#include "Platform/pasteboard/Pasteboard.h"
 #include "Platform/paths/ApplicationPaths.h"
 
 namespace lumaro {
@@ -141,7 +142,8 @@ struct Host {
 
  private:
   friend void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
-                              std::unique_ptr<lumaro::platform::Alerts> alerts);
+                              std::unique_ptr<lumaro::platform::Alerts> alerts,
+                              std::unique_ptr<lumaro::platform::Pasteboard> pasteboard);
 
   // Every facility below, in declaration order: each adds itself as it is made.
   HostFacilityRecord::List facilities_;
@@ -201,6 +203,8 @@ struct Host {
   HostFacility<lumaro::platform::GlobalHotKeys> hotKeys;
   // Modal alerts with the user's answer.
   HostFacility<lumaro::platform::Alerts> alerts;
+  // The desktop's clipboard.
+  HostFacility<lumaro::platform::Pasteboard> pasteboard;
   HostFacility<lumaro::platform::AudioHardware> audioHardware;
   // The simulated players' callback thread, made before and outliving their engines; none on a
   // host whose engines have threads of their own.
@@ -264,10 +268,11 @@ enum class DesktopSessionKind { x11, wayland, none };
 DesktopSessionKind desktopSessionKind(const lumaro::platform::ProcessEnvironment& process);
 
 // The second step: makes the families that deliver on the main queue, over `mainQueue`, which
-// outlives the host, with the event loop's own alerts where it has them (else simulated ones).
-// Once per host.
+// outlives the host, with the event loop's own alerts and pasteboard where it has them (else
+// simulated ones). Once per host.
 void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
-                     std::unique_ptr<lumaro::platform::Alerts> alerts = nullptr);
+                     std::unique_ptr<lumaro::platform::Alerts> alerts = nullptr,
+                     std::unique_ptr<lumaro::platform::Pasteboard> pasteboard = nullptr);
 
 // Both steps at once, for a run whose main queue exists from the start (tests, tools).
 std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, lumaro::MainQueue& mainQueue,
