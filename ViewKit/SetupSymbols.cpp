@@ -1,5 +1,6 @@
 // The glyphs of the setup pages, drawn on the symbol table's grid (SymbolGlyphs.h).
 
+#include <QLineF>
 #include <QTransform>
 #include <cmath>
 #include <numbers>
@@ -317,6 +318,29 @@ const std::vector<Glyph>& setupGlyphs() {
          g.circle(centre, 1.9, true);
          g.line({25, 6}, {25, 14.5});
          g.circle({25, 19.5}, g.stroke * 0.65, true);
+       }},
+      {"wrench.and.screwdriver.fill", 24,
+       [](GlyphPainter& g) {
+         // A screwdriver from the top left to the bottom right, and a wrench crossing it from the
+         // bottom left, its open jaw at the top right, with a gap where they cross.
+         const auto diagonalBar = [](QPointF from, QPointF to, double width) {
+           const QLineF axis(from, to);
+           QPainterPath bar;
+           bar.addRoundedRect(QRectF(0, -width / 2, axis.length(), width), width / 2, width / 2);
+           QTransform place;
+           place.translate(from.x(), from.y());
+           place.rotate(-axis.angle());
+           return place.map(bar);
+         };
+         g.fillPath(diagonalBar({3, 3}, {14, 14}, 1.8));
+         g.fillPath(diagonalBar({13, 13}, {21.5, 21.5}, 5.2));
+         QPainterPath head;
+         head.addEllipse(QPointF(17.2, 6.8), 5, 5);
+         const QPainterPath wrench = diagonalBar({4, 20}, {15, 9}, 3.6)
+                                         .united(head)
+                                         .subtracted(diagonalBar({17.2, 6.8}, {23, 1}, 3.2));
+         g.cut(wrench, g.stroke * 1.4);
+         g.fillPath(wrench);
        }},
   };
   return table;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Foundation/LifetimeToken.h"
@@ -21,6 +22,7 @@
 #include "Kestrune/app/ApplicationShell.h"
 #include "Kestrune/app/ShellSurfaces.h"
 #include "Kestrune/app/StartupPermissionNotice.h"
+#include "Kestrune/onboarding/FirstUseDiagnosticSnapshot.h"
 #include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
 #include "Kestrune/onboarding/OnboardingVoiceTools.h"
 #include "Kestrune/onboarding_controller/BridgeAppModelOnboardingCoordinator.h"
@@ -107,14 +109,20 @@ class ApplicationShellController final : public ApplicationShell,
 
  private:
   // What the onboarding window's controllers share: the input-source switcher, the voice
-  // tools and the port over the coordinator.
+  // tools, the port over the coordinator and the system facts of the diagnostic report, read
+  // once.
   struct OnboardingServices {
     OnboardingServices(lumaro::platform::InputSources& inputSources,
-                       const lumaro::platform::Workspace& workspace, BridgeAppModel& model)
-        : switcher(inputSources), voiceTools(switcher, workspace), coordinator(model) {}
+                       const lumaro::platform::Workspace& workspace, BridgeAppModel& model,
+                       FirstUseSystemFacts facts)
+        : switcher(inputSources),
+          voiceTools(switcher, workspace),
+          coordinator(model),
+          systemFacts(std::move(facts)) {}
     OnboardingInputSourceSwitcher switcher;
     OnboardingVoiceTools voiceTools;
     BridgeAppModelOnboardingCoordinator coordinator;
+    const FirstUseSystemFacts systemFacts;
   };
 
   struct StatusMenuOperation {

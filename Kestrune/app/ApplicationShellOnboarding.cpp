@@ -15,7 +15,8 @@ namespace kestrune {
 void ApplicationShellController::makeOnboardingServices() {
   const Host& host = application_->host();
   onboardingServices_ =
-      std::make_unique<OnboardingServices>(*host.inputSources, *host.workspace, *model_);
+      std::make_unique<OnboardingServices>(*host.inputSources, *host.workspace, *model_,
+                                           FirstUseSystemFacts::make(host.process, host.bundle));
 }
 
 std::unique_ptr<OnboardingController> ApplicationShellController::makeOnboardingController() {
@@ -36,6 +37,9 @@ std::unique_ptr<OnboardingController> ApplicationShellController::makeOnboarding
           .inputSourceSwitcher = services.switcher,
           .inputSession = *host.inputEvents,
           .application = *this,
+          .pasteboard = *host.pasteboard,
+          .summaries = application.logger(),
+          .systemFacts = services.systemFacts,
           .systemRoot = host.systemRoot,
           // The onboarding page hands over no typed text yet, so no key of the keyboard is
           // ever being delivered to it.

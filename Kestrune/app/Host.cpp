@@ -54,6 +54,7 @@
 #include "Platform/login_item/linux/XdgAutostartLoginItem.h"
 #include "Platform/login_item/sim/SimLoginItem.h"
 #include "Platform/packet_logger/sim/SimPacketLoggerService.h"
+#include "Platform/pasteboard/sim/SimPasteboard.h"
 #include "Platform/system_log/linux/SyslogFailureReporter.h"
 #include "Platform/system_log/sim/CollectingFailureReporter.h"
 #include "Platform/trash/Trash.h"
@@ -95,6 +96,7 @@ void addSimulatedDevices(Host& host, std::string_view reason) {
   host.windowList.set(std::make_unique<SimWindowList>(host.accessibility.get()), "sim", why);
   host.hotKeys.set(std::make_unique<SimGlobalHotKeys>(), "sim", why);
   host.alerts.set(std::make_unique<SimAlerts>(), "sim", why);
+  host.pasteboard.set(std::make_unique<SimPasteboard>(), "sim", why);
 }
 
 void addSimulatedBluetooth(Host& host) {
@@ -272,6 +274,7 @@ Host::Host(std::string name, const lumaro::Clock& clock, ProcessEnvironment proc
       windowList(facilities_, "window_list"),
       hotKeys(facilities_, "hot_keys"),
       alerts(facilities_, "alerts"),
+      pasteboard(facilities_, "pasteboard"),
       audioHardware(facilities_, "audio_hardware"),
       audioOutputEngines(facilities_, "audio_output_engine"),
       audioInputEngines(facilities_, "audio_input_engine"),
@@ -455,6 +458,7 @@ void attachLinuxLoopFamilies(Host& host) {
 
 void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
                      std::unique_ptr<lumaro::platform::Alerts> alerts,
+                     std::unique_ptr<lumaro::platform::Pasteboard> pasteboard,
                      const lumaro::WorkQueueFactory& workQueues) {
   host.mainQueue_ = &mainQueue;
   if (workQueues) {
@@ -468,13 +472,16 @@ void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
   if (alerts) {
     host.alerts.set(std::move(alerts), "qt");
   }
+  if (pasteboard) {
+    host.pasteboard.set(std::move(pasteboard), "qt");
+  }
 }
 
 std::unique_ptr<Host> makeSimHost(const fs::path& root, lumaro::MainQueue& mainQueue,
                                   ProcessEnvironment process, BundleInformation bundle,
                                   const lumaro::WorkQueueFactory& workQueues) {
   auto host = makeSimHost(root, mainQueue.clock(), std::move(process), std::move(bundle));
-  attachMainQueue(*host, mainQueue, nullptr, workQueues);
+  attachMainQueue(*host, mainQueue, nullptr, nullptr, workQueues);
   return host;
 }
 

@@ -27,6 +27,7 @@
 #include "Platform/alerts/Alerts.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/environment/ProcessEnvironment.h"
+#include "Platform/pasteboard/Pasteboard.h"
 #include "Platform/paths/ApplicationPaths.h"
 
 namespace lumaro {
@@ -143,6 +144,7 @@ struct Host {
  private:
   friend void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
                               std::unique_ptr<lumaro::platform::Alerts> alerts,
+                              std::unique_ptr<lumaro::platform::Pasteboard> pasteboard,
                               const lumaro::WorkQueueFactory& workQueues);
 
   // Every facility below, in declaration order: each adds itself as it is made.
@@ -206,6 +208,8 @@ struct Host {
   HostFacility<lumaro::platform::GlobalHotKeys> hotKeys;
   // Modal alerts with the user's answer.
   HostFacility<lumaro::platform::Alerts> alerts;
+  // The desktop's clipboard.
+  HostFacility<lumaro::platform::Pasteboard> pasteboard;
   HostFacility<lumaro::platform::AudioHardware> audioHardware;
   // The simulated players' callback thread, made before and outliving their engines; none on a
   // host whose engines have threads of their own.
@@ -269,11 +273,12 @@ enum class DesktopSessionKind { x11, wayland, none };
 DesktopSessionKind desktopSessionKind(const lumaro::platform::ProcessEnvironment& process);
 
 // The second step: makes the families that deliver on the main queue, over `mainQueue`, which
-// outlives the host, with the event loop's own alerts where it has them (else simulated ones).
-// The preference files are written behind their changes on a queue from `workQueues` (the
-// root's), or on the main queue when it makes none. Once per host.
+// outlives the host, with the event loop's own alerts and pasteboard where it has them (else
+// simulated ones). The preference files are written behind their changes on a queue from
+// `workQueues` (the root's), or on the main queue when it makes none. Once per host.
 void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
                      std::unique_ptr<lumaro::platform::Alerts> alerts = nullptr,
+                     std::unique_ptr<lumaro::platform::Pasteboard> pasteboard = nullptr,
                      const lumaro::WorkQueueFactory& workQueues = {});
 
 // Both steps at once, for a run whose main queue exists from the start (tests, tools).

@@ -22,6 +22,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/alerts/Alerts.h"
 #include "Platform/defaults/UserDefaults.h"
+#include "Platform/pasteboard/Pasteboard.h"
 
 namespace kestrune {
 
@@ -294,7 +295,8 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
   // rest of its start-up runs.
   copies->startListening();
   EventLoop loop = entry.startEventLoop();
-  attachMainQueue(*host, loop.mainQueue, std::move(loop.alerts), entry.workQueues);
+  attachMainQueue(*host, loop.mainQueue, std::move(loop.alerts), std::move(loop.pasteboard),
+                  entry.workQueues);
   for (auto& line : hostBackendLines(*host)) {
     lumaro::writeLog(std::move(line));
   }

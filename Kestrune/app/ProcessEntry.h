@@ -25,6 +25,7 @@ class MainQueue;
 
 namespace lumaro::platform {
 class Alerts;
+class Pasteboard;
 }  // namespace lumaro::platform
 
 namespace kestrune {
@@ -76,7 +77,7 @@ class UnavailableDeveloperModes final : public DeveloperModes {
 // The event loop the application runs on, made once the process knows it runs as the
 // application: its main queue, a call that runs the loop until it is asked to quit and gives
 // the exit status, the call that asks it to quit, the shell's surfaces over it, and the
-// toolkit's alerts.
+// toolkit's alerts and pasteboard.
 struct EventLoop {
   lumaro::MainQueue& mainQueue;
   std::function<int()> run;
@@ -86,6 +87,8 @@ struct EventLoop {
   std::function<void(std::function<void()> becameActive)> observeActivation;
   // The alerts and alert sound over the loop's toolkit; none keeps the host's simulated ones.
   std::unique_ptr<lumaro::platform::Alerts> alerts;
+  // The pasteboard over the loop's toolkit; none keeps the host's simulated one.
+  std::unique_ptr<lumaro::platform::Pasteboard> pasteboard;
 };
 
 struct ProcessEntry {

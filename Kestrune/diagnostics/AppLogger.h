@@ -25,6 +25,7 @@
 #include "Foundation/Bytes.h"
 #include "Foundation/Log.h"
 #include "Foundation/Time.h"
+#include "Kestrune/diagnostics/DiagnosticSummarySink.h"
 #include "Kestrune/diagnostics/LogFileManager.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/diagnostics/LogSegmentFiles.h"
@@ -47,7 +48,9 @@ namespace kestrune {
 
 class LogRepeatFolding;
 
-class AppLogger final : public lumaro::LogSink, public PublicDiagnosticEventSink {
+class AppLogger final : public lumaro::LogSink,
+                        public PublicDiagnosticEventSink,
+                        public DiagnosticSummarySink {
  public:
   using Metadata = AppLoggerMetadata;
   using RetirementHandler = LogSegmentFiles::RetirementHandler;
@@ -125,7 +128,7 @@ class AppLogger final : public lumaro::LogSink, public PublicDiagnosticEventSink
   void record(const PublicDiagnosticEvent& event) override;
   // Queues a multi-line summary, written as "<event> BEGIN", one "<event> FIELD <line>" per
   // line and "<event> END", all with one timestamp.
-  void writeDiagnosticSummary(std::string_view summary, std::string_view event);
+  void writeDiagnosticSummary(std::string_view summary, std::string_view event) override;
   // Writes everything queued before the call and what folding holds back, then returns. Must
   // not be called on the logger's queue.
   void flush();

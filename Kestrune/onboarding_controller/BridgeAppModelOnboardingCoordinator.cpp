@@ -70,6 +70,15 @@ const lumaro::Published<LocalizedMessage>& BridgeAppModelOnboardingCoordinator::
   return model_.published().audioStatus;
 }
 
+const lumaro::Published<LocalizedMessage>& BridgeAppModelOnboardingCoordinator::connectionStatus()
+    const {
+  return model_.published().connectionStatus;
+}
+
+const lumaro::Published<LocalizedMessage>& BridgeAppModelOnboardingCoordinator::hidStatus() const {
+  return model_.published().hidStatus;
+}
+
 bool BridgeAppModelOnboardingCoordinator::started() const {
   return model_.isStarted();
 }
@@ -86,6 +95,11 @@ BridgeAppModelOnboardingCoordinator::activePhysicalVoiceControlSource() const {
 
 std::optional<bool> BridgeAppModelOnboardingCoordinator::screenshotSiriComponentInstalled() const {
   return model_.screenshotSiriComponentInstalled();
+}
+
+SiriRemoteComponentDiagnosticState
+BridgeAppModelOnboardingCoordinator::siriRemoteComponentDiagnosticState() const {
+  return model_.siriRemoteComponentDiagnosticState();
 }
 
 VoiceAudioDeliveryDiagnostic BridgeAppModelOnboardingCoordinator::voiceAudioDeliveryDiagnostic()
@@ -169,6 +183,10 @@ void BridgeAppModelOnboardingCoordinator::enableSiriRemoteForOnboarding() {
 void BridgeAppModelOnboardingCoordinator::logSiriRemoteComponentState(std::string_view trigger,
                                                                       bool force) {
   model_.logSiriRemoteComponentState(trigger, force);
+}
+
+void BridgeAppModelOnboardingCoordinator::installSiriRemoteComponent(std::string_view source) {
+  model_.installSiriRemoteComponent(source);
 }
 
 void BridgeAppModelOnboardingCoordinator::refreshAudioDevices() {

@@ -28,11 +28,14 @@ class BridgeAppModelOnboardingCoordinator final : public OnboardingCoordinator {
   const lumaro::Published<lumaro_mac_remote_core::WebRemoteSessionState>& webRemoteState()
       const override;
   const lumaro::Published<LocalizedMessage>& audioStatus() const override;
+  const lumaro::Published<LocalizedMessage>& connectionStatus() const override;
+  const lumaro::Published<LocalizedMessage>& hidStatus() const override;
 
   bool started() const override;
   bool isOnboardingControlSourceConnected(OnboardingControlSource source) const override;
   std::optional<OnboardingControlSource> activePhysicalVoiceControlSource() const override;
   std::optional<bool> screenshotSiriComponentInstalled() const override;
+  SiriRemoteComponentDiagnosticState siriRemoteComponentDiagnosticState() const override;
   VoiceAudioDeliveryDiagnostic voiceAudioDeliveryDiagnostic() const override;
   VirtualAudioOutputDiagnosticSnapshot audioOutputDiagnosticSnapshot(
       std::optional<std::int64_t> deliveryGeneration) const override;
@@ -53,6 +56,7 @@ class BridgeAppModelOnboardingCoordinator final : public OnboardingCoordinator {
   void setWebRemoteState(lumaro_mac_remote_core::WebRemoteSessionState state) override;
   void enableSiriRemoteForOnboarding() override;
   void logSiriRemoteComponentState(std::string_view trigger, bool force) override;
+  void installSiriRemoteComponent(std::string_view source) override;
   void refreshAudioDevices() override;
   void applyAudioSettings(std::string_view reason) override;
   void openDoubaoDriverInstructions(const LocalizationStore& texts) override;

@@ -42,6 +42,7 @@ class MainQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
 class InputSession;
+class Pasteboard;
 class RandomSource;
 class UserDefaults;
 class Workspace;
@@ -50,6 +51,7 @@ class Workspace;
 namespace kestrune {
 
 class AppSettings;
+class DiagnosticSummarySink;
 class LocalizationStore;
 class OnboardingApplicationActivity;
 class OnboardingCoordinator;
@@ -57,6 +59,8 @@ class OnboardingInputSourceSwitcher;
 class OnboardingVoiceTools;
 class PermissionStatusProbe;
 class PublicDiagnosticEventSink;
+struct FirstUseDiagnosticSnapshot;
+struct FirstUseSystemFacts;
 struct OnboardingInteractionProbe;
 
 class OnboardingController final {
@@ -84,6 +88,12 @@ class OnboardingController final {
     const lumaro::platform::InputSession& inputSession;
     // The application's activity and its launch deep links, as the shell reports them.
     OnboardingApplicationActivity& application;
+    // Takes the diagnostic report the user copies.
+    lumaro::platform::Pasteboard& pasteboard;
+    // Logs the copied report line by line (the diagnostic logger).
+    DiagnosticSummarySink& summaries;
+    // The process and the build, as the shell read them once, for the report.
+    const FirstUseSystemFacts& systemFacts;
     // Where the platform's fixed paths are looked up (the Siri Remote component's installer
     // receipt); none on a host that has none of them.
     std::optional<std::filesystem::path> systemRoot;
@@ -362,6 +372,21 @@ class OnboardingController final {
   // The current step's failure reason changed to `reason`: first-use events of the change.
   void recordFailureTransition(std::optional<FirstUseFailureReason> reason);
 
+  // ---- Recovery and the diagnostic report (OnboardingControllerRecovery.cpp) ----
+
+  // A recovery button's press: records a retry of the current step for `reason`, then repairs
+  // what the reason names (a permission request, the connection, the audio output, a fresh
+  // voice attempt, or the step whose readiness the complete page lost). With a probe the Input
+  // Monitoring and Accessibility requests do nothing; the retry is recorded all the same.
+  void performRecovery(FirstUseFailureReason reason);
+  // The first-use report as it stands now, its interface language `localeIdentifier`; reads
+  // the stores, the coordinator and the system facts, never the system itself.
+  FirstUseDiagnosticSnapshot diagnosticSnapshot(std::string_view localeIdentifier) const;
+  // The copy button: puts the redacted report on the pasteboard, logs that it was copied and
+  // logs the report itself. Nothing at all with a probe. When the pasteboard refuses the text
+  // the report is still logged, but not as copied.
+  void copyDiagnosticSummary(std::string_view localeIdentifier);
+
  private:
   friend class OnboardingControllerTestPeer;
 
@@ -406,6 +431,11 @@ class OnboardingController final {
   // is never cancelled: the work checks that it still belongs to the current attempt.
   void postVoiceTestCheck(lumaro::Duration delay, std::function<void()> work);
   void recordPublicVoiceAttemptEvent(const FirstUseVoiceAttemptDiagnostic& attempt);
+  // Plays into the stored output device again (or stops a running Mac-microphone session);
+  // `reason` names the request in the log.
+  void repairAudioOutput(std::string_view reason);
+  // Moves the complete step back to the first step whose readiness regressed.
+  void rederiveRegressedStep();
 
   Dependencies dependencies_;
   Options options_;

@@ -18,6 +18,7 @@
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
+#include "Kestrune/onboarding/SiriRemoteComponentDiagnosticState.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
@@ -58,6 +59,9 @@ class OnboardingCoordinator {
       const = 0;
   // What the audio output reports about itself, as a key with its arguments.
   virtual const lumaro::Published<LocalizedMessage>& audioStatus() const = 0;
+  // What the remote's connection and the button mapping report about themselves.
+  virtual const lumaro::Published<LocalizedMessage>& connectionStatus() const = 0;
+  virtual const lumaro::Published<LocalizedMessage>& hidStatus() const = 0;
 
   // ---- Answers, read afresh on every call ----
 
@@ -70,6 +74,8 @@ class OnboardingCoordinator {
   // Whether the Siri Remote component counts as installed, as the screenshot modes fix it; none
   // in the running application.
   virtual std::optional<bool> screenshotSiriComponentInstalled() const = 0;
+  // Which of the Siri Remote component's files are in place.
+  virtual SiriRemoteComponentDiagnosticState siriRemoteComponentDiagnosticState() const = 0;
   // The audio delivery of the current or last voice session.
   virtual VoiceAudioDeliveryDiagnostic voiceAudioDeliveryDiagnostic() const = 0;
   // The virtual output's state and counters of one delivery generation (the whole output's
@@ -104,6 +110,8 @@ class OnboardingCoordinator {
   // Switches the Siri Remote on for onboarding, noting once whether it was on before.
   virtual void enableSiriRemoteForOnboarding() = 0;
   virtual void logSiriRemoteComponentState(std::string_view trigger, bool force) = 0;
+  // Asks for the Siri Remote component's installation; `source` names the request in the log.
+  virtual void installSiriRemoteComponent(std::string_view source) = 0;
   // Lists the output devices again; the list is published later.
   virtual void refreshAudioDevices() = 0;
   // Plays into the stored output device again, or lets the output go when nothing needs it; a

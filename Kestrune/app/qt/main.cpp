@@ -13,6 +13,7 @@
 #include "Kestrune/app/ProcessEntry.h"
 #include "Kestrune/app/qt/QtAlerts.h"
 #include "Kestrune/app/qt/QtMainQueue.h"
+#include "Kestrune/app/qt/QtPasteboard.h"
 #include "Kestrune/app/qt/QtShellSurfaces.h"
 #include "Platform/boot/BootSession.h"
 #include "Platform/bundle/BundleInformation.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
                                    });
                 },
             .alerts = std::make_unique<kestrune::QtAlerts>(),
+            .pasteboard = std::make_unique<kestrune::QtPasteboard>(),
         };
       },
       .workQueues = lumaro::threadWorkQueues(),

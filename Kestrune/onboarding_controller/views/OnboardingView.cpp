@@ -17,6 +17,7 @@
 #include "Kestrune/onboarding_controller/views/OnboardingOverlayLayer.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
 #include "Kestrune/onboarding_controller/views/OnboardingProgressBar.h"
+#include "Kestrune/onboarding_controller/views/OnboardingRecoveryCard.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRightPane.h"
 #include "Kestrune/onboarding_controller/views/OnboardingStepContent.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -27,7 +28,6 @@
 #include "ViewKit/Layout.h"
 #include "ViewKit/ScrollView.h"
 #include "ViewKit/Style.h"
-#include "ViewKit/Surface.h"
 #include "ViewKit/SymbolImage.h"
 #include "ViewKit/Text.h"
 
@@ -295,17 +295,7 @@ void OnboardingView::buildPageArea(const OnboardingPageBuilder& page, Onboarding
   // The standalone recovery card of the current failure, when the page does not show it itself.
   const std::optional<FirstUseFailureReason> reason = controller_->failureReason();
   if (reason && controller_->shouldShowStandaloneRecoveryCard(*reason)) {
-    auto* card = new lumaro::viewkit::Surface(pageContent_);
-    card->setObjectName("onboarding.recoveryCard");
-    lumaro::viewkit::SurfaceStyle style;
-    style.cornerRadius = 12;
-    style.fills = {ColorSpec::system(SystemColor::orange, 0.07)};
-    style.border = ColorSpec::system(SystemColor::orange, 0.25);
-    style.borderWidth = 1;
-    card->setSurfaceStyle(style);
-    // The recovery card of the reason fills this column.
-    Stack::vertical(card, 12, Qt::Alignment(), Insets::all(14));
-    layout->addWidget(card);
+    layout->addWidget(recoveryCard(page, *reason, pageContent_));
   }
   layout->addStretch(1);
   pageArea_->verticalScrollBar()->setValue(scrolled);

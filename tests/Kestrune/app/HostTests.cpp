@@ -59,6 +59,7 @@ void expectEveryFamily(const Host& host) {
   EXPECT_NE(host.windowList, nullptr);
   EXPECT_NE(host.hotKeys, nullptr);
   EXPECT_NE(host.alerts, nullptr);
+  EXPECT_NE(host.pasteboard, nullptr);
   EXPECT_NE(host.audioHardware, nullptr);
   EXPECT_NE(host.audioOutputEngines, nullptr);
   EXPECT_NE(host.audioInputEngines, nullptr);
@@ -122,6 +123,7 @@ TEST_F(HostTest, theSimulatedHostSimulatesEveryFamilyAndKeepsItsFilesUnderItsRoo
                                         {"window_list", "sim", ""},
                                         {"hot_keys", "sim", ""},
                                         {"alerts", "sim", ""},
+                                        {"pasteboard", "sim", ""},
                                         {"audio_hardware", "sim", ""},
                                         {"audio_output_engine", "sim", ""},
                                         {"audio_input_engine", "sim", ""},
@@ -183,6 +185,7 @@ TEST_F(HostTest, theLinuxHostUsesTheLinuxBackendsAndSaysWhichFamiliesStaySimulat
                                         {"window_list", "sim", "no_display"},
                                         {"hot_keys", "sim", "no_display"},
                                         {"alerts", "sim", "no_linux_backend"},
+                                        {"pasteboard", "sim", "no_linux_backend"},
                                         {"audio_hardware", "pulseaudio", ""},
                                         {"audio_output_engine", "pulseaudio", ""},
                                         {"audio_input_engine", "pulseaudio", ""},

@@ -105,7 +105,7 @@ TEST(PressWhileTheDiskIsHeldTest, AnOkClickPostsItsKeyWhileThePreferencesWriteIs
   auto heldWriter = std::make_unique<lumaro::test::HeldFileWriter>(preferences);
   lumaro::test::HeldFileWriter& disk = *heldWriter;
   host->fileWriter = std::move(heldWriter);
-  attachMainQueue(*host, queue, nullptr, factory);
+  attachMainQueue(*host, queue, nullptr, nullptr, factory);
   static_cast<lumaro::platform::SimAccessibility&>(*host->accessibility).setTrusted(true);
   auto& hid = static_cast<lumaro::platform::SimHidManagerSystem&>(*host->hidManagers);
   hid.setListenAccess(true);

@@ -206,7 +206,8 @@ class ProcessEntryTest : public testing::Test {
                                .quit = [&queue] { queue.quit(); },
                                .shell = shell_,
                                .observeActivation = [](std::function<void()>) {},
-                               .alerts = nullptr};
+                               .alerts = nullptr,
+                               .pasteboard = nullptr};
             },
         .workQueues = lumaro::threadWorkQueues(),
         .bootSession = std::string("boot"),

@@ -14,6 +14,7 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
+#include "Kestrune/onboarding/FirstUseDiagnosticSnapshot.h"
 #include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
 #include "Kestrune/onboarding/OnboardingVoiceTools.h"
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
@@ -22,6 +23,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/input_sources/sim/SimInputSources.h"
+#include "Platform/pasteboard/sim/SimPasteboard.h"
 #include "Platform/text/Utf16.h"
 #include "tests/support/SpokenStreamOracle.h"
 #include "tests/support/TemporaryFolder.h"
@@ -69,6 +71,8 @@ TEST(OnboardingVoiceTestRoad, aPhraseSpokenIntoTheRemotePassesTheVoiceTest) {
   test::TestApplicationActivity application;
   lumaro::test::SequenceRandomSource random;
   BridgeAppModelOnboardingCoordinator port(road.model());
+  lumaro::platform::SimPasteboard pasteboard;
+  const FirstUseSystemFacts systemFacts;
   OnboardingController controller(
       OnboardingController::Dependencies{
           .mainQueue = mainQueue,
@@ -83,6 +87,9 @@ TEST(OnboardingVoiceTestRoad, aPhraseSpokenIntoTheRemotePassesTheVoiceTest) {
           .inputSourceSwitcher = switcher,
           .inputSession = road.bed().inputEvents(),
           .application = application,
+          .pasteboard = pasteboard,
+          .summaries = road.bed().application().logger(),
+          .systemFacts = systemFacts,
           .systemRoot = road.bed().systemRoot(),
           // The stand-in posts its text; no key of the keyboard itself is typed.
           .deliveringHardwareKeyDown = [] { return false; },

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The grammar of the onboarding's log lines: the voice test's attempt, verdict and editor-focus
 lines, and the lines the pages write (the voice tool chosen, the input source switched by the
-user, the secure-input recheck, the Chromecast button check put off, the web remote refused and
-the output level's drags).
+user, the secure-input recheck, the Chromecast button check put off, the web remote refused, the
+output level's drags and the diagnostic report copied).
 
 Reads a file of log lines and checks each line that begins with one of PREFIXES against its
 template, written here apart from the code that writes the lines. Prints "matched <n>" when every
@@ -103,6 +103,18 @@ CHROMECAST_DEFERRED = template("ONBOARDING CHROMECAST", "controls=deferred",
                                "step=(?:remote|controls)")
 WEB_REMOTE_REJECTED = template("WEB REMOTE", "phase=rejected", "reason=backend_not_included")
 VOLUME = template("ONBOARDING VOLUME", f"editing={BOOL}", r"value_percent=(?P<percent>\d+)")
+STEP = (r"(?:welcome|voiceTool|remoteAvailability|controlMethod|permissions|remote|audio"
+        r"|voiceTest|controls|complete)")
+FAILURE = (r"(?:none|permission\.(?:bluetooth|input_monitoring|accessibility)_denied"
+           r"|remote\.(?:not_found|button_not_ready)"
+           r"|audio\.(?:no_output_device|selected_device_missing|output_not_ready)"
+           r"|voice\.(?:session_not_started|component_missing|authorization_required|no_samples"
+           r"|session_not_ended|manual_input|no_transcript|input_target_not_ready"
+           r"|input_target_focus_lost|audio_delivery_failed|external_tool_no_commit)"
+           r"|controls\.not_confirmed|complete\.runtime_regressed)")
+# The report put on the pasteboard, or refused by it.
+DIAGNOSTICS_COPIED = template("ONBOARDING DIAGNOSTICS", "(?:copied|copy_failed)", f"step={STEP}",
+                              f"failure={FAILURE}", f"siri_remote_component_installed={BOOL}")
 
 # The lines this grammar knows, by how they begin; the first prefix a line has decides.
 PREFIXES = (
@@ -114,6 +126,8 @@ PREFIXES = (
     "ONBOARDING CHROMECAST",
     "WEB REMOTE",
     "ONBOARDING VOLUME",
+    "ONBOARDING DIAGNOSTICS copied",
+    "ONBOARDING DIAGNOSTICS copy_failed",
 )
 
 
@@ -165,6 +179,9 @@ def page_problem(line):
         return None if CHROMECAST_DEFERRED.match(line) else "does not fit the CHROMECAST template"
     if line.startswith("WEB REMOTE"):
         return None if WEB_REMOTE_REJECTED.match(line) else "does not fit the WEB REMOTE template"
+    if line.startswith("ONBOARDING DIAGNOSTICS"):
+        return None if DIAGNOSTICS_COPIED.match(line) else \
+            "does not fit the DIAGNOSTICS copied template"
     if line.startswith("ONBOARDING VOLUME"):
         match = VOLUME.match(line)
         return volume_problem(match) if match else "does not fit the VOLUME template"

@@ -3,16 +3,22 @@
 // An onboarding controller on a simulated Mac: a settings store over an in-memory domain, the
 // voice tools over simulated input sources and workspace, a recording coordinator, a virtual
 // main queue on the settings' clock with the permission probe's work queue on the same clock,
-// a simulated input session and the shell's activity as plain values. The coordinator stores
-// the output level it is given in the settings, as the real one does. Nothing is installed
-// until a test installs it; the permissions read as the test sets them.
+// a simulated input session, the shell's activity as plain values, a simulated pasteboard, a
+// recording summary sink and system facts that a test sets. The coordinator stores the output
+// level it is given in the settings, as the real one does. Nothing is installed until a test
+// installs it; the permissions read as the test sets them.
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
+#include "Kestrune/diagnostics/DiagnosticSummarySink.h"
+#include "Kestrune/onboarding/FirstUseDiagnosticSnapshot.h"
 #include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
 #include "Kestrune/onboarding/OnboardingVoiceTools.h"
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
@@ -20,6 +26,7 @@
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Platform/events/sim/SimInputSession.h"
 #include "Platform/input_sources/sim/SimInputSources.h"
+#include "Platform/pasteboard/sim/SimPasteboard.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/doubles/SequenceRandomSource.h"
 #include "tests/support/onboarding_controller/OnboardingControllerTestPeer.h"
@@ -40,6 +47,20 @@ class TestApplicationActivity final : public OnboardingApplicationActivity {
   bool active = true;
   lumaro::Signal<> activated;
   lumaro::Signal<std::optional<std::string>> deepLinks;
+};
+
+// Keeps every summary handed to it, with its event word.
+class RecordingSummarySink final : public DiagnosticSummarySink {
+ public:
+  struct Summary {
+    std::string text;
+    std::string event;
+    friend bool operator==(const Summary&, const Summary&) = default;
+  };
+  void writeDiagnosticSummary(std::string_view summary, std::string_view event) override {
+    summaries.push_back({std::string(summary), std::string(event)});
+  }
+  std::vector<Summary> summaries;
 };
 
 class OnboardingControllerFixture {
@@ -66,6 +87,9 @@ class OnboardingControllerFixture {
             .inputSourceSwitcher = switcher,
             .inputSession = inputSession,
             .application = application,
+            .pasteboard = pasteboard,
+            .summaries = *summarySink,
+            .systemFacts = systemFacts,
             .systemRoot = systemRoot,
             .deliveringHardwareKeyDown = [this] { return hardwareKeyDown; },
         },
@@ -103,6 +127,12 @@ class OnboardingControllerFixture {
   RecordingOnboardingCoordinator coordinator;
   lumaro::platform::SimInputSession inputSession;
   TestApplicationActivity application;
+  lumaro::platform::SimPasteboard pasteboard;
+  RecordingSummarySink summaries;
+  // Where controllers made from now on log the copied report: `summaries` unless a test points
+  // it at a logger of its own.
+  DiagnosticSummarySink* summarySink = &summaries;
+  FirstUseSystemFacts systemFacts;
   // What the permission probe reads, and how many readings it made.
   PermissionStatusProbe::Snapshot permissions;
   int permissionReadings = 0;

@@ -36,6 +36,8 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
     announce(phoneState);
     announce(webState);
     announce(status);
+    announce(bluetoothStatus);
+    announce(buttonStatus);
   }
 
   lumaro::Signal<>& objectWillChange() override { return willChange; }
@@ -69,6 +71,10 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
     return webState;
   }
   const lumaro::Published<LocalizedMessage>& audioStatus() const override { return status; }
+  const lumaro::Published<LocalizedMessage>& connectionStatus() const override {
+    return bluetoothStatus;
+  }
+  const lumaro::Published<LocalizedMessage>& hidStatus() const override { return buttonStatus; }
 
   bool started() const override { return isStarted; }
   bool isOnboardingControlSourceConnected(OnboardingControlSource source) const override {
@@ -79,6 +85,9 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
   }
   std::optional<bool> screenshotSiriComponentInstalled() const override {
     return screenshotSiriComponent;
+  }
+  SiriRemoteComponentDiagnosticState siriRemoteComponentDiagnosticState() const override {
+    return siriComponentState;
   }
   VoiceAudioDeliveryDiagnostic voiceAudioDeliveryDiagnostic() const override { return delivery; }
   VirtualAudioOutputDiagnosticSnapshot audioOutputDiagnosticSnapshot(
@@ -128,6 +137,9 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
   void logSiriRemoteComponentState(std::string_view trigger, bool force) override {
     record("logSiriRemoteComponentState(" + std::string(trigger) + ", " + flag(force) + ")");
   }
+  void installSiriRemoteComponent(std::string_view source) override {
+    record("installSiriRemoteComponent(" + std::string(source) + ")");
+  }
   void refreshAudioDevices() override { record("refreshAudioDevices"); }
   void applyAudioSettings(std::string_view reason) override {
     record("applyAudioSettings(" + std::string(reason) + ")");
@@ -158,12 +170,17 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
   lumaro::Published<PhoneRemoteSessionState> phoneState{PhoneRemoteSessionState::idle};
   lumaro::Published<lumaro_mac_remote_core::WebRemoteSessionState> webState;
   lumaro::Published<LocalizedMessage> status{LocalizedMessage{"audio.output.none_selected", {}}};
+  lumaro::Published<LocalizedMessage> bluetoothStatus{
+      LocalizedMessage{"bluetooth.status.initializing", {}}};
+  lumaro::Published<LocalizedMessage> buttonStatus{
+      LocalizedMessage{"button_mapping.status.disabled", {}}};
   // The settings' output level, which updateOutputVolumePercent writes when set.
   lumaro::Published<double>* outputLevel = nullptr;
   bool isStarted = false;
   std::set<OnboardingControlSource> connectedSources;
   std::optional<OnboardingControlSource> physicalVoiceSource;
   std::optional<bool> screenshotSiriComponent;
+  SiriRemoteComponentDiagnosticState siriComponentState;
   VoiceAudioDeliveryDiagnostic delivery;
   VirtualAudioOutputDiagnosticSnapshot outputSnapshot;
   bool hasDiscoveryBridge = false;

@@ -1,8 +1,8 @@
 // The onboarding window's decisions without Qt: the frame of each step, the page routing table,
 // the building blocks' colours and marks, the welcome, complete and audio pages' lines and
-// cards, the choice pages' cards and the permissions page's rows, the right-hand pane's content,
-// illustrations, photo and checklist, the guide screenshots' files, captions and zoom, and every
-// key these tables hold in both string tables.
+// cards, the choice pages' cards and the permissions page's rows, the recovery cards' keys, the
+// right-hand pane's content, illustrations, photo and checklist, the guide screenshots' files,
+// captions and zoom, and every key these tables hold in both string tables.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "Kestrune/onboarding_controller/views/OnboardingGuideScreenshotPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageRoutes.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPermissionsPresenter.h"
+#include "Kestrune/onboarding_controller/views/OnboardingRecoveryPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRightPanePresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingVoiceToolPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingWelcomeAndCompletePresenter.h"
@@ -1016,6 +1017,94 @@ TEST(OnboardingPresenterTexts, everyKeyOfTheTablesIsInBothStringTables) {
 }
 
 // ---- The voice-tool page and the input-method guide ----
+
+TEST(OnboardingRecoveryPresenter, aMissingRemotesDetailFollowsTheControlSource) {
+  using Reason = FirstUseFailureReason;
+  const std::pair<Source, const char*> cases[] = {
+      {Source::unselected, "onboarding.recovery.remote.not_found.detail"},
+      {Source::xiaomiRemote, "onboarding.recovery.remote.not_found.physical_detail"},
+      {Source::siriRemote, "onboarding.recovery.remote.not_found.physical_detail"},
+      {Source::chromecastRemote, "onboarding.recovery.remote.not_found.physical_detail"},
+      {Source::appleCompanion, "onboarding.recovery.remote.not_found.apple_companion_detail"},
+      {Source::webRemote, "onboarding.recovery.remote.not_found.web_remote_detail"},
+  };
+  for (const auto& [source, key] : cases) {
+    SCOPED_TRACE(std::string(lumaro::toRaw(source)));
+    EXPECT_EQ(recoveryDetailKey(Reason::remoteNotFound, source), key);
+    EXPECT_EQ(recoveryDetail(Reason::remoteNotFound, source, VoiceGestureMode::hold),
+              (OnboardingRecoveryDetail{key, std::nullopt}));
+  }
+  // Every other reason's detail is its own, whatever the source.
+  EXPECT_EQ(recoveryDetailKey(Reason::audioOutputNotReady, Source::webRemote),
+            "onboarding.recovery.audio.output_not_ready.detail");
+  EXPECT_EQ(recoveryTitleKey(Reason::voiceNoSamples), "onboarding.recovery.voice.no_samples.title");
+  EXPECT_EQ(recoveryActionKey(Reason::voiceNoSamples),
+            "onboarding.recovery.voice.no_samples.action");
+  EXPECT_EQ(recoveryActionID(Reason::inputMonitoringPermissionDenied),
+            "recovery.permission.input_monitoring_denied");
+}
+
+TEST(OnboardingRecoveryPresenter, theThreeVoiceDetailsTakeTheGesturesInstruction) {
+  using Reason = FirstUseFailureReason;
+  const std::tuple<Reason, VoiceGestureMode, const char*, const char*> cases[] = {
+      {Reason::voiceSessionNotStarted, VoiceGestureMode::toggle,
+       "onboarding.recovery.voice.session_not_started.detail",
+       "onboarding.recovery.voice.gesture.toggle"},
+      {Reason::voiceNoSamples, VoiceGestureMode::hold,
+       "onboarding.recovery.voice.no_samples.detail", "onboarding.recovery.voice.gesture.hold"},
+      {Reason::voiceSessionNotEnded, VoiceGestureMode::toggle,
+       "onboarding.recovery.voice.session_not_ended.detail",
+       "onboarding.recovery.voice.finish.toggle"},
+      {Reason::voiceSessionNotEnded, VoiceGestureMode::hold,
+       "onboarding.recovery.voice.session_not_ended.detail",
+       "onboarding.recovery.voice.finish.hold"},
+  };
+  for (const auto& [reason, gesture, key, argument] : cases) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(recoveryDetail(reason, Source::siriRemote, gesture),
+              (OnboardingRecoveryDetail{key, std::string(argument)}));
+  }
+  // Other voice reasons take no argument.
+  EXPECT_EQ(recoveryDetail(Reason::voiceNoTranscript, Source::xiaomiRemote, VoiceGestureMode::hold)
+                .argumentKey,
+            std::nullopt);
+}
+
+TEST(OnboardingPresenterTexts, everyRecoveryKeyIsInBothStringTablesAndEachFormatTakesOneText) {
+  test::RecordingTextLookup texts;
+  for (auto reason : lumaro::allCases<FirstUseFailureReason>()) {
+    texts.text(recoveryTitleKey(reason));
+    texts.text(recoveryActionKey(reason));
+    for (auto source : lumaro::allCases<Source>()) {
+      for (auto gesture : {VoiceGestureMode::hold, VoiceGestureMode::toggle}) {
+        const OnboardingRecoveryDetail detail = recoveryDetail(reason, source, gesture);
+        texts.text(detail.key);
+        if (detail.argumentKey) {
+          texts.text(*detail.argumentKey);
+        }
+      }
+    }
+  }
+  texts.text(OnboardingRecoveryCard::copyTitleKey);
+  const test::StringTable english = test::englishStringTable();
+  const test::StringTable chinese = test::chineseStringTable();
+  for (const std::string& key : texts.keys) {
+    EXPECT_TRUE(english.contains(key)) << "missing from en: " << key;
+    EXPECT_TRUE(chinese.contains(key)) << "missing from zh-Hans: " << key;
+  }
+  for (auto reason :
+       {FirstUseFailureReason::voiceSessionNotStarted, FirstUseFailureReason::voiceNoSamples,
+        FirstUseFailureReason::voiceSessionNotEnded}) {
+    const std::string key =
+        recoveryDetail(reason, Source::xiaomiRemote, VoiceGestureMode::hold).key;
+    for (const test::StringTable* table : {&english, &chinese}) {
+      const std::string& format = table->at(key);
+      const auto first = format.find("%@");
+      EXPECT_NE(first, std::string::npos) << key;
+      EXPECT_EQ(format.find("%@", first + 1), std::string::npos) << key;
+    }
+  }
+}
 
 TEST(OnboardingVoiceToolPresenter, aCardIsMarkedAndSizedByItsToolAndTheChoice) {
   const auto layout =
