@@ -72,10 +72,70 @@ QPainterPath polygon(std::initializer_list<QPointF> points) {
   return path;
 }
 
+// The figure of a step's number, 1 to 5, as strokes about 10 high around the grid's centre.
+QPainterPath digit(int number) {
+  QPainterPath path;
+  switch (number) {
+    case 1:
+      path.moveTo(9.8, 9.2);
+      path.lineTo(12.4, 7);
+      path.lineTo(12.4, 17);
+      break;
+    case 2:
+      path.moveTo(9.2, 9.6);
+      path.cubicTo(9.4, 7.8, 10.8, 6.9, 12.2, 6.9);
+      path.cubicTo(13.8, 6.9, 15, 8, 15, 9.6);
+      path.cubicTo(15, 11.2, 13.6, 12.2, 12.4, 13.4);
+      path.lineTo(9.2, 17);
+      path.lineTo(15.2, 17);
+      break;
+    case 3:
+      path.moveTo(9.2, 8.6);
+      path.cubicTo(9.8, 7.4, 11, 6.9, 12.2, 6.9);
+      path.cubicTo(13.8, 6.9, 14.8, 7.9, 14.8, 9.3);
+      path.cubicTo(14.8, 10.9, 13.6, 11.8, 11.6, 11.8);
+      path.cubicTo(13.9, 11.8, 15.2, 12.9, 15.2, 14.5);
+      path.cubicTo(15.2, 16.2, 13.9, 17.1, 12.2, 17.1);
+      path.cubicTo(10.9, 17.1, 9.7, 16.5, 9, 15.3);
+      break;
+    case 4:
+      path.moveTo(13.8, 17);
+      path.lineTo(13.8, 7);
+      path.lineTo(8.8, 14.2);
+      path.lineTo(15.6, 14.2);
+      break;
+    case 5:
+      path.moveTo(14.8, 7);
+      path.lineTo(9.9, 7);
+      path.lineTo(9.4, 11.6);
+      path.cubicTo(10.2, 11, 11.2, 10.8, 12.1, 10.8);
+      path.cubicTo(14, 10.8, 15.2, 12.1, 15.2, 13.9);
+      path.cubicTo(15.2, 15.8, 13.9, 17.1, 12, 17.1);
+      path.cubicTo(10.7, 17.1, 9.6, 16.5, 9, 15.5);
+      break;
+    default:
+      break;
+  }
+  return path;
+}
+
+// A filled circle with the number cut out of it.
+Draw numberedCircle(int number) {
+  return [number](GlyphPainter& g) {
+    g.circle({12, 12}, 11, true);
+    g.cut(digit(number), g.stroke * 1.05);
+  };
+}
+
 }  // namespace
 
 const std::vector<Glyph>& setupGlyphs() {
   static const std::vector<Glyph> table = {
+      {"1.circle.fill", 24, numberedCircle(1)},
+      {"2.circle.fill", 24, numberedCircle(2)},
+      {"3.circle.fill", 24, numberedCircle(3)},
+      {"4.circle.fill", 24, numberedCircle(4)},
+      {"5.circle.fill", 24, numberedCircle(5)},
       {"antenna.radiowaves.left.and.right", 28,
        [](GlyphPainter& g) {
          // A mast under a dot, and two waves on each side of it.
@@ -193,6 +253,29 @@ const std::vector<Glyph>& setupGlyphs() {
            }
          }
          g.line({9, 16.3}, {19, 16.3}, 0.75);
+       }},
+      {"lock.trianglebadge.exclamationmark.fill", 28,
+       [](GlyphPainter& g) {
+         // A closed lock, and over its lower right corner a warning triangle with a gap around it.
+         QPainterPath shackle(QPointF(5.8, 11));
+         shackle.lineTo(5.8, 7.6);
+         shackle.cubicTo(5.8, 4.4, 7.9, 2.4, 10.5, 2.4);
+         shackle.cubicTo(13.1, 2.4, 15.2, 4.4, 15.2, 7.6);
+         shackle.lineTo(15.2, 11);
+         g.strokePath(shackle, 1.0);
+         QPainterPath body;
+         body.addRoundedRect(QRectF(2.5, 10.2, 16, 12.3), 2.4, 2.4);
+         g.fillPath(body);
+         const QPainterPath badge = polygon({{21, 11.6}, {27.2, 22.6}, {14.8, 22.6}});
+         g.cut(badge, g.stroke * 2.6);
+         g.fillPath(badge);
+         g.strokePath(badge, 0.8);  // rounds the corners
+         QPainterPath bar(QPointF(21, 15.2));
+         bar.lineTo(21, 18.4);
+         g.cut(bar, g.stroke * 0.85);
+         QPainterPath dot;
+         dot.addEllipse(QPointF(21, 20.6), 0.45, 0.45);
+         g.cut(dot, g.stroke * 0.85);
        }},
       {"qrcode.viewfinder", 24,
        [](GlyphPainter& g) {

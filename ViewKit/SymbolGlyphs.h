@@ -83,9 +83,10 @@ struct Glyph {
   Draw draw;
 };
 
-// The glyphs of the setup pages: arrows, warning and confirmation marks, a pointing hand, a
-// gear, a phone, a voice waveform, a remote, a compass, a code viewfinder, a broken network, an
-// antenna, a keyboard, a phone handing over and a screen with a speaker (SetupSymbols.cpp).
+// The glyphs of the setup pages: numbered circles, arrows, warning and confirmation marks, a
+// pointing hand, a gear, a phone, a voice waveform, a remote, a compass, a code viewfinder, a
+// lock with a warning badge, a broken network, an antenna, a keyboard, a phone handing over and a
+// screen with a speaker (SetupSymbols.cpp).
 const std::vector<Glyph>& setupGlyphs();
 
 // The glyphs of the voice tools and their guides: speech bubbles, a stack of cards with a

@@ -8,8 +8,22 @@
 
 namespace lumaro::viewkit {
 
+namespace {
+
+// Adds the widget's own margins (the switch's room) to a layout's size.
+QSize withMargins(QSize size, const QMargins& margins) {
+  return size.grownBy(margins);
+}
+
+}  // namespace
+
 Toggle::Toggle(ToggleStyle style, QWidget* parent) : QAbstractButton(parent), style_(style) {
   setFocusPolicy(Qt::TabFocus);
+  if (style_ == ToggleStyle::switchStyle) {
+    // The label is laid out beside the switch, which keeps the trailing edge to itself.
+    setContentsMargins(0, 0, static_cast<int>(kSwitchWidth + kSwitchGap), 0);
+    setMinimumHeight(static_cast<int>(kSwitchHeight));
+  }
   QObject::connect(this, &QAbstractButton::clicked, this, [this] {
     if (isEnabled() && isOn_.get && isOn_.set) {
       auto isOn = isOn_;
@@ -32,11 +46,19 @@ void Toggle::setContentShape(double cornerRadius) {
 }
 
 QSize Toggle::sizeHint() const {
-  return layout() != nullptr ? layout()->sizeHint() : QSize();
+  if (style_ == ToggleStyle::button) {
+    return layout() != nullptr ? layout()->sizeHint() : QSize();
+  }
+  const QSize content = layout() != nullptr ? layout()->sizeHint() : QSize(0, 0);
+  return withMargins(content, contentsMargins()).expandedTo(minimumSize());
 }
 
 QSize Toggle::minimumSizeHint() const {
-  return layout() != nullptr ? layout()->minimumSize() : QSize();
+  if (style_ == ToggleStyle::button) {
+    return layout() != nullptr ? layout()->minimumSize() : QSize();
+  }
+  const QSize content = layout() != nullptr ? layout()->minimumSize() : QSize(0, 0);
+  return withMargins(content, contentsMargins()).expandedTo(minimumSize());
 }
 
 bool Toggle::hitButton(const QPoint& position) const {
@@ -47,12 +69,40 @@ void Toggle::paintEvent(QPaintEvent*) {
   // The button style draws no chrome: the content shows the state.
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  if (style_ == ToggleStyle::switchStyle) {
+    paintSwitch(painter);
+  }
   if (hasFocus()) {
     const QPen ring(resolveColor(this, ColorSpec::system(SystemColor::accent, 0.5)), 2.5);
     painter.strokePath(
         continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), std::max(cornerRadius_, 5.0)),
         ring);
   }
+}
+
+QRectF Toggle::switchRect() const {
+  return {width() - kSwitchWidth, (height() - kSwitchHeight) / 2, kSwitchWidth, kSwitchHeight};
+}
+
+void Toggle::paintSwitch(QPainter& painter) const {
+  const double fade = isEnabled() ? 1.0 : 0.5;
+  const QRectF track = switchRect();
+  const double radius = kSwitchHeight / 2;
+  const ColorSpec fill = isOn() ? ColorSpec::system(SystemColor::accent, fade)
+                                : ColorSpec::system(SystemColor::primary, 0.12 * fade);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(resolveColor(this, fill));
+  painter.drawRoundedRect(track, radius, radius);
+  constexpr double kInset = 1.5;
+  const double knob = kSwitchHeight - 2 * kInset;
+  const double x = isOn() ? track.right() - kInset - knob : track.left() + kInset;
+  const QRectF knobRect(x, track.top() + kInset, knob, knob);
+  painter.setBrush(QColor(0, 0, 0, static_cast<int>(40 * fade)));
+  painter.drawEllipse(knobRect.translated(0, 0.5).adjusted(-0.5, -0.5, 0.5, 0.5));
+  QColor white(Qt::white);
+  white.setAlphaF(isEnabled() ? 1.0 : 0.8);
+  painter.setBrush(white);
+  painter.drawEllipse(knobRect);
 }
 
 }  // namespace lumaro::viewkit

@@ -2,16 +2,22 @@
 
 // A toggle: a control that flips a bound Boolean when clicked. In the button style it is one
 // click target drawn as a plain button: no chrome of its own but a focus ring while it has
-// keyboard focus, the content laid out inside it showing the state. Clicks count inside its
-// content shape, a rounded rectangle of its bounds. Main thread only.
+// keyboard focus, the content laid out inside it showing the state. In the switch style the
+// content is its label, and a switch at the trailing edge shows the state: a capsule in the
+// accent colour when on and a muted one when off, its knob at the matching end, all faded while
+// disabled. Clicks count inside its content shape, a rounded rectangle of its bounds. Main
+// thread only.
 
 #include <QAbstractButton>
+#include <QRectF>
 
 #include "ViewKit/Binding.h"
 
+class QPainter;
+
 namespace lumaro::viewkit {
 
-enum class ToggleStyle { button };
+enum class ToggleStyle { button, switchStyle };
 
 class Toggle final : public QAbstractButton {
  public:
@@ -24,6 +30,11 @@ class Toggle final : public QAbstractButton {
   // The corner radius of the shape that takes clicks (0: the whole rectangle).
   void setContentShape(double cornerRadius);
 
+  // The switch's size, and the gap between the label and it.
+  static constexpr double kSwitchWidth = 32;
+  static constexpr double kSwitchHeight = 18;
+  static constexpr double kSwitchGap = 8;
+
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -32,6 +43,9 @@ class Toggle final : public QAbstractButton {
   bool hitButton(const QPoint& position) const override;
 
  private:
+  QRectF switchRect() const;
+  void paintSwitch(QPainter& painter) const;
+
   ToggleStyle style_;
   Binding<bool> isOn_;
   double cornerRadius_ = 0;

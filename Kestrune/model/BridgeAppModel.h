@@ -87,6 +87,7 @@ struct CoordinatorDiagnosticEventRequest;
 struct ChromecastVoiceEndReason;
 struct ChromecastVoiceState;
 struct CompanionVoiceState;
+struct HIDPermissionSnapshot;
 struct LocalizedMessage;
 struct MacConfigurationBackup;
 struct RecordingAssetManifest;
@@ -246,6 +247,10 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void reconnectChromecast();
   // The user's switch of the HCI button channel; switching it on also asks to start it.
   void setK4HCIEnabled(bool enabled);
+  // Whether the HCI button channel can be used now, and its start when the switch, the
+  // permissions (read now when none are given) and an idle voice road allow it.
+  bool canUseK4HCI() const;
+  void authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& permissions);
   RemoteVoiceCapabilities selectedRemoteVoiceCapabilities() const;
   void handleSystemAudioLifecycle(SystemAudioLifecycleEvent event);
   void openPrivacyPane(std::string_view anchor);

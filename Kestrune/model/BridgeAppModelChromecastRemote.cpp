@@ -17,6 +17,14 @@ void BridgeAppModel::setK4HCIEnabled(bool enabled) {
   chromecastRemote_->setK4HCIEnabled(enabled);
 }
 
+bool BridgeAppModel::canUseK4HCI() const {
+  return chromecastRemote_->canUseK4HCI();
+}
+
+void BridgeAppModel::authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& permissions) {
+  chromecastRemote_->authorizeK4HCI(permissions);
+}
+
 void BridgeAppModel::syncChromecastRuntimeState() {
   chromecastRemote_->syncRuntimeState();
 }

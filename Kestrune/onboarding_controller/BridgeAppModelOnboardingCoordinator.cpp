@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
+#include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 
 namespace kestrune {
@@ -77,6 +79,10 @@ const lumaro::Published<LocalizedMessage>& BridgeAppModelOnboardingCoordinator::
 
 const lumaro::Published<LocalizedMessage>& BridgeAppModelOnboardingCoordinator::hidStatus() const {
   return model_.published().hidStatus;
+}
+
+const lumaro::Published<K4T4THCIStatus>& BridgeAppModelOnboardingCoordinator::k4HCIStatus() const {
+  return model_.published().k4HCIStatus;
 }
 
 bool BridgeAppModelOnboardingCoordinator::started() const {
@@ -204,6 +210,26 @@ void BridgeAppModelOnboardingCoordinator::openDoubaoDriverInstructions(
 
 void BridgeAppModelOnboardingCoordinator::updateOutputVolumePercent(double percent) {
   model_.updateOutputVolumePercent(percent);
+}
+
+bool BridgeAppModelOnboardingCoordinator::hasK4HCICandidate() const {
+  return model_.chromecastFeature().hasK4HCICandidate();
+}
+
+bool BridgeAppModelOnboardingCoordinator::canUseK4HCI() const {
+  return model_.canUseK4HCI();
+}
+
+bool BridgeAppModelOnboardingCoordinator::hciRequested() const {
+  return model_.chromecastFeature().hciRequested;
+}
+
+void BridgeAppModelOnboardingCoordinator::setK4HCIEnabled(bool enabled) {
+  model_.setK4HCIEnabled(enabled);
+}
+
+void BridgeAppModelOnboardingCoordinator::authorizeK4HCI() {
+  model_.authorizeK4HCI(std::nullopt);
 }
 
 }  // namespace kestrune

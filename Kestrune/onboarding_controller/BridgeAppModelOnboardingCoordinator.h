@@ -30,6 +30,7 @@ class BridgeAppModelOnboardingCoordinator final : public OnboardingCoordinator {
   const lumaro::Published<LocalizedMessage>& audioStatus() const override;
   const lumaro::Published<LocalizedMessage>& connectionStatus() const override;
   const lumaro::Published<LocalizedMessage>& hidStatus() const override;
+  const lumaro::Published<K4T4THCIStatus>& k4HCIStatus() const override;
 
   bool started() const override;
   bool isOnboardingControlSourceConnected(OnboardingControlSource source) const override;
@@ -39,6 +40,9 @@ class BridgeAppModelOnboardingCoordinator final : public OnboardingCoordinator {
   VoiceAudioDeliveryDiagnostic voiceAudioDeliveryDiagnostic() const override;
   VirtualAudioOutputDiagnosticSnapshot audioOutputDiagnosticSnapshot(
       std::optional<std::int64_t> deliveryGeneration) const override;
+  bool hasK4HCICandidate() const override;
+  bool canUseK4HCI() const override;
+  bool hciRequested() const override;
 
   void applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSiriRemote) override;
   void setVoiceKeyMode(VoiceKeyMode mode) override;
@@ -61,6 +65,8 @@ class BridgeAppModelOnboardingCoordinator final : public OnboardingCoordinator {
   void applyAudioSettings(std::string_view reason) override;
   void openDoubaoDriverInstructions(const LocalizationStore& texts) override;
   void updateOutputVolumePercent(double percent) override;
+  void setK4HCIEnabled(bool enabled) override;
+  void authorizeK4HCI() override;
 
  private:
   BridgeAppModel& model_;

@@ -318,6 +318,31 @@ class OnboardingController final {
   // Counts a press of the voice button on the remote step, with one log line.
   void recordRemoteVoiceButtonPress();
 
+  // ---- Help for a button check that does not progress (OnboardingControllerButtonCheckHelp.cpp)
+  // ----
+
+  // Raised after each tick of the one-second runtime timer, whether or not the state changed:
+  // what depends on the uptime (the secure-input warning) is decided again then.
+  lumaro::Signal<>& runtimeTicked() { return runtimeTicked_; }
+  // The buttons the current step's check counts: the controls step's own, else the remote
+  // step's.
+  const std::set<RemoteButton>& stepButtons() const;
+  // On the remote and controls steps of a physical remote: secure keyboard entry is on, the
+  // remote is connected and no button has counted for 3.0 s.
+  bool shouldShowSecureInputWarning() const;
+  // The warning's Recheck: the wait starts again, the chosen remote's input setup is applied
+  // again, and 0.25 s later (unless the controller is gone) the outcome is logged.
+  void recheckSecureInput();
+  // Where the Chromecast remote's button check may be skipped to now (audio from the remote
+  // step, complete from the controls step); none when it may not.
+  std::optional<OnboardingStep> deferredChromecastButtonCheckDestination() const;
+  // The deferral's click, with the destination it was offered for: nothing unless that
+  // destination still holds.
+  void deferChromecastButtonCheck(OnboardingStep destination);
+  // The web-remote page's retry: this build has no web remote, which is recorded again
+  // (OnboardingControllerRemoteConnection.cpp).
+  void retryWebRemote();
+
   // ---- The voice test's attempt (OnboardingControllerVoiceAttempt.cpp) ----
 
   // A voice session of the chosen control began on the voice-test step: a new attempt, named
@@ -442,6 +467,7 @@ class OnboardingController final {
   bool siriRemotePackageInstalled_ = false;
   OnboardingControllerState state_;
   lumaro::Signal<> stateChanged_;
+  lumaro::Signal<> runtimeTicked_;
   // Counts the runs of prepareForStep, so that a step change can tell whether it came back.
   std::uint64_t stepPreparations_ = 0;
   // The failure reason as last derived, and its pending derivation.

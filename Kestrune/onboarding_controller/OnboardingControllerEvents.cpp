@@ -161,6 +161,7 @@ void OnboardingController::runtimeRefreshTick() {
     default:
       break;
   }
+  runtimeTicked_.emit();
 }
 
 void OnboardingController::permissionRefreshTick() {

@@ -103,6 +103,10 @@ void OnboardingController::restartSelectedControlConnection() {
   }
 }
 
+void OnboardingController::retryWebRemote() {
+  rejectWebRemote(dependencies_.coordinator);
+}
+
 void OnboardingController::recoverRemoteConnectionIfNeeded() {
   if (dependencies_.settings.onboardingControlMethod.get() !=
           OnboardingControlMethod::physicalRemote ||

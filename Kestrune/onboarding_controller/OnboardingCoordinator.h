@@ -14,6 +14,7 @@
 #include "Foundation/Signal.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/VirtualAudioPlayback.h"
+#include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/companion/PhoneRemoteSessionState.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/ButtonRecords.h"
@@ -62,6 +63,8 @@ class OnboardingCoordinator {
   // What the remote's connection and the button mapping report about themselves.
   virtual const lumaro::Published<LocalizedMessage>& connectionStatus() const = 0;
   virtual const lumaro::Published<LocalizedMessage>& hidStatus() const = 0;
+  // The Chromecast remote's HCI button channel.
+  virtual const lumaro::Published<K4T4THCIStatus>& k4HCIStatus() const = 0;
 
   // ---- Answers, read afresh on every call ----
 
@@ -82,6 +85,12 @@ class OnboardingCoordinator {
   // without one).
   virtual VirtualAudioOutputDiagnosticSnapshot audioOutputDiagnosticSnapshot(
       std::optional<std::int64_t> deliveryGeneration) const = 0;
+  // The build carries the Chromecast remote's HCI button channel (its information-list switch).
+  virtual bool hasK4HCICandidate() const = 0;
+  // The HCI button channel can be used now.
+  virtual bool canUseK4HCI() const = 0;
+  // The HCI button channel's start has been requested; not published, read at each build.
+  virtual bool hciRequested() const = 0;
 
   // ---- Operations ----
 
@@ -122,6 +131,11 @@ class OnboardingCoordinator {
   virtual void openDoubaoDriverInstructions(const LocalizationStore& texts) = 0;
   // Stores the output level (clamped to 0 … 1000, 100 when not finite) and applies it at once.
   virtual void updateOutputVolumePercent(double percent) = 0;
+  // The user's switch of the HCI button channel; switching it on also asks to start it.
+  virtual void setK4HCIEnabled(bool enabled) = 0;
+  // Starts the HCI button channel when its switch, the permissions read now and an idle voice
+  // road allow it; the coordinator checks each of them itself.
+  virtual void authorizeK4HCI() = 0;
 };
 
 }  // namespace kestrune

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -220,6 +221,45 @@ TEST(ToggleTests, ButtonStyleDrawsOnlyItsContentAndTheFocusRing) {
   QApplication::processEvents();
   ASSERT_TRUE(toggle->hasFocus());
   EXPECT_GT(pixelsOtherThan(renderOnWhite(&window), area, QColor(Qt::white).rgb()), 100);
+}
+
+TEST(ToggleTests, SwitchStyleKeepsTheTrailingEdgeForASwitchThatShowsTheState) {
+  QWidget window;
+  window.resize(200, 40);
+  bool on = false;
+  auto* toggle = new Toggle(ToggleStyle::switchStyle, &window);
+  toggle->setIsOn(Binding<bool>::over(on));
+  auto* label = new QWidget(toggle);
+  label->setFixedSize(60, 14);
+  auto* layout = new QHBoxLayout(toggle);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(label);
+  // The label's room plus the switch's, at least the switch's height.
+  EXPECT_EQ(toggle->sizeHint(),
+            QSize(60 + static_cast<int>(Toggle::kSwitchWidth + Toggle::kSwitchGap),
+                  static_cast<int>(Toggle::kSwitchHeight)));
+  toggle->setGeometry(0, 0, 200, 40);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_LE(label->geometry().right(), 200 - Toggle::kSwitchWidth - Toggle::kSwitchGap);
+
+  // The knob sits at the trailing end once on: the track's leading end turns to the accent.
+  const QRect switchArea(200 - static_cast<int>(Toggle::kSwitchWidth), 11, 32, 18);
+  const QImage off = renderOnWhite(&window);
+  EXPECT_GT(pixelsOtherThan(off, switchArea, QColor(Qt::white).rgb()), 50);
+  QTest::mouseClick(toggle, Qt::LeftButton, Qt::NoModifier, {100, 20});
+  EXPECT_TRUE(on);
+  const QImage onImage = renderOnWhite(&window);
+  const QPoint leadingEnd(200 - 27, 20);
+  EXPECT_NE(off.pixel(leadingEnd), onImage.pixel(leadingEnd));
+  EXPECT_GT(QColor(onImage.pixel(leadingEnd)).blue(), QColor(onImage.pixel(leadingEnd)).red())
+      << "the accent behind the knob's old place";
+
+  // Disabled: faded, and a click changes nothing.
+  toggle->setEnabled(false);
+  QTest::mouseClick(toggle, Qt::LeftButton, Qt::NoModifier, {100, 20});
+  EXPECT_TRUE(on);
+  EXPECT_NE(renderOnWhite(&window).pixel(leadingEnd), onImage.pixel(leadingEnd));
 }
 
 }  // namespace

@@ -73,11 +73,17 @@ QWidget* stepContent(const OnboardingPageRoute& route, const OnboardingPageBuild
     case OnboardingPage::permissions:
       permissionsContent(page, column);
       break;
-    // Pages still to be built: an empty column holds their place.
     case OnboardingPage::physicalRemote:
+      physicalRemoteContent(page, column);
+      break;
     case OnboardingPage::webRemote:
-    case OnboardingPage::voiceTest:
+      webRemoteContent(page, column);
+      break;
     case OnboardingPage::controls:
+      controlsContent(page, column);
+      break;
+    // Pages still to be built: an empty column holds their place.
+    case OnboardingPage::voiceTest:
       break;
   }
   return host;

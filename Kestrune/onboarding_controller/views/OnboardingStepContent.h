@@ -41,5 +41,12 @@ void permissionsContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stac
 // The voice-tool step: the tools offered, what is missing, and the gesture chooser
 // (OnboardingVoiceToolPage.cpp).
 void voiceToolContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
+// The remote step with a physical remote: how to pair it, whether it is connected and whether
+// its buttons arrive (OnboardingRemoteStepPages.cpp, as the two below).
+void physicalRemoteContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
+// The remote step with the web remote: the session's state, its buttons and a retry.
+void webRemoteContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
+// The controls step: the chosen remote's buttons ticked off as they are tried.
+void controlsContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
 
 }  // namespace kestrune

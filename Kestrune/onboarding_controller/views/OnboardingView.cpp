@@ -176,6 +176,12 @@ void OnboardingView::observe() {
   subscriptions_.push_back(controller_->stateChanged().connect([this] { setNeedsRebuild(); }));
   subscriptions_.push_back(
       controller_->coordinator().objectWillChange().connect([this] { setNeedsRebuild(); }));
+  // The secure-input warning falls due with the uptime alone: each runtime tick asks again.
+  subscriptions_.push_back(controller_->runtimeTicked().connect([this] {
+    if (controller_->shouldShowSecureInputWarning() != builtSecureInputWarning_) {
+      setNeedsRebuild();
+    }
+  }));
   // The settings the frame and its pages read, directly or through the controller's gate.
   const auto onChange = [this](const auto& property) {
     subscriptions_.push_back(property.onDidChange([this](const auto&) { setNeedsRebuild(); }));
@@ -195,6 +201,7 @@ void OnboardingView::observe() {
   onChange(settings_.customMappingEnabled);
   onChange(settings_.selectedRemoteProfileID);
   onChange(settings_.remoteDeviceProfiles);
+  onChange(settings_.chromecastHCIButtonsEnabled);
   // Both deliver the current value at once, which the first build has already drawn.
   subscriptions_.push_back(
       localization_.subscribeLanguage([this, initial = true](const AppLanguage&) mutable {
@@ -226,6 +233,7 @@ void OnboardingView::rebuild() {
   const OnboardingStep step = settings_.onboardingStep.get();
   builtAppearance_ = lumaro::viewkit::environment(this).appearance;
   const OnboardingPageBuilder page(*controller_, settings_, localization_, builtAppearance_);
+  builtSecureInputWarning_ = controller_->shouldShowSecureInputWarning();
   updateHeader(step);
   buildBackRow(page, step);
   buildPageArea(page, step);

@@ -7,7 +7,8 @@
 // controller and is dropped with it. The view reads the controller, the settings and the texts,
 // and builds itself again at most once per turn of the main queue after any of them changed:
 // the controller's state, the coordinator it observes, a setting it reads, the chosen language
-// or locale, or the appearance set on it. Main thread only.
+// or locale, or the appearance set on it; and when a runtime tick finds that the secure-input
+// warning fell due or lapsed. Main thread only.
 
 #include <QWidget>
 #include <array>
@@ -90,6 +91,8 @@ class OnboardingView final : public QWidget {
   // The appearance of the last build: the guide screenshots follow it.
   lumaro::viewkit::Appearance builtAppearance_ = lumaro::viewkit::Appearance::light;
   bool rebuildPending_ = false;
+  // Whether the last build showed the secure-input warning.
+  bool builtSecureInputWarning_ = false;
   std::vector<lumaro::Subscription> subscriptions_;
   lumaro::LifetimeToken lifetime_;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -93,6 +94,37 @@ TEST(BridgeAppModelOnboardingCoordinator, theAudioMembersAreTheModelsOwn) {
   EXPECT_EQ(bed.settings().outputVolumePercent.get(), 1000);
   port.updateOutputVolumePercent(260);
   EXPECT_EQ(bed.settings().outputVolumePercent.get(), 260);
+}
+
+TEST(BridgeAppModelOnboardingCoordinator, theHCIChannelMembersAreTheModelsOwn) {
+  test::BridgeAppModelTestbed bed;
+  BridgeAppModel& model = bed.makeModel();
+  BridgeAppModelOnboardingCoordinator port(model);
+  EXPECT_EQ(&port.k4HCIStatus(), &model.published().k4HCIStatus);
+  EXPECT_FALSE(port.hasK4HCICandidate());
+  EXPECT_FALSE(port.canUseK4HCI());
+
+  bed.peer().markStarted();
+  bed.settings().customMappingEnabled = true;
+  bed.chromecast().setHasK4HCICandidate(true);
+  bed.chromecast().setSupportsHCIButtonChannel(true);
+  bed.hidManagers().setListenAccess(true);
+  EXPECT_TRUE(port.hasK4HCICandidate());
+  EXPECT_TRUE(port.canUseK4HCI());
+
+  // The switch goes through the coordinator, which finds Accessibility missing.
+  bed.accessibility().setTrusted(false);
+  port.setK4HCIEnabled(true);
+  EXPECT_TRUE(bed.settings().chromecastHCIButtonsEnabled.get());
+  EXPECT_EQ(port.k4HCIStatus().get(), K4T4THCIStatus::permissionRequired);
+  EXPECT_FALSE(port.hciRequested());
+
+  // The authorize passes no permissions: the coordinator reads them now.
+  bed.accessibility().setTrusted(true);
+  port.authorizeK4HCI();
+  EXPECT_TRUE(port.hciRequested());
+  const auto& calls = bed.chromecast().calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "hci.start"), 1);
 }
 
 }  // namespace

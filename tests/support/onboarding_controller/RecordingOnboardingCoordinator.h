@@ -38,6 +38,7 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
     announce(status);
     announce(bluetoothStatus);
     announce(buttonStatus);
+    announce(hciStatus);
   }
 
   lumaro::Signal<>& objectWillChange() override { return willChange; }
@@ -75,6 +76,7 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
     return bluetoothStatus;
   }
   const lumaro::Published<LocalizedMessage>& hidStatus() const override { return buttonStatus; }
+  const lumaro::Published<K4T4THCIStatus>& k4HCIStatus() const override { return hciStatus; }
 
   bool started() const override { return isStarted; }
   bool isOnboardingControlSourceConnected(OnboardingControlSource source) const override {
@@ -94,6 +96,9 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
       std::optional<std::int64_t>) const override {
     return outputSnapshot;
   }
+  bool hasK4HCICandidate() const override { return hciCandidate; }
+  bool canUseK4HCI() const override { return hciUsable; }
+  bool hciRequested() const override { return hciStartRequested; }
 
   void applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSiriRemote) override {
     record("applyHIDSettings(" + flag(allowVoiceKeyModeFallback) + ", " + flag(restartSiriRemote) +
@@ -155,6 +160,9 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
     }
   }
 
+  void setK4HCIEnabled(bool enabled) override { record("setK4HCIEnabled(" + flag(enabled) + ")"); }
+  void authorizeK4HCI() override { record("authorizeK4HCI"); }
+
   // What the test sets; a test may also raise the will-change signal itself, as the coordinator
   // does before other state changes.
   lumaro::Signal<> willChange;
@@ -174,6 +182,7 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
       LocalizedMessage{"bluetooth.status.initializing", {}}};
   lumaro::Published<LocalizedMessage> buttonStatus{
       LocalizedMessage{"button_mapping.status.disabled", {}}};
+  lumaro::Published<K4T4THCIStatus> hciStatus{K4T4THCIStatus::disabled};
   // The settings' output level, which updateOutputVolumePercent writes when set.
   lumaro::Published<double>* outputLevel = nullptr;
   bool isStarted = false;
@@ -184,6 +193,10 @@ class RecordingOnboardingCoordinator final : public OnboardingCoordinator {
   VoiceAudioDeliveryDiagnostic delivery;
   VirtualAudioOutputDiagnosticSnapshot outputSnapshot;
   bool hasDiscoveryBridge = false;
+  // The HCI button channel: the build's switch, whether it can be used, whether it was started.
+  bool hciCandidate = false;
+  bool hciUsable = false;
+  bool hciStartRequested = false;
 
   // The operations, in call order; a test may add its own marks between them.
   std::vector<std::string> calls;

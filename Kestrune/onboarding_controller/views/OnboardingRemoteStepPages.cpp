@@ -1,0 +1,338 @@
+// The remote step's pages for a physical remote and for the web remote, and the controls page,
+// with the help both steps share when the button check does not progress: the secure-input
+// warning, the Chromecast remote's HCI button panel and its deferral of the button check.
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "Foundation/EnumTable.h"
+#include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/onboarding_controller/OnboardingController.h"
+#include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
+#include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
+#include "Kestrune/onboarding_controller/views/OnboardingRemoteStepPresenter.h"
+#include "Kestrune/onboarding_controller/views/OnboardingStepContent.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings_window/views/K4T4THCIControls.h"
+#include "ViewKit/Annotations.h"
+#include "ViewKit/Button.h"
+#include "ViewKit/Grid.h"
+#include "ViewKit/Layout.h"
+#include "ViewKit/Surface.h"
+#include "ViewKit/SymbolImage.h"
+#include "ViewKit/Text.h"
+
+namespace kestrune {
+
+using lumaro::viewkit::Button;
+using lumaro::viewkit::ButtonStyle;
+using lumaro::viewkit::ColorSpec;
+using lumaro::viewkit::FontWeight;
+using lumaro::viewkit::Insets;
+using lumaro::viewkit::Stack;
+using lumaro::viewkit::Surface;
+using lumaro::viewkit::SymbolImage;
+using lumaro::viewkit::SystemColor;
+using lumaro::viewkit::Text;
+
+namespace {
+
+// A rounded rectangle with continuous corners, filled and, given a colour, outlined inside by
+// one point.
+lumaro::viewkit::SurfaceStyle remoteStepSurface(double radius, ColorSpec fill,
+                                                std::optional<ColorSpec> border = std::nullopt) {
+  lumaro::viewkit::SurfaceStyle style;
+  style.cornerRadius = radius;
+  style.fills = {fill};
+  style.border = border;
+  style.borderWidth = 1;
+  return style;
+}
+
+// The title over the page's explanation, 14 in the secondary style.
+void pageHeading(const OnboardingPageBuilder& page, Stack& column, std::string_view titleKey,
+                 std::string_view detailKey) {
+  QWidget* host = OnboardingPageBuilder::host(column);
+  column.add(page.onboardingTitle(page.text(titleKey), host));
+  column.add(OnboardingPageBuilder::paragraph(page.text(detailKey), {14},
+                                              ColorSpec::system(SystemColor::secondary), host));
+}
+
+QWidget* checkCard(const OnboardingPageBuilder& page, const OnboardingCheckCard& card, bool compact,
+                   const char* name, QWidget* parent) {
+  QWidget* made = page.statusCard(card.icon, page.text(card.titleKey), page.text(card.detailKey),
+                                  card.complete, card.pendingColor, compact, parent);
+  made->setObjectName(name);
+  return made;
+}
+
+// How to pair the remote: the title and the numbered steps, on the accent at 0.07 outlined at
+// 0.18.
+QWidget* pairingGuideCard(const OnboardingPageBuilder& page, const OnboardingPairingGuide& guide,
+                          QWidget* parent) {
+  auto* card = new Surface(parent);
+  card->setObjectName("remote.pairing-guide");
+  card->setSurfaceStyle(remoteStepSurface(12, ColorSpec::system(SystemColor::accent, 0.07),
+                                          ColorSpec::system(SystemColor::accent, 0.18)));
+  Stack rows = Stack::vertical(card, 10, Qt::Alignment(), Insets::all(10));
+  Text* title =
+      OnboardingPageBuilder::paragraph(page.text(guide.titleKey), {14, FontWeight::semibold},
+                                       ColorSpec::system(SystemColor::primary), card);
+  title->setObjectName("title");
+  rows.add(title);
+  for (std::size_t index = 0; index < guide.stepKeys.size(); ++index) {
+    auto* line = new QWidget(card);
+    line->setObjectName(QStringLiteral("step.%1").arg(index + 1));
+    auto* badge = new SymbolImage(pairingStepSymbol(index + 1), {12},
+                                  ColorSpec::system(SystemColor::accent), line);
+    badge->setObjectName("icon");
+    Text* text = OnboardingPageBuilder::paragraph(page.text(guide.stepKeys[index]), {12},
+                                                  ColorSpec::system(SystemColor::primary), line);
+    text->setObjectName("text");
+    Stack::horizontal(line, 6, Qt::AlignTop).add(badge).add(text, 1);
+    rows.add(line);
+  }
+  return card;
+}
+
+Button* borderedActionButton(const OnboardingPageBuilder& page, std::string_view id,
+                             std::string_view titleKey, std::function<void()> action,
+                             QWidget* parent) {
+  Button* button = page.onboardingActionButton(std::string(id), std::move(action), parent);
+  button->setButtonStyle(ButtonStyle::bordered);
+  button->setTitle(page.text(titleKey));
+  return button;
+}
+
+// The orange card explaining that secure keyboard entry holds the buttons back, with Recheck.
+QWidget* secureInputWarningCard(const OnboardingPageBuilder& page, QWidget* parent) {
+  const ColorSpec orange = ColorSpec::system(SystemColor::orange);
+  auto* card = new Surface(parent);
+  card->setObjectName("secure-input.warning");
+  card->setSurfaceStyle(remoteStepSurface(12, ColorSpec::system(SystemColor::orange, 0.07),
+                                          ColorSpec::system(SystemColor::orange, 0.25)));
+  Stack rows = Stack::vertical(card, 10, Qt::Alignment(), Insets::all(12));
+
+  auto* explanation = new QWidget(card);
+  QWidget* badge = OnboardingPageBuilder::symbolOnCircle(
+      kSecureInputSymbol, {18, FontWeight::semibold}, orange,
+      ColorSpec::system(SystemColor::orange, 0.12), 32, explanation);
+  auto* texts = new QWidget(explanation);
+  Text* title =
+      OnboardingPageBuilder::paragraph(page.text(kSecureInputTitleKey), {13, FontWeight::semibold},
+                                       ColorSpec::system(SystemColor::primary), texts);
+  title->setObjectName("title");
+  Text* detail = OnboardingPageBuilder::paragraph(page.text(kSecureInputDetailKey), {12},
+                                                  ColorSpec::system(SystemColor::secondary), texts);
+  detail->setObjectName("detail");
+  Stack::vertical(texts, 4, Qt::Alignment()).add(title).add(detail);
+  Stack::horizontal(explanation, 10, Qt::AlignTop).add(badge).add(texts, 1);
+  rows.add(explanation);
+
+  auto* recheckRow = new QWidget(card);
+  OnboardingController& controller = page.controller();
+  Button* recheck = page.onboardingActionButton(
+      std::string(kSecureInputRecheckIdentifier),
+      [&controller] { controller.recheckSecureInput(); }, recheckRow);
+  recheck->setButtonStyle(ButtonStyle::borderedProminent);
+  recheck->setTitle(page.text(kSecureInputRecheckKey));
+  Text* help = OnboardingPageBuilder::paragraph(
+      page.text(kSecureInputHelpKey), {12}, ColorSpec::system(SystemColor::secondary), recheckRow);
+  help->setObjectName("help");
+  Stack::horizontal(recheckRow, 10, Qt::AlignVCenter).add(recheck).add(help, 1);
+  rows.add(recheckRow);
+  return card;
+}
+
+void addSecureInputWarningIfDue(const OnboardingPageBuilder& page, Stack& column) {
+  if (page.controller().shouldShowSecureInputWarning()) {
+    column.add(secureInputWarningCard(page, OnboardingPageBuilder::host(column)));
+  }
+}
+
+// The HCI button panel over the coordinator's channel and the stored switch; nothing while the
+// build carries no channel candidate.
+void addK4HCIControls(const OnboardingPageBuilder& page, Stack& column) {
+  OnboardingCoordinator& coordinator = page.controller().coordinator();
+  const AppSettings& settings = page.settings();
+  QWidget* panel = makeK4T4THCIControls(
+      {.read =
+           [&coordinator, &settings] {
+             return K4T4THCIControlsInputs{.candidate = coordinator.hasK4HCICandidate(),
+                                           .enabled = settings.chromecastHCIButtonsEnabled.get(),
+                                           .canUse = coordinator.canUseK4HCI(),
+                                           .requested = coordinator.hciRequested(),
+                                           .status = coordinator.k4HCIStatus().get()};
+           },
+       .setEnabled = [&coordinator](bool enabled) { coordinator.setK4HCIEnabled(enabled); },
+       .authorize = [&coordinator] { coordinator.authorizeK4HCI(); }},
+      page.localization(), OnboardingPageBuilder::host(column));
+  if (panel != nullptr) {
+    column.add(panel);
+  }
+}
+
+// The button that skips the Chromecast remote's button check, while it may be skipped.
+void addChromecastButtonCheckRecovery(const OnboardingPageBuilder& page, Stack& column) {
+  OnboardingController& controller = page.controller();
+  const std::optional<OnboardingStep> destination =
+      controller.deferredChromecastButtonCheckDestination();
+  if (!destination) {
+    return;
+  }
+  Button* button = borderedActionButton(
+      page, kChromecastDeferIdentifier, chromecastDeferralTitleKey(*destination),
+      [&controller, to = *destination] { controller.deferChromecastButtonCheck(to); },
+      OnboardingPageBuilder::host(column));
+  lumaro::viewkit::setPlainToolTip(button, page.text(kChromecastDeferHelpKey));
+  OnboardingPageBuilder::addLeading(column, button);
+}
+
+// One button's cell of the controls grid.
+QWidget* controlCell(const OnboardingPageBuilder& page, const OnboardingControlCell& cell,
+                     QWidget* parent) {
+  auto* surface = new Surface(parent);
+  surface->setObjectName(
+      QStringLiteral("controls.button.%1").arg(lumaro::toRaw(cell.button).data()));
+  surface->setSurfaceStyle(remoteStepSurface(9, cell.background));
+  surface->setFixedHeight(38);
+  auto* mark = new SymbolImage(cell.mark.symbol, {13}, cell.mark.color, surface);
+  mark->setObjectName("state");
+  auto* name =
+      new Text(displayName(cell.button, page.localization()), {12, cell.nameWeight}, surface);
+  name->setObjectName("name");
+  Stack::horizontal(surface, 8, Qt::AlignVCenter, Insets::symmetric(10, 0))
+      .add(mark)
+      .add(name)
+      .spacer();
+  return surface;
+}
+
+// One numbered slot of a source whose buttons the page does not list.
+QWidget* controlSlot(const OnboardingPageBuilder& page, const OnboardingControlSlot& slot,
+                     QWidget* parent) {
+  auto* surface = new Surface(parent);
+  surface->setObjectName(QStringLiteral("controls.slot.%1").arg(slot.number));
+  surface->setSurfaceStyle(remoteStepSurface(9, ColorSpec::system(SystemColor::primary, 0.035)));
+  surface->setMinimumHeight(44);
+  auto* mark = new SymbolImage(slot.mark.symbol, {13}, slot.mark.color, surface);
+  mark->setObjectName("state");
+  const std::string label =
+      page.localization().formatted(kControlsSlotFormatKey, {std::to_string(slot.number)});
+  auto* text = new Text(label, {12, FontWeight::medium}, surface);
+  text->setObjectName("text");
+  Stack::horizontal(surface, 8, Qt::AlignVCenter, Insets::symmetric(10, 0))
+      .add(mark)
+      .add(text)
+      .spacer();
+  return surface;
+}
+
+QWidget* controlsProgressRow(const OnboardingPageBuilder& page, std::size_t triedCount,
+                             QWidget* parent) {
+  const OnboardingControlsProgress progress = controlsProgress(triedCount);
+  auto* row = new QWidget(parent);
+  row->setObjectName("controls.progress");
+  Stack line = Stack::horizontal(row, 8, Qt::AlignVCenter, Insets{4, 0, 0, 0});
+  for (std::size_t position = 0; position < progress.dots.size(); ++position) {
+    auto* dot =
+        new SymbolImage(progress.dots[position].symbol, {18}, progress.dots[position].color, row);
+    dot->setObjectName(QStringLiteral("dot.%1").arg(position + 1));
+    line.add(dot);
+  }
+  auto* status = new Text(page.text(progress.statusKey), {13, FontWeight::medium}, row);
+  status->setColor(ColorSpec::system(SystemColor::secondary));
+  status->setObjectName("status");
+  line.add(status).spacer();
+  return row;
+}
+
+}  // namespace
+
+void physicalRemoteContent(const OnboardingPageBuilder& page, Stack& column) {
+  QWidget* host = OnboardingPageBuilder::host(column);
+  OnboardingController& controller = page.controller();
+  const OnboardingControllerState& state = controller.state();
+  const OnboardingControlSource source = page.settings().onboardingControlSource.get();
+  const bool connected = controller.selectedControlConnected();
+  const bool observed = !state.observedRemoteButtons.empty();
+
+  pageHeading(page, column, kPhysicalRemoteTitleKey, kPhysicalRemoteDetailKey);
+  column.add(pairingGuideCard(page, physicalRemotePairingGuide(source), host));
+  column.add(checkCard(page, physicalRemoteConnectionCard(connected, observed), true,
+                       "remote.connection", host));
+  column.add(checkCard(
+      page, physicalRemoteButtonCard(observed, isVoiceButtonMistake(state.remoteInputDiagnostic)),
+      true, "remote.button", host));
+  addSecureInputWarningIfDue(page, column);
+  const OnboardingPhysicalRemoteParts parts = physicalRemoteParts(source, connected);
+  if (parts.bluetoothSettingsButton) {
+    OnboardingPageBuilder::addLeading(
+        column,
+        borderedActionButton(
+            page, kBluetoothSettingsIdentifier, kOpenBluetoothKey,
+            [&controller] { controller.openAddress(std::string(kBluetoothSettingsAddress)); },
+            host));
+  }
+  if (parts.hciControls) {
+    addK4HCIControls(page, column);
+  }
+  addChromecastButtonCheckRecovery(page, column);
+}
+
+void webRemoteContent(const OnboardingPageBuilder& page, Stack& column) {
+  QWidget* host = OnboardingPageBuilder::host(column);
+  OnboardingController& controller = page.controller();
+  const lumaro_mac_remote_core::WebRemoteSessionState& session =
+      controller.coordinator().webRemoteState().get();
+  const bool observed = !controller.state().observedRemoteButtons.empty();
+
+  pageHeading(page, column, kWebRemoteTitleKey, kWebRemoteDetailKey);
+  column.add(checkCard(page, webRemoteSessionCard(session), false, "web.session", host));
+  column.add(checkCard(page, controllerButtonStatusCard(observed, kWebRemoteButtonDetailKey), false,
+                       "web.button", host));
+  if (showsWebRemoteRetry(session)) {
+    OnboardingPageBuilder::addLeading(column,
+                                      borderedActionButton(
+                                          page, kWebRetryIdentifier, kWebRetryKey,
+                                          [&controller] { controller.retryWebRemote(); }, host));
+  }
+}
+
+void controlsContent(const OnboardingPageBuilder& page, Stack& column) {
+  QWidget* host = OnboardingPageBuilder::host(column);
+  const OnboardingControlSource source = page.settings().onboardingControlSource.get();
+  const std::set<RemoteButton>& tried = page.controller().state().testedControlButtons;
+
+  pageHeading(page, column, kControlsTitleKey, controlsDetailKey(source));
+  addSecureInputWarningIfDue(page, column);
+  if (controlsButtons(source)) {
+    auto* grid = new QWidget(host);
+    grid->setObjectName("controls.grid");
+    lumaro::viewkit::Grid cells =
+        lumaro::viewkit::Grid::flexible(grid, {{10}, {10}, {10}}, 8, 8, Qt::Alignment());
+    for (const OnboardingControlCell& cell : controlsCells(source, tried)) {
+      cells.add(controlCell(page, cell, grid));
+    }
+    column.add(grid);
+  } else {
+    auto* slots = new QWidget(host);
+    slots->setObjectName("controls.slots");
+    Stack row = Stack::horizontal(slots, 8, Qt::AlignVCenter);
+    for (const OnboardingControlSlot& slot : controlsSlots(tried.size())) {
+      row.add(controlSlot(page, slot, slots), 1);
+    }
+    column.add(slots);
+  }
+  column.add(controlsProgressRow(page, tried.size(), host));
+  if (source == OnboardingControlSource::chromecastRemote) {
+    addK4HCIControls(page, column);
+  }
+  addChromecastButtonCheckRecovery(page, column);
+}
+
+}  // namespace kestrune
