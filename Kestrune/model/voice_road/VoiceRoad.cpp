@@ -9,6 +9,7 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
+#include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BridgeAppModelDependencies.h"
@@ -60,6 +61,10 @@ VoiceRoad::VoiceRoad(BridgeAppModelDependencies& dependencies,
 
 VoiceRoad::~VoiceRoad() {
   lifetime_.end();
+  // The timers in its state cancel themselves as it goes; the warnings are cancelled here.
+  for (lumaro::WorkItem& task : voiceKey_->voiceSessionWarningTasks) {
+    task.cancel();
+  }
 }
 
 AppSettings& VoiceRoad::settings() const {

@@ -83,7 +83,8 @@ class VoiceRoad {
   // The coordinator's injected services, which outlive the role, and its event recorder.
   VoiceRoad(BridgeAppModelDependencies& dependencies, CoordinatorDiagnosticRecorder& diagnostics,
             const BridgeAppModelPublished& published, Writes writes, VoiceRoadPort& port);
-  // Ends the lifetime token first, so that no callback left in a collaborator reaches the role.
+  // Ends the lifetime token first, so that no callback left in a collaborator reaches the role,
+  // and cancels its timers, which therefore hold no lifetime guard.
   ~VoiceRoad();
   VoiceRoad(const VoiceRoad&) = delete;
   VoiceRoad& operator=(const VoiceRoad&) = delete;

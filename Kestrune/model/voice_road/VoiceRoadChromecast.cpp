@@ -376,12 +376,8 @@ bool VoiceRoad::beginChromecastFunctionKeyDrive() {
                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
                                       kChromecastTapReleaseDelay)
                                       .count()));
-  chromecast_->chromecastFunctionKeyTapRelease.replace(
-      mainQueue_.postAfter(kChromecastTapReleaseDelay, [this, alive = lifetime_.watch()] {
-        if (alive) {
-          runChromecastFunctionKeyTapRelease();
-        }
-      }));
+  chromecast_->chromecastFunctionKeyTapRelease.replace(mainQueue_.postAfter(
+      kChromecastTapReleaseDelay, [this] { runChromecastFunctionKeyTapRelease(); }));
   return true;
 }
 

@@ -228,11 +228,7 @@ void VoiceRoad::scheduleMobileVoiceNoAudioRecoveryIfNeeded(MobileVoiceSource sou
     return;
   }
   companion.mobileVoiceNoAudioRecoveryTimer.replace(
-      mainQueue_.postAfter(kWatchNoAudioTimeout, [this, alive = lifetime_.watch()] {
-        if (alive) {
-          recoverSilentWatchVoice();
-        }
-      }));
+      mainQueue_.postAfter(kWatchNoAudioTimeout, [this] { recoverSilentWatchVoice(); }));
 }
 
 void VoiceRoad::recoverSilentWatchVoice() {

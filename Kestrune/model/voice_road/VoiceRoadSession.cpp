@@ -205,12 +205,8 @@ void VoiceRoad::startVoiceSessionWarningTracking(XiaomiRemoteModel model) {
   const std::uint64_t generation = ++voiceKey.voiceSessionWarningGeneration;
   const lumaro::Date start = clock_.now();
   for (const auto& [delay, level] : kVoiceWarningDelays) {
-    voiceKey.voiceSessionWarningTasks.push_back(
-        mainQueue_.postAfter(delay, [this, alive = lifetime_.watch(), generation, model] {
-          if (alive) {
-            runVoiceSessionWarningTick(generation, model);
-          }
-        }));
+    voiceKey.voiceSessionWarningTasks.push_back(mainQueue_.postAfter(
+        delay, [this, generation, model] { runVoiceSessionWarningTick(generation, model); }));
   }
   voiceKey.voiceSessionWarningStartedAt = start;
 }
