@@ -3,11 +3,11 @@
 // The application's coordinator: the one object that owns the observable state the windows, the
 // status item and the application delegate read, makes and owns the components that deal with
 // remotes, audio, voice input and companion remotes, and receives what they report. Its members
-// are grouped by role below, one block per role, and each role's bodies live in
-// BridgeAppModel<Role>.cpp; its state is one struct per role (model/state/). The delegate owns
-// one for the life of the process; the screenshot renderers make their own.
-// Main queue only: every callback it installs holds its lifetime token and does nothing once it
-// is gone.
+// are grouped by role below, one block per role, and each forwards to the role object that owns
+// that role's state and work (one folder per role); the roles reach one another through ports
+// whose adapters it wires once (BridgeAppModelPorts.h). The delegate owns one for the life of the
+// process; the screenshot renderers make their own. Main queue only: every callback it installs
+// holds its lifetime token and does nothing once it is gone.
 
 #include <cstdint>
 #include <functional>
@@ -26,16 +26,12 @@
 #include "Kestrune/companion/PhoneRemoteSessionState.h"
 #include "Kestrune/model/BridgeAppModelDependencies.h"
 #include "Kestrune/settings/AppConfiguration.h"
-#include "Kestrune/voice_session/VoiceFunctionKeyLatch.h"
 #include "LumaroMacRemoteUI/WebRemoteSessionModel.h"
 
 namespace lumaro {
 class Clock;
 struct SystemError;
 }  // namespace lumaro
-namespace lumaro_mac_remote_core {
-enum class RemoteVoiceStartResult;
-}  // namespace lumaro_mac_remote_core
 
 namespace kestrune {
 
@@ -47,21 +43,16 @@ class CompanionRemotes;
 class MacMicrophoneFront;
 class RecordingsAndTranscripts;
 class Lifecycle;
+class VoiceRoad;
 class CoordinatorDiagnosticRecorder;
-class ATVVAudioDiagnostics;
 class ChromecastFeatureIntegration;
 class LocalizationStore;
-class PreferredInputSourceMonitor;
 class RemoteConnectionRecovery;
 class RemoteNativeKeyMapper;
 class SiriRemoteFeatureIntegration;
 class VirtualAudioOutput;
-class VoiceFnTapSessionController;
-class VoiceInputDestinationCoordinator;
-class VoiceTargetActivityMonitor;
 class XiaomiBluetoothBridge;
 enum class MacMicrophoneEntry;
-enum class MobileVoiceSource;
 enum class OnboardingControlSource;
 enum class RemoteButton;
 enum class RemoteButtonPhase;
@@ -69,24 +60,15 @@ enum class RemoteDeviceCardStatus;
 enum class RemoteDeviceNameRefreshReason;
 enum class RemotePowerState;
 enum class SystemAudioLifecycleEvent;
-enum class UsageEventSource;
-enum class VirtualAudioDrainOutcome;
-enum class VoiceAudioDeliveryRoute;
-enum class VoiceFnTapFailure;
 enum class VoiceGestureMode;
 enum class VoiceKeyMode;
-enum class VoiceTargetActivityInterruption;
 enum class XiaomiRemoteModel;
 struct AudioDeviceInfo;
 struct BluetoothBridgeState;
 struct BluetoothConnectionDiagnostic;
-struct BluetoothVoiceState;
 struct BridgeAppModelPublished;
 struct BridgeAppModelRoles;
 struct CoordinatorDiagnosticEventRequest;
-struct ChromecastVoiceEndReason;
-struct ChromecastVoiceState;
-struct CompanionVoiceState;
 struct HIDPermissionSnapshot;
 struct LocalizedMessage;
 struct MacConfigurationBackup;
@@ -96,14 +78,10 @@ struct RemoteDeviceCardStatusDisplay;
 struct RemoteDeviceProfile;
 struct RemoteNativeKeyFamily;
 struct SiriRemoteComponentDiagnosticState;
-struct SiriRemoteState;
 struct StoredButtonGestureLearning;
 struct VirtualAudioActivity;
 struct VirtualAudioOutputDiagnosticSnapshot;
 struct VoiceAudioDeliveryDiagnostic;
-struct VoiceFnTapOperations;
-struct VoiceInputDestinationState;
-struct VoiceKeySessionState;
 
 // What the selected remote offers the voice-mode controls.
 struct RemoteVoiceCapabilities {
@@ -387,158 +365,16 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   BridgeAppModelRoles roles();
 
  private:
-  friend class BridgeAppModelTestPeer;
-
-  // ---- Start and stop: helpers (BridgeAppModelLifecycle.cpp) ----
-
-  void stopBluetoothAndChromecastRoads();
-  void endCompanionVoiceForStop();
-
-  // ---- Bluetooth bridge registry, connection commands and remote presentation: helpers ----
-
-  // The voice stream of a Xiaomi bridge, as the Bluetooth remotes hand it on.
-  void bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge);
-  void bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge);
-  void bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
-                                std::span<const std::int16_t> samples);
-  void endBluetoothVoiceAfterBridgeNotReady();
-
-  // ---- Voice key and voice session (BridgeAppModelVoiceKey.cpp, ...VoiceSession.cpp) ----
-
-  // Presses (`streaming`) or lets go of the voice key for `owner`. The Fn key is left to the
-  // remote's own hardware mapping unless `forceSoftware`. True when the key is as wanted or
-  // nothing had to be posted; false when the press was refused or the event could not be posted,
-  // with the latch as it was before the call.
-  bool updateVoiceKeyState(bool streaming, bool forceSoftware, VoiceFunctionKeyLatch::Owner owner,
-                           std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic);
-  // Posts the Fn key's release once more when a remote's voice stops, in case the remote never
-  // sent its own; nothing for the other modes.
-  void forceHardwareVoiceKeyRelease(VoiceKeyMode mode,
-                                    std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic);
-  // Opens the one voice session unless one is open; the operation links the session to the
-  // stream diagnostics that started it.
-  void beginVoiceSessionIfNeeded(std::optional<std::uint64_t> audioDiagnosticOperationID);
-  // Closes the session once no voice source is busy any more; `flushAudio` also drops what the
-  // output still holds.
-  void endVoiceSessionIfNeeded(bool flushAudio);
-  // Arms the session-length warnings of a remote model that has them.
-  void startVoiceSessionWarningTracking(XiaomiRemoteModel model);
-  void runVoiceSessionWarningTick(std::uint64_t generation, XiaomiRemoteModel model);
-  // Whose voice the session is, for the usage statistics.
-  UsageEventSource currentVoiceUsageSource() const;
-
-  // ---- Voice and audio delivery: helpers ----
-
-  // The Bluetooth voice road (BridgeAppModelBluetoothVoiceStart.cpp, ...BluetoothVoiceAudio.cpp).
-  // Drops the audio a start waiting for the output holds, reporting it lost with `reason` as
-  // the cause.
-  void cancelPendingBluetoothVoiceAudio(std::string_view reason);
-  // Routes the command audio held back for the voice key once the key is down.
-  void flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge);
-  // Delivers one batch of the active device: recording, Fn-tap session or output.
-  void routeBluetoothVoiceSamples(std::span<const std::int16_t> samples,
-                                  XiaomiBluetoothBridge& bridge, const lumaro::Uuid& identifier);
-  // The end of the output configuration a start waited for; the bridge is named by its serial
-  // and nothing happens once it is gone.
-  void finishPendingBluetoothVoiceConfiguration(std::uint64_t bridgeSerial,
-                                                const lumaro::Uuid& identifier, bool configured);
-  // The output has played (or dropped) the stopped stream's audio: lets go of the voice key
-  // unless a new stream has been accepted meanwhile.
-  void finishBluetoothVoiceDrain(std::uint64_t bridgeSerial, std::uint64_t trace,
-                                 VirtualAudioDrainOutcome outcome);
-  // Drops the command audio held back for the voice key, reporting it lost with `reason` as
-  // the cause (BridgeAppModelVoiceKeyRelease.cpp).
-  void cancelPendingCommandVoiceAudio(std::string_view reason);
-  // Counts one routed batch in the usage ledger and the session's delivery record.
-  void recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryRoute route);
-  SiriRemoteFeatureIntegration& siriRemoteFeature();
-  void cancelVoiceSessionWarningTracking();
-  // Lets go of the voice key held in software, or cancels a press still waiting
-  // (BridgeAppModelVoiceKeyRelease.cpp). True when afterwards no key is held or waiting; false
-  // when one still is. The diagnostics default to those of the stream that pressed the key.
-  bool releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic);
-  // Ends the input-source session an explicit voice key opened.
-  void finishExplicitVoiceInputSourceSession();
-  // Made on first use, then kept.
-  PreferredInputSourceMonitor& preferredInputSourceMonitor();
-  VoiceInputDestinationCoordinator& voiceInputDestinationCoordinator();
-  VoiceFnTapSessionController& voiceFnTapSession();
-  VoiceTargetActivityMonitor& voiceTargetActivityMonitor();
-  // What the Fn-tap session does through the coordinator; each answers neutrally once it is
-  // gone.
-  VoiceFnTapOperations voiceFnTapOperations();
-  void enqueueVoiceFnTapAudio(std::vector<std::int16_t> samples);
-  void handleVoiceFnTapFailure(VoiceFnTapFailure failure);
-  void handleVoiceInputDestinationState(const VoiceInputDestinationState& state);
-  void handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption);
-
-  // ---- The companion voice road (BridgeAppModelCompanionVoice.cpp, ...MobileVoice.cpp) ----
-
-  lumaro_mac_remote_core::RemoteVoiceStartResult startPhoneVoice(MobileVoiceSource source);
-  void startPhoneVoiceAfterAudioReady(
-      MobileVoiceSource source,
-      std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion);
-  void stopPhoneVoice(MobileVoiceSource source, std::string_view reason);
-  void receivePhoneAudio(std::span<const std::int16_t> samples, MobileVoiceSource source);
-  void logMobileVoiceAudioSummary(MobileVoiceSource source, std::string_view reason);
-  // At most one companion or Mac-microphone voice source runs; `completion` answers once, at
-  // once or after the output is ready or the running stop has drained
-  // (BridgeAppModelCompanionVoice.cpp).
-  void requestPhoneVoiceStart(
-      MobileVoiceSource source,
-      std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion);
-  // The same request for a caller that needs to know only whether the voice started.
-  void requestPhoneVoiceStart(MobileVoiceSource source,
-                              std::function<void(bool started)> completion);
-  // The output configured for a start that waited for it (BridgeAppModelMobileVoice.cpp).
-  void finishMobileVoiceConfiguration(MobileVoiceSource source, bool success);
-  // Arms the stop of a watch voice that sends no audio; nothing for the other sources.
-  void scheduleMobileVoiceNoAudioRecoveryIfNeeded(MobileVoiceSource source);
-  void recoverSilentWatchVoice();
-  // What follows the drain of a companion stop, and of an output release.
-  void finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome, MobileVoiceSource source,
-                            std::uint64_t generation, std::string reason);
-
-  // ---- HID settings and permissions: helpers ----
-
-  // Ends the voice-key tap session's current session without re-enabling it.
-  void disableVoiceFnTapSession(std::function<void()> completion);
-
-  // ---- The Chromecast voice road (BridgeAppModelChromecastVoice.cpp) ----
-
-  void beginChromecastVoice();
-  // Ends a running Chromecast voice session; nothing when none runs.
-  void endChromecastVoice(const ChromecastVoiceEndReason& reason);
-  void receiveChromecastAudio(std::span<const std::int16_t> samples);
-  // The Chromecast voice road's steps (BridgeAppModelChromecastVoice.cpp): the end of a start
-  // that waited for the output, the release of the held first half second, the end of a stop
-  // once its drain completed (a drain of an older stop does nothing), and the voice key held or
-  // tapped for the chosen voice tool.
-  void finishChromecastVoiceConfiguration(bool success);
-  void markChromecastVoiceActive();
-  void flushChromecastAudioPreroll();
-  void completeChromecastVoiceStop(std::uint64_t operation, std::int64_t deliveryGeneration,
-                                   const ChromecastVoiceEndReason& reason,
-                                   VirtualAudioDrainOutcome outcome);
-  bool beginChromecastFunctionKeyDrive();
-  void runChromecastFunctionKeyTapRelease();
-  // True when the voice key ended up released.
-  bool finishChromecastFunctionKeyDrive();
-
   // ---- Public diagnostic events (BridgeAppModelPublicDiagnostics.cpp) ----
-
-  // Records a finished voice session as a public event.
-  void recordVoiceSessionCompletion(std::string operationID, std::string source,
-                                    std::optional<std::string> remoteModelFamily,
-                                    std::optional<lumaro::Date> startedAt,
-                                    std::int64_t receivedSamples, std::int64_t failureCount,
-                                    std::string stopReason);
 
   // Records the event with the selected output's kind and the chosen voice tool filled in; an
   // event the record's rules or the event store refuse is dropped without a word.
   void recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest request);
 
   // ---- Construction and observable state: helpers ----
+
+  // The Siri Remote's facade, made on first use (BridgeAppModelCallbacks.cpp).
+  SiriRemoteFeatureIntegration& siriRemoteFeature();
 
   // Installs the callbacks on the collaborators and the settings, in their fixed order.
   void installCallbacks();
@@ -575,6 +411,7 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   class MacMicrophoneFrontPortAdapter;
   class RecordingsAndTranscriptsPortAdapter;
   class LifecyclePortAdapter;
+  class VoiceRoadPortAdapter;
   std::unique_ptr<CoordinatorDiagnosticRecorder> diagnostics_;
   std::unique_ptr<AudioPathPortAdapter> audioPathPort_;
   std::unique_ptr<BluetoothRemotesPortAdapter> bluetoothRemotesPort_;
@@ -584,6 +421,7 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<MacMicrophoneFrontPortAdapter> macMicrophoneFrontPort_;
   std::unique_ptr<RecordingsAndTranscriptsPortAdapter> recordingsAndTranscriptsPort_;
   std::unique_ptr<LifecyclePortAdapter> lifecyclePort_;
+  std::unique_ptr<VoiceRoadPortAdapter> voiceRoadPort_;
   std::unique_ptr<AudioPath> audioPath_;
   std::unique_ptr<BluetoothRemotes> bluetoothRemotes_;
   std::unique_ptr<ButtonRoad> buttonRoad_;
@@ -592,22 +430,11 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   std::unique_ptr<MacMicrophoneFront> macMicrophoneFront_;
   std::unique_ptr<RecordingsAndTranscripts> recordingsAndTranscripts_;
   std::unique_ptr<Lifecycle> lifecycle_;
+  std::unique_ptr<VoiceRoad> voiceRoad_;
 
   // ---- Collaborators made on first use (absent until then) ----
 
-  std::unique_ptr<PreferredInputSourceMonitor> preferredInputSourceMonitor_;
-  std::unique_ptr<VoiceInputDestinationCoordinator> voiceInputDestinationCoordinator_;
-  std::unique_ptr<VoiceFnTapSessionController> voiceFnTapSession_;
-  std::unique_ptr<VoiceTargetActivityMonitor> voiceTargetActivityMonitor_;
   std::unique_ptr<SiriRemoteFeatureIntegration> siriRemoteFeature_;
-
-  // ---- State, one struct per role ----
-
-  std::unique_ptr<VoiceKeySessionState> voiceKey_;
-  std::unique_ptr<CompanionVoiceState> companion_;
-  std::unique_ptr<BluetoothVoiceState> bluetoothVoice_;
-  std::unique_ptr<SiriRemoteState> siriRemote_;
-  std::unique_ptr<ChromecastVoiceState> chromecast_;
 
   // A watch of lifetime_ taken by the constructor, which other threads copy.
   lumaro::LifetimeToken::Watch anyThreadWatch_;

@@ -29,12 +29,8 @@
 #include "Kestrune/model/lifecycle/Lifecycle.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
-#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastVoiceState.h"
-#include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/SiriRemoteState.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -147,15 +143,24 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
   std::unique_ptr<RemoteNativeKeyMapper> chromecastNativeKeyMapper =
       makeNativeKeyMapper(chromecastNativeKeyFamily());
 
-  // 8. Voice key and session, companion, Bluetooth bridges and stream trace, with the voice
-  //    buffers at their capacities.
-  voiceKey_ = std::make_unique<VoiceKeySessionState>();
-  companion_ = std::make_unique<CompanionVoiceState>();
-  bluetoothVoice_ = std::make_unique<BluetoothVoiceState>();
+  // 8. The voice road, which holds the voice key, the session and every voice source's state,
+  //    with the voice buffers at their capacities.
+  voiceRoadPort_ = std::make_unique<VoiceRoadPortAdapter>(*this);
+  voiceRoad_ = std::make_unique<VoiceRoad>(
+      dependencies_, *diagnostics_, *published_,
+      VoiceRoad::Writes{
+          .isStreaming = published_->isStreaming,
+          .activeVoiceSource = published_->activeVoiceSource,
+          .hasReceivedCurrentVoiceSamples = published_->hasReceivedCurrentVoiceSamples,
+          .voiceSessionWarningLevel = published_->voiceSessionWarningLevel,
+          .isVoiceTriggerEnabled = published_->isVoiceTriggerEnabled,
+          .voiceShortcutStatus = published_->voiceShortcutStatus,
+          .isChromecastVoiceActive = published_->isChromecastVoiceActive,
+      },
+      *voiceRoadPort_);
 
   // 9. The native-event suppressor, the application switcher and the touch feedback overlay of
-  //    the Siri Remote, then the Siri Remote's and the Chromecast remote's voice and lifecycle
-  //    state.
+  //    the Siri Remote.
   auto hidEventSuppressor =
       std::make_unique<KeyboardEventTapSuppressor>(KeyboardEventTapSuppressor::Dependencies{
           .events = platform.inputEvents,
@@ -176,8 +181,6 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
   appSwitcherFinishing_ = appSwitcher->finishing().connect([this] { (void)siriRemoteFeature(); });
   auto siriRemoteCursorFeedback =
       std::make_unique<SiriRemoteCursorFeedbackController>(lumaro::sharedLineLogger());
-  siriRemote_ = std::make_unique<SiriRemoteState>();
-  chromecast_ = std::make_unique<ChromecastVoiceState>();
 
   // 10. The audio preparation queue, the output generations, the hardware listener's queue,
   //     then recovery, release, suspension, default-input and closed-display state.
@@ -410,6 +413,7 @@ BridgeAppModelRoles BridgeAppModel::roles() {
       .macMicrophoneFront = *macMicrophoneFront_,
       .recordingsAndTranscripts = *recordingsAndTranscripts_,
       .lifecycle = *lifecycle_,
+      .voiceRoad = *voiceRoad_,
   };
 }
 

@@ -1,6 +1,6 @@
 // The coordinator's start and stop, forwarding to its lifecycle, and the steps the lifecycle runs
 // through its port: the roads it starts, and the two groups of steps of a stop (every call, and
-// only while started), with the teardown members only they use.
+// only while started).
 
 #include <memory>
 #include <optional>
@@ -29,11 +29,8 @@
 #include "Kestrune/model/lifecycle/Lifecycle.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
-#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastVoiceState.h"
-#include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
@@ -70,8 +67,8 @@ void BridgeAppModel::LifecyclePortAdapter::stopHelpers() {
   model_.buttonRoad_->cancelConfiguredButtonInteractions({}, "app_stop");
   model_.buttonRoad_->endConfiguredHold("app_stop");
   model_.macMicrophoneFront_->stop();
-  model_.preferredInputSourceMonitor().stop(false);
-  model_.voiceTargetActivityMonitor().stop();
+  model_.voiceRoad_->preferredInputSourceMonitor().stop(false);
+  model_.voiceRoad_->voiceTargetActivityMonitor().stop();
   model_.recordingsAndTranscripts_->stop();
 }
 
@@ -82,83 +79,24 @@ void BridgeAppModel::LifecyclePortAdapter::stopRoads() {
   model_.audioPath_->stopObservingAudioHardware();
   model_.audioPath_->cancelTestToneIfNeeded(LocalizedMessage{"app.status.stopped", {}}, "app_stop");
   model_.buttonRoad_->stopLongRecording("app_stop");
-  model_.voiceInputDestinationCoordinator().cancelPendingRequest();
-  model_.voiceFnTapSession().shutdown();
-  model_.stopBluetoothAndChromecastRoads();
+  VoiceRoad& voice = *model_.voiceRoad_;
+  voice.voiceInputDestinationCoordinator().cancelPendingRequest();
+  voice.voiceFnTapSession().shutdown();
+  model_.bluetoothRemotes_->stopBluetoothBridges();
+  voice.endChromecastVoiceForStop();
+  model_.chromecastRemote_->stop();
+  model_.bluetoothRemotes_->dropBluetoothBridges();
+  voice.endBluetoothVoiceForStop();
   model_.companionRemotes_->stop();
-  model_.cancelVoiceSessionWarningTracking();
-  model_.endCompanionVoiceForStop();
-  model_.voiceKey_->voiceSessionUsageSource.reset();
-  model_.voiceKey_->voiceSessionApplicationName.reset();
-  model_.releaseVoiceKeyIfNeeded(nullptr);
+  voice.cancelVoiceSessionWarningTracking();
+  voice.endCompanionVoiceForStop();
+  voice.forgetVoiceSessionUsage();
+  voice.releaseVoiceKeyIfNeeded(nullptr);
   model_.buttonRoad_->stopHIDMonitors();
 
   model_.audioPath_->releaseOutputForStop(startupWasPending);
 
   model_.buttonRoad_->restoreNativeKeys();
-}
-
-void BridgeAppModel::stopBluetoothAndChromecastRoads() {
-  bluetoothRemotes_->stopBluetoothBridges();
-
-  ChromecastVoiceState& chromecast = *chromecast_;
-  ++chromecast.chromecastVoiceStopOperation;
-  chromecast.chromecastVoiceActive = false;
-  published_->isChromecastVoiceActive = false;
-  chromecast.chromecastVoiceStopping = false;
-  chromecast.pendingChromecastVoiceStart = false;
-  chromecast.pendingChromecastVoiceAudio.disarm();
-  chromecast.pendingChromecastVoiceStopReason.reset();
-  chromecast.activeChromecastVoiceOperationID.reset();
-  chromecast.activeChromecastVoiceStartedAt.reset();
-  chromecastRemote_->stop();
-
-  bluetoothRemotes_->dropBluetoothBridges();
-  BluetoothVoiceState& bluetooth = *bluetoothVoice_;
-  bluetooth.pendingBluetoothVoiceStartIdentifier.reset();
-  cancelPendingBluetoothVoiceAudio("app_stop");
-  bluetooth.pendingBluetoothVoiceStopRequested = false;
-  bluetooth.activeBluetoothVoiceDeviceIdentifier.reset();
-}
-
-void BridgeAppModel::endCompanionVoiceForStop() {
-  CompanionVoiceState& companion = *companion_;
-  voiceKey_->bluetoothVoiceActive = false;
-  MobileVoiceLifecycleState& lifecycle = companion.mobileVoiceLifecycle;
-  ++lifecycle.stopGeneration;
-  lifecycle.activeSource.reset();
-  lifecycle.stoppingSource.reset();
-  const bool hadRestartSource =
-      std::exchange(lifecycle.pendingRestartSource, std::nullopt).has_value();
-  companion.mobileVoiceNoAudioRecoveryTimer.cancel();
-  companion.mobileVoiceAudioReceivedBatchCount = 0;
-  companion.activeMobileVoiceOperationID.reset();
-  companion.activeMobileVoiceStartedAt.reset();
-  auto restartCompletion = std::exchange(companion.pendingMobileVoiceRestartCompletion, nullptr);
-  companion.pendingMobileVoiceStartSource.reset();
-  companion.pendingMobileVoiceAudio.disarm();
-  companion.pendingMobileVoiceStopRequested = false;
-  // The restart source and its completion are set and cleared together, so a completion is
-  // answered whenever one waits.
-  if (hadRestartSource && restartCompletion) {
-    restartCompletion(lumaro_mac_remote_core::RemoteVoiceStartResult::unavailable);
-  }
-}
-
-// ---- Teardown members ----
-
-void BridgeAppModel::cancelVoiceSessionWarningTracking() {
-  VoiceKeySessionState& voiceKey = *voiceKey_;
-  ++voiceKey.voiceSessionWarningGeneration;
-  for (lumaro::WorkItem& task : voiceKey.voiceSessionWarningTasks) {
-    task.cancel();
-  }
-  voiceKey.voiceSessionWarningTasks.clear();
-  voiceKey.voiceSessionWarningStartedAt.reset();
-  if (published_->voiceSessionWarningLevel.get() != VoiceSessionWarningLevel::none) {
-    lumaro::writeLog("UI VOICE_WARNING phase=completed result=reset cause=session_end");
-  }
-  published_->voiceSessionWarningLevel = VoiceSessionWarningLevel::none;
 }
 
 }  // namespace kestrune

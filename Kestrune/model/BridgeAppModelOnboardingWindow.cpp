@@ -6,8 +6,8 @@
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/lifecycle/Lifecycle.h"
-#include "Kestrune/model/state/BluetoothVoiceState.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoiceRoad.h"
+#include "Kestrune/onboarding/OnboardingVocabulary.h"
 
 namespace kestrune {
 
@@ -16,7 +16,11 @@ bool BridgeAppModel::isStarted() const {
 }
 
 const VoiceAudioDeliveryDiagnostic& BridgeAppModel::voiceAudioDeliveryDiagnostic() const {
-  return voiceKey_->voiceAudioDeliveryDiagnostic;
+  return voiceRoad_->voiceAudioDeliveryDiagnostic();
+}
+
+std::optional<OnboardingControlSource> BridgeAppModel::activePhysicalVoiceControlSource() const {
+  return voiceRoad_->activePhysicalVoiceControlSource();
 }
 
 }  // namespace kestrune

@@ -16,6 +16,7 @@
 #include "Kestrune/companion/NearbyRemoteLifecycle.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
+#include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/VoiceKeySessionPreservationPolicy.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
@@ -24,11 +25,7 @@
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/lifecycle/Lifecycle.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
-#include "Kestrune/model/state/BluetoothVoiceState.h"
-#include "Kestrune/model/state/ChromecastVoiceState.h"
-#include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/SiriRemoteState.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
@@ -47,18 +44,10 @@ bool BridgeAppModel::AudioPathPortAdapter::started() const {
 }
 
 VirtualAudioActivity BridgeAppModel::AudioPathPortAdapter::voiceActivity() const {
-  const ChromecastVoiceState& chromecast = *model_.chromecast_;
-  return VirtualAudioActivity{
-      .started = model_.lifecycle_->started(),
-      .bluetoothVoiceActive = model_.voiceKey_->bluetoothVoiceActive,
-      .mobileVoiceActive = model_.companion_->mobileVoiceLifecycle.activeSource.has_value(),
-      .appleRemoteVoiceActive = !model_.siriRemote_->appleRemoteVoiceDevices.empty(),
-      .appleRemoteVoiceStopping = model_.siriRemote_->appleRemoteVoiceStopping,
-      .chromecastVoiceActive = chromecast.chromecastVoiceActive,
-      .chromecastVoiceStopping = chromecast.chromecastVoiceStopping,
-      .pendingChromecastVoiceStart = chromecast.pendingChromecastVoiceStart,
-      .readyBluetoothBridges = model_.bluetoothRemotes_->readyBluetoothBridgeCount(),
-  };
+  VirtualAudioActivity activity = model_.voiceRoad_->voiceActivity();
+  activity.started = model_.lifecycle_->started();
+  activity.readyBluetoothBridges = model_.bluetoothRemotes_->readyBluetoothBridgeCount();
+  return activity;
 }
 
 BluetoothBridgeCounts BridgeAppModel::AudioPathPortAdapter::bluetoothBridgeCounts() const {
@@ -159,7 +148,7 @@ BridgeAppModel::BluetoothRemotesPortAdapter::activePhysicalVoiceControlSource() 
 }
 
 void BridgeAppModel::BluetoothRemotesPortAdapter::bridgeDidBecomeReady(bool newly) {
-  model_.voiceFnTapSession().setSuspended(false);
+  model_.voiceRoad_->voiceFnTapSession().setSuspended(false);
   if (newly) {
     model_.buttonRoad_->applyHIDSettings(true, true);
     model_.buttonRoad_->scheduleHIDMappingRecoveryIfNeeded(true, true);
@@ -172,18 +161,18 @@ void BridgeAppModel::BluetoothRemotesPortAdapter::lastReadyBridgeWentAway() {
 
 void BridgeAppModel::BluetoothRemotesPortAdapter::remoteBridgeWentAway(
     const lumaro::Uuid& identifier) {
-  if (model_.bluetoothVoice_->activeBluetoothVoiceDeviceIdentifier == identifier) {
-    model_.endBluetoothVoiceAfterBridgeNotReady();
+  if (model_.voiceRoad_->isActiveBluetoothVoiceDevice(identifier)) {
+    model_.voiceRoad_->endBluetoothVoiceAfterBridgeNotReady();
   }
 }
 
 void BridgeAppModel::BluetoothRemotesPortAdapter::remotesDidConnect() {
-  model_.voiceFnTapSession().setSuspended(false);
+  model_.voiceRoad_->voiceFnTapSession().setSuspended(false);
   model_.audioPath_->keepOutputForConnectedRemote();
 }
 
 void BridgeAppModel::BluetoothRemotesPortAdapter::remotesDidDisconnect() {
-  VoiceFnTapSessionController& tapSession = model_.voiceFnTapSession();
+  VoiceFnTapSessionController& tapSession = model_.voiceRoad_->voiceFnTapSession();
   tapSession.setSuspended(true);
   tapSession.terminateCurrentSession(
       true, false, [&model = model_, alive = model_.lifetime_.watch()] {
@@ -195,17 +184,17 @@ void BridgeAppModel::BluetoothRemotesPortAdapter::remotesDidDisconnect() {
 
 void BridgeAppModel::BluetoothRemotesPortAdapter::bridgeDidStartVoice(
     XiaomiBluetoothBridge& bridge) {
-  model_.bluetoothBridgeDidStartVoice(bridge);
+  model_.voiceRoad_->bluetoothBridgeDidStartVoice(bridge);
 }
 
 void BridgeAppModel::BluetoothRemotesPortAdapter::bridgeDidDecode(
     XiaomiBluetoothBridge& bridge, std::span<const std::int16_t> samples) {
-  model_.bluetoothBridgeDidDecode(bridge, samples);
+  model_.voiceRoad_->bluetoothBridgeDidDecode(bridge, samples);
 }
 
 void BridgeAppModel::BluetoothRemotesPortAdapter::bridgeDidStopVoice(
     XiaomiBluetoothBridge& bridge) {
-  model_.bluetoothBridgeDidStopVoice(bridge);
+  model_.voiceRoad_->bluetoothBridgeDidStopVoice(bridge);
 }
 
 void BridgeAppModel::BluetoothRemotesPortAdapter::remoteSelectionWillChange(
@@ -266,15 +255,15 @@ std::set<lumaro::Uuid> BridgeAppModel::ButtonRoadPortAdapter::connectedSiriRemot
 }
 
 bool BridgeAppModel::ButtonRoadPortAdapter::bluetoothVoiceActive() const {
-  return model_.voiceKey_->bluetoothVoiceActive;
+  return model_.voiceRoad_->bluetoothVoiceActive();
 }
 
 bool BridgeAppModel::ButtonRoadPortAdapter::mobileVoiceActive() const {
-  return model_.companion_->mobileVoiceLifecycle.activeSource.has_value();
+  return model_.voiceRoad_->mobileVoiceActive();
 }
 
 bool BridgeAppModel::ButtonRoadPortAdapter::voiceKeyHeld() const {
-  return !model_.voiceKey_->voiceKeyLatch.owners.empty();
+  return model_.voiceRoad_->voiceKeyHeld();
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::connectBluetoothIdentifier(
@@ -326,57 +315,41 @@ void BridgeAppModel::ButtonRoadPortAdapter::voiceKeySettingsWillApply() {
 }
 
 bool BridgeAppModel::ButtonRoadPortAdapter::releaseVoiceKey() {
-  return model_.releaseVoiceKeyIfNeeded(nullptr);
+  return model_.voiceRoad_->releaseVoiceKeyIfNeeded(nullptr);
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::finishExplicitVoiceInputSourceSession() {
-  model_.finishExplicitVoiceInputSourceSession();
+  model_.voiceRoad_->finishExplicitVoiceInputSourceSession();
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::startInputSourceMonitor() {
-  model_.preferredInputSourceMonitor().start();
+  model_.voiceRoad_->preferredInputSourceMonitor().start();
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::stopInputSourceMonitor() {
-  if (!model_.preferredInputSourceMonitor_) {
-    return;
-  }
-  const VoiceKeySessionState& voiceKey = *model_.voiceKey_;
-  model_.preferredInputSourceMonitor_->stop(
-      VoiceKeySessionPreservationPolicy::shouldPreserveInputSourceSession(
-          !voiceKey.voiceKeyLatch.owners.empty(), voiceKey.heldVoiceKeyMode,
-          voiceKey.pendingVoiceKeyMode));
+  model_.voiceRoad_->stopInputSourceMonitor();
 }
 
 bool BridgeAppModel::ButtonRoadPortAdapter::voiceFnTapSessionBusy() const {
-  if (!model_.voiceFnTapSession_) {
-    return false;
-  }
-  const VoiceFnTapSessionController& session = *model_.voiceFnTapSession_;
-  return !std::holds_alternative<VoiceFnTapPhase::Idle>(session.phase().value) ||
-         session.functionKeyIsPressed() || session.suppressAudioUntilRemoteStop();
+  return model_.voiceRoad_->voiceFnTapSessionBusy();
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::enableVoiceFnTapSession() {
-  model_.voiceFnTapSession().setEnabled(true);
+  model_.voiceRoad_->voiceFnTapSession().setEnabled(true);
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::disableVoiceFnTapSession(
     std::function<void()> completion) {
-  model_.disableVoiceFnTapSession(whileAlive(model_.lifetime_.watch(), std::move(completion)));
+  model_.voiceRoad_->disableVoiceFnTapSession(
+      whileAlive(model_.lifetime_.watch(), std::move(completion)));
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::showVoiceKeyMapping(bool mapped) {
-  model_.published_->isVoiceTriggerEnabled = mapped;
-  model_.published_->voiceShortcutStatus = LocalizedMessage{
-      mapped ? "voice_button.status." +
-                   std::string(lumaro::toRaw(model_.settings().voiceKeyMode.get())) + "_enabled"
-             : std::string("voice_button.status.waiting"),
-      {}};
+  model_.voiceRoad_->showVoiceKeyMapping(mapped);
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::showVoiceShortcutStatus(std::string key) {
-  model_.published_->voiceShortcutStatus = LocalizedMessage{std::move(key), {}};
+  model_.voiceRoad_->showVoiceShortcutStatus(LocalizedMessage{std::move(key), {}});
 }
 
 std::optional<std::uint64_t> BridgeAppModel::ButtonRoadPortAdapter::beginVoiceTargetSwitch(
@@ -386,11 +359,12 @@ std::optional<std::uint64_t> BridgeAppModel::ButtonRoadPortAdapter::beginVoiceTa
   if (!intent) {
     return std::nullopt;
   }
-  return model_.voiceInputDestinationCoordinator().beginTargetSwitch(std::move(*intent));
+  return model_.voiceRoad_->voiceInputDestinationCoordinator().beginTargetSwitch(
+      std::move(*intent));
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::failVoiceTargetSwitch(std::uint64_t operation) {
-  model_.voiceInputDestinationCoordinator().failTargetSwitch(operation);
+  model_.voiceRoad_->voiceInputDestinationCoordinator().failTargetSwitch(operation);
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::syncChromecastRuntime() {
@@ -428,22 +402,20 @@ bool BridgeAppModel::ChromecastRemotePortAdapter::systemSuspended() const {
 }
 
 bool BridgeAppModel::ChromecastRemotePortAdapter::voiceBusy() const {
-  const ChromecastVoiceState& voice = *model_.chromecast_;
-  return voice.chromecastVoiceActive || voice.chromecastVoiceStopping ||
-         voice.pendingChromecastVoiceStart;
+  return model_.voiceRoad_->chromecastVoiceBusy();
 }
 
 void BridgeAppModel::ChromecastRemotePortAdapter::voiceDidStart() {
-  model_.beginChromecastVoice();
+  model_.voiceRoad_->beginChromecastVoice();
 }
 
 void BridgeAppModel::ChromecastRemotePortAdapter::voiceSamples(
     std::span<const std::int16_t> samples) {
-  model_.receiveChromecastAudio(samples);
+  model_.voiceRoad_->receiveChromecastAudio(samples);
 }
 
 void BridgeAppModel::ChromecastRemotePortAdapter::endVoice(const ChromecastVoiceEndReason& reason) {
-  model_.endChromecastVoice(reason);
+  model_.voiceRoad_->endChromecastVoice(reason);
 }
 
 void BridgeAppModel::ChromecastRemotePortAdapter::ensureOutputReady(std::string_view reason) {
@@ -552,22 +524,12 @@ bool BridgeAppModel::ChromecastRemotePortAdapter::performExternalConfiguredActio
 
 // ---- The companion remotes ----
 
-namespace {
-
-bool isNearbyVoiceSource(std::optional<MobileVoiceSource> source) {
-  return source == MobileVoiceSource::nearbyPhone || source == MobileVoiceSource::nearbyWatch;
-}
-
-}  // namespace
-
 bool BridgeAppModel::CompanionRemotesPortAdapter::started() const {
   return model_.lifecycle_->started();
 }
 
 bool BridgeAppModel::CompanionRemotesPortAdapter::nearbyVoiceActive() const {
-  const CompanionVoiceState& voice = *model_.companion_;
-  return isNearbyVoiceSource(voice.mobileVoiceLifecycle.activeSource) ||
-         isNearbyVoiceSource(voice.pendingMobileVoiceStartSource);
+  return model_.voiceRoad_->nearbyVoiceActive();
 }
 
 bool BridgeAppModel::CompanionRemotesPortAdapter::siriRemoteConnected() const {
@@ -581,30 +543,26 @@ bool BridgeAppModel::CompanionRemotesPortAdapter::chromecastRemoteConnected() co
 void BridgeAppModel::CompanionRemotesPortAdapter::requestVoiceStart(
     MobileVoiceSource source,
     std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion) {
-  model_.requestPhoneVoiceStart(source, std::move(completion));
+  model_.voiceRoad_->requestPhoneVoiceStart(source, std::move(completion));
 }
 
 void BridgeAppModel::CompanionRemotesPortAdapter::requestVoiceStart(
     MobileVoiceSource source, std::function<void(bool started)> completion) {
-  model_.requestPhoneVoiceStart(source, std::move(completion));
+  model_.voiceRoad_->requestPhoneVoiceStart(source, std::move(completion));
 }
 
 void BridgeAppModel::CompanionRemotesPortAdapter::stopVoice(MobileVoiceSource source,
                                                             std::string_view reason) {
-  model_.stopPhoneVoice(source, reason);
+  model_.voiceRoad_->stopPhoneVoice(source, reason);
 }
 
 void BridgeAppModel::CompanionRemotesPortAdapter::receiveAudio(
     std::span<const std::int16_t> samples, MobileVoiceSource source) {
-  model_.receivePhoneAudio(samples, source);
+  model_.voiceRoad_->receivePhoneAudio(samples, source);
 }
 
 void BridgeAppModel::CompanionRemotesPortAdapter::stopNearbyVoice() {
-  const std::optional<MobileVoiceSource> active =
-      model_.companion_->mobileVoiceLifecycle.activeSource;
-  if (isNearbyVoiceSource(active)) {
-    model_.stopPhoneVoice(*active, "voice_stop");
-  }
+  model_.voiceRoad_->stopNearbyVoice();
 }
 
 bool BridgeAppModel::CompanionRemotesPortAdapter::performButtonProfileBoundAction(
@@ -630,43 +588,29 @@ bool BridgeAppModel::MacMicrophoneFrontPortAdapter::systemSuspended() const {
 }
 
 bool BridgeAppModel::MacMicrophoneFrontPortAdapter::otherVoiceBusy() const {
-  const CompanionVoiceState& companion = *model_.companion_;
-  if (model_.bluetoothVoice_->pendingBluetoothVoiceStartIdentifier ||
-      model_.siriRemote_->pendingAppleRemoteVoiceStart ||
-      model_.chromecast_->pendingChromecastVoiceStart || companion.pendingMobileVoiceStartSource ||
-      companion.mobileVoiceLifecycle.stoppingSource ||
-      model_.buttonRoad_->longRecordingRequested() ||
-      !model_.voiceKey_->voiceKeyLatch.owners.empty()) {
-    return true;
-  }
-  // The tap session is idle until it is first made.
-  if (const VoiceFnTapSessionController* tap = model_.voiceFnTapSession_.get()) {
-    return !tap->phase().is<VoiceFnTapPhase::Idle>() || tap->functionKeyIsPressed() ||
-           tap->suppressAudioUntilRemoteStop();
-  }
-  return false;
+  return model_.buttonRoad_->longRecordingRequested() || model_.voiceRoad_->startOrStopPending();
 }
 
 bool BridgeAppModel::MacMicrophoneFrontPortAdapter::voiceActive() const {
-  return model_.companion_->mobileVoiceLifecycle.activeSource == MobileVoiceSource::macMicrophone;
+  return model_.voiceRoad_->macMicrophoneVoiceActive();
 }
 
 bool BridgeAppModel::MacMicrophoneFrontPortAdapter::startVoice() {
-  return model_.startPhoneVoice(MobileVoiceSource::macMicrophone) ==
+  return model_.voiceRoad_->startPhoneVoice(MobileVoiceSource::macMicrophone) ==
          lumaro_mac_remote_core::RemoteVoiceStartResult::started;
 }
 
 void BridgeAppModel::MacMicrophoneFrontPortAdapter::stopVoice() {
-  model_.stopPhoneVoice(MobileVoiceSource::macMicrophone, "voice_stop");
+  model_.voiceRoad_->stopPhoneVoice(MobileVoiceSource::macMicrophone, "voice_stop");
 }
 
 void BridgeAppModel::MacMicrophoneFrontPortAdapter::deliverAudio(
     std::span<const std::int16_t> samples) {
-  model_.receivePhoneAudio(samples, MobileVoiceSource::macMicrophone);
+  model_.voiceRoad_->receivePhoneAudio(samples, MobileVoiceSource::macMicrophone);
 }
 
 std::optional<std::string> BridgeAppModel::MacMicrophoneFrontPortAdapter::voiceOperationID() const {
-  return model_.companion_->activeMobileVoiceOperationID;
+  return model_.voiceRoad_->activeMobileVoiceOperationID();
 }
 
 bool BridgeAppModel::MacMicrophoneFrontPortAdapter::adoptReadyOutput() {
@@ -697,15 +641,126 @@ void BridgeAppModel::MacMicrophoneFrontPortAdapter::releaseOutputIfUnused(std::s
 std::optional<std::uint64_t>
 BridgeAppModel::RecordingsAndTranscriptsPortAdapter::takeTranscriptObservation(
     const lumaro::Uuid& sessionID) {
-  auto& operations = model_.bluetoothVoice_->transcriptDiagnosticOperations;
-  const auto observed = std::find_if(operations.begin(), operations.end(),
-                                     [&](const auto& entry) { return entry.first == sessionID; });
-  if (observed == operations.end()) {
-    return std::nullopt;
-  }
-  const std::uint64_t operationID = observed->second;
-  operations.erase(observed);
-  return operationID;
+  return model_.voiceRoad_->takeTranscriptObservation(sessionID);
+}
+
+// ---- The voice road ----
+
+VirtualAudioOutput& BridgeAppModel::VoiceRoadPortAdapter::output() {
+  return model_.audioPath_->output();
+}
+
+bool BridgeAppModel::VoiceRoadPortAdapter::isSystemSuspended() const {
+  return model_.audioPath_->isSystemSuspended();
+}
+
+bool BridgeAppModel::VoiceRoadPortAdapter::ensureVirtualAudioOutputReady(std::string_view reason) {
+  return model_.audioPath_->ensureVirtualAudioOutputReady(reason);
+}
+
+void BridgeAppModel::VoiceRoadPortAdapter::configureOutputForWaitingVoiceStart(
+    const std::string& reason, const std::function<void(bool ready)>& finish) {
+  model_.audioPath_->configureOutputForWaitingVoiceStart(reason, finish);
+}
+
+void BridgeAppModel::VoiceRoadPortAdapter::releaseVirtualAudioOutputIfUnused(
+    std::string_view reason, bool allowingIdleBridgeRelease) {
+  model_.audioPath_->releaseVirtualAudioOutputIfUnused(reason, allowingIdleBridgeRelease);
+}
+
+void BridgeAppModel::VoiceRoadPortAdapter::cancelVirtualAudioReleaseIfPending(
+    std::string_view trigger, std::string_view cause) {
+  model_.audioPath_->cancelVirtualAudioReleaseIfPending(trigger, cause);
+}
+
+void BridgeAppModel::VoiceRoadPortAdapter::scheduleIdleVirtualAudioRelease() {
+  model_.audioPath_->scheduleIdleVirtualAudioRelease();
+}
+
+void BridgeAppModel::VoiceRoadPortAdapter::reconcileClosedDisplayRemoteInput() {
+  model_.audioPath_->reconcileClosedDisplayRemoteInput();
+}
+
+void BridgeAppModel::VoiceRoadPortAdapter::cancelTestToneIfNeeded(
+    const LocalizedMessage& statusMessage, std::string_view logReason) {
+  model_.audioPath_->cancelTestToneIfNeeded(statusMessage, logReason);
+}
+
+std::optional<lumaro::Uuid> BridgeAppModel::VoiceRoadPortAdapter::bluetoothIdentifier(
+    const XiaomiBluetoothBridge& bridge) const {
+  return model_.bluetoothRemotes_->bluetoothIdentifier(bridge);
+}
+
+XiaomiBluetoothBridge* BridgeAppModel::VoiceRoadPortAdapter::liveBluetoothBridge(
+    std::uint64_t serial) const {
+  return model_.bluetoothRemotes_->liveBluetoothBridge(serial);
+}
+
+std::optional<std::uint64_t> BridgeAppModel::VoiceRoadPortAdapter::bluetoothBridgeSerial(
+    const XiaomiBluetoothBridge& bridge) const {
+  return model_.bluetoothRemotes_->bluetoothBridgeSerial(bridge);
+}
+
+std::optional<lumaro::Uuid> BridgeAppModel::VoiceRoadPortAdapter::activateRemoteProfile(
+    XiaomiBluetoothBridge& bridge) {
+  return model_.bluetoothRemotes_->activateRemoteProfile(bridge);
+}
+
+const RemoteVoiceFunctionMapper& BridgeAppModel::VoiceRoadPortAdapter::voiceFunctionMapper() const {
+  return std::as_const(*model_.buttonRoad_).voiceFunctionMapper();
+}
+
+bool BridgeAppModel::VoiceRoadPortAdapter::nativeEventTapRunning() const {
+  return model_.buttonRoad_->nativeEventTapRunning();
+}
+
+void BridgeAppModel::VoiceRoadPortAdapter::applyHIDSettings(bool allowVoiceKeyModeFallback,
+                                                            bool restartSiriRemote) {
+  model_.buttonRoad_->applyHIDSettings(allowVoiceKeyModeFallback, restartSiriRemote);
+}
+
+void BridgeAppModel::VoiceRoadPortAdapter::resumeDeferredHIDMonitorRebuild() {
+  model_.buttonRoad_->resumeDeferredHIDMonitorRebuild();
+}
+
+void BridgeAppModel::VoiceRoadPortAdapter::longRecordingVoiceDidStart() {
+  model_.buttonRoad_->longRecordingVoiceDidStart();
+}
+
+void BridgeAppModel::VoiceRoadPortAdapter::longRecordingVoiceDidStop() {
+  model_.buttonRoad_->longRecordingVoiceDidStop();
+}
+
+bool BridgeAppModel::VoiceRoadPortAdapter::finishRequestedLongRecording(std::string_view reason) {
+  return model_.buttonRoad_->finishRequestedLongRecording(reason);
+}
+
+RecordingAssetCoordinator& BridgeAppModel::VoiceRoadPortAdapter::recording() {
+  return model_.recordingsAndTranscripts_->recording();
+}
+
+TranscriptCaptureCoordinator& BridgeAppModel::VoiceRoadPortAdapter::transcriptCapture() {
+  return model_.recordingsAndTranscripts_->transcriptCapture();
+}
+
+ChromecastFeatureIntegration& BridgeAppModel::VoiceRoadPortAdapter::chromecastFeature() {
+  return model_.chromecastRemote_->feature();
+}
+
+void BridgeAppModel::VoiceRoadPortAdapter::refreshK4HCIAvailability() {
+  model_.chromecastRemote_->refreshK4HCIAvailability(std::nullopt);
+}
+
+void BridgeAppModel::VoiceRoadPortAdapter::stopMacMicrophone(MacMicrophoneFailure failure) {
+  model_.macMicrophoneFront_->session().stop(failure);
+}
+
+void BridgeAppModel::VoiceRoadPortAdapter::macMicrophoneVoiceDrained(bool normally) {
+  model_.macMicrophoneFront_->voiceDrained(normally);
+}
+
+void BridgeAppModel::VoiceRoadPortAdapter::updateNearbyRemoteLifecycle(std::string_view reason) {
+  model_.companionRemotes_->updateNearbyRemoteLifecycle(reason);
 }
 
 }  // namespace kestrune

@@ -23,6 +23,7 @@
 #include "Kestrune/model/lifecycle/LifecyclePort.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFrontPort.h"
 #include "Kestrune/model/recordings_transcripts/RecordingsAndTranscriptsPort.h"
+#include "Kestrune/model/voice_road/VoiceRoadPort.h"
 
 namespace kestrune {
 
@@ -230,6 +231,48 @@ class BridgeAppModel::LifecyclePortAdapter final : public LifecyclePort {
   void endButtonInteractions(std::string_view reason) override;
   void stopHelpers() override;
   void stopRoads() override;
+
+ private:
+  BridgeAppModel& model_;
+};
+
+class BridgeAppModel::VoiceRoadPortAdapter final : public VoiceRoadPort {
+ public:
+  explicit VoiceRoadPortAdapter(BridgeAppModel& model) : model_(model) {}
+
+  VirtualAudioOutput& output() override;
+  bool isSystemSuspended() const override;
+  bool ensureVirtualAudioOutputReady(std::string_view reason) override;
+  void configureOutputForWaitingVoiceStart(const std::string& reason,
+                                           const std::function<void(bool ready)>& finish) override;
+  void releaseVirtualAudioOutputIfUnused(std::string_view reason,
+                                         bool allowingIdleBridgeRelease) override;
+  void cancelVirtualAudioReleaseIfPending(std::string_view trigger,
+                                          std::string_view cause) override;
+  void scheduleIdleVirtualAudioRelease() override;
+  void reconcileClosedDisplayRemoteInput() override;
+  void cancelTestToneIfNeeded(const LocalizedMessage& statusMessage,
+                              std::string_view logReason) override;
+  std::optional<lumaro::Uuid> bluetoothIdentifier(
+      const XiaomiBluetoothBridge& bridge) const override;
+  XiaomiBluetoothBridge* liveBluetoothBridge(std::uint64_t serial) const override;
+  std::optional<std::uint64_t> bluetoothBridgeSerial(
+      const XiaomiBluetoothBridge& bridge) const override;
+  std::optional<lumaro::Uuid> activateRemoteProfile(XiaomiBluetoothBridge& bridge) override;
+  const RemoteVoiceFunctionMapper& voiceFunctionMapper() const override;
+  bool nativeEventTapRunning() const override;
+  void applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSiriRemote) override;
+  void resumeDeferredHIDMonitorRebuild() override;
+  void longRecordingVoiceDidStart() override;
+  void longRecordingVoiceDidStop() override;
+  bool finishRequestedLongRecording(std::string_view reason) override;
+  RecordingAssetCoordinator& recording() override;
+  TranscriptCaptureCoordinator& transcriptCapture() override;
+  ChromecastFeatureIntegration& chromecastFeature() override;
+  void refreshK4HCIAvailability() override;
+  void stopMacMicrophone(MacMicrophoneFailure failure) override;
+  void macMicrophoneVoiceDrained(bool normally) override;
+  void updateNearbyRemoteLifecycle(std::string_view reason) override;
 
  private:
   BridgeAppModel& model_;

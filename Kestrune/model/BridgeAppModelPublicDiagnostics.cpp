@@ -14,7 +14,6 @@
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/VoiceSessionCompletion.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/settings/AppSettings.h"
 
@@ -76,23 +75,6 @@ void CoordinatorDiagnosticRecorder::record(CoordinatorDiagnosticEventRequest req
 
 void BridgeAppModel::recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest request) {
   diagnostics_->record(std::move(request));
-}
-
-void BridgeAppModel::recordVoiceSessionCompletion(std::string operationID, std::string source,
-                                                  std::optional<std::string> remoteModelFamily,
-                                                  std::optional<lumaro::Date> startedAt,
-                                                  std::int64_t receivedSamples,
-                                                  std::int64_t failureCount,
-                                                  std::string stopReason) {
-  recordPublicDiagnosticEvent(
-      voiceSessionCompletionEvent({.operationID = std::move(operationID),
-                                   .source = std::move(source),
-                                   .remoteModelFamily = std::move(remoteModelFamily),
-                                   .startedAt = startedAt,
-                                   .receivedSamples = receivedSamples,
-                                   .failureCount = failureCount,
-                                   .stopReason = std::move(stopReason)},
-                                  voiceKey_->voiceAudioDeliveryDiagnostic, clock_.now()));
 }
 
 }  // namespace kestrune

@@ -14,6 +14,7 @@ class CompanionRemotes;
 class MacMicrophoneFront;
 class RecordingsAndTranscripts;
 class Lifecycle;
+class VoiceRoad;
 
 struct BridgeAppModelRoles {
   AudioPath& audioPath;
@@ -24,6 +25,7 @@ struct BridgeAppModelRoles {
   MacMicrophoneFront& macMicrophoneFront;
   RecordingsAndTranscripts& recordingsAndTranscripts;
   Lifecycle& lifecycle;
+  VoiceRoad& voiceRoad;
 };
 
 }  // namespace kestrune

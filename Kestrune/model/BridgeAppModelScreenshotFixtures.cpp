@@ -22,6 +22,7 @@
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
@@ -159,7 +160,7 @@ void BridgeAppModel::configureRemoteRecoveryForSettingsScreenshot(std::string_vi
       unreachable ? std::set<lumaro::Uuid>{} : std::set<lumaro::Uuid>{a},
       fixtureMessage(unreachable ? "connection.history.empty"
                                  : "connection.status.connected_to_device"));
-  published_->voiceShortcutStatus = fixtureMessage("connection.history.voice_key_ready");
+  voiceRoad_->showVoiceShortcutStatus(fixtureMessage("connection.history.voice_key_ready"));
   if (state == "bluetooth") {
     bluetoothRemotes_->showScreenshotBluetoothConnectionBlock(
         fixtureMessage("bluetooth.status.off"));
@@ -220,7 +221,7 @@ void BridgeAppModel::configureUnifiedRemoteCardsForSettingsScreenshot(std::strin
   audioPath_->showScreenshotOutputs(std::vector<AudioDeviceInfo>{fixtureDevice(
                                         "screenshot-output", std::string(kScreenshotOutputName))},
                                     currentFormatMessage());
-  published_->voiceShortcutStatus = fixtureMessage("connection.history.voice_key_ready");
+  voiceRoad_->showVoiceShortcutStatus(fixtureMessage("connection.history.voice_key_ready"));
   audioPath_->showScreenshotOutputReady();
 }
 
@@ -247,7 +248,7 @@ void BridgeAppModel::configureAppleRemoteComponentEntryForSettingsScreenshot(
   audioPath_->showScreenshotOutputs(std::vector<AudioDeviceInfo>{fixtureDevice(
                                         "screenshot-output", std::string(kScreenshotOutputName))},
                                     currentFormatMessage());
-  published_->voiceShortcutStatus = fixtureMessage("connection.history.voice_key_ready");
+  voiceRoad_->showVoiceShortcutStatus(fixtureMessage("connection.history.voice_key_ready"));
   audioPath_->showScreenshotOutputReady();
 }
 

@@ -28,7 +28,7 @@
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionVoiceState.h"
+#include "Kestrune/model/voice_road/CompanionVoiceState.h"
 #include "Kestrune/onboarding/VoiceToolUserBinding.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/audio/AudioHardware.h"

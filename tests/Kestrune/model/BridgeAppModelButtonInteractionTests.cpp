@@ -15,7 +15,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastVoiceState.h"
+#include "Kestrune/model/voice_road/ChromecastVoiceState.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"

@@ -26,7 +26,7 @@
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/keyboard_output/ApplicationEventMarker.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoiceKeySessionState.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/audio/MicrophoneAuthorization.h"

@@ -20,7 +20,7 @@
 #include "Foundation/Log.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoiceKeySessionState.h"
 #include "Platform/accessibility/linux/AtspiAccessibility.h"
 #include "Platform/accessibility/linux/AtspiBus.h"
 #include "Platform/events/linux/X11InputSession.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 

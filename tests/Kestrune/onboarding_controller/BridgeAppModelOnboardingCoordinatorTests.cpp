@@ -13,8 +13,8 @@
 
 #include "Foundation/EnumTable.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastVoiceState.h"
-#include "Kestrune/model/state/SiriRemoteState.h"
+#include "Kestrune/model/voice_road/ChromecastVoiceState.h"
+#include "Kestrune/model/voice_road/SiriRemoteState.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {

@@ -24,7 +24,7 @@
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/state/BluetoothVoiceState.h"
+#include "Kestrune/model/voice_road/BluetoothVoiceState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"

@@ -2,7 +2,7 @@
 
 // The coordinator's companion remotes (phone, watch, web) and the Mac microphone as voice
 // sources: their voice lifecycle and pre-roll, and per-session audio counters. Owned by the
-// coordinator; main queue only.
+// voice road; main queue only.
 
 #include <cstdint>
 #include <functional>

@@ -11,15 +11,17 @@
 #include "Kestrune/bluetooth_bridge/ATVVAudioDiagnostics.h"
 #include "Kestrune/keyboard_output/KeyboardKeyPosters.h"
 #include "Kestrune/localization/LocalizedMessage.h"
-#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/BridgeAppModelDependencies.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoiceRoad.h"
+#include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Platform/accessibility/Accessibility.h"
 
 namespace kestrune {
 
-void BridgeAppModel::cancelPendingCommandVoiceAudio(std::string_view reason) {
+void VoiceRoad::cancelPendingCommandVoiceAudio(std::string_view reason) {
   VoiceKeySessionState& voiceKey = *voiceKey_;
   if (voiceKey.pendingCommandVoiceAudioDiagnostic) {
     voiceKey.pendingCommandVoiceAudioDiagnostic->bufferLost(
@@ -30,15 +32,14 @@ void BridgeAppModel::cancelPendingCommandVoiceAudio(std::string_view reason) {
   voiceKey.pendingCommandVoiceAudioDiagnostic.reset();
 }
 
-void BridgeAppModel::finishExplicitVoiceInputSourceSession() {
+void VoiceRoad::finishExplicitVoiceInputSourceSession() {
   PreferredInputSourceMonitor& monitor = preferredInputSourceMonitor();
   monitor.setExplicitVoiceSessionActivationPending(false);
   monitor.finishManagedInputSourceSession("voice_session_end",
                                           ManagedInputSourceSession::Owner::explicitVoice);
 }
 
-bool BridgeAppModel::releaseVoiceKeyIfNeeded(
-    std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) {
+bool VoiceRoad::releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) {
   VoiceKeySessionState& voiceKey = *voiceKey_;
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostic =
       audioDiagnostic ? std::move(audioDiagnostic) : voiceKey.heldSoftwareVoiceKeyDiagnostic;
@@ -58,7 +59,7 @@ bool BridgeAppModel::releaseVoiceKeyIfNeeded(
     voiceKey.pendingVoiceKeyMode.reset();
     cancelPendingCommandVoiceAudio("forced_release");
     finishExplicitVoiceInputSourceSession();
-    published_->isVoiceTriggerEnabled = true;
+    writes_.isVoiceTriggerEnabled = true;
     if (diagnostic) {
       diagnostic->softwareKey(ATVVKeyEdge::up, "unknown",
                               ATVVSoftwareKeyResult::pendingDownCancelled);
@@ -95,8 +96,8 @@ bool BridgeAppModel::releaseVoiceKeyIfNeeded(
   if (mode != VoiceKeyMode::function) {
     finishExplicitVoiceInputSourceSession();
   }
-  published_->isVoiceTriggerEnabled = true;
-  published_->voiceShortcutStatus =
+  writes_.isVoiceTriggerEnabled = true;
+  writes_.voiceShortcutStatus =
       LocalizedMessage{"voice_button.status." + modeText + "_release", {}};
   lumaro::writeLog("VOICE KEY mode=" + modeText +
                    " edge=up result=event_submitted target_response=unknown" +

@@ -1,7 +1,7 @@
 #pragma once
 
 // The coordinator's Chromecast voice: its session with pre-roll and counters, its stop and drain,
-// and the voice key's tap release. Owned by the coordinator; main queue only.
+// and the voice key's tap release. Owned by the voice road; main queue only.
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,9 @@
 // software Fn key, the audio hand-off and drain, the fallback when a tap fails) and the voice
 // target monitor with its interruption of companion voice.
 
-#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/BridgeAppModelDependencies.h"
+#include "Kestrune/model/voice_road/VoiceRoad.h"
+#include "Kestrune/model/voice_road/VoiceRoadPort.h"
 
 #include <string>
 #include <utility>
@@ -18,11 +20,10 @@
 #include "Kestrune/keyboard_output/KeyboardKeyPosters.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/audio_path/AudioPath.h"
-#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/BluetoothVoiceState.h"
+#include "Kestrune/model/voice_road/CompanionVoiceState.h"
+#include "Kestrune/model/voice_road/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -59,7 +60,7 @@ DesktopAccessibility desktopOf(const BridgeAppModelDependencies& dependencies) {
 
 }  // namespace
 
-PreferredInputSourceMonitor& BridgeAppModel::preferredInputSourceMonitor() {
+PreferredInputSourceMonitor& VoiceRoad::preferredInputSourceMonitor() {
   if (!preferredInputSourceMonitor_) {
     preferredInputSourceMonitor_ = std::make_unique<PreferredInputSourceMonitor>(
         PreferredInputSourceMonitor::systemOperations(
@@ -73,7 +74,7 @@ PreferredInputSourceMonitor& BridgeAppModel::preferredInputSourceMonitor() {
   return *preferredInputSourceMonitor_;
 }
 
-VoiceInputDestinationCoordinator& BridgeAppModel::voiceInputDestinationCoordinator() {
+VoiceInputDestinationCoordinator& VoiceRoad::voiceInputDestinationCoordinator() {
   if (!voiceInputDestinationCoordinator_) {
     voiceInputDestinationCoordinator_ = std::make_unique<VoiceInputDestinationCoordinator>(
         kDestinationPollInterval, kDestinationMaximumWait, mainQueue_,
@@ -89,7 +90,7 @@ VoiceInputDestinationCoordinator& BridgeAppModel::voiceInputDestinationCoordinat
   return *voiceInputDestinationCoordinator_;
 }
 
-VoiceFnTapSessionController& BridgeAppModel::voiceFnTapSession() {
+VoiceFnTapSessionController& VoiceRoad::voiceFnTapSession() {
   if (!voiceFnTapSession_) {
     voiceFnTapSession_ = std::make_unique<VoiceFnTapSessionController>(
         voiceFnTapOperations(), dependencies_.sharedLog, mainQueue_, clock_, kVoiceFnTapTiming);
@@ -97,7 +98,7 @@ VoiceFnTapSessionController& BridgeAppModel::voiceFnTapSession() {
   return *voiceFnTapSession_;
 }
 
-VoiceTargetActivityMonitor& BridgeAppModel::voiceTargetActivityMonitor() {
+VoiceTargetActivityMonitor& VoiceRoad::voiceTargetActivityMonitor() {
   if (!voiceTargetActivityMonitor_) {
     voiceTargetActivityMonitor_ = std::make_unique<VoiceTargetActivityMonitor>(
         kVoiceTargetPollInterval, mainQueue_,
@@ -112,7 +113,7 @@ VoiceTargetActivityMonitor& BridgeAppModel::voiceTargetActivityMonitor() {
   return *voiceTargetActivityMonitor_;
 }
 
-VoiceFnTapOperations BridgeAppModel::voiceFnTapOperations() {
+VoiceFnTapOperations VoiceRoad::voiceFnTapOperations() {
   return VoiceFnTapOperations{
       .destinationReadiness =
           [this, alive = lifetime_.watch()](VoiceFnTapOperations::WaitCompletion completion) {
@@ -140,7 +141,7 @@ VoiceFnTapOperations BridgeAppModel::voiceFnTapOperations() {
               completion();
               return;
             }
-            audioPath_->output().endSessionAfterDraining(
+            port_.output().endSessionAfterDraining(
                 "voice_fn_tap", operationID, kVoiceFnTapDrainMaximumDelay,
                 [operationID,
                  completion = std::move(completion)](VirtualAudioDrainOutcome outcome) {
@@ -159,7 +160,7 @@ VoiceFnTapOperations BridgeAppModel::voiceFnTapOperations() {
   };
 }
 
-void BridgeAppModel::handleVoiceInputDestinationState(const VoiceInputDestinationState& state) {
+void VoiceRoad::handleVoiceInputDestinationState(const VoiceInputDestinationState& state) {
   if (!settings().voiceFnTapModeEnabled.get()) {
     return;
   }
@@ -175,23 +176,23 @@ void BridgeAppModel::handleVoiceInputDestinationState(const VoiceInputDestinatio
         }
       },
       state.value);
-  published_->voiceShortcutStatus = LocalizedMessage{key, {}};
+  writes_.voiceShortcutStatus = LocalizedMessage{key, {}};
 }
 
-void BridgeAppModel::enqueueVoiceFnTapAudio(std::vector<std::int16_t> samples) {
+void VoiceRoad::enqueueVoiceFnTapAudio(std::vector<std::int16_t> samples) {
   VoiceAudioDeliveryDiagnostic& diagnostic = voiceKey_->voiceAudioDeliveryDiagnostic;
   const std::int64_t generation = diagnostic.generation;
-  if (audioPath_->output().enqueue(samples, generation)) {
+  if (port_.output().enqueue(samples, generation)) {
     return;
   }
   if (generation > 0 && diagnostic.generation == generation) {
     diagnostic.enqueueFailures += 1;
-    diagnostic.outputAtObservation = audioPath_->output().diagnosticSnapshot(generation);
+    diagnostic.outputAtObservation = port_.output().diagnosticSnapshot(generation);
   }
   bluetoothVoice_->bluetoothVoiceEnqueueFailureCount += 1;
 }
 
-void BridgeAppModel::handleVoiceFnTapFailure(VoiceFnTapFailure failure) {
+void VoiceRoad::handleVoiceFnTapFailure(VoiceFnTapFailure failure) {
   lumaro::writeLog("VOICE FN TAP failed reason=" + std::string(lumaro::toRaw(failure)) +
                    " fallback=hardware_fn");
   settings().voiceFnTapModeEnabled = false;
@@ -200,10 +201,10 @@ void BridgeAppModel::handleVoiceFnTapFailure(VoiceFnTapFailure failure) {
   const bool remoteEnded = session.remoteEnded();
   const bool active = !std::holds_alternative<VoiceFnTapPhase::Idle>(session.phase().value);
   session.terminateCurrentSession(remoteEnded, !remoteEnded && active);
-  applyHIDSettings(true, false);
+  port_.applyHIDSettings(true, false);
 }
 
-void BridgeAppModel::handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption) {
+void VoiceRoad::handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption) {
   const std::optional<MobileVoiceSource> source = companion_->mobileVoiceLifecycle.activeSource;
   if (!source || *source == MobileVoiceSource::macMicrophone) {
     return;
@@ -214,7 +215,7 @@ void BridgeAppModel::handleVoiceTargetInterruption(VoiceTargetActivityInterrupti
   stopPhoneVoice(*source, "target_" + reason);
 }
 
-void BridgeAppModel::disableVoiceFnTapSession(std::function<void()> completion) {
+void VoiceRoad::disableVoiceFnTapSession(std::function<void()> completion) {
   if (!voiceFnTapSession_) {
     // A session never made is neither enabled nor running.
     if (completion) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The voice stream of the coordinator's Xiaomi bridges: the start that waits for the output,
-// its pre-roll, trace and counters, and the device whose voice runs. Owned by the coordinator;
+// its pre-roll, trace and counters, and the device whose voice runs. Owned by the voice road;
 // main queue only.
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // The voice key the coordinator holds for the voice-input tool and the voice session in
 // progress: the latch and the held or waiting key, the command pre-roll, the session's
 // identity, usage source and delivery record, and its length warnings. Owned by the
-// coordinator; main queue only.
+// voice road; main queue only.
 
 #include <cstdint>
 #include <memory>

@@ -16,14 +16,13 @@
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
-#include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/VirtualAudioActivity.h"
-#include "Kestrune/model/audio_path/AudioPath.h"
-#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastVoiceState.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/ChromecastVoiceState.h"
+#include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoiceRoad.h"
+#include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -49,9 +48,9 @@ bool chromecastDrivesTaps(OnboardingVoiceTool tool) {
 
 // ---- Start ----
 
-void BridgeAppModel::beginChromecastVoice() {
+void VoiceRoad::beginChromecastVoice() {
   ChromecastVoiceState& remote = *chromecast_;
-  if (isMacMicrophoneSessionRunning(published_->macMicrophoneState.get())) {
+  if (isMacMicrophoneSessionRunning(published_.macMicrophoneState.get())) {
     lumaro::writeLog("CHROMECAST VOICE phase=rejected reason=mac_microphone_busy");
     return;
   }
@@ -77,9 +76,9 @@ void BridgeAppModel::beginChromecastVoice() {
     ++remote.chromecastVoiceStopOperation;
     remote.chromecastVoiceStopping = false;
     remote.chromecastVoiceActive = true;
-    published_->isChromecastVoiceActive = true;
+    writes_.isChromecastVoiceActive = true;
     if (const auto drain = std::exchange(remote.chromecastStopDrain, std::nullopt)) {
-      audioPath_->output().cancelPendingDrain(*drain);
+      port_.output().cancelPendingDrain(*drain);
     }
     if (remote.activeChromecastVoiceOperationID) {
       recordEvent(remote.activeChromecastVoiceOperationID, "started", "resumed", "rapid_repress");
@@ -91,8 +90,8 @@ void BridgeAppModel::beginChromecastVoice() {
   if (remote.chromecastVoiceActive) {
     return;
   }
-  audioPath_->reconcileClosedDisplayRemoteInput();
-  const bool ready = audioPath_->output().isReady();
+  port_.reconcileClosedDisplayRemoteInput();
+  const bool ready = port_.output().isReady();
   if (!ready) {
     if (remote.pendingChromecastVoiceStart) {
       return;
@@ -109,19 +108,19 @@ void BridgeAppModel::beginChromecastVoice() {
   remote.loggedChromecastAudioDevice = false;
   remote.chromecastAudioPrerollOpenedAt = clock_.uptime();
   remote.chromecastAudioPrerollBatches.clear();
-  if (ready && !audioPath_->ensureVirtualAudioOutputReady("chromecast_voice_start")) {
+  if (ready && !port_.ensureVirtualAudioOutputReady("chromecast_voice_start")) {
     lumaro::writeLog(
         "CHROMECAST VOICE phase=failed result=audio_output_unavailable route=Dunsalo_2ch");
     recordEvent(operationID, "failed", "failed", "audio_output_unavailable");
     return;
   }
   remote.chromecastVoiceActive = true;
-  published_->isChromecastVoiceActive = true;
+  writes_.isChromecastVoiceActive = true;
   remote.activeChromecastVoiceOperationID = operationID;
   remote.activeChromecastVoiceStartedAt = clock_.now();
   if (!beginChromecastFunctionKeyDrive()) {
     remote.chromecastVoiceActive = false;
-    published_->isChromecastVoiceActive = false;
+    writes_.isChromecastVoiceActive = false;
     remote.activeChromecastVoiceOperationID.reset();
     remote.activeChromecastVoiceStartedAt.reset();
     if (!ready) {
@@ -134,7 +133,7 @@ void BridgeAppModel::beginChromecastVoice() {
   }
   beginVoiceSessionIfNeeded(std::nullopt);
   if (!ready) {
-    audioPath_->configureOutputForWaitingVoiceStart("chromecast_voice_start", [this](bool success) {
+    port_.configureOutputForWaitingVoiceStart("chromecast_voice_start", [this](bool success) {
       finishChromecastVoiceConfiguration(success);
     });
   }
@@ -144,14 +143,14 @@ void BridgeAppModel::beginChromecastVoice() {
       "route=Dunsalo_2ch mode=hold");
 }
 
-void BridgeAppModel::markChromecastVoiceActive() {
+void VoiceRoad::markChromecastVoiceActive() {
   if (!chromecast_->chromecastVoiceActive) {
     chromecast_->chromecastVoiceActive = true;
-    published_->isChromecastVoiceActive = true;
+    writes_.isChromecastVoiceActive = true;
   }
 }
 
-void BridgeAppModel::finishChromecastVoiceConfiguration(bool success) {
+void VoiceRoad::finishChromecastVoiceConfiguration(bool success) {
   ChromecastVoiceState& remote = *chromecast_;
   if (!remote.pendingChromecastVoiceStart) {
     return;
@@ -180,7 +179,7 @@ void BridgeAppModel::finishChromecastVoiceConfiguration(bool success) {
 
 // ---- Audio ----
 
-void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t> samples) {
+void VoiceRoad::receiveChromecastAudio(std::span<const std::int16_t> samples) {
   ChromecastVoiceState& remote = *chromecast_;
   const std::size_t count = samples.size();
   if (count == 0) {
@@ -202,9 +201,9 @@ void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t> sample
         " total=" + std::to_string(remote.pendingChromecastVoiceAudio.samples.size()));
     return;
   }
-  recordingsAndTranscripts_->recording().append(samples);
-  if (!published_->hasReceivedCurrentVoiceSamples.get()) {
-    published_->hasReceivedCurrentVoiceSamples = true;
+  port_.recording().append(samples);
+  if (!published_.hasReceivedCurrentVoiceSamples.get()) {
+    writes_.hasReceivedCurrentVoiceSamples = true;
   }
   const lumaro::MonotonicTime now = clock_.uptime();
   if (!remote.chromecastAudioPrerollOpenedAt) {
@@ -218,12 +217,12 @@ void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t> sample
   flushChromecastAudioPreroll();
   VoiceAudioDeliveryDiagnostic& delivery = voiceKey_->voiceAudioDeliveryDiagnostic;
   const std::int64_t generation = delivery.generation;
-  const bool accepted = audioPath_->output().enqueue(samples, generation);
+  const bool accepted = port_.output().enqueue(samples, generation);
   recordVoiceAudioReceipt(count, VoiceAudioDeliveryRoute::virtualAudioDirect);
   if (!accepted && generation > 0 &&
       voiceKey_->voiceAudioDeliveryDiagnostic.generation == generation) {
     delivery.enqueueFailures += 1;
-    delivery.outputAtObservation = audioPath_->output().diagnosticSnapshot(generation);
+    delivery.outputAtObservation = port_.output().diagnosticSnapshot(generation);
   }
   remote.chromecastAudioBatchCount += 1;
   remote.chromecastAudioSampleCount += static_cast<int>(count);
@@ -239,7 +238,7 @@ void BridgeAppModel::receiveChromecastAudio(std::span<const std::int16_t> sample
   }
 }
 
-void BridgeAppModel::flushChromecastAudioPreroll() {
+void VoiceRoad::flushChromecastAudioPreroll() {
   ChromecastVoiceState& remote = *chromecast_;
   if (remote.chromecastAudioPrerollBatches.empty()) {
     return;
@@ -251,7 +250,7 @@ void BridgeAppModel::flushChromecastAudioPreroll() {
   int total = 0;
   for (const std::vector<std::int16_t>& batch : batches) {
     recordVoiceAudioReceipt(batch.size(), VoiceAudioDeliveryRoute::virtualAudioDirect);
-    if (!audioPath_->output().enqueue(batch, generation)) {
+    if (!port_.output().enqueue(batch, generation)) {
       ++failures;
     }
     remote.chromecastAudioBatchCount += 1;
@@ -273,13 +272,13 @@ void BridgeAppModel::flushChromecastAudioPreroll() {
 
 // ---- Stop ----
 
-void BridgeAppModel::endChromecastVoice(const ChromecastVoiceEndReason& reason) {
+void VoiceRoad::endChromecastVoice(const ChromecastVoiceEndReason& reason) {
   ChromecastVoiceState& remote = *chromecast_;
   if (remote.pendingChromecastVoiceStart) {
     remote.pendingChromecastVoiceStopReason = reason;
     if (remote.chromecastVoiceActive) {
       remote.chromecastVoiceActive = false;
-      published_->isChromecastVoiceActive = false;
+      writes_.isChromecastVoiceActive = false;
       lumaro::writeLog("CHROMECAST VOICE phase=deferred result=pending_tail reason=" +
                        reason.logText());
     } else {
@@ -293,7 +292,7 @@ void BridgeAppModel::endChromecastVoice(const ChromecastVoiceEndReason& reason) 
     return;
   }
   remote.chromecastVoiceActive = false;
-  published_->isChromecastVoiceActive = false;
+  writes_.isChromecastVoiceActive = false;
   if (remote.chromecastVoiceStopping) {
     lumaro::writeLog("CHROMECAST VOICE phase=completed result=deferred_session_cancelled reason=" +
                      reason.logText());
@@ -304,12 +303,12 @@ void BridgeAppModel::endChromecastVoice(const ChromecastVoiceEndReason& reason) 
   flushChromecastAudioPreroll();
   const std::int64_t generation = voiceKey_->voiceAudioDeliveryDiagnostic.generation;
   const VirtualAudioOutputDiagnosticSnapshot snapshot =
-      audioPath_->output().diagnosticSnapshot(generation);
+      port_.output().diagnosticSnapshot(generation);
   lumaro::writeLog("CHROMECAST VOICE playback_stop phase=waiting_for_drain reason=" +
                    reason.logText() + " completion=" + std::string(reason.completion()) +
                    " pending_buffers=" + std::to_string(snapshot.pendingBuffers) +
                    " pending_samples=" + std::to_string(snapshot.pendingSamples));
-  remote.chromecastStopDrain = audioPath_->output().endSessionAfterDraining(
+  remote.chromecastStopDrain = port_.output().endSessionAfterDraining(
       "chromecast", operation, std::nullopt,
       [this, alive = lifetime_.watch(), operation, generation,
        reason](VirtualAudioDrainOutcome outcome) {
@@ -319,10 +318,10 @@ void BridgeAppModel::endChromecastVoice(const ChromecastVoiceEndReason& reason) 
       });
 }
 
-void BridgeAppModel::completeChromecastVoiceStop(std::uint64_t operation,
-                                                 std::int64_t deliveryGeneration,
-                                                 const ChromecastVoiceEndReason& reason,
-                                                 VirtualAudioDrainOutcome /*outcome*/) {
+void VoiceRoad::completeChromecastVoiceStop(std::uint64_t operation,
+                                            std::int64_t deliveryGeneration,
+                                            const ChromecastVoiceEndReason& reason,
+                                            VirtualAudioDrainOutcome /*outcome*/) {
   ChromecastVoiceState& remote = *chromecast_;
   if (!remote.chromecastVoiceStopping || operation != remote.chromecastVoiceStopOperation) {
     return;
@@ -333,7 +332,7 @@ void BridgeAppModel::completeChromecastVoiceStop(std::uint64_t operation,
   endVoiceSessionIfNeeded(false);
   VoiceAudioDeliveryDiagnostic& delivery = voiceKey_->voiceAudioDeliveryDiagnostic;
   const VirtualAudioOutputDiagnosticSnapshot snapshot =
-      audioPath_->output().diagnosticSnapshot(deliveryGeneration);
+      port_.output().diagnosticSnapshot(deliveryGeneration);
   delivery.outputAtObservation = snapshot;
   const std::string reasonText = reason.logText();
   lumaro::writeLog("CHROMECAST AUDIO playback_stop phase=completed result=completed completion=" +
@@ -357,16 +356,16 @@ void BridgeAppModel::completeChromecastVoiceStop(std::uint64_t operation,
   remote.activeChromecastVoiceStartedAt.reset();
   // An output kept for the session must not run on through a sleep that began meanwhile; the
   // idle release otherwise counts from the session's end.
-  if (audioPath_->isSystemSuspended()) {
-    audioPath_->releaseVirtualAudioOutputIfUnused("system_suspended_after_chromecast_voice", false);
+  if (port_.isSystemSuspended()) {
+    port_.releaseVirtualAudioOutputIfUnused("system_suspended_after_chromecast_voice", false);
   } else {
-    audioPath_->scheduleIdleVirtualAudioRelease();
+    port_.scheduleIdleVirtualAudioRelease();
   }
 }
 
 // ---- Voice key ----
 
-bool BridgeAppModel::beginChromecastFunctionKeyDrive() {
+bool VoiceRoad::beginChromecastFunctionKeyDrive() {
   if (!updateVoiceKeyState(true, true, ChromecastKeyOwner::chromecast, nullptr)) {
     return false;
   }
@@ -377,16 +376,12 @@ bool BridgeAppModel::beginChromecastFunctionKeyDrive() {
                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
                                       kChromecastTapReleaseDelay)
                                       .count()));
-  chromecast_->chromecastFunctionKeyTapRelease.replace(
-      mainQueue_.postAfter(kChromecastTapReleaseDelay, [this, alive = lifetime_.watch()] {
-        if (alive) {
-          runChromecastFunctionKeyTapRelease();
-        }
-      }));
+  chromecast_->chromecastFunctionKeyTapRelease.replace(mainQueue_.postAfter(
+      kChromecastTapReleaseDelay, [this] { runChromecastFunctionKeyTapRelease(); }));
   return true;
 }
 
-void BridgeAppModel::runChromecastFunctionKeyTapRelease() {
+void VoiceRoad::runChromecastFunctionKeyTapRelease() {
   ChromecastVoiceState& remote = *chromecast_;
   if (!remote.chromecastVoiceActive && !remote.chromecastVoiceStopping) {
     return;
@@ -398,7 +393,7 @@ void BridgeAppModel::runChromecastFunctionKeyTapRelease() {
   lumaro::writeLog("CHROMECAST VOICE fn_drive=taps phase=start_released");
 }
 
-bool BridgeAppModel::finishChromecastFunctionKeyDrive() {
+bool VoiceRoad::finishChromecastFunctionKeyDrive() {
   chromecast_->chromecastFunctionKeyTapRelease.cancel();
   if (chromecastDrivesTaps(settings().onboardingVoiceTool.get())) {
     const bool pressed = updateVoiceKeyState(true, true, ChromecastKeyOwner::chromecast, nullptr);

@@ -23,15 +23,14 @@
 #include "Kestrune/keyboard_output/KeyboardContext.h"
 #include "Kestrune/keyboard_output/KeyboardEventTapSuppressor.h"
 #include "Kestrune/keyboard_output/ShortcutHardwareModifierState.h"
-#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/BridgeAppModelDependencies.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
-#include "Kestrune/model/audio_path/AudioPath.h"
-#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
-#include "Kestrune/model/button_road/ButtonRoad.h"
-#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/BluetoothVoiceState.h"
+#include "Kestrune/model/voice_road/CompanionVoiceState.h"
+#include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoiceRoad.h"
+#include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -65,7 +64,7 @@ bool usesHardwareVoiceKey(VoiceKeyMode mode, bool fnTapMode) {
 
 }  // namespace
 
-void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
+void VoiceRoad::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
   BluetoothVoiceState& stream = *bluetoothVoice_;
   VoiceKeySessionState& voiceKey = *voiceKey_;
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = bridge.audioDiagnostics();
@@ -85,15 +84,15 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
   // Completes the pending start now when the output has become ready, else once a
   // configuration has run.
   const auto configurePendingStart = [this, &bridge](const lumaro::Uuid& id) {
-    const std::uint64_t bridgeSerial = bluetoothRemotes_->bluetoothBridgeSerial(bridge).value_or(0);
-    audioPath_->configureOutputForWaitingVoiceStart(
+    const std::uint64_t bridgeSerial = port_.bluetoothBridgeSerial(bridge).value_or(0);
+    port_.configureOutputForWaitingVoiceStart(
         "bluetooth_voice_start", [this, bridgeSerial, id](bool ready) {
           finishPendingBluetoothVoiceConfiguration(bridgeSerial, id, ready);
         });
   };
 
   using MacPhase = MacMicrophoneSessionState::Phase;
-  const MacPhase macPhase = published_->macMicrophoneState.get().phase();
+  const MacPhase macPhase = published_.macMicrophoneState.get().phase();
   if (macPhase == MacPhase::preparing || macPhase == MacPhase::recording ||
       macPhase == MacPhase::stopping) {
     bridge.requestMicrophoneClose();
@@ -101,7 +100,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
     lumaro::writeLog("ATVV STREAM phase=rejected reason=mac_microphone_busy");
     return;
   }
-  const std::optional<lumaro::Uuid> identifier = bluetoothRemotes_->bluetoothIdentifier(bridge);
+  const std::optional<lumaro::Uuid> identifier = port_.bluetoothIdentifier(bridge);
   if (!identifier) {
     rejectBluetoothStream(diagnostics, ATVVStartRejection::deviceContextUnavailable);
     return;
@@ -115,7 +114,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
   }
 
   // Read once: the decisions below and the choice at the end rest on this value.
-  const bool outputWasReady = audioPath_->output().isReady();
+  const bool outputWasReady = port_.output().isReady();
   const bool startWasPending = stream.pendingBluetoothVoiceStartIdentifier.has_value();
   if (!outputWasReady && !startWasPending) {
     stream.pendingBluetoothVoiceStartIdentifier = identifier;
@@ -141,7 +140,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
     lumaro::writeLog("VOICE KEY stale_release reason=new_bluetooth_session");
   }
 
-  const std::optional<lumaro::Uuid> profileID = bluetoothRemotes_->activateRemoteProfile(bridge);
+  const std::optional<lumaro::Uuid> profileID = port_.activateRemoteProfile(bridge);
 
   if (stream.activeBluetoothVoiceDeviceIdentifier &&
       *stream.activeBluetoothVoiceDeviceIdentifier != *identifier) {
@@ -154,12 +153,12 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
 
   if (!usesHardwareVoiceKey(settings().voiceKeyMode.get(),
                             settings().voiceFnTapModeEnabled.get())) {
-    buttonRoad_->applyHIDSettings(false, true);
+    port_.applyHIDSettings(false, true);
   }
   const VoiceKeyMode mode = settings().voiceKeyMode.get();
   const std::string modeText(lumaro::toRaw(mode));
   if (!usesHardwareVoiceKey(mode, settings().voiceFnTapModeEnabled.get()) &&
-      !buttonRoad_->voiceFunctionMapper().isVoiceKeyNeutralized()) {
+      !port_.voiceFunctionMapper().isVoiceKeyNeutralized()) {
     bridge.requestMicrophoneClose();
     rejectBluetoothStream(diagnostics, ATVVStartRejection::voiceKeyNotNeutralized);
     lumaro::writeLog("ATVV STREAM rejected reason=voice_key_not_neutralized mode=" + modeText);
@@ -169,7 +168,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
 
   std::vector<std::int16_t> earlyAudio;
   if (outputWasReady) {
-    if (!audioPath_->ensureVirtualAudioOutputReady("bluetooth_voice_start")) {
+    if (!port_.ensureVirtualAudioOutputReady("bluetooth_voice_start")) {
       bridge.requestMicrophoneClose();
       rejectBluetoothStream(diagnostics, ATVVStartRejection::audioOutputUnavailable);
       lumaro::writeLog("ATVV STREAM rejected_audio_output");
@@ -221,8 +220,8 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
   stream.bluetoothVoiceTraceModel = model;
   stream.bluetoothVoiceDecodedBatchCount = 0;
   stream.bluetoothVoiceDecodedSampleCount = 0;
-  if (published_->hasReceivedCurrentVoiceSamples.get()) {
-    published_->hasReceivedCurrentVoiceSamples = false;
+  if (published_.hasReceivedCurrentVoiceSamples.get()) {
+    writes_.hasReceivedCurrentVoiceSamples = false;
   }
   stream.bluetoothVoiceEnqueueFailureCount = 0;
   stream.bluetoothVoiceIdentifierDropCount = 0;
@@ -245,8 +244,8 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
       .remoteModelFamily = "xiaomi",
   });
 
-  audioPath_->cancelVirtualAudioReleaseIfPending("bluetooth_voice_start", "required_again");
-  buttonRoad_->longRecordingVoiceDidStart();
+  port_.cancelVirtualAudioReleaseIfPending("bluetooth_voice_start", "required_again");
+  port_.longRecordingVoiceDidStart();
   voiceFnTapSession().startVoice();
   beginVoiceSessionIfNeeded(diagnostics ? std::optional(diagnostics->operationID()) : std::nullopt);
 
@@ -265,7 +264,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
       shared.erase(shared.begin());
     }
   }
-  const bool startedIdle = audioPath_->output().diagnosticSnapshot(generation).pendingSamples == 0;
+  const bool startedIdle = port_.output().diagnosticSnapshot(generation).pendingSamples == 0;
   stream.latestBluetoothAudioDiagnosticOperationID = op;
   stream.latestBluetoothAudioDiagnosticGeneration = generation;
 
@@ -279,8 +278,8 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
       }
       const BluetoothVoiceState& state = *bluetoothVoice_;
       ATVVAudioDiagnostics::Playback playback;
-      playback.output = audioPath_->output().diagnosticSnapshot(generation);
-      if (const auto timing = audioPath_->output().atvvPlaybackTiming(generation)) {
+      playback.output = port_.output().diagnosticSnapshot(generation);
+      if (const auto timing = port_.output().atvvPlaybackTiming(generation)) {
         playback.firstPlayedAt = timing->firstPlayedAt;
         playback.lastPlayedAt = timing->lastPlayedAt;
         playback.maxQueueWaitMilliseconds = timing->maxQueueWaitMilliseconds;
@@ -307,7 +306,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
     if (!diagnostics->isFinalized()) {
       const VoiceKeyMode contextMode = settings().voiceKeyMode.get();
       const bool fnTap = settings().voiceFnTapModeEnabled.get();
-      const RemoteVoiceFunctionMapper& mapper = buttonRoad_->voiceFunctionMapper();
+      const RemoteVoiceFunctionMapper& mapper = port_.voiceFunctionMapper();
       const std::optional<bool> readback = mapper.voiceMappingReadbackMatched();
       inputs.voiceKeyContextFields =
           "voice_key_mode=" + std::string(lumaro::toRaw(contextMode)) +
@@ -320,8 +319,7 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
            : *readback ? "matched"
                        : "mismatched") +
           " voice_mapping_services=" + std::to_string(mapper.matchedServiceCount()) +
-          " fn_event_tap_running=" +
-          std::string(logtext::flag(buttonRoad_->nativeEventTapRunning()));
+          " fn_event_tap_running=" + std::string(logtext::flag(port_.nativeEventTapRunning()));
       diagnostics->log(
           "ATVV AUDIO diagnostic operation_id=" + std::to_string(diagnostics->operationID()) +
           " phase=trigger_context " + inputs.voiceKeyContextFields +
@@ -337,10 +335,10 @@ void BridgeAppModel::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge)
   }
 }
 
-void BridgeAppModel::finishPendingBluetoothVoiceConfiguration(std::uint64_t bridgeSerial,
-                                                              const lumaro::Uuid& identifier,
-                                                              bool configured) {
-  XiaomiBluetoothBridge* bridge = bluetoothRemotes_->liveBluetoothBridge(bridgeSerial);
+void VoiceRoad::finishPendingBluetoothVoiceConfiguration(std::uint64_t bridgeSerial,
+                                                         const lumaro::Uuid& identifier,
+                                                         bool configured) {
+  XiaomiBluetoothBridge* bridge = port_.liveBluetoothBridge(bridgeSerial);
   BluetoothVoiceState& stream = *bluetoothVoice_;
   if (!bridge || stream.pendingBluetoothVoiceStartIdentifier != identifier) {
     return;
@@ -377,7 +375,7 @@ void BridgeAppModel::finishPendingBluetoothVoiceConfiguration(std::uint64_t brid
   }
 }
 
-void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view reason) {
+void VoiceRoad::cancelPendingBluetoothVoiceAudio(std::string_view reason) {
   BluetoothVoiceState& stream = *bluetoothVoice_;
   if (stream.pendingBluetoothVoiceAudioDiagnostic) {
     stream.pendingBluetoothVoiceAudioDiagnostic->bufferLost(
@@ -388,7 +386,7 @@ void BridgeAppModel::cancelPendingBluetoothVoiceAudio(std::string_view reason) {
   stream.pendingBluetoothVoiceAudioDiagnostic.reset();
 }
 
-void BridgeAppModel::flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge) {
+void VoiceRoad::flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge) {
   CommandVoiceActivationAudioBuffer& buffer = voiceKey_->pendingCommandVoiceAudio;
   if (!buffer.isWaiting) {
     return;
@@ -397,7 +395,7 @@ void BridgeAppModel::flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge
   if (samples.empty()) {
     return;
   }
-  const std::optional<lumaro::Uuid> identifier = bluetoothRemotes_->bluetoothIdentifier(bridge);
+  const std::optional<lumaro::Uuid> identifier = port_.bluetoothIdentifier(bridge);
   if (!identifier) {
     return;
   }

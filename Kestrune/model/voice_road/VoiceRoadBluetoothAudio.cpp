@@ -20,17 +20,14 @@
 #include "Kestrune/bluetooth_bridge/ATVVAudioDiagnostics.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
-#include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/VoiceSessionTiming.h"
-#include "Kestrune/model/audio_path/AudioPath.h"
-#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
-#include "Kestrune/model/button_road/ButtonRoad.h"
-#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
-#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/BluetoothVoiceState.h"
+#include "Kestrune/model/voice_road/CompanionVoiceState.h"
+#include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoiceRoad.h"
+#include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/RecordingAssetCoordinator.h"
@@ -59,11 +56,11 @@ std::int64_t atLeastZero(std::int64_t value) {
 
 }  // namespace
 
-void BridgeAppModel::bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
-                                              std::span<const std::int16_t> samples) {
+void VoiceRoad::bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
+                                         std::span<const std::int16_t> samples) {
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = bridge.audioDiagnostics();
   const auto count = static_cast<std::int64_t>(samples.size());
-  const std::optional<lumaro::Uuid> identifier = bluetoothRemotes_->bluetoothIdentifier(bridge);
+  const std::optional<lumaro::Uuid> identifier = port_.bluetoothIdentifier(bridge);
   if (!identifier) {
     if (diagnostics) {
       diagnostics->reject(ATVVAudioDiagnostics::Drop::identifier, count, std::nullopt);
@@ -104,9 +101,9 @@ void BridgeAppModel::bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
   }
 }
 
-void BridgeAppModel::routeBluetoothVoiceSamples(std::span<const std::int16_t> samples,
-                                                XiaomiBluetoothBridge& bridge,
-                                                const lumaro::Uuid& identifier) {
+void VoiceRoad::routeBluetoothVoiceSamples(std::span<const std::int16_t> samples,
+                                           XiaomiBluetoothBridge& bridge,
+                                           const lumaro::Uuid& identifier) {
   BluetoothVoiceState& stream = *bluetoothVoice_;
   VoiceKeySessionState& voiceKey = *voiceKey_;
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = bridge.audioDiagnostics();
@@ -118,19 +115,19 @@ void BridgeAppModel::routeBluetoothVoiceSamples(std::span<const std::int16_t> sa
     }
     return;
   }
-  recordingsAndTranscripts_->recording().append(samples);
+  port_.recording().append(samples);
 
   const int generation = voiceKey.voiceAudioDeliveryDiagnostic.generation;
   const bool keptByTapSession =
       voiceFnTapSession().receive(std::vector<std::int16_t>(samples.begin(), samples.end()));
   bool accepted = true;
   if (!keptByTapSession) {
-    accepted = audioPath_->output().enqueue(samples, generation);
+    accepted = port_.output().enqueue(samples, generation);
     if (!accepted && generation > 0 &&
         voiceKey.voiceAudioDeliveryDiagnostic.generation == generation) {
       VoiceAudioDeliveryDiagnostic& delivery = voiceKey.voiceAudioDeliveryDiagnostic;
       ++delivery.enqueueFailures;
-      delivery.outputAtObservation = audioPath_->output().diagnosticSnapshot(generation);
+      delivery.outputAtObservation = port_.output().diagnosticSnapshot(generation);
     }
   }
   recordVoiceAudioReceipt(samples.size(), keptByTapSession
@@ -145,8 +142,8 @@ void BridgeAppModel::routeBluetoothVoiceSamples(std::span<const std::int16_t> sa
   ++stream.bluetoothVoiceDecodedBatchCount;
   stream.bluetoothVoiceDecodedSampleCount += static_cast<int>(count);
   stream.bluetoothVoiceTailDiagnostics.append(samples, clock_.uptime());
-  if (!samples.empty() && !published_->hasReceivedCurrentVoiceSamples.get()) {
-    published_->hasReceivedCurrentVoiceSamples = true;
+  if (!samples.empty() && !published_.hasReceivedCurrentVoiceSamples.get()) {
+    writes_.hasReceivedCurrentVoiceSamples = true;
   }
   if (!accepted) {
     ++stream.bluetoothVoiceEnqueueFailureCount;
@@ -164,17 +161,17 @@ void BridgeAppModel::routeBluetoothVoiceSamples(std::span<const std::int16_t> sa
         }
       }
     }
-    lumaro::writeLog(
-        "ATVV AUDIO routed trace=" +
-        std::to_string(stream.activeBluetoothVoiceTraceID.value_or(0)) + " model=" + modelText +
-        " route=" + stream.bluetoothVoiceTraceRoute + " accepted=" + logtext::flag(accepted) +
-        " first_batch_samples=" + std::to_string(count) +
-        " pending_buffers=" + std::to_string(audioPath_->output().pendingVoiceBuffers()));
+    lumaro::writeLog("ATVV AUDIO routed trace=" +
+                     std::to_string(stream.activeBluetoothVoiceTraceID.value_or(0)) +
+                     " model=" + modelText + " route=" + stream.bluetoothVoiceTraceRoute +
+                     " accepted=" + logtext::flag(accepted) +
+                     " first_batch_samples=" + std::to_string(count) +
+                     " pending_buffers=" + std::to_string(port_.output().pendingVoiceBuffers()));
   }
 }
 
-void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) {
-  const std::optional<lumaro::Uuid> identifier = bluetoothRemotes_->bluetoothIdentifier(bridge);
+void VoiceRoad::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) {
+  const std::optional<lumaro::Uuid> identifier = port_.bluetoothIdentifier(bridge);
   if (!identifier) {
     return;
   }
@@ -218,7 +215,7 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
   stream.pendingBluetoothVoiceStopRequested = false;
   cancelPendingCommandVoiceAudio("remote_stop");
 
-  buttonRoad_->longRecordingVoiceDidStop();
+  port_.longRecordingVoiceDidStop();
   voiceFnTapSession().stopVoice();
 
   const std::uint64_t trace = stream.activeBluetoothVoiceTraceID.value_or(0);
@@ -244,13 +241,13 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
       " samples=" + std::to_string(stream.bluetoothVoiceDecodedSampleCount) +
       " enqueue_failures=" + std::to_string(stream.bluetoothVoiceEnqueueFailureCount) +
       " route=" + stream.bluetoothVoiceTraceRoute +
-      " pending_buffers=" + std::to_string(audioPath_->output().pendingVoiceBuffers()) +
-      " flush=false audio_ready=" + logtext::flag(audioPath_->output().isReady()) +
+      " pending_buffers=" + std::to_string(port_.output().pendingVoiceBuffers()) +
+      " flush=false audio_ready=" + logtext::flag(port_.output().isReady()) +
       " expected_batches=" + std::to_string(expected) + " coverage_pct=" + coverageText +
       " operation_id=" + std::to_string(diagnostics ? diagnostics->operationID() : 0) +
       " summary_phase=stop_requested coverage_basis=main_callback_processing identifier_drops=" +
       std::to_string(stream.bluetoothVoiceIdentifierDropCount) + " audio_state={" +
-      audioPath_->output().diagnosticState() + "}");
+      port_.output().diagnosticState() + "}");
   lumaro::writeLog(
       "ATVV STREAM tail trace=" + traceText + " model=" + modelText +
       " route=" + stream.bluetoothVoiceTraceRoute + " fn_pressed_at_stop=" +
@@ -266,10 +263,10 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
       " final_window_nonzero=" + std::to_string(tail.finalWindowNonZeroSampleCount) +
       " final_window_peak=" + std::to_string(tail.finalWindowPeak) +
       " final_window_rms=" + std::to_string(tail.finalWindowRMS));
-  audioPath_->output().logWhenPendingVoiceAudioDrains("trace=" + traceText + " model=" + modelText);
+  port_.output().logWhenPendingVoiceAudioDrains("trace=" + traceText + " model=" + modelText);
 
-  const std::uint64_t bridgeSerial = bluetoothRemotes_->bluetoothBridgeSerial(bridge).value_or(0);
-  audioPath_->output().endSessionAfterDraining(
+  const std::uint64_t bridgeSerial = port_.bluetoothBridgeSerial(bridge).value_or(0);
+  port_.output().endSessionAfterDraining(
       "bluetooth_voice_stop", trace, std::nullopt,
       [this, alive = lifetime_.watch(), bridgeSerial, trace](VirtualAudioDrainOutcome outcome) {
         if (alive) {
@@ -280,7 +277,7 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
   // The output's counters of the session's generation, since the session began.
   const VoiceAudioDeliveryDiagnostic& delivery = voiceKey.voiceAudioDeliveryDiagnostic;
   const VirtualAudioOutputDiagnosticSnapshot output =
-      audioPath_->output().diagnosticSnapshot(delivery.generation);
+      port_.output().diagnosticSnapshot(delivery.generation);
   std::string phase = "stopping";
   std::string result = "pending";
   std::string reason = "voice_stopped";
@@ -316,18 +313,18 @@ void BridgeAppModel::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) 
   stream.bluetoothVoiceTraceStartedAt.reset();
   stream.bluetoothVoiceTailDiagnostics = BluetoothVoiceTailDiagnostics{};
   endVoiceSessionIfNeeded(false);
-  if (audioPath_->isSystemSuspended()) {
-    audioPath_->releaseVirtualAudioOutputIfUnused("system_suspended_after_bluetooth_voice", false);
+  if (port_.isSystemSuspended()) {
+    port_.releaseVirtualAudioOutputIfUnused("system_suspended_after_bluetooth_voice", false);
   }
-  buttonRoad_->resumeDeferredHIDMonitorRebuild();
+  port_.resumeDeferredHIDMonitorRebuild();
 }
 
-void BridgeAppModel::finishBluetoothVoiceDrain(std::uint64_t bridgeSerial, std::uint64_t trace,
-                                               VirtualAudioDrainOutcome outcome) {
+void VoiceRoad::finishBluetoothVoiceDrain(std::uint64_t bridgeSerial, std::uint64_t trace,
+                                          VirtualAudioDrainOutcome outcome) {
   if (bluetoothVoice_->activeBluetoothVoiceDeviceIdentifier || voiceKey_->bluetoothVoiceActive) {
     return;
   }
-  const XiaomiBluetoothBridge* bridge = bluetoothRemotes_->liveBluetoothBridge(bridgeSerial);
+  const XiaomiBluetoothBridge* bridge = port_.liveBluetoothBridge(bridgeSerial);
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics =
       bridge ? bridge->audioDiagnostics() : nullptr;
   if (!updateVoiceKeyState(false, false, VoiceFunctionKeyLatch::Owner::bluetooth, diagnostics)) {
@@ -338,7 +335,7 @@ void BridgeAppModel::finishBluetoothVoiceDrain(std::uint64_t bridgeSerial, std::
 }
 
 // What a bridge that stopped being ready leaves of the voice of its remote.
-void BridgeAppModel::endBluetoothVoiceAfterBridgeNotReady() {
+void VoiceRoad::endBluetoothVoiceAfterBridgeNotReady() {
   cancelVoiceSessionWarningTracking();
   voiceKey_->bluetoothVoiceActive = false;
   bluetoothVoice_->activeBluetoothVoiceDeviceIdentifier.reset();
@@ -347,7 +344,7 @@ void BridgeAppModel::endBluetoothVoiceAfterBridgeNotReady() {
   }
   endVoiceSessionIfNeeded(false);
 
-  buttonRoad_->finishRequestedLongRecording("bluetooth_not_ready");
+  port_.finishRequestedLongRecording("bluetooth_not_ready");
 }
 
 }  // namespace kestrune

@@ -15,14 +15,12 @@
 #include "Foundation/Log.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
-#include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/audio_path/AudioPath.h"
-#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
-#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionVoiceState.h"
+#include "Kestrune/model/voice_road/CompanionVoiceState.h"
+#include "Kestrune/model/voice_road/VoiceRoad.h"
+#include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 
 namespace kestrune {
@@ -48,14 +46,14 @@ std::string_view startResultName(RemoteVoiceStartResult result) {
 
 }  // namespace
 
-void BridgeAppModel::requestPhoneVoiceStart(MobileVoiceSource source,
-                                            std::function<void(bool started)> completion) {
+void VoiceRoad::requestPhoneVoiceStart(MobileVoiceSource source,
+                                       std::function<void(bool started)> completion) {
   requestPhoneVoiceStart(source, [completion = std::move(completion)](RemoteVoiceStartResult r) {
     completion(r == RemoteVoiceStartResult::started);
   });
 }
 
-RemoteVoiceStartResult BridgeAppModel::startPhoneVoice(MobileVoiceSource source) {
+RemoteVoiceStartResult VoiceRoad::startPhoneVoice(MobileVoiceSource source) {
   CompanionVoiceState& companion = *companion_;
   const std::string operationID =
       "mobile_voice_" + std::to_string(++companion.mobileVoiceOperationCounter);
@@ -78,17 +76,17 @@ RemoteVoiceStartResult BridgeAppModel::startPhoneVoice(MobileVoiceSource source)
     recordEvent("rejected", "busy", "busy");
     return RemoteVoiceStartResult::busy;
   }
-  audioPath_->cancelVirtualAudioReleaseIfPending("mobile_voice_start_" + token, "required_again");
+  port_.cancelVirtualAudioReleaseIfPending("mobile_voice_start_" + token, "required_again");
   // The Mac microphone presses no key: the user holds the physical one, which the tool sees.
   if (source != MobileVoiceSource::macMicrophone &&
       !updateVoiceKeyState(true, true, VoiceFunctionKeyLatch::Owner::mobile, nullptr)) {
     lumaro::writeLog("MOBILE VOICE start_rejected reason=function_key requested=" + token);
     recordEvent("failed", "failed", "voice_key_press_failed");
-    audioPath_->releaseVirtualAudioOutputIfUnused("mobile_voice_function_key_failed", false);
+    port_.releaseVirtualAudioOutputIfUnused("mobile_voice_function_key_failed", false);
     return RemoteVoiceStartResult::unavailable;
   }
-  if (published_->hasReceivedCurrentVoiceSamples.get()) {
-    published_->hasReceivedCurrentVoiceSamples = false;
+  if (published_.hasReceivedCurrentVoiceSamples.get()) {
+    writes_.hasReceivedCurrentVoiceSamples = false;
   }
   lifecycle.activeSource = source;
   companion.mobileVoiceAudioBatchCount = 0;
@@ -105,10 +103,10 @@ RemoteVoiceStartResult BridgeAppModel::startPhoneVoice(MobileVoiceSource source)
   return RemoteVoiceStartResult::started;
 }
 
-void BridgeAppModel::startPhoneVoiceAfterAudioReady(
+void VoiceRoad::startPhoneVoiceAfterAudioReady(
     MobileVoiceSource source, std::function<void(RemoteVoiceStartResult)> completion) {
   CompanionVoiceState& companion = *companion_;
-  const bool readyAtStart = audioPath_->output().isReady();
+  const bool readyAtStart = port_.output().isReady();
   if (!readyAtStart) {
     companion.pendingMobileVoiceStartSource = source;
     companion.pendingMobileVoiceAudio.arm();
@@ -124,12 +122,12 @@ void BridgeAppModel::startPhoneVoiceAfterAudioReady(
   if (readyAtStart) {
     return;
   }
-  audioPath_->configureOutputForWaitingVoiceStart("mobile_voice_start", [this, source](bool ready) {
+  port_.configureOutputForWaitingVoiceStart("mobile_voice_start", [this, source](bool ready) {
     finishMobileVoiceConfiguration(source, ready);
   });
 }
 
-void BridgeAppModel::finishMobileVoiceConfiguration(MobileVoiceSource source, bool success) {
+void VoiceRoad::finishMobileVoiceConfiguration(MobileVoiceSource source, bool success) {
   CompanionVoiceState& companion = *companion_;
   // A late answer for a start no longer waiting changes nothing.
   if (companion.pendingMobileVoiceStartSource != source) {
@@ -155,9 +153,8 @@ void BridgeAppModel::finishMobileVoiceConfiguration(MobileVoiceSource source, bo
   }
 }
 
-void BridgeAppModel::finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome,
-                                          MobileVoiceSource source, std::uint64_t generation,
-                                          std::string reason) {
+void VoiceRoad::finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome, MobileVoiceSource source,
+                                     std::uint64_t generation, std::string reason) {
   CompanionVoiceState& companion = *companion_;
   const std::string token(logToken(source));
   lumaro::writeLog("MOBILE VOICE playback_stop phase=completed source=" + token +
@@ -203,14 +200,14 @@ void BridgeAppModel::finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome,
     });
     return;
   }
-  companionRemotes_->updateNearbyRemoteLifecycle("voice_drained");
-  audioPath_->releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  port_.updateNearbyRemoteLifecycle("voice_drained");
+  port_.releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
   if (macMicrophone) {
-    macMicrophoneFront_->voiceDrained(outcome == VirtualAudioDrainOutcome::normal);
+    port_.macMicrophoneVoiceDrained(outcome == VirtualAudioDrainOutcome::normal);
   }
 }
 
-void BridgeAppModel::logMobileVoiceAudioSummary(MobileVoiceSource source, std::string_view reason) {
+void VoiceRoad::logMobileVoiceAudioSummary(MobileVoiceSource source, std::string_view reason) {
   const CompanionVoiceState& companion = *companion_;
   const auto& metrics = companion.mobileVoiceAudioSignalMetrics;
   lumaro::writeLog(
@@ -221,24 +218,20 @@ void BridgeAppModel::logMobileVoiceAudioSummary(MobileVoiceSource source, std::s
       " peak=" + std::to_string(metrics.peak()) + " rms=" + std::to_string(metrics.rms()) +
       " enqueue_failures=" + std::to_string(companion.mobileVoiceAudioEnqueueFailureCount) +
       " source_mismatches=" + std::to_string(companion.mobileVoiceAudioSourceMismatchCount) +
-      " pending_buffers=" + std::to_string(audioPath_->output().pendingVoiceBuffers()));
+      " pending_buffers=" + std::to_string(port_.output().pendingVoiceBuffers()));
 }
 
-void BridgeAppModel::scheduleMobileVoiceNoAudioRecoveryIfNeeded(MobileVoiceSource source) {
+void VoiceRoad::scheduleMobileVoiceNoAudioRecoveryIfNeeded(MobileVoiceSource source) {
   CompanionVoiceState& companion = *companion_;
   companion.mobileVoiceNoAudioRecoveryTimer.cancel();
   if (source != MobileVoiceSource::nearbyWatch) {
     return;
   }
   companion.mobileVoiceNoAudioRecoveryTimer.replace(
-      mainQueue_.postAfter(kWatchNoAudioTimeout, [this, alive = lifetime_.watch()] {
-        if (alive) {
-          recoverSilentWatchVoice();
-        }
-      }));
+      mainQueue_.postAfter(kWatchNoAudioTimeout, [this] { recoverSilentWatchVoice(); }));
 }
 
-void BridgeAppModel::recoverSilentWatchVoice() {
+void VoiceRoad::recoverSilentWatchVoice() {
   const CompanionVoiceState& companion = *companion_;
   if (!companion.activeMobileVoiceStartedAt ||
       companion.mobileVoiceLifecycle.activeSource != MobileVoiceSource::nearbyWatch ||

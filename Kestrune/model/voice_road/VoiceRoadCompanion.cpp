@@ -19,15 +19,14 @@
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
-#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/BridgeAppModelDependencies.h"
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
-#include "Kestrune/model/audio_path/AudioPath.h"
-#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
-#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/CompanionVoiceState.h"
+#include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoiceRoad.h"
+#include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
 #include "Kestrune/voice_session/RecordingAssetCoordinator.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
@@ -49,10 +48,10 @@ bool isLoggedOccurrence(int count) {
 
 }  // namespace
 
-void BridgeAppModel::requestPhoneVoiceStart(
-    MobileVoiceSource source, std::function<void(RemoteVoiceStartResult)> completion) {
+void VoiceRoad::requestPhoneVoiceStart(MobileVoiceSource source,
+                                       std::function<void(RemoteVoiceStartResult)> completion) {
   using Phase = MacMicrophoneSessionState::Phase;
-  const Phase macPhase = published_->macMicrophoneState.get().phase();
+  const Phase macPhase = published_.macMicrophoneState.get().phase();
   if (source != MobileVoiceSource::macMicrophone &&
       (macPhase == Phase::preparing || macPhase == Phase::recording ||
        macPhase == Phase::stopping)) {
@@ -81,8 +80,7 @@ void BridgeAppModel::requestPhoneVoiceStart(
   completion(RemoteVoiceStartResult::busy);
 }
 
-void BridgeAppModel::receivePhoneAudio(std::span<const std::int16_t> samples,
-                                       MobileVoiceSource source) {
+void VoiceRoad::receivePhoneAudio(std::span<const std::int16_t> samples, MobileVoiceSource source) {
   CompanionVoiceState& companion = *companion_;
   const std::optional<MobileVoiceSource> active = companion.mobileVoiceLifecycle.activeSource;
   if (active != source) {
@@ -102,43 +100,42 @@ void BridgeAppModel::receivePhoneAudio(std::span<const std::int16_t> samples,
                      " total=" + std::to_string(companion.pendingMobileVoiceAudio.samples.size()));
     return;
   }
-  recordingsAndTranscripts_->recording().append(samples);
-  if (!samples.empty() && !published_->hasReceivedCurrentVoiceSamples.get()) {
-    published_->hasReceivedCurrentVoiceSamples = true;
+  port_.recording().append(samples);
+  if (!samples.empty() && !published_.hasReceivedCurrentVoiceSamples.get()) {
+    writes_.hasReceivedCurrentVoiceSamples = true;
   }
   const int batches = ++companion.mobileVoiceAudioBatchCount;
   companion.mobileVoiceAudioSignalMetrics.append(samples);
 
   VoiceAudioDeliveryDiagnostic& delivery = voiceKey_->voiceAudioDeliveryDiagnostic;
   const std::int64_t generation = delivery.generation;
-  const bool accepted = audioPath_->output().enqueue(samples, generation);
+  const bool accepted = port_.output().enqueue(samples, generation);
   recordVoiceAudioReceipt(samples.size(), VoiceAudioDeliveryRoute::virtualAudioDirect);
   if (!accepted) {
     // The receipt may have begun a newer delivery; only the one this batch was sent under
     // counts the refusal.
     if (generation > 0 && voiceKey_->voiceAudioDeliveryDiagnostic.generation == generation) {
       ++delivery.enqueueFailures;
-      delivery.outputAtObservation = audioPath_->output().diagnosticSnapshot(generation);
+      delivery.outputAtObservation = port_.output().diagnosticSnapshot(generation);
     }
     ++companion.mobileVoiceAudioEnqueueFailureCount;
     if (source == MobileVoiceSource::macMicrophone) {
-      macMicrophoneFront_->session().stop(MacMicrophoneFailure::capture);
+      port_.stopMacMicrophone(MacMicrophoneFailure::capture);
     }
   }
   if (isLoggedOccurrence(batches)) {
     const auto& metrics = companion.mobileVoiceAudioSignalMetrics;
-    lumaro::writeLog(
-        "MOBILE VOICE audio source=" + std::string(logToken(source)) + " batches=" +
-        std::to_string(batches) + " samples=" + std::to_string(metrics.sampleCount()) +
-        " nonzero=" + std::to_string(metrics.nonZeroSampleCount()) +
-        " peak=" + std::to_string(metrics.peak()) + " rms=" + std::to_string(metrics.rms()) +
-        " accepted=" + std::string(logtext::flag(accepted)) +
-        " enqueue_failures=" + std::to_string(companion.mobileVoiceAudioEnqueueFailureCount) +
-        " pending_buffers=" + std::to_string(audioPath_->output().pendingVoiceBuffers()));
+    lumaro::writeLog("MOBILE VOICE audio source=" + std::string(logToken(source)) + " batches=" +
+                     std::to_string(batches) + " samples=" + std::to_string(metrics.sampleCount()) +
+                     " nonzero=" + std::to_string(metrics.nonZeroSampleCount()) + " peak=" +
+                     std::to_string(metrics.peak()) + " rms=" + std::to_string(metrics.rms()) +
+                     " accepted=" + std::string(logtext::flag(accepted)) + " enqueue_failures=" +
+                     std::to_string(companion.mobileVoiceAudioEnqueueFailureCount) +
+                     " pending_buffers=" + std::to_string(port_.output().pendingVoiceBuffers()));
   }
 }
 
-void BridgeAppModel::stopPhoneVoice(MobileVoiceSource source, std::string_view reason) {
+void VoiceRoad::stopPhoneVoice(MobileVoiceSource source, std::string_view reason) {
   CompanionVoiceState& companion = *companion_;
   if (source == MobileVoiceSource::nearbyWatch) {
     companion.mobileVoiceNoAudioRecoveryTimer.cancel();
@@ -164,7 +161,7 @@ void BridgeAppModel::stopPhoneVoice(MobileVoiceSource source, std::string_view r
   if (const auto* begin = std::get_if<Disposition::Begin>(&disposition.value)) {
     logMobileVoiceAudioSummary(source, reason);
     const std::uint64_t generation = begin->generation;
-    audioPath_->output().endSessionAfterDraining(
+    port_.output().endSessionAfterDraining(
         token, generation, kCompanionDrainMaximumDelaySeconds,
         [this, alive = lifetime_.watch(), source, generation,
          reason = std::string(reason)](VirtualAudioDrainOutcome outcome) mutable {

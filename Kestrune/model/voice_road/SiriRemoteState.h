@@ -1,7 +1,7 @@
 #pragma once
 
 // The coordinator's Siri Remote voice state: the devices whose voice runs, its stop, and the
-// audio and start that wait for the output. Owned by the coordinator; main queue only.
+// audio and start that wait for the output. Owned by the voice road; main queue only.
 
 #include <cstddef>
 #include <set>

@@ -14,18 +14,17 @@
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/localization/LocalizedMessage.h"
-#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/BridgeAppModelDependencies.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/VoiceSessionTiming.h"
-#include "Kestrune/model/audio_path/AudioPath.h"
-#include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
-#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
-#include "Kestrune/model/state/BluetoothVoiceState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/ChromecastVoiceState.h"
-#include "Kestrune/model/state/CompanionVoiceState.h"
-#include "Kestrune/model/state/SiriRemoteState.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/BluetoothVoiceState.h"
+#include "Kestrune/model/voice_road/ChromecastVoiceState.h"
+#include "Kestrune/model/voice_road/CompanionVoiceState.h"
+#include "Kestrune/model/voice_road/SiriRemoteState.h"
+#include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoiceRoad.h"
+#include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -54,7 +53,7 @@ constexpr std::pair<std::chrono::milliseconds, VoiceSessionWarningLevel> kVoiceW
 
 }  // namespace
 
-UsageEventSource BridgeAppModel::currentVoiceUsageSource() const {
+UsageEventSource VoiceRoad::currentVoiceUsageSource() const {
   const ChromecastVoiceState& chromecast = *chromecast_;
   if (voiceKey_->bluetoothVoiceActive || !siriRemote_->appleRemoteVoiceDevices.empty() ||
       siriRemote_->appleRemoteVoiceStopping || chromecast.chromecastVoiceActive ||
@@ -74,13 +73,12 @@ UsageEventSource BridgeAppModel::currentVoiceUsageSource() const {
   return UsageEventSource::unknown;
 }
 
-void BridgeAppModel::beginVoiceSessionIfNeeded(
-    std::optional<std::uint64_t> audioDiagnosticOperationID) {
-  if (published_->isStreaming.get()) {
+void VoiceRoad::beginVoiceSessionIfNeeded(std::optional<std::uint64_t> audioDiagnosticOperationID) {
+  if (published_.isStreaming.get()) {
     return;
   }
-  audioPath_->cancelTestToneIfNeeded(LocalizedMessage{"audio.test_tone.blocked_voice_active", {}},
-                                     "voice_start");
+  port_.cancelTestToneIfNeeded(LocalizedMessage{"audio.test_tone.blocked_voice_active", {}},
+                               "voice_start");
   VoiceKeySessionState& voiceKey = *voiceKey_;
   const lumaro::Date now = clock_.now();
   const UsageEventSource source = currentVoiceUsageSource();
@@ -88,7 +86,7 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
 
   const int generation = ++voiceKey.voiceAudioDeliveryGeneration;
   const VirtualAudioOutputDiagnosticSnapshot snapshot =
-      audioPath_->output().diagnosticSnapshot(generation);
+      port_.output().diagnosticSnapshot(generation);
   voiceKey.voiceAudioDeliveryDiagnostic = VoiceAudioDeliveryDiagnostic{
       .generation = generation,
       .source = std::string(lumaro::toRaw(source)),
@@ -101,7 +99,7 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
       .outputAtObservation = snapshot,
       .countersAtStart = snapshot.counters,
   };
-  published_->activeVoiceSource = source;
+  writes_.activeVoiceSource = source;
 
   const lumaro::platform::Calendar calendar = lumaro::platform::Calendar::current();
   settings().recordButtonPress(UsageControl{VoiceUsageControl{}}, source, now, calendar);
@@ -121,8 +119,7 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
       FrontmostApplicationMetadata::current(dependencies_.platform.workspace);
   voiceKey.voiceSessionApplicationName =
       metadata ? std::optional<std::string>(metadata->name) : std::nullopt;
-  recordingsAndTranscripts_->recording().start(sessionID, now, source, metadata,
-                                               audioDiagnosticOperationID);
+  port_.recording().start(sessionID, now, source, metadata, audioDiagnosticOperationID);
   if (!metadata) {
     lumaro::writeLog("RECORDING ASSET application_fallback unavailable");
   } else {
@@ -131,8 +128,8 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
                      std::string(logtext::flag(!metadata->name.empty())) +
                      " bundle=" + logtext::stableToken(metadata->bundleIdentifier));
   }
-  recordingsAndTranscripts_->transcriptCapture().startSession(sessionID, now, source);
-  published_->isStreaming = true;
+  port_.transcriptCapture().startSession(sessionID, now, source);
+  writes_.isStreaming = true;
 
   const std::optional<MobileVoiceSource> mobile = companion_->mobileVoiceLifecycle.activeSource;
   if (mobile && *mobile != MobileVoiceSource::macMicrophone) {
@@ -140,12 +137,12 @@ void BridgeAppModel::beginVoiceSessionIfNeeded(
   }
 }
 
-void BridgeAppModel::endVoiceSessionIfNeeded(bool flushAudio) {
+void VoiceRoad::endVoiceSessionIfNeeded(bool flushAudio) {
   const ChromecastVoiceState& chromecast = *chromecast_;
   if (voiceKey_->bluetoothVoiceActive || !siriRemote_->appleRemoteVoiceDevices.empty() ||
       siriRemote_->appleRemoteVoiceStopping || chromecast.chromecastVoiceActive ||
       chromecast.chromecastVoiceStopping || companion_->mobileVoiceLifecycle.activeSource ||
-      !published_->isStreaming.get()) {
+      !published_.isStreaming.get()) {
     return;
   }
   if (voiceTargetActivityMonitor_) {
@@ -167,26 +164,26 @@ void BridgeAppModel::endVoiceSessionIfNeeded(bool flushAudio) {
 
   VoiceAudioDeliveryDiagnostic& delivery = voiceKey.voiceAudioDeliveryDiagnostic;
   delivery.sessionEnded = true;
-  delivery.outputAtObservation = audioPath_->output().diagnosticSnapshot(delivery.generation);
-  published_->isStreaming = false;
-  published_->activeVoiceSource = std::nullopt;
+  delivery.outputAtObservation = port_.output().diagnosticSnapshot(delivery.generation);
+  writes_.isStreaming = false;
+  writes_.activeVoiceSource = std::nullopt;
   if (flushAudio) {
-    audioPath_->output().flushPlayer();
+    port_.output().flushPlayer();
   }
-  recordingsAndTranscripts_->transcriptCapture().finishSession(now);
+  port_.transcriptCapture().finishSession(now);
   if (sessionID) {
-    recordingsAndTranscripts_->recording().finish(now, "session_end");
+    port_.recording().finish(now, "session_end");
   }
   // Whatever the session's source, the Chromecast remote's own voice session is let go of and
   // its timers armed again.
-  ChromecastVoiceSession& chromecastVoice = chromecastFeature().voiceSession();
+  ChromecastVoiceSession& chromecastVoice = port_.chromecastFeature().voiceSession();
   chromecastVoice.cancel("host_stop", clock_.uptime(), 0);
   chromecastVoice.armIdleTimeout();
   chromecastVoice.armTailDrain();
-  chromecastRemote_->refreshK4HCIAvailability(std::nullopt);
+  port_.refreshK4HCIAvailability();
 }
 
-void BridgeAppModel::recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryRoute route) {
+void VoiceRoad::recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryRoute route) {
   VoiceAudioDeliveryDiagnostic& delivery = voiceKey_->voiceAudioDeliveryDiagnostic;
   if (samples == 0 || delivery.generation == 0) {
     return;
@@ -196,10 +193,10 @@ void BridgeAppModel::recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeli
   delivery.route = route;
   delivery.receivedBatches += 1;
   delivery.receivedSamples += count;
-  delivery.outputAtObservation = audioPath_->output().diagnosticSnapshot(delivery.generation);
+  delivery.outputAtObservation = port_.output().diagnosticSnapshot(delivery.generation);
 }
 
-void BridgeAppModel::startVoiceSessionWarningTracking(XiaomiRemoteModel model) {
+void VoiceRoad::startVoiceSessionWarningTracking(XiaomiRemoteModel model) {
   cancelVoiceSessionWarningTracking();
   if (model != XiaomiRemoteModel::rc001 && model != XiaomiRemoteModel::rc003) {
     return;
@@ -208,17 +205,13 @@ void BridgeAppModel::startVoiceSessionWarningTracking(XiaomiRemoteModel model) {
   const std::uint64_t generation = ++voiceKey.voiceSessionWarningGeneration;
   const lumaro::Date start = clock_.now();
   for (const auto& [delay, level] : kVoiceWarningDelays) {
-    voiceKey.voiceSessionWarningTasks.push_back(
-        mainQueue_.postAfter(delay, [this, alive = lifetime_.watch(), generation, model] {
-          if (alive) {
-            runVoiceSessionWarningTick(generation, model);
-          }
-        }));
+    voiceKey.voiceSessionWarningTasks.push_back(mainQueue_.postAfter(
+        delay, [this, generation, model] { runVoiceSessionWarningTick(generation, model); }));
   }
   voiceKey.voiceSessionWarningStartedAt = start;
 }
 
-void BridgeAppModel::runVoiceSessionWarningTick(std::uint64_t generation, XiaomiRemoteModel model) {
+void VoiceRoad::runVoiceSessionWarningTick(std::uint64_t generation, XiaomiRemoteModel model) {
   const VoiceKeySessionState& voiceKey = *voiceKey_;
   if (generation != voiceKey.voiceSessionWarningGeneration ||
       !voiceKey.voiceSessionWarningStartedAt) {
@@ -227,10 +220,10 @@ void BridgeAppModel::runVoiceSessionWarningTick(std::uint64_t generation, Xiaomi
   const VoiceSessionWarningLevel level = resolveVoiceSessionWarningLevel(
       clock_.now().secondsSince(*voiceKey.voiceSessionWarningStartedAt), model);
   if (level == VoiceSessionWarningLevel::none ||
-      level == published_->voiceSessionWarningLevel.get()) {
+      level == published_.voiceSessionWarningLevel.get()) {
     return;
   }
-  published_->voiceSessionWarningLevel = level;
+  writes_.voiceSessionWarningLevel = level;
   const std::string fields =
       " model=" + std::string(lumaro::toRaw(model)) + " level=" + std::string(lumaro::toRaw(level));
   if (level == VoiceSessionWarningLevel::warning) {
@@ -241,7 +234,7 @@ void BridgeAppModel::runVoiceSessionWarningTick(std::uint64_t generation, Xiaomi
 }
 
 // A companion remote or the Mac microphone is never the answer.
-std::optional<OnboardingControlSource> BridgeAppModel::activePhysicalVoiceControlSource() const {
+std::optional<OnboardingControlSource> VoiceRoad::activePhysicalVoiceControlSource() const {
   if (voiceKey_->bluetoothVoiceActive) {
     return OnboardingControlSource::xiaomiRemote;
   }

@@ -12,9 +12,11 @@
 #include "Kestrune/bluetooth_bridge/ATVVAudioDiagnostics.h"
 #include "Kestrune/keyboard_output/KeyboardKeyPosters.h"
 #include "Kestrune/localization/LocalizedMessage.h"
-#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/BridgeAppModelDependencies.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/model/state/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoiceRoad.h"
+#include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
@@ -42,8 +44,8 @@ std::string_view voiceKeyOwnerName(VoiceKeyOwner owner) {
 
 }  // namespace
 
-bool BridgeAppModel::updateVoiceKeyState(bool streaming, bool forceSoftware, VoiceKeyOwner owner,
-                                         std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) {
+bool VoiceRoad::updateVoiceKeyState(bool streaming, bool forceSoftware, VoiceKeyOwner owner,
+                                    std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) {
   VoiceKeySessionState& voiceKey = *voiceKey_;
   std::shared_ptr<ATVVAudioDiagnostics> diagnostic = audioDiagnostic || streaming
                                                          ? std::move(audioDiagnostic)
@@ -96,7 +98,7 @@ bool BridgeAppModel::updateVoiceKeyState(bool streaming, bool forceSoftware, Voi
     report(ATVVSoftwareKeyResult::pendingDownCancelled);
     abandonPendingPress("pending_down_cancelled");
     finishExplicitVoiceInputSourceSession();
-    published_->isVoiceTriggerEnabled = true;
+    writes_.isVoiceTriggerEnabled = true;
     lumaro::writeLog("VOICE KEY mode=" + modeText + " pending_down_cancelled");
     return true;
   }
@@ -141,15 +143,15 @@ bool BridgeAppModel::updateVoiceKeyState(bool streaming, bool forceSoftware, Voi
     }
     voiceKey.heldVoiceKeyMode.reset();
   }
-  published_->isVoiceTriggerEnabled = !streaming;
-  published_->voiceShortcutStatus = LocalizedMessage{
+  writes_.isVoiceTriggerEnabled = !streaming;
+  writes_.voiceShortcutStatus = LocalizedMessage{
       "voice_button.status." + modeText + (streaming ? "_pressed" : "_released"), {}};
   lumaro::writeLog("VOICE KEY mode=" + modeText + " edge=" + (streaming ? "down" : "up") +
                    " result=event_submitted target_response=unknown");
   return true;
 }
 
-void BridgeAppModel::forceHardwareVoiceKeyRelease(
+void VoiceRoad::forceHardwareVoiceKeyRelease(
     VoiceKeyMode mode, std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) {
   if (mode != VoiceKeyMode::function) {
     return;

@@ -1,0 +1,308 @@
+#pragma once
+
+// The coordinator's voice road: what the five voice sources (the Xiaomi remote over Bluetooth,
+// the Chromecast remote, the phone, the watch and the web remote, and the Mac microphone) share.
+// The voice key and its latch, the one voice session with its delivery record and length
+// warnings, the voice key's tap session and the voice-input helpers made on first use, each
+// source's start, pre-roll, audio, stop and drain, and the state of all of it, which it alone
+// holds. It reaches the output, the bridges, the button road and the capture through the port.
+// Owned by the coordinator; main queue only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/LifetimeToken.h"
+#include "Foundation/Signal.h"
+#include "Foundation/Time.h"
+#include "Foundation/Uuid.h"
+#include "Kestrune/voice_session/VoiceFunctionKeyLatch.h"
+
+namespace lumaro {
+class Clock;
+class MainQueue;
+}  // namespace lumaro
+namespace lumaro_mac_remote_core {
+enum class RemoteVoiceStartResult;
+}  // namespace lumaro_mac_remote_core
+
+namespace kestrune {
+
+class ATVVAudioDiagnostics;
+class AppSettings;
+class CoordinatorDiagnosticRecorder;
+class PreferredInputSourceMonitor;
+class VoiceFnTapSessionController;
+class VoiceInputDestinationCoordinator;
+class VoiceRoadPort;
+class VoiceTargetActivityMonitor;
+class XiaomiBluetoothBridge;
+enum class MobileVoiceSource;
+enum class OnboardingControlSource;
+enum class UsageEventSource;
+enum class VirtualAudioDrainOutcome;
+enum class VoiceAudioDeliveryRoute;
+enum class VoiceFnTapFailure;
+enum class VoiceKeyMode;
+enum class VoiceSessionWarningLevel;
+enum class VoiceTargetActivityInterruption;
+enum class XiaomiRemoteModel;
+struct BluetoothVoiceState;
+struct BridgeAppModelDependencies;
+struct BridgeAppModelPublished;
+struct ChromecastVoiceEndReason;
+struct ChromecastVoiceState;
+struct CompanionVoiceState;
+struct CoordinatorDiagnosticEventRequest;
+struct LocalizedMessage;
+struct SiriRemoteState;
+struct VirtualAudioActivity;
+struct VoiceAudioDeliveryDiagnostic;
+struct VoiceFnTapOperations;
+struct VoiceInputDestinationState;
+struct VoiceKeySessionState;
+
+class VoiceRoad {
+ public:
+  // The published properties the role alone writes.
+  struct Writes {
+    lumaro::Published<bool>& isStreaming;
+    lumaro::Published<std::optional<UsageEventSource>>& activeVoiceSource;
+    lumaro::Published<bool>& hasReceivedCurrentVoiceSamples;
+    lumaro::Published<VoiceSessionWarningLevel>& voiceSessionWarningLevel;
+    lumaro::Published<bool>& isVoiceTriggerEnabled;
+    lumaro::Published<LocalizedMessage>& voiceShortcutStatus;
+    lumaro::Published<bool>& isChromecastVoiceActive;
+  };
+
+  // The coordinator's injected services, which outlive the role, and its event recorder.
+  VoiceRoad(BridgeAppModelDependencies& dependencies, CoordinatorDiagnosticRecorder& diagnostics,
+            const BridgeAppModelPublished& published, Writes writes, VoiceRoadPort& port);
+  // Ends the lifetime token first, so that no callback left in a collaborator reaches the role,
+  // and cancels its timers, which therefore hold no lifetime guard.
+  ~VoiceRoad();
+  VoiceRoad(const VoiceRoad&) = delete;
+  VoiceRoad& operator=(const VoiceRoad&) = delete;
+
+  // ---- What the other roles ask of the voice road ----
+
+  // What runs through the output now, with `started` and the bridge counts left for the
+  // caller.
+  VirtualAudioActivity voiceActivity() const;
+  bool bluetoothVoiceActive() const;
+  bool mobileVoiceActive() const;
+  // A phone's or watch's voice runs or waits for the output.
+  bool nearbyVoiceActive() const;
+  bool macMicrophoneVoiceActive() const;
+  // Some source has claimed the voice key.
+  bool voiceKeyHeld() const;
+  // A start, a stop or a held voice key of any source: the Mac microphone cannot start now.
+  bool startOrStopPending() const;
+  // Whether the Chromecast remote's voice starts, runs or stops.
+  bool chromecastVoiceBusy() const;
+  // The voice operation the companion or Mac-microphone voice runs under.
+  const std::optional<std::string>& activeMobileVoiceOperationID() const;
+  // Whether the device's Bluetooth voice is the one that runs.
+  bool isActiveBluetoothVoiceDevice(const lumaro::Uuid& identifier) const;
+  // The remote whose voice the running session carries, as onboarding names its sources.
+  std::optional<OnboardingControlSource> activePhysicalVoiceControlSource() const;
+  // The current session's delivery record.
+  const VoiceAudioDeliveryDiagnostic& voiceAudioDeliveryDiagnostic() const;
+  // The stream diagnostics a session was started by, once; none when it was not linked.
+  std::optional<std::uint64_t> takeTranscriptObservation(const lumaro::Uuid& sessionID);
+
+  // ---- The Bluetooth voice ----
+
+  // The voice stream of a Xiaomi bridge, as the Bluetooth remotes hand it on.
+  void bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge);
+  void bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge);
+  void bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
+                                std::span<const std::int16_t> samples);
+  // The bridge whose voice runs is no longer ready.
+  void endBluetoothVoiceAfterBridgeNotReady();
+
+  // ---- The Chromecast voice ----
+
+  void beginChromecastVoice();
+  // Ends a running Chromecast voice session; nothing when none runs.
+  void endChromecastVoice(const ChromecastVoiceEndReason& reason);
+  void receiveChromecastAudio(std::span<const std::int16_t> samples);
+
+  // ---- The companion and Mac-microphone voice ----
+
+  // At most one companion or Mac-microphone voice source runs; `completion` answers once, at
+  // once or after the output is ready or the running stop has drained.
+  void requestPhoneVoiceStart(
+      MobileVoiceSource source,
+      std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion);
+  // The same request for a caller that needs to know only whether the voice started.
+  void requestPhoneVoiceStart(MobileVoiceSource source,
+                              std::function<void(bool started)> completion);
+  lumaro_mac_remote_core::RemoteVoiceStartResult startPhoneVoice(MobileVoiceSource source);
+  void stopPhoneVoice(MobileVoiceSource source, std::string_view reason);
+  void receivePhoneAudio(std::span<const std::int16_t> samples, MobileVoiceSource source);
+  // Stops a phone's or watch's voice that runs, if any.
+  void stopNearbyVoice();
+
+  // ---- The voice key and the voice-input helpers ----
+
+  // Lets go of the voice key held in software, or cancels a press still waiting. True when
+  // afterwards no key is held or waiting; false when one still is. The diagnostics default to
+  // those of the stream that pressed the key.
+  bool releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic);
+  // Ends the input-source session an explicit voice key opened.
+  void finishExplicitVoiceInputSourceSession();
+  // Stops the input-source monitor, keeping the session a held or waiting key still needs.
+  void stopInputSourceMonitor();
+  // The voice key's tap session holds a session, a pressed key or a suppression.
+  bool voiceFnTapSessionBusy() const;
+  // Ends the voice-key tap session's current session without re-enabling it.
+  void disableVoiceFnTapSession(std::function<void()> completion);
+  // Publishes the voice key's mapping, or another voice shortcut status.
+  void showVoiceKeyMapping(bool mapped);
+  void showVoiceShortcutStatus(LocalizedMessage status);
+  // Made on first use, then kept.
+  PreferredInputSourceMonitor& preferredInputSourceMonitor();
+  VoiceInputDestinationCoordinator& voiceInputDestinationCoordinator();
+  VoiceFnTapSessionController& voiceFnTapSession();
+  VoiceTargetActivityMonitor& voiceTargetActivityMonitor();
+
+  // ---- The coordinator's stop, in its order ----
+
+  void endChromecastVoiceForStop();
+  void endBluetoothVoiceForStop();
+  void cancelVoiceSessionWarningTracking();
+  void endCompanionVoiceForStop();
+  void forgetVoiceSessionUsage();
+
+ private:
+  // The voice road's own steps are reached by its tests.
+  friend class BridgeAppModelTestPeer;
+
+  AppSettings& settings() const;
+  void recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest request);
+
+  // ---- The voice key and the voice session ----
+
+  // Presses (`streaming`) or lets go of the voice key for `owner`. The Fn key is left to the
+  // remote's own hardware mapping unless `forceSoftware`. True when the key is as wanted or
+  // nothing had to be posted; false when the press was refused or the event could not be posted,
+  // with the latch as it was before the call.
+  bool updateVoiceKeyState(bool streaming, bool forceSoftware, VoiceFunctionKeyLatch::Owner owner,
+                           std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic);
+  // Posts the Fn key's release once more when a remote's voice stops, in case the remote never
+  // sent its own; nothing for the other modes.
+  void forceHardwareVoiceKeyRelease(VoiceKeyMode mode,
+                                    std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic);
+  // Opens the one voice session unless one is open; the operation links the session to the
+  // stream diagnostics that started it.
+  void beginVoiceSessionIfNeeded(std::optional<std::uint64_t> audioDiagnosticOperationID);
+  // Closes the session once no voice source is busy any more; `flushAudio` also drops what the
+  // output still holds.
+  void endVoiceSessionIfNeeded(bool flushAudio);
+  // Arms the session-length warnings of a remote model that has them.
+  void startVoiceSessionWarningTracking(XiaomiRemoteModel model);
+  void runVoiceSessionWarningTick(std::uint64_t generation, XiaomiRemoteModel model);
+  // Whose voice the session is, for the usage statistics.
+  UsageEventSource currentVoiceUsageSource() const;
+  // Counts one routed batch in the usage ledger and the session's delivery record.
+  void recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryRoute route);
+  // Records a finished voice session as a public event.
+  void recordVoiceSessionCompletion(std::string operationID, std::string source,
+                                    std::optional<std::string> remoteModelFamily,
+                                    std::optional<lumaro::Date> startedAt,
+                                    std::int64_t receivedSamples, std::int64_t failureCount,
+                                    std::string stopReason);
+  // Drops the command audio held back for the voice key, reporting it lost with `reason` as
+  // the cause.
+  void cancelPendingCommandVoiceAudio(std::string_view reason);
+  // What the Fn-tap session does through the voice road; each answers neutrally once it is
+  // gone.
+  VoiceFnTapOperations voiceFnTapOperations();
+  void enqueueVoiceFnTapAudio(std::vector<std::int16_t> samples);
+  void handleVoiceFnTapFailure(VoiceFnTapFailure failure);
+  void handleVoiceInputDestinationState(const VoiceInputDestinationState& state);
+  void handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption);
+
+  // ---- The Bluetooth voice ----
+
+  // Drops the audio a start waiting for the output holds, reporting it lost with `reason` as
+  // the cause.
+  void cancelPendingBluetoothVoiceAudio(std::string_view reason);
+  // Routes the command audio held back for the voice key once the key is down.
+  void flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge);
+  // Delivers one batch of the active device: recording, Fn-tap session or output.
+  void routeBluetoothVoiceSamples(std::span<const std::int16_t> samples,
+                                  XiaomiBluetoothBridge& bridge, const lumaro::Uuid& identifier);
+  // The end of the output configuration a start waited for; the bridge is named by its serial
+  // and nothing happens once it is gone.
+  void finishPendingBluetoothVoiceConfiguration(std::uint64_t bridgeSerial,
+                                                const lumaro::Uuid& identifier, bool configured);
+  // The output has played (or dropped) the stopped stream's audio: lets go of the voice key
+  // unless a new stream has been accepted meanwhile.
+  void finishBluetoothVoiceDrain(std::uint64_t bridgeSerial, std::uint64_t trace,
+                                 VirtualAudioDrainOutcome outcome);
+
+  // ---- The companion voice ----
+
+  void startPhoneVoiceAfterAudioReady(
+      MobileVoiceSource source,
+      std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion);
+  void logMobileVoiceAudioSummary(MobileVoiceSource source, std::string_view reason);
+  // The output configured for a start that waited for it.
+  void finishMobileVoiceConfiguration(MobileVoiceSource source, bool success);
+  // Arms the stop of a watch voice that sends no audio; nothing for the other sources.
+  void scheduleMobileVoiceNoAudioRecoveryIfNeeded(MobileVoiceSource source);
+  void recoverSilentWatchVoice();
+  // What follows the drain of a companion stop, and of an output release.
+  void finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome, MobileVoiceSource source,
+                            std::uint64_t generation, std::string reason);
+
+  // ---- The Chromecast voice ----
+
+  // The end of a start that waited for the output, the release of the held first half second,
+  // the end of a stop once its drain completed (a drain of an older stop does nothing), and the
+  // voice key held or tapped for the chosen voice tool.
+  void finishChromecastVoiceConfiguration(bool success);
+  void markChromecastVoiceActive();
+  void flushChromecastAudioPreroll();
+  void completeChromecastVoiceStop(std::uint64_t operation, std::int64_t deliveryGeneration,
+                                   const ChromecastVoiceEndReason& reason,
+                                   VirtualAudioDrainOutcome outcome);
+  bool beginChromecastFunctionKeyDrive();
+  void runChromecastFunctionKeyTapRelease();
+  // True when the voice key ended up released.
+  bool finishChromecastFunctionKeyDrive();
+
+  // ---- Services, port and state ----
+
+  BridgeAppModelDependencies& dependencies_;
+  lumaro::MainQueue& mainQueue_;
+  const lumaro::Clock& clock_;
+  CoordinatorDiagnosticRecorder& diagnostics_;
+  const BridgeAppModelPublished& published_;
+  Writes writes_;
+  VoiceRoadPort& port_;
+
+  std::unique_ptr<VoiceKeySessionState> voiceKey_;
+  std::unique_ptr<CompanionVoiceState> companion_;
+  std::unique_ptr<BluetoothVoiceState> bluetoothVoice_;
+  std::unique_ptr<SiriRemoteState> siriRemote_;
+  std::unique_ptr<ChromecastVoiceState> chromecast_;
+
+  // Made on first use (absent until then).
+  std::unique_ptr<PreferredInputSourceMonitor> preferredInputSourceMonitor_;
+  std::unique_ptr<VoiceInputDestinationCoordinator> voiceInputDestinationCoordinator_;
+  std::unique_ptr<VoiceFnTapSessionController> voiceFnTapSession_;
+  std::unique_ptr<VoiceTargetActivityMonitor> voiceTargetActivityMonitor_;
+
+  // Declared last: ends first.
+  lumaro::LifetimeToken lifetime_;
+};
+
+}  // namespace kestrune
