@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -215,6 +216,41 @@ Expected<Bytes, FileError> readFile(const fs::path& path) {
     return failure("open", path);
   }
   return readAll(fd.get(), path);
+}
+
+Expected<Bytes, FileError> readRegularFile(const fs::path& path, std::size_t limit) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.isValid()) {
+    return failure("open", path);
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) {
+    return failure("fstat", path);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return failure("fstat", path, EINVAL);
+  }
+  if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > limit) {
+    return failure("read", path, EFBIG);
+  }
+  Bytes contents;
+  contents.reserve(static_cast<std::size_t>(info.st_size));
+  std::uint8_t buffer[65536];
+  while (contents.size() <= limit) {
+    const std::size_t wanted = std::min(sizeof buffer, limit + 1 - contents.size());
+    const ssize_t n = ::read(fd.get(), buffer, wanted);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return failure("read", path);
+    }
+    if (n == 0) {
+      return contents;
+    }
+    contents.insert(contents.end(), buffer, buffer + n);
+  }
+  return failure("read", path, EFBIG);
 }
 
 Expected<Bytes, FileError> readAll(int fd, const fs::path& pathForErrors) {

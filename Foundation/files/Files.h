@@ -43,6 +43,13 @@ Expected<Bytes, FileError> readFile(const std::filesystem::path& path);
 // Reads an open file from its current offset to its end.
 Expected<Bytes, FileError> readAll(int fd, const std::filesystem::path& pathForErrors);
 
+// Reads a whole regular file of at most `limit` bytes, for a file named from outside. It is
+// opened without blocking, so a FIFO or a device never stalls the caller, and checked on the
+// open descriptor: anything but a regular file fails ("fstat", EINVAL), as does a file whose
+// size is past the limit or that grows past it while read ("read", EFBIG); at most limit + 1
+// bytes are ever read.
+Expected<Bytes, FileError> readRegularFile(const std::filesystem::path& path, std::size_t limit);
+
 // Creates the folder and its missing parents; folders it creates get `mode`.
 Expected<void, FileError> createDirectories(const std::filesystem::path& path, mode_t mode = 0700);
 

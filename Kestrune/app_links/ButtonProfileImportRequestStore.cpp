@@ -30,6 +30,10 @@ std::string ButtonProfileImportRequest::filePath() const {
   return openedFilePath(url).value_or(url);
 }
 
+std::optional<std::string> ButtonProfileImportRequest::localFilePath() const {
+  return openedFilePath(url);
+}
+
 bool isButtonProfileFile(std::string_view url) {
   const auto path = openedFilePath(url);
   if (!path) {

@@ -21,6 +21,9 @@ struct ButtonProfileImportRequest {
 
   // The file's path: the address itself, or a "file:" URL's decoded path.
   std::string filePath() const;
+  // The path when the address names a local file (an absolute path or a "file:" URL); none for
+  // any other address.
+  std::optional<std::string> localFilePath() const;
 
   friend bool operator==(const ButtonProfileImportRequest&,
                          const ButtonProfileImportRequest&) = default;

@@ -252,6 +252,9 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   VoiceGestureMode macMicrophoneVoiceGesture() const;
   // Stores the input the Mac microphone records from and makes it the system default input.
   void selectMacMicrophoneInput(const std::string& uid);
+  // Registers the stored Mac-microphone shortcut with its hot key again (none clears the hot
+  // key), publishes macMicrophoneShortcutAvailable and answers it.
+  bool registerMacMicrophoneShortcutAgain();
 
   // ---- HID settings and permissions ----
 

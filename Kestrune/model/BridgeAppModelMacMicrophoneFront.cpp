@@ -29,4 +29,8 @@ void BridgeAppModel::selectMacMicrophoneInput(const std::string& uid) {
   macMicrophoneFront_->selectInput(uid);
 }
 
+bool BridgeAppModel::registerMacMicrophoneShortcutAgain() {
+  return macMicrophoneFront_->registerShortcutAgain();
+}
+
 }  // namespace kestrune

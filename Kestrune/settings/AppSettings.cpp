@@ -11,11 +11,37 @@ namespace kestrune {
 namespace key = settings_key;
 
 AppSettings::AppSettings(Services services) : services_(services) {
+  relayPublishedChanges();
   watchStoredInteractionInputs();
   load();
 }
 
 AppSettings::~AppSettings() = default;
+
+void AppSettings::relayPublishedChanges() {
+  const auto relay = [this](const auto&... properties) {
+    (observers_.push_back(
+         properties.onWillChange([this](const auto&) { objectWillChange.emit(); })),
+     ...);
+  };
+  relay(outputVolumePercent, selectedAudioDeviceUID, macMicrophoneInputUID, macMicrophoneShortcut,
+        customMappingEnabled, unifiedBaseBindings, buttonBindings, buttonShortcuts,
+        buttonApplicationProfileIDs, secondaryButtonBindings, buttonRapidPressEnabled,
+        interactionSettings, buttonGestureTimingsByModel, buttonGestureLearningsByModel,
+        customApplicationProfiles, remoteDeviceProfiles, selectedRemoteProfileID,
+        applicationLanguage, appIconIdentifier, showDockIcon, showStatusBarIcon,
+        openMainWindowAtLaunch, experimentalContinuousRecordingEnabled, voiceFnTapModeEnabled,
+        chromecastAllowSystemReservedKeys, chromecastSystemReservedExceptions, voiceKeyMode,
+        siriRemoteScrollArrowReversed, siriRemoteEnabled, siriRemoteNeedsUserAction,
+        chromecastEnabled, chromecastHCIButtonsEnabled, chromecastVoiceMode,
+        pendingOnboardingVoiceKeyMigration, localTranscriptHistoryEnabled,
+        localOriginalAudioRecordingEnabled, totalButtonPressCount, totalVoiceDuration,
+        voiceSessionRanking, trustedPhoneIdentityFingerprints, onboardingCompletedVersion,
+        onboardingStep, onboardingRemoteAvailability, onboardingControlMethod,
+        onboardingControlSource, onboardingAppleRemoteGeneration, onboardingVoiceTool,
+        onboardingVoiceBindingPreference, onboardingPreferredGesture, verifiedVoiceToolBinding,
+        stagedVoiceToolBinding, corruptedSettingKeys, configurationImportNotice, dailyStatistics_);
+}
 
 std::optional<lumaro::Bytes> AppSettings::storedData(std::string_view key) const {
   return services_.defaults.data(key);

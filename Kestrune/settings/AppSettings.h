@@ -99,6 +99,9 @@ class AppSettings final : public ApplicationLanguageSetting {
   AppSettings& operator=(const AppSettings&) = delete;
   ~AppSettings() override;
 
+  // Raised before any published setting changes, whoever assigns it.
+  lumaro::Signal<> objectWillChange;
+
   // Output level and audio devices.
   // The level in percent, 0 to 1000 (100 is 0 dB). Kept as assigned; written clamped: a value
   // that is not finite as 100, below 0 as 0, 1000 or more as 1000.
@@ -671,6 +674,8 @@ class AppSettings final : public ApplicationLanguageSetting {
                                              const std::optional<lumaro::Uuid>& profileID) const;
   // Forgets the kept parts whenever a property they read is assigned.
   void watchStoredInteractionInputs();
+  // Feeds objectWillChange from every published setting.
+  void relayPublishedChanges();
 
   // Remote profiles (AppSettingsProfiles.cpp).
   // Writes the profile list; nothing while loading. The first save after a load that kept an

@@ -170,5 +170,36 @@ TEST(CreateDirectories, CreatesMissingParentsWithTheGivenMode) {
   EXPECT_FALSE(createDirectories(folder / "file" / "sub"));
 }
 
+TEST(BoundedRead, TakesARegularFileUpToTheLimitAndRefusesOneByteMore) {
+  test::TemporaryFolder folder;
+  ASSERT_TRUE(writeFileAtomically(folder / "full", bytesOf("12345678")));
+  ASSERT_TRUE(writeFileAtomically(folder / "over", bytesOf("123456789")));
+  ASSERT_TRUE(writeFileAtomically(folder / "empty", Bytes{}));
+
+  EXPECT_EQ(*readRegularFile(folder / "full", 8), bytesOf("12345678"));
+  EXPECT_EQ(*readRegularFile(folder / "empty", 8), Bytes{});
+  const auto over = readRegularFile(folder / "over", 8);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().operation, "read");
+  EXPECT_EQ(over.error().code, EFBIG);
+  EXPECT_EQ(readRegularFile(folder / "absent", 8).error().operation, "open");
+}
+
+// A FIFO without a writer, a folder and a device that never ends would block or read without
+// end; each is refused at once, before any byte is read.
+TEST(BoundedRead, RefusesWhatIsNotARegularFileWithoutWaiting) {
+  test::TemporaryFolder folder;
+  const auto fifo = folder / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& path :
+       {fifo, folder.path(), std::filesystem::path("/dev/zero")}) {
+    SCOPED_TRACE(path.string());
+    const auto result = readRegularFile(path, 8);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().operation, "fstat");
+    EXPECT_EQ(result.error().code, EINVAL);
+  }
+}
+
 }  // namespace
 }  // namespace lumaro

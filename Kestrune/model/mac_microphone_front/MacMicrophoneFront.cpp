@@ -68,6 +68,12 @@ void MacMicrophoneFront::start() {
       });
 }
 
+bool MacMicrophoneFront::registerShortcutAgain() {
+  const bool registered = hotKey_->registerShortcut(settings_.macMicrophoneShortcut.get());
+  writes_.macMicrophoneShortcutAvailable = registered;
+  return registered;
+}
+
 void MacMicrophoneFront::toggle(MacMicrophoneEntry entry) {
   MacMicrophoneSessionController& controller = session();
   if (!controller.isEnabled()) {

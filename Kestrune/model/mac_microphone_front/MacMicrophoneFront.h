@@ -90,6 +90,9 @@ class MacMicrophoneFront {
   void stop();
   // Whether the hot key follows the stored shortcut, from the start to the stop.
   bool hotKeyFollowsShortcut() const { return shortcutSubscription_.isActive(); }
+  // Registers the stored shortcut with the hot key again (none clears it) and publishes whether
+  // it took, as the settings window does when a capture of a new shortcut ends.
+  bool registerShortcutAgain();
 
   // ---- Input, title and gesture ----
 

@@ -72,6 +72,20 @@ TEST_F(AppSettingsPreferences, EveryAssignmentWritesItsKeyEvenWhenUnchanged) {
             std::numeric_limits<std::uint64_t>::max());
 }
 
+// The window redraws from the store's change signal: it is raised before each change, with the
+// old value still in place, for a plain assignment as for a change an operation makes.
+TEST_F(AppSettingsPreferences, ChangeSignalPrecedesEveryPublishedChange) {
+  std::vector<std::string> seen;
+  auto subscription = settings->objectWillChange.connect(
+      [&] { seen.push_back(settings->customMappingEnabled.get() ? "mapping on" : "mapping off"); });
+  settings->customMappingEnabled = true;
+  EXPECT_EQ(seen, (std::vector<std::string>{"mapping off"}));
+
+  seen.clear();
+  settings->resetBindings();
+  EXPECT_FALSE(seen.empty());
+}
+
 TEST_F(AppSettingsPreferences, SelectedDeviceBecomesTheLastKnownOneUnlessEmpty) {
   settings->selectedAudioDeviceUID = "A";
   EXPECT_EQ(settings->lastKnownAudioDeviceUID(), "A");

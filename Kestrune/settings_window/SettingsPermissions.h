@@ -1,0 +1,53 @@
+#pragma once
+
+// The settings window's view of the three permissions it shows (Bluetooth, Input Monitoring,
+// Accessibility), read from the system without prompting when the window content is made and
+// whenever it refreshes them, and the custom-mapping permission prompt (whose buttons the window
+// handles) with the wait it starts: once both Input Monitoring and Accessibility are granted,
+// the HID settings are applied again.
+// Owns its fields for as long as the window content lives; main queue only.
+
+#include <string_view>
+#include <vector>
+
+#include "Foundation/Signal.h"
+#include "Kestrune/onboarding/PermissionStatusProbe.h"
+
+namespace kestrune {
+
+class SettingsCoordinator;
+
+class SettingsPermissions final {
+ public:
+  // The prompt's texts, by localisation key.
+  static constexpr std::string_view kPromptTitleKey = "button_mapping.permission_prompt.title";
+  static constexpr std::string_view kPromptMessageKey = "button_mapping.permission_prompt.message";
+  static constexpr std::string_view kPromptOpenKey = "button_mapping.permission_prompt.open";
+  static constexpr std::string_view kPromptCancelKey = "common.action.cancel";
+
+  // Reads the permissions through `query`, in line, at once.
+  SettingsPermissions(SettingsCoordinator& coordinator, PermissionStatusProbe::Query query);
+  SettingsPermissions(const SettingsPermissions&) = delete;
+  SettingsPermissions& operator=(const SettingsPermissions&) = delete;
+
+  void relayChanges(const lumaro::Signal<>& changed, std::vector<lumaro::Subscription>& into) const;
+
+  // Reads the three permissions again.
+  void refresh();
+  // Ends the wait and applies the HID settings again, only when the window waits and both
+  // Input Monitoring and Accessibility are granted; otherwise the wait goes on.
+  void resumeCustomMappingIfGranted();
+
+  lumaro::Published<lumaro::platform::BluetoothAuthorization> bluetoothAuthorization;
+  lumaro::Published<bool> inputMonitoringGranted{false};
+  lumaro::Published<bool> accessibilityGranted{false};
+  // Set by the custom mapping switch when permissions are missing; either button clears it.
+  lumaro::Published<bool> isMappingPermissionAlertPresented{false};
+  lumaro::Published<bool> isWaitingForMappingPermissions{false};
+
+ private:
+  SettingsCoordinator& coordinator_;
+  PermissionStatusProbe::Query query_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,61 @@
+#include "Kestrune/settings_window/SettingsView.h"
+
+#include <utility>
+
+#include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
+#include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings_window/SettingsMappingPage.h"
+#include "Kestrune/settings_window/SettingsNavigationStore.h"
+#include "Kestrune/settings_window/SettingsPageStates.h"
+#include "Kestrune/settings_window/SettingsPermissions.h"
+#include "Platform/bundle/BundleInformation.h"
+
+namespace kestrune {
+
+SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions options)
+    : services_(std::move(services)),
+      minimumContentSize_(options.minimumContentSize),
+      section_(std::make_unique<SettingsSectionState>(
+          options.initialSection.value_or(SettingsSection::mapping()))),
+      mapping_(std::make_unique<SettingsMappingPage>(
+          options, services_.settings.selectedRemoteProfileID.get(), services_.random)),
+      connection_(std::make_unique<SettingsConnectionPage>(services_.coordinator)),
+      applications_(std::make_unique<SettingsApplicationsPage>()),
+      statistics_(std::make_unique<SettingsStatisticsPage>()),
+      about_(std::make_unique<SettingsAboutPage>()),
+      permissions_(
+          std::make_unique<SettingsPermissions>(services_.coordinator, services_.permissions)),
+      handledSection_(section_->selectedSection.get()) {
+  section_->relayChanges(stateChanged_, stateRelays_);
+  mapping_->relayChanges(stateChanged_, stateRelays_);
+  connection_->relayChanges(stateChanged_, stateRelays_);
+  applications_->relayChanges(stateChanged_, stateRelays_);
+  statistics_->relayChanges(stateChanged_, stateRelays_);
+  about_->relayChanges(stateChanged_, stateRelays_);
+  permissions_->relayChanges(stateChanged_, stateRelays_);
+}
+
+SettingsView::~SettingsView() {
+  lifetime_.end();
+  whileShown_.clear();
+}
+
+std::vector<SettingsSection> SettingsView::visibleSections() const {
+  return settingsVisibleSections();
+}
+
+SettingsPageRoute SettingsView::selectedPage() const {
+  const auto profile = services_.settings.selectedRemoteProfile();
+  const auto& pending = services_.importRequests.pendingRequest.get();
+  return SettingsPageRouting::route(
+      section_->selectedSection.get(), profile ? std::optional(profile->model) : std::nullopt,
+      pending ? std::optional(pending->operationID) : std::nullopt, services_.supplementalSettings,
+      services_.texts.locale().identifier);
+}
+
+std::string SettingsView::currentVersion() const {
+  return services_.bundle.shortVersion().value_or(services_.texts.text("common.value.unknown"));
+}
+
+}  // namespace kestrune

@@ -1,0 +1,172 @@
+#pragma once
+
+// The settings window's content once onboarding is complete: the state every page shares, the
+// page the selected section shows, and the handlers that run when the content appears and
+// disappears, when the section changes, when the application becomes active, when a feature hook
+// hides its pages and when a file opened in the Finder waits for the window. A facade over role
+// objects, one per page family, each owning its fields (reached through navigation(),
+// mapping(), connection(), applications(), statistics(), about(), permissions()); every field
+// is published and stateChanged() follows them all. The window makes one per content and drops
+// it with the content; the services outlive it. Main queue only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Foundation/LifetimeToken.h"
+#include "Foundation/Signal.h"
+#include "Kestrune/onboarding/PermissionStatusProbe.h"
+#include "Kestrune/settings_window/SettingsPageRouter.h"
+#include "Kestrune/settings_window/SettingsViewOptions.h"
+
+namespace lumaro {
+class MainQueue;
+}  // namespace lumaro
+namespace lumaro::platform {
+class BundleInformation;
+class RandomSource;
+}  // namespace lumaro::platform
+
+namespace kestrune {
+
+class AppSettings;
+class ButtonProfileImportRequestStore;
+class LocalizationStore;
+class LoginItemService;
+class MacroFeatureIntegration;
+class PrivateFeatureIntegration;
+class SettingsAboutPage;
+class SettingsConnectionPage;
+class SettingsCoordinator;
+class SettingsEntryPoints;
+class SettingsMappingPage;
+class SettingsNavigationStore;
+class SettingsPermissions;
+class SettingsVisualRenderingPolicy;
+class SupplementalSettingsIntegration;
+struct SettingsApplicationsPage;
+struct SettingsSectionState;
+struct SettingsStatisticsPage;
+
+// What the window works with; every reference outlives it.
+struct SettingsViewServices {
+  SettingsCoordinator& coordinator;
+  AppSettings& settings;
+  PrivateFeatureIntegration& privateFeature;
+  MacroFeatureIntegration& macroFeature;
+  LoginItemService& loginItemService;
+  // The file import waiting for the window, which the application shell fills.
+  ButtonProfileImportRequestStore& importRequests;
+  // Shared with the application shell's menu.
+  SettingsNavigationStore& navigation;
+  // Raised when the application becomes active.
+  lumaro::Signal<>& becameActive;
+  lumaro::MainQueue& mainQueue;
+  lumaro::platform::RandomSource& random;
+  const LocalizationStore& texts;
+  const lumaro::platform::BundleInformation& bundle;
+  SettingsEntryPoints& entryPoints;
+  const SupplementalSettingsIntegration& supplementalSettings;
+  const SettingsVisualRenderingPolicy& renderingPolicy;
+  // Reads the three permissions without prompting; asked in line.
+  PermissionStatusProbe::Query permissions;
+};
+
+class SettingsView final {
+ public:
+  SettingsView(SettingsViewServices services, SettingsViewOptions options = {});
+  // Ends what the content still observes.
+  ~SettingsView();
+  SettingsView(const SettingsView&) = delete;
+  SettingsView& operator=(const SettingsView&) = delete;
+
+  // Raised after any field of any role changes.
+  lumaro::Signal<>& stateChanged() { return stateChanged_; }
+
+  // ---- The roles ----
+
+  SettingsSectionState& navigation() { return *section_; }
+  SettingsMappingPage& mapping() { return *mapping_; }
+  SettingsConnectionPage& connection() { return *connection_; }
+  SettingsApplicationsPage& applications() { return *applications_; }
+  SettingsStatisticsPage& statistics() { return *statistics_; }
+  SettingsAboutPage& about() { return *about_; }
+  SettingsPermissions& permissions() { return *permissions_; }
+
+  // ---- What the pages read ----
+
+  // The six sections the window offers, in sidebar order, whatever the feature hooks report.
+  std::vector<SettingsSection> visibleSections() const;
+  // The page of the selected section.
+  SettingsPageRoute selectedPage() const;
+  // The bundle's short version, else the text of "common.value.unknown".
+  std::string currentVersion() const;
+  SettingsEntryPoints& entryPoints() const { return services_.entryPoints; }
+  const SettingsVisualRenderingPolicy& renderingPolicy() const { return services_.renderingPolicy; }
+  const SettingsContentSize& minimumContentSize() const { return minimumContentSize_; }
+
+  // ---- The content's handlers (SettingsViewHandlers.cpp) ----
+
+  // The content appears: the navigation store, the mapping page's notes, the names, the
+  // permissions and the login item are brought up to date, the macro binding editor is
+  // released, a waiting Finder import is routed; then the window follows the navigation
+  // store's requests, the hooks, the Finder requests and the application's activation until
+  // it disappears.
+  void appeared();
+  // The content disappears (the window closes or shows onboarding): the mapping page is no
+  // longer shown, a shortcut capture ends, gesture learning is cancelled ("settings_closed"),
+  // the macro binding editor is released.
+  void disappeared();
+
+  // Re-reads the three permissions.
+  void refreshPermissionStates();
+  // Finishes a pending enable of custom mapping once both permissions are granted.
+  void resumeCustomMappingIfPermissionsGranted();
+  // Ends a running Mac-microphone shortcut capture and registers the hot key again.
+  void endMacMicrophoneShortcutCapture();
+
+  // The permission prompt's buttons: open waits for the permissions and shows them; cancel
+  // switches custom mapping off. Both apply the HID settings again and close the prompt.
+  void permissionPromptOpenChosen();
+  void permissionPromptCancelChosen();
+
+  // ---- The Finder import (SettingsViewFinderImport.cpp) ----
+
+  // Reads and classifies the waiting request's file, shows the page that takes it and, when
+  // that page is already shown or no page of the macro feature would take it, carries it out.
+  void routePendingButtonProfileImportIfNeeded();
+  // Reads and classifies the waiting request's file again and carries it out: a button profile
+  // is refused (the feature is unavailable), a complete configuration goes to
+  // importConfiguration().
+  void consumePendingButtonProfileImportIfNeeded();
+  // Imports the configuration file at the path and reports through the about page's status
+  // (SettingsViewPending.cpp).
+  void importConfiguration(const std::string& path);
+
+ private:
+  void sectionChanged(const SettingsSection& section);
+  void releaseMacroBindingEditor();
+  void reportUnreadableImport();
+  void observeWhileShown();
+
+  SettingsViewServices services_;
+  const SettingsContentSize minimumContentSize_;
+  lumaro::Signal<> stateChanged_;
+  std::unique_ptr<SettingsSectionState> section_;
+  std::unique_ptr<SettingsMappingPage> mapping_;
+  std::unique_ptr<SettingsConnectionPage> connection_;
+  std::unique_ptr<SettingsApplicationsPage> applications_;
+  std::unique_ptr<SettingsStatisticsPage> statistics_;
+  std::unique_ptr<SettingsAboutPage> about_;
+  std::unique_ptr<SettingsPermissions> permissions_;
+  std::vector<lumaro::Subscription> stateRelays_;
+  // The section the handlers last saw, so that only a change runs them.
+  SettingsSection handledSection_;
+  // What the content follows while it is shown.
+  std::vector<lumaro::Subscription> whileShown_;
+  // Declared last: ends first.
+  lumaro::LifetimeToken lifetime_;
+};
+
+}  // namespace kestrune

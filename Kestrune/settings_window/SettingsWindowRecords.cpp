@@ -1,0 +1,13 @@
+#include "Kestrune/settings_window/SettingsWindowRecords.h"
+
+#include "Foundation/EnumTable.h"
+#include "Kestrune/remote_buttons/ButtonAction.h"
+#include "Kestrune/remote_buttons/RemoteButton.h"
+
+namespace kestrune {
+
+std::string ShortcutEditingTarget::id() const {
+  return std::string(lumaro::toRaw(button)) + "-" + std::string(lumaro::toRaw(trigger));
+}
+
+}  // namespace kestrune

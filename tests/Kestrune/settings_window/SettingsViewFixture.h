@@ -1,0 +1,136 @@
+#pragma once
+
+// A settings window over a recording coordinator, an in-memory settings store, the real hooks,
+// stores and login item service on the simulated host, and a virtual main queue. One list
+// records, in order, the coordinator's calls and what the window does to the rest: "store" (the
+// navigation store's current section), "permissions" (a permission read), "login item" (its
+// refresh), "release" (the macro binding editor released) and "drop request" (the Finder
+// request taken away).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
+#include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/settings/LoginItemService.h"
+#include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings/PrivateFeatureIntegration.h"
+#include "Kestrune/settings_window/SettingsEntryPoints.h"
+#include "Kestrune/settings_window/SettingsMappingPage.h"
+#include "Kestrune/settings_window/SettingsNavigationStore.h"
+#include "Kestrune/settings_window/SettingsPageStates.h"
+#include "Kestrune/settings_window/SettingsPermissions.h"
+#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
+#include "Kestrune/settings_window/SupplementalSettingsIntegration.h"
+#include "Platform/bundle/BundleInformation.h"
+#include "Platform/login_item/sim/SimLoginItem.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
+#include "tests/support/settings_window/RecordingSettingsCoordinator.h"
+
+namespace kestrune::test {
+
+class NoEntryPoints final : public SettingsEntryPoints {
+ public:
+  void setDockIconVisible(bool) override {}
+  void setStatusBarIconVisible(bool) override {}
+  void syncEntryPointVisibility() override {}
+};
+
+class SettingsViewTest : public ::testing::Test {
+ protected:
+  SettingsViewTest() {
+    recorders_.push_back(navigation.currentSection.onWillChange(
+        [this](const SettingsSection&) { calls.push_back("store"); }));
+    recorders_.push_back(loginItemService.status.onWillChange(
+        [this](const LoginItemRegistrationStatus&) { calls.push_back("login item"); }));
+    recorders_.push_back(macroFeature.isEditorActive.onWillChange(
+        [this](const bool&) { calls.push_back("release"); }));
+    recorders_.push_back(importRequests.pendingRequest.onWillChange(
+        [this](const std::optional<ButtonProfileImportRequest>& request) {
+          if (!request) {
+            calls.push_back("drop request");
+          }
+        }));
+  }
+
+  // A window made now with the options; the calls of its making are forgotten.
+  SettingsView& makeView(SettingsViewOptions options = {}) {
+    view = std::make_unique<SettingsView>(
+        SettingsViewServices{
+            .coordinator = coordinator,
+            .settings = *settings,
+            .privateFeature = privateFeature,
+            .macroFeature = macroFeature,
+            .loginItemService = loginItemService,
+            .importRequests = importRequests,
+            .navigation = navigation,
+            .becameActive = becameActive,
+            .mainQueue = queue,
+            .random = random,
+            .texts = texts,
+            .bundle = bundle,
+            .entryPoints = entryPoints,
+            .supplementalSettings = supplementalSettings,
+            .renderingPolicy = renderingPolicy,
+            .permissions =
+                [this] {
+                  calls.push_back("permissions");
+                  return permissionState;
+                },
+        },
+        std::move(options));
+    calls.clear();
+    return *view;
+  }
+
+  // A window shown on the section; the calls so far are forgotten.
+  SettingsView& showView(SettingsSection section) {
+    SettingsViewOptions options;
+    options.initialSection = std::move(section);
+    makeView(std::move(options)).appeared();
+    calls.clear();
+    return *view;
+  }
+
+  void select(const std::string& section) { view->navigation().selectedSection = {section}; }
+  const SettingsSection& selected() { return view->navigation().selectedSection.get(); }
+  std::optional<ConfigurationStatus> status() { return view->about().configurationStatus.get(); }
+
+  std::vector<std::string> calls;
+  RecordingSettingsCoordinator coordinator{calls};
+  SettingsDomain domain;
+  std::unique_ptr<AppSettings> settings = domain.load();
+  PrivateFeatureIntegration privateFeature{"en"};
+  MacroFeatureIntegration macroFeature{"en"};
+  lumaro::platform::SimLoginItem loginItem;
+  LoginItemService loginItemService{loginItem};
+  ButtonProfileImportRequestStore importRequests;
+  SettingsNavigationStore navigation;
+  lumaro::Signal<> becameActive;
+  lumaro::VirtualMainQueue queue;
+  lumaro::test::SequenceRandomSource random{7};
+  LocalizationStore texts{
+      *settings,
+      *lumaro::platform::ResourceBundle::open(lumaro::test::sourceRoot() / "Kestrune/resources"),
+      [] { return std::vector<std::string>{"en"}; }};
+  lumaro::platform::BundleInformation bundle;
+  NoEntryPoints entryPoints;
+  SupplementalSettingsIntegration supplementalSettings{{}};
+  SettingsVisualRenderingPolicy renderingPolicy{lumaro::platform::ProcessEnvironment{}, false};
+  PermissionStatusProbe::Snapshot permissionState;
+  lumaro::ScopedLogCapture log;
+  lumaro::test::TemporaryFolder folder;
+  std::unique_ptr<SettingsView> view;
+
+ private:
+  std::vector<lumaro::Subscription> recorders_;
+};
+
+}  // namespace kestrune::test

@@ -1,0 +1,104 @@
+// The settings window's port over the coordinator answers and acts as the coordinator does, on
+// the coordinator's testbed: a simulated host on virtual time.
+
+#include "Kestrune/settings_window/coordinator/BridgeAppModelSettingsCoordinator.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Foundation/Log.h"
+#include "Kestrune/companion/PhoneRemoteSessionState.h"
+#include "Kestrune/keyboard/CustomKeyboardShortcut.h"
+#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "tests/support/model/BridgeAppModelTestbed.h"
+
+namespace kestrune {
+namespace {
+
+class BridgeAppModelSettingsCoordinatorTest : public ::testing::Test {
+ protected:
+  BridgeAppModelSettingsCoordinatorTest() {
+    testbed.holdBluetoothAnswers();
+    testbed.makeModel();
+    port_ = std::make_unique<BridgeAppModelSettingsCoordinator>(testbed.model());
+  }
+
+  BridgeAppModelSettingsCoordinator& port() { return *port_; }
+  BridgeAppModel& model() { return testbed.model(); }
+  const BridgeAppModelPublished& published() { return model().published(); }
+
+  test::BridgeAppModelTestbed testbed;
+  // Made after the testbed, whose application installs its own log sink.
+  lumaro::ScopedLogCapture log;
+
+ private:
+  std::unique_ptr<BridgeAppModelSettingsCoordinator> port_;
+};
+
+TEST_F(BridgeAppModelSettingsCoordinatorTest, AnnouncesTheCoordinatorsChanges) {
+  int changes = 0;
+  auto subscription = port().objectWillChange().connect([&] { ++changes; });
+  model().setPhoneRemoteState(PhoneRemoteSessionState::unavailable);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(&port().objectWillChange(), &model().objectWillChange());
+}
+
+TEST_F(BridgeAppModelSettingsCoordinatorTest, EnteringTheMappingPageForgetsAManualPickAndWaits) {
+  RemoteDeviceProfile remote;
+  remote.id = *lumaro::Uuid::parse("00000000-0000-4000-8000-000000000001");
+  remote.model = XiaomiRemoteModel::rc001;
+  testbed.settings().remoteDeviceProfiles = {remote};
+  testbed.settings().selectedRemoteProfileID = remote.id;
+  model().noteManualRemoteProfileSelection();
+  port().noteMappingPageVisibility(true);
+  port().noteMappingPageEntered();
+  EXPECT_EQ(log.linesStartingWith("REMOTE MAPPING_DEFAULT"),
+            std::vector<std::string>{
+                "REMOTE MAPPING_DEFAULT phase=in_progress result=waiting "
+                "reason=previous_remote_pending trigger=mapping_page grace_ms=5000"});
+}
+
+TEST_F(BridgeAppModelSettingsCoordinatorTest, NamesAreRefreshedForThePage) {
+  testbed.bluetooth().setAuthorization(lumaro::platform::BluetoothAuthorization::allowedAlways);
+  model().startIfNeeded();
+  testbed.mainQueue().runDue();
+  log.clear();
+  port().refreshRemoteDeviceNamesForPage();
+  const auto lines = log.linesStartingWith("REMOTE NAME REFRESH");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find(" reason=page "), std::string::npos) << lines.back();
+}
+
+TEST_F(BridgeAppModelSettingsCoordinatorTest, LearningIsNotActiveAndCancellingNothingIsQuiet) {
+  EXPECT_EQ(port().isButtonGestureLearningActive(),
+            published().buttonGestureLearningStatus.get().isActive());
+  EXPECT_FALSE(port().isButtonGestureLearningActive());
+  port().cancelButtonGestureLearning("settings_closed");
+  EXPECT_TRUE(log.linesStartingWith("BUTTON GESTURE LEARNING").empty());
+}
+
+TEST_F(BridgeAppModelSettingsCoordinatorTest, TheHotKeyTakesTheStoredShortcutAgainAndSaysSo) {
+  // The coordinator is not started, so the hot key does not follow the setting by itself.
+  testbed.settings().macMicrophoneShortcut =
+      CustomKeyboardShortcut::withModifierFlags(46, ModifierFlags::shift, "M");
+  EXPECT_TRUE(published().macMicrophoneShortcutAvailable.get());
+  EXPECT_FALSE(port().registerMacMicrophoneShortcutAgain());
+  EXPECT_FALSE(published().macMicrophoneShortcutAvailable.get());
+
+  testbed.settings().macMicrophoneShortcut =
+      CustomKeyboardShortcut::withModifierFlags(46, ModifierFlags::option, "M");
+  EXPECT_TRUE(port().registerMacMicrophoneShortcutAgain());
+  EXPECT_TRUE(published().macMicrophoneShortcutAvailable.get());
+
+  testbed.settings().macMicrophoneShortcut = std::nullopt;
+  EXPECT_TRUE(port().registerMacMicrophoneShortcutAgain()) << "no shortcut clears the hot key";
+}
+
+}  // namespace
+}  // namespace kestrune
