@@ -38,33 +38,18 @@ seconds=$((budget * cores / total))
 if symbolizer=$(command -v llvm-symbolizer); then
   export ASAN_SYMBOLIZER_PATH=$symbolizer
 fi
-# AddressSanitizer records a stack of up to 30 frames at every allocation and free so that a
-# report can say where a block was made and released; the settings store's targets allocate so
-# often that this costs them about a fifth of their runs. A failing input is kept and replayed
-# by the test build, whose sanitizers keep the whole stacks, so the fuzzer keeps none. Options
-# already set in the environment come later and win.
-export ASAN_OPTIONS="malloc_context_size=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-
-# The longest input a target is fuzzed with where its named inputs are far longer than its
-# structure needs: the desktop files' named inputs hold lines of 64 KiB, and mutating inputs of
-# that length runs the readers a few hundred times a second. The test build still replays every
-# named input whole.
-declare -A max_len=([desktop_entry_files]=4096)
 
 # Runs one target for its share; new inputs go to a scratch corpus, failing ones to artifacts/.
 fuzz() {
   local fuzzer=$1 name=${1##*/fuzz_}
-  local folder=$work/$name seeds=() limit=() time=$((seconds * ${shares[$name]:-1}))
-  [[ -n ${max_len[$name]:-} ]] && limit=(-max_len="${max_len[$name]}")
+  local folder=$work/$name seeds=() time=$((seconds * ${shares[$name]:-1}))
   mkdir -p "$folder/corpus" "$folder/artifacts"
   [[ -d fuzz/inputs/$name ]] && seeds=("fuzz/inputs/$name")
   local status=0
-  # -entropic=0: libFuzzer's entropic schedule keeps a frequency for every feature a run covers,
-  # which in a run of seconds costs the targets that cover many (the settings store's, the HID
-  # monitor's) up to two thirds of their runs, for no more coverage than the plain schedule.
-  "$fuzzer" -max_total_time="$time" -timeout=10 -entropic=0 "${limit[@]}" \
+  # The program brings the fuzzer's and the sanitizer's settings for fuzzing (fuzz/FuzzMain.cpp).
+  "$fuzzer" -max_total_time="$time" -timeout=10 \
     -artifact_prefix="$folder/artifacts/" "$folder/corpus" "${seeds[@]}" >"$folder/log" 2>&1 ||
     status=$?
   echo "$status" >"$folder/status"
