@@ -15,7 +15,10 @@ AppSettings::AppSettings(Services services) : services_(services) {
   load();
 }
 
-AppSettings::~AppSettings() = default;
+AppSettings::~AppSettings() {
+  // The deferred statistics are encoded from this store, so they are stored while it lasts.
+  services_.defaults.storeDeferredValues();
+}
 
 std::optional<lumaro::Bytes> AppSettings::storedData(std::string_view key) const {
   return services_.defaults.data(key);
