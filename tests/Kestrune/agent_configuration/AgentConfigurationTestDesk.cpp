@@ -84,7 +84,8 @@ std::optional<DefaultsError> FaultyDefaultsBackend::loadError(std::string_view n
 }
 
 AgentConfigurationDesk::AgentConfigurationDesk(lumaro::FileWriter* writer)
-    : files(preferences, writer != nullptr ? *writer : atomicWriter, &queue) {}
+    : files(preferences, writer != nullptr ? *writer : atomicWriter,
+            lumaro::platform::PlistFileDefaultsBackend::WriteBehind(queue)) {}
 
 AgentConfigurationContext AgentConfigurationDesk::context() {
   return AgentConfigurationContext{
