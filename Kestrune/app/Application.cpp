@@ -69,7 +69,7 @@ Application::Application(std::unique_ptr<Host> host, std::unique_ptr<Application
   scrollRegionTargets_ = std::make_unique<ScrollRegionTargetStore>();
   settings_ = std::make_unique<AppSettings>(
       AppSettings::Services{*standardDefaults_, *scrollRegionTargets_, *logger_, *host_->random,
-                            host_->clock, *host_->workspace});
+                            host_->clock, *host_->workspace, &host_->mainQueue()});
   // The string tables of the bundle, or of the development resources when it has none.
   std::error_code noWorkingDirectory;
   const lumaro::platform::ResourceBundle resources = KestruneResourceBundle::mainOrDevelopment(

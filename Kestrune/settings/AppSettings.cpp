@@ -16,7 +16,10 @@ AppSettings::AppSettings(Services services) : services_(services) {
   load();
 }
 
-AppSettings::~AppSettings() = default;
+AppSettings::~AppSettings() {
+  // The deferred statistics are encoded from this store, so they are stored while it lasts.
+  services_.defaults.storeDeferredValues();
+}
 
 void AppSettings::relayPublishedChanges() {
   const auto relay = [this](const auto&... properties) {

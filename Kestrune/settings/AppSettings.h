@@ -12,7 +12,11 @@
 // The hooks are installed by other components; an absent hook is skipped.
 //
 // Main queue only, without a lock: every write reaches the user defaults synchronously on the
-// assigning thread, and the hooks are called there.
+// assigning thread, and the hooks are called there. The one exception is the day buckets of the
+// usage statistics, which grow with the user's history: a press or session changes them in
+// memory and defers their value in the defaults (UserDefaults::setDeferred), so that reading or
+// synchronizing the defaults stores them first; with a main queue they are also stored
+// kStatisticsStoreDelay after the first change, and in any case when the store ends.
 
 #include <array>
 #include <cstdint>
@@ -32,6 +36,7 @@
 #include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/chromecast/ChromecastVoiceMode.h"
 #include "Kestrune/diagnostics/DiagnosticInputs.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
@@ -56,6 +61,10 @@
 #include "Kestrune/settings/UsageStatistics.h"
 #include "Kestrune/settings/UsageStatisticsQueries.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
+
+namespace lumaro {
+class MainQueue;
+}  // namespace lumaro
 
 namespace lumaro::json {
 enum class DecodeErrorKind;
@@ -91,7 +100,13 @@ class AppSettings final : public ApplicationLanguageSetting {
     const lumaro::Clock& clock;
     // Tells whether an imported application profile's application is installed here.
     const lumaro::platform::Workspace& workspace;
+    // Where the deferred usage statistics are stored behind their changes; none: only when the
+    // defaults are read or synchronized, or the store ends.
+    lumaro::MainQueue* mainQueue = nullptr;
   };
+
+  // How long changed usage statistics may wait before their value is set in the defaults.
+  static constexpr lumaro::Duration kStatisticsStoreDelay = lumaro::fromMilliseconds(1000);
 
   // Loads every setting from the defaults before it returns.
   explicit AppSettings(Services services);
@@ -726,6 +741,9 @@ class AppSettings final : public ApplicationLanguageSetting {
   UsageStatisticsMetadata usageMetadata(const UsageDateInterval& interval,
                                         const lumaro::platform::Calendar& calendar) const;
   const DailyUsageStatistics* dailyStatistics(std::string_view dayKey) const;
+  // Defers the value of the day buckets in the defaults to their present value, to be encoded
+  // when it is needed, and schedules its store.
+  void storeDailyStatisticsBehind();
 
   Services services_;
   bool isLoadingStoredSettings_ = true;
@@ -737,8 +755,11 @@ class AppSettings final : public ApplicationLanguageSetting {
   // The stored profile list that yielded no profile, kept until the first save.
   std::optional<lumaro::Bytes> unreadableStoredRemoteProfiles_;
   std::string lastKnownAudioDeviceUID_;
-  // One bucket per day key ("2025-03-07").
-  lumaro::Published<std::map<std::string, DailyUsageStatistics>> dailyStatistics_;
+  // One bucket per day key ("2025-03-07"). Changed in place; storeDailyStatisticsBehind()
+  // writes it.
+  std::map<std::string, DailyUsageStatistics> dailyStatistics_;
+  // Stores the deferred statistics once their delay has passed.
+  lumaro::TimerSlot dailyStatisticsStore_;
   // Carried from an assignment's announcement to its observer.
   std::optional<lumaro::Uuid> previouslySelectedProfileID_;
   bool interactionModesChanging_ = false;

@@ -187,9 +187,9 @@ void AppSettings::loadUsageStatistics(LoadRun& run) {
   totalButtonPressCount.set(defaults.unsignedInteger(key::totalButtonPressCount).value_or(0));
   const double voice = defaults.real(key::totalVoiceDuration);
   totalVoiceDuration.set(voice >= 0 ? voice : 0);  // negative and not-a-number read as 0
-  dailyStatistics_.set(decodeSetting(key::dailyStatistics, run.corruptedKeys,
-                                     &json::decode<std::map<std::string, DailyUsageStatistics>>)
-                           .value_or(std::map<std::string, DailyUsageStatistics>{}));
+  dailyStatistics_ = decodeSetting(key::dailyStatistics, run.corruptedKeys,
+                                   &json::decode<std::map<std::string, DailyUsageStatistics>>)
+                         .value_or(std::map<std::string, DailyUsageStatistics>{});
   voiceSessionRanking.set(normalizedVoiceSessionRanking(
       decodeSetting(key::voiceSessionRanking, run.corruptedKeys,
                     &json::decode<std::vector<VoiceSessionUsageRecord>>)

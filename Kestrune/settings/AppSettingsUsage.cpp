@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
 #include "Kestrune/settings/LocalUsageLedger.h"
@@ -55,8 +56,6 @@ void AppSettings::observeUsageStatistics() {
           [&defaults](std::uint64_t count) { defaults.set(key::totalButtonPressCount, count); });
   observe(totalVoiceDuration,
           [&defaults](double seconds) { defaults.set(key::totalVoiceDuration, seconds); });
-  observe(dailyStatistics_,
-          [this](const auto& days) { storeJson(key::dailyStatistics, encodedJson(days)); });
   observe(voiceSessionRanking, [this](const auto& ranking) {
     storeJson(key::voiceSessionRanking, encodedJson(ranking));
   });
@@ -69,8 +68,7 @@ void AppSettings::recordButtonPress(const std::optional<UsageControl>& control,
   if (totalButtonPressCount.get() != std::numeric_limits<std::uint64_t>::max()) {
     totalButtonPressCount = totalButtonPressCount.get() + 1;
   }
-  auto days = dailyStatistics_.get();
-  auto& bucket = days[dayKey(at, calendar)];
+  auto& bucket = dailyStatistics_[dayKey(at, calendar)];
   bucket.buttonPressCount = usageCountSum(bucket.buttonPressCount, 1);
   auto& metadata = bucket.metadata;
   recordUsageProvenance(metadata, at, at, calendar);
@@ -79,7 +77,7 @@ void AppSettings::recordButtonPress(const std::optional<UsageControl>& control,
     incrementUsageCount(metadata.buttonPressCountByControl, usageControlText(*control));
   }
   incrementUsageCount(metadata.buttonPressCountByHour, std::int64_t{calendar.components(at).hour});
-  dailyStatistics_ = std::move(days);
+  storeDailyStatisticsBehind();
 }
 
 void AppSettings::recordVoiceDuration(double duration, std::optional<lumaro::Date> startedAt,
@@ -92,8 +90,7 @@ void AppSettings::recordVoiceDuration(double duration, std::optional<lumaro::Dat
   }
   totalVoiceDuration = usageDurationSum(totalVoiceDuration.get(), counted);
 
-  auto days = dailyStatistics_.get();
-  auto& bucket = days[dayKey(at, calendar)];
+  auto& bucket = dailyStatistics_[dayKey(at, calendar)];
   bucket.voiceDuration = usageDurationSum(bucket.voiceDuration, counted);
   auto& metadata = bucket.metadata;
   recordUsageProvenance(metadata, startedAt.value_or(at), at, calendar);
@@ -110,12 +107,28 @@ void AppSettings::recordVoiceDuration(double duration, std::optional<lumaro::Dat
   if (auto& longest = metadata.longestVoiceSessionDurationBySource[sourceKey]; counted >= longest) {
     longest = counted;
   }
-  dailyStatistics_ = std::move(days);
+  storeDailyStatisticsBehind();
 
   auto ranking = voiceSessionRanking.get();
   ranking.push_back(VoiceSessionUsageRecord{lumaro::platform::randomUuid(services_.random),
                                             startedAt, at, counted, source, applicationName});
   voiceSessionRanking = normalizedVoiceSessionRanking(std::move(ranking));
+}
+
+void AppSettings::storeDailyStatisticsBehind() {
+  auto& defaults = services_.defaults;
+  defaults.setDeferred(key::dailyStatistics,
+                       [this]() -> std::optional<lumaro::platform::PropertyList> {
+                         auto json = encodedJson(dailyStatistics_);
+                         if (!json) {
+                           return std::nullopt;
+                         }
+                         return lumaro::platform::PropertyList(lumaro::bytesOf(*json));
+                       });
+  if (services_.mainQueue && !dailyStatisticsStore_.isPending()) {
+    dailyStatisticsStore_.replace(services_.mainQueue->postAfter(
+        kStatisticsStoreDelay, [&defaults] { defaults.storeDeferredValues(); }));
+  }
 }
 
 std::string AppSettings::dayKey(lumaro::Date date, const lumaro::platform::Calendar& calendar) {

@@ -127,7 +127,7 @@ bool usageDayInInterval(const std::string& dayKey, const UsageDateInterval& inte
 }  // namespace
 
 const DailyUsageStatistics* AppSettings::dailyStatistics(std::string_view dayKey) const {
-  const auto& days = dailyStatistics_.get();
+  const auto& days = dailyStatistics_;
   const auto found = days.find(std::string(dayKey));
   return found == days.end() ? nullptr : &found->second;
 }
@@ -150,7 +150,7 @@ UsageStatistics AppSettings::usageStatistics(UsageStatisticsPeriod period, lumar
 UsageStatistics AppSettings::usageStatistics(const UsageDateInterval& interval,
                                              const lumaro::platform::Calendar& calendar) const {
   UsageStatistics sum;
-  for (const auto& [key, day] : dailyStatistics_.get()) {
+  for (const auto& [key, day] : dailyStatistics_) {
     if (usageDayInInterval(key, interval, calendar)) {
       sum.buttonPressCount = usageCountSum(sum.buttonPressCount, day.buttonPressCount);
       sum.voiceDuration = usageDurationSum(sum.voiceDuration, day.voiceDuration);
@@ -186,7 +186,7 @@ UsageStatisticsMetadata AppSettings::usageMetadata(
     }
     case UsageStatisticsPeriod::allTime: {
       UsageStatisticsMetadata merged;
-      for (const auto& [key, day] : dailyStatistics_.get()) {
+      for (const auto& [key, day] : dailyStatistics_) {
         mergeUsageMetadata(usageMetadataOfDay(&day), merged);
       }
       return merged;
@@ -198,7 +198,7 @@ UsageStatisticsMetadata AppSettings::usageMetadata(
 UsageStatisticsMetadata AppSettings::usageMetadata(
     const UsageDateInterval& interval, const lumaro::platform::Calendar& calendar) const {
   UsageStatisticsMetadata merged;
-  for (const auto& [key, day] : dailyStatistics_.get()) {
+  for (const auto& [key, day] : dailyStatistics_) {
     if (usageDayInInterval(key, interval, calendar)) {
       mergeUsageMetadata(usageMetadataOfDay(&day), merged);
     }

@@ -56,19 +56,48 @@ std::unique_ptr<UserDefaults> UserDefaults::makeSuite(std::string_view suiteName
 }
 
 std::optional<PropertyList> UserDefaults::object(std::string_view key) const {
+  storeDeferredValue(key);
   return backend_.value(domain_, key);
 }
 
 void UserDefaults::set(std::string_view key, PropertyList value) {
+  if (auto deferred = deferred_.find(key); deferred != deferred_.end()) {
+    deferred_.erase(deferred);
+  }
   backend_.setValue(domain_, key, std::move(value));
 }
 
 void UserDefaults::remove(std::string_view key) {
+  if (auto deferred = deferred_.find(key); deferred != deferred_.end()) {
+    deferred_.erase(deferred);
+  }
   backend_.removeValue(domain_, key);
 }
 
 PropertyListDictionary UserDefaults::dictionaryRepresentation() const {
+  storeDeferredValues();
   return backend_.domain(domain_).value_or(PropertyListDictionary{});
+}
+
+void UserDefaults::setDeferred(std::string_view key, DeferredValue value) {
+  deferred_.insert_or_assign(std::string(key), std::move(value));
+}
+
+void UserDefaults::storeDeferredValues() const {
+  while (!deferred_.empty()) {
+    storeDeferredValue(deferred_.begin()->first);
+  }
+}
+
+void UserDefaults::storeDeferredValue(std::string_view key) const {
+  auto deferred = deferred_.find(key);
+  if (deferred == deferred_.end()) {
+    return;
+  }
+  auto node = deferred_.extract(deferred);
+  if (auto value = node.mapped()()) {
+    backend_.setValue(domain_, node.key(), std::move(*value));
+  }
 }
 
 std::optional<Bytes> UserDefaults::data(std::string_view key) const {
@@ -122,6 +151,7 @@ std::optional<PropertyListDictionary> UserDefaults::dictionary(std::string_view 
 }
 
 Expected<void, DefaultsError> UserDefaults::synchronize() {
+  storeDeferredValues();
   return backend_.synchronize(domain_);
 }
 
@@ -133,17 +163,20 @@ std::optional<PropertyListDictionary> UserDefaults::persistentDomain(std::string
   if (!isUsableDomainName(name)) {
     return std::nullopt;
   }
+  storeDeferredValues();
   return backend_.domain(name);
 }
 
 void UserDefaults::setPersistentDomain(PropertyListDictionary values, std::string_view name) {
   if (isUsableDomainName(name)) {
+    storeDeferredValues();
     backend_.setDomain(name, std::move(values));
   }
 }
 
 void UserDefaults::removePersistentDomain(std::string_view name) {
   if (isUsableDomainName(name)) {
+    storeDeferredValues();
     backend_.removeDomain(name);
   }
 }

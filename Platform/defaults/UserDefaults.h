@@ -4,6 +4,8 @@
 // string keys with the platform's typed reads, plus whole-domain operations by name. A thin
 // view over the process's DefaultsBackend, which must outlive it. Main queue only.
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +37,18 @@ class UserDefaults final {
   // Every key and value of this domain.
   PropertyListDictionary dictionaryRepresentation() const;
 
+  // A value that is costly to produce and changes often (a record that grows with every event):
+  // `value` is asked for it only when it is needed, and what it answers is then set as by set()
+  // (nothing: the key is left as it is). It is needed when the key or the whole domain is read,
+  // when the domain is synchronized or replaced, and at storeDeferredValues(); setting or
+  // removing the key drops it. A later deferral of the key replaces the earlier one. Whoever
+  // defers a value stores it (storeDeferredValues) before `value` can no longer answer.
+  using DeferredValue = std::function<std::optional<PropertyList>()>;
+  void setDeferred(std::string_view key, DeferredValue value);
+  // Sets every deferred value now.
+  void storeDeferredValues() const;
+  bool hasDeferredValues() const { return !deferred_.empty(); }
+
   // Typed reads; see PropertyList for the conversions.
   std::optional<Bytes> data(std::string_view key) const;  // data values only
   std::optional<std::string> string(std::string_view key) const;
@@ -62,9 +76,14 @@ class UserDefaults final {
  private:
   UserDefaults(DefaultsBackend& backend, std::string domain, std::string applicationDomain);
 
+  // Sets the deferred value of `key`, if there is one.
+  void storeDeferredValue(std::string_view key) const;
+
   DefaultsBackend& backend_;
   std::string domain_;
   std::string applicationDomain_;
+  // Taken out when stored, so reads stay const.
+  mutable std::map<std::string, DeferredValue, std::less<>> deferred_;
 };
 
 }  // namespace lumaro::platform

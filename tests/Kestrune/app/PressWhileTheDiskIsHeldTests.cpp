@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
+#include "Foundation/json/JsonText.h"
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/CoordinatorDependencies.h"
 #include "Kestrune/app/Host.h"
@@ -174,6 +176,17 @@ TEST(PressWhileTheDiskIsHeldTest, AnOkClickPostsItsKeyWhileThePreferencesWriteIs
   EXPECT_EQ(stored.boolean("heldChange"), true);
   EXPECT_EQ(stored.integer(settings_key::totalButtonPressCount),
             static_cast<std::int64_t>(pressesBefore + 1));
+  // The day statistics, which wait behind the press in memory, are stored by the durable point.
+  const std::optional<lumaro::Bytes> days = stored.data(settings_key::dailyStatistics);
+  ASSERT_TRUE(days.has_value());
+  const auto decoded = lumaro::json::decodeText<std::map<std::string, DailyUsageStatistics>>(
+      lumaro::stringOf(*days));
+  ASSERT_TRUE(decoded.has_value());
+  std::uint64_t storedPresses = 0;
+  for (const auto& [day, bucket] : *decoded) {
+    storedPresses += bucket.buttonPressCount;
+  }
+  EXPECT_EQ(storedPresses, pressesBefore + 1);
 
   session.whenPosted({});
   model.reset();

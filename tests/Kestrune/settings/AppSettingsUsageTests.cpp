@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/json/JsonText.h"
 #include "Kestrune/settings/LocalUsageLedger.h"
 #include "Platform/calendar/Calendar.h"
@@ -248,6 +249,80 @@ TEST_F(AppSettingsUsage, TheLedgerStartsFromTheLoadedTotalsAndRanking) {
   ASSERT_TRUE(archive);
   EXPECT_EQ(archive->lifetime, (LocalUsageCounters{120, 90500, 0, 30000}));
   EXPECT_EQ(&settings->localUsageLedger(), &settings->localUsageLedger());
+}
+
+// The day buckets grow with the user's history; a press must not encode or hand them to the
+// defaults, whatever their length. They are stored once when the defaults need them.
+TEST_F(AppSettingsUsage, APressHandsNothingToTheDefaultsHoweverLongTheHistory) {
+  for (const int days : {1, 400}) {
+    SCOPED_TRACE(days);
+    SettingsDomain fresh;
+    Days history;
+    for (int day = 0; day < days; ++day) {
+      history[AppSettings::dayKey(morning.addingSeconds(-86400.0 * (day + 1)), berlin)]
+          .buttonPressCount = 1;
+    }
+    fresh.setJson("usage.dailyStatistics", *lumaro::json::encodeText(history));
+    auto settings = fresh.load();
+    for (int press = 0; press < 20; ++press) {
+      settings->recordButtonPress(std::nullopt, UsageEventSource::bluetoothRemote, morning, berlin);
+    }
+    settings->recordVoiceDuration(5, morning.addingSeconds(-5), UsageEventSource::bluetoothRemote,
+                                  std::nullopt, morning, berlin);
+    EXPECT_EQ(fresh.writeCount("usage.dailyStatistics"), 0u);
+    // What the store answers follows every event at once.
+    EXPECT_EQ(settings->usageStatistics(UsageStatisticsPeriod::day, morning, berlin),
+              (UsageStatistics{20, 5}));
+
+    ASSERT_TRUE(fresh.defaults.synchronize());
+    EXPECT_EQ(fresh.writeCount("usage.dailyStatistics"), 1u);
+    auto stored = lumaro::json::decodeText<Days>(lumaro::stringOf(
+        *fresh.memory.value(SettingsDomain::kDomain, "usage.dailyStatistics")->asData()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), static_cast<std::size_t>(days) + 1);
+    EXPECT_EQ(stored->at("2025-03-07").buttonPressCount, 20u);
+    EXPECT_EQ(stored->at("2025-03-07").voiceDuration, 5);
+  }
+}
+
+TEST_F(AppSettingsUsage, TheStatisticsAreStoredWhenTheStoreEndsAndOnlyOncePerChange) {
+  auto settings = domain.load();
+  settings->recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
+  EXPECT_EQ(storedDay("2025-03-07").buttonPressCount, 1u);
+  EXPECT_EQ(domain.writeCount("usage.dailyStatistics"), 1u);
+  ASSERT_TRUE(domain.defaults.synchronize());
+  EXPECT_EQ(domain.writeCount("usage.dailyStatistics"), 1u);  // nothing changed since
+
+  settings->recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
+  settings.reset();
+  EXPECT_EQ(domain.writeCount("usage.dailyStatistics"), 2u);
+  EXPECT_EQ(storedDay("2025-03-07").buttonPressCount, 2u);
+}
+
+TEST_F(AppSettingsUsage, AMainQueueStoresTheStatisticsOnceADelayAfterTheFirstChange) {
+  lumaro::VirtualMainQueue queue(domain.clock);
+  auto settings = std::make_unique<AppSettings>(
+      AppSettings::Services{domain.defaults, domain.scrollRegions, domain.events, domain.random,
+                            domain.clock, domain.workspace, &queue});
+  domain.recording.clear();
+  const auto stored = [this] {
+    return domain.memory.value(SettingsDomain::kDomain, "usage.dailyStatistics").has_value();
+  };
+  settings->recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
+  queue.advance(AppSettings::kStatisticsStoreDelay / 2);
+  settings->recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
+  queue.advance(AppSettings::kStatisticsStoreDelay / 2 - lumaro::fromMilliseconds(1));
+  EXPECT_FALSE(stored());
+  queue.advance(lumaro::fromMilliseconds(1));
+  EXPECT_EQ(domain.writeCount("usage.dailyStatistics"), 1u);
+  EXPECT_EQ(storedDay("2025-03-07").buttonPressCount, 2u);
+
+  // A store that ends before the delay stores the change itself and leaves no timer behind.
+  settings->recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
+  settings.reset();
+  EXPECT_EQ(queue.pendingCount(), 0u);
+  EXPECT_EQ(domain.writeCount("usage.dailyStatistics"), 2u);
+  EXPECT_EQ(storedDay("2025-03-07").buttonPressCount, 3u);
 }
 
 TEST_F(AppSettingsUsage, DayKeys) {

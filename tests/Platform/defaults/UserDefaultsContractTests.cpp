@@ -120,6 +120,49 @@ TYPED_TEST(UserDefaultsContractTest, WholeDomainsAreReadSetAndRemovedByName) {
   EXPECT_EQ(defaults.persistentDomain("../outside"), std::nullopt);
 }
 
+TYPED_TEST(UserDefaultsContractTest, ADeferredValueIsAskedForOnlyWhenNeeded) {
+  auto& defaults = this->defaults;
+  auto& backend = this->host.get();
+  int asked = 0;
+  auto counter = [&asked](std::int64_t value) {
+    return [&asked, value]() -> std::optional<PropertyList> {
+      ++asked;
+      return PropertyList(value);
+    };
+  };
+  defaults.setDeferred("count", counter(1));
+  defaults.setDeferred("count", counter(2));
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(backend.value(kApplicationDomain, "count"), std::nullopt);
+  // A read of the key stores the latest deferral, once.
+  EXPECT_EQ(defaults.integer("count"), 2);
+  EXPECT_EQ(defaults.integer("count"), 2);
+  EXPECT_EQ(asked, 1);
+
+  // Setting the key drops a deferral; removing it too.
+  defaults.setDeferred("count", counter(3));
+  defaults.set("count", std::int64_t{4});
+  defaults.setDeferred("other", counter(5));
+  defaults.remove("other");
+  EXPECT_EQ(defaults.integer("count"), 4);
+  EXPECT_EQ(defaults.object("other"), std::nullopt);
+  EXPECT_EQ(asked, 1);
+
+  // Synchronizing stores every deferral before the domain is written; an answer of nothing
+  // leaves the key as it is.
+  defaults.setDeferred("count", counter(6));
+  defaults.setDeferred("kept", [] { return std::optional<PropertyList>(); });
+  ASSERT_TRUE(defaults.synchronize());
+  EXPECT_FALSE(defaults.hasDeferredValues());
+  EXPECT_EQ(backend.value(kApplicationDomain, "count"), PropertyList(std::int64_t{6}));
+  EXPECT_EQ(backend.value(kApplicationDomain, "kept"), std::nullopt);
+
+  // So does a read of the whole domain.
+  defaults.setDeferred("count", counter(7));
+  EXPECT_EQ(defaults.dictionaryRepresentation().at("count"), PropertyList(std::int64_t{7}));
+  EXPECT_EQ(asked, 3);
+}
+
 TEST(InMemoryDefaultsBackendTest, SynchronizeFailsWhileToldTo) {
   InMemoryDefaultsBackend backend;
   UserDefaults defaults(backend, kApplicationDomain);
