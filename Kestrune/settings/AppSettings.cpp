@@ -43,7 +43,7 @@ void AppSettings::relayPublishedChanges() {
         onboardingStep, onboardingRemoteAvailability, onboardingControlMethod,
         onboardingControlSource, onboardingAppleRemoteGeneration, onboardingVoiceTool,
         onboardingVoiceBindingPreference, onboardingPreferredGesture, verifiedVoiceToolBinding,
-        stagedVoiceToolBinding, corruptedSettingKeys, configurationImportNotice, dailyStatistics_);
+        stagedVoiceToolBinding, corruptedSettingKeys, configurationImportNotice);
 }
 
 std::optional<lumaro::Bytes> AppSettings::storedData(std::string_view key) const {

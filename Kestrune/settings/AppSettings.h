@@ -114,7 +114,9 @@ class AppSettings final : public ApplicationLanguageSetting {
   AppSettings& operator=(const AppSettings&) = delete;
   ~AppSettings() override;
 
-  // Raised before any published setting changes, whoever assigns it.
+  // Raised before any published setting changes, whoever assigns it. The day statistics are
+  // kept in memory, not published: a press or a voice session announces itself through the
+  // totals it changes with them.
   lumaro::Signal<> objectWillChange;
 
   // Output level and audio devices.
