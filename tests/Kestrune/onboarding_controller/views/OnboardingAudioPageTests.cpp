@@ -40,6 +40,7 @@
 #include "ViewKit/SymbolImage.h"
 #include "ViewKit/Symbols.h"
 #include "ViewKit/Text.h"
+#include "tests/Kestrune/onboarding_controller/views/OnboardingWindowTest.h"
 #include "tests/support/QtReferenceImage.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestTextTable.h"
@@ -84,7 +85,7 @@ Lines rowNames(const QWidget* root) {
   return names;
 }
 
-class OnboardingAudioPageTest : public ::testing::Test {
+class OnboardingAudioPageTest : public test::OnboardingWindowTest {
  protected:
   OnboardingAudioPageTest() {
     window_.settings->setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
@@ -92,26 +93,9 @@ class OnboardingAudioPageTest : public ::testing::Test {
   }
 
   OnboardingView& makeView(bool withProbe = false) {
-    view_.reset();
-    OnboardingController::Options options;
-    if (withProbe) {
-      options.interactionProbe = probe_;
-    }
-    window_.makeController(std::move(options));
-    view_ = std::make_unique<OnboardingView>(
-        std::move(window_.controller), *window_.settings, localization_,
-        OnboardingShellInputs{[this] { return icon_; }, preferredTexts_});
-    lumaro::viewkit::setEnvironment(view_.get(), {appearance_, K4T4TTheme::accent, true});
-    view_->resize(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight);
+    makeWindow({}, withProbe);
     settle();
     return *view_;
-  }
-  // Runs the main queue, where the view builds itself again, deletes what it took out and, on
-  // a shown view, shows what it built.
-  void settle() {
-    window_.settle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
   }
 
   OnboardingController& controller() { return view_->controller(); }
@@ -129,19 +113,6 @@ class OnboardingAudioPageTest : public ::testing::Test {
   OnboardingPageBuilder builder() {
     return OnboardingPageBuilder(controller(), settings(), localization_, appearance_);
   }
-
-  Appearance appearance_ = Appearance::light;
-  test::OnboardingControllerFixture window_;
-  LocalizationStore localization_{
-      *window_.settings,
-      *lumaro::platform::ResourceBundle::open(lumaro::test::sourceRoot() / "Kestrune/resources"),
-      [] { return std::vector<std::string>{"en"}; }};
-  QIcon icon_{QString::fromStdString(
-      (lumaro::test::sourceRoot() / "Kestrune/resources/AppIcons/standard.png").string())};
-  test::TestTextTable preferredTexts_;
-  std::shared_ptr<OnboardingInteractionProbe> probe_ =
-      std::make_shared<OnboardingInteractionProbe>();
-  std::unique_ptr<OnboardingView> view_;
 };
 
 // ---- The page ----

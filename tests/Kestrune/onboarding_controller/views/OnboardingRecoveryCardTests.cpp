@@ -34,6 +34,7 @@
 #include "ViewKit/Render.h"
 #include "ViewKit/Symbols.h"
 #include "ViewKit/Text.h"
+#include "tests/Kestrune/onboarding_controller/views/OnboardingWindowTest.h"
 #include "tests/support/QtReferenceImage.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestTextTable.h"
@@ -62,27 +63,12 @@ T* find(const QWidget* root, const QString& name) {
   return nullptr;
 }
 
-class OnboardingRecoveryCardTest : public ::testing::Test {
+class OnboardingRecoveryCardTest : public test::OnboardingWindowTest {
  protected:
   OnboardingView& makeView(bool withProbe = false) {
-    view_.reset();
-    OnboardingController::Options options;
-    if (withProbe) {
-      options.interactionProbe = probe_;
-    }
-    window_.makeController(std::move(options));
-    view_ = std::make_unique<OnboardingView>(
-        std::move(window_.controller), *window_.settings, localization_,
-        OnboardingShellInputs{[this] { return icon_; }, preferredTexts_});
-    lumaro::viewkit::setEnvironment(view_.get(), {appearance_, K4T4TTheme::accent, true});
-    view_->resize(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight);
+    makeWindow({}, withProbe);
     settle();
     return *view_;
-  }
-  void settle() {
-    window_.settle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
   }
   // The card of `reason` alone, on the window's background, 520 wide.
   QWidget* makeCard(Reason reason) {
@@ -123,18 +109,6 @@ class OnboardingRecoveryCardTest : public ::testing::Test {
     settings().selectedAudioDeviceUID = kBlackHole.uid;
   }
 
-  Appearance appearance_ = Appearance::light;
-  test::OnboardingControllerFixture window_;
-  LocalizationStore localization_{
-      *window_.settings,
-      *lumaro::platform::ResourceBundle::open(lumaro::test::sourceRoot() / "Kestrune/resources"),
-      [] { return std::vector<std::string>{"en"}; }};
-  QIcon icon_{QString::fromStdString(
-      (lumaro::test::sourceRoot() / "Kestrune/resources/AppIcons/standard.png").string())};
-  test::TestTextTable preferredTexts_;
-  std::shared_ptr<OnboardingInteractionProbe> probe_ =
-      std::make_shared<OnboardingInteractionProbe>();
-  std::unique_ptr<OnboardingView> view_;
   std::unique_ptr<QWidget> card_;
 };
 

@@ -38,6 +38,7 @@
 #include "ViewKit/Symbols.h"
 #include "ViewKit/Text.h"
 #include "ViewKit/Toggle.h"
+#include "tests/Kestrune/onboarding_controller/views/OnboardingWindowTest.h"
 #include "tests/support/QtReferenceImage.h"
 #include "tests/support/TestTextTable.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
@@ -84,22 +85,13 @@ Lines namesStartingWith(const QWidget* root, const QString& prefix) {
   return names;
 }
 
-class OnboardingRemoteStepPageTest : public ::testing::Test {
+class OnboardingRemoteStepPageTest : public test::OnboardingWindowTest {
  protected:
   OnboardingView& makeView(bool withProbe = false) {
-    view_.reset();
     OnboardingController::Options options;
     options.selectableControlSources = {Source::xiaomiRemote, Source::siriRemote,
                                         Source::chromecastRemote};
-    if (withProbe) {
-      options.interactionProbe = probe_;
-    }
-    window_.makeController(std::move(options));
-    view_ = std::make_unique<OnboardingView>(
-        std::move(window_.controller), *window_.settings, localization_,
-        OnboardingShellInputs{[this] { return icon_; }, preferredTexts_});
-    lumaro::viewkit::setEnvironment(view_.get(), {appearance_, K4T4TTheme::accent, true});
-    view_->resize(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight);
+    makeWindow(std::move(options), withProbe);
     view_->controller().appear();
     settle();
     return *view_;
@@ -109,12 +101,6 @@ class OnboardingRemoteStepPageTest : public ::testing::Test {
     settings().setOnboardingControlSource(source);
     settings().setOnboardingStep(step);
     return makeView(withProbe);
-  }
-  // Runs the main queue, where the view builds itself again, and deletes what it took out.
-  void settle() {
-    window_.settle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
   }
   void advance(lumaro::Duration by) {
     window_.advance(by);
@@ -147,19 +133,6 @@ class OnboardingRemoteStepPageTest : public ::testing::Test {
     return {find<Text>(card, "title")->text().toStdString(),
             find<Text>(card, "detail")->text().toStdString()};
   }
-
-  Appearance appearance_ = Appearance::light;
-  test::OnboardingControllerFixture window_;
-  LocalizationStore localization_{
-      *window_.settings,
-      *lumaro::platform::ResourceBundle::open(lumaro::test::sourceRoot() / "Kestrune/resources"),
-      [] { return std::vector<std::string>{"en"}; }};
-  QIcon icon_{QString::fromStdString(
-      (lumaro::test::sourceRoot() / "Kestrune/resources/AppIcons/standard.png").string())};
-  test::TestTextTable preferredTexts_;
-  std::shared_ptr<OnboardingInteractionProbe> probe_ =
-      std::make_shared<OnboardingInteractionProbe>();
-  std::unique_ptr<OnboardingView> view_;
 };
 
 TEST(OnboardingRemoteStepSymbols, everySymbolThePagesShowHasADrawing) {
