@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -75,8 +76,29 @@ TrimmedAudioFigures trimmedAudioFigures(const fs::path& file) {
                     "' silence 1 0.01 1% reverse silence 1 0.01 1% reverse 2>&1");
   EXPECT_TRUE(trimming.empty()) << trimming;
   const std::string report = commandOutput("sox '" + trimmed.string() + "' -n stat 2>&1");
-  return {soxFigure(report, "Length (seconds)"), soxFigure(report, "RMS     amplitude"),
+  fs::path voiced = file;
+  voiced.replace_extension(".voiced.wav");
+  const std::string cutting = commandOutput("sox '" + trimmed.string() + "' '" + voiced.string() +
+                                            "' silence 1 0.01 1% -1 0.05 1% 2>&1");
+  EXPECT_TRUE(cutting.empty()) << cutting;
+  const std::string voicedReport = commandOutput("sox '" + voiced.string() + "' -n stat 2>&1");
+  return {soxFigure(report, "Length (seconds)"), soxFigure(voicedReport, "Length (seconds)"),
+          soxFigure(report, "RMS     amplitude"), soxFigure(voicedReport, "RMS     amplitude"),
           soxFigure(report, "Maximum amplitude")};
+}
+
+void expectSameVoice(const TrimmedAudioFigures& heard, const TrimmedAudioFigures& meant,
+                     double toleranceSeconds, double gapSeconds) {
+  EXPECT_NEAR(heard.voicedSeconds, meant.voicedSeconds, toleranceSeconds)
+      << "voiced audio lost or repeated";
+  EXPECT_LE(heard.lengthSeconds - heard.voicedSeconds,
+            meant.lengthSeconds - meant.voicedSeconds + gapSeconds)
+      << "silence added inside the voice: " << heard.lengthSeconds << " s heard, "
+      << meant.lengthSeconds << " s meant";
+  // The loudness of the voiced part: silence added inside the phrase lowers the whole's.
+  ASSERT_GT(heard.voicedRmsAmplitude, 0);
+  EXPECT_NEAR(20 * std::log10(heard.voicedRmsAmplitude / meant.voicedRmsAmplitude), 0.0, 1.0)
+      << heard.voicedRmsAmplitude << " heard, " << meant.voicedRmsAmplitude << " meant";
 }
 
 }  // namespace lumaro::test

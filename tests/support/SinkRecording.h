@@ -34,15 +34,27 @@ class MonitorRecording {
   pid_t pid_ = 0;
 };
 
-// sox's figures of a recording without its leading and trailing silence (below 1 % for 10 ms).
+// sox's figures of a recording without its leading and trailing silence (below 1 % for 10 ms),
+// and the length of what is left once every quiet stretch of 50 ms or more inside it is cut out
+// too. The voiced length is what a comparison of heard with meant audio checks for loss: a stall
+// of a real-time stream on a loaded machine adds silence inside the phrase, which lengthens the
+// trimmed recording but not its voiced part, while lost or repeated audio changes both.
 struct TrimmedAudioFigures {
   double lengthSeconds = -1;
+  double voicedSeconds = -1;
   double rmsAmplitude = -1;
+  double voicedRmsAmplitude = -1;
   double maximumAmplitude = -1;
 };
 
-// Trims the file into "<name>.trimmed.wav" beside it and measures that with `sox -n stat`;
-// adds a test failure with sox's report for any step or figure that fails.
+// Trims the file into "<name>.trimmed.wav" and "<name>.voiced.wav" beside it and measures them
+// with `sox -n stat`; adds a test failure with sox's report for any step or figure that fails.
 TrimmedAudioFigures trimmedAudioFigures(const std::filesystem::path& file);
+
+// Expects the heard recording to hold the meant audio: the same voiced length within
+// `toleranceSeconds`, at most `gapSeconds` of silence added inside it, and the same loudness
+// within 1 dB.
+void expectSameVoice(const TrimmedAudioFigures& heard, const TrimmedAudioFigures& meant,
+                     double toleranceSeconds, double gapSeconds);
 
 }  // namespace lumaro::test

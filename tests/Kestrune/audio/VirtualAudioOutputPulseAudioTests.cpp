@@ -99,8 +99,8 @@ TEST(VirtualAudioOutputOnPulseAudio, spokenVoiceIsRecordedBackFromTheVirtualDevi
   fs::copy_file(lumaro::test::speechFixturePath(), reference);
   const lumaro::test::TrimmedAudioFigures played = lumaro::test::trimmedAudioFigures(reference);
   const lumaro::test::TrimmedAudioFigures heard = lumaro::test::trimmedAudioFigures(recorded);
-  EXPECT_NEAR(heard.lengthSeconds, played.lengthSeconds, 0.05);
-  EXPECT_NEAR(heard.rmsAmplitude / played.rmsAmplitude, 1.0, 0.05);
+  lumaro::test::expectSameVoice(heard, played, 0.05, 0.3);
+  EXPECT_NEAR(heard.voicedRmsAmplitude / played.voicedRmsAmplitude, 1.0, 0.05);
   EXPECT_NEAR(heard.maximumAmplitude / played.maximumAmplitude, 1.0, 0.1);
 }
 

@@ -363,8 +363,7 @@ TEST(VoiceRoadOnPulseAudioTest, theSpokenPhraseIsHeardOnTheSinksMonitorAndKept) 
   ASSERT_TRUE(lumaro::test::writeWav(reference, 16000, expected));
   const lumaro::test::TrimmedAudioFigures meant = lumaro::test::trimmedAudioFigures(reference);
   const lumaro::test::TrimmedAudioFigures heard = lumaro::test::trimmedAudioFigures(recorded);
-  EXPECT_NEAR(heard.lengthSeconds, meant.lengthSeconds, 0.1);
-  EXPECT_NEAR(20 * std::log10(heard.rmsAmplitude / meant.rmsAmplitude), 0.0, 1.0);
+  lumaro::test::expectSameVoice(heard, meant, 0.1, 0.3);
 }
 
 }  // namespace

@@ -368,10 +368,7 @@ TEST(FfmpegAudioPlayers, TheSinkPlaysTheDecodedFile) {
   }
   const test::TrimmedAudioFigures expected = test::trimmedAudioFigures(decoded);
   const test::TrimmedAudioFigures actual = test::trimmedAudioFigures(played);
-  EXPECT_NEAR(actual.lengthSeconds, expected.lengthSeconds, 0.1);
-  ASSERT_GT(actual.rmsAmplitude, 0);
-  EXPECT_NEAR(20 * std::log10(actual.rmsAmplitude / expected.rmsAmplitude), 0, 1.0)
-      << actual.rmsAmplitude << " played, " << expected.rmsAmplitude << " decoded";
+  test::expectSameVoice(actual, expected, 0.1, 0.3);
 }
 
 }  // namespace

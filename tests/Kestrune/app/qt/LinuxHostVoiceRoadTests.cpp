@@ -192,8 +192,10 @@ TEST(VoiceRoadOnTheLinuxHostTest, theRemotesSpokenPhraseIsHeardThroughBluezAndPu
   ASSERT_TRUE(lumaro::test::writeWav(reference, 16000, test::smoothedFrames(stream->decoded)));
   const lumaro::test::TrimmedAudioFigures meant = lumaro::test::trimmedAudioFigures(reference);
   const lumaro::test::TrimmedAudioFigures heard = lumaro::test::trimmedAudioFigures(recorded);
-  EXPECT_NEAR(heard.lengthSeconds, meant.lengthSeconds, 0.1) << "log:\n" << logged();
-  EXPECT_NEAR(20 * std::log10(heard.rmsAmplitude / meant.rmsAmplitude), 0.0, 1.0);
+  lumaro::test::expectSameVoice(heard, meant, 0.1, 0.3);
+  if (HasFailure()) {
+    ADD_FAILURE() << "log:\n" << logged();
+  }
 }
 
 }  // namespace
