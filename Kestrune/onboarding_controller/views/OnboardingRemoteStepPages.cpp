@@ -22,6 +22,7 @@
 #include "ViewKit/Button.h"
 #include "ViewKit/Grid.h"
 #include "ViewKit/Layout.h"
+#include "ViewKit/Style.h"
 #include "ViewKit/Surface.h"
 #include "ViewKit/SymbolImage.h"
 #include "ViewKit/Text.h"
@@ -140,6 +141,7 @@ QWidget* secureInputWarningCard(const OnboardingPageBuilder& page, QWidget* pare
       [&controller] { controller.recheckSecureInput(); }, recheckRow);
   recheck->setButtonStyle(ButtonStyle::borderedProminent);
   recheck->setTitle(page.text(kSecureInputRecheckKey));
+  recheck->setFont(lumaro::viewkit::systemFont(13, FontWeight::semibold));
   Text* help = OnboardingPageBuilder::paragraph(
       page.text(kSecureInputHelpKey), {12}, ColorSpec::system(SystemColor::secondary), recheckRow);
   help->setObjectName("help");
