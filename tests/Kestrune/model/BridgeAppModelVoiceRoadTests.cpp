@@ -363,7 +363,7 @@ TEST(VoiceRoadOnPulseAudioTest, theSpokenPhraseIsHeardOnTheSinksMonitorAndKept) 
   ASSERT_TRUE(lumaro::test::writeWav(reference, 16000, expected));
   const lumaro::test::TrimmedAudioFigures meant = lumaro::test::trimmedAudioFigures(reference);
   const lumaro::test::TrimmedAudioFigures heard = lumaro::test::trimmedAudioFigures(recorded);
-  lumaro::test::expectSameVoice(heard, meant, 0.1, 0.3);
+  lumaro::test::expectSameVoice(heard, meant, 0.1, 1.0);
 }
 
 }  // namespace

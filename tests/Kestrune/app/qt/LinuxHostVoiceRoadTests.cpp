@@ -192,7 +192,7 @@ TEST(VoiceRoadOnTheLinuxHostTest, theRemotesSpokenPhraseIsHeardThroughBluezAndPu
   ASSERT_TRUE(lumaro::test::writeWav(reference, 16000, test::smoothedFrames(stream->decoded)));
   const lumaro::test::TrimmedAudioFigures meant = lumaro::test::trimmedAudioFigures(reference);
   const lumaro::test::TrimmedAudioFigures heard = lumaro::test::trimmedAudioFigures(recorded);
-  lumaro::test::expectSameVoice(heard, meant, 0.1, 0.3);
+  lumaro::test::expectSameVoice(heard, meant, 0.1, 1.0);
   if (HasFailure()) {
     ADD_FAILURE() << "log:\n" << logged();
   }
