@@ -50,6 +50,7 @@ enum class VoiceAudioDeliveryRoute;
 enum class VoiceFnTapFailure;
 enum class VoiceKeyMode;
 enum class VoiceSessionWarningLevel;
+enum class VoiceStartRefusalReason : std::uint8_t;
 enum class VoiceTargetActivityInterruption;
 enum class XiaomiRemoteModel;
 struct BluetoothVoiceState;
@@ -66,6 +67,8 @@ struct VoiceAudioDeliveryDiagnostic;
 struct VoiceFnTapOperations;
 struct VoiceInputDestinationState;
 struct VoiceKeySessionState;
+struct VoiceStartInputs;
+struct VoiceStartPreparation;
 
 class VoiceRoad {
  public:
@@ -231,6 +234,28 @@ class VoiceRoad {
 
   // ---- The Bluetooth voice ----
 
+  // What a start of the device finds; the device is unknown when the bridge names none.
+  VoiceStartInputs bluetoothStartInputs(const std::optional<lumaro::Uuid>& identifier) const;
+  // Runs what every answer to the start does first; the remote's profile when it was activated.
+  std::optional<lumaro::Uuid> prepareBluetoothStart(
+      XiaomiBluetoothBridge& bridge, const std::optional<lumaro::Uuid>& identifier,
+      const std::shared_ptr<ATVVAudioDiagnostics>& diagnostics,
+      const VoiceStartPreparation& preparation);
+  // Carries out a refusal: the microphone closed, the diagnostics' stream rejected, the log
+  // line and the public event, each where the reason has one.
+  void refuseBluetoothStart(XiaomiBluetoothBridge& bridge,
+                            const std::shared_ptr<ATVVAudioDiagnostics>& diagnostics,
+                            VoiceStartRefusalReason reason);
+  // Undoes a start that took over the stream and then could not press the voice key.
+  void rollBackBluetoothStart();
+  void recordBluetoothStartEvent(std::string result, std::string reason);
+  // Asks for the output a waiting start needs; its end settles the start.
+  void configureBluetoothStartOutput(XiaomiBluetoothBridge& bridge, const lumaro::Uuid& identifier);
+  // Everything an accepted stream does once the voice key is down, the early audio routed last.
+  void runAcceptedBluetoothStream(XiaomiBluetoothBridge& bridge, const lumaro::Uuid& identifier,
+                                  const std::shared_ptr<ATVVAudioDiagnostics>& diagnostics,
+                                  const std::optional<lumaro::Uuid>& profileID, bool waitsForOutput,
+                                  std::vector<std::int16_t> earlyAudio);
   // Drops the audio a start waiting for the output holds, reporting it lost with `reason` as
   // the cause.
   void cancelPendingBluetoothVoiceAudio(std::string_view reason);
@@ -250,6 +275,8 @@ class VoiceRoad {
 
   // ---- The companion voice ----
 
+  // A requested start answers its caller later; a direct one at once.
+  VoiceStartInputs companionStartInputs(MobileVoiceSource source, bool requested) const;
   void startPhoneVoiceAfterAudioReady(
       MobileVoiceSource source,
       std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion);
@@ -265,6 +292,15 @@ class VoiceRoad {
 
   // ---- The Chromecast voice ----
 
+  VoiceStartInputs chromecastStartInputs() const;
+  // A press again while the last stop still drains continues that session.
+  void resumeStoppingChromecastVoice();
+  // A new session's counters and its half-second pre-roll, opened now.
+  void resetChromecastVoiceCounters();
+  // Undoes a start whose voice key could not be pressed, the wait it armed included.
+  void rollBackChromecastStart(bool armedWait);
+  void recordChromecastVoiceEvent(std::optional<std::string> operationID, std::string phase,
+                                  std::string result, std::string reason);
   // The end of a start that waited for the output, the release of the held first half second,
   // the end of a stop once its drain completed (a drain of an older stop does nothing), and the
   // voice key held or tapped for the chosen voice tool.

@@ -1,8 +1,9 @@
-// The start of a Xiaomi remote's voice stream: the checks that decide whether it is accepted, in
-// their fixed order, then the voice key, the session, the warnings and the output, with the
-// remote's first audio held in a pre-roll while the output or the voice tool gets ready; the end
-// of a configuration a start waited for; and the wiring that lets the stream's diagnostics judge
-// its playback later.
+// The start of a Xiaomi remote's voice stream: what the start finds, handed to the start decision,
+// and the answer carried out (the refusals with their lines and events, the checks made once the
+// start acted, then the voice key, the session, the warnings and the output, with the remote's
+// first audio held in a pre-roll while the output or the voice tool gets ready); the end of a
+// configuration a start waited for; and the wiring that lets the stream's diagnostics judge its
+// playback later.
 
 #include <algorithm>
 #include <cstdint>
@@ -31,6 +32,7 @@
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/model/voice_road/VoiceRoadPort.h"
+#include "Kestrune/model/voice_road/VoiceStartDecision.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -64,115 +66,79 @@ bool usesHardwareVoiceKey(VoiceKeyMode mode, bool fnTapMode) {
 
 }  // namespace
 
-void VoiceRoad::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
-  BluetoothVoiceState& stream = *bluetoothVoice_;
-  VoiceKeySessionState& voiceKey = *voiceKey_;
-  const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = bridge.audioDiagnostics();
-  const auto recordRejection = [this](std::string result, std::string reason) {
-    recordPublicDiagnosticEvent({
-        .operationID = lumaro::platform::randomUuid(dependencies_.random).uuidString(),
-        .component = "voice",
-        .action = "session",
-        .phase = "rejected",
-        .result = std::move(result),
-        .reason = std::move(reason),
-        .source = "bluetooth",
-        .remoteModelFamily = "xiaomi",
-    });
-  };
-
-  // Completes the pending start now when the output has become ready, else once a
-  // configuration has run.
-  const auto configurePendingStart = [this, &bridge](const lumaro::Uuid& id) {
-    const std::uint64_t bridgeSerial = port_.bluetoothBridgeSerial(bridge).value_or(0);
-    port_.configureOutputForWaitingVoiceStart(
-        "bluetooth_voice_start", [this, bridgeSerial, id](bool ready) {
-          finishPendingBluetoothVoiceConfiguration(bridgeSerial, id, ready);
-        });
-  };
-
+VoiceStartInputs VoiceRoad::bluetoothStartInputs(
+    const std::optional<lumaro::Uuid>& identifier) const {
+  const BluetoothVoiceState& stream = *bluetoothVoice_;
   using MacPhase = MacMicrophoneSessionState::Phase;
   const MacPhase macPhase = published_.macMicrophoneState.get().phase();
-  if (macPhase == MacPhase::preparing || macPhase == MacPhase::recording ||
-      macPhase == MacPhase::stopping) {
-    bridge.requestMicrophoneClose();
-    rejectBluetoothStream(diagnostics, ATVVStartRejection::macMicrophoneBusy);
-    lumaro::writeLog("ATVV STREAM phase=rejected reason=mac_microphone_busy");
-    return;
-  }
+  const std::optional<lumaro::Uuid>& pending = stream.pendingBluetoothVoiceStartIdentifier;
+  const std::optional<lumaro::Uuid>& active = stream.activeBluetoothVoiceDeviceIdentifier;
+  return {
+      .source = VoiceStartSource::bluetooth,
+      .macMicrophoneBusy = macPhase == MacPhase::preparing || macPhase == MacPhase::recording ||
+                           macPhase == MacPhase::stopping,
+      // Read once: the decisions and the choice of the output's wait rest on this value.
+      .outputReady = port_.output().isReady(),
+      .voiceKeyHeld = !voiceKey_->voiceKeyLatch.owners.empty(),
+      .deviceKnown = identifier.has_value(),
+      .startPending = pending.has_value(),
+      .otherDeviceStartPending = pending && pending != identifier,
+      .sameDeviceActive = active == identifier && voiceKey_->bluetoothVoiceActive,
+      .otherDeviceActive = active && active != identifier,
+      .hardwareVoiceKey = usesHardwareVoiceKey(settings().voiceKeyMode.get(),
+                                               settings().voiceFnTapModeEnabled.get()),
+  };
+}
+
+void VoiceRoad::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
+  const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = bridge.audioDiagnostics();
   const std::optional<lumaro::Uuid> identifier = port_.bluetoothIdentifier(bridge);
-  if (!identifier) {
-    rejectBluetoothStream(diagnostics, ATVVStartRejection::deviceContextUnavailable);
+  VoiceStartInputs inputs = bluetoothStartInputs(identifier);
+  const VoiceStartDecision decision = decideVoiceStart(inputs);
+  const std::optional<lumaro::Uuid> profileID =
+      prepareBluetoothStart(bridge, identifier, diagnostics, preparationOf(decision));
+  // Asks again with what a check found; true when that refused the start.
+  const auto refused = [&] {
+    const VoiceStartDecision answer = decideVoiceStart(inputs);
+    if (const VoiceStartRefusal* refusal = refusalOf(answer)) {
+      refuseBluetoothStart(bridge, diagnostics, refusal->reason);
+      return true;
+    }
+    return false;
+  };
+  if (refusalOf(decision)) {
+    refused();
     return;
   }
-  if (stream.pendingBluetoothVoiceStartIdentifier &&
-      *stream.pendingBluetoothVoiceStartIdentifier != *identifier) {
-    bridge.requestMicrophoneClose();
-    rejectBluetoothStream(diagnostics, ATVVStartRejection::pendingStartBusy);
-    lumaro::writeLog("ATVV STREAM rejected_busy reason=pending_start");
-    return;
-  }
-
-  // Read once: the decisions below and the choice at the end rest on this value.
-  const bool outputWasReady = port_.output().isReady();
-  const bool startWasPending = stream.pendingBluetoothVoiceStartIdentifier.has_value();
-  if (!outputWasReady && !startWasPending) {
-    stream.pendingBluetoothVoiceStartIdentifier = identifier;
-    stream.pendingBluetoothVoiceAudioDiagnostic = diagnostics;
-    stream.pendingBluetoothVoiceAudio.arm();
-  }
-
-  if (stream.activeBluetoothVoiceDeviceIdentifier == identifier && voiceKey.bluetoothVoiceActive) {
+  if (const auto* duplicate = std::get_if<VoiceStartDuplicate>(&decision)) {
     lumaro::writeLog("ATVV STREAM ignored_duplicate_start");
-    recordRejection("duplicate", "duplicate_start");
-    // A start armed just now would wait for a configuration nobody asked for, and the stream's
-    // stop would be deferred behind it for good: it is settled here as a start of its own.
-    if (!outputWasReady && !startWasPending) {
-      configurePendingStart(*identifier);
+    recordBluetoothStartEvent("duplicate", "duplicate_start");
+    if (duplicate->action == VoiceStartDuplicate::Action::settleArmedWait) {
+      configureBluetoothStartOutput(bridge, *identifier);
     }
     return;
   }
+  // The remote's profile may have brought other voice-key settings: the plan follows them.
+  inputs.hardwareVoiceKey =
+      usesHardwareVoiceKey(settings().voiceKeyMode.get(), settings().voiceFnTapModeEnabled.get());
+  const VoiceStartDecision accepted = decideVoiceStart(inputs);
+  const VoiceStartPlan& plan = std::get<VoiceStartAcceptance>(accepted).plan;
 
-  if (!voiceKey.voiceKeyLatch.owners.empty()) {
-    if (!updateVoiceKeyState(false, false, VoiceFunctionKeyLatch::Owner::bluetooth, diagnostics)) {
-      releaseVoiceKeyIfNeeded(diagnostics);
-    }
-    lumaro::writeLog("VOICE KEY stale_release reason=new_bluetooth_session");
-  }
-
-  const std::optional<lumaro::Uuid> profileID = port_.activateRemoteProfile(bridge);
-
-  if (stream.activeBluetoothVoiceDeviceIdentifier &&
-      *stream.activeBluetoothVoiceDeviceIdentifier != *identifier) {
-    bridge.requestMicrophoneClose();
-    rejectBluetoothStream(diagnostics, ATVVStartRejection::anotherSessionActive);
-    lumaro::writeLog("ATVV STREAM rejected_busy");
-    recordRejection("busy", "another_session_active");
-    return;
-  }
-
-  if (!usesHardwareVoiceKey(settings().voiceKeyMode.get(),
-                            settings().voiceFnTapModeEnabled.get())) {
+  if (plan.reappliesHIDSettings) {
     port_.applyHIDSettings(false, true);
   }
-  const VoiceKeyMode mode = settings().voiceKeyMode.get();
-  const std::string modeText(lumaro::toRaw(mode));
-  if (!usesHardwareVoiceKey(mode, settings().voiceFnTapModeEnabled.get()) &&
-      !port_.voiceFunctionMapper().isVoiceKeyNeutralized()) {
-    bridge.requestMicrophoneClose();
-    rejectBluetoothStream(diagnostics, ATVVStartRejection::voiceKeyNotNeutralized);
-    lumaro::writeLog("ATVV STREAM rejected reason=voice_key_not_neutralized mode=" + modeText);
-    recordRejection("failed", "voice_key_not_neutralized");
+  // The mode is read again: the settings just applied may have changed it.
+  inputs.voiceKeyNeutralized =
+      usesHardwareVoiceKey(settings().voiceKeyMode.get(), settings().voiceFnTapModeEnabled.get()) ||
+      port_.voiceFunctionMapper().isVoiceKeyNeutralized();
+  if (refused()) {
     return;
   }
-
+  BluetoothVoiceState& stream = *bluetoothVoice_;
   std::vector<std::int16_t> earlyAudio;
-  if (outputWasReady) {
-    if (!port_.ensureVirtualAudioOutputReady("bluetooth_voice_start")) {
-      bridge.requestMicrophoneClose();
-      rejectBluetoothStream(diagnostics, ATVVStartRejection::audioOutputUnavailable);
-      lumaro::writeLog("ATVV STREAM rejected_audio_output");
-      recordRejection("failed", "audio_output_unavailable");
+  if (plan.confirmsOutput) {
+    inputs.outputConfirmed = port_.ensureVirtualAudioOutputReady("bluetooth_voice_start");
+    if (refused()) {
       return;
     }
     if (stream.pendingBluetoothVoiceStartIdentifier == identifier) {
@@ -185,24 +151,140 @@ void VoiceRoad::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
 
   cancelPendingCommandVoiceAudio("new_stream");
   stream.activeBluetoothVoiceDeviceIdentifier = identifier;
-  voiceKey.loggedBluetoothVoiceAudioDeviceIdentifier.reset();
-  voiceKey.bluetoothVoiceActive = true;
-
-  if (!updateVoiceKeyState(true, false, VoiceFunctionKeyLatch::Owner::bluetooth, diagnostics)) {
-    earlyAudio.clear();
-    bridge.requestMicrophoneClose();
-    cancelVoiceSessionWarningTracking();
-    voiceKey.bluetoothVoiceActive = false;
-    stream.activeBluetoothVoiceDeviceIdentifier.reset();
-    stream.pendingBluetoothVoiceStartIdentifier.reset();
-    cancelPendingBluetoothVoiceAudio("voice_key_press_failed");
-    stream.pendingBluetoothVoiceStopRequested = false;
-    rejectBluetoothStream(diagnostics, ATVVStartRejection::voiceKeyPressFailed);
-    lumaro::writeLog("ATVV STREAM rejected reason=voice_key mode=" + modeText);
-    recordRejection("failed", "voice_key_press_failed");
+  voiceKey_->loggedBluetoothVoiceAudioDeviceIdentifier.reset();
+  voiceKey_->bluetoothVoiceActive = true;
+  inputs.voiceKeyPressed =
+      updateVoiceKeyState(true, false, VoiceFunctionKeyLatch::Owner::bluetooth, diagnostics);
+  if (refused()) {
     return;
   }
+  runAcceptedBluetoothStream(bridge, *identifier, diagnostics, profileID, plan.waitsForOutput,
+                             std::move(earlyAudio));
+}
 
+std::optional<lumaro::Uuid> VoiceRoad::prepareBluetoothStart(
+    XiaomiBluetoothBridge& bridge, const std::optional<lumaro::Uuid>& identifier,
+    const std::shared_ptr<ATVVAudioDiagnostics>& diagnostics,
+    const VoiceStartPreparation& preparation) {
+  if (preparation.armsOutputWait) {
+    BluetoothVoiceState& stream = *bluetoothVoice_;
+    stream.pendingBluetoothVoiceStartIdentifier = identifier;
+    stream.pendingBluetoothVoiceAudioDiagnostic = diagnostics;
+    stream.pendingBluetoothVoiceAudio.arm();
+  }
+  if (preparation.releasesStaleVoiceKey) {
+    if (!updateVoiceKeyState(false, false, VoiceFunctionKeyLatch::Owner::bluetooth, diagnostics)) {
+      releaseVoiceKeyIfNeeded(diagnostics);
+    }
+    lumaro::writeLog("VOICE KEY stale_release reason=new_bluetooth_session");
+  }
+  if (preparation.activatesRemoteProfile) {
+    return port_.activateRemoteProfile(bridge);
+  }
+  return std::nullopt;
+}
+
+void VoiceRoad::refuseBluetoothStart(XiaomiBluetoothBridge& bridge,
+                                     const std::shared_ptr<ATVVAudioDiagnostics>& diagnostics,
+                                     VoiceStartRefusalReason reason) {
+  using Reason = VoiceStartRefusalReason;
+  struct Refusal {
+    ATVVStartRejection rejection;
+    bool closesMicrophone;
+    std::string_view logLine;
+    // The public event's result; none for an empty one.
+    std::string_view eventResult;
+    // The log line ends with the voice key's mode.
+    bool namesMode = false;
+  };
+  const Refusal refusal = [reason]() -> Refusal {
+    switch (reason) {
+      case Reason::macMicrophoneBusy:
+        return {ATVVStartRejection::macMicrophoneBusy, true,
+                "ATVV STREAM phase=rejected reason=mac_microphone_busy", ""};
+      case Reason::deviceContextUnavailable:
+        return {ATVVStartRejection::deviceContextUnavailable, false, "", ""};
+      case Reason::pendingStartBusy:
+        return {ATVVStartRejection::pendingStartBusy, true,
+                "ATVV STREAM rejected_busy reason=pending_start", ""};
+      case Reason::anotherSessionActive:
+        return {ATVVStartRejection::anotherSessionActive, true, "ATVV STREAM rejected_busy",
+                "busy"};
+      case Reason::voiceKeyNotNeutralized:
+        return {ATVVStartRejection::voiceKeyNotNeutralized, true,
+                "ATVV STREAM rejected reason=voice_key_not_neutralized mode=", "failed", true};
+      case Reason::audioOutputUnavailable:
+        return {ATVVStartRejection::audioOutputUnavailable, true,
+                "ATVV STREAM rejected_audio_output", "failed"};
+      case Reason::voiceKeyPressFailed:
+      case Reason::chromecastDisabled:
+      case Reason::busy:
+        break;
+    }
+    return {ATVVStartRejection::voiceKeyPressFailed, true,
+            "ATVV STREAM rejected reason=voice_key mode=", "failed", true};
+  }();
+  if (refusal.closesMicrophone) {
+    bridge.requestMicrophoneClose();
+  }
+  if (reason == Reason::voiceKeyPressFailed) {
+    rollBackBluetoothStart();
+  }
+  rejectBluetoothStream(diagnostics, refusal.rejection);
+  if (!refusal.logLine.empty()) {
+    std::string line(refusal.logLine);
+    if (refusal.namesMode) {
+      line += lumaro::toRaw(settings().voiceKeyMode.get());
+    }
+    lumaro::writeLog(line);
+  }
+  if (!refusal.eventResult.empty()) {
+    recordBluetoothStartEvent(std::string(refusal.eventResult), std::string(logToken(reason)));
+  }
+}
+
+void VoiceRoad::rollBackBluetoothStart() {
+  BluetoothVoiceState& stream = *bluetoothVoice_;
+  cancelVoiceSessionWarningTracking();
+  voiceKey_->bluetoothVoiceActive = false;
+  stream.activeBluetoothVoiceDeviceIdentifier.reset();
+  stream.pendingBluetoothVoiceStartIdentifier.reset();
+  cancelPendingBluetoothVoiceAudio("voice_key_press_failed");
+  stream.pendingBluetoothVoiceStopRequested = false;
+}
+
+void VoiceRoad::recordBluetoothStartEvent(std::string result, std::string reason) {
+  recordPublicDiagnosticEvent({
+      .operationID = lumaro::platform::randomUuid(dependencies_.random).uuidString(),
+      .component = "voice",
+      .action = "session",
+      .phase = "rejected",
+      .result = std::move(result),
+      .reason = std::move(reason),
+      .source = "bluetooth",
+      .remoteModelFamily = "xiaomi",
+  });
+}
+
+void VoiceRoad::configureBluetoothStartOutput(XiaomiBluetoothBridge& bridge,
+                                              const lumaro::Uuid& identifier) {
+  // Completes the waiting start now when the output has become ready, else once a
+  // configuration has run.
+  const std::uint64_t bridgeSerial = port_.bluetoothBridgeSerial(bridge).value_or(0);
+  port_.configureOutputForWaitingVoiceStart(
+      "bluetooth_voice_start", [this, bridgeSerial, identifier](bool ready) {
+        finishPendingBluetoothVoiceConfiguration(bridgeSerial, identifier, ready);
+      });
+}
+
+void VoiceRoad::runAcceptedBluetoothStream(XiaomiBluetoothBridge& bridge,
+                                           const lumaro::Uuid& identifier,
+                                           const std::shared_ptr<ATVVAudioDiagnostics>& diagnostics,
+                                           const std::optional<lumaro::Uuid>& profileID,
+                                           bool waitsForOutput,
+                                           std::vector<std::int16_t> earlyAudio) {
+  BluetoothVoiceState& stream = *bluetoothVoice_;
+  VoiceKeySessionState& voiceKey = *voiceKey_;
   XiaomiRemoteModel model = XiaomiRemoteModel::unknown;
   if (profileID) {
     for (const RemoteDeviceProfile& profile : settings().remoteDeviceProfiles.get()) {
@@ -249,8 +331,8 @@ void VoiceRoad::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
   voiceFnTapSession().startVoice();
   beginVoiceSessionIfNeeded(diagnostics ? std::optional(diagnostics->operationID()) : std::nullopt);
 
-  if (!outputWasReady) {
-    configurePendingStart(*identifier);
+  if (waitsForOutput) {
+    configureBluetoothStartOutput(bridge, identifier);
   }
 
   // Delivery bookkeeping: which stream's audio the session's generation carries.
@@ -331,7 +413,7 @@ void VoiceRoad::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
   if (!earlyAudio.empty()) {
     lumaro::writeLog("ATVV AUDIO flush_after_configuration samples=" +
                      std::to_string(earlyAudio.size()));
-    routeBluetoothVoiceSamples(earlyAudio, bridge, *identifier);
+    routeBluetoothVoiceSamples(earlyAudio, bridge, identifier);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/model/voice_road/VoiceRoadPort.h"
+#include "Kestrune/model/voice_road/VoiceStartDecision.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -48,59 +49,97 @@ bool chromecastDrivesTaps(OnboardingVoiceTool tool) {
 
 // ---- Start ----
 
+VoiceStartInputs VoiceRoad::chromecastStartInputs() const {
+  const ChromecastVoiceState& remote = *chromecast_;
+  return {
+      .source = VoiceStartSource::chromecast,
+      .macMicrophoneBusy = isMacMicrophoneSessionRunning(published_.macMicrophoneState.get()),
+      .outputReady = port_.output().isReady(),
+      .startPending = remote.pendingChromecastVoiceStart,
+      .chromecastEnabled = settings().chromecastEnabled.get(),
+      .chromecastActive = remote.chromecastVoiceActive,
+      .chromecastStopping = remote.chromecastVoiceStopping,
+  };
+}
+
 void VoiceRoad::beginChromecastVoice() {
   ChromecastVoiceState& remote = *chromecast_;
-  if (isMacMicrophoneSessionRunning(published_.macMicrophoneState.get())) {
-    lumaro::writeLog("CHROMECAST VOICE phase=rejected reason=mac_microphone_busy");
-    return;
+  VoiceStartInputs inputs = chromecastStartInputs();
+  const VoiceStartDecision decision = decideVoiceStart(inputs);
+  if (preparationOf(decision).reconcilesClosedDisplayInput) {
+    port_.reconcileClosedDisplayRemoteInput();
   }
-  if (!settings().chromecastEnabled.get()) {
-    return;
-  }
-  const auto recordEvent = [this](std::optional<std::string> operationID, std::string phase,
-                                  std::string result, std::string reason) {
-    recordPublicDiagnosticEvent({
-        .operationID = std::move(operationID),
-        .component = "voice",
-        .action = "session",
-        .phase = std::move(phase),
-        .result = std::move(result),
-        .reason = std::move(reason),
-        .source = "chromecast",
-        .remoteModelFamily = "chromecast",
-    });
-  };
-  if (remote.chromecastVoiceStopping) {
-    // A press again while the last stop still drains continues that session: its drain is
-    // called off (the queued audio keeps playing) and the key stays as it is.
-    ++remote.chromecastVoiceStopOperation;
-    remote.chromecastVoiceStopping = false;
-    remote.chromecastVoiceActive = true;
-    writes_.isChromecastVoiceActive = true;
-    if (const auto drain = std::exchange(remote.chromecastStopDrain, std::nullopt)) {
-      port_.output().cancelPendingDrain(*drain);
+  if (const VoiceStartRefusal* refusal = refusalOf(decision)) {
+    if (refusal->reason == VoiceStartRefusalReason::macMicrophoneBusy) {
+      lumaro::writeLog("CHROMECAST VOICE phase=rejected reason=mac_microphone_busy");
     }
-    if (remote.activeChromecastVoiceOperationID) {
-      recordEvent(remote.activeChromecastVoiceOperationID, "started", "resumed", "rapid_repress");
-    }
-    lumaro::writeLog(
-        "CHROMECAST VOICE phase=resumed result=continued_session reason=rapid_repress");
     return;
   }
-  if (remote.chromecastVoiceActive) {
+  if (const auto* duplicate = std::get_if<VoiceStartDuplicate>(&decision)) {
+    if (duplicate->action == VoiceStartDuplicate::Action::resumeStoppingSession) {
+      resumeStoppingChromecastVoice();
+    }
     return;
   }
-  port_.reconcileClosedDisplayRemoteInput();
-  const bool ready = port_.output().isReady();
-  if (!ready) {
-    if (remote.pendingChromecastVoiceStart) {
-      return;
-    }
+  const VoiceStartPlan& plan = std::get<VoiceStartAcceptance>(decision).plan;
+  if (plan.preparation.armsOutputWait) {
     remote.pendingChromecastVoiceStart = true;
     remote.pendingChromecastVoiceAudio.arm();
   }
   const std::string operationID =
       "chromecast_voice_" + std::to_string(++remote.chromecastVoiceOperationCounter);
+  resetChromecastVoiceCounters();
+  if (plan.confirmsOutput) {
+    inputs.outputConfirmed = port_.ensureVirtualAudioOutputReady("chromecast_voice_start");
+  }
+  if (refusalOf(decideVoiceStart(inputs))) {
+    lumaro::writeLog(
+        "CHROMECAST VOICE phase=failed result=audio_output_unavailable route=Dunsalo_2ch");
+    recordChromecastVoiceEvent(operationID, "failed", "failed", "audio_output_unavailable");
+    return;
+  }
+  remote.chromecastVoiceActive = true;
+  writes_.isChromecastVoiceActive = true;
+  remote.activeChromecastVoiceOperationID = operationID;
+  remote.activeChromecastVoiceStartedAt = clock_.now();
+  inputs.voiceKeyPressed = beginChromecastFunctionKeyDrive();
+  if (refusalOf(decideVoiceStart(inputs))) {
+    rollBackChromecastStart(plan.preparation.armsOutputWait);
+    lumaro::writeLog("CHROMECAST VOICE phase=failed result=voice_key_press_failed");
+    recordChromecastVoiceEvent(operationID, "failed", "failed", "voice_key_press_failed");
+    return;
+  }
+  beginVoiceSessionIfNeeded(std::nullopt);
+  if (plan.waitsForOutput) {
+    port_.configureOutputForWaitingVoiceStart("chromecast_voice_start", [this](bool success) {
+      finishChromecastVoiceConfiguration(success);
+    });
+  }
+  recordChromecastVoiceEvent(operationID, "started", "accepted", "voice_start");
+  lumaro::writeLog(
+      "CHROMECAST VOICE phase=started result=triggered audio_source=chromecast_microphone "
+      "route=Dunsalo_2ch mode=hold");
+}
+
+void VoiceRoad::resumeStoppingChromecastVoice() {
+  // The drain is called off (the queued audio keeps playing) and the key stays as it is.
+  ChromecastVoiceState& remote = *chromecast_;
+  ++remote.chromecastVoiceStopOperation;
+  remote.chromecastVoiceStopping = false;
+  remote.chromecastVoiceActive = true;
+  writes_.isChromecastVoiceActive = true;
+  if (const auto drain = std::exchange(remote.chromecastStopDrain, std::nullopt)) {
+    port_.output().cancelPendingDrain(*drain);
+  }
+  if (remote.activeChromecastVoiceOperationID) {
+    recordChromecastVoiceEvent(remote.activeChromecastVoiceOperationID, "started", "resumed",
+                               "rapid_repress");
+  }
+  lumaro::writeLog("CHROMECAST VOICE phase=resumed result=continued_session reason=rapid_repress");
+}
+
+void VoiceRoad::resetChromecastVoiceCounters() {
+  ChromecastVoiceState& remote = *chromecast_;
   remote.chromecastAudioBatchCount = 0;
   remote.chromecastAudioSampleCount = 0;
   remote.chromecastAudioEnqueueFailureCount = 0;
@@ -108,39 +147,33 @@ void VoiceRoad::beginChromecastVoice() {
   remote.loggedChromecastAudioDevice = false;
   remote.chromecastAudioPrerollOpenedAt = clock_.uptime();
   remote.chromecastAudioPrerollBatches.clear();
-  if (ready && !port_.ensureVirtualAudioOutputReady("chromecast_voice_start")) {
-    lumaro::writeLog(
-        "CHROMECAST VOICE phase=failed result=audio_output_unavailable route=Dunsalo_2ch");
-    recordEvent(operationID, "failed", "failed", "audio_output_unavailable");
-    return;
+}
+
+void VoiceRoad::rollBackChromecastStart(bool armedWait) {
+  ChromecastVoiceState& remote = *chromecast_;
+  remote.chromecastVoiceActive = false;
+  writes_.isChromecastVoiceActive = false;
+  remote.activeChromecastVoiceOperationID.reset();
+  remote.activeChromecastVoiceStartedAt.reset();
+  if (armedWait) {
+    remote.pendingChromecastVoiceStart = false;
+    remote.pendingChromecastVoiceAudio.disarm();
   }
-  remote.chromecastVoiceActive = true;
-  writes_.isChromecastVoiceActive = true;
-  remote.activeChromecastVoiceOperationID = operationID;
-  remote.activeChromecastVoiceStartedAt = clock_.now();
-  if (!beginChromecastFunctionKeyDrive()) {
-    remote.chromecastVoiceActive = false;
-    writes_.isChromecastVoiceActive = false;
-    remote.activeChromecastVoiceOperationID.reset();
-    remote.activeChromecastVoiceStartedAt.reset();
-    if (!ready) {
-      remote.pendingChromecastVoiceStart = false;
-      remote.pendingChromecastVoiceAudio.disarm();
-    }
-    lumaro::writeLog("CHROMECAST VOICE phase=failed result=voice_key_press_failed");
-    recordEvent(operationID, "failed", "failed", "voice_key_press_failed");
-    return;
-  }
-  beginVoiceSessionIfNeeded(std::nullopt);
-  if (!ready) {
-    port_.configureOutputForWaitingVoiceStart("chromecast_voice_start", [this](bool success) {
-      finishChromecastVoiceConfiguration(success);
-    });
-  }
-  recordEvent(operationID, "started", "accepted", "voice_start");
-  lumaro::writeLog(
-      "CHROMECAST VOICE phase=started result=triggered audio_source=chromecast_microphone "
-      "route=Dunsalo_2ch mode=hold");
+}
+
+void VoiceRoad::recordChromecastVoiceEvent(std::optional<std::string> operationID,
+                                           std::string phase, std::string result,
+                                           std::string reason) {
+  recordPublicDiagnosticEvent({
+      .operationID = std::move(operationID),
+      .component = "voice",
+      .action = "session",
+      .phase = std::move(phase),
+      .result = std::move(result),
+      .reason = std::move(reason),
+      .source = "chromecast",
+      .remoteModelFamily = "chromecast",
+  });
 }
 
 void VoiceRoad::markChromecastVoiceActive() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
@@ -27,6 +28,7 @@
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/model/voice_road/VoiceRoadPort.h"
+#include "Kestrune/model/voice_road/VoiceStartDecision.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
 #include "Kestrune/voice_session/RecordingAssetCoordinator.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
@@ -48,24 +50,29 @@ bool isLoggedOccurrence(int count) {
 
 }  // namespace
 
-void VoiceRoad::requestPhoneVoiceStart(MobileVoiceSource source,
-                                       std::function<void(RemoteVoiceStartResult)> completion) {
+VoiceStartInputs VoiceRoad::companionStartInputs(MobileVoiceSource source, bool requested) const {
   using Phase = MacMicrophoneSessionState::Phase;
   const Phase macPhase = published_.macMicrophoneState.get().phase();
-  if (source != MobileVoiceSource::macMicrophone &&
-      (macPhase == Phase::preparing || macPhase == Phase::recording ||
-       macPhase == Phase::stopping)) {
-    completion(RemoteVoiceStartResult::busy);
-    return;
-  }
+  const MobileVoiceLifecycleState& lifecycle = companion_->mobileVoiceLifecycle;
+  return {
+      .source = source == MobileVoiceSource::macMicrophone ? VoiceStartSource::macMicrophone
+                                                           : VoiceStartSource::companion,
+      .macMicrophoneBusy = macPhase == Phase::preparing || macPhase == Phase::recording ||
+                           macPhase == Phase::stopping,
+      .outputReady = port_.output().isReady(),
+      .companionVoiceActive = lifecycle.activeSource.has_value(),
+      .sameSourceStopping = lifecycle.activeSource == source && lifecycle.stoppingSource == source,
+      .restartPending = lifecycle.pendingRestartSource.has_value(),
+      .requested = requested,
+  };
+}
+
+void VoiceRoad::requestPhoneVoiceStart(MobileVoiceSource source,
+                                       std::function<void(RemoteVoiceStartResult)> completion) {
+  const VoiceStartDecision decision = decideVoiceStart(companionStartInputs(source, true));
   CompanionVoiceState& companion = *companion_;
   MobileVoiceLifecycleState& lifecycle = companion.mobileVoiceLifecycle;
-  if (!lifecycle.activeSource) {
-    startPhoneVoiceAfterAudioReady(source, std::move(completion));
-    return;
-  }
-  if (lifecycle.activeSource == source && lifecycle.stoppingSource == source &&
-      !lifecycle.pendingRestartSource) {
+  if (std::holds_alternative<VoiceStartDuplicate>(decision)) {
     lifecycle.pendingRestartSource = source;
     // A completion kept from before is replaced; the restart source and its completion are set
     // and cleared together, so none is waiting here.
@@ -73,10 +80,17 @@ void VoiceRoad::requestPhoneVoiceStart(MobileVoiceSource source,
     lumaro::writeLog("MOBILE VOICE restart_deferred source=" + std::string(logToken(source)));
     return;
   }
-  lumaro::writeLog(
-      "MOBILE VOICE start_rejected reason=busy requested=" + std::string(logToken(source)) +
-      " active=" + std::string(logToken(lifecycle.activeSource)) +
-      " stopping=" + std::string(logToken(lifecycle.stoppingSource)));
+  const VoiceStartRefusal* refusal = refusalOf(decision);
+  if (!refusal) {
+    startPhoneVoiceAfterAudioReady(source, std::move(completion));
+    return;
+  }
+  if (refusal->reason == VoiceStartRefusalReason::busy) {
+    lumaro::writeLog(
+        "MOBILE VOICE start_rejected reason=busy requested=" + std::string(logToken(source)) +
+        " active=" + std::string(logToken(lifecycle.activeSource)) +
+        " stopping=" + std::string(logToken(lifecycle.stoppingSource)));
+  }
   completion(RemoteVoiceStartResult::busy);
 }
 

@@ -21,6 +21,7 @@
 #include "Kestrune/model/voice_road/CompanionVoiceState.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/model/voice_road/VoiceRoadPort.h"
+#include "Kestrune/model/voice_road/VoiceStartDecision.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 
 namespace kestrune {
@@ -70,16 +71,23 @@ RemoteVoiceStartResult VoiceRoad::startPhoneVoice(MobileVoiceSource source) {
     });
   };
   MobileVoiceLifecycleState& lifecycle = companion.mobileVoiceLifecycle;
-  if (lifecycle.activeSource) {
-    lumaro::writeLog("MOBILE VOICE start_rejected reason=busy requested=" + token +
-                     " active=" + std::string(logToken(lifecycle.activeSource)));
-    recordEvent("rejected", "busy", "busy");
+  VoiceStartInputs inputs = companionStartInputs(source, false);
+  const VoiceStartDecision decision = decideVoiceStart(inputs);
+  if (const VoiceStartRefusal* refusal = refusalOf(decision)) {
+    if (refusal->reason == VoiceStartRefusalReason::busy) {
+      lumaro::writeLog("MOBILE VOICE start_rejected reason=busy requested=" + token +
+                       " active=" + std::string(logToken(lifecycle.activeSource)));
+      recordEvent("rejected", "busy", "busy");
+    }
     return RemoteVoiceStartResult::busy;
   }
+  const VoiceStartPlan& plan = std::get<VoiceStartAcceptance>(decision).plan;
   port_.cancelVirtualAudioReleaseIfPending("mobile_voice_start_" + token, "required_again");
-  // The Mac microphone presses no key: the user holds the physical one, which the tool sees.
-  if (source != MobileVoiceSource::macMicrophone &&
-      !updateVoiceKeyState(true, true, VoiceFunctionKeyLatch::Owner::mobile, nullptr)) {
+  if (plan.pressesVoiceKey) {
+    inputs.voiceKeyPressed = updateVoiceKeyState(true, plan.forcesSoftwareVoiceKey,
+                                                 VoiceFunctionKeyLatch::Owner::mobile, nullptr);
+  }
+  if (refusalOf(decideVoiceStart(inputs))) {
     lumaro::writeLog("MOBILE VOICE start_rejected reason=function_key requested=" + token);
     recordEvent("failed", "failed", "voice_key_press_failed");
     port_.releaseVirtualAudioOutputIfUnused("mobile_voice_function_key_failed", false);
