@@ -78,7 +78,7 @@ SettingsSidebarButton::SettingsSidebarButton(const SettingsSidebarEntry& entry,
   row->setContentsMargins(side, points(kEntryVerticalPadding + kRowVerticalInset), side,
                           static_cast<int>(kEntryVerticalPadding + kRowVerticalInset));
   row->addWidget(symbol_, 0, Qt::AlignVCenter);
-  row->addWidget(title_, 1, Qt::AlignVCenter | Qt::AlignLeft);
+  row->addWidget(title_, 1, Qt::AlignVCenter);
   setEntry(entry);
 }
 

@@ -69,6 +69,10 @@ SettingsWindowContent::~SettingsWindowContent() {
   }
 }
 
+QMessageBox* SettingsWindowContent::permissionAlert() const {
+  return alert_;
+}
+
 void SettingsWindowContent::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (std::exchange(shown_, true)) {

@@ -46,7 +46,7 @@ class SettingsWindowContent final : public QWidget {
   QWidget* page() const { return page_; }
   const SettingsPageSlotKey& pageKey() const { return pageKey_; }
   // The permission alert while it is shown.
-  QMessageBox* permissionAlert() const { return alert_; }
+  QMessageBox* permissionAlert() const;
   lumaro::Signal<>& rebuilt() { return rebuilt_; }
 
  protected:
