@@ -1,6 +1,7 @@
 #include "Kestrune/settings_window/views/SettingsWindowContent.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
@@ -221,6 +222,10 @@ void SettingsWindowContent::followPermissionAlert() {
   alert->setWindowTitle(toQString(texts.text(SettingsPermissions::kPromptTitleKey)));
   alert->setText(toQString(texts.text(SettingsPermissions::kPromptTitleKey)));
   alert->setInformativeText(toQString(texts.text(SettingsPermissions::kPromptMessageKey)));
+  // The box guesses the message's format; the texts are plain, whatever they contain.
+  if (auto* message = alert->findChild<QLabel*>("qt_msgbox_informativelabel")) {
+    message->setTextFormat(Qt::PlainText);
+  }
   QPushButton* open = alert->addButton(toQString(texts.text(SettingsPermissions::kPromptOpenKey)),
                                        QMessageBox::AcceptRole);
   QPushButton* cancel = alert->addButton(

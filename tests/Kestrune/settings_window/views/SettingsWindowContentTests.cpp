@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -22,8 +23,9 @@
 #include "ViewKit/Hover.h"
 #include "ViewKit/Layout.h"
 #include "ViewKit/ScrollView.h"
+#include "ViewKit/Symbols.h"
 #include "ViewKit/Text.h"
-#include "tests/Kestrune/settings_window/SettingsViewFixture.h"
+#include "tests/support/settings_window/SettingsViewFixture.h"
 
 namespace kestrune {
 namespace {
@@ -337,6 +339,10 @@ TEST_F(SettingsWindowContentTest, TheAlertsOpenShowsThePermissionsOnTheAboutPage
   EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
   EXPECT_EQ(alert->textFormat(), Qt::PlainText);
   EXPECT_EQ(alert->text().toStdString(), texts.text("button_mapping.permission_prompt.title"));
+  auto* message = alert->findChild<QLabel*>("qt_msgbox_informativelabel");
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->textFormat(), Qt::PlainText);
+  EXPECT_EQ(message->text().toStdString(), texts.text("button_mapping.permission_prompt.message"));
   calls.clear();
   alert->buttons().at(0)->click();
   settle();
@@ -347,20 +353,35 @@ TEST_F(SettingsWindowContentTest, TheAlertsOpenShowsThePermissionsOnTheAboutPage
   EXPECT_EQ(content->permissionAlert(), nullptr);
 }
 
-TEST_F(SettingsWindowContentTest, EscapeOnTheAlertSwitchesCustomMappingOff) {
-  settings->customMappingEnabled = true;
-  show("mapping");
-  view->permissions().isMappingPermissionAlertPresented = true;
-  settle();
-  ASSERT_NE(content->permissionAlert(), nullptr);
-  calls.clear();
-  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QApplication::sendEvent(content->permissionAlert(), &escape);
-  settle();
-  EXPECT_FALSE(settings->customMappingEnabled.get());
-  EXPECT_FALSE(view->permissions().isMappingPermissionAlertPresented.get());
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "applyHIDSettings(true, true)"), 1);
-  EXPECT_EQ(selected(), SettingsSection::mapping());
+TEST_F(SettingsWindowContentTest, EscapeOrClosingTheAlertSwitchesCustomMappingOff) {
+  for (const bool closes : {false, true}) {
+    SCOPED_TRACE(closes ? "closed" : "escape");
+    settings->customMappingEnabled = true;
+    show("mapping");
+    view->permissions().isMappingPermissionAlertPresented = true;
+    settle();
+    ASSERT_NE(content->permissionAlert(), nullptr);
+    calls.clear();
+    if (closes) {
+      content->permissionAlert()->close();
+    } else {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(content->permissionAlert(), &escape);
+    }
+    settle();
+    EXPECT_FALSE(settings->customMappingEnabled.get());
+    EXPECT_FALSE(view->permissions().isMappingPermissionAlertPresented.get());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "applyHIDSettings(true, true)"), 1);
+    EXPECT_EQ(selected(), SettingsSection::mapping());
+    EXPECT_EQ(content->permissionAlert(), nullptr);
+  }
+}
+
+TEST(SettingsSectionSymbolTests, EverySectionsSymbolIsDrawn) {
+  for (const auto& section : SettingsSection::allCases()) {
+    EXPECT_TRUE(hasSymbol(section.systemImage())) << section.rawValue;
+  }
+  EXPECT_TRUE(hasSymbol(SettingsSection{"supplemental:x"}.systemImage()));
 }
 
 }  // namespace

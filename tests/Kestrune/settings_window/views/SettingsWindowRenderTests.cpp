@@ -22,8 +22,8 @@
 #include "ViewKit/ScrollView.h"
 #include "ViewKit/Style.h"
 #include "ViewKit/Text.h"
-#include "tests/Kestrune/settings_window/SettingsViewFixture.h"
 #include "tests/support/QtReferenceImage.h"
+#include "tests/support/settings_window/SettingsViewFixture.h"
 
 namespace kestrune {
 namespace {
