@@ -17,7 +17,7 @@ HoverAnimator::HoverAnimator(QWidget* widget, std::function<void()> onChange,
       animation_(new QVariantAnimation(this)) {
   widget_->setAttribute(Qt::WA_Hover, true);
   widget_->installEventFilter(this);
-  animation_->setDuration(kDurationMilliseconds);
+  animation_->setDuration(static_cast<int>(kDefaultDuration.count()));
   animation_->setEasingCurve(QEasingCurve::OutCubic);
   QObject::connect(animation_, &QVariantAnimation::valueChanged, this,
                    [this](const QVariant& value) {
@@ -48,6 +48,14 @@ void HoverAnimator::setHovered(bool hovered) {
   animation_->setStartValue(progress_);
   animation_->setEndValue(target);
   animation_->start();
+}
+
+void HoverAnimator::setDuration(std::chrono::milliseconds duration) {
+  animation_->setDuration(static_cast<int>(duration.count()));
+}
+
+std::chrono::milliseconds HoverAnimator::duration() const {
+  return std::chrono::milliseconds(animation_->duration());
 }
 
 bool HoverAnimator::eventFilter(QObject* watched, QEvent* event) {

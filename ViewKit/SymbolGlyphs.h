@@ -94,4 +94,9 @@ const std::vector<Glyph>& setupGlyphs();
 // (VoiceToolSymbols.cpp).
 const std::vector<Glyph>& voiceToolGlyphs();
 
+// The glyphs of the settings window's sections: a grid of tiles, a filled speech bubble, a person
+// in a circle, sparkles, a command sign, grouped rectangles, a quotation, a half-filled shield and
+// a plain square (SettingsSymbols.cpp).
+const std::vector<Glyph>& settingsGlyphs();
+
 }  // namespace lumaro::viewkit::symbols

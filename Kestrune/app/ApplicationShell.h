@@ -19,14 +19,17 @@ namespace kestrune {
 
 class Application;
 class BridgeAppModel;
+class ButtonProfileImportRequestStore;
 
 class ApplicationShell {
  public:
   virtual ~ApplicationShell() = default;
 
-  // Joins the application and its coordinator once they are built (both outlive the shell);
-  // the requests below come after it. `terminate` runs the orderly termination with a reason.
+  // Joins the application, its coordinator and the Finder's pending import once they are built
+  // (all outlive the shell); the requests below come after it. `terminate` runs the orderly
+  // termination with a reason.
   virtual void attach(Application& application, BridgeAppModel& model,
+                      ButtonProfileImportRequestStore& importRequests,
                       std::function<void(std::string_view reason)> terminate) = 0;
 
   // The Dock icon as the settings ask; `source` names who asked ("launch", ...).
@@ -67,7 +70,8 @@ class ApplicationShell {
 // builds on it with the surfaces that exist.
 class NeutralApplicationShell : public ApplicationShell {
  public:
-  void attach(Application&, BridgeAppModel&, std::function<void(std::string_view)>) override {}
+  void attach(Application&, BridgeAppModel&, ButtonProfileImportRequestStore&,
+              std::function<void(std::string_view)>) override {}
   void updateDockActivationPolicy(std::string_view) override {}
   void configureApplicationMenu() override {}
   void installApplicationKeyboardShortcuts() override {}

@@ -53,14 +53,17 @@ ApplicationShellController::~ApplicationShellController() {
 }
 
 void ApplicationShellController::attach(Application& application, BridgeAppModel& model,
+                                        ButtonProfileImportRequestStore& importRequests,
                                         std::function<void(std::string_view)> terminate) {
   application_ = &application;
   model_ = &model;
+  importRequests_ = &importRequests;
   terminate_ = std::move(terminate);
   settingsNavigation_ = std::make_unique<SettingsNavigationStore>();
   searchFocusCoordinator_ =
       std::make_unique<SearchFocusCoordinator>(application.notificationCenter());
   makeOnboardingServices();
+  makeSettingsWindowServices();
   findValidation_ = searchFocusCoordinator_->registeredSections.subscribe(
       [this](const std::set<std::string>& sections) {
         surfaces_.setFindEnabled(!sections.empty());
@@ -111,7 +114,6 @@ void ApplicationShellController::showSettingsWindow(std::optional<SettingsSectio
   // The initial section counts only for the window made now; an existing window keeps its own.
   const SettingsWindowContents contents{
       .settings = application_->settings(),
-      .navigation = *settingsNavigation_,
       .notices = application_->notices(),
       .localization = application_->localization(),
       .preferredLanguageTexts = application_->preferredLanguageTexts(),
@@ -123,6 +125,10 @@ void ApplicationShellController::showSettingsWindow(std::optional<SettingsSectio
             }
           },
       .makeOnboardingController = [this] { return makeOnboardingController(); },
+      .makeSettingsView =
+          [this](std::optional<SettingsSection> section) {
+            return makeSettingsView(std::move(section));
+          },
       .initialSection = std::move(initialSection),
   };
   windowsHidden_ = false;

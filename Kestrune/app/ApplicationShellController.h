@@ -27,18 +27,22 @@
 #include "Kestrune/onboarding/OnboardingVoiceTools.h"
 #include "Kestrune/onboarding_controller/BridgeAppModelOnboardingCoordinator.h"
 #include "Kestrune/onboarding_controller/OnboardingApplicationActivity.h"
+#include "Kestrune/settings_window/SettingsEntryPoints.h"
 
 namespace kestrune {
 
 class Application;
 class BridgeAppModel;
+class ButtonProfileImportRequestStore;
 class OnboardingController;
 class SearchFocusCoordinator;
 class SettingsNavigationStore;
+class SettingsView;
 
 class ApplicationShellController final : public ApplicationShell,
                                          public ShellEvents,
-                                         public OnboardingApplicationActivity {
+                                         public OnboardingApplicationActivity,
+                                         public SettingsEntryPoints {
  public:
   // `surfaces` outlives the controller.
   explicit ApplicationShellController(ShellSurfaces& surfaces);
@@ -48,6 +52,7 @@ class ApplicationShellController final : public ApplicationShell,
 
   // ---- ApplicationShell ----
   void attach(Application& application, BridgeAppModel& model,
+              ButtonProfileImportRequestStore& importRequests,
               std::function<void(std::string_view reason)> terminate) override;
   void updateDockActivationPolicy(std::string_view source) override;
   void configureApplicationMenu() override;
@@ -76,6 +81,11 @@ class ApplicationShellController final : public ApplicationShell,
   // The onboarding window's controller over the application and its coordinator.
   std::unique_ptr<OnboardingController> makeOnboardingController();
 
+  // ---- The settings window (ApplicationShellSettingsWindow.cpp) ----
+  // The settings window's content view over the application, its coordinator and this shell's
+  // entry points, opening on the section (none: "mapping").
+  std::unique_ptr<SettingsView> makeSettingsView(std::optional<SettingsSection> initialSection);
+
   // ---- ShellEvents ----
   void performMenuAction(MenuAction action, const std::string& representedObject) override;
   void statusMenuWillOpen(std::uint64_t menuID, StatusMenuOpenSource source) override;
@@ -93,10 +103,10 @@ class ApplicationShellController final : public ApplicationShell,
   // Asks the visible page to focus its search field, when the settings window is in front and
   // some page has one.
   void focusVisibleSearchField();
-  // The root view's entry-point switches.
-  void setDockIconVisible(bool visible);
-  void setStatusBarIconVisible(bool visible);
-  void syncEntryPointVisibility();
+  // ---- SettingsEntryPoints: the about page's entry-point switches ----
+  void setDockIconVisible(bool visible) override;
+  void setStatusBarIconVisible(bool visible) override;
+  void syncEntryPointVisibility() override;
   // "Hide": our windows go and the binding editor ends.
   void applicationDidHide();
   void presentStartupPermissionNotice(const StartupPermissionNoticePlan& plan);
@@ -133,6 +143,8 @@ class ApplicationShellController final : public ApplicationShell,
     std::size_t batteryRows = 0;
   };
 
+  struct SettingsWindowServices;
+
   bool configureStatusItem();
   bool removeStatusItem();
   void rebuildStatusMenu();
@@ -147,6 +159,7 @@ class ApplicationShellController final : public ApplicationShell,
   void respondToStartupPermissionNotice(const StartupPermissionNoticePlan& plan,
                                         std::optional<std::size_t> button);
   void makeOnboardingServices();
+  void makeSettingsWindowServices();
   void endBindingEditing();
   void showAbout();
   void showLog();
@@ -161,6 +174,8 @@ class ApplicationShellController final : public ApplicationShell,
   std::unique_ptr<SearchFocusCoordinator> searchFocusCoordinator_;
   lumaro::Subscription findValidation_;
   std::unique_ptr<OnboardingServices> onboardingServices_;
+  ButtonProfileImportRequestStore* importRequests_ = nullptr;
+  std::unique_ptr<SettingsWindowServices> settingsWindowServices_;
   lumaro::Signal<> becameActive_;
   lumaro::Signal<std::optional<std::string>> launchDeepLinkReceived_;
 

@@ -314,7 +314,7 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
     }
   }
   KestruneAppDelegate delegate(application, loop.shell, entry.workQueues, entry.bootSession);
-  loop.shell.attach(application, delegate.model(),
+  loop.shell.attach(application, delegate.model(), delegate.buttonProfileImportRequests(),
                     [&delegate](std::string_view reason) { delegate.terminate(reason); });
   loop.shell.updateDockActivationPolicy("launch");
   lumaro::LifetimeToken launching;

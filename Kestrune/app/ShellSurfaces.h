@@ -31,14 +31,13 @@ class AppSettings;
 class LocalizationStore;
 class NoticeCenter;
 class OnboardingController;
-class SettingsNavigationStore;
+class SettingsView;
 class TextLookup;
 struct AppIconIdentifier;
 
 // What the settings window's root view is made over, when the window is first made.
 struct SettingsWindowContents {
   AppSettings& settings;
-  SettingsNavigationStore& navigation;
   NoticeCenter& notices;
   LocalizationStore& localization;
   // The texts as the platform localises the bundle for the user's preferred languages.
@@ -50,7 +49,10 @@ struct SettingsWindowContents {
   // Makes the onboarding window's controller; the root view holds one while the onboarding
   // page is shown.
   std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController;
-  // The section the settings page opens on; none lets the page choose.
+  // Makes the settings window's content view, opening on the section (none: "mapping"); the
+  // root view holds one while its settings page is shown.
+  std::function<std::unique_ptr<SettingsView>(std::optional<SettingsSection>)> makeSettingsView;
+  // The section every settings content of the window opens on; none: "mapping".
   std::optional<SettingsSection> initialSection;
 };
 

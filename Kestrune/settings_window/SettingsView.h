@@ -102,6 +102,8 @@ class SettingsView final {
   SettingsPageRoute selectedPage() const;
   // The bundle's short version, else the text of "common.value.unknown".
   std::string currentVersion() const;
+  // What the window works with, for its widgets.
+  const SettingsViewServices& services() const { return services_; }
   SettingsEntryPoints& entryPoints() const { return services_.entryPoints; }
   const SettingsVisualRenderingPolicy& renderingPolicy() const { return services_.renderingPolicy; }
   const SettingsContentSize& minimumContentSize() const { return minimumContentSize_; }

@@ -416,10 +416,13 @@ bool QtShellSurfaces::showSettingsWindow(const SettingsWindowContents& contents)
     const auto kept = storedFrame(contents.defaults);
     window_->resize(kept ? kept->size().expandedTo(window_->minimumSize())
                          : QSize(kSettingsWindowWidth, kSettingsWindowHeight));
+    if (!appIcons_) {
+      appIcons_ = makeAppIconController(resourceFolder_.value_or(std::filesystem::path()));
+    }
     window_->setCentralWidget(new KestruneRootView(
-        contents.settings, contents.navigation, contents.notices, contents.localization,
-        contents.preferredLanguageTexts, contents.startCoordinator,
-        contents.makeOnboardingController, contents.initialSection, window_));
+        contents.settings, contents.notices, contents.localization, contents.preferredLanguageTexts,
+        contents.startCoordinator, contents.makeOnboardingController, contents.makeSettingsView,
+        appIcons_->catalog(), contents.initialSection, window_));
     if (!pendingMenus_.empty()) {
       setApplicationMenu(pendingMenus_);
     }

@@ -2,11 +2,8 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLabel>
-#include <QListWidget>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <utility>
 
 #include "Kestrune/app/LaunchPolicy.h"
@@ -16,33 +13,29 @@
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsNavigationStore.h"
+#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/views/SettingsWindowContent.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "ViewKit/Environment.h"
 #include "ViewKit/Style.h"
 
 namespace kestrune {
 
-namespace {
-
-// The role under which a sidebar row keeps its section's raw value.
-constexpr int kSectionRole = Qt::UserRole + 1;
-
-}  // namespace
-
 KestruneRootView::KestruneRootView(
-    AppSettings& settings, SettingsNavigationStore& navigation, NoticeCenter& notices,
-    LocalizationStore& localization, const TextLookup& preferredLanguageTexts,
-    std::function<void()> startCoordinator,
+    AppSettings& settings, NoticeCenter& notices, LocalizationStore& localization,
+    const TextLookup& preferredLanguageTexts, std::function<void()> startCoordinator,
     std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController,
+    MakeSettingsView makeSettingsView, const AppIconCatalog<QImage>& icons,
     std::optional<SettingsSection> initialSection, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
-      navigation_(navigation),
       localization_(localization),
       preferredLanguageTexts_(preferredLanguageTexts),
       startCoordinator_(std::move(startCoordinator)),
-      makeOnboardingController_(std::move(makeOnboardingController)) {
+      makeOnboardingController_(std::move(makeOnboardingController)),
+      makeSettingsView_(std::move(makeSettingsView)),
+      icons_(icons),
+      initialSection_(std::move(initialSection)) {
   auto environment = lumaro::viewkit::environment(this);
   environment.accent = K4T4TTheme::accent;
   lumaro::viewkit::setEnvironment(this, environment);
@@ -62,38 +55,12 @@ KestruneRootView::KestruneRootView(
 
   settingsPage_ = new QWidget(pages_);
   settingsPage_->setObjectName("settingsPage");
-  auto* settingsLayout = new QHBoxLayout(settingsPage_);
-  sidebar_ = new QListWidget(settingsPage_);
-  sidebar_->setObjectName("settingsSidebar");
-  sidebar_->setFixedWidth(200);
-  sectionTitle_ = new QLabel(settingsPage_);
-  sectionTitle_->setTextFormat(Qt::PlainText);
-  sectionTitle_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  settingsLayout->addWidget(sidebar_);
-  settingsLayout->addWidget(sectionTitle_, 1);
+  auto* settingsLayout = new QVBoxLayout(settingsPage_);
+  settingsLayout->setContentsMargins(0, 0, 0, 0);
   pages_->addWidget(settingsPage_);
-
-  QObject::connect(sidebar_, &QListWidget::currentItemChanged, this,
-                   [this](QListWidgetItem* item, QListWidgetItem*) {
-                     if (item) {
-                       selectSection({item->data(kSectionRole).toString().toStdString()});
-                     }
-                   });
 
   noticeHost_ = new NoticeHost(notices, localization_, this);
 
-  offerSections(settingsVisibleSections());
-  if (initialSection) {
-    navigation_.currentSection = *initialSection;
-  }
-  selectSection(navigation_.currentSection.get());
-  subscriptions_.push_back(navigation_.requestedSection.subscribe(
-      [this](const std::optional<SettingsSection>& requested) {
-        if (requested) {
-          selectSection(*requested);
-          navigation_.requestedSection = std::nullopt;
-        }
-      }));
   subscriptions_.push_back(
       settings_.onboardingCompletedVersion.onDidChange([this](const auto&) { applyPage(); }));
   applyPage();
@@ -102,6 +69,9 @@ KestruneRootView::KestruneRootView(
 KestruneRootView::~KestruneRootView() {
   subscriptions_.clear();
   delete std::exchange(onboardingView_, nullptr);
+  // The content goes before the view it is over.
+  delete std::exchange(settingsContent_, nullptr);
+  settingsView_.reset();
 }
 
 OnboardingController* KestruneRootView::onboardingController() const {
@@ -118,6 +88,29 @@ void KestruneRootView::applyPage() {
                                ? settingsPage_
                                : onboardingPage_);
   followOnboardingPage();
+  followSettingsPage();
+}
+
+void KestruneRootView::followSettingsPage() {
+  if (!showsSettingsPage()) {
+    SettingsWindowContent* content = std::exchange(settingsContent_, nullptr);
+    if (content == nullptr) {
+      return;
+    }
+    // Hidden now (the view disappears), deleted on a later turn: the click that restarted
+    // onboarding may still be running inside it. Its view is kept until then.
+    content->hide();
+    std::shared_ptr<SettingsView> view = std::move(settingsView_);
+    QObject::connect(content, &QObject::destroyed, content, [view] {});
+    content->deleteLater();
+    return;
+  }
+  if (settingsContent_ == nullptr) {
+    settingsView_ = makeSettingsView_(initialSection_);
+    settingsContent_ = new SettingsWindowContent(*settingsView_, icons_, pageSlots_, settingsPage_);
+    settingsPage_->layout()->addWidget(settingsContent_);
+    settingsContent_->show();
+  }
 }
 
 void KestruneRootView::followOnboardingPage() {
@@ -165,33 +158,6 @@ void KestruneRootView::runStartRule() {
                                 settings_.onboardingStep.get())) {
     startCoordinator_();
   }
-}
-
-void KestruneRootView::offerSections(std::vector<SettingsSection> sections) {
-  sidebar_->clear();
-  for (const auto& section : sections) {
-    const auto key = section.titleKey();
-    auto* item = new QListWidgetItem(
-        QString::fromStdString(key.empty() ? section.rawValue : localization_.text(key)), sidebar_);
-    item->setData(kSectionRole, QString::fromStdString(section.rawValue));
-  }
-  navigation_.visibleSections = std::move(sections);
-}
-
-void KestruneRootView::selectSection(const SettingsSection& section) {
-  if (navigation_.currentSection.get() != section) {
-    navigation_.currentSection = section;
-  }
-  for (int row = 0; row < sidebar_->count(); ++row) {
-    auto* item = sidebar_->item(row);
-    if (item->data(kSectionRole).toString().toStdString() == section.rawValue &&
-        sidebar_->currentItem() != item) {
-      sidebar_->setCurrentItem(item);
-    }
-  }
-  const auto key = section.titleKey();
-  sectionTitle_->setText(
-      QString::fromStdString(key.empty() ? section.rawValue : localization_.text(key)));
 }
 
 }  // namespace kestrune

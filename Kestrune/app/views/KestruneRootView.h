@@ -4,12 +4,14 @@
 // once and the settings page from then on, the notice centre's host over either, the theme's
 // accent over everything, and the coordinator's start as soon as onboarding has come far
 // enough (when the view is shown and at every onboarding step). The onboarding page shows the
-// onboarding view over its controller while it is shown; the settings page stands in for the
-// settings views: it offers the window's sections, shows the selected one and follows the
-// shell's section requests. The onboarding view shows the icon the shell gives the application
-// and names things in the user's preferred languages where the platform would. Main thread
-// only.
+// onboarding view over its controller while it is shown; the settings page holds the settings
+// window's content over a settings view, made on the window's initial section when the page
+// is first shown and dropped, view and widgets, when the root turns to onboarding (hiding the
+// window only hides the content, which keeps its section). The onboarding view shows the icon
+// the shell gives the application and names things in the user's preferred languages where
+// the platform would. Main thread only.
 
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -17,10 +19,10 @@
 #include <vector>
 
 #include "Foundation/Signal.h"
+#include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings_window/SettingsSection.h"
+#include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
-class QLabel;
-class QListWidget;
 class QStackedWidget;
 
 namespace kestrune {
@@ -31,7 +33,8 @@ class NoticeCenter;
 class NoticeHost;
 class OnboardingController;
 class OnboardingView;
-class SettingsNavigationStore;
+class SettingsView;
+class SettingsWindowContent;
 class TextLookup;
 
 class KestruneRootView final : public QWidget {
@@ -42,12 +45,16 @@ class KestruneRootView final : public QWidget {
   // nothing once started). `makeOnboardingController` makes the onboarding window's controller:
   // the view holds one, with the onboarding view over it, while its onboarding page is shown,
   // and drops both with the page.
-  // `initialSection`: the settings page's first section; none keeps the navigation store's
-  // current one.
-  KestruneRootView(AppSettings& settings, SettingsNavigationStore& navigation,
-                   NoticeCenter& notices, LocalizationStore& localization,
+  // `makeSettingsView` makes the settings page's view opening on a section (none: its own
+  // first one); the page holds one, with the content over it, from when it is first shown
+  // until the root turns to onboarding. `initialSection`: the section every new settings
+  // content opens on. `icons` outlive the view.
+  using MakeSettingsView =
+      std::function<std::unique_ptr<SettingsView>(std::optional<SettingsSection>)>;
+  KestruneRootView(AppSettings& settings, NoticeCenter& notices, LocalizationStore& localization,
                    const TextLookup& preferredLanguageTexts, std::function<void()> startCoordinator,
                    std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController,
+                   MakeSettingsView makeSettingsView, const AppIconCatalog<QImage>& icons,
                    std::optional<SettingsSection> initialSection, QWidget* parent = nullptr);
   ~KestruneRootView() override;
 
@@ -55,6 +62,8 @@ class KestruneRootView final : public QWidget {
   // The onboarding window's controller while the onboarding page is shown; none otherwise.
   OnboardingController* onboardingController() const;
   OnboardingView* onboardingView() const { return onboardingView_; }
+  // The settings window's content while the settings page holds one; none otherwise.
+  SettingsWindowContent* settingsContent() const { return settingsContent_; }
   NoticeHost& noticeHost() const { return *noticeHost_; }
 
  protected:
@@ -66,23 +75,29 @@ class KestruneRootView final : public QWidget {
   // Makes and shows the onboarding controller with its view while the onboarding page is shown;
   // drops both when the page or the root view is hidden.
   void followOnboardingPage();
+  // Makes the settings content while the settings page is shown; drops it, with its view,
+  // when the page is not.
+  void followSettingsPage();
   void runStartRule();
-  void offerSections(std::vector<SettingsSection> sections);
-  void selectSection(const SettingsSection& section);
 
   AppSettings& settings_;
-  SettingsNavigationStore& navigation_;
   LocalizationStore& localization_;
   const TextLookup& preferredLanguageTexts_;
   std::function<void()> startCoordinator_;
   std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController_;
+  MakeSettingsView makeSettingsView_;
+  const AppIconCatalog<QImage>& icons_;
+  const std::optional<SettingsSection> initialSection_;
+  // The pages of the settings window; until they are built, every page is empty.
+  SettingsPageSlots pageSlots_;
   // Owns the controller while the onboarding page is shown.
   OnboardingView* onboardingView_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   QWidget* onboardingPage_ = nullptr;
   QWidget* settingsPage_ = nullptr;
-  QListWidget* sidebar_ = nullptr;
-  QLabel* sectionTitle_ = nullptr;
+  // The content, and the view it is over, while the settings page holds them.
+  std::unique_ptr<SettingsView> settingsView_;
+  SettingsWindowContent* settingsContent_ = nullptr;
   NoticeHost* noticeHost_ = nullptr;
   bool shownOnce_ = false;
   bool shown_ = false;

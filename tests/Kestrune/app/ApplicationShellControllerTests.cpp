@@ -11,6 +11,7 @@
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/ApplicationShortcuts.h"
 #include "Kestrune/app/StatusMenuBatterySection.h"
+#include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
@@ -131,7 +132,7 @@ class ApplicationShellControllerTest : public testing::Test {
  protected:
   ApplicationShellControllerTest() {
     testbed_.makeModel();
-    controller_.attach(testbed_.application(), testbed_.model(),
+    controller_.attach(testbed_.application(), testbed_.model(), importRequests_,
                        [this](std::string_view reason) { terminations_.emplace_back(reason); });
   }
 
@@ -153,6 +154,7 @@ class ApplicationShellControllerTest : public testing::Test {
 
   test::BridgeAppModelTestbed testbed_{{}, shellBundle()};
   RecordingSurfaces surfaces_;
+  ButtonProfileImportRequestStore importRequests_;
   ApplicationShellController controller_{surfaces_};
   Lines terminations_;
   lumaro::ScopedLogCapture log_;

@@ -46,7 +46,8 @@ constexpr std::int32_t kOwnProcess = 4242;
 // Notes every request of the delegate as one line.
 class RecordingShell final : public ApplicationShell {
  public:
-  void attach(Application&, BridgeAppModel&, std::function<void(std::string_view)>) override {
+  void attach(Application&, BridgeAppModel&, ButtonProfileImportRequestStore&,
+              std::function<void(std::string_view)>) override {
     calls.push_back("attach");
   }
   void updateDockActivationPolicy(std::string_view source) override {

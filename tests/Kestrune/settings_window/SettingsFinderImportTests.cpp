@@ -11,7 +11,7 @@
 #include "Foundation/files/Files.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
 #include "Kestrune/settings_window/SettingsFinderImport.h"
-#include "tests/Kestrune/settings_window/SettingsViewFixture.h"
+#include "tests/support/settings_window/SettingsViewFixture.h"
 
 namespace kestrune::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
-#include "tests/Kestrune/settings_window/SettingsViewFixture.h"
+#include "tests/support/settings_window/SettingsViewFixture.h"
 
 namespace kestrune::test {
 namespace {

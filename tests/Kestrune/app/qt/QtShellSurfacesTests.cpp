@@ -22,7 +22,6 @@
 #include "Kestrune/app/qt/QtStatusItemIcon.h"
 #include "Kestrune/app/views/KestruneRootView.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings_window/SettingsNavigationStore.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/QtReferenceImage.h"
 #include "tests/support/TemporaryFolder.h"
@@ -111,7 +110,6 @@ class QtShellSurfacesTest : public testing::Test {
   SettingsWindowContents contents() {
     auto& application = testbed_.application();
     return {application.settings(),
-            navigation_,
             application.notices(),
             application.localization(),
             application.preferredLanguageTexts(),
@@ -121,11 +119,12 @@ class QtShellSurfacesTest : public testing::Test {
               onboarding_.makeController();
               return std::move(onboarding_.controller);
             },
+            // The window shows onboarding here, never the settings content.
+            {},
             std::nullopt};
   }
 
   test::BridgeAppModelTestbed testbed_;
-  SettingsNavigationStore navigation_;
   // Where the onboarding page's controllers are made.
   test::OnboardingControllerFixture onboarding_;
   RecordingEvents events_;

@@ -11,13 +11,20 @@
 
 #include "Foundation/Log.h"
 #include "Kestrune/app/Application.h"
+#include "Kestrune/app/Host.h"
+#include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/notices/views/NoticeHost.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings_window/SettingsEntryPoints.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
+#include "Kestrune/settings_window/SettingsPageStates.h"
+#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
 #include "Kestrune/settings_window/views/RemotePhotos.h"
+#include "Kestrune/settings_window/views/SettingsWindowContent.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
@@ -25,28 +32,84 @@
 #include "ViewKit/Render.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
+#include "tests/support/settings_window/RecordingSettingsCoordinator.h"
 
 namespace kestrune {
 namespace {
+
+class NoEntryPoints final : public SettingsEntryPoints {
+ public:
+  void setDockIconVisible(bool) override {}
+  void setStatusBarIconVisible(bool) override {}
+  void syncEntryPointVisibility() override {}
+};
 
 class KestruneRootViewTest : public testing::Test {
  protected:
   std::unique_ptr<KestruneRootView> makeView(std::optional<SettingsSection> initial = {}) {
     auto& application = testbed_.application();
     return std::make_unique<KestruneRootView>(
-        application.settings(), navigation_, application.notices(), application.localization(),
+        application.settings(), application.notices(), application.localization(),
         application.preferredLanguageTexts(), [this] { ++starts_; },
         [this] {
           ++controllersMade_;
           onboarding_.makeController(onboardingOptions_);
           return std::move(onboarding_.controller);
         },
-        std::move(initial));
+        [this](std::optional<SettingsSection> section) { return makeSettingsView(section); },
+        icons_, std::move(initial));
   }
+
+  // A settings view over the testbed's application and a recording coordinator.
+  std::unique_ptr<SettingsView> makeSettingsView(std::optional<SettingsSection> section) {
+    ++settingsViewsMade_;
+    auto& application = testbed_.application();
+    const Host& host = application.host();
+    SettingsViewOptions options;
+    options.initialSection = std::move(section);
+    return std::make_unique<SettingsView>(
+        SettingsViewServices{
+            .coordinator = coordinator_,
+            .settings = application.settings(),
+            .privateFeature = application.privateFeature(),
+            .macroFeature = application.macroFeature(),
+            .loginItemService = application.loginItemService(),
+            .importRequests = importRequests_,
+            .navigation = navigation_,
+            .becameActive = becameActive_,
+            .mainQueue = host.mainQueue(),
+            .random = *host.random,
+            .texts = application.localization(),
+            .bundle = host.bundle,
+            .entryPoints = entryPoints_,
+            .supplementalSettings = supplementalSettings_,
+            .renderingPolicy = renderingPolicy_,
+            .permissions = [] { return PermissionStatusProbe::Snapshot{}; },
+        },
+        std::move(options));
+  }
+
   AppSettings& settings() { return testbed_.settings(); }
+  void settle() {
+    testbed_.mainQueue().runDue();
+    QApplication::processEvents();
+    testbed_.mainQueue().runDue();
+  }
+  SettingsSection shownSection(const KestruneRootView& view) {
+    return view.settingsContent()->view().navigation().selectedSection.get();
+  }
 
   test::BridgeAppModelTestbed testbed_;
   SettingsNavigationStore navigation_;
+  std::vector<std::string> coordinatorCalls_;
+  test::RecordingSettingsCoordinator coordinator_{coordinatorCalls_};
+  ButtonProfileImportRequestStore importRequests_;
+  lumaro::Signal<> becameActive_;
+  NoEntryPoints entryPoints_;
+  SupplementalSettingsIntegration supplementalSettings_{{}};
+  SettingsVisualRenderingPolicy renderingPolicy_{lumaro::platform::ProcessEnvironment{}, false};
+  AppIconCatalog<QImage> icons_{QImage(64, 64, QImage::Format_ARGB32), {}};
+  int settingsViewsMade_ = 0;
   int starts_ = 0;
   // Where the onboarding controllers the view asks for are made, and how.
   test::OnboardingControllerFixture onboarding_;
@@ -191,21 +254,60 @@ TEST_F(KestruneRootViewTest, theOnboardingPaneTakesTheShellsIconAndPreferredLang
                 "remote.device.model.chromecast_voice_remote"));
 }
 
-TEST_F(KestruneRootViewTest, theSettingsPageOffersItsSectionsAndTakesRequests) {
+TEST_F(KestruneRootViewTest, theSettingsContentOffersItsSectionsAndTakesRequestsOnceShown) {
   settings().onboardingCompletedVersion = 1;
-  auto view = makeView(SettingsSection::statistics());
-  EXPECT_EQ(navigation_.visibleSections.get(), settingsVisibleSections());
-  EXPECT_EQ(navigation_.currentSection.get(), SettingsSection::statistics());
-
   navigation_.requestedSection = SettingsSection::connection();
+  auto view = makeView(SettingsSection::statistics());
+  ASSERT_NE(view->settingsContent(), nullptr);
+  EXPECT_EQ(shownSection(*view), SettingsSection::statistics());
+  EXPECT_TRUE(navigation_.visibleSections->empty());
+
+  // A request made while the window was closed is taken as the content appears.
+  view->resize(1067, 760);
+  view->show();
+  settle();
+  EXPECT_EQ(navigation_.visibleSections.get(), settingsVisibleSections());
   EXPECT_EQ(navigation_.currentSection.get(), SettingsSection::connection());
   EXPECT_FALSE(navigation_.requestedSection->has_value());
 }
 
-TEST_F(KestruneRootViewTest, withoutAnInitialSectionTheStoresSectionStays) {
+TEST_F(KestruneRootViewTest, aCloseKeepsTheSectionAndOnboardingAndBackStartsAfresh) {
+  settings().onboardingCompletedVersion = 1;
+  auto view = makeView(SettingsSection::connection());
+  view->resize(1067, 760);
+  view->show();
+  settle();
+  view->settingsContent()->view().navigation().selectedSection = SettingsSection::about();
+  settle();
+  coordinatorCalls_.clear();
+
+  view->hide();
+  EXPECT_NE(std::find(coordinatorCalls_.begin(), coordinatorCalls_.end(),
+                      "cancelButtonGestureLearning(settings_closed)"),
+            coordinatorCalls_.end());
+  view->show();
+  settle();
+  EXPECT_EQ(settingsViewsMade_, 1);
+  EXPECT_EQ(shownSection(*view), SettingsSection::about());
+
+  QPointer<SettingsWindowContent> dropped = view->settingsContent();
+  settings().onboardingCompletedVersion = 0;
+  EXPECT_EQ(view->settingsContent(), nullptr);
+  EXPECT_FALSE(dropped->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(dropped.isNull());
+
+  settings().onboardingCompletedVersion = 1;
+  settle();
+  EXPECT_EQ(settingsViewsMade_, 2);
+  EXPECT_EQ(shownSection(*view), SettingsSection::connection());
+  EXPECT_EQ(navigation_.currentSection.get(), SettingsSection::connection());
+}
+
+TEST_F(KestruneRootViewTest, withoutAnInitialSectionTheContentOpensOnMapping) {
   settings().onboardingCompletedVersion = 1;
   auto view = makeView();
-  EXPECT_EQ(navigation_.currentSection.get(), SettingsSection::mapping());
+  EXPECT_EQ(shownSection(*view), SettingsSection::mapping());
 }
 
 TEST_F(KestruneRootViewTest, everythingInsideTakesTheThemesAccent) {

@@ -1,0 +1,128 @@
+// The glyphs of the settings window's sections, drawn on the symbol table's grid (SymbolGlyphs.h).
+
+#include <utility>
+
+#include "ViewKit/SymbolGlyphs.h"
+
+namespace lumaro::viewkit::symbols {
+
+namespace {
+
+// A four-pointed sparkle centred at `c`, `radius` from its centre to each point.
+QPainterPath sparkle(QPointF c, double radius) {
+  const double waist = radius * 0.14;
+  QPainterPath path(QPointF(c.x(), c.y() - radius));
+  path.quadTo(c.x() + waist, c.y() - waist, c.x() + radius, c.y());
+  path.quadTo(c.x() + waist, c.y() + waist, c.x(), c.y() + radius);
+  path.quadTo(c.x() - waist, c.y() + waist, c.x() - radius, c.y());
+  path.quadTo(c.x() - waist, c.y() - waist, c.x(), c.y() - radius);
+  return path;
+}
+
+// A speech bubble's body with its tail at the lower left.
+QPainterPath bubble() {
+  QPainterPath body;
+  body.addRoundedRect(QRectF(2, 3, 20, 14.5), 5, 5);
+  QPainterPath tail(QPointF(5.5, 15));
+  tail.lineTo(4, 21.5);
+  tail.lineTo(11.5, 16.5);
+  tail.closeSubpath();
+  return body.united(tail);
+}
+
+}  // namespace
+
+const std::vector<Glyph>& settingsGlyphs() {
+  static const std::vector<Glyph> table = {
+      {"square.grid.2x2", 24,
+       [](GlyphPainter& g) {
+         for (double x : {3.0, 13.0}) {
+           for (double y : {3.0, 13.0}) {
+             QPainterPath tile;
+             tile.addRoundedRect(QRectF(x, y, 8, 8), 2, 2);
+             g.strokePath(tile, 0.8);
+           }
+         }
+       }},
+      {"text.bubble.fill", 24,
+       [](GlyphPainter& g) {
+         g.fillPath(bubble());
+         for (auto [y, right] : {std::pair{7.6, 17.5}, std::pair{12.0, 13.5}}) {
+           QPainterPath line(QPointF(6.5, y));
+           line.lineTo(right, y);
+           g.cut(line, g.stroke * 0.8);
+         }
+       }},
+      {"person.crop.circle", 24,
+       [](GlyphPainter& g) {
+         g.circle({12, 12}, 10, false);
+         g.circle({12, 9.5}, 3.4, true);
+         QPainterPath shoulders(QPointF(5.6, 18.6));
+         shoulders.cubicTo(7, 14.8, 17, 14.8, 18.4, 18.6);
+         g.strokePath(shoulders, 0.9);
+       }},
+      {"sparkles", 24,
+       [](GlyphPainter& g) {
+         g.fillPath(sparkle({10, 13}, 8.5));
+         g.fillPath(sparkle({19, 5}, 4));
+         g.fillPath(sparkle({19.5, 19}, 3));
+       }},
+      {"command.square", 24,
+       [](GlyphPainter& g) {
+         QPainterPath frame;
+         frame.addRoundedRect(QRectF(2, 2, 20, 20), 4.5, 4.5);
+         g.strokePath(frame, 0.8);
+         // The command sign: a square whose corners are loops.
+         QPainterPath sign;
+         sign.addRect(QRectF(10, 10, 4, 4));
+         for (auto [x, y] : {std::pair{8.0, 8.0}, std::pair{16.0, 8.0}, std::pair{8.0, 16.0},
+                             std::pair{16.0, 16.0}}) {
+           sign.addEllipse(QPointF(x, y), 2, 2);
+         }
+         g.strokePath(sign, 0.55);
+       }},
+      {"rectangle.3.group", 24,
+       [](GlyphPainter& g) {
+         for (QRectF box : {QRectF(2, 3, 9, 8), QRectF(13, 3, 9, 8), QRectF(2, 13, 20, 8)}) {
+           QPainterPath path;
+           path.addRoundedRect(box, 2, 2);
+           g.strokePath(path, 0.8);
+         }
+       }},
+      {"text.quote", 24,
+       [](GlyphPainter& g) {
+         // An opening quotation mark above three lines of text.
+         for (double x : {4.0, 9.0}) {
+           g.circle({x, 6.5}, 2, true);
+           QPainterPath tail(QPointF(x + 1.8, 7));
+           tail.quadTo(x + 1.5, 9.8, x - 1.2, 10.8);
+           g.strokePath(tail, 0.6);
+         }
+         g.line({14, 6}, {21, 6});
+         g.line({3, 14}, {21, 14});
+         g.line({3, 20}, {15, 20});
+       }},
+      {"shield.lefthalf.filled", 24,
+       [](GlyphPainter& g) {
+         QPainterPath shield(QPointF(12, 2));
+         shield.cubicTo(15, 3.8, 18, 4.5, 20.5, 4.8);
+         shield.cubicTo(20.5, 13.5, 17.5, 19, 12, 22);
+         shield.cubicTo(6.5, 19, 3.5, 13.5, 3.5, 4.8);
+         shield.cubicTo(6, 4.5, 9, 3.8, 12, 2);
+         shield.closeSubpath();
+         g.strokePath(shield, 0.8);
+         QPainterPath left;
+         left.addRect(QRectF(0, 0, 12, 24));
+         g.fillPath(shield.intersected(left));
+       }},
+      {"square", 24,
+       [](GlyphPainter& g) {
+         QPainterPath frame;
+         frame.addRoundedRect(QRectF(2.5, 2.5, 19, 19), 4, 4);
+         g.strokePath(frame, 0.8);
+       }},
+  };
+  return table;
+}
+
+}  // namespace lumaro::viewkit::symbols
