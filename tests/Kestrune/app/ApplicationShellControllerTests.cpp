@@ -79,6 +79,7 @@ class RecordingSurfaces final : public ShellSurfaces {
     return true;
   }
   bool isSettingsWindowKey() const override { return windowKey; }
+  bool isTranscriptEditorHandlingKeyboardKey() const override { return keyboardKeyInEditor; }
   void setSettingsWindowTitle(const std::string& title) override { windowTitle = title; }
   void closeKeyWindow() override { ++closes; }
   void minimizeKeyWindow() override {}
@@ -100,6 +101,7 @@ class RecordingSurfaces final : public ShellSurfaces {
   bool hasImages = true;
   bool windowMade = false;
   bool windowKey = false;
+  bool keyboardKeyInEditor = false;
   bool findEnabled = false;
   bool monitorInstalled = false;
   int windowShows = 0;
