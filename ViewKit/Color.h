@@ -46,6 +46,7 @@ enum class SystemColor {
   orange,
   yellow,
   windowBackground,
+  textBackground,  // behind editable text
 };
 
 // A colour a view asks for: a dynamic colour or a system colour, at an opacity.

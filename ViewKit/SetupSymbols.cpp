@@ -173,6 +173,14 @@ const std::vector<Glyph>& setupGlyphs() {
          g.line({20, 12}, {4.5, 12});
          g.polyline({{11, 5}, {4, 12}, {11, 19}});
        }},
+      {"arrow.triangle.swap", 24,
+       [](GlyphPainter& g) {
+         // Two arrows passing each other: the upper one to the right, the lower one back.
+         g.line({4, 8}, {19, 8});
+         g.polyline({{15, 4}, {19.5, 8}, {15, 12}});
+         g.line({20, 16}, {5, 16});
+         g.polyline({{9, 12}, {4.5, 16}, {9, 20}});
+       }},
       {"arrow.up.left.and.arrow.down.right", 24,
        [](GlyphPainter& g) {
          g.line({4.5, 4.5}, {10.5, 10.5});
@@ -201,6 +209,22 @@ const std::vector<Glyph>& setupGlyphs() {
          shield.closeSubpath();
          g.strokePath(shield, 0.9);
          g.polyline({{7, 12}, {10, 15.2}, {15.4, 8.8}}, 0.9);
+       }},
+      {"doc.on.doc", 24,
+       [](GlyphPainter& g) {
+         // Two sheets, the front one over the lower right of the one behind.
+         QPainterPath back(QPointF(15.5, 4));
+         back.lineTo(15.5, 3.5);
+         back.quadTo(15.5, 1.5, 13.5, 1.5);
+         back.lineTo(5, 1.5);
+         back.quadTo(3, 1.5, 3, 3.5);
+         back.lineTo(3, 15.5);
+         back.quadTo(3, 17.5, 5, 17.5);
+         back.lineTo(5.5, 17.5);
+         g.strokePath(back, 0.85);
+         QPainterPath front;
+         front.addRoundedRect(QRectF(8, 6, 12.5, 16), 2, 2);
+         g.strokePath(front, 0.85);
        }},
       {"exclamationmark.triangle.fill", 26,
        [](GlyphPainter& g) {
@@ -334,6 +358,20 @@ const std::vector<Glyph>& setupGlyphs() {
            g.strokePath(wave, 0.85);
          }
        }},
+      {"speaker.wave.2.fill", 28,
+       [](GlyphPainter& g) {
+         // The speaker filled, and two waves spreading from its cone.
+         g.fillPath(
+             polygon({{2, 8.5}, {6.5, 8.5}, {12.5, 3.5}, {12.5, 20.5}, {6.5, 15.5}, {2, 15.5}}));
+         const QPointF centre(12, 12);
+         for (const double radius : {5.5, 10.0}) {
+           const QRectF box(centre.x() - radius, centre.y() - radius, radius * 2, radius * 2);
+           QPainterPath wave;
+           wave.arcMoveTo(box, -50);
+           wave.arcTo(box, -50, 100);
+           g.strokePath(wave, 0.85);
+         }
+       }},
       {"tv.and.hifispeaker.fill", 32,
        [](GlyphPainter& g) {
          // A screen on its stand, and a speaker beside it with its cone cut out.
@@ -373,6 +411,18 @@ const std::vector<Glyph>& setupGlyphs() {
          glass.lineTo(26, 23);
          g.cut(glass, g.stroke * 3.2);
          g.strokePath(glass);
+       }},
+      {"waveform.circle.fill", 24,
+       [](GlyphPainter& g) {
+         // The disc with the waveform's bars cut out of it.
+         g.circle({12, 12}, 11, true);
+         constexpr double kHalfHeights[] = {2, 4.5, 6.5, 3.5, 5.5};
+         for (int bar = 0; bar < 5; ++bar) {
+           const double x = 6.8 + bar * 2.6;
+           QPainterPath line(QPointF(x, 12 - kHalfHeights[bar]));
+           line.lineTo(x, 12 + kHalfHeights[bar]);
+           g.cut(line, g.stroke * 0.8);
+         }
        }},
       {"waveform.path.ecg", 26,
        [](GlyphPainter& g) {

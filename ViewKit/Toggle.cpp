@@ -2,6 +2,7 @@
 
 #include <QLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 
 #include "ViewKit/Style.h"
@@ -23,6 +24,10 @@ Toggle::Toggle(ToggleStyle style, QWidget* parent) : QAbstractButton(parent), st
     // The label is laid out beside the switch, which keeps the trailing edge to itself.
     setContentsMargins(0, 0, static_cast<int>(kSwitchWidth + kSwitchGap), 0);
     setMinimumHeight(static_cast<int>(kSwitchHeight));
+  } else if (style_ == ToggleStyle::checkbox) {
+    // The label is laid out after the box, which keeps the leading edge to itself.
+    setContentsMargins(static_cast<int>(kCheckboxSide + kCheckboxGap), 0, 0, 0);
+    setMinimumHeight(static_cast<int>(kCheckboxSide));
   }
   QObject::connect(this, &QAbstractButton::clicked, this, [this] {
     if (isEnabled() && isOn_.get && isOn_.set) {
@@ -71,6 +76,8 @@ void Toggle::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   if (style_ == ToggleStyle::switchStyle) {
     paintSwitch(painter);
+  } else if (style_ == ToggleStyle::checkbox) {
+    paintCheckbox(painter);
   }
   if (hasFocus()) {
     const QPen ring(resolveColor(this, ColorSpec::system(SystemColor::accent, 0.5)), 2.5);
@@ -103,6 +110,36 @@ void Toggle::paintSwitch(QPainter& painter) const {
   white.setAlphaF(isEnabled() ? 1.0 : 0.8);
   painter.setBrush(white);
   painter.drawEllipse(knobRect);
+}
+
+QRectF Toggle::checkboxRect() const {
+  // Level with the first line of a label of up to 16 points; at the top of a taller one.
+  const double top =
+      std::max(0.0, (std::min(static_cast<double>(height()), 16.0) - kCheckboxSide) / 2);
+  return {0.5, top + 0.5, kCheckboxSide - 1, kCheckboxSide - 1};
+}
+
+void Toggle::paintCheckbox(QPainter& painter) const {
+  const double fade = isEnabled() ? 1.0 : 0.5;
+  const QRectF box = checkboxRect();
+  const QPainterPath shape = continuousRoundedRect(box, 3.5);
+  if (isOn()) {
+    painter.fillPath(shape, resolveColor(this, ColorSpec::system(SystemColor::accent, fade)));
+    QPainterPath tick;
+    tick.moveTo(box.left() + box.width() * 0.24, box.top() + box.height() * 0.52);
+    tick.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.72);
+    tick.lineTo(box.left() + box.width() * 0.77, box.top() + box.height() * 0.3);
+    QColor white(Qt::white);
+    white.setAlphaF(fade);
+    QPen pen(white, 1.8);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.strokePath(tick, pen);
+    return;
+  }
+  painter.fillPath(shape, resolveColor(this, ColorSpec::system(SystemColor::textBackground, fade)));
+  painter.strokePath(
+      shape, QPen(resolveColor(this, ColorSpec::system(SystemColor::primary, 0.3 * fade)), 1));
 }
 
 }  // namespace lumaro::viewkit

@@ -5,8 +5,10 @@
 // keyboard focus, the content laid out inside it showing the state. In the switch style the
 // content is its label, and a switch at the trailing edge shows the state: a capsule in the
 // accent colour when on and a muted one when off, its knob at the matching end, all faded while
-// disabled. Clicks count inside its content shape, a rounded rectangle of its bounds. Main
-// thread only.
+// disabled. In the checkbox style the content is its label too, and a small box at the leading
+// edge, level with the label's first line, shows the state: filled with the accent colour and
+// ticked when on, an outlined empty box when off, faded while disabled. Clicks count inside its
+// content shape, a rounded rectangle of its bounds. Main thread only.
 
 #include <QAbstractButton>
 #include <QRectF>
@@ -17,7 +19,7 @@ class QPainter;
 
 namespace lumaro::viewkit {
 
-enum class ToggleStyle { button, switchStyle };
+enum class ToggleStyle { button, switchStyle, checkbox };
 
 class Toggle final : public QAbstractButton {
  public:
@@ -34,6 +36,9 @@ class Toggle final : public QAbstractButton {
   static constexpr double kSwitchWidth = 32;
   static constexpr double kSwitchHeight = 18;
   static constexpr double kSwitchGap = 8;
+  // The checkbox's side, and the gap between it and the label.
+  static constexpr double kCheckboxSide = 14;
+  static constexpr double kCheckboxGap = 6;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -45,6 +50,8 @@ class Toggle final : public QAbstractButton {
  private:
   QRectF switchRect() const;
   void paintSwitch(QPainter& painter) const;
+  QRectF checkboxRect() const;
+  void paintCheckbox(QPainter& painter) const;
 
   ToggleStyle style_;
   Binding<bool> isOn_;

@@ -41,9 +41,10 @@ std::unique_ptr<OnboardingController> ApplicationShellController::makeOnboarding
           .summaries = application.logger(),
           .systemFacts = services.systemFacts,
           .systemRoot = host.systemRoot,
-          // The onboarding page hands over no typed text yet, so no key of the keyboard is
-          // ever being delivered to it.
-          .deliveringHardwareKeyDown = [] { return false; },
+          // The shown transcript editor knows whether the text it hands over was typed on the
+          // keyboard.
+          .deliveringHardwareKeyDown =
+              [&surfaces = surfaces_] { return surfaces.isTranscriptEditorHandlingKeyboardKey(); },
       },
       OnboardingController::Options{});
 }

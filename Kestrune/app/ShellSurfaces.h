@@ -93,6 +93,10 @@ class ShellSurfaces {
   // the front and gives it the keyboard; false when there is no window to show.
   virtual bool showSettingsWindow(const SettingsWindowContents& contents) = 0;
   virtual bool isSettingsWindowKey() const = 0;
+  // Whether the onboarding's transcript editor is handling a key press of the keyboard now (a
+  // key the window system delivers, rather than text an input method commits or the program
+  // sets).
+  virtual bool isTranscriptEditorHandlingKeyboardKey() const = 0;
   virtual void setSettingsWindowTitle(const std::string& title) = 0;
   // The focused window of the application performs its close; nothing without one.
   virtual void closeKeyWindow() = 0;

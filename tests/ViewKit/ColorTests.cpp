@@ -28,8 +28,9 @@ TEST(ColorTests, SystemAccentIsTheAccentOfTheEnvironment) {
 }
 
 TEST(ColorTests, SystemColoursDifferBetweenAppearances) {
-  for (SystemColor color : {SystemColor::primary, SystemColor::secondary,
-                            SystemColor::quaternaryFill, SystemColor::windowBackground}) {
+  for (SystemColor color :
+       {SystemColor::primary, SystemColor::secondary, SystemColor::quaternaryFill,
+        SystemColor::windowBackground, SystemColor::textBackground}) {
     SCOPED_TRACE(std::string(colorName(ColorSpec::system(color))));
     EXPECT_NE(resolve(ColorSpec::system(color), Appearance::light),
               resolve(ColorSpec::system(color), Appearance::dark));

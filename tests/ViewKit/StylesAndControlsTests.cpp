@@ -262,5 +262,48 @@ TEST(ToggleTests, SwitchStyleKeepsTheTrailingEdgeForASwitchThatShowsTheState) {
   EXPECT_NE(renderOnWhite(&window).pixel(leadingEnd), onImage.pixel(leadingEnd));
 }
 
+TEST(ToggleTests, CheckboxStyleKeepsTheLeadingEdgeForABoxThatShowsTheState) {
+  QWidget window;
+  window.resize(200, 40);
+  bool on = false;
+  auto* toggle = new Toggle(ToggleStyle::checkbox, &window);
+  toggle->setFocusPolicy(Qt::NoFocus);  // no focus ring over the box
+  toggle->setIsOn(Binding<bool>::over(on));
+  auto* label = new QWidget(toggle);
+  label->setFixedSize(60, 14);
+  auto* layout = new QHBoxLayout(toggle);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(label);
+  EXPECT_EQ(toggle->sizeHint(),
+            QSize(60 + static_cast<int>(Toggle::kCheckboxSide + Toggle::kCheckboxGap), 14));
+  toggle->setGeometry(0, 0, 200, 16);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_GE(label->geometry().left(), Toggle::kCheckboxSide + Toggle::kCheckboxGap);
+
+  // Off: an outlined box; on: the box filled with the accent, the label's room untouched.
+  const QRect box(0, 1, 14, 14);
+  const QImage off = renderOnWhite(&window);
+  EXPECT_GT(pixelsOtherThan(off, box, QColor(Qt::white).rgb()), 20) << "the outline";
+  const QPoint inside(3, 4);
+  EXPECT_EQ(off.pixel(inside), QColor(Qt::white).rgb());
+  QTest::mouseClick(toggle, Qt::LeftButton, Qt::NoModifier, {100, 8});
+  EXPECT_TRUE(on);
+  const QImage onImage = renderOnWhite(&window);
+  EXPECT_GT(QColor(onImage.pixel(inside)).blue(), QColor(onImage.pixel(inside)).red())
+      << "the accent fills the box";
+  for (int x = 20; x < 200; ++x) {
+    for (int y = 0; y < 16; ++y) {
+      ASSERT_EQ(onImage.pixel(x, y), off.pixel(x, y)) << "the label's room, at " << x << "," << y;
+    }
+  }
+
+  // Disabled: faded, and a click changes nothing.
+  toggle->setEnabled(false);
+  QTest::mouseClick(toggle, Qt::LeftButton, Qt::NoModifier, {100, 8});
+  EXPECT_TRUE(on);
+  EXPECT_NE(renderOnWhite(&window).pixel(inside), onImage.pixel(inside));
+}
+
 }  // namespace
 }  // namespace lumaro::viewkit

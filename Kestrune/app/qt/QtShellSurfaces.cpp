@@ -22,6 +22,7 @@
 #include "Kestrune/app/qt/QtStatusItemIcon.h"
 #include "Kestrune/app/views/KestruneRootView.h"
 #include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/onboarding_controller/views/OnboardingTranscriptEditor.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
 #include "Platform/defaults/UserDefaults.h"
 
@@ -439,6 +440,10 @@ bool QtShellSurfaces::showSettingsWindow(const SettingsWindowContents& contents)
 
 bool QtShellSurfaces::isSettingsWindowKey() const {
   return window_ && window_->isActiveWindow();
+}
+
+bool QtShellSurfaces::isTranscriptEditorHandlingKeyboardKey() const {
+  return OnboardingTranscriptEditor::isHandlingHardwareKeyPress();
 }
 
 void QtShellSurfaces::setSettingsWindowTitle(const std::string& title) {

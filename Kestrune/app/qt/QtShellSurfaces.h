@@ -55,6 +55,7 @@ class QtShellSurfaces final : public ShellSurfaces {
   void setShortcutMonitorInstalled(bool installed) override;
   bool showSettingsWindow(const SettingsWindowContents& contents) override;
   bool isSettingsWindowKey() const override;
+  bool isTranscriptEditorHandlingKeyboardKey() const override;
   void setSettingsWindowTitle(const std::string& title) override;
   void closeKeyWindow() override;
   void minimizeKeyWindow() override;

@@ -190,7 +190,14 @@ Button* OnboardingPageBuilder::onboardingLink(const std::string& id, std::string
 Toggle* OnboardingPageBuilder::onboardingToggle(const std::string& id,
                                                 lumaro::viewkit::Binding<bool> isOn,
                                                 QWidget* parent) const {
-  auto* toggle = new Toggle(lumaro::viewkit::ToggleStyle::button, parent);
+  return onboardingToggle(id, std::move(isOn), parent, lumaro::viewkit::ToggleStyle::button);
+}
+
+Toggle* OnboardingPageBuilder::onboardingToggle(const std::string& id,
+                                                lumaro::viewkit::Binding<bool> isOn,
+                                                QWidget* parent,
+                                                lumaro::viewkit::ToggleStyle style) const {
+  auto* toggle = new Toggle(style, parent);
   toggle->setObjectName(QString::fromStdString(id));
   if (OnboardingInteractionProbe* probe = controller_.interactionProbe()) {
     probe->registerToggle(id, isOn.get(), isOn.set);

@@ -26,6 +26,7 @@ class Button;
 class Stack;
 class Text;
 class Toggle;
+enum class ToggleStyle;
 }  // namespace lumaro::viewkit
 
 namespace kestrune {
@@ -74,11 +75,14 @@ class OnboardingPageBuilder {
   // A plain button that opens `destination`; with a probe the address is only recorded there.
   lumaro::viewkit::Button* onboardingLink(const std::string& id, std::string destination,
                                           QWidget* parent) const;
-  // A toggle bound to `isOn`; with a probe, registered with the value it has now and a setter
-  // that writes through the binding.
+  // A toggle bound to `isOn`, in the button style or the one given; with a probe, registered
+  // with the value it has now and a setter that writes through the binding.
   lumaro::viewkit::Toggle* onboardingToggle(const std::string& id,
                                             lumaro::viewkit::Binding<bool> isOn,
                                             QWidget* parent) const;
+  lumaro::viewkit::Toggle* onboardingToggle(const std::string& id,
+                                            lumaro::viewkit::Binding<bool> isOn, QWidget* parent,
+                                            lumaro::viewkit::ToggleStyle style) const;
   // No focus ring around the control, as the window's own buttons have none.
   static void onboardingFocusEffectDisabled(QWidget* control);
 

@@ -82,7 +82,8 @@ QWidget* stepContent(const OnboardingPageRoute& route, const OnboardingPageBuild
     case OnboardingPage::controls:
       controlsContent(page, column);
       break;
-    // Pages still to be built: an empty column holds their place.
+    // The window keeps the voice test's page itself (OnboardingVoiceTestPage); a column asked
+    // for it stays empty.
     case OnboardingPage::voiceTest:
       break;
   }

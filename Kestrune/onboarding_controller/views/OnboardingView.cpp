@@ -20,6 +20,7 @@
 #include "Kestrune/onboarding_controller/views/OnboardingRecoveryCard.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRightPane.h"
 #include "Kestrune/onboarding_controller/views/OnboardingStepContent.h"
+#include "Kestrune/onboarding_controller/views/OnboardingVoiceTestPage.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
@@ -84,12 +85,12 @@ QVBoxLayout* slotLayout(QWidget* slot) {
 
 }  // namespace
 
-void OnboardingView::retireContent(QWidget* slot) {
+void OnboardingView::retireContent(QWidget* slot, QWidget* kept) {
   // Out of the window now, deleted on a later turn: a rebuild may run while one of them is still
   // handling the click that caused it.
   QLayout* layout = slot->layout();
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
+    if (QWidget* widget = item->widget(); widget != nullptr && widget != kept) {
       widget->hide();
       widget->setParent(retired_);
       widget->deleteLater();
@@ -293,12 +294,23 @@ void OnboardingView::buildBackRow(const OnboardingPageBuilder& page, OnboardingS
 
 void OnboardingView::buildPageArea(const OnboardingPageBuilder& page, OnboardingStep step) {
   const int scrolled = pageArea_->verticalScrollBar()->value();
-  retireContent(pageContent_);
-  auto* layout = static_cast<QVBoxLayout*>(pageContent_->layout());
   const OnboardingPageRoute route =
       pageRoute(step, settings_.onboardingControlMethod.get(),
                 controller_->availablePhysicalControlSources().size());
-  layout->addWidget(stepContent(route, page, pageContent_));
+  // The voice test's page stays in place, its transcript editor with it, while it is shown.
+  const bool voiceTest = route.page == OnboardingPage::voiceTest;
+  retireContent(pageContent_, voiceTest ? voiceTestPage_.data() : nullptr);
+  auto* layout = static_cast<QVBoxLayout*>(pageContent_->layout());
+  if (voiceTest) {
+    if (voiceTestPage_ == nullptr) {
+      voiceTestPage_ = new OnboardingVoiceTestPage(*controller_, pageContent_);
+    }
+    voiceTestPage_->rebuild(page);
+    layout->addWidget(voiceTestPage_);
+  } else {
+    voiceTestPage_ = nullptr;
+    layout->addWidget(stepContent(route, page, pageContent_));
+  }
 
   // The standalone recovery card of the current failure, when the page does not show it itself.
   const std::optional<FirstUseFailureReason> reason = controller_->failureReason();

@@ -10,6 +10,7 @@
 // or locale, or the appearance set on it; and when a runtime tick finds that the secure-input
 // warning fell due or lapsed. Main thread only.
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -34,6 +35,7 @@ class OnboardingOverlayLayer;
 class OnboardingPageBuilder;
 class OnboardingProgressBar;
 class OnboardingRightPane;
+class OnboardingVoiceTestPage;
 enum class OnboardingStep;
 
 class OnboardingView final : public QWidget {
@@ -57,8 +59,9 @@ class OnboardingView final : public QWidget {
 
  private:
   void observe();
-  // Takes the widgets of a slot's layout out of the window.
-  void retireContent(QWidget* slot);
+  // Takes the widgets of a slot's layout out of the window, all but `kept`, which stays where it
+  // is, out of the layout.
+  void retireContent(QWidget* slot, QWidget* kept = nullptr);
   // Asks for one build on a later turn of the main queue, however often it is asked meanwhile.
   void setNeedsRebuild();
   void rebuild();
@@ -83,6 +86,8 @@ class OnboardingView final : public QWidget {
   lumaro::viewkit::ScrollView* pageArea_ = nullptr;
   QWidget* pageContent_ = nullptr;
   QWidget* footer_ = nullptr;
+  // The voice test's page, kept from build to build while the voice test is shown.
+  QPointer<OnboardingVoiceTestPage> voiceTestPage_;
   OnboardingOverlayLayer* overlay_ = nullptr;
   // Holds the widgets of earlier builds, hidden, until they are deleted.
   QWidget* retired_ = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings_window/SearchFocus.h"
@@ -80,6 +82,7 @@ class RecordingSurfaces final : public ShellSurfaces {
     return true;
   }
   bool isSettingsWindowKey() const override { return windowKey; }
+  bool isTranscriptEditorHandlingKeyboardKey() const override { return keyboardKeyInEditor; }
   void setSettingsWindowTitle(const std::string& title) override { windowTitle = title; }
   void closeKeyWindow() override { ++closes; }
   void minimizeKeyWindow() override {}
@@ -101,6 +104,7 @@ class RecordingSurfaces final : public ShellSurfaces {
   bool hasImages = true;
   bool windowMade = false;
   bool windowKey = false;
+  bool keyboardKeyInEditor = false;
   bool findEnabled = false;
   bool monitorInstalled = false;
   int windowShows = 0;
@@ -487,6 +491,19 @@ TEST_F(ApplicationShellControllerTest, batteryRowsAreInsertedBeforeTheAudioLineA
   EXPECT_TRUE(logged("UI STATUS_MENU").back().ends_with("battery_rows=1"));
   // Unchanged rows leave the menu as it is (the status lines refresh it once an opening).
   EXPECT_EQ(surfaces_.statusMenuSets, sets + 1);
+}
+
+// ---- The onboarding window ----
+
+TEST_F(ApplicationShellControllerTest,
+       theOnboardingCountsTextAsTypedOnlyWhileTheEditorHandlesAKey) {
+  settings().setOnboardingStep(OnboardingStep::voiceTest);
+  const std::unique_ptr<OnboardingController> onboarding = controller_.makeOnboardingController();
+  onboarding->setTranscript("inserted by the voice tool");
+  EXPECT_FALSE(onboarding->state().manualTranscriptInputObserved);
+  surfaces_.keyboardKeyInEditor = true;
+  onboarding->setTranscript("inserted by the voice tool, then typed");
+  EXPECT_TRUE(onboarding->state().manualTranscriptInputObserved);
 }
 
 // ---- The startup permission notice ----

@@ -2,7 +2,8 @@
 """The grammar of the onboarding's log lines: the voice test's attempt, verdict and editor-focus
 lines, and the lines the pages write (the voice tool chosen, the input source switched by the
 user, the secure-input recheck, the Chromecast button check put off, the web remote refused, the
-output level's drags and the diagnostic report copied).
+output level's drags, the diagnostic report copied and the transcript editor's commit of an
+input method's preedit).
 
 Reads a file of log lines and checks each line that begins with one of PREFIXES against its
 template, written here apart from the code that writes the lines. Prints "matched <n>" when every
@@ -102,6 +103,7 @@ SECURE_INPUT_RECOVERY = template(
 CHROMECAST_DEFERRED = template("ONBOARDING CHROMECAST", "controls=deferred",
                                "step=(?:remote|controls)")
 WEB_REMOTE_REJECTED = template("WEB REMOTE", "phase=rejected", "reason=backend_not_included")
+MARKED_TEXT_COMMIT = template("ONBOARDING TRANSCRIPT", "marked_text_commit=true")
 VOLUME = template("ONBOARDING VOLUME", f"editing={BOOL}", r"value_percent=(?P<percent>\d+)")
 STEP = (r"(?:welcome|voiceTool|remoteAvailability|controlMethod|permissions|remote|audio"
         r"|voiceTest|controls|complete)")
@@ -128,6 +130,7 @@ PREFIXES = (
     "ONBOARDING VOLUME",
     "ONBOARDING DIAGNOSTICS copied",
     "ONBOARDING DIAGNOSTICS copy_failed",
+    "ONBOARDING TRANSCRIPT marked_text_commit",
 )
 
 
@@ -182,6 +185,9 @@ def page_problem(line):
     if line.startswith("ONBOARDING DIAGNOSTICS"):
         return None if DIAGNOSTICS_COPIED.match(line) else \
             "does not fit the DIAGNOSTICS copied template"
+    if line.startswith("ONBOARDING TRANSCRIPT marked_text_commit"):
+        return None if MARKED_TEXT_COMMIT.match(line) else \
+            "does not fit the TRANSCRIPT commit template"
     if line.startswith("ONBOARDING VOLUME"):
         match = VOLUME.match(line)
         return volume_problem(match) if match else "does not fit the VOLUME template"

@@ -9,6 +9,7 @@
 // installs it; the permissions read as the test sets them.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,7 +92,10 @@ class OnboardingControllerFixture {
             .summaries = *summarySink,
             .systemFacts = systemFacts,
             .systemRoot = systemRoot,
-            .deliveringHardwareKeyDown = [this] { return hardwareKeyDown; },
+            .deliveringHardwareKeyDown =
+                [this] {
+                  return hardwareKeyDownSource ? hardwareKeyDownSource() : hardwareKeyDown;
+                },
         },
         std::move(options));
     return *controller;
@@ -112,8 +116,10 @@ class OnboardingControllerFixture {
     workspace.placeApplicationBundle("/Applications/Typeless.app", kTypelessBundle);
   }
 
-  // Whether the transcript editor is handing over a key-down of the keyboard itself.
+  // Whether the transcript editor is handing over a key-down of the keyboard itself: asked of
+  // the source when a test gives one (a window's own editor), else as the test sets it.
   bool hardwareKeyDown = false;
+  std::function<bool()> hardwareKeyDownSource;
   // Where the platform's fixed paths are looked up by controllers made from now on.
   std::optional<std::filesystem::path> systemRoot;
   SettingsDomain domain;

@@ -63,16 +63,7 @@ const AudioDeviceInfo kBlackHole{7, "BlackHole2ch_UID", "BlackHole 2ch"};
 const AudioDeviceInfo kDunsalo{9, "Dunsalo2ch_UID", "Dunsalo 2ch"};
 const std::string kApplied = "applyAudioSettings(onboarding_audio_device_selected)";
 
-// The descendant of that name and type, skipping hidden ones (the parts of earlier builds).
-template <typename T>
-T* find(const QWidget* root, const QString& name) {
-  for (QWidget* child : root->findChildren<QWidget*>(name)) {
-    if (auto* typed = dynamic_cast<T*>(child); typed != nullptr && !child->isHidden()) {
-      return typed;
-    }
-  }
-  return nullptr;
-}
+using test::find;
 
 // The names of the visible device rows, in their order.
 Lines rowNames(const QWidget* root) {
@@ -371,15 +362,6 @@ class OnboardingAudioRenderTest : public OnboardingGainCardTest,
  protected:
   OnboardingAudioRenderTest() { appearance_ = GetParam(); }
 
-  void expectMatchesReference(QWidget* widget, const std::string& name) {
-    const std::string file = name + (appearance_ == Appearance::dark ? "-dark" : "-light");
-    SCOPED_TRACE(file);
-    const auto folder = lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR");
-    std::filesystem::create_directories(folder);
-    lumaro::test::expectMatchesReferenceImage(
-        lumaro::viewkit::renderWidget(widget, 2.0),
-        "tests/Kestrune/onboarding_controller/views/references/" + file + ".png", folder);
-  }
 };
 
 TEST_P(OnboardingAudioRenderTest, audioWindowWithTwoDevicesOneSelected) {

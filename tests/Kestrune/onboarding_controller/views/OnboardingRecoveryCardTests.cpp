@@ -52,16 +52,7 @@ using Lines = std::vector<std::string>;
 
 const AudioDeviceInfo kBlackHole{7, "BlackHole2ch_UID", "BlackHole 2ch"};
 
-// The visible descendant of that name and type (the parts of earlier builds are hidden).
-template <typename T>
-T* find(const QWidget* root, const QString& name) {
-  for (QWidget* child : root->findChildren<QWidget*>(name)) {
-    if (auto* typed = dynamic_cast<T*>(child); typed != nullptr && !child->isHidden()) {
-      return typed;
-    }
-  }
-  return nullptr;
-}
+using test::find;
 
 class OnboardingRecoveryCardTest : public test::OnboardingWindowTest {
  protected:
@@ -219,14 +210,7 @@ TEST_P(OnboardingRecoveryRenderTest, cardOfAVoiceWithoutSamples) {
   palette.setColor(QPalette::Window,
                    appearance_ == Appearance::dark ? QColor(50, 50, 50) : QColor(236, 236, 236));
   card_->setPalette(palette);
-  const std::string file =
-      std::string("recovery-no-samples") + (appearance_ == Appearance::dark ? "-dark" : "-light");
-  SCOPED_TRACE(file);
-  const auto folder = lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR");
-  std::filesystem::create_directories(folder);
-  lumaro::test::expectMatchesReferenceImage(
-      lumaro::viewkit::renderWidget(card_.get(), 2.0),
-      "tests/Kestrune/onboarding_controller/views/references/" + file + ".png", folder);
+  expectMatchesReference(card_.get(), "recovery-no-samples");
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, OnboardingRecoveryRenderTest,

@@ -60,19 +60,7 @@ using Step = OnboardingStep;
 using Source = OnboardingControlSource;
 using Lines = std::vector<std::string>;
 
-// The descendant of that name and type, skipping hidden ones (the parts of earlier builds).
-template <typename T>
-T* find(const QWidget* root, const QString& name) {
-  if (root == nullptr) {
-    return nullptr;
-  }
-  for (QWidget* child : root->findChildren<QWidget*>(name)) {
-    if (auto* typed = dynamic_cast<T*>(child); typed != nullptr && !child->isHidden()) {
-      return typed;
-    }
-  }
-  return nullptr;
-}
+using test::find;
 
 // The names of the visible descendants whose names begin with `prefix`, in their order.
 Lines namesStartingWith(const QWidget* root, const QString& prefix) {
@@ -431,15 +419,6 @@ class OnboardingRemoteStepRenderTest : public OnboardingRemoteStepPageTest,
  protected:
   OnboardingRemoteStepRenderTest() { appearance_ = GetParam(); }
 
-  void expectMatchesReference(QWidget* widget, const std::string& name) {
-    const std::string file = name + (appearance_ == Appearance::dark ? "-dark" : "-light");
-    SCOPED_TRACE(file);
-    const auto folder = lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR");
-    std::filesystem::create_directories(folder);
-    lumaro::test::expectMatchesReferenceImage(
-        lumaro::viewkit::renderWidget(widget, 2.0),
-        "tests/Kestrune/onboarding_controller/views/references/" + file + ".png", folder);
-  }
 };
 
 TEST_P(OnboardingRemoteStepRenderTest, physicalRemoteWindowWithTheVoiceButtonMistake) {

@@ -2,12 +2,16 @@
 
 // The onboarding window as the page tests build it: over a controller on a simulated Mac (the
 // controller's fixture: a settings store in memory, a recording coordinator, a virtual main
-// queue), with the application's own string tables and icon, in the appearance the test chose.
+// queue), with the application's own string tables and icon, in the appearance the test chose;
+// how the tests find the parts it shows, and how they compare a render with its reviewed
+// reference (references/, the render kept under the build folder's renders/onboarding/).
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QIcon>
+#include <QWidget>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,11 +25,28 @@
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "Platform/bundle/ResourceBundle.h"
 #include "ViewKit/Environment.h"
+#include "ViewKit/Render.h"
+#include "tests/support/QtReferenceImage.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestTextTable.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
 
 namespace kestrune::test {
+
+// The first shown descendant of that name and type (the parts of earlier builds are hidden);
+// none under no root.
+template <typename T>
+T* find(const QWidget* root, const QString& name) {
+  if (root == nullptr) {
+    return nullptr;
+  }
+  for (QWidget* child : root->findChildren<QWidget*>(name)) {
+    if (auto* typed = dynamic_cast<T*>(child); typed != nullptr && !child->isHidden()) {
+      return typed;
+    }
+  }
+  return nullptr;
+}
 
 class OnboardingWindowTest : public ::testing::Test {
  protected:
@@ -50,6 +71,19 @@ class OnboardingWindowTest : public ::testing::Test {
     window_.settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
+  }
+
+  // Renders the widget at twice its size and compares it with the reference
+  // "<name>-<light|dark>.png" of the test's appearance.
+  void expectMatchesReference(QWidget* widget, const std::string& name) {
+    const std::string file =
+        name + (appearance_ == lumaro::viewkit::Appearance::dark ? "-dark" : "-light");
+    SCOPED_TRACE(file);
+    const auto folder = lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR");
+    std::filesystem::create_directories(folder);
+    lumaro::test::expectMatchesReferenceImage(
+        lumaro::viewkit::renderWidget(widget, 2.0),
+        "tests/Kestrune/onboarding_controller/views/references/" + file + ".png", folder);
   }
 
   lumaro::viewkit::Appearance appearance_ = lumaro::viewkit::Appearance::light;
