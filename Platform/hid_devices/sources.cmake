@@ -7,9 +7,10 @@ target_sources(lumaro_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HidDeviceLister.cpp)
 target_sources(lumaro_platform_sim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sim/SimHidDeviceLister.cpp)
-target_sources(lumaro_platform_linux PRIVATE
+target_sources(lumaro_platform_linux_formats PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linux/HidDeviceFields.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/linux/HidReportDescriptor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/HidReportDescriptor.cpp)
+target_sources(lumaro_platform_linux PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linux/UdevHandles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/UdevHidDeviceLister.cpp)
 target_link_libraries(lumaro_platform_linux PRIVATE PkgConfig::LIBUDEV)
