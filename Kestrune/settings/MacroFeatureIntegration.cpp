@@ -20,6 +20,19 @@ void MacroFeatureIntegration::attachBindings(
   };
 }
 
+std::vector<ButtonMappingProfile> MacroFeatureIntegration::mappingProfiles(
+    const std::optional<lumaro::Uuid>&) const {
+  return {};
+}
+
+bool MacroFeatureIntegration::isProfileScopedButton(std::string_view) const {
+  return false;
+}
+
+std::vector<ButtonLibraryAction> MacroFeatureIntegration::macroLibrary() const {
+  return {};
+}
+
 std::optional<lumaro::Uuid> MacroFeatureIntegration::createMappingProfile(
     const std::string&, const std::optional<lumaro::Uuid>&,
     const std::vector<UnifiedButtonBinding>&, const std::map<std::string, std::string>&,

@@ -18,6 +18,7 @@
 #include "Foundation/Uuid.h"
 #include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
 #include "Kestrune/settings/AppConfiguration.h"
+#include "Kestrune/settings/MacroFeatureCatalog.h"
 
 namespace lumaro::platform {
 class BundleInformation;
@@ -27,7 +28,7 @@ namespace kestrune {
 
 class AppSettings;
 
-class MacroFeatureIntegration final {
+class MacroFeatureIntegration final : public MacroFeatureCatalog {
  public:
   // The locale is not used.
   explicit MacroFeatureIntegration(std::string_view localeIdentifier);
@@ -50,13 +51,18 @@ class MacroFeatureIntegration final {
   void attachBindings(AppSettings& settings,
                       const std::function<void(std::optional<lumaro::Uuid>)>& onProfileChange);
 
-  // Saving a mapping as a new profile: no profile can be created here, so nothing is stored
-  // and the answer is always nothing.
+  // No mapping profile and no macro exists here: no remote has a named mapping, no button is
+  // owned by one, the macro library is empty, and saving a mapping as a new profile stores
+  // nothing and answers nothing.
+  std::vector<ButtonMappingProfile> mappingProfiles(
+      const std::optional<lumaro::Uuid>& remoteProfileID) const override;
+  bool isProfileScopedButton(std::string_view buttonRawValue) const override;
+  std::vector<ButtonLibraryAction> macroLibrary() const override;
   std::optional<lumaro::Uuid> createMappingProfile(
       const std::string& name, const std::optional<lumaro::Uuid>& copying,
       const std::vector<UnifiedButtonBinding>& bindings,
       const std::map<std::string, std::string>& holdModes,
-      const std::map<std::string, std::string>& displayNames);
+      const std::map<std::string, std::string>& displayNames) override;
 
   // The bytes of a complete configuration backup file of the settings, naming the bundle's short
   // version ("2.0.0" when it has none) and build ("development" when it has none).

@@ -16,6 +16,18 @@ std::string_view ButtonMappingWriteRecovery::name(Outcome outcome) {
   return {};
 }
 
+std::string_view ButtonMappingWriteRecovery::reason(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::saved:
+      return "storage_confirmed";
+    case Outcome::failed:
+      return "storage_failed";
+    case Outcome::unknown:
+      return "reload_failed";
+  }
+  return {};
+}
+
 ButtonMappingSaveState ButtonMappingSaveState::idle(lumaro::Uuid receipt) {
   ButtonMappingSaveState state;
   state.receipt = receipt;

@@ -26,6 +26,8 @@ struct ButtonMappingWriteRecovery {
   enum class Outcome { saved, failed, unknown };
   // The case name, as log lines write it.
   static std::string_view name(Outcome outcome);
+  // Why, as log lines write it: "storage_confirmed", "storage_failed" or "reload_failed".
+  static std::string_view reason(Outcome outcome);
 };
 
 // What a write was for. A hold-mode write has no trigger.

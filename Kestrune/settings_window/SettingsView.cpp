@@ -5,6 +5,8 @@
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
@@ -26,6 +28,15 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       about_(std::make_unique<SettingsAboutPage>()),
       permissions_(
           std::make_unique<SettingsPermissions>(services_.coordinator, services_.permissions)),
+      mappingEditor_(std::make_unique<SettingsMappingEditor>(SettingsMappingEditor::Services{
+          .page = *mapping_,
+          .applications = *applications_,
+          .settings = services_.settings,
+          .macroFeature = services_.macroFeature,
+          .catalog = services_.macroCatalog ? *services_.macroCatalog : services_.macroFeature,
+          .texts = services_.texts,
+          .random = services_.random,
+      })),
       handledSection_(section_->selectedSection.get()) {
   section_->relayChanges(stateChanged_, stateRelays_);
   mapping_->relayChanges(stateChanged_, stateRelays_);

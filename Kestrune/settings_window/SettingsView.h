@@ -34,12 +34,14 @@ class AppSettings;
 class ButtonProfileImportRequestStore;
 class LocalizationStore;
 class LoginItemService;
+class MacroFeatureCatalog;
 class MacroFeatureIntegration;
 class PrivateFeatureIntegration;
 class SettingsAboutPage;
 class SettingsConnectionPage;
 class SettingsCoordinator;
 class SettingsEntryPoints;
+class SettingsMappingEditor;
 class SettingsMappingPage;
 class SettingsNavigationStore;
 class SettingsPermissions;
@@ -71,6 +73,9 @@ struct SettingsViewServices {
   const SettingsVisualRenderingPolicy& renderingPolicy;
   // Reads the three permissions without prompting; asked in line.
   PermissionStatusProbe::Query permissions;
+  // What the mapping pages ask of the macro feature about mapping profiles and macros; none is
+  // the macro feature itself.
+  MacroFeatureCatalog* macroCatalog = nullptr;
 };
 
 class SettingsView final {
@@ -88,6 +93,8 @@ class SettingsView final {
 
   SettingsSectionState& navigation() { return *section_; }
   SettingsMappingPage& mapping() { return *mapping_; }
+  // The mapping pages' bindings, hold modes, texts and writes, over mapping().
+  SettingsMappingEditor& mappingEditor() { return *mappingEditor_; }
   SettingsConnectionPage& connection() { return *connection_; }
   SettingsApplicationsPage& applications() { return *applications_; }
   SettingsStatisticsPage& statistics() { return *statistics_; }
@@ -162,6 +169,7 @@ class SettingsView final {
   std::unique_ptr<SettingsStatisticsPage> statistics_;
   std::unique_ptr<SettingsAboutPage> about_;
   std::unique_ptr<SettingsPermissions> permissions_;
+  std::unique_ptr<SettingsMappingEditor> mappingEditor_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.
   SettingsSection handledSection_;

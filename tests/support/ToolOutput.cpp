@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+
+#include "tests/support/TemporaryFolder.h"
 
 namespace lumaro::test {
 
@@ -15,6 +18,20 @@ std::string commandOutput(const std::string& command) {
     ::pclose(pipe);
   }
   return output;
+}
+
+std::string pythonOutputOverLines(const std::filesystem::path& script,
+                                  const std::vector<std::string>& lines) {
+  TemporaryFolder folder;
+  const auto path = folder / "lines.txt";
+  {
+    std::ofstream file(path);
+    for (const std::string& line : lines) {
+      file << line << '\n';
+    }
+  }
+  return commandOutput(std::string(LUMARO_ORACLE_PYTHON) + " '" + (sourceRoot() / script).string() +
+                       "' '" + path.string() + "' 2>&1");
 }
 
 std::optional<double> numberAfter(std::string_view report, std::string_view label) {

@@ -6,11 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/TemporaryFolder.h"
 #include "tests/support/ToolOutput.h"
 
 namespace kestrune::test {
@@ -18,18 +16,8 @@ namespace kestrune::test {
 // What the grammar says of `lines`: "matched <n>\n" when every one of its lines fits its
 // template, else each line that does not with the reason.
 inline std::string onboardingLogGrammarVerdict(const std::vector<std::string>& lines) {
-  lumaro::test::TemporaryFolder folder;
-  const auto path = folder / "lines.txt";
-  {
-    std::ofstream file(path);
-    for (const std::string& line : lines) {
-      file << line << '\n';
-    }
-  }
-  const auto grammar =
-      lumaro::test::sourceRoot() / "tests/Kestrune/onboarding_controller/voice_test_log_grammar.py";
-  return lumaro::test::commandOutput("python3 '" + grammar.string() + "' '" + path.string() +
-                                     "' 2>&1");
+  return lumaro::test::pythonOutputOverLines(
+      "tests/Kestrune/onboarding_controller/voice_test_log_grammar.py", lines);
 }
 
 // Every line of `lines` that begins with `prefix` fits the grammar; there is at least one.

@@ -20,6 +20,7 @@
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
+#include "tests/support/doubles/FaultyDefaultsBackend.h"
 #include "tests/support/doubles/RecordingDefaultsBackend.h"
 #include "tests/support/doubles/SequenceRandomSource.h"
 
@@ -125,7 +126,9 @@ class SettingsDomain {
   }
 
   lumaro::platform::InMemoryDefaultsBackend memory;
-  lumaro::test::RecordingDefaultsBackend recording{memory};
+  // Writes pass unless a test gives a key a fault.
+  lumaro::test::FaultyDefaultsBackend faults{memory};
+  lumaro::test::RecordingDefaultsBackend recording{faults};
   lumaro::platform::UserDefaults defaults{recording, kDomain};
   ScrollRegionTargetStore scrollRegions;
   RecordingEventSink events;

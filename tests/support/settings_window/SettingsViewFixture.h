@@ -84,6 +84,7 @@ class SettingsViewTest : public ::testing::Test {
                   calls.push_back("permissions");
                   return permissionState;
                 },
+            .macroCatalog = macroCatalog,
         },
         std::move(options));
     calls.clear();
@@ -125,6 +126,8 @@ class SettingsViewTest : public ::testing::Test {
   SupplementalSettingsIntegration supplementalSettings{{}};
   SettingsVisualRenderingPolicy renderingPolicy{lumaro::platform::ProcessEnvironment{}, false};
   PermissionStatusProbe::Snapshot permissionState;
+  // What the window asks about mapping profiles and macros in place of the macro feature.
+  MacroFeatureCatalog* macroCatalog = nullptr;
   lumaro::ScopedLogCapture log;
   lumaro::test::TemporaryFolder folder;
   std::unique_ptr<SettingsView> view;
