@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <utility>
@@ -67,19 +68,46 @@ fs::path LogSegmentFiles::partURL(const fs::path& logURL, int part) {
   return url;
 }
 
+Expected<void, lumaro::FileError> LogSegmentFiles::lockFolder() {
+  // The lock file stays open between records. One removed meanwhile (no link left) is no
+  // longer the file that other processes lock: it is opened again under its name.
+  for (int attempt = 0;; ++attempt) {
+    if (!lockDescriptor_.isValid()) {
+      auto lock = openLocked(folder_ / lockFileName, O_RDWR | O_CREAT, LOCK_EX);
+      if (!lock) {
+        return Unexpected<lumaro::FileError>(lock.error());
+      }
+      lockDescriptor_ = std::move(*lock);
+    } else {
+      while (::flock(lockDescriptor_.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) {
+          const int code = errno;
+          lockDescriptor_.reset();
+          return Unexpected<lumaro::FileError>(
+              lumaro::FileError{"flock", code, (folder_ / lockFileName).string()});
+        }
+      }
+    }
+    struct stat info {};
+    if (::fstat(lockDescriptor_.get(), &info) != 0 || info.st_nlink > 0 || attempt == 1) {
+      return {};
+    }
+    lockDescriptor_.reset();
+  }
+}
+
 template <typename Work>
 auto LogSegmentFiles::withExclusiveLogLock(Work&& work) -> decltype(work()) {
   using ResultType = decltype(work());
-  auto lock = openLocked(folder_ / lockFileName, O_RDWR | O_CREAT, LOCK_EX);
-  if (!lock) {
+  if (auto locked = lockFolder(); !locked) {
     if constexpr (std::is_same_v<typename ResultType::error_type, SegmentError>) {
-      return Unexpected<SegmentError>(SegmentError{systemError(lock.error())});
+      return Unexpected<SegmentError>(SegmentError{systemError(locked.error())});
     } else {
-      return Unexpected<lumaro::SystemError>(systemError(lock.error()));
+      return Unexpected<lumaro::SystemError>(systemError(locked.error()));
     }
   }
   auto result = work();
-  ::flock(lock->get(), LOCK_UN);
+  ::flock(lockDescriptor_.get(), LOCK_UN);
   return result;
 }
 

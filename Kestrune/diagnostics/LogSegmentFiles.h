@@ -99,6 +99,8 @@ class LogSegmentFiles final {
   template <typename T>
   using Result = lumaro::Expected<T, SegmentError>;
 
+  // Takes the folder's exclusive lock, which serialises the file work of every process.
+  lumaro::Expected<void, lumaro::FileError> lockFolder();
   template <typename Work>
   auto withExclusiveLogLock(Work&& work) -> decltype(work());
   Result<void> createSegment();
@@ -137,6 +139,7 @@ class LogSegmentFiles final {
 
   std::filesystem::path activeLogURL_;
   lumaro::FileDescriptor activeDescriptor_;  // holds the shared lock on the active segment
+  lumaro::FileDescriptor lockDescriptor_;    // the folder's lock file, opened at the first record
   int segment_ = 0;  // the last part number taken, of a segment or a plain-text archive
   std::uint64_t headerSize_ = 0;
   bool needsFreshSegment_ = false;

@@ -12,11 +12,12 @@
 // The hooks are installed by other components; an absent hook is skipped.
 //
 // Main queue only, without a lock: every write reaches the user defaults synchronously on the
-// assigning thread, and the hooks are called there. The one exception is the day buckets of the
-// usage statistics, which grow with the user's history: a press or session changes them in
-// memory and defers their value in the defaults (UserDefaults::setDeferred), so that reading or
-// synchronizing the defaults stores them first; with a main queue they are also stored
-// kStatisticsStoreDelay after the first change, and in any case when the store ends.
+// assigning thread, and the hooks are called there. The exceptions are the day buckets of the
+// usage statistics, which grow with the user's history, and the local usage ledger's count of
+// presses: a press or session changes them in memory and defers their value in the defaults
+// (UserDefaults::setDeferred), so that reading or synchronizing the defaults stores them first;
+// with a main queue they are also stored kStatisticsStoreDelay after the first change, and in
+// any case when the store ends.
 
 #include <array>
 #include <cstdint>

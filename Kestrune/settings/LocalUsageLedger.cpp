@@ -90,10 +90,18 @@ void LocalUsageLedger::recordButton(lumaro::Date date) {
   if (!archive_) {
     return;
   }
-  auto& counters = archive_->days[day(date)];
+  std::string today = day(date);
+  auto& counters = archive_->days[today];
   counters.buttonCount = ledgerSum(counters.buttonCount, 1);
   archive_->lifetime.buttonCount = ledgerSum(archive_->lifetime.buttonCount, 1);
-  persist(date);
+  prune(date, std::move(today));
+  // Presses come in bursts: the archive is encoded when the defaults need its value (a read,
+  // a synchronization, the settings store's timed store or its end), not on each press.
+  storeDeferred_ = true;
+  defaults_.setDeferred(kDefaultsKey, [this]() -> std::optional<lumaro::platform::PropertyList> {
+    storeDeferred_ = false;
+    return encodedArchive();
+  });
 }
 
 void LocalUsageLedger::beginVoice(lumaro::Date date) {
@@ -211,17 +219,41 @@ void LocalUsageLedger::finishSession(std::uint64_t counted, lumaro::Date start, 
   lifetime.longestVoiceMs = std::max(lifetime.longestVoiceMs, counted);
 }
 
+LocalUsageLedger::~LocalUsageLedger() {
+  if (storeDeferred_) {
+    defaults_.storeDeferredValues();
+  }
+}
+
 void LocalUsageLedger::persist(lumaro::Date date) {
   if (!archive_) {
     return;
   }
-  const auto cutoff = dayBefore(date, kLedgerRetainedDaysBefore);
-  std::erase_if(archive_->days, [&cutoff](const auto& entry) { return entry.first < cutoff; });
-  std::erase_if(archive_->incompleteDays, [&cutoff](const auto& key) { return key < cutoff; });
-  archive_->lastObservedDay = day(date);
-  if (auto text = lumaro::json::encodeText(*archive_)) {
-    defaults_.set(kDefaultsKey, lumaro::bytesOf(*text));
+  prune(date, day(date));
+  // Setting the key drops a deferred value of it.
+  storeDeferred_ = false;
+  if (auto value = encodedArchive()) {
+    defaults_.set(kDefaultsKey, std::move(*value));
   }
+}
+
+void LocalUsageLedger::prune(lumaro::Date date, std::string today) {
+  // The window's first day changes only with the day.
+  if (today != cutoffDay_) {
+    cutoff_ = dayBefore(date, kLedgerRetainedDaysBefore);
+    cutoffDay_ = today;
+  }
+  std::erase_if(archive_->days, [this](const auto& entry) { return entry.first < cutoff_; });
+  std::erase_if(archive_->incompleteDays, [this](const auto& key) { return key < cutoff_; });
+  archive_->lastObservedDay = std::move(today);
+}
+
+std::optional<lumaro::platform::PropertyList> LocalUsageLedger::encodedArchive() const {
+  auto text = lumaro::json::encodeText(*archive_);
+  if (!text) {
+    return std::nullopt;
+  }
+  return lumaro::platform::PropertyList(lumaro::bytesOf(*text));
 }
 
 std::string usageDayKey(lumaro::Date date, const lumaro::platform::Calendar& calendar) {

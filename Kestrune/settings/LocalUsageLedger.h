@@ -19,6 +19,7 @@
 #include "Foundation/json/JsonText.h"
 #include "Foundation/json/RecordFields.h"
 #include "Platform/calendar/Calendar.h"
+#include "Platform/defaults/PropertyList.h"
 
 namespace lumaro::platform {
 class UserDefaults;
@@ -67,9 +68,12 @@ class LocalUsageLedger final {
   // stored value is left alone.
   LocalUsageLedger(lumaro::platform::UserDefaults& defaults, std::uint64_t buttonCount,
                    double voiceDuration, double longestVoice, lumaro::Date now);
+  // Stores a press still waiting to be encoded.
+  ~LocalUsageLedger();
   LocalUsageLedger(const LocalUsageLedger&) = delete;
   LocalUsageLedger& operator=(const LocalUsageLedger&) = delete;
 
+  // Counts the press at once; its value in the defaults is deferred (UserDefaults::setDeferred).
   void recordButton(lumaro::Date date);
   // Opens a voice session; a session already open keeps its start.
   void beginVoice(lumaro::Date date);
@@ -96,6 +100,10 @@ class LocalUsageLedger final {
   void finishSession(std::uint64_t counted, lumaro::Date start, lumaro::Date end);
   // Prunes days before the retention window of `date` and writes the archive.
   void persist(lumaro::Date date);
+  // Drops the days before the retention window of `date`, whose day key is `today`, and notes
+  // `today` as the last observed day.
+  void prune(lumaro::Date date, std::string today);
+  std::optional<lumaro::platform::PropertyList> encodedArchive() const;
   // The key of the day `days` calendar days before the date's.
   std::string dayBefore(lumaro::Date date, int days) const;
 
@@ -105,6 +113,10 @@ class LocalUsageLedger final {
   std::optional<lumaro::Date> sessionStart_;
   std::uint64_t sessionSamples_ = 0;
   std::map<std::string, std::uint64_t> sessionSegments_;
+  // The retention window's first day key, for the day key it was worked out on.
+  std::string cutoffDay_;
+  std::string cutoff_;
+  bool storeDeferred_ = false;  // a press waits in the defaults to be encoded
 };
 
 }  // namespace kestrune

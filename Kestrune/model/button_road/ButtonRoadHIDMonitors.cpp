@@ -290,7 +290,18 @@ ButtonRoad::HIDPressAnswer ButtonRoad::handleHIDButtonPressed(
     }
   }
   const lumaro::Uuid profile = *resolved;
-  port_.selectRemoteProfile(profile);
+  // A press of the remote already selected changes nothing that the selection's refreshes
+  // show (what they read announces its own changes); only a learning run of another remote
+  // ends, as selecting this one would end it. A Siri Remote's status also reads the
+  // permissions, which nothing announces: its presses refresh it as a selection does.
+  const auto& profiles = store.remoteDeviceProfiles.get();
+  const auto pressed = std::ranges::find(profiles, profile, &RemoteDeviceProfile::id);
+  const bool siriRemote = pressed != profiles.end() && isAppleSiriRemote(pressed->model);
+  if (store.selectedRemoteProfileID.get() != profile || siriRemote) {
+    port_.selectRemoteProfile(profile);
+  } else if (buttonGestureLearningProfileID_ && *buttonGestureLearningProfileID_ != profile) {
+    cancelButtonGestureLearning("remote_changed");
+  }
   writes_.lastRemoteButtonPress = button;
   store.recordButtonPress(UsageControl{ButtonUsageControl{button}},
                           UsageEventSource::bluetoothRemote, clock_.now(), pressCalendar());

@@ -259,6 +259,21 @@ TEST_F(LogSegmentFilesTests, aStartUpWithoutAFolderLosesEveryRecordAndReportsIt)
   EXPECT_FALSE(fs::exists(logFolder()));
 }
 
+// The folder's lock file stays open between records; one removed meanwhile is made again, so
+// that the lock taken is the one other processes take.
+TEST_F(LogSegmentFilesTests, aLockFileRemovedMeanwhileIsMadeAgainForTheNextRecord) {
+  auto logger = makeLogger();
+  logger->write("APP START");
+  logger->flush();
+  const fs::path lock = logFolder() / LogSegmentFiles::lockFileName;
+  ASSERT_TRUE(fs::remove(lock));
+  logger->write("APP READY");
+  logger->flush();
+  EXPECT_TRUE(fs::exists(lock));
+  EXPECT_EQ(readSegment(recipient_, firstSegment()).size(), 2u);
+  EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(LogSegmentFilesTests, aFailedPlainTextAppendIsReportedAndLost) {
   auto files = std::make_shared<FlakyFileManager>();
   auto configuration = this->configuration(/*withKey=*/false);

@@ -309,6 +309,33 @@ TEST_F(LocalUsageLedgerTest, CountersSaturateAndOldDaysAreDropped) {
   EXPECT_EQ(after.incompleteDays, std::set<std::string>{"2025-02-21"});
 }
 
+// A press is counted at once and encoded only when the defaults need the value: a read, a
+// store of the deferred values, or the ledger's end. The window moves with the press's day.
+TEST_F(LocalUsageLedgerTest, PressesAreStoredWhenTheDefaultsNeedThemAndAtTheEnd) {
+  {
+    auto ledger = make(march7);
+    ledger.recordButton(noonMarch7);
+    ledger.recordButton(noonMarch7.addingSeconds(60));
+    EXPECT_TRUE(defaults.hasDeferredValues());
+    EXPECT_EQ(stored().days.at("2025-03-07").buttonCount, 2u);
+    EXPECT_FALSE(defaults.hasDeferredValues());
+
+    // Fifteen days on, 7 March has left the window.
+    const Date march22 = shanghaiMidnight(2025, 3, 22).addingSeconds(3600);
+    ledger.recordButton(march22);
+    defaults.storeDeferredValues();
+    auto archive = stored();
+    EXPECT_EQ(archive.days.size(), 1u);
+    EXPECT_EQ(archive.days.at("2025-03-22").buttonCount, 1u);
+    EXPECT_EQ(archive.lastObservedDay, "2025-03-22");
+    EXPECT_EQ(archive.lifetime.buttonCount, 3u);
+
+    ledger.recordButton(march22.addingSeconds(1));
+  }
+  EXPECT_FALSE(defaults.hasDeferredValues());
+  EXPECT_EQ(stored().lifetime.buttonCount, 4u);
+}
+
 TEST_F(LocalUsageLedgerTest, MillisecondsOfSeconds) {
   const std::pair<double, std::uint64_t> cases[] = {
       {0, 0},

@@ -308,6 +308,38 @@ TEST_F(ButtonRoadHIDMonitorTest, PressesWhileCapturingOrAtTheControlsStepAreCoun
   }
 }
 
+// The selection's refreshes run when a press changes the selection, and on every press of a
+// selected Siri Remote, whose status reads the permissions.
+TEST_F(ButtonRoadHIDMonitorTest, APressSelectsItsRemoteUnlessItIsSelectedAlready) {
+  struct Case {
+    const char* name;
+    Uuid selected;
+    Uuid pressed;
+    bool selects;
+  };
+  const Case cases[] = {
+      {"the selected remote", kMonitoredSelectedRemote, kMonitoredSelectedRemote, false},
+      {"another remote", kMonitoredSelectedRemote, kMonitoredOtherRemote, true},
+      {"the selected Siri Remote", kMonitoredSiriRemote, kMonitoredSiriRemote, true},
+  };
+  storeRemotes();
+  makeStartedRoad();
+  road().startHIDMonitors(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testbed.settings().selectRemoteProfile(c.selected);
+    port().calls.clear();
+
+    const auto answer = monitorOf("aa01").onButtonPressed(c.pressed, "aa01", RemoteButton::ok);
+
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->profileID, c.pressed);
+    EXPECT_EQ(port().callsStartingWith("selectRemoteProfile"),
+              c.selects ? Lines{"selectRemoteProfile " + c.pressed.uuidString()} : Lines{});
+    EXPECT_EQ(published().lastRemoteButtonPress.get(), RemoteButton::ok);
+  }
+}
+
 TEST_F(ButtonRoadHIDMonitorTest, AnInternalActionSelectsItsRemoteFirst) {
   storeRemotes();
   makeStartedRoad();
