@@ -39,6 +39,9 @@ class ApplicationShell {
   // The application's own Command-key shortcuts, while it is in front; removed at termination.
   virtual void installApplicationKeyboardShortcuts() = 0;
   virtual void removeApplicationKeyboardShortcuts() = 0;
+  // At termination, while the application is still whole: the windows drop the content views
+  // they hold over it, which disappear as they go.
+  virtual void releaseWindowContents() = 0;
   // Shows or hides the status item.
   virtual void applyStatusBarIconVisibility(bool visible, std::string_view source) = 0;
   // The status menu's four status lines, from the coordinator's state.
@@ -76,6 +79,7 @@ class NeutralApplicationShell : public ApplicationShell {
   void configureApplicationMenu() override {}
   void installApplicationKeyboardShortcuts() override {}
   void removeApplicationKeyboardShortcuts() override {}
+  void releaseWindowContents() override {}
   void applyStatusBarIconVisibility(bool, std::string_view) override {}
   void refreshMenuStatus() override {}
   void refreshStatusItemPresentation(StatusItemPresentation) override {}

@@ -210,6 +210,10 @@ void ApplicationShellController::removeApplicationKeyboardShortcuts() {
   surfaces_.setShortcutMonitorInstalled(false);
 }
 
+void ApplicationShellController::releaseWindowContents() {
+  surfaces_.releaseWindowContents();
+}
+
 void ApplicationShellController::localizationDidChange() {
   configureApplicationMenu();
   if (settingsWindowMade_) {

@@ -58,6 +58,7 @@ class ApplicationShellController final : public ApplicationShell,
   void configureApplicationMenu() override;
   void installApplicationKeyboardShortcuts() override;
   void removeApplicationKeyboardShortcuts() override;
+  void releaseWindowContents() override;
   void applyStatusBarIconVisibility(bool visible, std::string_view source) override;
   void refreshMenuStatus() override;
   void refreshStatusItemPresentation(StatusItemPresentation presentation) override;

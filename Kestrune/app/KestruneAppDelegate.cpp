@@ -165,6 +165,8 @@ void KestruneAppDelegate::applicationWillTerminate() {
     return;
   }
   terminating_ = true;
+  // The windows' content goes while what it is over still runs.
+  shell_.releaseWindowContents();
   // The desktop's own notice of the end, for whoever observes it on a later turn.
   application_.host().workspace->notificationCenter().post(WorkspaceNotification::willTerminate);
   model_->stop();

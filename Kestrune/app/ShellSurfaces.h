@@ -98,6 +98,9 @@ class ShellSurfaces {
   // sets).
   virtual bool isTranscriptEditorHandlingKeyboardKey() const = 0;
   virtual void setSettingsWindowTitle(const std::string& title) = 0;
+  // Drops the settings window's content view and what it is over (made over the application,
+  // which must outlive them); the window stays, empty. The content disappears first.
+  virtual void releaseWindowContents() = 0;
   // The focused window of the application performs its close; nothing without one.
   virtual void closeKeyWindow() = 0;
   virtual void minimizeKeyWindow() = 0;

@@ -446,6 +446,14 @@ bool QtShellSurfaces::isTranscriptEditorHandlingKeyboardKey() const {
   return OnboardingTranscriptEditor::isHandlingHardwareKeyPress();
 }
 
+void QtShellSurfaces::releaseWindowContents() {
+  if (window_) {
+    if (auto* root = dynamic_cast<KestruneRootView*>(window_->centralWidget())) {
+      root->releaseContents();
+    }
+  }
+}
+
 void QtShellSurfaces::setSettingsWindowTitle(const std::string& title) {
   if (window_) {
     window_->setWindowTitle(QString::fromStdString(title));

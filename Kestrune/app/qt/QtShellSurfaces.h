@@ -57,6 +57,7 @@ class QtShellSurfaces final : public ShellSurfaces {
   bool isSettingsWindowKey() const override;
   bool isTranscriptEditorHandlingKeyboardKey() const override;
   void setSettingsWindowTitle(const std::string& title) override;
+  void releaseWindowContents() override;
   void closeKeyWindow() override;
   void minimizeKeyWindow() override;
   void hideApplicationWindows() override;

@@ -78,6 +78,16 @@ OnboardingController* KestruneRootView::onboardingController() const {
   return onboardingView_ != nullptr ? &onboardingView_->controller() : nullptr;
 }
 
+void KestruneRootView::releaseContents() {
+  released_ = true;
+  subscriptions_.clear();
+  if (SettingsWindowContent* content = std::exchange(settingsContent_, nullptr)) {
+    content->hide();
+    delete content;
+  }
+  settingsView_.reset();
+}
+
 bool KestruneRootView::showsSettingsPage() const {
   return pages_->currentWidget() == settingsPage_;
 }
@@ -105,7 +115,7 @@ void KestruneRootView::followSettingsPage() {
     content->deleteLater();
     return;
   }
-  if (settingsContent_ == nullptr) {
+  if (settingsContent_ == nullptr && !released_) {
     settingsView_ = makeSettingsView_(initialSection_);
     settingsContent_ = new SettingsWindowContent(*settingsView_, icons_, pageSlots_, settingsPage_);
     settingsPage_->layout()->addWidget(settingsContent_);

@@ -65,6 +65,9 @@ class KestruneRootView final : public QWidget {
   // The settings window's content while the settings page holds one; none otherwise.
   SettingsWindowContent* settingsContent() const { return settingsContent_; }
   NoticeHost& noticeHost() const { return *noticeHost_; }
+  // At the application's termination: the settings content disappears and goes now, with its
+  // view, and none is made again.
+  void releaseContents();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -101,6 +104,7 @@ class KestruneRootView final : public QWidget {
   NoticeHost* noticeHost_ = nullptr;
   bool shownOnce_ = false;
   bool shown_ = false;
+  bool released_ = false;
   std::vector<lumaro::Subscription> subscriptions_;
 };
 

@@ -83,6 +83,7 @@ class RecordingSurfaces final : public ShellSurfaces {
   }
   bool isSettingsWindowKey() const override { return windowKey; }
   bool isTranscriptEditorHandlingKeyboardKey() const override { return keyboardKeyInEditor; }
+  void releaseWindowContents() override {}
   void setSettingsWindowTitle(const std::string& title) override { windowTitle = title; }
   void closeKeyWindow() override { ++closes; }
   void minimizeKeyWindow() override {}

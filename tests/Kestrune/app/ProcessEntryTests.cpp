@@ -56,6 +56,7 @@ class RecordingShell final : public ApplicationShell {
   void configureApplicationMenu() override { calls.push_back("menu"); }
   void installApplicationKeyboardShortcuts() override { calls.push_back("shortcuts"); }
   void removeApplicationKeyboardShortcuts() override { calls.push_back("remove shortcuts"); }
+  void releaseWindowContents() override { calls.push_back("release window contents"); }
   void applyStatusBarIconVisibility(bool visible, std::string_view source) override {
     calls.push_back("status item " + std::string(visible ? "shown " : "hidden ") +
                     std::string(source));
