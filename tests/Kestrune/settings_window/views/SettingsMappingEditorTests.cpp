@@ -16,8 +16,8 @@
 #include "Kestrune/settings_window/MappingSaveStatusTimer.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/views/MappingSaveStatusPresenter.h"
-#include "tests/Kestrune/settings_window/SettingsViewFixture.h"
 #include "tests/support/settings_window/ButtonConfigurationLogGrammar.h"
+#include "tests/support/settings_window/SettingsViewFixture.h"
 
 namespace kestrune::test {
 namespace {
