@@ -380,7 +380,13 @@ class HelperProcessTests(unittest.TestCase):
             for _ in range(40):
                 peer = self.connect(helper)
                 peer.socket.settimeout(5)
-                self.assertEqual(peer.socket.recv(1), b"")
+                # Refused: the end of the stream or, now and then under load, a reset; the
+                # client's own reads take either as the helper's close.
+                try:
+                    answer = peer.socket.recv(1)
+                except ConnectionResetError:
+                    answer = b""
+                self.assertEqual(answer, b"")
                 peer.close()
             spent = cpu_seconds(pid)
             time.sleep(1)
