@@ -6,9 +6,13 @@
 // (coordinator/BridgeAppModelSettingsCoordinator); tests a recording fake. Main queue only,
 // like the coordinator itself.
 
+#include <optional>
+#include <set>
 #include <string_view>
 
 #include "Foundation/Signal.h"
+#include "Kestrune/remote_buttons/RemoteButton.h"
+#include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 
 namespace kestrune {
 
@@ -37,6 +41,22 @@ class SettingsCoordinator {
   // Registers the stored Mac-microphone shortcut with the hot key again (none clears it),
   // publishes whether it took and answers it.
   virtual bool registerMacMicrophoneShortcutAgain() = 0;
+
+  // ---- The hardware mapping page ----
+
+  // The buttons held down on the remotes now, and whether voice streams now (the canvas shows
+  // both).
+  virtual const lumaro::Published<std::set<RemoteButton>>& activeRemoteButtons() const = 0;
+  virtual const lumaro::Published<bool>& isStreaming() const = 0;
+  // The gesture learning run's status, and the result of the run that completed last (none
+  // until one completes, or once it is cleared).
+  virtual const lumaro::Published<RemoteButtonGestureLearningStatus>& buttonGestureLearningStatus()
+      const = 0;
+  virtual const lumaro::Published<std::optional<RemoteButtonGestureLearningResult>>&
+  buttonGestureLearningResult() const = 0;
+  // Shows a model's last completed learning as the learning status.
+  virtual void restoreButtonGestureLearning(const StoredButtonGestureLearning& stored,
+                                            XiaomiRemoteModel model) = 0;
 };
 
 }  // namespace kestrune

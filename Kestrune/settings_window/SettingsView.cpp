@@ -6,6 +6,7 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings_window/SettingsHardwareMapping.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
@@ -37,6 +38,17 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           .texts = services_.texts,
           .random = services_.random,
       })),
+      hardwareMapping_(std::make_unique<SettingsHardwareMapping>(SettingsHardwareMapping::Services{
+          .page = *mapping_,
+          .editor = *mappingEditor_,
+          .applications = *applications_,
+          .permissions = *permissions_,
+          .settings = services_.settings,
+          .coordinator = services_.coordinator,
+          .mainQueue = services_.mainQueue,
+          .texts = services_.texts,
+          .random = services_.random,
+      })),
       handledSection_(section_->selectedSection.get()) {
   section_->relayChanges(stateChanged_, stateRelays_);
   mapping_->relayChanges(stateChanged_, stateRelays_);
@@ -50,6 +62,14 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
 SettingsView::~SettingsView() {
   lifetime_.end();
   whileShown_.clear();
+}
+
+void SettingsView::setCustomMappingEnabled(bool enabled) {
+  hardwareMapping_->setCustomMappingEnabled(enabled);
+}
+
+void SettingsView::loadGestureTimingDraft() {
+  hardwareMapping_->loadGestureTimingDraft();
 }
 
 std::vector<SettingsSection> SettingsView::visibleSections() const {

@@ -41,6 +41,7 @@ class SettingsAboutPage;
 class SettingsConnectionPage;
 class SettingsCoordinator;
 class SettingsEntryPoints;
+class SettingsHardwareMapping;
 class SettingsMappingEditor;
 class SettingsMappingPage;
 class SettingsNavigationStore;
@@ -100,6 +101,8 @@ class SettingsView final {
   SettingsStatisticsPage& statistics() { return *statistics_; }
   SettingsAboutPage& about() { return *about_; }
   SettingsPermissions& permissions() { return *permissions_; }
+  // The hardware mapping page's reactions, scrolls, switch and canvas selection.
+  SettingsHardwareMapping& hardwareMapping() { return *hardwareMapping_; }
 
   // ---- What the pages read ----
 
@@ -132,6 +135,10 @@ class SettingsView final {
   void refreshPermissionStates();
   // Finishes a pending enable of custom mapping once both permissions are granted.
   void resumeCustomMappingIfPermissionsGranted();
+  // The custom mapping switch of the mapping page's header.
+  void setCustomMappingEnabled(bool enabled);
+  // Reloads the gesture timing draft for the selected remote.
+  void loadGestureTimingDraft();
   // Ends a running Mac-microphone shortcut capture and registers the hot key again.
   void endMacMicrophoneShortcutCapture();
 
@@ -170,6 +177,7 @@ class SettingsView final {
   std::unique_ptr<SettingsAboutPage> about_;
   std::unique_ptr<SettingsPermissions> permissions_;
   std::unique_ptr<SettingsMappingEditor> mappingEditor_;
+  std::unique_ptr<SettingsHardwareMapping> hardwareMapping_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.
   SettingsSection handledSection_;

@@ -39,4 +39,30 @@ bool BridgeAppModelSettingsCoordinator::registerMacMicrophoneShortcutAgain() {
   return model_.registerMacMicrophoneShortcutAgain();
 }
 
+// ---- The hardware mapping page ----
+
+const lumaro::Published<std::set<RemoteButton>>&
+BridgeAppModelSettingsCoordinator::activeRemoteButtons() const {
+  return model_.published().activeRemoteButtons;
+}
+
+const lumaro::Published<bool>& BridgeAppModelSettingsCoordinator::isStreaming() const {
+  return model_.published().isStreaming;
+}
+
+const lumaro::Published<RemoteButtonGestureLearningStatus>&
+BridgeAppModelSettingsCoordinator::buttonGestureLearningStatus() const {
+  return model_.published().buttonGestureLearningStatus;
+}
+
+const lumaro::Published<std::optional<RemoteButtonGestureLearningResult>>&
+BridgeAppModelSettingsCoordinator::buttonGestureLearningResult() const {
+  return model_.published().buttonGestureLearningResult;
+}
+
+void BridgeAppModelSettingsCoordinator::restoreButtonGestureLearning(
+    const StoredButtonGestureLearning& stored, XiaomiRemoteModel model) {
+  model_.restoreButtonGestureLearning(stored, model);
+}
+
 }  // namespace kestrune

@@ -22,6 +22,16 @@ class BridgeAppModelSettingsCoordinator final : public SettingsCoordinator {
   void applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSiriRemote) override;
   bool registerMacMicrophoneShortcutAgain() override;
 
+  // The hardware mapping page.
+  const lumaro::Published<std::set<RemoteButton>>& activeRemoteButtons() const override;
+  const lumaro::Published<bool>& isStreaming() const override;
+  const lumaro::Published<RemoteButtonGestureLearningStatus>& buttonGestureLearningStatus()
+      const override;
+  const lumaro::Published<std::optional<RemoteButtonGestureLearningResult>>&
+  buttonGestureLearningResult() const override;
+  void restoreButtonGestureLearning(const StoredButtonGestureLearning& stored,
+                                    XiaomiRemoteModel model) override;
+
  private:
   BridgeAppModel& model_;
 };

@@ -2,12 +2,14 @@
 
 // A coordinator as the settings window sees it: answers a test sets, and every call recorded as
 // one line ("noteMappingPageVisibility(true)", "cancelButtonGestureLearning(left_mapping_page)")
-// in call order, into a list the test may share with its other recorders.
+// in call order, into a list the test may share with its other recorders. Its published values
+// are the test's to assign.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Foundation/EnumTable.h"
 #include "Kestrune/settings_window/SettingsCoordinator.h"
 
 namespace kestrune::test {
@@ -34,6 +36,35 @@ class RecordingSettingsCoordinator final : public SettingsCoordinator {
     record("registerMacMicrophoneShortcutAgain");
     return shortcutRegisters;
   }
+
+  // ---- The hardware mapping page ----
+  const lumaro::Published<std::set<RemoteButton>>& activeRemoteButtons() const override {
+    return activeButtons;
+  }
+  const lumaro::Published<bool>& isStreaming() const override { return streaming; }
+  const lumaro::Published<RemoteButtonGestureLearningStatus>& buttonGestureLearningStatus()
+      const override {
+    return learningStatus;
+  }
+  const lumaro::Published<std::optional<RemoteButtonGestureLearningResult>>&
+  buttonGestureLearningResult() const override {
+    return learningResult;
+  }
+  void restoreButtonGestureLearning(const StoredButtonGestureLearning& stored,
+                                    XiaomiRemoteModel model) override {
+    // "restoreButtonGestureLearning(rc001 measured 180/240/700 suggested 250/700)".
+    const auto ms = [](std::int64_t value) { return std::to_string(value); };
+    record("restoreButtonGestureLearning(" + std::string(lumaro::toRaw(model)) + " measured " +
+           ms(stored.singleClickMilliseconds) + "/" + ms(stored.doubleClickMilliseconds) + "/" +
+           ms(stored.longPressMilliseconds) + " suggested " +
+           ms(stored.suggestedDoubleClickMilliseconds) + "/" +
+           ms(stored.suggestedLongPressMilliseconds) + ")");
+  }
+
+  lumaro::Published<std::set<RemoteButton>> activeButtons;
+  lumaro::Published<bool> streaming{false};
+  lumaro::Published<RemoteButtonGestureLearningStatus> learningStatus;
+  lumaro::Published<std::optional<RemoteButtonGestureLearningResult>> learningResult;
 
   lumaro::Signal<> willChange;
   bool learningActive = false;

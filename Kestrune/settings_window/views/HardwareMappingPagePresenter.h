@@ -1,0 +1,110 @@
+#pragma once
+
+// The decisions of the hardware mapping page, without Qt: its fixed metrics, which parts of the
+// binding editor a filter shows, which editor the page shows, where a canvas entry's binding
+// comes from, the canvas's inputs bound to the window's state, the profile hint and the lines of
+// the configuration-import and corrupted-settings notices. Plain values and pure functions over
+// the window; main queue (texts come from the store).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Kestrune/remote_profiles/views/RemoteMappingCanvasPresenter.h"
+#include "Kestrune/settings/AppConfiguration.h"
+#include "Kestrune/settings/MappingBindingDisplay.h"
+#include "Kestrune/settings_window/MappingActionFilter.h"
+#include "ViewKit/Font.h"
+
+namespace kestrune {
+
+class LocalizationStore;
+class SettingsView;
+
+// The page's fixed form, in points.
+struct HardwareMappingPageMetrics {
+  // The header band: the header column and the remote selector 14 apart, aligned at the
+  // bottom, inset 22 at the sides and 8 above and below; the column's parts 6 apart.
+  static constexpr double headerSpacing = 14;
+  static constexpr double headerColumnSpacing = 6;
+  static constexpr double headerHorizontalInset = 22;
+  static constexpr double headerVerticalInset = 8;
+  // The scroll content: 16 apart, inset 22 at the sides and the bottom, none at the top.
+  static constexpr double contentSpacing = 16;
+  static constexpr double contentInset = 22;
+  // The profile hint's lines 3 apart.
+  static constexpr double profileHintSpacing = 3;
+  // The binding editor's parts 16 apart; its action editor's 14; the filter bar 32 high.
+  static constexpr double bindingEditorSpacing = 16;
+  static constexpr double actionEditorSpacing = 14;
+  static constexpr double filterBarHeight = 32;
+  // The strip that ends the content.
+  static constexpr double bottomStripHeight = 1;
+};
+
+// The page's subtitle and the switch's label.
+inline constexpr lumaro::viewkit::FontSpec kMappingSubtitleFont{13};
+inline constexpr lumaro::viewkit::FontSpec kMappingSwitchFont{13,
+                                                              lumaro::viewkit::FontWeight::medium};
+inline constexpr lumaro::viewkit::FontSpec kMappingProfileHintFont{11};
+
+// The parts of the binding editor under the filter bar.
+struct MappingBindingEditorParts {
+  bool actionEditor = false;
+  bool holdTab = false;
+  bool buttonSpeedTab = false;
+  friend bool operator==(const MappingBindingEditorParts&,
+                         const MappingBindingEditorParts&) = default;
+};
+
+// "all" shows all three; "hold" only the hold tab; "buttonSpeed" only the button speed tab;
+// every action category only the action editor.
+MappingBindingEditorParts mappingBindingEditorParts(MappingActionFilter filter);
+
+// The editor area shows the binding editor while a target is set, else the hold editor while a
+// hold button is set, else nothing.
+enum class MappingEditorArea { none, bindingEditor, holdEditor };
+MappingEditorArea mappingEditorArea(bool hasEditingTarget, bool hasHoldEditingButton);
+
+// Where a canvas entry's binding comes from: always the base mapping while no mapping profile
+// is edited; otherwise as the display says, an explicit display without an action counting as
+// the base mapping.
+RemoteMappingActionSource mappingActionSource(
+    bool profileEdited, const MappingDisplayValue<MappingBindingDisplay>& display);
+
+// The canvas bound to the window: its selection, the coordinator's held buttons and voice, the
+// selected remote's model, the texts of the mapping editor and the page's selection callbacks;
+// every button reserved while a mapping profile is edited. The view outlives the inputs.
+RemoteMappingCanvasInputs mappingCanvasInputs(SettingsView& view);
+
+// The profile hint: only while a mapping profile is edited and a button is profile-scoped.
+std::optional<std::string> mappingProfileHint(SettingsView& view);
+
+// One line of a notice and its look.
+enum class MappingNoticeLineStyle { title, body, secondary };
+struct MappingNoticeLine {
+  std::string text;
+  MappingNoticeLineStyle style = MappingNoticeLineStyle::body;
+  friend bool operator==(const MappingNoticeLine&, const MappingNoticeLine&) = default;
+};
+
+// A notice's row: the warning symbol, then its lines 5 apart, all in the system font at 12 pt.
+struct MappingNoticeMetrics {
+  static constexpr std::string_view symbol = "exclamationmark.triangle.fill";
+  static constexpr double symbolSize = 15;
+  static constexpr double symbolFrameWidth = 22;
+  static constexpr double rowSpacing = 11;
+  static constexpr double lineSpacing = 5;
+  static constexpr double fontSize = 12;
+};
+
+// The import notice while the store holds an import report (title and next step, with the
+// rejected groups and the missing applications, as stored, between them when there are any).
+std::optional<std::vector<MappingNoticeLine>> configurationImportNoticeLines(
+    const std::optional<ConfigurationImportReport>& report, const LocalizationStore& texts);
+// The corrupted-settings notice while the store lists a setting that could not be read.
+std::optional<std::vector<MappingNoticeLine>> corruptedSettingsNoticeLines(
+    const std::vector<std::string>& corruptedKeys, const LocalizationStore& texts);
+
+}  // namespace kestrune
