@@ -100,5 +100,20 @@ TEST_F(BridgeAppModelSettingsCoordinatorTest, TheHotKeyTakesTheStoredShortcutAga
   EXPECT_TRUE(port().registerMacMicrophoneShortcutAgain()) << "no shortcut clears the hot key";
 }
 
+TEST_F(BridgeAppModelSettingsCoordinatorTest, TheMappingPageReadsTheCoordinatorsOwnValues) {
+  EXPECT_EQ(&port().activeRemoteButtons(), &published().activeRemoteButtons);
+  EXPECT_EQ(&port().isStreaming(), &published().isStreaming);
+  EXPECT_EQ(&port().buttonGestureLearningStatus(), &published().buttonGestureLearningStatus);
+  EXPECT_EQ(&port().buttonGestureLearningResult(), &published().buttonGestureLearningResult);
+}
+
+TEST_F(BridgeAppModelSettingsCoordinatorTest, AStoredLearningIsShownAsTheLearningStatus) {
+  const StoredButtonGestureLearning stored{150, 190, 640, 250, 700};
+  port().restoreButtonGestureLearning(stored, XiaomiRemoteModel::rc003);
+  EXPECT_EQ(published().buttonGestureLearningStatus.get(),
+            RemoteButtonGestureLearningStatus::restored(stored, XiaomiRemoteModel::rc003));
+  EXPECT_FALSE(port().isButtonGestureLearningActive());
+}
+
 }  // namespace
 }  // namespace kestrune
