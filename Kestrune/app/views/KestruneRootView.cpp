@@ -35,7 +35,8 @@ KestruneRootView::KestruneRootView(
       makeOnboardingController_(std::move(makeOnboardingController)),
       makeSettingsView_(std::move(makeSettingsView)),
       icons_(icons),
-      initialSection_(std::move(initialSection)) {
+      initialSection_(std::move(initialSection)),
+      pageSlots_(localization) {
   auto environment = lumaro::viewkit::environment(this);
   environment.accent = K4T4TTheme::accent;
   lumaro::viewkit::setEnvironment(this, environment);

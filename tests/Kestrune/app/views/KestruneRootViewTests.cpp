@@ -17,12 +17,15 @@
 #include "Kestrune/notices/views/NoticeHost.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
+#include "Kestrune/remote_profiles/views/RemoteMappingCanvas.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsEntryPoints.h"
+#include "Kestrune/settings_window/SettingsHardwareMapping.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
+#include "Kestrune/settings_window/views/HardwareMappingPage.h"
 #include "Kestrune/settings_window/views/RemotePhotos.h"
 #include "Kestrune/settings_window/views/SettingsWindowContent.h"
 #include "Kestrune/theme/K4T4TTheme.h"
@@ -269,6 +272,18 @@ TEST_F(KestruneRootViewTest, theSettingsContentOffersItsSectionsAndTakesRequests
   EXPECT_EQ(navigation_.visibleSections.get(), settingsVisibleSections());
   EXPECT_EQ(navigation_.currentSection.get(), SettingsSection::connection());
   EXPECT_FALSE(navigation_.requestedSection->has_value());
+}
+
+TEST_F(KestruneRootViewTest, theMappingSectionShowsTheHardwareMappingPage) {
+  settings().onboardingCompletedVersion = 1;
+  auto view = makeView(SettingsSection::mapping());
+  view->resize(1067, 760);
+  view->show();
+  settle();
+  auto* page = dynamic_cast<HardwareMappingPage*>(view->settingsContent()->page());
+  ASSERT_NE(page, nullptr);
+  EXPECT_NE(dynamic_cast<RemoteMappingCanvas*>(page->canvas()), nullptr);
+  EXPECT_TRUE(view->settingsContent()->view().hardwareMapping().isShown());
 }
 
 TEST_F(KestruneRootViewTest, aCloseKeepsTheSectionAndOnboardingAndBackStartsAfresh) {

@@ -1,0 +1,31 @@
+#include "Kestrune/app/views/SettingsWindowPages.h"
+
+#include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/remote_profiles/views/RemoteMappingCanvas.h"
+#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/views/HardwareMappingPagePresenter.h"
+
+namespace kestrune {
+
+SettingsWindowPages::SettingsWindowPages(const LocalizationStore& localization)
+    : images_([&localization] { return localization.resourceBundle(); }) {}
+
+QWidget* SettingsWindowPages::mappingPage(SettingsPageContext& context,
+                                          SettingsMappingPageVariant variant) {
+  if (variant == SettingsMappingPageVariant::chromecast) {
+    return nullptr;
+  }
+  SettingsView& view = context.view;
+  HardwareMappingCanvas canvas{
+      [this, &view]() -> QWidget* {
+        return new RemoteMappingCanvas(images_, view.services().texts, mappingCanvasInputs(view));
+      },
+      [&view](QWidget* shown) {
+        static_cast<RemoteMappingCanvas*>(shown)->setInputs(mappingCanvasInputs(view));
+      },
+  };
+  // The Siri Remote's scroll-arrow option is never offered on this page.
+  return new HardwareMappingPage(context, mappingSlots_, std::move(canvas), false);
+}
+
+}  // namespace kestrune
