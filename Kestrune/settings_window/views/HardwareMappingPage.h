@@ -16,7 +16,6 @@
 
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -227,6 +227,8 @@ TEST_F(HardwareMappingPageTest, TheSwitchGoesThroughTheWindowsPermissionCheck) {
   EXPECT_TRUE(settings->customMappingEnabled.get());
   EXPECT_TRUE(view->permissions().isMappingPermissionAlertPresented.get());
   EXPECT_EQ(calls, std::vector<std::string>{"permissions"});
+  settle();
+  EXPECT_NE(content->permissionAlert(), nullptr) << "the window's prompt answers the flag";
 }
 
 TEST_F(HardwareMappingPageTest, TheFilterDecidesWhichPartsOfTheBindingEditorAreShown) {
