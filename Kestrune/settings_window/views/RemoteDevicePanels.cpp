@@ -1,6 +1,8 @@
 #include "Kestrune/settings_window/views/RemoteDevicePanels.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <map>
 #include <utility>
 
 #include "Kestrune/localization/LocalizationStore.h"
@@ -233,7 +235,14 @@ DevicesPanel::DevicesPanel(SettingsPageContext& context, QWidget* parent)
                      ColorSpec::system(SystemColor::primary), 1, this);
   title->setObjectName("title");
   makeNewDeviceRow();
-  Stack::vertical(this, 10, Qt::Alignment()).add(title).add(newDevice_).add(new Divider(this));
+  history_ = new QWidget(this);
+  history_->setObjectName("history");
+  Stack::vertical(history_, 10, Qt::Alignment());
+  Stack::vertical(this, 10, Qt::Alignment())
+      .add(title)
+      .add(newDevice_)
+      .add(new Divider(this))
+      .add(history_);
   rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
   refresh();
 }
@@ -297,18 +306,37 @@ void DevicesPanel::refresh() {
   shown_ = presenter.devicesPanel(view.connection().showsPreviouslyConnectedDevices.get());
   showNewDeviceHover();
 
-  delete history_;
-  delete block_;
-  history_ = new QWidget(this);
-  history_->setObjectName("history");
+  // The header and texts are made anew; a card whose remote stays listed is kept, with its
+  // hover.
+  auto* rows = static_cast<QBoxLayout*>(history_->layout());
+  while (QLayoutItem* item = rows->takeAt(0)) {
+    delete item;
+  }
+  for (QWidget* part : historyParts_) {
+    delete part;
+  }
+  historyParts_.clear();
   historyHeader_ = nullptr;
-  historyCards_.clear();
   historyEmpty_ = nullptr;
+  delete block_;
   block_ = nullptr;
   blockText_ = nullptr;
   openBluetooth_ = nullptr;
 
-  Stack rows = Stack::vertical(history_, 10, Qt::Alignment());
+  const std::vector<RemoteDeviceProfile> listed =
+      shown_.historyExpanded ? shown_.history : std::vector<RemoteDeviceProfile>{};
+  std::map<lumaro::Uuid, RemoteDeviceCard*> kept;
+  for (RemoteDeviceCard* card : historyCards_) {
+    const lumaro::Uuid id = historyCardIDs_.at(card);
+    if (std::ranges::any_of(listed, [&](const auto& profile) { return profile.id == id; })) {
+      kept.emplace(id, card);
+    } else {
+      delete card;
+    }
+  }
+  historyCards_.clear();
+  historyCardIDs_.clear();
+
   const std::string title = texts.text("connection.history.title");
   if (!shown_.history.empty()) {
     historyHeader_ = new Button(ButtonStyle::plain, history_);
@@ -329,24 +357,31 @@ void DevicesPanel::refresh() {
       auto& expanded = view.connection().showsPreviouslyConnectedDevices;
       expanded = !expanded.get();
     });
-    rows.add(historyHeader_);
-    if (shown_.historyExpanded) {
-      const RemoteDeviceCard::Services services{view.services().mainQueue, texts,
-                                                view.renderingPolicy()};
-      for (RemoteDeviceCardInputs& inputs : presenter.cardInputs(shown_.history, true)) {
-        auto* card = new RemoteDeviceCard(services, std::move(inputs), history_);
-        historyCards_.push_back(card);
-        history_->layout()->addWidget(card);
-        static_cast<QBoxLayout*>(history_->layout())->setAlignment(card, Qt::AlignLeft);
+    historyParts_.push_back(historyHeader_);
+    rows->addWidget(historyHeader_);
+    const RemoteDeviceCard::Services services{view.services().mainQueue, texts,
+                                              view.renderingPolicy()};
+    std::vector<RemoteDeviceCardInputs> inputs = presenter.cardInputs(listed, true);
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+      RemoteDeviceCard* card = nullptr;
+      if (const auto found = kept.find(listed[index].id); found != kept.end()) {
+        card = found->second;
+        card->setInputs(std::move(inputs[index]));
+      } else {
+        card = new RemoteDeviceCard(services, std::move(inputs[index]), history_);
       }
+      historyCards_.push_back(card);
+      historyCardIDs_.emplace(card, listed[index].id);
+      rows->addWidget(card, 0, Qt::AlignLeft);
     }
   } else {
-    rows.add(text(title, {12, FontWeight::semibold}, kSecondary, 1, history_));
+    auto* heading = text(title, {12, FontWeight::semibold}, kSecondary, 1, history_);
     historyEmpty_ = text(texts.text(shown_.historyEmptyKey), {12}, kSecondary, 0, history_);
     historyEmpty_->setObjectName("historyEmpty");
-    rows.add(historyEmpty_);
+    historyParts_ = {heading, historyEmpty_};
+    rows->addWidget(heading);
+    rows->addWidget(historyEmpty_);
   }
-  layout()->addWidget(history_);
 
   if (shown_.bluetoothBlock) {
     block_ = new QWidget(this);

@@ -17,6 +17,7 @@
 // button that opens the system's Bluetooth settings. One column, 10 points apart.
 
 #include <QWidget>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -108,10 +109,13 @@ class DevicesPanel final : public QWidget {
   DevicesPanelPresentation shown_;
   lumaro::viewkit::Button* newDevice_ = nullptr;
   lumaro::viewkit::HoverAnimator* newDeviceHover_ = nullptr;
-  // The history and the block, made anew on every refresh.
   QWidget* history_ = nullptr;
+  // The header or the title with its text, and the block: made anew on every refresh.
+  std::vector<QWidget*> historyParts_;
   lumaro::viewkit::Button* historyHeader_ = nullptr;
+  // The cards listed, kept while their remote stays listed.
   std::vector<RemoteDeviceCard*> historyCards_;
+  std::map<RemoteDeviceCard*, lumaro::Uuid> historyCardIDs_;
   lumaro::viewkit::Text* historyEmpty_ = nullptr;
   QWidget* block_ = nullptr;
   lumaro::viewkit::Text* blockText_ = nullptr;

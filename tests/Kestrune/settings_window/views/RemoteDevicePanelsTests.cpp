@@ -106,6 +106,11 @@ TEST_F(RemoteDevicePanelsTest, TheHistoryHeaderFoldsTheRememberedRemotes) {
             text("connection.history.expanded"));
   EXPECT_EQ(panel.historyHeader()->findChild<SymbolImage*>("chevron")->name(), "chevron.down");
 
+  RemoteDeviceCard* card = panel.historyCards()[0];
+  rebuild();
+  ASSERT_EQ(panel.historyCards().size(), 1u);
+  EXPECT_EQ(panel.historyCards()[0], card) << "kept while its remote stays listed";
+
   click(panel.historyHeader());
   EXPECT_FALSE(view->connection().showsPreviouslyConnectedDevices.get());
   rebuild();
