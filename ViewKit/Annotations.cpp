@@ -10,6 +10,7 @@ constexpr const char* kToolTip = "lumaro.viewkit.plainToolTip";
 constexpr const char* kSelected = "lumaro.viewkit.accessibilitySelected";
 constexpr const char* kHidden = "lumaro.viewkit.accessibilityHidden";
 constexpr const char* kIdentifier = "lumaro.viewkit.accessibilityIdentifier";
+constexpr const char* kValue = "lumaro.viewkit.accessibilityValue";
 }  // namespace
 
 QString toQString(std::string_view text) {
@@ -52,6 +53,22 @@ void setAccessibilitySelected(QWidget* widget, bool selected) {
 
 bool isAccessibilitySelected(const QWidget* widget) {
   return widget->property(kSelected).toBool();
+}
+
+void setAccessibilityValue(QWidget* widget, std::string_view value) {
+  widget->setProperty(kValue, toQString(value));
+}
+
+QString accessibilityValue(const QWidget* widget) {
+  return widget->property(kValue).toString();
+}
+
+void setAccessibilityHint(QWidget* widget, std::string_view hint) {
+  widget->setAccessibleDescription(toQString(hint));
+}
+
+QString accessibilityHint(const QWidget* widget) {
+  return widget->accessibleDescription();
 }
 
 void setAccessibilityHidden(QWidget* widget, bool hidden) {

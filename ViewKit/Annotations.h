@@ -22,6 +22,12 @@ QString accessibilityIdentifier(const QWidget* widget);
 // The selected trait of an element.
 void setAccessibilitySelected(QWidget* widget, bool selected);
 bool isAccessibilitySelected(const QWidget* widget);
+// The element's current value as assistive technologies read it ("Expanded"), and the hint that
+// says what using it does.
+void setAccessibilityValue(QWidget* widget, std::string_view value);
+QString accessibilityValue(const QWidget* widget);
+void setAccessibilityHint(QWidget* widget, std::string_view hint);
+QString accessibilityHint(const QWidget* widget);
 // An element left out of the accessibility tree (decorations).
 void setAccessibilityHidden(QWidget* widget, bool hidden);
 bool isAccessibilityHidden(const QWidget* widget);

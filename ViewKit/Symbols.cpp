@@ -225,6 +225,11 @@ const std::vector<Glyph>& glyphs() {
          bars.addRoundedRect(QRectF(23.5, 5, 3.8, 14), 1, 1);
          g.fillPath(bars);
        }},
+      {"plus", 24,
+       [](GlyphPainter& g) {
+         g.line({12, 4.5}, {12, 19.5});
+         g.line({4.5, 12}, {19.5, 12});
+       }},
       {"power", 24,
        [](GlyphPainter& g) {
          QPainterPath ring;

@@ -1,20 +1,31 @@
 #pragma once
 
 // What the settings window needs of the coordinator: its change signal, the mapping page's
-// notes, the names refresh a page asks for, the gesture learning, the HID settings and the
-// Mac-microphone hot key. The application hands it an adapter over the coordinator
-// (coordinator/BridgeAppModelSettingsCoordinator); tests a recording fake. Main queue only,
-// like the coordinator itself.
+// notes, the names refresh a page asks for, the gesture learning, the HID settings, the
+// Mac-microphone hot key, and what the remote cards show and do. The application hands it an
+// adapter over the coordinator (coordinator/BridgeAppModelSettingsCoordinator); tests a
+// recording fake. Main queue only, like the coordinator itself.
 
+#include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "Foundation/Signal.h"
+#include "Foundation/Uuid.h"
+#include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 
 namespace kestrune {
+
+class LocalizationStore;
+enum class OnboardingControlSource;
+enum class RemoteDeviceCardStatus;
+enum class RemotePowerState;
+struct RemoteDeviceCardStatusDisplay;
+struct RemoteDeviceProfile;
 
 class SettingsCoordinator {
  public:
@@ -57,6 +68,47 @@ class SettingsCoordinator {
   // Shows a model's last completed learning as the learning status.
   virtual void restoreButtonGestureLearning(const StoredButtonGestureLearning& stored,
                                             XiaomiRemoteModel model) = 0;
+
+  // ---- The remote cards, the remote selector and the devices panel ----
+
+  // The remembered remotes connected now, with their battery levels (percent) and power states.
+  virtual std::set<lumaro::Uuid> connectedRemoteProfileIDs() const = 0;
+  virtual std::map<lumaro::Uuid, int> remoteBatteryLevels() const = 0;
+  virtual std::map<lumaro::Uuid, RemotePowerState> remotePowerStates() const = 0;
+  // A remote link is up; the physical remote whose voice is in use (whether voice streams now
+  // is the mapping page's `isStreaming()`).
+  virtual bool isConnected() const = 0;
+  virtual std::optional<OnboardingControlSource> activePhysicalVoiceControlSource() const = 0;
+  virtual LocalizedMessage voiceShortcutStatus() const = 0;
+  // A Siri Remote card offers activation instead of connection.
+  virtual bool siriRemoteActivationNeeded() const = 0;
+  // Why Bluetooth connections cannot be made now; none when they can.
+  virtual std::optional<LocalizedMessage> bluetoothConnectionBlock() const = 0;
+  // The discovery bridge has a discovery window open.
+  virtual bool isBluetoothDiscoveryActive() const = 0;
+  // The connection status as the settings window shows it.
+  virtual std::string connectionStatusText(const LocalizationStore& localization) const = 0;
+  // The name the system knows the remote by, as far as the coordinator learnt it.
+  virtual std::optional<std::string> systemDeviceName(const RemoteDeviceProfile& profile) const = 0;
+  // A card's status (`history`: a card of the remembered remotes) and the screenshot mode's
+  // forced display; queries without side effects.
+  virtual RemoteDeviceCardStatus remoteCardStatus(const RemoteDeviceProfile& profile,
+                                                  bool history) const = 0;
+  virtual std::optional<RemoteDeviceCardStatusDisplay> remoteCardStatusDisplayOverride(
+      const lumaro::Uuid& profileID) const = 0;
+  virtual bool canConnectRemoteProfile(const lumaro::Uuid& profileID) const = 0;
+  // The cards' actions: a pick by hand is noted before the remote is selected.
+  virtual void noteManualRemoteProfileSelection() = 0;
+  virtual void selectRemoteProfile(const lumaro::Uuid& profileID) = 0;
+  virtual void activateSiriRemoteFromCard() = 0;
+  virtual void connectRemoteProfile(const lumaro::Uuid& profileID) = 0;
+  virtual void cancelRemoteConnection(const lumaro::Uuid& profileID) = 0;
+  // Opens the Bluetooth page that fits the current Bluetooth block.
+  virtual void openBluetoothPrivacySettings() = 0;
+  // The discovery button: opens a manual discovery window, or ends an open one.
+  virtual void toggleBluetoothDiscovery() = 0;
+  // The general reconnect request.
+  virtual void reconnect() = 0;
 };
 
 }  // namespace kestrune

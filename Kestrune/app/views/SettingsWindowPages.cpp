@@ -4,11 +4,16 @@
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvas.h"
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/HardwareMappingPagePresenter.h"
+#include "Kestrune/settings_window/views/RemoteDeviceSelector.h"
 
 namespace kestrune {
 
 SettingsWindowPages::SettingsWindowPages(const LocalizationStore& localization)
     : images_([&localization] { return localization.resourceBundle(); }) {}
+
+QWidget* SettingsWindowPages::MappingSlots::remoteSelector(SettingsPageContext& context) {
+  return new RemoteDeviceSelector(context, false);
+}
 
 QWidget* SettingsWindowPages::mappingPage(SettingsPageContext& context,
                                           SettingsMappingPageVariant variant) {

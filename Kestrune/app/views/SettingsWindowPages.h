@@ -3,8 +3,9 @@
 // The pages the settings window shows in its page area: the hardware mapping page over the
 // remote mapping canvas for a Siri Remote, another remote or no remote; every other page (the
 // Chromecast remote's mapping page among them) is still its slot's empty page. The mapping page's
-// own slots (its editors, panel, toolbar and remote selector) are empty for now. The remote
-// photos are read from the localisation store's resource bundle. Main thread only.
+// header holds the remote selector in its horizontal form; its other slots (its editors, panel
+// and toolbar) are empty for now. The remote photos are read from the localisation store's
+// resource bundle. Main thread only.
 
 #include "Kestrune/remote_profiles/views/MappingRemotePhoto.h"
 #include "Kestrune/settings_window/views/HardwareMappingPage.h"
@@ -22,8 +23,14 @@ class SettingsWindowPages final : public SettingsPageSlots {
   QWidget* mappingPage(SettingsPageContext& context, SettingsMappingPageVariant variant) override;
 
  private:
+  // The mapping page's slots filled so far.
+  class MappingSlots final : public HardwareMappingPageSlots {
+   public:
+    QWidget* remoteSelector(SettingsPageContext& context) override;
+  };
+
   MappingRemoteImageResource images_;
-  HardwareMappingPageSlots mappingSlots_;
+  MappingSlots mappingSlots_;
 };
 
 }  // namespace kestrune

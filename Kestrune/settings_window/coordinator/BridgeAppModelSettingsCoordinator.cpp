@@ -3,6 +3,8 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
+#include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 
 namespace kestrune {
 
@@ -63,6 +65,103 @@ BridgeAppModelSettingsCoordinator::buttonGestureLearningResult() const {
 void BridgeAppModelSettingsCoordinator::restoreButtonGestureLearning(
     const StoredButtonGestureLearning& stored, XiaomiRemoteModel model) {
   model_.restoreButtonGestureLearning(stored, model);
+}
+
+std::set<lumaro::Uuid> BridgeAppModelSettingsCoordinator::connectedRemoteProfileIDs() const {
+  return model_.published().connectedRemoteProfileIDs.get();
+}
+
+std::map<lumaro::Uuid, int> BridgeAppModelSettingsCoordinator::remoteBatteryLevels() const {
+  return model_.published().remoteBatteryLevels.get();
+}
+
+std::map<lumaro::Uuid, RemotePowerState> BridgeAppModelSettingsCoordinator::remotePowerStates()
+    const {
+  return model_.published().remotePowerStates.get();
+}
+
+bool BridgeAppModelSettingsCoordinator::isConnected() const {
+  return model_.published().isConnected.get();
+}
+
+std::optional<OnboardingControlSource>
+BridgeAppModelSettingsCoordinator::activePhysicalVoiceControlSource() const {
+  return model_.activePhysicalVoiceControlSource();
+}
+
+LocalizedMessage BridgeAppModelSettingsCoordinator::voiceShortcutStatus() const {
+  return model_.published().voiceShortcutStatus.get();
+}
+
+bool BridgeAppModelSettingsCoordinator::siriRemoteActivationNeeded() const {
+  return model_.siriRemoteActivationNeeded();
+}
+
+std::optional<LocalizedMessage> BridgeAppModelSettingsCoordinator::bluetoothConnectionBlock()
+    const {
+  return model_.bluetoothConnectionBlock();
+}
+
+bool BridgeAppModelSettingsCoordinator::isBluetoothDiscoveryActive() const {
+  return model_.isBluetoothDiscoveryActive();
+}
+
+std::string BridgeAppModelSettingsCoordinator::connectionStatusText(
+    const LocalizationStore& localization) const {
+  return model_.connectionStatusText(localization);
+}
+
+std::optional<std::string> BridgeAppModelSettingsCoordinator::systemDeviceName(
+    const RemoteDeviceProfile& profile) const {
+  return model_.systemDeviceName(profile);
+}
+
+RemoteDeviceCardStatus BridgeAppModelSettingsCoordinator::remoteCardStatus(
+    const RemoteDeviceProfile& profile, bool history) const {
+  return model_.remoteCardStatus(profile, history);
+}
+
+std::optional<RemoteDeviceCardStatusDisplay>
+BridgeAppModelSettingsCoordinator::remoteCardStatusDisplayOverride(
+    const lumaro::Uuid& profileID) const {
+  return model_.remoteCardStatusDisplayOverride(profileID);
+}
+
+bool BridgeAppModelSettingsCoordinator::canConnectRemoteProfile(
+    const lumaro::Uuid& profileID) const {
+  return model_.canConnectRemoteProfile(profileID);
+}
+
+void BridgeAppModelSettingsCoordinator::noteManualRemoteProfileSelection() {
+  model_.noteManualRemoteProfileSelection();
+}
+
+void BridgeAppModelSettingsCoordinator::selectRemoteProfile(const lumaro::Uuid& profileID) {
+  model_.selectRemoteProfile(profileID);
+}
+
+void BridgeAppModelSettingsCoordinator::activateSiriRemoteFromCard() {
+  model_.activateSiriRemoteFromCard();
+}
+
+void BridgeAppModelSettingsCoordinator::connectRemoteProfile(const lumaro::Uuid& profileID) {
+  model_.connectRemoteProfile(profileID);
+}
+
+void BridgeAppModelSettingsCoordinator::cancelRemoteConnection(const lumaro::Uuid& profileID) {
+  model_.cancelRemoteConnection(profileID);
+}
+
+void BridgeAppModelSettingsCoordinator::openBluetoothPrivacySettings() {
+  model_.openBluetoothPrivacySettings();
+}
+
+void BridgeAppModelSettingsCoordinator::toggleBluetoothDiscovery() {
+  model_.toggleBluetoothDiscovery();
+}
+
+void BridgeAppModelSettingsCoordinator::reconnect() {
+  model_.reconnect();
 }
 
 }  // namespace kestrune

@@ -32,6 +32,31 @@ class BridgeAppModelSettingsCoordinator final : public SettingsCoordinator {
   void restoreButtonGestureLearning(const StoredButtonGestureLearning& stored,
                                     XiaomiRemoteModel model) override;
 
+  std::set<lumaro::Uuid> connectedRemoteProfileIDs() const override;
+  std::map<lumaro::Uuid, int> remoteBatteryLevels() const override;
+  std::map<lumaro::Uuid, RemotePowerState> remotePowerStates() const override;
+  bool isConnected() const override;
+  std::optional<OnboardingControlSource> activePhysicalVoiceControlSource() const override;
+  LocalizedMessage voiceShortcutStatus() const override;
+  bool siriRemoteActivationNeeded() const override;
+  std::optional<LocalizedMessage> bluetoothConnectionBlock() const override;
+  bool isBluetoothDiscoveryActive() const override;
+  std::string connectionStatusText(const LocalizationStore& localization) const override;
+  std::optional<std::string> systemDeviceName(const RemoteDeviceProfile& profile) const override;
+  RemoteDeviceCardStatus remoteCardStatus(const RemoteDeviceProfile& profile,
+                                          bool history) const override;
+  std::optional<RemoteDeviceCardStatusDisplay> remoteCardStatusDisplayOverride(
+      const lumaro::Uuid& profileID) const override;
+  bool canConnectRemoteProfile(const lumaro::Uuid& profileID) const override;
+  void noteManualRemoteProfileSelection() override;
+  void selectRemoteProfile(const lumaro::Uuid& profileID) override;
+  void activateSiriRemoteFromCard() override;
+  void connectRemoteProfile(const lumaro::Uuid& profileID) override;
+  void cancelRemoteConnection(const lumaro::Uuid& profileID) override;
+  void openBluetoothPrivacySettings() override;
+  void toggleBluetoothDiscovery() override;
+  void reconnect() override;
+
  private:
   BridgeAppModel& model_;
 };

@@ -89,6 +89,8 @@ std::set<std::string> formedKeys() {
   }
   for (auto status : lumaro::allCases<RemoteDeviceCardStatus>()) {
     texts.text(localizationKey(status));
+    // The card's detail for the accessibility label.
+    texts.text("remote.card.detail." + std::string(lumaro::toRaw(status)));
   }
   for (auto status : lumaro::allCases<RemoteConnectionRecoveryStatus>()) {
     texts.text(message(status).key);

@@ -5,11 +5,19 @@
 // in call order, into a list the test may share with its other recorders. Its published values
 // are the test's to assign.
 
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Foundation/EnumTable.h"
+
+#include "Kestrune/onboarding/OnboardingVocabulary.h"
+#include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
+#include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
+#include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
 #include "Kestrune/settings_window/SettingsCoordinator.h"
 
 namespace kestrune::test {
@@ -66,10 +74,78 @@ class RecordingSettingsCoordinator final : public SettingsCoordinator {
   lumaro::Published<RemoteButtonGestureLearningStatus> learningStatus;
   lumaro::Published<std::optional<RemoteButtonGestureLearningResult>> learningResult;
 
+  // ---- The remote cards, the remote selector and the devices panel ----
+
+  std::set<lumaro::Uuid> connectedRemoteProfileIDs() const override { return connectedIDs; }
+  std::map<lumaro::Uuid, int> remoteBatteryLevels() const override { return batteryLevels; }
+  std::map<lumaro::Uuid, RemotePowerState> remotePowerStates() const override {
+    return powerStates;
+  }
+  bool isConnected() const override { return connected; }
+  std::optional<OnboardingControlSource> activePhysicalVoiceControlSource() const override {
+    return voiceSource;
+  }
+  LocalizedMessage voiceShortcutStatus() const override { return shortcutStatus; }
+  bool siriRemoteActivationNeeded() const override { return activationNeeded; }
+  std::optional<LocalizedMessage> bluetoothConnectionBlock() const override { return block; }
+  bool isBluetoothDiscoveryActive() const override { return discoveryActive; }
+  std::string connectionStatusText(const LocalizationStore&) const override { return statusText; }
+  std::optional<std::string> systemDeviceName(const RemoteDeviceProfile& profile) const override {
+    const auto found = systemNames.find(profile.id);
+    return found == systemNames.end() ? std::nullopt : std::optional(found->second);
+  }
+  // The status set for the profile, else connected or disconnected as the profile is.
+  RemoteDeviceCardStatus remoteCardStatus(const RemoteDeviceProfile& profile, bool) const override {
+    const auto found = cardStatuses.find(profile.id);
+    if (found != cardStatuses.end()) {
+      return found->second;
+    }
+    return connectedIDs.contains(profile.id) ? RemoteDeviceCardStatus::connected
+                                             : RemoteDeviceCardStatus::disconnected;
+  }
+  std::optional<RemoteDeviceCardStatusDisplay> remoteCardStatusDisplayOverride(
+      const lumaro::Uuid& profileID) const override {
+    const auto found = displayOverrides.find(profileID);
+    return found == displayOverrides.end() ? std::nullopt : std::optional(found->second);
+  }
+  bool canConnectRemoteProfile(const lumaro::Uuid& profileID) const override {
+    return !unconnectable.contains(profileID);
+  }
+  void noteManualRemoteProfileSelection() override { record("noteManualRemoteProfileSelection"); }
+  void selectRemoteProfile(const lumaro::Uuid& profileID) override {
+    record("selectRemoteProfile(" + profileID.uuidString() + ")");
+  }
+  void activateSiriRemoteFromCard() override { record("activateSiriRemoteFromCard"); }
+  void connectRemoteProfile(const lumaro::Uuid& profileID) override {
+    record("connectRemoteProfile(" + profileID.uuidString() + ")");
+  }
+  void cancelRemoteConnection(const lumaro::Uuid& profileID) override {
+    record("cancelRemoteConnection(" + profileID.uuidString() + ")");
+  }
+  void openBluetoothPrivacySettings() override { record("openBluetoothPrivacySettings"); }
+  void toggleBluetoothDiscovery() override { record("toggleBluetoothDiscovery"); }
+  void reconnect() override { record("reconnect"); }
+
   lumaro::Signal<> willChange;
   bool learningActive = false;
   // What registering the Mac-microphone shortcut answers.
   bool shortcutRegisters = true;
+
+  std::set<lumaro::Uuid> connectedIDs;
+  std::map<lumaro::Uuid, int> batteryLevels;
+  std::map<lumaro::Uuid, RemotePowerState> powerStates;
+  bool connected = false;
+  std::optional<OnboardingControlSource> voiceSource;
+  LocalizedMessage shortcutStatus{"voice_button.status.waiting", {}};
+  bool activationNeeded = false;
+  std::optional<LocalizedMessage> block;
+  bool discoveryActive = false;
+  std::string statusText = "Searching for remotes";
+  std::map<lumaro::Uuid, std::string> systemNames;
+  std::map<lumaro::Uuid, RemoteDeviceCardStatus> cardStatuses;
+  std::map<lumaro::Uuid, RemoteDeviceCardStatusDisplay> displayOverrides;
+  // Profiles that cannot be connected now.
+  std::set<lumaro::Uuid> unconnectable;
 
  private:
   static std::string flag(bool value) { return value ? "true" : "false"; }

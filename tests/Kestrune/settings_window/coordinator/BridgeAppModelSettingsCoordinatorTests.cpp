@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "Foundation/Log.h"
+#include "Kestrune/app/Application.h"
 #include "Kestrune/companion/PhoneRemoteSessionState.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
+#include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
+#include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
@@ -113,6 +116,50 @@ TEST_F(BridgeAppModelSettingsCoordinatorTest, AStoredLearningIsShownAsTheLearnin
   EXPECT_EQ(published().buttonGestureLearningStatus.get(),
             RemoteButtonGestureLearningStatus::restored(stored, XiaomiRemoteModel::rc003));
   EXPECT_FALSE(port().isButtonGestureLearningActive());
+}
+
+TEST_F(BridgeAppModelSettingsCoordinatorTest, TheRemoteCardsReadWhatTheCoordinatorAnswers) {
+  RemoteDeviceProfile remote;
+  remote.id = *lumaro::Uuid::parse("00000000-0000-4000-8000-000000000002");
+  remote.model = XiaomiRemoteModel::rc003;
+  remote.bluetoothIdentifier = *lumaro::Uuid::parse("00000000-0000-4000-8000-000000000003");
+  testbed.settings().remoteDeviceProfiles = {remote};
+  const LocalizationStore& texts = testbed.application().localization();
+
+  EXPECT_EQ(port().connectedRemoteProfileIDs(), published().connectedRemoteProfileIDs.get());
+  EXPECT_EQ(port().remoteBatteryLevels(), published().remoteBatteryLevels.get());
+  EXPECT_EQ(port().remotePowerStates(), published().remotePowerStates.get());
+  EXPECT_EQ(port().isConnected(), published().isConnected.get());
+  EXPECT_EQ(port().voiceShortcutStatus(), published().voiceShortcutStatus.get());
+  EXPECT_EQ(port().activePhysicalVoiceControlSource(), model().activePhysicalVoiceControlSource());
+  EXPECT_EQ(port().siriRemoteActivationNeeded(), model().siriRemoteActivationNeeded());
+  EXPECT_EQ(port().bluetoothConnectionBlock(), model().bluetoothConnectionBlock());
+  EXPECT_EQ(port().connectionStatusText(texts), model().connectionStatusText(texts));
+  EXPECT_EQ(port().systemDeviceName(remote), model().systemDeviceName(remote));
+  for (bool history : {false, true}) {
+    EXPECT_EQ(port().remoteCardStatus(remote, history), model().remoteCardStatus(remote, history));
+  }
+  EXPECT_EQ(port().remoteCardStatusDisplayOverride(remote.id),
+            model().remoteCardStatusDisplayOverride(remote.id));
+  EXPECT_EQ(port().canConnectRemoteProfile(remote.id), model().canConnectRemoteProfile(remote.id));
+
+  port().noteManualRemoteProfileSelection();
+  port().selectRemoteProfile(remote.id);
+  EXPECT_EQ(testbed.settings().selectedRemoteProfileID.get(), remote.id);
+}
+
+TEST_F(BridgeAppModelSettingsCoordinatorTest, TheDiscoveryButtonOpensAWindowOnlyOnceStarted) {
+  port().toggleBluetoothDiscovery();
+  EXPECT_EQ(model().discoveryBluetoothBridge(), nullptr) << "the coordinator is not started";
+  EXPECT_FALSE(port().isBluetoothDiscoveryActive());
+
+  testbed.bluetooth().setAuthorization(lumaro::platform::BluetoothAuthorization::allowedAlways);
+  model().startIfNeeded();
+  testbed.mainQueue().runDue();
+  port().toggleBluetoothDiscovery();
+  testbed.mainQueue().runDue();
+  EXPECT_NE(model().discoveryBluetoothBridge(), nullptr);
+  EXPECT_EQ(port().isBluetoothDiscoveryActive(), model().isBluetoothDiscoveryActive());
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+// The remote selector: the cards of the remotes in use, through which the user sees and picks
+// the remote whose buttons are mapped. Vertical on the connection page (the connected remotes,
+// one column, 8 points apart, centred), horizontal in the mapping page's header (also the
+// remotes with an adapter of their own, one row 8 points apart). The horizontal row sits in one
+// scroll area without indicators that takes the full width: while the row is narrower it stands
+// at the trailing edge and nothing scrolls; once wider it scrolls, and the selected card is
+// brought to the centre on the first build (at once), when the selection changes (easing over
+// 0.18 s) and when the cards change (at once), a main-queue turn after the build. Without a
+// card it shows the empty state: the remote symbol over the connection status, or in the
+// horizontal form a 232 × 72 card with the status and a reconnect button.
+//
+// Self-contained: made over a page context, it follows the context's rebuilds; cards whose
+// remote stays are kept, so their hover and status settling survive. Main thread only.
+
+#include <QWidget>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "Foundation/Signal.h"
+#include "Foundation/Uuid.h"
+#include "Kestrune/settings_window/views/RemoteDevicesPresenter.h"
+
+class QScrollArea;
+
+namespace kestrune {
+
+class RemoteDeviceCard;
+struct SettingsPageContext;
+
+class RemoteDeviceSelector final : public QWidget {
+ public:
+  // The view and the rebuild signal the context names outlive the selector, which keeps a copy.
+  RemoteDeviceSelector(SettingsPageContext& context, bool vertical, QWidget* parent = nullptr);
+  ~RemoteDeviceSelector() override;
+
+  // Builds again from the view now (the context's rebuilds do this).
+  void refresh();
+
+  bool isVertical() const { return vertical_; }
+  // The cards in order; empty while the empty state shows.
+  std::vector<RemoteDeviceCard*> cards() const;
+  // The empty state while it shows, else null.
+  QWidget* emptyState() const { return emptyState_; }
+  // The horizontal row's scroll area; null in the vertical form.
+  QScrollArea* scrollArea() const { return scrollArea_; }
+  // The reveal last made, for the tests.
+  const std::optional<RemoteSelectorReveal>& lastReveal() const { return lastReveal_; }
+
+ private:
+  void reveal(const RemoteSelectorReveal& request);
+  QWidget* makeEmptyState(const RemoteSelectorEmptyState& state);
+
+  SettingsPageContext context_;
+  const bool vertical_;
+  RemoteSelectorRevealTrigger revealTrigger_;
+  std::optional<RemoteSelectorReveal> lastReveal_;
+  QScrollArea* scrollArea_ = nullptr;
+  // Holds the cards: the selector itself (vertical) or the scroll area's row.
+  QWidget* cardHost_ = nullptr;
+  QWidget* emptyState_ = nullptr;
+  std::vector<lumaro::Uuid> order_;
+  std::map<lumaro::Uuid, RemoteDeviceCard*> cards_;
+  lumaro::Subscription rebuilt_;
+};
+
+}  // namespace kestrune

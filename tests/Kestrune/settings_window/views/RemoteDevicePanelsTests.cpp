@@ -1,0 +1,383 @@
+// The connection page's remote panels and the remote selector over a recording coordinator: what
+// each shows and what its buttons call, the selector's two forms with their empty states and
+// reveals, and renders of the panels, light and dark, compared with their reviewed references
+// (references/; also written under the build folder for review).
+
+#include "Kestrune/settings_window/views/RemoteDevicePanels.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Kestrune/remote_profiles/views/RemoteDeviceCard.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings_window/SettingsPageStates.h"
+#include "Kestrune/settings_window/views/RemoteDeviceSelector.h"
+#include "Kestrune/settings_window/views/RemotePhotos.h"
+#include "Kestrune/settings_window/views/SettingsPageSlots.h"
+#include "Kestrune/theme/K4T4TTheme.h"
+#include "ViewKit/Annotations.h"
+#include "ViewKit/Button.h"
+#include "ViewKit/Environment.h"
+#include "ViewKit/Hover.h"
+#include "ViewKit/Layout.h"
+#include "ViewKit/Render.h"
+#include "ViewKit/Style.h"
+#include "ViewKit/SymbolImage.h"
+#include "ViewKit/Text.h"
+#include "tests/support/QtReferenceImage.h"
+#include "tests/support/settings_window/SettingsViewFixture.h"
+
+namespace kestrune {
+namespace {
+
+using namespace lumaro::viewkit;
+
+lumaro::Uuid uuid(int n) {
+  return *lumaro::Uuid::parse("00000000-0000-4000-8000-00000000000" + std::to_string(n));
+}
+
+RemoteDeviceProfile remote(int n, XiaomiRemoteModel model) {
+  RemoteDeviceProfile profile;
+  profile.id = uuid(n);
+  profile.model = model;
+  profile.bluetoothIdentifier = uuid(n + 5);
+  return profile;
+}
+
+// The widget itself or its first descendant of the class (the photos declare no meta-object).
+template <class T>
+T* find(QWidget* root) {
+  if (auto* self = dynamic_cast<T*>(root)) {
+    return self;
+  }
+  for (QWidget* child : root->findChildren<QWidget*>()) {
+    if (auto* found = dynamic_cast<T*>(child)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+void click(QAbstractButton* button) {
+  ASSERT_NE(button, nullptr);
+  button->click();
+}
+
+std::string textOf(const QWidget* parent, const char* name) {
+  const auto* text = parent->findChild<const Text*>(name);
+  return text ? text->text().toStdString() : std::string("<none>");
+}
+
+class RemoteDevicePanelsTest : public test::SettingsViewTest {
+ protected:
+  RemoteDevicePanelsTest() {
+    makeView();
+    context = std::make_unique<SettingsPageContext>(SettingsPageContext{*view, rebuilt});
+  }
+
+  std::string text(const char* key) { return texts.text(key); }
+  void remember(std::vector<RemoteDeviceProfile> profiles) {
+    settings->remoteDeviceProfiles = std::move(profiles);
+  }
+  // What the window does after a change: rebuilds its pages.
+  void rebuild() {
+    rebuilt.emit();
+    QApplication::processEvents();
+  }
+
+  lumaro::Signal<> rebuilt;
+  std::unique_ptr<SettingsPageContext> context;
+};
+
+TEST_F(RemoteDevicePanelsTest, TheHistoryHeaderFoldsTheRememberedRemotes) {
+  remember({remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::rc003)});
+  coordinator.connectedIDs = {uuid(1)};
+  DevicesPanel panel(*context);
+  ASSERT_NE(panel.historyHeader(), nullptr);
+  ASSERT_EQ(panel.historyCards().size(), 1u);
+  EXPECT_EQ(panel.historyCards()[0]->inputs().connectionTitle, text("connection.history.connect"));
+  EXPECT_EQ(accessibilityValue(panel.historyHeader()).toStdString(),
+            text("connection.history.expanded"));
+  EXPECT_EQ(panel.historyHeader()->findChild<SymbolImage*>("chevron")->name(), "chevron.down");
+
+  RemoteDeviceCard* card = panel.historyCards()[0];
+  rebuild();
+  ASSERT_EQ(panel.historyCards().size(), 1u);
+  EXPECT_EQ(panel.historyCards()[0], card) << "kept while its remote stays listed";
+
+  click(panel.historyHeader());
+  EXPECT_FALSE(view->connection().showsPreviouslyConnectedDevices.get());
+  rebuild();
+  EXPECT_TRUE(panel.historyCards().empty());
+  EXPECT_EQ(accessibilityValue(panel.historyHeader()).toStdString(),
+            text("connection.history.collapsed"));
+  EXPECT_EQ(panel.historyHeader()->findChild<SymbolImage*>("chevron")->name(), "chevron.right");
+
+  coordinator.connectedIDs = {uuid(1), uuid(2)};
+  rebuild();
+  EXPECT_EQ(panel.historyHeader(), nullptr);
+  ASSERT_NE(panel.historyEmptyText(), nullptr);
+  EXPECT_EQ(panel.historyEmptyText()->text().toStdString(),
+            text("connection.history.all_connected"));
+}
+
+TEST_F(RemoteDevicePanelsTest, TheBluetoothBlockShowsTheMessageInOrangeWithItsButton) {
+  DevicesPanel panel(*context);
+  EXPECT_EQ(panel.bluetoothBlockText(), nullptr);
+  EXPECT_EQ(panel.openBluetoothButton(), nullptr);
+  EXPECT_EQ(panel.historyEmptyText()->text().toStdString(),
+            text("connection.devices.history.empty"));
+
+  coordinator.block = LocalizedMessage{"connection.history.keep_configuration", {}};
+  rebuild();
+  ASSERT_NE(panel.bluetoothBlockText(), nullptr);
+  EXPECT_EQ(panel.bluetoothBlockText()->text().toStdString(),
+            text("connection.history.keep_configuration"));
+  EXPECT_EQ(panel.bluetoothBlockText()->color(), ColorSpec::system(SystemColor::orange));
+  calls.clear();
+  click(panel.openBluetoothButton());
+  EXPECT_EQ(calls, std::vector<std::string>{"openBluetoothPrivacySettings"});
+}
+
+TEST_F(RemoteDevicePanelsTest, TheNewDeviceRowRestartsOnboardingAndFollowsTheHover) {
+  DevicesPanel panel(*context);
+  Button* row = panel.newDeviceRow();
+  EXPECT_EQ(accessibilityIdentifier(row).toStdString(), "connection-connect-new-device");
+  EXPECT_EQ(accessibilityLabel(row).toStdString(), text("connection.devices.new.title"));
+  EXPECT_EQ(accessibilityHint(row).toStdString(), text("connection.devices.new.detail"));
+
+  panel.newDeviceHover().setHovered(true);
+  EXPECT_TRUE(view->connection().isNewDeviceRowHovered.get());
+  panel.newDeviceHover().setHovered(false);
+  EXPECT_FALSE(view->connection().isNewDeviceRowHovered.get());
+
+  settings->onboardingCompletedVersion = 2;
+  click(row);
+  EXPECT_EQ(
+      log.linesStartingWith("CONNECTION NEW DEVICE"),
+      std::vector<std::string>{"CONNECTION NEW DEVICE phase=requested action=restart_onboarding "
+                               "source=connection_page"});
+  EXPECT_EQ(settings->onboardingCompletedVersion.get(), 0);
+}
+
+TEST_F(RemoteDevicePanelsTest, TheEmptyStateOffersDiscoveryOnlyWhenNothingIsRemembered) {
+  remember({remote(1, XiaomiRemoteModel::rc001)});
+  ConnectionDevicePanel panel(*context, texts);
+  EXPECT_EQ(panel.selector(), nullptr);
+  EXPECT_EQ(textOf(&panel, "title"), text("connection.history.empty"));
+  EXPECT_EQ(textOf(&panel, "keepConfiguration"), text("connection.history.keep_configuration"));
+  EXPECT_EQ(panel.findChild<SymbolImage*>("symbol")->name(), "appletvremote.gen4.fill");
+  EXPECT_EQ(panel.discoveryButton(), nullptr);
+  EXPECT_EQ(textOf(&panel, "status"), "<none>");
+
+  remember({});
+  rebuild();
+  EXPECT_EQ(textOf(&panel, "status"), coordinator.statusText);
+  ASSERT_NE(panel.discoveryButton(), nullptr);
+  EXPECT_EQ(panel.discoveryButton()->text().toStdString(), text("connection.history.find"));
+  calls.clear();
+  click(panel.discoveryButton());
+  EXPECT_EQ(calls, std::vector<std::string>{"toggleBluetoothDiscovery"});
+
+  coordinator.discoveryActive = true;
+  rebuild();
+  EXPECT_EQ(panel.discoveryButton()->text().toStdString(), text("connection.history.cancel"));
+}
+
+TEST_F(RemoteDevicePanelsTest, ConnectedContentListsTheCardsWithThePhotoAndStatusLines) {
+  remember({remote(1, XiaomiRemoteModel::rc003), remote(2, XiaomiRemoteModel::rc001)});
+  settings->selectedRemoteProfileID = uuid(1);
+  coordinator.connectedIDs = {uuid(2)};
+  ConnectionDevicePanel panel(*context, texts);
+  ASSERT_NE(panel.selector(), nullptr);
+  ASSERT_EQ(panel.selector()->cards().size(), 1u);
+  EXPECT_FALSE(panel.selector()->cards()[0]->inputs().selected);
+  EXPECT_TRUE(panel.statusLines().empty());
+  EXPECT_NE(find<RemoteCatalogPhoto>(panel.photo()), nullptr);
+
+  RemoteDeviceSelector* selector = panel.selector();
+  RemoteDeviceCard* kept = selector->cards()[0];
+  coordinator.connectedIDs = {uuid(1), uuid(2)};
+  rebuild();
+  EXPECT_EQ(panel.selector(), selector) << "the selector stays while remotes are connected";
+  ASSERT_EQ(selector->cards().size(), 2u);
+  EXPECT_TRUE(selector->cards()[1]->inputs().selected);
+  EXPECT_EQ(selector->cards()[0], kept) << "a card whose remote stays is kept";
+  ASSERT_EQ(panel.statusLines().size(), 3u);
+  EXPECT_EQ(textOf(panel.statusLines()[1], "text"), text("connection.status.voice_ready"));
+
+  settings->selectedRemoteProfileID = std::nullopt;
+  remember(
+      {remote(1, XiaomiRemoteModel::appleSiriRemoteA2854), remote(2, XiaomiRemoteModel::rc001)});
+  settings->selectedRemoteProfileID = uuid(1);
+  rebuild();
+  EXPECT_NE(find<UnrecognizedRemotePhoto>(panel.photo()), nullptr);
+  remember(
+      {remote(1, XiaomiRemoteModel::chromecastVoiceRemote), remote(2, XiaomiRemoteModel::rc001)});
+  rebuild();
+  EXPECT_NE(dynamic_cast<ChromecastConnectionPhoto*>(panel.photo()), nullptr) << "at its own size";
+}
+
+TEST_F(RemoteDevicePanelsTest, WithoutCardsTheSelectorShowsItsEmptyStateInEitherForm) {
+  RemoteDeviceSelector vertical(*context, true);
+  ASSERT_NE(vertical.emptyState(), nullptr);
+  EXPECT_EQ(textOf(vertical.emptyState(), "status"), coordinator.statusText);
+  EXPECT_EQ(vertical.emptyState()->findChild<Button*>(), nullptr);
+
+  RemoteDeviceSelector horizontal(*context, false);
+  ASSERT_NE(horizontal.emptyState(), nullptr);
+  EXPECT_EQ(horizontal.emptyState()->size(),
+            QSize(points(RemoteDeviceCard::kWidth), points(RemoteDeviceCard::kHeight)));
+  auto* reconnect = horizontal.emptyState()->findChild<Button*>("reconnect");
+  ASSERT_NE(reconnect, nullptr);
+  EXPECT_EQ(reconnect->text().toStdString(), text("connection.action.reconnect"));
+  calls.clear();
+  click(reconnect);
+  EXPECT_EQ(calls, std::vector<std::string>{"reconnect"});
+
+  remember({remote(1, XiaomiRemoteModel::chromecastVoiceRemote)});
+  rebuild();
+  EXPECT_NE(vertical.emptyState(), nullptr) << "the vertical form lists connected remotes only";
+  EXPECT_EQ(horizontal.emptyState(), nullptr);
+  ASSERT_EQ(horizontal.cards().size(), 1u);
+}
+
+TEST_F(RemoteDevicePanelsTest, TheHorizontalRowStandsTrailingAndRevealsTheSelectedCard) {
+  remember({remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::rc003)});
+  coordinator.connectedIDs = {uuid(1), uuid(2)};
+  settings->selectedRemoteProfileID = uuid(2);
+  QWidget window;
+  auto* selector = new RemoteDeviceSelector(*context, false, &window);
+  Stack::vertical(&window, 0, Qt::Alignment()).add(selector);
+  window.resize(700, 100);
+  window.show();
+  QApplication::processEvents();
+  queue.runDue();
+  // Narrower than the width: at the trailing edge, nothing to scroll.
+  QScrollBar* bar = selector->scrollArea()->horizontalScrollBar();
+  EXPECT_EQ(bar->maximum(), 0);
+  const QRect last = selector->cards()[1]->geometry();
+  EXPECT_NEAR(selector->cards()[1]->mapTo(selector, QPoint(last.width(), 0)).x(),
+              selector->width() - 2, 1);
+  EXPECT_EQ(selector->lastReveal(), (RemoteSelectorReveal{uuid(2), false}));
+
+  // Wider than the width: the first card's selection scrolls it to the centre, easing.
+  window.resize(300, 100);
+  QApplication::processEvents();
+  settings->selectedRemoteProfileID = uuid(1);
+  rebuild();
+  EXPECT_EQ(selector->lastReveal(), (RemoteSelectorReveal{uuid(1), true}));
+  settings->selectedRemoteProfileID = uuid(2);
+  remember({remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::rc003),
+            remote(3, XiaomiRemoteModel::appleSiriRemoteA2540)});
+  rebuild();
+  rebuild();
+  EXPECT_EQ(selector->lastReveal(), (RemoteSelectorReveal{uuid(2), true}));
+  queue.runDue();
+  QApplication::processEvents();
+  ASSERT_GT(bar->maximum(), 0);
+  // Unanimated when the cards change: the selected card at the centre at once.
+  remember({remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::rc003)});
+  rebuild();
+  EXPECT_EQ(selector->lastReveal(), (RemoteSelectorReveal{uuid(2), false}));
+  queue.runDue();
+  const QRect card = selector->cards()[1]->geometry();
+  EXPECT_EQ(bar->value(),
+            std::clamp(card.center().x() - selector->scrollArea()->viewport()->width() / 2,
+                       bar->minimum(), bar->maximum()));
+}
+
+// ---- Renders ----
+
+class RemoteDevicePanelsRenderTest : public RemoteDevicePanelsTest {
+ protected:
+  static constexpr double kScale = 2;
+  static constexpr double kMargin = 16;
+  static constexpr double kWidth = 300;
+
+  // The panel made by `build` at the width, as high as it asks, on the settings page's
+  // background with a margin around it.
+  void expectRender(const std::function<QWidget*(QWidget* page)>& build, const std::string& name) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+      const std::string full = name + (appearance == Appearance::dark ? "-dark" : "-light");
+      SCOPED_TRACE(full);
+      QWidget page;
+      setEnvironment(&page, {appearance, K4T4TTheme::accent, true});
+      QWidget* panel = build(&page);
+      const int height = panel->hasHeightForWidth() ? panel->heightForWidth(points(kWidth))
+                                                    : panel->sizeHint().height();
+      page.resize(points(kWidth + 2 * kMargin), height + points(2 * kMargin));
+      panel->setGeometry(points(kMargin), points(kMargin), points(kWidth), height);
+      page.show();
+      QApplication::processEvents();
+      // As the window first shows, with no control chosen from the keyboard.
+      if (QWidget* focused = page.focusWidget()) {
+        focused->clearFocus();
+      }
+      const QImage image =
+          renderWidget(&page, kScale, toQColor(K4T4TTheme::pageBackground.resolved(appearance)))
+              .convertToFormat(QImage::Format_ARGB32);
+      lumaro::test::expectMatchesReferenceImage(
+          image, "tests/Kestrune/settings_window/views/references/" + full + ".png",
+          lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR"));
+    }
+  }
+
+  void rememberThree() {
+    remember({remote(1, XiaomiRemoteModel::rc003), remote(2, XiaomiRemoteModel::rc001),
+              remote(3, XiaomiRemoteModel::chromecastVoiceRemote)});
+    coordinator.systemNames = {{uuid(1), "Living room"}, {uuid(2), "Study"}};
+    coordinator.batteryLevels = {{uuid(1), 76}};
+  }
+};
+
+TEST_F(RemoteDevicePanelsRenderTest, DevicesPanelExpandedWithTheBluetoothBlock) {
+  rememberThree();
+  coordinator.connectedIDs = {uuid(1)};
+  coordinator.block = LocalizedMessage{"connection.history.keep_configuration", {}};
+  expectRender([this](QWidget* page) { return new DevicesPanel(*context, page); },
+               "devices-panel-expanded");
+}
+
+TEST_F(RemoteDevicePanelsRenderTest, DevicesPanelFolded) {
+  rememberThree();
+  coordinator.connectedIDs = {uuid(1)};
+  view->connection().showsPreviouslyConnectedDevices = false;
+  expectRender([this](QWidget* page) { return new DevicesPanel(*context, page); },
+               "devices-panel-folded");
+}
+
+TEST_F(RemoteDevicePanelsRenderTest, ConnectedContentWithItsStatusLines) {
+  rememberThree();
+  settings->selectedRemoteProfileID = uuid(1);
+  coordinator.connectedIDs = {uuid(1), uuid(2)};
+  coordinator.connected = true;
+  coordinator.statusText = "Connected to Living room";
+  expectRender([this](QWidget* page) { return new ConnectionDevicePanel(*context, texts, page); },
+               "connection-device-panel-connected");
+}
+
+TEST_F(RemoteDevicePanelsRenderTest, EmptyStatesWithAndWithoutRememberedRemotes) {
+  rememberThree();
+  expectRender([this](QWidget* page) { return new ConnectionDevicePanel(*context, texts, page); },
+               "connection-device-panel-empty-remembered");
+  remember({});
+  expectRender([this](QWidget* page) { return new ConnectionDevicePanel(*context, texts, page); },
+               "connection-device-panel-empty");
+}
+
+TEST_F(RemoteDevicePanelsRenderTest, SelectorEmptyStatesInBothForms) {
+  expectRender([this](QWidget* page) { return new RemoteDeviceSelector(*context, true, page); },
+               "remote-selector-empty-vertical");
+  expectRender([this](QWidget* page) { return new RemoteDeviceSelector(*context, false, page); },
+               "remote-selector-empty-horizontal");
+}
+
+}  // namespace
+}  // namespace kestrune
