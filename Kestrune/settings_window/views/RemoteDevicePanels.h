@@ -24,6 +24,7 @@
 
 #include "Foundation/Signal.h"
 #include "Kestrune/settings_window/views/RemoteDevicesPresenter.h"
+#include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
 namespace lumaro::viewkit {
 class Button;
@@ -36,7 +37,6 @@ namespace kestrune {
 class RemoteDeviceCard;
 class RemoteDeviceSelector;
 class TextLookup;
-struct SettingsPageContext;
 
 // One status line: the symbol in the tint, 18 points wide, then the text verbatim in the caption
 // font and the secondary style, on as many lines as it needs.

@@ -22,13 +22,13 @@
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/settings_window/views/RemoteDevicesPresenter.h"
+#include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
 class QScrollArea;
 
 namespace kestrune {
 
 class RemoteDeviceCard;
-struct SettingsPageContext;
 
 class RemoteDeviceSelector final : public QWidget {
  public:
