@@ -20,7 +20,8 @@ backends as Kestrune/app does. Those arrows are the table RULES below, over path
 as Chromium's `gn check` does, a file of a target may include a header of another target only if
 its target links that one, directly or through what the linked targets pass on publicly
 (LINK_RULE); and only the composition root, the tests, the fuzz targets and the benchmarks may
-link a simulated or Linux platform backend (BACKEND_LINK_RULE). Over every source file, JSON
+link a simulated or Linux platform backend (BACKEND_LINK_RULE); and no target links itself back
+through what it links (LINK_CYCLE_RULE). Over every source file, JSON
 text is parsed only through Foundation's reader, whose depth check comes before nlohmann-json's
 recursion (JSON_PARSE_RULE). The targets, their sources and their links come from
 the manifest the configure step writes (cmake/TargetManifest.cmake: CMake's own view of the build
@@ -293,6 +294,14 @@ BACKEND_LINK_RULE = Rule(
     "targets and the benchmarks link lumaro_platform_sim or lumaro_platform_linux")
 
 
+LINK_CYCLE_RULE = Rule(
+    "a target -> itself, through what it links",
+    lambda p: True,
+    None,
+    "the link graph has no cycles: two libraries that need each other's parts become one, or the "
+    "shared part moves below both")
+
+
 def may_link_backends(target: str, entry: dict) -> bool:
     """The composition roots (the shell's libraries and the executables made of their sources),
     the tests, the fuzz targets, the benchmarks, and the backend libraries themselves."""
@@ -382,6 +391,45 @@ class LinkGraph:
             return None
         return min(sources), min(headers)
 
+    def cycles(self) -> list[list[str]]:
+        """Each set of targets that link one another round (a strongly connected component of
+        more than one target, or a target linking itself), sorted."""
+        index: dict[str, int] = {}
+        low: dict[str, int] = {}
+        stack: list[str] = []
+        on_stack: set[str] = set()
+        found = []
+
+        def edges(name: str) -> list[str]:
+            entry = self.targets[name]
+            return sorted({t for t in entry["links"] + entry["public"] if t in self.targets})
+
+        def visit(name: str) -> None:
+            index[name] = low[name] = len(index)
+            stack.append(name)
+            on_stack.add(name)
+            for linked in edges(name):
+                if linked not in index:
+                    visit(linked)
+                    low[name] = min(low[name], low[linked])
+                elif linked in on_stack:
+                    low[name] = min(low[name], index[linked])
+            if low[name] == index[name]:
+                component = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    component.append(member)
+                    if member == name:
+                        break
+                if len(component) > 1 or name in edges(name):
+                    found.append(sorted(component))
+
+        for name in sorted(self.targets):
+            if name not in index:
+                visit(name)
+        return sorted(found)
+
     def backend_links(self) -> list[tuple[str, str]]:
         """(target, what it links) for each target that may not link a backend but does: itself,
         or through a target that may (one that links it through a target already named is left
@@ -456,6 +504,9 @@ def violations(files: dict[str, str], exists: Callable[[str], bool],
         folder = graph.targets[target]["folder"]
         found.append((f"{folder}/CMakeLists.txt", f"{target} links {backend}",
                       BACKEND_LINK_RULE.name))
+    for cycle in graph.cycles():
+        folder = graph.targets[cycle[0]]["folder"]
+        found.append((f"{folder}/CMakeLists.txt", " <-> ".join(cycle), LINK_CYCLE_RULE.name))
     return found
 
 
@@ -681,6 +732,24 @@ SELF_TEST_BACKEND_CASES = [
 ]
 
 
+# Planted link graphs (targets added to SELF_TEST_MANIFEST) and the cycles each must show.
+SELF_TEST_CYCLE_CASES = [
+    ({}, []),
+    # Two view libraries each using the other's widgets.
+    ({"settings_window_views": planted_target("Kestrune/settings_window/views", ["Page.cpp"],
+                                              ["remote_profiles_views"], []),
+      "remote_profiles_views": planted_target("Kestrune/remote_profiles/views", ["Card.cpp"],
+                                              ["kestrune_settings", "settings_window_views"], [])},
+     ["remote_profiles_views <-> settings_window_views"]),
+    # Round through a public dependency too.
+    ({"kestrune_localization": planted_target(
+        "Kestrune/localization", ["LocalizedMessage.cpp"], ["lumaro_platform"],
+        ["lumaro_platform", "kestrune_settings"])},
+     ["kestrune_localization <-> kestrune_remote_buttons <-> kestrune_remote_profiles <-> "
+      "kestrune_settings"]),
+]
+
+
 def self_test() -> list[str]:
     failures = []
     empty = LinkGraph({})
@@ -704,6 +773,13 @@ def self_test() -> list[str]:
                  if rule == BACKEND_LINK_RULE.name]
         if found != expected:
             failures.append(f"backend links with {sorted(added)}: expected {expected}, "
+                            f"found {found}")
+    for added, expected in SELF_TEST_CYCLE_CASES:
+        graph = LinkGraph({**SELF_TEST_MANIFEST, **added})
+        found = [what for _, what, rule in violations({}, lambda _: False, graph)
+                 if rule == LINK_CYCLE_RULE.name]
+        if found != expected:
+            failures.append(f"link cycles with {sorted(added)}: expected {expected}, "
                             f"found {found}")
     return failures
 
@@ -749,7 +825,8 @@ def main(argv: list[str]) -> int:
         return 1
 
     found = violations(files, lambda path: os.path.isfile(os.path.join(root, path)), graph)
-    all_rules = RULES + [APPLICATION_RULE, JSON_PARSE_RULE, LINK_RULE, BACKEND_LINK_RULE]
+    all_rules = RULES + [APPLICATION_RULE, JSON_PARSE_RULE, LINK_RULE, BACKEND_LINK_RULE,
+                         LINK_CYCLE_RULE]
     if found:
         why = {rule.name: rule.why for rule in all_rules}
         print(f"{len(found)} include(s), link(s) or call(s) cross a forbidden arrow:")
