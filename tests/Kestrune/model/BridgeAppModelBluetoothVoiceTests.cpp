@@ -229,7 +229,7 @@ TEST_F(XiaomiVoiceRoadTest, aBridgeThatServesNoDeviceYetIsIgnoredQuietly) {
   EXPECT_EQ(streamLines(), VoiceLines{});
   EXPECT_TRUE(log.linesStartingWith("ATVV AUDIO").empty());
   EXPECT_EQ(closeRequests(), 0u);
-  EXPECT_FALSE(stream().pendingBluetoothVoiceStartIdentifier.has_value());
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::bluetooth));
   EXPECT_FALSE(voiceKey().bluetoothVoiceActive);
   EXPECT_EQ(stream().bluetoothVoiceIdentifierDropCount, 0);
 }
@@ -244,7 +244,7 @@ TEST_F(XiaomiVoiceRoadTest, aSecondRemoteIsBusyWhileTheFirstOnesStartWaitsForThe
   // The output has not been configured: the first start waits for it.
   remote(0).startStream();
   bed.mainQueue().runDue();
-  ASSERT_EQ(stream().pendingBluetoothVoiceStartIdentifier, kRemoteA);
+  ASSERT_TRUE(peer().preroll().waitsFor(VoicePreroll::Road::bluetooth, kRemoteA));
   remote(1).startStream();
   bed.mainQueue().runDue();
   EXPECT_EQ(streamLines().back(), "ATVV STREAM rejected_busy reason=pending_start");
@@ -405,7 +405,7 @@ TEST_F(XiaomiVoiceRoadTest, aStartAcceptedWhileTheOutputConfiguresRoutesItsEarly
   ASSERT_EQ(log.linesStartingWith("AUDIO HEALTH stale reason=bluetooth_voice_start").size(), 1u);
   decode(bridge, 700, 1);
   decode(bridge, 500, 2);
-  EXPECT_EQ(stream().pendingBluetoothVoiceAudio.samples.size(), 1200u);
+  EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::bluetooth), 1200u);
   EXPECT_EQ(diagnosticsOf(bridge).inputs().bufferedSamples, 1200);
 
   settle();
@@ -426,7 +426,7 @@ TEST_F(XiaomiVoiceRoadTest, aStartAcceptedWhileTheOutputConfiguresRoutesItsEarly
   EXPECT_EQ(stream().bluetoothVoiceDecodedBatchCount, 2);
   EXPECT_EQ(stream().bluetoothVoiceDecodedSampleCount, 1440);
   EXPECT_EQ(diagnosticsOf(bridge).inputs().routedSamples, 1440);
-  EXPECT_FALSE(stream().pendingBluetoothVoiceStartIdentifier.has_value());
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::bluetooth));
 }
 
 TEST_F(XiaomiVoiceRoadTest, aFailedConfigurationRefusesTheStreamAndStopsIt) {
@@ -448,7 +448,7 @@ TEST_F(XiaomiVoiceRoadTest, aFailedConfigurationRefusesTheStreamAndStopsIt) {
   EXPECT_EQ(closeRequests(), 1u);
   EXPECT_FALSE(voiceKey().bluetoothVoiceActive);
   EXPECT_FALSE(peer().published().isStreaming.get());
-  EXPECT_TRUE(stream().pendingBluetoothVoiceAudio.samples.empty());
+  EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::bluetooth), 0u);
   EXPECT_EQ(log.linesStartingWith("VOICE KEY tail_release"),
             (VoiceLines{"VOICE KEY tail_release trace=1 completion=normal"}));
   EXPECT_FALSE(voiceKey().heldVoiceKeyMode.has_value());
@@ -471,9 +471,9 @@ TEST_P(XiaomiVoiceDuplicateTest, aDuplicateStartCompletesTheStartItArmed) {
   log.clear();
 
   peer().bluetoothBridgeDidStartVoice(bridge);
-  EXPECT_EQ(stream().pendingBluetoothVoiceStartIdentifier, kRemoteA);
+  EXPECT_TRUE(peer().preroll().waitsFor(VoicePreroll::Road::bluetooth, kRemoteA));
   decode(bridge, 640);
-  EXPECT_EQ(stream().pendingBluetoothVoiceAudio.samples.size(), 640u);
+  EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::bluetooth), 640u);
   // A second duplicate finds the start pending and changes nothing.
   peer().bluetoothBridgeDidStartVoice(bridge);
   settle();
@@ -482,7 +482,7 @@ TEST_P(XiaomiVoiceDuplicateTest, aDuplicateStartCompletesTheStartItArmed) {
             (VoiceLines{"SYSTEM AUDIO voice_start_recovery configured=pending suspended=false "
                         "reasons=none"}));
   EXPECT_EQ(log.linesStartingWith("AUDIO HEALTH stale reason=bluetooth_voice_start").size(), 1u);
-  EXPECT_FALSE(stream().pendingBluetoothVoiceStartIdentifier.has_value());
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::bluetooth));
   EXPECT_EQ(stream().bluetoothVoiceTraceCounter, 1u);
   const VoiceLines lines = streamLines();
   ASSERT_GE(lines.size(), 2u);
@@ -524,8 +524,7 @@ TEST_F(XiaomiVoiceRoadTest, aStartRefusedWhileTheOutputWasNotReadyLeavesItsStart
   EXPECT_EQ(streamLines(),
             (VoiceLines{"ATVV STREAM rejected reason=voice_key_not_neutralized mode=left_command",
                         "ATVV STREAM stop_before_audio_ready result=cancelled"}));
-  EXPECT_FALSE(stream().pendingBluetoothVoiceStartIdentifier.has_value());
-  EXPECT_FALSE(stream().pendingBluetoothVoiceAudio.isWaiting);
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::bluetooth));
 }
 
 TEST_F(XiaomiVoiceRoadTest, aRequestedLongRecordingStartsWithTheStreamAndEndsWithIt) {
@@ -822,10 +821,11 @@ TEST_F(XiaomiVoiceRoadTest, fullPrerollsKeepTheirNewestSamples) {
   loseOutput();
   remote(0).startStream();
   bed.mainQueue().runDue();
-  ASSERT_EQ(stream().pendingBluetoothVoiceStartIdentifier, kRemoteA);
+  ASSERT_TRUE(peer().preroll().waitsFor(VoicePreroll::Road::bluetooth, kRemoteA));
   decode(bridge, 30000, 1);
   decode(bridge, 4000, 2);
-  const std::vector<std::int16_t>& waiting = stream().pendingBluetoothVoiceAudio.samples;
+  const std::vector<std::int16_t>& waiting =
+      peer().preroll().heldSamples(VoicePreroll::Road::bluetooth);
   ASSERT_EQ(waiting.size(), 32000u);
   EXPECT_EQ(std::count(waiting.begin(), waiting.end(), 2), 4000);
   EXPECT_EQ(diagnosticsOf(bridge).inputs().bufferedSamples, 34000);
@@ -834,17 +834,17 @@ TEST_F(XiaomiVoiceRoadTest, fullPrerollsKeepTheirNewestSamples) {
             (VoiceLines{"ATVV AUDIO flush_after_configuration samples=32000"}));
 
   // While a modifier key waits to go down, the stream's audio waits for it.
-  voiceKey().pendingCommandVoiceAudio.arm();
+  peer().preroll().arm(VoicePreroll::Road::voiceKey);
   decode(bridge, 6000, 3);
   decode(bridge, 4000, 4);
-  EXPECT_EQ(voiceKey().pendingCommandVoiceAudio.samples.size(), 8000u);
+  EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::voiceKey), 8000u);
   EXPECT_EQ(diagnosticsOf(bridge).inputs().bufferedSamples, 44000);
   const int batchesBefore = stream().bluetoothVoiceDecodedBatchCount;
   peer().flushPendingCommandVoiceAudio(bridge);
   EXPECT_EQ(log.linesStartingWith("ATVV AUDIO flush_before_command"),
             (VoiceLines{"ATVV AUDIO flush_before_command samples=8000"}));
   EXPECT_EQ(stream().bluetoothVoiceDecodedBatchCount, batchesBefore + 1);
-  EXPECT_FALSE(voiceKey().pendingCommandVoiceAudio.isWaiting);
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::voiceKey));
 }
 
 TEST_F(XiaomiVoiceRoadTest, theFnTapSessionTakesTheAudioWhileItRuns) {

@@ -173,7 +173,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, aPressWhileDrainingContinuesTheSession
 
 TEST_F(BridgeAppModelChromecastVoiceTest, stopsBeforeTheOutputIsReadyAreCarriedOutAfterIt) {
   start();
-  ASSERT_TRUE(remote().pendingChromecastVoiceStart);
+  ASSERT_TRUE(peer().voiceRoad().voiceActivity().pendingChromecastVoiceStart);
   send(320);
   stop(Reason::HoldRelease{});
   stop(Reason::Cancelled{"link_unavailable"});
@@ -186,7 +186,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, stopsBeforeTheOutputIsReadyAreCarriedO
   log.clear();
 
   settle();
-  EXPECT_FALSE(remote().pendingChromecastVoiceStart);
+  EXPECT_FALSE(peer().voiceRoad().voiceActivity().pendingChromecastVoiceStart);
   // The buffered audio goes first, then the last stop that came.
   EXPECT_EQ(audioLines().front(), "CHROMECAST AUDIO flush_after_configuration samples=320");
   const Lines voice = voiceLines();

@@ -191,20 +191,17 @@ TEST_F(BridgeAppModelCompanionTest, aStopWithoutASessionIsRecordedAsAPublicEvent
 
 TEST_F(BridgeAppModelCompanionTest, aStopWhileTheStartWaitsForTheOutputIsHeldOrAbandonsIt) {
   CompanionVoiceState& companion = peer().companion();
-  companion.pendingMobileVoiceStartSource = MobileVoiceSource::web;
-  companion.pendingMobileVoiceAudio.arm();
+  peer().preroll().arm(VoicePreroll::Road::companion, MobileVoiceSource::web);
   lifecycle().activeSource = MobileVoiceSource::web;
   peer().stopPhoneVoice(MobileVoiceSource::web, "voice_stop");
-  EXPECT_TRUE(companion.pendingMobileVoiceStopRequested);
+  EXPECT_TRUE(peer().preroll().waitsFor(VoicePreroll::Road::companion, MobileVoiceSource::web));
   EXPECT_FALSE(lifecycle().stoppingSource) << "the waiting start runs the stop";
 
   // A start no longer active is abandoned.
   lifecycle().activeSource.reset();
   companion.mobileVoiceAudioReceivedBatchCount = 3;
   peer().stopPhoneVoice(MobileVoiceSource::web, "voice_stop");
-  EXPECT_FALSE(companion.pendingMobileVoiceStartSource);
-  EXPECT_FALSE(companion.pendingMobileVoiceAudio.isWaiting);
-  EXPECT_FALSE(companion.pendingMobileVoiceStopRequested);
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::companion));
   EXPECT_EQ(companion.mobileVoiceAudioReceivedBatchCount, 0);
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
             (Lines{"MOBILE VOICE stop_deferred_until_audio_ready source=web",
@@ -231,15 +228,13 @@ TEST_F(BridgeAppModelCompanionTest,
 TEST_F(BridgeAppModelCompanionTest, audioOfTheActiveSourceIsBufferedOrPlayedWithRunningTotals) {
   CompanionVoiceState& companion = peer().companion();
   lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
-  companion.pendingMobileVoiceStartSource = MobileVoiceSource::nearbyPhone;
-  companion.pendingMobileVoiceAudio.arm();
+  peer().preroll().arm(VoicePreroll::Road::companion, MobileVoiceSource::nearbyPhone);
   peer().receivePhoneAudio(std::vector<std::int16_t>(100, 1), MobileVoiceSource::nearbyPhone);
   peer().receivePhoneAudio(std::vector<std::int16_t>(60, 1), MobileVoiceSource::nearbyPhone);
-  EXPECT_EQ(companion.pendingMobileVoiceAudio.samples.size(), 160U);
+  EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::companion), 160U);
 
   // Once the output is meant to be ready, batches go to it; this one refuses them.
-  companion.pendingMobileVoiceStartSource.reset();
-  companion.pendingMobileVoiceAudio.disarm();
+  peer().preroll().cancel(VoicePreroll::Road::companion, "test");
   peer().voiceKey().voiceAudioDeliveryDiagnostic.generation = 4;
   peer().receivePhoneAudio(std::vector<std::int16_t>{0, 300, -400, 0},
                            MobileVoiceSource::nearbyPhone);
@@ -342,12 +337,12 @@ TEST_F(BridgeAppModelCompanionTest, theNearbyServersRunWhileStartedAndAllowed) {
 TEST_F(BridgeAppModelCompanionTest, aPendingNearbyStartKeepsTheServersThroughASleep) {
   runNearbyServers();
   log.clear();
-  peer().companion().pendingMobileVoiceStartSource = MobileVoiceSource::nearbyWatch;
+  peer().preroll().arm(VoicePreroll::Road::companion, MobileVoiceSource::nearbyWatch);
   companions().nearbyRemoteLifecycle().systemWillSleep();
   companions().updateNearbyRemoteLifecycle("system_will_sleep");
   EXPECT_TRUE(log.linesStartingWith("NEARBY REMOTE").empty());
 
-  peer().companion().pendingMobileVoiceStartSource.reset();
+  peer().preroll().cancel(VoicePreroll::Road::companion, "test");
   companions().updateNearbyRemoteLifecycle("system_will_sleep");
   const Lines lines = log.linesStartingWith("NEARBY REMOTE lifecycle");
   ASSERT_EQ(lines.size(), 1U);

@@ -56,16 +56,16 @@ TEST_F(BridgeAppModelMacMicrophoneTest, AnyOtherVoiceActivityMakesTheMicrophoneB
        }},
       {"Xiaomi start pending",
        [](auto& p) {
-         p.bluetooth().pendingBluetoothVoiceStartIdentifier =
-             lumaro::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+         p.preroll().arm(VoicePreroll::Road::bluetooth,
+                         *lumaro::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
        }},
       {"Siri Remote start pending",
        [](auto& p) { p.siriRemote().pendingAppleRemoteVoiceStart = true; }},
       {"Chromecast start pending",
-       [](auto& p) { p.chromecast().pendingChromecastVoiceStart = true; }},
+       [](auto& p) { p.preroll().arm(VoicePreroll::Road::chromecast); }},
       {"companion start pending",
        [](auto& p) {
-         p.companion().pendingMobileVoiceStartSource = MobileVoiceSource::nearbyPhone;
+         p.preroll().arm(VoicePreroll::Road::companion, MobileVoiceSource::nearbyPhone);
        }},
       {"companion stop draining",
        [](auto& p) {
@@ -87,8 +87,8 @@ TEST_F(BridgeAppModelMacMicrophoneTest, AnyOtherVoiceActivityMakesTheMicrophoneB
 }
 
 TEST_F(BridgeAppModelMacMicrophoneTest, ASwitchOnWhileAXiaomiStartIsPendingIsRefusedAsBusy) {
-  peer().bluetooth().pendingBluetoothVoiceStartIdentifier =
-      lumaro::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+  peer().preroll().arm(VoicePreroll::Road::bluetooth,
+                       *lumaro::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
   MacMicrophoneSessionController& session = testbed.roles().macMicrophoneFront.session();
   session.toggle(MacMicrophoneEntry::statusMenu);
   testbed.mainQueue().runDue();

@@ -152,7 +152,7 @@ TEST_F(BridgeAppModelMobileVoiceTest, audioWaitingForTheOutputPlaysAsOneBatchBef
   peer().startPhoneVoiceAfterAudioReady(Source::web,
                                         [&](RemoteVoiceStartResult r) { answers.push_back(r); });
   ASSERT_EQ(answers, std::vector{RemoteVoiceStartResult::started});
-  EXPECT_EQ(peer().companion().pendingMobileVoiceStartSource, Source::web);
+  EXPECT_TRUE(peer().preroll().waitsFor(VoicePreroll::Road::companion, Source::web));
   peer().receivePhoneAudio(std::vector<std::int16_t>(100, 3), Source::web);
   peer().receivePhoneAudio(std::vector<std::int16_t>(60, -3), Source::web);
   peer().stopPhoneVoice(Source::web, "voice_stop");
@@ -161,7 +161,7 @@ TEST_F(BridgeAppModelMobileVoiceTest, audioWaitingForTheOutputPlaysAsOneBatchBef
   bed.mainQueue().advance(std::chrono::seconds(1));
   settle();
 
-  EXPECT_EQ(peer().companion().pendingMobileVoiceStartSource, std::nullopt);
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::companion));
   EXPECT_EQ(lifecycle().activeSource, std::nullopt);
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
             (Lines{"MOBILE VOICE started source=web",
@@ -184,11 +184,9 @@ TEST_F(BridgeAppModelMobileVoiceTest, audioWaitingForTheOutputPlaysAsOneBatchBef
 }
 
 TEST_F(BridgeAppModelMobileVoiceTest, aLateConfigurationOfAnEarlierStartChangesNothing) {
-  peer().companion().pendingMobileVoiceStartSource = Source::nearbyPhone;
-  peer().companion().pendingMobileVoiceAudio.arm();
+  peer().preroll().arm(VoicePreroll::Road::companion, Source::nearbyPhone);
   peer().finishMobileVoiceConfiguration(Source::nearbyWatch, true);
-  EXPECT_EQ(peer().companion().pendingMobileVoiceStartSource, Source::nearbyPhone);
-  EXPECT_TRUE(peer().companion().pendingMobileVoiceAudio.isWaiting);
+  EXPECT_TRUE(peer().preroll().waitsFor(VoicePreroll::Road::companion, Source::nearbyPhone));
 }
 
 TEST_F(BridgeAppModelMobileVoiceTest, theWatchStartsAgainOnceItsDrainEnds) {

@@ -43,14 +43,14 @@ class BridgeAppModelVoiceKeyReleaseTest : public ::testing::Test {
 TEST_F(BridgeAppModelVoiceKeyReleaseTest, AnEmptyLatchClearsBothModesAndTheCommandAudio) {
   voiceKey().heldVoiceKeyMode = VoiceKeyMode::leftCommand;
   voiceKey().pendingVoiceKeyMode = VoiceKeyMode::rightCommand;
-  voiceKey().pendingCommandVoiceAudio.arm();
-  voiceKey().pendingCommandVoiceAudio.samples = {1, 2, 3};
+  peer().preroll().arm(VoicePreroll::Road::voiceKey);
+  peer().preroll().hold(VoicePreroll::Road::voiceKey, std::vector<std::int16_t>{1, 2, 3});
 
   EXPECT_TRUE(release());
   EXPECT_EQ(voiceKey().heldVoiceKeyMode, std::nullopt);
   EXPECT_EQ(voiceKey().pendingVoiceKeyMode, std::nullopt);
-  EXPECT_FALSE(voiceKey().pendingCommandVoiceAudio.isWaiting);
-  EXPECT_TRUE(voiceKey().pendingCommandVoiceAudio.samples.empty());
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::voiceKey));
+  EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::voiceKey), 0U);
   EXPECT_TRUE(testbed.inputEvents().posts().empty());
 }
 

@@ -152,7 +152,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, aModifierPressWhoseInputMethodCannotBeMad
   EXPECT_TRUE(posts().empty());
   EXPECT_TRUE(voiceKey().voiceKeyLatch.owners.empty());
   EXPECT_EQ(voiceKey().pendingVoiceKeyMode, std::nullopt);
-  EXPECT_FALSE(voiceKey().pendingCommandVoiceAudio.isWaiting);
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::voiceKey));
   EXPECT_EQ(log.linesStartingWith("VOICE INPUT source_prepare_failed"),
             Lines{"VOICE INPUT source_prepare_failed mode=left_command"});
   EXPECT_EQ(diagnosticLines, Lines{"phase=software_trigger edge=down mode=left_command "
@@ -165,8 +165,8 @@ TEST_F(BridgeAppModelVoiceSessionTest, aPendingPressRefusesAnotherAndIsCancelled
   // As while the input method is still being made current.
   voiceKey().voiceKeyLatch.owners.insert(Owner::bluetooth);
   voiceKey().pendingVoiceKeyMode = VoiceKeyMode::leftCommand;
-  voiceKey().pendingCommandVoiceAudio.arm();
-  voiceKey().pendingCommandVoiceAudio.samples = {1, 2};
+  peer().preroll().arm(VoicePreroll::Road::voiceKey);
+  peer().preroll().hold(VoicePreroll::Road::voiceKey, std::vector<std::int16_t>{1, 2});
 
   EXPECT_FALSE(peer().updateVoiceKeyState(true, true, Owner::chromecast));
   EXPECT_EQ(voiceKey().voiceKeyLatch.owners, std::set{Owner::bluetooth});
@@ -174,8 +174,8 @@ TEST_F(BridgeAppModelVoiceSessionTest, aPendingPressRefusesAnotherAndIsCancelled
 
   EXPECT_TRUE(posts().empty());
   EXPECT_EQ(voiceKey().pendingVoiceKeyMode, std::nullopt);
-  EXPECT_FALSE(voiceKey().pendingCommandVoiceAudio.isWaiting);
-  EXPECT_TRUE(voiceKey().pendingCommandVoiceAudio.samples.empty());
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::voiceKey));
+  EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::voiceKey), 0U);
   EXPECT_TRUE(peer().published().isVoiceTriggerEnabled.get());
   EXPECT_EQ(log.linesStartingWith("VOICE KEY"),
             (Lines{"VOICE KEY start_rejected reason=pending_down owner=chromecast",

@@ -26,6 +26,7 @@
 #include "Kestrune/model/lifecycle/Lifecycle.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/voice_road/BluetoothVoiceState.h"
+#include "Kestrune/model/voice_road/VoicePreroll.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
@@ -52,6 +53,7 @@ class BridgeAppModelTestPeer {
   BluetoothVoiceState& bluetooth() { return *voiceRoad().bluetoothVoice_; }
   SiriRemoteState& siriRemote() { return *voiceRoad().siriRemote_; }
   ChromecastVoiceState& chromecast() { return *voiceRoad().chromecast_; }
+  VoicePreroll& preroll() { return *voiceRoad().preroll_; }
 
   // A started coordinator without the start's side effects, for the voice road's tests.
   void markStarted() { model_.roles().lifecycle.markStarted(); }
