@@ -65,6 +65,7 @@ class BridgeAppModelCompanionTest : public ::testing::Test {
   BridgeAppModelCompanionTest() { bed.makeModel(); }
 
   BridgeAppModelTestPeer peer() { return bed.peer(); }
+  VoiceRoad& voiceRoad() { return bed.roles().voiceRoad; }
   CompanionRemotes& companions() { return bed.roles().companionRemotes; }
   MobileVoiceLifecycleState& lifecycle() { return peer().companion().mobileVoiceLifecycle; }
   void runMainQueue() {
@@ -83,11 +84,12 @@ class BridgeAppModelCompanionTest : public ::testing::Test {
   // Keeps every drain of the output waiting: a configured output whose player holds a batch.
   void holdTheDrains() {
     bool configured = false;
-    peer().audioOutput().configureAsync("Dunsalo2ch_UID", [&](bool ready) { configured = ready; });
+    bed.roles().audioPath.output().configureAsync("Dunsalo2ch_UID",
+                                                  [&](bool ready) { configured = ready; });
     runMainQueue();
     ASSERT_TRUE(configured);
     bed.audioOutputEngines().stallPlayback(true);
-    ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(320, 1), 0));
+    ASSERT_TRUE(bed.roles().audioPath.output().enqueue(std::vector<std::int16_t>(320, 1), 0));
   }
   Lines publicEvents(std::string_view component) { return bed.publicEvents(component); }
 
@@ -100,11 +102,11 @@ class BridgeAppModelCompanionTest : public ::testing::Test {
 TEST_F(BridgeAppModelCompanionTest, aSecondStopOfOnePhoneSessionIsIgnored) {
   holdTheDrains();
   lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
-  peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
+  voiceRoad().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
   ASSERT_EQ(lifecycle().stoppingSource, MobileVoiceSource::nearbyPhone);
   const std::uint64_t generation = lifecycle().stopGeneration;
 
-  peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
+  voiceRoad().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
 
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
             (Lines{"MOBILE VOICE audio_summary source=iphone reason=voice_stop batches=0 samples=0 "
@@ -117,20 +119,20 @@ TEST_F(BridgeAppModelCompanionTest, aSecondStopOfOnePhoneSessionIsIgnored) {
 TEST_F(BridgeAppModelCompanionTest, aStartDuringTheStopWaitsAndAStopBeforeThenAnswersIt) {
   holdTheDrains();
   lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
-  peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
+  voiceRoad().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
   std::vector<RemoteVoiceStartResult> answers;
-  peer().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone,
-                                [&](RemoteVoiceStartResult r) { answers.push_back(r); });
+  voiceRoad().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone,
+                                     [&](RemoteVoiceStartResult r) { answers.push_back(r); });
   EXPECT_TRUE(answers.empty());
   EXPECT_EQ(lifecycle().pendingRestartSource, MobileVoiceSource::nearbyPhone);
 
   // One restart waits at a time: a further start is busy.
   std::vector<RemoteVoiceStartResult> further;
-  peer().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone,
-                                [&](RemoteVoiceStartResult r) { further.push_back(r); });
+  voiceRoad().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone,
+                                     [&](RemoteVoiceStartResult r) { further.push_back(r); });
   EXPECT_EQ(further, std::vector{RemoteVoiceStartResult::busy});
 
-  peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
+  voiceRoad().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
 
   EXPECT_EQ(answers, std::vector{RemoteVoiceStartResult::unavailable});
   EXPECT_FALSE(peer().companion().pendingMobileVoiceRestartCompletion);
@@ -149,12 +151,12 @@ TEST_F(BridgeAppModelCompanionTest, aStartIsBusyWhileTheMacMicrophoneOrAnotherSo
   std::vector<RemoteVoiceStartResult> answers;
   const auto record = [&](RemoteVoiceStartResult r) { answers.push_back(r); };
   peer().published().macMicrophoneState = MacMicrophoneSessionState::recording();
-  peer().requestPhoneVoiceStart(MobileVoiceSource::web, record);
+  voiceRoad().requestPhoneVoiceStart(MobileVoiceSource::web, record);
   EXPECT_TRUE(log.lines().empty()) << "refused without a line";
 
   peer().published().macMicrophoneState = MacMicrophoneSessionState::idle();
   lifecycle().activeSource = MobileVoiceSource::nearbyWatch;
-  peer().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone, record);
+  voiceRoad().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone, record);
 
   EXPECT_EQ(answers, (std::vector{RemoteVoiceStartResult::busy, RemoteVoiceStartResult::busy}));
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
@@ -167,7 +169,7 @@ TEST_F(BridgeAppModelCompanionTest, aWatchStopCancelsTheNoAudioTimerEvenWhenIgno
   peer().companion().mobileVoiceNoAudioRecoveryTimer.replace(
       bed.mainQueue().postAfter(std::chrono::seconds(2), [&] { fired = true; }));
 
-  peer().stopPhoneVoice(MobileVoiceSource::nearbyWatch, "voice_stop");
+  voiceRoad().stopPhoneVoice(MobileVoiceSource::nearbyWatch, "voice_stop");
   bed.mainQueue().advance(std::chrono::seconds(3));
   bed.mainQueue().runDue();
 
@@ -177,7 +179,7 @@ TEST_F(BridgeAppModelCompanionTest, aWatchStopCancelsTheNoAudioTimerEvenWhenIgno
 }
 
 TEST_F(BridgeAppModelCompanionTest, aStopWithoutASessionIsRecordedAsAPublicEvent) {
-  peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
+  voiceRoad().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
 
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
             Lines{"MOBILE VOICE stop_ignored requested=iphone active=none"});
@@ -193,14 +195,14 @@ TEST_F(BridgeAppModelCompanionTest, aStopWhileTheStartWaitsForTheOutputIsHeldOrA
   CompanionVoiceState& companion = peer().companion();
   peer().preroll().arm(VoicePreroll::Road::companion, MobileVoiceSource::web);
   lifecycle().activeSource = MobileVoiceSource::web;
-  peer().stopPhoneVoice(MobileVoiceSource::web, "voice_stop");
+  voiceRoad().stopPhoneVoice(MobileVoiceSource::web, "voice_stop");
   EXPECT_TRUE(peer().preroll().waitsFor(VoicePreroll::Road::companion, MobileVoiceSource::web));
   EXPECT_FALSE(lifecycle().stoppingSource) << "the waiting start runs the stop";
 
   // A start no longer active is abandoned.
   lifecycle().activeSource.reset();
   companion.mobileVoiceAudioReceivedBatchCount = 3;
-  peer().stopPhoneVoice(MobileVoiceSource::web, "voice_stop");
+  voiceRoad().stopPhoneVoice(MobileVoiceSource::web, "voice_stop");
   EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::companion));
   EXPECT_EQ(companion.mobileVoiceAudioReceivedBatchCount, 0);
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
@@ -214,7 +216,7 @@ TEST_F(BridgeAppModelCompanionTest,
   lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
   const std::vector<std::int16_t> batch(160, 7);
   for (int i = 0; i < 21; ++i) {
-    peer().receivePhoneAudio(batch, MobileVoiceSource::nearbyWatch);
+    voiceRoad().receivePhoneAudio(batch, MobileVoiceSource::nearbyWatch);
   }
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
             (Lines{"MOBILE VOICE audio_dropped reason=source_mismatch requested=watch "
@@ -229,15 +231,15 @@ TEST_F(BridgeAppModelCompanionTest, audioOfTheActiveSourceIsBufferedOrPlayedWith
   CompanionVoiceState& companion = peer().companion();
   lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
   peer().preroll().arm(VoicePreroll::Road::companion, MobileVoiceSource::nearbyPhone);
-  peer().receivePhoneAudio(std::vector<std::int16_t>(100, 1), MobileVoiceSource::nearbyPhone);
-  peer().receivePhoneAudio(std::vector<std::int16_t>(60, 1), MobileVoiceSource::nearbyPhone);
+  voiceRoad().receivePhoneAudio(std::vector<std::int16_t>(100, 1), MobileVoiceSource::nearbyPhone);
+  voiceRoad().receivePhoneAudio(std::vector<std::int16_t>(60, 1), MobileVoiceSource::nearbyPhone);
   EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::companion), 160U);
 
   // Once the output is meant to be ready, batches go to it; this one refuses them.
   peer().preroll().cancel(VoicePreroll::Road::companion, "test");
   peer().voiceKey().voiceAudioDeliveryDiagnostic.generation = 4;
-  peer().receivePhoneAudio(std::vector<std::int16_t>{0, 300, -400, 0},
-                           MobileVoiceSource::nearbyPhone);
+  voiceRoad().receivePhoneAudio(std::vector<std::int16_t>{0, 300, -400, 0},
+                                MobileVoiceSource::nearbyPhone);
 
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE audio"),
             (Lines{"MOBILE VOICE audio buffered_during_configuration source=iphone samples=100 "
@@ -248,28 +250,29 @@ TEST_F(BridgeAppModelCompanionTest, audioOfTheActiveSourceIsBufferedOrPlayedWith
                    "rms=250 accepted=false enqueue_failures=1 pending_buffers=0"}));
   EXPECT_EQ(companion.mobileVoiceAudioReceivedBatchCount, 3);
   EXPECT_TRUE(peer().published().hasReceivedCurrentVoiceSamples.get());
-  EXPECT_EQ(peer().voiceKey().voiceAudioDeliveryDiagnostic.enqueueFailures, 1);
+  EXPECT_EQ(voiceRoad().voiceAudioDeliveryDiagnostic().enqueueFailures, 1);
 }
 
 TEST_F(BridgeAppModelCompanionTest, aReleaseWithNoDeviceAndNothingQueuedNeedsNoDrain) {
   peer().published().isAudioOutputReady = true;
-  peer().audioPath().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  bed.roles().audioPath.releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
   EXPECT_FALSE(peer().published().isAudioOutputReady.get());
   EXPECT_EQ(peer().published().testToneStatus.get().key, "audio.output.none_or_unavailable");
-  EXPECT_FALSE(peer().audioPath().pendingVirtualAudioRelease());
+  EXPECT_FALSE(bed.roles().audioPath.pendingVirtualAudioRelease());
   EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE").empty());
 }
 
 TEST_F(BridgeAppModelCompanionTest, aSecondReleaseWhileOneDrainsDoesNothing) {
   bool configured = false;
-  peer().audioOutput().configureAsync("Dunsalo2ch_UID", [&](bool ready) { configured = ready; });
+  bed.roles().audioPath.output().configureAsync("Dunsalo2ch_UID",
+                                                [&](bool ready) { configured = ready; });
   runMainQueue();
   ASSERT_TRUE(configured);
   bed.audioOutputEngines().stallPlayback(true);
-  ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(320, 1), 1));
+  ASSERT_TRUE(bed.roles().audioPath.output().enqueue(std::vector<std::int16_t>(320, 1), 1));
 
-  peer().audioPath().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
-  peer().audioPath().releaseVirtualAudioOutputIfUnused("idle_timeout", true);
+  bed.roles().audioPath.releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  bed.roles().audioPath.releaseVirtualAudioOutputIfUnused("idle_timeout", true);
 
   const Lines lines = log.linesStartingWith("AUDIO RELEASE");
   ASSERT_EQ(lines.size(), 1U);
@@ -278,8 +281,8 @@ TEST_F(BridgeAppModelCompanionTest, aSecondReleaseWhileOneDrainsDoesNothing) {
                            "generation=1 system_suspended=false pending_buffers=1 "
                            "state={engine_running="))
       << lines[0];
-  EXPECT_EQ(peer().audioPath().virtualAudioReleaseGeneration(), 1U);
-  EXPECT_EQ(peer().audioPath().pendingVirtualAudioRelease()->second, "mobile_voice_stopped");
+  EXPECT_EQ(bed.roles().audioPath.virtualAudioReleaseGeneration(), 1U);
+  EXPECT_EQ(bed.roles().audioPath.pendingVirtualAudioRelease()->second, "mobile_voice_stopped");
 }
 
 TEST_F(BridgeAppModelCompanionTest, aTargetChangeDuringPhoneVoiceBeginsThePhoneStop) {
@@ -293,7 +296,7 @@ TEST_F(BridgeAppModelCompanionTest, aTargetChangeDuringPhoneVoiceBeginsThePhoneS
                    "source_mismatches=0 pending_buffers=0",
                    "MOBILE VOICE playback_stop phase=completed source=iphone completion=normal",
                    "MOBILE VOICE stopped source=iphone"}));
-  EXPECT_EQ(lifecycle().activeSource, std::nullopt);
+  EXPECT_FALSE(voiceRoad().mobileVoiceActive());
 }
 
 // ---- Connections ----

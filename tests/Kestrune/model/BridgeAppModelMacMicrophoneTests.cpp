@@ -109,14 +109,15 @@ TEST_F(BridgeAppModelMacMicrophoneTest, ADrainWhileAnotherSourceIsActiveAnswersT
 TEST_F(BridgeAppModelMacMicrophoneTest, ASecondDrainAnswersTheWaitingOneOnce) {
   // A configured output whose player holds a batch keeps the drain waiting.
   bool configured = false;
-  peer().audioOutput().configureAsync("Dunsalo2ch_UID", [&](bool ready) { configured = ready; });
+  testbed.roles().audioPath.output().configureAsync("Dunsalo2ch_UID",
+                                                    [&](bool ready) { configured = ready; });
   for (int round = 0; round < 4; ++round) {
     testbed.workQueues().runDue();
     testbed.mainQueue().runDue();
   }
   ASSERT_TRUE(configured);
   testbed.audioOutputEngines().stallPlayback(true);
-  ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(320, 1), 0));
+  ASSERT_TRUE(testbed.roles().audioPath.output().enqueue(std::vector<std::int16_t>(320, 1), 0));
   peer().companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::macMicrophone;
   std::vector<bool> first;
   std::vector<bool> second;

@@ -30,7 +30,8 @@ class BridgeAppModelVoiceKeyReleaseTest : public ::testing::Test {
   VoiceKeySessionState& voiceKey() { return peer().voiceKey(); }
   BridgeAppModelPublished& published() { return peer().published(); }
   BridgeAppModelTestPeer peer() { return testbed.peer(); }
-  bool release() { return peer().releaseVoiceKeyIfNeeded(nullptr); }
+  VoiceRoad& voiceRoad() { return testbed.roles().voiceRoad; }
+  bool release() { return voiceRoad().releaseVoiceKeyIfNeeded(nullptr); }
   void holdKey(VoiceKeyMode mode) {
     voiceKey().voiceKeyLatch.owners.insert(VoiceKeyOwner::bluetooth);
     voiceKey().heldVoiceKeyMode = mode;
@@ -71,7 +72,7 @@ TEST_F(BridgeAppModelVoiceKeyReleaseTest, AWaitingPressIsCancelledWithoutAnyEven
   const LocalizedMessage status = published().voiceShortcutStatus.get();
 
   EXPECT_TRUE(release());
-  EXPECT_TRUE(voiceKey().voiceKeyLatch.owners.empty());
+  EXPECT_FALSE(voiceRoad().voiceKeyHeld());
   EXPECT_EQ(voiceKey().pendingVoiceKeyMode, std::nullopt);
   EXPECT_TRUE(published().isVoiceTriggerEnabled.get());
   EXPECT_EQ(published().voiceShortcutStatus.get(), status);
@@ -108,10 +109,10 @@ TEST_F(BridgeAppModelVoiceKeyReleaseTest, AHeldKeyIsReleasedAsAFlagsChangeWithNo
     lumaro::ScopedLogCapture capture;
     holdKey(c.mode);
     // Only a voice key other than Fn opens the explicit input-source session.
-    peer().preferredInputSourceMonitor().setExplicitVoiceSessionActivationPending(true);
+    voiceRoad().preferredInputSourceMonitor().setExplicitVoiceSessionActivationPending(true);
 
     EXPECT_TRUE(release());
-    EXPECT_EQ(peer().preferredInputSourceMonitor().explicitVoiceSessionActivationPending(),
+    EXPECT_EQ(voiceRoad().preferredInputSourceMonitor().explicitVoiceSessionActivationPending(),
               c.mode == VoiceKeyMode::function);
     const auto posts = testbed.inputEvents().posts();
     ASSERT_EQ(posts.size(), postsBefore + 1);
@@ -119,7 +120,7 @@ TEST_F(BridgeAppModelVoiceKeyReleaseTest, AHeldKeyIsReleasedAsAFlagsChangeWithNo
     EXPECT_EQ(event.type, lumaro::platform::EventType::flagsChanged);
     EXPECT_EQ(event.flags, 0U);
     EXPECT_EQ(event.keyCode(), c.keyCode);
-    EXPECT_TRUE(voiceKey().voiceKeyLatch.owners.empty());
+    EXPECT_FALSE(voiceRoad().voiceKeyHeld());
     EXPECT_EQ(voiceKey().heldVoiceKeyMode, std::nullopt);
     EXPECT_TRUE(published().isVoiceTriggerEnabled.get());
     EXPECT_EQ(published().voiceShortcutStatus.get().key, c.statusKey);
