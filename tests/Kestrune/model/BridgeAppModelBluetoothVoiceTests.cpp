@@ -36,6 +36,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
+#include "LumaroMacRemoteCore/RemoteButton.h"
 #include "Platform/bluetooth/BluetoothError.h"
 #include "Platform/bluetooth/sim/ImaAdpcmEncoder.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
@@ -769,7 +770,8 @@ TEST_F(XiaomiVoiceRoadTest, streamsThatShareTheSessionsGenerationAreNeitherIsola
   const int generation = voiceKey().voiceAudioDeliveryGeneration;
   ASSERT_TRUE(first->inputs().playback()->sessionIsolated) << "alone so far";
   // A phone keeps the session open across the stop.
-  peer().companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::nearbyPhone;
+  ASSERT_EQ(voiceRoad().startPhoneVoice(MobileVoiceSource::nearbyPhone),
+            lumaro_mac_remote_core::RemoteVoiceStartResult::started);
   remote(0).stopStream();
   settle();
   startStream(0);

@@ -92,6 +92,12 @@ class BridgeAppModelCompanionTest : public ::testing::Test {
     ASSERT_TRUE(bed.roles().audioPath.output().enqueue(std::vector<std::int16_t>(320, 1), 0));
   }
   Lines publicEvents(std::string_view component) { return bed.publicEvents(component); }
+  // A companion voice that runs as its own start leaves it, the lines it logged cleared.
+  void startVoice(MobileVoiceSource source) {
+    bed.accessibility().setTrusted(true);
+    ASSERT_EQ(voiceRoad().startPhoneVoice(source), RemoteVoiceStartResult::started);
+    log.clear();
+  }
 
   test::BridgeAppModelTestbed bed;
   lumaro::ScopedLogCapture log;
@@ -101,7 +107,7 @@ class BridgeAppModelCompanionTest : public ::testing::Test {
 
 TEST_F(BridgeAppModelCompanionTest, aSecondStopOfOnePhoneSessionIsIgnored) {
   holdTheDrains();
-  lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
+  startVoice(MobileVoiceSource::nearbyPhone);
   voiceRoad().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
   ASSERT_EQ(lifecycle().stoppingSource, MobileVoiceSource::nearbyPhone);
   const std::uint64_t generation = lifecycle().stopGeneration;
@@ -118,7 +124,7 @@ TEST_F(BridgeAppModelCompanionTest, aSecondStopOfOnePhoneSessionIsIgnored) {
 
 TEST_F(BridgeAppModelCompanionTest, aStartDuringTheStopWaitsAndAStopBeforeThenAnswersIt) {
   holdTheDrains();
-  lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
+  startVoice(MobileVoiceSource::nearbyPhone);
   voiceRoad().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
   std::vector<RemoteVoiceStartResult> answers;
   voiceRoad().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone,
@@ -155,7 +161,7 @@ TEST_F(BridgeAppModelCompanionTest, aStartIsBusyWhileTheMacMicrophoneOrAnotherSo
   EXPECT_TRUE(log.lines().empty()) << "refused without a line";
 
   peer().published().macMicrophoneState = MacMicrophoneSessionState::idle();
-  lifecycle().activeSource = MobileVoiceSource::nearbyWatch;
+  startVoice(MobileVoiceSource::nearbyWatch);
   voiceRoad().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone, record);
 
   EXPECT_EQ(answers, (std::vector{RemoteVoiceStartResult::busy, RemoteVoiceStartResult::busy}));
@@ -194,7 +200,7 @@ TEST_F(BridgeAppModelCompanionTest, aStopWithoutASessionIsRecordedAsAPublicEvent
 TEST_F(BridgeAppModelCompanionTest, aStopWhileTheStartWaitsForTheOutputIsHeldOrAbandonsIt) {
   CompanionVoiceState& companion = peer().companion();
   peer().preroll().arm(VoicePreroll::Road::companion, MobileVoiceSource::web);
-  lifecycle().activeSource = MobileVoiceSource::web;
+  startVoice(MobileVoiceSource::web);
   voiceRoad().stopPhoneVoice(MobileVoiceSource::web, "voice_stop");
   EXPECT_TRUE(peer().preroll().waitsFor(VoicePreroll::Road::companion, MobileVoiceSource::web));
   EXPECT_FALSE(lifecycle().stoppingSource) << "the waiting start runs the stop";
@@ -213,7 +219,7 @@ TEST_F(BridgeAppModelCompanionTest, aStopWhileTheStartWaitsForTheOutputIsHeldOrA
 
 TEST_F(BridgeAppModelCompanionTest,
        audioFromAnotherSourceIsDroppedAndLoggedFirstAndEveryTwentieth) {
-  lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
+  startVoice(MobileVoiceSource::nearbyPhone);
   const std::vector<std::int16_t> batch(160, 7);
   for (int i = 0; i < 21; ++i) {
     voiceRoad().receivePhoneAudio(batch, MobileVoiceSource::nearbyWatch);
@@ -229,7 +235,7 @@ TEST_F(BridgeAppModelCompanionTest,
 
 TEST_F(BridgeAppModelCompanionTest, audioOfTheActiveSourceIsBufferedOrPlayedWithRunningTotals) {
   CompanionVoiceState& companion = peer().companion();
-  lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
+  startVoice(MobileVoiceSource::nearbyPhone);
   peer().preroll().arm(VoicePreroll::Road::companion, MobileVoiceSource::nearbyPhone);
   voiceRoad().receivePhoneAudio(std::vector<std::int16_t>(100, 1), MobileVoiceSource::nearbyPhone);
   voiceRoad().receivePhoneAudio(std::vector<std::int16_t>(60, 1), MobileVoiceSource::nearbyPhone);
@@ -286,7 +292,7 @@ TEST_F(BridgeAppModelCompanionTest, aSecondReleaseWhileOneDrainsDoesNothing) {
 }
 
 TEST_F(BridgeAppModelCompanionTest, aTargetChangeDuringPhoneVoiceBeginsThePhoneStop) {
-  lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
+  startVoice(MobileVoiceSource::nearbyPhone);
   peer().handleVoiceTargetInterruption(VoiceTargetActivityInterruption::targetChanged);
   // Nothing is queued in the output: the drain ends at once.
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
@@ -392,7 +398,7 @@ TEST_F(BridgeAppModelCompanionTest, stoppingTheServersEndsWatchVoiceAndResetsNea
     companions().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::release, source, {});
     ASSERT_TRUE(companions().hasPendingGestures(source));
   }
-  lifecycle().activeSource = MobileVoiceSource::nearbyWatch;
+  startVoice(MobileVoiceSource::nearbyWatch);
 
   bed.model().disablePhoneRemoteConnection();
 

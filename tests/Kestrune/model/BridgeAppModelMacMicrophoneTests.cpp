@@ -28,6 +28,7 @@
 #include "Kestrune/model/voice_road/SiriRemoteState.h"
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "LumaroMacRemoteCore/RemoteButton.h"
 #include "Platform/audio/MicrophoneAuthorization.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
@@ -99,7 +100,9 @@ TEST_F(BridgeAppModelMacMicrophoneTest, ASwitchOnWhileAXiaomiStartIsPendingIsRef
 }
 
 TEST_F(BridgeAppModelMacMicrophoneTest, ADrainWhileAnotherSourceIsActiveAnswersTrueAtOnce) {
-  peer().companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::nearbyPhone;
+  testbed.accessibility().setTrusted(true);
+  ASSERT_EQ(testbed.roles().voiceRoad.startPhoneVoice(MobileVoiceSource::nearbyPhone),
+            lumaro_mac_remote_core::RemoteVoiceStartResult::started);
   std::vector<bool> answers;
   testbed.roles().macMicrophoneFront.drain([&](bool drained) { answers.push_back(drained); });
   EXPECT_EQ(answers, std::vector<bool>{true});
@@ -118,7 +121,8 @@ TEST_F(BridgeAppModelMacMicrophoneTest, ASecondDrainAnswersTheWaitingOneOnce) {
   ASSERT_TRUE(configured);
   testbed.audioOutputEngines().stallPlayback(true);
   ASSERT_TRUE(testbed.roles().audioPath.output().enqueue(std::vector<std::int16_t>(320, 1), 0));
-  peer().companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::macMicrophone;
+  ASSERT_EQ(testbed.roles().voiceRoad.startPhoneVoice(MobileVoiceSource::macMicrophone),
+            lumaro_mac_remote_core::RemoteVoiceStartResult::started);
   std::vector<bool> first;
   std::vector<bool> second;
   testbed.roles().macMicrophoneFront.drain([&](bool drained) { first.push_back(drained); });
