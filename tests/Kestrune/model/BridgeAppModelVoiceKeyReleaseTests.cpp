@@ -11,10 +11,13 @@
 #include "Foundation/Log.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
+#include "LumaroMacRemoteCore/RemoteButton.h"
 #include "Platform/events/InputEvent.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
@@ -32,9 +35,15 @@ class BridgeAppModelVoiceKeyReleaseTest : public ::testing::Test {
   BridgeAppModelTestPeer peer() { return testbed.peer(); }
   VoiceRoad& voiceRoad() { return testbed.roles().voiceRoad; }
   bool release() { return voiceRoad().releaseVoiceKeyIfNeeded(nullptr); }
+  // The key held in software as a web remote's voice presses it; what the press posted and
+  // logged is left out of what the case looks at.
   void holdKey(VoiceKeyMode mode) {
-    voiceKey().voiceKeyLatch.owners.insert(VoiceKeyOwner::bluetooth);
-    voiceKey().heldVoiceKeyMode = mode;
+    testbed.settings().voiceKeyMode = mode;
+    testbed.accessibility().setTrusted(true);
+    ASSERT_EQ(voiceRoad().startPhoneVoice(MobileVoiceSource::web),
+              lumaro_mac_remote_core::RemoteVoiceStartResult::started);
+    ASSERT_EQ(voiceKey().heldVoiceKeyMode, mode);
+    log.clear();
   }
 
   kestrune::test::BridgeAppModelTestbed testbed;
@@ -104,10 +113,10 @@ TEST_F(BridgeAppModelVoiceKeyReleaseTest, AHeldKeyIsReleasedAsAFlagsChangeWithNo
   for (const auto& c : cases) {
     SCOPED_TRACE(c.logLine);
     testbed.makeModel();
+    holdKey(c.mode);
     testbed.accessibility().setTrusted(c.trusted);
     const auto postsBefore = testbed.inputEvents().posts().size();
     lumaro::ScopedLogCapture capture;
-    holdKey(c.mode);
     // Only a voice key other than Fn opens the explicit input-source session.
     voiceRoad().preferredInputSourceMonitor().setExplicitVoiceSessionActivationPending(true);
 
