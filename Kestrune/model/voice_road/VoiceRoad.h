@@ -186,7 +186,7 @@ class VoiceRoad {
   void forgetVoiceSessionUsage();
 
  private:
-  // The voice road's own steps are reached by its tests.
+  // The coordinator's tests reach the state and the inner steps that the operations above do not.
   friend class BridgeAppModelTestPeer;
 
   AppSettings& settings() const;

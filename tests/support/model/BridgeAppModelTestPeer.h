@@ -47,7 +47,8 @@ class BridgeAppModelTestPeer {
     return const_cast<BridgeAppModelPublished&>(model_.published());
   }
 
-  VoiceRoad& voiceRoad() { return model_.roles().voiceRoad; }
+  // The voice road's state, for the cases that arrange or read what its operations and queries
+  // do not reach: a press still waiting, a latch with no key held, a delivery generation.
   VoiceKeySessionState& voiceKey() { return *voiceRoad().voiceKey_; }
   CompanionVoiceState& companion() { return *voiceRoad().companion_; }
   BluetoothVoiceState& bluetooth() { return *voiceRoad().bluetoothVoice_; }
@@ -58,6 +59,7 @@ class BridgeAppModelTestPeer {
   // A started coordinator without the start's side effects, for the voice road's tests.
   void markStarted() { model_.roles().lifecycle.markStarted(); }
 
+  // The voice road's inner steps, for the cases that take one of them alone.
   void finishMobileVoiceConfiguration(MobileVoiceSource source, bool success) {
     voiceRoad().finishMobileVoiceConfiguration(source, success);
   }
@@ -70,7 +72,6 @@ class BridgeAppModelTestPeer {
                                              std::move(remoteModelFamily), startedAt,
                                              receivedSamples, failureCount, std::move(stopReason));
   }
-  // The voice key and the voice session.
   bool updateVoiceKeyState(bool streaming, bool forceSoftware, VoiceFunctionKeyLatch::Owner owner,
                            std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic = nullptr) {
     return voiceRoad().updateVoiceKeyState(streaming, forceSoftware, owner,
@@ -93,8 +94,6 @@ class BridgeAppModelTestPeer {
   UsageEventSource currentVoiceUsageSource() const {
     return model_.roles().voiceRoad.currentVoiceUsageSource();
   }
-
-  // The voice-input helpers and what the Fn-tap session does through the coordinator.
   VoiceFnTapOperations voiceFnTapOperations() { return voiceRoad().voiceFnTapOperations(); }
   void handleVoiceInputDestinationState(const VoiceInputDestinationState& state) {
     voiceRoad().handleVoiceInputDestinationState(state);
@@ -102,12 +101,6 @@ class BridgeAppModelTestPeer {
   void handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption) {
     voiceRoad().handleVoiceTargetInterruption(interruption);
   }
-
-  bool hasPreferredInputSourceMonitor() const {
-    return model_.roles().voiceRoad.preferredInputSourceMonitor_ != nullptr;
-  }
-
-  // The Chromecast voice road.
   void completeChromecastVoiceStop(std::uint64_t operation, std::int64_t deliveryGeneration,
                                    const ChromecastVoiceEndReason& reason,
                                    VirtualAudioDrainOutcome outcome) {
@@ -119,6 +112,8 @@ class BridgeAppModelTestPeer {
   }
 
  private:
+  VoiceRoad& voiceRoad() { return model_.roles().voiceRoad; }
+
   BridgeAppModel& model_;
 };
 
