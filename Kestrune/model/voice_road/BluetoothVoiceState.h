@@ -1,7 +1,7 @@
 #pragma once
 
-// The voice stream of the coordinator's Xiaomi bridges: the start that waits for the output,
-// its pre-roll, trace and counters, and the device whose voice runs. Owned by the voice road;
+// The voice stream of the coordinator's Xiaomi bridges: its trace and counters, and the device
+// whose voice runs. Owned by the voice road;
 // main queue only.
 
 #include <cstdint>
@@ -15,18 +15,11 @@
 #include "Foundation/Uuid.h"
 #include "Kestrune/bluetooth_bridge/ATVVAudioDiagnostics.h"
 #include "Kestrune/model/BluetoothVoiceTailDiagnostics.h"
-#include "Kestrune/model/CommandVoiceActivationAudioBuffer.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 
 namespace kestrune {
 
 struct BluetoothVoiceState {
-  static constexpr std::size_t kPendingVoiceSamples = 32000;
-
-  std::optional<lumaro::Uuid> pendingBluetoothVoiceStartIdentifier;
-  CommandVoiceActivationAudioBuffer pendingBluetoothVoiceAudio{kPendingVoiceSamples};
-  std::shared_ptr<ATVVAudioDiagnostics> pendingBluetoothVoiceAudioDiagnostic;
-  bool pendingBluetoothVoiceStopRequested = false;
   std::optional<lumaro::Uuid> activeBluetoothVoiceDeviceIdentifier;
   std::uint64_t bluetoothVoiceTraceCounter = 0;
   std::optional<std::uint64_t> activeBluetoothVoiceTraceID;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The coordinator's Chromecast voice: its session with pre-roll and counters, its stop and drain,
+// The coordinator's Chromecast voice: its session and counters, its stop and drain,
 // and the voice key's tap release. Owned by the voice road; main queue only.
 
 #include <cstdint>
@@ -11,19 +11,12 @@
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/audio/VirtualAudioPlayback.h"
-#include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
-#include "Kestrune/model/CommandVoiceActivationAudioBuffer.h"
 
 namespace kestrune {
 
 struct ChromecastVoiceState {
-  static constexpr std::size_t kPendingVoiceSamples = 32000;
-
   bool chromecastVoiceActive = false;
   bool chromecastVoiceStopping = false;
-  bool pendingChromecastVoiceStart = false;
-  CommandVoiceActivationAudioBuffer pendingChromecastVoiceAudio{kPendingVoiceSamples};
-  std::optional<ChromecastVoiceEndReason> pendingChromecastVoiceStopReason;
   std::uint64_t chromecastVoiceStopOperation = 0;
   // The drain the current stop waits for; a rapid re-press calls it off.
   std::optional<VirtualAudioDrainHandle> chromecastStopDrain;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The coordinator's companion remotes (phone, watch, web) and the Mac microphone as voice
-// sources: their voice lifecycle and pre-roll, and per-session audio counters. Owned by the
+// sources: their voice lifecycle and per-session audio counters. Owned by the
 // voice road; main queue only.
 
 #include <cstdint>
@@ -11,7 +11,6 @@
 
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
-#include "Kestrune/model/CommandVoiceActivationAudioBuffer.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "LumaroMacRemoteCore/WatchBluetoothAudioSignalMetrics.h"
 
@@ -22,12 +21,7 @@ enum class RemoteVoiceStartResult;
 namespace kestrune {
 
 struct CompanionVoiceState {
-  static constexpr std::size_t kPendingVoiceSamples = 32000;
-
   MobileVoiceLifecycleState mobileVoiceLifecycle;
-  std::optional<MobileVoiceSource> pendingMobileVoiceStartSource;
-  CommandVoiceActivationAudioBuffer pendingMobileVoiceAudio{kPendingVoiceSamples};
-  bool pendingMobileVoiceStopRequested = false;
   std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)>
       pendingMobileVoiceRestartCompletion;
   lumaro::TimerSlot mobileVoiceNoAudioRecoveryTimer;

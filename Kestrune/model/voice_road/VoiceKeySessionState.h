@@ -1,9 +1,8 @@
 #pragma once
 
 // The voice key the coordinator holds for the voice-input tool and the voice session in
-// progress: the latch and the held or waiting key, the command pre-roll, the session's
-// identity, usage source and delivery record, and its length warnings. Owned by the
-// voice road; main queue only.
+// progress: the latch and the held or waiting key, the session's identity, usage source and
+// delivery record, and its length warnings. Owned by the voice road; main queue only.
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +15,6 @@
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/model/BluetoothVoiceTailDiagnostics.h"
-#include "Kestrune/model/CommandVoiceActivationAudioBuffer.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
 #include "Kestrune/voice_session/VoiceFunctionKeyLatch.h"
@@ -27,15 +25,11 @@ namespace kestrune {
 class ATVVAudioDiagnostics;
 
 struct VoiceKeySessionState {
-  static constexpr std::size_t kCommandPrerollSamples = 8000;
-
   VoiceFunctionKeyLatch voiceKeyLatch;
   std::optional<VoiceKeyMode> heldVoiceKeyMode;
   std::optional<VoiceKeyMode> pendingVoiceKeyMode;
   // Diagnostics are shared with the stream that made them.
   std::shared_ptr<ATVVAudioDiagnostics> heldSoftwareVoiceKeyDiagnostic;
-  std::shared_ptr<ATVVAudioDiagnostics> pendingCommandVoiceAudioDiagnostic;
-  CommandVoiceActivationAudioBuffer pendingCommandVoiceAudio{kCommandPrerollSamples};
   std::optional<lumaro::Date> voiceSessionStartedAt;
   std::optional<lumaro::Uuid> voiceSessionID;
   int voiceAudioDeliveryGeneration = 0;

@@ -24,6 +24,7 @@
 #include "Kestrune/model/voice_road/CompanionVoiceState.h"
 #include "Kestrune/model/voice_road/SiriRemoteState.h"
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoicePreroll.h"
 #include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -57,7 +58,8 @@ VoiceRoad::VoiceRoad(BridgeAppModelDependencies& dependencies,
       companion_(std::make_unique<CompanionVoiceState>()),
       bluetoothVoice_(std::make_unique<BluetoothVoiceState>()),
       siriRemote_(std::make_unique<SiriRemoteState>()),
-      chromecast_(std::make_unique<ChromecastVoiceState>()) {}
+      chromecast_(std::make_unique<ChromecastVoiceState>()),
+      preroll_(std::make_unique<VoicePreroll>()) {}
 
 VoiceRoad::~VoiceRoad() {
   lifetime_.end();
@@ -86,7 +88,7 @@ VirtualAudioActivity VoiceRoad::voiceActivity() const {
       .appleRemoteVoiceStopping = siriRemote_->appleRemoteVoiceStopping,
       .chromecastVoiceActive = chromecast.chromecastVoiceActive,
       .chromecastVoiceStopping = chromecast.chromecastVoiceStopping,
-      .pendingChromecastVoiceStart = chromecast.pendingChromecastVoiceStart,
+      .pendingChromecastVoiceStart = preroll_->waits(VoicePreroll::Road::chromecast),
   };
 }
 
@@ -99,8 +101,10 @@ bool VoiceRoad::mobileVoiceActive() const {
 }
 
 bool VoiceRoad::nearbyVoiceActive() const {
+  constexpr VoicePreroll::Road road = VoicePreroll::Road::companion;
   return isNearbyVoiceSource(companion_->mobileVoiceLifecycle.activeSource) ||
-         isNearbyVoiceSource(companion_->pendingMobileVoiceStartSource);
+         preroll_->waitsFor(road, MobileVoiceSource::nearbyPhone) ||
+         preroll_->waitsFor(road, MobileVoiceSource::nearbyWatch);
 }
 
 bool VoiceRoad::macMicrophoneVoiceActive() const {
@@ -112,11 +116,10 @@ bool VoiceRoad::voiceKeyHeld() const {
 }
 
 bool VoiceRoad::startOrStopPending() const {
-  const CompanionVoiceState& companion = *companion_;
-  if (bluetoothVoice_->pendingBluetoothVoiceStartIdentifier ||
-      siriRemote_->pendingAppleRemoteVoiceStart || chromecast_->pendingChromecastVoiceStart ||
-      companion.pendingMobileVoiceStartSource || companion.mobileVoiceLifecycle.stoppingSource ||
-      voiceKeyHeld()) {
+  using Road = VoicePreroll::Road;
+  if (preroll_->waits(Road::bluetooth) || siriRemote_->pendingAppleRemoteVoiceStart ||
+      preroll_->waits(Road::chromecast) || preroll_->waits(Road::companion) ||
+      companion_->mobileVoiceLifecycle.stoppingSource || voiceKeyHeld()) {
     return true;
   }
   return voiceFnTapSessionBusy();
@@ -125,7 +128,7 @@ bool VoiceRoad::startOrStopPending() const {
 bool VoiceRoad::chromecastVoiceBusy() const {
   const ChromecastVoiceState& voice = *chromecast_;
   return voice.chromecastVoiceActive || voice.chromecastVoiceStopping ||
-         voice.pendingChromecastVoiceStart;
+         preroll_->waits(VoicePreroll::Road::chromecast);
 }
 
 const std::optional<std::string>& VoiceRoad::activeMobileVoiceOperationID() const {
@@ -221,19 +224,14 @@ void VoiceRoad::endChromecastVoiceForStop() {
   chromecast.chromecastVoiceActive = false;
   writes_.isChromecastVoiceActive = false;
   chromecast.chromecastVoiceStopping = false;
-  chromecast.pendingChromecastVoiceStart = false;
-  chromecast.pendingChromecastVoiceAudio.disarm();
-  chromecast.pendingChromecastVoiceStopReason.reset();
+  preroll_->cancel(VoicePreroll::Road::chromecast, "app_stop");
   chromecast.activeChromecastVoiceOperationID.reset();
   chromecast.activeChromecastVoiceStartedAt.reset();
 }
 
 void VoiceRoad::endBluetoothVoiceForStop() {
-  BluetoothVoiceState& bluetooth = *bluetoothVoice_;
-  bluetooth.pendingBluetoothVoiceStartIdentifier.reset();
-  cancelPendingBluetoothVoiceAudio("app_stop");
-  bluetooth.pendingBluetoothVoiceStopRequested = false;
-  bluetooth.activeBluetoothVoiceDeviceIdentifier.reset();
+  preroll_->cancel(VoicePreroll::Road::bluetooth, "app_stop");
+  bluetoothVoice_->activeBluetoothVoiceDeviceIdentifier.reset();
 }
 
 void VoiceRoad::endCompanionVoiceForStop() {
@@ -250,9 +248,7 @@ void VoiceRoad::endCompanionVoiceForStop() {
   companion.activeMobileVoiceOperationID.reset();
   companion.activeMobileVoiceStartedAt.reset();
   auto restartCompletion = std::exchange(companion.pendingMobileVoiceRestartCompletion, nullptr);
-  companion.pendingMobileVoiceStartSource.reset();
-  companion.pendingMobileVoiceAudio.disarm();
-  companion.pendingMobileVoiceStopRequested = false;
+  preroll_->cancel(VoicePreroll::Road::companion, "app_stop");
   // The restart source and its completion are set and cleared together, so a completion is
   // answered whenever one waits.
   if (hadRestartSource && restartCompletion) {

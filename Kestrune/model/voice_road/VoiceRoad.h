@@ -38,6 +38,7 @@ class AppSettings;
 class CoordinatorDiagnosticRecorder;
 class PreferredInputSourceMonitor;
 class VoiceFnTapSessionController;
+class VoicePreroll;
 class VoiceInputDestinationCoordinator;
 class VoiceRoadPort;
 class VoiceTargetActivityMonitor;
@@ -51,6 +52,7 @@ enum class VoiceFnTapFailure;
 enum class VoiceKeyMode;
 enum class VoiceSessionWarningLevel;
 enum class VoiceStartRefusalReason : std::uint8_t;
+enum class VoiceStartSource : std::uint8_t;
 enum class VoiceTargetActivityInterruption;
 enum class XiaomiRemoteModel;
 struct BluetoothVoiceState;
@@ -184,7 +186,7 @@ class VoiceRoad {
   void forgetVoiceSessionUsage();
 
  private:
-  // The voice road's own steps are reached by its tests.
+  // The coordinator's tests reach the state and the inner steps that the operations above do not.
   friend class BridgeAppModelTestPeer;
 
   AppSettings& settings() const;
@@ -211,6 +213,9 @@ class VoiceRoad {
   // Arms the session-length warnings of a remote model that has them.
   void startVoiceSessionWarningTracking(XiaomiRemoteModel model);
   void runVoiceSessionWarningTick(std::uint64_t generation, XiaomiRemoteModel model);
+  // Undoes a start refused after it acted: what it marked as running is unmarked and, when it
+  // armed one, its wait ends with the audio held reported lost with `cause`.
+  void rollBackVoiceStart(VoiceStartSource source, bool armedWait, std::string_view cause);
   // Whose voice the session is, for the usage statistics.
   UsageEventSource currentVoiceUsageSource() const;
   // Counts one routed batch in the usage ledger and the session's delivery record.
@@ -221,9 +226,6 @@ class VoiceRoad {
                                     std::optional<lumaro::Date> startedAt,
                                     std::int64_t receivedSamples, std::int64_t failureCount,
                                     std::string stopReason);
-  // Drops the command audio held back for the voice key, reporting it lost with `reason` as
-  // the cause.
-  void cancelPendingCommandVoiceAudio(std::string_view reason);
   // What the Fn-tap session does through the voice road; each answers neutrally once it is
   // gone.
   VoiceFnTapOperations voiceFnTapOperations();
@@ -246,8 +248,6 @@ class VoiceRoad {
   void refuseBluetoothStart(XiaomiBluetoothBridge& bridge,
                             const std::shared_ptr<ATVVAudioDiagnostics>& diagnostics,
                             VoiceStartRefusalReason reason);
-  // Undoes a start that took over the stream and then could not press the voice key.
-  void rollBackBluetoothStart();
   void recordBluetoothStartEvent(std::string result, std::string reason);
   // Asks for the output a waiting start needs; its end settles the start.
   void configureBluetoothStartOutput(XiaomiBluetoothBridge& bridge, const lumaro::Uuid& identifier);
@@ -256,9 +256,6 @@ class VoiceRoad {
                                   const std::shared_ptr<ATVVAudioDiagnostics>& diagnostics,
                                   const std::optional<lumaro::Uuid>& profileID, bool waitsForOutput,
                                   std::vector<std::int16_t> earlyAudio);
-  // Drops the audio a start waiting for the output holds, reporting it lost with `reason` as
-  // the cause.
-  void cancelPendingBluetoothVoiceAudio(std::string_view reason);
   // Routes the command audio held back for the voice key once the key is down.
   void flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge);
   // Delivers one batch of the active device: recording, Fn-tap session or output.
@@ -297,8 +294,6 @@ class VoiceRoad {
   void resumeStoppingChromecastVoice();
   // A new session's counters and its half-second pre-roll, opened now.
   void resetChromecastVoiceCounters();
-  // Undoes a start whose voice key could not be pressed, the wait it armed included.
-  void rollBackChromecastStart(bool armedWait);
   void recordChromecastVoiceEvent(std::optional<std::string> operationID, std::string phase,
                                   std::string result, std::string reason);
   // The end of a start that waited for the output, the release of the held first half second,
@@ -330,6 +325,8 @@ class VoiceRoad {
   std::unique_ptr<BluetoothVoiceState> bluetoothVoice_;
   std::unique_ptr<SiriRemoteState> siriRemote_;
   std::unique_ptr<ChromecastVoiceState> chromecast_;
+  // The audio every source holds back while its start waits.
+  std::unique_ptr<VoicePreroll> preroll_;
 
   // Made on first use (absent until then).
   std::unique_ptr<PreferredInputSourceMonitor> preferredInputSourceMonitor_;

@@ -26,6 +26,7 @@
 #include "Kestrune/model/voice_road/BluetoothVoiceState.h"
 #include "Kestrune/model/voice_road/CompanionVoiceState.h"
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoicePreroll.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
@@ -68,21 +69,20 @@ void VoiceRoad::bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
     return;
   }
   BluetoothVoiceState& stream = *bluetoothVoice_;
-  if (stream.pendingBluetoothVoiceStartIdentifier == identifier) {
-    CommandVoiceActivationAudioBuffer& buffer = stream.pendingBluetoothVoiceAudio;
-    const std::size_t before = buffer.samples.size();
-    if (buffer.appendIfWaiting(samples)) {
+  using Road = VoicePreroll::Road;
+  if (preroll_->waitsFor(Road::bluetooth, *identifier)) {
+    const std::size_t before = preroll_->heldSampleCount(Road::bluetooth);
+    if (preroll_->hold(Road::bluetooth, samples)) {
       reportPrerollBatch(diagnostics, ATVVBufferStage::configuration, before, samples.size(),
-                         buffer.samples.size());
+                         preroll_->heldSampleCount(Road::bluetooth));
       return;
     }
   }
   if (stream.activeBluetoothVoiceDeviceIdentifier == identifier) {
-    CommandVoiceActivationAudioBuffer& buffer = voiceKey_->pendingCommandVoiceAudio;
-    const std::size_t before = buffer.samples.size();
-    if (buffer.appendIfWaiting(samples)) {
+    const std::size_t before = preroll_->heldSampleCount(Road::voiceKey);
+    if (preroll_->hold(Road::voiceKey, samples)) {
       reportPrerollBatch(diagnostics, ATVVBufferStage::command, before, samples.size(),
-                         buffer.samples.size());
+                         preroll_->heldSampleCount(Road::voiceKey));
     } else {
       routeBluetoothVoiceSamples(samples, bridge, *identifier);
     }
@@ -177,19 +177,18 @@ void VoiceRoad::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) {
   }
   BluetoothVoiceState& stream = *bluetoothVoice_;
   VoiceKeySessionState& voiceKey = *voiceKey_;
-  if (stream.pendingBluetoothVoiceStartIdentifier == identifier &&
+  using Road = VoicePreroll::Road;
+  if (preroll_->waitsFor(Road::bluetooth, *identifier) &&
       !stream.activeBluetoothVoiceDeviceIdentifier) {
-    stream.pendingBluetoothVoiceStartIdentifier.reset();
-    cancelPendingBluetoothVoiceAudio("stop_before_audio_ready");
-    stream.pendingBluetoothVoiceStopRequested = false;
+    preroll_->cancel(Road::bluetooth, "stop_before_audio_ready");
     lumaro::writeLog("ATVV STREAM stop_before_audio_ready result=cancelled");
     return;
   }
-  if (stream.pendingBluetoothVoiceStartIdentifier == identifier) {
-    stream.pendingBluetoothVoiceStopRequested = true;
+  if (preroll_->waitsFor(Road::bluetooth, *identifier)) {
+    preroll_->requestStop(Road::bluetooth);
     lumaro::writeLog(
         "ATVV STREAM stop_deferred_until_audio_ready result=pending_tail pending_samples=" +
-        std::to_string(stream.pendingBluetoothVoiceAudio.samples.size()));
+        std::to_string(preroll_->heldSampleCount(Road::bluetooth)));
     return;
   }
   if (stream.activeBluetoothVoiceDeviceIdentifier != identifier) {
@@ -210,10 +209,8 @@ void VoiceRoad::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) {
   voiceKey.loggedBluetoothVoiceAudioDeviceIdentifier.reset();
   cancelVoiceSessionWarningTracking();
   voiceKey.bluetoothVoiceActive = false;
-  stream.pendingBluetoothVoiceStartIdentifier.reset();
-  cancelPendingBluetoothVoiceAudio("remote_stop");
-  stream.pendingBluetoothVoiceStopRequested = false;
-  cancelPendingCommandVoiceAudio("remote_stop");
+  preroll_->cancel(Road::bluetooth, "remote_stop");
+  preroll_->cancel(Road::voiceKey, "remote_stop");
 
   port_.longRecordingVoiceDidStop();
   voiceFnTapSession().stopVoice();

@@ -30,6 +30,7 @@
 #include "Kestrune/model/voice_road/BluetoothVoiceState.h"
 #include "Kestrune/model/voice_road/CompanionVoiceState.h"
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoicePreroll.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "Kestrune/model/voice_road/VoiceStartDecision.h"
@@ -71,7 +72,9 @@ VoiceStartInputs VoiceRoad::bluetoothStartInputs(
   const BluetoothVoiceState& stream = *bluetoothVoice_;
   using MacPhase = MacMicrophoneSessionState::Phase;
   const MacPhase macPhase = published_.macMicrophoneState.get().phase();
-  const std::optional<lumaro::Uuid>& pending = stream.pendingBluetoothVoiceStartIdentifier;
+  const bool pending = preroll_->waits(VoicePreroll::Road::bluetooth);
+  const bool pendingForDevice =
+      identifier && preroll_->waitsFor(VoicePreroll::Road::bluetooth, *identifier);
   const std::optional<lumaro::Uuid>& active = stream.activeBluetoothVoiceDeviceIdentifier;
   return {
       .source = VoiceStartSource::bluetooth,
@@ -81,8 +84,8 @@ VoiceStartInputs VoiceRoad::bluetoothStartInputs(
       .outputReady = port_.output().isReady(),
       .voiceKeyHeld = !voiceKey_->voiceKeyLatch.owners.empty(),
       .deviceKnown = identifier.has_value(),
-      .startPending = pending.has_value(),
-      .otherDeviceStartPending = pending && pending != identifier,
+      .startPending = pending,
+      .otherDeviceStartPending = pending && !pendingForDevice,
       .sameDeviceActive = active == identifier && voiceKey_->bluetoothVoiceActive,
       .otherDeviceActive = active && active != identifier,
       .hardwareVoiceKey = usesHardwareVoiceKey(settings().voiceKeyMode.get(),
@@ -141,15 +144,12 @@ void VoiceRoad::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
     if (refused()) {
       return;
     }
-    if (stream.pendingBluetoothVoiceStartIdentifier == identifier) {
-      if (stream.pendingBluetoothVoiceAudio.isWaiting) {
-        earlyAudio = stream.pendingBluetoothVoiceAudio.takeSamples();
-      }
-      stream.pendingBluetoothVoiceStartIdentifier.reset();
+    if (preroll_->waitsFor(VoicePreroll::Road::bluetooth, *identifier)) {
+      earlyAudio = preroll_->settle(VoicePreroll::Road::bluetooth).samples;
     }
   }
 
-  cancelPendingCommandVoiceAudio("new_stream");
+  preroll_->cancel(VoicePreroll::Road::voiceKey, "new_stream");
   stream.activeBluetoothVoiceDeviceIdentifier = identifier;
   voiceKey_->loggedBluetoothVoiceAudioDeviceIdentifier.reset();
   voiceKey_->bluetoothVoiceActive = true;
@@ -167,10 +167,8 @@ std::optional<lumaro::Uuid> VoiceRoad::prepareBluetoothStart(
     const std::shared_ptr<ATVVAudioDiagnostics>& diagnostics,
     const VoiceStartPreparation& preparation) {
   if (preparation.armsOutputWait) {
-    BluetoothVoiceState& stream = *bluetoothVoice_;
-    stream.pendingBluetoothVoiceStartIdentifier = identifier;
-    stream.pendingBluetoothVoiceAudioDiagnostic = diagnostics;
-    stream.pendingBluetoothVoiceAudio.arm();
+    // A start whose device is unknown is refused before it can arm a wait.
+    preroll_->arm(VoicePreroll::Road::bluetooth, identifier.value_or(lumaro::Uuid{}), diagnostics);
   }
   if (preparation.releasesStaleVoiceKey) {
     if (!updateVoiceKeyState(false, false, VoiceFunctionKeyLatch::Owner::bluetooth, diagnostics)) {
@@ -228,7 +226,7 @@ void VoiceRoad::refuseBluetoothStart(XiaomiBluetoothBridge& bridge,
     bridge.requestMicrophoneClose();
   }
   if (reason == Reason::voiceKeyPressFailed) {
-    rollBackBluetoothStart();
+    rollBackVoiceStart(VoiceStartSource::bluetooth, true, "voice_key_press_failed");
   }
   rejectBluetoothStream(diagnostics, refusal.rejection);
   if (!refusal.logLine.empty()) {
@@ -241,16 +239,6 @@ void VoiceRoad::refuseBluetoothStart(XiaomiBluetoothBridge& bridge,
   if (!refusal.eventResult.empty()) {
     recordBluetoothStartEvent(std::string(refusal.eventResult), std::string(logToken(reason)));
   }
-}
-
-void VoiceRoad::rollBackBluetoothStart() {
-  BluetoothVoiceState& stream = *bluetoothVoice_;
-  cancelVoiceSessionWarningTracking();
-  voiceKey_->bluetoothVoiceActive = false;
-  stream.activeBluetoothVoiceDeviceIdentifier.reset();
-  stream.pendingBluetoothVoiceStartIdentifier.reset();
-  cancelPendingBluetoothVoiceAudio("voice_key_press_failed");
-  stream.pendingBluetoothVoiceStopRequested = false;
 }
 
 void VoiceRoad::recordBluetoothStartEvent(std::string result, std::string reason) {
@@ -421,17 +409,10 @@ void VoiceRoad::finishPendingBluetoothVoiceConfiguration(std::uint64_t bridgeSer
                                                          const lumaro::Uuid& identifier,
                                                          bool configured) {
   XiaomiBluetoothBridge* bridge = port_.liveBluetoothBridge(bridgeSerial);
-  BluetoothVoiceState& stream = *bluetoothVoice_;
-  if (!bridge || stream.pendingBluetoothVoiceStartIdentifier != identifier) {
+  if (!bridge || !preroll_->waitsFor(VoicePreroll::Road::bluetooth, identifier)) {
     return;
   }
-  const bool stopRequested = stream.pendingBluetoothVoiceStopRequested;
-  stream.pendingBluetoothVoiceStopRequested = false;
-  stream.pendingBluetoothVoiceStartIdentifier.reset();
-  std::vector<std::int16_t> samples;
-  if (stream.pendingBluetoothVoiceAudio.isWaiting) {
-    samples = stream.pendingBluetoothVoiceAudio.takeSamples();
-  }
+  const auto [samples, stop] = preroll_->settle(VoicePreroll::Road::bluetooth);
   const std::shared_ptr<ATVVAudioDiagnostics> diagnostics = bridge->audioDiagnostics();
 
   if (!configured) {
@@ -440,7 +421,6 @@ void VoiceRoad::finishPendingBluetoothVoiceConfiguration(std::uint64_t bridgeSer
                               ATVVBufferStage::configuration,
                               ATVVBufferLossReason::configurationFailed, std::nullopt);
     }
-    cancelPendingBluetoothVoiceAudio("configuration_failed");
     bridge->requestMicrophoneClose();
     rejectBluetoothStream(diagnostics, ATVVStartRejection::audioOutputUnavailable);
     lumaro::writeLog("ATVV STREAM rejected_audio_output");
@@ -452,28 +432,16 @@ void VoiceRoad::finishPendingBluetoothVoiceConfiguration(std::uint64_t bridgeSer
                      std::to_string(samples.size()));
     routeBluetoothVoiceSamples(samples, *bridge, identifier);
   }
-  if (stopRequested) {
+  if (stop) {
     bluetoothBridgeDidStopVoice(*bridge);
   }
 }
 
-void VoiceRoad::cancelPendingBluetoothVoiceAudio(std::string_view reason) {
-  BluetoothVoiceState& stream = *bluetoothVoice_;
-  if (stream.pendingBluetoothVoiceAudioDiagnostic) {
-    stream.pendingBluetoothVoiceAudioDiagnostic->bufferLost(
-        static_cast<std::int64_t>(stream.pendingBluetoothVoiceAudio.samples.size()),
-        ATVVBufferStage::configuration, ATVVBufferLossReason::cancelled, std::string(reason));
-  }
-  stream.pendingBluetoothVoiceAudio.disarm();
-  stream.pendingBluetoothVoiceAudioDiagnostic.reset();
-}
-
 void VoiceRoad::flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge) {
-  CommandVoiceActivationAudioBuffer& buffer = voiceKey_->pendingCommandVoiceAudio;
-  if (!buffer.isWaiting) {
+  if (!preroll_->waits(VoicePreroll::Road::voiceKey)) {
     return;
   }
-  const std::vector<std::int16_t> samples = buffer.takeSamples();
+  const std::vector<std::int16_t> samples = preroll_->settle(VoicePreroll::Road::voiceKey).samples;
   if (samples.empty()) {
     return;
   }

@@ -21,6 +21,7 @@
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/voice_road/ChromecastVoiceState.h"
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoicePreroll.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "Kestrune/model/voice_road/VoiceStartDecision.h"
@@ -33,6 +34,7 @@ namespace kestrune {
 namespace {
 
 using ChromecastKeyOwner = VoiceFunctionKeyLatch::Owner;
+constexpr VoicePreroll::Road kChromecastRoad = VoicePreroll::Road::chromecast;
 
 // How long a session's first batches are held back before they reach the output.
 constexpr lumaro::Duration kChromecastPrerollWindow = std::chrono::milliseconds(500);
@@ -55,7 +57,7 @@ VoiceStartInputs VoiceRoad::chromecastStartInputs() const {
       .source = VoiceStartSource::chromecast,
       .macMicrophoneBusy = isMacMicrophoneSessionRunning(published_.macMicrophoneState.get()),
       .outputReady = port_.output().isReady(),
-      .startPending = remote.pendingChromecastVoiceStart,
+      .startPending = preroll_->waits(kChromecastRoad),
       .chromecastEnabled = settings().chromecastEnabled.get(),
       .chromecastActive = remote.chromecastVoiceActive,
       .chromecastStopping = remote.chromecastVoiceStopping,
@@ -83,8 +85,7 @@ void VoiceRoad::beginChromecastVoice() {
   }
   const VoiceStartPlan& plan = std::get<VoiceStartAcceptance>(decision).plan;
   if (plan.preparation.armsOutputWait) {
-    remote.pendingChromecastVoiceStart = true;
-    remote.pendingChromecastVoiceAudio.arm();
+    preroll_->arm(kChromecastRoad);
   }
   const std::string operationID =
       "chromecast_voice_" + std::to_string(++remote.chromecastVoiceOperationCounter);
@@ -104,7 +105,8 @@ void VoiceRoad::beginChromecastVoice() {
   remote.activeChromecastVoiceStartedAt = clock_.now();
   inputs.voiceKeyPressed = beginChromecastFunctionKeyDrive();
   if (refusalOf(decideVoiceStart(inputs))) {
-    rollBackChromecastStart(plan.preparation.armsOutputWait);
+    rollBackVoiceStart(VoiceStartSource::chromecast, plan.preparation.armsOutputWait,
+                       "voice_key_press_failed");
     lumaro::writeLog("CHROMECAST VOICE phase=failed result=voice_key_press_failed");
     recordChromecastVoiceEvent(operationID, "failed", "failed", "voice_key_press_failed");
     return;
@@ -149,18 +151,6 @@ void VoiceRoad::resetChromecastVoiceCounters() {
   remote.chromecastAudioPrerollBatches.clear();
 }
 
-void VoiceRoad::rollBackChromecastStart(bool armedWait) {
-  ChromecastVoiceState& remote = *chromecast_;
-  remote.chromecastVoiceActive = false;
-  writes_.isChromecastVoiceActive = false;
-  remote.activeChromecastVoiceOperationID.reset();
-  remote.activeChromecastVoiceStartedAt.reset();
-  if (armedWait) {
-    remote.pendingChromecastVoiceStart = false;
-    remote.pendingChromecastVoiceAudio.disarm();
-  }
-}
-
 void VoiceRoad::recordChromecastVoiceEvent(std::optional<std::string> operationID,
                                            std::string phase, std::string result,
                                            std::string reason) {
@@ -184,15 +174,10 @@ void VoiceRoad::markChromecastVoiceActive() {
 }
 
 void VoiceRoad::finishChromecastVoiceConfiguration(bool success) {
-  ChromecastVoiceState& remote = *chromecast_;
-  if (!remote.pendingChromecastVoiceStart) {
+  if (!preroll_->waits(kChromecastRoad)) {
     return;
   }
-  remote.pendingChromecastVoiceStart = false;
-  const std::optional<ChromecastVoiceEndReason> stopReason =
-      std::exchange(remote.pendingChromecastVoiceStopReason, std::nullopt);
-  std::vector<std::int16_t> samples = remote.pendingChromecastVoiceAudio.takeSamples();
-  remote.pendingChromecastVoiceAudio.disarm();
+  auto [samples, stop] = preroll_->settle(kChromecastRoad);
   if (!success) {
     markChromecastVoiceActive();
     endChromecastVoice(ChromecastVoiceEndReason::Cancelled{"audio_output_unavailable"});
@@ -204,9 +189,9 @@ void VoiceRoad::finishChromecastVoiceConfiguration(bool success) {
     markChromecastVoiceActive();
     receiveChromecastAudio(samples);
   }
-  if (stopReason) {
+  if (stop && stop->chromecastReason) {
     markChromecastVoiceActive();
-    endChromecastVoice(*stopReason);
+    endChromecastVoice(*stop->chromecastReason);
   }
 }
 
@@ -218,8 +203,8 @@ void VoiceRoad::receiveChromecastAudio(std::span<const std::int16_t> samples) {
   if (count == 0) {
     return;
   }
-  if (!remote.chromecastVoiceActive && !remote.chromecastVoiceStopping &&
-      !remote.pendingChromecastVoiceStart) {
+  const bool waiting = preroll_->waits(kChromecastRoad);
+  if (!remote.chromecastVoiceActive && !remote.chromecastVoiceStopping && !waiting) {
     if (!remote.loggedChromecastInactiveAudioDrop) {
       remote.loggedChromecastInactiveAudioDrop = true;
       lumaro::writeLog("CHROMECAST AUDIO dropped reason=no_active_session samples=" +
@@ -227,11 +212,10 @@ void VoiceRoad::receiveChromecastAudio(std::span<const std::int16_t> samples) {
     }
     return;
   }
-  if (remote.pendingChromecastVoiceStart &&
-      remote.pendingChromecastVoiceAudio.appendIfWaiting(samples)) {
+  if (waiting && preroll_->hold(kChromecastRoad, samples)) {
     lumaro::writeLog(
         "CHROMECAST AUDIO buffered_during_configuration samples=" + std::to_string(count) +
-        " total=" + std::to_string(remote.pendingChromecastVoiceAudio.samples.size()));
+        " total=" + std::to_string(preroll_->heldSampleCount(kChromecastRoad)));
     return;
   }
   port_.recording().append(samples);
@@ -307,8 +291,8 @@ void VoiceRoad::flushChromecastAudioPreroll() {
 
 void VoiceRoad::endChromecastVoice(const ChromecastVoiceEndReason& reason) {
   ChromecastVoiceState& remote = *chromecast_;
-  if (remote.pendingChromecastVoiceStart) {
-    remote.pendingChromecastVoiceStopReason = reason;
+  if (preroll_->waits(kChromecastRoad)) {
+    preroll_->requestStop(kChromecastRoad, {.chromecastReason = reason});
     if (remote.chromecastVoiceActive) {
       remote.chromecastVoiceActive = false;
       writes_.isChromecastVoiceActive = false;

@@ -26,6 +26,7 @@
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/voice_road/CompanionVoiceState.h"
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoicePreroll.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "Kestrune/model/voice_road/VoiceStartDecision.h"
@@ -107,11 +108,11 @@ void VoiceRoad::receivePhoneAudio(std::span<const std::int16_t> samples, MobileV
     return;
   }
   ++companion.mobileVoiceAudioReceivedBatchCount;
-  if (companion.pendingMobileVoiceStartSource == source &&
-      companion.pendingMobileVoiceAudio.appendIfWaiting(samples)) {
+  constexpr VoicePreroll::Road road = VoicePreroll::Road::companion;
+  if (preroll_->waitsFor(road, source) && preroll_->hold(road, samples)) {
     lumaro::writeLog("MOBILE VOICE audio buffered_during_configuration source=" +
                      std::string(logToken(source)) + " samples=" + std::to_string(samples.size()) +
-                     " total=" + std::to_string(companion.pendingMobileVoiceAudio.samples.size()));
+                     " total=" + std::to_string(preroll_->heldSampleCount(road)));
     return;
   }
   port_.recording().append(samples);
@@ -155,15 +156,14 @@ void VoiceRoad::stopPhoneVoice(MobileVoiceSource source, std::string_view reason
     companion.mobileVoiceNoAudioRecoveryTimer.cancel();
   }
   const std::string token(logToken(source));
-  if (companion.pendingMobileVoiceStartSource == source) {
+  constexpr VoicePreroll::Road road = VoicePreroll::Road::companion;
+  if (preroll_->waitsFor(road, source)) {
     if (companion.mobileVoiceLifecycle.activeSource == source) {
-      companion.pendingMobileVoiceStopRequested = true;
+      preroll_->requestStop(road);
       lumaro::writeLog("MOBILE VOICE stop_deferred_until_audio_ready source=" + token);
       return;
     }
-    companion.pendingMobileVoiceStartSource.reset();
-    companion.pendingMobileVoiceAudio.disarm();
-    companion.pendingMobileVoiceStopRequested = false;
+    preroll_->cancel(road, "stop_before_audio_ready");
     companion.mobileVoiceNoAudioRecoveryTimer.cancel();
     companion.mobileVoiceAudioReceivedBatchCount = 0;
     lumaro::writeLog("MOBILE VOICE stop_ignored reason=start_pending_audio_configuration source=" +

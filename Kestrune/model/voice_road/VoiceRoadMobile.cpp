@@ -19,6 +19,7 @@
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/voice_road/CompanionVoiceState.h"
+#include "Kestrune/model/voice_road/VoicePreroll.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "Kestrune/model/voice_road/VoiceStartDecision.h"
@@ -29,6 +30,8 @@ namespace kestrune {
 using lumaro_mac_remote_core::RemoteVoiceStartResult;
 
 namespace {
+
+constexpr VoicePreroll::Road kCompanionRoad = VoicePreroll::Road::companion;
 
 // How long a watch voice may go without audio before it is stopped.
 constexpr auto kWatchNoAudioTimeout = std::chrono::seconds(5);
@@ -113,18 +116,16 @@ RemoteVoiceStartResult VoiceRoad::startPhoneVoice(MobileVoiceSource source) {
 
 void VoiceRoad::startPhoneVoiceAfterAudioReady(
     MobileVoiceSource source, std::function<void(RemoteVoiceStartResult)> completion) {
-  CompanionVoiceState& companion = *companion_;
   const bool readyAtStart = port_.output().isReady();
   if (!readyAtStart) {
-    companion.pendingMobileVoiceStartSource = source;
-    companion.pendingMobileVoiceAudio.arm();
+    preroll_->arm(kCompanionRoad, source);
   }
   const RemoteVoiceStartResult result = startPhoneVoice(source);
   completion(result);
   if (result != RemoteVoiceStartResult::started) {
-    companion.pendingMobileVoiceStartSource.reset();
-    companion.pendingMobileVoiceAudio.disarm();
-    companion.pendingMobileVoiceStopRequested = false;
+    rollBackVoiceStart(source == MobileVoiceSource::macMicrophone ? VoiceStartSource::macMicrophone
+                                                                  : VoiceStartSource::companion,
+                       true, "start_refused");
     return;
   }
   if (readyAtStart) {
@@ -136,17 +137,11 @@ void VoiceRoad::startPhoneVoiceAfterAudioReady(
 }
 
 void VoiceRoad::finishMobileVoiceConfiguration(MobileVoiceSource source, bool success) {
-  CompanionVoiceState& companion = *companion_;
   // A late answer for a start no longer waiting changes nothing.
-  if (companion.pendingMobileVoiceStartSource != source) {
+  if (!preroll_->waitsFor(kCompanionRoad, source)) {
     return;
   }
-  companion.pendingMobileVoiceStartSource.reset();
-  const bool stopRequested = std::exchange(companion.pendingMobileVoiceStopRequested, false);
-  std::vector<std::int16_t> samples;
-  if (companion.pendingMobileVoiceAudio.isWaiting) {
-    samples = companion.pendingMobileVoiceAudio.takeSamples();
-  }
+  const auto [samples, stop] = preroll_->settle(kCompanionRoad);
   if (!success) {
     stopPhoneVoice(source, "voice_stop");
     return;
@@ -156,7 +151,7 @@ void VoiceRoad::finishMobileVoiceConfiguration(MobileVoiceSource source, bool su
                      std::string(logToken(source)) + " samples=" + std::to_string(samples.size()));
     receivePhoneAudio(samples, source);
   }
-  if (stopRequested) {
+  if (stop) {
     stopPhoneVoice(source, "voice_stop");
   }
 }

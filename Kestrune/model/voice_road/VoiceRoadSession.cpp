@@ -23,8 +23,10 @@
 #include "Kestrune/model/voice_road/CompanionVoiceState.h"
 #include "Kestrune/model/voice_road/SiriRemoteState.h"
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoicePreroll.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/model/voice_road/VoiceRoadPort.h"
+#include "Kestrune/model/voice_road/VoiceStartDecision.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -181,6 +183,35 @@ void VoiceRoad::endVoiceSessionIfNeeded(bool flushAudio) {
   chromecastVoice.armIdleTimeout();
   chromecastVoice.armTailDrain();
   port_.refreshK4HCIAvailability();
+}
+
+void VoiceRoad::rollBackVoiceStart(VoiceStartSource source, bool armedWait,
+                                   std::string_view cause) {
+  VoicePreroll::Road road = VoicePreroll::Road::companion;
+  switch (source) {
+    case VoiceStartSource::bluetooth:
+      road = VoicePreroll::Road::bluetooth;
+      cancelVoiceSessionWarningTracking();
+      voiceKey_->bluetoothVoiceActive = false;
+      bluetoothVoice_->activeBluetoothVoiceDeviceIdentifier.reset();
+      break;
+    case VoiceStartSource::chromecast: {
+      road = VoicePreroll::Road::chromecast;
+      ChromecastVoiceState& remote = *chromecast_;
+      remote.chromecastVoiceActive = false;
+      writes_.isChromecastVoiceActive = false;
+      remote.activeChromecastVoiceOperationID.reset();
+      remote.activeChromecastVoiceStartedAt.reset();
+      break;
+    }
+    case VoiceStartSource::companion:
+    case VoiceStartSource::macMicrophone:
+      // A companion start marks its source running only once it has started.
+      break;
+  }
+  if (armedWait) {
+    preroll_->cancel(road, cause);
+  }
 }
 
 void VoiceRoad::recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryRoute route) {

@@ -15,6 +15,7 @@
 #include "Kestrune/model/BridgeAppModelDependencies.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoicePreroll.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -89,7 +90,7 @@ bool VoiceRoad::updateVoiceKeyState(bool streaming, bool forceSoftware, VoiceKey
   const auto abandonPendingPress = [&](std::string_view reason) {
     voiceKey.pendingVoiceKeyMode.reset();
     if (owner == VoiceKeyOwner::bluetooth) {
-      cancelPendingCommandVoiceAudio(reason);
+      preroll_->cancel(VoicePreroll::Road::voiceKey, reason);
     }
   };
 
@@ -106,8 +107,7 @@ bool VoiceRoad::updateVoiceKeyState(bool streaming, bool forceSoftware, VoiceKey
     voiceKey.pendingVoiceKeyMode = mode;
     if (owner == VoiceKeyOwner::bluetooth) {
       // The remote's audio waits for the key-down in the command pre-roll.
-      voiceKey.pendingCommandVoiceAudioDiagnostic = diagnostic;
-      voiceKey.pendingCommandVoiceAudio.arm();
+      preroll_->arm(VoicePreroll::Road::voiceKey, {}, diagnostic);
     }
     if (!preferredInputSourceMonitor().beginVoiceSession()) {
       report(ATVVSoftwareKeyResult::sourcePrepareFailed);

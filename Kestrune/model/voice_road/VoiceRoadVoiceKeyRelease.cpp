@@ -14,23 +14,13 @@
 #include "Kestrune/model/BridgeAppModelDependencies.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/model/voice_road/VoicePreroll.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Platform/accessibility/Accessibility.h"
 
 namespace kestrune {
-
-void VoiceRoad::cancelPendingCommandVoiceAudio(std::string_view reason) {
-  VoiceKeySessionState& voiceKey = *voiceKey_;
-  if (voiceKey.pendingCommandVoiceAudioDiagnostic) {
-    voiceKey.pendingCommandVoiceAudioDiagnostic->bufferLost(
-        static_cast<std::int64_t>(voiceKey.pendingCommandVoiceAudio.samples.size()),
-        ATVVBufferStage::command, ATVVBufferLossReason::cancelled, std::string(reason));
-  }
-  voiceKey.pendingCommandVoiceAudio.disarm();
-  voiceKey.pendingCommandVoiceAudioDiagnostic.reset();
-}
 
 void VoiceRoad::finishExplicitVoiceInputSourceSession() {
   PreferredInputSourceMonitor& monitor = preferredInputSourceMonitor();
@@ -47,7 +37,7 @@ bool VoiceRoad::releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> au
   if (voiceKey.voiceKeyLatch.owners.empty()) {
     voiceKey.heldVoiceKeyMode.reset();
     voiceKey.pendingVoiceKeyMode.reset();
-    cancelPendingCommandVoiceAudio("no_held_key");
+    preroll_->cancel(VoicePreroll::Road::voiceKey, "no_held_key");
     voiceKey.heldSoftwareVoiceKeyDiagnostic.reset();
     return true;
   }
@@ -57,7 +47,7 @@ bool VoiceRoad::releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> au
     }
     voiceKey.voiceKeyLatch.owners.clear();
     voiceKey.pendingVoiceKeyMode.reset();
-    cancelPendingCommandVoiceAudio("forced_release");
+    preroll_->cancel(VoicePreroll::Road::voiceKey, "forced_release");
     finishExplicitVoiceInputSourceSession();
     writes_.isVoiceTriggerEnabled = true;
     if (diagnostic) {

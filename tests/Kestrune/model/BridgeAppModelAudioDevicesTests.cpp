@@ -82,7 +82,7 @@ class AudioDevicesTest : public ::testing::Test {
   }
   // The device list changed: the coordinator publishes the outputs again.
   void republish() {
-    peer().audioPath().publishAudioDevices(published().audioDevices.get());
+    testbed.roles().audioPath.publishAudioDevices(published().audioDevices.get());
     settle();
   }
   std::vector<std::string> listedInputs() {
@@ -287,9 +287,9 @@ TEST_F(AudioDevicesPreparationTest, AnOutputNeitherOursNorBlackHoleIsRefused) {
 }
 
 TEST_F(AudioDevicesPreparationTest, AnOutputNotReadyIsConfiguredFirst) {
-  peer().audioOutput().stop();
+  testbed.roles().audioPath.output().stop();
   settle();
-  ASSERT_FALSE(peer().audioOutput().isReady());
+  ASSERT_FALSE(testbed.roles().audioPath.output().isReady());
   log.clear();
   MacMicrophoneSessionController& session = pressVoiceKey();
   settle();
@@ -307,7 +307,7 @@ TEST_F(AudioDevicesPreparationTest, AnOutputNotReadyIsConfiguredFirst) {
 }
 
 TEST_F(AudioDevicesPreparationTest, ALateAnswerIsIgnoredOnceAnotherOperationPrepares) {
-  peer().audioOutput().stop();
+  testbed.roles().audioPath.output().stop();
   settle();
   MacMicrophoneSessionController& session = pressVoiceKey();
   const std::uint64_t current = session.operationID();

@@ -36,6 +36,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
+#include "LumaroMacRemoteCore/RemoteButton.h"
 #include "Platform/bluetooth/BluetoothError.h"
 #include "Platform/bluetooth/sim/ImaAdpcmEncoder.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
@@ -58,16 +59,17 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
     bed.hidManagers().setListenAccess(true);
     bed.settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
     bed.makeModel();
-    peer().markStarted();
+    bed.peer().markStarted();
   }
   // The bridges go before the simulated remotes they are linked to.
   ~XiaomiVoiceRoadTest() override { bed.destroyModel(); }
 
   BridgeAppModelTestPeer peer() { return bed.peer(); }
+  VoiceRoad& voiceRoad() { return bed.roles().voiceRoad; }
   ButtonRoad& buttons() { return bed.roles().buttonRoad; }
   BluetoothVoiceState& stream() { return peer().bluetooth(); }
   VoiceKeySessionState& voiceKey() { return peer().voiceKey(); }
-  VirtualAudioOutput& output() { return peer().audioOutput(); }
+  VirtualAudioOutput& output() { return bed.roles().audioPath.output(); }
 
   void settle() {
     for (int round = 0; round < 8; ++round) {
@@ -94,8 +96,8 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
   }
   void configureOutput() {
     bool ready = false;
-    peer().audioPath().configureVirtualAudioOutput("test",
-                                                   [&](bool configured) { ready = configured; });
+    bed.roles().audioPath.configureVirtualAudioOutput("test",
+                                                      [&](bool configured) { ready = configured; });
     settle();
     ASSERT_TRUE(ready);
   }
@@ -104,8 +106,8 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
   void loseOutput(bool keepRefusing = false) {
     bed.audioOutputEngines().refuseDeviceSelection(-10851);
     std::optional<bool> ready;
-    peer().audioPath().configureVirtualAudioOutput("test",
-                                                   [&](bool configured) { ready = configured; });
+    bed.roles().audioPath.configureVirtualAudioOutput("test",
+                                                      [&](bool configured) { ready = configured; });
     settle();
     ASSERT_EQ(ready, false);
     ASSERT_FALSE(output().isReady());
@@ -121,7 +123,7 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
     const lumaro::Uuid profileID = bed.settings().registerBluetoothRemote(identifier);
     bed.settings().updateRemoteProfileModel(profileID, model);
     bed.model().connectBluetoothIdentifier(identifier, false);
-    XiaomiBluetoothBridge& bridge = *peer().bluetoothRemotes().bluetoothBridge(identifier);
+    XiaomiBluetoothBridge& bridge = *bed.roles().bluetoothRemotes.bluetoothBridge(identifier);
     EXPECT_TRUE(
         runUntil([&] { return bridge.lifecycle().kind == BluetoothLifecyclePhase::Kind::ready; }));
     return bridge;
@@ -169,7 +171,7 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
   }
   // Hands the bridge's coordinator a batch as the bridge does once a frame is decoded.
   void decode(XiaomiBluetoothBridge& bridge, std::size_t samples, std::int16_t value = 100) {
-    peer().bluetoothBridgeDidDecode(bridge, std::vector<std::int16_t>(samples, value));
+    voiceRoad().bluetoothBridgeDidDecode(bridge, std::vector<std::int16_t>(samples, value));
   }
   ATVVAudioDiagnostics& diagnosticsOf(const XiaomiBluetoothBridge& bridge) {
     return *bridge.audioDiagnostics();
@@ -188,8 +190,8 @@ TEST_F(XiaomiVoiceRoadTest, anAcceptedStreamPressesTheKeyAndOpensTheSession) {
   XiaomiBluetoothBridge& bridge = connect(kRemoteA);
   log.clear();
   startStream(0);
-  EXPECT_EQ(stream().activeBluetoothVoiceDeviceIdentifier, kRemoteA);
-  EXPECT_TRUE(voiceKey().bluetoothVoiceActive);
+  EXPECT_TRUE(voiceRoad().isActiveBluetoothVoiceDevice(kRemoteA));
+  EXPECT_TRUE(voiceRoad().bluetoothVoiceActive());
   EXPECT_EQ(voiceKey().heldVoiceKeyMode, VoiceKeyMode::leftCommand);
   EXPECT_TRUE(peer().published().isStreaming.get());
   EXPECT_EQ(streamLines(), (VoiceLines{"ATVV STREAM accepted trace=1 model=rc001 operation_id=" +
@@ -209,7 +211,7 @@ TEST_F(XiaomiVoiceRoadTest, aRecordingMacMicrophoneRefusesTheStartBeforeAnything
   EXPECT_EQ(closeRequests(), 1u);
   EXPECT_EQ(diagnosticsOf(bridge).inputs().startRejectionReason,
             ATVVStartRejection::macMicrophoneBusy);
-  EXPECT_TRUE(voiceKey().voiceKeyLatch.owners.empty());
+  EXPECT_FALSE(voiceRoad().voiceKeyHeld());
   EXPECT_FALSE(voiceKey().heldVoiceKeyMode.has_value());
   EXPECT_FALSE(peer().published().isStreaming.get());
   EXPECT_FALSE(stream().activeBluetoothVoiceDeviceIdentifier.has_value());
@@ -223,14 +225,14 @@ TEST_F(XiaomiVoiceRoadTest, aBridgeThatServesNoDeviceYetIsIgnoredQuietly) {
   bed.model().startBluetoothDiscoveryIfNeeded(true);
   XiaomiBluetoothBridge& looking = *bed.model().discoveryBluetoothBridge();
   log.clear();
-  peer().bluetoothBridgeDidStartVoice(looking);
+  voiceRoad().bluetoothBridgeDidStartVoice(looking);
   decode(looking, 240);
-  peer().bluetoothBridgeDidStopVoice(looking);
+  voiceRoad().bluetoothBridgeDidStopVoice(looking);
   EXPECT_EQ(streamLines(), VoiceLines{});
   EXPECT_TRUE(log.linesStartingWith("ATVV AUDIO").empty());
   EXPECT_EQ(closeRequests(), 0u);
-  EXPECT_FALSE(stream().pendingBluetoothVoiceStartIdentifier.has_value());
-  EXPECT_FALSE(voiceKey().bluetoothVoiceActive);
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::bluetooth));
+  EXPECT_FALSE(voiceRoad().bluetoothVoiceActive());
   EXPECT_EQ(stream().bluetoothVoiceIdentifierDropCount, 0);
 }
 
@@ -244,14 +246,14 @@ TEST_F(XiaomiVoiceRoadTest, aSecondRemoteIsBusyWhileTheFirstOnesStartWaitsForThe
   // The output has not been configured: the first start waits for it.
   remote(0).startStream();
   bed.mainQueue().runDue();
-  ASSERT_EQ(stream().pendingBluetoothVoiceStartIdentifier, kRemoteA);
+  ASSERT_TRUE(peer().preroll().waitsFor(VoicePreroll::Road::bluetooth, kRemoteA));
   remote(1).startStream();
   bed.mainQueue().runDue();
   EXPECT_EQ(streamLines().back(), "ATVV STREAM rejected_busy reason=pending_start");
   EXPECT_EQ(closeRequests(), 1u);
   EXPECT_EQ(diagnosticsOf(second).inputs().startRejectionReason,
             ATVVStartRejection::pendingStartBusy);
-  EXPECT_EQ(stream().activeBluetoothVoiceDeviceIdentifier, kRemoteA);
+  EXPECT_TRUE(voiceRoad().isActiveBluetoothVoiceDevice(kRemoteA));
 }
 
 TEST_F(XiaomiVoiceRoadTest, aRepeatedStartOfTheStreamingRemoteIsIgnored) {
@@ -262,13 +264,13 @@ TEST_F(XiaomiVoiceRoadTest, aRepeatedStartOfTheStreamingRemoteIsIgnored) {
   ASSERT_EQ(stream().activeBluetoothVoiceTraceID, 1u);
   log.clear();
   // The bridge reports a start again (its own repeated starts only reset its decoder).
-  peer().bluetoothBridgeDidStartVoice(bridge);
+  voiceRoad().bluetoothBridgeDidStartVoice(bridge);
   settle();
   EXPECT_EQ(streamLines(), (VoiceLines{"ATVV STREAM ignored_duplicate_start"}));
   EXPECT_EQ(stream().activeBluetoothVoiceTraceID, 1u);
   EXPECT_EQ(stream().bluetoothVoiceTraceCounter, 1u);
   EXPECT_EQ(closeRequests(), 0u);
-  EXPECT_TRUE(voiceKey().bluetoothVoiceActive);
+  EXPECT_TRUE(voiceRoad().bluetoothVoiceActive());
   EXPECT_TRUE(anyHas(publicVoiceEvents(), "result=duplicate"));
   EXPECT_TRUE(log.linesStartingWith("SYSTEM AUDIO voice_start_recovery").empty());
 }
@@ -293,7 +295,7 @@ TEST_F(XiaomiVoiceRoadTest, aRemoteThatStartsWhileAnotherStreamsIsBusyAfterItsPr
   const auto refused = std::find(lines.begin(), lines.end(), "ATVV STREAM rejected_busy");
   EXPECT_LT(activated, refused);
   EXPECT_TRUE(anyHas(publicVoiceEvents(), "result=busy"));
-  EXPECT_EQ(stream().activeBluetoothVoiceDeviceIdentifier, kRemoteA);
+  EXPECT_TRUE(voiceRoad().isActiveBluetoothVoiceDevice(kRemoteA));
 }
 
 TEST_F(XiaomiVoiceRoadTest, theHardwareFnKeyNeedsNoSettingsAndNoSoftwareKey) {
@@ -304,7 +306,7 @@ TEST_F(XiaomiVoiceRoadTest, theHardwareFnKeyNeedsNoSettingsAndNoSoftwareKey) {
   countPostedKeys();
   log.clear();
   startStream(0);
-  EXPECT_TRUE(voiceKey().bluetoothVoiceActive);
+  EXPECT_TRUE(voiceRoad().bluetoothVoiceActive());
   EXPECT_EQ(postedKeys, 0);
   // No HID settings were applied: they would have rebuilt the monitors.
   EXPECT_TRUE(log.linesStartingWith("HID LOCATION_GATING").empty());
@@ -337,7 +339,7 @@ TEST_F(XiaomiVoiceRoadTest, aModifierKeyWhoseRemoteKeyStillTypesIsRefused) {
   EXPECT_EQ(diagnosticsOf(bridge).inputs().startRejectionReason,
             ATVVStartRejection::voiceKeyNotNeutralized);
   EXPECT_TRUE(anyHas(publicVoiceEvents(), "reason=voice_key_not_neutralized"));
-  EXPECT_FALSE(voiceKey().bluetoothVoiceActive);
+  EXPECT_FALSE(voiceRoad().bluetoothVoiceActive());
 }
 
 TEST_F(XiaomiVoiceRoadTest, anUntrustedProcessCannotPressTheModifierKey) {
@@ -352,7 +354,7 @@ TEST_F(XiaomiVoiceRoadTest, anUntrustedProcessCannotPressTheModifierKey) {
   EXPECT_EQ(diagnosticsOf(bridge).inputs().startRejectionReason,
             ATVVStartRejection::voiceKeyPressFailed);
   EXPECT_TRUE(anyHas(publicVoiceEvents(), "reason=voice_key_press_failed"));
-  EXPECT_FALSE(voiceKey().bluetoothVoiceActive);
+  EXPECT_FALSE(voiceRoad().bluetoothVoiceActive());
   EXPECT_FALSE(stream().activeBluetoothVoiceDeviceIdentifier.has_value());
   EXPECT_FALSE(peer().published().isStreaming.get());
 }
@@ -395,7 +397,7 @@ TEST_F(XiaomiVoiceRoadTest, aStartAcceptedWhileTheOutputConfiguresRoutesItsEarly
   remote(0).startStream();
   bed.mainQueue().runDue();
   // Accepted at once: key, session and warnings; the audio waits.
-  EXPECT_TRUE(voiceKey().bluetoothVoiceActive);
+  EXPECT_TRUE(voiceRoad().bluetoothVoiceActive());
   EXPECT_EQ(voiceKey().heldVoiceKeyMode, VoiceKeyMode::leftCommand);
   EXPECT_TRUE(peer().published().isStreaming.get());
   EXPECT_EQ(voiceKey().voiceSessionWarningTasks.size(), 2u);
@@ -405,7 +407,7 @@ TEST_F(XiaomiVoiceRoadTest, aStartAcceptedWhileTheOutputConfiguresRoutesItsEarly
   ASSERT_EQ(log.linesStartingWith("AUDIO HEALTH stale reason=bluetooth_voice_start").size(), 1u);
   decode(bridge, 700, 1);
   decode(bridge, 500, 2);
-  EXPECT_EQ(stream().pendingBluetoothVoiceAudio.samples.size(), 1200u);
+  EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::bluetooth), 1200u);
   EXPECT_EQ(diagnosticsOf(bridge).inputs().bufferedSamples, 1200);
 
   settle();
@@ -426,7 +428,7 @@ TEST_F(XiaomiVoiceRoadTest, aStartAcceptedWhileTheOutputConfiguresRoutesItsEarly
   EXPECT_EQ(stream().bluetoothVoiceDecodedBatchCount, 2);
   EXPECT_EQ(stream().bluetoothVoiceDecodedSampleCount, 1440);
   EXPECT_EQ(diagnosticsOf(bridge).inputs().routedSamples, 1440);
-  EXPECT_FALSE(stream().pendingBluetoothVoiceStartIdentifier.has_value());
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::bluetooth));
 }
 
 TEST_F(XiaomiVoiceRoadTest, aFailedConfigurationRefusesTheStreamAndStopsIt) {
@@ -446,9 +448,9 @@ TEST_F(XiaomiVoiceRoadTest, aFailedConfigurationRefusesTheStreamAndStopsIt) {
   EXPECT_EQ(diagnosticsOf(bridge).inputs().startRejectionReason,
             ATVVStartRejection::audioOutputUnavailable);
   EXPECT_EQ(closeRequests(), 1u);
-  EXPECT_FALSE(voiceKey().bluetoothVoiceActive);
+  EXPECT_FALSE(voiceRoad().bluetoothVoiceActive());
   EXPECT_FALSE(peer().published().isStreaming.get());
-  EXPECT_TRUE(stream().pendingBluetoothVoiceAudio.samples.empty());
+  EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::bluetooth), 0u);
   EXPECT_EQ(log.linesStartingWith("VOICE KEY tail_release"),
             (VoiceLines{"VOICE KEY tail_release trace=1 completion=normal"}));
   EXPECT_FALSE(voiceKey().heldVoiceKeyMode.has_value());
@@ -470,19 +472,19 @@ TEST_P(XiaomiVoiceDuplicateTest, aDuplicateStartCompletesTheStartItArmed) {
   loseOutput(configurationFails);
   log.clear();
 
-  peer().bluetoothBridgeDidStartVoice(bridge);
-  EXPECT_EQ(stream().pendingBluetoothVoiceStartIdentifier, kRemoteA);
+  voiceRoad().bluetoothBridgeDidStartVoice(bridge);
+  EXPECT_TRUE(peer().preroll().waitsFor(VoicePreroll::Road::bluetooth, kRemoteA));
   decode(bridge, 640);
-  EXPECT_EQ(stream().pendingBluetoothVoiceAudio.samples.size(), 640u);
+  EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::bluetooth), 640u);
   // A second duplicate finds the start pending and changes nothing.
-  peer().bluetoothBridgeDidStartVoice(bridge);
+  voiceRoad().bluetoothBridgeDidStartVoice(bridge);
   settle();
 
   EXPECT_EQ(log.linesStartingWith("SYSTEM AUDIO voice_start_recovery"),
             (VoiceLines{"SYSTEM AUDIO voice_start_recovery configured=pending suspended=false "
                         "reasons=none"}));
   EXPECT_EQ(log.linesStartingWith("AUDIO HEALTH stale reason=bluetooth_voice_start").size(), 1u);
-  EXPECT_FALSE(stream().pendingBluetoothVoiceStartIdentifier.has_value());
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::bluetooth));
   EXPECT_EQ(stream().bluetoothVoiceTraceCounter, 1u);
   const VoiceLines lines = streamLines();
   ASSERT_GE(lines.size(), 2u);
@@ -494,12 +496,12 @@ TEST_P(XiaomiVoiceDuplicateTest, aDuplicateStartCompletesTheStartItArmed) {
     EXPECT_EQ(closeRequests(), 1u);
     EXPECT_EQ(diagnosticsOf(bridge).inputs().startRejectionReason,
               ATVVStartRejection::audioOutputUnavailable);
-    EXPECT_FALSE(voiceKey().bluetoothVoiceActive);
+    EXPECT_FALSE(voiceRoad().bluetoothVoiceActive());
   } else {
     EXPECT_EQ(log.linesStartingWith("ATVV AUDIO flush_after_configuration"),
               (VoiceLines{"ATVV AUDIO flush_after_configuration samples=640"}));
     EXPECT_EQ(closeRequests(), 0u);
-    EXPECT_TRUE(voiceKey().bluetoothVoiceActive);
+    EXPECT_TRUE(voiceRoad().bluetoothVoiceActive());
     EXPECT_EQ(stream().bluetoothVoiceDecodedSampleCount, 960);
     // Its stop is no longer deferred behind a start that never completes.
     remote(0).stopStream();
@@ -524,8 +526,7 @@ TEST_F(XiaomiVoiceRoadTest, aStartRefusedWhileTheOutputWasNotReadyLeavesItsStart
   EXPECT_EQ(streamLines(),
             (VoiceLines{"ATVV STREAM rejected reason=voice_key_not_neutralized mode=left_command",
                         "ATVV STREAM stop_before_audio_ready result=cancelled"}));
-  EXPECT_FALSE(stream().pendingBluetoothVoiceStartIdentifier.has_value());
-  EXPECT_FALSE(stream().pendingBluetoothVoiceAudio.isWaiting);
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::bluetooth));
 }
 
 TEST_F(XiaomiVoiceRoadTest, aRequestedLongRecordingStartsWithTheStreamAndEndsWithIt) {
@@ -578,7 +579,7 @@ TEST_F(XiaomiVoiceRoadTest, aRequestedLongRecordingFinishesWhenItsRemoteDisconne
       lumaro::platform::GattAttributeError::unlikelyError));
   settle();
 
-  EXPECT_FALSE(voiceKey().bluetoothVoiceActive);
+  EXPECT_FALSE(voiceRoad().bluetoothVoiceActive());
   EXPECT_FALSE(buttons().longRecordingRequested());
   EXPECT_EQ(buttons().longRecordingGeneration(), generation + 1);
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
@@ -611,7 +612,7 @@ TEST_F(XiaomiVoiceRoadTest, aRemoteStillStreamingTwoSecondsAfterTheToggleIsRecon
   connect(kRemoteA);
   ASSERT_TRUE(buttons().toggleLongRecording());
   settle();
-  ASSERT_TRUE(voiceKey().bluetoothVoiceActive);
+  ASSERT_TRUE(voiceRoad().bluetoothVoiceActive());
   // The close command never reaches the remote, which keeps streaming.
   remote(0).peripheral().failNextWrite(remote(0).voiceHandles().command,
                                        lumaro::platform::bluetoothAttributeError(
@@ -644,7 +645,7 @@ TEST_F(XiaomiVoiceRoadTest, theLongRecordingsTimersActOnlyInTheirGeneration) {
   settle();
   ASSERT_TRUE(buttons().toggleLongRecording());
   settle();
-  ASSERT_TRUE(voiceKey().bluetoothVoiceActive);
+  ASSERT_TRUE(voiceRoad().bluetoothVoiceActive());
   log.clear();
   // Timers of the first attempt, and an open time-out of this one once the stream has started.
   buttons().scheduleLongRecordingOpenTimeout(first);
@@ -769,7 +770,8 @@ TEST_F(XiaomiVoiceRoadTest, streamsThatShareTheSessionsGenerationAreNeitherIsola
   const int generation = voiceKey().voiceAudioDeliveryGeneration;
   ASSERT_TRUE(first->inputs().playback()->sessionIsolated) << "alone so far";
   // A phone keeps the session open across the stop.
-  peer().companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::nearbyPhone;
+  ASSERT_EQ(voiceRoad().startPhoneVoice(MobileVoiceSource::nearbyPhone),
+            lumaro_mac_remote_core::RemoteVoiceStartResult::started);
   remote(0).stopStream();
   settle();
   startStream(0);
@@ -822,10 +824,11 @@ TEST_F(XiaomiVoiceRoadTest, fullPrerollsKeepTheirNewestSamples) {
   loseOutput();
   remote(0).startStream();
   bed.mainQueue().runDue();
-  ASSERT_EQ(stream().pendingBluetoothVoiceStartIdentifier, kRemoteA);
+  ASSERT_TRUE(peer().preroll().waitsFor(VoicePreroll::Road::bluetooth, kRemoteA));
   decode(bridge, 30000, 1);
   decode(bridge, 4000, 2);
-  const std::vector<std::int16_t>& waiting = stream().pendingBluetoothVoiceAudio.samples;
+  const std::vector<std::int16_t>& waiting =
+      peer().preroll().heldSamples(VoicePreroll::Road::bluetooth);
   ASSERT_EQ(waiting.size(), 32000u);
   EXPECT_EQ(std::count(waiting.begin(), waiting.end(), 2), 4000);
   EXPECT_EQ(diagnosticsOf(bridge).inputs().bufferedSamples, 34000);
@@ -834,17 +837,17 @@ TEST_F(XiaomiVoiceRoadTest, fullPrerollsKeepTheirNewestSamples) {
             (VoiceLines{"ATVV AUDIO flush_after_configuration samples=32000"}));
 
   // While a modifier key waits to go down, the stream's audio waits for it.
-  voiceKey().pendingCommandVoiceAudio.arm();
+  peer().preroll().arm(VoicePreroll::Road::voiceKey);
   decode(bridge, 6000, 3);
   decode(bridge, 4000, 4);
-  EXPECT_EQ(voiceKey().pendingCommandVoiceAudio.samples.size(), 8000u);
+  EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::voiceKey), 8000u);
   EXPECT_EQ(diagnosticsOf(bridge).inputs().bufferedSamples, 44000);
   const int batchesBefore = stream().bluetoothVoiceDecodedBatchCount;
   peer().flushPendingCommandVoiceAudio(bridge);
   EXPECT_EQ(log.linesStartingWith("ATVV AUDIO flush_before_command"),
             (VoiceLines{"ATVV AUDIO flush_before_command samples=8000"}));
   EXPECT_EQ(stream().bluetoothVoiceDecodedBatchCount, batchesBefore + 1);
-  EXPECT_FALSE(voiceKey().pendingCommandVoiceAudio.isWaiting);
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::voiceKey));
 }
 
 TEST_F(XiaomiVoiceRoadTest, theFnTapSessionTakesTheAudioWhileItRuns) {
@@ -852,13 +855,13 @@ TEST_F(XiaomiVoiceRoadTest, theFnTapSessionTakesTheAudioWhileItRuns) {
   bed.settings().voiceFnTapModeEnabled = true;
   neutralizeVoiceKey(VoiceKeyMode::function);
   XiaomiBluetoothBridge& bridge = connect(kRemoteA);
-  peer().voiceFnTapSession().setEnabled(true);
+  voiceRoad().voiceFnTapSession().setEnabled(true);
   startStream(0);
-  ASSERT_TRUE(voiceKey().bluetoothVoiceActive);
+  ASSERT_TRUE(voiceRoad().bluetoothVoiceActive());
   log.clear();
   decode(bridge, 320);
   EXPECT_EQ(stream().bluetoothVoiceTraceRoute, "fn_tap");
-  EXPECT_EQ(voiceKey().voiceAudioDeliveryDiagnostic.route,
+  EXPECT_EQ(voiceRoad().voiceAudioDeliveryDiagnostic().route,
             VoiceAudioDeliveryRoute::virtualAudioViaFnTap);
   EXPECT_EQ(log.linesStartingWith("ATVV AUDIO routed"),
             (VoiceLines{"ATVV AUDIO routed trace=1 model=rc001 route=fn_tap accepted=true "
@@ -875,14 +878,14 @@ TEST_F(XiaomiVoiceRoadTest, aStopWhileTheStartWaitsForTheOutputRunsOnceItIsConfi
   remote(0).startStream();
   bed.mainQueue().runDue();
   decode(bridge, 500);
-  peer().bluetoothBridgeDidStopVoice(bridge);
+  voiceRoad().bluetoothBridgeDidStopVoice(bridge);
   EXPECT_EQ(streamLines().back(),
             "ATVV STREAM stop_deferred_until_audio_ready result=pending_tail pending_samples=500");
-  EXPECT_TRUE(voiceKey().bluetoothVoiceActive);
+  EXPECT_TRUE(voiceRoad().bluetoothVoiceActive());
   settle();
   EXPECT_EQ(log.linesStartingWith("ATVV AUDIO flush_after_configuration"),
             (VoiceLines{"ATVV AUDIO flush_after_configuration samples=500"}));
-  EXPECT_FALSE(voiceKey().bluetoothVoiceActive);
+  EXPECT_FALSE(voiceRoad().bluetoothVoiceActive());
   EXPECT_TRUE(streamLines().back().starts_with("ATVV STREAM tail trace=1 "));
 }
 
@@ -896,7 +899,7 @@ TEST_F(XiaomiVoiceRoadTest, theStopSummarisesTheStreamAndItsTail) {
   }
   bed.mainQueue().advance(std::chrono::milliseconds(1000));
   log.clear();
-  peer().bluetoothBridgeDidStopVoice(bridge);
+  voiceRoad().bluetoothBridgeDidStopVoice(bridge);
   const std::string operation = std::to_string(diagnosticsOf(bridge).operationID());
   EXPECT_EQ(streamLines(),
             (VoiceLines{
@@ -1007,7 +1010,7 @@ TEST_F(XiaomiVoiceRoadTest, aSleepMidStreamWaitsForTheStopToReleaseTheOutput) {
   const VoiceLines deferred = log.linesStartingWith("SYSTEM AUDIO suspend_deferred");
   ASSERT_EQ(deferred.size(), 1u);
   EXPECT_NE(deferred[0].find(" bluetooth_voice=true "), std::string::npos) << deferred[0];
-  if (voiceKey().bluetoothVoiceActive) {
+  if (voiceRoad().bluetoothVoiceActive()) {
     remote(0).stopStream();
     settle();
   }

@@ -59,12 +59,13 @@ class BridgeReportRoadTest : public ::testing::Test {
         kestrune::test::remoteProfile(kRoadProfile, XiaomiRemoteModel::rc001, kRoadPeripheral)};
     testbed.holdBluetoothAnswers();
     testbed.makeModel();
-    peer().markStarted();
+    testbed.peer().markStarted();
   }
   ~BridgeReportRoadTest() override { testbed.destroyModel(); }
 
   BridgeAppModel& model() { return testbed.model(); }
   BridgeAppModelTestPeer peer() { return testbed.peer(); }
+  VoiceRoad& voiceRoad() { return testbed.roles().voiceRoad; }
   BridgeAppModelPublished& published() { return peer().published(); }
   AppSettings& settings() { return testbed.settings(); }
   void settle() {
@@ -77,21 +78,21 @@ class BridgeReportRoadTest : public ::testing::Test {
   }
   // The bridge of a remote, made on first use.
   XiaomiBluetoothBridge& bridgeOf(const lumaro::Uuid& peripheral) {
-    if (peer().bluetoothRemotes().bluetoothBridge(peripheral) == nullptr) {
+    if (testbed.roles().bluetoothRemotes.bluetoothBridge(peripheral) == nullptr) {
       model().connectBluetoothIdentifier(peripheral, false);
     }
-    return *peer().bluetoothRemotes().bluetoothBridge(peripheral);
+    return *testbed.roles().bluetoothRemotes.bluetoothBridge(peripheral);
   }
   // The bridge reports to the Bluetooth remotes, its delegate.
   void report(const lumaro::Uuid& peripheral, const RoadState& state) {
-    peer().bluetoothRemotes().bluetoothBridgeDidChangeState(bridgeOf(peripheral), state);
+    testbed.roles().bluetoothRemotes.bluetoothBridgeDidChangeState(bridgeOf(peripheral), state);
   }
   // An output configured for the virtual device, and nothing else going on.
   void configureOutput() {
     settings().selectedAudioDeviceUID = kRoadOutputUID;
     std::optional<bool> ready;
-    peer().audioPath().configureVirtualAudioOutput("settings_change",
-                                                   [&ready](bool value) { ready = value; });
+    testbed.roles().audioPath.configureVirtualAudioOutput("settings_change",
+                                                          [&ready](bool value) { ready = value; });
     settle();
     ASSERT_EQ(ready, true);
   }
@@ -145,7 +146,7 @@ TEST_F(BridgeReportRoadTest, AnotherRemoteLeavingReadyLeavesTheVoiceAlone) {
 
   report(kRoadUnknownPeripheral, RoadState::Reconnecting{});
 
-  EXPECT_TRUE(peer().voiceKey().bluetoothVoiceActive);
+  EXPECT_TRUE(voiceRoad().bluetoothVoiceActive());
 }
 
 TEST_F(BridgeReportRoadTest, AReadyRemoteWhileSuspendedDefersTheOutput) {
@@ -160,9 +161,9 @@ TEST_F(BridgeReportRoadTest, AReadyRemoteWhileSuspendedDefersTheOutput) {
 TEST_F(BridgeReportRoadTest, AReadyRemoteCallsOffAReleaseInItsDrain) {
   configureOutput();
   // The release waits for the voice still queued to drain.
-  ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(8000, 100), 1));
-  peer().audioPath().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
-  ASSERT_TRUE(peer().audioPath().pendingVirtualAudioRelease().has_value());
+  ASSERT_TRUE(testbed.roles().audioPath.output().enqueue(std::vector<std::int16_t>(8000, 100), 1));
+  testbed.roles().audioPath.releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  ASSERT_TRUE(testbed.roles().audioPath.pendingVirtualAudioRelease().has_value());
   log.clear();
 
   report(kRoadPeripheral, RoadState::Ready{"MI RC"});
@@ -190,7 +191,7 @@ TEST_F(BridgeReportRoadTest, TheLastRemoteLeavingReadyEndsTheTapSessionThenRelea
   configureOutput();
   report(kRoadPeripheral, RoadState::Ready{"MI RC"});
   settle();
-  VoiceFnTapSessionController& tapSession = peer().voiceFnTapSession();
+  VoiceFnTapSessionController& tapSession = voiceRoad().voiceFnTapSession();
   EXPECT_FALSE(tapSession.isSuspended());
   log.clear();
 

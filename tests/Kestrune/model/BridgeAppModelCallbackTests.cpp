@@ -65,9 +65,8 @@ TEST(BridgeAppModelCallbacksTest, theHCIChannelNeedsAStartedCoordinatorFirst) {
   bed.makeModel();
   bed.chromecast().setHasK4HCICandidate(true);
   bed.chromecast().setSupportsHCIButtonChannel(true);
-  auto peer = bed.peer();
   EXPECT_FALSE(bed.roles().chromecastRemote.canUseK4HCI());
-  peer.markStarted();
+  bed.peer().markStarted();
   EXPECT_TRUE(bed.roles().chromecastRemote.canUseK4HCI());
   bed.model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemWillSleep);
   EXPECT_FALSE(bed.roles().chromecastRemote.canUseK4HCI());
@@ -127,9 +126,8 @@ TEST(BridgeAppModelCallbacksTest, recoveryRequestsMoveToTheMainQueue) {
   test::BridgeAppModelTestbed bed;
   bed.makeModel();
   bed.mainQueue().runDue();
-  auto peer = bed.peer();
-  peer.audioPath().scheduleAudioRecovery("engine_configuration_change", "");
-  peer.audioPath().audioHardwareListener()({AudioHardwareProperty::devices});
+  bed.roles().audioPath.scheduleAudioRecovery("engine_configuration_change", "");
+  bed.roles().audioPath.audioHardwareListener()({AudioHardwareProperty::devices});
   EXPECT_EQ(bed.mainQueue().pendingCount(), 2u);
   EXPECT_EQ(bed.mainQueue().runDue(), 2u);
 }
@@ -143,7 +141,7 @@ TEST(BridgeAppModelCallbacksTest, callbacksLeftBehindDoNothingOnceTheCoordinator
   const ChromecastPrepareNativeInput prepare = facade.prepareNativeInput;
   const ChromecastPrepareNativeInput hidPrepare = bed.chromecast().hidMonitor().prepareNativeInput;
   const ChromecastRestoreNativeInput restore = facade.restoreNativeInput;
-  const auto listener = bed.peer().audioPath().audioHardwareListener();
+  const auto listener = bed.roles().audioPath.audioHardwareListener();
   bed.destroyModel();
   bed.workQueues().runDue();
   bed.mainQueue().runDue();

@@ -42,7 +42,7 @@ class BridgeAppModelChromecastButtonTest : public ::testing::Test {
     // The remote's keyboard service, which its native-key mapper silences.
     bed.hidEventSystem().addKeyboardService(0x20, 0x18D1, 0x9450);
     bed.makeModel();
-    peer().markStarted();
+    bed.peer().markStarted();
     bed.accessibility().setTrusted(true);
   }
 

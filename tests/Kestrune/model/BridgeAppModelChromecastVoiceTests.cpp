@@ -57,7 +57,7 @@ class BridgeAppModelChromecastVoiceTest : public ::testing::Test {
     bed.makeModel();
     bed.accessibility().setTrusted(true);
     bed.settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
-    peer().markStarted();
+    bed.peer().markStarted();
     origin = bed.mainQueue().virtualClock().uptime();
     bed.inputEvents().whenPosted([this](const lumaro::platform::InputEvent& event) {
       if (event.integerValue(lumaro::platform::EventField::keyboardKeycode) == 63) {
@@ -67,6 +67,7 @@ class BridgeAppModelChromecastVoiceTest : public ::testing::Test {
   }
 
   BridgeAppModelTestPeer peer() { return bed.peer(); }
+  VoiceRoad& voiceRoad() { return bed.roles().voiceRoad; }
   ChromecastVoiceState& remote() { return peer().chromecast(); }
   std::int64_t elapsedMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -85,8 +86,8 @@ class BridgeAppModelChromecastVoiceTest : public ::testing::Test {
   }
   void configureOutput() {
     bool ready = false;
-    peer().audioPath().configureVirtualAudioOutput("test",
-                                                   [&](bool configured) { ready = configured; });
+    bed.roles().audioPath.configureVirtualAudioOutput("test",
+                                                      [&](bool configured) { ready = configured; });
     settle();
     ASSERT_TRUE(ready);
   }
@@ -94,9 +95,9 @@ class BridgeAppModelChromecastVoiceTest : public ::testing::Test {
   void keepAXiaomiRemoteReady() {
     const lumaro::Uuid peripheral = *lumaro::Uuid::parse("5A1E0000-0000-4000-8000-0000000000C7");
     bed.model().connectBluetoothIdentifier(peripheral, false);
-    XiaomiBluetoothBridge& bridge = *peer().bluetoothRemotes().bluetoothBridge(peripheral);
-    peer().bluetoothRemotes().bluetoothBridgeDidChangeState(bridge,
-                                                            BluetoothBridgeState::Ready{"Xiaomi"});
+    XiaomiBluetoothBridge& bridge = *bed.roles().bluetoothRemotes.bluetoothBridge(peripheral);
+    bed.roles().bluetoothRemotes.bluetoothBridgeDidChangeState(
+        bridge, BluetoothBridgeState::Ready{"Xiaomi"});
     bridge.setDelegate(nullptr);
     settle();
   }
@@ -131,7 +132,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, aBusyMacMicrophoneRefusesTheStart) {
     start();
   }
   EXPECT_EQ(voiceLines(), Lines(3, "CHROMECAST VOICE phase=rejected reason=mac_microphone_busy"));
-  EXPECT_FALSE(remote().chromecastVoiceActive);
+  EXPECT_FALSE(voiceRoad().voiceActivity().chromecastVoiceActive);
   EXPECT_EQ(remote().chromecastVoiceOperationCounter, 0U);
   EXPECT_TRUE(keyEdges.empty());
 }
@@ -144,15 +145,15 @@ TEST_F(BridgeAppModelChromecastVoiceTest, aPressWhileDrainingContinuesTheSession
   stallPlayback();
   send(1600);
   stop(Reason::HoldRelease{});
-  ASSERT_TRUE(remote().chromecastVoiceStopping);
+  ASSERT_TRUE(voiceRoad().voiceActivity().chromecastVoiceStopping);
   const std::uint64_t stopOperation = remote().chromecastVoiceStopOperation;
   log.clear();
 
   start();
   EXPECT_EQ(voiceLines(),
             Lines{"CHROMECAST VOICE phase=resumed result=continued_session reason=rapid_repress"});
-  EXPECT_TRUE(remote().chromecastVoiceActive);
-  EXPECT_FALSE(remote().chromecastVoiceStopping);
+  EXPECT_TRUE(voiceRoad().voiceActivity().chromecastVoiceActive);
+  EXPECT_FALSE(voiceRoad().voiceActivity().chromecastVoiceStopping);
   EXPECT_TRUE(peer().published().isChromecastVoiceActive.get());
   EXPECT_EQ(remote().activeChromecastVoiceOperationID, "chromecast_voice_1");
   EXPECT_EQ(remote().chromecastVoiceStopOperation, stopOperation + 1);
@@ -166,14 +167,14 @@ TEST_F(BridgeAppModelChromecastVoiceTest, aPressWhileDrainingContinuesTheSession
   // have run; the key was pressed once for the whole session.
   resumePlayback();
   advance(60s);
-  EXPECT_TRUE(remote().chromecastVoiceActive);
+  EXPECT_TRUE(voiceRoad().voiceActivity().chromecastVoiceActive);
   EXPECT_TRUE(voiceLines().size() == 1);
   EXPECT_EQ(keyEdges, (std::vector<KeyEdge>{{0, true}}));
 }
 
 TEST_F(BridgeAppModelChromecastVoiceTest, stopsBeforeTheOutputIsReadyAreCarriedOutAfterIt) {
   start();
-  ASSERT_TRUE(remote().pendingChromecastVoiceStart);
+  ASSERT_TRUE(voiceRoad().voiceActivity().pendingChromecastVoiceStart);
   send(320);
   stop(Reason::HoldRelease{});
   stop(Reason::Cancelled{"link_unavailable"});
@@ -186,7 +187,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, stopsBeforeTheOutputIsReadyAreCarriedO
   log.clear();
 
   settle();
-  EXPECT_FALSE(remote().pendingChromecastVoiceStart);
+  EXPECT_FALSE(voiceRoad().voiceActivity().pendingChromecastVoiceStart);
   // The buffered audio goes first, then the last stop that came.
   EXPECT_EQ(audioLines().front(), "CHROMECAST AUDIO flush_after_configuration samples=320");
   const Lines voice = voiceLines();
@@ -209,7 +210,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, theFirstHalfSecondReachesTheOutputFirs
   advance(200ms);
   send(320);
   EXPECT_EQ(remote().chromecastAudioPrerollBatches.size(), 2U);
-  EXPECT_EQ(peer().audioOutput().pendingVoiceBuffers(), 0);
+  EXPECT_EQ(bed.roles().audioPath.output().pendingVoiceBuffers(), 0);
   EXPECT_TRUE(audioLines().empty());
 
   // The first later batch lets the held ones go ahead of it, the first held batch first.
@@ -220,10 +221,10 @@ TEST_F(BridgeAppModelChromecastVoiceTest, theFirstHalfSecondReachesTheOutputFirs
                    "device=Dunsalo_2ch accepted=true first_batch_samples=160",
                    "CHROMECAST AUDIO preroll flushed batches=2 samples=480 failures=0"}));
   EXPECT_TRUE(remote().chromecastAudioPrerollBatches.empty());
-  EXPECT_EQ(peer().audioOutput().pendingVoiceBuffers(), 3);
+  EXPECT_EQ(bed.roles().audioPath.output().pendingVoiceBuffers(), 3);
   EXPECT_EQ(remote().chromecastAudioBatchCount, 3);
   EXPECT_EQ(remote().chromecastAudioSampleCount, 960);
-  EXPECT_EQ(peer().voiceKey().voiceAudioDeliveryDiagnostic.receivedBatches, 3);
+  EXPECT_EQ(voiceRoad().voiceAudioDeliveryDiagnostic().receivedBatches, 3);
 }
 
 TEST_F(BridgeAppModelChromecastVoiceTest, aStopWithinTheHalfSecondFlushesTheHeldAudioFirst) {
@@ -261,7 +262,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, theSessionStaysOpenWhileTheVoiceDrains
 
   resumePlayback();
   EXPECT_FALSE(peer().published().isStreaming.get());
-  EXPECT_FALSE(remote().chromecastVoiceStopping);
+  EXPECT_FALSE(voiceRoad().voiceActivity().chromecastVoiceStopping);
   EXPECT_FALSE(remote().activeChromecastVoiceOperationID.has_value());
   bool ended = false;
   for (const std::string& line : log.linesStartingWith("RECORDING ASSET")) {
@@ -302,7 +303,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, theVoiceKeyIsTappedForTypelessAndHeldF
     settle();
     EXPECT_EQ(keyEdges, row.edges);
     EXPECT_EQ(log.linesStartingWith("CHROMECAST VOICE fn_drive"), row.driveLines);
-    EXPECT_FALSE(remote().chromecastVoiceStopping);
+    EXPECT_FALSE(voiceRoad().voiceActivity().chromecastVoiceStopping);
   }
 }
 
@@ -332,7 +333,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, anOlderDrainCompletionChangesNothing) 
   peer().completeChromecastVoiceStop(operation - 1, 1, Reason::HoldRelease{},
                                      VirtualAudioDrainOutcome::normal);
   EXPECT_TRUE(log.lines().empty());
-  EXPECT_TRUE(remote().chromecastVoiceStopping);
+  EXPECT_TRUE(voiceRoad().voiceActivity().chromecastVoiceStopping);
   EXPECT_EQ(remote().activeChromecastVoiceOperationID, "chromecast_voice_1");
 }
 
@@ -348,17 +349,17 @@ TEST_P(ChromecastVoiceKeepActiveTest, theOutputOutlastsTheIdleReleaseAndASleep) 
   configureOutput();
   start();
   advance(700s);
-  EXPECT_TRUE(peer().audioOutput().isReady());
+  EXPECT_TRUE(bed.roles().audioPath.output().isReady());
   bed.model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemWillSleep);
   settle();
   advance(700s);
-  EXPECT_TRUE(peer().audioOutput().isReady());
+  EXPECT_TRUE(bed.roles().audioPath.output().isReady());
   EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE completed").empty());
 
   // Stopped while asleep: the output is let go of once the voice drained.
   stop(Reason::HoldRelease{});
   settle();
-  EXPECT_FALSE(peer().audioOutput().isReady());
+  EXPECT_FALSE(bed.roles().audioPath.output().isReady());
   const Lines released = log.linesStartingWith("AUDIO RELEASE completed");
   ASSERT_EQ(released.size(), 1U);
   EXPECT_TRUE(released[0].starts_with(
@@ -375,7 +376,7 @@ TEST_P(ChromecastVoiceKeepActiveTest, anAwakeStopArmsTheIdleReleaseAgain) {
   advance(700s);
   stop(Reason::HoldRelease{});
   settle();
-  EXPECT_TRUE(peer().audioOutput().isReady());
+  EXPECT_TRUE(bed.roles().audioPath.output().isReady());
   EXPECT_TRUE(log.linesStartingWith("AUDIO IDLE release_due").empty());
 
   advance(599s);
@@ -401,8 +402,8 @@ TEST_F(BridgeAppModelChromecastVoiceTest, aDisconnectWithTheSwitchOffEndsTheSess
       voice[1].starts_with("CHROMECAST VOICE playback_stop phase=waiting_for_drain "
                            "reason=host_stop completion=forced"))
       << voice[1];
-  EXPECT_FALSE(remote().chromecastVoiceActive);
-  EXPECT_FALSE(remote().chromecastVoiceStopping);
+  EXPECT_FALSE(voiceRoad().voiceActivity().chromecastVoiceActive);
+  EXPECT_FALSE(voiceRoad().voiceActivity().chromecastVoiceStopping);
 }
 
 TEST_F(BridgeAppModelChromecastVoiceTest, aLinkReadyWhileTheOutputIsNotConfiguresIt) {
@@ -412,7 +413,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, aLinkReadyWhileTheOutputIsNotConfigure
   EXPECT_TRUE(health[0].starts_with("AUDIO HEALTH stale reason=chromecast_link_ready state={"))
       << health[0];
   settle();
-  EXPECT_TRUE(peer().audioOutput().isReady());
+  EXPECT_TRUE(bed.roles().audioPath.output().isReady());
 }
 
 // ---- With the Chromecast driver ----
@@ -431,8 +432,8 @@ TEST(BridgeAppModelChromecastDriverVoiceTest, theRemotesVoiceReachesTheVirtualOu
     }
   };
   bool ready = false;
-  peer.audioPath().configureVirtualAudioOutput("test",
-                                               [&](bool configured) { ready = configured; });
+  bed.roles().audioPath.configureVirtualAudioOutput("test",
+                                                    [&](bool configured) { ready = configured; });
   settle();
   ASSERT_TRUE(ready);
   lumaro::platform::SimChromecastVoiceRemote remote(
@@ -469,8 +470,9 @@ TEST(BridgeAppModelChromecastDriverVoiceTest, theRemotesVoiceReachesTheVirtualOu
             "CHROMECAST VOICE phase=completed result=stopped reason=hold_release audio_batches=" +
                 std::to_string(peer.chromecast().chromecastAudioBatchCount) +
                 " audio_samples=16000 enqueue_failures=0 route=Dunsalo_2ch");
-  const VirtualAudioOutputDiagnosticSnapshot output = peer.audioOutput().diagnosticSnapshot(
-      peer.voiceKey().voiceAudioDeliveryDiagnostic.generation);
+  const VirtualAudioOutputDiagnosticSnapshot output =
+      bed.roles().audioPath.output().diagnosticSnapshot(
+          bed.roles().voiceRoad.voiceAudioDeliveryDiagnostic().generation);
   EXPECT_EQ(output.counters.scheduledSamples, static_cast<std::int64_t>(kSampleCount));
 }
 

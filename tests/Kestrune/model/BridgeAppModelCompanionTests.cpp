@@ -65,6 +65,7 @@ class BridgeAppModelCompanionTest : public ::testing::Test {
   BridgeAppModelCompanionTest() { bed.makeModel(); }
 
   BridgeAppModelTestPeer peer() { return bed.peer(); }
+  VoiceRoad& voiceRoad() { return bed.roles().voiceRoad; }
   CompanionRemotes& companions() { return bed.roles().companionRemotes; }
   MobileVoiceLifecycleState& lifecycle() { return peer().companion().mobileVoiceLifecycle; }
   void runMainQueue() {
@@ -83,13 +84,20 @@ class BridgeAppModelCompanionTest : public ::testing::Test {
   // Keeps every drain of the output waiting: a configured output whose player holds a batch.
   void holdTheDrains() {
     bool configured = false;
-    peer().audioOutput().configureAsync("Dunsalo2ch_UID", [&](bool ready) { configured = ready; });
+    bed.roles().audioPath.output().configureAsync("Dunsalo2ch_UID",
+                                                  [&](bool ready) { configured = ready; });
     runMainQueue();
     ASSERT_TRUE(configured);
     bed.audioOutputEngines().stallPlayback(true);
-    ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(320, 1), 0));
+    ASSERT_TRUE(bed.roles().audioPath.output().enqueue(std::vector<std::int16_t>(320, 1), 0));
   }
   Lines publicEvents(std::string_view component) { return bed.publicEvents(component); }
+  // A companion voice that runs as its own start leaves it, the lines it logged cleared.
+  void startVoice(MobileVoiceSource source) {
+    bed.accessibility().setTrusted(true);
+    ASSERT_EQ(voiceRoad().startPhoneVoice(source), RemoteVoiceStartResult::started);
+    log.clear();
+  }
 
   test::BridgeAppModelTestbed bed;
   lumaro::ScopedLogCapture log;
@@ -99,12 +107,12 @@ class BridgeAppModelCompanionTest : public ::testing::Test {
 
 TEST_F(BridgeAppModelCompanionTest, aSecondStopOfOnePhoneSessionIsIgnored) {
   holdTheDrains();
-  lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
-  peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
+  startVoice(MobileVoiceSource::nearbyPhone);
+  voiceRoad().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
   ASSERT_EQ(lifecycle().stoppingSource, MobileVoiceSource::nearbyPhone);
   const std::uint64_t generation = lifecycle().stopGeneration;
 
-  peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
+  voiceRoad().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
 
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
             (Lines{"MOBILE VOICE audio_summary source=iphone reason=voice_stop batches=0 samples=0 "
@@ -116,21 +124,21 @@ TEST_F(BridgeAppModelCompanionTest, aSecondStopOfOnePhoneSessionIsIgnored) {
 
 TEST_F(BridgeAppModelCompanionTest, aStartDuringTheStopWaitsAndAStopBeforeThenAnswersIt) {
   holdTheDrains();
-  lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
-  peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
+  startVoice(MobileVoiceSource::nearbyPhone);
+  voiceRoad().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
   std::vector<RemoteVoiceStartResult> answers;
-  peer().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone,
-                                [&](RemoteVoiceStartResult r) { answers.push_back(r); });
+  voiceRoad().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone,
+                                     [&](RemoteVoiceStartResult r) { answers.push_back(r); });
   EXPECT_TRUE(answers.empty());
   EXPECT_EQ(lifecycle().pendingRestartSource, MobileVoiceSource::nearbyPhone);
 
   // One restart waits at a time: a further start is busy.
   std::vector<RemoteVoiceStartResult> further;
-  peer().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone,
-                                [&](RemoteVoiceStartResult r) { further.push_back(r); });
+  voiceRoad().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone,
+                                     [&](RemoteVoiceStartResult r) { further.push_back(r); });
   EXPECT_EQ(further, std::vector{RemoteVoiceStartResult::busy});
 
-  peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
+  voiceRoad().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
 
   EXPECT_EQ(answers, std::vector{RemoteVoiceStartResult::unavailable});
   EXPECT_FALSE(peer().companion().pendingMobileVoiceRestartCompletion);
@@ -149,12 +157,12 @@ TEST_F(BridgeAppModelCompanionTest, aStartIsBusyWhileTheMacMicrophoneOrAnotherSo
   std::vector<RemoteVoiceStartResult> answers;
   const auto record = [&](RemoteVoiceStartResult r) { answers.push_back(r); };
   peer().published().macMicrophoneState = MacMicrophoneSessionState::recording();
-  peer().requestPhoneVoiceStart(MobileVoiceSource::web, record);
+  voiceRoad().requestPhoneVoiceStart(MobileVoiceSource::web, record);
   EXPECT_TRUE(log.lines().empty()) << "refused without a line";
 
   peer().published().macMicrophoneState = MacMicrophoneSessionState::idle();
-  lifecycle().activeSource = MobileVoiceSource::nearbyWatch;
-  peer().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone, record);
+  startVoice(MobileVoiceSource::nearbyWatch);
+  voiceRoad().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone, record);
 
   EXPECT_EQ(answers, (std::vector{RemoteVoiceStartResult::busy, RemoteVoiceStartResult::busy}));
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
@@ -167,7 +175,7 @@ TEST_F(BridgeAppModelCompanionTest, aWatchStopCancelsTheNoAudioTimerEvenWhenIgno
   peer().companion().mobileVoiceNoAudioRecoveryTimer.replace(
       bed.mainQueue().postAfter(std::chrono::seconds(2), [&] { fired = true; }));
 
-  peer().stopPhoneVoice(MobileVoiceSource::nearbyWatch, "voice_stop");
+  voiceRoad().stopPhoneVoice(MobileVoiceSource::nearbyWatch, "voice_stop");
   bed.mainQueue().advance(std::chrono::seconds(3));
   bed.mainQueue().runDue();
 
@@ -177,7 +185,7 @@ TEST_F(BridgeAppModelCompanionTest, aWatchStopCancelsTheNoAudioTimerEvenWhenIgno
 }
 
 TEST_F(BridgeAppModelCompanionTest, aStopWithoutASessionIsRecordedAsAPublicEvent) {
-  peer().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
+  voiceRoad().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
 
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
             Lines{"MOBILE VOICE stop_ignored requested=iphone active=none"});
@@ -191,20 +199,17 @@ TEST_F(BridgeAppModelCompanionTest, aStopWithoutASessionIsRecordedAsAPublicEvent
 
 TEST_F(BridgeAppModelCompanionTest, aStopWhileTheStartWaitsForTheOutputIsHeldOrAbandonsIt) {
   CompanionVoiceState& companion = peer().companion();
-  companion.pendingMobileVoiceStartSource = MobileVoiceSource::web;
-  companion.pendingMobileVoiceAudio.arm();
-  lifecycle().activeSource = MobileVoiceSource::web;
-  peer().stopPhoneVoice(MobileVoiceSource::web, "voice_stop");
-  EXPECT_TRUE(companion.pendingMobileVoiceStopRequested);
+  peer().preroll().arm(VoicePreroll::Road::companion, MobileVoiceSource::web);
+  startVoice(MobileVoiceSource::web);
+  voiceRoad().stopPhoneVoice(MobileVoiceSource::web, "voice_stop");
+  EXPECT_TRUE(peer().preroll().waitsFor(VoicePreroll::Road::companion, MobileVoiceSource::web));
   EXPECT_FALSE(lifecycle().stoppingSource) << "the waiting start runs the stop";
 
   // A start no longer active is abandoned.
   lifecycle().activeSource.reset();
   companion.mobileVoiceAudioReceivedBatchCount = 3;
-  peer().stopPhoneVoice(MobileVoiceSource::web, "voice_stop");
-  EXPECT_FALSE(companion.pendingMobileVoiceStartSource);
-  EXPECT_FALSE(companion.pendingMobileVoiceAudio.isWaiting);
-  EXPECT_FALSE(companion.pendingMobileVoiceStopRequested);
+  voiceRoad().stopPhoneVoice(MobileVoiceSource::web, "voice_stop");
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::companion));
   EXPECT_EQ(companion.mobileVoiceAudioReceivedBatchCount, 0);
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
             (Lines{"MOBILE VOICE stop_deferred_until_audio_ready source=web",
@@ -214,10 +219,10 @@ TEST_F(BridgeAppModelCompanionTest, aStopWhileTheStartWaitsForTheOutputIsHeldOrA
 
 TEST_F(BridgeAppModelCompanionTest,
        audioFromAnotherSourceIsDroppedAndLoggedFirstAndEveryTwentieth) {
-  lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
+  startVoice(MobileVoiceSource::nearbyPhone);
   const std::vector<std::int16_t> batch(160, 7);
   for (int i = 0; i < 21; ++i) {
-    peer().receivePhoneAudio(batch, MobileVoiceSource::nearbyWatch);
+    voiceRoad().receivePhoneAudio(batch, MobileVoiceSource::nearbyWatch);
   }
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
             (Lines{"MOBILE VOICE audio_dropped reason=source_mismatch requested=watch "
@@ -230,19 +235,17 @@ TEST_F(BridgeAppModelCompanionTest,
 
 TEST_F(BridgeAppModelCompanionTest, audioOfTheActiveSourceIsBufferedOrPlayedWithRunningTotals) {
   CompanionVoiceState& companion = peer().companion();
-  lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
-  companion.pendingMobileVoiceStartSource = MobileVoiceSource::nearbyPhone;
-  companion.pendingMobileVoiceAudio.arm();
-  peer().receivePhoneAudio(std::vector<std::int16_t>(100, 1), MobileVoiceSource::nearbyPhone);
-  peer().receivePhoneAudio(std::vector<std::int16_t>(60, 1), MobileVoiceSource::nearbyPhone);
-  EXPECT_EQ(companion.pendingMobileVoiceAudio.samples.size(), 160U);
+  startVoice(MobileVoiceSource::nearbyPhone);
+  peer().preroll().arm(VoicePreroll::Road::companion, MobileVoiceSource::nearbyPhone);
+  voiceRoad().receivePhoneAudio(std::vector<std::int16_t>(100, 1), MobileVoiceSource::nearbyPhone);
+  voiceRoad().receivePhoneAudio(std::vector<std::int16_t>(60, 1), MobileVoiceSource::nearbyPhone);
+  EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::companion), 160U);
 
   // Once the output is meant to be ready, batches go to it; this one refuses them.
-  companion.pendingMobileVoiceStartSource.reset();
-  companion.pendingMobileVoiceAudio.disarm();
+  peer().preroll().cancel(VoicePreroll::Road::companion, "test");
   peer().voiceKey().voiceAudioDeliveryDiagnostic.generation = 4;
-  peer().receivePhoneAudio(std::vector<std::int16_t>{0, 300, -400, 0},
-                           MobileVoiceSource::nearbyPhone);
+  voiceRoad().receivePhoneAudio(std::vector<std::int16_t>{0, 300, -400, 0},
+                                MobileVoiceSource::nearbyPhone);
 
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE audio"),
             (Lines{"MOBILE VOICE audio buffered_during_configuration source=iphone samples=100 "
@@ -253,28 +256,29 @@ TEST_F(BridgeAppModelCompanionTest, audioOfTheActiveSourceIsBufferedOrPlayedWith
                    "rms=250 accepted=false enqueue_failures=1 pending_buffers=0"}));
   EXPECT_EQ(companion.mobileVoiceAudioReceivedBatchCount, 3);
   EXPECT_TRUE(peer().published().hasReceivedCurrentVoiceSamples.get());
-  EXPECT_EQ(peer().voiceKey().voiceAudioDeliveryDiagnostic.enqueueFailures, 1);
+  EXPECT_EQ(voiceRoad().voiceAudioDeliveryDiagnostic().enqueueFailures, 1);
 }
 
 TEST_F(BridgeAppModelCompanionTest, aReleaseWithNoDeviceAndNothingQueuedNeedsNoDrain) {
   peer().published().isAudioOutputReady = true;
-  peer().audioPath().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  bed.roles().audioPath.releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
   EXPECT_FALSE(peer().published().isAudioOutputReady.get());
   EXPECT_EQ(peer().published().testToneStatus.get().key, "audio.output.none_or_unavailable");
-  EXPECT_FALSE(peer().audioPath().pendingVirtualAudioRelease());
+  EXPECT_FALSE(bed.roles().audioPath.pendingVirtualAudioRelease());
   EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE").empty());
 }
 
 TEST_F(BridgeAppModelCompanionTest, aSecondReleaseWhileOneDrainsDoesNothing) {
   bool configured = false;
-  peer().audioOutput().configureAsync("Dunsalo2ch_UID", [&](bool ready) { configured = ready; });
+  bed.roles().audioPath.output().configureAsync("Dunsalo2ch_UID",
+                                                [&](bool ready) { configured = ready; });
   runMainQueue();
   ASSERT_TRUE(configured);
   bed.audioOutputEngines().stallPlayback(true);
-  ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(320, 1), 1));
+  ASSERT_TRUE(bed.roles().audioPath.output().enqueue(std::vector<std::int16_t>(320, 1), 1));
 
-  peer().audioPath().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
-  peer().audioPath().releaseVirtualAudioOutputIfUnused("idle_timeout", true);
+  bed.roles().audioPath.releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
+  bed.roles().audioPath.releaseVirtualAudioOutputIfUnused("idle_timeout", true);
 
   const Lines lines = log.linesStartingWith("AUDIO RELEASE");
   ASSERT_EQ(lines.size(), 1U);
@@ -283,12 +287,12 @@ TEST_F(BridgeAppModelCompanionTest, aSecondReleaseWhileOneDrainsDoesNothing) {
                            "generation=1 system_suspended=false pending_buffers=1 "
                            "state={engine_running="))
       << lines[0];
-  EXPECT_EQ(peer().audioPath().virtualAudioReleaseGeneration(), 1U);
-  EXPECT_EQ(peer().audioPath().pendingVirtualAudioRelease()->second, "mobile_voice_stopped");
+  EXPECT_EQ(bed.roles().audioPath.virtualAudioReleaseGeneration(), 1U);
+  EXPECT_EQ(bed.roles().audioPath.pendingVirtualAudioRelease()->second, "mobile_voice_stopped");
 }
 
 TEST_F(BridgeAppModelCompanionTest, aTargetChangeDuringPhoneVoiceBeginsThePhoneStop) {
-  lifecycle().activeSource = MobileVoiceSource::nearbyPhone;
+  startVoice(MobileVoiceSource::nearbyPhone);
   peer().handleVoiceTargetInterruption(VoiceTargetActivityInterruption::targetChanged);
   // Nothing is queued in the output: the drain ends at once.
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
@@ -298,7 +302,7 @@ TEST_F(BridgeAppModelCompanionTest, aTargetChangeDuringPhoneVoiceBeginsThePhoneS
                    "source_mismatches=0 pending_buffers=0",
                    "MOBILE VOICE playback_stop phase=completed source=iphone completion=normal",
                    "MOBILE VOICE stopped source=iphone"}));
-  EXPECT_EQ(lifecycle().activeSource, std::nullopt);
+  EXPECT_FALSE(voiceRoad().mobileVoiceActive());
 }
 
 // ---- Connections ----
@@ -342,12 +346,12 @@ TEST_F(BridgeAppModelCompanionTest, theNearbyServersRunWhileStartedAndAllowed) {
 TEST_F(BridgeAppModelCompanionTest, aPendingNearbyStartKeepsTheServersThroughASleep) {
   runNearbyServers();
   log.clear();
-  peer().companion().pendingMobileVoiceStartSource = MobileVoiceSource::nearbyWatch;
+  peer().preroll().arm(VoicePreroll::Road::companion, MobileVoiceSource::nearbyWatch);
   companions().nearbyRemoteLifecycle().systemWillSleep();
   companions().updateNearbyRemoteLifecycle("system_will_sleep");
   EXPECT_TRUE(log.linesStartingWith("NEARBY REMOTE").empty());
 
-  peer().companion().pendingMobileVoiceStartSource.reset();
+  peer().preroll().cancel(VoicePreroll::Road::companion, "test");
   companions().updateNearbyRemoteLifecycle("system_will_sleep");
   const Lines lines = log.linesStartingWith("NEARBY REMOTE lifecycle");
   ASSERT_EQ(lines.size(), 1U);
@@ -394,7 +398,7 @@ TEST_F(BridgeAppModelCompanionTest, stoppingTheServersEndsWatchVoiceAndResetsNea
     companions().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::release, source, {});
     ASSERT_TRUE(companions().hasPendingGestures(source));
   }
-  lifecycle().activeSource = MobileVoiceSource::nearbyWatch;
+  startVoice(MobileVoiceSource::nearbyWatch);
 
   bed.model().disablePhoneRemoteConnection();
 

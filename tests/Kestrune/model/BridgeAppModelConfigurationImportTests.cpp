@@ -30,11 +30,12 @@ class BridgeAppModelConfigurationImportTest : public ::testing::Test {
   BridgeAppModelConfigurationImportTest() {
     testbed.holdBluetoothAnswers();
     testbed.makeModel();
-    peer().markStarted();
+    testbed.peer().markStarted();
   }
   ~BridgeAppModelConfigurationImportTest() override { testbed.destroyModel(); }
 
   BridgeAppModelTestPeer peer() { return testbed.peer(); }
+  VoiceRoad& voiceRoad() { return testbed.roles().voiceRoad; }
   BridgeAppModel& model() { return testbed.model(); }
   AppSettings& settings() { return testbed.settings(); }
   // The configuration file of the settings as they are, with the voice key given.
@@ -56,13 +57,13 @@ class BridgeAppModelConfigurationImportTest : public ::testing::Test {
 TEST_F(BridgeAppModelConfigurationImportTest, AFileKeepingTheVoiceKeyIsImportedDuringVoice) {
   const lumaro::Bytes file = exportedWithVoiceKey(VoiceKeyMode::function);
   peer().published().isStreaming = true;
-  peer().preferredInputSourceMonitor().setExplicitVoiceSessionActivationPending(true);
+  voiceRoad().preferredInputSourceMonitor().setExplicitVoiceSessionActivationPending(true);
 
   ASSERT_TRUE(model().importConfiguration(file));
 
   // The HID settings ran again; the input-source session is left to the voice that owns it.
   EXPECT_EQ(log.linesStartingWith("HID LOCATION_GATING").size(), 1U);
-  EXPECT_TRUE(peer().preferredInputSourceMonitor().explicitVoiceSessionActivationPending());
+  EXPECT_TRUE(voiceRoad().preferredInputSourceMonitor().explicitVoiceSessionActivationPending());
   EXPECT_TRUE(log.linesStartingWith("CONFIGURATION IMPORT").empty());
 }
 
@@ -80,10 +81,10 @@ TEST_F(BridgeAppModelConfigurationImportTest, AVoiceKeyChangeWaitsUntilVoiceHasE
   EXPECT_TRUE(log.linesStartingWith("HID LOCATION_GATING").empty());
 
   peer().published().isStreaming = false;
-  peer().preferredInputSourceMonitor().setExplicitVoiceSessionActivationPending(true);
+  voiceRoad().preferredInputSourceMonitor().setExplicitVoiceSessionActivationPending(true);
   ASSERT_TRUE(model().importConfiguration(file));
   EXPECT_EQ(settings().voiceKeyMode.get(), VoiceKeyMode::leftOption);
-  EXPECT_FALSE(peer().preferredInputSourceMonitor().explicitVoiceSessionActivationPending());
+  EXPECT_FALSE(voiceRoad().preferredInputSourceMonitor().explicitVoiceSessionActivationPending());
 }
 
 TEST_F(BridgeAppModelConfigurationImportTest, AFileThatIsNoConfigurationFailsWithoutALine) {

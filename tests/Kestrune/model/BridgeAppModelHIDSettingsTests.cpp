@@ -257,7 +257,7 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
     auto peer = bed.peer();
     mapperAnswers(bed, c.mapping);
     // An idle session left enabled by an earlier run.
-    peer.voiceFnTapSession().setEnabled(true);
+    bed.roles().voiceRoad.voiceFnTapSession().setEnabled(true);
     peer.published().isStreaming = c.streaming;
     const LocalizedMessage statusBefore = peer.published().voiceShortcutStatus.get();
     lumaro::ScopedLogCapture log;
@@ -266,7 +266,7 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
 
     EXPECT_EQ(bed.settings().voiceKeyMode.get(), c.voiceKeyAfter);
     EXPECT_EQ(bed.settings().voiceFnTapModeEnabled.get(), c.tapModeAfter);
-    EXPECT_EQ(peer.voiceFnTapSession().isEnabled(), c.tapSessionEnabled);
+    EXPECT_EQ(bed.roles().voiceRoad.voiceFnTapSession().isEnabled(), c.tapSessionEnabled);
     EXPECT_EQ(peer.published().voiceShortcutStatus->key, c.status.value_or(statusBefore.key));
     EXPECT_EQ(voiceKeyLines(log), c.lines);
     EXPECT_EQ(
@@ -280,8 +280,7 @@ TEST(BridgeAppModelHIDSettingsTest, ABusyTapSessionDefersTheRunUntilItHasEnded) 
   bed.settings().voiceFnTapModeEnabled = true;
   bed.accessibility().setTrusted(true);
   bed.makeModel();
-  auto peer = bed.peer();
-  VoiceFnTapSessionController& session = peer.voiceFnTapSession();
+  VoiceFnTapSessionController& session = bed.roles().voiceRoad.voiceFnTapSession();
   session.setEnabled(true);
   ASSERT_TRUE(session.startVoice());
   ASSERT_FALSE(session.phase().is<VoiceFnTapPhase::Idle>());

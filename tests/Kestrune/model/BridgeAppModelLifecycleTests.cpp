@@ -285,24 +285,24 @@ TEST_F(BridgeAppModelLifecycleTest, AStopDuringAPendingStartUpStopsTheOutputAfte
     }
   };
   model().startIfNeeded();
-  EXPECT_TRUE(peer().audioPath().isAudioStartupPending());
-  const std::uint64_t generation = peer().audioPath().audioStartupGeneration();
+  EXPECT_TRUE(testbed.roles().audioPath.isAudioStartupPending());
+  const std::uint64_t generation = testbed.roles().audioPath.audioStartupGeneration();
 
   model().stop();
-  EXPECT_FALSE(peer().audioPath().isAudioStartupPending());
-  EXPECT_EQ(peer().audioPath().audioStartupGeneration(), generation + 1);
+  EXPECT_FALSE(testbed.roles().audioPath.isAudioStartupPending());
+  EXPECT_EQ(testbed.roles().audioPath.audioStartupGeneration(), generation + 1);
   // The start-up still configures the output, and the stop queued behind it undoes that.
   settle();
-  EXPECT_FALSE(peer().audioOutput().isReady());
+  EXPECT_FALSE(testbed.roles().audioPath.output().isReady());
   EXPECT_FALSE(published().isAudioOutputReady.get());
 
   // Without a start-up in flight the output stops at once.
   model().startIfNeeded();
   settle();
-  EXPECT_FALSE(peer().audioPath().isAudioStartupPending()) << "the start-up finished";
-  EXPECT_TRUE(peer().audioOutput().isReady());
+  EXPECT_FALSE(testbed.roles().audioPath.isAudioStartupPending()) << "the start-up finished";
+  EXPECT_TRUE(testbed.roles().audioPath.output().isReady());
   model().stop();
-  EXPECT_FALSE(peer().audioOutput().isReady());
+  EXPECT_FALSE(testbed.roles().audioPath.output().isReady());
   EXPECT_EQ(testbed.workQueue(kAudioPreparationLabel)->pendingCount(), 0U);
 }
 

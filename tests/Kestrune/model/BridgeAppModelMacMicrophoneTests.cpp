@@ -28,6 +28,7 @@
 #include "Kestrune/model/voice_road/SiriRemoteState.h"
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "LumaroMacRemoteCore/RemoteButton.h"
 #include "Platform/audio/MicrophoneAuthorization.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
@@ -56,16 +57,16 @@ TEST_F(BridgeAppModelMacMicrophoneTest, AnyOtherVoiceActivityMakesTheMicrophoneB
        }},
       {"Xiaomi start pending",
        [](auto& p) {
-         p.bluetooth().pendingBluetoothVoiceStartIdentifier =
-             lumaro::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+         p.preroll().arm(VoicePreroll::Road::bluetooth,
+                         *lumaro::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
        }},
       {"Siri Remote start pending",
        [](auto& p) { p.siriRemote().pendingAppleRemoteVoiceStart = true; }},
       {"Chromecast start pending",
-       [](auto& p) { p.chromecast().pendingChromecastVoiceStart = true; }},
+       [](auto& p) { p.preroll().arm(VoicePreroll::Road::chromecast); }},
       {"companion start pending",
        [](auto& p) {
-         p.companion().pendingMobileVoiceStartSource = MobileVoiceSource::nearbyPhone;
+         p.preroll().arm(VoicePreroll::Road::companion, MobileVoiceSource::nearbyPhone);
        }},
       {"companion stop draining",
        [](auto& p) {
@@ -87,8 +88,8 @@ TEST_F(BridgeAppModelMacMicrophoneTest, AnyOtherVoiceActivityMakesTheMicrophoneB
 }
 
 TEST_F(BridgeAppModelMacMicrophoneTest, ASwitchOnWhileAXiaomiStartIsPendingIsRefusedAsBusy) {
-  peer().bluetooth().pendingBluetoothVoiceStartIdentifier =
-      lumaro::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+  peer().preroll().arm(VoicePreroll::Road::bluetooth,
+                       *lumaro::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
   MacMicrophoneSessionController& session = testbed.roles().macMicrophoneFront.session();
   session.toggle(MacMicrophoneEntry::statusMenu);
   testbed.mainQueue().runDue();
@@ -99,7 +100,9 @@ TEST_F(BridgeAppModelMacMicrophoneTest, ASwitchOnWhileAXiaomiStartIsPendingIsRef
 }
 
 TEST_F(BridgeAppModelMacMicrophoneTest, ADrainWhileAnotherSourceIsActiveAnswersTrueAtOnce) {
-  peer().companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::nearbyPhone;
+  testbed.accessibility().setTrusted(true);
+  ASSERT_EQ(testbed.roles().voiceRoad.startPhoneVoice(MobileVoiceSource::nearbyPhone),
+            lumaro_mac_remote_core::RemoteVoiceStartResult::started);
   std::vector<bool> answers;
   testbed.roles().macMicrophoneFront.drain([&](bool drained) { answers.push_back(drained); });
   EXPECT_EQ(answers, std::vector<bool>{true});
@@ -109,15 +112,17 @@ TEST_F(BridgeAppModelMacMicrophoneTest, ADrainWhileAnotherSourceIsActiveAnswersT
 TEST_F(BridgeAppModelMacMicrophoneTest, ASecondDrainAnswersTheWaitingOneOnce) {
   // A configured output whose player holds a batch keeps the drain waiting.
   bool configured = false;
-  peer().audioOutput().configureAsync("Dunsalo2ch_UID", [&](bool ready) { configured = ready; });
+  testbed.roles().audioPath.output().configureAsync("Dunsalo2ch_UID",
+                                                    [&](bool ready) { configured = ready; });
   for (int round = 0; round < 4; ++round) {
     testbed.workQueues().runDue();
     testbed.mainQueue().runDue();
   }
   ASSERT_TRUE(configured);
   testbed.audioOutputEngines().stallPlayback(true);
-  ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(320, 1), 0));
-  peer().companion().mobileVoiceLifecycle.activeSource = MobileVoiceSource::macMicrophone;
+  ASSERT_TRUE(testbed.roles().audioPath.output().enqueue(std::vector<std::int16_t>(320, 1), 0));
+  ASSERT_EQ(testbed.roles().voiceRoad.startPhoneVoice(MobileVoiceSource::macMicrophone),
+            lumaro_mac_remote_core::RemoteVoiceStartResult::started);
   std::vector<bool> first;
   std::vector<bool> second;
   testbed.roles().macMicrophoneFront.drain([&](bool drained) { first.push_back(drained); });

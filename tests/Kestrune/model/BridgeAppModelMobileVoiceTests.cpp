@@ -50,10 +50,11 @@ class BridgeAppModelMobileVoiceTest : public ::testing::Test {
     bed.accessibility().setTrusted(true);
     bed.settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
     // Started as far as the output's configuration asks, without the start-up's own one.
-    peer().markStarted();
+    bed.peer().markStarted();
   }
 
   BridgeAppModelTestPeer peer() { return bed.peer(); }
+  VoiceRoad& voiceRoad() { return bed.roles().voiceRoad; }
   MobileVoiceLifecycleState& lifecycle() { return peer().companion().mobileVoiceLifecycle; }
   void settle() {
     for (int round = 0; round < 6; ++round) {
@@ -63,8 +64,8 @@ class BridgeAppModelMobileVoiceTest : public ::testing::Test {
   }
   void configureOutput() {
     bool ready = false;
-    peer().audioPath().configureVirtualAudioOutput("test",
-                                                   [&](bool configured) { ready = configured; });
+    bed.roles().audioPath.configureVirtualAudioOutput("test",
+                                                      [&](bool configured) { ready = configured; });
     settle();
     ASSERT_TRUE(ready);
   }
@@ -72,7 +73,7 @@ class BridgeAppModelMobileVoiceTest : public ::testing::Test {
   // their limit.
   void holdTheDrains() {
     bed.audioOutputEngines().stallPlayback(true);
-    ASSERT_TRUE(peer().audioOutput().enqueue(std::vector<std::int16_t>(320, 1), 0));
+    ASSERT_TRUE(bed.roles().audioPath.output().enqueue(std::vector<std::int16_t>(320, 1), 0));
   }
   Lines publicEvents() { return bed.publicEvents("voice"); }
   static bool hasFields(const std::string& event, std::initializer_list<const char*> fields) {
@@ -91,16 +92,16 @@ class BridgeAppModelMobileVoiceTest : public ::testing::Test {
 TEST_F(BridgeAppModelMobileVoiceTest, theWatchIsBusyWhileThePhoneStreams) {
   configureOutput();
   std::vector<bool> answers;
-  peer().requestPhoneVoiceStart(Source::nearbyPhone,
-                                [&](bool started) { answers.push_back(started); });
+  voiceRoad().requestPhoneVoiceStart(Source::nearbyPhone,
+                                     [&](bool started) { answers.push_back(started); });
   ASSERT_EQ(answers, std::vector{true});
   EXPECT_EQ(lifecycle().activeSource, Source::nearbyPhone);
   EXPECT_EQ(peer().companion().activeMobileVoiceOperationID, "mobile_voice_1");
   EXPECT_TRUE(peer().published().isStreaming.get());
 
-  peer().requestPhoneVoiceStart(Source::nearbyWatch,
-                                [&](bool started) { answers.push_back(started); });
-  EXPECT_EQ(peer().startPhoneVoice(Source::nearbyWatch), RemoteVoiceStartResult::busy);
+  voiceRoad().requestPhoneVoiceStart(Source::nearbyWatch,
+                                     [&](bool started) { answers.push_back(started); });
+  EXPECT_EQ(voiceRoad().startPhoneVoice(Source::nearbyWatch), RemoteVoiceStartResult::busy);
 
   EXPECT_EQ(answers, (std::vector{true, false}));
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
@@ -121,15 +122,16 @@ TEST_F(BridgeAppModelMobileVoiceTest, theWatchIsBusyWhileThePhoneStreams) {
 TEST_F(BridgeAppModelMobileVoiceTest, aWebStartWhileTheMacMicrophonePreparesIsRefusedSilently) {
   peer().published().macMicrophoneState = MacMicrophoneSessionState::preparing();
   std::vector<bool> answers;
-  peer().requestPhoneVoiceStart(Source::web, [&](bool started) { answers.push_back(started); });
+  voiceRoad().requestPhoneVoiceStart(Source::web,
+                                     [&](bool started) { answers.push_back(started); });
   EXPECT_EQ(answers, std::vector{false});
   EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(BridgeAppModelMobileVoiceTest, aKeyThatCannotBePressedAnswersUnavailableAndReleases) {
   bed.accessibility().setTrusted(false);
-  EXPECT_EQ(peer().startPhoneVoice(Source::web), RemoteVoiceStartResult::unavailable);
-  EXPECT_EQ(lifecycle().activeSource, std::nullopt);
+  EXPECT_EQ(voiceRoad().startPhoneVoice(Source::web), RemoteVoiceStartResult::unavailable);
+  EXPECT_FALSE(voiceRoad().mobileVoiceActive());
   EXPECT_FALSE(peer().published().isStreaming.get());
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
             Lines{"MOBILE VOICE start_rejected reason=function_key requested=web"});
@@ -142,27 +144,27 @@ TEST_F(BridgeAppModelMobileVoiceTest, aKeyThatCannotBePressedAnswersUnavailableA
       << "released with mobile_voice_function_key_failed";
 
   // The Mac microphone presses no key, so it starts without trust.
-  EXPECT_EQ(peer().startPhoneVoice(Source::macMicrophone), RemoteVoiceStartResult::started);
+  EXPECT_EQ(voiceRoad().startPhoneVoice(Source::macMicrophone), RemoteVoiceStartResult::started);
   EXPECT_TRUE(bed.inputEvents().posts().empty());
 }
 
 TEST_F(BridgeAppModelMobileVoiceTest, audioWaitingForTheOutputPlaysAsOneBatchBeforeTheStop) {
   bed.audioOutputEngines().stallPlayback(true);
   std::vector<RemoteVoiceStartResult> answers;
-  peer().startPhoneVoiceAfterAudioReady(Source::web,
-                                        [&](RemoteVoiceStartResult r) { answers.push_back(r); });
+  voiceRoad().requestPhoneVoiceStart(Source::web,
+                                     [&](RemoteVoiceStartResult r) { answers.push_back(r); });
   ASSERT_EQ(answers, std::vector{RemoteVoiceStartResult::started});
-  EXPECT_EQ(peer().companion().pendingMobileVoiceStartSource, Source::web);
-  peer().receivePhoneAudio(std::vector<std::int16_t>(100, 3), Source::web);
-  peer().receivePhoneAudio(std::vector<std::int16_t>(60, -3), Source::web);
-  peer().stopPhoneVoice(Source::web, "voice_stop");
+  EXPECT_TRUE(peer().preroll().waitsFor(VoicePreroll::Road::companion, Source::web));
+  voiceRoad().receivePhoneAudio(std::vector<std::int16_t>(100, 3), Source::web);
+  voiceRoad().receivePhoneAudio(std::vector<std::int16_t>(60, -3), Source::web);
+  voiceRoad().stopPhoneVoice(Source::web, "voice_stop");
   settle();
   // The player holds the batch until the drain's limit passes.
   bed.mainQueue().advance(std::chrono::seconds(1));
   settle();
 
-  EXPECT_EQ(peer().companion().pendingMobileVoiceStartSource, std::nullopt);
-  EXPECT_EQ(lifecycle().activeSource, std::nullopt);
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::companion));
+  EXPECT_FALSE(voiceRoad().mobileVoiceActive());
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
             (Lines{"MOBILE VOICE started source=web",
                    "MOBILE VOICE audio buffered_during_configuration source=web samples=100 "
@@ -184,25 +186,23 @@ TEST_F(BridgeAppModelMobileVoiceTest, audioWaitingForTheOutputPlaysAsOneBatchBef
 }
 
 TEST_F(BridgeAppModelMobileVoiceTest, aLateConfigurationOfAnEarlierStartChangesNothing) {
-  peer().companion().pendingMobileVoiceStartSource = Source::nearbyPhone;
-  peer().companion().pendingMobileVoiceAudio.arm();
+  peer().preroll().arm(VoicePreroll::Road::companion, Source::nearbyPhone);
   peer().finishMobileVoiceConfiguration(Source::nearbyWatch, true);
-  EXPECT_EQ(peer().companion().pendingMobileVoiceStartSource, Source::nearbyPhone);
-  EXPECT_TRUE(peer().companion().pendingMobileVoiceAudio.isWaiting);
+  EXPECT_TRUE(peer().preroll().waitsFor(VoicePreroll::Road::companion, Source::nearbyPhone));
 }
 
 TEST_F(BridgeAppModelMobileVoiceTest, theWatchStartsAgainOnceItsDrainEnds) {
   configureOutput();
-  ASSERT_EQ(peer().startPhoneVoice(Source::nearbyWatch), RemoteVoiceStartResult::started);
-  peer().receivePhoneAudio(std::vector<std::int16_t>(160, 2), Source::nearbyWatch);
+  ASSERT_EQ(voiceRoad().startPhoneVoice(Source::nearbyWatch), RemoteVoiceStartResult::started);
+  voiceRoad().receivePhoneAudio(std::vector<std::int16_t>(160, 2), Source::nearbyWatch);
   holdTheDrains();
-  peer().stopPhoneVoice(Source::nearbyWatch, "voice_stop");
+  voiceRoad().stopPhoneVoice(Source::nearbyWatch, "voice_stop");
   std::vector<bool> restart;
-  peer().requestPhoneVoiceStart(Source::nearbyWatch,
-                                [&](bool started) { restart.push_back(started); });
+  voiceRoad().requestPhoneVoiceStart(Source::nearbyWatch,
+                                     [&](bool started) { restart.push_back(started); });
   std::vector<bool> further;
-  peer().requestPhoneVoiceStart(Source::nearbyWatch,
-                                [&](bool started) { further.push_back(started); });
+  voiceRoad().requestPhoneVoiceStart(Source::nearbyWatch,
+                                     [&](bool started) { further.push_back(started); });
   EXPECT_EQ(further, std::vector{false});
   EXPECT_TRUE(restart.empty());
   log.clear();
@@ -221,11 +221,11 @@ TEST_F(BridgeAppModelMobileVoiceTest, theWatchStartsAgainOnceItsDrainEnds) {
 
 TEST_F(BridgeAppModelMobileVoiceTest, aFurtherRequestDuringARestartNamesBothSources) {
   configureOutput();
-  ASSERT_EQ(peer().startPhoneVoice(Source::nearbyWatch), RemoteVoiceStartResult::started);
+  ASSERT_EQ(voiceRoad().startPhoneVoice(Source::nearbyWatch), RemoteVoiceStartResult::started);
   holdTheDrains();
-  peer().stopPhoneVoice(Source::nearbyWatch, "voice_stop");
-  peer().requestPhoneVoiceStart(Source::nearbyWatch, [](bool) {});
-  peer().requestPhoneVoiceStart(Source::nearbyWatch, [](bool) {});
+  voiceRoad().stopPhoneVoice(Source::nearbyWatch, "voice_stop");
+  voiceRoad().requestPhoneVoiceStart(Source::nearbyWatch, [](bool) {});
+  voiceRoad().requestPhoneVoiceStart(Source::nearbyWatch, [](bool) {});
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE re").front(),
             "MOBILE VOICE restart_deferred source=watch");
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE start_rejected"),
@@ -235,18 +235,18 @@ TEST_F(BridgeAppModelMobileVoiceTest, aFurtherRequestDuringARestartNamesBothSour
 
 TEST_F(BridgeAppModelMobileVoiceTest, aSilentWatchIsStoppedAfterFiveSeconds) {
   configureOutput();
-  ASSERT_EQ(peer().startPhoneVoice(Source::nearbyWatch), RemoteVoiceStartResult::started);
+  ASSERT_EQ(voiceRoad().startPhoneVoice(Source::nearbyWatch), RemoteVoiceStartResult::started);
   bed.mainQueue().advance(std::chrono::milliseconds(4999));
   EXPECT_EQ(lifecycle().activeSource, Source::nearbyWatch);
   bed.mainQueue().advance(std::chrono::milliseconds(1));
   settle();
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE recovery"),
             Lines{"MOBILE VOICE recovery reason=watch_no_audio timeout_s=5"});
-  EXPECT_EQ(lifecycle().activeSource, std::nullopt);
+  EXPECT_FALSE(voiceRoad().mobileVoiceActive());
 
   // A watch that sends audio, and a phone, are never stopped by the timer.
-  ASSERT_EQ(peer().startPhoneVoice(Source::nearbyWatch), RemoteVoiceStartResult::started);
-  peer().receivePhoneAudio(std::vector<std::int16_t>(16, 1), Source::nearbyWatch);
+  ASSERT_EQ(voiceRoad().startPhoneVoice(Source::nearbyWatch), RemoteVoiceStartResult::started);
+  voiceRoad().receivePhoneAudio(std::vector<std::int16_t>(16, 1), Source::nearbyWatch);
   bed.mainQueue().advance(std::chrono::seconds(6));
   EXPECT_EQ(lifecycle().activeSource, Source::nearbyWatch);
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE recovery").size(), 1U);
@@ -255,10 +255,10 @@ TEST_F(BridgeAppModelMobileVoiceTest, aSilentWatchIsStoppedAfterFiveSeconds) {
 TEST_F(BridgeAppModelMobileVoiceTest, aPhoneStartCallsOffAReleaseAndTheIdleReleaseWaits) {
   configureOutput();
   holdTheDrains();
-  peer().audioPath().releaseVirtualAudioOutputIfUnused("test_release", false);
-  ASSERT_TRUE(peer().audioPath().pendingVirtualAudioRelease());
+  bed.roles().audioPath.releaseVirtualAudioOutputIfUnused("test_release", false);
+  ASSERT_TRUE(bed.roles().audioPath.pendingVirtualAudioRelease());
 
-  ASSERT_EQ(peer().startPhoneVoice(Source::nearbyPhone), RemoteVoiceStartResult::started);
+  ASSERT_EQ(voiceRoad().startPhoneVoice(Source::nearbyPhone), RemoteVoiceStartResult::started);
   const Lines cancelled = log.linesStartingWith("AUDIO RELEASE cancelled");
   ASSERT_EQ(cancelled.size(), 1U);
   EXPECT_NE(cancelled[0].find(" cause=required_again trigger=mobile_voice_start_iphone"),
@@ -296,7 +296,7 @@ TEST_F(BridgeAppModelMobileVoiceTest, aHeldModifierKeyKeepsItsInputSourceWhenThe
   bed.settings().onboardingVoiceTool = OnboardingVoiceTool::doubao;
   bed.settings().voiceKeyMode = VoiceKeyMode::leftCommand;
   ASSERT_TRUE(peer().updateVoiceKeyState(true, false, VoiceFunctionKeyLatch::Owner::mobile));
-  const auto& session = peer().preferredInputSourceMonitor().managedInputSourceSession();
+  const auto& session = voiceRoad().preferredInputSourceMonitor().managedInputSourceSession();
   ASSERT_TRUE(session);
 
   // Without Input Monitoring the monitor stops; the held Command key keeps its session.

@@ -31,15 +31,14 @@ TEST(BridgeAppModelThreadTest, requestsFromAnyThreadAllReachTheMainQueue) {
   BridgeAppModelTestbed bed;
   bed.makeModel();
   bed.mainQueue().runDue();
-  auto peer = bed.peer();
-  const auto listener = peer.audioPath().audioHardwareListener();
+  const auto listener = bed.roles().audioPath.audioHardwareListener();
   std::atomic<int> finished = 0;
   std::vector<std::thread> threads;
   for (int index = 0; index < kThreads; ++index) {
     threads.emplace_back([&, index] {
       for (int request = 0; request < kRequestsPerThread; ++request) {
         if (index % 2 == 0) {
-          peer.audioPath().scheduleAudioRecovery("engine_configuration_change", "");
+          bed.roles().audioPath.scheduleAudioRecovery("engine_configuration_change", "");
         } else {
           listener({AudioHardwareProperty::devices});
         }
@@ -62,7 +61,7 @@ TEST(BridgeAppModelThreadTest, theListenerStaysHarmlessWhileTheCoordinatorGoes) 
   BridgeAppModelTestbed bed;
   bed.makeModel();
   bed.mainQueue().runDue();
-  const auto listener = bed.peer().audioPath().audioHardwareListener();
+  const auto listener = bed.roles().audioPath.audioHardwareListener();
   // A bounded number of calls: the main queue runs what they post while more arrive, so an
   // endless caller could keep it from ever running dry on a slow machine.
   constexpr int kCalls = 4000;
@@ -104,7 +103,7 @@ TEST(BridgeAppModelThreadTest, theAudioStartUpRunsOffTheMainQueueWhileEventsArri
       engine->runDue();
     }
   });
-  while (bed.peer().audioPath().isAudioStartupPending()) {
+  while (bed.roles().audioPath.isAudioStartupPending()) {
     model.handleSystemAudioLifecycle(SystemAudioLifecycleEvent::screenDidSleep);
     bed.mainQueue().runDue();
   }

@@ -32,11 +32,13 @@ namespace {
 TEST(BridgeAppModelVoiceInputTest, helpersAreMadeOnFirstUseAndKept) {
   test::BridgeAppModelTestbed bed;
   bed.makeModel();
-  auto peer = bed.peer();
-  EXPECT_EQ(&peer.preferredInputSourceMonitor(), &peer.preferredInputSourceMonitor());
-  EXPECT_EQ(&peer.voiceInputDestinationCoordinator(), &peer.voiceInputDestinationCoordinator());
-  EXPECT_EQ(&peer.voiceFnTapSession(), &peer.voiceFnTapSession());
-  EXPECT_EQ(&peer.voiceTargetActivityMonitor(), &peer.voiceTargetActivityMonitor());
+  EXPECT_EQ(&bed.roles().voiceRoad.preferredInputSourceMonitor(),
+            &bed.roles().voiceRoad.preferredInputSourceMonitor());
+  EXPECT_EQ(&bed.roles().voiceRoad.voiceInputDestinationCoordinator(),
+            &bed.roles().voiceRoad.voiceInputDestinationCoordinator());
+  EXPECT_EQ(&bed.roles().voiceRoad.voiceFnTapSession(), &bed.roles().voiceRoad.voiceFnTapSession());
+  EXPECT_EQ(&bed.roles().voiceRoad.voiceTargetActivityMonitor(),
+            &bed.roles().voiceRoad.voiceTargetActivityMonitor());
 }
 
 TEST(BridgeAppModelVoiceInputTest, destinationStatesShowOnlyInTapMode) {
@@ -103,22 +105,22 @@ TEST(BridgeAppModelVoiceInputTest, aFailedTapSwitchesTheTapModeOff) {
   bed.settings().voiceFnTapModeEnabled = true;
   bed.makeModel();
   auto peer = bed.peer();
-  peer.voiceFnTapSession().setEnabled(true);
+  bed.roles().voiceRoad.voiceFnTapSession().setEnabled(true);
   lumaro::ScopedLogCapture log;
   peer.voiceFnTapOperations().onFailure(VoiceFnTapFailure::startTapFailed);
   EXPECT_EQ(
       log.linesStartingWith("VOICE FN TAP failed"),
       std::vector<std::string>{"VOICE FN TAP failed reason=start_tap_failed fallback=hardware_fn"});
   EXPECT_FALSE(bed.settings().voiceFnTapModeEnabled.get());
-  EXPECT_FALSE(peer.voiceFnTapSession().isEnabled());
+  EXPECT_FALSE(bed.roles().voiceRoad.voiceFnTapSession().isEnabled());
 }
 
 TEST(BridgeAppModelVoiceInputTest, aDrainTheOutputCannotFinishIsForcedAfterItsLimit) {
   test::BridgeAppModelTestbed bed;
   bed.makeModel();
-  auto peer = bed.peer();
   bool configured = false;
-  peer.audioOutput().configureAsync("Dunsalo2ch_UID", [&](bool ready) { configured = ready; });
+  bed.roles().audioPath.output().configureAsync("Dunsalo2ch_UID",
+                                                [&](bool ready) { configured = ready; });
   for (int round = 0; round < 4; ++round) {
     bed.workQueues().runDue();
     bed.mainQueue().runDue();
@@ -126,7 +128,7 @@ TEST(BridgeAppModelVoiceInputTest, aDrainTheOutputCannotFinishIsForcedAfterItsLi
   ASSERT_TRUE(configured);
   // What is queued never plays.
   bed.audioOutputEngines().stallPlayback(true);
-  ASSERT_TRUE(peer.audioOutput().enqueue(std::vector<std::int16_t>(320, 1), 1));
+  ASSERT_TRUE(bed.roles().audioPath.output().enqueue(std::vector<std::int16_t>(320, 1), 1));
   lumaro::ScopedLogCapture log;
   int completions = 0;
   bed.peer().voiceFnTapOperations().drainAudio(7, [&] { ++completions; });

@@ -11,10 +11,13 @@
 #include "Foundation/Log.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
+#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
+#include "LumaroMacRemoteCore/RemoteButton.h"
 #include "Platform/events/InputEvent.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
@@ -30,10 +33,17 @@ class BridgeAppModelVoiceKeyReleaseTest : public ::testing::Test {
   VoiceKeySessionState& voiceKey() { return peer().voiceKey(); }
   BridgeAppModelPublished& published() { return peer().published(); }
   BridgeAppModelTestPeer peer() { return testbed.peer(); }
-  bool release() { return peer().releaseVoiceKeyIfNeeded(nullptr); }
+  VoiceRoad& voiceRoad() { return testbed.roles().voiceRoad; }
+  bool release() { return voiceRoad().releaseVoiceKeyIfNeeded(nullptr); }
+  // The key held in software as a web remote's voice presses it; what the press posted and
+  // logged is left out of what the case looks at.
   void holdKey(VoiceKeyMode mode) {
-    voiceKey().voiceKeyLatch.owners.insert(VoiceKeyOwner::bluetooth);
-    voiceKey().heldVoiceKeyMode = mode;
+    testbed.settings().voiceKeyMode = mode;
+    testbed.accessibility().setTrusted(true);
+    ASSERT_EQ(voiceRoad().startPhoneVoice(MobileVoiceSource::web),
+              lumaro_mac_remote_core::RemoteVoiceStartResult::started);
+    ASSERT_EQ(voiceKey().heldVoiceKeyMode, mode);
+    log.clear();
   }
 
   kestrune::test::BridgeAppModelTestbed testbed;
@@ -43,14 +53,14 @@ class BridgeAppModelVoiceKeyReleaseTest : public ::testing::Test {
 TEST_F(BridgeAppModelVoiceKeyReleaseTest, AnEmptyLatchClearsBothModesAndTheCommandAudio) {
   voiceKey().heldVoiceKeyMode = VoiceKeyMode::leftCommand;
   voiceKey().pendingVoiceKeyMode = VoiceKeyMode::rightCommand;
-  voiceKey().pendingCommandVoiceAudio.arm();
-  voiceKey().pendingCommandVoiceAudio.samples = {1, 2, 3};
+  peer().preroll().arm(VoicePreroll::Road::voiceKey);
+  peer().preroll().hold(VoicePreroll::Road::voiceKey, std::vector<std::int16_t>{1, 2, 3});
 
   EXPECT_TRUE(release());
   EXPECT_EQ(voiceKey().heldVoiceKeyMode, std::nullopt);
   EXPECT_EQ(voiceKey().pendingVoiceKeyMode, std::nullopt);
-  EXPECT_FALSE(voiceKey().pendingCommandVoiceAudio.isWaiting);
-  EXPECT_TRUE(voiceKey().pendingCommandVoiceAudio.samples.empty());
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::voiceKey));
+  EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::voiceKey), 0U);
   EXPECT_TRUE(testbed.inputEvents().posts().empty());
 }
 
@@ -71,7 +81,7 @@ TEST_F(BridgeAppModelVoiceKeyReleaseTest, AWaitingPressIsCancelledWithoutAnyEven
   const LocalizedMessage status = published().voiceShortcutStatus.get();
 
   EXPECT_TRUE(release());
-  EXPECT_TRUE(voiceKey().voiceKeyLatch.owners.empty());
+  EXPECT_FALSE(voiceRoad().voiceKeyHeld());
   EXPECT_EQ(voiceKey().pendingVoiceKeyMode, std::nullopt);
   EXPECT_TRUE(published().isVoiceTriggerEnabled.get());
   EXPECT_EQ(published().voiceShortcutStatus.get(), status);
@@ -103,15 +113,15 @@ TEST_F(BridgeAppModelVoiceKeyReleaseTest, AHeldKeyIsReleasedAsAFlagsChangeWithNo
   for (const auto& c : cases) {
     SCOPED_TRACE(c.logLine);
     testbed.makeModel();
+    holdKey(c.mode);
     testbed.accessibility().setTrusted(c.trusted);
     const auto postsBefore = testbed.inputEvents().posts().size();
     lumaro::ScopedLogCapture capture;
-    holdKey(c.mode);
     // Only a voice key other than Fn opens the explicit input-source session.
-    peer().preferredInputSourceMonitor().setExplicitVoiceSessionActivationPending(true);
+    voiceRoad().preferredInputSourceMonitor().setExplicitVoiceSessionActivationPending(true);
 
     EXPECT_TRUE(release());
-    EXPECT_EQ(peer().preferredInputSourceMonitor().explicitVoiceSessionActivationPending(),
+    EXPECT_EQ(voiceRoad().preferredInputSourceMonitor().explicitVoiceSessionActivationPending(),
               c.mode == VoiceKeyMode::function);
     const auto posts = testbed.inputEvents().posts();
     ASSERT_EQ(posts.size(), postsBefore + 1);
@@ -119,7 +129,7 @@ TEST_F(BridgeAppModelVoiceKeyReleaseTest, AHeldKeyIsReleasedAsAFlagsChangeWithNo
     EXPECT_EQ(event.type, lumaro::platform::EventType::flagsChanged);
     EXPECT_EQ(event.flags, 0U);
     EXPECT_EQ(event.keyCode(), c.keyCode);
-    EXPECT_TRUE(voiceKey().voiceKeyLatch.owners.empty());
+    EXPECT_FALSE(voiceRoad().voiceKeyHeld());
     EXPECT_EQ(voiceKey().heldVoiceKeyMode, std::nullopt);
     EXPECT_TRUE(published().isVoiceTriggerEnabled.get());
     EXPECT_EQ(published().voiceShortcutStatus.get().key, c.statusKey);

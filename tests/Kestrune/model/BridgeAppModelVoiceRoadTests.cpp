@@ -123,12 +123,12 @@ class VoiceRoadTest : public ::testing::Test {
   }
 
   BridgeAppModelTestPeer peer() { return road.bed().peer(); }
+  VoiceRoad& voiceRoad() { return road.bed().roles().voiceRoad; }
 
   // Presses the remote's voice key and waits for the start to settle.
   void pressVoiceKey() {
     road.remote().askToOpenMicrophone();
-    road.runUntil([this] { return peer().voiceKey().bluetoothVoiceActive; },
-                  std::chrono::seconds(2));
+    road.runUntil([this] { return voiceRoad().bluetoothVoiceActive(); }, std::chrono::seconds(2));
   }
 
   lumaro::test::TemporaryFolder oracleFolder;
@@ -146,7 +146,7 @@ TEST_F(VoiceRoadTest, aSpokenPhraseIsPlayedTypedAndKept) {
 
   // The key goes down, marked as the application's own, before any audio is routed.
   pressVoiceKey();
-  ASSERT_TRUE(peer().voiceKey().bluetoothVoiceActive) << "the start was refused";
+  ASSERT_TRUE(voiceRoad().bluetoothVoiceActive()) << "the start was refused";
   std::vector<lumaro::platform::SimInputSession::PostedEvent> posts = session.posts();
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_TRUE(isRightOption(posts[0].event, kRightOptionDownFlags));
@@ -199,14 +199,14 @@ TEST_F(VoiceRoadTest, aSpokenPhraseIsPlayedTypedAndKept) {
 TEST_F(VoiceRoadTest, aRemoteThatDropsOutMidPhraseStillLetsTheKeyGoAndEndsTheSession) {
   ASSERT_TRUE(stream.has_value());
   pressVoiceKey();
-  ASSERT_TRUE(peer().voiceKey().bluetoothVoiceActive) << "the start was refused";
+  ASSERT_TRUE(voiceRoad().bluetoothVoiceActive()) << "the start was refused";
   road.remote().streamAudio(stream->adpcm);
   road.runFor(std::chrono::milliseconds(600));
   ASSERT_FALSE(playedIntoDunsalo(road.bed()).empty());
   road.remote().dropConnection();
   road.runFor(std::chrono::seconds(3));
 
-  EXPECT_FALSE(peer().voiceKey().bluetoothVoiceActive);
+  EXPECT_FALSE(voiceRoad().bluetoothVoiceActive());
   EXPECT_FALSE(peer().voiceKey().heldVoiceKeyMode.has_value());
   EXPECT_FALSE(peer().published().isStreaming.get());
   const auto posts = road.bed().inputEvents().posts();
@@ -244,6 +244,7 @@ class MacMicrophoneRoadTest : public ::testing::Test {
   }
 
   BridgeAppModelTestPeer peer() { return road.bed().peer(); }
+  VoiceRoad& voiceRoad() { return road.bed().roles().voiceRoad; }
   lumaro::platform::SimAudioCaptureSystem& headsetCapture() {
     return static_cast<lumaro::platform::SimAudioCaptureSystem&>(
         *road.bed().application().host().audioCapture);
@@ -338,10 +339,10 @@ TEST(VoiceRoadOnPulseAudioTest, theSpokenPhraseIsHeardOnTheSinksMonitorAndKept) 
   recording.waitUntilRecording(std::chrono::seconds(20));
   // Half a second of silence first: the null sink's monitor gives the recorder nothing while
   // the sink is idle, and the recorder misses the start of what wakes it.
-  ASSERT_TRUE(road.bed().peer().audioOutput().enqueue(std::vector<std::int16_t>(8000, 0), 0));
+  ASSERT_TRUE(road.bed().roles().audioPath.output().enqueue(std::vector<std::int16_t>(8000, 0), 0));
 
   road.remote().askToOpenMicrophone();
-  ASSERT_TRUE(runFor([&] { return road.bed().peer().voiceKey().bluetoothVoiceActive; },
+  ASSERT_TRUE(runFor([&] { return road.bed().roles().voiceRoad.bluetoothVoiceActive(); },
                      std::chrono::seconds(2)))
       << "the start was refused";
   road.remote().streamAudio(stream->adpcm);

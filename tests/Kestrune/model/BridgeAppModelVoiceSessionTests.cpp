@@ -46,6 +46,7 @@ class BridgeAppModelVoiceSessionTest : public ::testing::Test {
   }
 
   BridgeAppModelTestPeer peer() { return bed.peer(); }
+  VoiceRoad& voiceRoad() { return bed.roles().voiceRoad; }
   VoiceKeySessionState& voiceKey() { return peer().voiceKey(); }
   // A fresh stream diagnostic whose first report of each edge is a line of `diagnosticLines`.
   std::shared_ptr<ATVVAudioDiagnostics> diagnostic() {
@@ -83,7 +84,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, theFnKeyIsLeftToTheHardwareUnlessForced) 
   EXPECT_TRUE(peer().updateVoiceKeyState(true, false, Owner::bluetooth, diagnostic()));
   EXPECT_TRUE(peer().updateVoiceKeyState(false, false, Owner::bluetooth, diagnostic()));
   EXPECT_TRUE(posts().empty());
-  EXPECT_TRUE(voiceKey().voiceKeyLatch.owners.empty());
+  EXPECT_FALSE(voiceRoad().voiceKeyHeld());
   EXPECT_EQ(voiceKey().heldVoiceKeyMode, std::nullopt);
   EXPECT_EQ(diagnosticLines,
             (Lines{"phase=software_trigger edge=down mode=fn result=hardware_path_unobserved "
@@ -139,7 +140,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, twoOwnersShareOnePressAndTheLastReleaseLe
 
   EXPECT_TRUE(peer().updateVoiceKeyState(false, true, Owner::chromecast));
   EXPECT_EQ(posts().back(), (Post{55, 0}));
-  EXPECT_TRUE(voiceKey().voiceKeyLatch.owners.empty());
+  EXPECT_FALSE(voiceRoad().voiceKeyHeld());
   EXPECT_EQ(voiceKey().heldVoiceKeyMode, std::nullopt);
 }
 
@@ -150,9 +151,9 @@ TEST_F(BridgeAppModelVoiceSessionTest, aModifierPressWhoseInputMethodCannotBeMad
 
   EXPECT_FALSE(peer().updateVoiceKeyState(true, false, Owner::bluetooth, diagnostic()));
   EXPECT_TRUE(posts().empty());
-  EXPECT_TRUE(voiceKey().voiceKeyLatch.owners.empty());
+  EXPECT_FALSE(voiceRoad().voiceKeyHeld());
   EXPECT_EQ(voiceKey().pendingVoiceKeyMode, std::nullopt);
-  EXPECT_FALSE(voiceKey().pendingCommandVoiceAudio.isWaiting);
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::voiceKey));
   EXPECT_EQ(log.linesStartingWith("VOICE INPUT source_prepare_failed"),
             Lines{"VOICE INPUT source_prepare_failed mode=left_command"});
   EXPECT_EQ(diagnosticLines, Lines{"phase=software_trigger edge=down mode=left_command "
@@ -165,8 +166,8 @@ TEST_F(BridgeAppModelVoiceSessionTest, aPendingPressRefusesAnotherAndIsCancelled
   // As while the input method is still being made current.
   voiceKey().voiceKeyLatch.owners.insert(Owner::bluetooth);
   voiceKey().pendingVoiceKeyMode = VoiceKeyMode::leftCommand;
-  voiceKey().pendingCommandVoiceAudio.arm();
-  voiceKey().pendingCommandVoiceAudio.samples = {1, 2};
+  peer().preroll().arm(VoicePreroll::Road::voiceKey);
+  peer().preroll().hold(VoicePreroll::Road::voiceKey, std::vector<std::int16_t>{1, 2});
 
   EXPECT_FALSE(peer().updateVoiceKeyState(true, true, Owner::chromecast));
   EXPECT_EQ(voiceKey().voiceKeyLatch.owners, std::set{Owner::bluetooth});
@@ -174,8 +175,8 @@ TEST_F(BridgeAppModelVoiceSessionTest, aPendingPressRefusesAnotherAndIsCancelled
 
   EXPECT_TRUE(posts().empty());
   EXPECT_EQ(voiceKey().pendingVoiceKeyMode, std::nullopt);
-  EXPECT_FALSE(voiceKey().pendingCommandVoiceAudio.isWaiting);
-  EXPECT_TRUE(voiceKey().pendingCommandVoiceAudio.samples.empty());
+  EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::voiceKey));
+  EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::voiceKey), 0U);
   EXPECT_TRUE(peer().published().isVoiceTriggerEnabled.get());
   EXPECT_EQ(log.linesStartingWith("VOICE KEY"),
             (Lines{"VOICE KEY start_rejected reason=pending_down owner=chromecast",
@@ -186,7 +187,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, aKeyThatCannotBePostedLeavesTheLatchAsItW
   bed.settings().voiceKeyMode = VoiceKeyMode::rightOption;
   bed.accessibility().setTrusted(false);
   EXPECT_FALSE(peer().updateVoiceKeyState(true, false, Owner::mobile));
-  EXPECT_TRUE(voiceKey().voiceKeyLatch.owners.empty());
+  EXPECT_FALSE(voiceRoad().voiceKeyHeld());
   EXPECT_EQ(voiceKey().pendingVoiceKeyMode, std::nullopt);
 
   bed.accessibility().setTrusted(true);
@@ -207,7 +208,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, aKeyThatCannotBePostedLeavesTheLatchAsItW
                    "VOICE KEY right_option UP failed"}));
 
   EXPECT_TRUE(peer().updateVoiceKeyState(false, false, Owner::mobile));
-  EXPECT_TRUE(voiceKey().voiceKeyLatch.owners.empty());
+  EXPECT_FALSE(voiceRoad().voiceKeyHeld());
 }
 
 TEST_F(BridgeAppModelVoiceSessionTest, theForcedFnReleaseIsSubmittedOnlyWhenPosted) {
@@ -242,8 +243,8 @@ TEST_F(BridgeAppModelVoiceSessionTest, aSecondBeginKeepsTheSessionAndItsGenerati
   const std::optional<lumaro::Uuid> session = voiceKey().voiceSessionID;
   ASSERT_TRUE(session);
   EXPECT_TRUE(peer().published().isStreaming.get());
-  EXPECT_EQ(voiceKey().voiceAudioDeliveryDiagnostic.generation, 1);
-  EXPECT_EQ(voiceKey().voiceAudioDeliveryDiagnostic.source, "unknown");
+  EXPECT_EQ(voiceRoad().voiceAudioDeliveryDiagnostic().generation, 1);
+  EXPECT_EQ(voiceRoad().voiceAudioDeliveryDiagnostic().source, "unknown");
   EXPECT_EQ(peer().published().activeVoiceSource.get(), UsageEventSource::unknown);
 
   peer().beginVoiceSessionIfNeeded(5);
@@ -285,7 +286,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, anySessionEndLetsTheChromecastSessionGoAf
   CompanionVoiceState& companion = peer().companion();
   companion.mobileVoiceLifecycle.activeSource = MobileVoiceSource::nearbyPhone;
   peer().beginVoiceSessionIfNeeded(std::nullopt);
-  EXPECT_EQ(voiceKey().voiceAudioDeliveryDiagnostic.source, "nearby_phone");
+  EXPECT_EQ(voiceRoad().voiceAudioDeliveryDiagnostic().source, "nearby_phone");
   peer().recordVoiceAudioReceipt(160, VoiceAudioDeliveryRoute::virtualAudioDirect);
   peer().recordVoiceAudioReceipt(0, VoiceAudioDeliveryRoute::virtualAudioViaFnTap);
 
@@ -302,7 +303,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, anySessionEndLetsTheChromecastSessionGoAf
   bed.chromecast().setHasK4HCICandidate(true);
   bed.settings().chromecastHCIButtonsEnabled = true;
   bed.settings().chromecastEnabled = false;
-  peer().markStarted();
+  bed.peer().markStarted();
   ASSERT_EQ(peer().published().k4HCIStatus.get(), K4T4THCIStatus::disabled);
   peer().endVoiceSessionIfNeeded(true);
   EXPECT_EQ(peer().published().k4HCIStatus.get(), K4T4THCIStatus::mappingRequired);
@@ -321,7 +322,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, anySessionEndLetsTheChromecastSessionGoAf
 
 TEST_F(BridgeAppModelVoiceSessionTest, audioBeforeTheFirstSessionCountsNothing) {
   peer().recordVoiceAudioReceipt(160, VoiceAudioDeliveryRoute::virtualAudioDirect);
-  EXPECT_EQ(voiceKey().voiceAudioDeliveryDiagnostic, VoiceAudioDeliveryDiagnostic{});
+  EXPECT_EQ(voiceRoad().voiceAudioDeliveryDiagnostic(), VoiceAudioDeliveryDiagnostic{});
 }
 
 TEST_F(BridgeAppModelVoiceSessionTest, theUsageSourceFollowsTheBusySource) {

@@ -1,9 +1,9 @@
 #pragma once
 
 // The one way the coordinator's tests reach inside it: its published properties as its roles
-// assign them, and the voice road's state and inner steps. The voice road's tests arrange and
-// read state through it; the voice road has no setters for them. The rest goes through the
-// coordinator's public members and roles().
+// assign them, and the voice road's state and inner steps that its operations do not reach. The
+// rest, the voice road's own operations and queries included, goes through the coordinator's
+// public members and roles().
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +26,7 @@
 #include "Kestrune/model/lifecycle/Lifecycle.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/voice_road/BluetoothVoiceState.h"
+#include "Kestrune/model/voice_road/VoicePreroll.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
@@ -46,37 +47,21 @@ class BridgeAppModelTestPeer {
     return const_cast<BridgeAppModelPublished&>(model_.published());
   }
 
-  VoiceRoad& voiceRoad() { return model_.roles().voiceRoad; }
+  // The voice road's state, for the cases that arrange or read what its operations and queries
+  // do not reach: a press still waiting, a latch with no key held, a delivery generation.
   VoiceKeySessionState& voiceKey() { return *voiceRoad().voiceKey_; }
   CompanionVoiceState& companion() { return *voiceRoad().companion_; }
   BluetoothVoiceState& bluetooth() { return *voiceRoad().bluetoothVoice_; }
   SiriRemoteState& siriRemote() { return *voiceRoad().siriRemote_; }
   ChromecastVoiceState& chromecast() { return *voiceRoad().chromecast_; }
+  VoicePreroll& preroll() { return *voiceRoad().preroll_; }
 
   // A started coordinator without the start's side effects, for the voice road's tests.
   void markStarted() { model_.roles().lifecycle.markStarted(); }
 
-  // Members the coordinator's roles call on one another.
-  void startPhoneVoiceAfterAudioReady(
-      MobileVoiceSource source,
-      std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion) {
-    voiceRoad().startPhoneVoiceAfterAudioReady(source, std::move(completion));
-  }
-
-  // The companion voice road.
-  void requestPhoneVoiceStart(
-      MobileVoiceSource source,
-      std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion) {
-    voiceRoad().requestPhoneVoiceStart(source, std::move(completion));
-  }
-  void requestPhoneVoiceStart(MobileVoiceSource source, std::function<void(bool)> completion) {
-    voiceRoad().requestPhoneVoiceStart(source, std::move(completion));
-  }
+  // The voice road's inner steps, for the cases that take one of them alone.
   void finishMobileVoiceConfiguration(MobileVoiceSource source, bool success) {
     voiceRoad().finishMobileVoiceConfiguration(source, success);
-  }
-  lumaro_mac_remote_core::RemoteVoiceStartResult startPhoneVoice(MobileVoiceSource source) {
-    return voiceRoad().startPhoneVoice(source);
   }
   void recordVoiceSessionCompletion(std::string operationID, std::string source,
                                     std::optional<std::string> remoteModelFamily,
@@ -87,17 +72,6 @@ class BridgeAppModelTestPeer {
                                              std::move(remoteModelFamily), startedAt,
                                              receivedSamples, failureCount, std::move(stopReason));
   }
-  void receivePhoneAudio(std::span<const std::int16_t> samples, MobileVoiceSource source) {
-    voiceRoad().receivePhoneAudio(samples, source);
-  }
-  void stopPhoneVoice(MobileVoiceSource source, std::string_view reason) {
-    voiceRoad().stopPhoneVoice(source, reason);
-  }
-
-  bool releaseVoiceKeyIfNeeded(std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) {
-    return voiceRoad().releaseVoiceKeyIfNeeded(std::move(audioDiagnostic));
-  }
-  // The voice key and the voice session.
   bool updateVoiceKeyState(bool streaming, bool forceSoftware, VoiceFunctionKeyLatch::Owner owner,
                            std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic = nullptr) {
     return voiceRoad().updateVoiceKeyState(streaming, forceSoftware, owner,
@@ -120,57 +94,26 @@ class BridgeAppModelTestPeer {
   UsageEventSource currentVoiceUsageSource() const {
     return model_.roles().voiceRoad.currentVoiceUsageSource();
   }
-
-  // The voice-input helpers and what the Fn-tap session does through the coordinator.
   VoiceFnTapOperations voiceFnTapOperations() { return voiceRoad().voiceFnTapOperations(); }
-  VoiceFnTapSessionController& voiceFnTapSession() { return voiceRoad().voiceFnTapSession(); }
-  PreferredInputSourceMonitor& preferredInputSourceMonitor() {
-    return voiceRoad().preferredInputSourceMonitor();
-  }
-  VoiceInputDestinationCoordinator& voiceInputDestinationCoordinator() {
-    return voiceRoad().voiceInputDestinationCoordinator();
-  }
-  VoiceTargetActivityMonitor& voiceTargetActivityMonitor() {
-    return voiceRoad().voiceTargetActivityMonitor();
-  }
   void handleVoiceInputDestinationState(const VoiceInputDestinationState& state) {
     voiceRoad().handleVoiceInputDestinationState(state);
   }
   void handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption) {
     voiceRoad().handleVoiceTargetInterruption(interruption);
   }
-
-  // The audio path's and the Bluetooth remotes' operations.
-  AudioPath& audioPath() { return model_.roles().audioPath; }
-  BluetoothRemotes& bluetoothRemotes() { return model_.roles().bluetoothRemotes; }
-  VirtualAudioOutput& audioOutput() { return audioPath().output(); }
-  bool hasPreferredInputSourceMonitor() const {
-    return model_.roles().voiceRoad.preferredInputSourceMonitor_ != nullptr;
-  }
-
-  // The Chromecast voice road.
   void completeChromecastVoiceStop(std::uint64_t operation, std::int64_t deliveryGeneration,
                                    const ChromecastVoiceEndReason& reason,
                                    VirtualAudioDrainOutcome outcome) {
     voiceRoad().completeChromecastVoiceStop(operation, deliveryGeneration, reason, outcome);
   }
 
-  // What a bridge reports of its voice, as the voice road receives it from the Bluetooth remotes.
-  void bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
-    voiceRoad().bluetoothBridgeDidStartVoice(bridge);
-  }
-  void bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
-                                std::span<const std::int16_t> samples) {
-    voiceRoad().bluetoothBridgeDidDecode(bridge, samples);
-  }
-  void bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) {
-    voiceRoad().bluetoothBridgeDidStopVoice(bridge);
-  }
   void flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge) {
     voiceRoad().flushPendingCommandVoiceAudio(bridge);
   }
 
  private:
+  VoiceRoad& voiceRoad() { return model_.roles().voiceRoad; }
+
   BridgeAppModel& model_;
 };
 

@@ -76,9 +76,10 @@ class VoiceRoadScenario {
     bed_.model().startIfNeeded();
     bed_.settings().registerBluetoothRemote(remoteIdentifier());
     bed_.model().connectBluetoothIdentifier(remoteIdentifier(), false);
-    bridge_ = bed_.peer().bluetoothRemotes().bluetoothBridge(remoteIdentifier());
-    ready_ = runUntil([this] { return isBridgeReady() && bed_.peer().audioOutput().isReady(); },
-                      std::chrono::seconds(30));
+    bridge_ = bed_.roles().bluetoothRemotes.bluetoothBridge(remoteIdentifier());
+    ready_ =
+        runUntil([this] { return isBridgeReady() && bed_.roles().audioPath.output().isReady(); },
+                 std::chrono::seconds(30));
 
     if (simulated) {
       voiceTool_ = std::make_unique<VoiceToolStandIn>(bed_.mainQueue(), bed_.inputEvents(),
