@@ -85,7 +85,7 @@ std::vector<TranscriptApplicationSummary> TranscriptHistorySectionModel::applica
         return applicationDisplayName(name, bundleIdentifier);
       },
       [this](std::string_view left, std::string_view right) {
-        return services_.nameCollator(left, right);
+        return services_.shared.nameCollator(left, right);
       });
 }
 
@@ -96,7 +96,7 @@ std::string TranscriptHistorySectionModel::applicationDisplayName(
     return *stored;
   }
   if (const auto identifier = nilIfBlank(bundleIdentifier)) {
-    if (const auto bundle = services_.applications.bundleInformation(*identifier)) {
+    if (const auto bundle = services_.shared.applications.bundleInformation(*identifier)) {
       if (auto displayName = nilIfBlank(bundle->displayName)) {
         return *displayName;
       }
@@ -165,7 +165,7 @@ std::string TranscriptHistorySectionModel::localizedEntryCount(std::int64_t coun
   const auto& locale = services_.texts.locale();
   return services_.texts.formatted(
       count == 1 ? "statistics.transcripts.entry_count_one" : "statistics.transcripts.entry_count",
-      {services_.formats.count(count, locale)});
+      {services_.shared.formats.count(count, locale)});
 }
 
 void TranscriptHistorySectionModel::appeared() {

@@ -21,23 +21,17 @@
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/settings_window/TranscriptHistoryPresentation.h"
+#include "Kestrune/settings_window/TranscriptHistoryShared.h"
 
 namespace lumaro {
 class MainQueue;
 }  // namespace lumaro
-namespace lumaro::platform {
-class LocaleFormats;
-}  // namespace lumaro::platform
-namespace lumaro::platform::text {
-class NumericCollator;
-}  // namespace lumaro::platform::text
 
 namespace kestrune {
 
 class AppSettings;
 class LocalizationStore;
 class SettingsCoordinator;
-class TranscriptApplicationIconCache;
 
 class TranscriptHistorySectionModel final {
  public:
@@ -47,11 +41,9 @@ class TranscriptHistorySectionModel final {
     const AppSettings& settings;
     const LocalizationStore& texts;
     lumaro::MainQueue& mainQueue;
+    // Gives now.
     const lumaro::Clock& clock;
-    const lumaro::platform::LocaleFormats& formats;
-    const TranscriptApplicationIconCache& applications;
-    // Orders applications of equal latest time by name.
-    const lumaro::platform::text::NumericCollator& nameCollator;
+    TranscriptHistoryShared shared;
   };
 
   explicit TranscriptHistorySectionModel(Services services);

@@ -182,9 +182,7 @@ class TranscriptHistorySectionTest : public ::testing::Test {
                                                   .texts = texts,
                                                   .mainQueue = queue,
                                                   .clock = queue.clock(),
-                                                  .formats = formats,
-                                                  .applications = applicationLocations,
-                                                  .nameCollator = collator});
+                                                  .shared = shared});
     }
     return *section_;
   }
@@ -208,6 +206,7 @@ class TranscriptHistorySectionTest : public ::testing::Test {
   TranscriptApplicationIconCache applicationLocations{workspace};
   const std::vector<std::string> english{"en"};
   lumaro::platform::text::NumericCollator collator{english};
+  TranscriptHistoryShared shared{formats, applicationLocations, collator};
   lumaro::ScopedLogCapture log;
 
  private:
