@@ -1,11 +1,14 @@
 // Fuzzes the readers of the desktop's default-applications lists and desktop entries over
 // arbitrary text: they never fail loudly, and what they read is well formed (list entries are
-// non-empty and hold no separator, a program is a non-empty word).
+// non-empty and hold no separator, a program is a non-empty word, an application's name holds
+// no NUL or line break and comes only from an entry's group, an icon is an absolute file or a
+// name without a folder).
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "Platform/workspace/linux/DesktopEntryFiles.h"
@@ -32,6 +35,28 @@ LUMARO_FUZZ_TARGET(desktop_entry_files)(const std::uint8_t* data, std::size_t si
   for (const std::string_view exec :
        {keys.exec ? std::string_view(*keys.exec) : std::string_view(), text}) {
     if (const auto program = execProgram(exec); program && program->empty()) {
+      std::abort();
+    }
+  }
+  const auto information = desktopEntryBundleInformation("melra", text);
+  if (information && (!keys.hasDesktopEntryGroup || information->identifier != "melra" ||
+                      information->displayName ||
+                      (information->name && information->name->find_first_of(std::string_view(
+                                                "\0\n", 2)) != std::string::npos))) {
+    std::abort();
+  }
+  if (!information && keys.hasDesktopEntryGroup) {
+    std::abort();
+  }
+  if (const auto icon = desktopEntryIcon(text)) {
+    if (const auto* file = std::get_if<ApplicationIconFile>(&*icon);
+        file &&
+        (!file->path.is_absolute() || file->path.string().find('\0') != std::string::npos)) {
+      std::abort();
+    }
+    if (const auto* name = std::get_if<ApplicationIconName>(&*icon);
+        name && (name->name.empty() ||
+                 name->name.find_first_of(std::string_view("/\0", 2)) != std::string::npos)) {
       std::abort();
     }
   }

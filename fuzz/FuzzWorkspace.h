@@ -44,13 +44,17 @@ class FuzzWorkspace final : public lumaro::platform::Workspace {
                        OpenCompletion) const override {}
   bool activate(std::int32_t, bool) const override { return false; }
   bool openURL(std::string_view) const override { return false; }
-  std::optional<std::string> bundleIdentifierOfApplication(
+  std::optional<lumaro::platform::ApplicationBundleInformation> applicationBundleInformation(
       const std::filesystem::path& location) const override {
     const auto found = installedBundles_.find(location);
     if (found == installedBundles_.end()) {
       return std::nullopt;
     }
-    return found->second;
+    return lumaro::platform::ApplicationBundleInformation{.identifier = found->second};
+  }
+  std::optional<lumaro::platform::ApplicationIcon> iconForApplication(
+      const std::filesystem::path&) const override {
+    return std::nullopt;
   }
 
  private:

@@ -109,6 +109,10 @@ class Application final {
   MacroFeatureIntegration& macroFeature() { return *macroFeature_; }
   LocalFeatureSupport& localFeatures() { return *localFeatures_; }
   LoginItemService& loginItemService() { return *loginItemService_; }
+  // The order of names shown in lists: device names, the history's applications.
+  const lumaro::platform::text::NumericCollator& nameCollator() const {
+    return *deviceNameCollator_;
+  }
   KeyboardContext& keyboard() { return *keyboard_; }
   ThreadPause& threadPause() { return *threadPause_; }
   // Performs the buttons' actions: keys, shortcuts, scrolls and the opening of applications.

@@ -11,23 +11,33 @@
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
 #include "Kestrune/settings_window/SupplementalSettingsIntegration.h"
+#include "Kestrune/settings_window/TranscriptApplicationIconCache.h"
 #include "Kestrune/settings_window/coordinator/BridgeAppModelSettingsCoordinator.h"
+#include "Platform/calendar/Calendar.h"
+#include "Platform/text/LocaleFormats.h"
 
 namespace kestrune {
 
 // What every settings window content of the application shares. Qt offers no glass
-// materials, so the plain look is drawn.
+// materials, so the plain look is drawn. The transcript history's formatters and applications'
+// locations are made once for the process.
 struct ApplicationShellController::SettingsWindowServices {
-  SettingsWindowServices(BridgeAppModel& model, const lumaro::platform::ProcessEnvironment& process)
-      : coordinator(model), renderingPolicy(process, false) {}
+  SettingsWindowServices(BridgeAppModel& model, const Application& application)
+      : coordinator(model),
+        renderingPolicy(application.host().process, false),
+        localeFormats(lumaro::platform::Calendar::hostTimeZoneIdentifier()),
+        applicationLocations(*application.host().workspace),
+        transcriptHistory{localeFormats, applicationLocations, application.nameCollator()} {}
   BridgeAppModelSettingsCoordinator coordinator;
   SupplementalSettingsIntegration supplementalSettings;
   SettingsVisualRenderingPolicy renderingPolicy;
+  lumaro::platform::LocaleFormats localeFormats;
+  TranscriptApplicationIconCache applicationLocations;
+  TranscriptHistoryShared transcriptHistory;
 };
 
 void ApplicationShellController::makeSettingsWindowServices() {
-  settingsWindowServices_ =
-      std::make_unique<SettingsWindowServices>(*model_, application_->host().process);
+  settingsWindowServices_ = std::make_unique<SettingsWindowServices>(*model_, *application_);
 }
 
 std::unique_ptr<SettingsView> ApplicationShellController::makeSettingsView(
@@ -56,6 +66,7 @@ std::unique_ptr<SettingsView> ApplicationShellController::makeSettingsView(
           .renderingPolicy = services.renderingPolicy,
           .permissions = PermissionStatusProbe::systemQuery(*host.bluetooth, *host.hidManagers,
                                                             *host.accessibility),
+          .transcriptHistory = services.transcriptHistory,
       },
       std::move(options));
 }

@@ -362,6 +362,8 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   void deleteTranscriptRecord(const TranscriptRecord& record);
   void deleteTranscriptApplication(const std::string& applicationKey);
   void deleteAllTranscripts();
+  // The user closed the playback failure's banner: no failure is published any more.
+  void clearRecordingPlaybackError();
 
   // ---- The roles behind the members above (BridgeAppModelRoles.h) ----
 

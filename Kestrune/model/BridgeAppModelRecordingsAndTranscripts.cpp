@@ -53,4 +53,8 @@ void BridgeAppModel::deleteAllTranscripts() {
   recordingsAndTranscripts_->deleteAllTranscripts();
 }
 
+void BridgeAppModel::clearRecordingPlaybackError() {
+  recordingsAndTranscripts_->clearPlaybackError();
+}
+
 }  // namespace kestrune

@@ -2,15 +2,17 @@
 
 // What the settings window needs of the coordinator: its change signal, the mapping page's
 // notes, the names refresh a page asks for, the gesture learning, the HID settings, the
-// Mac-microphone hot key, and what the remote cards show and do. The application hands it an
-// adapter over the coordinator (coordinator/BridgeAppModelSettingsCoordinator); tests a
-// recording fake. Main queue only, like the coordinator itself.
+// Mac-microphone hot key, what the remote cards show and do, and the transcript history's
+// lists, playback and deletions. The application hands it an adapter over the coordinator
+// (coordinator/BridgeAppModelSettingsCoordinator); tests a recording fake. Main queue only,
+// like the coordinator itself.
 
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
@@ -22,10 +24,13 @@ namespace kestrune {
 
 class LocalizationStore;
 enum class OnboardingControlSource;
+enum class RecordingPlaybackFailure;
 enum class RemoteDeviceCardStatus;
 enum class RemotePowerState;
+struct RecordingAssetManifest;
 struct RemoteDeviceCardStatusDisplay;
 struct RemoteDeviceProfile;
+struct TranscriptRecord;
 
 class SettingsCoordinator {
  public:
@@ -109,6 +114,37 @@ class SettingsCoordinator {
   virtual void toggleBluetoothDiscovery() = 0;
   // The general reconnect request.
   virtual void reconnect() = 0;
+
+  // ---- The transcript history ----
+
+  // Every archived transcript and every stored recording, newest end first, each list replaced
+  // as a whole when a reload finds it changed.
+  virtual const lumaro::Published<std::vector<TranscriptRecord>>& transcriptRecords() const = 0;
+  virtual const lumaro::Published<std::vector<RecordingAssetManifest>>& recordingAssets() const = 0;
+  // The recording loaded in the player, whether it sounds, and why the last playback failed.
+  virtual const lumaro::Published<std::optional<lumaro::Uuid>>& recordingPlaybackAssetID()
+      const = 0;
+  virtual const lumaro::Published<bool>& isRecordingPlaybackPlaying() const = 0;
+  virtual const lumaro::Published<std::optional<RecordingPlaybackFailure>>& recordingPlaybackError()
+      const = 0;
+
+  // Reload either list; each returns at once and publishes later.
+  virtual void refreshTranscriptRecords() = 0;
+  virtual void refreshRecordingAssets() = 0;
+  // Starts the recording, or pauses or resumes it when it is the loaded one.
+  virtual void playRecording(const RecordingAssetManifest& manifest) = 0;
+  virtual void stopRecordingPlayback(std::string_view reason) = 0;
+  // Asks where to save the recording's file and copies it there.
+  virtual void exportRecording(const RecordingAssetManifest& manifest) = 0;
+  // Each returns at once; the list it changed is reloaded afterwards.
+  virtual void deleteRecording(const RecordingAssetManifest& manifest) = 0;
+  virtual void deleteRecordingApplication(const std::string& applicationKey) = 0;
+  virtual void deleteAllRecordings() = 0;
+  virtual void deleteTranscriptRecord(const TranscriptRecord& record) = 0;
+  virtual void deleteTranscriptApplication(const std::string& applicationKey) = 0;
+  virtual void deleteAllTranscripts() = 0;
+  // The user closed the playback failure's banner.
+  virtual void clearRecordingPlaybackError() = 0;
 };
 
 }  // namespace kestrune

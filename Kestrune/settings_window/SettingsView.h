@@ -19,6 +19,7 @@
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
 #include "Kestrune/settings_window/SettingsPageRouter.h"
 #include "Kestrune/settings_window/SettingsViewOptions.h"
+#include "Kestrune/settings_window/TranscriptHistoryShared.h"
 
 namespace lumaro {
 class MainQueue;
@@ -77,6 +78,8 @@ struct SettingsViewServices {
   // What the mapping pages ask of the macro feature about mapping profiles and macros; none is
   // the macro feature itself.
   MacroFeatureCatalog* macroCatalog = nullptr;
+  // What the transcripts page's history sections share.
+  TranscriptHistoryShared transcriptHistory;
 };
 
 class SettingsView final {

@@ -9,15 +9,8 @@ namespace lumaro::platform {
 
 namespace {
 
-// Identifiers come as language tags ("zh-Hans") or in ICU's own form ("zh_Hans", "en_GB").
 icu::Locale icuLocale(std::string_view identifier) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale locale = icu::Locale::forLanguageTag(
-      icu::StringPiece(identifier.data(), static_cast<std::int32_t>(identifier.size())), status);
-  if (U_SUCCESS(status) && !locale.isBogus() && locale.getLanguage()[0] != '\0') {
-    return locale;
-  }
-  return icu::Locale::createCanonical(std::string(identifier).c_str());
+  return icu_strings::localeOf(identifier);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Foundation/SystemError.h"
+#include "Platform/workspace/ApplicationBundle.h"
 #include "Platform/workspace/WorkspaceNotificationCenter.h"
 
 namespace lumaro::platform {
@@ -87,9 +88,12 @@ class Workspace {
   virtual std::optional<RunningApplication> runningApplication(
       std::int32_t processIdentifier) const = 0;
 
-  // The bundle identifier that the application bundle at this location reports; none when no
-  // file is there, no bundle can be read there or the bundle names no identifier.
-  virtual std::optional<std::string> bundleIdentifierOfApplication(
+  // What the application bundle at this location reports of itself; none when no file is there
+  // or no bundle can be read there.
+  virtual std::optional<ApplicationBundleInformation> applicationBundleInformation(
+      const std::filesystem::path& location) const = 0;
+  // The icon of the application at this location; none when it names none or none can be read.
+  virtual std::optional<ApplicationIcon> iconForApplication(
       const std::filesystem::path& location) const = 0;
 
   // Every running application, in the system's order.
@@ -106,6 +110,14 @@ class Workspace {
   // Hands the address, as written, to the application the desktop opens such addresses with;
   // false when the workspace refused it or none takes it.
   virtual bool openURL(std::string_view address) const = 0;
+
+  // The bundle identifier that the application bundle at this location reports; none when no
+  // file is there, no bundle can be read there or the bundle names no identifier.
+  std::optional<std::string> bundleIdentifierOfApplication(
+      const std::filesystem::path& location) const {
+    auto information = applicationBundleInformation(location);
+    return information ? std::move(information->identifier) : std::nullopt;
+  }
 
   bool isApplicationInstalled(std::string_view bundleIdentifier) const {
     return urlForApplication(bundleIdentifier).has_value();

@@ -537,4 +537,8 @@ void RecordingsAndTranscripts::deleteAllTranscripts() {
   });
 }
 
+void RecordingsAndTranscripts::clearPlaybackError() {
+  writes_.recordingPlaybackError = std::nullopt;
+}
+
 }  // namespace kestrune

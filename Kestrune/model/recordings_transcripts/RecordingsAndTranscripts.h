@@ -125,6 +125,8 @@ class RecordingsAndTranscripts {
   void deleteTranscriptRecord(const TranscriptRecord& record);
   void deleteTranscriptApplication(const std::string& applicationKey);
   void deleteAllTranscripts();
+  // Publishes that no playback failure is to be shown.
+  void clearPlaybackError();
 
  private:
   // The player numbered `playerSerial` played to its end; nothing unless it is still the loaded

@@ -14,11 +14,13 @@ std::string_view trimmedBlanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// Calls `visit` with the group, key and value of every "key=value" line, in order. A line
-// starting with "[" is a header; one that does not end in "]" leaves no group open.
+// Calls `visit` with the group, key and value of every "key=value" line, in order, and
+// `opened` with the name of every group header. A line starting with "[" is a header; one that
+// does not end in "]" leaves no group open.
 void forEachKeyFileEntry(
     std::string_view text,
-    const std::function<bool(std::string_view, std::string_view, std::string_view)>& visit) {
+    const std::function<bool(std::string_view, std::string_view, std::string_view)>& visit,
+    const std::function<void(std::string_view)>& opened = {}) {
   std::optional<std::string_view> group;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -31,6 +33,9 @@ void forEachKeyFileEntry(
       group = line.size() >= 2 && line.ends_with(']')
                   ? std::optional(line.substr(1, line.size() - 2))
                   : std::nullopt;
+      if (group && opened) {
+        opened(*group);
+      }
       continue;
     }
     const std::size_t equals = line.find('=');
@@ -76,24 +81,57 @@ std::vector<std::string> defaultApplicationsFor(std::string_view mimeAppsList,
 DesktopEntryKeys readDesktopEntry(std::string_view desktopEntry) {
   DesktopEntryKeys keys;
   bool mimeTypesRead = false;
-  forEachKeyFileEntry(desktopEntry,
-                      [&](std::string_view group, std::string_view key, std::string_view value) {
-                        if (group != "Desktop Entry") {
-                          return true;
-                        }
-                        if (key == "Exec" && !keys.exec) {
-                          keys.exec = std::string(value);
-                        } else if (key == "MimeType" && !mimeTypesRead) {
-                          keys.mimeTypes = listEntries(value);
-                          mimeTypesRead = true;
-                        } else if (key == "Name" && !keys.name) {
-                          keys.name = std::string(value);
-                        } else if (key == "StartupWMClass" && !keys.startupWMClass) {
-                          keys.startupWMClass = std::string(value);
-                        }
-                        return true;
-                      });
+  forEachKeyFileEntry(
+      desktopEntry,
+      [&](std::string_view group, std::string_view key, std::string_view value) {
+        if (group != "Desktop Entry") {
+          return true;
+        }
+        if (key == "Exec" && !keys.exec) {
+          keys.exec = std::string(value);
+        } else if (key == "MimeType" && !mimeTypesRead) {
+          keys.mimeTypes = listEntries(value);
+          mimeTypesRead = true;
+        } else if (key == "Name" && !keys.name) {
+          keys.name = std::string(value);
+        } else if (key == "StartupWMClass" && !keys.startupWMClass) {
+          keys.startupWMClass = std::string(value);
+        } else if (key == "Icon" && !keys.icon) {
+          keys.icon = std::string(value);
+        }
+        return true;
+      },
+      [&](std::string_view group) {
+        keys.hasDesktopEntryGroup = keys.hasDesktopEntryGroup || group == "Desktop Entry";
+      });
   return keys;
+}
+
+std::optional<ApplicationBundleInformation> desktopEntryBundleInformation(
+    std::string_view identifier, std::string_view desktopEntry) {
+  DesktopEntryKeys keys = readDesktopEntry(desktopEntry);
+  if (!keys.hasDesktopEntryGroup) {
+    return std::nullopt;
+  }
+  ApplicationBundleInformation information{.identifier = std::string(identifier)};
+  if (keys.name && keys.name->find('\0') == std::string::npos) {
+    information.name = std::move(keys.name);
+  }
+  return information;
+}
+
+std::optional<ApplicationIcon> desktopEntryIcon(std::string_view desktopEntry) {
+  const auto icon = readDesktopEntry(desktopEntry).icon;
+  if (!icon || icon->empty() || icon->find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  if (icon->starts_with('/')) {
+    return ApplicationIconFile{*icon};
+  }
+  if (icon->find('/') != std::string::npos) {
+    return std::nullopt;
+  }
+  return ApplicationIconName{*icon};
 }
 
 std::optional<std::string> execProgram(std::string_view exec) {

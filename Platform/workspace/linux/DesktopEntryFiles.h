@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/workspace/ApplicationBundle.h"
+
 namespace lumaro::platform {
 
 // The desktop-file identifiers that the "[Default Applications]" group of a mimeapps.list
@@ -28,10 +30,24 @@ struct DesktopEntryKeys {
   std::optional<std::string> name;
   // The first "StartupWMClass" value: the class name of the application's windows.
   std::optional<std::string> startupWMClass;
+  // The first untranslated "Icon" value.
+  std::optional<std::string> icon;
+  // The text has a "[Desktop Entry]" group, which every desktop entry must have.
+  bool hasDesktopEntryGroup = false;
 
   friend bool operator==(const DesktopEntryKeys&, const DesktopEntryKeys&) = default;
 };
 DesktopEntryKeys readDesktopEntry(std::string_view desktopEntry);
+
+// What the desktop entry of the identifier (its file name without ".desktop") reports as an
+// application bundle: the identifier and the Name (no display name; a Name holding a NUL is
+// none); none when the text has no "[Desktop Entry]" group.
+std::optional<ApplicationBundleInformation> desktopEntryBundleInformation(
+    std::string_view identifier, std::string_view desktopEntry);
+
+// The entry's Icon: an absolute path is an image file, a word without "/" an icon of the theme;
+// none when it has none, or one that is empty, relative with a folder or holds a NUL.
+std::optional<ApplicationIcon> desktopEntryIcon(std::string_view desktopEntry);
 
 // The program of an "Exec" value: its first word, unquoted when it is written in double quotes;
 // none when the value holds no word or its quote does not close.

@@ -148,8 +148,13 @@ bool DesktopEntryWorkspace::isProgramFound(const std::string& program) const {
   });
 }
 
-std::optional<std::string> DesktopEntryWorkspace::bundleIdentifierOfApplication(
+std::optional<ApplicationBundleInformation> DesktopEntryWorkspace::applicationBundleInformation(
     const std::filesystem::path& location) const {
+  if (location.extension() == ".desktop") {
+    const std::string identifier = location.stem().string();
+    const auto text = isPlainFileName(identifier) ? smallFileText(location) : std::nullopt;
+    return text ? desktopEntryBundleInformation(identifier, *text) : std::nullopt;
+  }
   // An information list larger than this is no application's.
   constexpr std::uintmax_t kLargestInfoList = 1 << 20;
   std::error_code error;
@@ -173,11 +178,25 @@ std::optional<std::string> DesktopEntryWorkspace::bundleIdentifierOfApplication(
   if (!dictionary) {
     return std::nullopt;
   }
-  auto found = dictionary->find("CFBundleIdentifier");
-  if (found == dictionary->end() || !found->second.isString()) {
+  const auto text = [&](std::string_view key) -> std::optional<std::string> {
+    auto found = dictionary->find(std::string(key));
+    if (found == dictionary->end() || !found->second.isString()) {
+      return std::nullopt;
+    }
+    return found->second.asString();
+  };
+  return ApplicationBundleInformation{.identifier = text("CFBundleIdentifier"),
+                                      .displayName = text("CFBundleDisplayName"),
+                                      .name = text("CFBundleName")};
+}
+
+std::optional<ApplicationIcon> DesktopEntryWorkspace::iconForApplication(
+    const std::filesystem::path& location) const {
+  if (location.extension() != ".desktop") {
     return std::nullopt;
   }
-  return found->second.asString();
+  const auto text = smallFileText(location);
+  return text ? desktopEntryIcon(*text) : std::nullopt;
 }
 
 std::optional<std::filesystem::path> DesktopEntryWorkspace::entryForWindow(

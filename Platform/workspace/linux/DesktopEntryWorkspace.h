@@ -55,9 +55,14 @@ class DesktopEntryWorkspace final : public Workspace {
   std::optional<std::filesystem::path> urlForApplicationToOpen(
       std::string_view address) const override;
 
-  // Reads "<location>/Contents/Info.plist" (an XML property list of at most 1 MiB) and answers
-  // its "CFBundleIdentifier" text.
-  std::optional<std::string> bundleIdentifierOfApplication(
+  // For a desktop entry "<id>.desktop" (a file of at most 1 MiB with a "[Desktop Entry]"
+  // group): the id, as urlForApplication names entries, and its Name. Otherwise reads
+  // "<location>/Contents/Info.plist" (an XML property list of at most 1 MiB) and answers its
+  // "CFBundleIdentifier", "CFBundleDisplayName" and "CFBundleName" texts.
+  std::optional<ApplicationBundleInformation> applicationBundleInformation(
+      const std::filesystem::path& location) const override;
+  // A desktop entry's Icon (an image file or a theme's icon name); none for anything else.
+  std::optional<ApplicationIcon> iconForApplication(
       const std::filesystem::path& location) const override;
 
   // The process of the active window; none without the desktop's windows.

@@ -33,17 +33,41 @@ void SimWorkspace::registerURLHandler(std::string_view scheme, std::filesystem::
   urlHandlers_.insert_or_assign(normalised.value_or(std::string(scheme)), std::move(location));
 }
 
-std::optional<std::string> SimWorkspace::bundleIdentifierOfApplication(
+std::optional<ApplicationBundleInformation> SimWorkspace::applicationBundleInformation(
     const std::filesystem::path& location) const {
   std::lock_guard lock(mutex_);
+  bundleInformationLookups_.push_back(location);
   auto found = bundles_.find(location);
-  return found == bundles_.end() ? std::nullopt : found->second;
+  return found == bundles_.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::optional<ApplicationIcon> SimWorkspace::iconForApplication(
+    const std::filesystem::path& location) const {
+  std::lock_guard lock(mutex_);
+  auto found = icons_.find(location);
+  return found == icons_.end() ? std::nullopt : std::optional(found->second);
 }
 
 void SimWorkspace::placeApplicationBundle(std::filesystem::path location,
                                           std::optional<std::string> bundleIdentifier) {
+  placeApplicationBundle(std::move(location),
+                         ApplicationBundleInformation{.identifier = std::move(bundleIdentifier)});
+}
+
+void SimWorkspace::placeApplicationBundle(std::filesystem::path location,
+                                          ApplicationBundleInformation information) {
   std::lock_guard lock(mutex_);
-  bundles_.insert_or_assign(std::move(location), std::move(bundleIdentifier));
+  bundles_.insert_or_assign(std::move(location), std::move(information));
+}
+
+void SimWorkspace::setApplicationIcon(std::filesystem::path location, ApplicationIcon icon) {
+  std::lock_guard lock(mutex_);
+  icons_.insert_or_assign(std::move(location), std::move(icon));
+}
+
+std::vector<std::filesystem::path> SimWorkspace::bundleInformationLookups() const {
+  std::lock_guard lock(mutex_);
+  return bundleInformationLookups_;
 }
 
 void SimWorkspace::installApplication(std::string bundleIdentifier,
@@ -108,7 +132,7 @@ std::vector<RunningApplicationEntry> SimWorkspace::runningApplications() const {
 std::optional<std::string> SimWorkspace::bundleAtLocked(
     const std::filesystem::path& location) const {
   if (auto placed = bundles_.find(location); placed != bundles_.end()) {
-    return placed->second;
+    return placed->second.identifier;
   }
   for (const auto& [identifier, installed] : applications_) {
     if (installed == location) {

@@ -28,7 +28,11 @@ class SimWorkspace final : public Workspace {
   std::optional<RunningApplication> runningApplication(
       std::int32_t processIdentifier) const override;
 
-  std::optional<std::string> bundleIdentifierOfApplication(
+  // What a placed bundle reports; only placed bundles are found.
+  std::optional<ApplicationBundleInformation> applicationBundleInformation(
+      const std::filesystem::path& location) const override;
+  // The icon set for the location.
+  std::optional<ApplicationIcon> iconForApplication(
       const std::filesystem::path& location) const override;
 
   std::vector<RunningApplicationEntry> runningApplications() const override;
@@ -72,6 +76,13 @@ class SimWorkspace final : public Workspace {
   // Only placed bundles are found; the host's file system is never asked.
   void placeApplicationBundle(std::filesystem::path location,
                               std::optional<std::string> bundleIdentifier);
+  // A bundle lies at the location and reports the information.
+  void placeApplicationBundle(std::filesystem::path location,
+                              ApplicationBundleInformation information);
+  // The application at the location has the icon from now on.
+  void setApplicationIcon(std::filesystem::path location, ApplicationIcon icon);
+  // Every location whose bundle information was asked for so far, in order.
+  std::vector<std::filesystem::path> bundleInformationLookups() const;
   void removeApplication(const std::string& bundleIdentifier);
   // The application at the location opens addresses of the scheme (any case) from now on.
   void registerURLHandler(std::string_view scheme, std::filesystem::path location);
@@ -93,7 +104,9 @@ class SimWorkspace final : public Workspace {
   mutable std::mutex mutex_;
   std::map<std::string, std::filesystem::path, std::less<>> applications_;
   mutable std::vector<std::string> lookups_;
-  std::map<std::filesystem::path, std::optional<std::string>> bundles_;
+  std::map<std::filesystem::path, ApplicationBundleInformation> bundles_;
+  std::map<std::filesystem::path, ApplicationIcon> icons_;
+  mutable std::vector<std::filesystem::path> bundleInformationLookups_;
   std::map<std::string, std::filesystem::path, std::less<>> urlHandlers_;  // by lower-case scheme
   RunningApplicationEntry describeLocked(const RunningApplicationEntry& entry) const;
   std::optional<std::string> bundleAtLocked(const std::filesystem::path& location) const;

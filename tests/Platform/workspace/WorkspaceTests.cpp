@@ -186,6 +186,119 @@ TEST(DesktopEntryWorkspace, IdentifiersThatAreNoPlainFileNameFindNothing) {
   }
 }
 
+// Well-formed desktop entries, each named by its application's identifier.
+fs::path goodDesktopEntries() {
+  return test::sourceRoot() / "tests/Platform/workspace/desktop_entries";
+}
+// The desktop entries the desktop-entry fuzz target keeps as named bad inputs.
+fs::path badDesktopEntry(std::string_view name) {
+  return test::sourceRoot() / "fuzz/inputs/desktop_entry_files" / name;
+}
+
+TEST(DesktopEntryWorkspace, AnEntryReportsItsFileNameAsIdentifierWithItsNameAndIcon) {
+  DesktopEntryWorkspace workspace({goodDesktopEntries()});
+  const auto editor = workspace.urlForApplication("org.example.TextEditor");
+  ASSERT_TRUE(editor);
+  // The untranslated Name; an entry has no display name apart from it.
+  EXPECT_EQ(workspace.applicationBundleInformation(*editor),
+            (ApplicationBundleInformation{.identifier = "org.example.TextEditor",
+                                          .name = "Text Editor"}));
+  // A picked entry resolves to the identifier it was found by.
+  EXPECT_EQ(workspace.bundleIdentifierOfApplication(*editor), "org.example.TextEditor");
+  EXPECT_EQ(workspace.iconForApplication(*editor),
+            ApplicationIcon(ApplicationIconName{"org.example.TextEditor"}));
+  const auto painter = workspace.urlForApplication("org.example.Painter");
+  ASSERT_TRUE(painter);
+  EXPECT_EQ(workspace.iconForApplication(*painter),
+            ApplicationIcon(ApplicationIconFile{"/opt/painter/share/painter.png"}));
+}
+
+TEST(DesktopEntryWorkspace, BadEntriesReportNoNameOrIconTheyDoNotHold) {
+  DesktopEntryWorkspace workspace({});
+  // Keys outside the entry's group count for nothing; without the group it is no entry.
+  EXPECT_EQ(workspace.applicationBundleInformation(badDesktopEntry("noGroup.desktop")),
+            std::nullopt);
+  EXPECT_EQ(workspace.iconForApplication(badDesktopEntry("noGroup.desktop")), std::nullopt);
+  EXPECT_EQ(workspace.applicationBundleInformation(badDesktopEntry("keyBeforeGroup.desktop")),
+            ApplicationBundleInformation{.identifier = "keyBeforeGroup"});
+  EXPECT_EQ(workspace.iconForApplication(badDesktopEntry("keyBeforeGroup.desktop")), std::nullopt);
+  EXPECT_EQ(workspace.applicationBundleInformation(badDesktopEntry("nulInName.desktop")),
+            ApplicationBundleInformation{.identifier = "nulInName"});
+  EXPECT_EQ(workspace.iconForApplication(badDesktopEntry("nulInName.desktop")), std::nullopt);
+
+  const std::pair<std::string_view, std::optional<ApplicationIcon>> icons[] = {
+      {"[Desktop Entry]\nIcon=\n", std::nullopt},
+      {"[Desktop Entry]\nIcon=icons/melra.png\n", std::nullopt},
+      {"[Desktop Entry]\nIcon[de]=de\nIcon = melra\nIcon=second\n", ApplicationIconName{"melra"}},
+      {"[Desktop Action New]\nIcon=action\n", std::nullopt},
+  };
+  for (const auto& [entry, icon] : icons) {
+    SCOPED_TRACE(entry);
+    EXPECT_EQ(desktopEntryIcon(entry), icon);
+  }
+}
+
+TEST(DesktopEntryWorkspace, AnEntryLargerThanAKeyFileCanBeReportsNothing) {
+  test::TemporaryFolder root;
+  const auto write = [&](const std::string& identifier, std::uintmax_t size) {
+    std::string text = "[Desktop Entry]\nName=Big\nIcon=big\n#";
+    text.resize(size - 1, 'x');
+    text += '\n';
+    std::ofstream(root / (identifier + ".desktop"), std::ios::binary) << text;
+    return root / (identifier + ".desktop");
+  };
+  DesktopEntryWorkspace workspace({root.path()});
+  const fs::path largest = write("largest", 1 << 20);
+  const fs::path tooLarge = write("tooLarge", (1 << 20) + 1);
+  EXPECT_EQ(workspace.applicationBundleInformation(largest),
+            (ApplicationBundleInformation{.identifier = "largest", .name = "Big"}));
+  EXPECT_EQ(workspace.applicationBundleInformation(tooLarge), std::nullopt);
+  EXPECT_EQ(workspace.bundleIdentifierOfApplication(tooLarge), std::nullopt);
+  EXPECT_EQ(workspace.iconForApplication(tooLarge), std::nullopt);
+}
+
+TEST(DesktopEntryWorkspace, ABundleReportsItsIdentifierAndBothNames) {
+  test::TemporaryFolder root;
+  fs::create_directories(root / "Notes.app/Contents");
+  ASSERT_TRUE(writeFileAtomically(root / "Notes.app/Contents/Info.plist",
+                                  propertyListXml(PropertyList(PropertyListDictionary{
+                                      {"CFBundleIdentifier", PropertyList("com.apple.Notes")},
+                                      {"CFBundleDisplayName", PropertyList("Notes")},
+                                      {"CFBundleName", PropertyList("NotesApp")}})))
+                  .has_value());
+  DesktopEntryWorkspace workspace({});
+  EXPECT_EQ(workspace.applicationBundleInformation(root / "Notes.app"),
+            (ApplicationBundleInformation{
+                .identifier = "com.apple.Notes", .displayName = "Notes", .name = "NotesApp"}));
+  EXPECT_EQ(workspace.iconForApplication(root / "Notes.app"), std::nullopt);
+}
+
+TEST(DesktopEntryWorkspace, TheGoodEntriesAreOnesDesktopFileValidateAccepts) {
+  if (test::commandOutput("command -v desktop-file-validate").empty()) {
+    GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
+  }
+  for (const auto& entry : fs::directory_iterator(goodDesktopEntries())) {
+    SCOPED_TRACE(entry.path().filename().string());
+    EXPECT_EQ(test::commandOutput("desktop-file-validate '" + entry.path().string() + "' 2>&1"),
+              "");
+  }
+}
+
+TEST(SimWorkspace, ReportsThePlacedBundlesAndIcons) {
+  SimWorkspace workspace;
+  workspace.placeApplicationBundle(
+      "/Applications/Notes.app",
+      ApplicationBundleInformation{.identifier = "com.apple.Notes", .displayName = "Notes"});
+  workspace.setApplicationIcon("/Applications/Notes.app", ApplicationIconName{"notes"});
+  EXPECT_EQ(workspace.applicationBundleInformation("/Applications/Notes.app")->displayName,
+            "Notes");
+  EXPECT_EQ(workspace.bundleIdentifierOfApplication("/Applications/Notes.app"), "com.apple.Notes");
+  EXPECT_EQ(workspace.iconForApplication("/Applications/Notes.app"),
+            ApplicationIcon(ApplicationIconName{"notes"}));
+  EXPECT_EQ(workspace.applicationBundleInformation("/Applications/Gone.app"), std::nullopt);
+  EXPECT_EQ(workspace.iconForApplication("/Applications/Gone.app"), std::nullopt);
+}
+
 TEST(DesktopEntryWorkspace, KnowsNoRunningApplicationYet) {
   DesktopEntryWorkspace workspace({});
   EXPECT_EQ(workspace.frontmostApplication(), std::nullopt);

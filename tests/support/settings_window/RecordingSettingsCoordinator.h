@@ -1,9 +1,9 @@
 #pragma once
 
 // A coordinator as the settings window sees it: answers a test sets, and every call recorded as
-// one line ("noteMappingPageVisibility(true)", "cancelButtonGestureLearning(left_mapping_page)")
-// in call order, into a list the test may share with its other recorders. Its published values
-// are the test's to assign.
+// one line ("noteMappingPageVisibility(true)", "cancelButtonGestureLearning(left_mapping_page)",
+// "deleteRecording(<manifest id>)") in call order, into a list the test may share with its other
+// recorders. Its published values are the test's to assign.
 
 #include <map>
 #include <optional>
@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "Foundation/EnumTable.h"
-
+#include "Foundation/Uuid.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
 #include "Kestrune/settings_window/SettingsCoordinator.h"
+#include "Kestrune/voice_session/RecordingAssetManifest.h"
+#include "Kestrune/voice_session/TranscriptRecord.h"
 
 namespace kestrune::test {
 
@@ -125,6 +127,59 @@ class RecordingSettingsCoordinator final : public SettingsCoordinator {
   void openBluetoothPrivacySettings() override { record("openBluetoothPrivacySettings"); }
   void toggleBluetoothDiscovery() override { record("toggleBluetoothDiscovery"); }
   void reconnect() override { record("reconnect"); }
+
+  // ---- The transcript history ----
+  const lumaro::Published<std::vector<TranscriptRecord>>& transcriptRecords() const override {
+    return records;
+  }
+  const lumaro::Published<std::vector<RecordingAssetManifest>>& recordingAssets() const override {
+    return assets;
+  }
+  const lumaro::Published<std::optional<lumaro::Uuid>>& recordingPlaybackAssetID() const override {
+    return playbackAssetID;
+  }
+  const lumaro::Published<bool>& isRecordingPlaybackPlaying() const override {
+    return playbackPlaying;
+  }
+  const lumaro::Published<std::optional<RecordingPlaybackFailure>>& recordingPlaybackError()
+      const override {
+    return playbackError;
+  }
+  void refreshTranscriptRecords() override { record("refreshTranscriptRecords"); }
+  void refreshRecordingAssets() override { record("refreshRecordingAssets"); }
+  void playRecording(const RecordingAssetManifest& manifest) override {
+    record("playRecording(" + manifest.id.uuidString() + ")");
+  }
+  void stopRecordingPlayback(std::string_view reason) override {
+    record("stopRecordingPlayback(" + std::string(reason) + ")");
+  }
+  void exportRecording(const RecordingAssetManifest& manifest) override {
+    record("exportRecording(" + manifest.id.uuidString() + ")");
+  }
+  void deleteRecording(const RecordingAssetManifest& manifest) override {
+    record("deleteRecording(" + manifest.id.uuidString() + ")");
+  }
+  void deleteRecordingApplication(const std::string& applicationKey) override {
+    record("deleteRecordingApplication(" + applicationKey + ")");
+  }
+  void deleteAllRecordings() override { record("deleteAllRecordings"); }
+  void deleteTranscriptRecord(const TranscriptRecord& transcript) override {
+    record("deleteTranscriptRecord(" + transcript.id.uuidString() + ")");
+  }
+  void deleteTranscriptApplication(const std::string& applicationKey) override {
+    record("deleteTranscriptApplication(" + applicationKey + ")");
+  }
+  void deleteAllTranscripts() override { record("deleteAllTranscripts"); }
+  void clearRecordingPlaybackError() override {
+    record("clearRecordingPlaybackError");
+    playbackError = std::nullopt;
+  }
+
+  lumaro::Published<std::vector<TranscriptRecord>> records;
+  lumaro::Published<std::vector<RecordingAssetManifest>> assets;
+  lumaro::Published<std::optional<lumaro::Uuid>> playbackAssetID;
+  lumaro::Published<bool> playbackPlaying{false};
+  lumaro::Published<std::optional<RecordingPlaybackFailure>> playbackError;
 
   lumaro::Signal<> willChange;
   bool learningActive = false;

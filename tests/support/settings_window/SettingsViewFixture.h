@@ -28,8 +28,12 @@
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
 #include "Kestrune/settings_window/SupplementalSettingsIntegration.h"
+#include "Kestrune/settings_window/TranscriptApplicationIconCache.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/login_item/sim/SimLoginItem.h"
+#include "Platform/text/LocaleFormats.h"
+#include "Platform/text/NumericCollator.h"
+#include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
 #include "tests/support/settings_window/RecordingSettingsCoordinator.h"
@@ -85,6 +89,7 @@ class SettingsViewTest : public ::testing::Test {
                   return permissionState;
                 },
             .macroCatalog = macroCatalog,
+            .transcriptHistory = transcriptHistory,
         },
         std::move(options));
     calls.clear();
@@ -128,6 +133,12 @@ class SettingsViewTest : public ::testing::Test {
   PermissionStatusProbe::Snapshot permissionState;
   // What the window asks about mapping profiles and macros in place of the macro feature.
   MacroFeatureCatalog* macroCatalog = nullptr;
+  // The history's shared services, over a workspace with no application installed.
+  lumaro::platform::LocaleFormats localeFormats{"UTC"};
+  lumaro::platform::SimWorkspace workspace;
+  TranscriptApplicationIconCache applicationLocations{workspace};
+  lumaro::platform::text::NumericCollator nameCollator;
+  TranscriptHistoryShared transcriptHistory{localeFormats, applicationLocations, nameCollator};
   lumaro::ScopedLogCapture log;
   lumaro::test::TemporaryFolder folder;
   std::unique_ptr<SettingsView> view;

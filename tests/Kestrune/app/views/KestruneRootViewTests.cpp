@@ -25,10 +25,14 @@
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
+#include "Kestrune/settings_window/TranscriptApplicationIconCache.h"
 #include "Kestrune/settings_window/views/HardwareMappingPage.h"
 #include "Kestrune/settings_window/views/RemotePhotos.h"
 #include "Kestrune/settings_window/views/SettingsWindowContent.h"
 #include "Kestrune/theme/K4T4TTheme.h"
+#include "Platform/text/LocaleFormats.h"
+#include "Platform/text/NumericCollator.h"
+#include "Platform/workspace/sim/SimWorkspace.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Environment.h"
@@ -88,6 +92,7 @@ class KestruneRootViewTest : public testing::Test {
             .supplementalSettings = supplementalSettings_,
             .renderingPolicy = renderingPolicy_,
             .permissions = [] { return PermissionStatusProbe::Snapshot{}; },
+            .transcriptHistory = transcriptHistory_,
         },
         std::move(options));
   }
@@ -111,6 +116,11 @@ class KestruneRootViewTest : public testing::Test {
   NoEntryPoints entryPoints_;
   SupplementalSettingsIntegration supplementalSettings_{{}};
   SettingsVisualRenderingPolicy renderingPolicy_{lumaro::platform::ProcessEnvironment{}, false};
+  lumaro::platform::LocaleFormats localeFormats_{"UTC"};
+  lumaro::platform::SimWorkspace workspace_;
+  TranscriptApplicationIconCache applicationLocations_{workspace_};
+  lumaro::platform::text::NumericCollator nameCollator_;
+  TranscriptHistoryShared transcriptHistory_{localeFormats_, applicationLocations_, nameCollator_};
   AppIconCatalog<QImage> icons_{QImage(64, 64, QImage::Format_ARGB32), {}};
   int settingsViewsMade_ = 0;
   int starts_ = 0;

@@ -19,6 +19,7 @@
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/voice_session/RecordingAssetManifest.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -160,6 +161,24 @@ TEST_F(BridgeAppModelSettingsCoordinatorTest, TheDiscoveryButtonOpensAWindowOnly
   testbed.mainQueue().runDue();
   EXPECT_NE(model().discoveryBluetoothBridge(), nullptr);
   EXPECT_EQ(port().isBluetoothDiscoveryActive(), model().isBluetoothDiscoveryActive());
+}
+
+TEST_F(BridgeAppModelSettingsCoordinatorTest,
+       TheHistoryReadsTheCoordinatorsListsAndClearsAFailure) {
+  EXPECT_EQ(&port().transcriptRecords(), &published().transcriptRecords);
+  EXPECT_EQ(&port().recordingAssets(), &published().recordingAssets);
+  EXPECT_EQ(&port().recordingPlaybackAssetID(), &published().recordingPlaybackAssetID);
+  EXPECT_EQ(&port().isRecordingPlaybackPlaying(), &published().isRecordingPlaybackPlaying);
+
+  // A recording the store does not hold cannot play, and says so until the banner is closed.
+  RecordingAssetManifest gone;
+  gone.id = *lumaro::Uuid::parse("00000000-0000-4000-8000-0000000000AA");
+  gone.relativeMediaPath = "2026-12-12/gone/original.m4a";
+  port().playRecording(gone);
+  ASSERT_TRUE(port().recordingPlaybackError().get().has_value());
+  port().clearRecordingPlaybackError();
+  EXPECT_EQ(published().recordingPlaybackError.get(), std::nullopt);
+  EXPECT_FALSE(port().isRecordingPlaybackPlaying().get());
 }
 
 }  // namespace

@@ -278,7 +278,7 @@ TEST_F(SettingsWindowContentTest, ASupplementalPageFillsTheAreaWithoutFrameOrFal
                            services.importRequests, services.navigation, services.becameActive,
                            services.mainQueue, services.random, services.texts, services.bundle,
                            services.entryPoints, provided, services.renderingPolicy,
-                           services.permissions},
+                           services.permissions, services.macroCatalog, services.transcriptHistory},
       options);
   window = std::make_unique<QWidget>();
   content = new SettingsWindowContent(*view, icons, slots, window.get());

@@ -1,0 +1,129 @@
+#pragma once
+
+// The state of the transcripts page's history section and the rules that keep it consistent
+// with the coordinator's lists: the chosen application (none is all of them), the expanded
+// days, the deletion waiting for confirmation, and the one diagnostic line written when
+// transcripts are loaded but none is on screen. It follows the coordinator's lists, the
+// history switch and its own state, and after each change runs, on a later turn of the main
+// queue, the steps of every observed value that changed, in a fixed order. What it shows is
+// worked out from the lists on every read. The page makes one while it is shown; the services
+// outlive it. Main queue only.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/LifetimeToken.h"
+#include "Foundation/Signal.h"
+#include "Foundation/Time.h"
+#include "Foundation/Uuid.h"
+#include "Kestrune/settings_window/TranscriptHistoryPresentation.h"
+#include "Kestrune/settings_window/TranscriptHistoryShared.h"
+
+namespace lumaro {
+class MainQueue;
+}  // namespace lumaro
+
+namespace kestrune {
+
+class AppSettings;
+class LocalizationStore;
+class SettingsCoordinator;
+
+class TranscriptHistorySectionModel final {
+ public:
+  struct Services {
+    SettingsCoordinator& coordinator;
+    // Read for whether transcripts are kept.
+    const AppSettings& settings;
+    const LocalizationStore& texts;
+    lumaro::MainQueue& mainQueue;
+    // Gives now.
+    const lumaro::Clock& clock;
+    TranscriptHistoryShared shared;
+  };
+
+  explicit TranscriptHistorySectionModel(Services services);
+  ~TranscriptHistorySectionModel();
+  TranscriptHistorySectionModel(const TranscriptHistorySectionModel&) = delete;
+  TranscriptHistorySectionModel& operator=(const TranscriptHistorySectionModel&) = delete;
+
+  // Raised after any of the state below, the lists or the history switch changed.
+  lumaro::Signal<>& changed() { return changed_; }
+
+  // ---- State ----
+
+  // The application the user chose; none means all applications.
+  lumaro::Published<std::optional<std::string>> selectedApplicationKey;
+  // The switcher shows every application rather than a strip.
+  lumaro::Published<bool> isApplicationSwitcherExpanded{false};
+  // The days whose entries are shown.
+  lumaro::Published<std::set<std::string>> expandedDayKeys;
+  // The record whose text was just copied.
+  lumaro::Published<std::optional<lumaro::Uuid>> copiedRecordID;
+  // The deletion waiting for confirmation; its alert shows while it is set.
+  lumaro::Published<std::optional<TranscriptDeletionRequest>> deletionRequest;
+
+  // ---- Derived, worked out on every read ----
+
+  // Whether the archive or the recordings hold anything.
+  bool hasHistory() const;
+  bool isHistoryEnabled() const;
+  std::map<lumaro::Uuid, RecordingAssetManifest> recordingAssetsBySessionID() const;
+  std::vector<TranscriptApplicationSummary> applications() const;
+  // The stored name when not blank; else the installed bundle's display name, then its name,
+  // each when not blank; else the unknown application's text. Never the identifier.
+  std::string applicationDisplayName(const std::optional<std::string>& name,
+                                     const std::optional<std::string>& bundleIdentifier) const;
+  // The chosen key while it still names an application with history.
+  std::optional<std::string> activeApplicationKey() const;
+  std::optional<TranscriptApplicationSummary> selectedApplication() const;
+  std::vector<TranscriptDayGroup> dayGroups() const;
+  std::vector<TranscriptTimelineItem> timelineItems() const;
+  int visibleTotalEntryCount() const;
+  // The newest day, expanded by the rules; empty without days.
+  std::set<std::string> newestExpandableDayKeys() const;
+  // The count in the chosen language, its digits grouped as the language does.
+  std::string localizedEntryCount(std::int64_t count) const;
+
+  // ---- Reactions ----
+
+  // The section came on screen: both lists are reloaded, then the rules run on what is loaded.
+  void appeared();
+  // A chosen application that has no history any more is forgotten.
+  void normalizeSelection();
+  // Days no longer shown are dropped; with none left the newest day is expanded.
+  void normalizeExpandedDays();
+  // Writes the display failure once per distinct situation while transcripts are loaded and
+  // none is shown.
+  void logDisplayDiagnostics();
+
+ private:
+  // What the reactions watch, as the last pass saw it.
+  struct Observed {
+    std::vector<std::string> applicationIDs;
+    std::optional<std::string> activeApplicationKey;
+    std::size_t recordCount = 0;
+    std::vector<std::string> dayGroupIDs;
+    std::set<std::string> expandedDayKeys;
+  };
+  Observed observe() const;
+  // Runs the reactions on a later turn, once for any number of changes before it.
+  void scheduleReactions();
+  void react();
+  lumaro::Date now() const;
+
+  Services services_;
+  lumaro::Signal<> changed_;
+  Observed observed_;
+  bool reactionsScheduled_ = false;
+  std::optional<std::string> lastDisplayDiagnosticSignature_;
+  std::vector<lumaro::Subscription> subscriptions_;
+  // Declared last: ends first.
+  lumaro::LifetimeToken lifetime_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,66 @@
+#!/usr/bin/python3
+"""Known answers for the locale formats' tests: PyICU's (python3-icu) decimal number formatter
+of each locale for the counts, and its short time formatter of each locale in each zone for the
+times of day. A zone that ICU does not know stands for the host's, which the tests fix as
+HOST_ZONE.
+
+usage: locale_formats_oracle.py [--write]
+Writes, or checks, locale_formats.vectors.json beside this file.
+"""
+
+import calendar
+import sys
+from pathlib import Path
+
+import icu
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
+import known_answers  # noqa: E402
+
+HOST_ZONE = "Asia/Tokyo"
+COUNT_LOCALES = ["en_US", "de_DE", "fr_FR", "de_CH", "hi_IN", "ar_EG", "zh-Hans", "en"]
+COUNTS = [0, 1, 12, 1234, 1234567, -1234567, 2147483648]
+TIME_LOCALES = ["en_US", "de_DE", "zh-Hans", "ja_JP"]
+ZONES = ["Asia/Shanghai", "America/New_York", "Europe/Berlin", "UTC", "Not/AZone", ""]
+# Instants as UTC calendar fields: an afternoon, a morning past midnight in the far east, a
+# moment in summer time.
+INSTANTS = [(2026, 12, 12, 9, 5, 0), (2026, 12, 9, 16, 30, 0), (2026, 7, 1, 23, 59, 0)]
+
+
+def locale_of(identifier):
+    return icu.Locale.forLanguageTag(identifier.replace("_", "-"))
+
+
+def zone_of(identifier):
+    zone = icu.TimeZone.createTimeZone(identifier)
+    if zone.getID() == "Etc/Unknown":
+        zone = icu.TimeZone.createTimeZone(HOST_ZONE)
+    return zone
+
+
+def main():
+    arguments = known_answers.parse_arguments("Known answers for the locale formats")
+    counts = []
+    for identifier in COUNT_LOCALES:
+        formatter = icu.NumberFormat.createInstance(locale_of(identifier))
+        for value in COUNTS:
+            counts.append({"locale": identifier, "value": value, "text": formatter.format(value)})
+    times = []
+    for identifier in TIME_LOCALES:
+        for zone in ZONES:
+            formatter = icu.DateFormat.createTimeInstance(icu.DateFormat.kShort,
+                                                          locale_of(identifier))
+            formatter.setTimeZone(zone_of(zone))
+            for instant in INSTANTS:
+                unix = calendar.timegm(instant)
+                times.append({"locale": identifier, "zone": zone, "unixSeconds": unix,
+                              "text": formatter.format(float(unix))})
+    document = {"oracle": "PyICU NumberFormat.createInstance and DateFormat.createTimeInstance",
+                "hostZone": HOST_ZONE, "counts": counts, "times": times}
+    return known_answers.settle(Path(__file__).parent,
+                                {"locale_formats.vectors.json": known_answers.json_bytes(document)},
+                                arguments.write)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
