@@ -1,10 +1,10 @@
 #pragma once
 
 // What the settings window needs of the coordinator: its change signal, the mapping page's
-// notes, the names refresh a page asks for, the gesture learning, the HID settings and the
-// Mac-microphone hot key. The application hands it an adapter over the coordinator
-// (coordinator/BridgeAppModelSettingsCoordinator); tests a recording fake. Main queue only,
-// like the coordinator itself.
+// notes, the names refresh a page asks for, the gesture learning, the HID settings, the
+// Mac-microphone hot key and the about page's permission requests. The application hands it an
+// adapter over the coordinator (coordinator/BridgeAppModelSettingsCoordinator); tests a recording
+// fake. Main queue only, like the coordinator itself.
 
 #include <string_view>
 
@@ -37,6 +37,17 @@ class SettingsCoordinator {
   // Registers the stored Mac-microphone shortcut with the hot key again (none clears it),
   // publishes whether it took and answers it.
   virtual bool registerMacMicrophoneShortcutAgain() = 0;
+
+  // ---- The about page's permission requests ----
+
+  // While set, the coordinator raises no permission prompt by itself.
+  virtual void setAutomaticHIDPermissionRequestsDeferred(bool deferred) = 0;
+  // The user's own request for Input Monitoring: noted in this run's request session, asked of
+  // the system, and its privacy pane opened.
+  virtual void requestInputMonitoringPermission() = 0;
+  // The user's own request for Accessibility: prompts whether or not it was asked before and
+  // opens its privacy pane.
+  virtual void requestAccessibilityPermission() = 0;
 };
 
 }  // namespace kestrune

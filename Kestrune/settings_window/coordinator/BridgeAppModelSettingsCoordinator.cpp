@@ -39,4 +39,18 @@ bool BridgeAppModelSettingsCoordinator::registerMacMicrophoneShortcutAgain() {
   return model_.registerMacMicrophoneShortcutAgain();
 }
 
+// ---- The about page's permission requests ----
+
+void BridgeAppModelSettingsCoordinator::setAutomaticHIDPermissionRequestsDeferred(bool deferred) {
+  model_.setAutomaticHIDPermissionRequestsDeferred(deferred);
+}
+
+void BridgeAppModelSettingsCoordinator::requestInputMonitoringPermission() {
+  model_.requestInputMonitoringPermission();
+}
+
+void BridgeAppModelSettingsCoordinator::requestAccessibilityPermission() {
+  model_.requestAccessibilityPermission();
+}
+
 }  // namespace kestrune

@@ -22,6 +22,11 @@ class BridgeAppModelSettingsCoordinator final : public SettingsCoordinator {
   void applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSiriRemote) override;
   bool registerMacMicrophoneShortcutAgain() override;
 
+  // ---- The about page's permission requests ----
+  void setAutomaticHIDPermissionRequestsDeferred(bool deferred) override;
+  void requestInputMonitoringPermission() override;
+  void requestAccessibilityPermission() override;
+
  private:
   BridgeAppModel& model_;
 };

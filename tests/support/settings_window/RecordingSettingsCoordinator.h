@@ -35,6 +35,13 @@ class RecordingSettingsCoordinator final : public SettingsCoordinator {
     return shortcutRegisters;
   }
 
+  // ---- The about page's permission requests ----
+  void setAutomaticHIDPermissionRequestsDeferred(bool deferred) override {
+    record("setAutomaticHIDPermissionRequestsDeferred(" + flag(deferred) + ")");
+  }
+  void requestInputMonitoringPermission() override { record("requestInputMonitoringPermission"); }
+  void requestAccessibilityPermission() override { record("requestAccessibilityPermission"); }
+
   lumaro::Signal<> willChange;
   bool learningActive = false;
   // What registering the Mac-microphone shortcut answers.

@@ -1,11 +1,11 @@
 #pragma once
 
 // A settings window over a recording coordinator, an in-memory settings store, the real hooks,
-// stores and login item service on the simulated host, and a virtual main queue. One list
-// records, in order, the coordinator's calls and what the window does to the rest: "store" (the
-// navigation store's current section), "permissions" (a permission read), "login item" (its
-// refresh), "release" (the macro binding editor released) and "drop request" (the Finder
-// request taken away).
+// stores and login item service on the simulated host (with its workspace and pasteboard), and
+// a virtual main queue. One list records, in order, the coordinator's calls and what the window
+// does to the rest: "store" (the navigation store's current section), "permissions" (a
+// permission read), "login item" (its refresh), "release" (the macro binding editor released)
+// and "drop request" (the Finder request taken away).
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,8 @@
 #include "Kestrune/settings_window/SupplementalSettingsIntegration.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/login_item/sim/SimLoginItem.h"
+#include "Platform/pasteboard/sim/SimPasteboard.h"
+#include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
 #include "tests/support/settings_window/RecordingSettingsCoordinator.h"
@@ -41,6 +43,21 @@ class NoEntryPoints final : public SettingsEntryPoints {
   void setDockIconVisible(bool) override {}
   void setStatusBarIconVisible(bool) override {}
   void syncEntryPointVisibility() override {}
+};
+
+// The window owner's entry points, each call recorded as one line ("setDockIconVisible(false)")
+// in a list of their own.
+class RecordingEntryPoints final : public SettingsEntryPoints {
+ public:
+  void setDockIconVisible(bool visible) override {
+    calls.push_back(std::string("setDockIconVisible(") + (visible ? "true" : "false") + ")");
+  }
+  void setStatusBarIconVisible(bool visible) override {
+    calls.push_back(std::string("setStatusBarIconVisible(") + (visible ? "true" : "false") + ")");
+  }
+  void syncEntryPointVisibility() override { calls.push_back("syncEntryPointVisibility"); }
+
+  std::vector<std::string> calls;
 };
 
 class SettingsViewTest : public ::testing::Test {
@@ -85,6 +102,9 @@ class SettingsViewTest : public ::testing::Test {
                   return permissionState;
                 },
             .macroCatalog = macroCatalog,
+            .workspace = workspace,
+            .pasteboard = pasteboard,
+            .logURL = folder / "logs" / "lumarolog-session.ktlog",
         },
         std::move(options));
     calls.clear();
@@ -122,7 +142,7 @@ class SettingsViewTest : public ::testing::Test {
       *lumaro::platform::ResourceBundle::open(lumaro::test::sourceRoot() / "Kestrune/resources"),
       [] { return std::vector<std::string>{"en"}; }};
   lumaro::platform::BundleInformation bundle;
-  NoEntryPoints entryPoints;
+  RecordingEntryPoints entryPoints;
   SupplementalSettingsIntegration supplementalSettings{{}};
   SettingsVisualRenderingPolicy renderingPolicy{lumaro::platform::ProcessEnvironment{}, false};
   PermissionStatusProbe::Snapshot permissionState;
@@ -130,6 +150,10 @@ class SettingsViewTest : public ::testing::Test {
   MacroFeatureCatalog* macroCatalog = nullptr;
   lumaro::ScopedLogCapture log;
   lumaro::test::TemporaryFolder folder;
+  // What the about page opens and copies to; its log file is "logs/lumarolog-session.ktlog" in
+  // the folder, which the fixture does not write.
+  lumaro::platform::SimWorkspace workspace;
+  lumaro::platform::SimPasteboard pasteboard;
   std::unique_ptr<SettingsView> view;
 
  private:

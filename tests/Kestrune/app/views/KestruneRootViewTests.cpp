@@ -13,6 +13,7 @@
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
+#include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/notices/views/NoticeHost.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
@@ -85,6 +86,9 @@ class KestruneRootViewTest : public testing::Test {
             .supplementalSettings = supplementalSettings_,
             .renderingPolicy = renderingPolicy_,
             .permissions = [] { return PermissionStatusProbe::Snapshot{}; },
+            .workspace = *host.workspace,
+            .pasteboard = *host.pasteboard,
+            .logURL = application.logger().logURL(),
         },
         std::move(options));
   }
