@@ -97,16 +97,16 @@ const std::vector<Glyph>& aboutGlyphs() {
        }},
       {"curlybraces", 24,
        [](GlyphPainter& g) {
-         for (double side : {-1.0, 1.0}) {
-           const double x = 12 + side * 3.5;
-           const double reach = side * 4;
-           QPainterPath brace(QPointF(x, 3));
-           brace.cubicTo(x - reach * 0.9, 3, x - reach * 0.6, 4.5, x - reach * 0.6, 7);
-           brace.lineTo(x - reach * 0.6, 9.5);
-           brace.cubicTo(x - reach * 0.6, 11.2, x - reach, 12, x - reach * 1.3, 12);
-           brace.cubicTo(x - reach, 12, x - reach * 0.6, 12.8, x - reach * 0.6, 14.5);
-           brace.lineTo(x - reach * 0.6, 17);
-           brace.cubicTo(x - reach * 0.6, 19.5, x - reach * 0.9, 21, x, 21);
+         // An opening brace and its mirror image.
+         for (const double mirror : {0.0, 24.0}) {
+           const auto x = [mirror](double value) { return mirror == 0 ? value : mirror - value; };
+           QPainterPath brace(QPointF(x(10), 3));
+           brace.cubicTo(x(8), 3, x(7.5), 4, x(7.5), 6);
+           brace.lineTo(x(7.5), 9.5);
+           brace.cubicTo(x(7.5), 11, x(6.5), 12, x(5), 12);
+           brace.cubicTo(x(6.5), 12, x(7.5), 13, x(7.5), 14.5);
+           brace.lineTo(x(7.5), 18);
+           brace.cubicTo(x(7.5), 20, x(8), 21, x(10), 21);
            g.strokePath(brace, 0.85);
          }
        }},

@@ -21,7 +21,7 @@
 #include "Foundation/Signal.h"
 #include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings_window/SettingsSection.h"
-#include "Kestrune/settings_window/views/SettingsPageSlots.h"
+#include "Kestrune/settings_window/views/SettingsWindowPages.h"
 
 class QStackedWidget;
 
@@ -91,8 +91,8 @@ class KestruneRootView final : public QWidget {
   MakeSettingsView makeSettingsView_;
   const AppIconCatalog<QImage>& icons_;
   const std::optional<SettingsSection> initialSection_;
-  // The pages of the settings window; until they are built, every page is empty.
-  SettingsPageSlots pageSlots_;
+  // The pages of the settings window; those not built yet are empty.
+  SettingsWindowPages pageSlots_;
   // Owns the controller while the onboarding page is shown.
   OnboardingView* onboardingView_ = nullptr;
   QStackedWidget* pages_ = nullptr;
