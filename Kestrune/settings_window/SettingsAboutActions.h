@@ -70,7 +70,8 @@ class SettingsAboutActions final {
     lumaro::platform::Pasteboard& pasteboard;
     // The build, read from the bundle.
     const lumaro::platform::BundleInformation& bundle;
-    // The diagnostic logger's current file; its folder is the log folder.
+    // The diagnostic logger's current file; its folder is the log folder. A bare file name or
+    // none when the logger has no folder.
     std::filesystem::path logURL;
     // The version as the window shows it.
     std::function<std::string()> currentVersion;
@@ -91,7 +92,8 @@ class SettingsAboutActions final {
 
   // ---- Diagnostics (SettingsAboutDiagnostics.cpp) ----
 
-  // Opens the folder of the log file through the workspace; a refusal is not reported.
+  // Opens the folder of the log file through the workspace; a refusal is not reported, and
+  // without a log folder nothing is opened.
   void showLogFolder() const;
   // The version, the permissions as the window read them and whether the log file exists.
   SettingsDiagnosticSnapshot diagnosticSnapshot() const;

@@ -12,7 +12,20 @@
 
 namespace kestrune {
 
+namespace {
+
+// A logger without a log folder names its file by a bare name (or none): such a name is no
+// place on disk, and the working folder is not the log folder.
+bool namesALogFile(const std::filesystem::path& logURL) {
+  return logURL.is_absolute() && logURL.has_parent_path();
+}
+
+}  // namespace
+
 void SettingsAboutActions::showLogFolder() const {
+  if (!namesALogFile(services_.logURL)) {
+    return;
+  }
   static_cast<void>(
       services_.workspace.openURL(lumaro::platform::fileAddress(services_.logURL.parent_path())));
 }

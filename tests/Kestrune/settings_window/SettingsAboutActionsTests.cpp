@@ -196,6 +196,30 @@ TEST_F(SettingsAboutActionsTest, ShowingTheLogsOpensTheLogFoldersFileAddress) {
   EXPECT_TRUE(workspace.openedURLs().front().ends_with("/logs"));
 }
 
+TEST_F(SettingsAboutActionsTest, WithoutALogFolderThereIsNothingToShowAndNoLogToReport) {
+  makeView();
+  for (const std::filesystem::path& logURL :
+       {std::filesystem::path(), std::filesystem::path("lumarolog-session.ktlog")}) {
+    SCOPED_TRACE(logURL);
+    SettingsAboutActions noLog({
+        .coordinator = coordinator,
+        .settings = *settings,
+        .loginItemService = loginItemService,
+        .localization = texts,
+        .entryPoints = entryPoints,
+        .permissions = view->permissions(),
+        .workspace = workspace,
+        .pasteboard = pasteboard,
+        .bundle = bundle,
+        .logURL = logURL,
+        .currentVersion = [] { return std::string("2.1.0"); },
+    });
+    noLog.showLogFolder();
+    EXPECT_TRUE(workspace.openedURLs().empty());
+    EXPECT_FALSE(noLog.diagnosticSnapshot().runtimeLogAvailable);
+  }
+}
+
 // ---- General options ----
 
 TEST_F(SettingsAboutActionsTest, TheBuildCountsOnlyWhenItIsAText) {
