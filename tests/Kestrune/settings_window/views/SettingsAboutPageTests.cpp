@@ -24,6 +24,8 @@
 #include "ViewKit/Layout.h"
 #include "ViewKit/Render.h"
 #include "ViewKit/Style.h"
+#include "ViewKit/SymbolImage.h"
+#include "ViewKit/Symbols.h"
 #include "ViewKit/Text.h"
 #include "ViewKit/Toggle.h"
 #include "tests/support/QtReferenceImage.h"
@@ -298,6 +300,18 @@ TEST_F(SettingsAboutPageTest, EveryTextIsLookedUpInBothLanguages) {
       EXPECT_FALSE(text.empty()) << "an empty text";
     }
   }
+}
+
+TEST_F(SettingsAboutPageTest, EverySymbolIsDrawnByTheTable) {
+  show();
+  int symbols = 0;
+  for (const QWidget* widget : page->findChildren<QWidget*>()) {
+    if (const auto* symbol = dynamic_cast<const SymbolImage*>(widget)) {
+      ++symbols;
+      EXPECT_TRUE(hasSymbol(symbol->name())) << symbol->name();
+    }
+  }
+  EXPECT_GT(symbols, 0);
 }
 
 TEST_F(SettingsAboutPageTest, TheWindowShowsThePageInTheAboutSlot) {
