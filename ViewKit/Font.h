@@ -7,8 +7,9 @@
 namespace lumaro::viewkit {
 
 enum class FontWeight { regular, medium, semibold, bold };
-// The system font's own design, or its variant whose characters all have one width.
-enum class FontDesign { standard, monospaced };
+// The system font's own design, its variant whose characters all have one width, or its own
+// design with digits of one width, so that figures line up and a number keeps its width.
+enum class FontDesign { standard, monospaced, monospacedDigits };
 
 struct FontSpec {
   double size = 13;

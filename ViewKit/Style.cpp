@@ -61,6 +61,11 @@ QFont systemFont(const FontSpec& requested) {
     font.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("DejaVu Sans Mono"),
                       QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
     font.setFixedPitch(true);
+  } else if (requested.design == FontDesign::monospacedDigits) {
+    // Both faces draw their digits at one width by default; Qt offers no switch of the font's
+    // figure style, so the faces are chosen for it, the system font's last.
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans"),
+                      QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
   }
   return font;
 }

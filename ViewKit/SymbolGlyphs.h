@@ -99,4 +99,9 @@ const std::vector<Glyph>& voiceToolGlyphs();
 // a plain square (SettingsSymbols.cpp).
 const std::vector<Glyph>& settingsGlyphs();
 
+// The glyphs of the about page: a figure with open arms, two chasing arrows, a page of text,
+// braces, two opposed arrows, a screen with a menu bar and one with a Dock, and a circle with a
+// turning arrow (AboutSymbols.cpp).
+const std::vector<Glyph>& aboutGlyphs();
+
 }  // namespace lumaro::viewkit::symbols

@@ -7,6 +7,7 @@
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/ApplicationShellController.h"
 #include "Kestrune/app/Host.h"
+#include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
@@ -67,6 +68,10 @@ std::unique_ptr<SettingsView> ApplicationShellController::makeSettingsView(
           .permissions = PermissionStatusProbe::systemQuery(*host.bluetooth, *host.hidManagers,
                                                             *host.accessibility),
           .transcriptHistory = services.transcriptHistory,
+
+          .workspace = *host.workspace,
+          .pasteboard = *host.pasteboard,
+          .logURL = application.logger().logURL(),
       },
       std::move(options));
 }

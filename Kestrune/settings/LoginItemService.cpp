@@ -49,4 +49,8 @@ void LoginItemService::setEnabled(bool enabled) {
   }
 }
 
+bool LoginItemService::openSystemSettingsLoginItems() {
+  return controller_.openSettings();
+}
+
 }  // namespace kestrune

@@ -40,6 +40,9 @@ class LoginItemService final {
   // Asks for the item to be on or off; a request for the state it is in does nothing. The
   // outcome shows in status and didFailToUpdate, and a failure is logged.
   void setEnabled(bool enabled);
+  // Shows the host's settings of login items, where a registration waiting for approval is
+  // approved; false when the host has none to show.
+  bool openSystemSettingsLoginItems();
 
  private:
   LoginItemControlling& controller_;

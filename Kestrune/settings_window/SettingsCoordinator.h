@@ -7,6 +7,10 @@
 // (coordinator/BridgeAppModelSettingsCoordinator); tests a recording fake. Main queue only,
 // like the coordinator itself.
 
+// Mac-microphone hot key and the about page's permission requests. The application hands it an
+// adapter over the coordinator (coordinator/BridgeAppModelSettingsCoordinator); tests a recording
+// fake. Main queue only, like the coordinator itself.
+
 #include <map>
 #include <optional>
 #include <set>
@@ -145,6 +149,17 @@ class SettingsCoordinator {
   virtual void deleteAllTranscripts() = 0;
   // The user closed the playback failure's banner.
   virtual void clearRecordingPlaybackError() = 0;
+
+  // ---- The about page's permission requests ----
+
+  // While set, the coordinator raises no permission prompt by itself.
+  virtual void setAutomaticHIDPermissionRequestsDeferred(bool deferred) = 0;
+  // The user's own request for Input Monitoring: noted in this run's request session, asked of
+  // the system, and its privacy pane opened.
+  virtual void requestInputMonitoringPermission() = 0;
+  // The user's own request for Accessibility: prompts whether or not it was asked before and
+  // opens its privacy pane.
+  virtual void requestAccessibilityPermission() = 0;
 };
 
 }  // namespace kestrune

@@ -6,6 +6,7 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings_window/SettingsAboutActions.h"
 #include "Kestrune/settings_window/SettingsHardwareMapping.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
@@ -48,6 +49,19 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           .mainQueue = services_.mainQueue,
           .texts = services_.texts,
           .random = services_.random,
+      })),
+      aboutActions_(std::make_unique<SettingsAboutActions>(SettingsAboutActions::Services{
+          .coordinator = services_.coordinator,
+          .settings = services_.settings,
+          .loginItemService = services_.loginItemService,
+          .localization = services_.texts,
+          .entryPoints = services_.entryPoints,
+          .permissions = *permissions_,
+          .workspace = services_.workspace,
+          .pasteboard = services_.pasteboard,
+          .bundle = services_.bundle,
+          .logURL = services_.logURL,
+          .currentVersion = [this] { return currentVersion(); },
       })),
       handledSection_(section_->selectedSection.get()) {
   section_->relayChanges(stateChanged_, stateRelays_);

@@ -5,10 +5,12 @@
 // disappears, when the section changes, when the application becomes active, when a feature hook
 // hides its pages and when a file opened in the Finder waits for the window. A facade over role
 // objects, one per page family, each owning its fields (reached through navigation(),
-// mapping(), connection(), applications(), statistics(), about(), permissions()); every field
+// mapping(), connection(), applications(), statistics(), about(), permissions(),
+// aboutActions()); every field
 // is published and stateChanged() follows them all. The window makes one per content and drops
 // it with the content; the services outlive it. Main queue only.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,7 +28,9 @@ class MainQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
 class BundleInformation;
+class Pasteboard;
 class RandomSource;
+class Workspace;
 }  // namespace lumaro::platform
 
 namespace kestrune {
@@ -38,6 +42,7 @@ class LoginItemService;
 class MacroFeatureCatalog;
 class MacroFeatureIntegration;
 class PrivateFeatureIntegration;
+class SettingsAboutActions;
 class SettingsAboutPage;
 class SettingsConnectionPage;
 class SettingsCoordinator;
@@ -68,7 +73,8 @@ struct SettingsViewServices {
   lumaro::Signal<>& becameActive;
   lumaro::MainQueue& mainQueue;
   lumaro::platform::RandomSource& random;
-  const LocalizationStore& texts;
+  // The texts, and the language the about page chooses.
+  LocalizationStore& texts;
   const lumaro::platform::BundleInformation& bundle;
   SettingsEntryPoints& entryPoints;
   const SupplementalSettingsIntegration& supplementalSettings;
@@ -80,6 +86,14 @@ struct SettingsViewServices {
   MacroFeatureCatalog* macroCatalog = nullptr;
   // What the transcripts page's history sections share.
   TranscriptHistoryShared transcriptHistory;
+
+  // ---- The about page ----
+  // Opens the System Settings panes and the log folder.
+  const lumaro::platform::Workspace& workspace;
+  // Takes the copied diagnostic summary.
+  lumaro::platform::Pasteboard& pasteboard;
+  // The diagnostic logger's current file; its folder is the log folder.
+  std::filesystem::path logURL;
 };
 
 class SettingsView final {
@@ -106,6 +120,9 @@ class SettingsView final {
   SettingsPermissions& permissions() { return *permissions_; }
   // The hardware mapping page's reactions, scrolls, switch and canvas selection.
   SettingsHardwareMapping& hardwareMapping() { return *hardwareMapping_; }
+
+  // The about page's permission requests, panes, diagnostics and general options.
+  SettingsAboutActions& aboutActions() { return *aboutActions_; }
 
   // ---- What the pages read ----
 
@@ -181,6 +198,8 @@ class SettingsView final {
   std::unique_ptr<SettingsPermissions> permissions_;
   std::unique_ptr<SettingsMappingEditor> mappingEditor_;
   std::unique_ptr<SettingsHardwareMapping> hardwareMapping_;
+
+  std::unique_ptr<SettingsAboutActions> aboutActions_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.
   SettingsSection handledSection_;

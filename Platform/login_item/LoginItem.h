@@ -33,6 +33,9 @@ class LoginItem {
   virtual Expected<void, LoginItemError> registerItem() = 0;
   // Asks for the item not to be opened at login.
   virtual Expected<void, LoginItemError> unregisterItem() = 0;
+  // Shows the host's own settings of login items, where the user approves or removes them;
+  // false when the host has no such place or did not open it.
+  virtual bool openSettings() = 0;
 };
 
 }  // namespace lumaro::platform

@@ -22,4 +22,23 @@ std::optional<std::string> urlScheme(std::string_view address) {
   return scheme;
 }
 
+std::string fileAddress(const std::filesystem::path& path) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::string address = "file://";
+  for (const char c : std::filesystem::absolute(path).string()) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                            (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '.' ||
+                            c == '_' || c == '~';
+    if (unreserved) {
+      address += c;
+    } else {
+      address += '%';
+      address += kHex[byte >> 4];
+      address += kHex[byte & 0x0F];
+    }
+  }
+  return address;
+}
+
 }  // namespace lumaro::platform

@@ -65,6 +65,11 @@ struct ApplicationOpenConfiguration {
 // letters, digits, "+", "-" or ".", before the first ":"; none when the address has no such one.
 std::optional<std::string> urlScheme(std::string_view address);
 
+// The address of a local file or folder: "file://" and its absolute path, every byte but the
+// letters, digits, "-._~" and "/" written as "%XX", so that no character of a name changes what
+// the address names.
+std::string fileAddress(const std::filesystem::path& path);
+
 class Workspace {
  public:
   // The opened application's process (none when no application runs), or why it could not be

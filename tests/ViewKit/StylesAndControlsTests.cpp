@@ -1,9 +1,12 @@
-// The tertiary style, the regular material, the large control size, letter tracking, the scroll
-// view and the button-style toggle, each drawn off screen and read back from the image.
+// The tertiary style, the regular material, the digits of one width, the large control size,
+// letter tracking, the scroll view and the button-style toggle, each drawn off screen and read
+// back from the image or measured.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QTest>
@@ -97,6 +100,17 @@ TEST(MaterialTests, MaterialsLetTheBackgroundShowThroughTheThickOneLess) {
     EXPECT_GT(redThrough[0], 0.1);  // the red beneath shows through the regular material
     EXPECT_GT(redThrough[0], redThrough[1] + 0.05);
   }
+}
+
+TEST(FontTests, MonospacedDigitsKeepTheSystemFacesLettersAndGiveEveryDigitOneWidth) {
+  const QFont digits = systemFont({12, FontWeight::regular, FontDesign::monospacedDigits});
+  const QFontMetricsF metrics(digits);
+  const double zero = metrics.horizontalAdvance(QChar('0'));
+  for (char digit = '1'; digit <= '9'; ++digit) {
+    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QChar(digit)), zero) << digit;
+  }
+  EXPECT_EQ(QFontInfo(digits).family(), QFontInfo(systemFont(12)).family());
+  EXPECT_FALSE(digits.fixedPitch());
 }
 
 TEST(ButtonTests, LargeControlSizeHasTheTallerBezel) {

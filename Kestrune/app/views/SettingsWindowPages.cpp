@@ -5,6 +5,7 @@
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/HardwareMappingPagePresenter.h"
 #include "Kestrune/settings_window/views/RemoteDeviceSelector.h"
+#include "Kestrune/settings_window/views/SettingsAboutPageContent.h"
 
 namespace kestrune {
 
@@ -31,6 +32,10 @@ QWidget* SettingsWindowPages::mappingPage(SettingsPageContext& context,
   };
   // The Siri Remote's scroll-arrow option is never offered on this page.
   return new HardwareMappingPage(context, mappingSlots_, std::move(canvas), false);
+}
+
+SettingsFramedPage SettingsWindowPages::aboutPage(SettingsPageContext& context) {
+  return makeSettingsAboutPage(context);
 }
 
 }  // namespace kestrune

@@ -7,7 +7,6 @@
 
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -33,24 +32,6 @@
 namespace kestrune {
 
 namespace {
-
-// "file://" and the absolute path, every byte outside the unreserved set and "/" written as
-// "%XX", so that no character of a folder name changes what the address names.
-std::string fileAddress(const std::filesystem::path& path) {
-  constexpr std::string_view kHex = "0123456789ABCDEF";
-  std::string address = "file://";
-  for (const char c : std::filesystem::absolute(path).string()) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      address += c;
-    } else {
-      address += '%';
-      address += kHex[byte >> 4];
-      address += kHex[byte & 0x0F];
-    }
-  }
-  return address;
-}
 
 constexpr std::string_view kBluetoothSettingsAddress =
     "x-apple.systempreferences:com.apple.BluetoothSettings";
@@ -293,7 +274,7 @@ void BluetoothRemotes::openDoubaoDriverInstructions(const LocalizationStore& tex
   const std::optional<std::filesystem::path> help =
       texts.localizedURL("DoubaoInputMethodCompatibility", "md");
   if (help) {
-    workspace_.openURL(fileAddress(*help));
+    workspace_.openURL(lumaro::platform::fileAddress(*help));
   }
 }
 

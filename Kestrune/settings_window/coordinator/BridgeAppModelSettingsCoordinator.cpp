@@ -241,4 +241,18 @@ void BridgeAppModelSettingsCoordinator::clearRecordingPlaybackError() {
   model_.clearRecordingPlaybackError();
 }
 
+// ---- The about page's permission requests ----
+
+void BridgeAppModelSettingsCoordinator::setAutomaticHIDPermissionRequestsDeferred(bool deferred) {
+  model_.setAutomaticHIDPermissionRequestsDeferred(deferred);
+}
+
+void BridgeAppModelSettingsCoordinator::requestInputMonitoringPermission() {
+  model_.requestInputMonitoringPermission();
+}
+
+void BridgeAppModelSettingsCoordinator::requestAccessibilityPermission() {
+  model_.requestAccessibilityPermission();
+}
+
 }  // namespace kestrune

@@ -77,6 +77,11 @@ class BridgeAppModelSettingsCoordinator final : public SettingsCoordinator {
   void deleteAllTranscripts() override;
   void clearRecordingPlaybackError() override;
 
+  // ---- The about page's permission requests ----
+  void setAutomaticHIDPermissionRequestsDeferred(bool deferred) override;
+  void requestInputMonitoringPermission() override;
+  void requestAccessibilityPermission() override;
+
  private:
   BridgeAppModel& model_;
 };

@@ -10,16 +10,21 @@
 #include "Foundation/Signal.h"
 #include "Kestrune/settings_window/views/SettingsWindowContentPresenter.h"
 
+class QImage;
 class QWidget;
 
 namespace kestrune {
 
+template <class Image>
+class AppIconCatalog;
 class SettingsView;
 
 struct SettingsPageContext {
   SettingsView& view;
   // Raised after each rebuild of the window content from the view.
   lumaro::Signal<>& rebuilt;
+  // The application icons the window shows.
+  const AppIconCatalog<QImage>& icons;
 };
 
 // A framed page's parts; an absent part leaves its place in the frame empty.

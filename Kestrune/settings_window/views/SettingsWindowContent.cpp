@@ -161,7 +161,7 @@ void SettingsWindowContent::showPage(const SettingsPageRoute& route,
 
 QWidget* SettingsWindowContent::makePage(const SettingsPageRoute& route,
                                          const SettingsPageSlotKey& key) {
-  SettingsPageContext context{view_, rebuilt_};
+  SettingsPageContext context{view_, rebuilt_, icons_};
   if (route.supplementalView) {
     return new SupplementalSettingsHostWidget(*route.supplementalView, nullptr);
   }

@@ -30,6 +30,9 @@ class XdgAutostartLoginItem final : public LoginItem {
   LoginItemStatus status() const override;
   Expected<void, LoginItemError> registerItem() override;
   Expected<void, LoginItemError> unregisterItem() override;
+  // Desktop sessions keep no settings pane of autostart entries: false. An entry is never left
+  // waiting for approval either.
+  bool openSettings() override { return false; }
 
   // The entry's path; none without a config home.
   std::optional<std::filesystem::path> entryPath() const;

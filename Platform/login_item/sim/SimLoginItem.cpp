@@ -12,6 +12,11 @@ Expected<void, LoginItemError> SimLoginItem::unregisterItem() {
   return request("unregister", LoginItemStatus::notRegistered);
 }
 
+bool SimLoginItem::openSettings() {
+  ++openSettingsCount_;
+  return true;
+}
+
 void SimLoginItem::failNextRequest(std::optional<LoginItemStatus> leaving) {
   scripts_.push_back({true, leaving});
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // A scripted login item: a request succeeds and leaves the status it asks for, unless a test
-// scripted its failure or the status it leaves. Main queue only.
+// scripted its failure or the status it leaves; the opening of its settings is counted. Main
+// queue only.
 
 #include <deque>
 #include <optional>
@@ -18,6 +19,8 @@ class SimLoginItem final : public LoginItem {
   LoginItemStatus status() const override { return status_; }
   Expected<void, LoginItemError> registerItem() override;
   Expected<void, LoginItemError> unregisterItem() override;
+  // Counted; true.
+  bool openSettings() override;
 
   // The next request fails; with a status, the item is left in it.
   void failNextRequest(std::optional<LoginItemStatus> leaving = std::nullopt);
@@ -27,6 +30,7 @@ class SimLoginItem final : public LoginItem {
   void setStatus(LoginItemStatus status) { status_ = status; }
   int registerCount() const { return registerCount_; }
   int unregisterCount() const { return unregisterCount_; }
+  int openSettingsCount() const { return openSettingsCount_; }
 
  private:
   struct Script {
@@ -39,6 +43,7 @@ class SimLoginItem final : public LoginItem {
   std::deque<Script> scripts_;
   int registerCount_ = 0;
   int unregisterCount_ = 0;
+  int openSettingsCount_ = 0;
 };
 
 }  // namespace lumaro::platform

@@ -127,6 +127,17 @@ TEST(XdgAutostartLoginItem, WithoutAnExecutableOrConfigHomeTheItemIsNotFound) {
   EXPECT_FALSE(std::filesystem::exists(folder / "config" / "autostart"));
 }
 
+TEST(XdgAutostartLoginItem, HasNoSettingsPaneToOpenAndNeverWaitsForApproval) {
+  test::TemporaryFolder folder;
+  AtomicFileWriter writer;
+  XdgAutostartLoginItem item({folder / "config", kBundleIdentifier, "Lumaro", "/usr/bin/k"},
+                             writer);
+  EXPECT_FALSE(item.openSettings());
+  ASSERT_TRUE(item.registerItem());
+  EXPECT_EQ(item.status(), LoginItemStatus::enabled);
+  EXPECT_FALSE(item.openSettings());
+}
+
 TEST(XdgAutostartLoginItem, AFailedWriteLeavesItUnregistered) {
   test::TemporaryFolder folder;
   test::FailingFileWriter writer;
@@ -151,6 +162,9 @@ TEST(SimLoginItem, ScriptedFailuresAndResultingStatuses) {
   EXPECT_EQ(item.status(), LoginItemStatus::notFound);
   EXPECT_EQ(item.registerCount(), 2);
   EXPECT_EQ(item.unregisterCount(), 1);
+  EXPECT_TRUE(item.openSettings());
+  EXPECT_EQ(item.openSettingsCount(), 1);
+  EXPECT_EQ(item.status(), LoginItemStatus::notFound) << "opening the settings changes nothing";
 }
 
 }  // namespace

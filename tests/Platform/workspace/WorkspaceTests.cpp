@@ -483,6 +483,14 @@ TEST(Workspace, TheSchemeOfAnAddress) {
   }
 }
 
+TEST(Workspace, FileAddressesEscapeEveryByteThatCouldChangeWhatTheyName) {
+  EXPECT_EQ(fileAddress("/home/user/.local/state/k4t4t"), "file:///home/user/.local/state/k4t4t");
+  EXPECT_EQ(fileAddress("/tmp/My Logs/a#b?c%d/\xC3\xA9~_-"),
+            "file:///tmp/My%20Logs/a%23b%3Fc%25d/%C3%A9~_-");
+  EXPECT_TRUE(fileAddress("relative/logs").starts_with("file:///"));
+  EXPECT_TRUE(fileAddress("relative/logs").ends_with("/relative/logs"));
+}
+
 TEST(SimWorkspace, OpensAddressesWithTheRegisteredHandlerOfTheirScheme) {
   SimWorkspace workspace;
   EXPECT_EQ(workspace.urlForApplicationToOpen("melra://launch"), std::nullopt);

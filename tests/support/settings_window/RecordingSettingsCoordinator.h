@@ -181,6 +181,13 @@ class RecordingSettingsCoordinator final : public SettingsCoordinator {
   lumaro::Published<bool> playbackPlaying{false};
   lumaro::Published<std::optional<RecordingPlaybackFailure>> playbackError;
 
+  // ---- The about page's permission requests ----
+  void setAutomaticHIDPermissionRequestsDeferred(bool deferred) override {
+    record("setAutomaticHIDPermissionRequestsDeferred(" + flag(deferred) + ")");
+  }
+  void requestInputMonitoringPermission() override { record("requestInputMonitoringPermission"); }
+  void requestAccessibilityPermission() override { record("requestAccessibilityPermission"); }
+
   lumaro::Signal<> willChange;
   bool learningActive = false;
   // What registering the Mac-microphone shortcut answers.

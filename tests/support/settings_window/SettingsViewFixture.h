@@ -1,11 +1,11 @@
 #pragma once
 
 // A settings window over a recording coordinator, an in-memory settings store, the real hooks,
-// stores and login item service on the simulated host, and a virtual main queue. One list
-// records, in order, the coordinator's calls and what the window does to the rest: "store" (the
-// navigation store's current section), "permissions" (a permission read), "login item" (its
-// refresh), "release" (the macro binding editor released) and "drop request" (the Finder
-// request taken away).
+// stores and login item service on the simulated host (with its workspace and pasteboard), and
+// a virtual main queue. One list records, in order, the coordinator's calls and what the window
+// does to the rest: "store" (the navigation store's current section), "permissions" (a
+// permission read), "login item" (its refresh), "release" (the macro binding editor released)
+// and "drop request" (the Finder request taken away).
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,7 @@
 #include "Kestrune/settings_window/TranscriptApplicationIconCache.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/login_item/sim/SimLoginItem.h"
+#include "Platform/pasteboard/sim/SimPasteboard.h"
 #include "Platform/text/LocaleFormats.h"
 #include "Platform/text/NumericCollator.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
@@ -45,6 +46,21 @@ class NoEntryPoints final : public SettingsEntryPoints {
   void setDockIconVisible(bool) override {}
   void setStatusBarIconVisible(bool) override {}
   void syncEntryPointVisibility() override {}
+};
+
+// The window owner's entry points, each call recorded as one line ("setDockIconVisible(false)")
+// in a list of their own.
+class RecordingEntryPoints final : public SettingsEntryPoints {
+ public:
+  void setDockIconVisible(bool visible) override {
+    calls.push_back(std::string("setDockIconVisible(") + (visible ? "true" : "false") + ")");
+  }
+  void setStatusBarIconVisible(bool visible) override {
+    calls.push_back(std::string("setStatusBarIconVisible(") + (visible ? "true" : "false") + ")");
+  }
+  void syncEntryPointVisibility() override { calls.push_back("syncEntryPointVisibility"); }
+
+  std::vector<std::string> calls;
 };
 
 class SettingsViewTest : public ::testing::Test {
@@ -90,6 +106,9 @@ class SettingsViewTest : public ::testing::Test {
                 },
             .macroCatalog = macroCatalog,
             .transcriptHistory = transcriptHistory,
+            .workspace = workspace,
+            .pasteboard = pasteboard,
+            .logURL = folder / "logs" / "lumarolog-session.ktlog",
         },
         std::move(options));
     calls.clear();
@@ -127,7 +146,7 @@ class SettingsViewTest : public ::testing::Test {
       *lumaro::platform::ResourceBundle::open(lumaro::test::sourceRoot() / "Kestrune/resources"),
       [] { return std::vector<std::string>{"en"}; }};
   lumaro::platform::BundleInformation bundle;
-  NoEntryPoints entryPoints;
+  RecordingEntryPoints entryPoints;
   SupplementalSettingsIntegration supplementalSettings{{}};
   SettingsVisualRenderingPolicy renderingPolicy{lumaro::platform::ProcessEnvironment{}, false};
   PermissionStatusProbe::Snapshot permissionState;
@@ -141,6 +160,9 @@ class SettingsViewTest : public ::testing::Test {
   TranscriptHistoryShared transcriptHistory{localeFormats, applicationLocations, nameCollator};
   lumaro::ScopedLogCapture log;
   lumaro::test::TemporaryFolder folder;
+  // What the about page copies to (it opens through the workspace above); its log file is
+  // "logs/lumarolog-session.ktlog" in the folder, which the fixture does not write.
+  lumaro::platform::SimPasteboard pasteboard;
   std::unique_ptr<SettingsView> view;
 
  private:

@@ -13,6 +13,7 @@
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
+#include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/notices/views/NoticeHost.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
@@ -93,6 +94,10 @@ class KestruneRootViewTest : public testing::Test {
             .renderingPolicy = renderingPolicy_,
             .permissions = [] { return PermissionStatusProbe::Snapshot{}; },
             .transcriptHistory = transcriptHistory_,
+
+            .workspace = *host.workspace,
+            .pasteboard = *host.pasteboard,
+            .logURL = application.logger().logURL(),
         },
         std::move(options));
   }

@@ -181,5 +181,26 @@ TEST_F(BridgeAppModelSettingsCoordinatorTest,
   EXPECT_FALSE(port().isRecordingPlaybackPlaying().get());
 }
 
+TEST_F(BridgeAppModelSettingsCoordinatorTest, PermissionRequestsAskTheSystemAndOpenTheirPanes) {
+  port().setAutomaticHIDPermissionRequestsDeferred(true);
+  EXPECT_TRUE(model().automaticHIDPermissionRequestsDeferred());
+  port().setAutomaticHIDPermissionRequestsDeferred(false);
+  EXPECT_FALSE(model().automaticHIDPermissionRequestsDeferred());
+
+  port().requestInputMonitoringPermission();
+  EXPECT_EQ(testbed.hidManagers().listenAccessRequestCount(), 1);
+  EXPECT_EQ(testbed.workspace().openedURLs(),
+            std::vector<std::string>{
+                "x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent"});
+
+  port().setAutomaticHIDPermissionRequestsDeferred(true);
+  testbed.accessibility().setTrusted(false);
+  port().requestAccessibilityPermission();
+  EXPECT_FALSE(model().automaticHIDPermissionRequestsDeferred()) << "a request of the user's own";
+  EXPECT_EQ(testbed.accessibility().trustPromptCount(), 1);
+  EXPECT_EQ(testbed.workspace().openedURLs().back(),
+            "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+}
+
 }  // namespace
 }  // namespace kestrune

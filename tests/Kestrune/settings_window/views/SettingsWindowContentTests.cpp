@@ -272,14 +272,28 @@ TEST_F(SettingsWindowContentTest, ASupplementalPageFillsTheAreaWithoutFrameOrFal
   SettingsViewOptions options;
   options.initialSection = SettingsSection{"supplemental:x"};
   view.reset();
-  view = std::make_unique<SettingsView>(
-      SettingsViewServices{services.coordinator, services.settings, services.privateFeature,
-                           services.macroFeature, services.loginItemService,
-                           services.importRequests, services.navigation, services.becameActive,
-                           services.mainQueue, services.random, services.texts, services.bundle,
-                           services.entryPoints, provided, services.renderingPolicy,
-                           services.permissions, services.macroCatalog, services.transcriptHistory},
-      options);
+  view = std::make_unique<SettingsView>(SettingsViewServices{services.coordinator,
+                                                             services.settings,
+                                                             services.privateFeature,
+                                                             services.macroFeature,
+                                                             services.loginItemService,
+                                                             services.importRequests,
+                                                             services.navigation,
+                                                             services.becameActive,
+                                                             services.mainQueue,
+                                                             services.random,
+                                                             services.texts,
+                                                             services.bundle,
+                                                             services.entryPoints,
+                                                             provided,
+                                                             services.renderingPolicy,
+                                                             services.permissions,
+                                                             services.macroCatalog,
+                                                             services.transcriptHistory,
+                                                             services.workspace,
+                                                             services.pasteboard,
+                                                             services.logURL},
+                                        options);
   window = std::make_unique<QWidget>();
   content = new SettingsWindowContent(*view, icons, slots, window.get());
   window->show();
