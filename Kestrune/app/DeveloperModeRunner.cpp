@@ -7,6 +7,7 @@
 #include "Kestrune/agent_configuration/AgentConfigurationCommand.h"
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/Host.h"
+#include "Kestrune/app/LinuxHost.h"
 #include "Kestrune/audio/CoreAudioDeviceCatalog.h"
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"

@@ -9,8 +9,9 @@
 // into it. Main queue only.
 //
 // A later family joins as a facility member below, named for its family in the constructor, and
-// is made with its backend's name in makeSimHost() and makeLinuxHost() (Host.cpp). The list of
-// backends, and so the log, is made from the members, so none can be left out of it.
+// is made with its backend's name in makeSimHost() (Host.cpp) and makeLinuxHost() (LinuxHost.cpp,
+// the shell's: what links the host alone builds no Linux backend). The list of backends, and so
+// the log, is made from the members, so none can be left out of it.
 
 #include <cstddef>
 #include <filesystem>
@@ -41,12 +42,10 @@ class AuthorizationRights;
 class AudioCaptureSystem;
 class AudioFileSystem;
 class AudioPlayers;
-class AtspiBus;
 class AudioHardware;
 class AudioInputEngineFactory;
 class AudioOutputEngineFactory;
 class BluetoothLowEnergy;
-class BluezBus;
 class ChildProcesses;
 class CodeSigning;
 class DefaultsBackend;
@@ -168,6 +167,8 @@ struct Host {
   std::optional<std::filesystem::path> systemRoot;
   // Where the Linux host makes its virtual input device in a Wayland session (/dev/uinput).
   std::filesystem::path uinputDevice;
+  // The second step of the host's kind (attachMainQueue()), set by the factory that made it.
+  void (*attachLoopFamilies)(Host& host) = nullptr;
 
   // Used from any thread: the logger draws the segments' randomness on its own queue.
   HostFacility<lumaro::platform::RandomSource> random;
@@ -176,10 +177,13 @@ struct Host {
   // where they are written on the main queue.
   std::unique_ptr<lumaro::WorkQueue> preferenceWrites;
   HostFacility<lumaro::platform::DefaultsBackend> defaults;
-  // The connection to the desktop's accessibility bus that the accessibility family and, on
-  // Wayland, the workspace's windows read, with its thread; made before and outliving them. None
-  // where the tree is simulated.
-  std::unique_ptr<lumaro::platform::AtspiBus> atspiBus;
+  // What the host's kind keeps for the families below, made before and outliving them: the Linux
+  // host's connections to the desktop's accessibility bus and to bluetoothd, with their threads
+  // (LinuxHost.cpp). None on the simulated host.
+  struct Connections {
+    virtual ~Connections() = default;
+  };
+  std::unique_ptr<Connections> connections;
   HostFacility<lumaro::platform::Workspace> workspace;
   // What posts the host's own sleep, wake and session notices into the workspace's center
   // (logind on Linux); none on the simulated host, whose tests post them. Made after the
@@ -189,9 +193,6 @@ struct Host {
   HostFacility<lumaro::platform::HidDeviceLister> hidDevices;
   // HID managers: the remotes' input reports, and whether the process may listen to them.
   HostFacility<lumaro::platform::HidManagerSystem> hidManagers;
-  // The connection to bluetoothd that the Bluetooth families read, with its thread; made before
-  // and outliving them. None on a host whose Bluetooth is simulated.
-  std::unique_ptr<lumaro::platform::BluezBus> bluezBus;
   HostFacility<lumaro::platform::PairedBluetoothDevices> pairedBluetoothDevices;
   // Bluetooth Low Energy: the central role through which the voice remotes are reached.
   HostFacility<lumaro::platform::BluetoothLowEnergy> bluetooth;
@@ -252,17 +253,6 @@ std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, const lumar
                                   lumaro::platform::ProcessEnvironment process,
                                   lumaro::platform::BundleInformation bundle);
 
-// The Linux backend of each family that has one (user defaults as property lists in the XDG
-// config home, desktop entries for installed applications, bluetoothd over the system bus for
-// Bluetooth Low Energy and the paired devices, udev, hidraw and the event nodes for the HID
-// families, the session's PulseAudio server for audio, the system log, the freedesktop trash, an
-// XDG autostart entry for the login item, the rights database file and the Unix socket of the
-// installed HCI trace helper, the signing information of the bundle), the simulated backend of
-// the others. Only the first step: see attachMainQueue().
-std::unique_ptr<Host> makeLinuxHost(const lumaro::Clock& clock,
-                                    lumaro::platform::ProcessEnvironment process,
-                                    lumaro::platform::BundleInformation bundle);
-
 // The desktop session the process runs in, as its environment tells: X11 when DISPLAY is set and
 // the session is not Wayland (XDG_SESSION_TYPE says "wayland" or WAYLAND_DISPLAY is set),
 // Wayland, or none. The Linux host posts and watches input, reads windows and takes hot keys
@@ -286,35 +276,6 @@ std::unique_ptr<Host> makeSimHost(const std::filesystem::path& root, lumaro::Mai
                                   lumaro::platform::ProcessEnvironment process,
                                   lumaro::platform::BundleInformation bundle,
                                   const lumaro::WorkQueueFactory& workQueues = {});
-
-// Why the environment gave no host.
-struct HostSelectionError {
-  enum class Reason {
-    unknownHost,         // KESTRUNE_HOST names neither host
-    missingStateFolder,  // the simulated host has no state folder to live in
-  };
-  Reason reason = Reason::unknownHost;
-  // The value that named no host (unknownHost).
-  std::string requested;
-
-  // One line that says what is wrong, as the application prints it.
-  std::string description() const;
-  friend bool operator==(const HostSelectionError&, const HostSelectionError&) = default;
-};
-
-// The host the environment asks for: "KESTRUNE_HOST=sim" gives the simulated host with its
-// root at "sim-host" in the application's state folder ("$XDG_STATE_HOME/k4t4t", where its
-// logs go); unset, empty or "linux" gives the Linux host. A scripted run (a non-empty
-// "KESTRUNE_SIM_SCENARIO") always gets the simulated host, whatever "KESTRUNE_HOST" says. Fails
-// for an unknown value, or for a simulated host without a state folder. The first step only
-// (attachMainQueue()).
-lumaro::Expected<std::unique_ptr<Host>, HostSelectionError> makeHost(
-    const lumaro::Clock& clock, lumaro::platform::ProcessEnvironment process,
-    lumaro::platform::BundleInformation bundle);
-// Both steps at once.
-lumaro::Expected<std::unique_ptr<Host>, HostSelectionError> makeHost(
-    lumaro::MainQueue& mainQueue, lumaro::platform::ProcessEnvironment process,
-    lumaro::platform::BundleInformation bundle);
 
 inline constexpr std::string_view kHostVariable = "KESTRUNE_HOST";
 // The scenario file of a scripted run on simulated remotes (SimulationScenario.h).

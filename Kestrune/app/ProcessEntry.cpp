@@ -17,6 +17,7 @@
 #include "Kestrune/app/ApplicationShell.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/app/KestruneAppDelegate.h"
+#include "Kestrune/app/LinuxHost.h"
 #include "Kestrune/app/RunningCopies.h"
 #include "Kestrune/app/SimulationScenarioRunner.h"
 #include "Kestrune/settings/AppSettings.h"

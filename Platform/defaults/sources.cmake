@@ -8,7 +8,8 @@ target_sources(lumaro_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PropertyListNesting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserDefaults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InMemoryDefaultsBackend.cpp)
-target_sources(lumaro_platform_linux PRIVATE
+# The preference files are the simulated host's defaults too: a library below the Linux backends.
+target_sources(lumaro_platform_linux_preferences PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linux/PreferencesFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/PlistFileDefaultsBackend.cpp)
 target_link_libraries(lumaro_platform PRIVATE PkgConfig::LIBPLIST)

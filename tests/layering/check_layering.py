@@ -285,7 +285,8 @@ LINK_RULE = Rule(
     "a file may include a header of another target only if its own target links that one, "
     "directly or through a public dependency of what it links")
 BACKEND_LIBRARIES = (
-    "lumaro_platform_sim", "lumaro_platform_linux", "lumaro_platform_linux_formats")
+    "lumaro_platform_sim", "lumaro_platform_linux", "lumaro_platform_linux_formats",
+    "lumaro_platform_linux_preferences")
 BACKEND_LINK_RULE = Rule(
     "a library outside the composition root -> a platform backend library",
     lambda p: True,

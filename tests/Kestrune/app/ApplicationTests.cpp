@@ -13,6 +13,7 @@
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/app/CoordinatorDependencies.h"
 #include "Kestrune/app/Host.h"
+#include "Kestrune/app/LinuxHost.h"
 #include "Kestrune/chromecast_driver/K4T4TChromecastFeature.h"
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/notices/NoticeCenter.h"

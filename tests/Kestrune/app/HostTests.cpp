@@ -2,6 +2,7 @@
 // environment picks one.
 
 #include "Kestrune/app/Host.h"
+#include "Kestrune/app/LinuxHost.h"
 
 #include <gtest/gtest.h>
 

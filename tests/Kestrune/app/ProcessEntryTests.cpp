@@ -22,6 +22,7 @@
 #include "Kestrune/app/ApplicationShell.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/app/KestruneAppDelegate.h"
+#include "Kestrune/app/LinuxHost.h"
 #include "Kestrune/app/RunningCopies.h"
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/app_links/LumaroDeepLinkRequest.h"
