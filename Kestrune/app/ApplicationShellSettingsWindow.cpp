@@ -56,6 +56,7 @@ std::unique_ptr<SettingsView> ApplicationShellController::makeSettingsView(
           .renderingPolicy = services.renderingPolicy,
           .permissions = PermissionStatusProbe::systemQuery(*host.bluetooth, *host.hidManagers,
                                                             *host.accessibility),
+          .accessibility = host.accessibility.get(),
       },
       std::move(options));
 }

@@ -24,6 +24,7 @@ namespace lumaro {
 class MainQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
+class Accessibility;
 class BundleInformation;
 class RandomSource;
 }  // namespace lumaro::platform
@@ -42,6 +43,7 @@ class SettingsConnectionPage;
 class SettingsCoordinator;
 class SettingsEntryPoints;
 class SettingsHardwareMapping;
+class SettingsMappingBindingEditor;
 class SettingsMappingEditor;
 class SettingsMappingPage;
 class SettingsNavigationStore;
@@ -77,6 +79,10 @@ struct SettingsViewServices {
   // What the mapping pages ask of the macro feature about mapping profiles and macros; none is
   // the macro feature itself.
   MacroFeatureCatalog* macroCatalog = nullptr;
+
+  // ---- The binding editor ----
+  // Asked with its prompt when a shortcut recording fails for want of trust; none asks nothing.
+  lumaro::platform::Accessibility* accessibility = nullptr;
 };
 
 class SettingsView final {
@@ -103,6 +109,8 @@ class SettingsView final {
   SettingsPermissions& permissions() { return *permissions_; }
   // The hardware mapping page's reactions, scrolls, switch and canvas selection.
   SettingsHardwareMapping& hardwareMapping() { return *hardwareMapping_; }
+  // The binding editor's chips, cards, switch and inline shortcut editor.
+  SettingsMappingBindingEditor& bindingEditor() { return *bindingEditor_; }
 
   // ---- What the pages read ----
 
@@ -127,7 +135,7 @@ class SettingsView final {
   // it disappears.
   void appeared();
   // The content disappears (the window closes or shows onboarding): the mapping page is no
-  // longer shown, a shortcut capture ends, gesture learning is cancelled ("settings_closed"),
+  // longer shown, every shortcut capture ends, gesture learning is cancelled ("settings_closed"),
   // the macro binding editor is released.
   void disappeared();
 
@@ -178,6 +186,7 @@ class SettingsView final {
   std::unique_ptr<SettingsPermissions> permissions_;
   std::unique_ptr<SettingsMappingEditor> mappingEditor_;
   std::unique_ptr<SettingsHardwareMapping> hardwareMapping_;
+  std::unique_ptr<SettingsMappingBindingEditor> bindingEditor_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.
   SettingsSection handledSection_;

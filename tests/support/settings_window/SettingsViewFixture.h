@@ -85,6 +85,7 @@ class SettingsViewTest : public ::testing::Test {
                   return permissionState;
                 },
             .macroCatalog = macroCatalog,
+            .accessibility = accessibility,
         },
         std::move(options));
     calls.clear();
@@ -128,6 +129,8 @@ class SettingsViewTest : public ::testing::Test {
   PermissionStatusProbe::Snapshot permissionState;
   // What the window asks about mapping profiles and macros in place of the macro feature.
   MacroFeatureCatalog* macroCatalog = nullptr;
+  // What the binding editor asks for trust with its prompt; none asks nothing.
+  lumaro::platform::Accessibility* accessibility = nullptr;
   lumaro::ScopedLogCapture log;
   lumaro::test::TemporaryFolder folder;
   std::unique_ptr<SettingsView> view;
