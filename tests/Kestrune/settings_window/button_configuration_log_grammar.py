@@ -17,7 +17,7 @@ Reads a file of log lines (one test's, in order) and checks every line that begi
 
 It checks as well the binding editor's lines that begin with "BUTTON MAPPING" (the request to
 open the custom shortcut editor from the basic keys, and the editor's completion each time it is
-shown) and "SHORTCUT CAPTURE" (a recording's outcome):
+shown) and "SHORTCUT CAPTURE completed" or "SHORTCUT CAPTURE failed" (a recording's outcome):
 
 - each fits its template; every identifier is an upper-case canonical UUID;
 - a request names an identifier never seen before; a completion may repeat (the editor is shown
@@ -67,7 +67,8 @@ TEMPLATES = {
 
 
 MAPPING_PREFIX = "BUTTON MAPPING "
-CAPTURE_PREFIX = "SHORTCUT CAPTURE "
+# The editors' outcome lines; the monitor's own "phase=" lines are not the editors'.
+CAPTURE_PREFIXES = ("SHORTCUT CAPTURE completed", "SHORTCUT CAPTURE failed")
 MAPPING_TEMPLATES = {
     "requested": re.compile(
         f"^BUTTON MAPPING operation_id={ID} phase=requested action=open_custom_shortcuts"
@@ -162,7 +163,7 @@ def main():
     checked = 0
     navigation = set()
     for line in lines:
-        if line.startswith(MAPPING_PREFIX) or line.startswith(CAPTURE_PREFIX):
+        if line.startswith(MAPPING_PREFIX) or line.startswith(CAPTURE_PREFIXES):
             checked += 1
             if line.startswith(MAPPING_PREFIX):
                 reason = check_mapping(line, navigation)
