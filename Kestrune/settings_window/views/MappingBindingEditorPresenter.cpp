@@ -5,6 +5,7 @@
 
 #include "Kestrune/keyboard_output/ShortcutCaptureMonitor.h"
 #include "Kestrune/localization/TextLookup.h"
+#include "Kestrune/remote_profiles/views/RemoteMappingCanvasPresenter.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
@@ -135,18 +136,6 @@ std::optional<MappingActionGroup> mappingActionGroup(
   return group;
 }
 
-std::string_view triggerLocalizationKey(ButtonTrigger trigger) {
-  switch (trigger) {
-    case ButtonTrigger::singleClick:
-      return "trigger.single_click";
-    case ButtonTrigger::doubleClick:
-      return "trigger.double_click";
-    case ButtonTrigger::longPress:
-      return "trigger.long_press";
-  }
-  return {};
-}
-
 bool isManagedPowerAction(const ShortcutEditingTarget& target, bool experimentEnabled) {
   return target.button == RemoteButton::power && target.trigger == ButtonTrigger::singleClick &&
          experimentEnabled;
@@ -183,7 +172,7 @@ MappingTriggerEditorLayout mappingTriggerEditorLayout(const MappingTriggerEditor
                                                       const TextLookup& texts) {
   const ButtonAction current = inputs.configured.action;
   MappingTriggerEditorLayout layout;
-  layout.triggerKey = triggerLocalizationKey(inputs.target.trigger);
+  layout.triggerKey = triggerTitleKey(inputs.target.trigger);
   layout.managedPowerAction = isManagedPowerAction(inputs.target, inputs.experimentEnabled);
   layout.switchOn = inputs.explicitlyDisabled;
   layout.switchEnabled = inputs.canWrite && !layout.managedPowerAction;

@@ -171,7 +171,6 @@ struct MappingTriggerEditorLayout {
                          const MappingTriggerEditorLayout&) = default;
 };
 
-std::string_view triggerLocalizationKey(ButtonTrigger trigger);
 bool isManagedPowerAction(const ShortcutEditingTarget& target, bool experimentEnabled);
 // The first footnote that applies: the managed power note, the double-click and long-press
 // effects of a bound action, the single-click help of a disabled or repeatable action.

@@ -293,6 +293,7 @@ TEST_F(MappingBindingEditorLayoutTest, TheExperimentManagesOnlyThePowerButtonsSi
     EXPECT_FALSE(shown.group->inputFocusEnabled);
   }
   const auto doubleClick = layout(B::power, T::doubleClick);
+  EXPECT_EQ(doubleClick.triggerKey, "trigger.double_click");
   EXPECT_FALSE(doubleClick.managedPowerAction);
   EXPECT_TRUE(doubleClick.switchEnabled);
   EXPECT_TRUE(doubleClick.shortcutEditorEnabled);
