@@ -68,10 +68,10 @@ std::unique_ptr<SettingsView> ApplicationShellController::makeSettingsView(
           .permissions = PermissionStatusProbe::systemQuery(*host.bluetooth, *host.hidManagers,
                                                             *host.accessibility),
           .transcriptHistory = services.transcriptHistory,
-
           .workspace = *host.workspace,
           .pasteboard = *host.pasteboard,
           .logURL = application.logger().logURL(),
+          .accessibility = host.accessibility.get(),
       },
       std::move(options));
 }

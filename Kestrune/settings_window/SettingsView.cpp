@@ -8,6 +8,7 @@
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
 #include "Kestrune/settings_window/SettingsHardwareMapping.h"
+#include "Kestrune/settings_window/SettingsMappingBindingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
@@ -63,6 +64,16 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           .logURL = services_.logURL,
           .currentVersion = [this] { return currentVersion(); },
       })),
+      bindingEditor_(
+          std::make_unique<SettingsMappingBindingEditor>(SettingsMappingBindingEditor::Services{
+              .page = *mapping_,
+              .editor = *mappingEditor_,
+              .applications = *applications_,
+              .section = *section_,
+              .mainQueue = services_.mainQueue,
+              .random = services_.random,
+              .accessibility = services_.accessibility,
+          })),
       handledSection_(section_->selectedSection.get()) {
   section_->relayChanges(stateChanged_, stateRelays_);
   mapping_->relayChanges(stateChanged_, stateRelays_);

@@ -6,8 +6,8 @@
 // hides its pages and when a file opened in the Finder waits for the window. A facade over role
 // objects, one per page family, each owning its fields (reached through navigation(),
 // mapping(), connection(), applications(), statistics(), about(), permissions(),
-// aboutActions()); every field
-// is published and stateChanged() follows them all. The window makes one per content and drops
+// hardwareMapping(), bindingEditor(), aboutActions()); every field is published and
+// stateChanged() follows them all. The window makes one per content and drops
 // it with the content; the services outlive it. Main queue only.
 
 #include <filesystem>
@@ -27,6 +27,7 @@ namespace lumaro {
 class MainQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
+class Accessibility;
 class BundleInformation;
 class Pasteboard;
 class RandomSource;
@@ -48,6 +49,7 @@ class SettingsConnectionPage;
 class SettingsCoordinator;
 class SettingsEntryPoints;
 class SettingsHardwareMapping;
+class SettingsMappingBindingEditor;
 class SettingsMappingEditor;
 class SettingsMappingPage;
 class SettingsNavigationStore;
@@ -94,6 +96,10 @@ struct SettingsViewServices {
   lumaro::platform::Pasteboard& pasteboard;
   // The diagnostic logger's current file; its folder is the log folder.
   std::filesystem::path logURL;
+
+  // ---- The binding editor ----
+  // Asked with its prompt when a shortcut recording fails for want of trust; none asks nothing.
+  lumaro::platform::Accessibility* accessibility = nullptr;
 };
 
 class SettingsView final {
@@ -120,7 +126,8 @@ class SettingsView final {
   SettingsPermissions& permissions() { return *permissions_; }
   // The hardware mapping page's reactions, scrolls, switch and canvas selection.
   SettingsHardwareMapping& hardwareMapping() { return *hardwareMapping_; }
-
+  // The binding editor's chips, cards, switch and inline shortcut editor.
+  SettingsMappingBindingEditor& bindingEditor() { return *bindingEditor_; }
   // The about page's permission requests, panes, diagnostics and general options.
   SettingsAboutActions& aboutActions() { return *aboutActions_; }
 
@@ -147,7 +154,7 @@ class SettingsView final {
   // it disappears.
   void appeared();
   // The content disappears (the window closes or shows onboarding): the mapping page is no
-  // longer shown, a shortcut capture ends, gesture learning is cancelled ("settings_closed"),
+  // longer shown, every shortcut capture ends, gesture learning is cancelled ("settings_closed"),
   // the macro binding editor is released.
   void disappeared();
 
@@ -198,8 +205,8 @@ class SettingsView final {
   std::unique_ptr<SettingsPermissions> permissions_;
   std::unique_ptr<SettingsMappingEditor> mappingEditor_;
   std::unique_ptr<SettingsHardwareMapping> hardwareMapping_;
-
   std::unique_ptr<SettingsAboutActions> aboutActions_;
+  std::unique_ptr<SettingsMappingBindingEditor> bindingEditor_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.
   SettingsSection handledSection_;

@@ -11,6 +11,7 @@
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings/PrivateFeatureIntegration.h"
 #include "Kestrune/settings_window/SettingsCoordinator.h"
+#include "Kestrune/settings_window/SettingsMappingBindingEditor.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsPermissions.h"
@@ -130,6 +131,8 @@ void SettingsView::disappeared() {
   whileShown_.clear();
   services_.coordinator.noteMappingPageVisibility(false);
   endMacMicrophoneShortcutCapture();
+  // The window outlives its closing: a recording left running would keep its tap.
+  bindingEditor_->endShortcutCaptures();
   services_.coordinator.cancelButtonGestureLearning("settings_closed");
   releaseMacroBindingEditor();
 }

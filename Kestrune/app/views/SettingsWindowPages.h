@@ -3,12 +3,14 @@
 // The pages the settings window shows in its page area: the hardware mapping page over the
 // remote mapping canvas for a Siri Remote, another remote or no remote, and the about page;
 // every other page (the Chromecast remote's mapping page among them) is still its slot's empty
-// page. The mapping page's header holds the remote selector in its horizontal form; its other
-// slots (its editors, panel and toolbar) are empty for now. The remote photos are read from the
-// localisation store's resource bundle. Main thread only.
+// page. The mapping page's header holds the remote selector in its horizontal form and its
+// filter bar the filter chips; its other slots (its editors, panel and toolbar) are empty for
+// now. The remote photos are read from the localisation store's resource bundle. Main thread
+// only.
 
 #include "Kestrune/remote_profiles/views/MappingRemotePhoto.h"
 #include "Kestrune/settings_window/views/HardwareMappingPage.h"
+#include "Kestrune/settings_window/views/MappingBindingEditorSlots.h"
 #include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
 namespace kestrune {
@@ -25,7 +27,7 @@ class SettingsWindowPages final : public SettingsPageSlots {
 
  private:
   // The mapping page's slots filled so far.
-  class MappingSlots final : public HardwareMappingPageSlots {
+  class MappingSlots final : public MappingBindingEditorSlots {
    public:
     QWidget* remoteSelector(SettingsPageContext& context) override;
   };

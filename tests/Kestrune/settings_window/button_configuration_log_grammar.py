@@ -15,6 +15,14 @@ Reads a file of log lines (one test's, in order) and checks every line that begi
 - a "hold_reconcile" line names a binding write that is still running and follows a hold write
   that it caused, whose result it repeats.
 
+It checks as well the binding editor's lines that begin with "BUTTON MAPPING" (the request to
+open the custom shortcut editor from the basic keys, and the editor's completion each time it is
+shown) and "SHORTCUT CAPTURE completed" or "SHORTCUT CAPTURE failed" (a recording's outcome):
+
+- each fits its template; every identifier is an upper-case canonical UUID;
+- a request names an identifier never seen before; a completion may repeat (the editor is shown
+  again) and may name the identifier the window started with, which no request made.
+
 Prints "matched <n>" when every such line fits, else each line that does not with the reason,
 and exits with 1.
 """
@@ -56,6 +64,36 @@ TEMPLATES = {
         f"operation_id={ID}", "action=hold_reconcile", f"trigger={TRIGGER}",
         f"previous={MODE}", "phase=completed", f"result={RESULT}"),
 }
+
+
+MAPPING_PREFIX = "BUTTON MAPPING "
+# The editors' outcome lines; the monitor's own "phase=" lines are not the editors'.
+CAPTURE_PREFIXES = ("SHORTCUT CAPTURE completed", "SHORTCUT CAPTURE failed")
+MAPPING_TEMPLATES = {
+    "requested": re.compile(
+        f"^BUTTON MAPPING operation_id={ID} phase=requested action=open_custom_shortcuts"
+        " source=basic_keys_header$"),
+    "completed": re.compile(
+        f"^BUTTON MAPPING operation_id={ID} phase=completed action=open_custom_shortcuts"
+        " result=editor_presented$"),
+}
+CAPTURE_TEMPLATE = re.compile(
+    "^SHORTCUT CAPTURE (completed target=(button|application_focus)"
+    "|failed reason=(accessibilityPermissionRequired|eventTapUnavailable))$")
+
+
+def check_mapping(line, seen):
+    for kind, pattern in MAPPING_TEMPLATES.items():
+        match = pattern.match(line)
+        if match:
+            identifier = match["id"]
+            if not canonical(identifier):
+                return f"operation_id {identifier} is not an upper-case canonical UUID"
+            if kind == "requested" and identifier in seen:
+                return f"operation_id {identifier} is requested again"
+            seen.add(identifier)
+            return None
+    return "fits no template"
 
 
 def canonical(identifier):
@@ -123,7 +161,17 @@ def main():
     operations = Operations()
     failures = []
     checked = 0
+    navigation = set()
     for line in lines:
+        if line.startswith(MAPPING_PREFIX) or line.startswith(CAPTURE_PREFIXES):
+            checked += 1
+            if line.startswith(MAPPING_PREFIX):
+                reason = check_mapping(line, navigation)
+            else:
+                reason = None if CAPTURE_TEMPLATE.match(line) else "fits no template"
+            if reason:
+                failures.append(f"{line}: {reason}")
+            continue
         if not line.startswith(PREFIX):
             continue
         checked += 1

@@ -109,6 +109,7 @@ class SettingsViewTest : public ::testing::Test {
             .workspace = workspace,
             .pasteboard = pasteboard,
             .logURL = folder / "logs" / "lumarolog-session.ktlog",
+            .accessibility = accessibility,
         },
         std::move(options));
     calls.clear();
@@ -158,6 +159,8 @@ class SettingsViewTest : public ::testing::Test {
   TranscriptApplicationIconCache applicationLocations{workspace};
   lumaro::platform::text::NumericCollator nameCollator;
   TranscriptHistoryShared transcriptHistory{localeFormats, applicationLocations, nameCollator};
+  // What the binding editor asks for trust with its prompt; none asks nothing.
+  lumaro::platform::Accessibility* accessibility = nullptr;
   lumaro::ScopedLogCapture log;
   lumaro::test::TemporaryFolder folder;
   // What the about page copies to (it opens through the workspace above); its log file is

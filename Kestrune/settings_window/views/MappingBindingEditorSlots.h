@@ -1,0 +1,15 @@
+#pragma once
+
+// The hardware mapping page's binding editor slots as the settings window fills them: the
+// filter chip row. The action editor of a target is still an empty slot. Main thread only.
+
+#include "Kestrune/settings_window/views/HardwareMappingPage.h"
+
+namespace kestrune {
+
+class MappingBindingEditorSlots : public HardwareMappingPageSlots {
+ public:
+  QWidget* actionFilterControl(SettingsPageContext& context) override;
+};
+
+}  // namespace kestrune
