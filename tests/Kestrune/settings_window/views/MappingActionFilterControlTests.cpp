@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTest>
 
+#include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
@@ -37,10 +39,11 @@ class MappingActionFilterControlTest : public SettingsViewTest {
   }
 
   lumaro::Signal<> rebuilt;
+  AppIconCatalog<QImage> icons{QImage(64, 64, QImage::Format_ARGB32), {}};
 };
 
 TEST_F(MappingActionFilterControlTest, ChipsSelectTheirFilterOnceAndFollowTheMacroFeature) {
-  SettingsPageContext context{*view, rebuilt};
+  SettingsPageContext context{*view, rebuilt, icons};
   MappingActionFilterControl control(context);
   control.resize(600, 32);
   control.show();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "Kestrune/remote_profiles/views/RemoteDeviceCard.h"
+#include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/views/RemoteDeviceSelector.h"
@@ -78,7 +80,7 @@ class RemoteDevicePanelsTest : public test::SettingsViewTest {
  protected:
   RemoteDevicePanelsTest() {
     makeView();
-    context = std::make_unique<SettingsPageContext>(SettingsPageContext{*view, rebuilt});
+    context = std::make_unique<SettingsPageContext>(SettingsPageContext{*view, rebuilt, icons});
   }
 
   std::string text(const char* key) { return texts.text(key); }
@@ -92,6 +94,7 @@ class RemoteDevicePanelsTest : public test::SettingsViewTest {
   }
 
   lumaro::Signal<> rebuilt;
+  AppIconCatalog<QImage> icons{QImage(64, 64, QImage::Format_ARGB32), {}};
   std::unique_ptr<SettingsPageContext> context;
 };
 
