@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
@@ -21,11 +22,20 @@
 namespace kestrune {
 
 class LocalizationStore;
+class MacMicrophoneSessionState;
+enum class MacMicrophoneEntry;
 enum class OnboardingControlSource;
+enum class VoiceGestureMode;
+struct AudioDeviceInfo;
+struct ChromecastLinkStatus;
 enum class RemoteDeviceCardStatus;
 enum class RemotePowerState;
 struct RemoteDeviceCardStatusDisplay;
 struct RemoteDeviceProfile;
+
+// Another tool seems to hold the remote or its voice key: Karabiner-Elements, or some other
+// input tool.
+enum class ConnectionVoiceKeyWarning { karabiner, otherInputTool };
 
 class SettingsCoordinator {
  public:
@@ -109,6 +119,51 @@ class SettingsCoordinator {
   virtual void toggleBluetoothDiscovery() = 0;
   // The general reconnect request.
   virtual void reconnect() = 0;
+
+  // ---- The connection page: the Mac microphone, the audio panel, the Chromecast card ----
+
+  // The inputs the Mac microphone can record from, its session's state, whether the user has
+  // it switched on, the listed input the settings choose (none hides the arm button), the
+  // gesture its voice key answers, and its arm button's title.
+  virtual std::vector<AudioDeviceInfo> macMicrophoneDevices() const = 0;
+  virtual MacMicrophoneSessionState macMicrophoneState() const = 0;
+  virtual bool macMicrophoneEnabled() const = 0;
+  virtual std::optional<AudioDeviceInfo> macMicrophoneSelectedDevice() const = 0;
+  virtual VoiceGestureMode macMicrophoneVoiceGesture() const = 0;
+  virtual std::string macMicrophoneButtonTitle(const LocalizationStore& texts) const = 0;
+  // Stores the input and makes it the system's default input.
+  virtual void selectMacMicrophoneInput(const std::string& uid) = 0;
+  // Switches the Mac microphone on (refused without an input) or off.
+  virtual void toggleMacMicrophone(MacMicrophoneEntry entry) = 0;
+  // Opens the system's privacy settings at the anchor; nothing where there are none.
+  virtual void openPrivacyPane(std::string_view anchor) = 0;
+  // The outputs voice can be played into, and what the audio path reports.
+  virtual std::vector<AudioDeviceInfo> audioDevices() const = 0;
+  virtual LocalizedMessage audioStatus() const = 0;
+  // Plays into the stored output again: the output is configured or let go, or a running
+  // Mac-microphone session is stopped instead.
+  virtual void applyAudioSettings(std::string_view reason) = 0;
+  // Lists the outputs again; only the newest refresh publishes.
+  virtual void refreshAudioDevices() = 0;
+  // Stores the output level (clamped) and applies it.
+  virtual void updateOutputVolumePercent(double percent) = 0;
+  // Opens the virtual output's installation help in the store's language, when it is there.
+  virtual void openDoubaoDriverInstructions(const LocalizationStore& texts) = 0;
+  // The Chromecast remote's link, whether its HID interface is present (none until known),
+  // whether the selected remote can drive voice in toggle mode, and its runtime's upkeep.
+  virtual ChromecastLinkStatus chromecastStatus() const = 0;
+  virtual std::optional<bool> chromecastHIDIsPresent() const = 0;
+  virtual bool selectedRemoteSupportsToggleVoice() const = 0;
+  virtual void syncChromecastRuntimeState() = 0;
+  // Restarts the Chromecast remote's bridge with no remote refused, unless it is stopping.
+  virtual void reconnectChromecast() = 0;
+  // The published voice-key warning, and its recomputation.
+  virtual std::optional<ConnectionVoiceKeyWarning> voiceKeyCompatibilityWarning() const = 0;
+  virtual void refreshVoiceKeyCompatibilityWarning() = 0;
+  // The coordinator has been started and not stopped since.
+  virtual bool isStarted() const = 0;
+  // Refreshes the discovery bridge's search, or starts the bridge; nothing while stopped.
+  virtual void refreshBluetoothDiscovery(bool manual) = 0;
 };
 
 }  // namespace kestrune
