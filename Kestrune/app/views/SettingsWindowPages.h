@@ -1,8 +1,9 @@
 #pragma once
 
-// The pages the settings window shows in its page area: the hardware mapping page over the
-// remote mapping canvas for a Siri Remote, another remote or no remote; every other page (the
-// Chromecast remote's mapping page among them) is still its slot's empty page. The mapping page's
+// The pages the settings window shows in its page area: the connection page, and the hardware
+// mapping page over the remote mapping canvas for a Siri Remote, another remote or no remote;
+// every other page (the Chromecast remote's mapping page among them) is still its slot's empty
+// page. The mapping page's
 // header holds the remote selector in its horizontal form; its other slots (its editors, panel
 // and toolbar) are empty for now. The remote photos are read from the localisation store's
 // resource bundle. Main thread only.
@@ -20,6 +21,7 @@ class SettingsWindowPages final : public SettingsPageSlots {
   // The store outlives the pages.
   explicit SettingsWindowPages(const LocalizationStore& localization);
 
+  SettingsFramedPage connectionPage(SettingsPageContext& context) override;
   QWidget* mappingPage(SettingsPageContext& context, SettingsMappingPageVariant variant) override;
 
  private:
@@ -29,6 +31,7 @@ class SettingsWindowPages final : public SettingsPageSlots {
     QWidget* remoteSelector(SettingsPageContext& context) override;
   };
 
+  const LocalizationStore& localization_;
   MappingRemoteImageResource images_;
   MappingSlots mappingSlots_;
 };
