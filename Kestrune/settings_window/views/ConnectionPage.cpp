@@ -163,6 +163,7 @@ void MacMicrophoneControls::refresh() {
   indicator_ =
       panelText(texts.text(shown.indicatorKey), kSmall, shown.indicatorColor, 1, indicatorRow);
   Stack::horizontal(indicatorRow, 5, Qt::AlignVCenter).add(dot).add(indicator_);
+  indicatorRow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   Stack row = Stack::horizontal(controlRow, 14, Qt::AlignVCenter);
   row.add(rowLabel(texts.text("audio.mac_microphone.fallback"), kSmall, controlRow))
       .add(picker_, 1)
@@ -170,7 +171,17 @@ void MacMicrophoneControls::refresh() {
   if (shown.armButton) {
     arm_ = standardButton(shown.armButton->title, context_.view, controlRow);
     arm_->setObjectName("macMicrophoneArm");
-    arm_->setTint(shown.armButton->titleColor);
+    if (shown.armButton->titleColor != ColorSpec::system(SystemColor::primary)) {
+      // The bezel's own title is drawn in the primary colour: a title of another colour is laid
+      // out inside the button, which then draws only its bezel.
+      auto* title = panelText(shown.armButton->title, FontSpec{13, FontWeight::regular},
+                              shown.armButton->titleColor, 1, arm_);
+      title->setObjectName("title");
+      title->setAttribute(Qt::WA_TransparentForMouseEvents);
+      Stack::horizontal(arm_, 0, Qt::AlignCenter, Insets::symmetric(12, 3)).add(title);
+      arm_->setAccessibleName(QString::fromStdString(shown.armButton->title));
+      arm_->setText({});
+    }
     arm_->setEnabled(!shown.armButton->disabled);
     arm_->setAccessibleDescription(QString::fromStdString(texts.text("audio.mac_microphone.help")));
     arm_->setAction(
@@ -181,6 +192,8 @@ void MacMicrophoneControls::refresh() {
 
   Stack column = Stack::vertical(content_, 9, Qt::AlignLeft);
   column.add(current).add(controlRow);
+  // The control row spans the column, so that the picker takes what the others leave.
+  column.layout()->setAlignment(controlRow, Qt::Alignment());
   column.add(
       panelText(texts.text("audio.mac_microphone.fallback_help"), kSmall, kMuted, 0, content_));
   if (shown.failureKey) {
@@ -307,6 +320,10 @@ AudioSettingsPanel::AudioSettingsPanel(SettingsPageContext& context, QWidget* pa
       .add(statusRow)
       .add(refreshRow)
       .add(panelText(texts.text("audio.output.privacy_help"), TextStyle::caption, kMuted, 0, this));
+  // These span the panel: the picker rows grow and the status keeps to the trailing edge.
+  for (QWidget* row : {static_cast<QWidget*>(microphone_), outputRow_, statusRow}) {
+    layout()->setAlignment(row, Qt::Alignment());
+  }
   rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
   refresh();
 }
@@ -328,7 +345,8 @@ void AudioSettingsPanel::refresh() {
   picker_->setEnabled(!shown.outputPickerDisabled);
   Stack::horizontal(outputRow_, 14, Qt::AlignVCenter)
       .add(rowLabel(texts.text("audio.output.title"), TextStyle::body, outputRow_))
-      .add(picker_, 1);
+      .add(picker_, 1)
+      .spacer();
 
   auto* layout = static_cast<QBoxLayout*>(this->layout());
   if (notice_ != nullptr) {
@@ -347,11 +365,12 @@ void AudioSettingsPanel::refresh() {
     guide->setAction(
         [&view = context_.view] { ConnectionPagePresenter(view).installGuidePressed(); });
     Stack::horizontal(notice_, 10, Qt::AlignTop)
-        .add(Stack::horizontal(nullptr, 6, Qt::AlignTop).add(symbol).add(message), 1)
-        .spacer(8)
+        .add(Stack::horizontal(nullptr, 6, Qt::AlignTop).add(symbol).add(message, 1), 1)
+        .gap(8)
         .add(guide);
     // After the output row.
     layout->insertWidget(layout->indexOf(outputRow_) + 1, notice_);
+    layout->setAlignment(notice_, Qt::Alignment());
   }
   status_->setText(shown.statusText);
 }

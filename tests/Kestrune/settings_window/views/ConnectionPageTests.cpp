@@ -11,14 +11,21 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLayout>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
+#include "Kestrune/theme/K4T4TTheme.h"
 #include "ViewKit/Button.h"
+#include "ViewKit/Environment.h"
+#include "ViewKit/Layout.h"
+#include "ViewKit/Render.h"
+#include "ViewKit/Style.h"
 #include "ViewKit/Text.h"
+#include "tests/support/QtReferenceImage.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
 namespace kestrune {
@@ -178,6 +185,104 @@ TEST_F(ConnectionPageTest, ANarrowPageKeepsTheLeftColumnAndShrinksTheRight) {
   QApplication::processEvents();
   EXPECT_EQ(shown->leftColumn()->width(), ConnectionPageContent::kLeftColumnWidth);
   EXPECT_GT(shown->audioPanel()->width(), narrowRight);
+}
+
+// ---- Renders ----
+
+class ConnectionPageRenderTest : public ConnectionPageTest {
+ protected:
+  static constexpr double kScale = 2;
+  static constexpr double kMargin = 16;
+
+  // The widget made by `build` at the width (its minimum when none is given), as high as it
+  // asks, on the settings page's background with a margin around it, light and dark.
+  void expectRender(const std::function<QWidget*(QWidget* page)>& build, const std::string& name,
+                    std::optional<double> width) {
+    using namespace lumaro::viewkit;
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+      const std::string full = name + (appearance == Appearance::dark ? "-dark" : "-light");
+      SCOPED_TRACE(full);
+      QWidget page;
+      setEnvironment(&page, {appearance, K4T4TTheme::accent, true});
+      QWidget* panel = build(&page);
+      const int shownWidth = width ? points(*width) : panel->minimumSizeHint().width();
+      const int height = panel->hasHeightForWidth() ? panel->heightForWidth(shownWidth)
+                                                    : panel->sizeHint().height();
+      page.resize(shownWidth + points(2 * kMargin), height + points(2 * kMargin));
+      panel->setGeometry(points(kMargin), points(kMargin), shownWidth, height);
+      page.show();
+      QApplication::processEvents();
+      if (QWidget* focused = page.focusWidget()) {
+        focused->clearFocus();
+      }
+      const QImage image =
+          renderWidget(&page, kScale, toQColor(K4T4TTheme::pageBackground.resolved(appearance)))
+              .convertToFormat(QImage::Format_ARGB32);
+      lumaro::test::expectMatchesReferenceImage(
+          image, "tests/Kestrune/settings_window/views/references/" + full + ".png",
+          lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR"));
+    }
+  }
+
+  void chooseStudio() {
+    coordinator.microphones = {kStudio, kBuiltIn};
+    coordinator.selectedMicrophone = kStudio;
+    settings->macMicrophoneInputUID = "studio-uid";
+  }
+};
+
+TEST_F(ConnectionPageRenderTest, MacMicrophoneControlsByState) {
+  chooseStudio();
+  struct Case {
+    MacMicrophoneSessionState state;
+    bool enabled;
+    const char* name;
+  };
+  for (const Case& c : std::vector<Case>{
+           {MacMicrophoneSessionState::idle(), false, "mac-microphone-idle"},
+           {MacMicrophoneSessionState::armed(), true, "mac-microphone-armed"},
+           {MacMicrophoneSessionState::recording(), true, "mac-microphone-recording"},
+           {MacMicrophoneSessionState::failed(MacMicrophoneFailure::permission), false,
+            "mac-microphone-failed-permission"},
+       }) {
+    coordinator.microphoneState = c.state;
+    coordinator.microphoneEnabled = c.enabled;
+    coordinator.microphoneButtonTitle =
+        texts.formatted(c.enabled ? "audio.mac_microphone.stop" : "audio.mac_microphone.start",
+                        {std::string("Studio Mic")});
+    expectRender([this](QWidget* page) { return new MacMicrophoneControls(*context, page); },
+                 c.name, 540);
+  }
+}
+
+TEST_F(ConnectionPageRenderTest, AudioPanelWithTheNotice) {
+  chooseStudio();
+  coordinator.outputs = {{5, "speakers-uid", "MacBook Speakers"}};
+  settings->selectedAudioDeviceUID = "speakers-uid";
+  coordinator.outputStatus = LocalizedMessage{"audio.output.current_format", {"MacBook Speakers"}};
+  expectRender([this](QWidget* page) { return new AudioSettingsPanel(*context, page); },
+               "audio-panel-notice", 460);
+}
+
+TEST_F(ConnectionPageRenderTest, ChromecastCardConnected) {
+  coordinator.chromecastLink = ChromecastLinkStatus::Connected{"Chromecast Remote"};
+  expectRender(
+      [this](QWidget* page) { return new ChromecastConnectionCard(*context, texts, page); },
+      "chromecast-card-connected", 460);
+}
+
+TEST_F(ConnectionPageRenderTest, PageWithTheWarningAndWithoutAtItsMinimumWidth) {
+  chooseStudio();
+  coordinator.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
+  settings->selectedAudioDeviceUID = "BlackHole2ch_UID";
+  coordinator.chromecastLink = ChromecastLinkStatus::Connected{"Chromecast Remote"};
+  coordinator.voiceKeyWarning = ConnectionVoiceKeyWarning::karabiner;
+  expectRender([this](QWidget* page) { return new ConnectionPageContent(*context, texts, page); },
+               "connection-page-warning", 1067);
+  coordinator.voiceKeyWarning.reset();
+  coordinator.chromecastLink = ChromecastLinkStatus::Searching{};
+  expectRender([this](QWidget* page) { return new ConnectionPageContent(*context, texts, page); },
+               "connection-page-minimum", std::nullopt);
 }
 
 }  // namespace
