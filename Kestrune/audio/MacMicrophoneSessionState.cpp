@@ -9,4 +9,10 @@ std::string MacMicrophoneSessionState::statusKey() const {
   return "audio.mac_microphone." + std::string(lumaro::toRaw(phase_));
 }
 
+bool isMacMicrophoneSessionRunning(const MacMicrophoneSessionState& state) {
+  using Phase = MacMicrophoneSessionState::Phase;
+  return state.phase() == Phase::preparing || state.phase() == Phase::recording ||
+         state.phase() == Phase::stopping;
+}
+
 }  // namespace kestrune

@@ -51,6 +51,10 @@ class MacMicrophoneSessionState {
   MacMicrophoneFailure failure_ = MacMicrophoneFailure::busy;
 };
 
+// The Mac-microphone session is preparing, recording or stopping: it holds the default input
+// and needs the output as it is.
+bool isMacMicrophoneSessionRunning(const MacMicrophoneSessionState& state);
+
 // Where the user switched the mode: the settings window's control, the status menu, the hot key.
 enum class MacMicrophoneEntry { connectionPage, statusMenu, shortcut };
 

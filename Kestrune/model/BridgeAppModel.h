@@ -220,6 +220,9 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   // The Chromecast remote's facade, made by the constructor.
   ChromecastFeatureIntegration& chromecastFeature();
+  // Whether the Chromecast remote's HID interface is present; none until the driver reports it.
+  // A change is announced by objectWillChange().
+  std::optional<bool> chromecastHIDIsPresent() const;
   // The user's reconnect of the Chromecast remote: restarts its bridge with no remote refused,
   // unless the bridge is stopping (BridgeAppModelChromecastButtons.cpp).
   void reconnectChromecast();

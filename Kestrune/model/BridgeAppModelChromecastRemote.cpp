@@ -9,6 +9,10 @@ ChromecastFeatureIntegration& BridgeAppModel::chromecastFeature() {
   return chromecastRemote_->feature();
 }
 
+std::optional<bool> BridgeAppModel::chromecastHIDIsPresent() const {
+  return chromecastRemote_->hidPresent();
+}
+
 void BridgeAppModel::reconnectChromecast() {
   chromecastRemote_->reconnect();
 }

@@ -22,10 +22,4 @@ bool isIdleVirtualAudioReleaseDue(const VirtualAudioActivity& activity) {
   return activity.started && !hasActiveVirtualAudioSource(activity) && !activity.systemSuspended;
 }
 
-bool isMacMicrophoneSessionRunning(const MacMicrophoneSessionState& state) {
-  using Phase = MacMicrophoneSessionState::Phase;
-  return state.phase() == Phase::preparing || state.phase() == Phase::recording ||
-         state.phase() == Phase::stopping;
-}
-
 }  // namespace kestrune

@@ -41,8 +41,4 @@ bool shouldKeepVirtualAudioActive(const VirtualAudioActivity& activity,
 // playing.
 bool isIdleVirtualAudioReleaseDue(const VirtualAudioActivity& activity);
 
-// The Mac-microphone session is preparing, recording or stopping: it holds the default input
-// and needs the output as it is.
-bool isMacMicrophoneSessionRunning(const MacMicrophoneSessionState& state);
-
 }  // namespace kestrune

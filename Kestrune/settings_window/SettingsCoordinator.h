@@ -2,14 +2,11 @@
 
 // What the settings window needs of the coordinator: its change signal, the mapping page's
 // notes, the names refresh a page asks for, the gesture learning, the HID settings, the
-// Mac-microphone hot key, what the remote cards show and do, and the transcript history's
-// lists, playback and deletions. The application hands it an adapter over the coordinator
+// Mac-microphone hot key, what the remote cards show and do, the transcript history's lists,
+// playback and deletions, the about page's permission requests and what the connection page
+// reads and calls. The application hands it an adapter over the coordinator
 // (coordinator/BridgeAppModelSettingsCoordinator); tests a recording fake. Main queue only,
 // like the coordinator itself.
-
-// Mac-microphone hot key and the about page's permission requests. The application hands it an
-// adapter over the coordinator (coordinator/BridgeAppModelSettingsCoordinator); tests a recording
-// fake. Main queue only, like the coordinator itself.
 
 #include <map>
 #include <optional>
@@ -27,14 +24,23 @@
 namespace kestrune {
 
 class LocalizationStore;
+class MacMicrophoneSessionState;
+enum class MacMicrophoneEntry;
 enum class OnboardingControlSource;
 enum class RecordingPlaybackFailure;
 enum class RemoteDeviceCardStatus;
 enum class RemotePowerState;
+enum class VoiceGestureMode;
+struct AudioDeviceInfo;
+struct ChromecastLinkStatus;
 struct RecordingAssetManifest;
 struct RemoteDeviceCardStatusDisplay;
 struct RemoteDeviceProfile;
 struct TranscriptRecord;
+
+// Another tool seems to hold the remote or its voice key: Karabiner-Elements, or some other
+// input tool.
+enum class ConnectionVoiceKeyWarning { karabiner, otherInputTool };
 
 class SettingsCoordinator {
  public:
@@ -160,6 +166,51 @@ class SettingsCoordinator {
   // The user's own request for Accessibility: prompts whether or not it was asked before and
   // opens its privacy pane.
   virtual void requestAccessibilityPermission() = 0;
+
+  // ---- The connection page: the Mac microphone, the audio panel, the Chromecast card ----
+
+  // The inputs the Mac microphone can record from, its session's state, whether the user has
+  // it switched on, the listed input the settings choose (none hides the arm button), the
+  // gesture its voice key answers, and its arm button's title.
+  virtual std::vector<AudioDeviceInfo> macMicrophoneDevices() const = 0;
+  virtual MacMicrophoneSessionState macMicrophoneState() const = 0;
+  virtual bool macMicrophoneEnabled() const = 0;
+  virtual std::optional<AudioDeviceInfo> macMicrophoneSelectedDevice() const = 0;
+  virtual VoiceGestureMode macMicrophoneVoiceGesture() const = 0;
+  virtual std::string macMicrophoneButtonTitle(const LocalizationStore& texts) const = 0;
+  // Stores the input and makes it the system's default input.
+  virtual void selectMacMicrophoneInput(const std::string& uid) = 0;
+  // Switches the Mac microphone on (refused without an input) or off.
+  virtual void toggleMacMicrophone(MacMicrophoneEntry entry) = 0;
+  // Opens the system's privacy settings at the anchor; nothing where there are none.
+  virtual void openPrivacyPane(std::string_view anchor) = 0;
+  // The outputs voice can be played into, and what the audio path reports.
+  virtual std::vector<AudioDeviceInfo> audioDevices() const = 0;
+  virtual LocalizedMessage audioStatus() const = 0;
+  // Plays into the stored output again: the output is configured or let go, or a running
+  // Mac-microphone session is stopped instead.
+  virtual void applyAudioSettings(std::string_view reason) = 0;
+  // Lists the outputs again; only the newest refresh publishes.
+  virtual void refreshAudioDevices() = 0;
+  // Stores the output level (clamped) and applies it.
+  virtual void updateOutputVolumePercent(double percent) = 0;
+  // Opens the virtual output's installation help in the store's language, when it is there.
+  virtual void openDoubaoDriverInstructions(const LocalizationStore& texts) = 0;
+  // The Chromecast remote's link, whether its HID interface is present (none until known),
+  // whether the selected remote can drive voice in toggle mode, and its runtime's upkeep.
+  virtual ChromecastLinkStatus chromecastStatus() const = 0;
+  virtual std::optional<bool> chromecastHIDIsPresent() const = 0;
+  virtual bool selectedRemoteSupportsToggleVoice() const = 0;
+  virtual void syncChromecastRuntimeState() = 0;
+  // Restarts the Chromecast remote's bridge with no remote refused, unless it is stopping.
+  virtual void reconnectChromecast() = 0;
+  // The published voice-key warning, and its recomputation.
+  virtual std::optional<ConnectionVoiceKeyWarning> voiceKeyCompatibilityWarning() const = 0;
+  virtual void refreshVoiceKeyCompatibilityWarning() = 0;
+  // The coordinator has been started and not stopped since.
+  virtual bool isStarted() const = 0;
+  // Refreshes the discovery bridge's search, or starts the bridge; nothing while stopped.
+  virtual void refreshBluetoothDiscovery(bool manual) = 0;
 };
 
 }  // namespace kestrune

@@ -3,6 +3,7 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvas.h"
 #include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/views/ConnectionPage.h"
 #include "Kestrune/settings_window/views/HardwareMappingPagePresenter.h"
 #include "Kestrune/settings_window/views/RemoteDeviceSelector.h"
 #include "Kestrune/settings_window/views/SettingsAboutPageContent.h"
@@ -10,10 +11,16 @@
 namespace kestrune {
 
 SettingsWindowPages::SettingsWindowPages(const LocalizationStore& localization)
-    : images_([&localization] { return localization.resourceBundle(); }) {}
+    : localization_(localization),
+      images_([&localization] { return localization.resourceBundle(); }) {}
 
 QWidget* SettingsWindowPages::MappingSlots::remoteSelector(SettingsPageContext& context) {
   return new RemoteDeviceSelector(context, false);
+}
+
+SettingsFramedPage SettingsWindowPages::connectionPage(SettingsPageContext& context) {
+  // The Chromecast remote's photo is named in the window's own language.
+  return makeConnectionPage(context, localization_);
 }
 
 QWidget* SettingsWindowPages::mappingPage(SettingsPageContext& context,

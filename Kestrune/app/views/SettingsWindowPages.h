@@ -1,12 +1,12 @@
 #pragma once
 
-// The pages the settings window shows in its page area: the hardware mapping page over the
-// remote mapping canvas for a Siri Remote, another remote or no remote, and the about page;
-// every other page (the Chromecast remote's mapping page among them) is still its slot's empty
-// page. The mapping page's header holds the remote selector in its horizontal form and its
-// filter bar the filter chips; its other slots (its editors, panel and toolbar) are empty for
-// now. The remote photos are read from the localisation store's resource bundle. Main thread
-// only.
+// The pages the settings window shows in its page area: the connection page, the hardware
+// mapping page over the remote mapping canvas for a Siri Remote, another remote or no remote,
+// and the about page; every other page (the Chromecast remote's mapping page among them) is
+// still its slot's empty page. The mapping page's header holds the remote selector in its
+// horizontal form and its filter bar the filter chips; its other slots (its editors, panel and
+// toolbar) are empty for now. The remote photos are read from the localisation store's
+// resource bundle. Main thread only.
 
 #include "Kestrune/remote_profiles/views/MappingRemotePhoto.h"
 #include "Kestrune/settings_window/views/HardwareMappingPage.h"
@@ -22,6 +22,7 @@ class SettingsWindowPages final : public SettingsPageSlots {
   // The store outlives the pages.
   explicit SettingsWindowPages(const LocalizationStore& localization);
 
+  SettingsFramedPage connectionPage(SettingsPageContext& context) override;
   QWidget* mappingPage(SettingsPageContext& context, SettingsMappingPageVariant variant) override;
   SettingsFramedPage aboutPage(SettingsPageContext& context) override;
 
@@ -32,6 +33,7 @@ class SettingsWindowPages final : public SettingsPageSlots {
     QWidget* remoteSelector(SettingsPageContext& context) override;
   };
 
+  const LocalizationStore& localization_;
   MappingRemoteImageResource images_;
   MappingSlots mappingSlots_;
 };

@@ -1,6 +1,10 @@
 #include "Kestrune/settings_window/coordinator/BridgeAppModelSettingsCoordinator.h"
 
+#include "Kestrune/audio/AudioDeviceInfo.h"
+#include "Kestrune/audio/MacMicrophoneSessionState.h"
+#include "Kestrune/chromecast/ChromecastLinkStatus.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
@@ -253,6 +257,118 @@ void BridgeAppModelSettingsCoordinator::requestInputMonitoringPermission() {
 
 void BridgeAppModelSettingsCoordinator::requestAccessibilityPermission() {
   model_.requestAccessibilityPermission();
+}
+
+// ---- The connection page ----
+
+std::vector<AudioDeviceInfo> BridgeAppModelSettingsCoordinator::macMicrophoneDevices() const {
+  return model_.published().macMicrophoneDevices.get();
+}
+
+MacMicrophoneSessionState BridgeAppModelSettingsCoordinator::macMicrophoneState() const {
+  return model_.published().macMicrophoneState.get();
+}
+
+bool BridgeAppModelSettingsCoordinator::macMicrophoneEnabled() const {
+  return model_.published().macMicrophoneEnabled.get();
+}
+
+std::optional<AudioDeviceInfo> BridgeAppModelSettingsCoordinator::macMicrophoneSelectedDevice()
+    const {
+  return model_.macMicrophoneSelectedDevice();
+}
+
+VoiceGestureMode BridgeAppModelSettingsCoordinator::macMicrophoneVoiceGesture() const {
+  return model_.macMicrophoneVoiceGesture();
+}
+
+std::string BridgeAppModelSettingsCoordinator::macMicrophoneButtonTitle(
+    const LocalizationStore& texts) const {
+  return model_.macMicrophoneButtonTitle(texts);
+}
+
+void BridgeAppModelSettingsCoordinator::selectMacMicrophoneInput(const std::string& uid) {
+  model_.selectMacMicrophoneInput(uid);
+}
+
+void BridgeAppModelSettingsCoordinator::toggleMacMicrophone(MacMicrophoneEntry entry) {
+  model_.toggleMacMicrophone(entry);
+}
+
+void BridgeAppModelSettingsCoordinator::openPrivacyPane(std::string_view anchor) {
+  model_.openPrivacyPane(anchor);
+}
+
+std::vector<AudioDeviceInfo> BridgeAppModelSettingsCoordinator::audioDevices() const {
+  return model_.published().audioDevices.get();
+}
+
+LocalizedMessage BridgeAppModelSettingsCoordinator::audioStatus() const {
+  return model_.published().audioStatus.get();
+}
+
+void BridgeAppModelSettingsCoordinator::applyAudioSettings(std::string_view reason) {
+  model_.applyAudioSettings(std::string(reason));
+}
+
+void BridgeAppModelSettingsCoordinator::refreshAudioDevices() {
+  model_.refreshAudioDevices();
+}
+
+void BridgeAppModelSettingsCoordinator::updateOutputVolumePercent(double percent) {
+  model_.updateOutputVolumePercent(percent);
+}
+
+void BridgeAppModelSettingsCoordinator::openDoubaoDriverInstructions(
+    const LocalizationStore& texts) {
+  model_.openDoubaoDriverInstructions(texts);
+}
+
+ChromecastLinkStatus BridgeAppModelSettingsCoordinator::chromecastStatus() const {
+  return model_.published().chromecastStatus.get();
+}
+
+std::optional<bool> BridgeAppModelSettingsCoordinator::chromecastHIDIsPresent() const {
+  return model_.chromecastHIDIsPresent();
+}
+
+bool BridgeAppModelSettingsCoordinator::selectedRemoteSupportsToggleVoice() const {
+  return model_.selectedRemoteVoiceCapabilities().supportsToggleVoice;
+}
+
+void BridgeAppModelSettingsCoordinator::syncChromecastRuntimeState() {
+  model_.syncChromecastRuntimeState();
+}
+
+void BridgeAppModelSettingsCoordinator::reconnectChromecast() {
+  model_.reconnectChromecast();
+}
+
+std::optional<ConnectionVoiceKeyWarning>
+BridgeAppModelSettingsCoordinator::voiceKeyCompatibilityWarning() const {
+  const auto& warning = model_.published().voiceKeyCompatibilityWarning.get();
+  if (!warning) {
+    return std::nullopt;
+  }
+  switch (*warning) {
+    case VoiceKeyCompatibilityWarning::karabiner:
+      return ConnectionVoiceKeyWarning::karabiner;
+    case VoiceKeyCompatibilityWarning::otherInputTool:
+      return ConnectionVoiceKeyWarning::otherInputTool;
+  }
+  return std::nullopt;
+}
+
+void BridgeAppModelSettingsCoordinator::refreshVoiceKeyCompatibilityWarning() {
+  model_.refreshVoiceKeyCompatibilityWarning();
+}
+
+bool BridgeAppModelSettingsCoordinator::isStarted() const {
+  return model_.isStarted();
+}
+
+void BridgeAppModelSettingsCoordinator::refreshBluetoothDiscovery(bool manual) {
+  model_.refreshBluetoothDiscovery(manual);
 }
 
 }  // namespace kestrune

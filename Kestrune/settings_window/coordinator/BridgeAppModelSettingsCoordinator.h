@@ -82,6 +82,32 @@ class BridgeAppModelSettingsCoordinator final : public SettingsCoordinator {
   void requestInputMonitoringPermission() override;
   void requestAccessibilityPermission() override;
 
+  // The connection page.
+  std::vector<AudioDeviceInfo> macMicrophoneDevices() const override;
+  MacMicrophoneSessionState macMicrophoneState() const override;
+  bool macMicrophoneEnabled() const override;
+  std::optional<AudioDeviceInfo> macMicrophoneSelectedDevice() const override;
+  VoiceGestureMode macMicrophoneVoiceGesture() const override;
+  std::string macMicrophoneButtonTitle(const LocalizationStore& texts) const override;
+  void selectMacMicrophoneInput(const std::string& uid) override;
+  void toggleMacMicrophone(MacMicrophoneEntry entry) override;
+  void openPrivacyPane(std::string_view anchor) override;
+  std::vector<AudioDeviceInfo> audioDevices() const override;
+  LocalizedMessage audioStatus() const override;
+  void applyAudioSettings(std::string_view reason) override;
+  void refreshAudioDevices() override;
+  void updateOutputVolumePercent(double percent) override;
+  void openDoubaoDriverInstructions(const LocalizationStore& texts) override;
+  ChromecastLinkStatus chromecastStatus() const override;
+  std::optional<bool> chromecastHIDIsPresent() const override;
+  bool selectedRemoteSupportsToggleVoice() const override;
+  void syncChromecastRuntimeState() override;
+  void reconnectChromecast() override;
+  std::optional<ConnectionVoiceKeyWarning> voiceKeyCompatibilityWarning() const override;
+  void refreshVoiceKeyCompatibilityWarning() override;
+  bool isStarted() const override;
+  void refreshBluetoothDiscovery(bool manual) override;
+
  private:
   BridgeAppModel& model_;
 };

@@ -9,6 +9,7 @@
 #include "Kestrune/remote_profiles/views/RemoteDeviceCard.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/views/PanelParts.h"
 #include "Kestrune/settings_window/views/RemoteDeviceSelector.h"
 #include "Kestrune/settings_window/views/RemotePhotos.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
@@ -45,26 +46,6 @@ constexpr double kPhotoHeight = 166;
 
 const ColorSpec kSecondary = ColorSpec::system(SystemColor::secondary);
 
-Text* text(const std::string& value, FontSpec font, ColorSpec color, int lineLimit,
-           QWidget* parent) {
-  auto* label = new Text(value, font, parent);
-  label->setColor(color);
-  label->setLineLimit(lineLimit);
-  return label;
-}
-
-// A one-point line across the width.
-class Divider final : public QWidget {
- public:
-  explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(rect(),
-                            resolveColor(this, ColorSpec::dynamic(K4T4TTheme::hairlineBorder)));
-  }
-};
-
 // A widget of a fixed frame holding one child centred.
 QWidget* framed(QWidget* child, double width, double height, QWidget* parent) {
   auto* frame = new QWidget(parent);
@@ -81,7 +62,7 @@ QWidget* connectionStatusLine(const ConnectionStatusLineValue& line, QWidget* pa
   row->setObjectName(QString::fromStdString(line.symbol));
   auto* symbol = new SymbolImage(line.symbol, lumaro::viewkit::TextStyle::caption, line.tint, row);
   symbol->setFixedWidth(points(18));
-  auto* label = text(line.text, lumaro::viewkit::TextStyle::caption, kSecondary, 0, row);
+  auto* label = panelText(line.text, lumaro::viewkit::TextStyle::caption, kSecondary, 0, row);
   label->setObjectName("text");
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // The symbol on the first line of the text.
@@ -177,11 +158,11 @@ void ConnectionDevicePanel::showEmptyState() {
   const LocalizationStore& texts = view.services().texts;
   auto* symbol = new SymbolImage("appletvremote.gen4.fill", {30}, kSecondary, content_);
   symbol->setObjectName("symbol");
-  auto* title = text(texts.text("connection.history.empty"), {14, FontWeight::semibold},
-                     ColorSpec::system(SystemColor::primary), 1, content_);
+  auto* title = panelText(texts.text("connection.history.empty"), {14, FontWeight::semibold},
+                          ColorSpec::system(SystemColor::primary), 1, content_);
   title->setObjectName("title");
   auto* keep =
-      text(texts.text("connection.history.keep_configuration"), {12}, kSecondary, 0, content_);
+      panelText(texts.text("connection.history.keep_configuration"), {12}, kSecondary, 0, content_);
   keep->setObjectName("keepConfiguration");
   keep->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   auto* stack = static_cast<QBoxLayout*>(column);
@@ -190,7 +171,7 @@ void ConnectionDevicePanel::showEmptyState() {
   stack->addWidget(keep);
   if (shown_.offersDiscovery) {
     auto* status =
-        text(shown_.statusText, {12}, ColorSpec::system(SystemColor::primary), 0, content_);
+        panelText(shown_.statusText, {12}, ColorSpec::system(SystemColor::primary), 0, content_);
     status->setObjectName("status");
     status->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     stack->addWidget(status);
@@ -231,8 +212,8 @@ DevicesPanel::DevicesPanel(SettingsPageContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
   setObjectName("devicesPanel");
   const LocalizationStore& texts = context_.view.services().texts;
-  auto* title = text(texts.text("connection.devices.title"), {13, FontWeight::semibold},
-                     ColorSpec::system(SystemColor::primary), 1, this);
+  auto* title = panelText(texts.text("connection.devices.title"), {13, FontWeight::semibold},
+                          ColorSpec::system(SystemColor::primary), 1, this);
   title->setObjectName("title");
   makeNewDeviceRow();
   history_ = new QWidget(this);
@@ -241,7 +222,7 @@ DevicesPanel::DevicesPanel(SettingsPageContext& context, QWidget* parent)
   Stack::vertical(this, 10, Qt::Alignment())
       .add(title)
       .add(newDevice_)
-      .add(new Divider(this))
+      .add(new PanelDivider(this))
       .add(history_);
   rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
   refresh();
@@ -271,9 +252,9 @@ void DevicesPanel::makeNewDeviceRow() {
   auto* lines = new QWidget(newDevice_);
   lines->setAttribute(Qt::WA_TransparentForMouseEvents);
   Stack::vertical(lines, 2, Qt::Alignment())
-      .add(text(texts.text("connection.devices.new.title"), {13, FontWeight::semibold},
-                ColorSpec::system(SystemColor::primary), 1, lines))
-      .add(text(texts.text("connection.devices.new.detail"), {12}, kSecondary, 1, lines));
+      .add(panelText(texts.text("connection.devices.new.title"), {13, FontWeight::semibold},
+                     ColorSpec::system(SystemColor::primary), 1, lines))
+      .add(panelText(texts.text("connection.devices.new.detail"), {12}, kSecondary, 1, lines));
   auto* chevron =
       new SymbolImage("chevron.right", {12, FontWeight::semibold}, kSecondary, newDevice_);
   chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -343,7 +324,7 @@ void DevicesPanel::refresh() {
     historyHeader_->setObjectName("historyHeader");
     historyHeader_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     historyHeader_->setMinimumHeight(points(kHistoryHeaderMinimumHeight));
-    auto* label = text(title, {12, FontWeight::semibold}, kSecondary, 1, historyHeader_);
+    auto* label = panelText(title, {12, FontWeight::semibold}, kSecondary, 1, historyHeader_);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* chevron = new SymbolImage(shown_.historyExpanded ? "chevron.down" : "chevron.right", {12},
                                     kSecondary, historyHeader_);
@@ -375,8 +356,8 @@ void DevicesPanel::refresh() {
       rows->addWidget(card, 0, Qt::AlignLeft);
     }
   } else {
-    auto* heading = text(title, {12, FontWeight::semibold}, kSecondary, 1, history_);
-    historyEmpty_ = text(texts.text(shown_.historyEmptyKey), {12}, kSecondary, 0, history_);
+    auto* heading = panelText(title, {12, FontWeight::semibold}, kSecondary, 1, history_);
+    historyEmpty_ = panelText(texts.text(shown_.historyEmptyKey), {12}, kSecondary, 0, history_);
     historyEmpty_->setObjectName("historyEmpty");
     historyParts_ = {heading, historyEmpty_};
     rows->addWidget(heading);
@@ -387,7 +368,7 @@ void DevicesPanel::refresh() {
     block_ = new QWidget(this);
     block_->setObjectName("bluetoothBlock");
     blockText_ =
-        text(*shown_.bluetoothBlock, {12}, ColorSpec::system(SystemColor::orange), 0, block_);
+        panelText(*shown_.bluetoothBlock, {12}, ColorSpec::system(SystemColor::orange), 0, block_);
     openBluetooth_ = new Button(ButtonStyle::bordered, block_);
     openBluetooth_->setObjectName("openBluetooth");
     openBluetooth_->setTitle(texts.text("connection.history.open_bluetooth"));

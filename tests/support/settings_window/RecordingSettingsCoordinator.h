@@ -5,6 +5,7 @@
 // "deleteRecording(<manifest id>)") in call order, into a list the test may share with its other
 // recorders. Its published values are the test's to assign.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -14,6 +15,9 @@
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/Uuid.h"
+#include "Kestrune/audio/AudioDeviceInfo.h"
+#include "Kestrune/audio/MacMicrophoneSessionState.h"
+#include "Kestrune/chromecast/ChromecastLinkStatus.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
@@ -209,9 +213,83 @@ class RecordingSettingsCoordinator final : public SettingsCoordinator {
   // Profiles that cannot be connected now.
   std::set<lumaro::Uuid> unconnectable;
 
+  // ---- The connection page ----
+
+  // "selectMacMicrophoneInput(uid)", "toggleMacMicrophone(connection_page)",
+  // "openPrivacyPane(Privacy_Microphone)", "applyAudioSettings(settings_change)",
+  // "updateOutputVolumePercent(120)", "refreshBluetoothDiscovery(false)" and the like.
+  std::vector<AudioDeviceInfo> macMicrophoneDevices() const override { return microphones; }
+  MacMicrophoneSessionState macMicrophoneState() const override { return microphoneState; }
+  bool macMicrophoneEnabled() const override { return microphoneEnabled; }
+  // The listed input whose UID the test's settings choose, as the coordinator finds it.
+  std::optional<AudioDeviceInfo> macMicrophoneSelectedDevice() const override {
+    return selectedMicrophone;
+  }
+  VoiceGestureMode macMicrophoneVoiceGesture() const override { return microphoneGesture; }
+  std::string macMicrophoneButtonTitle(const LocalizationStore&) const override {
+    return microphoneButtonTitle;
+  }
+  void selectMacMicrophoneInput(const std::string& uid) override {
+    record("selectMacMicrophoneInput(" + uid + ")");
+  }
+  void toggleMacMicrophone(MacMicrophoneEntry entry) override {
+    record("toggleMacMicrophone(" + std::string(lumaro::toRaw(entry)) + ")");
+  }
+  void openPrivacyPane(std::string_view anchor) override {
+    record("openPrivacyPane(" + std::string(anchor) + ")");
+  }
+  std::vector<AudioDeviceInfo> audioDevices() const override { return outputs; }
+  LocalizedMessage audioStatus() const override { return outputStatus; }
+  void applyAudioSettings(std::string_view reason) override {
+    record("applyAudioSettings(" + std::string(reason) + ")");
+  }
+  void refreshAudioDevices() override { record("refreshAudioDevices"); }
+  void updateOutputVolumePercent(double percent) override {
+    record("updateOutputVolumePercent(" + std::to_string(static_cast<int>(percent)) + ")");
+  }
+  void openDoubaoDriverInstructions(const LocalizationStore&) override {
+    record("openDoubaoDriverInstructions");
+  }
+  ChromecastLinkStatus chromecastStatus() const override { return chromecastLink; }
+  std::optional<bool> chromecastHIDIsPresent() const override { return chromecastHID; }
+  bool selectedRemoteSupportsToggleVoice() const override { return supportsToggleVoice; }
+  void syncChromecastRuntimeState() override { record("syncChromecastRuntimeState"); }
+  void reconnectChromecast() override { record("reconnectChromecast"); }
+  std::optional<ConnectionVoiceKeyWarning> voiceKeyCompatibilityWarning() const override {
+    return voiceKeyWarning;
+  }
+  void refreshVoiceKeyCompatibilityWarning() override {
+    record("refreshVoiceKeyCompatibilityWarning");
+  }
+  bool isStarted() const override { return started; }
+  void refreshBluetoothDiscovery(bool manual) override {
+    record("refreshBluetoothDiscovery(" + flag(manual) + ")");
+  }
+
+  std::vector<AudioDeviceInfo> microphones;
+  MacMicrophoneSessionState microphoneState;
+  bool microphoneEnabled = false;
+  std::optional<AudioDeviceInfo> selectedMicrophone;
+  VoiceGestureMode microphoneGesture = VoiceGestureMode::hold;
+  std::string microphoneButtonTitle = "Start";
+  std::vector<AudioDeviceInfo> outputs;
+  LocalizedMessage outputStatus{"audio.output.none_selected", {}};
+  ChromecastLinkStatus chromecastLink;
+  std::optional<bool> chromecastHID;
+  bool supportsToggleVoice = true;
+  std::optional<ConnectionVoiceKeyWarning> voiceKeyWarning;
+  bool started = true;
+  // Called after each recorded call, for a test that looks at the world at that moment.
+  std::function<void()> onRecord;
+
  private:
   static std::string flag(bool value) { return value ? "true" : "false"; }
-  void record(std::string line) { calls_.push_back(std::move(line)); }
+  void record(std::string line) {
+    calls_.push_back(std::move(line));
+    if (onRecord) {
+      onRecord();
+    }
+  }
 
   std::vector<std::string>& calls_;
 };

@@ -11,10 +11,14 @@
 
 #include "Foundation/Log.h"
 #include "Kestrune/app/Application.h"
+#include "Kestrune/audio/AudioDeviceInfo.h"
+#include "Kestrune/audio/MacMicrophoneSessionState.h"
+#include "Kestrune/chromecast/ChromecastLinkStatus.h"
 #include "Kestrune/companion/PhoneRemoteSessionState.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
@@ -200,6 +204,55 @@ TEST_F(BridgeAppModelSettingsCoordinatorTest, PermissionRequestsAskTheSystemAndO
   EXPECT_EQ(testbed.accessibility().trustPromptCount(), 1);
   EXPECT_EQ(testbed.workspace().openedURLs().back(),
             "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+}
+
+TEST_F(BridgeAppModelSettingsCoordinatorTest, TheConnectionPageReadsWhatTheCoordinatorPublishes) {
+  auto& assigned = testbed.peer().published();
+  const AudioDeviceInfo microphone{7, "mic-uid", "Studio Mic"};
+  assigned.macMicrophoneDevices = {microphone};
+  assigned.macMicrophoneState = MacMicrophoneSessionState::failed(MacMicrophoneFailure::noAudio);
+  assigned.macMicrophoneEnabled = true;
+  assigned.audioDevices = {{8, "BlackHole2ch_UID", "BlackHole 2ch"}};
+  assigned.audioStatus = LocalizedMessage{"audio.output.current_format", {"BlackHole 2ch"}};
+  assigned.chromecastStatus = ChromecastLinkStatus::Connected{"Remote"};
+  testbed.settings().macMicrophoneInputUID = "mic-uid";
+  const LocalizationStore& texts = testbed.application().localization();
+
+  EXPECT_EQ(port().macMicrophoneDevices(), std::vector{microphone});
+  EXPECT_EQ(port().macMicrophoneState(),
+            MacMicrophoneSessionState::failed(MacMicrophoneFailure::noAudio));
+  EXPECT_TRUE(port().macMicrophoneEnabled());
+  EXPECT_EQ(port().macMicrophoneSelectedDevice(), microphone);
+  EXPECT_EQ(port().macMicrophoneVoiceGesture(), model().macMicrophoneVoiceGesture());
+  EXPECT_EQ(port().macMicrophoneButtonTitle(texts), model().macMicrophoneButtonTitle(texts));
+  EXPECT_EQ(port().audioDevices(), published().audioDevices.get());
+  EXPECT_EQ(port().audioStatus(), published().audioStatus.get());
+  EXPECT_EQ(port().chromecastStatus(),
+            ChromecastLinkStatus(ChromecastLinkStatus::Connected{"Remote"}));
+  EXPECT_EQ(port().chromecastHIDIsPresent(), std::nullopt) << "the driver has not reported yet";
+  EXPECT_EQ(port().selectedRemoteSupportsToggleVoice(),
+            model().selectedRemoteVoiceCapabilities().supportsToggleVoice);
+  EXPECT_FALSE(port().isStarted());
+}
+
+TEST_F(BridgeAppModelSettingsCoordinatorTest, TheVoiceKeyWarningReachesTheWindowAsItsOwnValue) {
+  auto& assigned = testbed.peer().published();
+  EXPECT_EQ(port().voiceKeyCompatibilityWarning(), std::nullopt);
+  assigned.voiceKeyCompatibilityWarning = VoiceKeyCompatibilityWarning::karabiner;
+  EXPECT_EQ(port().voiceKeyCompatibilityWarning(), ConnectionVoiceKeyWarning::karabiner);
+  assigned.voiceKeyCompatibilityWarning = VoiceKeyCompatibilityWarning::otherInputTool;
+  EXPECT_EQ(port().voiceKeyCompatibilityWarning(), ConnectionVoiceKeyWarning::otherInputTool);
+
+  // Nothing connected: the recomputation clears it.
+  port().refreshVoiceKeyCompatibilityWarning();
+  EXPECT_EQ(port().voiceKeyCompatibilityWarning(), std::nullopt);
+}
+
+TEST_F(BridgeAppModelSettingsCoordinatorTest, TheMacMicrophoneInputIsStoredThroughTheCoordinator) {
+  port().selectMacMicrophoneInput("mic-uid");
+  EXPECT_EQ(testbed.settings().macMicrophoneInputUID.get(), "mic-uid");
+  port().updateOutputVolumePercent(2000);
+  EXPECT_EQ(testbed.settings().outputVolumePercent.get(), 1000) << "clamped by the coordinator";
 }
 
 }  // namespace

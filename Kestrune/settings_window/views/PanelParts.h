@@ -1,0 +1,30 @@
+#pragma once
+
+// Small parts the connection page's panels share: a text in a font, colour and line limit, and
+// the one-point hairline across a panel's width. Main thread only.
+
+#include <QWidget>
+#include <string>
+
+#include "ViewKit/Color.h"
+#include "ViewKit/Font.h"
+
+namespace lumaro::viewkit {
+class Text;
+}
+
+namespace kestrune {
+
+// `lineLimit` 0 wraps onto as many lines as the text needs.
+lumaro::viewkit::Text* panelText(const std::string& value, lumaro::viewkit::FontSpec font,
+                                 lumaro::viewkit::ColorSpec color, int lineLimit, QWidget* parent);
+
+class PanelDivider final : public QWidget {
+ public:
+  explicit PanelDivider(QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace kestrune

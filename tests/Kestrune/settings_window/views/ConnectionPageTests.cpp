@@ -1,0 +1,289 @@
+// The connection page's widgets over a recording coordinator: the pickers act on every choice,
+// the arm button's help follows the pointer, the notice and the Chromecast card come and go with
+// their conditions, the warning leads the page, the recheck and each appearance reach the
+// coordinator, and the left column keeps its width.
+
+#include "Kestrune/settings_window/views/ConnectionPage.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QLayout>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings_window/SettingsPageStates.h"
+#include "Kestrune/theme/K4T4TTheme.h"
+#include "ViewKit/Button.h"
+#include "ViewKit/Environment.h"
+#include "ViewKit/Layout.h"
+#include "ViewKit/Render.h"
+#include "ViewKit/Style.h"
+#include "ViewKit/Text.h"
+#include "tests/support/QtReferenceImage.h"
+#include "tests/support/settings_window/SettingsViewFixture.h"
+
+namespace kestrune {
+namespace {
+
+using lumaro::viewkit::Button;
+
+const AudioDeviceInfo kStudio{1, "studio-uid", "Studio Mic"};
+const AudioDeviceInfo kBuiltIn{2, "built-in-uid", "MacBook Microphone"};
+
+class ConnectionPageTest : public test::SettingsViewTest {
+ protected:
+  ConnectionPageTest() {
+    makeView();
+    context = std::make_unique<SettingsPageContext>(SettingsPageContext{*view, rebuilt});
+  }
+
+  void rebuild() {
+    rebuilt.emit();
+    QApplication::processEvents();
+  }
+  std::unique_ptr<ConnectionPageContent> page() {
+    return std::make_unique<ConnectionPageContent>(*context, texts);
+  }
+
+  lumaro::Signal<> rebuilt;
+  std::unique_ptr<SettingsPageContext> context;
+};
+
+TEST_F(ConnectionPageTest, TheFirstInputShownForAMissingChoiceCanBeChosen) {
+  coordinator.microphones = {kStudio, kBuiltIn};
+  settings->macMicrophoneInputUID = "gone-uid";
+  MacMicrophoneControls controls(*context);
+  QComboBox* picker = controls.inputPicker();
+  EXPECT_EQ(picker->currentText().toStdString(), "Studio Mic");
+  EXPECT_EQ(controls.armButton(), nullptr);
+  picker->activated(picker->currentIndex());
+  EXPECT_EQ(calls, std::vector<std::string>{"selectMacMicrophoneInput(studio-uid)"});
+}
+
+TEST_F(ConnectionPageTest, TheArmButtonsHelpShowsWhileThePointerIsOverIt) {
+  coordinator.microphones = {kStudio};
+  coordinator.selectedMicrophone = kStudio;
+  settings->macMicrophoneInputUID = "studio-uid";
+  MacMicrophoneControls controls(*context);
+  controls.resize(520, 200);
+  controls.show();
+  ASSERT_NE(controls.armButton(), nullptr);
+  EXPECT_FALSE(controls.armTooltip()->isVisible());
+
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(controls.armButton(), &enter);
+  EXPECT_TRUE(view->connection().isHoveringMacMicrophoneButton.get());
+  EXPECT_TRUE(controls.armTooltip()->isVisible());
+  const QPoint buttonBottom =
+      controls.armButton()->mapTo(&controls, QPoint(0, controls.armButton()->height()));
+  EXPECT_EQ(controls.armTooltip()->y() + controls.armTooltip()->height(), buttonBottom.y() - 34)
+      << "drawn 34 above the button's bottom edge";
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(controls.armButton(), &leave);
+  EXPECT_FALSE(view->connection().isHoveringMacMicrophoneButton.get());
+  EXPECT_FALSE(controls.armTooltip()->isVisible());
+
+  controls.armButton()->click();
+  EXPECT_EQ(calls.back(), "toggleMacMicrophone(connection_page)");
+}
+
+TEST_F(ConnectionPageTest, TheOutputPickerStoresTheShownEntryAndTheNoticeFollowsTheList) {
+  AudioSettingsPanel panel(*context);
+  EXPECT_NE(panel.compatibilityNotice(), nullptr);
+  EXPECT_EQ(panel.outputPicker()->count(), 1);
+
+  coordinator.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
+  settings->selectedAudioDeviceUID = "";
+  rebuild();
+  EXPECT_EQ(panel.compatibilityNotice(), nullptr);
+  QComboBox* picker = panel.outputPicker();
+  ASSERT_EQ(picker->count(), 2);
+  EXPECT_EQ(picker->currentIndex(), 0);
+  picker->activated(0);
+  EXPECT_EQ(settings->selectedAudioDeviceUID.get(), "");
+  EXPECT_EQ(calls, std::vector<std::string>{"applyAudioSettings(settings_change)"});
+
+  coordinator.microphoneState = MacMicrophoneSessionState::recording();
+  rebuild();
+  EXPECT_FALSE(panel.outputPicker()->isEnabled());
+}
+
+TEST_F(ConnectionPageTest, TheVoiceModeSegmentShowsTheStoredModeAndEveryClickWrites) {
+  settings->chromecastVoiceMode = ChromecastVoiceMode::toggle;
+  ChromecastVoiceModeControl control(*context);
+  ASSERT_EQ(control.segments().size(), 2u);
+  EXPECT_TRUE(control.segments()[0]->isChecked());
+  EXPECT_FALSE(control.segments()[1]->isChecked());
+
+  control.segments()[0]->click();
+  EXPECT_EQ(domain.defaults.string("chromecast.voiceMode"), std::optional<std::string>("toggle"));
+  EXPECT_EQ(calls, std::vector<std::string>{"syncChromecastRuntimeState"});
+}
+
+TEST_F(ConnectionPageTest, TheWarningLeadsThePageAndItsRecheckReachesTheCoordinator) {
+  auto shown = page();
+  auto* layout = shown->layout();
+  EXPECT_EQ(shown->warningPanel(), nullptr);
+  EXPECT_EQ(layout->itemAt(0)->widget(), shown->glassContainer());
+
+  coordinator.voiceKeyWarning = ConnectionVoiceKeyWarning::karabiner;
+  rebuild();
+  ASSERT_NE(shown->warningPanel(), nullptr);
+  EXPECT_EQ(layout->itemAt(0)->widget(), shown->warningPanel());
+  EXPECT_EQ(shown->warningMessage()->text().toStdString(),
+            texts.text("connection.voice_key_compatibility.karabiner_detail"));
+  calls.clear();
+  shown->recheckButton()->click();
+  EXPECT_EQ(calls, (std::vector<std::string>{"applyHIDSettings(true, true)",
+                                             "refreshVoiceKeyCompatibilityWarning"}));
+
+  coordinator.voiceKeyWarning.reset();
+  rebuild();
+  EXPECT_EQ(shown->warningPanel(), nullptr);
+}
+
+TEST_F(ConnectionPageTest, TheChromecastCardFollowsItsCondition) {
+  auto shown = page();
+  EXPECT_EQ(shown->chromecastCard(), nullptr);
+  coordinator.chromecastHID = true;
+  rebuild();
+  ASSERT_NE(shown->chromecastCard(), nullptr);
+  calls.clear();
+  shown->chromecastCard()->reconnectButton()->click();
+  EXPECT_EQ(calls, std::vector<std::string>{"reconnectChromecast"});
+  coordinator.chromecastHID.reset();
+  coordinator.chromecastLink = ChromecastLinkStatus::Connecting{};
+  rebuild();
+  EXPECT_EQ(shown->chromecastCard(), nullptr);
+}
+
+TEST_F(ConnectionPageTest, EachAppearanceRunsTheAppearanceSteps) {
+  auto shown = page();
+  calls.clear();
+  shown->show();
+  shown->hide();
+  shown->show();
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "refreshBluetoothDiscovery(false)", "refreshVoiceKeyCompatibilityWarning",
+                       "refreshBluetoothDiscovery(false)", "refreshVoiceKeyCompatibilityWarning"}));
+}
+
+TEST_F(ConnectionPageTest, ANarrowPageKeepsTheLeftColumnAndShrinksTheRight) {
+  auto shown = page();
+  shown->resize(shown->minimumSizeHint().width(), 900);
+  shown->show();
+  QApplication::processEvents();
+  EXPECT_EQ(shown->leftColumn()->width(), ConnectionPageContent::kLeftColumnWidth);
+  const int narrowRight = shown->audioPanel()->width();
+  shown->resize(1067, 900);
+  QApplication::processEvents();
+  EXPECT_EQ(shown->leftColumn()->width(), ConnectionPageContent::kLeftColumnWidth);
+  EXPECT_GT(shown->audioPanel()->width(), narrowRight);
+}
+
+// ---- Renders ----
+
+class ConnectionPageRenderTest : public ConnectionPageTest {
+ protected:
+  static constexpr double kScale = 2;
+  static constexpr double kMargin = 16;
+
+  // The widget made by `build` at the width (its minimum when none is given), as high as it
+  // asks, on the settings page's background with a margin around it, light and dark.
+  void expectRender(const std::function<QWidget*(QWidget* page)>& build, const std::string& name,
+                    std::optional<double> width) {
+    using namespace lumaro::viewkit;
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+      const std::string full = name + (appearance == Appearance::dark ? "-dark" : "-light");
+      SCOPED_TRACE(full);
+      QWidget page;
+      setEnvironment(&page, {appearance, K4T4TTheme::accent, true});
+      QWidget* panel = build(&page);
+      const int shownWidth = width ? points(*width) : panel->minimumSizeHint().width();
+      const int height = panel->hasHeightForWidth() ? panel->heightForWidth(shownWidth)
+                                                    : panel->sizeHint().height();
+      page.resize(shownWidth + points(2 * kMargin), height + points(2 * kMargin));
+      panel->setGeometry(points(kMargin), points(kMargin), shownWidth, height);
+      page.show();
+      QApplication::processEvents();
+      if (QWidget* focused = page.focusWidget()) {
+        focused->clearFocus();
+      }
+      const QImage image =
+          renderWidget(&page, kScale, toQColor(K4T4TTheme::pageBackground.resolved(appearance)))
+              .convertToFormat(QImage::Format_ARGB32);
+      lumaro::test::expectMatchesReferenceImage(
+          image, "tests/Kestrune/settings_window/views/references/" + full + ".png",
+          lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR"));
+    }
+  }
+
+  void chooseStudio() {
+    coordinator.microphones = {kStudio, kBuiltIn};
+    coordinator.selectedMicrophone = kStudio;
+    settings->macMicrophoneInputUID = "studio-uid";
+  }
+};
+
+TEST_F(ConnectionPageRenderTest, MacMicrophoneControlsByState) {
+  chooseStudio();
+  struct Case {
+    MacMicrophoneSessionState state;
+    bool enabled;
+    const char* name;
+  };
+  for (const Case& c : std::vector<Case>{
+           {MacMicrophoneSessionState::idle(), false, "mac-microphone-idle"},
+           {MacMicrophoneSessionState::armed(), true, "mac-microphone-armed"},
+           {MacMicrophoneSessionState::recording(), true, "mac-microphone-recording"},
+           {MacMicrophoneSessionState::failed(MacMicrophoneFailure::permission), false,
+            "mac-microphone-failed-permission"},
+       }) {
+    coordinator.microphoneState = c.state;
+    coordinator.microphoneEnabled = c.enabled;
+    coordinator.microphoneButtonTitle =
+        texts.formatted(c.enabled ? "audio.mac_microphone.stop" : "audio.mac_microphone.start",
+                        {std::string("Studio Mic")});
+    expectRender([this](QWidget* page) { return new MacMicrophoneControls(*context, page); },
+                 c.name, 540);
+  }
+}
+
+TEST_F(ConnectionPageRenderTest, AudioPanelWithTheNotice) {
+  chooseStudio();
+  coordinator.outputs = {{5, "speakers-uid", "MacBook Speakers"}};
+  settings->selectedAudioDeviceUID = "speakers-uid";
+  coordinator.outputStatus = LocalizedMessage{"audio.output.current_format", {"MacBook Speakers"}};
+  expectRender([this](QWidget* page) { return new AudioSettingsPanel(*context, page); },
+               "audio-panel-notice", 460);
+}
+
+TEST_F(ConnectionPageRenderTest, ChromecastCardConnected) {
+  coordinator.chromecastLink = ChromecastLinkStatus::Connected{"Chromecast Remote"};
+  expectRender(
+      [this](QWidget* page) { return new ChromecastConnectionCard(*context, texts, page); },
+      "chromecast-card-connected", 460);
+}
+
+TEST_F(ConnectionPageRenderTest, PageWithTheWarningAndWithoutAtItsMinimumWidth) {
+  chooseStudio();
+  coordinator.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
+  settings->selectedAudioDeviceUID = "BlackHole2ch_UID";
+  coordinator.chromecastLink = ChromecastLinkStatus::Connected{"Chromecast Remote"};
+  coordinator.voiceKeyWarning = ConnectionVoiceKeyWarning::karabiner;
+  expectRender([this](QWidget* page) { return new ConnectionPageContent(*context, texts, page); },
+               "connection-page-warning", 1067);
+  coordinator.voiceKeyWarning.reset();
+  coordinator.chromecastLink = ChromecastLinkStatus::Searching{};
+  expectRender([this](QWidget* page) { return new ConnectionPageContent(*context, texts, page); },
+               "connection-page-minimum", std::nullopt);
+}
+
+}  // namespace
+}  // namespace kestrune
