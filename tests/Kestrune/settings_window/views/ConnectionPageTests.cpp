@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QImage>
 #include <QLayout>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/theme/K4T4TTheme.h"
@@ -40,7 +42,7 @@ class ConnectionPageTest : public test::SettingsViewTest {
  protected:
   ConnectionPageTest() {
     makeView();
-    context = std::make_unique<SettingsPageContext>(SettingsPageContext{*view, rebuilt});
+    context = std::make_unique<SettingsPageContext>(SettingsPageContext{*view, rebuilt, icons});
   }
 
   void rebuild() {
@@ -52,6 +54,7 @@ class ConnectionPageTest : public test::SettingsViewTest {
   }
 
   lumaro::Signal<> rebuilt;
+  AppIconCatalog<QImage> icons{QImage(64, 64, QImage::Format_ARGB32), {}};
   std::unique_ptr<SettingsPageContext> context;
 };
 
