@@ -67,6 +67,8 @@ std::unique_ptr<SettingsView> ApplicationShellController::makeSettingsView(
           .permissions = PermissionStatusProbe::systemQuery(*host.bluetooth, *host.hidManagers,
                                                             *host.accessibility),
           .transcriptHistory = services.transcriptHistory,
+          .currentCalendar = [] { return lumaro::platform::Calendar::current(); },
+          .hostTimeZoneIdentifier = lumaro::platform::Calendar::hostTimeZoneIdentifier(),
       },
       std::move(options));
 }

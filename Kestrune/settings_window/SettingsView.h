@@ -20,6 +20,7 @@
 #include "Kestrune/settings_window/SettingsPageRouter.h"
 #include "Kestrune/settings_window/SettingsViewOptions.h"
 #include "Kestrune/settings_window/TranscriptHistoryShared.h"
+#include "Platform/calendar/Calendar.h"
 
 namespace lumaro {
 class MainQueue;
@@ -46,6 +47,7 @@ class SettingsMappingEditor;
 class SettingsMappingPage;
 class SettingsNavigationStore;
 class SettingsPermissions;
+class SettingsStatisticsFigures;
 class SettingsVisualRenderingPolicy;
 class SupplementalSettingsIntegration;
 struct SettingsApplicationsPage;
@@ -79,6 +81,12 @@ struct SettingsViewServices {
   MacroFeatureCatalog* macroCatalog = nullptr;
   // What the transcripts page's history sections share.
   TranscriptHistoryShared transcriptHistory;
+  // ---- The statistics page ----
+  // The user's current calendar, asked on every read; Calendar::current() when empty.
+  std::function<lumaro::platform::Calendar()> currentCalendar;
+  // The host's time zone, for the activity calendar when "Asia/Shanghai" is unknown and for
+  // a voice session's end time; Calendar::hostTimeZoneIdentifier() when empty.
+  std::string hostTimeZoneIdentifier;
 };
 
 class SettingsView final {
@@ -101,6 +109,8 @@ class SettingsView final {
   SettingsConnectionPage& connection() { return *connection_; }
   SettingsApplicationsPage& applications() { return *applications_; }
   SettingsStatisticsPage& statistics() { return *statistics_; }
+  // The statistics page's summary figures and rankings.
+  const SettingsStatisticsFigures& statisticsFigures() const { return *statisticsFigures_; }
   SettingsAboutPage& about() { return *about_; }
   SettingsPermissions& permissions() { return *permissions_; }
 
@@ -173,6 +183,7 @@ class SettingsView final {
   std::unique_ptr<SettingsAboutPage> about_;
   std::unique_ptr<SettingsPermissions> permissions_;
   std::unique_ptr<SettingsMappingEditor> mappingEditor_;
+  std::unique_ptr<SettingsStatisticsFigures> statisticsFigures_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.
   SettingsSection handledSection_;

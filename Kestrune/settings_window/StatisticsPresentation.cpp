@@ -49,6 +49,13 @@ LocalizedMessage voiceDurationMessage(double seconds, const StatisticsNumberText
   return {"usage.duration.seconds", {number(s)}};
 }
 
+std::optional<std::string> ProfileMetric::shownUnit() const {
+  if (unit && !unit->empty()) {
+    return unit;
+  }
+  return std::nullopt;
+}
+
 std::string StatisticsRankingEntry::id() const {
   return title + "-" + std::to_string(count);
 }

@@ -44,6 +44,22 @@ using StatisticsNumberText = std::function<std::string(std::uint64_t)>;
 // argument is the number already written by `number`.
 LocalizedMessage voiceDurationMessage(double seconds, const StatisticsNumberText& number);
 
+// One figure of the summary cards.
+struct ProfileMetric {
+  std::string id;
+  std::string systemImage;
+  // The caption, already localized.
+  std::string title;
+  // The figure, already written.
+  std::string value;
+  std::optional<std::string> unit;
+
+  // The unit a card shows after the figure: only one that is present and not empty.
+  std::optional<std::string> shownUnit() const;
+
+  friend bool operator==(const ProfileMetric&, const ProfileMetric&) = default;
+};
+
 // One row of a press ranking.
 struct StatisticsRankingEntry {
   std::string title;
