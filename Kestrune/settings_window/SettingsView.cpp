@@ -12,6 +12,7 @@
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsPermissions.h"
+#include "Kestrune/settings_window/SettingsStatisticsCalendar.h"
 #include "Kestrune/settings_window/SettingsStatisticsFigures.h"
 #include "Platform/bundle/BundleInformation.h"
 
@@ -59,6 +60,19 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
                 return editor->mappingActionSummary(button, ButtonTrigger::singleClick, action);
               },
       });
+  statisticsCalendar_ =
+      std::make_unique<SettingsStatisticsCalendar>(SettingsStatisticsCalendar::Services{
+          .coordinator = services_.coordinator,
+          .settings = services_.settings,
+          .texts = services_.texts,
+          .formats = services_.transcriptHistory.formats,
+          .mainQueue = services_.mainQueue,
+          .calendar = kestrune::statisticsCalendar(services_.hostTimeZoneIdentifier),
+          .hostTimeZoneIdentifier = services_.hostTimeZoneIdentifier,
+          .section = *section_,
+          .page = *statistics_,
+      });
+  statisticsCalendar_->relayChanges(stateChanged_, stateRelays_);
   section_->relayChanges(stateChanged_, stateRelays_);
   mapping_->relayChanges(stateChanged_, stateRelays_);
   connection_->relayChanges(stateChanged_, stateRelays_);

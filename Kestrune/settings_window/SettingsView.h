@@ -47,6 +47,7 @@ class SettingsMappingEditor;
 class SettingsMappingPage;
 class SettingsNavigationStore;
 class SettingsPermissions;
+class SettingsStatisticsCalendar;
 class SettingsStatisticsFigures;
 class SettingsVisualRenderingPolicy;
 class SupplementalSettingsIntegration;
@@ -111,6 +112,8 @@ class SettingsView final {
   SettingsStatisticsPage& statistics() { return *statistics_; }
   // The statistics page's summary figures and rankings.
   const SettingsStatisticsFigures& statisticsFigures() const { return *statisticsFigures_; }
+  // The statistics page's activity calendar and longest voice sessions.
+  SettingsStatisticsCalendar& statisticsCalendar() { return *statisticsCalendar_; }
   SettingsAboutPage& about() { return *about_; }
   SettingsPermissions& permissions() { return *permissions_; }
 
@@ -184,6 +187,7 @@ class SettingsView final {
   std::unique_ptr<SettingsPermissions> permissions_;
   std::unique_ptr<SettingsMappingEditor> mappingEditor_;
   std::unique_ptr<SettingsStatisticsFigures> statisticsFigures_;
+  std::unique_ptr<SettingsStatisticsCalendar> statisticsCalendar_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.
   SettingsSection handledSection_;
