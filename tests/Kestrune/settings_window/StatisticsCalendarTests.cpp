@@ -8,6 +8,8 @@
 #include "Kestrune/settings_window/SettingsStatisticsCalendar.h"
 #include "Kestrune/settings_window/SettingsStatisticsFigures.h"
 #include "Kestrune/settings_window/StatisticsCalendarDays.h"
+#include "Kestrune/settings_window/StatisticsPresentation.h"
+#include "tests/support/KnownAnswers.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
 namespace kestrune {
@@ -122,6 +124,40 @@ TEST_F(StatisticsCalendarTest, WeekdayLabelsStartWithTheFirstDaysWeekday) {
   EXPECT_EQ(StatisticsCalendarDay::weekdaySymbols(kStatisticsCalendar.date(2025, 12, 31),
                                                   kStatisticsCalendar, {"a", "b"}),
             (std::vector<std::string>{"a", "b"}));
+}
+
+// Python's answers, written by statistics_calendar_oracle.py beside this file.
+const nlohmann::json& calendarKnownAnswers() {
+  static const nlohmann::json document = lumaro::test::readKnownAnswers(
+      "tests/Kestrune/settings_window/statistics_calendar.vectors.json");
+  return document;
+}
+
+TEST_F(StatisticsCalendarTest, DayWindowsAgreeWithZoneinfo) {
+  for (const auto& vector : calendarKnownAnswers().at("windows")) {
+    const auto zone = vector.at("zone").get<std::string>();
+    const auto unix = vector.at("unixSeconds").get<double>();
+    SCOPED_TRACE(zone + " " + std::to_string(unix));
+    const Calendar calendar = *Calendar::gregorian(zone);
+    const auto days =
+        StatisticsCalendarDay::recentDays(*settings, Date::fromUnixSeconds(unix), calendar, {}, {});
+    ASSERT_EQ(days.size(), calendarKnownAnswers().at("days").get<std::size_t>());
+    ASSERT_TRUE(days.front().date && days.back().date);
+    EXPECT_EQ(days.front().date->secondsSinceReferenceDate, vector.at("firstStart").get<double>());
+    EXPECT_EQ(days.back().date->secondsSinceReferenceDate, vector.at("lastStart").get<double>());
+    EXPECT_EQ(AppSettings::dayKey(*days.front().date, calendar), vector.at("firstDayKey"));
+    EXPECT_EQ(AppSettings::dayKey(*days.back().date, calendar), vector.at("lastDayKey"));
+    EXPECT_EQ(days.back().id(), vector.at("lastID"));
+  }
+}
+
+TEST(StatisticsClockTexts, AgreeWithPythonsFormatting) {
+  for (const auto& vector : calendarKnownAnswers().at("clocks")) {
+    const auto seconds = vector.at("seconds").get<std::int64_t>();
+    SCOPED_TRACE(seconds);
+    EXPECT_EQ(chartDurationText(seconds), vector.at("chart"));
+    EXPECT_EQ(heatmapDurationText(seconds), vector.at("heatmap"));
+  }
 }
 
 TEST(StatisticsHeatmapMetrics, CellsFillTheWidthBetweenFourteenAndTwentyEight) {
