@@ -9,6 +9,7 @@
 #include "Kestrune/settings_window/SettingsCoordinator.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsStateRelay.h"
+#include "Kestrune/settings_window/StatisticsPresentation.h"
 #include "Kestrune/voice_session/RecordingAssetManifest.h"
 #include "Kestrune/voice_session/TranscriptRecord.h"
 #include "Platform/text/LocaleFormats.h"
@@ -83,6 +84,10 @@ std::vector<VoiceSessionUsageRecord> SettingsStatisticsCalendar::voiceSessions()
   const auto& ranking = services_.settings.voiceSessionRanking.get();
   const auto shown = std::min(ranking.size(), kStatisticsVoiceSessionRows);
   return {ranking.begin(), ranking.begin() + static_cast<std::ptrdiff_t>(shown)};
+}
+
+std::string SettingsStatisticsCalendar::durationText(const VoiceSessionUsageRecord& record) {
+  return chartDurationText(UsageStatisticsPresentation::wholeSeconds(record.duration));
 }
 
 std::string SettingsStatisticsCalendar::applicationName(

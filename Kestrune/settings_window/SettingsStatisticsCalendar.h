@@ -9,6 +9,7 @@
 // asks the coordinator to reload the transcripts, then the recordings. A role of the settings
 // window; main queue only.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +82,8 @@ class SettingsStatisticsCalendar final {
   std::string voiceSessionDateText(lumaro::Date date) const;
   // The stored ranking's first ten sessions, longest first.
   std::vector<VoiceSessionUsageRecord> voiceSessions() const;
+  // A session's duration in clock form ("1:02:05" for 3725.4 seconds).
+  static std::string durationText(const VoiceSessionUsageRecord& record);
   // A session's application: its name (empty stays empty), else the unknown application's text.
   std::string applicationName(const VoiceSessionUsageRecord& record) const;
 

@@ -5,6 +5,7 @@
 // the heatmap's columns of whole weeks, its weekday labels starting at the first day's weekday,
 // its month markers and its geometry for an available width. Pure functions; any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>

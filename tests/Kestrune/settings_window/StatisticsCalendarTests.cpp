@@ -261,6 +261,9 @@ TEST_F(StatisticsCalendarTest, TheSessionPanelListsTheFirstTenWithTheirApplicati
   EXPECT_EQ(panel.applicationName(shown[0]), texts.text("statistics.ranking.unknown_app"));
   EXPECT_EQ(panel.applicationName(shown[1]), "");
   EXPECT_EQ(panel.applicationName(shown[2]), "Editor");
+  VoiceSessionUsageRecord longest;
+  longest.duration = 3725.4;
+  EXPECT_EQ(SettingsStatisticsCalendar::durationText(longest), "1:02:05");
 }
 
 }  // namespace
