@@ -24,6 +24,8 @@ DynamicColor systemColorValue(SystemColor color, const DynamicColor& accent) {
       return {"windowBackground", {0.925, 0.925, 0.925, 1}, {0.196, 0.196, 0.196, 1}};
     case SystemColor::textBackground:
       return {"textBackground", {1, 1, 1, 1}, {0.118, 0.118, 0.118, 1}};
+    case SystemColor::separator:
+      return {"separator", {0, 0, 0, 0.1}, {1, 1, 1, 0.1}};
   }
   return {"primary", {0, 0, 0, 0.85}, {1, 1, 1, 0.85}};
 }

@@ -47,6 +47,7 @@ enum class SystemColor {
   yellow,
   windowBackground,
   textBackground,  // behind editable text
+  separator,       // thin lines between content, and empty cells
 };
 
 // A colour a view asks for: a dynamic colour or a system colour, at an opacity.

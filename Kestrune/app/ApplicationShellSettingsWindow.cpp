@@ -72,6 +72,9 @@ std::unique_ptr<SettingsView> ApplicationShellController::makeSettingsView(
           .pasteboard = *host.pasteboard,
           .logURL = application.logger().logURL(),
           .accessibility = host.accessibility.get(),
+
+          .currentCalendar = [] { return lumaro::platform::Calendar::current(); },
+          .hostTimeZoneIdentifier = lumaro::platform::Calendar::hostTimeZoneIdentifier(),
       },
       std::move(options));
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -14,6 +15,8 @@
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsPermissions.h"
+#include "Kestrune/settings_window/SettingsStatisticsCalendar.h"
+#include "Kestrune/settings_window/SettingsStatisticsFigures.h"
 #include "Platform/bundle/BundleInformation.h"
 
 namespace kestrune {
@@ -75,6 +78,38 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
               .accessibility = services_.accessibility,
           })),
       handledSection_(section_->selectedSection.get()) {
+  if (!services_.currentCalendar) {
+    services_.currentCalendar = [] { return lumaro::platform::Calendar::current(); };
+  }
+  if (services_.hostTimeZoneIdentifier.empty()) {
+    services_.hostTimeZoneIdentifier = lumaro::platform::Calendar::hostTimeZoneIdentifier();
+  }
+  statisticsFigures_ =
+      std::make_unique<SettingsStatisticsFigures>(SettingsStatisticsFigures::Services{
+          .settings = services_.settings,
+          .texts = services_.texts,
+          .formats = services_.transcriptHistory.formats,
+          .clock = services_.mainQueue.clock(),
+          .currentCalendar = services_.currentCalendar,
+          .actionSummary =
+              [editor = mappingEditor_.get()](RemoteButton button,
+                                              const ConfiguredButtonAction& action) {
+                return editor->mappingActionSummary(button, ButtonTrigger::singleClick, action);
+              },
+      });
+  statisticsCalendar_ =
+      std::make_unique<SettingsStatisticsCalendar>(SettingsStatisticsCalendar::Services{
+          .coordinator = services_.coordinator,
+          .settings = services_.settings,
+          .texts = services_.texts,
+          .formats = services_.transcriptHistory.formats,
+          .mainQueue = services_.mainQueue,
+          .calendar = kestrune::statisticsCalendar(services_.hostTimeZoneIdentifier),
+          .hostTimeZoneIdentifier = services_.hostTimeZoneIdentifier,
+          .section = *section_,
+          .page = *statistics_,
+      });
+  statisticsCalendar_->relayChanges(stateChanged_, stateRelays_);
   section_->relayChanges(stateChanged_, stateRelays_);
   mapping_->relayChanges(stateChanged_, stateRelays_);
   connection_->relayChanges(stateChanged_, stateRelays_);

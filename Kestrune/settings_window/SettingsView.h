@@ -22,6 +22,7 @@
 #include "Kestrune/settings_window/SettingsPageRouter.h"
 #include "Kestrune/settings_window/SettingsViewOptions.h"
 #include "Kestrune/settings_window/TranscriptHistoryShared.h"
+#include "Platform/calendar/Calendar.h"
 
 namespace lumaro {
 class MainQueue;
@@ -54,6 +55,8 @@ class SettingsMappingEditor;
 class SettingsMappingPage;
 class SettingsNavigationStore;
 class SettingsPermissions;
+class SettingsStatisticsCalendar;
+class SettingsStatisticsFigures;
 class SettingsVisualRenderingPolicy;
 class SupplementalSettingsIntegration;
 struct SettingsApplicationsPage;
@@ -100,6 +103,13 @@ struct SettingsViewServices {
   // ---- The binding editor ----
   // Asked with its prompt when a shortcut recording fails for want of trust; none asks nothing.
   lumaro::platform::Accessibility* accessibility = nullptr;
+
+  // ---- The statistics page ----
+  // The user's current calendar, asked on every read; Calendar::current() when empty.
+  std::function<lumaro::platform::Calendar()> currentCalendar;
+  // The host's time zone, for the activity calendar when "Asia/Shanghai" is unknown and for
+  // a voice session's end time; Calendar::hostTimeZoneIdentifier() when empty.
+  std::string hostTimeZoneIdentifier;
 };
 
 class SettingsView final {
@@ -122,6 +132,10 @@ class SettingsView final {
   SettingsConnectionPage& connection() { return *connection_; }
   SettingsApplicationsPage& applications() { return *applications_; }
   SettingsStatisticsPage& statistics() { return *statistics_; }
+  // The statistics page's summary figures and rankings.
+  const SettingsStatisticsFigures& statisticsFigures() const { return *statisticsFigures_; }
+  // The statistics page's activity calendar and longest voice sessions.
+  SettingsStatisticsCalendar& statisticsCalendar() { return *statisticsCalendar_; }
   SettingsAboutPage& about() { return *about_; }
   SettingsPermissions& permissions() { return *permissions_; }
   // The hardware mapping page's reactions, scrolls, switch and canvas selection.
@@ -207,6 +221,9 @@ class SettingsView final {
   std::unique_ptr<SettingsHardwareMapping> hardwareMapping_;
   std::unique_ptr<SettingsAboutActions> aboutActions_;
   std::unique_ptr<SettingsMappingBindingEditor> bindingEditor_;
+
+  std::unique_ptr<SettingsStatisticsFigures> statisticsFigures_;
+  std::unique_ptr<SettingsStatisticsCalendar> statisticsCalendar_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.
   SettingsSection handledSection_;

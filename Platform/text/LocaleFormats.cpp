@@ -1,9 +1,12 @@
 #include "Platform/text/LocaleFormats.h"
 
 #include <unicode/datefmt.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/fmtable.h>
 #include <unicode/numfmt.h>
 #include <unicode/timezone.h>
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -16,8 +19,8 @@ struct LocaleFormats::State {
   std::mutex mutex;
   // By locale identifier; a locale whose formatter could not be made keeps none.
   std::map<std::string, std::unique_ptr<icu::NumberFormat>, std::less<>> countFormatters;
-  // By "<locale>|<zone>".
-  std::map<std::string, std::unique_ptr<icu::DateFormat>, std::less<>> timeFormatters;
+  // By "<form>|<locale>|<zone>".
+  std::map<std::string, std::unique_ptr<icu::DateFormat>, std::less<>> dateFormatters;
 
   // The zone of the identifier, or the host's when it names none.
   std::unique_ptr<icu::TimeZone> zone(std::string_view identifier) const {
@@ -42,6 +45,14 @@ LocaleFormats::LocaleFormats(std::string hostTimeZoneIdentifier)
 LocaleFormats::~LocaleFormats() = default;
 
 std::string LocaleFormats::count(std::int64_t value, const Locale& locale) const {
+  return groupedDigits(std::to_string(value), locale);
+}
+
+std::string LocaleFormats::unsignedCount(std::uint64_t value, const Locale& locale) const {
+  return groupedDigits(std::to_string(value), locale);
+}
+
+std::string LocaleFormats::groupedDigits(const std::string& digits, const Locale& locale) const {
   std::lock_guard lock(state_->mutex);
   auto found = state_->countFormatters.find(locale.identifier);
   if (found == state_->countFormatters.end()) {
@@ -54,29 +65,94 @@ std::string LocaleFormats::count(std::int64_t value, const Locale& locale) const
     found = state_->countFormatters.emplace(locale.identifier, std::move(formatter)).first;
   }
   if (found->second) {
+    // As a decimal number, so that no 64-bit value loses a digit to a double.
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Formattable number(icu::StringPiece(digits.c_str()), status);
     icu::UnicodeString text;
-    found->second->format(static_cast<int64_t>(value), text);
-    if (!text.isEmpty()) {
+    if (U_SUCCESS(status)) {
+      found->second->format(number, text, status);
+    }
+    if (U_SUCCESS(status) && !text.isEmpty()) {
       return icu_strings::toUtf8(text);
     }
   }
-  return std::to_string(value);
+  return digits;
 }
 
 std::string LocaleFormats::timeText(Date date, std::string_view timeZoneIdentifier,
                                     const Locale& locale) const {
-  std::string key = locale.identifier;
+  return dateText(date, "time", timeZoneIdentifier, locale);
+}
+
+std::string LocaleFormats::skeletonDateText(Date date, std::string_view skeleton,
+                                            std::string_view timeZoneIdentifier,
+                                            const Locale& locale) const {
+  return dateText(date, "skeleton " + std::string(skeleton), timeZoneIdentifier, locale);
+}
+
+std::string LocaleFormats::mediumDateText(Date date, std::string_view timeZoneIdentifier,
+                                          const Locale& locale) const {
+  return dateText(date, "medium", timeZoneIdentifier, locale);
+}
+
+std::string LocaleFormats::mediumDateShortTimeText(Date date, std::string_view timeZoneIdentifier,
+                                                   const Locale& locale) const {
+  return dateText(date, "medium short", timeZoneIdentifier, locale);
+}
+
+std::vector<std::string> LocaleFormats::shortWeekdaySymbols(const Locale& locale) const {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::DateFormatSymbols symbols(icu_strings::localeOf(locale.identifier), status);
+  if (U_FAILURE(status)) {
+    return {};
+  }
+  std::int32_t count = 0;
+  const icu::UnicodeString* names = symbols.getShortWeekdays(count);
+  // ICU numbers the weekdays from 1 (Sunday); entry 0 is empty.
+  if (names == nullptr || count != 8) {
+    return {};
+  }
+  std::vector<std::string> result;
+  for (std::int32_t index = 1; index < count; ++index) {
+    result.push_back(icu_strings::toUtf8(names[index]));
+  }
+  return result;
+}
+
+// `form` is "time", "medium", "medium short" or "skeleton <letters>".
+std::string LocaleFormats::dateText(Date date, std::string_view form,
+                                    std::string_view timeZoneIdentifier,
+                                    const Locale& locale) const {
+  std::string key(form);
+  key += '|';
+  key += locale.identifier;
   key += '|';
   key += timeZoneIdentifier;
   std::lock_guard lock(state_->mutex);
-  auto found = state_->timeFormatters.find(key);
-  if (found == state_->timeFormatters.end()) {
-    std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::createTimeInstance(
-        icu::DateFormat::kShort, icu_strings::localeOf(locale.identifier)));
+  auto found = state_->dateFormatters.find(key);
+  if (found == state_->dateFormatters.end()) {
+    const icu::Locale icuLocale = icu_strings::localeOf(locale.identifier);
+    std::unique_ptr<icu::DateFormat> formatter;
+    constexpr std::string_view kSkeleton = "skeleton ";
+    if (form == "time") {
+      formatter.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icuLocale));
+    } else if (form == "medium") {
+      formatter.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icuLocale));
+    } else if (form == "medium short") {
+      formatter.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium,
+                                                              icu::DateFormat::kShort, icuLocale));
+    } else if (form.starts_with(kSkeleton)) {
+      UErrorCode status = U_ZERO_ERROR;
+      formatter.reset(icu::DateFormat::createInstanceForSkeleton(
+          icu_strings::fromUtf8(form.substr(kSkeleton.size())), icuLocale, status));
+      if (U_FAILURE(status)) {
+        formatter.reset();
+      }
+    }
     if (formatter) {
       formatter->adoptTimeZone(state_->zone(timeZoneIdentifier).release());
     }
-    found = state_->timeFormatters.emplace(std::move(key), std::move(formatter)).first;
+    found = state_->dateFormatters.emplace(std::move(key), std::move(formatter)).first;
   }
   if (!found->second) {
     return {};

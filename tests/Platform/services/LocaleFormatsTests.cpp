@@ -48,6 +48,63 @@ TEST(LocaleFormats, TimesAreTheShortTimeOfDayInTheNamedZoneOrTheHosts) {
   }
 }
 
+TEST(LocaleFormats, CountsAboveTheSignedRangeAreGroupedToo) {
+  const LocaleFormats formats("UTC");
+  EXPECT_EQ(formats.unsignedCount(1234567, Locale{"en_US"}), "1,234,567");
+  EXPECT_EQ(formats.unsignedCount(18446744073709551615u, Locale{"en_US"}),
+            "18,446,744,073,709,551,615");
+  EXPECT_EQ(formats.unsignedCount(9223372036854775808u, Locale{"de_DE"}),
+            "9.223.372.036.854.775.808");
+}
+
+// The form as the vectors name it.
+std::string dateText(const LocaleFormats& formats, const std::string& form, Date date,
+                     const std::string& zone, const Locale& locale) {
+  if (form == "medium") {
+    return formats.mediumDateText(date, zone, locale);
+  }
+  if (form == "medium short") {
+    return formats.mediumDateShortTimeText(date, zone, locale);
+  }
+  constexpr std::string_view kSkeleton = "skeleton ";
+  EXPECT_TRUE(form.starts_with(kSkeleton)) << form;
+  return formats.skeletonDateText(date, form.substr(kSkeleton.size()), zone, locale);
+}
+
+TEST(LocaleFormats, DatesFollowTheLocalesPatternsInTheNamedZone) {
+  const LocaleFormats formats("Asia/Tokyo");
+  const Date evening = Date::fromUnixSeconds(1709569800);  // 2024-03-04 16:30 UTC
+  // Already the fifth in Shanghai, whatever zone the host is in.
+  EXPECT_EQ(formats.skeletonDateText(evening, "yMMMd", "Asia/Shanghai", Locale{"en_US"}),
+            "Mar 5, 2024");
+  EXPECT_EQ(formats.skeletonDateText(evening, "yMMMd", "America/New_York", Locale{"en_US"}),
+            "Mar 4, 2024");
+  EXPECT_EQ(formats.skeletonDateText(evening, "MMM", "Asia/Shanghai", Locale{"de_DE"}), "M\u00e4r");
+  EXPECT_EQ(formats.mediumDateShortTimeText(evening, "Asia/Shanghai", Locale{"en_US"}),
+            "Mar 5, 2024, 12:30\u202fAM");
+  for (const auto& vector : knownAnswers().at("dates")) {
+    const auto locale = vector.at("locale").get<std::string>();
+    const auto zone = vector.at("zone").get<std::string>();
+    const auto form = vector.at("form").get<std::string>();
+    const auto unix = vector.at("unixSeconds").get<double>();
+    SCOPED_TRACE(locale + " " + zone + " " + form + " " + std::to_string(unix));
+    EXPECT_EQ(dateText(formats, form, Date::fromUnixSeconds(unix), zone, Locale{locale}),
+              vector.at("text").get<std::string>());
+  }
+}
+
+TEST(LocaleFormats, ShortWeekdaysStartOnSunday) {
+  const LocaleFormats formats("UTC");
+  EXPECT_EQ(formats.shortWeekdaySymbols(Locale{"en_US"}),
+            (std::vector<std::string>{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}));
+  for (const auto& vector : knownAnswers().at("weekdays")) {
+    const auto locale = vector.at("locale").get<std::string>();
+    SCOPED_TRACE(locale);
+    EXPECT_EQ(formats.shortWeekdaySymbols(Locale{locale}),
+              vector.at("symbols").get<std::vector<std::string>>());
+  }
+}
+
 TEST(LocaleFormats, OneObjectServesSeveralThreadsAtOnce) {
   const LocaleFormats formats("UTC");
   std::vector<std::thread> threads;

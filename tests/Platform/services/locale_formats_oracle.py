@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Known answers for the locale formats' tests: PyICU's (python3-icu) decimal number formatter
-of each locale for the counts, and its short time formatter of each locale in each zone for the
-times of day. A zone that ICU does not know stands for the host's, which the tests fix as
+of each locale for the counts, its short time formatter of each locale in each zone for the
+times of day, its formatters of a skeleton's best pattern, of the medium date and of the medium
+date with the short time for the dates, and its short weekday symbols. A zone that ICU does not know stands for the host's, which the tests fix as
 HOST_ZONE.
 
 usage: locale_formats_oracle.py [--write]
@@ -25,6 +26,12 @@ ZONES = ["Asia/Shanghai", "America/New_York", "Europe/Berlin", "UTC", "Not/AZone
 # Instants as UTC calendar fields: an afternoon, a morning past midnight in the far east, a
 # moment in summer time.
 INSTANTS = [(2026, 12, 12, 9, 5, 0), (2026, 12, 9, 16, 30, 0), (2026, 7, 1, 23, 59, 0)]
+DATE_LOCALES = ["en_US", "en_GB", "de_DE", "zh-Hans", "ja_JP", "fr_FR"]
+DATE_ZONES = ["Asia/Shanghai", "America/New_York", "Not/AZone"]
+# A day the far east has already begun, a year's last evening in New York, a leap day.
+DATE_INSTANTS = [(2024, 3, 4, 16, 30, 0), (2025, 12, 31, 23, 30, 0), (2024, 2, 29, 12, 0, 0)]
+SKELETONS = ["yMMMd", "MMM"]
+WEEKDAY_LOCALES = ["en_US", "de_DE", "zh-Hans", "ja_JP", "fr_FR", "ar_EG"]
 
 
 def locale_of(identifier):
@@ -55,8 +62,31 @@ def main():
                 unix = calendar.timegm(instant)
                 times.append({"locale": identifier, "zone": zone, "unixSeconds": unix,
                               "text": formatter.format(float(unix))})
-    document = {"oracle": "PyICU NumberFormat.createInstance and DateFormat.createTimeInstance",
-                "hostZone": HOST_ZONE, "counts": counts, "times": times}
+    dates = []
+    for identifier in DATE_LOCALES:
+        locale = locale_of(identifier)
+        generator = icu.DateTimePatternGenerator.createInstance(locale)
+        formatters = {"skeleton " + skeleton:
+                      icu.SimpleDateFormat(generator.getBestPattern(skeleton), locale)
+                      for skeleton in SKELETONS}
+        formatters["medium"] = icu.DateFormat.createDateInstance(icu.DateFormat.kMedium, locale)
+        formatters["medium short"] = icu.DateFormat.createDateTimeInstance(
+            icu.DateFormat.kMedium, icu.DateFormat.kShort, locale)
+        for zone in DATE_ZONES:
+            for form, formatter in formatters.items():
+                formatter.setTimeZone(zone_of(zone))
+                for instant in DATE_INSTANTS:
+                    unix = calendar.timegm(instant)
+                    dates.append({"locale": identifier, "zone": zone, "form": form,
+                                  "unixSeconds": unix, "text": formatter.format(float(unix))})
+    weekdays = [{"locale": identifier,
+                 "symbols": list(icu.DateFormatSymbols(locale_of(identifier)).getShortWeekdays())[1:]}
+                for identifier in WEEKDAY_LOCALES]
+    document = {"oracle": "PyICU NumberFormat.createInstance, DateFormat.createTimeInstance, "
+                          "DateTimePatternGenerator.getBestPattern, DateFormat.createDateInstance, "
+                          "DateFormat.createDateTimeInstance and DateFormatSymbols",
+                "hostZone": HOST_ZONE, "counts": counts, "times": times, "dates": dates,
+                "weekdays": weekdays}
     return known_answers.settle(Path(__file__).parent,
                                 {"locale_formats.vectors.json": known_answers.json_bytes(document)},
                                 arguments.write)

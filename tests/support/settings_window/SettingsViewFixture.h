@@ -30,6 +30,7 @@
 #include "Kestrune/settings_window/SupplementalSettingsIntegration.h"
 #include "Kestrune/settings_window/TranscriptApplicationIconCache.h"
 #include "Platform/bundle/BundleInformation.h"
+#include "Platform/calendar/Calendar.h"
 #include "Platform/login_item/sim/SimLoginItem.h"
 #include "Platform/pasteboard/sim/SimPasteboard.h"
 #include "Platform/text/LocaleFormats.h"
@@ -82,36 +83,37 @@ class SettingsViewTest : public ::testing::Test {
 
   // A window made now with the options; the calls of its making are forgotten.
   SettingsView& makeView(SettingsViewOptions options = {}) {
-    view = std::make_unique<SettingsView>(
-        SettingsViewServices{
-            .coordinator = coordinator,
-            .settings = *settings,
-            .privateFeature = privateFeature,
-            .macroFeature = macroFeature,
-            .loginItemService = loginItemService,
-            .importRequests = importRequests,
-            .navigation = navigation,
-            .becameActive = becameActive,
-            .mainQueue = queue,
-            .random = random,
-            .texts = texts,
-            .bundle = bundle,
-            .entryPoints = entryPoints,
-            .supplementalSettings = supplementalSettings,
-            .renderingPolicy = renderingPolicy,
-            .permissions =
-                [this] {
-                  calls.push_back("permissions");
-                  return permissionState;
-                },
-            .macroCatalog = macroCatalog,
-            .transcriptHistory = transcriptHistory,
-            .workspace = workspace,
-            .pasteboard = pasteboard,
-            .logURL = folder / "logs" / "lumarolog-session.ktlog",
-            .accessibility = accessibility,
-        },
-        std::move(options));
+    view = std::make_unique<SettingsView>(SettingsViewServices{
+                                              .coordinator = coordinator,
+                                              .settings = *settings,
+                                              .privateFeature = privateFeature,
+                                              .macroFeature = macroFeature,
+                                              .loginItemService = loginItemService,
+                                              .importRequests = importRequests,
+                                              .navigation = navigation,
+                                              .becameActive = becameActive,
+                                              .mainQueue = queue,
+                                              .random = random,
+                                              .texts = texts,
+                                              .bundle = bundle,
+                                              .entryPoints = entryPoints,
+                                              .supplementalSettings = supplementalSettings,
+                                              .renderingPolicy = renderingPolicy,
+                                              .permissions =
+                                                  [this] {
+                                                    calls.push_back("permissions");
+                                                    return permissionState;
+                                                  },
+                                              .macroCatalog = macroCatalog,
+                                              .transcriptHistory = transcriptHistory,
+                                              .workspace = workspace,
+                                              .pasteboard = pasteboard,
+                                              .logURL = folder / "logs" / "lumarolog-session.ktlog",
+                                              .accessibility = accessibility,
+                                              .currentCalendar = [this] { return currentCalendar; },
+                                              .hostTimeZoneIdentifier = hostTimeZoneIdentifier,
+                                          },
+                                          std::move(options));
     calls.clear();
     return *view;
   }
@@ -161,6 +163,9 @@ class SettingsViewTest : public ::testing::Test {
   TranscriptHistoryShared transcriptHistory{localeFormats, applicationLocations, nameCollator};
   // What the binding editor asks for trust with its prompt; none asks nothing.
   lumaro::platform::Accessibility* accessibility = nullptr;
+  // The user's calendar and the host's zone, which the statistics page reads.
+  lumaro::platform::Calendar currentCalendar = *lumaro::platform::Calendar::gregorian("UTC");
+  std::string hostTimeZoneIdentifier = "UTC";
   lumaro::ScopedLogCapture log;
   lumaro::test::TemporaryFolder folder;
   // What the about page copies to (it opens through the workspace above); its log file is
