@@ -9,7 +9,6 @@
 // only.
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,8 +72,6 @@ class SettingsAboutActions final {
     // The diagnostic logger's current file; its folder is the log folder. A bare file name or
     // none when the logger has no folder.
     std::filesystem::path logURL;
-    // The version as the window shows it.
-    std::function<std::string()> currentVersion;
   };
 
   explicit SettingsAboutActions(Services services) : services_(std::move(services)) {}
@@ -102,6 +99,8 @@ class SettingsAboutActions final {
 
   // ---- General options (SettingsAboutGeneral.cpp) ----
 
+  // The bundle's short version as the window shows it, "common.value.unknown" without one.
+  std::string currentVersion() const;
   // The bundle's build, only when it is a text with at least one character.
   std::optional<std::string> build() const;
   // The two entry points go to the window's owner, which stores and applies them.

@@ -34,7 +34,7 @@ SettingsDiagnosticSnapshot SettingsAboutActions::diagnosticSnapshot() const {
   const SettingsPermissions& permissions = services_.permissions;
   std::error_code error;
   return {
-      .appVersion = services_.currentVersion(),
+      .appVersion = currentVersion(),
       .bluetoothAuthorized = permissions.bluetoothAuthorization.get() ==
                              lumaro::platform::BluetoothAuthorization::allowedAlways,
       .inputMonitoringGranted = permissions.inputMonitoringGranted.get(),

@@ -10,6 +10,11 @@
 
 namespace kestrune {
 
+std::string SettingsAboutActions::currentVersion() const {
+  return services_.bundle.shortVersion().value_or(
+      services_.localization.text("common.value.unknown"));
+}
+
 std::optional<std::string> SettingsAboutActions::build() const {
   std::optional<std::string> build = services_.bundle.build();
   if (build && build->empty()) {

@@ -5,6 +5,7 @@
 #include "Foundation/Time.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Platform/text/LocaleFormats.h"
 
 namespace kestrune {
@@ -87,7 +88,8 @@ std::vector<StatisticsRankingEntry> SettingsStatisticsFigures::statisticsActionR
         if (action.action == ButtonAction::disabled) {
           return std::nullopt;
         }
-        return services_.actionSummary(button, action);
+        return services_.mappingEditor.mappingActionSummary(button, ButtonTrigger::singleClick,
+                                                            action);
       });
 }
 

@@ -32,6 +32,7 @@ namespace kestrune {
 
 class AppSettings;
 class LocalizationStore;
+class SettingsMappingEditor;
 
 // The calendar of the activity calendar and its texts: Gregorian in "Asia/Shanghai", in the
 // host's zone when the time-zone data do not know that one, and in GMT when they know neither.
@@ -47,8 +48,9 @@ class SettingsStatisticsFigures final {
     const lumaro::Clock& clock;
     // The user's current calendar, asked on every read.
     std::function<lumaro::platform::Calendar()> currentCalendar;
-    // The one-line text of a button's single-click action, as the mapping page shows it.
-    std::function<std::string(RemoteButton, const ConfiguredButtonAction&)> actionSummary;
+    // Titles the ranked actions with the one-line text of a button's single-click action, as the
+    // mapping page shows it.
+    const SettingsMappingEditor& mappingEditor;
   };
 
   explicit SettingsStatisticsFigures(Services services) : services_(std::move(services)) {}

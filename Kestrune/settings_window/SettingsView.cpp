@@ -65,7 +65,6 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           .pasteboard = services_.pasteboard,
           .bundle = services_.bundle,
           .logURL = services_.logURL,
-          .currentVersion = [this] { return currentVersion(); },
       })),
       bindingEditor_(
           std::make_unique<SettingsMappingBindingEditor>(SettingsMappingBindingEditor::Services{
@@ -91,11 +90,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           .formats = services_.transcriptHistory.formats,
           .clock = services_.mainQueue.clock(),
           .currentCalendar = services_.currentCalendar,
-          .actionSummary =
-              [editor = mappingEditor_.get()](RemoteButton button,
-                                              const ConfiguredButtonAction& action) {
-                return editor->mappingActionSummary(button, ButtonTrigger::singleClick, action);
-              },
+          .mappingEditor = *mappingEditor_,
       });
   statisticsCalendar_ =
       std::make_unique<SettingsStatisticsCalendar>(SettingsStatisticsCalendar::Services{
@@ -146,7 +141,7 @@ SettingsPageRoute SettingsView::selectedPage() const {
 }
 
 std::string SettingsView::currentVersion() const {
-  return services_.bundle.shortVersion().value_or(services_.texts.text("common.value.unknown"));
+  return aboutActions_->currentVersion();
 }
 
 }  // namespace kestrune

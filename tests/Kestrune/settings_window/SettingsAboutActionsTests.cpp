@@ -212,7 +212,6 @@ TEST_F(SettingsAboutActionsTest, WithoutALogFolderThereIsNothingToShowAndNoLogTo
         .pasteboard = pasteboard,
         .bundle = bundle,
         .logURL = logURL,
-        .currentVersion = [] { return std::string("2.1.0"); },
     });
     noLog.showLogFolder();
     EXPECT_TRUE(workspace.openedURLs().empty());
