@@ -378,10 +378,14 @@ class HelperProcessTests(unittest.TestCase):
         resource.prlimit(pid, resource.RLIMIT_NOFILE, (lowest_free, limits[1]))
         try:
             for _ in range(40):
-                peer = self.connect(helper)
+                # Refused: the connection itself when the helper's queue of waiting peers is
+                # full for a moment under load, else the end of the stream or, now and then, a
+                # reset; the client takes each as the helper's refusal.
+                try:
+                    peer = self.connect(helper)
+                except ConnectionRefusedError:
+                    continue
                 peer.socket.settimeout(5)
-                # Refused: the end of the stream or, now and then under load, a reset; the
-                # client's own reads take either as the helper's close.
                 try:
                     answer = peer.socket.recv(1)
                 except ConnectionResetError:
