@@ -23,6 +23,7 @@ AppSettings::~AppSettings() {
 
 void AppSettings::relayPublishedChanges() {
   const auto relay = [this](const auto&... properties) {
+    observers_.reserve(observers_.size() + sizeof...(properties));
     (observers_.push_back(
          properties.onWillChange([this](const auto&) { objectWillChange.emit(); })),
      ...);

@@ -30,17 +30,27 @@ std::uint64_t ledgerCount(double value) {
   return value >= kLedgerTwoTo64 ? kLedgerCountMax : static_cast<std::uint64_t>(value);
 }
 
+// The ledger's calendar, built once: finding the zone and the locale's calendar costs far more
+// than copying a built one, and every store builds its ledger as it finishes loading.
+const std::optional<lumaro::platform::Calendar>& ledgerCalendar() {
+  static const auto calendar = [] {
+    auto built = lumaro::platform::Calendar::gregorian("Asia/Shanghai", 2);
+    return built ? std::optional(std::move(*built)) : std::nullopt;
+  }();
+  return calendar;
+}
+
 }  // namespace
 
 LocalUsageLedger::LocalUsageLedger(lumaro::platform::UserDefaults& defaults,
                                    std::uint64_t buttonCount, double voiceDuration,
                                    double longestVoice, lumaro::Date now)
     : defaults_(defaults) {
-  auto calendar = lumaro::platform::Calendar::gregorian("Asia/Shanghai", 2);
+  const auto& calendar = ledgerCalendar();
   if (!calendar) {
     return;  // without its calendar the ledger cannot count days and stays inactive
   }
-  calendar_ = std::move(*calendar);
+  calendar_ = *calendar;
   const auto today = day(now);
   const auto voiceMs = milliseconds(voiceDuration);
   const auto longestMs = milliseconds(longestVoice);
