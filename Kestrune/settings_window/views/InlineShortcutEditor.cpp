@@ -108,10 +108,13 @@ void InlineShortcutEditor::refresh() {
   }
 }
 
-void InlineShortcutEditor::showListening() {
+void InlineShortcutEditor::clearBody() {
+  // The recording field goes at once, and its monitor with it.
   delete captureField_;
   captureField_ = nullptr;
   clearChildren(body_);
+  recordingRow_ = nullptr;
+  cancel_ = nullptr;
   editingRowHolder_ = nullptr;
   field_ = nullptr;
   fieldTitle_ = nullptr;
@@ -119,6 +122,10 @@ void InlineShortcutEditor::showListening() {
   clear_ = nullptr;
   feedback_ = nullptr;
   picker_ = nullptr;
+}
+
+void InlineShortcutEditor::showListening() {
+  clearBody();
 
   SettingsView& view = context_.view;
   const auto& texts = view.services().texts;
@@ -167,11 +174,7 @@ void InlineShortcutEditor::showListening() {
 }
 
 void InlineShortcutEditor::showEditing() {
-  delete captureField_;
-  captureField_ = nullptr;
-  clearChildren(body_);
-  recordingRow_ = nullptr;
-  cancel_ = nullptr;
+  clearBody();
 
   SettingsView& view = context_.view;
   auto* column = new QWidget(body_);

@@ -71,6 +71,8 @@ class InlineShortcutEditor final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Empties the mode's part, every part pointer with it.
+  void clearBody();
   void showListening();
   void showEditing();
   void refreshEditingRow();

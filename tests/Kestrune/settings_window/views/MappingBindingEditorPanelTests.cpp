@@ -30,6 +30,7 @@
 #include "Kestrune/settings_window/views/ShortcutCaptureView.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
+#include "Platform/events/InputEventMaking.h"
 #include "Platform/events/sim/SimInputSession.h"
 #include "ViewKit/AdaptiveGrid.h"
 #include "ViewKit/Annotations.h"
@@ -41,7 +42,7 @@
 #include "ViewKit/Symbols.h"
 #include "ViewKit/Text.h"
 #include "ViewKit/Toggle.h"
-#include "tests/support/QtReferenceImage.h"
+#include "tests/Kestrune/settings_window/views/SettingsPartRender.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
 namespace kestrune::test {
@@ -51,15 +52,12 @@ using A = ButtonAction;
 using B = RemoteButton;
 using F = MappingActionFilter;
 using T = ButtonTrigger;
-using lumaro::platform::EventField;
-using lumaro::platform::EventType;
 using lumaro::platform::InputEvent;
 
+// A key down carrying the modifier flags.
 InputEvent keyDown(std::uint16_t keyCode, std::uint64_t flags) {
-  InputEvent event;
-  event.type = EventType::keyDown;
+  InputEvent event = lumaro::platform::makeKeyboardEvent(keyCode, true);
   event.flags = flags;
-  event.setIntegerValue(EventField::keyboardKeycode, keyCode);
   return event;
 }
 
@@ -96,15 +94,6 @@ class MappingBindingEditorPanelTest : public SettingsViewTest {
   }
   void store(ConfiguredButtonAction binding, B button = B::ok, T trigger = T::singleClick) {
     settings->setBaseBinding(binding, button, trigger, profileUuid(1));
-  }
-  std::vector<std::string> linesStarting(std::string_view prefix) const {
-    std::vector<std::string> found;
-    for (const std::string& line : log.lines()) {
-      if (line.starts_with(prefix)) {
-        found.push_back(line);
-      }
-    }
-    return found;
   }
   std::string presented(const lumaro::Uuid& id) const {
     return "BUTTON MAPPING operation_id=" + id.uuidString() +
@@ -161,12 +150,21 @@ TEST_F(MappingBindingEditorPanelTest, CardsTheSwitchTheHeaderButtonAndTheLinkAct
   ASSERT_NE(panel->shortcutEditor(), nullptr);
   queue.runDue();
   const lumaro::Uuid requested = view->mapping().shortcutEditorNavigationID.get();
-  EXPECT_EQ(linesStarting("BUTTON MAPPING").back(), presented(requested));
+  EXPECT_EQ(log.linesStartingWith("BUTTON MAPPING").back(), presented(requested));
 
   view->mapping().mappingActionFilter = F::all;
   rebuild();
   panel->adaptationLink()->click();
   EXPECT_EQ(selected(), SettingsSection::applications());
+
+  // While a mapping profile is edited the header stays, but neither the switch nor the editor
+  // can be used.
+  view->mapping().editingMappingProfileID = profileUuid(5);
+  rebuild();
+  EXPECT_TRUE(panel->header()->isVisible());
+  EXPECT_FALSE(panel->disableSwitch()->isEnabled());
+  EXPECT_FALSE(panel->triggerEditor()->isEnabled());
+  EXPECT_FALSE(panel->card(A::escape)->isEnabled());
 }
 
 TEST_F(MappingBindingEditorPanelTest, TheEditorRepeatsItsPresentationForEachNewRequestWhileShown) {
@@ -175,7 +173,7 @@ TEST_F(MappingBindingEditorPanelTest, TheEditorRepeatsItsPresentationForEachNewR
   InlineShortcutEditor* editor = panel->shortcutEditor();
   ASSERT_NE(editor, nullptr);
   queue.runDue();
-  EXPECT_EQ(linesStarting("BUTTON MAPPING"),
+  EXPECT_EQ(log.linesStartingWith("BUTTON MAPPING"),
             std::vector<std::string>{presented(view->mapping().shortcutEditorNavigationID.get())});
 
   // Another request while shown: the same editor logs once more, under the new identifier.
@@ -183,13 +181,13 @@ TEST_F(MappingBindingEditorPanelTest, TheEditorRepeatsItsPresentationForEachNewR
   rebuild();
   queue.runDue();
   EXPECT_EQ(panel->shortcutEditor(), editor);
-  const auto lines = linesStarting("BUTTON MAPPING");
+  const auto lines = log.linesStartingWith("BUTTON MAPPING");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2], presented(view->mapping().shortcutEditorNavigationID.get()));
   // A rebuild without a new request logs nothing.
   rebuild();
   queue.runDue();
-  EXPECT_EQ(linesStarting("BUTTON MAPPING").size(), 3u);
+  EXPECT_EQ(log.linesStartingWith("BUTTON MAPPING").size(), 3u);
 }
 
 TEST_F(MappingBindingEditorPanelTest, ARecordingFieldCapturesWritesAndGoesWithItsTap) {
@@ -255,7 +253,7 @@ TEST_F(MappingBindingEditorPanelTest, UntrustedTheFieldReportsThePermissionAndPr
   ASSERT_NE(editor->feedback(), nullptr);
   EXPECT_EQ(editor->feedback()->line().textKey, "shortcut.editor.permission_required");
   EXPECT_EQ(sim.trustPromptCount(), 1);
-  EXPECT_EQ(linesStarting("SHORTCUT CAPTURE").back(),
+  EXPECT_EQ(log.linesStartingWith("SHORTCUT CAPTURE").back(),
             "SHORTCUT CAPTURE failed reason=accessibilityPermissionRequired");
 }
 
@@ -355,39 +353,10 @@ TEST(MappingBindingEditorSymbols, TheEditorsSymbolsAreDrawn) {
 
 class MappingBindingEditorRenderTest : public MappingBindingEditorPanelTest {
  protected:
-  static constexpr double kScale = 2;
-  static constexpr double kMargin = 16;
-
-  // The widget made by `build` at the width, as high as it asks, on the settings page's
-  // background with a margin around it, light and dark.
+  // The part at the width, measured once shown (the shortcut picker settles its modes then).
   void expectRender(const std::function<QWidget*(QWidget* page)>& build, const std::string& name,
                     double width) {
-    using namespace lumaro::viewkit;
-    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
-      const std::string full = name + (appearance == Appearance::dark ? "-dark" : "-light");
-      SCOPED_TRACE(full);
-      QWidget page;
-      setEnvironment(&page, {appearance, K4T4TTheme::accent, true});
-      QWidget* panel = build(&page);
-      const int shownWidth = points(width);
-      // Measured once shown, when the parts that follow their showing have settled.
-      page.show();
-      QApplication::processEvents();
-      const int height = panel->hasHeightForWidth() ? panel->heightForWidth(shownWidth)
-                                                    : panel->sizeHint().height();
-      page.resize(shownWidth + points(2 * kMargin), height + points(2 * kMargin));
-      panel->setGeometry(points(kMargin), points(kMargin), shownWidth, height);
-      QApplication::processEvents();
-      if (QWidget* focused = page.focusWidget()) {
-        focused->clearFocus();
-      }
-      const QImage image =
-          renderWidget(&page, kScale, toQColor(K4T4TTheme::pageBackground.resolved(appearance)))
-              .convertToFormat(QImage::Format_ARGB32);
-      lumaro::test::expectMatchesReferenceImage(
-          image, "tests/Kestrune/settings_window/views/references/" + full + ".png",
-          lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR"));
-    }
+    expectSettingsPartRender(build, name, width, true);
   }
   QWidget* panelOf(ShortcutEditingTarget target, QWidget* page) {
     auto* panel = new MappingBindingEditorPanel(*context, slots, target, page);
