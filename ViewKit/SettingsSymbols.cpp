@@ -30,6 +30,26 @@ QPainterPath bubble() {
   return body.united(tail);
 }
 
+// A filled keyboard in `board`: two rows of keys and the space bar cut out of it.
+void filledKeyboard(GlyphPainter& g, const QRectF& board) {
+  QPainterPath body;
+  body.addRoundedRect(board, 2.6, 2.6);
+  g.fillPath(body);
+  const int keys = static_cast<int>((board.width() - 3) / 3.6);
+  const double left = board.center().x() - (keys * 3.6 - 1.4) / 2;
+  for (int row = 0; row < 2; ++row) {
+    for (int key = 0; key < keys; ++key) {
+      QPainterPath cap;
+      cap.addRoundedRect(QRectF(left + key * 3.6, board.top() + 2.6 + row * 3.6, 2.2, 2.2), 0.5,
+                         0.5);
+      g.clear(cap);
+    }
+  }
+  QPainterPath space;
+  space.addRoundedRect(QRectF(board.center().x() - 5, board.bottom() - 4.2, 10, 2), 0.6, 0.6);
+  g.clear(space);
+}
+
 }  // namespace
 
 const std::vector<Glyph>& settingsGlyphs() {
@@ -120,6 +140,42 @@ const std::vector<Glyph>& settingsGlyphs() {
          QPainterPath frame;
          frame.addRoundedRect(QRectF(2.5, 2.5, 19, 19), 4, 4);
          g.strokePath(frame, 0.8);
+       }},
+      // The shortcut editors' keyboards and the missing-permission lock.
+      {"keyboard.fill", 28, [](GlyphPainter& g) { filledKeyboard(g, QRectF(1.5, 5, 25, 15)); }},
+      {"keyboard.badge.checkmark", 30,
+       [](GlyphPainter& g) {
+         filledKeyboard(g, QRectF(1.5, 6, 21, 14));
+         QPainterPath halo;
+         halo.addEllipse(QPointF(23.5, 6.5), 6.6, 6.6);
+         g.clear(halo);
+         g.circle({23.5, 6.5}, 5.2, true);
+         QPainterPath tick(QPointF(21, 6.7));
+         tick.lineTo(22.9, 8.6);
+         tick.lineTo(26.1, 4.6);
+         g.cut(tick, g.stroke * 0.6);
+       }},
+      {"lock.trianglebadge.exclamationmark", 28,
+       [](GlyphPainter& g) {
+         // An open-faced lock, and over its lower right corner a warning triangle with a gap
+         // around it.
+         QPainterPath shackle(QPointF(5.8, 10.6));
+         shackle.lineTo(5.8, 7.6);
+         shackle.cubicTo(5.8, 4.4, 7.9, 2.4, 10.5, 2.4);
+         shackle.cubicTo(13.1, 2.4, 15.2, 4.4, 15.2, 7.6);
+         shackle.lineTo(15.2, 10.6);
+         g.strokePath(shackle, 0.85);
+         QPainterPath body;
+         body.addRoundedRect(QRectF(3, 10.6, 15, 11.6), 2.4, 2.4);
+         g.strokePath(body, 0.85);
+         QPainterPath badge(QPointF(21, 11.2));
+         badge.lineTo(27, 22.4);
+         badge.lineTo(15, 22.4);
+         badge.closeSubpath();
+         g.cut(badge, g.stroke * 2.6);
+         g.strokePath(badge, 0.75);
+         g.line({21, 15.2}, {21, 18.2}, 0.7);
+         g.circle({21, 20.4}, 0.55, true);
        }},
   };
   return table;

@@ -8,6 +8,7 @@
 #include "Kestrune/app/ApplicationShellController.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/diagnostics/AppLogger.h"
+#include "Kestrune/keyboard_output/KeyboardContext.h"
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
@@ -75,6 +76,13 @@ std::unique_ptr<SettingsView> ApplicationShellController::makeSettingsView(
 
           .currentCalendar = [] { return lumaro::platform::Calendar::current(); },
           .hostTimeZoneIdentifier = lumaro::platform::Calendar::hostTimeZoneIdentifier(),
+          .shortcutCapture =
+              ShortcutCaptureMonitor::Dependencies{
+                  .events = *host.inputEvents,
+                  .eventTapRunLoop = application.keyboard().eventTapRunLoop(),
+                  .mainQueue = host.mainQueue(),
+                  .accessibility = *host.accessibility,
+              },
       },
       std::move(options));
 }

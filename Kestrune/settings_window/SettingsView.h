@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
+#include "Kestrune/keyboard_output/ShortcutCaptureMonitor.h"
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
 #include "Kestrune/settings_window/SettingsPageRouter.h"
 #include "Kestrune/settings_window/SettingsViewOptions.h"
@@ -110,6 +112,11 @@ struct SettingsViewServices {
   // The host's time zone, for the activity calendar when "Asia/Shanghai" is unknown and for
   // a voice session's end time; Calendar::hostTimeZoneIdentifier() when empty.
   std::string hostTimeZoneIdentifier;
+
+  // ---- The shortcut editors' recording fields ----
+  // What their monitors record over (the host's input session, the keyboard's event-tap thread,
+  // the main queue, accessibility); none: a field cannot record and reports the tap unavailable.
+  std::optional<ShortcutCaptureMonitor::Dependencies> shortcutCapture;
 };
 
 class SettingsView final {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Kestrune/localization/TextLookup.h"
+#include "ViewKit/AdaptiveGrid.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Layout.h"
@@ -69,69 +70,6 @@ using detail_keyboard_shortcut_picker::PickerTile;
 // appearance, a lighter grey than the window in a dark one.
 constexpr DynamicColor kPickerSelectedSegment{
     "selectedSegment", {1.0, 1.0, 1.0, 1}, {0.39, 0.39, 0.4, 1}};
-
-// A grid of adaptive columns: as many columns of at least the minimum width as fit, sharing the
-// width; rows as high as their highest item.
-class PickerAdaptiveGrid final : public QWidget {
- public:
-  PickerAdaptiveGrid(double minimumColumnWidth, double spacing, QWidget* parent)
-      : QWidget(parent), minimumColumnWidth_(minimumColumnWidth), spacing_(spacing) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-  }
-
-  void add(QWidget* item) {
-    item->setParent(this);
-    items_.push_back(item);
-  }
-
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return static_cast<int>(arrange(width, false)); }
-  QSize sizeHint() const override {
-    const int width = static_cast<int>(std::ceil(minimumColumnWidth_ * 3 + spacing_ * 2));
-    return {width, heightForWidth(width)};
-  }
-  // One row: the height at a given width comes from heightForWidth.
-  QSize minimumSizeHint() const override {
-    int height = 0;
-    for (const QWidget* item : items_) {
-      height = std::max(height, item->sizeHint().height());
-    }
-    return {static_cast<int>(std::ceil(minimumColumnWidth_)), height};
-  }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
-
- private:
-  double arrange(int width, bool place) const {
-    const int columns = std::max(
-        1, static_cast<int>(std::floor((width + spacing_) / (minimumColumnWidth_ + spacing_))));
-    const double columnWidth = (width - spacing_ * (columns - 1)) / columns;
-    double y = 0;
-    for (std::size_t start = 0; start < items_.size(); start += columns) {
-      const std::size_t end = std::min(items_.size(), start + columns);
-      int rowHeight = 0;
-      for (std::size_t i = start; i < end; ++i) {
-        rowHeight = std::max(rowHeight, items_[i]->sizeHint().height());
-      }
-      if (place) {
-        for (std::size_t i = start; i < end; ++i) {
-          const double x = static_cast<double>(i - start) * (columnWidth + spacing_);
-          items_[i]->setGeometry(static_cast<int>(std::round(x)), static_cast<int>(std::round(y)),
-                                 static_cast<int>(std::round(columnWidth)), rowHeight);
-        }
-      }
-      y += rowHeight + (end < items_.size() ? spacing_ : 0);
-    }
-    return y;
-  }
-
-  double minimumColumnWidth_;
-  double spacing_;
-  std::vector<QWidget*> items_;
-};
 
 Text* pickerCaption(std::string_view text, FontSpec font, bool secondary, QWidget* parent) {
   auto* caption = new Text(text, font, parent);
@@ -218,8 +156,8 @@ QWidget* KeyboardShortcutPicker::makePresetGrid() {
   auto stack = Stack::vertical(content, 8, Qt::AlignLeft);
   stack.layout()->addWidget(
       pickerCaption(KeyboardShortcutPickerPresenter::presetsHelp(texts_), {12}, true, content));
-  auto* grid = new PickerAdaptiveGrid(KeyboardShortcutPickerPresenter::kPresetColumnMinimumWidth, 8,
-                                      content);
+  auto* grid =
+      new AdaptiveGrid(KeyboardShortcutPickerPresenter::kPresetColumnMinimumWidth, 8, content);
   for (const auto preset : lumaro::allCases<KeyboardShortcutPreset>()) {
     const std::string name = "preset." + std::string(lumaro::toRaw(preset));
     auto part = makeChoice(grid, name.c_str());
@@ -243,8 +181,8 @@ QWidget* KeyboardShortcutPicker::makeStandardKeyboard() {
                     {13, FontWeight::semibold}, false, content));
   modifiers.layout()->addWidget(
       pickerCaption(KeyboardShortcutPickerPresenter::modifiersHelp(texts_), {12}, true, content));
-  auto* toggles = new PickerAdaptiveGrid(
-      KeyboardShortcutPickerPresenter::kModifierColumnMinimumWidth, 7, content);
+  auto* toggles =
+      new AdaptiveGrid(KeyboardShortcutPickerPresenter::kModifierColumnMinimumWidth, 7, content);
   for (const auto& toggle : presenter_.modifierToggles(texts_)) {
     auto* tile = new PickerTile(toggles);
     tile->setObjectName(
@@ -298,8 +236,8 @@ QWidget* KeyboardShortcutPicker::makeStandardKeyboard() {
                     {13, FontWeight::semibold}, false, content));
   standalone.layout()->addWidget(pickerCaption(
       KeyboardShortcutPickerPresenter::standaloneModifiersHelp(texts_), {12}, true, content));
-  auto* grid = new PickerAdaptiveGrid(
-      KeyboardShortcutPickerPresenter::kStandaloneColumnMinimumWidth, 7, content);
+  auto* grid =
+      new AdaptiveGrid(KeyboardShortcutPickerPresenter::kStandaloneColumnMinimumWidth, 7, content);
   for (const auto modifier : lumaro::allCases<StandaloneKeyboardModifier>()) {
     const std::string name = "standalone." + std::string(lumaro::toRaw(modifier));
     auto part = makeChoice(grid, name.c_str());

@@ -1,11 +1,17 @@
 #include "Kestrune/settings_window/views/MappingBindingEditorSlots.h"
 
 #include "Kestrune/settings_window/views/MappingActionFilterControl.h"
+#include "Kestrune/settings_window/views/MappingBindingEditorPanel.h"
 
 namespace kestrune {
 
 QWidget* MappingBindingEditorSlots::actionFilterControl(SettingsPageContext& context) {
   return new MappingActionFilterControl(context);
+}
+
+QWidget* MappingBindingEditorSlots::actionEditor(SettingsPageContext& context,
+                                                 const ShortcutEditingTarget& target) {
+  return new MappingBindingEditorPanel(context, *this, target);
 }
 
 }  // namespace kestrune

@@ -1,7 +1,9 @@
 #pragma once
 
 // The hardware mapping page's binding editor slots as the settings window fills them: the
-// filter chip row. The action editor of a target is still an empty slot. Main thread only.
+// filter chip row and the action editor of a target (MappingBindingEditorPanel). The panel's
+// own slots, the combinations' macro list and the custom application target picker, are empty
+// widgets until they are filled. Main thread only.
 
 #include "Kestrune/settings_window/views/HardwareMappingPage.h"
 
@@ -10,6 +12,15 @@ namespace kestrune {
 class MappingBindingEditorSlots : public HardwareMappingPageSlots {
  public:
   QWidget* actionFilterControl(SettingsPageContext& context) override;
+  QWidget* actionEditor(SettingsPageContext& context, const ShortcutEditingTarget& target) override;
+
+  // The binding editor's parts of other editors: the macro list in the combinations section,
+  // and the custom application target picker below the sections. Each returns a new widget
+  // following the window itself, or none for an empty slot.
+  virtual QWidget* macroList(SettingsPageContext&, const ShortcutEditingTarget&) { return nullptr; }
+  virtual QWidget* customApplicationPicker(SettingsPageContext&, const ShortcutEditingTarget&) {
+    return nullptr;
+  }
 };
 
 }  // namespace kestrune

@@ -112,6 +112,7 @@ class SettingsViewTest : public ::testing::Test {
                                               .accessibility = accessibility,
                                               .currentCalendar = [this] { return currentCalendar; },
                                               .hostTimeZoneIdentifier = hostTimeZoneIdentifier,
+                                              .shortcutCapture = shortcutCapture,
                                           },
                                           std::move(options));
     calls.clear();
@@ -166,6 +167,8 @@ class SettingsViewTest : public ::testing::Test {
   // The user's calendar and the host's zone, which the statistics page reads.
   lumaro::platform::Calendar currentCalendar = *lumaro::platform::Calendar::gregorian("UTC");
   std::string hostTimeZoneIdentifier = "UTC";
+  // What the shortcut editors' recording fields record over; none records nothing.
+  std::optional<ShortcutCaptureMonitor::Dependencies> shortcutCapture;
   lumaro::ScopedLogCapture log;
   lumaro::test::TemporaryFolder folder;
   // What the about page copies to (it opens through the workspace above); its log file is

@@ -98,6 +98,9 @@ class KestruneRootViewTest : public testing::Test {
             .workspace = *host.workspace,
             .pasteboard = *host.pasteboard,
             .logURL = application.logger().logURL(),
+            .currentCalendar = {},
+            .hostTimeZoneIdentifier = {},
+            .shortcutCapture = std::nullopt,
         },
         std::move(options));
   }

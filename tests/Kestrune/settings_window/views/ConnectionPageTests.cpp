@@ -27,6 +27,7 @@
 #include "ViewKit/Render.h"
 #include "ViewKit/Style.h"
 #include "ViewKit/Text.h"
+#include "tests/Kestrune/settings_window/views/SettingsPartRender.h"
 #include "tests/support/QtReferenceImage.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
@@ -194,37 +195,10 @@ TEST_F(ConnectionPageTest, ANarrowPageKeepsTheLeftColumnAndShrinksTheRight) {
 
 class ConnectionPageRenderTest : public ConnectionPageTest {
  protected:
-  static constexpr double kScale = 2;
-  static constexpr double kMargin = 16;
-
-  // The widget made by `build` at the width (its minimum when none is given), as high as it
-  // asks, on the settings page's background with a margin around it, light and dark.
+  // The widget made by `build` at the width (its minimum when none is given).
   void expectRender(const std::function<QWidget*(QWidget* page)>& build, const std::string& name,
                     std::optional<double> width) {
-    using namespace lumaro::viewkit;
-    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
-      const std::string full = name + (appearance == Appearance::dark ? "-dark" : "-light");
-      SCOPED_TRACE(full);
-      QWidget page;
-      setEnvironment(&page, {appearance, K4T4TTheme::accent, true});
-      QWidget* panel = build(&page);
-      const int shownWidth = width ? points(*width) : panel->minimumSizeHint().width();
-      const int height = panel->hasHeightForWidth() ? panel->heightForWidth(shownWidth)
-                                                    : panel->sizeHint().height();
-      page.resize(shownWidth + points(2 * kMargin), height + points(2 * kMargin));
-      panel->setGeometry(points(kMargin), points(kMargin), shownWidth, height);
-      page.show();
-      QApplication::processEvents();
-      if (QWidget* focused = page.focusWidget()) {
-        focused->clearFocus();
-      }
-      const QImage image =
-          renderWidget(&page, kScale, toQColor(K4T4TTheme::pageBackground.resolved(appearance)))
-              .convertToFormat(QImage::Format_ARGB32);
-      lumaro::test::expectMatchesReferenceImage(
-          image, "tests/Kestrune/settings_window/views/references/" + full + ".png",
-          lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR"));
-    }
+    test::expectSettingsPartRender(build, name, width);
   }
 
   void chooseStudio() {

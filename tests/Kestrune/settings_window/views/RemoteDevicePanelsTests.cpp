@@ -32,6 +32,7 @@
 #include "ViewKit/Style.h"
 #include "ViewKit/SymbolImage.h"
 #include "ViewKit/Text.h"
+#include "tests/Kestrune/settings_window/views/SettingsPartRender.h"
 #include "tests/support/QtReferenceImage.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
@@ -300,36 +301,11 @@ TEST_F(RemoteDevicePanelsTest, TheHorizontalRowStandsTrailingAndRevealsTheSelect
 
 class RemoteDevicePanelsRenderTest : public RemoteDevicePanelsTest {
  protected:
-  static constexpr double kScale = 2;
-  static constexpr double kMargin = 16;
   static constexpr double kWidth = 300;
 
-  // The panel made by `build` at the width, as high as it asks, on the settings page's
-  // background with a margin around it.
+  // The panel made by `build` at the width.
   void expectRender(const std::function<QWidget*(QWidget* page)>& build, const std::string& name) {
-    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
-      const std::string full = name + (appearance == Appearance::dark ? "-dark" : "-light");
-      SCOPED_TRACE(full);
-      QWidget page;
-      setEnvironment(&page, {appearance, K4T4TTheme::accent, true});
-      QWidget* panel = build(&page);
-      const int height = panel->hasHeightForWidth() ? panel->heightForWidth(points(kWidth))
-                                                    : panel->sizeHint().height();
-      page.resize(points(kWidth + 2 * kMargin), height + points(2 * kMargin));
-      panel->setGeometry(points(kMargin), points(kMargin), points(kWidth), height);
-      page.show();
-      QApplication::processEvents();
-      // As the window first shows, with no control chosen from the keyboard.
-      if (QWidget* focused = page.focusWidget()) {
-        focused->clearFocus();
-      }
-      const QImage image =
-          renderWidget(&page, kScale, toQColor(K4T4TTheme::pageBackground.resolved(appearance)))
-              .convertToFormat(QImage::Format_ARGB32);
-      lumaro::test::expectMatchesReferenceImage(
-          image, "tests/Kestrune/settings_window/views/references/" + full + ".png",
-          lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR"));
-    }
+    test::expectSettingsPartRender(build, name, kWidth);
   }
 
   void rememberThree() {

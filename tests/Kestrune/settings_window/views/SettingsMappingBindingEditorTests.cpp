@@ -52,15 +52,6 @@ class SettingsMappingBindingEditorTest : public SettingsViewTest {
     settings->setBaseBinding(full, B::ok, T::singleClick, profileUuid(1));
     return full;
   }
-  std::vector<std::string> linesStarting(std::string_view prefix) const {
-    std::vector<std::string> found;
-    for (const std::string& line : log.lines()) {
-      if (line.starts_with(prefix)) {
-        found.push_back(line);
-      }
-    }
-    return found;
-  }
   std::optional<ShortcutFeedbackLine> feedbackUnder(const ShortcutEditingTarget& target) {
     return shortcutCaptureFeedbackLine(page().shortcutCaptureFeedback.get(), target.id());
   }
@@ -107,7 +98,7 @@ TEST_F(SettingsMappingBindingEditorTest, ACardWritesItsActionButTheCustomShortcu
   EXPECT_EQ(page().shortcutCaptureTarget.get(), okSingle);
   EXPECT_EQ(applicationCapture(), std::nullopt);
   EXPECT_EQ(stored(), full);
-  EXPECT_TRUE(linesStarting("BUTTON CONFIGURATION").empty());
+  EXPECT_TRUE(log.linesStartingWith("BUTTON CONFIGURATION").empty());
 
   editor().selectMappingAction(okSingle, A::volumeUp);
   full.action = A::volumeUp;
@@ -143,7 +134,7 @@ TEST_F(SettingsMappingBindingEditorTest, TheBasicKeysButtonOpensTheShortcutEdito
 
   // The shown editor completes the request on a later turn of the main queue.
   editor().shortcutEditorPresented();
-  EXPECT_EQ(linesStarting("BUTTON MAPPING").size(), 1u);
+  EXPECT_EQ(log.linesStartingWith("BUTTON MAPPING").size(), 1u);
   queue.runDue();
   editor().openCustomShortcutsFromBasicKeys();
   const lumaro::Uuid second = page().shortcutEditorNavigationID.get();
@@ -156,7 +147,7 @@ TEST_F(SettingsMappingBindingEditorTest, TheBasicKeysButtonOpensTheShortcutEdito
       " phase=requested action=open_custom_shortcuts source=basic_keys_header";
   const std::string completion =
       " phase=completed action=open_custom_shortcuts result=editor_presented";
-  EXPECT_EQ(linesStarting("BUTTON MAPPING"),
+  EXPECT_EQ(log.linesStartingWith("BUTTON MAPPING"),
             (std::vector<std::string>{
                 "BUTTON MAPPING operation_id=" + first.uuidString() + request,
                 "BUTTON MAPPING operation_id=" + first.uuidString() + completion,
@@ -170,7 +161,7 @@ TEST_F(SettingsMappingBindingEditorTest, APresentationPostedByAClosedWindowLogsN
   editor().shortcutEditorPresented();
   view.reset();
   queue.runDue();
-  EXPECT_TRUE(linesStarting("BUTTON MAPPING").empty());
+  EXPECT_TRUE(log.linesStartingWith("BUTTON MAPPING").empty());
 }
 
 // ---- The inline shortcut editor ----
@@ -192,7 +183,7 @@ TEST_F(SettingsMappingBindingEditorTest,
   EXPECT_EQ(feedbackUnder(okSingle)->textKey, "shortcut.editor.success");
   // Another editor shows nothing.
   EXPECT_EQ(feedbackUnder(okDouble), std::nullopt);
-  EXPECT_EQ(linesStarting("SHORTCUT CAPTURE"),
+  EXPECT_EQ(log.linesStartingWith("SHORTCUT CAPTURE"),
             std::vector<std::string>{"SHORTCUT CAPTURE completed target=button"});
 
   // Recording again hides the feedback before listening; a cancel then writes nothing and keeps
@@ -233,7 +224,7 @@ TEST_F(SettingsMappingBindingEditorTest, APickedShortcutIsWrittenWithoutTouching
   EXPECT_EQ(stored(), full);
   EXPECT_EQ(page().shortcutCaptureFeedback.get(), std::nullopt);
   EXPECT_EQ(page().shortcutCaptureTarget.get(), okDouble);
-  EXPECT_TRUE(linesStarting("SHORTCUT CAPTURE").empty());
+  EXPECT_TRUE(log.linesStartingWith("SHORTCUT CAPTURE").empty());
 }
 
 TEST_F(SettingsMappingBindingEditorTest, StartFailuresReportTheirReasonAndOnlyMissingTrustPrompts) {
@@ -257,7 +248,7 @@ TEST_F(SettingsMappingBindingEditorTest, StartFailuresReportTheirReasonAndOnlyMi
     EXPECT_EQ(page().shortcutCaptureTarget.get(), std::nullopt);
     EXPECT_EQ(feedbackUnder(okSingle)->textKey, c.key);
     EXPECT_EQ(sim.trustPromptCount(), c.prompts);
-    EXPECT_EQ(linesStarting("SHORTCUT CAPTURE").back(), c.line);
+    EXPECT_EQ(log.linesStartingWith("SHORTCUT CAPTURE").back(), c.line);
     EXPECT_EQ(stored(), full);
   }
   expectButtonConfigurationLinesFit(log.lines(), 2);

@@ -292,7 +292,11 @@ TEST_F(SettingsWindowContentTest, ASupplementalPageFillsTheAreaWithoutFrameOrFal
                                                              services.transcriptHistory,
                                                              services.workspace,
                                                              services.pasteboard,
-                                                             services.logURL},
+                                                             services.logURL,
+                                                             services.accessibility,
+                                                             services.currentCalendar,
+                                                             services.hostTimeZoneIdentifier,
+                                                             services.shortcutCapture},
                                         options);
   window = std::make_unique<QWidget>();
   content = new SettingsWindowContent(*view, icons, slots, window.get());

@@ -1,0 +1,78 @@
+#include "Kestrune/settings_window/views/MappingBindingEditorParts.h"
+
+#include <QLayout>
+#include <QPainter>
+
+#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
+#include "ViewKit/Button.h"
+#include "ViewKit/Layout.h"
+#include "ViewKit/Style.h"
+#include "ViewKit/Text.h"
+
+namespace kestrune {
+
+using namespace lumaro::viewkit;
+
+RoundedFill::RoundedFill(ColorSpec fill, double cornerRadius, QWidget* parent)
+    : QWidget(parent), fill_(std::move(fill)), cornerRadius_(cornerRadius) {}
+
+RoundedFill* RoundedFill::capsule(ColorSpec fill, QWidget* parent) {
+  auto* capsule = new RoundedFill(std::move(fill), 0, parent);
+  capsule->cornerRadius_.reset();
+  return capsule;
+}
+
+void RoundedFill::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF area(rect());
+  painter.fillPath(continuousRoundedRect(area, cornerRadius_.value_or(area.height() / 2)),
+                   resolveColor(this, fill_));
+}
+
+Button* standardBindingEditorButton(const std::string& title, const SettingsView& view,
+                                    QWidget* parent, double fontSize) {
+  auto* button = new Button(ButtonStyle::bordered, parent);
+  compatibilityButtonStyle(button, CompatibilityButtonStyle::standard, view.renderingPolicy());
+  button->setAccessibleName(QString::fromStdString(title));
+  if (fontSize == 13) {
+    button->setTitle(title);
+    return button;
+  }
+  // The bezel's own title is drawn at 13 pt: a title of another size is laid out inside the
+  // button, which then draws only its bezel.
+  auto* label = new Text(title, {fontSize}, button);
+  label->setObjectName("title");
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  Stack::horizontal(button, 0, Qt::AlignCenter, Insets::symmetric(10, 3)).add(label);
+  return button;
+}
+
+namespace {
+
+void takeItems(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QLayout* nested = item->layout()) {
+      takeItems(nested);
+    }
+    delete item;
+  }
+}
+
+}  // namespace
+
+void clearChildren(QWidget* widget) {
+  if (QLayout* layout = widget->layout()) {
+    takeItems(layout);
+  }
+  for (QObject* child : widget->children()) {
+    if (auto* childWidget = qobject_cast<QWidget*>(child)) {
+      childWidget->hide();
+      childWidget->setParent(nullptr);
+      childWidget->deleteLater();
+    }
+  }
+}
+
+}  // namespace kestrune
