@@ -87,8 +87,11 @@ void MappingVoiceSettingsPanel::makeContent(const MappingVoiceSettingsPresentati
   column.add(panelText(texts.text("button_mapping.action_filter.voice_key"), kVoicePanelTitleFont,
                        kVoicePrimary, 1, content_));
   const auto addRow = [&column, this](QWidget* row) {
-    column.add(new PanelDivider(content_));
+    // Both across the panel's width.
+    auto* divider = new PanelDivider(content_);
+    column.add(divider);
     column.add(row);
+    column.layout()->setAlignment(divider, Qt::Alignment());
     column.layout()->setAlignment(row, Qt::Alignment());
   };
 
