@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/views/MappingGestureTimingPresenter.h"
 #include "Kestrune/settings_window/views/MappingVoiceSettingsPresenter.h"
+#include "tests/support/StringTables.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
 namespace kestrune {
@@ -273,6 +275,45 @@ TEST(MappingVoiceSettings, AModeOtherThanFnRaisesTheNoticeAndGreysTheFnTapSwitch
   EXPECT_DOUBLE_EQ(shown.fnTapOpacity, 1);
   EXPECT_EQ(shown.segments[0].mode, VoiceKeyMode::function);
   EXPECT_TRUE(shown.segments[0].selected);
+}
+
+// ---- The keys both tables hold ----
+
+TEST(GestureTimingAndVoiceKeys, EveryKeyTheTablesFormIsInBothStringTables) {
+  std::set<std::string> keys;
+  for (const Step step : lumaro::allCases<Step>()) {
+    for (const std::optional<Model> model :
+         {std::optional<Model>(), std::optional(Model::rc001), std::optional(Model::unknown)}) {
+      for (const bool flag : {false, true}) {
+        GestureTimingSectionInputs inputs;
+        inputs.model = model;
+        inputs.status = runAt(step, model);
+        inputs.connected = flag;
+        inputs.saveConfirmed = flag;
+        const GestureTimingSectionPresentation shown = gestureTimingSection(inputs);
+        keys.insert(std::string(shown.saveLineKey));
+        keys.insert(std::string(shown.status.key));
+        if (shown.availabilityKey) {
+          keys.insert(std::string(*shown.availabilityKey));
+        }
+        for (const LearningMeasurementTile& tile : shown.tiles) {
+          keys.insert(std::string(tile.titleKey));
+          keys.insert(std::string(tile.hintKey));
+        }
+      }
+    }
+  }
+  for (const VoiceKeyModeSegment& segment : mappingVoiceSettings({}).segments) {
+    keys.insert(segment.titleKey);
+  }
+  // Two save lines, three status lines, two availability lines, six tile texts, five modes.
+  EXPECT_EQ(keys.size(), 2u + 3u + 2u + 6u + 5u);
+  const test::StringTable english = test::englishStringTable();
+  const test::StringTable chinese = test::chineseStringTable();
+  for (const std::string& key : keys) {
+    EXPECT_TRUE(english.contains(key)) << key;
+    EXPECT_TRUE(chinese.contains(key)) << key;
+  }
 }
 
 // ---- The actions, over a window ----
