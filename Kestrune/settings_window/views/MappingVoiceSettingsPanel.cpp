@@ -2,6 +2,7 @@
 
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/notices/views/NoticeInline.h"
+#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/ConnectionPage.h"
 #include "Kestrune/settings_window/views/PanelParts.h"
@@ -145,14 +146,14 @@ void MappingVoiceSettingsPanel::makeContent(const MappingVoiceSettingsPresentati
     auto* fnTap = new lumaro::viewkit::Surface(content_);
     fnTap->setObjectName("mappingVoiceFnTapControl");
     fnTap->setToolTip(helpOf(texts.text("connection.voice_fn_tap.hint")));
-    fnTapSwitch_ = labelledSwitch(
-        panelText(texts.text("connection.voice_fn_tap.enabled"), kVoiceControlTitleFont,
-                  kVoicePrimary, 1, nullptr),
-        {[&view] { return MappingVoiceSettingsPresenter(view).inputs(false).fnTapModeEnabled; },
-         [&view](const bool& enabled) {
-           MappingVoiceSettingsPresenter(view).fnTapSwitched(enabled);
-         }},
-        fnTap);
+    fnTapSwitch_ =
+        labelledSwitch(panelText(texts.text("connection.voice_fn_tap.enabled"),
+                                 kVoiceControlTitleFont, kVoicePrimary, 1, nullptr),
+                       {[&view] { return view.services().settings.voiceFnTapModeEnabled.get(); },
+                        [&view](const bool& enabled) {
+                          MappingVoiceSettingsPresenter(view).fnTapSwitched(enabled);
+                        }},
+                       fnTap);
     Stack::vertical(fnTap, M::controlSpacing, Qt::AlignLeft)
         .add(fnTapSwitch_)
         .add(panelText(texts.text("connection.voice_fn_tap.hint_short"), kVoiceSmallFont,
@@ -172,7 +173,7 @@ void MappingVoiceSettingsPanel::makeContent(const MappingVoiceSettingsPresentati
                        kVoiceMuted, 0, label));
     scrollArrow_ = labelledSwitch(
         label,
-        {[&view] { return MappingVoiceSettingsPresenter(view).inputs(false).scrollArrowReversed; },
+        {[&view] { return view.services().settings.siriRemoteScrollArrowReversed.get(); },
          [&view](const bool& reversed) {
            MappingVoiceSettingsPresenter(view).scrollArrowSwitched(reversed);
          }},
