@@ -4,9 +4,9 @@
 // notes, the names refresh a page asks for, the gesture learning, the HID settings, the
 // Mac-microphone hot key, what the remote cards show and do, the transcript history's lists,
 // playback and deletions, the about page's permission requests and what the connection page
-// reads and calls. The application hands it an adapter over the coordinator
-// (coordinator/BridgeAppModelSettingsCoordinator); tests a recording fake. Main queue only,
-// like the coordinator itself.
+// reads and calls, and the mapping page's learning start and voice settings. The application hands
+// it an adapter over the coordinator (coordinator/BridgeAppModelSettingsCoordinator); tests a
+// recording fake. Main queue only, like the coordinator itself.
 
 #include <map>
 #include <optional>
@@ -31,6 +31,7 @@ enum class RecordingPlaybackFailure;
 enum class RemoteDeviceCardStatus;
 enum class RemotePowerState;
 enum class VoiceGestureMode;
+enum class VoiceKeyMode;
 struct AudioDeviceInfo;
 struct ChromecastLinkStatus;
 struct RecordingAssetManifest;
@@ -41,6 +42,15 @@ struct TranscriptRecord;
 // Another tool seems to hold the remote or its voice key: Karabiner-Elements, or some other
 // input tool.
 enum class ConnectionVoiceKeyWarning { karabiner, otherInputTool };
+
+// What the selected remote's voice key does: toggles voice on and off rather than being held,
+// and whether the remote has a touch surface. Both unset while no remote is selected.
+struct SelectedRemoteVoiceCapabilities {
+  bool togglesVoice = false;
+  bool hasTouchSurface = false;
+  friend bool operator==(const SelectedRemoteVoiceCapabilities&,
+                         const SelectedRemoteVoiceCapabilities&) = default;
+};
 
 class SettingsCoordinator {
  public:
@@ -211,6 +221,17 @@ class SettingsCoordinator {
   virtual bool isStarted() const = 0;
   // Refreshes the discovery bridge's search, or starts the bridge; nothing while stopped.
   virtual void refreshBluetoothDiscovery(bool manual) = 0;
+
+  // ---- The mapping page's gesture learning and voice settings ----
+
+  virtual SelectedRemoteVoiceCapabilities selectedRemoteVoiceCapabilities() const = 0;
+  // Starts a learning run for the selected remote's model; refused (and logged) without a
+  // selected, known and connected remote. Answers whether it started.
+  virtual bool startButtonGestureLearning() = 0;
+  // Each logs the request and decides: a mode change is refused while voice is active or the
+  // held voice key cannot be released; Fn-tap mode stays off unless the mode is `function`.
+  virtual void setVoiceKeyMode(VoiceKeyMode mode) = 0;
+  virtual void setVoiceFnTapModeEnabled(bool enabled) = 0;
 };
 
 }  // namespace kestrune

@@ -5,6 +5,7 @@
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/ConnectionPage.h"
 #include "Kestrune/settings_window/views/HardwareMappingPagePresenter.h"
+#include "Kestrune/settings_window/views/MappingVoiceSettingsPanel.h"
 #include "Kestrune/settings_window/views/RemoteDeviceSelector.h"
 #include "Kestrune/settings_window/views/SettingsAboutPageContent.h"
 
@@ -16,6 +17,11 @@ SettingsWindowPages::SettingsWindowPages(const LocalizationStore& localization)
 
 QWidget* SettingsWindowPages::MappingSlots::remoteSelector(SettingsPageContext& context) {
   return new RemoteDeviceSelector(context, false);
+}
+
+QWidget* SettingsWindowPages::MappingSlots::voiceSettingsPanel(SettingsPageContext& context,
+                                                               bool includeSiriScrollArrow) {
+  return new MappingVoiceSettingsPanel(context, includeSiriScrollArrow);
 }
 
 SettingsFramedPage SettingsWindowPages::connectionPage(SettingsPageContext& context) {

@@ -4,10 +4,11 @@
 // mapping page over the remote mapping canvas for a Siri Remote, another remote or no remote,
 // and the about page; every other page (the Chromecast remote's mapping page among them) is
 // still its slot's empty page. The mapping page's header holds the remote selector in its
-// horizontal form, its filter bar the filter chips and its binding editor the action editor
-// panel; its other slots (the hold and timing editors, the voice panel, the toolbar, and the
-// panel's macro list and application picker) are empty for now. The remote photos are read from
-// the localisation store's resource bundle. Main thread only.
+// horizontal form, its filter bar the filter chips, its binding editor the action editor
+// panel, its button-speed tab the gesture timing section and its voice slot the voice settings
+// panel; its other slots (the hold editor, the toolbar, and the panel's macro list and
+// application picker) are empty for now. The remote photos are read from the localisation
+// store's resource bundle. Main thread only.
 
 #include "Kestrune/remote_profiles/views/MappingRemotePhoto.h"
 #include "Kestrune/settings_window/views/HardwareMappingPage.h"
@@ -32,6 +33,7 @@ class SettingsWindowPages final : public SettingsPageSlots {
   class MappingSlots final : public MappingBindingEditorSlots {
    public:
     QWidget* remoteSelector(SettingsPageContext& context) override;
+    QWidget* voiceSettingsPanel(SettingsPageContext& context, bool includeSiriScrollArrow) override;
   };
 
   const LocalizationStore& localization_;

@@ -371,4 +371,22 @@ void BridgeAppModelSettingsCoordinator::refreshBluetoothDiscovery(bool manual) {
   model_.refreshBluetoothDiscovery(manual);
 }
 
+SelectedRemoteVoiceCapabilities BridgeAppModelSettingsCoordinator::selectedRemoteVoiceCapabilities()
+    const {
+  const RemoteVoiceCapabilities capabilities = model_.selectedRemoteVoiceCapabilities();
+  return {capabilities.supportsToggleVoice, capabilities.hasTouchSurface};
+}
+
+bool BridgeAppModelSettingsCoordinator::startButtonGestureLearning() {
+  return model_.startButtonGestureLearning();
+}
+
+void BridgeAppModelSettingsCoordinator::setVoiceKeyMode(VoiceKeyMode mode) {
+  model_.setVoiceKeyMode(mode);
+}
+
+void BridgeAppModelSettingsCoordinator::setVoiceFnTapModeEnabled(bool enabled) {
+  model_.setVoiceFnTapModeEnabled(enabled);
+}
+
 }  // namespace kestrune

@@ -107,6 +107,10 @@ class BridgeAppModelSettingsCoordinator final : public SettingsCoordinator {
   void refreshVoiceKeyCompatibilityWarning() override;
   bool isStarted() const override;
   void refreshBluetoothDiscovery(bool manual) override;
+  SelectedRemoteVoiceCapabilities selectedRemoteVoiceCapabilities() const override;
+  bool startButtonGestureLearning() override;
+  void setVoiceKeyMode(VoiceKeyMode mode) override;
+  void setVoiceFnTapModeEnabled(bool enabled) override;
 
  private:
   BridgeAppModel& model_;

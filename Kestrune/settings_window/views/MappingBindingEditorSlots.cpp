@@ -2,6 +2,7 @@
 
 #include "Kestrune/settings_window/views/MappingActionFilterControl.h"
 #include "Kestrune/settings_window/views/MappingBindingEditorPanel.h"
+#include "Kestrune/settings_window/views/MappingGestureTimingSection.h"
 
 namespace kestrune {
 
@@ -12,6 +13,10 @@ QWidget* MappingBindingEditorSlots::actionFilterControl(SettingsPageContext& con
 QWidget* MappingBindingEditorSlots::actionEditor(SettingsPageContext& context,
                                                  const ShortcutEditingTarget& target) {
   return new MappingBindingEditorPanel(context, *this, target);
+}
+
+QWidget* MappingBindingEditorSlots::gestureTimingSection(SettingsPageContext& context) {
+  return new MappingGestureTimingSection(context);
 }
 
 }  // namespace kestrune

@@ -1,9 +1,9 @@
 #pragma once
 
 // The hardware mapping page's binding editor slots as the settings window fills them: the
-// filter chip row and the action editor of a target (MappingBindingEditorPanel). The panel's
-// own slots, the combinations' macro list and the custom application target picker, are empty
-// widgets until they are filled. Main thread only.
+// filter chip row, the action editor of a target (MappingBindingEditorPanel) and the gesture
+// timing section. The panel's own slots, the combinations' macro list and the custom
+// application target picker, are empty widgets until they are filled. Main thread only.
 
 #include "Kestrune/settings_window/views/HardwareMappingPage.h"
 
@@ -21,6 +21,8 @@ class MappingBindingEditorSlots : public HardwareMappingPageSlots {
   virtual QWidget* customApplicationPicker(SettingsPageContext&, const ShortcutEditingTarget&) {
     return nullptr;
   }
+
+  QWidget* gestureTimingSection(SettingsPageContext& context) override;
 };
 
 }  // namespace kestrune

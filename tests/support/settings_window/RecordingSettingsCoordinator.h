@@ -25,6 +25,7 @@
 #include "Kestrune/settings_window/SettingsCoordinator.h"
 #include "Kestrune/voice_session/RecordingAssetManifest.h"
 #include "Kestrune/voice_session/TranscriptRecord.h"
+#include "Kestrune/voice_session/VoiceKeyMode.h"
 
 namespace kestrune::test {
 
@@ -281,6 +282,36 @@ class RecordingSettingsCoordinator final : public SettingsCoordinator {
   bool started = true;
   // Called after each recorded call, for a test that looks at the world at that moment.
   std::function<void()> onRecord;
+
+  // ---- The mapping page's gesture learning and voice settings ----
+
+  // "startButtonGestureLearning", "setVoiceKeyMode(left_option)",
+  // "setVoiceFnTapModeEnabled(true)"; each setter then calls its decider, when the test set one
+  // (to store the value, or to refuse it by storing nothing).
+  SelectedRemoteVoiceCapabilities selectedRemoteVoiceCapabilities() const override {
+    return voiceCapabilities;
+  }
+  bool startButtonGestureLearning() override {
+    record("startButtonGestureLearning");
+    return learningStarts;
+  }
+  void setVoiceKeyMode(VoiceKeyMode mode) override {
+    record("setVoiceKeyMode(" + std::string(lumaro::toRaw(mode)) + ")");
+    if (decideVoiceKeyMode) {
+      decideVoiceKeyMode(mode);
+    }
+  }
+  void setVoiceFnTapModeEnabled(bool enabled) override {
+    record("setVoiceFnTapModeEnabled(" + flag(enabled) + ")");
+    if (decideVoiceFnTapMode) {
+      decideVoiceFnTapMode(enabled);
+    }
+  }
+
+  SelectedRemoteVoiceCapabilities voiceCapabilities;
+  bool learningStarts = true;
+  std::function<void(VoiceKeyMode)> decideVoiceKeyMode;
+  std::function<void(bool)> decideVoiceFnTapMode;
 
  private:
   static std::string flag(bool value) { return value ? "true" : "false"; }

@@ -24,6 +24,7 @@
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/RecordingAssetManifest.h"
+#include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -253,6 +254,34 @@ TEST_F(BridgeAppModelSettingsCoordinatorTest, TheMacMicrophoneInputIsStoredThrou
   EXPECT_EQ(testbed.settings().macMicrophoneInputUID.get(), "mic-uid");
   port().updateOutputVolumePercent(2000);
   EXPECT_EQ(testbed.settings().outputVolumePercent.get(), 1000) << "clamped by the coordinator";
+}
+
+TEST_F(BridgeAppModelSettingsCoordinatorTest, TheVoicePanelAndTheLearningCardReachTheCoordinator) {
+  EXPECT_EQ(port().selectedRemoteVoiceCapabilities(), SelectedRemoteVoiceCapabilities{});
+  RemoteDeviceProfile siri;
+  siri.id = *lumaro::Uuid::parse("00000000-0000-4000-8000-000000000003");
+  siri.model = XiaomiRemoteModel::appleSiriRemoteA2854;
+  testbed.settings().remoteDeviceProfiles = {siri};
+  testbed.settings().selectedRemoteProfileID = siri.id;
+  EXPECT_EQ(port().selectedRemoteVoiceCapabilities(),
+            (SelectedRemoteVoiceCapabilities{false, true}))
+      << "a Siri Remote that declared nothing has a touch surface";
+
+  // Not connected: refused, and the status stays.
+  const auto status = published().buttonGestureLearningStatus.get();
+  EXPECT_FALSE(port().startButtonGestureLearning());
+  EXPECT_EQ(published().buttonGestureLearningStatus.get(), status);
+  EXPECT_FALSE(log.linesStartingWith("BUTTON GESTURE LEARNING").empty());
+
+  testbed.settings().voiceFnTapModeEnabled = true;
+  port().setVoiceKeyMode(VoiceKeyMode::leftOption);
+  EXPECT_EQ(testbed.settings().voiceKeyMode.get(), VoiceKeyMode::leftOption);
+  EXPECT_FALSE(testbed.settings().voiceFnTapModeEnabled.get());
+  port().setVoiceFnTapModeEnabled(true);
+  EXPECT_FALSE(testbed.settings().voiceFnTapModeEnabled.get()) << "kept off while not Fn";
+  port().setVoiceKeyMode(VoiceKeyMode::function);
+  port().setVoiceFnTapModeEnabled(true);
+  EXPECT_TRUE(testbed.settings().voiceFnTapModeEnabled.get());
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+#include "Kestrune/settings_window/views/MappingGestureTimingPresenter.h"
+
+#include <cmath>
+
+#include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings_window/SettingsCoordinator.h"
+#include "Kestrune/settings_window/SettingsMappingPage.h"
+#include "Kestrune/settings_window/SettingsView.h"
+
+namespace kestrune {
+
+using Step = RemoteButtonGestureLearningStep;
+
+std::int64_t gestureTimingSliderValue(double value) {
+  return std::llround(value);
+}
+
+bool learningStatusMatchesModel(const RemoteButtonGestureLearningStatus& status,
+                                const std::optional<XiaomiRemoteModel>& model) {
+  return status.model == model;
+}
+
+LearningStatusLine learningStatusLine(const RemoteButtonGestureLearningStatus& status,
+                                      bool matchesModel) {
+  if (!matchesModel) {
+    return {"button_mapping.learning.not_started", std::nullopt};
+  }
+  switch (status.step) {
+    case Step::idle:
+      return {"button_mapping.learning.not_started", std::nullopt};
+    case Step::singleClick:
+      return {"button_mapping.learning.progress", 1};
+    case Step::doubleClick:
+      return {"button_mapping.learning.progress", 2};
+    case Step::longPress:
+      return {"button_mapping.learning.progress", 3};
+    case Step::complete:
+      return {"button_mapping.learning.complete", std::nullopt};
+  }
+  return {"button_mapping.learning.not_started", std::nullopt};
+}
+
+std::array<LearningMeasurementTile, 3> learningMeasurementTiles(
+    const RemoteButtonGestureLearningStatus& status, bool matchesModel) {
+  std::array<LearningMeasurementTile, 3> tiles{{
+      {1, "button_mapping.learning.single", "button_mapping.learning.single_hint",
+       status.singleClickMilliseconds, status.step == Step::singleClick},
+      {2, "button_mapping.learning.double", "button_mapping.learning.double_hint",
+       status.doubleClickMilliseconds, status.step == Step::doubleClick},
+      {3, "button_mapping.learning.long", "button_mapping.learning.long_hint",
+       status.longPressMilliseconds, status.step == Step::longPress},
+  }};
+  if (!matchesModel) {
+    for (LearningMeasurementTile& tile : tiles) {
+      tile.milliseconds.reset();
+      tile.current = false;
+    }
+  }
+  return tiles;
+}
+
+bool gestureTimingSaveEnabled(const GestureTimingSectionInputs& inputs) {
+  const auto availability = RemoteButtonGestureLearningAvailability::make(inputs.model, false);
+  if (!availability.isModelSupported || !inputs.draft.isValid()) {
+    return false;
+  }
+  if (inputs.draft != inputs.stored) {
+    return true;
+  }
+  return inputs.hasLearningResult && !inputs.saveConfirmed;
+}
+
+GestureTimingSectionPresentation gestureTimingSection(const GestureTimingSectionInputs& inputs) {
+  const bool matches = learningStatusMatchesModel(inputs.status, inputs.model);
+  const auto availability =
+      RemoteButtonGestureLearningAvailability::make(inputs.model, inputs.connected);
+  GestureTimingSectionPresentation shown;
+  shown.draft = inputs.draft;
+  shown.saveEnabled = gestureTimingSaveEnabled(inputs);
+  shown.saveConfirmed = inputs.saveConfirmed;
+  shown.saveLineKey =
+      inputs.saveConfirmed ? "button_mapping.timing_saved" : "button_mapping.timing_save_hint";
+  shown.status = learningStatusLine(inputs.status, matches);
+  shown.tiles = learningMeasurementTiles(inputs.status, matches);
+  if (!availability.isConnected) {
+    shown.availabilityKey = availability.isModelSupported ? "button_mapping.learning.disconnected"
+                                                          : "button_mapping.learning.unavailable";
+  }
+  shown.restartEnabled = availability.isConnected && matches && inputs.status.step != Step::idle;
+  shown.startEnabled = availability.isConnected && !(matches && inputs.status.isActive());
+  return shown;
+}
+
+MappingGestureTimingPresenter::MappingGestureTimingPresenter(SettingsView& view)
+    : view_(view), texts_(view.services().texts) {}
+
+GestureTimingSectionInputs MappingGestureTimingPresenter::inputs() const {
+  const auto& services = view_.services();
+  const SettingsMappingPage& page = view_.mapping();
+  GestureTimingSectionInputs inputs;
+  if (const auto profile = services.settings.selectedRemoteProfile()) {
+    inputs.model = profile->model;
+    inputs.connected = services.coordinator.connectedRemoteProfileIDs().contains(profile->id);
+    inputs.stored = services.settings.buttonGestureTiming(profile->model);
+  }
+  inputs.status = services.coordinator.buttonGestureLearningStatus().get();
+  inputs.draft = page.gestureTimingDraft.get();
+  inputs.saveConfirmed = page.gestureTimingSaveConfirmed.get();
+  inputs.hasLearningResult = services.coordinator.buttonGestureLearningResult().get().has_value();
+  return inputs;
+}
+
+GestureTimingSectionPresentation MappingGestureTimingPresenter::section() const {
+  return gestureTimingSection(inputs());
+}
+
+std::string MappingGestureTimingPresenter::millisecondsText(std::int64_t milliseconds) const {
+  return texts_.formatted("button_mapping.timing_milliseconds", {milliseconds});
+}
+
+std::string MappingGestureTimingPresenter::tileTitle(const LearningMeasurementTile& tile) const {
+  return texts_.formatted("button_mapping.learning.tile_title",
+                          {tile.number, kLearningStepCount, texts_.text(tile.titleKey)});
+}
+
+std::string MappingGestureTimingPresenter::statusText(const LearningStatusLine& line) const {
+  if (line.step) {
+    return texts_.formatted(line.key, {*line.step, kLearningStepCount});
+  }
+  return texts_.text(line.key);
+}
+
+void MappingGestureTimingPresenter::doubleClickMoved(double value) const {
+  SettingsMappingPage& page = view_.mapping();
+  RemoteButtonGestureTiming draft = page.gestureTimingDraft.get();
+  draft.doubleClickMilliseconds = gestureTimingSliderValue(value);
+  page.gestureTimingDraft = draft;
+  page.gestureTimingSaveConfirmed = false;
+}
+
+void MappingGestureTimingPresenter::longPressMoved(double value) const {
+  SettingsMappingPage& page = view_.mapping();
+  RemoteButtonGestureTiming draft = page.gestureTimingDraft.get();
+  draft.longPressMilliseconds = gestureTimingSliderValue(value);
+  page.gestureTimingDraft = draft;
+  page.gestureTimingSaveConfirmed = false;
+}
+
+void MappingGestureTimingPresenter::savePressed() const {
+  auto& settings = view_.services().settings;
+  const auto profile = settings.selectedRemoteProfile();
+  if (!profile || profile->model == XiaomiRemoteModel::unknown) {
+    return;
+  }
+  SettingsMappingPage& page = view_.mapping();
+  settings.setButtonGestureTiming(page.gestureTimingDraft.get(), profile->model);
+  page.gestureTimingSaveConfirmed = true;
+}
+
+void MappingGestureTimingPresenter::learningPressed() const {
+  view_.mapping().gestureTimingSaveConfirmed = false;
+  view_.services().coordinator.startButtonGestureLearning();
+}
+
+}  // namespace kestrune
