@@ -75,6 +75,7 @@ std::unique_ptr<SettingsView> ApplicationShellController::makeSettingsView(
 
           .currentCalendar = [] { return lumaro::platform::Calendar::current(); },
           .hostTimeZoneIdentifier = lumaro::platform::Calendar::hostTimeZoneIdentifier(),
+          .alerts = host.alerts.get(),
       },
       std::move(options));
 }

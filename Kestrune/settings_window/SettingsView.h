@@ -29,6 +29,7 @@ class MainQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
 class Accessibility;
+class Alerts;
 class BundleInformation;
 class Pasteboard;
 class RandomSource;
@@ -110,6 +111,10 @@ struct SettingsViewServices {
   // The host's time zone, for the activity calendar when "Asia/Shanghai" is unknown and for
   // a voice session's end time; Calendar::hostTimeZoneIdentifier() when empty.
   std::string hostTimeZoneIdentifier;
+
+  // ---- The custom application target picker ----
+  // Runs the open panel that picks an application; none picks nothing.
+  lumaro::platform::Alerts* alerts = nullptr;
 };
 
 class SettingsView final {
