@@ -121,6 +121,16 @@ const std::vector<Glyph>& settingsGlyphs() {
          frame.addRoundedRect(QRectF(2.5, 2.5, 19, 19), 4, 4);
          g.strokePath(frame, 0.8);
        }},
+      // An application: a rounded tile with a smaller one inside it.
+      {"app", 24,
+       [](GlyphPainter& g) {
+         QPainterPath tile;
+         tile.addRoundedRect(QRectF(3, 3, 18, 18), 5.5, 5.5);
+         g.strokePath(tile, 0.8);
+         QPainterPath inner;
+         inner.addRoundedRect(QRectF(8, 8, 8, 8), 2.2, 2.2);
+         g.fillPath(inner);
+       }},
   };
   return table;
 }
