@@ -148,8 +148,12 @@ void MappingHoldEditorPanel::refresh() {
 
 void MappingHoldEditorPanel::build() {
   if (content_ != nullptr) {
+    // The status row stays; the rest goes once the event that changed it has been handled, since
+    // the control that was used may belong to it.
     saveStatus_->setParent(nullptr);
-    delete content_;
+    content_->hide();
+    QWidget::layout()->removeWidget(content_);
+    content_->deleteLater();
   }
   cards_.clear();
   clearLong_ = nullptr;
