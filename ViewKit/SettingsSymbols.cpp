@@ -177,6 +177,16 @@ const std::vector<Glyph>& settingsGlyphs() {
          g.line({21, 15.2}, {21, 18.2}, 0.7);
          g.circle({21, 20.4}, 0.55, true);
        }},
+      // An application: a rounded tile with a smaller one inside it.
+      {"app", 24,
+       [](GlyphPainter& g) {
+         QPainterPath tile;
+         tile.addRoundedRect(QRectF(3, 3, 18, 18), 5.5, 5.5);
+         g.strokePath(tile, 0.8);
+         QPainterPath inner;
+         inner.addRoundedRect(QRectF(8, 8, 8, 8), 2.2, 2.2);
+         g.fillPath(inner);
+       }},
   };
   return table;
 }

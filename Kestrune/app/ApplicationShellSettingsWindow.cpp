@@ -83,6 +83,8 @@ std::unique_ptr<SettingsView> ApplicationShellController::makeSettingsView(
                   .mainQueue = host.mainQueue(),
                   .accessibility = *host.accessibility,
               },
+
+          .alerts = host.alerts.get(),
       },
       std::move(options));
 }

@@ -31,6 +31,7 @@ class MainQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
 class Accessibility;
+class Alerts;
 class BundleInformation;
 class Pasteboard;
 class RandomSource;
@@ -117,6 +118,10 @@ struct SettingsViewServices {
   // What their monitors record over (the host's input session, the keyboard's event-tap thread,
   // the main queue, accessibility); none: a field cannot record and reports the tap unavailable.
   std::optional<ShortcutCaptureMonitor::Dependencies> shortcutCapture;
+
+  // ---- The custom application target picker ----
+  // Runs the open panel that picks an application; none picks nothing.
+  lumaro::platform::Alerts* alerts = nullptr;
 };
 
 class SettingsView final {

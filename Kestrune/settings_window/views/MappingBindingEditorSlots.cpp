@@ -1,8 +1,10 @@
 #include "Kestrune/settings_window/views/MappingBindingEditorSlots.h"
 
+#include "Kestrune/settings_window/views/ApplicationTargetPicker.h"
 #include "Kestrune/settings_window/views/MappingActionFilterControl.h"
 #include "Kestrune/settings_window/views/MappingBindingEditorPanel.h"
 #include "Kestrune/settings_window/views/MappingGestureTimingSection.h"
+#include "Kestrune/settings_window/views/MappingHoldEditorPanel.h"
 
 namespace kestrune {
 
@@ -15,8 +17,18 @@ QWidget* MappingBindingEditorSlots::actionEditor(SettingsPageContext& context,
   return new MappingBindingEditorPanel(context, *this, target);
 }
 
+QWidget* MappingBindingEditorSlots::customApplicationPicker(SettingsPageContext& context,
+                                                            const ShortcutEditingTarget& target) {
+  return new ApplicationTargetPicker(context, target);
+}
+
 QWidget* MappingBindingEditorSlots::gestureTimingSection(SettingsPageContext& context) {
   return new MappingGestureTimingSection(context);
+}
+
+QWidget* MappingBindingEditorSlots::holdEditor(SettingsPageContext& context, RemoteButton button,
+                                               bool profileScoped) {
+  return new MappingHoldEditorPanel(context, button, profileScoped);
 }
 
 }  // namespace kestrune

@@ -1,9 +1,9 @@
 #pragma once
 
 // The hardware mapping page's binding editor slots as the settings window fills them: the
-// filter chip row, the action editor of a target (MappingBindingEditorPanel) and the gesture
-// timing section. The panel's own slots, the combinations' macro list and the custom
-// application target picker, are empty widgets until they are filled. Main thread only.
+// filter chip row, the action editor of a target (MappingBindingEditorPanel) with the custom
+// application target picker, the hold editor of a button and the gesture timing section. The
+// panel's macro list is an empty widget until it is filled. Main thread only.
 
 #include "Kestrune/settings_window/views/HardwareMappingPage.h"
 
@@ -18,11 +18,13 @@ class MappingBindingEditorSlots : public HardwareMappingPageSlots {
   // and the custom application target picker below the sections. Each returns a new widget
   // following the window itself, or none for an empty slot.
   virtual QWidget* macroList(SettingsPageContext&, const ShortcutEditingTarget&) { return nullptr; }
-  virtual QWidget* customApplicationPicker(SettingsPageContext&, const ShortcutEditingTarget&) {
-    return nullptr;
-  }
+  virtual QWidget* customApplicationPicker(SettingsPageContext& context,
+                                           const ShortcutEditingTarget& target);
 
   QWidget* gestureTimingSection(SettingsPageContext& context) override;
+
+  QWidget* holdEditor(SettingsPageContext& context, RemoteButton button,
+                      bool profileScoped) override;
 };
 
 }  // namespace kestrune

@@ -29,6 +29,7 @@
 #include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
 #include "Kestrune/settings_window/SupplementalSettingsIntegration.h"
 #include "Kestrune/settings_window/TranscriptApplicationIconCache.h"
+#include "Platform/alerts/sim/SimAlerts.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/calendar/Calendar.h"
 #include "Platform/login_item/sim/SimLoginItem.h"
@@ -113,6 +114,8 @@ class SettingsViewTest : public ::testing::Test {
                                               .currentCalendar = [this] { return currentCalendar; },
                                               .hostTimeZoneIdentifier = hostTimeZoneIdentifier,
                                               .shortcutCapture = shortcutCapture,
+
+                                              .alerts = &alerts,
                                           },
                                           std::move(options));
     calls.clear();
@@ -174,6 +177,8 @@ class SettingsViewTest : public ::testing::Test {
   // What the about page copies to (it opens through the workspace above); its log file is
   // "logs/lumarolog-session.ktlog" in the folder, which the fixture does not write.
   lumaro::platform::SimPasteboard pasteboard;
+  // Answers the target picker's open panel as scripted.
+  lumaro::platform::SimAlerts alerts;
   std::unique_ptr<SettingsView> view;
 
  private:

@@ -5,9 +5,11 @@
 // listening ends or the window hides; the presentation lines; the grid's columns; the slots it
 // leaves empty. Then its renders, light and dark, against the reviewed references.
 
+#include "Kestrune/settings_window/views/ApplicationTargetPicker.h"
 #include "Kestrune/settings_window/views/MappingBindingEditorPanel.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <QApplication>
 #include <QImage>
@@ -325,10 +327,11 @@ TEST_F(MappingBindingEditorPanelTest, GridColumnsAreAtLeast148Wide8ApartAndTheSl
     }
     EXPECT_NEAR(items[columns]->y() - items[0]->geometry().bottom() - 1, 8, 1);
     EXPECT_EQ(panel->card(A::focusInput)->width(), 148);
-    // The custom application's picker is its slot's empty widget, on its rounded fill.
+    // The custom application's target picker, on its rounded fill.
     ASSERT_NE(panel->applicationPicker(), nullptr);
-    EXPECT_NE(panel->applicationPicker()->findChild<QWidget*>("mappingApplicationPickerSlot"),
-              nullptr);
+    const auto parts = panel->applicationPicker()->findChildren<QWidget*>();
+    EXPECT_TRUE(std::ranges::any_of(
+        parts, [](QWidget* part) { return dynamic_cast<ApplicationTargetPicker*>(part); }));
   }
   macroFeature.isFeatureVisible = true;
   view->mapping().mappingActionFilter = F::combinations;
