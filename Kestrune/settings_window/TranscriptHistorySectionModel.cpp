@@ -75,6 +75,18 @@ bool TranscriptHistorySectionModel::hasHistory() const {
          !services_.coordinator.recordingAssets().get().empty();
 }
 
+std::optional<lumaro::Uuid> TranscriptHistorySectionModel::loadedRecordingID() const {
+  return services_.coordinator.recordingPlaybackAssetID().get();
+}
+
+bool TranscriptHistorySectionModel::isRecordingPlaying() const {
+  return services_.coordinator.isRecordingPlaybackPlaying().get();
+}
+
+std::optional<RecordingPlaybackFailure> TranscriptHistorySectionModel::playbackFailure() const {
+  return services_.coordinator.recordingPlaybackError().get();
+}
+
 bool TranscriptHistorySectionModel::isHistoryEnabled() const {
   return services_.settings.localTranscriptHistoryEnabled.get();
 }

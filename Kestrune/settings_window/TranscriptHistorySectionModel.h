@@ -76,6 +76,11 @@ class TranscriptHistorySectionModel final {
 
   // Whether the archive or the recordings hold anything.
   bool hasHistory() const;
+  // The recording loaded in the player (playing or paused), whether it sounds, and why the
+  // last playback failed.
+  std::optional<lumaro::Uuid> loadedRecordingID() const;
+  bool isRecordingPlaying() const;
+  std::optional<RecordingPlaybackFailure> playbackFailure() const;
   bool isHistoryEnabled() const;
   std::map<lumaro::Uuid, RecordingAssetManifest> recordingAssetsBySessionID() const;
   std::vector<TranscriptApplicationSummary> applications() const;
