@@ -14,7 +14,6 @@
 #include "Kestrune/settings_window/TranscriptApplicationIconCache.h"
 #include "Kestrune/settings_window/TranscriptHistoryPresentation.h"
 #include "Kestrune/settings_window/TranscriptHistorySectionModel.h"
-#include "Kestrune/settings_window/views/TranscriptHistoryRowsPresenter.h"
 #include "Platform/pasteboard/sim/SimPasteboard.h"
 #include "Platform/text/LocaleFormats.h"
 #include "Platform/text/NumericCollator.h"
@@ -507,34 +506,6 @@ TEST_F(TranscriptHistorySectionTest, DayTitlesAreTheLongDateInTheRecordsZoneOrTh
   }
   texts.select(AppLanguage::simplifiedChinese);
   EXPECT_EQ(section().dayTitle("2026-12-12", "Asia/Shanghai"), "2026\u5e7412\u670812\u65e5");
-}
-
-TEST_F(TranscriptHistorySectionTest, DayHeadersTakeTheFirstEntrysZoneAndCountEveryEntry) {
-  TranscriptRecord only = transcript(sessionNumbered(1), "notes", kNow.addingSeconds(-60));
-  only.timeZoneIdentifier = "Mars/Olympus";
-  const TranscriptDayGroup unknownZone{"2026-12-12", {TranscriptHistoryEntry{only}}};
-  const auto first = dayHeaderPresentation(unknownZone, true, true, section());
-  EXPECT_EQ(first.chevronSymbol, "chevron.down");
-  EXPECT_EQ(first.title, "2026-12-12");
-  EXPECT_EQ(first.countText, "1 entry");
-  EXPECT_EQ(first.tint, lumaro::viewkit::ColorSpec::system(lumaro::viewkit::SystemColor::accent));
-  EXPECT_EQ(first.topPadding, 0);
-
-  RecordingAssetManifest asset = recording(sessionNumbered(2), "notes", kNow, "2026-12-11");
-  asset.timeZoneIdentifier = "Asia/Shanghai";
-  const TranscriptDayGroup two{"2026-12-11",
-                               {TranscriptHistoryEntry{asset}, TranscriptHistoryEntry{only}}};
-  const auto later = dayHeaderPresentation(two, false, false, section());
-  EXPECT_EQ(later.chevronSymbol, "chevron.right");
-  EXPECT_EQ(later.title, "December 11, 2026");
-  EXPECT_EQ(later.countText, "2 entries");
-  EXPECT_EQ(later.tint,
-            lumaro::viewkit::ColorSpec::system(lumaro::viewkit::SystemColor::secondary));
-  EXPECT_EQ(later.topPadding, 12);
-
-  EXPECT_EQ(
-      dayHeaderPresentation(TranscriptDayGroup{"2026-12-10", {}}, false, false, section()).title,
-      "2026-12-10");
 }
 
 }  // namespace

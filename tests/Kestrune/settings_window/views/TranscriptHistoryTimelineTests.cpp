@@ -348,6 +348,34 @@ TEST_F(TranscriptTimelineTest, HeadersToggleTheirDayAndOnlyTheirClicksAnimate) {
   EXPECT_EQ(second->chevron()->name(), "chevron.right");
 }
 
+TEST_F(TranscriptTimelineTest, DayHeadersTakeTheFirstEntrysZoneAndCountEveryEntry) {
+  TranscriptRecord only = transcript(1, kNow.addingSeconds(-60), "Hello", "Notes", "");
+  only.timeZoneIdentifier = "Mars/Olympus";
+  const TranscriptDayGroup unknownZone{"2026-12-12", {TranscriptHistoryEntry{only}}};
+  const auto first = dayHeaderPresentation(unknownZone, true, true, section());
+  EXPECT_EQ(first.chevronSymbol, "chevron.down");
+  EXPECT_EQ(first.title, "2026-12-12");
+  EXPECT_EQ(first.countText, "1 entry");
+  EXPECT_EQ(first.tint, lumaro::viewkit::ColorSpec::system(lumaro::viewkit::SystemColor::accent));
+  EXPECT_EQ(first.topPadding, 0);
+
+  RecordingAssetManifest asset = recording(2, kNow, 1000, "Notes", std::nullopt, "2026-12-11");
+  asset.timeZoneIdentifier = "Asia/Shanghai";
+  const TranscriptDayGroup two{"2026-12-11",
+                               {TranscriptHistoryEntry{asset}, TranscriptHistoryEntry{only}}};
+  const auto later = dayHeaderPresentation(two, false, false, section());
+  EXPECT_EQ(later.chevronSymbol, "chevron.right");
+  EXPECT_EQ(later.title, "December 11, 2026");
+  EXPECT_EQ(later.countText, "2 entries");
+  EXPECT_EQ(later.tint,
+            lumaro::viewkit::ColorSpec::system(lumaro::viewkit::SystemColor::secondary));
+  EXPECT_EQ(later.topPadding, 12);
+
+  EXPECT_EQ(
+      dayHeaderPresentation(TranscriptDayGroup{"2026-12-10", {}}, false, false, section()).title,
+      "2026-12-10");
+}
+
 // ---- Banner, empty panel, delete-all row ----
 
 TEST_F(TranscriptTimelineTest, TheBannerShowsEachFailureUntilClosed) {
