@@ -105,4 +105,8 @@ const std::vector<Glyph>& settingsGlyphs();
 // turning arrow (AboutSymbols.cpp).
 const std::vector<Glyph>& aboutGlyphs();
 
+// The glyphs of the transcript history's rows: play, pause and stop, a tray with a rising
+// arrow, a bin and an application's square (TranscriptSymbols.cpp).
+const std::vector<Glyph>& transcriptGlyphs();
+
 }  // namespace lumaro::viewkit::symbols

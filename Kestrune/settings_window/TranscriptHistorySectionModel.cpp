@@ -1,7 +1,10 @@
 #include "Kestrune/settings_window/TranscriptHistorySectionModel.h"
 
 #include <algorithm>
+#include <chrono>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
@@ -11,6 +14,7 @@
 #include "Kestrune/settings_window/SettingsCoordinator.h"
 #include "Kestrune/settings_window/TranscriptApplicationIconCache.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
+#include "Platform/pasteboard/Pasteboard.h"
 #include "Platform/text/LocaleFormats.h"
 #include "Platform/text/NumericCollator.h"
 
@@ -19,6 +23,9 @@ namespace kestrune {
 namespace {
 
 using Policy = TranscriptHistoryPresentationPolicy;
+
+// How long a copied transcript keeps its check mark.
+constexpr lumaro::Duration kCopyFeedback = std::chrono::milliseconds(1500);
 
 template <class Item, class Id>
 std::vector<std::string> idsOf(const std::vector<Item>& items, Id id) {
@@ -66,6 +73,18 @@ lumaro::Date TranscriptHistorySectionModel::now() const {
 bool TranscriptHistorySectionModel::hasHistory() const {
   return !services_.coordinator.transcriptRecords().get().empty() ||
          !services_.coordinator.recordingAssets().get().empty();
+}
+
+std::optional<lumaro::Uuid> TranscriptHistorySectionModel::loadedRecordingID() const {
+  return services_.coordinator.recordingPlaybackAssetID().get();
+}
+
+bool TranscriptHistorySectionModel::isRecordingPlaying() const {
+  return services_.coordinator.isRecordingPlaybackPlaying().get();
+}
+
+std::optional<RecordingPlaybackFailure> TranscriptHistorySectionModel::playbackFailure() const {
+  return services_.coordinator.recordingPlaybackError().get();
 }
 
 bool TranscriptHistorySectionModel::isHistoryEnabled() const {
@@ -166,6 +185,89 @@ std::string TranscriptHistorySectionModel::localizedEntryCount(std::int64_t coun
   return services_.texts.formatted(
       count == 1 ? "statistics.transcripts.entry_count_one" : "statistics.transcripts.entry_count",
       {services_.shared.formats.count(count, locale)});
+}
+
+std::string TranscriptHistorySectionModel::dayTitle(
+    const std::string& dayKey, const std::optional<std::string>& timeZoneIdentifier) const {
+  if (!timeZoneIdentifier) {
+    return dayKey;
+  }
+  const auto start = services_.shared.formats.dayStart(dayKey, *timeZoneIdentifier);
+  if (!start) {
+    return dayKey;
+  }
+  return services_.shared.formats.longDateText(*start, *timeZoneIdentifier,
+                                               services_.texts.locale());
+}
+
+std::string TranscriptHistorySectionModel::timeText(lumaro::Date endedAt,
+                                                    const std::string& timeZoneIdentifier) const {
+  return services_.shared.formats.timeText(endedAt, timeZoneIdentifier, services_.texts.locale());
+}
+
+void TranscriptHistorySectionModel::toggleDay(const std::string& dayKey) {
+  std::set<std::string> keys = expandedDayKeys.get();
+  if (!keys.erase(dayKey)) {
+    keys.insert(dayKey);
+  }
+  expandedDayKeys = std::move(keys);
+}
+
+void TranscriptHistorySectionModel::copyTranscript(const TranscriptRecord& record) {
+  services_.pasteboard.clear();
+  if (!services_.pasteboard.putPlainText(record.originalTranscript)) {
+    return;
+  }
+  copiedRecordID = record.id;
+  // Every copy posts its own clearing and none is cancelled: copying the same row twice keeps
+  // the first clearing, which takes the mark away 1.5 s after the first copy, and a clearing
+  // that finds another record marked leaves that one alone.
+  services_.mainQueue.postAfter(kCopyFeedback, [this, alive = lifetime_.watch(), id = record.id] {
+    if (alive && copiedRecordID.get() == id) {
+      copiedRecordID = std::nullopt;
+    }
+  });
+}
+
+void TranscriptHistorySectionModel::playRecording(const RecordingAssetManifest& manifest) {
+  services_.coordinator.playRecording(manifest);
+}
+
+void TranscriptHistorySectionModel::stopRecordingPlayback() {
+  services_.coordinator.stopRecordingPlayback("user");
+}
+
+void TranscriptHistorySectionModel::exportRecording(const RecordingAssetManifest& manifest) {
+  services_.coordinator.exportRecording(manifest);
+}
+
+void TranscriptHistorySectionModel::closePlaybackFailure() {
+  services_.coordinator.clearRecordingPlaybackError();
+}
+
+void TranscriptHistorySectionModel::performDeletion(const TranscriptDeletionRequest& request) {
+  using Request = TranscriptDeletionRequest;
+  SettingsCoordinator& coordinator = services_.coordinator;
+  // Each call returns at once; the two lists reload on their own.
+  std::visit(
+      [&](const auto& asked) {
+        using Kind = std::decay_t<decltype(asked)>;
+        if constexpr (std::is_same_v<Kind, Request::Record>) {
+          coordinator.deleteTranscriptRecord(asked.record);
+        } else if constexpr (std::is_same_v<Kind, Request::Entry>) {
+          coordinator.deleteTranscriptRecord(asked.record);
+          coordinator.deleteRecording(asked.recording);
+        } else if constexpr (std::is_same_v<Kind, Request::Recording>) {
+          coordinator.deleteRecording(asked.recording);
+        } else if constexpr (std::is_same_v<Kind, Request::Application>) {
+          coordinator.deleteTranscriptApplication(asked.key);
+          coordinator.deleteRecordingApplication(asked.key);
+        } else {
+          coordinator.deleteAllTranscripts();
+          coordinator.deleteAllRecordings();
+        }
+      },
+      request.request);
 }
 
 void TranscriptHistorySectionModel::appeared() {

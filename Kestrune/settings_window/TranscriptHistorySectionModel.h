@@ -26,6 +26,9 @@
 namespace lumaro {
 class MainQueue;
 }  // namespace lumaro
+namespace lumaro::platform {
+class Pasteboard;
+}  // namespace lumaro::platform
 
 namespace kestrune {
 
@@ -44,6 +47,8 @@ class TranscriptHistorySectionModel final {
     // Gives now.
     const lumaro::Clock& clock;
     TranscriptHistoryShared shared;
+    // Takes a transcript's copied text.
+    lumaro::platform::Pasteboard& pasteboard;
   };
 
   explicit TranscriptHistorySectionModel(Services services);
@@ -71,6 +76,11 @@ class TranscriptHistorySectionModel final {
 
   // Whether the archive or the recordings hold anything.
   bool hasHistory() const;
+  // The recording loaded in the player (playing or paused), whether it sounds, and why the
+  // last playback failed.
+  std::optional<lumaro::Uuid> loadedRecordingID() const;
+  bool isRecordingPlaying() const;
+  std::optional<RecordingPlaybackFailure> playbackFailure() const;
   bool isHistoryEnabled() const;
   std::map<lumaro::Uuid, RecordingAssetManifest> recordingAssetsBySessionID() const;
   std::vector<TranscriptApplicationSummary> applications() const;
@@ -88,6 +98,32 @@ class TranscriptHistorySectionModel final {
   std::set<std::string> newestExpandableDayKeys() const;
   // The count in the chosen language, its digits grouped as the language does.
   std::string localizedEntryCount(std::int64_t count) const;
+  // The day's long date in the chosen language, read and written in the zone its records were
+  // made in, so that a day key is always that calendar date; the key itself without a zone,
+  // with one the time-zone data do not know, or when it is not a real date "yyyy-MM-dd".
+  std::string dayTitle(const std::string& dayKey,
+                       const std::optional<std::string>& timeZoneIdentifier) const;
+  // The time of day an entry ended, in the zone it was made in and the chosen language.
+  std::string timeText(lumaro::Date endedAt, const std::string& timeZoneIdentifier) const;
+
+  // ---- Actions ----
+
+  // Expands the day, or collapses it when expanded.
+  void toggleDay(const std::string& dayKey);
+  // Puts the transcript's text on the pasteboard as plain text. When the pasteboard takes it,
+  // the record is marked as copied for 1.5 s; a refusal changes nothing.
+  void copyTranscript(const TranscriptRecord& record);
+  // Starts the recording, or pauses or resumes it when it is the loaded one: the coordinator
+  // decides.
+  void playRecording(const RecordingAssetManifest& manifest);
+  // Stops the loaded recording, as the user asked.
+  void stopRecordingPlayback();
+  void exportRecording(const RecordingAssetManifest& manifest);
+  // Dismisses the playback failure.
+  void closePlaybackFailure();
+  // Carries out a confirmed deletion through the coordinator, each side of it without waiting
+  // for the other; the section's own state is left to the rules that follow the lists.
+  void performDeletion(const TranscriptDeletionRequest& request);
 
   // ---- Reactions ----
 

@@ -4,6 +4,7 @@
 #include <unicode/dtfmtsym.h>
 #include <unicode/fmtable.h>
 #include <unicode/numfmt.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
 #include <cstdint>
@@ -21,17 +22,27 @@ struct LocaleFormats::State {
   std::map<std::string, std::unique_ptr<icu::NumberFormat>, std::less<>> countFormatters;
   // By "<form>|<locale>|<zone>".
   std::map<std::string, std::unique_ptr<icu::DateFormat>, std::less<>> dateFormatters;
+  // The strict readers of day keys, by zone identifier; a zone whose reader could not be made
+  // keeps none.
+  std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>, std::less<>> dayKeyReaders;
 
-  // The zone of the identifier, or the host's when it names none.
-  std::unique_ptr<icu::TimeZone> zone(std::string_view identifier) const {
+  // The zone the identifier names; none when it names none.
+  static std::unique_ptr<icu::TimeZone> namedZone(std::string_view identifier) {
     std::unique_ptr<icu::TimeZone> named(
         icu::TimeZone::createTimeZone(icu_strings::fromUtf8(identifier)));
     if (named && *named != icu::TimeZone::getUnknown()) {
       return named;
     }
-    named.reset(icu::TimeZone::createTimeZone(icu_strings::fromUtf8(hostTimeZoneIdentifier)));
-    if (named && *named != icu::TimeZone::getUnknown()) {
+    return nullptr;
+  }
+
+  // The zone of the identifier, or the host's when it names none.
+  std::unique_ptr<icu::TimeZone> zone(std::string_view identifier) const {
+    if (auto named = namedZone(identifier)) {
       return named;
+    }
+    if (auto host = namedZone(hostTimeZoneIdentifier)) {
+      return host;
     }
     return std::unique_ptr<icu::TimeZone>(icu::TimeZone::getGMT()->clone());
   }
@@ -100,6 +111,44 @@ std::string LocaleFormats::mediumDateShortTimeText(Date date, std::string_view t
   return dateText(date, "medium short", timeZoneIdentifier, locale);
 }
 
+std::string LocaleFormats::longDateText(Date date, std::string_view timeZoneIdentifier,
+                                        const Locale& locale) const {
+  return dateText(date, "long", timeZoneIdentifier, locale);
+}
+
+std::optional<Date> LocaleFormats::dayStart(std::string_view dayKey,
+                                            std::string_view timeZoneIdentifier) const {
+  std::lock_guard lock(state_->mutex);
+  auto found = state_->dayKeyReaders.find(timeZoneIdentifier);
+  if (found == state_->dayKeyReaders.end()) {
+    std::unique_ptr<icu::SimpleDateFormat> reader;
+    if (auto zone = State::namedZone(timeZoneIdentifier)) {
+      UErrorCode status = U_ZERO_ERROR;
+      reader = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(u"yyyy-MM-dd"),
+                                                       icu::Locale("en_US_POSIX"), status);
+      if (U_SUCCESS(status)) {
+        // The POSIX locale's calendar is the Gregorian one. ICU reads leniently unless told: a
+        // 13th month would roll into the next year.
+        reader->adoptTimeZone(zone.release());
+        reader->setLenient(false);
+      } else {
+        reader.reset();
+      }
+    }
+    found = state_->dayKeyReaders.emplace(std::string(timeZoneIdentifier), std::move(reader)).first;
+  }
+  if (!found->second) {
+    return std::nullopt;
+  }
+  const icu::UnicodeString text = icu_strings::fromUtf8(dayKey);
+  icu::ParsePosition position(0);
+  const UDate parsed = found->second->parse(text, position);
+  if (position.getErrorIndex() >= 0 || position.getIndex() != text.length()) {
+    return std::nullopt;
+  }
+  return Date::fromUnixSeconds(parsed / 1000.0);
+}
+
 std::vector<std::string> LocaleFormats::shortWeekdaySymbols(const Locale& locale) const {
   UErrorCode status = U_ZERO_ERROR;
   const icu::DateFormatSymbols symbols(icu_strings::localeOf(locale.identifier), status);
@@ -119,7 +168,7 @@ std::vector<std::string> LocaleFormats::shortWeekdaySymbols(const Locale& locale
   return result;
 }
 
-// `form` is "time", "medium", "medium short" or "skeleton <letters>".
+// `form` is "time", "medium", "long", "medium short" or "skeleton <letters>".
 std::string LocaleFormats::dateText(Date date, std::string_view form,
                                     std::string_view timeZoneIdentifier,
                                     const Locale& locale) const {
@@ -138,6 +187,8 @@ std::string LocaleFormats::dateText(Date date, std::string_view form,
       formatter.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icuLocale));
     } else if (form == "medium") {
       formatter.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icuLocale));
+    } else if (form == "long") {
+      formatter.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kLong, icuLocale));
     } else if (form == "medium short") {
       formatter.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium,
                                                               icu::DateFormat::kShort, icuLocale));

@@ -2,13 +2,15 @@
 
 // Counts and dates as a locale writes them: a whole number with the locale's digit grouping
 // ("1,234,567" in US English, "1.234.567" in German); in a named time zone, the short time of
-// day, a date from a skeleton of fields ("yMMMd": "Mar 5, 2024"; "MMM": "Mar"), the medium date
-// and the medium date with the short time; and the locale's short weekday names. The formatters
+// day, a date from a skeleton of fields ("yMMMd": "Mar 5, 2024"; "MMM": "Mar"), the medium and
+// the long date and the medium date with the short time; the locale's short weekday names; and
+// the start of a day named by its key "yyyy-MM-dd" in a zone. The formatters
 // are made on first use and kept, one per locale and one per locale, zone and form, for the
 // life of the object; the composition root owns one. Any thread.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,9 +45,16 @@ class LocaleFormats final {
                              const Locale& locale) const;
   std::string mediumDateShortTimeText(Date date, std::string_view timeZoneIdentifier,
                                       const Locale& locale) const;
+  // The locale's long date ("March 5, 2024"), without the time.
+  std::string longDateText(Date date, std::string_view timeZoneIdentifier,
+                           const Locale& locale) const;
   // The short names of the seven weekdays, Sunday first ("Sun" ... "Sat"); empty when the
   // locale data have none.
   std::vector<std::string> shortWeekdaySymbols(const Locale& locale) const;
+  // The start, in the zone, of the Gregorian day the key "yyyy-MM-dd" names, read strictly as a
+  // whole: none for a month or day out of range, anything after the date or before it, or a zone
+  // identifier that names no zone (never the host's in its place).
+  std::optional<Date> dayStart(std::string_view dayKey, std::string_view timeZoneIdentifier) const;
 
  private:
   struct State;

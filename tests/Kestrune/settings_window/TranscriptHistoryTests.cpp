@@ -9,10 +9,12 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Kestrune/localization/AppLanguage.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings_window/TranscriptApplicationIconCache.h"
 #include "Kestrune/settings_window/TranscriptHistoryPresentation.h"
 #include "Kestrune/settings_window/TranscriptHistorySectionModel.h"
+#include "Platform/pasteboard/sim/SimPasteboard.h"
 #include "Platform/text/LocaleFormats.h"
 #include "Platform/text/NumericCollator.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
@@ -182,7 +184,8 @@ class TranscriptHistorySectionTest : public ::testing::Test {
                                                   .texts = texts,
                                                   .mainQueue = queue,
                                                   .clock = queue.clock(),
-                                                  .shared = shared});
+                                                  .shared = shared,
+                                                  .pasteboard = pasteboard});
     }
     return *section_;
   }
@@ -207,6 +210,7 @@ class TranscriptHistorySectionTest : public ::testing::Test {
   const std::vector<std::string> english{"en"};
   lumaro::platform::text::NumericCollator collator{english};
   TranscriptHistoryShared shared{formats, applicationLocations, collator};
+  lumaro::platform::SimPasteboard pasteboard;
   lumaro::ScopedLogCapture log;
 
  private:
@@ -382,6 +386,126 @@ TEST_F(TranscriptHistorySectionTest, AChangeAnnouncedBeforeTheSectionWentRunsNot
   dropSection();
   EXPECT_EQ(queue.runDue(), 1U);
   EXPECT_TRUE(displayFailures().empty());
+}
+
+// ---- The timeline's actions ----
+
+TEST_F(TranscriptHistorySectionTest, ACopyMarksItsRecordForOneAndAHalfSecondsFromItsOwnCopy) {
+  TranscriptRecord a = transcript(sessionNumbered(1), "notes", kNow.addingSeconds(-60));
+  a.originalTranscript = "first text";
+  TranscriptRecord b = transcript(sessionNumbered(2), "notes", kNow.addingSeconds(-30));
+  b.originalTranscript = "second text";
+  const auto advance = [&](double seconds) { queue.advance(lumaro::fromSeconds(seconds)); };
+
+  // A, then B within 1.5 s: A's clearing leaves B's mark, B's own clears it.
+  section().copyTranscript(a);
+  EXPECT_EQ(pasteboard.plainText(), "first text");
+  EXPECT_EQ(section().copiedRecordID.get(), a.id);
+  advance(1);
+  section().copyTranscript(b);
+  EXPECT_EQ(pasteboard.plainText(), "second text");
+  EXPECT_EQ(section().copiedRecordID.get(), b.id);
+  advance(0.5);
+  EXPECT_EQ(section().copiedRecordID.get(), b.id);
+  advance(0.999);
+  EXPECT_EQ(section().copiedRecordID.get(), b.id);
+  advance(0.001);
+  EXPECT_EQ(section().copiedRecordID.get(), std::nullopt);
+
+  // A twice 1 s apart: the first copy's clearing takes the mark.
+  section().copyTranscript(a);
+  advance(1);
+  section().copyTranscript(a);
+  advance(0.5);
+  EXPECT_EQ(section().copiedRecordID.get(), std::nullopt);
+
+  // A refused write marks nothing and posts nothing.
+  advance(1);
+  pasteboard.refusePuts(true);
+  section().copyTranscript(b);
+  EXPECT_EQ(section().copiedRecordID.get(), std::nullopt);
+  EXPECT_EQ(queue.pendingCount(), 0U);
+}
+
+TEST_F(TranscriptHistorySectionTest, AClearingDueAfterTheSectionWentDoesNothing) {
+  const TranscriptRecord a = transcript(sessionNumbered(1), "notes", kNow.addingSeconds(-60));
+  section().copyTranscript(a);
+  dropSection();
+  EXPECT_GE(queue.advance(lumaro::fromSeconds(2)), 1U);
+  EXPECT_EQ(pasteboard.plainText(), "hello");
+}
+
+TEST_F(TranscriptHistorySectionTest, DeletionsCallTheCoordinatorInOrderAndLeaveTheSectionAlone) {
+  const TranscriptRecord record = transcript(sessionNumbered(1), "notes", kNow.addingSeconds(-60));
+  const RecordingAssetManifest asset = recording(sessionNumbered(1), "notes", kNow);
+  const std::string recordID = record.id.uuidString();
+  const std::string assetID = asset.id.uuidString();
+  using Request = TranscriptDeletionRequest;
+  const struct {
+    Request request;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {{Request::Record{record}}, {"deleteTranscriptRecord(" + recordID + ")"}},
+      {{Request::Entry{record, asset}},
+       {"deleteTranscriptRecord(" + recordID + ")", "deleteRecording(" + assetID + ")"}},
+      {{Request::Recording{asset}}, {"deleteRecording(" + assetID + ")"}},
+      // By key alone, both sides even where one has nothing.
+      {{Request::Application{"mail", "Mail"}},
+       {"deleteTranscriptApplication(mail)", "deleteRecordingApplication(mail)"}},
+      {{Request::All{}}, {"deleteAllTranscripts", "deleteAllRecordings"}},
+  };
+  section().selectedApplicationKey = "notes";
+  section().expandedDayKeys = std::set<std::string>{"2026-12-12"};
+  section().copiedRecordID = record.id;
+  for (const auto& deletion : cases) {
+    SCOPED_TRACE(deletion.request.id());
+    section().deletionRequest = deletion.request;
+    calls.clear();
+    section().performDeletion(deletion.request);
+    EXPECT_EQ(calls, deletion.calls);
+    EXPECT_EQ(section().deletionRequest.get(), deletion.request);
+  }
+  EXPECT_EQ(section().selectedApplicationKey.get(), "notes");
+  EXPECT_EQ(section().expandedDayKeys.get(), std::set<std::string>{"2026-12-12"});
+  EXPECT_EQ(section().copiedRecordID.get(), record.id);
+}
+
+TEST_F(TranscriptHistorySectionTest, RowAndBannerActionsGoToTheCoordinator) {
+  const RecordingAssetManifest asset = recording(sessionNumbered(1), "notes", kNow);
+  section().playRecording(asset);
+  section().stopRecordingPlayback();
+  section().exportRecording(asset);
+  section().closePlaybackFailure();
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{
+                "playRecording(" + asset.id.uuidString() + ")", "stopRecordingPlayback(user)",
+                "exportRecording(" + asset.id.uuidString() + ")", "clearRecordingPlaybackError"}));
+}
+
+TEST_F(TranscriptHistorySectionTest, TogglingADayFlipsOnlyItsKeyAndLogsNothing) {
+  section().expandedDayKeys = std::set<std::string>{"2026-12-12"};
+  section().toggleDay("2026-12-11");
+  EXPECT_EQ(section().expandedDayKeys.get(), (std::set<std::string>{"2026-12-11", "2026-12-12"}));
+  section().toggleDay("2026-12-12");
+  EXPECT_EQ(section().expandedDayKeys.get(), std::set<std::string>{"2026-12-11"});
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(displayFailures().empty());
+}
+
+TEST_F(TranscriptHistorySectionTest, DayTitlesAreTheLongDateInTheRecordsZoneOrTheKey) {
+  EXPECT_EQ(section().dayTitle("2026-12-12", "Asia/Shanghai"), "December 12, 2026");
+  // The same calendar date wherever the zone is.
+  EXPECT_EQ(section().dayTitle("2026-12-12", "Pacific/Kiritimati"), "December 12, 2026");
+  EXPECT_EQ(section().dayTitle("2026-12-12", "America/Los_Angeles"), "December 12, 2026");
+  for (const auto& [key, zone] : std::vector<std::pair<std::string, std::optional<std::string>>>{
+           {"2026-12-12", std::nullopt},
+           {"2026-12-12", "Mars/Olympus"},
+           {"2026-13-40", "Asia/Shanghai"},
+           {"2026-12-12T00", "Asia/Shanghai"}}) {
+    EXPECT_EQ(section().dayTitle(key, zone), key) << zone.value_or("no zone");
+  }
+  texts.select(AppLanguage::simplifiedChinese);
+  EXPECT_EQ(section().dayTitle("2026-12-12", "Asia/Shanghai"), "2026\u5e7412\u670812\u65e5");
 }
 
 }  // namespace

@@ -66,6 +66,9 @@ std::string dateText(const LocaleFormats& formats, const std::string& form, Date
   if (form == "medium short") {
     return formats.mediumDateShortTimeText(date, zone, locale);
   }
+  if (form == "long") {
+    return formats.longDateText(date, zone, locale);
+  }
   constexpr std::string_view kSkeleton = "skeleton ";
   EXPECT_TRUE(form.starts_with(kSkeleton)) << form;
   return formats.skeletonDateText(date, form.substr(kSkeleton.size()), zone, locale);
@@ -90,6 +93,33 @@ TEST(LocaleFormats, DatesFollowTheLocalesPatternsInTheNamedZone) {
     SCOPED_TRACE(locale + " " + zone + " " + form + " " + std::to_string(unix));
     EXPECT_EQ(dateText(formats, form, Date::fromUnixSeconds(unix), zone, Locale{locale}),
               vector.at("text").get<std::string>());
+  }
+}
+
+TEST(LocaleFormats, DayKeysAreReadStrictlyAsTheStartOfTheDayInTheirZone) {
+  const LocaleFormats formats("Asia/Tokyo");
+  const auto start = formats.dayStart("2026-12-12", "Asia/Shanghai");
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->unixSeconds(), 1797004800);  // 2026-12-11 16:00 UTC
+  EXPECT_EQ(formats.longDateText(*start, "Asia/Shanghai", Locale{"en_US"}), "December 12, 2026");
+  EXPECT_EQ(formats.longDateText(*start, "Asia/Shanghai", Locale{"zh-Hans"}),
+            "2026\u5e7412\u670812\u65e5");
+  // A lenient reader would roll the 13th month and the 40th day into 2027.
+  EXPECT_FALSE(formats.dayStart("2026-13-40", "Asia/Shanghai"));
+  // A zone the data do not know is no zone: the host's does not stand in.
+  EXPECT_FALSE(formats.dayStart("2026-12-12", "Mars/Olympus"));
+  EXPECT_FALSE(formats.dayStart("2026-12-12", ""));
+  for (const auto& vector : knownAnswers().at("dayKeys")) {
+    const auto key = vector.at("key").get<std::string>();
+    const auto zone = vector.at("zone").get<std::string>();
+    SCOPED_TRACE("\"" + key + "\" " + zone);
+    const auto read = formats.dayStart(key, zone);
+    if (vector.at("unixSeconds").is_null()) {
+      EXPECT_FALSE(read) << read->unixSeconds();
+    } else {
+      ASSERT_TRUE(read);
+      EXPECT_EQ(read->unixSeconds(), vector.at("unixSeconds").get<double>());
+    }
   }
 }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Known answers for the locale formats' tests: PyICU's (python3-icu) decimal number formatter
 of each locale for the counts, its short time formatter of each locale in each zone for the
-times of day, its formatters of a skeleton's best pattern, of the medium date and of the medium
-date with the short time for the dates, and its short weekday symbols. A zone that ICU does not know stands for the host's, which the tests fix as
+times of day, its formatters of a skeleton's best pattern, of the medium and the long date and of
+the medium date with the short time for the dates, its short weekday symbols, and its strict
+(non-lenient) reader of "yyyy-MM-dd" in the POSIX locale for the starts of day keys, none unless
+it reads the whole key. A zone that ICU does not know stands for the host's, which the tests fix as
 HOST_ZONE.
 
 usage: locale_formats_oracle.py [--write]
@@ -32,6 +34,12 @@ DATE_ZONES = ["Asia/Shanghai", "America/New_York", "Not/AZone"]
 DATE_INSTANTS = [(2024, 3, 4, 16, 30, 0), (2025, 12, 31, 23, 30, 0), (2024, 2, 29, 12, 0, 0)]
 SKELETONS = ["yMMMd", "MMM"]
 WEEKDAY_LOCALES = ["en_US", "de_DE", "zh-Hans", "ja_JP", "fr_FR", "ar_EG"]
+DAY_KEY_ZONES = ["Asia/Shanghai", "America/New_York", "Pacific/Kiritimati", "UTC"]
+# Real days (a leap day, the day summer time starts in New York), days out of range, other
+# separators, text around the date, too few or too many digits.
+DAY_KEYS = ["2026-12-12", "2024-02-29", "2026-03-08", "2026-02-29", "2026-13-40", "2026-00-10",
+            "2026-12-32", "2026/12/12", "2026-12-12x", "2026-12-12 ", " 2026-12-12", "2026-1-5",
+            "26-12-12", "12026-12-12", "-2026-12-12", "", "December 12, 2026"]
 
 
 def locale_of(identifier):
@@ -70,6 +78,7 @@ def main():
                       icu.SimpleDateFormat(generator.getBestPattern(skeleton), locale)
                       for skeleton in SKELETONS}
         formatters["medium"] = icu.DateFormat.createDateInstance(icu.DateFormat.kMedium, locale)
+        formatters["long"] = icu.DateFormat.createDateInstance(icu.DateFormat.kLong, locale)
         formatters["medium short"] = icu.DateFormat.createDateTimeInstance(
             icu.DateFormat.kMedium, icu.DateFormat.kShort, locale)
         for zone in DATE_ZONES:
@@ -82,11 +91,23 @@ def main():
     weekdays = [{"locale": identifier,
                  "symbols": list(icu.DateFormatSymbols(locale_of(identifier)).getShortWeekdays())[1:]}
                 for identifier in WEEKDAY_LOCALES]
+    day_keys = []
+    for zone in DAY_KEY_ZONES:
+        reader = icu.SimpleDateFormat("yyyy-MM-dd", icu.Locale("en_US_POSIX"))
+        reader.setTimeZone(icu.TimeZone.createTimeZone(zone))
+        reader.setLenient(False)
+        for key in DAY_KEYS:
+            position = icu.ParsePosition(0)
+            reader.parse(key, position)
+            whole = position.getErrorIndex() < 0 and position.getIndex() == len(key)
+            day_keys.append({"key": key, "zone": zone,
+                             "unixSeconds": reader.parse(key) if whole else None})
     document = {"oracle": "PyICU NumberFormat.createInstance, DateFormat.createTimeInstance, "
                           "DateTimePatternGenerator.getBestPattern, DateFormat.createDateInstance, "
-                          "DateFormat.createDateTimeInstance and DateFormatSymbols",
+                          "DateFormat.createDateTimeInstance, DateFormatSymbols and a "
+                          "non-lenient SimpleDateFormat",
                 "hostZone": HOST_ZONE, "counts": counts, "times": times, "dates": dates,
-                "weekdays": weekdays}
+                "weekdays": weekdays, "dayKeys": day_keys}
     return known_answers.settle(Path(__file__).parent,
                                 {"locale_formats.vectors.json": known_answers.json_bytes(document)},
                                 arguments.write)

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Kestrune/settings_window/views/TranscriptHistoryRowsPresenter.h"
+#include "Kestrune/voice_session/RecordingAssetManifest.h"
+
+#include "Kestrune/localization/AppLanguage.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings_window/TranscriptHistoryPresentation.h"
 #include "tests/support/StringTables.h"
@@ -52,6 +56,144 @@ TEST(TranscriptHistoryPresenter, TheApplicationsAlertNamesIt) {
   EXPECT_EQ(alert.cancelButton, "Cancel");
   EXPECT_EQ(deletionAlert(Request{Request::All{}}, texts).message,
             texts.text("statistics.transcripts.delete_all_confirm.message"));
+}
+
+// ---- The rows ----
+
+lumaro::Uuid rowUuid(int number) {
+  char text[37];
+  std::snprintf(text, sizeof text, "%08X-0000-4000-8000-000000000000", number);
+  return *lumaro::Uuid::parse(text);
+}
+
+RecordingAssetManifest rowAsset(int number) {
+  RecordingAssetManifest manifest;
+  manifest.id = rowUuid(number);
+  manifest.sessionID = rowUuid(0x100 + number);
+  return manifest;
+}
+
+// Each button as "<symbol> <tooltip key>", then " off" when disabled and " red" when destructive.
+std::vector<std::string> shown(const std::vector<TranscriptRowButton>& buttons) {
+  std::vector<std::string> lines;
+  for (const auto& button : buttons) {
+    lines.push_back(std::string(button.symbol) + " " + std::string(button.tooltipKey) +
+                    (button.enabled ? "" : " off") + (button.destructive ? " red" : ""));
+  }
+  return lines;
+}
+
+TEST(TranscriptRowsPresenter, ATranscriptWithARecordingCarriesItsPlaybackAndDeletesBoth) {
+  TranscriptRecord record;
+  record.id = rowUuid(1);
+  const RecordingAssetManifest recording = rowAsset(2);
+  const auto buttons = transcriptRowButtons(record, &recording, {}, std::nullopt);
+  EXPECT_EQ(shown(buttons),
+            (std::vector<std::string>{"doc.on.doc statistics.transcripts.copy",
+                                      "play.fill statistics.transcripts.recording_play",
+                                      "stop.fill statistics.transcripts.recording_stop off",
+                                      "square.and.arrow.up statistics.transcripts.recording_export",
+                                      "trash statistics.transcripts.delete_entry red"}));
+  EXPECT_EQ(buttons[1].action, TranscriptRowAction::play);
+  EXPECT_EQ(buttons[2].action, TranscriptRowAction::stop);
+  EXPECT_EQ(buttons[3].action, TranscriptRowAction::exportRecording);
+  EXPECT_EQ(transcriptRowDeletionRequest(record, &recording),
+            (TranscriptDeletionRequest{TranscriptDeletionRequest::Entry{record, recording}}));
+
+  EXPECT_EQ(shown(transcriptRowButtons(record, nullptr, {}, record.id)),
+            (std::vector<std::string>{"checkmark statistics.transcripts.copy",
+                                      "trash statistics.transcripts.delete_record red"}));
+  EXPECT_EQ(shown(transcriptRowButtons(record, nullptr, {}, rowUuid(9)))[0],
+            "doc.on.doc statistics.transcripts.copy");
+  EXPECT_EQ(transcriptRowDeletionRequest(record, nullptr),
+            (TranscriptDeletionRequest{TranscriptDeletionRequest::Record{record}}));
+}
+
+TEST(TranscriptRowsPresenter, PlayAndStopFollowTheLoadedRecording) {
+  const RecordingAssetManifest a = rowAsset(1);
+  const RecordingAssetManifest b = rowAsset(2);
+  const struct {
+    const char* state;
+    RecordingPlaybackState playback;
+    std::vector<std::string> a;
+    std::vector<std::string> b;
+  } cases[] = {
+      {"none loaded",
+       {},
+       {"play.fill statistics.transcripts.recording_play",
+        "stop.fill statistics.transcripts.recording_stop off"},
+       {"play.fill statistics.transcripts.recording_play",
+        "stop.fill statistics.transcripts.recording_stop off"}},
+      {"A playing",
+       {a.id, true},
+       {"pause.fill statistics.transcripts.recording_pause",
+        "stop.fill statistics.transcripts.recording_stop"},
+       {"play.fill statistics.transcripts.recording_play",
+        "stop.fill statistics.transcripts.recording_stop off"}},
+      {"A paused",
+       {a.id, false},
+       {"play.fill statistics.transcripts.recording_resume",
+        "stop.fill statistics.transcripts.recording_stop"},
+       {"play.fill statistics.transcripts.recording_play",
+        "stop.fill statistics.transcripts.recording_stop off"}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.state);
+    const auto first = shown(recordingRowButtons(a, row.playback));
+    const auto second = shown(recordingRowButtons(b, row.playback));
+    EXPECT_EQ(std::vector(first.begin(), first.begin() + 2), row.a);
+    EXPECT_EQ(std::vector(second.begin(), second.begin() + 2), row.b);
+    EXPECT_EQ(
+        std::vector(first.begin() + 2, first.end()),
+        (std::vector<std::string>{"square.and.arrow.up statistics.transcripts.recording_export",
+                                  "trash statistics.transcripts.recording_delete red"}));
+  }
+}
+
+TEST(TranscriptRowsPresenter, DurationsAreWholeSecondsHalvesAwayFromZero) {
+  for (const auto& [milliseconds, seconds] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+           {0, 0}, {1499, 1}, {1500, 2}, {2500, 3}, {-1500, 0}, {3600000, 3600}}) {
+    EXPECT_EQ(recordingDurationSeconds(milliseconds), seconds) << milliseconds;
+  }
+  test::SettingsDomain domain;
+  const auto settings = domain.load();
+  LocalizationStore texts{
+      *settings,
+      *lumaro::platform::ResourceBundle::open(lumaro::test::sourceRoot() / "Kestrune/resources"),
+      [] { return std::vector<std::string>{"en"}; }};
+  EXPECT_EQ(recordingDurationText(2500, texts),
+            texts.formatted("statistics.transcripts.recording_duration", {3}));
+  EXPECT_NE(recordingDurationText(2500, texts).find('3'), std::string::npos);
+  texts.select(AppLanguage::simplifiedChinese);
+  EXPECT_NE(recordingDurationText(1499, texts).find('1'), std::string::npos);
+}
+
+TEST(TranscriptRowsPresenter, EachPlaybackFailureHasItsOwnKeyInBothTables) {
+  std::set<std::string_view> keys;
+  for (const auto failure :
+       {RecordingPlaybackFailure::missingAsset, RecordingPlaybackFailure::invalidAsset,
+        RecordingPlaybackFailure::playerUnavailable}) {
+    keys.insert(playbackFailureKey(failure));
+  }
+  EXPECT_EQ(keys.size(), 3U);
+  for (const auto& button : transcriptRowButtons({}, nullptr, {}, std::nullopt)) {
+    keys.insert(button.tooltipKey);
+  }
+  RecordingAssetManifest loaded = rowAsset(1);
+  for (const bool playing : {false, true}) {
+    for (const auto& button : recordingRowButtons(loaded, {loaded.id, playing})) {
+      keys.insert(button.tooltipKey);
+    }
+  }
+  keys.insert("statistics.transcripts.recording_play");
+  keys.insert("statistics.transcripts.delete_entry");
+  for (const char* language : {"en.lproj", "zh-Hans.lproj"}) {
+    const auto table =
+        test::readStringTable(test::resourcesFolder() / language / "Localizable.strings");
+    for (const auto key : keys) {
+      EXPECT_TRUE(table.contains(std::string(key))) << language << ": " << key;
+    }
+  }
 }
 
 }  // namespace
