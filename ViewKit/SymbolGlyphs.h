@@ -104,4 +104,8 @@ const std::vector<Glyph>& settingsGlyphs();
 // turning arrow (AboutSymbols.cpp).
 const std::vector<Glyph>& aboutGlyphs();
 
+// The glyphs of the statistics page: a clock, a rising line over axes, two stacked rectangles and
+// an arrow pointing up and out (StatisticsSymbols.cpp).
+const std::vector<Glyph>& statisticsGlyphs();
+
 }  // namespace lumaro::viewkit::symbols

@@ -293,8 +293,9 @@ const std::vector<Glyph>& glyphs() {
 }
 
 const Glyph* findGlyph(std::string_view name) {
-  for (const auto* table : {&glyphs(), &symbols::setupGlyphs(), &symbols::voiceToolGlyphs(),
-                            &symbols::settingsGlyphs(), &symbols::aboutGlyphs()}) {
+  for (const auto* table :
+       {&glyphs(), &symbols::setupGlyphs(), &symbols::voiceToolGlyphs(), &symbols::settingsGlyphs(),
+        &symbols::aboutGlyphs(), &symbols::statisticsGlyphs()}) {
     auto found = std::find_if(table->begin(), table->end(),
                               [name](const Glyph& glyph) { return glyph.name == name; });
     if (found != table->end()) {
@@ -342,8 +343,9 @@ bool hasSymbol(std::string_view name) {
 
 std::vector<std::string_view> symbolNames() {
   std::vector<std::string_view> names;
-  for (const auto* table : {&glyphs(), &symbols::setupGlyphs(), &symbols::voiceToolGlyphs(),
-                            &symbols::settingsGlyphs(), &symbols::aboutGlyphs()}) {
+  for (const auto* table :
+       {&glyphs(), &symbols::setupGlyphs(), &symbols::voiceToolGlyphs(), &symbols::settingsGlyphs(),
+        &symbols::aboutGlyphs(), &symbols::statisticsGlyphs()}) {
     for (const Glyph& glyph : *table) {
       names.push_back(glyph.name);
     }
