@@ -18,6 +18,13 @@ struct FontSpec {
   friend bool operator==(const FontSpec&, const FontSpec&) = default;
 };
 
+// The font at its size and weight with digits of one width: a named text style or a size's
+// figures that must line up, such as counts, times and durations in columns.
+constexpr FontSpec monospacedDigits(FontSpec font) {
+  font.design = FontDesign::monospacedDigits;
+  return font;
+}
+
 // The desktop platform's named text styles, at their default sizes and weights.
 namespace TextStyle {
 inline constexpr FontSpec body{13, FontWeight::regular};

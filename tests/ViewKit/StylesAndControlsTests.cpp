@@ -103,14 +103,24 @@ TEST(MaterialTests, MaterialsLetTheBackgroundShowThroughTheThickOneLess) {
 }
 
 TEST(FontTests, MonospacedDigitsKeepTheSystemFacesLettersAndGiveEveryDigitOneWidth) {
-  const QFont digits = systemFont({12, FontWeight::regular, FontDesign::monospacedDigits});
-  const QFontMetricsF metrics(digits);
-  const double zero = metrics.horizontalAdvance(QChar('0'));
-  for (char digit = '1'; digit <= '9'; ++digit) {
-    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QChar(digit)), zero) << digit;
+  // Every weight a text style names, since each may come from another face of the family.
+  for (const FontSpec style : {FontSpec{12}, TextStyle::caption2,
+                               FontSpec{11, FontWeight::semibold}, TextStyle::headline}) {
+    const FontSpec requested = monospacedDigits(style);
+    EXPECT_EQ(requested.size, style.size);
+    EXPECT_EQ(requested.weight, style.weight);
+    const QFont digits = systemFont(requested);
+    const QFontMetricsF metrics(digits);
+    const double zero = metrics.horizontalAdvance(QChar('0'));
+    for (char digit = '1'; digit <= '9'; ++digit) {
+      EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QChar(digit)), zero)
+          << digit << " at " << style.size << " weight " << static_cast<int>(style.weight);
+    }
+    const QFont letters = systemFont(style.size, style.weight);
+    EXPECT_EQ(QFontInfo(digits).family(), QFontInfo(letters).family());
+    EXPECT_EQ(QFontInfo(digits).weight(), QFontInfo(letters).weight());
+    EXPECT_FALSE(digits.fixedPitch());
   }
-  EXPECT_EQ(QFontInfo(digits).family(), QFontInfo(systemFont(12)).family());
-  EXPECT_FALSE(digits.fixedPitch());
 }
 
 TEST(ButtonTests, LargeControlSizeHasTheTallerBezel) {
