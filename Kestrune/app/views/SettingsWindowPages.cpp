@@ -7,6 +7,7 @@
 #include "Kestrune/settings_window/views/HardwareMappingPagePresenter.h"
 #include "Kestrune/settings_window/views/RemoteDeviceSelector.h"
 #include "Kestrune/settings_window/views/SettingsAboutPageContent.h"
+#include "Kestrune/settings_window/views/StatisticsPage.h"
 
 namespace kestrune {
 
@@ -43,6 +44,10 @@ QWidget* SettingsWindowPages::mappingPage(SettingsPageContext& context,
 
 SettingsFramedPage SettingsWindowPages::aboutPage(SettingsPageContext& context) {
   return makeSettingsAboutPage(context);
+}
+
+SettingsFramedPage SettingsWindowPages::statisticsPage(SettingsPageContext& context) {
+  return makeStatisticsPage(context);
 }
 
 }  // namespace kestrune
