@@ -37,14 +37,6 @@ QFont valueFont(double size) {
   return systemFont(monospacedDigits({size, FontWeight::semibold}));
 }
 
-// How far below the top of its line a line's baseline sits, as the view kit's texts set it.
-double baselineInLine(const QFont& font) {
-  const QFontMetricsF metrics(font);
-  const double line = lineHeight(font);
-  const double room = line - metrics.ascent() - metrics.descent();
-  return line - metrics.descent() - std::max(0.0, room) / 2;
-}
-
 }  // namespace
 
 // The figure and its unit on one baseline: the figure shrinks to fit the width down to 70 % of
@@ -90,7 +82,8 @@ class MetricValueLine final : public QWidget {
     if (size < kValueSize) {
       font.setLetterSpacing(QFont::PercentageSpacing, 97);
     }
-    const double baseline = baselineInLine(valueFont(kValueSize));
+    const double baseline =
+        textBaselineInLine(monospacedDigits({kValueSize, FontWeight::semibold}));
     const QFontMetricsF metrics(font);
     const QString shown = metrics.elidedText(value_, Qt::ElideRight, width() - unitWidth());
     painter.setFont(font);
@@ -168,28 +161,27 @@ double ProfileMetricCard::valueFontSize() const {
   return valueLine_->fontSize();
 }
 
-// ---- StatisticsColumnsBox ----
+// ---- The layouts ----
 
-StatisticsColumnsBox::StatisticsColumnsBox(double spacing, QWidget* parent)
-    : QLayout(parent), columnSpacing_(spacing) {
+StatisticsItemsLayout::StatisticsItemsLayout(QWidget* parent) : QLayout(parent) {
   setContentsMargins(0, 0, 0, 0);
 }
 
-StatisticsColumnsBox::~StatisticsColumnsBox() {
+StatisticsItemsLayout::~StatisticsItemsLayout() {
   for (QLayoutItem* item : items_) {
     delete item;
   }
 }
 
-void StatisticsColumnsBox::addItem(QLayoutItem* item) {
+void StatisticsItemsLayout::addItem(QLayoutItem* item) {
   items_.push_back(item);
 }
 
-QLayoutItem* StatisticsColumnsBox::itemAt(int index) const {
+QLayoutItem* StatisticsItemsLayout::itemAt(int index) const {
   return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
 }
 
-QLayoutItem* StatisticsColumnsBox::takeAt(int index) {
+QLayoutItem* StatisticsItemsLayout::takeAt(int index) {
   if (index < 0 || index >= count()) {
     return nullptr;
   }
@@ -198,13 +190,12 @@ QLayoutItem* StatisticsColumnsBox::takeAt(int index) {
   return item;
 }
 
-namespace {
-
-int itemHeight(const QLayoutItem* item, int width) {
+int StatisticsItemsLayout::itemHeight(const QLayoutItem* item, int width) {
   return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
 }
 
-}  // namespace
+StatisticsColumnsBox::StatisticsColumnsBox(double spacing, QWidget* parent)
+    : StatisticsItemsLayout(parent), columnSpacing_(spacing) {}
 
 int StatisticsColumnsBox::heightForWidth(int width) const {
   if (items_.size() != 2) {
@@ -218,11 +209,6 @@ int StatisticsColumnsBox::heightForWidth(int width) const {
 QSize StatisticsColumnsBox::sizeHint() const {
   constexpr int kWidth = 1000;
   return {kWidth, heightForWidth(kWidth)};
-}
-
-QSize StatisticsColumnsBox::minimumSize() const {
-  // The left column overflows a narrow width rather than asking for more.
-  return {0, 0};
 }
 
 void StatisticsColumnsBox::setGeometry(const QRect& rect) {
@@ -240,34 +226,7 @@ void StatisticsColumnsBox::setGeometry(const QRect& rect) {
   place(items_[1], widths.first + columnSpacing_, widths.second);
 }
 
-// ---- StatisticsSummaryLayout ----
-
-StatisticsSummaryLayout::StatisticsSummaryLayout(QWidget* parent) : QLayout(parent) {
-  setContentsMargins(0, 0, 0, 0);
-}
-
-StatisticsSummaryLayout::~StatisticsSummaryLayout() {
-  for (QLayoutItem* item : items_) {
-    delete item;
-  }
-}
-
-void StatisticsSummaryLayout::addItem(QLayoutItem* item) {
-  items_.push_back(item);
-}
-
-QLayoutItem* StatisticsSummaryLayout::itemAt(int index) const {
-  return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
-}
-
-QLayoutItem* StatisticsSummaryLayout::takeAt(int index) {
-  if (index < 0 || index >= count()) {
-    return nullptr;
-  }
-  QLayoutItem* item = items_[static_cast<std::size_t>(index)];
-  items_.erase(items_.begin() + index);
-  return item;
-}
+StatisticsSummaryLayout::StatisticsSummaryLayout(QWidget* parent) : StatisticsItemsLayout(parent) {}
 
 namespace {
 
@@ -304,10 +263,6 @@ QSize StatisticsSummaryLayout::sizeHint() const {
   return {kWidth, heightForWidth(kWidth)};
 }
 
-QSize StatisticsSummaryLayout::minimumSize() const {
-  return {0, 0};
-}
-
 void StatisticsSummaryLayout::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);
   columns_ = statisticsSummaryColumns(rect.width());
@@ -328,6 +283,14 @@ void StatisticsSummaryLayout::setGeometry(const QRect& rect) {
     const int x = rect.x() + inset + column * (cardWidth + points(kStatisticsSummarySpacing));
     items_[index]->setGeometry(QRect(x, y + (heights[row] - height) / 2, cardWidth, height));
   }
+}
+
+double textBaselineInLine(const FontSpec& spec) {
+  const QFont font = systemFont(spec);
+  const QFontMetricsF metrics(font);
+  const double line = lineHeight(font);
+  const double room = line - metrics.ascent() - metrics.descent();
+  return line - metrics.descent() - std::max(0.0, room) / 2;
 }
 
 }  // namespace kestrune

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ViewKit/Color.h"
+#include "ViewKit/Font.h"
 
 namespace lumaro::viewkit {
 class SymbolImage;
@@ -57,43 +58,49 @@ class ProfileMetricCard final : public QWidget {
   MetricValueLine* valueLine_ = nullptr;
 };
 
-// Lays out exactly two widgets; see above.
-class StatisticsColumnsBox final : public QLayout {
+// The items of the page's two layouts, in the order added; the layouts place them.
+class StatisticsItemsLayout : public QLayout {
  public:
-  explicit StatisticsColumnsBox(double spacing, QWidget* parent = nullptr);
-  ~StatisticsColumnsBox() override;
+  ~StatisticsItemsLayout() override;
 
   void addItem(QLayoutItem* item) override;
   QLayoutItem* itemAt(int index) const override;
   QLayoutItem* takeAt(int index) override;
   int count() const override { return static_cast<int>(items_.size()); }
-  QSize sizeHint() const override;
-  QSize minimumSize() const override;
+  // Narrower than their content, the layouts overflow rather than ask for more.
+  QSize minimumSize() const override { return {0, 0}; }
   bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  void setGeometry(const QRect& rect) override;
   Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
 
- private:
-  double columnSpacing_;
+ protected:
+  explicit StatisticsItemsLayout(QWidget* parent);
+
+  // The item's height at the width.
+  static int itemHeight(const QLayoutItem* item, int width);
+
   std::vector<QLayoutItem*> items_;
 };
 
-class StatisticsSummaryLayout final : public QLayout {
+// Lays out exactly two widgets; see above.
+class StatisticsColumnsBox final : public StatisticsItemsLayout {
  public:
-  explicit StatisticsSummaryLayout(QWidget* parent = nullptr);
-  ~StatisticsSummaryLayout() override;
+  explicit StatisticsColumnsBox(double spacing, QWidget* parent = nullptr);
 
-  void addItem(QLayoutItem* item) override;
-  QLayoutItem* itemAt(int index) const override;
-  QLayoutItem* takeAt(int index) override;
-  int count() const override { return static_cast<int>(items_.size()); }
   QSize sizeHint() const override;
-  QSize minimumSize() const override;
-  bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   void setGeometry(const QRect& rect) override;
-  Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+
+ private:
+  double columnSpacing_;
+};
+
+class StatisticsSummaryLayout final : public StatisticsItemsLayout {
+ public:
+  explicit StatisticsSummaryLayout(QWidget* parent = nullptr);
+
+  QSize sizeHint() const override;
+  int heightForWidth(int width) const override;
+  void setGeometry(const QRect& rect) override;
 
   // The columns at the width last laid out.
   int columns() const { return columns_; }
@@ -102,8 +109,11 @@ class StatisticsSummaryLayout final : public QLayout {
   // Each row's height with the cards at their width.
   std::vector<int> rowHeights(int columns, int cardWidth) const;
 
-  std::vector<QLayoutItem*> items_;
   int columns_ = 4;
 };
+
+// How far below the top of its line a line of text in the font sits on its baseline, as the view
+// kit's texts set their lines: for lining up texts of different sizes on one baseline.
+double textBaselineInLine(const lumaro::viewkit::FontSpec& font);
 
 }  // namespace kestrune

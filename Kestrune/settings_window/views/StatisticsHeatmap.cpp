@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -97,8 +98,17 @@ void StatisticsHeatmap::setDays(std::vector<StatisticsCalendarDay> days, lumaro:
   const auto lastID = [](const std::vector<StatisticsCalendarDay>& list) {
     return list.empty() ? std::optional<std::string>() : std::optional(list.back().id());
   };
+  const auto todayIn = [&](const std::vector<StatisticsCalendarDay>& list) {
+    const auto found = std::find_if(list.begin(), list.end(),
+                                    [&](const auto& day) { return presenter_.isToday(day, now); });
+    return found - list.begin();
+  };
+  if (days == days_ && !squares_.empty() && todayIn(days) == today_) {
+    return;
+  }
   const bool lastChanged = lastID(days_) != lastID(days) || days_.size() != days.size();
   days_ = std::move(days);
+  today_ = todayIn(days_);
 
   const std::size_t drawn = static_cast<std::size_t>(columns()) * 7;
   while (squares_.size() < drawn) {
@@ -120,7 +130,8 @@ void StatisticsHeatmap::setDays(std::vector<StatisticsCalendarDay> days, lumaro:
     StatisticsHeatmapSquare* square = squares_[index];
     if (index < days_.size()) {
       const StatisticsCalendarDay& day = days_[index];
-      square->setDay(StatisticsHeatmapPresenter::fillColor(day), presenter_.isToday(day, now));
+      square->setDay(StatisticsHeatmapPresenter::fillColor(day),
+                     static_cast<std::ptrdiff_t>(index) == today_);
       const QString summary = QString::fromStdString(presenter_.summary(day));
       square->setToolTip(summary);
       setAccessibilityLabel(square, summary.toStdString());

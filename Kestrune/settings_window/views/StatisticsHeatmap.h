@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QWidget>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -74,6 +75,8 @@ class StatisticsHeatmap final : public QWidget {
   std::vector<lumaro::viewkit::Text*> monthLabels_;
   std::vector<StatisticsMonthMarker> markers_;
   std::vector<StatisticsHeatmapSquare*> squares_;
+  // The index of today's day in the list; its size when none is today.
+  std::ptrdiff_t today_ = 0;
   int placedWidth_ = -1;
 };
 

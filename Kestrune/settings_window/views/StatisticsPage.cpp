@@ -1,6 +1,5 @@
 #include "Kestrune/settings_window/views/StatisticsPage.h"
 
-#include <QFontMetricsF>
 #include <QHideEvent>
 #include <QShowEvent>
 #include <algorithm>
@@ -100,15 +99,6 @@ void replaceBody(QWidget* host, QWidget*& body, QWidget* fresh) {
   body = fresh;
 }
 
-// How far below the top of its line a line's baseline sits, as the view kit's texts set it.
-double baselineInLine(const FontSpec& spec) {
-  const QFont font = systemFont(spec);
-  const QFontMetricsF metrics(font);
-  const double line = lineHeight(font);
-  const double room = line - metrics.ascent() - metrics.descent();
-  return line - metrics.descent() - std::max(0.0, room) / 2;
-}
-
 }  // namespace
 
 // ---- StatisticsRankingPanel ----
@@ -199,7 +189,7 @@ StatisticsCalendarPanel::StatisticsCalendarPanel(SettingsPageContext& context, Q
   hint_->setAlignment(Qt::AlignRight | Qt::AlignTop);
   hint_->setMaximumWidth(points(kHintMaximumWidth));
   // The hint's first line shares the heading's baseline.
-  const double drop = std::max(0.0, baselineInLine(kHeadingFont) - baselineInLine(kSmall));
+  const double drop = std::max(0.0, textBaselineInLine(kHeadingFont) - textBaselineInLine(kSmall));
   auto* hintBox = new QWidget(header);
   Stack::vertical(hintBox, 0, Qt::AlignRight, Insets{drop, 0, 0, 0}).add(hint_);
   Stack::horizontal(header, 0, Qt::AlignTop).add(title_).spacer(8).add(hintBox);
