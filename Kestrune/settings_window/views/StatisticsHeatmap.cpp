@@ -103,9 +103,12 @@ void StatisticsHeatmap::setDays(std::vector<StatisticsCalendarDay> days, lumaro:
                                     [&](const auto& day) { return presenter_.isToday(day, now); });
     return found - list.begin();
   };
-  if (days == days_ && !squares_.empty() && todayIn(days) == today_) {
+  // Texts follow the locale, squares the days and today.
+  if (days == days_ && !squares_.empty() && todayIn(days) == today_ &&
+      presenter_.locale().identifier == shownLocale_) {
     return;
   }
+  shownLocale_ = presenter_.locale().identifier;
   const bool lastChanged = lastID(days_) != lastID(days) || days_.size() != days.size();
   days_ = std::move(days);
   today_ = todayIn(days_);

@@ -77,6 +77,8 @@ class StatisticsHeatmap final : public QWidget {
   std::vector<StatisticsHeatmapSquare*> squares_;
   // The index of today's day in the list; its size when none is today.
   std::ptrdiff_t today_ = 0;
+  // The locale of the texts shown.
+  std::string shownLocale_;
   int placedWidth_ = -1;
 };
 

@@ -303,6 +303,21 @@ TEST_F(StatisticsPageTest, ClickingADayShowsItsDateAndTheLinksKeepIt) {
   EXPECT_EQ(view->statistics().selectedStatisticsDate.get(), days[100].date);
 }
 
+TEST_F(StatisticsPageTest, ALanguageChangeRewritesTheTextsOverTheSameDays) {
+  show();
+  StatisticsHeatmap* heatmap = page->calendarPanel()->heatmap();
+  ASSERT_EQ(heatmap->weekdayLabels().size(), 7u);
+  const QString english = heatmap->weekdayLabels()[0]->text();
+  const QString summary = heatmap->square(0)->toolTip();
+  texts.select(AppLanguage::simplifiedChinese);
+  settle();
+  ASSERT_EQ(heatmap->weekdayLabels().size(), 7u);
+  EXPECT_NE(heatmap->weekdayLabels()[0]->text(), english);
+  EXPECT_NE(heatmap->square(0)->toolTip(), summary);
+  EXPECT_EQ(page->calendarPanel()->hint()->text().toStdString(),
+            texts.text("statistics.calendar.hint"));
+}
+
 TEST_F(StatisticsPageTest, SessionRowsAndTheViewAllLinkOpenTheTranscripts) {
   recordAYear();
   show();
