@@ -90,7 +90,7 @@ QWidget* divider() {
 // Puts `fresh` where `body` was in the host's layout and lets the old one go.
 void replaceBody(QWidget* host, QWidget*& body, QWidget* fresh) {
   if (body != nullptr) {
-    host->layout()->replaceWidget(body, fresh);
+    delete host->layout()->replaceWidget(body, fresh);
     body->hide();
     body->deleteLater();
   } else {
