@@ -26,6 +26,8 @@ DynamicColor systemColorValue(SystemColor color, const DynamicColor& accent) {
       return {"textBackground", {1, 1, 1, 1}, {0.118, 0.118, 0.118, 1}};
     case SystemColor::separator:
       return {"separator", {0, 0, 0, 0.1}, {1, 1, 1, 0.1}};
+    case SystemColor::controlBackground:
+      return {"controlBackground", {1, 1, 1, 1}, {0.118, 0.118, 0.118, 1}};
   }
   return {"primary", {0, 0, 0, 0.85}, {1, 1, 1, 0.85}};
 }

@@ -46,8 +46,9 @@ enum class SystemColor {
   orange,
   yellow,
   windowBackground,
-  textBackground,  // behind editable text
-  separator,       // thin lines between content, and empty cells
+  textBackground,     // behind editable text
+  separator,          // thin lines between content, and empty cells
+  controlBackground,  // behind a control's content, such as a small box of details
 };
 
 // A colour a view asks for: a dynamic colour or a system colour, at an opacity.

@@ -109,4 +109,8 @@ const std::vector<Glyph>& aboutGlyphs();
 // arrow, a bin and an application's square (TranscriptSymbols.cpp).
 const std::vector<Glyph>& transcriptGlyphs();
 
+// The glyphs of the statistics page: a clock, a rising line over axes, two stacked rectangles and
+// an arrow pointing up and out (StatisticsSymbols.cpp).
+const std::vector<Glyph>& statisticsGlyphs();
+
 }  // namespace lumaro::viewkit::symbols

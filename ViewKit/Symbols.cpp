@@ -295,7 +295,7 @@ const std::vector<Glyph>& glyphs() {
 const Glyph* findGlyph(std::string_view name) {
   for (const auto* table :
        {&glyphs(), &symbols::setupGlyphs(), &symbols::voiceToolGlyphs(), &symbols::settingsGlyphs(),
-        &symbols::aboutGlyphs(), &symbols::transcriptGlyphs()}) {
+        &symbols::aboutGlyphs(), &symbols::transcriptGlyphs(), &symbols::statisticsGlyphs()}) {
     auto found = std::find_if(table->begin(), table->end(),
                               [name](const Glyph& glyph) { return glyph.name == name; });
     if (found != table->end()) {
@@ -345,7 +345,7 @@ std::vector<std::string_view> symbolNames() {
   std::vector<std::string_view> names;
   for (const auto* table :
        {&glyphs(), &symbols::setupGlyphs(), &symbols::voiceToolGlyphs(), &symbols::settingsGlyphs(),
-        &symbols::aboutGlyphs(), &symbols::transcriptGlyphs()}) {
+        &symbols::aboutGlyphs(), &symbols::transcriptGlyphs(), &symbols::statisticsGlyphs()}) {
     for (const Glyph& glyph : *table) {
       names.push_back(glyph.name);
     }

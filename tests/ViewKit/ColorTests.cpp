@@ -30,7 +30,8 @@ TEST(ColorTests, SystemAccentIsTheAccentOfTheEnvironment) {
 TEST(ColorTests, SystemColoursDifferBetweenAppearances) {
   for (SystemColor color :
        {SystemColor::primary, SystemColor::secondary, SystemColor::quaternaryFill,
-        SystemColor::windowBackground, SystemColor::textBackground, SystemColor::separator}) {
+        SystemColor::windowBackground, SystemColor::textBackground, SystemColor::separator,
+        SystemColor::controlBackground}) {
     SCOPED_TRACE(std::string(colorName(ColorSpec::system(color))));
     EXPECT_NE(resolve(ColorSpec::system(color), Appearance::light),
               resolve(ColorSpec::system(color), Appearance::dark));

@@ -8,6 +8,7 @@
 #include "Kestrune/settings_window/views/MappingVoiceSettingsPanel.h"
 #include "Kestrune/settings_window/views/RemoteDeviceSelector.h"
 #include "Kestrune/settings_window/views/SettingsAboutPageContent.h"
+#include "Kestrune/settings_window/views/StatisticsPage.h"
 
 namespace kestrune {
 
@@ -49,6 +50,10 @@ QWidget* SettingsWindowPages::mappingPage(SettingsPageContext& context,
 
 SettingsFramedPage SettingsWindowPages::aboutPage(SettingsPageContext& context) {
   return makeSettingsAboutPage(context);
+}
+
+SettingsFramedPage SettingsWindowPages::statisticsPage(SettingsPageContext& context) {
+  return makeStatisticsPage(context);
 }
 
 }  // namespace kestrune

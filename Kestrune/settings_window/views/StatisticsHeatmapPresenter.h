@@ -44,6 +44,8 @@ class StatisticsHeatmapPresenter final {
   bool isToday(const StatisticsCalendarDay& day, lumaro::Date now) const;
   // The locale's short weekday names starting with the first day's weekday.
   std::vector<std::string> weekdayLabels(std::span<const StatisticsCalendarDay> days) const;
+  // The locale the texts are written in now.
+  const lumaro::platform::Locale& locale() const { return locale_; }
   // The locale's abbreviated months over the weeks where they begin.
   std::vector<StatisticsMonthMarker> monthMarkers(
       std::span<const StatisticsCalendarDay> days) const;

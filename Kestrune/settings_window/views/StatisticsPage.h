@@ -1,0 +1,166 @@
+#pragma once
+
+// The statistics page. Main thread only; each part reads the window's view again whenever its
+// page context rebuilds (once a turn after the settings store, the coordinator, the view's state
+// or the language changed) and makes its rows anew only when what they show changed.
+//
+// `StatisticsRankingPanel`: the heading, then the presses by action (titles on one line) and by
+// button (titles wrapping), each its label and either the empty text or its first ten rows, a
+// divider between shown rows; a row is its rank mark (the accent for the first three), its title,
+// its count with digits of one width and the unit while there is one.
+//
+// `StatisticsCalendarPanel`: the heading and the hint (at most two lines, at most 160 wide) on
+// one baseline, the heatmap of the calendar's days, and while a day is picked the box with its
+// date and the button to the transcripts page, at the trailing edge on the control background.
+// While on screen the calendar role follows the minute and the lists (it reloads them as the
+// panel appears).
+//
+// `StatisticsVoiceSessionPanel`: the label, then the empty text or the first ten sessions as
+// rows that open the transcripts page, a divider between shown rows, then the link to the
+// transcripts page, always shown.
+//
+// `StatisticsPageContent`: the four summary cards over the two columns: the ranking panel on
+// the left, the calendar panel over the voice-session panel on the right, 14 apart, each panel
+// on a profile card.
+
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/Signal.h"
+#include "Kestrune/settings/UsageStatistics.h"
+#include "Kestrune/settings_window/StatisticsPresentation.h"
+#include "Kestrune/settings_window/views/SettingsPageSlots.h"
+
+namespace lumaro::viewkit {
+class Button;
+class Text;
+}  // namespace lumaro::viewkit
+
+namespace kestrune {
+
+class ProfileMetricCard;
+class StatisticsHeatmap;
+
+class StatisticsRankingPanel final : public QWidget {
+ public:
+  explicit StatisticsRankingPanel(SettingsPageContext& context, QWidget* parent = nullptr);
+
+  void refresh();
+
+  // The two sections: actions, then buttons.
+  QWidget* actionSection() const { return sections_[0]; }
+  QWidget* buttonSection() const { return sections_[1]; }
+
+ private:
+  struct Shown {
+    std::vector<StatisticsRankingEntry> actions;
+    std::vector<StatisticsRankingEntry> buttons;
+    std::optional<std::string> unit;
+    std::string locale;
+    friend bool operator==(const Shown&, const Shown&) = default;
+  };
+  void rebuild();
+
+  SettingsPageContext context_;
+  std::optional<Shown> shown_;
+  QWidget* body_ = nullptr;
+  QWidget* sections_[2] = {nullptr, nullptr};
+  lumaro::Subscription rebuilt_;
+};
+
+class StatisticsCalendarPanel final : public QWidget {
+ public:
+  explicit StatisticsCalendarPanel(SettingsPageContext& context, QWidget* parent = nullptr);
+  ~StatisticsCalendarPanel() override;
+
+  void refresh();
+
+  lumaro::viewkit::Text* hint() const { return hint_; }
+  StatisticsHeatmap* heatmap() const { return heatmap_; }
+  // The picked day's box, shown while a day is picked.
+  QWidget* detailBox() const { return detailBox_; }
+  lumaro::viewkit::Text* detailDate() const { return detailDate_; }
+  lumaro::viewkit::Button* openReflectionsButton() const { return openReflections_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  SettingsPageContext context_;
+  lumaro::viewkit::Text* title_ = nullptr;
+  lumaro::viewkit::Text* hint_ = nullptr;
+  StatisticsHeatmap* heatmap_ = nullptr;
+  QWidget* detailRow_ = nullptr;
+  QWidget* detailBox_ = nullptr;
+  lumaro::viewkit::Text* detailDate_ = nullptr;
+  lumaro::viewkit::Button* openReflections_ = nullptr;
+  lumaro::viewkit::Text* openReflectionsTitle_ = nullptr;
+  bool onScreen_ = false;
+  lumaro::Subscription rebuilt_;
+};
+
+class StatisticsVoiceSessionPanel final : public QWidget {
+ public:
+  explicit StatisticsVoiceSessionPanel(SettingsPageContext& context, QWidget* parent = nullptr);
+
+  void refresh();
+
+  // One per shown session, in order.
+  const std::vector<lumaro::viewkit::Button*>& rows() const { return rows_; }
+  lumaro::viewkit::Button* viewAllButton() const { return viewAll_; }
+
+ private:
+  struct Shown {
+    std::vector<VoiceSessionUsageRecord> sessions;
+    std::string locale;
+    friend bool operator==(const Shown&, const Shown&) = default;
+  };
+  void rebuild();
+
+  SettingsPageContext context_;
+  std::optional<Shown> shown_;
+  QWidget* body_ = nullptr;
+  std::vector<lumaro::viewkit::Button*> rows_;
+  lumaro::viewkit::Button* viewAll_ = nullptr;
+  lumaro::Subscription rebuilt_;
+};
+
+class StatisticsPageContent final : public QWidget {
+ public:
+  explicit StatisticsPageContent(SettingsPageContext& context, QWidget* parent = nullptr);
+
+  void refresh();
+
+  QWidget* summaryGrid() const { return summary_; }
+  // In the order of the view's summary figures.
+  const std::vector<ProfileMetricCard*>& cards() const { return cards_; }
+  QWidget* columns() const { return columns_; }
+  // The panels' cards, left then right top then right bottom.
+  QWidget* rankingCard() const { return rankingCard_; }
+  QWidget* calendarCard() const { return calendarCard_; }
+  QWidget* voiceSessionCard() const { return voiceCard_; }
+  StatisticsRankingPanel* rankingPanel() const { return ranking_; }
+  StatisticsCalendarPanel* calendarPanel() const { return calendar_; }
+  StatisticsVoiceSessionPanel* voiceSessionPanel() const { return voice_; }
+
+ private:
+  SettingsPageContext context_;
+  QWidget* summary_ = nullptr;
+  std::vector<ProfileMetricCard*> cards_;
+  QWidget* columns_ = nullptr;
+  QWidget* rankingCard_ = nullptr;
+  QWidget* calendarCard_ = nullptr;
+  QWidget* voiceCard_ = nullptr;
+  StatisticsRankingPanel* ranking_ = nullptr;
+  StatisticsCalendarPanel* calendar_ = nullptr;
+  StatisticsVoiceSessionPanel* voice_ = nullptr;
+  lumaro::Subscription rebuilt_;
+};
+
+// The page's title as the header and the content above, for the window's frame.
+SettingsFramedPage makeStatisticsPage(SettingsPageContext& context);
+
+}  // namespace kestrune
