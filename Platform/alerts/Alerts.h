@@ -2,7 +2,8 @@
 
 // Modal alerts: a message with its informative text, buttons in order, an icon and an optional
 // accessory (a short code shown large under the message), run until the user answers or the run
-// is dismissed; the save panel that asks where a file goes; and the system alert sound. Main
+// is dismissed; the save panel that asks where a file goes; the open panel that asks for an
+// existing one; and the system alert sound. Main
 // queue only: a run returns when it ends, while the host keeps serving events.
 
 #include <cstddef>
@@ -50,6 +51,23 @@ struct SavePanelContent {
   friend bool operator==(const SavePanelContent&, const SavePanelContent&) = default;
 };
 
+// A panel that asks for an existing file or folder to open.
+struct OpenPanelContent {
+  std::string title;
+  // The text of the button that chooses ("Choose").
+  std::string prompt;
+  // What the chosen file may be: file extensions without the dot ("json") or content types
+  // ("application/x-desktop"). Empty: anything.
+  std::vector<std::string> allowedTypes;
+  // Only files may be chosen; otherwise folders may be too.
+  bool filesOnly = true;
+  // One item may be chosen; otherwise several may be selected, of which the panel answers the
+  // first.
+  bool oneSelection = true;
+
+  friend bool operator==(const OpenPanelContent&, const OpenPanelContent&) = default;
+};
+
 class Alerts {
  public:
   virtual ~Alerts() = default;
@@ -62,6 +80,9 @@ class Alerts {
   // Shows the save panel and runs it modally: the chosen location, or none when the user
   // cancelled. An existing file at the location is the caller's to replace.
   virtual std::optional<std::filesystem::path> runSavePanel(const SavePanelContent& panel) = 0;
+  // Shows the open panel and runs it modally: the chosen location, links resolved, or none when
+  // the user cancelled.
+  virtual std::optional<std::filesystem::path> runOpenPanel(const OpenPanelContent& panel) = 0;
   // Plays the system's alert sound once, without showing anything.
   virtual void playAlertSound() = 0;
 };

@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QPushButton>
 #include <utility>
 #include <vector>
@@ -90,6 +92,43 @@ std::optional<std::filesystem::path> QtAlerts::runSavePanel(
     return std::nullopt;
   }
   return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+}
+
+std::optional<std::filesystem::path> QtAlerts::runOpenPanel(
+    const lumaro::platform::OpenPanelContent& panel) {
+  QStringList patterns;
+  const QMimeDatabase types;
+  for (const std::string& allowed : panel.allowedTypes) {
+    const QString type = QString::fromStdString(allowed);
+    if (type.contains(QLatin1Char('/'))) {
+      patterns << types.mimeTypeForName(type).globPatterns();
+    } else {
+      patterns << QStringLiteral("*.") + type;
+    }
+  }
+  QFileDialog dialog;
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setWindowTitle(QString::fromStdString(panel.title));
+  if (!panel.prompt.empty()) {
+    dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(panel.prompt));
+  }
+  // Qt chooses either files or a folder; a panel that lets folders be chosen takes the folder.
+  if (panel.filesOnly) {
+    dialog.setFileMode(panel.oneSelection ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
+  } else {
+    dialog.setFileMode(QFileDialog::Directory);
+  }
+  if (!patterns.isEmpty()) {
+    patterns.removeDuplicates();
+    dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  std::error_code error;
+  std::filesystem::path chosen(dialog.selectedFiles().front().toStdString());
+  std::filesystem::path resolved = std::filesystem::canonical(chosen, error);
+  return error ? chosen : resolved;
 }
 
 void QtAlerts::playAlertSound() {

@@ -1,9 +1,9 @@
 #pragma once
 
-// Modal alerts, the save panel and the alert sound over Qt Widgets: a message box with the alert's
-// buttons in order (the first the default), the application's icon when it asks for it, and its
-// accessory shown large under the message. Made
-// after the Qt application object exists; main queue (the Qt event loop's thread) only.
+// Modal alerts, the save and open panels and the alert sound over Qt Widgets: a message box with
+// the alert's buttons in order (the first the default), the application's icon when it asks for it,
+// and its accessory shown large under the message. Made after the Qt application object exists;
+// main queue (the Qt event loop's thread) only.
 
 #include "Platform/alerts/Alerts.h"
 
@@ -22,6 +22,11 @@ class QtAlerts final : public lumaro::platform::Alerts {
   // A file dialog that saves, offering the proposed name and the allowed extensions.
   std::optional<std::filesystem::path> runSavePanel(
       const lumaro::platform::SavePanelContent& panel) override;
+  // A file dialog that opens an existing file (or folder, when folders may be chosen), titled and
+  // with the prompt on its accept button, listing the allowed types: an extension as "*.ext", a
+  // content type ("type/subtype") as that type's file name patterns.
+  std::optional<std::filesystem::path> runOpenPanel(
+      const lumaro::platform::OpenPanelContent& panel) override;
   void playAlertSound() override;
 
  private:

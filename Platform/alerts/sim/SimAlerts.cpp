@@ -43,6 +43,20 @@ void SimAlerts::answerNextSavePanel(std::optional<std::filesystem::path> locatio
   savePanelAnswers_.push_back(std::move(location));
 }
 
+std::optional<std::filesystem::path> SimAlerts::runOpenPanel(const OpenPanelContent& panel) {
+  openPanels_.push_back(panel);
+  if (openPanelAnswers_.empty()) {
+    return std::nullopt;
+  }
+  auto answer = std::move(openPanelAnswers_.front());
+  openPanelAnswers_.pop_front();
+  return answer;
+}
+
+void SimAlerts::answerNextOpenPanel(std::optional<std::filesystem::path> location) {
+  openPanelAnswers_.push_back(std::move(location));
+}
+
 void SimAlerts::dismissModal() {
   if (showing_) {
     dismissed_ = true;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Scripted alerts for tests and machines without a display: each run records what it showed and
-// answers the next scripted answer at once (dismissed when none is left); save panels likewise. A
+// answers the next scripted answer at once (dismissed when none is left); save and open panels
+// likewise. A
 // test may act while an alert is shown, as a user or another part of the program would, and dismiss
 // it from there. Main queue only.
 
@@ -19,6 +20,7 @@ class SimAlerts final : public Alerts {
   std::optional<std::size_t> runModal(const AlertContent& alert) override;
   void dismissModal() override;
   std::optional<std::filesystem::path> runSavePanel(const SavePanelContent& panel) override;
+  std::optional<std::filesystem::path> runOpenPanel(const OpenPanelContent& panel) override;
   void playAlertSound() override { ++alertSoundCount_; }
 
   // The answer of the next run that is not dismissed: a button's index, or none.
@@ -32,6 +34,12 @@ class SimAlerts final : public Alerts {
   // Every save panel shown so far, in order.
   const std::vector<SavePanelContent>& savePanels() const { return savePanels_; }
 
+  // The answer of the next open panel: a location, or none (cancelled, also when none is
+  // scripted).
+  void answerNextOpenPanel(std::optional<std::filesystem::path> location);
+  // Every open panel shown so far, in order.
+  const std::vector<OpenPanelContent>& openPanels() const { return openPanels_; }
+
   // Every alert shown so far, in order.
   const std::vector<AlertContent>& shown() const { return shown_; }
   bool isShowing() const { return showing_; }
@@ -44,6 +52,8 @@ class SimAlerts final : public Alerts {
   std::vector<AlertContent> shown_;
   std::deque<std::optional<std::filesystem::path>> savePanelAnswers_;
   std::vector<SavePanelContent> savePanels_;
+  std::deque<std::optional<std::filesystem::path>> openPanelAnswers_;
+  std::vector<OpenPanelContent> openPanels_;
   bool showing_ = false;
   bool dismissed_ = false;
   int alertSoundCount_ = 0;

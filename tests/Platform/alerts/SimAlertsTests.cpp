@@ -62,5 +62,23 @@ TEST(SimAlerts, ASavePanelAnswersTheScriptedLocationOrCancels) {
   EXPECT_TRUE(alerts.shown().empty());
 }
 
+TEST(SimAlerts, AnOpenPanelAnswersTheScriptedLocationOrCancelsAndIsRecorded) {
+  SimAlerts alerts;
+  const OpenPanelContent panel{.title = "Choose an application",
+                               .prompt = "Choose",
+                               .allowedTypes = {"desktop"},
+                               .filesOnly = true,
+                               .oneSelection = true};
+  alerts.answerNextOpenPanel(std::nullopt);
+  alerts.answerNextOpenPanel(std::filesystem::path("/usr/share/applications/editor.desktop"));
+  EXPECT_EQ(alerts.runOpenPanel(panel), std::nullopt) << "scripted cancel";
+  EXPECT_EQ(alerts.runOpenPanel(panel),
+            std::filesystem::path("/usr/share/applications/editor.desktop"));
+  EXPECT_EQ(alerts.runOpenPanel(panel), std::nullopt) << "unscripted: cancelled";
+  EXPECT_EQ(alerts.openPanels(), (std::vector<OpenPanelContent>{panel, panel, panel}));
+  EXPECT_TRUE(alerts.savePanels().empty());
+  EXPECT_TRUE(alerts.shown().empty());
+}
+
 }  // namespace
 }  // namespace lumaro::platform
