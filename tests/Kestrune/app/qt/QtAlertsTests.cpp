@@ -95,13 +95,41 @@ TEST(QtAlertsTest, theSavePanelProposesTheNameAndAddsTheExtension) {
     dialog->selectFile(chosen);
     QMetaObject::invokeMethod(dialog, "accept");
   });
-  const auto saved = alerts.runSavePanel({"Recording 1.m4a", {"m4a"}});
+  const auto saved =
+      alerts.runSavePanel({.proposedName = "Recording 1.m4a", .allowedExtensions = {"m4a"}});
   EXPECT_TRUE(proposed.endsWith("Recording 1.m4a")) << proposed.toStdString();
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(*saved, folder.path() / "voice note.m4a");
 
   QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-  EXPECT_EQ(alerts.runSavePanel({"Recording 1.m4a", {"m4a"}}), std::nullopt);
+  EXPECT_EQ(alerts.runSavePanel({.proposedName = "Recording 1.m4a", .allowedExtensions = {"m4a"}}),
+            std::nullopt);
+}
+
+TEST(QtAlertsTest, theSavePanelShowsItsTitleAndPromptAndMayForbidNewFolders) {
+  QtAlerts alerts;
+  for (const bool canCreateDirectories : {true, false}) {
+    QString title;
+    QString prompt;
+    bool readOnly = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      title = dialog->windowTitle();
+      prompt = dialog->labelText(QFileDialog::Accept);
+      readOnly = dialog->testOption(QFileDialog::ReadOnly);
+      dialog->reject();
+    });
+    const lumaro::platform::SavePanelContent panel{.proposedName = "backup.lumaro",
+                                                   .allowedExtensions = {"lumaro"},
+                                                   .title = "Export Configuration",
+                                                   .prompt = "Export",
+                                                   .canCreateDirectories = canCreateDirectories};
+    EXPECT_EQ(alerts.runSavePanel(panel), std::nullopt);
+    EXPECT_EQ(title, "Export Configuration");
+    EXPECT_EQ(prompt, "Export");
+    EXPECT_EQ(readOnly, !canCreateDirectories);
+  }
 }
 
 TEST(QtAlertsTest, theOpenPanelShowsItsTextsAndTypesAndAnswersTheChosenFile) {
