@@ -3,14 +3,16 @@
 // What the settings window needs of the coordinator: its change signal, the mapping page's
 // notes, the names refresh a page asks for, the gesture learning, the HID settings, the
 // Mac-microphone hot key, what the remote cards show and do, the transcript history's lists,
-// playback and deletions, the about page's permission requests and what the connection page
-// reads and calls. The application hands it an adapter over the coordinator
-// (coordinator/BridgeAppModelSettingsCoordinator); tests a recording fake. Main queue only,
-// like the coordinator itself.
+// playback and deletions, the about page's permission requests and configuration import, and
+// what the connection page reads and calls. The application hands it an adapter over the
+// coordinator (coordinator/BridgeAppModelSettingsCoordinator); tests a recording fake. Main queue
+// only, like the coordinator itself.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
+#include "Kestrune/settings/AppConfiguration.h"
 
 namespace kestrune {
 
@@ -35,6 +38,7 @@ struct AudioDeviceInfo;
 struct ChromecastLinkStatus;
 struct RecordingAssetManifest;
 struct RemoteDeviceCardStatusDisplay;
+struct MacConfigurationBackup;
 struct RemoteDeviceProfile;
 struct TranscriptRecord;
 
@@ -211,6 +215,16 @@ class SettingsCoordinator {
   virtual bool isStarted() const = 0;
   // Refreshes the discovery bridge's search, or starts the bridge; nothing while stopped.
   virtual void refreshBluetoothDiscovery(bool manual) = 0;
+
+  // ---- The about page's configuration import ----
+
+  // Imports an older settings export, and restores a complete backup, then brings the running
+  // coordinator in line. A change of the voice key while voice streams, or while a held key
+  // cannot be let go, is refused with unsafeVoiceKeyChange (a restore always counts as one);
+  // a restore that fails to apply puts back the configuration it found.
+  virtual ConfigurationResult<void> importConfiguration(std::span<const std::uint8_t> data) = 0;
+  virtual ConfigurationResult<void> restoreCompleteConfiguration(
+      const MacConfigurationBackup& backup) = 0;
 };
 
 }  // namespace kestrune

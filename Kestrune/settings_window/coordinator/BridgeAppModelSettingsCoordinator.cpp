@@ -371,4 +371,16 @@ void BridgeAppModelSettingsCoordinator::refreshBluetoothDiscovery(bool manual) {
   model_.refreshBluetoothDiscovery(manual);
 }
 
+// ---- The about page's configuration import ----
+
+ConfigurationResult<void> BridgeAppModelSettingsCoordinator::importConfiguration(
+    std::span<const std::uint8_t> data) {
+  return model_.importConfiguration(data);
+}
+
+ConfigurationResult<void> BridgeAppModelSettingsCoordinator::restoreCompleteConfiguration(
+    const MacConfigurationBackup& backup) {
+  return model_.restoreCompleteConfiguration(backup);
+}
+
 }  // namespace kestrune

@@ -108,6 +108,11 @@ class BridgeAppModelSettingsCoordinator final : public SettingsCoordinator {
   bool isStarted() const override;
   void refreshBluetoothDiscovery(bool manual) override;
 
+  // The about page's configuration import.
+  ConfigurationResult<void> importConfiguration(std::span<const std::uint8_t> data) override;
+  ConfigurationResult<void> restoreCompleteConfiguration(
+      const MacConfigurationBackup& backup) override;
+
  private:
   BridgeAppModel& model_;
 };
