@@ -75,6 +75,8 @@ std::unique_ptr<SettingsView> ApplicationShellController::makeSettingsView(
 
           .currentCalendar = [] { return lumaro::platform::Calendar::current(); },
           .hostTimeZoneIdentifier = lumaro::platform::Calendar::hostTimeZoneIdentifier(),
+          .alerts = *host.alerts,
+          .fileWriter = *host.fileWriter,
       },
       std::move(options));
 }

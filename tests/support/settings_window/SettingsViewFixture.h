@@ -5,16 +5,19 @@
 // a virtual main queue. One list records, in order, the coordinator's calls and what the window
 // does to the rest: "store" (the navigation store's current section), "permissions" (a
 // permission read), "login item" (its refresh), "release" (the macro binding editor released)
-// and "drop request" (the Finder request taken away).
+// and "drop request" (the Finder request taken away). Its panels and confirmation are scripted
+// alerts, and the export writes through a writer that can be made to fail.
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/files/Files.h"
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/LoginItemService.h"
@@ -29,6 +32,7 @@
 #include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
 #include "Kestrune/settings_window/SupplementalSettingsIntegration.h"
 #include "Kestrune/settings_window/TranscriptApplicationIconCache.h"
+#include "Platform/alerts/sim/SimAlerts.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/calendar/Calendar.h"
 #include "Platform/login_item/sim/SimLoginItem.h"
@@ -62,6 +66,21 @@ class RecordingEntryPoints final : public SettingsEntryPoints {
   void syncEntryPointVisibility() override { calls.push_back("syncEntryPointVisibility"); }
 
   std::vector<std::string> calls;
+};
+
+// Writes atomically, or fails every write (as a full disk would) once `fails` is set.
+class ScriptedFileWriter final : public lumaro::FileWriter {
+ public:
+  lumaro::Expected<void, lumaro::FileError> writeAtomically(const std::filesystem::path& path,
+                                                            std::span<const std::uint8_t> contents,
+                                                            mode_t mode) override {
+    if (fails) {
+      return lumaro::unexpected(lumaro::FileError{"write", ENOSPC, path.string()});
+    }
+    return lumaro::writeFileAtomically(path, contents, mode);
+  }
+
+  bool fails = false;
 };
 
 class SettingsViewTest : public ::testing::Test {
@@ -112,6 +131,8 @@ class SettingsViewTest : public ::testing::Test {
                                               .accessibility = accessibility,
                                               .currentCalendar = [this] { return currentCalendar; },
                                               .hostTimeZoneIdentifier = hostTimeZoneIdentifier,
+                                              .alerts = alerts,
+                                              .fileWriter = fileWriter,
                                           },
                                           std::move(options));
     calls.clear();
@@ -171,6 +192,9 @@ class SettingsViewTest : public ::testing::Test {
   // What the about page copies to (it opens through the workspace above); its log file is
   // "logs/lumarolog-session.ktlog" in the folder, which the fixture does not write.
   lumaro::platform::SimPasteboard pasteboard;
+  // The configuration files' panels and confirmation, and the export's writer.
+  lumaro::platform::SimAlerts alerts;
+  ScriptedFileWriter fileWriter;
   std::unique_ptr<SettingsView> view;
 
  private:

@@ -98,6 +98,10 @@ class KestruneRootViewTest : public testing::Test {
             .workspace = *host.workspace,
             .pasteboard = *host.pasteboard,
             .logURL = application.logger().logURL(),
+            .currentCalendar = {},
+            .hostTimeZoneIdentifier = {},
+            .alerts = *host.alerts,
+            .fileWriter = *host.fileWriter,
         },
         std::move(options));
   }
