@@ -83,8 +83,8 @@ std::unique_ptr<SettingsView> ApplicationShellController::makeSettingsView(
                   .mainQueue = host.mainQueue(),
                   .accessibility = *host.accessibility,
               },
-
-          .alerts = host.alerts.get(),
+          .alerts = *host.alerts,
+          .fileWriter = *host.fileWriter,
       },
       std::move(options));
 }

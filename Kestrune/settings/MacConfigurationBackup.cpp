@@ -64,6 +64,24 @@ lumaro::Bytes sortedEnvelopeBytes(const Json& json) {
 
 }  // namespace
 
+ConfigurationResult<ConfigurationImportRoute> routeConfigurationImport(
+    std::span<const std::uint8_t> bytes) {
+  auto parsed = parsedEnvelopeBytes(bytes);
+  if (!parsed) {
+    return configurationFailure(std::move(parsed.error()));
+  }
+  if (!parsed->is_object()) {
+    return ConfigurationImportRoute::olderSettings;
+  }
+  if (isEnvelopeText(*parsed, "format", kBackupFormat)) {
+    return ConfigurationImportRoute::completeBackup;
+  }
+  if (isEnvelopeText(*parsed, "format", kTransferFormat)) {
+    return configurationFailure(AppConfigurationError::unsupportedVersion);
+  }
+  return ConfigurationImportRoute::olderSettings;
+}
+
 bool isVersionAtLeast(const std::string& version, const std::string& minimum) {
   auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
   std::size_t i = 0;

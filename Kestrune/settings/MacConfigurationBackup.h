@@ -2,9 +2,9 @@
 
 // The complete configuration backup file: the envelope around a complete configuration snapshot,
 // its writer and its checked reader, the router that sends any file opened for import to the
-// configuration import or the button-profile import, and the record of device switches that a
-// snapshot carries beside the personalised configuration. Pure functions of their input; any
-// thread.
+// configuration import or the button-profile import, the about page's import route, and the record
+// of device switches that a snapshot carries beside the personalised configuration. Pure functions
+// of their input; any thread.
 
 #include <cstddef>
 #include <optional>
@@ -51,6 +51,17 @@ enum class ConfigurationImportDestination { completeConfiguration, buttonProfile
 
 // Routes by the file's "format" and "type"; invalidValues for a file of no known kind.
 ConfigurationResult<ConfigurationImportDestination> detectConfigurationImportDestination(
+    std::span<const std::uint8_t> bytes);
+
+// How the about page imports a file the user chose: a complete backup is decoded, checked and
+// confirmed before it is restored; any other JSON goes whole to the older settings import.
+enum class ConfigurationImportRoute { completeBackup, olderSettings };
+
+// Routes by the top level's "format", read only when the top level is an object and the value
+// a text: the backup's format goes to the backup, the transfer format of other features is
+// refused (unsupportedVersion), anything else goes to the older settings import. Text that is
+// not JSON is the JSON reader's error.
+ConfigurationResult<ConfigurationImportRoute> routeConfigurationImport(
     std::span<const std::uint8_t> bytes);
 
 // Whether the running version is at least the minimum, comparing digit runs by their value

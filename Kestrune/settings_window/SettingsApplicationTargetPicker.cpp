@@ -22,7 +22,7 @@ SettingsApplicationTargetPicker::SettingsApplicationTargetPicker(SettingsView& v
                 .settings = view.services().settings,
                 .texts = view.services().texts,
                 .workspace = view.services().workspace,
-                .alerts = view.services().alerts,
+                .alerts = &view.services().alerts,
                 .random = view.services().random} {}
 
 std::optional<lumaro::Uuid> SettingsApplicationTargetPicker::pickCustomApplicationProfile() {

@@ -3,14 +3,17 @@
 // What the settings window needs of the coordinator: its change signal, the mapping page's
 // notes, the names refresh a page asks for, the gesture learning, the HID settings, the
 // Mac-microphone hot key, what the remote cards show and do, the transcript history's lists,
-// playback and deletions, the about page's permission requests and what the connection page
-// reads and calls, and the mapping page's learning start and voice settings. The application hands
-// it an adapter over the coordinator (coordinator/BridgeAppModelSettingsCoordinator); tests a
-// recording fake. Main queue only, like the coordinator itself.
+// playback and deletions, the about page's permission requests and configuration import, what
+// the connection page reads and calls, and the mapping page's learning start and voice
+// settings. The application hands it an adapter over the coordinator
+// (coordinator/BridgeAppModelSettingsCoordinator); tests a recording fake. Main queue only, like
+// the coordinator itself.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
+#include "Kestrune/settings/AppConfiguration.h"
 
 namespace kestrune {
 
@@ -36,6 +40,7 @@ struct AudioDeviceInfo;
 struct ChromecastLinkStatus;
 struct RecordingAssetManifest;
 struct RemoteDeviceCardStatusDisplay;
+struct MacConfigurationBackup;
 struct RemoteDeviceProfile;
 struct TranscriptRecord;
 
@@ -232,6 +237,16 @@ class SettingsCoordinator {
   // held voice key cannot be released; Fn-tap mode stays off unless the mode is `function`.
   virtual void setVoiceKeyMode(VoiceKeyMode mode) = 0;
   virtual void setVoiceFnTapModeEnabled(bool enabled) = 0;
+
+  // ---- The about page's configuration import ----
+
+  // Imports an older settings export, and restores a complete backup, then brings the running
+  // coordinator in line. A change of the voice key while voice streams, or while a held key
+  // cannot be let go, is refused with unsafeVoiceKeyChange (a restore always counts as one);
+  // a restore that fails to apply puts back the configuration it found.
+  virtual ConfigurationResult<void> importConfiguration(std::span<const std::uint8_t> data) = 0;
+  virtual ConfigurationResult<void> restoreCompleteConfiguration(
+      const MacConfigurationBackup& backup) = 0;
 };
 
 }  // namespace kestrune

@@ -102,9 +102,6 @@ struct SettingsAboutPage {
   SettingsState<std::int64_t> configurationExportSequence{0};
   SettingsState<std::int64_t> configurationImportSequence{0};
   SettingsState<std::optional<ConfigurationStatus>> configurationStatus;
-  // The files handed to the window's configuration import, oldest first, until the about page's
-  // import takes them over.
-  std::vector<std::string> requestedConfigurationImports;
 };
 
 }  // namespace kestrune

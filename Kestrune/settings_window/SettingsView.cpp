@@ -8,6 +8,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
+#include "Kestrune/settings_window/SettingsConfigurationFiles.h"
 #include "Kestrune/settings_window/SettingsHardwareMapping.h"
 #include "Kestrune/settings_window/SettingsMappingBindingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
@@ -76,6 +77,19 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
               .random = services_.random,
               .accessibility = services_.accessibility,
           })),
+      configurationFiles_(
+          std::make_unique<SettingsConfigurationFiles>(SettingsConfigurationFiles::Services{
+              .page = *about_,
+              .coordinator = services_.coordinator,
+              .settings = services_.settings,
+              .macroFeature = services_.macroFeature,
+              .bundle = services_.bundle,
+              .texts = services_.texts,
+              .entryPoints = services_.entryPoints,
+              .alerts = services_.alerts,
+              .fileWriter = services_.fileWriter,
+              .currentVersion = [this] { return currentVersion(); },
+          })),
       handledSection_(section_->selectedSection.get()) {
   if (!services_.currentCalendar) {
     services_.currentCalendar = [] { return lumaro::platform::Calendar::current(); };
@@ -142,6 +156,18 @@ SettingsPageRoute SettingsView::selectedPage() const {
 
 std::string SettingsView::currentVersion() const {
   return aboutActions_->currentVersion();
+}
+
+void SettingsView::exportConfiguration() {
+  configurationFiles_->exportConfiguration();
+}
+
+void SettingsView::importConfiguration() {
+  configurationFiles_->importConfiguration();
+}
+
+void SettingsView::importConfiguration(const std::string& path) {
+  configurationFiles_->importConfiguration(path);
 }
 
 }  // namespace kestrune

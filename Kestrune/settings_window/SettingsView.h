@@ -6,7 +6,8 @@
 // hides its pages and when a file opened in the Finder waits for the window. A facade over role
 // objects, one per page family, each owning its fields (reached through navigation(),
 // mapping(), connection(), applications(), statistics(), about(), permissions(),
-// hardwareMapping(), bindingEditor(), aboutActions()); every field is published and
+// hardwareMapping(), bindingEditor(), aboutActions(), and the configuration files behind the
+// about page's export and import); every field is published and
 // stateChanged() follows them all. The window makes one per content and drops
 // it with the content; the services outlive it. Main queue only.
 
@@ -27,6 +28,7 @@
 #include "Platform/calendar/Calendar.h"
 
 namespace lumaro {
+class FileWriter;
 class MainQueue;
 }  // namespace lumaro
 namespace lumaro::platform {
@@ -50,6 +52,7 @@ class PrivateFeatureIntegration;
 class SettingsAboutActions;
 class SettingsAboutPage;
 class SettingsConnectionPage;
+class SettingsConfigurationFiles;
 class SettingsCoordinator;
 class SettingsEntryPoints;
 class SettingsHardwareMapping;
@@ -119,9 +122,12 @@ struct SettingsViewServices {
   // the main queue, accessibility); none: a field cannot record and reports the tap unavailable.
   std::optional<ShortcutCaptureMonitor::Dependencies> shortcutCapture;
 
-  // ---- The custom application target picker ----
-  // Runs the open panel that picks an application; none picks nothing.
-  lumaro::platform::Alerts* alerts = nullptr;
+  // ---- The panels and the configuration files ----
+  // The save and open panels (the configuration files, the custom application target picker)
+  // and the restore's confirmation.
+  lumaro::platform::Alerts& alerts;
+  // Puts an exported file in place whole.
+  lumaro::FileWriter& fileWriter;
 };
 
 class SettingsView final {
@@ -209,8 +215,15 @@ class SettingsView final {
   // is refused (the feature is unavailable), a complete configuration goes to
   // importConfiguration().
   void consumePendingButtonProfileImportIfNeeded();
-  // Imports the configuration file at the path and reports through the about page's status
-  // (SettingsViewPending.cpp).
+
+  // ---- The about page's configuration files (SettingsConfigurationFiles) ----
+
+  // The export button: the backup written where the user chooses.
+  void exportConfiguration();
+  // The import button: the file the user picks is imported.
+  void importConfiguration();
+  // Imports the configuration file at the path and reports through the about page's status;
+  // the import button and the Finder route call it.
   void importConfiguration(const std::string& path);
 
  private:
@@ -233,6 +246,7 @@ class SettingsView final {
   std::unique_ptr<SettingsHardwareMapping> hardwareMapping_;
   std::unique_ptr<SettingsAboutActions> aboutActions_;
   std::unique_ptr<SettingsMappingBindingEditor> bindingEditor_;
+  std::unique_ptr<SettingsConfigurationFiles> configurationFiles_;
 
   std::unique_ptr<SettingsStatisticsFigures> statisticsFigures_;
   std::unique_ptr<SettingsStatisticsCalendar> statisticsCalendar_;

@@ -47,6 +47,11 @@ struct SavePanelContent {
   // The extensions the chosen file may have, without the dot ("m4a"); the panel adds the first
   // to a name without one. Empty: any.
   std::vector<std::string> allowedExtensions;
+  // The panel's title and its confirming button's text; empty: the host's own.
+  std::string title{};
+  std::string prompt{};
+  // Whether the user may create a folder from the panel.
+  bool canCreateDirectories = true;
 
   friend bool operator==(const SavePanelContent&, const SavePanelContent&) = default;
 };

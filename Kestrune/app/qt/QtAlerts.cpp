@@ -83,6 +83,14 @@ std::optional<std::filesystem::path> QtAlerts::runSavePanel(
   }
   QFileDialog dialog;
   dialog.setAcceptMode(QFileDialog::AcceptSave);
+  if (!panel.title.empty()) {
+    dialog.setWindowTitle(QString::fromStdString(panel.title));
+  }
+  if (!panel.prompt.empty()) {
+    dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(panel.prompt));
+  }
+  // A read-only dialog offers no new folder.
+  dialog.setOption(QFileDialog::ReadOnly, !panel.canCreateDirectories);
   dialog.selectFile(QString::fromStdString(panel.proposedName));
   if (!patterns.isEmpty()) {
     dialog.setNameFilter(patterns.join(QLatin1Char(' ')));

@@ -19,7 +19,8 @@ class QtAlerts final : public lumaro::platform::Alerts {
  public:
   std::optional<std::size_t> runModal(const lumaro::platform::AlertContent& alert) override;
   void dismissModal() override;
-  // A file dialog that saves, offering the proposed name and the allowed extensions.
+  // A file dialog that saves, with the panel's title and prompt, offering the proposed name and
+  // the allowed extensions, and a new folder only when the panel allows it.
   std::optional<std::filesystem::path> runSavePanel(
       const lumaro::platform::SavePanelContent& panel) override;
   // A file dialog that opens an existing file (or folder, when folders may be chosen), titled and

@@ -389,4 +389,16 @@ void BridgeAppModelSettingsCoordinator::setVoiceFnTapModeEnabled(bool enabled) {
   model_.setVoiceFnTapModeEnabled(enabled);
 }
 
+// ---- The about page's configuration import ----
+
+ConfigurationResult<void> BridgeAppModelSettingsCoordinator::importConfiguration(
+    std::span<const std::uint8_t> data) {
+  return model_.importConfiguration(data);
+}
+
+ConfigurationResult<void> BridgeAppModelSettingsCoordinator::restoreCompleteConfiguration(
+    const MacConfigurationBackup& backup) {
+  return model_.restoreCompleteConfiguration(backup);
+}
+
 }  // namespace kestrune

@@ -112,6 +112,11 @@ class BridgeAppModelSettingsCoordinator final : public SettingsCoordinator {
   void setVoiceKeyMode(VoiceKeyMode mode) override;
   void setVoiceFnTapModeEnabled(bool enabled) override;
 
+  // The about page's configuration import.
+  ConfigurationResult<void> importConfiguration(std::span<const std::uint8_t> data) override;
+  ConfigurationResult<void> restoreCompleteConfiguration(
+      const MacConfigurationBackup& backup) override;
+
  private:
   BridgeAppModel& model_;
 };

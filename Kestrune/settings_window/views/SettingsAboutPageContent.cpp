@@ -305,15 +305,20 @@ QWidget* SettingsAboutPageContent::makeGeneralSection() {
   stack.add(keyedText("settings.general.title", kSectionTitleFont.size, kSectionTitleFont.weight,
                       false, 1));
 
-  // 1. Configuration files; the export and import are not offered yet.
+  // 1. Configuration files: the backup written where the user chooses, and a file imported.
   auto* buttons = holder();
   auto buttonRow = Stack::horizontal(buttons, 8, Qt::AlignVCenter);
-  for (const auto& [key, name] :
-       {std::pair{"about.configuration.export", "about.configuration.export"},
-        std::pair{"about.configuration.import", "about.configuration.import"}}) {
-    Button* button = keyedButton(key, name);
+  // The panels run modally inside the action; the view outlives the page that may be rebuilt
+  // meanwhile.
+  SettingsView& view = view_;
+  const std::pair<const char*, std::function<void()>> actions[] = {
+      {"about.configuration.export", [&view] { view.exportConfiguration(); }},
+      {"about.configuration.import", [&view] { view.importConfiguration(); }},
+  };
+  for (const auto& [key, action] : actions) {
+    Button* button = keyedButton(key, key);
     button->setFixedWidth(points(kConfigurationButtonWidth));
-    button->setEnabled(false);
+    button->setAction(action);
     buttonRow.add(button);
   }
   configurationHelp_ = new Text(std::string_view{}, {11});

@@ -7,11 +7,10 @@
 // (configuration files with their status notice, the two entry points, the launch behaviour
 // with the login item's message, the language and the restart of onboarding), the diagnostics
 // section and the closing note. Its decisions are SettingsAboutPagePresenter's and its actions
-// the window's SettingsAboutActions. It keeps no state: it reads the window's view, the
-// settings store, the login item and the macro feature again whenever the window content
-// rebuilds or one of those two services announces a change. The name is drawn in the system
-// font, which has no rounded design here. The configuration buttons stay disabled until the
-// export and import exist. Main thread only.
+// the window's SettingsAboutActions and configuration export and import. It keeps no state: it
+// reads the window's view, the settings store, the login item and the macro feature again whenever
+// the window content rebuilds or one of those two services announces a change. The name is drawn in
+// the system font, which has no rounded design here. Main thread only.
 
 #include <QImage>
 #include <QWidget>

@@ -216,6 +216,42 @@ TEST(ConfigurationImportDestination, RoutesByFormatAndType) {
   EXPECT_TRUE(std::holds_alternative<lumaro::json::DecodeError>(notJson.error()));
 }
 
+TEST(ConfigurationImportRoute, ReadsTheFormatOnlyAsTheTopLevelObjectsText) {
+  using enum ConfigurationImportRoute;
+  struct Case {
+    std::string file;
+    std::optional<ConfigurationImportRoute> route;  // none: refused as unsupported
+  };
+  const Case cases[] = {
+      {R"({"format":"lumaro-macos-configuration"})", completeBackup},
+      {R"({"format":"lumaro-transfer","type":"personalBackup"})", std::nullopt},
+      {R"({"formatVersion":2,"settings":{}})", olderSettings},
+      {R"({"format":"lumaro-settings"})", olderSettings},
+      {R"({"format":7})", olderSettings},
+      {R"({"format":["lumaro-macos-configuration"]})", olderSettings},
+      {R"([{"format":"lumaro-transfer"}])", olderSettings},
+      {"[1,2]", olderSettings},
+      {"\"lumaro-macos-configuration\"", olderSettings},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto route = routeConfigurationImport(lumaro::bytesOf(c.file));
+    if (c.route) {
+      EXPECT_EQ(route, *c.route);
+    } else {
+      ASSERT_FALSE(route);
+      EXPECT_EQ(route.error(), ConfigurationFailure(AppConfigurationError::unsupportedVersion));
+    }
+  }
+  // Text that is not JSON, and arrays nested past the reader's depth, are the reader's errors.
+  for (const std::string& file :
+       {std::string("format"), std::string(100'000, '[') + std::string(100'000, ']')}) {
+    const auto route = routeConfigurationImport(lumaro::bytesOf(file));
+    ASSERT_FALSE(route);
+    EXPECT_TRUE(std::holds_alternative<lumaro::json::DecodeError>(route.error()));
+  }
+}
+
 TEST(CompleteConfigurationPreferences, OptionalMembersMayBeAbsent) {
   const Json preferences{{"remoteDeviceProfiles", Json::array()},
                          {"chromecastAllowSystemReservedKeys", true},

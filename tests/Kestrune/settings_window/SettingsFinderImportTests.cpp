@@ -45,8 +45,10 @@ class SettingsFinderImportTest : public SettingsViewTest {
     EXPECT_EQ(importRequests.pendingRequest.get(), std::nullopt);
     EXPECT_EQ(status(), kInvalidFile);
     EXPECT_EQ(log.lines(), std::vector<std::string>{kFailedLine});
-    EXPECT_TRUE(view->about().requestedConfigurationImports.empty());
+    EXPECT_EQ(importsRun(), 0);
   }
+  // How many configuration imports the window ran.
+  std::int64_t importsRun() { return view->about().configurationImportSequence.get(); }
 };
 
 TEST_F(SettingsFinderImportTest, AFileAtTheSizeLimitIsImportedAndOneByteMoreIsNot) {
@@ -59,11 +61,13 @@ TEST_F(SettingsFinderImportTest, AFileAtTheSizeLimitIsImportedAndOneByteMoreIsNo
   request("file://" + full);
   view->routePendingButtonProfileImportIfNeeded();
   EXPECT_EQ(selected(), SettingsSection::about());
-  EXPECT_EQ(view->about().requestedConfigurationImports, std::vector<std::string>{full});
+  EXPECT_EQ(importsRun(), 1);
   EXPECT_EQ(importRequests.pendingRequest.get(), std::nullopt);
-  EXPECT_EQ(status(), std::nullopt);
+  // Read whole and routed as a backup, whose envelope names no version.
+  EXPECT_EQ(status()->message.key, "configuration.import.unsupported_version");
 
   showView(SettingsSection::mapping());
+  log.clear();
   request(over);
   view->routePendingButtonProfileImportIfNeeded();
   EXPECT_EQ(selected(), SettingsSection::about());
@@ -112,7 +116,7 @@ TEST_F(SettingsFinderImportTest, AButtonProfileOnTheAboutPageIsRefusedAsUnavaila
             std::vector<std::string>{"BUTTON_PROFILE_IMPORT phase=completed result=rejected "
                                      "source=finder_file reason=feature_unavailable "
                                      "operation_id=button_profile_import_42"});
-  EXPECT_TRUE(view->about().requestedConfigurationImports.empty());
+  EXPECT_EQ(importsRun(), 0);
 }
 
 TEST_F(SettingsFinderImportTest, WhileTheMacroPagesAreShownTheTargetPageTakesTheRequest) {
@@ -137,7 +141,7 @@ TEST_F(SettingsFinderImportTest, APublishedRequestIsRoutedAMainQueueTurnLater) {
   EXPECT_TRUE(importRequests.pendingRequest.get());
   queue.runDue();
   EXPECT_EQ(selected(), SettingsSection::about());
-  EXPECT_EQ(view->about().requestedConfigurationImports, std::vector<std::string>{configuration});
+  EXPECT_EQ(importsRun(), 1);
   // A request left when the content goes is routed by no one.
   view->disappeared();
   request(configuration);

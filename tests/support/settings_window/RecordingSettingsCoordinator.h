@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
+#include "Kestrune/settings/MacConfigurationBackup.h"
 #include "Kestrune/settings_window/SettingsCoordinator.h"
 #include "Kestrune/voice_session/RecordingAssetManifest.h"
 #include "Kestrune/voice_session/TranscriptRecord.h"
@@ -267,6 +269,17 @@ class RecordingSettingsCoordinator final : public SettingsCoordinator {
     record("refreshBluetoothDiscovery(" + flag(manual) + ")");
   }
 
+  // The configuration import: recorded, then answered by the test's hook (success without one).
+  ConfigurationResult<void> importConfiguration(std::span<const std::uint8_t> data) override {
+    record("importConfiguration");
+    return importAnswer ? importAnswer(data) : ConfigurationResult<void>{};
+  }
+  ConfigurationResult<void> restoreCompleteConfiguration(
+      const MacConfigurationBackup& backup) override {
+    record("restoreCompleteConfiguration");
+    return restoreAnswer ? restoreAnswer(backup) : ConfigurationResult<void>{};
+  }
+
   std::vector<AudioDeviceInfo> microphones;
   MacMicrophoneSessionState microphoneState;
   bool microphoneEnabled = false;
@@ -280,6 +293,8 @@ class RecordingSettingsCoordinator final : public SettingsCoordinator {
   bool supportsToggleVoice = true;
   std::optional<ConnectionVoiceKeyWarning> voiceKeyWarning;
   bool started = true;
+  std::function<ConfigurationResult<void>(std::span<const std::uint8_t>)> importAnswer;
+  std::function<ConfigurationResult<void>(const MacConfigurationBackup&)> restoreAnswer;
   // Called after each recorded call, for a test that looks at the world at that moment.
   std::function<void()> onRecord;
 

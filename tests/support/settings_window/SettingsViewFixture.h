@@ -5,16 +5,19 @@
 // a virtual main queue. One list records, in order, the coordinator's calls and what the window
 // does to the rest: "store" (the navigation store's current section), "permissions" (a
 // permission read), "login item" (its refresh), "release" (the macro binding editor released)
-// and "drop request" (the Finder request taken away).
+// and "drop request" (the Finder request taken away). Its panels and confirmation are scripted
+// alerts, and the export writes through a writer that can be made to fail.
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/files/Files.h"
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/LoginItemService.h"
@@ -63,6 +66,21 @@ class RecordingEntryPoints final : public SettingsEntryPoints {
   void syncEntryPointVisibility() override { calls.push_back("syncEntryPointVisibility"); }
 
   std::vector<std::string> calls;
+};
+
+// Writes atomically, or fails every write (as a full disk would) once `fails` is set.
+class ScriptedFileWriter final : public lumaro::FileWriter {
+ public:
+  lumaro::Expected<void, lumaro::FileError> writeAtomically(const std::filesystem::path& path,
+                                                            std::span<const std::uint8_t> contents,
+                                                            mode_t mode) override {
+    if (fails) {
+      return lumaro::unexpected(lumaro::FileError{"write", ENOSPC, path.string()});
+    }
+    return lumaro::writeFileAtomically(path, contents, mode);
+  }
+
+  bool fails = false;
 };
 
 class SettingsViewTest : public ::testing::Test {
@@ -114,8 +132,8 @@ class SettingsViewTest : public ::testing::Test {
                                               .currentCalendar = [this] { return currentCalendar; },
                                               .hostTimeZoneIdentifier = hostTimeZoneIdentifier,
                                               .shortcutCapture = shortcutCapture,
-
-                                              .alerts = &alerts,
+                                              .alerts = alerts,
+                                              .fileWriter = fileWriter,
                                           },
                                           std::move(options));
     calls.clear();
@@ -177,8 +195,10 @@ class SettingsViewTest : public ::testing::Test {
   // What the about page copies to (it opens through the workspace above); its log file is
   // "logs/lumarolog-session.ktlog" in the folder, which the fixture does not write.
   lumaro::platform::SimPasteboard pasteboard;
-  // Answers the target picker's open panel as scripted.
+  // The target picker's and the configuration files' panels and confirmation, answered as
+  // scripted, and the export's writer.
   lumaro::platform::SimAlerts alerts;
+  ScriptedFileWriter fileWriter;
   std::unique_ptr<SettingsView> view;
 
  private:

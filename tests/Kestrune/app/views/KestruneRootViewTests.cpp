@@ -101,6 +101,8 @@ class KestruneRootViewTest : public testing::Test {
             .currentCalendar = {},
             .hostTimeZoneIdentifier = {},
             .shortcutCapture = std::nullopt,
+            .alerts = *host.alerts,
+            .fileWriter = *host.fileWriter,
         },
         std::move(options));
   }

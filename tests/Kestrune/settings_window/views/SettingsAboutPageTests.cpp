@@ -210,6 +210,22 @@ TEST_F(SettingsAboutPageTest, HeaderVersionConfigurationHelpAndStatus) {
   EXPECT_EQ(noticeTitle(), "");
 }
 
+TEST_F(SettingsAboutPageTest, TheConfigurationButtonsExportAndImportAndTheOutcomeIsShown) {
+  show();
+  const auto path = folder / "backup.lumaro";
+  alerts.answerNextSavePanel(path);
+  click(page->findChild<QAbstractButton*>("about.configuration.export"));
+  EXPECT_TRUE(std::filesystem::exists(path));
+  settle();
+  EXPECT_EQ(noticeTitle().toStdString(), texts.text("configuration.export.success"));
+
+  // The import clears the status before it asks; a cancelled panel leaves none.
+  click(page->findChild<QAbstractButton*>("about.configuration.import"));
+  EXPECT_EQ(alerts.openPanels().size(), 1u);
+  settle();
+  EXPECT_FALSE(page->statusRow()->isVisibleTo(host.get()));
+}
+
 // ---- General options ----
 
 TEST_F(SettingsAboutPageTest, LoginItemWaitingForApprovalIsOnWithTheOrangeTextAndItsButton) {

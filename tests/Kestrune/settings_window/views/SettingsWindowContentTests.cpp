@@ -296,7 +296,9 @@ TEST_F(SettingsWindowContentTest, ASupplementalPageFillsTheAreaWithoutFrameOrFal
                                                              services.accessibility,
                                                              services.currentCalendar,
                                                              services.hostTimeZoneIdentifier,
-                                                             services.shortcutCapture},
+                                                             services.shortcutCapture,
+                                                             services.alerts,
+                                                             services.fileWriter},
                                         options);
   window = std::make_unique<QWidget>();
   content = new SettingsWindowContent(*view, icons, slots, window.get());
@@ -320,7 +322,7 @@ TEST_F(SettingsWindowContentTest, TheAboutPageStaysAndItsTaskTakesARequestPublis
   EXPECT_EQ(selected(), SettingsSection::about());
   EXPECT_EQ(content->page(), about);
   EXPECT_EQ(importRequests.pendingRequest.get(), std::nullopt);
-  EXPECT_EQ(view->about().requestedConfigurationImports, std::vector<std::string>{path.string()});
+  EXPECT_EQ(view->about().configurationImportSequence.get(), 1);
 }
 
 TEST_F(SettingsWindowContentTest, ChangesOfOneTurnRebuildOnce) {
