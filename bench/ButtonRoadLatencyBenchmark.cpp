@@ -93,7 +93,7 @@ void okClickToReturnKey(benchmark::State& state) {
   auto& hid = static_cast<lumaro::platform::SimHidManagerSystem&>(*host->hidManagers);
   const lumaro::platform::HidDeviceProperties device = remoteDevice();
   const auto hidDevice = hid.attachRemote(device);
-  kestrune::Application application(std::move(host), [] {});
+  kestrune::Application application(std::move(host), lumaro::threadWorkQueues(), [] {});
 
   const lumaro::Uuid identifier = *lumaro::Uuid::parse("5A1E0000-0000-4000-8000-0000000000D3");
   lumaro::platform::SimXiaomiVoiceRemote remote(

@@ -131,7 +131,7 @@ void notificationToOutput(benchmark::State& state) {
   lumaro::bench::SimCoordinatorRun coordinatorRun;
   lumaro::VirtualMainQueue& queue = coordinatorRun.queue;
   std::unique_ptr<kestrune::Host> host = coordinatorRun.makeHost();
-  kestrune::Application application(std::move(host), [] {});
+  kestrune::Application application(std::move(host), lumaro::threadWorkQueues(), [] {});
   kestrune::AppSettings& settings = application.settings();
   settings.voiceKeyMode = kestrune::VoiceKeyMode::rightOption;
   settings.voiceFnTapModeEnabled = false;

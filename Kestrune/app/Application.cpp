@@ -42,8 +42,9 @@
 
 namespace kestrune {
 
-ApplicationLog::ApplicationLog(const Host& host, const SinkWrapper& wrap)
-    : queue(std::make_unique<lumaro::ThreadWorkQueue>(std::string(AppLogger::queueLabel))),
+ApplicationLog::ApplicationLog(const Host& host, const lumaro::WorkQueueFactory& workQueues,
+                               const SinkWrapper& wrap)
+    : queue(workQueues(AppLogger::queueLabel)),
       logger(AppLogger::makeShared(
           host.process, host.bundle, host.paths,
           {*queue, host.clock, *host.random, *host.failureReporter, host.trash.get()})),
@@ -55,14 +56,16 @@ ApplicationLog::~ApplicationLog() {
   logger->flush();
 }
 
-Application::Application(std::unique_ptr<Host> host, std::function<void()> quitEventLoop)
-    : Application(std::move(host), nullptr, std::move(quitEventLoop)) {}
+Application::Application(std::unique_ptr<Host> host, const lumaro::WorkQueueFactory& workQueues,
+                         std::function<void()> quitEventLoop)
+    : Application(std::move(host), nullptr, workQueues, std::move(quitEventLoop)) {}
 
 Application::Application(std::unique_ptr<Host> host, std::unique_ptr<ApplicationLog> log,
+                         const lumaro::WorkQueueFactory& workQueues,
                          std::function<void()> quitEventLoop)
     : host_(std::move(host)),
       quitEventLoop_(std::move(quitEventLoop)),
-      log_(log ? std::move(log) : std::make_unique<ApplicationLog>(*host_)),
+      log_(log ? std::move(log) : std::make_unique<ApplicationLog>(*host_, workQueues)),
       logger_(log_->logger.get()) {
   standardDefaults_ = std::make_unique<lumaro::platform::UserDefaults>(
       *host_->defaults, host_->bundle.identifierOrDefault());
@@ -90,10 +93,9 @@ Application::Application(std::unique_ptr<Host> host, std::unique_ptr<Application
   macroFeature_ = std::make_unique<MacroFeatureIntegration>(localeIdentifier);
   localFeatures_ = std::make_unique<LocalFeatureSupport>(localeIdentifier);
   loginItemService_ = std::make_unique<LoginItemService>(*host_->loginItem);
-  focusQueue_ = std::make_unique<lumaro::ThreadWorkQueue>(KeyboardContext::kFocusQueueName);
-  holdQueue_ = std::make_unique<lumaro::ThreadWorkQueue>(KeyboardContext::kHoldQueueName);
-  pageScrollQueue_ =
-      std::make_unique<lumaro::ThreadWorkQueue>(KeyboardContext::kPageScrollQueueName);
+  focusQueue_ = workQueues(KeyboardContext::kFocusQueueName);
+  holdQueue_ = workQueues(KeyboardContext::kHoldQueueName);
+  pageScrollQueue_ = workQueues(KeyboardContext::kPageScrollQueueName);
   keyboard_ = std::make_unique<KeyboardContext>(KeyboardContext::Dependencies{
       .events = *host_->inputEvents,
       .clock = host_->clock,
@@ -126,10 +128,8 @@ Application::Application(std::unique_ptr<Host> host, std::unique_ptr<Application
   // One transcript archive and one recording store serve the whole run, over the user's
   // support folder, deleting into the user's trash.
   auto localStoreFiles = std::make_shared<LocalStoreFileManager>(host_->trash.get());
-  transcriptArchiveQueue_ =
-      std::make_unique<lumaro::ThreadWorkQueue>(std::string(TranscriptArchiveStore::queueLabel));
-  recordingAssetsQueue_ =
-      std::make_unique<lumaro::ThreadWorkQueue>(std::string(RecordingAssetStore::queueLabel));
+  transcriptArchiveQueue_ = workQueues(TranscriptArchiveStore::queueLabel);
+  recordingAssetsQueue_ = workQueues(RecordingAssetStore::queueLabel);
   transcriptArchive_ = std::make_unique<TranscriptArchiveStore>(
       TranscriptArchiveStore::Options{
           TranscriptArchiveStore::defaultRootDirectoryURL(host_->paths), localStoreFiles, {}},
@@ -138,8 +138,7 @@ Application::Application(std::unique_ptr<Host> host, std::unique_ptr<Application
       RecordingAssetStore::Options{
           RecordingAssetStore::defaultRootDirectoryURL(host_->paths), localStoreFiles, {}},
       *recordingAssetsQueue_, *host_->random);
-  permissionQueue_ =
-      std::make_unique<lumaro::ThreadWorkQueue>(std::string(RuntimePermissionReader::queueLabel));
+  permissionQueue_ = workQueues(RuntimePermissionReader::queueLabel);
   permissionReader_ = RuntimePermissionReader::system(*permissionQueue_, host_->mainQueue(),
                                                       *host_->hidManagers, *host_->accessibility);
   permissionPoll_ = std::make_unique<RuntimePermissionPoll>(
@@ -159,8 +158,7 @@ Application::Application(std::unique_ptr<Host> host, std::unique_ptr<Application
       .globalEvents = *host_->globalEvents,
       .pause = *threadPause_,
   });
-  permissionProbeQueue_ =
-      std::make_unique<lumaro::ThreadWorkQueue>(std::string(PermissionStatusProbe::queueLabel));
+  permissionProbeQueue_ = workQueues(PermissionStatusProbe::queueLabel);
   permissionStatusProbe_ = std::make_unique<PermissionStatusProbe>(
       *permissionProbeQueue_, host_->mainQueue(),
       PermissionStatusProbe::systemQuery(*host_->bluetooth, *host_->hidManagers,
@@ -169,8 +167,7 @@ Application::Application(std::unique_ptr<Host> host, std::unique_ptr<Application
       std::make_unique<lumaro::platform::text::NumericCollator>(host_->process.preferredLanguages);
   audioDevices_ =
       std::make_unique<CoreAudioDeviceCatalog>(*host_->audioHardware, *deviceNameCollator_);
-  hciHelperQueue_ = std::make_unique<lumaro::ThreadWorkQueue>(
-      std::string(AppleRemoteHCIConfigurationClient::utilityQueueLabel));
+  hciHelperQueue_ = workQueues(AppleRemoteHCIConfigurationClient::utilityQueueLabel);
 }
 
 KeyboardInjector& Application::keyboardInjector() {

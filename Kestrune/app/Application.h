@@ -8,7 +8,8 @@
 // the login item, the keyboard output's shared instances, the local stores, the permission poll and
 // probe and the audio device catalogue). The application delegate (KestruneAppDelegate.h) builds
 // the coordinator over it and runs the launch and termination. The process entry owns both and runs
-// the event loop around them; main queue only.
+// the event loop around them; main queue only. Every serial queue of the graph comes from the
+// root's one work-queue factory: the application makes no thread itself.
 //
 // A later long-lived object joins as a member after the ones it needs, built in the
 // constructor in that order (members are destroyed in reverse).
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string_view>
 
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/environment/ProcessEnvironment.h"
 
@@ -66,7 +68,9 @@ struct ApplicationLog {
   // Makes the sink the process's lines go to, over the logger; none: the logger itself.
   using SinkWrapper = std::function<std::unique_ptr<lumaro::LogSink>(lumaro::LogSink& logger)>;
 
-  explicit ApplicationLog(const Host& host, const SinkWrapper& wrap = {});
+  // The logger's queue comes from `workQueues`.
+  ApplicationLog(const Host& host, const lumaro::WorkQueueFactory& workQueues,
+                 const SinkWrapper& wrap = {});
   ~ApplicationLog();
   ApplicationLog(const ApplicationLog&) = delete;
   ApplicationLog& operator=(const ApplicationLog&) = delete;
@@ -80,12 +84,13 @@ struct ApplicationLog {
 
 class Application final {
  public:
-  // Builds the object graph over the host, whose main queue is attached, and its log.
-  // `quitEventLoop` asks the event loop to return.
+  // Builds the object graph over the host, whose main queue is attached, and its log, with its
+  // serial queues from `workQueues` (the root's). `quitEventLoop` asks the event loop to return.
   Application(std::unique_ptr<Host> host, std::unique_ptr<ApplicationLog> log,
-              std::function<void()> quitEventLoop);
+              const lumaro::WorkQueueFactory& workQueues, std::function<void()> quitEventLoop);
   // The same with a log made here.
-  Application(std::unique_ptr<Host> host, std::function<void()> quitEventLoop);
+  Application(std::unique_ptr<Host> host, const lumaro::WorkQueueFactory& workQueues,
+              std::function<void()> quitEventLoop);
   // Flushes the log, then tears the graph down in reverse order, the host last.
   ~Application();
   Application(const Application&) = delete;

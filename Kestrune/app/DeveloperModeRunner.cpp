@@ -34,7 +34,7 @@ int DeveloperModeRunner::runAgentConfiguration(const std::vector<std::string>& a
   }
   const std::unique_ptr<Host> host = std::move(*made);
   attachMainQueue(*host, mainQueue);
-  const ApplicationLog log(*host);
+  const ApplicationLog log(*host, lumaro::threadWorkQueues());
 
   ScrollRegionTargetStore scrollRegionTargets;
   const lumaro::platform::text::NumericCollator deviceNameCollator(

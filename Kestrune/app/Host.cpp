@@ -176,15 +176,17 @@ std::vector<HostBackend> Host::backends() const {
 
 namespace {
 
-void attachSimulatedLoopFamilies(Host& host) {
+void attachSimulatedLoopFamilies(Host& host, const lumaro::WorkQueueFactory& workQueues) {
   addPreferenceFiles(host, *host.paths.preferences);
   host.workspace.set(std::make_unique<SimWorkspace>(), "sim");
   host.workspaceNotices.set(nullptr, "none");
   addSimulatedDevices(host, "");
   addSimulatedBluetooth(host);
   host.audioHardware.set(makeSimulatedAudioHardware(), "sim");
-  host.audioPlayerCallbacks = std::make_unique<lumaro::ThreadWorkQueue>(
-      std::string(SimAudioOutputEngineFactory::kCallbackQueueLabel));
+  host.audioPlayerCallbacks =
+      workQueues ? workQueues(SimAudioOutputEngineFactory::kCallbackQueueLabel)
+                 : std::make_unique<lumaro::ThreadWorkQueue>(
+                       std::string(SimAudioOutputEngineFactory::kCallbackQueueLabel));
   host.audioOutputEngines.set(
       std::make_unique<SimAudioOutputEngineFactory>(*host.audioHardware, host.mainQueue(),
                                                     *host.audioPlayerCallbacks),
@@ -225,7 +227,7 @@ void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
   if (workQueues) {
     host.preferenceWrites = workQueues("preferences");
   }
-  host.attachLoopFamilies(host);
+  host.attachLoopFamilies(host, workQueues);
   if (alerts) {
     host.alerts.set(std::move(alerts), "qt");
   }

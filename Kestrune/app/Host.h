@@ -167,8 +167,9 @@ struct Host {
   std::optional<std::filesystem::path> systemRoot;
   // Where the Linux host makes its virtual input device in a Wayland session (/dev/uinput).
   std::filesystem::path uinputDevice;
-  // The second step of the host's kind (attachMainQueue()), set by the factory that made it.
-  void (*attachLoopFamilies)(Host& host) = nullptr;
+  // The second step of the host's kind (attachMainQueue()), set by the factory that made it;
+  // the queues it needs come from the root's factory, or are threads of their own without one.
+  void (*attachLoopFamilies)(Host& host, const lumaro::WorkQueueFactory& workQueues) = nullptr;
 
   // Used from any thread: the logger draws the segments' randomness on its own queue.
   HostFacility<lumaro::platform::RandomSource> random;
@@ -212,7 +213,7 @@ struct Host {
   // The desktop's clipboard.
   HostFacility<lumaro::platform::Pasteboard> pasteboard;
   HostFacility<lumaro::platform::AudioHardware> audioHardware;
-  // The simulated players' callback thread, made before and outliving their engines; none on a
+  // The simulated players' callback queue, made before and outliving their engines; none on a
   // host whose engines have threads of their own.
   std::unique_ptr<lumaro::WorkQueue> audioPlayerCallbacks;
   // Engines that play voice into the devices of audioHardware.
@@ -265,7 +266,8 @@ DesktopSessionKind desktopSessionKind(const lumaro::platform::ProcessEnvironment
 // The second step: makes the families that deliver on the main queue, over `mainQueue`, which
 // outlives the host, with the event loop's own alerts and pasteboard where it has them (else
 // simulated ones). The preference files are written behind their changes on a queue from
-// `workQueues` (the root's), or on the main queue when it makes none. Once per host.
+// `workQueues` (the root's), or on the main queue when it makes none; the simulated players call
+// back on a queue from it, or on a thread of their own. Once per host.
 void attachMainQueue(Host& host, lumaro::MainQueue& mainQueue,
                      std::unique_ptr<lumaro::platform::Alerts> alerts = nullptr,
                      std::unique_ptr<lumaro::platform::Pasteboard> pasteboard = nullptr,

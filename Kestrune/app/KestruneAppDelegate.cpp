@@ -64,11 +64,14 @@ constexpr WorkspaceAudioEvent kWorkspaceAudioEvents[] = {
 
 KestruneAppDelegate::KestruneAppDelegate(Application& application, ApplicationShell& shell,
                                          lumaro::WorkQueueFactory workQueues,
-                                         std::optional<std::string> bootSession)
-    : application_(application),
-      shell_(shell),
-      model_(std::make_unique<BridgeAppModel>(bridgeAppModelDependencies(
-          application, std::move(workQueues), std::move(bootSession)))) {}
+                                         std::optional<std::string> bootSession,
+                                         HIDReportRunLoop::ThreadHooks hidReportThreads)
+    : application_(application), shell_(shell) {
+  auto dependencies =
+      bridgeAppModelDependencies(application, std::move(workQueues), std::move(bootSession));
+  dependencies.hidReportThreadHooks = std::move(hidReportThreads);
+  model_ = std::make_unique<BridgeAppModel>(std::move(dependencies));
+}
 
 KestruneAppDelegate::~KestruneAppDelegate() {
   lifetime_.end();

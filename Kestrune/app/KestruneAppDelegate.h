@@ -19,6 +19,7 @@
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/app_links/LumaroDeepLinkRequest.h"
+#include "Kestrune/hid/HIDReportRunLoop.h"
 
 namespace lumaro::platform {
 class SignalSources;
@@ -32,10 +33,12 @@ class BridgeAppModel;
 
 class KestruneAppDelegate final {
  public:
-  // Makes the coordinator with queues from `workQueues` and the system's boot session; starts
-  // nothing. `application` and `shell` outlive the delegate.
+  // Makes the coordinator with queues from `workQueues`, the system's boot session and its HID
+  // monitors' report thread started as `hidReportThreads` say (none: as the system gives it);
+  // starts nothing. `application` and `shell` outlive the delegate.
   KestruneAppDelegate(Application& application, ApplicationShell& shell,
-                      lumaro::WorkQueueFactory workQueues, std::optional<std::string> bootSession);
+                      lumaro::WorkQueueFactory workQueues, std::optional<std::string> bootSession,
+                      HIDReportRunLoop::ThreadHooks hidReportThreads = {});
   // Stops watching the signals and the desktop; the coordinator ends before the application.
   ~KestruneAppDelegate();
   KestruneAppDelegate(const KestruneAppDelegate&) = delete;

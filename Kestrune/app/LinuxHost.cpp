@@ -164,7 +164,7 @@ void addDesktopAccessibility(Host& host, LinuxConnections& connections) {
   host.accessibility.set(std::make_unique<AtspiAccessibility>(*connections.atspiBus), "atspi");
 }
 
-void attachLinuxLoopFamilies(Host& host) {
+void attachLinuxLoopFamilies(Host& host, const lumaro::WorkQueueFactory&) {
   auto made = std::make_unique<LinuxConnections>();
   LinuxConnections& connections = *made;
   host.connections = std::move(made);

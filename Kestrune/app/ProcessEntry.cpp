@@ -254,12 +254,13 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
   // A scripted run echoes the log to standard error and checks its lines.
   ScenarioLogTee* scenarioLog = nullptr;
   auto log = std::make_unique<ApplicationLog>(
-      *host, scenario ? ApplicationLog::SinkWrapper([&scenarioLog](lumaro::LogSink& logger) {
+      *host, entry.workQueues,
+      scenario ? ApplicationLog::SinkWrapper([&scenarioLog](lumaro::LogSink& logger) {
         auto tee = std::make_unique<ScenarioLogTee>(logger);
         scenarioLog = tee.get();
         return std::unique_ptr<lumaro::LogSink>(std::move(tee));
       })
-                      : ApplicationLog::SinkWrapper());
+               : ApplicationLog::SinkWrapper());
 
   // Who else runs this application over the same support folder.
   const std::int32_t self = host->process.processId;
@@ -306,7 +307,7 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
     lumaro::platform::UserDefaults defaults(*host->defaults, host->bundle.identifierOrDefault());
     writeScenarioDefaults(scenario->scenario, defaults);
   }
-  Application application(std::move(host), std::move(log), loop.quit);
+  Application application(std::move(host), std::move(log), entry.workQueues, loop.quit);
   std::unique_ptr<ScriptedRun> scripted;
   if (scenario) {
     scripted = startScriptedRun(std::move(*scenario), application, *scenarioLog);
@@ -314,7 +315,8 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
       return 1;
     }
   }
-  KestruneAppDelegate delegate(application, loop.shell, entry.workQueues, entry.bootSession);
+  KestruneAppDelegate delegate(application, loop.shell, entry.workQueues, entry.bootSession,
+                               entry.hidReportThreads);
   loop.shell.attach(application, delegate.model(), delegate.buttonProfileImportRequests(),
                     [&delegate](std::string_view reason) { delegate.terminate(reason); });
   loop.shell.updateDockActivationPolicy("launch");

@@ -15,6 +15,7 @@
 
 #include "Foundation/Expected.h"
 #include "Foundation/dispatch/WorkQueue.h"
+#include "Kestrune/hid/HIDReportRunLoop.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/environment/ProcessEnvironment.h"
 
@@ -99,9 +100,13 @@ struct ProcessEntry {
   std::function<std::unique_ptr<RunningCopies>(const Host& host)> makeRunningCopies;
   // Starts the event loop (the Qt application object first); called at most once.
   std::function<EventLoop()> startEventLoop;
-  // The coordinator's serial work queues, and the running system's boot session.
+  // Every serial work queue of the application and its coordinator, and the running system's
+  // boot session.
   lumaro::WorkQueueFactory workQueues;
   std::optional<std::string> bootSession;
+  // How the HID monitors' report thread starts; none: as the system gives it. A run on virtual
+  // time gives none, so that the reports arrive on the main queue.
+  HIDReportRunLoop::ThreadHooks hidReportThreads = {};
 };
 
 // The whole life of the process: returns its exit status (0 for a copy that handed over to a

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 MonitorRecording::MonitorRecording(const std::string& server, const fs::path& file)
-    : server_(server) {
+    : server_(server), file_(file) {
   const std::vector<std::string> arguments{
       "parecord",          "--server=" + server, "--device=lumaro_dunsalo_2ch.monitor",
       "--rate=16000",      "--channels=1",       "--format=s16le",
@@ -38,13 +38,42 @@ MonitorRecording::~MonitorRecording() {
   stop();
 }
 
-void MonitorRecording::waitUntilRecording(std::chrono::milliseconds bound) const {
+bool MonitorRecording::waitUntilRecording(std::chrono::milliseconds bound) const {
+  // parecord's file holds more than its header once the monitor's first audio reached it.
+  constexpr std::uintmax_t kWavHeaderBytes = 44;
   const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (commandOutput("pactl --server='" + server_ + "' list source-outputs short 2>&1").empty() &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
+  for (;;) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file_, error);
+    if (!error && size > kWavHeaderBytes) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(10ms);
   }
-  std::this_thread::sleep_for(200ms);
+}
+
+bool MonitorRecording::waitForMoreAudio(std::chrono::milliseconds audio,
+                                        std::chrono::milliseconds bound) const {
+  // 16 kHz, one channel of 16 bits.
+  constexpr std::uintmax_t kBytesPerMillisecond = 32;
+  std::error_code error;
+  const std::uintmax_t from = fs::file_size(file_, error);
+  const std::uintmax_t wanted =
+      (error ? 0 : from) + static_cast<std::uintmax_t>(audio.count()) * kBytesPerMillisecond;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    const std::uintmax_t size = fs::file_size(file_, error);
+    if (!error && size >= wanted) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
 }
 
 void MonitorRecording::stop() {

@@ -22,15 +22,21 @@ class MonitorRecording {
   ~MonitorRecording();
 
   bool started() const { return pid_ != 0; }
-  // Waits (at most `bound`) until the server lists parecord's stream, then a little longer for
-  // it to take audio: the voice is played only then, however long parecord takes to start on a
-  // loaded machine.
-  void waitUntilRecording(std::chrono::milliseconds bound) const;
+  // Waits (at most `bound`) until parecord has written the monitor's first audio to its file:
+  // the voice is played only then, however long parecord takes to start on a loaded machine.
+  // False when it had not within the bound.
+  [[nodiscard]] bool waitUntilRecording(std::chrono::milliseconds bound) const;
+  // Waits (at most `bound`) until parecord has written `audio` more of the monitor's audio to
+  // its file than it held when called: what the sink still held then has reached the recording,
+  // however slowly parecord runs. False when it had not within the bound.
+  [[nodiscard]] bool waitForMoreAudio(std::chrono::milliseconds audio,
+                                      std::chrono::milliseconds bound) const;
   // Ends the recording; parecord finishes the file on SIGINT.
   void stop();
 
  private:
   std::string server_;
+  std::filesystem::path file_;
   pid_t pid_ = 0;
 };
 

@@ -1,11 +1,10 @@
 #pragma once
 
 // The spoken fixture as a remote streams it, with its decoding by an implementation independent
-// of ours: Python's audioop (audioop_reference.py --speech), or, where Python no longer has
-// audioop (3.13 on), the tests' own encoder and FFmpeg's adpcm_ima_ssi decoder.
+// of ours: the known answers Python's audioop wrote (tests/Kestrune/bluetooth/audioop_vectors,
+// lin2adpcm, then adpcm2lin frame by frame), which CTest's oracle_audioop keeps audioop's own.
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +22,8 @@ struct SpokenStream {
   std::string oracle;
 };
 
-// Writes stream.adpcm and reference.pcm into `folder` and reads them back; fails the test and
-// gives nothing when neither oracle could run.
-std::optional<SpokenStream> spokenFixtureStream(const std::filesystem::path& folder);
+// Reads the committed stream and its decoding; fails the test and gives nothing when they cannot
+// be read.
+std::optional<SpokenStream> spokenFixtureStream();
 
 }  // namespace lumaro::test

@@ -57,14 +57,14 @@ TEST_F(ApplicationTest, theSettingsStoreKeepsItsValuesInTheHostsDefaults) {
   {
     auto host = makeHost(queue, process(), {});
     ASSERT_TRUE(host.has_value());
-    Application application(std::move(*host), [] {});
+    Application application(std::move(*host), lumaro::threadWorkQueues(), [] {});
     EXPECT_TRUE(application.settings().openMainWindowAtLaunch.get());
     application.settings().openMainWindowAtLaunch = false;
   }
   EXPECT_TRUE(fs::exists(domain));
   auto host = makeHost(queue, process(), {});
   ASSERT_TRUE(host.has_value());
-  Application restarted(std::move(*host), [] {});
+  Application restarted(std::move(*host), lumaro::threadWorkQueues(), [] {});
   EXPECT_FALSE(restarted.settings().openMainWindowAtLaunch.get());
 }
 
@@ -77,7 +77,7 @@ TEST_F(ApplicationTest, theNoticeCentreKeepsItsSeenOnceKeysInTheStandardDefaults
   {
     auto host = makeHost(queue, process(), {});
     ASSERT_TRUE(host.has_value());
-    Application application(std::move(*host), [] {});
+    Application application(std::move(*host), lumaro::threadWorkQueues(), [] {});
     application.notices().show(tip);
     ASSERT_TRUE(application.notices().current());
     EXPECT_TRUE(application.standardDefaults().boolean(*tip.seenKey));
@@ -86,7 +86,7 @@ TEST_F(ApplicationTest, theNoticeCentreKeepsItsSeenOnceKeysInTheStandardDefaults
   }
   auto host = makeHost(queue, process(), {});
   ASSERT_TRUE(host.has_value());
-  Application restarted(std::move(*host), [] {});
+  Application restarted(std::move(*host), lumaro::threadWorkQueues(), [] {});
   restarted.notices().show(tip);
   EXPECT_FALSE(restarted.notices().current());
 }
@@ -114,7 +114,7 @@ TEST_F(ApplicationTest, settingsThatWereResetOrCannotBeSavedAreToldOncePerRun) {
     lumaro::VirtualMainQueue queue;
     auto host = makeHost(queue, withTexts(), {});
     ASSERT_TRUE(host.has_value());
-    Application application(std::move(*host), [] {});
+    Application application(std::move(*host), lumaro::threadWorkQueues(), [] {});
     queue.advance(lumaro::Duration{});
     ASSERT_TRUE(application.notices().current());
     EXPECT_EQ(application.notices().current()->tier, NoticeTier::warning);
@@ -128,7 +128,7 @@ TEST_F(ApplicationTest, settingsThatWereResetOrCannotBeSavedAreToldOncePerRun) {
     lumaro::VirtualMainQueue queue;
     auto host = makeHost(queue, withTexts(), {});
     ASSERT_TRUE(host.has_value());
-    Application application(std::move(*host), [] {});
+    Application application(std::move(*host), lumaro::threadWorkQueues(), [] {});
     queue.advance(lumaro::Duration{});
     EXPECT_EQ(titles(application), "Settings were reset");
     application.settings().openMainWindowAtLaunch = false;
@@ -163,7 +163,7 @@ TEST_F(ApplicationTest, theLocalStoresKeepTheirFilesInTheSupportFolderAndDeleteI
   lumaro::VirtualMainQueue queue;
   auto host = makeHost(queue, process(), {});
   ASSERT_TRUE(host.has_value());
-  Application application(std::move(*host), [] {});
+  Application application(std::move(*host), lumaro::threadWorkQueues(), [] {});
   const fs::path home = folder_ / "state/k4t4t/sim-host";
   const fs::path support = home / "Application Support/k4t4t";
   EXPECT_EQ(application.transcriptArchive().rootDirectoryURL(), support / "Transcripts/v1");
@@ -198,7 +198,7 @@ TEST_F(ApplicationTest, theChromecastFacadeIsTheDriversWithTheBundlesCandidateFl
     lumaro::VirtualMainQueue queue;
     auto host = makeHost(queue, process(), lumaro::platform::BundleInformation(c.info));
     ASSERT_TRUE(host.has_value());
-    Application application(std::move(*host), [] {});
+    Application application(std::move(*host), lumaro::threadWorkQueues(), [] {});
     lumaro::test::VirtualWorkQueueSet queues(queue.virtualClock());
     const auto facade = makeChromecastFeature(application, queues.factory());
     ASSERT_NE(dynamic_cast<K4T4TChromecastFeature*>(facade.get()), nullptr);

@@ -115,7 +115,7 @@ TEST(PressWhileTheDiskIsHeldTest, AnOkClickPostsItsKeyWhileThePreferencesWriteIs
       .addKeyboardService(0x1001, 0x2717, 0x32B8, 0x3A000001);
   const lumaro::platform::HidDeviceProperties device = xiaomiRemote();
   (void)hid.attachRemote(device);
-  Application application(std::move(host), [] {});
+  Application application(std::move(host), lumaro::threadWorkQueues(), [] {});
 
   const lumaro::Uuid identifier = *lumaro::Uuid::parse("5A1E0000-0000-4000-8000-0000000000D4");
   lumaro::platform::SimXiaomiVoiceRemote remote(

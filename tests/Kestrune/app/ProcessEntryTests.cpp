@@ -30,6 +30,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/workspace/Workspace.h"
 #include "Platform/workspace/linux/LogindWorkspaceNotices.h"
+#include "tests/Kestrune/app/ProcessEntryDoubles.h"
 #include "tests/support/LogindMock.h"
 #include "tests/support/PlainTextLog.h"
 #include "tests/support/PulseAudioTestServer.h"
@@ -41,53 +42,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
+using test::FakeRunningCopies;
+using test::RecordingShell;
 
 constexpr std::int32_t kOwnProcess = 4242;
-
-// Notes every request of the delegate as one line.
-class RecordingShell final : public ApplicationShell {
- public:
-  void attach(Application&, BridgeAppModel&, ButtonProfileImportRequestStore&,
-              std::function<void(std::string_view)>) override {
-    calls.push_back("attach");
-  }
-  void updateDockActivationPolicy(std::string_view source) override {
-    calls.push_back("dock " + std::string(source));
-  }
-  void configureApplicationMenu() override { calls.push_back("menu"); }
-  void installApplicationKeyboardShortcuts() override { calls.push_back("shortcuts"); }
-  void removeApplicationKeyboardShortcuts() override { calls.push_back("remove shortcuts"); }
-  void releaseWindowContents() override { calls.push_back("release window contents"); }
-  void applyStatusBarIconVisibility(bool visible, std::string_view source) override {
-    calls.push_back("status item " + std::string(visible ? "shown " : "hidden ") +
-                    std::string(source));
-  }
-  void refreshMenuStatus() override { ++menuRefreshes; }
-  void refreshStatusItemPresentation(StatusItemPresentation presentation) override {
-    presentations.push_back(presentation);
-  }
-  void localizationDidChange() override { calls.push_back("localization"); }
-  void showSettingsWindow() override { calls.push_back("settings window"); }
-  bool startupSoftwareVoiceRequired() override { return softwareVoice; }
-  bool startupBluetoothPermissionRequired() override { return false; }
-  void runStartupPermissionCheck(const PermissionStatusProbe::Snapshot&) override {
-    calls.push_back("startup permission check");
-  }
-  void activateApplication() override { calls.push_back("activate"); }
-  void applyApplicationIcon(const AppIconIdentifier& choice, std::string_view source) override {
-    icons.push_back(choice.rawValue + " " + std::string(source));
-  }
-  void applicationDidBecomeActive() override { calls.push_back("became active"); }
-  void handleLaunchDeepLink(const LumaroDeepLinkRequest& request) override {
-    calls.push_back("deep link " + request.source.value_or("none"));
-  }
-
-  bool softwareVoice = false;
-  Lines calls;
-  Lines icons;
-  int menuRefreshes = 0;
-  std::vector<StatusItemPresentation> presentations;
-};
 
 class RecordingDeveloperModes final : public DeveloperModes {
  public:
@@ -122,39 +80,6 @@ class RecordingDeveloperModes final : public DeveloperModes {
     }
     return {};
   }
-};
-
-// The copies a test lists, with the activations they received (or, for copies that cannot be
-// reached, were refused) and the steps of the launch in order.
-class FakeRunningCopies final : public RunningCopies {
- public:
-  struct Record {
-    std::vector<RunningCopy> copies{};
-    std::vector<std::int32_t> unreachable{};
-    Lines activations{};
-    bool registered = false;
-    Lines steps{};
-  };
-  explicit FakeRunningCopies(Record& record) : record_(record) {}
-  void registerLaunch() override { record_.registered = true; }
-  std::vector<RunningCopy> runningCopies() override { return record_.copies; }
-  bool activate(const RunningCopy& copy, const std::vector<std::string>& items) override {
-    const bool reachable = std::find(record_.unreachable.begin(), record_.unreachable.end(),
-                                     copy.processIdentifier) == record_.unreachable.end();
-    std::string line = std::to_string(copy.processIdentifier);
-    for (const auto& item : items) {
-      line += " " + item;
-    }
-    record_.activations.push_back(line + (reachable ? "" : " (unreachable)"));
-    return reachable;
-  }
-  void startListening() override { record_.steps.push_back("listening"); }
-  void announceFinishedLaunching(lumaro::MainQueue&, ActivationHandler) override {
-    record_.steps.push_back("finished launching");
-  }
-
- private:
-  Record& record_;
 };
 
 class ProcessEntryTest : public testing::Test {
@@ -520,7 +445,8 @@ class KestruneAppDelegateTest : public ProcessEntryTest {
   void SetUp() override {
     auto host = makeHost(queue_, process(), {});
     ASSERT_TRUE(host.has_value());
-    application_ = std::make_unique<Application>(std::move(*host), [this] { ++quits_; });
+    application_ = std::make_unique<Application>(std::move(*host), lumaro::threadWorkQueues(),
+                                                 [this] { ++quits_; });
   }
   void makeDelegate() {
     delegate_ = std::make_unique<KestruneAppDelegate>(*application_, shell_, workQueues_.factory(),

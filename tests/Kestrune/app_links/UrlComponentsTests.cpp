@@ -2,61 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Foundation/json/Json.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/ToolOutput.h"
+#include "tests/support/KnownAnswers.h"
 
 namespace kestrune {
 namespace {
-
-// Addresses whose parts Python's urllib.parse reads as RFC 3986 does. Left out: upper-case schemes
-// (Python lower-cases them), "+" (Python reads it as a space in a query), empty query items
-// ("a&&b", which Python skips), upper-case or escaped hosts (Python lower-cases but does not decode
-// them), and items without "=" (which Python gives an empty value).
-const char* const kComparedUrls[] = {
-    "k4t4t://launch?source=MELRA&status=ready&reason=Setup.Done-1",
-    "k4t4t://launch/",
-    "k4t4t://launch",
-    "k4t4t://launch?",
-    "k4t4t://user:secret@launch:8080/path/to?x=1#top",
-    "k4t4t://user@launch/",
-    "k4t4t://launch/?reason=a%20b&status=re%61dy",
-    "k4t4t://launch?reason=%C3%A9t%C3%A9&empty=&x=a=b",
-    "k4t4t://launch#",
-    "k4t4t://launch?a=1#frag?ment/x",
-    "https://melra.ai/?utm_source=lumaro.app",
-    "file:///home/user/My%20Profile.lumaro",
-    "k4t4t:launch?status=ready",
-    "mailto:someone@example.com",
-    "/tmp/a.lumaro",
-    "relative/path?q=1",
-    "//host.example/only?x",
-    "k4t4t://[::1]:80/",
-};
-
-std::vector<std::string> pythonSplits(const std::vector<std::string>& urls) {
-  lumaro::test::TemporaryFolder folder;
-  const auto list = folder.path() / "urls.txt";
-  {
-    std::ofstream out(list);
-    for (const auto& url : urls) {
-      out << url << '\n';
-    }
-  }
-  const auto script = lumaro::test::sourceRoot() / "tests/Kestrune/app_links/url_split.py";
-  std::istringstream output(
-      lumaro::test::commandOutput("python3 '" + script.string() + "' '" + list.string() + "'"));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(output, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 lumaro::json::Json optionalJson(const std::optional<std::string>& text) {
   return text ? lumaro::json::Json(*text) : lumaro::json::Json(nullptr);
@@ -85,15 +38,22 @@ lumaro::json::Json asJson(const UrlComponents& components) {
   };
 }
 
+// The addresses and their parts as Python's urllib.parse reads them, written by
+// url_split_oracle.py beside this file.
 TEST(UrlComponentsTest, SplitsAddressesAsPythonsUrllibDoes) {
-  const std::vector<std::string> urls(std::begin(kComparedUrls), std::end(kComparedUrls));
-  const auto expected = pythonSplits(urls);
-  ASSERT_EQ(expected.size(), urls.size()) << "python3 did not split every address";
-  for (std::size_t i = 0; i < urls.size(); ++i) {
-    SCOPED_TRACE(urls[i]);
-    const auto components = UrlComponents::split(urls[i]);
+  const auto vectors =
+      lumaro::test::readKnownAnswers("tests/Kestrune/app_links/url_split.vectors.json");
+  ASSERT_FALSE(vectors["splits"].empty());
+  for (const auto& split : vectors["splits"]) {
+    const std::string url = split["url"].get<std::string>();
+    SCOPED_TRACE(url);
+    const auto components = UrlComponents::split(url);
     ASSERT_TRUE(components.has_value());
-    EXPECT_EQ(asJson(*components), lumaro::json::parse(expected[i]).value());
+    const lumaro::json::Json parts = asJson(*components);
+    EXPECT_EQ(parts.size(), split["parts"].size());
+    for (const auto& [name, expected] : split["parts"].items()) {
+      EXPECT_EQ(parts.contains(name) ? parts[name].dump() : "absent", expected.dump()) << name;
+    }
   }
 }
 

@@ -64,7 +64,7 @@ TEST(VirtualAudioOutputOnPulseAudio, spokenVoiceIsRecordedBackFromTheVirtualDevi
   const fs::path recorded = folder.path() / "recorded.wav";
   lumaro::test::MonitorRecording recording(server, recorded);
   ASSERT_TRUE(recording.started());
-  recording.waitUntilRecording(20s);
+  ASSERT_TRUE(recording.waitUntilRecording(20s)) << "parecord never recorded";
 
   // Half a second of silence first: the null sink's monitor gives the recorder nothing while
   // the sink is idle, and the recorder misses the start of what wakes it.
@@ -86,7 +86,7 @@ TEST(VirtualAudioOutputOnPulseAudio, spokenVoiceIsRecordedBackFromTheVirtualDevi
   }
   EXPECT_EQ(output.pendingVoiceBuffers(), 0);
   // What the sink played last reaches the recording.
-  std::this_thread::sleep_for(600ms);
+  EXPECT_TRUE(recording.waitForMoreAudio(600ms, 20s)) << "parecord stopped recording";
   recording.stop();
   output.stop();
   engineQueue.runDue();

@@ -21,12 +21,6 @@ espeak-ng speaks it differently, so the stream is made once and committed).
 
 usage: audioop_reference.py [--write [--speak]]
 Writes, or checks, the files of audioop_vectors/ beside this file.
-
-usage: audioop_reference.py --speech WAV --out FOLDER
-Encodes the speech in WAV (any rate, mono or stereo, 16-bit) with lin2adpcm into
-FOLDER/stream.adpcm, the bytes a remote streams (high nibble of each byte first), and writes
-audioop's decoding of it frame by frame, the state carried and never re-seeded, into
-FOLDER/reference.pcm (signed 16-bit little-endian).
 """
 
 import array
@@ -120,27 +114,11 @@ def smoothed_decoding(stream, syncs):
 def add_arguments(parser):
     parser.add_argument("--speak", action="store_true",
                         help="with --write, speak the text anew with espeak-ng")
-    parser.add_argument("--speech", type=Path,
-                        help="encode and decode this WAV file into --out instead")
-    parser.add_argument("--out", type=Path, help="the folder --speech writes into")
-
-
-def write_speech_stream(speech, folder):
-    stream, _ = audioop.lin2adpcm(as_16k_mono(*read_wav(speech)), 2, None)
-    folder.mkdir(parents=True, exist_ok=True)
-    (folder / "stream.adpcm").write_bytes(stream)
-    (folder / "reference.pcm").write_bytes(reference_decoding(stream, {}))
-    return 0
 
 
 def main():
     arguments = known_answers.parse_arguments("Known answers for the IMA ADPCM tests, from audioop",
                                               add_arguments)
-    if arguments.speech or arguments.out:
-        if not (arguments.speech and arguments.out) or arguments.write or arguments.speak:
-            print("--speech and --out go together, without --write or --speak", file=sys.stderr)
-            return 2
-        return write_speech_stream(arguments.speech, arguments.out)
     if arguments.speak and not arguments.write:
         print("--speak writes a new stream: give --write with it", file=sys.stderr)
         return 2

@@ -119,7 +119,7 @@ class VoiceRoadTest : public ::testing::Test {
  protected:
   VoiceRoadTest() {
     EXPECT_TRUE(road.isReady());
-    stream = lumaro::test::spokenFixtureStream(oracleFolder.path());
+    stream = lumaro::test::spokenFixtureStream();
   }
 
   BridgeAppModelTestPeer peer() { return road.bed().peer(); }
@@ -131,7 +131,6 @@ class VoiceRoadTest : public ::testing::Test {
     road.runUntil([this] { return voiceRoad().bluetoothVoiceActive(); }, std::chrono::seconds(2));
   }
 
-  lumaro::test::TemporaryFolder oracleFolder;
   std::optional<lumaro::test::SpokenStream> stream;
   VoiceRoadScenario road;
   // After the application, which installs its own sink.
@@ -309,8 +308,7 @@ TEST(VoiceRoadOnPulseAudioTest, theSpokenPhraseIsHeardOnTheSinksMonitorAndKept) 
     GTEST_SKIP() << server.skipReason();
   }
   lumaro::test::TemporaryFolder folder;
-  const std::optional<lumaro::test::SpokenStream> stream =
-      lumaro::test::spokenFixtureStream(folder.path());
+  const std::optional<lumaro::test::SpokenStream> stream = lumaro::test::spokenFixtureStream();
   ASSERT_TRUE(stream.has_value());
   SCOPED_TRACE("oracle: " + stream->oracle);
   const std::vector<std::int16_t> expected = smoothedFrames(stream->decoded);
@@ -336,7 +334,7 @@ TEST(VoiceRoadOnPulseAudioTest, theSpokenPhraseIsHeardOnTheSinksMonitorAndKept) 
   const std::filesystem::path recorded = folder.path() / "recorded.wav";
   lumaro::test::MonitorRecording recording(server.address(), recorded);
   ASSERT_TRUE(recording.started());
-  recording.waitUntilRecording(std::chrono::seconds(20));
+  ASSERT_TRUE(recording.waitUntilRecording(std::chrono::seconds(20))) << "parecord never recorded";
   // Half a second of silence first: the null sink's monitor gives the recorder nothing while
   // the sink is idle, and the recorder misses the start of what wakes it.
   ASSERT_TRUE(road.bed().roles().audioPath.output().enqueue(std::vector<std::int16_t>(8000, 0), 0));

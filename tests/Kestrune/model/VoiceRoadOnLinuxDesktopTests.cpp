@@ -57,8 +57,7 @@ TEST(VoiceRoadOnLinuxDesktopTest, thePhraseIsTypedIntoTheEditorInFrontAndKept) {
   lumaro::test::TemporaryFolder folder;
   const std::filesystem::path applications = folder.path() / "applications";
   writeEditorEntry(applications, session.editorProgram());
-  const std::optional<lumaro::test::SpokenStream> stream =
-      lumaro::test::spokenFixtureStream(folder.path());
+  const std::optional<lumaro::test::SpokenStream> stream = lumaro::test::spokenFixtureStream();
   ASSERT_TRUE(stream.has_value());
 
   // Accessibility is on before the editor starts, so that its toolkit exposes its widgets.

@@ -38,9 +38,7 @@ using lumaro::platform::AccessibilityValue;
 using test::VoiceRoadScenario;
 
 TEST(OnboardingVoiceTestRoad, aPhraseSpokenIntoTheRemotePassesTheVoiceTest) {
-  lumaro::test::TemporaryFolder oracleFolder;
-  const std::optional<lumaro::test::SpokenStream> stream =
-      lumaro::test::spokenFixtureStream(oracleFolder.path());
+  const std::optional<lumaro::test::SpokenStream> stream = lumaro::test::spokenFixtureStream();
   ASSERT_TRUE(stream.has_value());
   VoiceRoadScenario road;
   ASSERT_TRUE(road.isReady());

@@ -446,12 +446,23 @@ TYPED_TEST(AccessibilityContractTest, anObserverHearsCaretMovesOfItsElementOnly)
     EXPECT_EQ(element, e.notes);
     EXPECT_EQ(notification, "AXSelectedTextRangeChanged");
   }
-  // Once unscheduled, nothing more arrives.
+  // Once unscheduled, nothing more arrives: a second observer, still scheduled, hears the next
+  // move, and by then the first would have heard it too.
+  auto witnessed = std::make_shared<HeardNotifications>();
+  auto witnessCreated = this->ax().createObserver(
+      e.process, [witnessed](AccessibilityElement element, const std::string& notification) {
+        std::lock_guard lock(witnessed->mutex);
+        witnessed->heard.emplace_back(element, notification);
+      });
+  ASSERT_TRUE(witnessCreated.has_value());
+  std::unique_ptr<AccessibilityObserver> witness = std::move(*witnessCreated);
+  ASSERT_TRUE(witness->addNotification(e.notes, "AXSelectedTextRangeChanged").has_value());
+  witness->scheduleOn([](std::function<void()> deliver) { deliver(); });
   observer->unschedule();
   const std::size_t before = heard->count();
   ASSERT_TRUE(
       this->ax().setAttributeValue(e.notes, "AXSelectedTextRange", {Utf16Range{4, 0}}).has_value());
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(test::eventually([&] { return witnessed->count() >= 1; }, 2s));
   EXPECT_EQ(heard->count(), before);
 }
 

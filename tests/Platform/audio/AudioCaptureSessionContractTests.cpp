@@ -42,7 +42,6 @@ class SimCaptureSystem {
     system_.simulateSampleBuffer(SimAudioCaptureSystem::pcm16(std::vector<std::int16_t>(160, 7)));
   }
   bool waitUntil(const std::function<bool()>& done) { return done(); }
-  void settle() {}
 
  private:
   SimAudioCaptureSystem system_;
@@ -69,7 +68,6 @@ class PulseAudioCaptureSystems {
   bool waitUntil(const std::function<bool()>& done) {
     return test::PulseAudioTestServer::eventually(done, 10s);
   }
-  void settle() { std::this_thread::sleep_for(100ms); }
 
  private:
   test::PulseAudioTestServer server_;
@@ -142,8 +140,9 @@ TYPED_TEST(AudioCaptureSessionContractTest, RunsWithAnInputAndDeliversOnTheDeleg
               static_cast<std::size_t>(buffer.sampleCount) * 2);
   }
 
+  // A buffer on its way to the delegate when it goes is dropped.
   this->backend.capture();
-  this->backend.settle();
+  EXPECT_TRUE(this->backend.waitUntil([&] { return this->queue.pendingCount() > 0; }));
   const std::size_t atRemoval = buffers.size();
   output.setSampleBufferDelegate(nullptr, nullptr);
   this->queue.runDue();

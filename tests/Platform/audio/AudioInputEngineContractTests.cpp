@@ -107,8 +107,6 @@ class PulseAudioInputEngines {
     EXPECT_TRUE(server_.pactl("suspend-sink lumaro_dunsalo_2ch 1"));
     EXPECT_TRUE(server_.pactl("suspend-sink lumaro_dunsalo_2ch 0"));
   }
-  // Long enough for a few buffers of the device's input to arrive.
-  void settle() { std::this_thread::sleep_for(100ms); }
   bool waitUntil(const std::function<bool()>& done) {
     return test::PulseAudioTestServer::eventually(done, 10s);
   }
@@ -173,8 +171,19 @@ TYPED_TEST(AudioInputEngineContractTest, TapGetsBuffersOfItsSizeOnItsOwnThreadWh
     std::lock_guard lock(mutex);
     return lengths.size();
   };
-  this->backend.capture(512);  // not running yet: nothing arrives
-  this->backend.settle();
+  {
+    // Not running yet: nothing arrives, while another engine on the device takes its buffers.
+    auto witness = this->backend.engines().makeEngine();
+    ASSERT_EQ(witness->setCurrentDevice(this->backend.microphone()), 0);
+    std::atomic<int> witnessed{0};
+    witness->installTap(0, 512, format, [&](const AudioPCMBuffer&) { ++witnessed; });
+    witness->prepare();
+    ASSERT_TRUE(witness->start().has_value());
+    this->backend.capture(1024);
+    EXPECT_TRUE(this->backend.waitUntil([&] { return witnessed.load() >= 2; }));
+    witness->removeTap(0);
+    witness->stop();
+  }
   EXPECT_EQ(delivered(), 0U);
   engine->prepare();
   ASSERT_TRUE(engine->start().has_value());
@@ -183,8 +192,12 @@ TYPED_TEST(AudioInputEngineContractTest, TapGetsBuffersOfItsSizeOnItsOwnThreadWh
   EXPECT_TRUE(this->backend.waitUntil([&] { return delivered() >= 2; }));
   engine->removeTap(0);
   const std::size_t atRemoval = delivered();
-  this->backend.capture(512);
-  this->backend.settle();
+  // A tap installed afresh takes the next buffers; by then the removed one would have too.
+  std::atomic<int> witnessed{0};
+  engine->installTap(0, 512, format, [&](const AudioPCMBuffer&) { ++witnessed; });
+  this->backend.capture(1024);
+  EXPECT_TRUE(this->backend.waitUntil([&] { return witnessed.load() >= 2; }));
+  engine->removeTap(0);
   engine->stop();
   EXPECT_FALSE(engine->isRunning());
   std::lock_guard lock(mutex);
@@ -199,14 +212,17 @@ TYPED_TEST(AudioInputEngineContractTest, TellsObserversOfConfigurationChangesUnt
   ASSERT_EQ(engine->setCurrentDevice(this->backend.microphone()), 0);
   ASSERT_TRUE(engine->start().has_value());
   std::atomic<int> changes{0};
+  std::atomic<int> witnessed{0};
   Subscription subscription = engine->observeConfigurationChanges([&] { ++changes; });
+  Subscription witness = engine->observeConfigurationChanges([&] { ++witnessed; });
   this->backend.changeConfiguration();
   EXPECT_TRUE(this->backend.waitUntil([&] { return changes.load() >= 1; }));
-  this->backend.settle();
   subscription.reset();
   const int atEnd = changes.load();
+  const int witnessedBefore = witnessed.load();
+  // The observer still subscribed hears the next change; by then the ended one would have too.
   this->backend.changeConfiguration();
-  this->backend.settle();
+  EXPECT_TRUE(this->backend.waitUntil([&] { return witnessed.load() > witnessedBefore; }));
   EXPECT_EQ(changes.load(), atEnd);
   engine->stop();
 }

@@ -359,11 +359,11 @@ TEST(FfmpegAudioPlayers, TheSinkPlaysTheDecodedFile) {
   {
     test::MonitorRecording recording(server.address(), played);
     ASSERT_TRUE(recording.started());
-    recording.waitUntilRecording(5000ms);
+    ASSERT_TRUE(recording.waitUntilRecording(5000ms)) << "parecord never recorded";
     ASSERT_TRUE((*player)->play());
     EXPECT_TRUE(test::PulseAudioTestServer::eventually([&] { return finished.load(); }, 8000ms));
     // What the sink still held when the stream drained.
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(recording.waitForMoreAudio(300ms, 20s)) << "parecord stopped recording";
     recording.stop();
   }
   const test::TrimmedAudioFigures expected = test::trimmedAudioFigures(decoded);

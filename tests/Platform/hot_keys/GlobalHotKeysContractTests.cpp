@@ -24,6 +24,10 @@ namespace {
 constexpr std::uint16_t kKeyK = 40;
 constexpr std::uint32_t kCommandShift = HotKeyModifier::command | HotKeyModifier::shift;
 constexpr HotKeyID kShortcutID{hotKeyCode("QVHK"), 1};
+// A second combination the user presses after the one a test watches: once its events have come,
+// everything the first one made has come before them.
+constexpr std::uint16_t kKeyJ = 38;
+constexpr HotKeyID kWitnessID{hotKeyCode("QVHK"), 2};
 
 std::uint8_t keycodeOf(std::uint16_t virtualKey) {
   return static_cast<std::uint8_t>(*evdev::keyForVirtualKey(virtualKey) + 8);
@@ -41,6 +45,10 @@ struct SimHotKeysBackend {
     system.pressHotKey(kKeyK, kCommandShift);
     system.setKeyHeld(kKeyK, false);
     system.releaseHotKey(kKeyK, kCommandShift);
+  }
+  void pressCommandShiftJ() {
+    system.pressHotKey(kKeyJ, kCommandShift);
+    system.releaseHotKey(kKeyJ, kCommandShift);
   }
   void anotherApplicationTakesCommandShiftK() {
     system.failNextRegistration(X11GlobalHotKeys::kHotKeyExistsError);
@@ -84,6 +92,15 @@ struct X11HotKeysBackend {
       user->key(numLockKey, false);
     }
   }
+  void pressCommandShiftJ() {
+    const std::uint8_t keys[] = {keycodeOf(55), keycodeOf(56), keycodeOf(kKeyJ)};
+    for (const auto keycode : keys) {
+      user->key(keycode, true);
+    }
+    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) {
+      user->key(*it, false);
+    }
+  }
   void anotherApplicationTakesCommandShiftK() {
     const std::uint16_t mask = static_cast<std::uint16_t>(other->modifierMaskOf(keycodeOf(55)) |
                                                           other->modifierMaskOf(keycodeOf(56)));
@@ -114,17 +131,25 @@ class GlobalHotKeysContractTest : public testing::Test {
     }
   }
 
-  // The kinds of the events the handler took, after the main queue ran what came.
-  std::vector<std::uint32_t> settle(std::size_t count) {
-    test::PulseAudioTestServer::eventually(
+  // Registers the combination settle() presses after the watched one.
+  void registerWitness() {
+    auto registered = backend_.hotKeys().registerHotKey(kKeyJ, kCommandShift, kWitnessID);
+    ASSERT_TRUE(registered.has_value()) << registered.error();
+    witness_ = std::move(*registered);
+  }
+
+  // The kinds of the events the handler took, once the main queue ran what came: the user presses
+  // the witness combination, and when its press and release have come, so has all before them.
+  std::vector<std::uint32_t> settle() {
+    const int before = witnessed_;
+    backend_.pressCommandShiftJ();
+    EXPECT_TRUE(test::PulseAudioTestServer::eventually(
         [&] {
           queue_.runDue();
-          return kinds_.size() >= count;
+          return witnessed_ >= before + 2;
         },
-        std::chrono::seconds(3));
-    // Anything further that was still on its way.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    queue_.runDue();
+        std::chrono::seconds(3)))
+        << "the witness combination never came";
     return kinds_;
   }
 
@@ -132,6 +157,10 @@ class GlobalHotKeysContractTest : public testing::Test {
     auto installed = backend_.hotKeys().installApplicationHandler(
         {{kEventClassKeyboard, kEventHotKeyPressed}, {kEventClassKeyboard, kEventHotKeyReleased}},
         [this](const HotKeyEvent& event) {
+          if (event.hotKeyID == kWitnessID) {
+            ++witnessed_;
+            return kHotKeyNoError;
+          }
           if (event.hotKeyID != kShortcutID) {
             return kEventNotHandledError;
           }
@@ -144,6 +173,8 @@ class GlobalHotKeysContractTest : public testing::Test {
   VirtualMainQueue queue_;
   Backend backend_{queue_};
   std::vector<std::uint32_t> kinds_;
+  int witnessed_ = 0;
+  std::unique_ptr<HotKeyRegistration> witness_;
 };
 
 using HotKeysBackends = testing::Types<SimHotKeysBackend, X11HotKeysBackend>;
@@ -154,12 +185,13 @@ TYPED_TEST(GlobalHotKeysContractTest, aHeldCombinationFiresOnceEachWayWithOrWith
   ASSERT_NE(handler, nullptr);
   auto registration = this->backend_.hotKeys().registerHotKey(kKeyK, kCommandShift, kShortcutID);
   ASSERT_TRUE(registration.has_value()) << registration.error();
+  this->registerWitness();
   for (const bool numLock : {false, true}) {
     SCOPED_TRACE(numLock ? "Num Lock on" : "Num Lock off");
     this->kinds_.clear();
     this->backend_.holdCommandShiftK(numLock);
     EXPECT_TRUE(this->backend_.held);
-    EXPECT_EQ(this->settle(2),
+    EXPECT_EQ(this->settle(),
               (std::vector<std::uint32_t>{kEventHotKeyPressed, kEventHotKeyReleased}));
     EXPECT_FALSE(this->backend_.hotKeys().isKeyHeld(kKeyK));
   }
@@ -167,7 +199,7 @@ TYPED_TEST(GlobalHotKeysContractTest, aHeldCombinationFiresOnceEachWayWithOrWith
   registration->reset();
   this->kinds_.clear();
   this->backend_.holdCommandShiftK(false);
-  EXPECT_EQ(this->settle(0), std::vector<std::uint32_t>{});
+  EXPECT_EQ(this->settle(), std::vector<std::uint32_t>{});
 }
 
 TYPED_TEST(GlobalHotKeysContractTest, aCombinationAnotherApplicationHoldsIsRefused) {

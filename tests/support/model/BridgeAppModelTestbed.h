@@ -89,7 +89,8 @@ class BridgeAppModelTestbed {
     auto recorder = std::make_unique<lumaro::test::RecordingDefaultsBackend>(storedDefaults_);
     defaultsRecorder_ = recorder.get();
     host->defaults.set(std::move(recorder), "in_memory");
-    application_ = std::make_unique<Application>(std::move(host), [] {});
+    application_ =
+        std::make_unique<Application>(std::move(host), lumaro::threadWorkQueues(), [] {});
   }
   BridgeAppModelTestbed(const BridgeAppModelTestbed&) = delete;
   BridgeAppModelTestbed& operator=(const BridgeAppModelTestbed&) = delete;

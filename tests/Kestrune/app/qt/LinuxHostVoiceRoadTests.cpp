@@ -106,7 +106,7 @@ TEST(VoiceRoadOnTheLinuxHostTest, theRemotesSpokenPhraseIsHeardThroughBluezAndPu
     GTEST_SKIP() << bluez.skipReason();
   }
   lumaro::test::TemporaryFolder folder;
-  const auto stream = lumaro::test::spokenFixtureStream(folder.path());
+  const auto stream = lumaro::test::spokenFixtureStream();
   ASSERT_TRUE(stream.has_value());
   SCOPED_TRACE("oracle: " + stream->oracle);
   ASSERT_TRUE(seedSettings(*scenario, folder.path() / "config"));
@@ -116,7 +116,7 @@ TEST(VoiceRoadOnTheLinuxHostTest, theRemotesSpokenPhraseIsHeardThroughBluezAndPu
   const fs::path recorded = folder.path() / "recorded.wav";
   lumaro::test::MonitorRecording recording(server.address(), recorded);
   ASSERT_TRUE(recording.started());
-  recording.waitUntilRecording(20s);
+  ASSERT_TRUE(recording.waitUntilRecording(20s)) << "parecord never recorded";
 
   RunningApplication application(RunningApplication::executable(), folder.path(),
                                  {.host = "linux",
@@ -152,7 +152,7 @@ TEST(VoiceRoadOnTheLinuxHostTest, theRemotesSpokenPhraseIsHeardThroughBluezAndPu
   // A phrase that begins within a few tens of milliseconds of the output's restart loses its first
   // fifth of a second in about a third of runs, a fault of the start-up still open: the remote
   // speaks once the restarted output has played for a second, as a user picks the remote up.
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(recording.waitForMoreAudio(1s, 20s)) << "parecord stopped recording";
 
   // The remote asks for the microphone; once it is opened the remote speaks.
   ASSERT_TRUE(bluez.run("ask-microphone"));
@@ -180,7 +180,7 @@ TEST(VoiceRoadOnTheLinuxHostTest, theRemotesSpokenPhraseIsHeardThroughBluezAndPu
       << "log:\n"
       << logged();
   // What the sink played last reaches the recording.
-  std::this_thread::sleep_for(600ms);
+  EXPECT_TRUE(recording.waitForMoreAudio(600ms, 20s)) << "parecord stopped recording";
   recording.stop();
 
   application.signal(SIGTERM);
