@@ -17,7 +17,8 @@ namespace kestrune {
 
 // `lineLimit` 0 wraps onto as many lines as the text needs.
 lumaro::viewkit::Text* panelText(const std::string& value, lumaro::viewkit::FontSpec font,
-                                 lumaro::viewkit::ColorSpec color, int lineLimit, QWidget* parent);
+                                 lumaro::viewkit::ColorSpec color, int lineLimit,
+                                 QWidget* parent = nullptr);
 
 class PanelDivider final : public QWidget {
  public:

@@ -56,11 +56,6 @@ std::string localeOf(const SettingsPageContext& context) {
   return textsOf(context).locale().identifier;
 }
 
-Text* text(const std::string& value, FontSpec font, ColorSpec color, int lineLimit,
-           QWidget* parent = nullptr) {
-  return panelText(value, font, color, lineLimit, parent);
-}
-
 // A symbol beside a text, as a label shows them.
 QWidget* symbolLabel(std::string_view symbol, const std::string& title, FontSpec font,
                      ColorSpec color) {
@@ -68,13 +63,13 @@ QWidget* symbolLabel(std::string_view symbol, const std::string& title, FontSpec
   auto* image = new SymbolImage(symbol, font, color, label);
   Stack::horizontal(label, 6, Qt::AlignVCenter)
       .add(image)
-      .add(text(title, font, color, 1, label), 1);
+      .add(panelText(title, font, color, 1, label), 1);
   return label;
 }
 
 // The rank mark: the 1-based place as a plain integer, in a box 18 wide from its leading edge.
 Text* rankMark(std::size_t position, FontSpec font, ColorSpec color) {
-  Text* mark = text(std::to_string(position), font, color, 1);
+  Text* mark = panelText(std::to_string(position), font, color, 1);
   mark->setObjectName("statistics.rank");
   mark->setFixedWidth(points(kRankMarkWidth));
   mark->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -130,7 +125,7 @@ void StatisticsRankingPanel::rebuild() {
     Stack column = Stack::vertical(widget, 7, Qt::Alignment());
     column.add(symbolLabel(symbol, texts.text(titleKey), kSectionLabelFont, kPrimary));
     if (entries.empty()) {
-      column.add(text(texts.text("statistics.ranking.empty"), kSmall, kSecondary, 0));
+      column.add(panelText(texts.text("statistics.ranking.empty"), kSmall, kSecondary, 0));
     }
     for (const StatisticsListRow& row :
          statisticsListRows(entries.size(), kStatisticsRankingRows)) {
@@ -141,14 +136,14 @@ void StatisticsRankingPanel::rebuild() {
       stack.add(rankMark(row.position, kRankFont, statisticsRankMarkColor(row.position)));
       auto* content = new QWidget(line);
       Stack inner = Stack::horizontal(content, 8, Qt::AlignVCenter);
-      Text* title = text(entry.title, kRowFont, kPrimary, oneLine ? 1 : 0);
+      Text* title = panelText(entry.title, kRowFont, kPrimary, oneLine ? 1 : 0);
       title->setObjectName("statistics.rankingTitle");
       inner.add(title, oneLine ? 0 : 1).spacer(4);
-      Text* count = text(figures.localizedNumber(entry.count), kDigitsFont, kSecondary, 1);
+      Text* count = panelText(figures.localizedNumber(entry.count), kDigitsFont, kSecondary, 1);
       count->setObjectName("statistics.rankingCount");
       inner.add(count);
       if (shown_->unit) {
-        Text* unit = text(*shown_->unit, kRowFont, kSecondary, 1);
+        Text* unit = panelText(*shown_->unit, kRowFont, kSecondary, 1);
         unit->setObjectName("statistics.rankingUnit");
         inner.add(unit);
       }
@@ -168,7 +163,7 @@ void StatisticsRankingPanel::rebuild() {
       section("statistics.ranking.buttons", "rectangle.grid.1x2", shown_->buttons, false);
   sections_[1]->setObjectName("statistics.ranking.buttons");
   Stack::vertical(fresh, 12, Qt::Alignment())
-      .add(text(texts.text("statistics.ranking.title"), kHeadingFont, kPrimary, 1))
+      .add(panelText(texts.text("statistics.ranking.title"), kHeadingFont, kPrimary, 1))
       .add(sections_[0])
       .add(sections_[1]);
   replaceBody(this, body_, fresh);
@@ -183,8 +178,8 @@ StatisticsCalendarPanel::StatisticsCalendarPanel(SettingsPageContext& context, Q
   const auto& services = view.services();
 
   auto* header = new QWidget(this);
-  title_ = text({}, kHeadingFont, kPrimary, 1, header);
-  hint_ = text({}, kSmall, kSecondary, 2);
+  title_ = panelText({}, kHeadingFont, kPrimary, 1, header);
+  hint_ = panelText({}, kSmall, kSecondary, 2);
   hint_->setObjectName("statistics.calendar.hint");
   hint_->setAlignment(Qt::AlignRight | Qt::AlignTop);
   hint_->setMaximumWidth(points(kHintMaximumWidth));
@@ -209,11 +204,11 @@ StatisticsCalendarPanel::StatisticsCalendarPanel(SettingsPageContext& context, Q
   boxStyle.fills = {ColorSpec::system(SystemColor::controlBackground)};
   box->setSurfaceStyle(boxStyle);
   detailBox_ = box;
-  detailDate_ = text({}, {TextStyle::subheadline.size, FontWeight::semibold}, kPrimary, 1);
+  detailDate_ = panelText({}, {TextStyle::subheadline.size, FontWeight::semibold}, kPrimary, 1);
   detailDate_->setObjectName("statistics.calendar.date");
   openReflections_ = new Button(ButtonStyle::plain);
   openReflections_->setObjectName("statistics.calendar.openReflections");
-  openReflectionsTitle_ = text({}, kRowFont, kAccent, 1, openReflections_);
+  openReflectionsTitle_ = panelText({}, kRowFont, kAccent, 1, openReflections_);
   openReflectionsTitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* arrow = new SymbolImage("arrow.up.right", kRowFont, kAccent, openReflections_);
   arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -298,7 +293,7 @@ void StatisticsVoiceSessionPanel::rebuild() {
                          kAccent));
   const auto& sessions = shown_->sessions;
   if (sessions.empty()) {
-    column.add(text(texts.text("statistics.voice_ranking.empty"), kSmall, kSecondary, 0));
+    column.add(panelText(texts.text("statistics.voice_ranking.empty"), kSmall, kSecondary, 0));
   }
   for (const StatisticsListRow& row :
        statisticsListRows(sessions.size(), kStatisticsVoiceSessionRows)) {
@@ -306,17 +301,17 @@ void StatisticsVoiceSessionPanel::rebuild() {
     auto* button = new Button(ButtonStyle::plain);
     button->setObjectName("statistics.voiceSessionRow");
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    Text* date = text(calendar.voiceSessionDateText(session.endedAt), kSmall, kSecondary, 1);
+    Text* date = panelText(calendar.voiceSessionDateText(session.endedAt), kSmall, kSecondary, 1);
     date->setObjectName("statistics.voiceSessionDate");
-    Text* application = text(calendar.applicationName(session), kRowFont, kPrimary, 1);
+    Text* application = panelText(calendar.applicationName(session), kRowFont, kPrimary, 1);
     application->setObjectName("statistics.voiceSessionApplication");
     Text* duration =
-        text(SettingsStatisticsCalendar::durationText(session), kDigitsFont, kPrimary, 1);
+        panelText(SettingsStatisticsCalendar::durationText(session), kDigitsFont, kPrimary, 1);
     duration->setObjectName("statistics.voiceSessionDuration");
     Stack::horizontal(button, 7, Qt::AlignVCenter, Insets{5, 0, 5, 0})
         .add(rankMark(row.position, kRowFont, kAccent))
         .add(duration)
-        .add(text("·", kRowFont, kSecondary, 1))
+        .add(panelText("·", kRowFont, kSecondary, 1))
         .add(application)
         .spacer(3)
         .add(date)
@@ -340,7 +335,7 @@ void StatisticsVoiceSessionPanel::rebuild() {
   viewAll_->setObjectName("statistics.ranking.viewAll");
   viewAll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   const std::string viewAllTitle = texts.text("statistics.ranking.view_all");
-  Text* viewAllText = text(viewAllTitle, kLinkFont, kAccent, 1);
+  Text* viewAllText = panelText(viewAllTitle, kLinkFont, kAccent, 1);
   viewAllText->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* chevron = new SymbolImage("chevron.right", kLinkFont, kAccent);
   chevron->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -116,11 +116,6 @@ class SelectableText final : public QLabel {
   }
 };
 
-Text* text(const std::string& value, FontSpec font, ColorSpec color, int lineLimit,
-           QWidget* parent) {
-  return panelText(value, font, color, lineLimit, parent);
-}
-
 // A borderless button showing a symbol in a 20 × 24 frame.
 Button* symbolButton(QWidget* parent, SymbolImage** symbol) {
   auto* button = new Button(ButtonStyle::plain, parent);
@@ -171,8 +166,9 @@ QWidget* TranscriptEntryRow::makeLine() {
   const std::optional<std::string> bundle =
       record ? std::optional(record->bundleIdentifier) : asset->bundleIdentifier;
 
-  auto* time = text(context_.section.timeText(entry_.endedAt(), zone),
-                    {12, FontWeight::regular, FontDesign::monospacedDigits}, secondary(), 1, line);
+  auto* time =
+      panelText(context_.section.timeText(entry_.endedAt(), zone),
+                {12, FontWeight::regular, FontDesign::monospacedDigits}, secondary(), 1, line);
   time->setFixedWidth(lumaro::viewkit::points(kTimeWidth));
 
   auto* application = new QWidget(line);
@@ -180,8 +176,9 @@ QWidget* TranscriptEntryRow::makeLine() {
   Stack::horizontal(application, 8, Qt::AlignVCenter)
       .add(new TranscriptApplicationIconView(context_.icons, bundle.value_or(""), kRowIconSize,
                                              application))
-      .add(text(context_.section.applicationDisplayName(nilIfBlank(name), bundle),
-                {12, FontWeight::medium}, ColorSpec::system(SystemColor::primary), 1, application),
+      .add(panelText(context_.section.applicationDisplayName(nilIfBlank(name), bundle),
+                     {12, FontWeight::medium}, ColorSpec::system(SystemColor::primary), 1,
+                     application),
            1);
 
   auto* actions = new QWidget(line);
@@ -200,8 +197,8 @@ QWidget* TranscriptEntryRow::makeLine() {
     auto* duration = new QWidget(line);
     Stack::horizontal(duration, 6, Qt::AlignVCenter)
         .add(new SymbolImage("waveform", {13}, secondary(), duration))
-        .add(text(recordingDurationText(asset->durationMilliseconds, context_.texts), {13},
-                  secondary(), 1, duration));
+        .add(panelText(recordingDurationText(asset->durationMilliseconds, context_.texts), {13},
+                       secondary(), 1, duration));
     Stack::horizontal(line, 10, Qt::AlignVCenter, Insets::symmetric(0, 9))
         .add(time)
         .add(application)
@@ -280,9 +277,10 @@ TranscriptDayHeader::TranscriptDayHeader(TranscriptTimelineContext context,
   button_ = new Button(ButtonStyle::plain, this);
   chevron_ = new SymbolImage("chevron.right", {12, FontWeight::semibold}, secondary(), button_);
   chevron_->setFixedWidth(lumaro::viewkit::points(14));
-  title_ = text("", {14, FontWeight::semibold}, secondary(), 1, button_);
-  separator_ = text(context_.texts.text("·"), {12}, lumaro::viewkit::tertiaryStyle(), 1, button_);
-  count_ = text("", {12, FontWeight::medium}, secondary(), 1, button_);
+  title_ = panelText("", {14, FontWeight::semibold}, secondary(), 1, button_);
+  separator_ =
+      panelText(context_.texts.text("·"), {12}, lumaro::viewkit::tertiaryStyle(), 1, button_);
+  count_ = panelText("", {12, FontWeight::medium}, secondary(), 1, button_);
   for (QWidget* part : {static_cast<QWidget*>(chevron_), static_cast<QWidget*>(title_),
                         static_cast<QWidget*>(separator_), static_cast<QWidget*>(count_)}) {
     part->setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -456,7 +454,7 @@ TranscriptPlaybackFailureBanner::TranscriptPlaybackFailureBanner(TranscriptTimel
                                                                  QWidget* parent)
     : QWidget(parent), context_(context) {
   auto* row = new QWidget;
-  message_ = text("", {12}, secondary(), 0, row);
+  message_ = panelText("", {12}, secondary(), 0, row);
   SymbolImage* mark = nullptr;
   close_ = symbolButton(row, &mark);
   mark->setName("xmark");
@@ -488,8 +486,8 @@ TranscriptNoRecentRecordsPanel::TranscriptNoRecentRecordsPanel(const Localizatio
     : QWidget(parent) {
   auto* padded = new QWidget;
   Stack::vertical(padded, 0, Qt::AlignLeft, Insets::all(12))
-      .add(text(texts.text("statistics.transcripts.no_recent_records"), {13}, secondary(), 0,
-                padded));
+      .add(panelText(texts.text("statistics.transcripts.no_recent_records"), {13}, secondary(), 0,
+                     padded));
   Stack::vertical(this, 0, Qt::Alignment{}).add(new GlassPanel(padded, this));
 }
 
@@ -505,8 +503,8 @@ TranscriptDeleteAllRow::TranscriptDeleteAllRow(TranscriptTimelineContext context
     context_.section.deletionRequest = TranscriptDeletionRequest{TranscriptDeletionRequest::All{}};
   });
   Stack::horizontal(this, 16, Qt::AlignVCenter, Insets::symmetric(0, 4))
-      .add(text(context_.texts.text("statistics.transcripts.description"), {12}, secondary(), 0,
-                this))
+      .add(panelText(context_.texts.text("statistics.transcripts.description"), {12}, secondary(),
+                     0, this))
       .spacer(18)
       .add(deleteAll_);
   changes_ = context_.section.changed().connect([this] { refresh(); });

@@ -172,45 +172,5 @@ TEST(QtAlertsTest, theOpenPanelShowsItsTextsAndTypesAndAnswersTheChosenFile) {
   EXPECT_EQ(alerts.runOpenPanel(panel), std::nullopt);
 }
 
-TEST(QtAlertsTest, theOpenPanelShowsItsTextsAndTypesAndAnswersTheChosenFile) {
-  QtAlerts alerts;
-  lumaro::test::TemporaryFolder folder;
-  for (const char* name : {"editor.desktop", "notes.txt"}) {
-    std::ofstream(folder.path() / name) << "[Desktop Entry]\n";
-  }
-  std::filesystem::create_symlink(folder.path() / "editor.desktop", folder.path() / "link.desktop");
-  const lumaro::platform::OpenPanelContent panel{.title = "Choose an application",
-                                                 .prompt = "Choose",
-                                                 .allowedTypes = {"json", "application/x-desktop"},
-                                                 .filesOnly = true,
-                                                 .oneSelection = true};
-  QString title;
-  QString prompt;
-  QStringList filters;
-  QFileDialog::FileMode mode = QFileDialog::AnyFile;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    title = dialog->windowTitle();
-    prompt = dialog->labelText(QFileDialog::Accept);
-    filters = dialog->nameFilters();
-    mode = dialog->fileMode();
-    dialog->selectFile(QString::fromStdString((folder.path() / "link.desktop").string()));
-    QMetaObject::invokeMethod(dialog, "accept");
-  });
-  EXPECT_EQ(alerts.runOpenPanel(panel),
-            std::filesystem::canonical(folder.path() / "editor.desktop"))
-      << "a link answers what it names";
-  EXPECT_EQ(title, "Choose an application");
-  EXPECT_EQ(prompt, "Choose");
-  EXPECT_EQ(mode, QFileDialog::ExistingFile);
-  ASSERT_EQ(filters.size(), 1);
-  EXPECT_TRUE(filters.front().contains("*.json")) << filters.front().toStdString();
-  EXPECT_TRUE(filters.front().contains("*.desktop")) << filters.front().toStdString();
-
-  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-  EXPECT_EQ(alerts.runOpenPanel(panel), std::nullopt);
-}
-
 }  // namespace
 }  // namespace kestrune

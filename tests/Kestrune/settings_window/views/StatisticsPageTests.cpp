@@ -37,8 +37,8 @@ using namespace lumaro::viewkit;
 using lumaro::Date;
 
 // 2026-06-30 12:00 UTC, 20:00 in Shanghai: the calendar runs from 2025-12-31 to 2026-06-30.
-const Date kNow = Date::fromUnixSeconds(1782820800);
-constexpr double kDay = 86400;
+const Date kStatisticsNow = Date::fromUnixSeconds(1782820800);
+constexpr double kStatisticsDay = 86400;
 
 // The texts under the root shown with it (of the name, when one is given); the view kit's
 // widgets carry no meta-object of their own, so they are told apart by their type.
@@ -57,7 +57,7 @@ std::vector<Text*> shownTexts(const QWidget* root, const char* name = nullptr) {
 class StatisticsPageTest : public test::SettingsViewTest {
  protected:
   StatisticsPageTest() {
-    queue.virtualClock().setNow(kNow);
+    queue.virtualClock().setNow(kStatisticsNow);
     settings->onboardingCompletedVersion = 1;
   }
 
@@ -69,7 +69,7 @@ class StatisticsPageTest : public test::SettingsViewTest {
         RemoteButton::right,    RemoteButton::back,       RemoteButton::home, RemoteButton::menu,
         RemoteButton::volumeUp, RemoteButton::volumeDown, RemoteButton::mute};
     for (int day = 0; day < 365; ++day) {
-      const Date at = kNow.addingSeconds(-day * kDay);
+      const Date at = kStatisticsNow.addingSeconds(-day * kStatisticsDay);
       // Busy weekdays, quiet weekends, a few idle days.
       const int presses = (day % 7 < 5) ? (day * 5) % 9 : (day % 11 == 0 ? 0 : 1);
       for (int press = 0; press < presses; ++press) {
@@ -85,8 +85,8 @@ class StatisticsPageTest : public test::SettingsViewTest {
     for (int index = 0; index < 11; ++index) {
       for (int press = 0; press < 12 - index; ++press) {
         settings->recordButtonPress(ButtonUsageControl{buttons[index]},
-                                    UsageEventSource::bluetoothRemote, kNow.addingSeconds(-3600),
-                                    currentCalendar);
+                                    UsageEventSource::bluetoothRemote,
+                                    kStatisticsNow.addingSeconds(-3600), currentCalendar);
       }
     }
     const char* applications[] = {"Notes", "Mail", "Editor", "Browser", "Chat"};
@@ -94,7 +94,7 @@ class StatisticsPageTest : public test::SettingsViewTest {
       settings->recordVoiceDuration(
           index == 0 ? 3725.4 : 2000 - index * 150, std::nullopt, UsageEventSource::bluetoothRemote,
           index == 9 ? std::nullopt : std::optional<std::string>(applications[index % 5]),
-          kNow.addingSeconds(-index * 2 * kDay - 3600), currentCalendar);
+          kStatisticsNow.addingSeconds(-index * 2 * kStatisticsDay - 3600), currentCalendar);
     }
   }
 
@@ -148,7 +148,7 @@ class StatisticsPageTest : public test::SettingsViewTest {
     auto* heatmap = new StatisticsHeatmap(
         StatisticsHeatmapPresenter(texts, texts.locale(), localeFormats, shanghai),
         [this](const StatisticsCalendarDay& day) { picked.push_back(day); });
-    heatmap->setDays(std::move(days), kNow);
+    heatmap->setDays(std::move(days), kStatisticsNow);
     Stack::vertical(host.get(), 0, Qt::Alignment()).add(heatmap);
     host->resize(width, heatmap->heightForWidth(width));
     host->show();
@@ -157,7 +157,7 @@ class StatisticsPageTest : public test::SettingsViewTest {
   }
 
   std::vector<StatisticsCalendarDay> calendarDays() {
-    return makeView().statisticsCalendar().statisticsCalendarDays(kNow);
+    return makeView().statisticsCalendar().statisticsCalendarDays(kStatisticsNow);
   }
 
   lumaro::Signal<> rebuilt;
@@ -258,7 +258,7 @@ TEST_F(StatisticsPageTest, AMonthBeginningInTheLastWeekIsLabelledAtTheGridsEnd) 
   std::vector<StatisticsCalendarDay> days;
   const Date end = Date::fromUnixSeconds(1783353600);
   for (int index = 0; index < 182; ++index) {
-    days.push_back({end.addingSeconds((index - 181) * kDay), 0, 0, 0});
+    days.push_back({end.addingSeconds((index - 181) * kStatisticsDay), 0, 0, 0});
   }
   auto& heatmap = showHeatmap(days, 700);
   ASSERT_FALSE(heatmap.monthLabels().empty());
