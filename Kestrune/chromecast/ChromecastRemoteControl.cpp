@@ -66,4 +66,8 @@ std::set<std::string> canvasReservedControlIDs(const std::set<ChromecastRemoteCo
   return reserved;
 }
 
+std::string systemReservedSummaryKey(ChromecastRemoteControl control) {
+  return "chromecast.mapping.system." + std::string(canvasControlID(control));
+}
+
 }  // namespace kestrune

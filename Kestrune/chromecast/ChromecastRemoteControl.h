@@ -49,6 +49,9 @@ std::set<std::string> canvasReservedControlIDs(bool allowSystemReservedKeys,
 std::set<std::string> canvasReservedControlIDs(const std::set<ChromecastRemoteControl>& reserve,
                                                bool allowSystemReservedKeys,
                                                const std::set<std::string>& exceptions);
+// The key of what a control the system keeps does on a single click:
+// "chromecast.mapping.system.<canvas id>".
+std::string systemReservedSummaryKey(ChromecastRemoteControl control);
 
 enum class ChromecastRemoteControlPhase {
   began,

@@ -25,6 +25,7 @@ namespace kestrune {
 
 class LocalizationStore;
 class MacMicrophoneSessionState;
+enum class K4T4THCIStatus;
 enum class MacMicrophoneEntry;
 enum class OnboardingControlSource;
 enum class RecordingPlaybackFailure;
@@ -211,6 +212,25 @@ class SettingsCoordinator {
   virtual bool isStarted() const = 0;
   // Refreshes the discovery bridge's search, or starts the bridge; nothing while stopped.
   virtual void refreshBluetoothDiscovery(bool manual) = 0;
+
+  // ---- The Chromecast mapping page ----
+
+  // The canvas identifiers of the Chromecast controls held down now, and whether the remote's
+  // voice session is active (the canvas shows both).
+  virtual const lumaro::Published<std::set<std::string>>& activeChromecastControlIDs() const = 0;
+  virtual const lumaro::Published<bool>& isChromecastVoiceActive() const = 0;
+  // The HCI button channel: its published status; whether the build carries it (its
+  // information-list switch), whether it can be used now and whether its start has been
+  // requested, each read afresh on every call (the last is not published).
+  virtual const lumaro::Published<K4T4THCIStatus>& k4HCIStatus() const = 0;
+  virtual bool hasK4HCICandidate() const = 0;
+  virtual bool canUseK4HCI() const = 0;
+  virtual bool hciRequested() const = 0;
+  // The user's switch of the channel; switching it on also asks to start it.
+  virtual void setK4HCIEnabled(bool enabled) = 0;
+  // Starts the channel when its switch, the permissions read now and an idle voice road allow
+  // it; the coordinator checks each of them itself.
+  virtual void authorizeK4HCI() = 0;
 };
 
 }  // namespace kestrune

@@ -6,9 +6,9 @@
 // hides its pages and when a file opened in the Finder waits for the window. A facade over role
 // objects, one per page family, each owning its fields (reached through navigation(),
 // mapping(), connection(), applications(), statistics(), about(), permissions(),
-// hardwareMapping(), bindingEditor(), aboutActions()); every field is published and
-// stateChanged() follows them all. The window makes one per content and drops
-// it with the content; the services outlive it. Main queue only.
+// hardwareMapping(), bindingEditor(), aboutActions(), chromecastMapping()); every field is
+// published and stateChanged() follows them all. The window makes one per content and drops it with
+// the content; the services outlive it. Main queue only.
 
 #include <filesystem>
 #include <functional>
@@ -46,6 +46,7 @@ class MacroFeatureIntegration;
 class PrivateFeatureIntegration;
 class SettingsAboutActions;
 class SettingsAboutPage;
+class SettingsChromecastMapping;
 class SettingsConnectionPage;
 class SettingsCoordinator;
 class SettingsEntryPoints;
@@ -144,6 +145,8 @@ class SettingsView final {
   SettingsMappingBindingEditor& bindingEditor() { return *bindingEditor_; }
   // The about page's permission requests, panes, diagnostics and general options.
   SettingsAboutActions& aboutActions() { return *aboutActions_; }
+  // The Chromecast mapping page's titles, summaries, reserved controls and canvas callbacks.
+  SettingsChromecastMapping& chromecastMapping() { return *chromecastMapping_; }
 
   // ---- What the pages read ----
 
@@ -224,6 +227,7 @@ class SettingsView final {
 
   std::unique_ptr<SettingsStatisticsFigures> statisticsFigures_;
   std::unique_ptr<SettingsStatisticsCalendar> statisticsCalendar_;
+  std::unique_ptr<SettingsChromecastMapping> chromecastMapping_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.
   SettingsSection handledSection_;

@@ -69,6 +69,7 @@ TEST(ChromecastRemoteControl, CanvasReserveHonoursTheSwitchAndTheExceptions) {
   // The system itself reserves nothing, whatever the settings say.
   EXPECT_TRUE(canvasReservedControlIDs(false, {}).empty());
   EXPECT_TRUE(canvasReservedControlIDs(true, {"home"}).empty());
+  EXPECT_EQ(systemReservedSummaryKey(Control::volumeUp), "chromecast.mapping.system.volume_up");
 }
 
 TEST(ChromecastRemoteControlEvent, EqualOnlyWhenEveryFieldIs) {

@@ -18,6 +18,7 @@
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
+#include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
@@ -266,6 +267,20 @@ class RecordingSettingsCoordinator final : public SettingsCoordinator {
     record("refreshBluetoothDiscovery(" + flag(manual) + ")");
   }
 
+  // ---- The Chromecast mapping page ----
+  const lumaro::Published<std::set<std::string>>& activeChromecastControlIDs() const override {
+    return activeChromecastControls;
+  }
+  const lumaro::Published<bool>& isChromecastVoiceActive() const override {
+    return chromecastVoiceActive;
+  }
+  const lumaro::Published<K4T4THCIStatus>& k4HCIStatus() const override { return hciStatus; }
+  bool hasK4HCICandidate() const override { return hciCandidate; }
+  bool canUseK4HCI() const override { return hciUsable; }
+  bool hciRequested() const override { return hciStartRequested; }
+  void setK4HCIEnabled(bool enabled) override { record("setK4HCIEnabled(" + flag(enabled) + ")"); }
+  void authorizeK4HCI() override { record("authorizeK4HCI"); }
+
   std::vector<AudioDeviceInfo> microphones;
   MacMicrophoneSessionState microphoneState;
   bool microphoneEnabled = false;
@@ -279,6 +294,12 @@ class RecordingSettingsCoordinator final : public SettingsCoordinator {
   bool supportsToggleVoice = true;
   std::optional<ConnectionVoiceKeyWarning> voiceKeyWarning;
   bool started = true;
+  lumaro::Published<std::set<std::string>> activeChromecastControls;
+  lumaro::Published<bool> chromecastVoiceActive{false};
+  lumaro::Published<K4T4THCIStatus> hciStatus{K4T4THCIStatus::disabled};
+  bool hciCandidate = false;
+  bool hciUsable = false;
+  bool hciStartRequested = false;
   // Called after each recorded call, for a test that looks at the world at that moment.
   std::function<void()> onRecord;
 
