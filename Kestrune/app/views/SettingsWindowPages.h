@@ -2,11 +2,11 @@
 
 // The pages the settings window shows in its page area: the connection page, the hardware
 // mapping page over the remote mapping canvas for a Siri Remote, another remote or no remote,
-// and the about page; every other page (the Chromecast remote's mapping page among them) is
-// still its slot's empty page. The mapping page's header holds the remote selector in its
-// horizontal form and its filter bar the filter chips; its other slots (its editors, panel and
-// toolbar) are empty for now. The remote photos are read from the localisation store's
-// resource bundle. Main thread only.
+// the same page over the HCI button panel and the Chromecast canvas for the Chromecast remote,
+// and the about page; every other page is still its slot's empty page. The mapping page's header
+// holds the remote selector in its horizontal form and its filter bar the filter chips; its other
+// slots (its editors, panel and toolbar) are empty for now. The remote photos are read from the
+// localisation store's resource bundle. Main thread only.
 
 #include "Kestrune/remote_profiles/views/MappingRemotePhoto.h"
 #include "Kestrune/settings_window/views/HardwareMappingPage.h"
