@@ -22,18 +22,6 @@ using M = ChromecastMappingCanvasMetrics;
 
 namespace {
 
-SurfaceStyle cardStyle(const ChromecastCardLook& look) {
-  SurfaceStyle style;
-  style.cornerRadius = M::cardRadius;
-  style.fills = look.fills;
-  style.border = look.border;
-  style.borderWidth = look.borderWidth;
-  style.shadowColor = ColorSpec::dynamic(K4T4TTheme::cardShadow);
-  style.shadowRadius = look.shadowRadius;
-  style.shadowOffset = {0, M::cardShadowOffset};
-  return style;
-}
-
 SurfaceStyle slotStyle(double radius, ColorSpec fill, std::optional<ColorSpec> border = {},
                        double borderWidth = 0) {
   SurfaceStyle style;
@@ -44,16 +32,24 @@ SurfaceStyle slotStyle(double radius, ColorSpec fill, std::optional<ColorSpec> b
   return style;
 }
 
-SurfaceStyle voiceCardStyle(const ChromecastVoiceBannerLook& look) {
-  SurfaceStyle style;
-  style.cornerRadius = M::voiceCardRadius;
-  style.fills = {look.cardFill};
-  style.border = look.border;
-  style.borderWidth = look.borderWidth;
+// A card's rounded rectangle: its fills and border over the theme's card shadow.
+SurfaceStyle shadowedStyle(double radius, std::vector<ColorSpec> fills, ColorSpec border,
+                           double borderWidth, double shadowRadius) {
+  SurfaceStyle style = slotStyle(radius, {}, border, borderWidth);
+  style.fills = std::move(fills);
   style.shadowColor = ColorSpec::dynamic(K4T4TTheme::cardShadow);
-  style.shadowRadius = look.shadowRadius;
+  style.shadowRadius = shadowRadius;
   style.shadowOffset = {0, M::cardShadowOffset};
   return style;
+}
+
+SurfaceStyle cardStyle(const ChromecastCardLook& look) {
+  return shadowedStyle(M::cardRadius, look.fills, look.border, look.borderWidth, look.shadowRadius);
+}
+
+SurfaceStyle voiceCardStyle(const ChromecastVoiceBannerLook& look) {
+  return shadowedStyle(M::voiceCardRadius, {look.cardFill}, look.border, look.borderWidth,
+                       look.shadowRadius);
 }
 
 // The 5 × 5 dot of a configured slot, in the accent at 0.75.

@@ -10,42 +10,26 @@ The renders are at one pixel a point. The power card's top left corner is at (16
 padding, lies on the card's surface, left of its title and rows."""
 
 import os
-import re
 import sys
 
 from PIL import Image
 
+from settings_window_render_colours import blend, near, theme_colour
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 REFERENCES = os.path.join(HERE, "references")
-THEME = os.path.join(HERE, "..", "..", "..", "..", "Kestrune", "theme", "K4T4TTheme.h")
 CARD_LEFT, CARD_TOP, CARD_HEIGHT = 167, 316, 141
 SPOTS = [(CARD_LEFT + 6, CARD_TOP + CARD_HEIGHT // 2), (CARD_LEFT + 6, CARD_TOP + 40)]
 RESERVED_OPACITY = 0.52
-
-
-def theme_colour(name, appearance):
-    text = open(THEME, encoding="utf-8").read()
-    match = re.search(r"DynamicColor\s+" + name + r"\{\s*\"" + name +
-                      r"\",\s*\{([^}]*)\},\s*\{([^}]*)\}", text)
-    if not match:
-        raise SystemExit(f"no colour {name} in {THEME}")
-    values = match.group(1 if appearance == "light" else 2)
-    return [float(part) for part in values.split(",")]
-
-
-def blend(over, opacity, under):
-    return tuple(round(255 * (opacity * a + (1 - opacity) * b)) for a, b in zip(over[:3], under[:3]))
-
-
-def near(pixel, colour, tolerance=2):
-    return all(abs(a - b) <= tolerance for a, b in zip(pixel[:3], colour))
+# The light card and its dimmed form lie three steps apart.
+TOLERANCE = 2
 
 
 def check(failures, render, expected):
     image = Image.open(os.path.join(REFERENCES, f"{render}.png")).convert("RGB")
     for spot in SPOTS:
         pixel = image.getpixel(spot)
-        if not near(pixel, expected):
+        if not near(pixel, expected, TOLERANCE):
             failures.append(f"{render}: power card at {spot} is {pixel}, not {expected}")
 
 
@@ -56,7 +40,7 @@ def main():
         page = theme_colour("pageBackground", appearance)
         plain = blend(surface, 1, page)
         reserved = blend(surface, RESERVED_OPACITY, page)
-        if near(plain, reserved):
+        if near(plain, reserved, TOLERANCE):
             failures.append(f"{appearance}: the plain and the dimmed card cannot be told apart")
         check(failures, f"window-chromecast-plain-{appearance}", plain)
         check(failures, f"window-chromecast-reserved-{appearance}", reserved)
