@@ -113,6 +113,15 @@ class SurfaceEffect final : public QGraphicsEffect {
     const double opacity = surface_->contentOpacity();
     painter->save();
     painter->setOpacity(opacity);
+    if (opacity < 1) {
+      // The surface fades with its shadow as one: under its own shape only the surface shows,
+      // never the shadow it casts (drawn faded, the shadow would darken what it covers).
+      QPainterPath outside;
+      outside.addRect(boundingRectFor(bounds));
+      painter->setClipPath(
+          outside.subtracted(continuousRoundedRect(bounds, surface_->surfaceStyle().cornerRadius)),
+          Qt::IntersectClip);
+    }
     if (look.shadow.alpha() > 0 && look.shadowRadius > 0) {
       const double ratio = std::max(1.0, painter->device()->devicePixelRatioF());
       const QString key = QStringLiteral("%1x%2 r%3 c%4 %5 @%6")
@@ -179,8 +188,22 @@ void Surface::setHoverStyle(std::optional<SurfaceStyle> style) {
             onHoverChange_(hovered);
           }
         });
+    if (hoverDuration_) {
+      hover_->setDuration(*hoverDuration_);
+    }
   }
   refreshEffect();
+}
+
+std::chrono::milliseconds Surface::hoverDuration() const {
+  return hoverDuration_.value_or(HoverAnimator::kDefaultDuration);
+}
+
+void Surface::setHoverDuration(std::chrono::milliseconds duration) {
+  hoverDuration_ = duration;
+  if (hover_) {
+    hover_->setDuration(duration);
+  }
 }
 
 void Surface::setContentOpacity(double opacity) {

@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +41,9 @@ class Surface : public QWidget {
   void setSurfaceStyle(const SurfaceStyle& style);
   // The look while hovered; none: the surface does not follow the pointer.
   void setHoverStyle(std::optional<SurfaceStyle> style);
+  // How long the look takes to ease between its two forms (0.14 s unless set).
+  void setHoverDuration(std::chrono::milliseconds duration);
+  std::chrono::milliseconds hoverDuration() const;
   // Opacity of the whole surface with its content.
   void setContentOpacity(double opacity);
   // A single click inside the rounded shape (not on a child that takes clicks) calls this.
@@ -79,6 +83,7 @@ class Surface : public QWidget {
   std::function<void()> onTap_;
   std::function<void(bool)> onHoverChange_;
   std::unique_ptr<HoverAnimator> hover_;
+  std::optional<std::chrono::milliseconds> hoverDuration_;
   bool pressed_ = false;
 };
 

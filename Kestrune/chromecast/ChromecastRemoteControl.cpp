@@ -45,4 +45,29 @@ std::set<ChromecastRemoteControl> systemReservedControls() {
   return {};
 }
 
+std::set<std::string> canvasReservedControlIDs(bool allowSystemReservedKeys,
+                                               const std::set<std::string>& exceptions) {
+  return canvasReservedControlIDs(systemReservedControls(), allowSystemReservedKeys, exceptions);
+}
+
+std::set<std::string> canvasReservedControlIDs(const std::set<ChromecastRemoteControl>& reserve,
+                                               bool allowSystemReservedKeys,
+                                               const std::set<std::string>& exceptions) {
+  std::set<std::string> reserved;
+  if (allowSystemReservedKeys) {
+    return reserved;
+  }
+  for (ChromecastRemoteControl control : reserve) {
+    std::string id(canvasControlID(control));
+    if (!exceptions.contains(id)) {
+      reserved.insert(std::move(id));
+    }
+  }
+  return reserved;
+}
+
+std::string systemReservedSummaryKey(ChromecastRemoteControl control) {
+  return "chromecast.mapping.system." + std::string(canvasControlID(control));
+}
+
 }  // namespace kestrune

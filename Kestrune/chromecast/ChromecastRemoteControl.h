@@ -41,6 +41,17 @@ std::string_view canvasControlID(ChromecastRemoteControl control);
 RemoteButton remoteButton(ChromecastRemoteControl control);
 // The controls the system keeps for itself and the mapping page shows as reserved: none.
 std::set<ChromecastRemoteControl> systemReservedControls();
+// The canvas identifiers the mapping page shows reserved by the system: none while the user
+// allows the reserved keys; otherwise those of `reserve` (the system's reserve by default) whose
+// raw value is not among the user's exceptions.
+std::set<std::string> canvasReservedControlIDs(bool allowSystemReservedKeys,
+                                               const std::set<std::string>& exceptions);
+std::set<std::string> canvasReservedControlIDs(const std::set<ChromecastRemoteControl>& reserve,
+                                               bool allowSystemReservedKeys,
+                                               const std::set<std::string>& exceptions);
+// The key of what a control the system keeps does on a single click:
+// "chromecast.mapping.system.<canvas id>".
+std::string systemReservedSummaryKey(ChromecastRemoteControl control);
 
 enum class ChromecastRemoteControlPhase {
   began,

@@ -4,10 +4,10 @@
 // notes, the names refresh a page asks for, the gesture learning, the HID settings, the
 // Mac-microphone hot key, what the remote cards show and do, the transcript history's lists,
 // playback and deletions, the about page's permission requests and configuration import, what
-// the connection page reads and calls, and the mapping page's learning start and voice
-// settings. The application hands it an adapter over the coordinator
-// (coordinator/BridgeAppModelSettingsCoordinator); tests a recording fake. Main queue only, like
-// the coordinator itself.
+// the connection page reads and calls, the mapping page's learning start and voice settings,
+// and what the Chromecast mapping page reads and calls. The application hands it an adapter over
+// the coordinator (coordinator/BridgeAppModelSettingsCoordinator); tests a recording fake. Main
+// queue only, like the coordinator itself.
 
 #include <cstdint>
 #include <map>
@@ -29,6 +29,7 @@ namespace kestrune {
 
 class LocalizationStore;
 class MacMicrophoneSessionState;
+enum class K4T4THCIStatus;
 enum class MacMicrophoneEntry;
 enum class OnboardingControlSource;
 enum class RecordingPlaybackFailure;
@@ -247,6 +248,25 @@ class SettingsCoordinator {
   virtual ConfigurationResult<void> importConfiguration(std::span<const std::uint8_t> data) = 0;
   virtual ConfigurationResult<void> restoreCompleteConfiguration(
       const MacConfigurationBackup& backup) = 0;
+
+  // ---- The Chromecast mapping page ----
+
+  // The canvas identifiers of the Chromecast controls held down now, and whether the remote's
+  // voice session is active (the canvas shows both).
+  virtual const lumaro::Published<std::set<std::string>>& activeChromecastControlIDs() const = 0;
+  virtual const lumaro::Published<bool>& isChromecastVoiceActive() const = 0;
+  // The HCI button channel: its published status; whether the build carries it (its
+  // information-list switch), whether it can be used now and whether its start has been
+  // requested, each read afresh on every call (the last is not published).
+  virtual const lumaro::Published<K4T4THCIStatus>& k4HCIStatus() const = 0;
+  virtual bool hasK4HCICandidate() const = 0;
+  virtual bool canUseK4HCI() const = 0;
+  virtual bool hciRequested() const = 0;
+  // The user's switch of the channel; switching it on also asks to start it.
+  virtual void setK4HCIEnabled(bool enabled) = 0;
+  // Starts the channel when its switch, the permissions read now and an idle voice road allow
+  // it; the coordinator checks each of them itself.
+  virtual void authorizeK4HCI() = 0;
 };
 
 }  // namespace kestrune

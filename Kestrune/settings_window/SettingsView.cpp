@@ -8,6 +8,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
+#include "Kestrune/settings_window/SettingsChromecastMapping.h"
 #include "Kestrune/settings_window/SettingsConfigurationFiles.h"
 #include "Kestrune/settings_window/SettingsHardwareMapping.h"
 #include "Kestrune/settings_window/SettingsMappingBindingEditor.h"
@@ -117,6 +118,14 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           .hostTimeZoneIdentifier = services_.hostTimeZoneIdentifier,
           .section = *section_,
           .page = *statistics_,
+      });
+  chromecastMapping_ =
+      std::make_unique<SettingsChromecastMapping>(SettingsChromecastMapping::Services{
+          .page = *mapping_,
+          .editor = *mappingEditor_,
+          .hardwareMapping = *hardwareMapping_,
+          .settings = services_.settings,
+          .texts = services_.texts,
       });
   statisticsCalendar_->relayChanges(stateChanged_, stateRelays_);
   section_->relayChanges(stateChanged_, stateRelays_);

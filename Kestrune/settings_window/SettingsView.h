@@ -6,10 +6,10 @@
 // hides its pages and when a file opened in the Finder waits for the window. A facade over role
 // objects, one per page family, each owning its fields (reached through navigation(),
 // mapping(), connection(), applications(), statistics(), about(), permissions(),
-// hardwareMapping(), bindingEditor(), aboutActions(), and the configuration files behind the
-// about page's export and import); every field is published and
-// stateChanged() follows them all. The window makes one per content and drops
-// it with the content; the services outlive it. Main queue only.
+// hardwareMapping(), bindingEditor(), aboutActions(), chromecastMapping(), and the
+// configuration files behind the about page's export and import); every field is published and
+// stateChanged() follows them all. The window makes one per content and drops it with the
+// content; the services outlive it. Main queue only.
 
 #include <filesystem>
 #include <functional>
@@ -51,6 +51,7 @@ class MacroFeatureIntegration;
 class PrivateFeatureIntegration;
 class SettingsAboutActions;
 class SettingsAboutPage;
+class SettingsChromecastMapping;
 class SettingsConnectionPage;
 class SettingsConfigurationFiles;
 class SettingsCoordinator;
@@ -162,6 +163,8 @@ class SettingsView final {
   SettingsMappingBindingEditor& bindingEditor() { return *bindingEditor_; }
   // The about page's permission requests, panes, diagnostics and general options.
   SettingsAboutActions& aboutActions() { return *aboutActions_; }
+  // The Chromecast mapping page's titles, summaries, reserved controls and canvas callbacks.
+  SettingsChromecastMapping& chromecastMapping() { return *chromecastMapping_; }
 
   // ---- What the pages read ----
 
@@ -250,6 +253,7 @@ class SettingsView final {
 
   std::unique_ptr<SettingsStatisticsFigures> statisticsFigures_;
   std::unique_ptr<SettingsStatisticsCalendar> statisticsCalendar_;
+  std::unique_ptr<SettingsChromecastMapping> chromecastMapping_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.
   SettingsSection handledSection_;

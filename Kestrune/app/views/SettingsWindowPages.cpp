@@ -3,6 +3,7 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvas.h"
 #include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/views/ChromecastMappingPage.h"
 #include "Kestrune/settings_window/views/ConnectionPage.h"
 #include "Kestrune/settings_window/views/HardwareMappingPagePresenter.h"
 #include "Kestrune/settings_window/views/MappingVoiceSettingsPanel.h"
@@ -32,10 +33,12 @@ SettingsFramedPage SettingsWindowPages::connectionPage(SettingsPageContext& cont
 
 QWidget* SettingsWindowPages::mappingPage(SettingsPageContext& context,
                                           SettingsMappingPageVariant variant) {
-  if (variant == SettingsMappingPageVariant::chromecast) {
-    return nullptr;
-  }
   SettingsView& view = context.view;
+  if (variant == SettingsMappingPageVariant::chromecast) {
+    // The Chromecast remote's photo is named in the window's own language.
+    return new HardwareMappingPage(context, mappingSlots_,
+                                   chromecastMappingPageCanvas(view, localization_), false);
+  }
   HardwareMappingCanvas canvas{
       [this, &view]() -> QWidget* {
         return new RemoteMappingCanvas(images_, view.services().texts, mappingCanvasInputs(view));

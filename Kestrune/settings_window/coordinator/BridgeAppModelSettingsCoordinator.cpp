@@ -2,6 +2,7 @@
 
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
+#include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
@@ -399,6 +400,40 @@ ConfigurationResult<void> BridgeAppModelSettingsCoordinator::importConfiguration
 ConfigurationResult<void> BridgeAppModelSettingsCoordinator::restoreCompleteConfiguration(
     const MacConfigurationBackup& backup) {
   return model_.restoreCompleteConfiguration(backup);
+}
+
+const lumaro::Published<std::set<std::string>>&
+BridgeAppModelSettingsCoordinator::activeChromecastControlIDs() const {
+  return model_.published().activeChromecastControlIDs;
+}
+
+const lumaro::Published<bool>& BridgeAppModelSettingsCoordinator::isChromecastVoiceActive() const {
+  return model_.published().isChromecastVoiceActive;
+}
+
+const lumaro::Published<K4T4THCIStatus>& BridgeAppModelSettingsCoordinator::k4HCIStatus() const {
+  return model_.published().k4HCIStatus;
+}
+
+bool BridgeAppModelSettingsCoordinator::hasK4HCICandidate() const {
+  return model_.chromecastFeature().hasK4HCICandidate();
+}
+
+bool BridgeAppModelSettingsCoordinator::canUseK4HCI() const {
+  return model_.canUseK4HCI();
+}
+
+bool BridgeAppModelSettingsCoordinator::hciRequested() const {
+  return model_.chromecastFeature().hciRequested;
+}
+
+void BridgeAppModelSettingsCoordinator::setK4HCIEnabled(bool enabled) {
+  model_.setK4HCIEnabled(enabled);
+}
+
+void BridgeAppModelSettingsCoordinator::authorizeK4HCI() {
+  // No snapshot: the coordinator reads the permissions afresh.
+  model_.authorizeK4HCI(std::nullopt);
 }
 
 }  // namespace kestrune

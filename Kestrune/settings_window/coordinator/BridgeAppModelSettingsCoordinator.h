@@ -117,6 +117,15 @@ class BridgeAppModelSettingsCoordinator final : public SettingsCoordinator {
   ConfigurationResult<void> restoreCompleteConfiguration(
       const MacConfigurationBackup& backup) override;
 
+  const lumaro::Published<std::set<std::string>>& activeChromecastControlIDs() const override;
+  const lumaro::Published<bool>& isChromecastVoiceActive() const override;
+  const lumaro::Published<K4T4THCIStatus>& k4HCIStatus() const override;
+  bool hasK4HCICandidate() const override;
+  bool canUseK4HCI() const override;
+  bool hciRequested() const override;
+  void setK4HCIEnabled(bool enabled) override;
+  void authorizeK4HCI() override;
+
  private:
   BridgeAppModel& model_;
 };

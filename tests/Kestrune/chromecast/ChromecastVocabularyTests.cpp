@@ -48,6 +48,30 @@ TEST(ChromecastRemoteControl, OrderCanvasIdentifierAndButton) {
   EXPECT_TRUE(systemReservedControls().empty());
 }
 
+TEST(ChromecastRemoteControl, CanvasReserveHonoursTheSwitchAndTheExceptions) {
+  using Ids = std::set<std::string>;
+  const std::set<Control> reserve{Control::home, Control::volumeUp, Control::power};
+  const struct {
+    const char* name;
+    bool allow;
+    Ids exceptions;
+    Ids reserved;
+  } cases[] = {
+      {"switch off", false, {}, {"home", "volume_up", "power"}},
+      {"exceptions by raw value", false, {"volume_up", "volumeUp", "netflix"}, {"home", "power"}},
+      {"switch on", true, {}, {}},
+      {"switch on with exceptions", true, {"home"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(canvasReservedControlIDs(reserve, c.allow, c.exceptions), c.reserved);
+  }
+  // The system itself reserves nothing, whatever the settings say.
+  EXPECT_TRUE(canvasReservedControlIDs(false, {}).empty());
+  EXPECT_TRUE(canvasReservedControlIDs(true, {"home"}).empty());
+  EXPECT_EQ(systemReservedSummaryKey(Control::volumeUp), "chromecast.mapping.system.volume_up");
+}
+
 TEST(ChromecastRemoteControlEvent, EqualOnlyWhenEveryFieldIs) {
   const ChromecastRemoteControlEvent cancelled{Control::up, ChromecastRemoteControlPhase::cancelled,
                                                3, "release_timeout"};

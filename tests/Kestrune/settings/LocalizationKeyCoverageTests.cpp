@@ -21,6 +21,7 @@
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
+#include "Kestrune/chromecast/ChromecastRemoteControl.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Kestrune/keyboard/KeyboardModifiers.h"
 #include "Kestrune/keyboard/ModifierFlags.h"
@@ -129,6 +130,10 @@ std::set<std::string> formedKeys() {
   }
   for (auto failure : lumaro::allCases<MacMicrophoneFailure>()) {
     texts.text(MacMicrophoneSessionState::failed(failure).statusKey());
+  }
+  // What a control the system keeps does, on the Chromecast mapping page.
+  for (auto control : lumaro::allCases<ChromecastRemoteControl>()) {
+    texts.text(systemReservedSummaryKey(control));
   }
   // The shortcut picker's segments: "shortcut.picker.mode." and the mode's raw value.
   for (const char* mode : {"presets", "keyboard"}) {

@@ -19,6 +19,7 @@
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
+#include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
@@ -280,6 +281,20 @@ class RecordingSettingsCoordinator final : public SettingsCoordinator {
     return restoreAnswer ? restoreAnswer(backup) : ConfigurationResult<void>{};
   }
 
+  // ---- The Chromecast mapping page ----
+  const lumaro::Published<std::set<std::string>>& activeChromecastControlIDs() const override {
+    return activeChromecastControls;
+  }
+  const lumaro::Published<bool>& isChromecastVoiceActive() const override {
+    return chromecastVoiceActive;
+  }
+  const lumaro::Published<K4T4THCIStatus>& k4HCIStatus() const override { return hciStatus; }
+  bool hasK4HCICandidate() const override { return hciCandidate; }
+  bool canUseK4HCI() const override { return hciUsable; }
+  bool hciRequested() const override { return hciStartRequested; }
+  void setK4HCIEnabled(bool enabled) override { record("setK4HCIEnabled(" + flag(enabled) + ")"); }
+  void authorizeK4HCI() override { record("authorizeK4HCI"); }
+
   std::vector<AudioDeviceInfo> microphones;
   MacMicrophoneSessionState microphoneState;
   bool microphoneEnabled = false;
@@ -295,6 +310,13 @@ class RecordingSettingsCoordinator final : public SettingsCoordinator {
   bool started = true;
   std::function<ConfigurationResult<void>(std::span<const std::uint8_t>)> importAnswer;
   std::function<ConfigurationResult<void>(const MacConfigurationBackup&)> restoreAnswer;
+
+  lumaro::Published<std::set<std::string>> activeChromecastControls;
+  lumaro::Published<bool> chromecastVoiceActive{false};
+  lumaro::Published<K4T4THCIStatus> hciStatus{K4T4THCIStatus::disabled};
+  bool hciCandidate = false;
+  bool hciUsable = false;
+  bool hciStartRequested = false;
   // Called after each recorded call, for a test that looks at the world at that moment.
   std::function<void()> onRecord;
 

@@ -14,6 +14,7 @@
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
+#include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/companion/PhoneRemoteSessionState.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Kestrune/localization/LocalizationStore.h"
@@ -114,6 +115,33 @@ TEST_F(BridgeAppModelSettingsCoordinatorTest, TheMappingPageReadsTheCoordinators
   EXPECT_EQ(&port().isStreaming(), &published().isStreaming);
   EXPECT_EQ(&port().buttonGestureLearningStatus(), &published().buttonGestureLearningStatus);
   EXPECT_EQ(&port().buttonGestureLearningResult(), &published().buttonGestureLearningResult);
+}
+
+TEST_F(BridgeAppModelSettingsCoordinatorTest, TheChromecastPageReadsAndCallsTheModelsOwnMembers) {
+  EXPECT_EQ(&port().activeChromecastControlIDs(), &published().activeChromecastControlIDs);
+  EXPECT_EQ(&port().isChromecastVoiceActive(), &published().isChromecastVoiceActive);
+  EXPECT_EQ(&port().k4HCIStatus(), &published().k4HCIStatus);
+  EXPECT_FALSE(port().hasK4HCICandidate());
+  EXPECT_FALSE(port().canUseK4HCI());
+
+  testbed.peer().markStarted();
+  testbed.settings().customMappingEnabled = true;
+  testbed.chromecast().setHasK4HCICandidate(true);
+  testbed.chromecast().setSupportsHCIButtonChannel(true);
+  testbed.hidManagers().setListenAccess(true);
+  EXPECT_TRUE(port().hasK4HCICandidate());
+  EXPECT_TRUE(port().canUseK4HCI());
+
+  // The switch goes through the coordinator, which finds Accessibility missing.
+  testbed.accessibility().setTrusted(false);
+  port().setK4HCIEnabled(true);
+  EXPECT_TRUE(testbed.settings().chromecastHCIButtonsEnabled.get());
+  EXPECT_EQ(port().k4HCIStatus().get(), K4T4THCIStatus::permissionRequired);
+  EXPECT_FALSE(port().hciRequested());
+  // The authorize passes no permissions: the coordinator reads them now.
+  testbed.accessibility().setTrusted(true);
+  port().authorizeK4HCI();
+  EXPECT_TRUE(port().hciRequested());
 }
 
 TEST_F(BridgeAppModelSettingsCoordinatorTest, AStoredLearningIsShownAsTheLearningStatus) {

@@ -1,0 +1,501 @@
+#include "Kestrune/settings_window/views/ChromecastMappingCanvas.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "Kestrune/localization/TextLookup.h"
+#include "Kestrune/theme/K4T4TTheme.h"
+#include "ViewKit/Annotations.h"
+#include "ViewKit/Button.h"
+#include "ViewKit/Layout.h"
+#include "ViewKit/Style.h"
+#include "ViewKit/SymbolImage.h"
+#include "ViewKit/Text.h"
+
+namespace kestrune {
+
+using namespace lumaro::viewkit;
+using M = ChromecastMappingCanvasMetrics;
+
+namespace {
+
+SurfaceStyle slotStyle(double radius, ColorSpec fill, std::optional<ColorSpec> border = {},
+                       double borderWidth = 0) {
+  SurfaceStyle style;
+  style.cornerRadius = radius;
+  style.fills = {fill};
+  style.border = border;
+  style.borderWidth = borderWidth;
+  return style;
+}
+
+// A card's rounded rectangle: its fills and border over the theme's card shadow.
+SurfaceStyle shadowedStyle(double radius, std::vector<ColorSpec> fills, ColorSpec border,
+                           double borderWidth, double shadowRadius) {
+  SurfaceStyle style = slotStyle(radius, {}, border, borderWidth);
+  style.fills = std::move(fills);
+  style.shadowColor = ColorSpec::dynamic(K4T4TTheme::cardShadow);
+  style.shadowRadius = shadowRadius;
+  style.shadowOffset = {0, M::cardShadowOffset};
+  return style;
+}
+
+SurfaceStyle cardStyle(const ChromecastCardLook& look) {
+  return shadowedStyle(M::cardRadius, look.fills, look.border, look.borderWidth, look.shadowRadius);
+}
+
+SurfaceStyle voiceCardStyle(const ChromecastVoiceBannerLook& look) {
+  return shadowedStyle(M::voiceCardRadius, {look.cardFill}, look.border, look.borderWidth,
+                       look.shadowRadius);
+}
+
+// The 5 × 5 dot of a configured slot, in the accent at 0.75.
+class SlotDot final : public QWidget {
+ public:
+  explicit SlotDot(QWidget* parent) : QWidget(parent) {
+    setFixedFrame(this, M::dotSize, M::dotSize);
+    setAccessibilityHidden(this, true);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(resolveColor(this, ColorSpec::dynamic(K4T4TTheme::accent, 0.75)));
+    painter.drawEllipse(QRectF(rect()));
+  }
+};
+
+// Tells a surface that follows no pointer of its own that the pointer entered or left.
+void sendHover(QWidget* widget, bool entered) {
+  QEvent event(entered ? QEvent::Enter : QEvent::Leave);
+  QCoreApplication::sendEvent(widget, &event);
+}
+
+}  // namespace
+
+// ---- A trigger row ----
+
+ChromecastTriggerRow::ChromecastTriggerRow(ChromecastControlCard& card, std::string trigger,
+                                           QWidget* parent)
+    : Surface(parent),
+      trigger_(std::move(trigger)),
+      title_(new Text("", {12}, this)),
+      dot_(new SlotDot(this)),
+      summary_(new Text("", {12}, this)) {
+  setObjectName(QStringLiteral("row.%1").arg(toQString(trigger_)));
+  setHoverDuration(kChromecastRowHoverDuration);
+  title_->setColor(ColorSpec::system(SystemColor::secondary));
+  title_->setLineLimit(1);
+  summary_->setLineLimit(1);
+  // The summary keeps its dot beside it and gives way (cut off at its end) before the title.
+  summary_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  title_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+  auto row = Stack::horizontal(this, M::rowContentSpacing, Qt::AlignVCenter,
+                               Insets::symmetric(M::rowHorizontalPadding, M::rowVerticalPadding));
+  auto value = Stack::horizontal(nullptr, M::dotSpacing, Qt::AlignVCenter);
+  value.add(dot_).add(summary_);
+  row.add(title_).spacer(M::rowMinimumGap).add(value);
+  setOnHoverChange([&card, this](bool hovered) { card.rowHoverChanged(trigger_, hovered); });
+  setOnTap([&card, this] { card.rowClicked(trigger_); });
+}
+
+void ChromecastTriggerRow::refresh(const std::string& title,
+                                   const ChromecastMappingSlotSummary& summary, bool highlighted) {
+  look_ = chromecastTriggerRowLook(summary.isConfigured, highlighted);
+  const ChromecastTriggerRowLook plain = chromecastTriggerRowLook(summary.isConfigured, false);
+  const ChromecastTriggerRowLook hovered = chromecastTriggerRowLook(summary.isConfigured, true);
+  setSurfaceStyle(slotStyle(M::rowRadius, plain.fill));
+  setHoverStyle(slotStyle(M::rowRadius, hovered.fill));
+  title_->setText(title);
+  dot_->setVisible(look_.showsDot);
+  summary_->setText(summary.text);
+  summary_->setColor(look_.summaryColor);
+  summary_->setFontSpec({12, look_.summaryWeight});
+  setPlainToolTip(this, summary.text);
+  setAccessibilityLabel(this, title + ", " + summary.detail.value_or(summary.text));
+}
+
+// ---- A card ----
+
+ChromecastControlCard::ChromecastControlCard(std::string controlID,
+                                             const ChromecastMappingCanvasInputs& inputs,
+                                             std::function<void()> refreshCanvas, QWidget* parent)
+    : Surface(parent),
+      id_(std::move(controlID)),
+      inputs_(inputs),
+      refreshCanvas_(std::move(refreshCanvas)),
+      title_(new Text("", {13.5, FontWeight::semibold}, this)),
+      pill_(new Surface(this)),
+      pillText_(new Text("", {12}, pill_)) {
+  setObjectName(QStringLiteral("chromecastCard.%1").arg(toQString(id_)));
+  setHoverDuration(kChromecastCardHoverDuration);
+  title_->setObjectName("title");
+  title_->setLineLimit(1);
+  title_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  title_->setOnTap([this] { select(); });
+
+  pill_->setObjectName("holdPill");
+  pill_->setHoverDuration(kChromecastPillHoverDuration);
+  pill_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  pillText_->setLineLimit(1);
+  Stack::horizontal(pill_, 0, Qt::AlignVCenter,
+                    Insets::symmetric(M::pillHorizontalPadding, M::pillVerticalPadding))
+      .add(pillText_);
+  pill_->setOnHoverChange([this](bool) { refreshPill(); });
+  pill_->setOnTap([this] { holdPillClicked(); });
+
+  auto content =
+      Stack::vertical(this, M::cardSpacing, Qt::Alignment(), Insets::all(M::cardPadding));
+  auto header = Stack::horizontal(nullptr, M::cardHeaderSpacing, Qt::AlignVCenter);
+  header.add(title_, 1).add(pill_);
+  content.add(header);
+  auto rows = Stack::vertical(nullptr, M::cardRowSpacing, Qt::Alignment());
+  for (std::string_view trigger : kChromecastCanvasTriggers) {
+    auto* row = new ChromecastTriggerRow(*this, std::string(trigger), this);
+    rows_.push_back(row);
+    rows.add(row);
+  }
+  content.add(rows);
+  setOnTap([this] { select(); });
+  setOnHoverChange([this](bool) { refresh(); });
+  refresh();
+}
+
+ChromecastTriggerRow* ChromecastControlCard::row(std::string_view trigger) const {
+  const auto found = std::ranges::find_if(
+      rows_, [trigger](const ChromecastTriggerRow* row) { return row->trigger() == trigger; });
+  return found == rows_.end() ? nullptr : *found;
+}
+
+void ChromecastControlCard::refresh() {
+  const bool selected = inputs_.selectedControlID.get && inputs_.selectedControlID.get() == id_;
+  const bool active = inputs_.activeControlIDs.contains(id_);
+  reserved_ = inputs_.systemReservedControlIDs.contains(id_);
+  look_ = chromecastCardLook(selected, active, isHovered(), reserved_);
+  setSurfaceStyle(cardStyle(chromecastCardLook(selected, active, false, reserved_)));
+  setHoverStyle(cardStyle(chromecastCardLook(selected, active, true, reserved_)));
+  setContentOpacity(look_.opacity);
+  setAttribute(Qt::WA_TransparentForMouseEvents, !look_.takesClicks);
+
+  const std::string title = inputs_.buttonTitle ? inputs_.buttonTitle(id_) : id_;
+  title_->setText(title);
+  title_->setColor(look_.titleColor);
+  setAccessibilitySelected(title_, selected);
+  setAccessibilityLabel(this, title);
+
+  hold_ = inputs_.holdSummary ? inputs_.holdSummary(id_) : ChromecastMappingSlotSummary{};
+  refreshPill();
+  for (ChromecastTriggerRow* row : rows_) {
+    const std::string& trigger = row->trigger();
+    row->refresh(inputs_.triggerTitle ? inputs_.triggerTitle(trigger) : trigger,
+                 inputs_.actionSummary ? inputs_.actionSummary(id_, trigger)
+                                       : ChromecastMappingSlotSummary{},
+                 hoveredTrigger_ == trigger);
+  }
+}
+
+void ChromecastControlCard::refreshPill() {
+  const auto styleOf = [](const ChromecastHoldPillLook& look) {
+    return slotStyle(M::pillRadius, look.fill, look.border, look.borderWidth);
+  };
+  pillLook_ = chromecastHoldPillLook(hold_.isConfigured, pill_->isHovered());
+  pill_->setSurfaceStyle(styleOf(chromecastHoldPillLook(hold_.isConfigured, false)));
+  pill_->setHoverStyle(styleOf(chromecastHoldPillLook(hold_.isConfigured, true)));
+  pillText_->setText(hold_.text);
+  pillText_->setFontSpec({12, pillLook_.weight});
+  pillText_->setColor(pillLook_.textColor);
+  const std::string help = chromecastHoldPillHelp(hold_);
+  setPlainToolTip(pill_, help);
+  setAccessibilityLabel(pill_, help);
+}
+
+void ChromecastControlCard::rowHoverChanged(std::string_view trigger, bool entered) {
+  hoveredTrigger_ = chromecastHoveredTriggerAfter(hoveredTrigger_, trigger, entered);
+  refresh();
+}
+
+void ChromecastControlCard::select() {
+  selectThen({});
+}
+
+void ChromecastControlCard::rowClicked(const std::string& trigger) {
+  selectThen([this, &trigger] {
+    if (inputs_.onEdit) {
+      auto onEdit = inputs_.onEdit;
+      onEdit(id_, trigger);
+    }
+  });
+}
+
+void ChromecastControlCard::holdPillClicked() {
+  selectThen([this] {
+    if (inputs_.onEditHold) {
+      auto onEditHold = inputs_.onEditHold;
+      onEditHold(id_);
+    }
+  });
+}
+
+void ChromecastControlCard::selectThen(const std::function<void()>& callback) {
+  // A reserved card ignores every click, on itself and on its parts alike.
+  if (reserved_) {
+    return;
+  }
+  const std::string id = id_;
+  if (inputs_.selectedControlID.set) {
+    inputs_.selectedControlID.set(id);
+  }
+  if (callback) {
+    callback();
+  }
+  if (refreshCanvas_) {
+    refreshCanvas_();
+  }
+}
+
+// ---- The voice banner ----
+
+ChromecastVoiceBanner::ChromecastVoiceBanner(
+    const ChromecastMappingCanvasInputs& inputs,
+    const RemoteCatalogPhoto::BundleResolver& resolveBundle,
+    const TextLookup& preferredLanguageTexts, std::function<void()> refreshCanvas, QWidget* parent)
+    : Surface(parent),
+      inputs_(inputs),
+      refreshCanvas_(std::move(refreshCanvas)),
+      photo_(new ChromecastConnectionPhoto(resolveBundle, preferredLanguageTexts, this)),
+      voiceCard_(new Surface(this)),
+      tile_(new Surface(voiceCard_)),
+      icon_(new SymbolImage("mic.fill", {19, FontWeight::semibold},
+                            ColorSpec::dynamic(K4T4TTheme::accent), tile_)),
+      title_(new Text("", {14, FontWeight::semibold}, voiceCard_)),
+      badge_(new Button(ButtonStyle::plain, voiceCard_)),
+      badgeText_(new Text("", {12, FontWeight::semibold}, badge_)),
+      detail_(new Text("", {12}, voiceCard_)),
+      chevron_(new SymbolImage("chevron.right", {12, FontWeight::semibold},
+                               ColorSpec::system(SystemColor::secondary), voiceCard_)) {
+  setObjectName("chromecastVoiceBanner");
+  SurfaceStyle plate;
+  plate.cornerRadius = M::bannerRadius;
+  plate.fills = {chromecastBannerPlateFill()};
+  plate.border = ColorSpec::dynamic(K4T4TTheme::hairlineBorder);
+  plate.borderWidth = 1;
+  setSurfaceStyle(plate);
+  // The plate keeps its look; its hover only drives the voice card's.
+  setHoverStyle(plate);
+  setHoverDuration(kChromecastBannerHoverDuration);
+  setAccessibilityHidden(photo_, true);
+
+  // The voice card follows the banner's pointer, not its own.
+  voiceCard_->setObjectName("voiceCard");
+  voiceCard_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  voiceCard_->setHoverDuration(kChromecastBannerHoverDuration);
+  voiceCard_->setMaximumWidth(points(M::voiceCardMaximumWidth));
+  voiceCard_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+  setFixedFrame(tile_, M::iconTileSize, M::iconTileSize);
+  Stack::horizontal(tile_, 0, Qt::AlignCenter).add(icon_);
+  setAccessibilityHidden(tile_, true);
+  setAccessibilityHidden(chevron_, true);
+
+  title_->setLineLimit(1);
+  badgeText_->setLineLimit(1);
+  badge_->setFocusPolicy(Qt::NoFocus);
+  badge_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  badge_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  Stack::horizontal(badge_, 0, Qt::AlignVCenter,
+                    Insets::symmetric(M::badgeHorizontalPadding, M::badgeVerticalPadding))
+      .add(badgeText_);
+  detail_->setColor(ColorSpec::system(SystemColor::secondary));
+  detail_->setLineLimit(0);
+  detail_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+  auto card = Stack::horizontal(
+      voiceCard_, M::voiceCardSpacing, Qt::AlignVCenter,
+      Insets::symmetric(M::voiceCardHorizontalPadding, M::voiceCardVerticalPadding));
+  auto column = Stack::vertical(nullptr, M::voiceTextSpacing, Qt::AlignLeft);
+  auto titleRow = Stack::horizontal(nullptr, M::voiceTitleSpacing, Qt::AlignVCenter);
+  titleRow.add(title_).add(badge_).spacer();
+  column.add(titleRow).add(detail_);
+  // The text column takes the card's free width, so the chevron ends the row at least 8 after
+  // it.
+  card.add(tile_).add(column, 1).gap(M::chevronMinimumGap).add(chevron_);
+
+  auto row =
+      Stack::horizontal(this, M::bannerSpacing, Qt::AlignVCenter,
+                        Insets::symmetric(M::bannerHorizontalPadding, M::bannerVerticalPadding));
+  row.layout()->addStretch(1);
+  row.add(photo_).add(voiceCard_, 100);
+  row.layout()->addStretch(1);
+
+  setOnHoverChange([this](bool hovered) {
+    hovered_ = hovered;
+    sendHover(voiceCard_, hovered);
+    refresh();
+  });
+  setOnTap([this] {
+    if (inputs_.onVoiceSettings) {
+      auto onVoiceSettings = inputs_.onVoiceSettings;
+      onVoiceSettings();
+    }
+    if (refreshCanvas_) {
+      refreshCanvas_();
+    }
+  });
+  refresh();
+}
+
+void ChromecastVoiceBanner::refresh() {
+  look_ = chromecastVoiceBannerLook(inputs_.voiceActive, hovered_);
+  voiceCard_->setSurfaceStyle(
+      voiceCardStyle(chromecastVoiceBannerLook(inputs_.voiceActive, false)));
+  voiceCard_->setHoverStyle(voiceCardStyle(chromecastVoiceBannerLook(inputs_.voiceActive, true)));
+  SurfaceStyle tile;
+  tile.cornerRadius = M::iconTileRadius;
+  tile.fills = {look_.tileFill};
+  tile_->setSurfaceStyle(tile);
+  icon_->setName(look_.symbol);
+  icon_->setColor(look_.tint);
+  title_->setText(inputs_.labels.voiceTitle);
+  badgeText_->setText(inputs_.labels.voiceFixed);
+  badgeText_->setColor(look_.tint);
+  detail_->setText(inputs_.labels.voiceDetail);
+  chevron_->setColor(look_.chevronColor);
+  badge_->setBackground(look_.badgeFill, std::nullopt);
+  setAccessibilityLabel(this, inputs_.labels.voiceTitle + ", " + inputs_.labels.voiceFixed + ", " +
+                                  inputs_.labels.voiceDetail);
+}
+
+// ---- The grid ----
+
+// Places the cards in as many columns as fit, each as wide as the columns share, every row as
+// high as its tallest card.
+class ChromecastMappingCanvas::Grid final : public QWidget {
+ public:
+  explicit Grid(QWidget* parent) : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+
+  void setCards(std::vector<ChromecastControlCard*> cards) { cards_ = std::move(cards); }
+
+  int columns(int width) const { return chromecastGridColumnCount(width); }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const auto heights = rowHeights(width);
+    int height = 0;
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+      height += heights[i] + (i > 0 ? points(M::rowSpacing) : 0);
+    }
+    return height;
+  }
+  QSize sizeHint() const override {
+    const int width = points(M::columnMinimum);
+    return {width, heightForWidth(std::max(width, this->width()))};
+  }
+  QSize minimumSizeHint() const override { return {points(M::columnMinimum), 0}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  double columnWidth(int width) const {
+    const int count = columns(width);
+    return std::max(0.0, (width - M::columnSpacing * (count - 1)) / count);
+  }
+
+  std::vector<int> rowHeights(int width) const {
+    const int count = columns(width);
+    const int cardWidth = static_cast<int>(std::floor(columnWidth(width)));
+    std::vector<int> heights;
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+      if (i % count == 0) {
+        heights.push_back(0);
+      }
+      ChromecastControlCard* card = cards_[i];
+      const int height =
+          card->hasHeightForWidth() ? card->heightForWidth(cardWidth) : card->sizeHint().height();
+      heights.back() = std::max(heights.back(), height);
+    }
+    return heights;
+  }
+
+  void place() {
+    const int count = columns(width());
+    const double cardWidth = columnWidth(width());
+    const auto heights = rowHeights(width());
+    int y = 0;
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+      const std::size_t row = i / count;
+      const std::size_t column = i % count;
+      if (column == 0 && row > 0) {
+        y += heights[row - 1] + points(M::rowSpacing);
+      }
+      const double x = column * (cardWidth + M::columnSpacing);
+      const int left = static_cast<int>(std::lround(x));
+      const int right = static_cast<int>(std::lround(x + cardWidth));
+      cards_[i]->setGeometry(left, y, right - left, heights[row]);
+    }
+    const int needed = heightForWidth(width());
+    if (height() != needed) {
+      setFixedHeight(needed);
+    }
+  }
+
+  std::vector<ChromecastControlCard*> cards_;
+};
+
+// ---- The canvas ----
+
+ChromecastMappingCanvas::ChromecastMappingCanvas(
+    const RemoteCatalogPhoto::BundleResolver& resolveBundle,
+    const TextLookup& preferredLanguageTexts, ChromecastMappingCanvasInputs inputs, QWidget* parent)
+    : QWidget(parent), inputs_(std::move(inputs)) {
+  setObjectName("chromecastMappingCanvas");
+  const auto refreshAll = [this] { refresh(); };
+  banner_ =
+      new ChromecastVoiceBanner(inputs_, resolveBundle, preferredLanguageTexts, refreshAll, this);
+  grid_ = new Grid(this);
+  for (const std::string& id : chromecastCanvasControlIDs()) {
+    cards_.push_back(new ChromecastControlCard(id, inputs_, refreshAll, grid_));
+  }
+  grid_->setCards(cards_);
+  Stack::vertical(this, M::stackSpacing, Qt::Alignment(),
+                  {M::verticalInset, 0, M::verticalInset, 0})
+      .add(banner_)
+      .add(grid_);
+}
+
+ChromecastMappingCanvas::~ChromecastMappingCanvas() = default;
+
+void ChromecastMappingCanvas::setInputs(ChromecastMappingCanvasInputs inputs) {
+  inputs_ = std::move(inputs);
+  refresh();
+}
+
+void ChromecastMappingCanvas::refresh() {
+  banner_->refresh();
+  for (ChromecastControlCard* card : cards_) {
+    card->refresh();
+  }
+  grid_->updateGeometry();
+}
+
+ChromecastControlCard* ChromecastMappingCanvas::card(std::string_view controlID) const {
+  const auto found = std::ranges::find_if(cards_, [controlID](const ChromecastControlCard* card) {
+    return card->controlID() == controlID;
+  });
+  return found == cards_.end() ? nullptr : *found;
+}
+
+int ChromecastMappingCanvas::columnCount() const {
+  return grid_->columns(grid_->width());
+}
+
+}  // namespace kestrune

@@ -1,0 +1,156 @@
+#pragma once
+
+// The Chromecast remote's mapping canvas: the voice banner (the remote's photo beside the card of
+// its voice button; a click opens or closes the voice settings) above a grid of one card per
+// control, as many columns of at least 230 points as the width holds. A card shows its title,
+// its hold pill and its three trigger rows; it lights up while its control is held down, follows
+// the pointer, and is dimmed and deaf to clicks while reserved. It owns no mapping data: every
+// text and state comes from its inputs, and clicks go back through their callbacks after the
+// selection is written. Each look is ChromecastMappingCanvasPresenter's. Main thread only.
+
+#include <QWidget>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Kestrune/settings_window/views/ChromecastMappingCanvasPresenter.h"
+#include "Kestrune/settings_window/views/RemotePhotos.h"
+#include "ViewKit/Surface.h"
+
+namespace lumaro::viewkit {
+class Button;
+class SymbolImage;
+class Text;
+}  // namespace lumaro::viewkit
+
+namespace kestrune {
+
+class ChromecastControlCard;
+class TextLookup;
+
+// One trigger row of a card: its title, the dot of a configured slot and the slot's summary.
+class ChromecastTriggerRow final : public lumaro::viewkit::Surface {
+ public:
+  ChromecastTriggerRow(ChromecastControlCard& card, std::string trigger, QWidget* parent);
+
+  void refresh(const std::string& title, const ChromecastMappingSlotSummary& summary,
+               bool highlighted);
+  const std::string& trigger() const { return trigger_; }
+  const ChromecastTriggerRowLook& look() const { return look_; }
+  lumaro::viewkit::Text* title() const { return title_; }
+  QWidget* dot() const { return dot_; }
+  lumaro::viewkit::Text* summary() const { return summary_; }
+
+ private:
+  std::string trigger_;
+  ChromecastTriggerRowLook look_;
+  lumaro::viewkit::Text* title_;
+  QWidget* dot_;
+  lumaro::viewkit::Text* summary_;
+};
+
+class ChromecastControlCard final : public lumaro::viewkit::Surface {
+ public:
+  ChromecastControlCard(std::string controlID, const ChromecastMappingCanvasInputs& inputs,
+                        std::function<void()> refreshCanvas, QWidget* parent);
+
+  void refresh();
+
+  const std::string& controlID() const { return id_; }
+  const ChromecastCardLook& look() const { return look_; }
+  bool isReserved() const { return reserved_; }
+  lumaro::viewkit::Text* title() const { return title_; }
+  lumaro::viewkit::Surface* holdPill() const { return pill_; }
+  lumaro::viewkit::Text* holdText() const { return pillText_; }
+  const ChromecastHoldPillLook& holdLook() const { return pillLook_; }
+  ChromecastTriggerRow* row(std::string_view trigger) const;
+  // The trigger row under the pointer, as the rows report entering and leaving.
+  const std::optional<std::string>& hoveredTrigger() const { return hoveredTrigger_; }
+
+  // ---- What the parts report ----
+  void rowHoverChanged(std::string_view trigger, bool entered);
+  void rowClicked(const std::string& trigger);
+  void holdPillClicked();
+  void select();
+
+ private:
+  void selectThen(const std::function<void()>& callback);
+  void refreshPill();
+
+  std::string id_;
+  const ChromecastMappingCanvasInputs& inputs_;
+  std::function<void()> refreshCanvas_;
+  ChromecastCardLook look_;
+  ChromecastHoldPillLook pillLook_;
+  ChromecastMappingSlotSummary hold_;
+  bool reserved_ = false;
+  std::optional<std::string> hoveredTrigger_;
+  lumaro::viewkit::Text* title_;
+  lumaro::viewkit::Surface* pill_;
+  lumaro::viewkit::Text* pillText_;
+  std::vector<ChromecastTriggerRow*> rows_;
+};
+
+// The banner: a plate holding the photo and the voice card; the whole plate is the button.
+class ChromecastVoiceBanner final : public lumaro::viewkit::Surface {
+ public:
+  ChromecastVoiceBanner(const ChromecastMappingCanvasInputs& inputs,
+                        const RemoteCatalogPhoto::BundleResolver& resolveBundle,
+                        const TextLookup& preferredLanguageTexts,
+                        std::function<void()> refreshCanvas, QWidget* parent);
+
+  void refresh();
+  const ChromecastVoiceBannerLook& look() const { return look_; }
+  bool isVoiceCardHovered() const { return hovered_; }
+  lumaro::viewkit::Surface* voiceCard() const { return voiceCard_; }
+  lumaro::viewkit::SymbolImage* icon() const { return icon_; }
+  lumaro::viewkit::SymbolImage* chevron() const { return chevron_; }
+  ChromecastConnectionPhoto* photo() const { return photo_; }
+
+ private:
+  const ChromecastMappingCanvasInputs& inputs_;
+  std::function<void()> refreshCanvas_;
+  ChromecastVoiceBannerLook look_;
+  bool hovered_ = false;
+  ChromecastConnectionPhoto* photo_;
+  lumaro::viewkit::Surface* voiceCard_;
+  lumaro::viewkit::Surface* tile_;
+  lumaro::viewkit::SymbolImage* icon_;
+  lumaro::viewkit::Text* title_;
+  lumaro::viewkit::Button* badge_;
+  lumaro::viewkit::Text* badgeText_;
+  lumaro::viewkit::Text* detail_;
+  lumaro::viewkit::SymbolImage* chevron_;
+};
+
+class ChromecastMappingCanvas final : public QWidget {
+ public:
+  // The texts name the photo for accessibility in the user's preferred languages.
+  ChromecastMappingCanvas(const RemoteCatalogPhoto::BundleResolver& resolveBundle,
+                          const TextLookup& preferredLanguageTexts,
+                          ChromecastMappingCanvasInputs inputs, QWidget* parent = nullptr);
+  ~ChromecastMappingCanvas() override;
+
+  void setInputs(ChromecastMappingCanvasInputs inputs);
+  // Reads the inputs again (the selection binding, the providers) and redraws.
+  void refresh();
+
+  const ChromecastMappingCanvasInputs& inputs() const { return inputs_; }
+  ChromecastVoiceBanner* banner() const { return banner_; }
+  ChromecastControlCard* card(std::string_view controlID) const;
+  const std::vector<ChromecastControlCard*>& cards() const { return cards_; }
+  // The columns of the grid at its present width.
+  int columnCount() const;
+
+ private:
+  class Grid;
+
+  ChromecastMappingCanvasInputs inputs_;
+  ChromecastVoiceBanner* banner_;
+  Grid* grid_;
+  std::vector<ChromecastControlCard*> cards_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,74 @@
+#include "Kestrune/settings_window/views/ChromecastMappingPage.h"
+
+#include <QBoxLayout>
+
+#include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings_window/SettingsCoordinator.h"
+#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/views/ChromecastMappingCanvas.h"
+#include "Kestrune/settings_window/views/HardwareMappingPagePresenter.h"
+#include "Kestrune/settings_window/views/K4T4THCIControls.h"
+#include "ViewKit/Layout.h"
+
+namespace kestrune {
+
+using lumaro::viewkit::Stack;
+
+ChromecastMappingContent::ChromecastMappingContent(SettingsView& view,
+                                                   const TextLookup& preferredLanguageTexts,
+                                                   QWidget* parent)
+    : QWidget(parent), view_(view) {
+  setObjectName("chromecastMappingContent");
+  const LocalizationStore& texts = view.services().texts;
+  canvas_ = new ChromecastMappingCanvas([&texts] { return texts.resourceBundle(); },
+                                        preferredLanguageTexts, chromecastMappingCanvasInputs(view),
+                                        this);
+  Stack::vertical(this, HardwareMappingPageMetrics::contentSpacing, Qt::Alignment()).add(canvas_);
+  refreshHCIControls();
+}
+
+K4T4THCIControlsInputs ChromecastMappingContent::readHCIControls() const {
+  const SettingsCoordinator& coordinator = view_.services().coordinator;
+  return {.candidate = coordinator.hasK4HCICandidate(),
+          .enabled = view_.services().settings.chromecastHCIButtonsEnabled.get(),
+          .canUse = coordinator.canUseK4HCI(),
+          .requested = coordinator.hciRequested(),
+          .status = coordinator.k4HCIStatus().get()};
+}
+
+void ChromecastMappingContent::refreshHCIControls() {
+  const K4T4THCIControlsInputs inputs = readHCIControls();
+  if (shownHCIControls_ == inputs) {
+    return;
+  }
+  shownHCIControls_ = inputs;
+  delete hciControls_;
+  SettingsView& view = view_;
+  hciControls_ = makeK4T4THCIControls(
+      {.read = [this] { return readHCIControls(); },
+       .setEnabled =
+           [&view](bool enabled) { view.services().coordinator.setK4HCIEnabled(enabled); },
+       .authorize = [&view] { view.services().coordinator.authorizeK4HCI(); }},
+      view.services().texts, this);
+  if (hciControls_ != nullptr) {
+    static_cast<QBoxLayout*>(layout())->insertWidget(0, hciControls_);
+  }
+}
+
+void ChromecastMappingContent::refresh() {
+  refreshHCIControls();
+  canvas_->setInputs(chromecastMappingCanvasInputs(view_));
+}
+
+HardwareMappingCanvas chromecastMappingPageCanvas(SettingsView& view,
+                                                  const TextLookup& preferredLanguageTexts) {
+  return {
+      [&view, &preferredLanguageTexts]() -> QWidget* {
+        return new ChromecastMappingContent(view, preferredLanguageTexts);
+      },
+      [](QWidget* shown) { static_cast<ChromecastMappingContent*>(shown)->refresh(); },
+  };
+}
+
+}  // namespace kestrune

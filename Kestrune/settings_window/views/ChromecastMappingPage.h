@@ -1,0 +1,48 @@
+#pragma once
+
+// What the Chromecast remote's mapping page shows in its canvas slot, over one settings window:
+// the HCI button panel, only while the build carries the channel, above the Chromecast canvas.
+// The panel is made anew whenever what it reads (the stored switch, the channel's status, whether
+// it can be used and whether its start is requested) differs from what it shows; the canvas
+// takes the window's inputs again at each refresh. Main thread only.
+
+#include <QWidget>
+#include <optional>
+
+#include "Kestrune/settings_window/views/HardwareMappingPage.h"
+#include "Kestrune/settings_window/views/K4T4THCIControlsPresenter.h"
+#include "Kestrune/settings_window/views/RemotePhotos.h"
+
+namespace kestrune {
+
+class ChromecastMappingCanvas;
+class SettingsView;
+class TextLookup;
+
+class ChromecastMappingContent final : public QWidget {
+ public:
+  // The view and the texts outlive the content; the texts name the photo for accessibility.
+  ChromecastMappingContent(SettingsView& view, const TextLookup& preferredLanguageTexts,
+                           QWidget* parent = nullptr);
+
+  void refresh();
+
+  // None while the panel is not shown.
+  QWidget* hciControls() const { return hciControls_; }
+  ChromecastMappingCanvas* canvas() const { return canvas_; }
+
+ private:
+  K4T4THCIControlsInputs readHCIControls() const;
+  void refreshHCIControls();
+
+  SettingsView& view_;
+  QWidget* hciControls_ = nullptr;
+  std::optional<K4T4THCIControlsInputs> shownHCIControls_;
+  ChromecastMappingCanvas* canvas_;
+};
+
+// The hardware mapping page's canvas for the Chromecast remote: a ChromecastMappingContent.
+HardwareMappingCanvas chromecastMappingPageCanvas(SettingsView& view,
+                                                  const TextLookup& preferredLanguageTexts);
+
+}  // namespace kestrune
