@@ -18,7 +18,7 @@
 namespace kestrune {
 
 using namespace lumaro::viewkit;
-using M = ChromecastMappingCanvasMetrics;
+using CastCanvas = ChromecastMappingCanvasMetrics;
 
 namespace {
 
@@ -39,16 +39,17 @@ SurfaceStyle shadowedStyle(double radius, std::vector<ColorSpec> fills, ColorSpe
   style.fills = std::move(fills);
   style.shadowColor = ColorSpec::dynamic(K4T4TTheme::cardShadow);
   style.shadowRadius = shadowRadius;
-  style.shadowOffset = {0, M::cardShadowOffset};
+  style.shadowOffset = {0, CastCanvas::cardShadowOffset};
   return style;
 }
 
 SurfaceStyle cardStyle(const ChromecastCardLook& look) {
-  return shadowedStyle(M::cardRadius, look.fills, look.border, look.borderWidth, look.shadowRadius);
+  return shadowedStyle(CastCanvas::cardRadius, look.fills, look.border, look.borderWidth,
+                       look.shadowRadius);
 }
 
 SurfaceStyle voiceCardStyle(const ChromecastVoiceBannerLook& look) {
-  return shadowedStyle(M::voiceCardRadius, {look.cardFill}, look.border, look.borderWidth,
+  return shadowedStyle(CastCanvas::voiceCardRadius, {look.cardFill}, look.border, look.borderWidth,
                        look.shadowRadius);
 }
 
@@ -56,7 +57,7 @@ SurfaceStyle voiceCardStyle(const ChromecastVoiceBannerLook& look) {
 class SlotDot final : public QWidget {
  public:
   explicit SlotDot(QWidget* parent) : QWidget(parent) {
-    setFixedFrame(this, M::dotSize, M::dotSize);
+    setFixedFrame(this, CastCanvas::dotSize, CastCanvas::dotSize);
     setAccessibilityHidden(this, true);
   }
 
@@ -95,11 +96,12 @@ ChromecastTriggerRow::ChromecastTriggerRow(ChromecastControlCard& card, std::str
   // The summary keeps its dot beside it and gives way (cut off at its end) before the title.
   summary_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   title_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-  auto row = Stack::horizontal(this, M::rowContentSpacing, Qt::AlignVCenter,
-                               Insets::symmetric(M::rowHorizontalPadding, M::rowVerticalPadding));
-  auto value = Stack::horizontal(nullptr, M::dotSpacing, Qt::AlignVCenter);
+  auto row = Stack::horizontal(
+      this, CastCanvas::rowContentSpacing, Qt::AlignVCenter,
+      Insets::symmetric(CastCanvas::rowHorizontalPadding, CastCanvas::rowVerticalPadding));
+  auto value = Stack::horizontal(nullptr, CastCanvas::dotSpacing, Qt::AlignVCenter);
   value.add(dot_).add(summary_);
-  row.add(title_).spacer(M::rowMinimumGap).add(value);
+  row.add(title_).spacer(CastCanvas::rowMinimumGap).add(value);
   setOnHoverChange([&card, this](bool hovered) { card.rowHoverChanged(trigger_, hovered); });
   setOnTap([&card, this] { card.rowClicked(trigger_); });
 }
@@ -109,8 +111,8 @@ void ChromecastTriggerRow::refresh(const std::string& title,
   look_ = chromecastTriggerRowLook(summary.isConfigured, highlighted);
   const ChromecastTriggerRowLook plain = chromecastTriggerRowLook(summary.isConfigured, false);
   const ChromecastTriggerRowLook hovered = chromecastTriggerRowLook(summary.isConfigured, true);
-  setSurfaceStyle(slotStyle(M::rowRadius, plain.fill));
-  setHoverStyle(slotStyle(M::rowRadius, hovered.fill));
+  setSurfaceStyle(slotStyle(CastCanvas::rowRadius, plain.fill));
+  setHoverStyle(slotStyle(CastCanvas::rowRadius, hovered.fill));
   title_->setText(title);
   dot_->setVisible(look_.showsDot);
   summary_->setText(summary.text);
@@ -143,18 +145,19 @@ ChromecastControlCard::ChromecastControlCard(std::string controlID,
   pill_->setHoverDuration(kChromecastPillHoverDuration);
   pill_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   pillText_->setLineLimit(1);
-  Stack::horizontal(pill_, 0, Qt::AlignVCenter,
-                    Insets::symmetric(M::pillHorizontalPadding, M::pillVerticalPadding))
+  Stack::horizontal(
+      pill_, 0, Qt::AlignVCenter,
+      Insets::symmetric(CastCanvas::pillHorizontalPadding, CastCanvas::pillVerticalPadding))
       .add(pillText_);
   pill_->setOnHoverChange([this](bool) { refreshPill(); });
   pill_->setOnTap([this] { holdPillClicked(); });
 
-  auto content =
-      Stack::vertical(this, M::cardSpacing, Qt::Alignment(), Insets::all(M::cardPadding));
-  auto header = Stack::horizontal(nullptr, M::cardHeaderSpacing, Qt::AlignVCenter);
+  auto content = Stack::vertical(this, CastCanvas::cardSpacing, Qt::Alignment(),
+                                 Insets::all(CastCanvas::cardPadding));
+  auto header = Stack::horizontal(nullptr, CastCanvas::cardHeaderSpacing, Qt::AlignVCenter);
   header.add(title_, 1).add(pill_);
   content.add(header);
-  auto rows = Stack::vertical(nullptr, M::cardRowSpacing, Qt::Alignment());
+  auto rows = Stack::vertical(nullptr, CastCanvas::cardRowSpacing, Qt::Alignment());
   for (std::string_view trigger : kChromecastCanvasTriggers) {
     auto* row = new ChromecastTriggerRow(*this, std::string(trigger), this);
     rows_.push_back(row);
@@ -201,7 +204,7 @@ void ChromecastControlCard::refresh() {
 
 void ChromecastControlCard::refreshPill() {
   const auto styleOf = [](const ChromecastHoldPillLook& look) {
-    return slotStyle(M::pillRadius, look.fill, look.border, look.borderWidth);
+    return slotStyle(CastCanvas::pillRadius, look.fill, look.border, look.borderWidth);
   };
   pillLook_ = chromecastHoldPillLook(hold_.isConfigured, pill_->isHovered());
   pill_->setSurfaceStyle(styleOf(chromecastHoldPillLook(hold_.isConfigured, false)));
@@ -280,7 +283,7 @@ ChromecastVoiceBanner::ChromecastVoiceBanner(
                                ColorSpec::system(SystemColor::secondary), voiceCard_)) {
   setObjectName("chromecastVoiceBanner");
   SurfaceStyle plate;
-  plate.cornerRadius = M::bannerRadius;
+  plate.cornerRadius = CastCanvas::bannerRadius;
   plate.fills = {chromecastBannerPlateFill()};
   plate.border = ColorSpec::dynamic(K4T4TTheme::hairlineBorder);
   plate.borderWidth = 1;
@@ -294,10 +297,10 @@ ChromecastVoiceBanner::ChromecastVoiceBanner(
   voiceCard_->setObjectName("voiceCard");
   voiceCard_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   voiceCard_->setHoverDuration(kChromecastBannerHoverDuration);
-  voiceCard_->setMaximumWidth(points(M::voiceCardMaximumWidth));
+  voiceCard_->setMaximumWidth(points(CastCanvas::voiceCardMaximumWidth));
   voiceCard_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
-  setFixedFrame(tile_, M::iconTileSize, M::iconTileSize);
+  setFixedFrame(tile_, CastCanvas::iconTileSize, CastCanvas::iconTileSize);
   Stack::horizontal(tile_, 0, Qt::AlignCenter).add(icon_);
   setAccessibilityHidden(tile_, true);
   setAccessibilityHidden(chevron_, true);
@@ -307,27 +310,28 @@ ChromecastVoiceBanner::ChromecastVoiceBanner(
   badge_->setFocusPolicy(Qt::NoFocus);
   badge_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   badge_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  Stack::horizontal(badge_, 0, Qt::AlignVCenter,
-                    Insets::symmetric(M::badgeHorizontalPadding, M::badgeVerticalPadding))
+  Stack::horizontal(
+      badge_, 0, Qt::AlignVCenter,
+      Insets::symmetric(CastCanvas::badgeHorizontalPadding, CastCanvas::badgeVerticalPadding))
       .add(badgeText_);
   detail_->setColor(ColorSpec::system(SystemColor::secondary));
   detail_->setLineLimit(0);
   detail_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
-  auto card = Stack::horizontal(
-      voiceCard_, M::voiceCardSpacing, Qt::AlignVCenter,
-      Insets::symmetric(M::voiceCardHorizontalPadding, M::voiceCardVerticalPadding));
-  auto column = Stack::vertical(nullptr, M::voiceTextSpacing, Qt::AlignLeft);
-  auto titleRow = Stack::horizontal(nullptr, M::voiceTitleSpacing, Qt::AlignVCenter);
+  auto card = Stack::horizontal(voiceCard_, CastCanvas::voiceCardSpacing, Qt::AlignVCenter,
+                                Insets::symmetric(CastCanvas::voiceCardHorizontalPadding,
+                                                  CastCanvas::voiceCardVerticalPadding));
+  auto column = Stack::vertical(nullptr, CastCanvas::voiceTextSpacing, Qt::AlignLeft);
+  auto titleRow = Stack::horizontal(nullptr, CastCanvas::voiceTitleSpacing, Qt::AlignVCenter);
   titleRow.add(title_).add(badge_).spacer();
   column.add(titleRow).add(detail_);
   // The text column takes the card's free width, so the chevron ends the row at least 8 after
   // it.
-  card.add(tile_).add(column, 1).gap(M::chevronMinimumGap).add(chevron_);
+  card.add(tile_).add(column, 1).gap(CastCanvas::chevronMinimumGap).add(chevron_);
 
-  auto row =
-      Stack::horizontal(this, M::bannerSpacing, Qt::AlignVCenter,
-                        Insets::symmetric(M::bannerHorizontalPadding, M::bannerVerticalPadding));
+  auto row = Stack::horizontal(
+      this, CastCanvas::bannerSpacing, Qt::AlignVCenter,
+      Insets::symmetric(CastCanvas::bannerHorizontalPadding, CastCanvas::bannerVerticalPadding));
   row.layout()->addStretch(1);
   row.add(photo_).add(voiceCard_, 100);
   row.layout()->addStretch(1);
@@ -355,7 +359,7 @@ void ChromecastVoiceBanner::refresh() {
       voiceCardStyle(chromecastVoiceBannerLook(inputs_.voiceActive, false)));
   voiceCard_->setHoverStyle(voiceCardStyle(chromecastVoiceBannerLook(inputs_.voiceActive, true)));
   SurfaceStyle tile;
-  tile.cornerRadius = M::iconTileRadius;
+  tile.cornerRadius = CastCanvas::iconTileRadius;
   tile.fills = {look_.tileFill};
   tile_->setSurfaceStyle(tile);
   icon_->setName(look_.symbol);
@@ -391,15 +395,15 @@ class ChromecastMappingCanvas::Grid final : public QWidget {
     const auto heights = rowHeights(width);
     int height = 0;
     for (std::size_t i = 0; i < heights.size(); ++i) {
-      height += heights[i] + (i > 0 ? points(M::rowSpacing) : 0);
+      height += heights[i] + (i > 0 ? points(CastCanvas::rowSpacing) : 0);
     }
     return height;
   }
   QSize sizeHint() const override {
-    const int width = points(M::columnMinimum);
+    const int width = points(CastCanvas::columnMinimum);
     return {width, heightForWidth(std::max(width, this->width()))};
   }
-  QSize minimumSizeHint() const override { return {points(M::columnMinimum), 0}; }
+  QSize minimumSizeHint() const override { return {points(CastCanvas::columnMinimum), 0}; }
 
  protected:
   void resizeEvent(QResizeEvent*) override { place(); }
@@ -407,7 +411,7 @@ class ChromecastMappingCanvas::Grid final : public QWidget {
  private:
   double columnWidth(int width) const {
     const int count = columns(width);
-    return std::max(0.0, (width - M::columnSpacing * (count - 1)) / count);
+    return std::max(0.0, (width - CastCanvas::columnSpacing * (count - 1)) / count);
   }
 
   std::vector<int> rowHeights(int width) const {
@@ -435,9 +439,9 @@ class ChromecastMappingCanvas::Grid final : public QWidget {
       const std::size_t row = i / count;
       const std::size_t column = i % count;
       if (column == 0 && row > 0) {
-        y += heights[row - 1] + points(M::rowSpacing);
+        y += heights[row - 1] + points(CastCanvas::rowSpacing);
       }
-      const double x = column * (cardWidth + M::columnSpacing);
+      const double x = column * (cardWidth + CastCanvas::columnSpacing);
       const int left = static_cast<int>(std::lround(x));
       const int right = static_cast<int>(std::lround(x + cardWidth));
       cards_[i]->setGeometry(left, y, right - left, heights[row]);
@@ -466,8 +470,8 @@ ChromecastMappingCanvas::ChromecastMappingCanvas(
     cards_.push_back(new ChromecastControlCard(id, inputs_, refreshAll, grid_));
   }
   grid_->setCards(cards_);
-  Stack::vertical(this, M::stackSpacing, Qt::Alignment(),
-                  {M::verticalInset, 0, M::verticalInset, 0})
+  Stack::vertical(this, CastCanvas::stackSpacing, Qt::Alignment(),
+                  {CastCanvas::verticalInset, 0, CastCanvas::verticalInset, 0})
       .add(banner_)
       .add(grid_);
 }

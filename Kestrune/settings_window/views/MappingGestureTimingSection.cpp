@@ -27,7 +27,7 @@ using lumaro::viewkit::Text;
 
 namespace {
 
-using M = GestureTimingSectionMetrics;
+using TimingMetrics = GestureTimingSectionMetrics;
 
 const ColorSpec kGesturePrimary = ColorSpec::system(SystemColor::primary);
 const ColorSpec kGestureMuted = ColorSpec::system(SystemColor::secondary);
@@ -53,7 +53,7 @@ Surface* gestureCard(double cornerRadius, std::optional<ColorSpec> outline, QWid
   auto* card = new Surface(parent);
   SurfaceStyle style;
   style.cornerRadius = cornerRadius;
-  style.fills = {kGesturePrimary.withOpacity(M::fillOpacity)};
+  style.fills = {kGesturePrimary.withOpacity(TimingMetrics::fillOpacity)};
   style.border = outline;
   style.borderWidth = 1;
   card->setSurfaceStyle(style);
@@ -79,12 +79,12 @@ GestureTimingSlider::GestureTimingSlider(const std::string& title, GestureTiming
       .spacer()
       .add(value_);
   auto* sliderRow = new QWidget(this);
-  Stack::horizontal(sliderRow, M::sliderRowSpacing, Qt::AlignVCenter)
+  Stack::horizontal(sliderRow, TimingMetrics::sliderRowSpacing, Qt::AlignVCenter)
       .add(panelText(gestureBoundText(range.lower), kGestureBoundFont, kGestureMuted, 1, sliderRow))
       .add(slider_, 1)
       .add(
           panelText(gestureBoundText(range.upper), kGestureBoundFont, kGestureMuted, 1, sliderRow));
-  Stack::vertical(this, M::sliderSpacing, {}).add(titleRow).add(sliderRow);
+  Stack::vertical(this, TimingMetrics::sliderSpacing, {}).add(titleRow).add(sliderRow);
 }
 
 void GestureTimingSlider::setValueText(const std::string& text) {
@@ -101,8 +101,9 @@ LearningMeasurementCard::LearningMeasurementCard(QWidget* parent)
       value_(new Text(
           {}, {12, lumaro::viewkit::FontWeight::regular, lumaro::viewkit::FontDesign::monospaced},
           this)) {
-  setMinimumHeight(lumaro::viewkit::points(M::tileMinimumHeight));
-  Stack::vertical(this, M::tileSpacing, Qt::AlignLeft, Insets::all(M::tilePadding))
+  setMinimumHeight(lumaro::viewkit::points(TimingMetrics::tileMinimumHeight));
+  Stack::vertical(this, TimingMetrics::tileSpacing, Qt::AlignLeft,
+                  Insets::all(TimingMetrics::tilePadding))
       .add(title_)
       .add(hint_)
       .spacer()
@@ -118,9 +119,10 @@ void LearningMeasurementCard::setTile(const LearningMeasurementTile& tile, const
   value_->setText(value);
   value_->setColor(tile.milliseconds ? kGesturePrimary : kGestureMuted);
   SurfaceStyle style;
-  style.cornerRadius = M::tileCornerRadius;
+  style.cornerRadius = TimingMetrics::tileCornerRadius;
   style.fills = {ColorSpec::system(SystemColor::textBackground)};
-  style.border = tile.current ? kGestureAccent : kGestureMuted.withOpacity(M::tileOutlineOpacity);
+  style.border =
+      tile.current ? kGestureAccent : kGestureMuted.withOpacity(TimingMetrics::tileOutlineOpacity);
   style.borderWidth = tile.current ? 2 : 1;
   setSurfaceStyle(style);
 }
@@ -136,7 +138,7 @@ MappingGestureTimingSection::MappingGestureTimingSection(SettingsPageContext& co
   auto* content = new QWidget;
 
   auto* heading = new QWidget(content);
-  Stack::vertical(heading, M::headingSpacing, Qt::AlignLeft)
+  Stack::vertical(heading, TimingMetrics::headingSpacing, Qt::AlignLeft)
       .add(panelText(texts.text("button_mapping.gesture.title"), kGestureTitleFont, kGesturePrimary,
                      1, heading))
       .add(panelText(texts.text("button_mapping.gesture.subtitle"), kGestureSubtitleFont,
@@ -157,19 +159,20 @@ MappingGestureTimingSection::MappingGestureTimingSection(SettingsPageContext& co
       [&view](double value) { MappingGestureTimingPresenter(view).longPressMoved(value); },
       sliders);
   longPress_->setObjectName("gestureTimingLongPressSlider");
-  Stack::horizontal(sliders, M::slidersSpacing, Qt::AlignTop)
+  Stack::horizontal(sliders, TimingMetrics::slidersSpacing, Qt::AlignTop)
       .add(doubleClick_, 1)
       .add(longPress_, 1);
-  Surface* saveRow = gestureCard(M::saveRowCornerRadius, std::nullopt, timing);
+  Surface* saveRow = gestureCard(TimingMetrics::saveRowCornerRadius, std::nullopt, timing);
   saveRow->setObjectName("gestureTimingSaveRow");
   saveLine_ = panelText({}, kGestureSmallFont, kGestureMuted, 0, saveRow);
   save_ = gestureSectionButton(texts.text("common.action.save"),
                                CompatibilityButtonStyle::prominent, view, saveRow);
   save_->setAction([&view] { MappingGestureTimingPresenter(view).savePressed(); });
-  Stack::horizontal(saveRow, M::saveRowSpacing, Qt::AlignVCenter, Insets::all(M::saveRowPadding))
+  Stack::horizontal(saveRow, TimingMetrics::saveRowSpacing, Qt::AlignVCenter,
+                    Insets::all(TimingMetrics::saveRowPadding))
       .add(saveLine_, 1)
       .add(save_);
-  Stack::vertical(timing, M::timingSpacing, {})
+  Stack::vertical(timing, TimingMetrics::timingSpacing, {})
       .add(panelText(texts.text("button_mapping.timing_title"), kGestureBlockTitleFont,
                      kGesturePrimary, 1, timing))
       .add(sliders)
@@ -177,7 +180,8 @@ MappingGestureTimingSection::MappingGestureTimingSection(SettingsPageContext& co
 
   // The learning card.
   Surface* card =
-      gestureCard(M::cardCornerRadius, kGestureMuted.withOpacity(M::cardOutlineOpacity), content);
+      gestureCard(TimingMetrics::cardCornerRadius,
+                  kGestureMuted.withOpacity(TimingMetrics::cardOutlineOpacity), content);
   card->setObjectName("gestureLearningCard");
   auto* titleRow = new QWidget(card);
   status_ = panelText({}, kGestureStatusFont, kGestureAccent, 1, titleRow);
@@ -187,7 +191,7 @@ MappingGestureTimingSection::MappingGestureTimingSection(SettingsPageContext& co
       .spacer()
       .add(status_);
   auto* tileRow = new QWidget(card);
-  Stack tileStack = Stack::horizontal(tileRow, M::tilesSpacing, Qt::AlignTop);
+  Stack tileStack = Stack::horizontal(tileRow, TimingMetrics::tilesSpacing, Qt::AlignTop);
   for (LearningMeasurementCard*& tile : tiles_) {
     tile = new LearningMeasurementCard(tileRow);
     tileStack.add(tile, 1);
@@ -201,11 +205,11 @@ MappingGestureTimingSection::MappingGestureTimingSection(SettingsPageContext& co
   for (Button* button : {restart_, start_}) {
     button->setAction([&view] { MappingGestureTimingPresenter(view).learningPressed(); });
   }
-  Stack::horizontal(buttons, M::buttonsSpacing, Qt::AlignVCenter)
+  Stack::horizontal(buttons, TimingMetrics::buttonsSpacing, Qt::AlignVCenter)
       .spacer()
       .add(restart_)
       .add(start_);
-  Stack::vertical(card, M::cardSpacing, {}, Insets::all(M::cardPadding))
+  Stack::vertical(card, TimingMetrics::cardSpacing, {}, Insets::all(TimingMetrics::cardPadding))
       .add(titleRow)
       .add(panelText(texts.text("button_mapping.learning.subtitle"), kGestureSmallFont,
                      kGestureMuted, 0, card))
@@ -213,7 +217,7 @@ MappingGestureTimingSection::MappingGestureTimingSection(SettingsPageContext& co
       .add(availability_)
       .add(buttons);
 
-  Stack::vertical(content, M::spacing, {}).add(heading).add(timing).add(card);
+  Stack::vertical(content, TimingMetrics::spacing, {}).add(heading).add(timing).add(card);
   Stack::vertical(this, 0, {}).add(new GlassPanel(content, this));
   rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
   refresh();

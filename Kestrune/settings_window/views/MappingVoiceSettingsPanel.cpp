@@ -25,7 +25,7 @@ using lumaro::viewkit::ToggleStyle;
 
 namespace {
 
-using M = MappingVoiceSettingsMetrics;
+using VoiceMetrics = MappingVoiceSettingsMetrics;
 
 const ColorSpec kVoicePrimary = ColorSpec::system(SystemColor::primary);
 const ColorSpec kVoiceMuted = ColorSpec::system(SystemColor::secondary);
@@ -84,7 +84,7 @@ void MappingVoiceSettingsPanel::makeContent(const MappingVoiceSettingsPresentati
   fnTapSwitch_ = nullptr;
   scrollArrow_ = nullptr;
 
-  Stack column = Stack::vertical(content_, M::spacing, Qt::AlignLeft);
+  Stack column = Stack::vertical(content_, VoiceMetrics::spacing, Qt::AlignLeft);
   column.add(panelText(texts.text("button_mapping.action_filter.voice_key"), kVoicePanelTitleFont,
                        kVoicePrimary, 1, content_));
   const auto addRow = [&column, this](QWidget* row) {
@@ -115,13 +115,13 @@ void MappingVoiceSettingsPanel::makeContent(const MappingVoiceSettingsPresentati
     segments_.push_back(button);
     segmentRow.add(button, 1);
   }
-  Stack voiceKeyColumn = Stack::vertical(voiceKey, M::controlSpacing, Qt::AlignLeft);
+  Stack voiceKeyColumn = Stack::vertical(voiceKey, VoiceMetrics::controlSpacing, Qt::AlignLeft);
   voiceKeyColumn
       .add(panelText(texts.text("connection.voice_key_mode.title"), kVoiceControlTitleFont,
                      kVoicePrimary, 1, voiceKey))
       .add(picker)
       .add(panelText(texts.text("connection.voice_key_mode.help"), kVoiceSmallFont, kVoiceMuted,
-                     M::helpLineLimit, voiceKey));
+                     VoiceMetrics::helpLineLimit, voiceKey));
   if (shown.mismatchMode) {
     const MappingVoiceSettingsPresenter presenter(view);
     notice_ = new NoticeInline(
@@ -154,10 +154,10 @@ void MappingVoiceSettingsPanel::makeContent(const MappingVoiceSettingsPresentati
                           MappingVoiceSettingsPresenter(view).fnTapSwitched(enabled);
                         }},
                        fnTap);
-    Stack::vertical(fnTap, M::controlSpacing, Qt::AlignLeft)
+    Stack::vertical(fnTap, VoiceMetrics::controlSpacing, Qt::AlignLeft)
         .add(fnTapSwitch_)
         .add(panelText(texts.text("connection.voice_fn_tap.hint_short"), kVoiceSmallFont,
-                       kVoiceMuted, M::fnTapHintLineLimit, fnTap));
+                       kVoiceMuted, VoiceMetrics::fnTapHintLineLimit, fnTap));
     fnTap->setEnabled(shown.fnTapEnabled);
     fnTap->setContentOpacity(shown.fnTapOpacity);
     fnTap_ = fnTap;
@@ -166,7 +166,7 @@ void MappingVoiceSettingsPanel::makeContent(const MappingVoiceSettingsPresentati
 
   if (shown.showsScrollArrow) {
     auto* label = new QWidget;
-    Stack::vertical(label, M::scrollArrowLabelSpacing, Qt::AlignLeft)
+    Stack::vertical(label, VoiceMetrics::scrollArrowLabelSpacing, Qt::AlignLeft)
         .add(panelText(texts.text("siri_remote.scroll_arrow.reverse.title"),
                        kVoiceScrollArrowTitleFont, kVoicePrimary, 1, label))
         .add(panelText(texts.text("siri_remote.scroll_arrow.reverse.detail"), kVoiceSmallFont,
