@@ -37,6 +37,10 @@ URLS = [
     "relative/path?q=1",
     "//host.example/only?x",
     "k4t4t://[::1]:80/",
+    # The System Settings panes the about page opens.
+    "x-apple.systempreferences:com.apple.BluetoothSettings",
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent",
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility",
 ]
 
 

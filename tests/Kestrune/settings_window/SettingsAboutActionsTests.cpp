@@ -1,19 +1,17 @@
 // The about page's actions on a recording coordinator and the simulated host: the permission
-// requests in order, the System Settings links (checked apart by Python's urllib.parse), the log
-// folder, the copied diagnostic summary with its log line, the general options and the login
+// requests in order, the System Settings links (checked against Python's urllib.parse answers), the
+// log folder, the copied diagnostic summary with its log line, the general options and the login
 // item's settings.
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "Foundation/json/Json.h"
 #include "Kestrune/app_links/UrlComponents.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
 #include "Platform/bluetooth/BluetoothLowEnergy.h"
 #include "Platform/workspace/Workspace.h"
-#include "tests/support/ToolOutput.h"
+#include "tests/support/KnownAnswers.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
 namespace kestrune::test {
@@ -78,24 +76,18 @@ TEST_F(SettingsAboutActionsTest, ALinkThatIsNoUrlIsDropped) {
   EXPECT_TRUE(workspace.openedURLs().empty());
 }
 
-// The links' parts as Python's urllib.parse reads them, one JSON object a line.
-std::vector<lumaro::json::Json> pythonSplits(const std::vector<std::string_view>& links,
-                                             const std::filesystem::path& folder) {
-  const auto list = folder / "links.txt";
-  {
-    std::ofstream out(list);
-    for (const auto link : links) {
-      out << link << '\n';
+// The link's parts as Python's urllib.parse reads them, from the URL splitter's committed known
+// answers (url_split_oracle.py keeps them, the System Settings panes among them); null when the
+// link is not among them.
+nlohmann::json pythonSplit(std::string_view link) {
+  static const auto vectors =
+      lumaro::test::readKnownAnswers("tests/Kestrune/app_links/url_split.vectors.json");
+  for (const auto& split : vectors["splits"]) {
+    if (split["url"] == link) {
+      return split["parts"];
     }
   }
-  const auto script = lumaro::test::sourceRoot() / "tests/Kestrune/app_links/url_split.py";
-  std::istringstream output(
-      lumaro::test::commandOutput("python3 '" + script.string() + "' '" + list.string() + "'"));
-  std::vector<lumaro::json::Json> splits;
-  for (std::string line; std::getline(output, line);) {
-    splits.push_back(lumaro::json::parse(line).value());
-  }
-  return splits;
+  return nullptr;
 }
 
 TEST_F(SettingsAboutActionsTest, TheLinksHaveTheirPartsForPythonsUrllibAndOurSplitterAlike) {
@@ -109,17 +101,13 @@ TEST_F(SettingsAboutActionsTest, TheLinksHaveTheirPartsForPythonsUrllibAndOurSpl
       {SettingsPaneLinks::kInputMonitoring, "com.apple.preference.security", "Privacy_ListenEvent"},
       {SettingsPaneLinks::kAccessibility, "com.apple.preference.security", "Privacy_Accessibility"},
   };
-  const auto splits =
-      pythonSplits({expected[0].link, expected[1].link, expected[2].link}, folder.path());
-  ASSERT_EQ(splits.size(), 3U) << "python3 did not split every link";
-  for (std::size_t index = 0; index < 3; ++index) {
-    const Expected& link = expected[index];
+  for (const Expected& link : expected) {
     SCOPED_TRACE(link.link);
-    const lumaro::json::Json& python = splits[index];
+    const nlohmann::json python = pythonSplit(link.link);
+    ASSERT_FALSE(python.is_null()) << "the link is missing from the known answers";
     EXPECT_EQ(python["scheme"], "x-apple.systempreferences");
     EXPECT_EQ(python["path"], link.path);
-    EXPECT_EQ(python["query"],
-              link.query ? lumaro::json::Json(*link.query) : lumaro::json::Json(nullptr));
+    EXPECT_EQ(python["query"], link.query ? nlohmann::json(*link.query) : nlohmann::json(nullptr));
     EXPECT_EQ(python["host"], nullptr);
     EXPECT_EQ(python["fragment"], nullptr);
 
