@@ -81,8 +81,8 @@ class MappingEditorPanelsTest : public test::SettingsViewTest {
     rebuilt.emit();
     QApplication::processEvents();
     window->resize(kEditorPanelWidth, window->layout()->hasHeightForWidth()
-                                    ? window->layout()->totalHeightForWidth(kEditorPanelWidth)
-                                    : window->sizeHint().height());
+                                          ? window->layout()->totalHeightForWidth(kEditorPanelWidth)
+                                          : window->sizeHint().height());
     window->show();
     QApplication::processEvents();
     if (QWidget* focused = QApplication::focusWidget()) {

@@ -31,6 +31,7 @@
 #include "ViewKit/Slider.h"
 #include "ViewKit/Text.h"
 #include "ViewKit/Toggle.h"
+#include "tests/Kestrune/settings_window/views/SettingsPartRender.h"
 #include "tests/support/QtReferenceImage.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
@@ -271,37 +272,11 @@ TEST_F(MappingGestureAndVoiceTest, RestoreDefaultsWaitsForTheEditedProfileThenRe
 
 class MappingGestureAndVoiceRenderTest : public MappingGestureAndVoiceTest {
  protected:
-  static constexpr double kScale = 2;
-  static constexpr double kMargin = 16;
-
   // The widget made by `build` at the width, as high as it asks, on the settings page's
   // background with a margin around it, light and dark.
   void expectRender(const std::function<QWidget*(QWidget* page)>& build, const std::string& name,
                     double width) {
-    using namespace lumaro::viewkit;
-    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
-      const std::string full = name + (appearance == Appearance::dark ? "-dark" : "-light");
-      SCOPED_TRACE(full);
-      QWidget page;
-      setEnvironment(&page, {appearance, K4T4TTheme::accent, true});
-      QWidget* panel = build(&page);
-      const int shownWidth = points(width);
-      const int height = panel->hasHeightForWidth() ? panel->heightForWidth(shownWidth)
-                                                    : panel->sizeHint().height();
-      page.resize(shownWidth + points(2 * kMargin), height + points(2 * kMargin));
-      panel->setGeometry(points(kMargin), points(kMargin), shownWidth, height);
-      page.show();
-      QApplication::processEvents();
-      if (QWidget* focused = page.focusWidget()) {
-        focused->clearFocus();
-      }
-      const QImage image =
-          renderWidget(&page, kScale, toQColor(K4T4TTheme::pageBackground.resolved(appearance)))
-              .convertToFormat(QImage::Format_ARGB32);
-      lumaro::test::expectMatchesReferenceImage(
-          image, "tests/Kestrune/settings_window/views/references/" + full + ".png",
-          lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR"));
-    }
+    kestrune::test::expectSettingsPartRender(build, name, width);
   }
   void expectSection(const std::string& name) {
     expectRender([this](QWidget* page) { return new MappingGestureTimingSection(*context, page); },
