@@ -180,11 +180,14 @@ std::set<std::string> TranscriptHistorySectionModel::newestExpandableDayKeys() c
   return groups.empty() ? std::set<std::string>{} : std::set<std::string>{groups.front().id};
 }
 
+std::string TranscriptHistorySectionModel::countText(std::int64_t count) const {
+  return services_.shared.formats.count(count, services_.texts.locale());
+}
+
 std::string TranscriptHistorySectionModel::localizedEntryCount(std::int64_t count) const {
-  const auto& locale = services_.texts.locale();
   return services_.texts.formatted(
       count == 1 ? "statistics.transcripts.entry_count_one" : "statistics.transcripts.entry_count",
-      {services_.shared.formats.count(count, locale)});
+      {countText(count)});
 }
 
 std::string TranscriptHistorySectionModel::dayTitle(

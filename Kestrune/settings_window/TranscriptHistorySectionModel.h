@@ -74,6 +74,9 @@ class TranscriptHistorySectionModel final {
 
   // ---- Derived, worked out on every read ----
 
+  // The texts in the chosen language.
+  const LocalizationStore& texts() const { return services_.texts; }
+
   // Whether the archive or the recordings hold anything.
   bool hasHistory() const;
   // The recording loaded in the player (playing or paused), whether it sounds, and why the
@@ -96,6 +99,8 @@ class TranscriptHistorySectionModel final {
   int visibleTotalEntryCount() const;
   // The newest day, expanded by the rules; empty without days.
   std::set<std::string> newestExpandableDayKeys() const;
+  // The number alone in the chosen language, its digits grouped as the language does.
+  std::string countText(std::int64_t count) const;
   // The count in the chosen language, its digits grouped as the language does.
   std::string localizedEntryCount(std::int64_t count) const;
   // The day's long date in the chosen language, read and written in the zone its records were

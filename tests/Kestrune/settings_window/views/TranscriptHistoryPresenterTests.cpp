@@ -11,6 +11,7 @@
 #include "tests/support/StringTables.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
+#include "tests/support/settings_window/TranscriptHistoryFixture.h"
 
 namespace kestrune {
 namespace {
@@ -187,6 +188,213 @@ TEST(TranscriptRowsPresenter, EachPlaybackFailureHasItsOwnKeyInBothTables) {
   }
   keys.insert("statistics.transcripts.recording_play");
   keys.insert("statistics.transcripts.delete_entry");
+  for (const char* language : {"en.lproj", "zh-Hans.lproj"}) {
+    const auto table =
+        test::readStringTable(test::resourcesFolder() / language / "Localizable.strings");
+    for (const auto key : keys) {
+      EXPECT_TRUE(table.contains(std::string(key))) << language << ": " << key;
+    }
+  }
+}
+
+// ---- The section, its switcher and the page ----
+
+using test::kDay;
+using test::kNow;
+using test::recording;
+using test::sessionNumbered;
+using test::transcript;
+
+// Notes has two sessions, one of them older than a week; Mail one; every count in English.
+class TranscriptHistorySectionPresenterTest : public test::TranscriptHistorySectionFixture {
+ protected:
+  void loadTwoApplications() {
+    coordinator.records = {
+        transcript(sessionNumbered(1), "notes", kNow.addingSeconds(-60)),
+        transcript(sessionNumbered(2), "mail", kNow.addingSeconds(-kDay), "2026-12-11", "Mail"),
+        transcript(sessionNumbered(3), "notes", kNow.addingSeconds(-30 * kDay), "2026-11-12")};
+    section().appeared();
+    settle();
+  }
+  // Each button as "<name> <count line> (<spoken value>)", with " *" when selected.
+  std::vector<std::string> buttons() {
+    std::vector<std::string> lines;
+    for (const auto& button : transcriptApplicationButtons(section())) {
+      lines.push_back(button.name + " " + button.countText + " (" + button.accessibilityValue +
+                      ")" + (button.isSelected ? " *" : ""));
+    }
+    return lines;
+  }
+};
+
+TEST_F(TranscriptHistorySectionPresenterTest, WithoutApplicationsOnlyAllShowsTheWindowedTotal) {
+  section().appeared();
+  settle();
+  EXPECT_EQ(buttons(), (std::vector<std::string>{"All Apps 0 (0 entries) *"}));
+  const auto all = transcriptApplicationButtons(section()).front();
+  EXPECT_EQ(all.applicationKey, std::nullopt);
+  EXPECT_EQ(all.bundleIdentifier, "");
+}
+
+TEST_F(TranscriptHistorySectionPresenterTest, TheStoredChoiceSelectsOneButtonOrNone) {
+  loadTwoApplications();
+  const struct {
+    std::optional<std::string> stored;
+    std::vector<std::string> buttons;
+  } cases[] = {
+      {std::nullopt, {"All Apps 2 (2 entries) *", "Notes 2 (2 entries)", "Mail 1 (1 entry)"}},
+      {"mail", {"All Apps 2 (2 entries)", "Notes 2 (2 entries)", "Mail 1 (1 entry) *"}},
+      // Until the rules clear it, a key naming no application selects nothing, not even all.
+      {"gone", {"All Apps 2 (2 entries)", "Notes 2 (2 entries)", "Mail 1 (1 entry)"}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.stored.value_or("none"));
+    section().selectedApplicationKey = row.stored;
+    EXPECT_EQ(buttons(), row.buttons);
+  }
+  section().normalizeSelection();
+  EXPECT_EQ(section().selectedApplicationKey.get(), std::nullopt);
+  EXPECT_EQ(buttons().front(), "All Apps 2 (2 entries) *");
+}
+
+TEST_F(TranscriptHistorySectionPresenterTest, ChoosingStoresTheButtonsKeyAndNeverTheExpansion) {
+  loadTwoApplications();
+  section().isApplicationSwitcherExpanded = true;
+  const auto choices = transcriptApplicationButtons(section());
+  chooseApplication(section(), choices[2]);
+  EXPECT_EQ(section().selectedApplicationKey.get(), "mail");
+  chooseApplication(section(), choices[0]);
+  EXPECT_EQ(section().selectedApplicationKey.get(), std::nullopt);
+  EXPECT_TRUE(section().isApplicationSwitcherExpanded.get());
+}
+
+TEST_F(TranscriptHistorySectionPresenterTest, TheHeaderNamesTheChoiceAndOffersItsDeletion) {
+  loadTwoApplications();
+  auto header = transcriptHistoryHeader(section());
+  EXPECT_EQ(header.title, "All Records");
+  EXPECT_EQ(header.countText, "2 entries") << "the old Notes session is out of view";
+  EXPECT_EQ(header.deleteApplication, std::nullopt);
+
+  section().selectedApplicationKey = "mail";
+  header = transcriptHistoryHeader(section());
+  EXPECT_EQ(header.title, "Mail");
+  EXPECT_EQ(header.countText, "1 entry");
+  EXPECT_EQ(header.deleteApplication,
+            (TranscriptDeletionRequest{TranscriptDeletionRequest::Application{"mail", "Mail"}}));
+  EXPECT_EQ(header.deleteApplicationTitle, "Delete App History");
+
+  section().selectedApplicationKey = "notes";
+  EXPECT_EQ(transcriptHistoryHeader(section()).countText, "2 entries") << "its whole history";
+  section().selectedApplicationKey = "gone";
+  EXPECT_EQ(transcriptHistoryHeader(section()).title, "All Records");
+  EXPECT_EQ(transcriptHistoryHeader(section()).deleteApplication, std::nullopt);
+}
+
+TEST_F(TranscriptHistorySectionPresenterTest, TheAlertsAnswersDeleteOnceOrNothingAndCloseIt) {
+  loadTwoApplications();
+  section().selectedApplicationKey = "mail";
+  const auto request = *transcriptHistoryHeader(section()).deleteApplication;
+  EXPECT_NE(deletionAlert(request, texts).message.find("Mail"), std::string::npos);
+  const struct {
+    TranscriptDeletionAlertAnswer answer;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {TranscriptDeletionAlertAnswer::confirm,
+       {"deleteTranscriptApplication(mail)", "deleteRecordingApplication(mail)"}},
+      {TranscriptDeletionAlertAnswer::cancel, {}},
+  };
+  for (const auto& row : cases) {
+    section().deletionRequest = request;
+    calls.clear();
+    answerDeletionAlert(section(), row.answer);
+    EXPECT_EQ(calls, row.calls);
+    EXPECT_EQ(section().deletionRequest.get(), std::nullopt);
+    // A second answer, with nothing waiting, does nothing.
+    calls.clear();
+    answerDeletionAlert(section(), TranscriptDeletionAlertAnswer::confirm);
+    EXPECT_TRUE(calls.empty());
+  }
+}
+
+TEST_F(TranscriptHistorySectionPresenterTest, TheStripScrollsOnlyToANewChoiceWhileItShows) {
+  TranscriptSwitcherScroll scroll{"notes"};
+  const struct {
+    const char* step;
+    std::optional<std::string> active;
+    bool stripShows;
+    std::optional<std::string> centred;
+  } steps[] = {
+      {"shown first with a choice", "notes", true, std::nullopt},
+      {"another in the strip", "mail", true, "mail"},
+      {"all applications", std::nullopt, true, std::nullopt},
+      {"chosen in the grid", "notes", false, std::nullopt},
+      {"then collapsed", "notes", true, std::nullopt},
+      {"flipped twice", "notes", true, std::nullopt},
+      {"back to one already chosen before", "mail", true, "mail"},
+      {"its application gone", std::nullopt, true, std::nullopt},
+  };
+  for (const auto& step : steps) {
+    EXPECT_EQ(scroll.activeKeyChanged(step.active, step.stripShows), step.centred) << step.step;
+  }
+}
+
+TEST_F(TranscriptHistorySectionPresenterTest, TheToggleNamesWhatItDoes) {
+  EXPECT_EQ(transcriptSwitcherToggle(false, texts),
+            (TranscriptSwitcherToggle{"Show All Apps", "chevron.down"}));
+  EXPECT_EQ(transcriptSwitcherToggle(true, texts),
+            (TranscriptSwitcherToggle{"Show Fewer", "chevron.up"}));
+}
+
+TEST_F(TranscriptHistorySectionPresenterTest, ThePiecesFollowTheArchiveAndThePlayer) {
+  using Layout = TranscriptHistorySectionLayout;
+  EXPECT_EQ(transcriptHistorySectionLayout(section()), Layout{});
+  coordinator.records = {
+      transcript(sessionNumbered(3), "notes", kNow.addingSeconds(-30 * kDay), "2026-11-12")};
+  EXPECT_EQ(transcriptHistorySectionLayout(section()),
+            (Layout{.showsHistoryContent = true, .showsNoRecentPanel = true}));
+  coordinator.assets = {recording(sessionNumbered(1), "notes", kNow.addingSeconds(-60))};
+  coordinator.playbackError = RecordingPlaybackFailure::missingAsset;
+  EXPECT_EQ(transcriptHistorySectionLayout(section()),
+            (Layout{.showsHistoryContent = true, .showsPlaybackBanner = true}));
+
+  EXPECT_EQ(transcriptHistoryEmptyState(true),
+            (TranscriptHistoryEmptyState{"text.bubble", "statistics.transcripts.empty"}));
+  EXPECT_EQ(transcriptHistoryEmptyState(false),
+            (TranscriptHistoryEmptyState{"text.bubble.fill", "statistics.transcripts.disabled"}));
+}
+
+TEST_F(TranscriptHistorySectionPresenterTest, EachPageSwitchWritesOnlyItsOwnSetting) {
+  using Switch = TranscriptsPageSwitch;
+  for (const Switch which : {Switch::keepTranscripts, Switch::keepRecordings}) {
+    const Switch other =
+        which == Switch::keepTranscripts ? Switch::keepRecordings : Switch::keepTranscripts;
+    for (const bool otherIsOn : {false, true}) {
+      setTranscriptsPageSwitch(*settings, other, otherIsOn);
+      setTranscriptsPageSwitch(*settings, which, !otherIsOn);
+      EXPECT_EQ(transcriptsPageSwitchIsOn(*settings, which), !otherIsOn);
+      EXPECT_EQ(transcriptsPageSwitchIsOn(*settings, other), otherIsOn);
+    }
+  }
+  EXPECT_EQ(settings->localTranscriptHistoryEnabled.get(),
+            transcriptsPageSwitchIsOn(*settings, Switch::keepTranscripts));
+  EXPECT_EQ(settings->localOriginalAudioRecordingEnabled.get(),
+            transcriptsPageSwitchIsOn(*settings, Switch::keepRecordings));
+}
+
+TEST_F(TranscriptHistorySectionPresenterTest, ThePageAndSectionKeysAreInBothTables) {
+  const TranscriptsPageTexts page = transcriptsPageTexts(texts);
+  EXPECT_EQ(page.title, "Transcripts");
+  const std::string_view keys[] = {"statistics.transcripts.title",
+                                   "statistics.transcripts.privacy",
+                                   "statistics.transcripts.enable",
+                                   "statistics.transcripts.recording_enable",
+                                   "statistics.transcripts.all_records",
+                                   "statistics.transcripts.all_applications",
+                                   "statistics.transcripts.expand_applications",
+                                   "statistics.transcripts.collapse_applications",
+                                   "statistics.transcripts.delete_application",
+                                   transcriptHistoryEmptyState(true).textKey,
+                                   transcriptHistoryEmptyState(false).textKey};
   for (const char* language : {"en.lproj", "zh-Hans.lproj"}) {
     const auto table =
         test::readStringTable(test::resourcesFolder() / language / "Localizable.strings");
