@@ -89,6 +89,12 @@ void SettingsApplicationProfiles::requestApplicationRemoval(
   services_.applications.applicationPendingRemoval = profile;
 }
 
+bool SettingsApplicationProfiles::awaitsApplicationRemoval(
+    const CustomApplicationProfile& profile) const {
+  const auto& pending = services_.applications.applicationPendingRemoval.get();
+  return pending && pending->id == profile.id;
+}
+
 void SettingsApplicationProfiles::cancelApplicationRemoval() {
   services_.applications.applicationPendingRemoval = std::nullopt;
 }

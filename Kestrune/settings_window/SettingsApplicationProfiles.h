@@ -86,7 +86,9 @@ class SettingsApplicationProfiles final {
   void openApplicationBinding(const ApplicationBindingRef& binding);
   // The remove button: the profile awaits confirmation.
   void requestApplicationRemoval(const CustomApplicationProfile& profile);
-  // The confirmation closed without removing.
+  // Whether the confirmation is shown for the profile: its removal awaits confirmation.
+  bool awaitsApplicationRemoval(const CustomApplicationProfile& profile) const;
+  // The confirmation closed without removing, by its cancel button or any other way.
   void cancelApplicationRemoval();
   // Removes the profile; the choice is cleared when it was this profile, the pending removal and
   // any shortcut capture always.

@@ -65,4 +65,9 @@ std::optional<std::string> applicationRemoveBlockedText(std::size_t bindingCount
                          {static_cast<std::int64_t>(bindingCount)});
 }
 
+std::string applicationRemoveConfirmTitle(const CustomApplicationProfile& profile,
+                                          const LocalizationStore& texts) {
+  return texts.formatted("custom_application.remove_confirm_title", {profile.displayName});
+}
+
 }  // namespace kestrune

@@ -49,4 +49,8 @@ std::string applicationBindingTitle(const ApplicationBindingRef& binding, const 
 std::optional<std::string> applicationRemoveBlockedText(std::size_t bindingCount,
                                                         const LocalizationStore& texts);
 
+// The removal confirmation's title, naming the profile.
+std::string applicationRemoveConfirmTitle(const CustomApplicationProfile& profile,
+                                          const LocalizationStore& texts);
+
 }  // namespace kestrune

@@ -247,7 +247,13 @@ TEST_F(ApplicationsPageTest, CancellingKeepsTheProfileAndTheChoice) {
   state().applicationDetailProfileID = mail.id;
   page().requestApplicationRemoval(mail);
   EXPECT_EQ(state().applicationPendingRemoval.get(), mail);
+  EXPECT_TRUE(page().awaitsApplicationRemoval(mail));
+  EXPECT_FALSE(page().awaitsApplicationRemoval(notes)) << "only the pending profile's section asks";
+  const std::string title = applicationRemoveConfirmTitle(mail, texts);
+  EXPECT_EQ(title, texts.formatted("custom_application.remove_confirm_title", {"Mail"}));
+  EXPECT_NE(title.find("Mail"), std::string::npos);
   page().cancelApplicationRemoval();
+  EXPECT_FALSE(page().awaitsApplicationRemoval(mail));
   EXPECT_EQ(state().applicationPendingRemoval.get(), std::nullopt);
   EXPECT_EQ(stored(mail), mail);
   EXPECT_EQ(state().applicationDetailProfileID.get(), mail.id);
