@@ -1,0 +1,127 @@
+#include "Kestrune/settings_window/SettingsApplicationProfiles.h"
+
+#include "Foundation/EnumTable.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings_window/SettingsApplicationTargetPicker.h"
+#include "Kestrune/settings_window/SettingsMappingEditor.h"
+#include "Kestrune/settings_window/SettingsMappingPage.h"
+#include "Kestrune/settings_window/SettingsPageStates.h"
+#include "Kestrune/settings_window/SettingsView.h"
+
+namespace kestrune {
+
+std::string ApplicationBindingRef::id() const {
+  return "base-" + std::string(lumaro::toRaw(button)) + "-" + std::string(lumaro::toRaw(trigger));
+}
+
+SettingsApplicationProfiles::SettingsApplicationProfiles(SettingsView& view)
+    : services_{.applications = view.applications(),
+                .section = view.navigation(),
+                .mapping = view.mapping(),
+                .editor = view.mappingEditor(),
+                .settings = view.services().settings} {}
+
+std::optional<lumaro::Uuid> SettingsApplicationProfiles::resolvedApplicationProfileID() const {
+  if (const auto& chosen = services_.applications.applicationDetailProfileID.get()) {
+    return chosen;
+  }
+  const auto& profiles = services_.settings.customApplicationProfiles.get();
+  if (profiles.empty()) {
+    return std::nullopt;
+  }
+  return profiles.front().id;
+}
+
+void SettingsApplicationProfiles::selectApplicationProfile(const lumaro::Uuid& profileID) {
+  services_.applications.applicationDetailProfileID = profileID;
+  endShortcutCapture();
+}
+
+void SettingsApplicationProfiles::addApplicationProfile(SettingsApplicationTargetPicker& chooser) {
+  if (const auto profileID = chooser.pickCustomApplicationProfile()) {
+    selectApplicationProfile(*profileID);
+  }
+}
+
+void SettingsApplicationProfiles::chooseApplicationFocusOption(
+    const lumaro::Uuid& profileID, CustomApplicationFocusStrategy strategy) {
+  writeFocusStrategy(profileID, strategy);
+  endShortcutCapture();
+}
+
+void SettingsApplicationProfiles::useApplicationFocusShortcut(const lumaro::Uuid& profileID) {
+  writeFocusStrategy(profileID, CustomApplicationFocusStrategy::keyboardShortcut);
+}
+
+void SettingsApplicationProfiles::leaveApplicationFocusShortcut(const lumaro::Uuid& profileID) {
+  writeFocusStrategy(profileID, CustomApplicationFocusStrategy::recordedAccessibility);
+  endShortcutCapture();
+}
+
+std::vector<ApplicationBindingRef> SettingsApplicationProfiles::applicationBindings(
+    const CustomApplicationProfile& profile) const {
+  std::vector<ApplicationBindingRef> bindings;
+  for (const RemoteButton button : lumaro::allCases<RemoteButton>()) {
+    for (const ButtonTrigger trigger : lumaro::allCases<ButtonTrigger>()) {
+      const ConfiguredButtonAction configured =
+          services_.settings.configuredBaseAction(button, trigger);
+      if (configured.action == ButtonAction::openCustomApplication &&
+          configured.applicationProfileID == profile.id) {
+        bindings.push_back({button, trigger});
+      }
+    }
+  }
+  return bindings;
+}
+
+void SettingsApplicationProfiles::openApplicationBinding(const ApplicationBindingRef& binding) {
+  services_.section.preservesMappingContextOnNavigation = true;
+  services_.mapping.mappingHoldEditingButton = std::nullopt;
+  services_.mapping.mappingActionFilter = MappingActionFilter::all;
+  services_.mapping.editingMappingProfileID = std::nullopt;
+  services_.editor.clearMappingSaveFeedback();
+  services_.mapping.mappingEditingTarget = ShortcutEditingTarget{binding.button, binding.trigger};
+  services_.section.selectedSection = SettingsSection::mapping();
+}
+
+void SettingsApplicationProfiles::requestApplicationRemoval(
+    const CustomApplicationProfile& profile) {
+  services_.applications.applicationPendingRemoval = profile;
+}
+
+bool SettingsApplicationProfiles::awaitsApplicationRemoval(
+    const CustomApplicationProfile& profile) const {
+  const auto& pending = services_.applications.applicationPendingRemoval.get();
+  return pending && pending->id == profile.id;
+}
+
+void SettingsApplicationProfiles::cancelApplicationRemoval() {
+  services_.applications.applicationPendingRemoval = std::nullopt;
+}
+
+void SettingsApplicationProfiles::removeApplicationProfile(
+    const CustomApplicationProfile& profile) {
+  services_.settings.removeCustomApplicationProfile(profile.id);
+  if (services_.applications.applicationDetailProfileID.get() == profile.id) {
+    services_.applications.applicationDetailProfileID = std::nullopt;
+  }
+  services_.applications.applicationPendingRemoval = std::nullopt;
+  endShortcutCapture();
+}
+
+void SettingsApplicationProfiles::writeFocusStrategy(const lumaro::Uuid& profileID,
+                                                     CustomApplicationFocusStrategy strategy) {
+  std::optional<CustomApplicationProfile> stored =
+      services_.settings.customApplicationProfile(profileID);
+  if (!stored) {
+    return;
+  }
+  stored->focusStrategy = strategy;
+  services_.settings.updateCustomApplicationProfile(*stored);
+}
+
+void SettingsApplicationProfiles::endShortcutCapture() {
+  services_.applications.applicationShortcutCaptureProfileID = std::nullopt;
+}
+
+}  // namespace kestrune
