@@ -74,15 +74,14 @@ double lineHeight(const QFont& font) {
   return std::ceil(font.pixelSize() * 1.2);
 }
 
-namespace {
-
-// How far below the top of its line a line's baseline sits.
 double baselineInLine(const QFont& font) {
   const QFontMetricsF metrics(font);
   const double line = lineHeight(font);
   const double room = line - metrics.ascent() - metrics.descent();
   return line - metrics.descent() - std::max(0.0, room) / 2;
 }
+
+namespace {
 
 // Qt draws glyphs from the nearest whole device pixel: a baseline moved up to one instead never
 // goes down into the room left for the descenders.

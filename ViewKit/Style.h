@@ -31,6 +31,10 @@ QFont systemFont(const FontSpec& font);
 // sets lines, whatever extra room the installed face reserves for other scripts.
 double lineHeight(const QFont& font);
 
+// How far below the top of its line a line of text in the font sits on its baseline, as the
+// view kit's texts set their lines: for lining up texts of different sizes on one baseline.
+double baselineInLine(const QFont& font);
+
 // Draws `text` as one line in the painter's font, unclipped: a line of lineHeight placed in `box`
 // by the vertical part of `alignment`, the text along it by the horizontal part. The line keeps
 // the face's whole descent below the baseline and gives the rest to ascenders and ideographs

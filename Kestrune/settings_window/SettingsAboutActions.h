@@ -31,6 +31,10 @@ class SettingsCoordinator;
 class SettingsEntryPoints;
 class SettingsPermissions;
 
+// The bundle's short version as the window shows it, "common.value.unknown" without one.
+std::string runningVersion(const lumaro::platform::BundleInformation& bundle,
+                           const LocalizationStore& texts);
+
 // The System Settings panes the permission rows open: the scheme, the pane as the path and the
 // anchor as the query.
 namespace SettingsPaneLinks {
@@ -99,7 +103,7 @@ class SettingsAboutActions final {
 
   // ---- General options (SettingsAboutGeneral.cpp) ----
 
-  // The bundle's short version as the window shows it, "common.value.unknown" without one.
+  // runningVersion of the window's bundle.
   std::string currentVersion() const;
   // The bundle's build, only when it is a text with at least one character.
   std::optional<std::string> build() const;

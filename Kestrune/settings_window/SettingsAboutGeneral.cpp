@@ -10,9 +10,13 @@
 
 namespace kestrune {
 
+std::string runningVersion(const lumaro::platform::BundleInformation& bundle,
+                           const LocalizationStore& texts) {
+  return bundle.shortVersion().value_or(texts.text("common.value.unknown"));
+}
+
 std::string SettingsAboutActions::currentVersion() const {
-  return services_.bundle.shortVersion().value_or(
-      services_.localization.text("common.value.unknown"));
+  return runningVersion(services_.bundle, services_.localization);
 }
 
 std::optional<std::string> SettingsAboutActions::build() const {

@@ -12,6 +12,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings_window/SettingsAboutActions.h"
 #include "Kestrune/settings_window/SettingsCoordinator.h"
 #include "Kestrune/settings_window/SettingsEntryPoints.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
@@ -174,8 +175,8 @@ ConfigurationResult<SettingsConfigurationFiles::ImportEnd> SettingsConfiguration
 
 ConfigurationResult<SettingsConfigurationFiles::ImportEnd>
 SettingsConfigurationFiles::restoreBackup(std::span<const std::uint8_t> bytes) {
-  ConfigurationResult<MacConfigurationBackup> backup =
-      MacConfigurationBackup::decode(bytes, "macOS", services_.currentVersion());
+  ConfigurationResult<MacConfigurationBackup> backup = MacConfigurationBackup::decode(
+      bytes, "macOS", runningVersion(services_.bundle, services_.texts));
   if (!backup) {
     return configurationFailure(std::move(backup).error());
   }

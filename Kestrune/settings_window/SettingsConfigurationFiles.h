@@ -10,7 +10,6 @@
 // queue only: the panels and the confirmation run modally.
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 
@@ -44,7 +43,8 @@ class SettingsConfigurationFiles final {
     AppSettings& settings;
     // Makes the backup file's bytes.
     const MacroFeatureIntegration& macroFeature;
-    // Names the version and build in the backup file.
+    // Names the version and build in the backup file, and the running version a backup must
+    // suit.
     const lumaro::platform::BundleInformation& bundle;
     // The panels' and the confirmation's texts; takes an imported interface language.
     LocalizationStore& texts;
@@ -54,8 +54,6 @@ class SettingsConfigurationFiles final {
     lumaro::platform::Alerts& alerts;
     // Puts the exported file in place whole.
     lumaro::FileWriter& fileWriter;
-    // The running version a backup must suit.
-    std::function<std::string()> currentVersion;
   };
 
   explicit SettingsConfigurationFiles(Services services) : services_(std::move(services)) {}

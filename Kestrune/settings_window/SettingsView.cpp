@@ -89,7 +89,6 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
               .entryPoints = services_.entryPoints,
               .alerts = services_.alerts,
               .fileWriter = services_.fileWriter,
-              .currentVersion = [this] { return currentVersion(); },
           })),
       handledSection_(section_->selectedSection.get()) {
   if (!services_.currentCalendar) {

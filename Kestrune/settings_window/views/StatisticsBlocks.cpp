@@ -83,7 +83,7 @@ class MetricValueLine final : public QWidget {
       font.setLetterSpacing(QFont::PercentageSpacing, 97);
     }
     const double baseline =
-        textBaselineInLine(monospacedDigits({kValueSize, FontWeight::semibold}));
+        baselineInLine(systemFont(monospacedDigits({kValueSize, FontWeight::semibold})));
     const QFontMetricsF metrics(font);
     const QString shown = metrics.elidedText(value_, Qt::ElideRight, width() - unitWidth());
     painter.setFont(font);
@@ -283,14 +283,6 @@ void StatisticsSummaryLayout::setGeometry(const QRect& rect) {
     const int x = rect.x() + inset + column * (cardWidth + points(kStatisticsSummarySpacing));
     items_[index]->setGeometry(QRect(x, y + (heights[row] - height) / 2, cardWidth, height));
   }
-}
-
-double textBaselineInLine(const FontSpec& spec) {
-  const QFont font = systemFont(spec);
-  const QFontMetricsF metrics(font);
-  const double line = lineHeight(font);
-  const double room = line - metrics.ascent() - metrics.descent();
-  return line - metrics.descent() - std::max(0.0, room) / 2;
 }
 
 }  // namespace kestrune

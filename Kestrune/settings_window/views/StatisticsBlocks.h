@@ -112,8 +112,4 @@ class StatisticsSummaryLayout final : public StatisticsItemsLayout {
   int columns_ = 4;
 };
 
-// How far below the top of its line a line of text in the font sits on its baseline, as the view
-// kit's texts set their lines: for lining up texts of different sizes on one baseline.
-double textBaselineInLine(const lumaro::viewkit::FontSpec& font);
-
 }  // namespace kestrune

@@ -184,7 +184,8 @@ StatisticsCalendarPanel::StatisticsCalendarPanel(SettingsPageContext& context, Q
   hint_->setAlignment(Qt::AlignRight | Qt::AlignTop);
   hint_->setMaximumWidth(points(kHintMaximumWidth));
   // The hint's first line shares the heading's baseline.
-  const double drop = std::max(0.0, textBaselineInLine(kHeadingFont) - textBaselineInLine(kSmall));
+  const double drop =
+      std::max(0.0, baselineInLine(systemFont(kHeadingFont)) - baselineInLine(systemFont(kSmall)));
   auto* hintBox = new QWidget(header);
   Stack::vertical(hintBox, 0, Qt::AlignRight, Insets{drop, 0, 0, 0}).add(hint_);
   Stack::horizontal(header, 0, Qt::AlignTop).add(title_).spacer(8).add(hintBox);
