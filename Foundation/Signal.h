@@ -11,15 +11,35 @@
 namespace lumaro {
 
 // Ends its subscription when released (destroyed, reset or assigned over).
+namespace detail {
+
+// One subscriber's place in a signal; ending it takes the subscriber off the signal.
+class SignalConnection {
+ public:
+  virtual void disconnect() = 0;
+
+ protected:
+  ~SignalConnection() = default;
+};
+
+}  // namespace detail
+
 class Subscription {
  public:
   Subscription() = default;
-  explicit Subscription(std::function<void()> end) : end_(std::move(end)) {}
-  Subscription(Subscription&& other) noexcept : end_(std::exchange(other.end_, nullptr)) {}
+  explicit Subscription(std::function<void()> end) : end_(std::move(end)), active_(true) {}
+  explicit Subscription(std::weak_ptr<detail::SignalConnection> connection)
+      : connection_(std::move(connection)), active_(true) {}
+  Subscription(Subscription&& other) noexcept
+      : end_(std::exchange(other.end_, nullptr)),
+        connection_(std::exchange(other.connection_, {})),
+        active_(std::exchange(other.active_, false)) {}
   Subscription& operator=(Subscription&& other) noexcept {
     if (this != &other) {
       reset();
       end_ = std::exchange(other.end_, nullptr);
+      connection_ = std::exchange(other.connection_, {});
+      active_ = std::exchange(other.active_, false);
     }
     return *this;
   }
@@ -28,61 +48,118 @@ class Subscription {
   ~Subscription() { reset(); }
 
   void reset() {
+    active_ = false;
     if (auto end = std::exchange(end_, nullptr)) {
       end();
     }
+    // Held while it ends, so that the place outlives its own removal.
+    if (auto connection = std::exchange(connection_, {}).lock()) {
+      connection->disconnect();
+    }
   }
-  bool isActive() const { return static_cast<bool>(end_); }
+  bool isActive() const { return active_; }
 
  private:
   std::function<void()> end_;
+  std::weak_ptr<detail::SignalConnection> connection_;
+  bool active_ = false;
 };
 
+// The subscribers' list is made at the first connection, so a signal nobody hears costs
+// nothing. An emission walks the list in place: a subscriber ended meanwhile is only marked,
+// and the list is compacted when the outermost emission ends.
 template <class... Args>
 class Signal {
  public:
   using Slot = std::function<void(const Args&...)>;
 
-  Signal() : slots_(std::make_shared<Slots>()) {}
+  Signal() = default;
   Signal(const Signal&) = delete;
   Signal& operator=(const Signal&) = delete;
 
   // Subscribers added during an emission first hear the next one; one removed during an
   // emission is not called afterwards.
   [[nodiscard]] Subscription connect(Slot slot) {
-    auto entry = std::make_shared<Entry>(Entry{std::move(slot), true});
-    slots_->push_back(entry);
-    std::weak_ptr<Slots> weakSlots = slots_;
-    return Subscription([weakSlots, weakEntry = std::weak_ptr<Entry>(entry)] {
-      auto entry = weakEntry.lock();
-      if (!entry) {
-        return;
-      }
-      entry->active = false;
-      if (auto slots = weakSlots.lock()) {
-        std::erase(*slots, entry);
-      }
-    });
+    if (!list_) {
+      list_ = std::make_shared<List>();
+    }
+    auto entry = std::make_shared<Entry>(std::move(slot), list_);
+    list_->entries.push_back(entry);
+    return Subscription(std::weak_ptr<detail::SignalConnection>(entry));
   }
 
   void emit(const Args&... args) const {
-    auto snapshot = *slots_;
-    for (const auto& entry : snapshot) {
-      if (entry->active) {
-        entry->slot(args...);
+    if (!list_ || list_->entries.empty()) {
+      return;
+    }
+    // Kept here: a subscriber may end the signal itself.
+    const std::shared_ptr<List> list = list_;
+    const Emission emission(*list);
+    const std::size_t count = list->entries.size();
+    for (std::size_t index = 0; index < count; ++index) {
+      Entry& entry = *list->entries[index];
+      if (entry.active) {
+        entry.slot(args...);
       }
     }
   }
 
-  std::size_t subscriberCount() const { return slots_->size(); }
+  std::size_t subscriberCount() const {
+    if (!list_) {
+      return 0;
+    }
+    std::size_t count = 0;
+    for (const auto& entry : list_->entries) {
+      count += entry->active ? 1 : 0;
+    }
+    return count;
+  }
 
  private:
-  struct Entry {
+  struct List;
+  struct Entry final : detail::SignalConnection {
+    Entry(Slot subscriber, const std::shared_ptr<List>& owner)
+        : slot(std::move(subscriber)), list(owner) {}
+    void disconnect() override {
+      active = false;
+      if (auto owner = list.lock()) {
+        owner->remove(this);
+      }
+    }
     Slot slot;
-    bool active;
+    std::weak_ptr<List> list;
+    bool active = true;
   };
-  using Slots = std::vector<std::shared_ptr<Entry>>;
-  std::shared_ptr<Slots> slots_;
+  struct List {
+    void remove(const Entry* entry) {
+      if (emissions > 0) {
+        hasEnded = true;
+      } else {
+        std::erase_if(entries, [entry](const auto& held) { return held.get() == entry; });
+      }
+    }
+    std::vector<std::shared_ptr<Entry>> entries;
+    int emissions = 0;
+    bool hasEnded = false;
+  };
+  // Counts an emission under way; the last to end drops the ended subscribers.
+  class Emission {
+   public:
+    explicit Emission(List& list) : list_(list) { ++list_.emissions; }
+    ~Emission() {
+      if (--list_.emissions == 0 && list_.hasEnded) {
+        list_.hasEnded = false;
+        std::erase_if(list_.entries, [](const auto& held) { return !held->active; });
+      }
+    }
+    Emission(const Emission&) = delete;
+    Emission& operator=(const Emission&) = delete;
+
+   private:
+    List& list_;
+  };
+
+  std::shared_ptr<List> list_;
 };
 
 // A value whose every assignment is announced, equal values included: will-change first (the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,45 @@ TEST(Signal, SubscriberRemovedDuringEmissionIsNotCalledAfterwards) {
   signal.emit(2);
   EXPECT_EQ(calls, (std::vector<std::string>{"first", "first"}));
   EXPECT_EQ(signal.subscriberCount(), 1u);
+}
+
+TEST(Signal, EmissionMeetsSubscribersAsTheyStoodWhenItBegan) {
+  Signal<int> signal;
+  std::vector<std::string> calls;
+  Subscription late;
+  Subscription self;
+  auto first = signal.connect([&](int value) {
+    calls.push_back("first " + std::to_string(value));
+    if (value == 1) {
+      late = signal.connect([&](int heard) { calls.push_back("late " + std::to_string(heard)); });
+      signal.emit(2);  // a nested emission: the new subscriber hears it, and the next ones
+    }
+  });
+  self = signal.connect([&](int value) {
+    calls.push_back("self " + std::to_string(value));
+    self.reset();  // ends itself while the outer emission still walks the list
+  });
+  signal.emit(1);
+  signal.emit(3);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first 1", "first 2", "self 2", "late 2", "first 3",
+                                             "late 3"}));
+  EXPECT_EQ(signal.subscriberCount(), 2u);
+  EXPECT_FALSE(self.isActive());
+  EXPECT_TRUE(late.isActive());
+}
+
+TEST(Signal, SubscriberMayEndTheSignalItHears) {
+  auto signal = std::make_unique<Signal<>>();
+  std::vector<std::string> calls;
+  auto first = signal->connect([&] {
+    calls.emplace_back("first");
+    signal.reset();
+  });
+  auto second = signal->connect([&] { calls.emplace_back("second"); });
+  signal->emit();
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+  first.reset();
+  EXPECT_FALSE(first.isActive());
 }
 
 TEST(Signal, TokenOutlivingTheSignalIsHarmless) {
