@@ -65,9 +65,12 @@ void prependFuzzerFlags(std::string_view target, int* argc, char*** argv) {
 // allocation and free (up to 30 frames by default) so that a report could say where a block was
 // made and released; the store's and the monitors' targets allocate so often that this costs
 // them about a fifth of their runs, and a failing input is kept and replayed by the test build,
-// whose sanitizers keep the whole stacks.
+// whose sanitizers keep the whole stacks. quarantine_size_mb=10: freed blocks are held back from
+// reuse up to 10 MB instead of 256 MB, as fuzzing infrastructures commonly set it; a use after
+// free within one input is still caught, and the smaller quarantine keeps the freed memory warm
+// instead of faulting in fresh pages, which made the deep targets about 1.5 to 1.8 times slower.
 extern "C" const char* __asan_default_options() {
-  return "malloc_context_size=0";
+  return "malloc_context_size=0:quarantine_size_mb=10";
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
