@@ -114,9 +114,15 @@ TranscriptsPageContent::TranscriptsPageContent(SettingsPageContext& context, QWi
   container_ =
       compatibilityGlassContainer(view_, kTranscriptsPageContentSpacing, view.renderingPolicy());
   Stack::vertical(this, 0, Qt::Alignment{}).add(container_);
+  rebuilt_ = context.rebuilt.connect([this] {
+    view_->refresh();
+    view_->header()->refresh();
+    view_->switcher()->refresh();
+  });
 }
 
 TranscriptsPageContent::~TranscriptsPageContent() {
+  rebuilt_ = {};
   delete container_;
 }
 

@@ -5,7 +5,9 @@
 // 16 and the two switches at their natural size, keeping transcripts and keeping recordings,
 // each bound to its own setting. Its content holds the transcript history section in the glass
 // container; the content owns the section's state and the icons the section draws, for as long
-// as the page is shown, and showing it is the section coming on screen. Main thread only.
+// as the page is shown, and showing it is the section coming on screen. Both read their texts
+// again whenever the page context rebuilds (a change of language among others). Main thread
+// only.
 
 #include <QWidget>
 #include <memory>
@@ -62,6 +64,7 @@ class TranscriptsPageContent final : public QWidget {
   std::unique_ptr<TranscriptApplicationIconImages> icons_;
   QWidget* container_ = nullptr;
   TranscriptHistorySectionView* view_ = nullptr;
+  lumaro::Subscription rebuilt_;
 };
 
 // The header and content above, for the window's frame.

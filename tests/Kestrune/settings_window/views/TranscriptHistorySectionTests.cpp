@@ -558,6 +558,24 @@ TEST_F(TranscriptsPageTest, ShowingThePageLoadsTheHistoryIntoTheSection) {
   EXPECT_EQ(pageContent->section().expandedDayKeys.get(), (std::set<std::string>{"2026-12-12"}));
 }
 
+TEST_F(TranscriptsPageTest, ALanguageChangeRewritesTheTexts) {
+  fillApplications(2);
+  showPage();
+  TranscriptHistorySectionView* sectionView = pageContent->sectionView();
+  const std::string englishTitle = sectionView->header()->title()->text().toStdString();
+  const std::string englishAll = sectionView->switcher()->nameText(0)->text().toStdString();
+  const std::string englishNote = pageHeader->privacyNote()->text().toStdString();
+  texts.select(AppLanguage::simplifiedChinese);
+  settlePage();
+  EXPECT_EQ(sectionView->header()->title()->text().toStdString(),
+            texts.text("statistics.transcripts.all_records"));
+  EXPECT_NE(sectionView->header()->title()->text().toStdString(), englishTitle);
+  EXPECT_NE(sectionView->switcher()->nameText(0)->text().toStdString(), englishAll);
+  EXPECT_EQ(sectionView->header()->toggleTitle()->text().toStdString(),
+            texts.text("statistics.transcripts.expand_applications"));
+  EXPECT_NE(pageHeader->privacyNote()->text().toStdString(), englishNote);
+}
+
 TEST_F(TranscriptsPageTest, RendersThePage) {
   settings->localTranscriptHistoryEnabled = true;
   fillApplications(4);
