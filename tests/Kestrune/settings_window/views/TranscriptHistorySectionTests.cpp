@@ -40,17 +40,13 @@
 #include "ViewKit/Text.h"
 #include "ViewKit/Toggle.h"
 #include "tests/support/QtReferenceImage.h"
-#include "tests/support/settings_window/SettingsViewFixture.h"
-#include "tests/support/settings_window/TranscriptHistoryFixture.h"
+#include "tests/support/settings_window/TranscriptHistoryViewFixture.h"
 
 namespace kestrune {
 namespace {
 
 using namespace lumaro::viewkit;
 using lumaro::Date;
-
-constexpr double kHistorySectionWidth = 640;
-constexpr double kHistorySectionScale = 2;
 
 // Eight applications, newest first, one transcript each today, the second also yesterday; Notes
 // is installed with an icon.
@@ -64,10 +60,9 @@ std::vector<std::string> historyDeletions(const std::vector<std::string>& calls)
   return deletions;
 }
 
-class TranscriptSectionViewTest : public test::SettingsViewTest {
+class TranscriptSectionViewTest : public test::TranscriptHistoryViewTest {
  protected:
   TranscriptSectionViewTest() {
-    queue.virtualClock().setNow(test::kNow);
     QImage icon(64, 64, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::transparent);
     QPainter painter(&icon);
@@ -86,42 +81,17 @@ class TranscriptSectionViewTest : public test::SettingsViewTest {
     workspace.setApplicationIcon("/Applications/Notes.app",
                                  lumaro::platform::ApplicationIconFile{iconPath});
   }
-  ~TranscriptSectionViewTest() override {
-    host_.reset();
-    section_.reset();
-  }
 
-  TranscriptHistorySectionModel& section() {
-    if (!section_) {
-      section_ = std::make_unique<TranscriptHistorySectionModel>(
-          TranscriptHistorySectionModel::Services{.coordinator = coordinator,
-                                                  .settings = *settings,
-                                                  .texts = texts,
-                                                  .mainQueue = queue,
-                                                  .clock = queue.clock(),
-                                                  .shared = transcriptHistory,
-                                                  .pasteboard = pasteboard});
-    }
-    return *section_;
-  }
-  TranscriptTimelineContext context() { return {section(), texts, historyIcons}; }
-
-  // The widget alone in a host of the width, shown, with the reactions of its showing run.
+  // The widget hosted alone, with the reactions of its showing run.
   template <class Widget>
-  Widget* hostWidget(Widget* widget, Appearance appearance, double width) {
-    host_ = std::make_unique<QWidget>();
-    setEnvironment(host_.get(), {appearance, K4T4TTheme::accent, true});
-    widget->setParent(host_.get());
-    Stack::vertical(host_.get(), 0, Qt::Alignment()).add(widget);
-    width_ = width;
-    layOut();
+  Widget* hostWidget(Widget* widget, Appearance appearance = Appearance::light) {
+    host(widget, appearance);
     settle();
     return widget;
   }
-  // The section's widgets in a host of the width.
-  TranscriptHistorySectionView& showSection(Appearance appearance = Appearance::light,
-                                            double width = kHistorySectionWidth) {
-    view_ = hostWidget(new TranscriptHistorySectionView(context()), appearance, width);
+  // The section's widgets in a host.
+  TranscriptHistorySectionView& showSection(Appearance appearance = Appearance::light) {
+    view_ = hostWidget(new TranscriptHistorySectionView(context()), appearance);
     switcher_ = view_->switcher();
     return *view_;
   }
@@ -130,18 +100,6 @@ class TranscriptSectionViewTest : public test::SettingsViewTest {
   void settle() {
     queue.runDue();
     layOut();
-  }
-  void layOut() {
-    QApplication::processEvents();
-    const int width = points(width_);
-    host_->resize(width, host_->layout()->hasHeightForWidth()
-                             ? host_->layout()->totalHeightForWidth(width)
-                             : host_->sizeHint().height());
-    host_->show();
-    QApplication::processEvents();
-    if (QWidget* focused = QApplication::focusWidget()) {
-      focused->clearFocus();
-    }
   }
   // Runs the strip's glide to its end.
   void finishGlide() {
@@ -155,18 +113,6 @@ class TranscriptSectionViewTest : public test::SettingsViewTest {
       flip->setCurrentTime(flip->totalDuration());
     }
     layOut();
-  }
-
-  void expectMatchesReference(const std::string& name, Appearance appearance) {
-    const std::string full = name + (appearance == Appearance::dark ? "-dark" : "-light");
-    SCOPED_TRACE(full);
-    layOut();
-    const QImage image = renderWidget(host_.get(), kHistorySectionScale,
-                                      toQColor(K4T4TTheme::pageBackground.resolved(appearance)))
-                             .convertToFormat(QImage::Format_ARGB32);
-    lumaro::test::expectMatchesReferenceImage(
-        image, "tests/Kestrune/settings_window/views/references/" + full + ".png",
-        lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR"));
   }
 
   // The first `count` applications of the list, one transcript each today (newest first), the
@@ -213,19 +159,14 @@ class TranscriptSectionViewTest : public test::SettingsViewTest {
     return button->mapTo(switcher().stripScrollView()->viewport(), button->rect().center()).x();
   }
 
-  TranscriptApplicationIconImages historyIcons{applicationLocations};
-  std::unique_ptr<QWidget> host_;
   TranscriptHistorySectionView* view_ = nullptr;
   TranscriptApplicationSwitcher* switcher_ = nullptr;
-  double width_ = kHistorySectionWidth;
-  std::unique_ptr<TranscriptHistorySectionModel> section_;
 };
 
 // ---- The switcher ----
 
 TEST_F(TranscriptSectionViewTest, WithoutApplicationsOnlyTheAllButtonShowsInStripAndGrid) {
-  switcher_ = hostWidget(new TranscriptApplicationSwitcher(context()), Appearance::light,
-                         kHistorySectionWidth);
+  switcher_ = hostWidget(new TranscriptApplicationSwitcher(context()));
   ASSERT_FALSE(switcher().showsGrid());
   ASSERT_EQ(switcher().buttons().size(), 1u);
   EXPECT_TRUE(switcher().stripDivider()->isVisible());
@@ -472,6 +413,9 @@ TEST_F(TranscriptSectionViewTest, RendersBothEmptyStates) {
 
 class TranscriptsPageTest : public TranscriptSectionViewTest {
  protected:
+  // The page goes before the signal and the icons it holds on to.
+  ~TranscriptsPageTest() override { host_.reset(); }
+
   // The page over a new view, framed as the window frames it, in a host of the width.
   void showPage(Appearance appearance = Appearance::light, int width = 1020, int height = 760) {
     host_.reset();
