@@ -18,6 +18,12 @@ void AdaptiveGrid::add(QWidget* item) {
   updateGeometry();
 }
 
+void AdaptiveGrid::setMaximumColumnWidth(double width) {
+  maximumColumnWidth_ = width;
+  updateGeometry();
+  arrange(this->width(), true);
+}
+
 int AdaptiveGrid::columnCount(int width) const {
   return std::max(
       1, static_cast<int>(std::floor((width + spacing_) / (minimumColumnWidth_ + spacing_))));
@@ -46,7 +52,10 @@ void AdaptiveGrid::resizeEvent(QResizeEvent*) {
 
 double AdaptiveGrid::arrange(int width, bool place) const {
   const int columns = columnCount(width);
-  const double columnWidth = (width - spacing_ * (columns - 1)) / columns;
+  double columnWidth = (width - spacing_ * (columns - 1)) / columns;
+  if (maximumColumnWidth_) {
+    columnWidth = std::min(columnWidth, *maximumColumnWidth_);
+  }
   double y = 0;
   for (std::size_t start = 0; start < items_.size(); start += columns) {
     const std::size_t end = std::min(items_.size(), start + columns);

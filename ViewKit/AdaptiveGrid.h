@@ -1,11 +1,13 @@
 #pragma once
 
 // A grid of adaptive columns: as many columns of at least the minimum width as fit the grid's
-// width, `spacing` apart and sharing the width equally, filled row by row in order; each row as
+// width, `spacing` apart and sharing the width equally (never wider than the maximum, when one
+// is set; the columns then keep to the leading edge), filled row by row in order; each row as
 // high as its highest item, rows `spacing` apart. Its height follows its width. Lengths are
 // points. Main thread only.
 
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 namespace lumaro::viewkit {
@@ -17,6 +19,8 @@ class AdaptiveGrid final : public QWidget {
   // Adds the item at the end, as a child of the grid.
   void add(QWidget* item);
   const std::vector<QWidget*>& items() const { return items_; }
+  // The widest a column grows; unbounded by default.
+  void setMaximumColumnWidth(double width);
   // The number of columns at a width.
   int columnCount(int width) const;
 
@@ -36,6 +40,7 @@ class AdaptiveGrid final : public QWidget {
 
   double minimumColumnWidth_;
   double spacing_;
+  std::optional<double> maximumColumnWidth_;
   std::vector<QWidget*> items_;
 };
 

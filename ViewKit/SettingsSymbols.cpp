@@ -187,6 +187,24 @@ const std::vector<Glyph>& settingsGlyphs() {
          inner.addRoundedRect(QRectF(8, 8, 8, 8), 2.2, 2.2);
          g.fillPath(inner);
        }},
+      // The speech bubble outlined, with two lines of text inside.
+      {"text.bubble", 24,
+       [](GlyphPainter& g) {
+         g.strokePath(bubble(), 0.85);
+         g.line({6.8, 7.8}, {17.2, 7.8}, 0.8);
+         g.line({6.8, 11.9}, {13.2, 11.9}, 0.8);
+       }},
+      // Four filled tiles.
+      {"square.grid.2x2.fill", 24,
+       [](GlyphPainter& g) {
+         for (double x : {2.5, 13.0}) {
+           for (double y : {2.5, 13.0}) {
+             QPainterPath tile;
+             tile.addRoundedRect(QRectF(x, y, 8.5, 8.5), 2.2, 2.2);
+             g.fillPath(tile);
+           }
+         }
+       }},
   };
   return table;
 }

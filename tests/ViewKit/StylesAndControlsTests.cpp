@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "ViewKit/AdaptiveGrid.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Environment.h"
 #include "ViewKit/ForegroundStyles.h"
@@ -209,6 +210,49 @@ TEST_F(ScrollViewTests, WithoutIndicatorsShowsNoScrollBarAndStillScrolls) {
                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(view_.viewport(), &wheel);
   EXPECT_GT(view_.verticalScrollBar()->value(), 0);
+}
+
+TEST(HorizontalScrollViewTests, IsAsHighAsItsContentAndScrollsSideways) {
+  ScrollView view(ScrollAxis::horizontal);
+  view.setShowsIndicators(false);
+  auto* content = new QWidget;
+  auto* layout = new QHBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  for (int item = 0; item < 6; ++item) {
+    auto* box = new QWidget;
+    box->setFixedSize(100, 40);
+    layout->addWidget(box);
+  }
+  view.setContent(content);
+  EXPECT_EQ(view.sizeHint().height(), content->sizeHint().height());
+  EXPECT_EQ(view.minimumSizeHint().height(), content->sizeHint().height());
+  view.resize(250, view.sizeHint().height());
+  view.show();
+  QApplication::processEvents();
+  EXPECT_EQ(view.viewport()->height(), content->sizeHint().height()) << "no indicator below";
+  EXPECT_EQ(view.widget()->height(), view.viewport()->height());
+  EXPECT_GE(view.widget()->width(), 600);
+  EXPECT_EQ(view.horizontalScrollBar()->maximum(), view.widget()->width() - 250);
+  EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
+}
+
+TEST(AdaptiveGridTests, ColumnsNeverPassTheirMaximumAndKeepToTheLeadingEdge) {
+  AdaptiveGrid grid(142, 8);
+  for (int item = 0; item < 5; ++item) {
+    grid.add(new Text("An item", {13}));
+  }
+  const int row = grid.items()[0]->sizeHint().height();
+  // 700 wide: four columns of 169; capped at 150 they keep to the leading edge.
+  grid.resize(700, grid.heightForWidth(700));
+  grid.show();
+  QApplication::processEvents();
+  EXPECT_EQ(grid.columnCount(700), 4);
+  EXPECT_EQ(grid.items()[1]->geometry(), QRect(177, 0, 169, row));
+  grid.setMaximumColumnWidth(150);
+  EXPECT_EQ(grid.items()[1]->geometry(), QRect(158, 0, 150, row));
+  EXPECT_EQ(grid.items()[3]->geometry(), QRect(474, 0, 150, row));
+  EXPECT_EQ(grid.items()[4]->geometry(), QRect(0, row + 8, 150, row));
+  EXPECT_EQ(grid.heightForWidth(700), 2 * row + 8);
 }
 
 TEST(ToggleTests, ClickFlipsTheBoundValueInsideItsShape) {

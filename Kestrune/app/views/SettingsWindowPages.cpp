@@ -10,6 +10,7 @@
 #include "Kestrune/settings_window/views/RemoteDeviceSelector.h"
 #include "Kestrune/settings_window/views/SettingsAboutPageContent.h"
 #include "Kestrune/settings_window/views/StatisticsPage.h"
+#include "Kestrune/settings_window/views/TranscriptsPage.h"
 
 namespace kestrune {
 
@@ -57,6 +58,10 @@ SettingsFramedPage SettingsWindowPages::aboutPage(SettingsPageContext& context) 
 
 SettingsFramedPage SettingsWindowPages::statisticsPage(SettingsPageContext& context) {
   return makeStatisticsPage(context);
+}
+
+SettingsFramedPage SettingsWindowPages::transcriptHistoryPage(SettingsPageContext& context) {
+  return makeTranscriptsPage(context);
 }
 
 }  // namespace kestrune

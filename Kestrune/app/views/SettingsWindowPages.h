@@ -3,8 +3,8 @@
 // The pages the settings window shows in its page area: the connection page, the hardware
 // mapping page over the remote mapping canvas for a Siri Remote, another remote or no remote,
 // the same page over the HCI button panel and the Chromecast canvas for the Chromecast remote,
-// and the about and statistics pages; every other page is still its slot's empty page. The
-// mapping page's header holds the remote selector in its horizontal form, its filter bar the
+// and the about, statistics and transcripts pages; every other page is still its slot's empty page.
+// The mapping page's header holds the remote selector in its horizontal form, its filter bar the
 // filter chips, its binding editor the action editor panel with the application target picker,
 // its hold editor slot the hold editor, its button-speed tab the gesture timing section and its
 // voice slot the voice settings panel; its other slots (the toolbar and the panel's macro list)
@@ -29,6 +29,7 @@ class SettingsWindowPages final : public SettingsPageSlots {
   QWidget* mappingPage(SettingsPageContext& context, SettingsMappingPageVariant variant) override;
   SettingsFramedPage aboutPage(SettingsPageContext& context) override;
   SettingsFramedPage statisticsPage(SettingsPageContext& context) override;
+  SettingsFramedPage transcriptHistoryPage(SettingsPageContext& context) override;
 
  private:
   // The mapping page's slots filled so far.

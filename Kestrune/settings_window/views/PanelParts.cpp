@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "Kestrune/theme/K4T4TTheme.h"
+#include "ViewKit/Layout.h"
 #include "ViewKit/Style.h"
 #include "ViewKit/Text.h"
 
@@ -21,6 +22,16 @@ PanelDivider::PanelDivider(QWidget* parent) : QWidget(parent) {
 }
 
 void PanelDivider::paintEvent(QPaintEvent*) {
+  QPainter(this).fillRect(
+      rect(), lumaro::viewkit::resolveColor(
+                  this, lumaro::viewkit::ColorSpec::dynamic(K4T4TTheme::hairlineBorder)));
+}
+
+PanelVerticalDivider::PanelVerticalDivider(double height, QWidget* parent) : QWidget(parent) {
+  setFixedSize(1, lumaro::viewkit::points(height));
+}
+
+void PanelVerticalDivider::paintEvent(QPaintEvent*) {
   QPainter(this).fillRect(
       rect(), lumaro::viewkit::resolveColor(
                   this, lumaro::viewkit::ColorSpec::dynamic(K4T4TTheme::hairlineBorder)));

@@ -1,7 +1,8 @@
 #pragma once
 
-// Small parts the connection page's panels share: a text in a font, colour and line limit, and
-// the one-point hairline across a panel's width. Main thread only.
+// Small parts the settings pages' panels share: a text in a font, colour and line limit, the
+// one-point hairline across a panel's width, and a one-point hairline of a fixed height standing
+// between controls. Main thread only.
 
 #include <QWidget>
 #include <string>
@@ -23,6 +24,15 @@ lumaro::viewkit::Text* panelText(const std::string& value, lumaro::viewkit::Font
 class PanelDivider final : public QWidget {
  public:
   explicit PanelDivider(QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// A vertical hairline of a fixed height.
+class PanelVerticalDivider final : public QWidget {
+ public:
+  explicit PanelVerticalDivider(double height, QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

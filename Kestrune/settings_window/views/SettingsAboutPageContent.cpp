@@ -14,6 +14,7 @@
 #include "Kestrune/settings_window/SettingsPermissions.h"
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/PageHeader.h"
+#include "Kestrune/settings_window/views/PanelParts.h"
 #include "Kestrune/settings_window/views/SettingsAboutPagePresenter.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
 #include "Kestrune/theme/K4T4TTheme.h"
@@ -68,20 +69,6 @@ class Divider final : public QWidget {
 
  private:
   double inset_;
-};
-
-// A vertical hairline of a fixed height.
-class VerticalDivider final : public QWidget {
- public:
-  explicit VerticalDivider(double height, QWidget* parent = nullptr) : QWidget(parent) {
-    setFixedSize(1, points(height));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(rect(),
-                            resolveColor(this, ColorSpec::dynamic(K4T4TTheme::hairlineBorder)));
-  }
 };
 
 // A filled circle in a colour.
@@ -411,7 +398,7 @@ QWidget* SettingsAboutPageContent::makeLaunchRow() {
   auto* controls = holder();
   Stack::horizontal(controls, 16, Qt::AlignVCenter)
       .add(login)
-      .add(new VerticalDivider(kLaunchDividerHeight))
+      .add(new PanelVerticalDivider(kLaunchDividerHeight))
       .add(window);
   return makeOptionRow(
       "power", "settings.general.launch_behavior",

@@ -76,6 +76,21 @@ inline RecordingAssetManifest recording(Uuid sessionID, std::optional<std::strin
   return manifest;
 }
 
+// A section over the services, as the transcripts page makes one.
+inline std::unique_ptr<TranscriptHistorySectionModel> makeTranscriptHistorySection(
+    SettingsCoordinator& coordinator, const AppSettings& settings, const LocalizationStore& texts,
+    lumaro::VirtualMainQueue& queue, TranscriptHistoryShared shared,
+    lumaro::platform::Pasteboard& pasteboard) {
+  return std::make_unique<TranscriptHistorySectionModel>(
+      TranscriptHistorySectionModel::Services{.coordinator = coordinator,
+                                              .settings = settings,
+                                              .texts = texts,
+                                              .mainQueue = queue,
+                                              .clock = queue.clock(),
+                                              .shared = shared,
+                                              .pasteboard = pasteboard});
+}
+
 // A section over a recording coordinator, the simulated workspace and a virtual main queue in
 // US English, now 2026-12-12 09:05 UTC.
 class TranscriptHistorySectionFixture : public ::testing::Test {
@@ -84,14 +99,8 @@ class TranscriptHistorySectionFixture : public ::testing::Test {
 
   TranscriptHistorySectionModel& section() {
     if (!section_) {
-      section_ = std::make_unique<TranscriptHistorySectionModel>(
-          TranscriptHistorySectionModel::Services{.coordinator = coordinator,
-                                                  .settings = *settings,
-                                                  .texts = texts,
-                                                  .mainQueue = queue,
-                                                  .clock = queue.clock(),
-                                                  .shared = shared,
-                                                  .pasteboard = pasteboard});
+      section_ =
+          makeTranscriptHistorySection(coordinator, *settings, texts, queue, shared, pasteboard);
     }
     return *section_;
   }

@@ -24,7 +24,7 @@
 #include "ViewKit/SymbolImage.h"
 #include "ViewKit/Text.h"
 #include "tests/support/QtReferenceImage.h"
-#include "tests/support/settings_window/SettingsViewFixture.h"
+#include "tests/support/settings_window/TranscriptHistoryViewFixture.h"
 
 namespace kestrune {
 namespace {
@@ -37,8 +37,6 @@ using Calls = std::vector<std::string>;
 // 2026-12-12 09:05 UTC, 17:05 in Shanghai.
 const Date kNow = Date::fromUnixSeconds(1797066300);
 constexpr double kDay = 86400;
-constexpr double kTimelineWidth = 640;
-constexpr double kTimelineScale = 2;
 
 Uuid numbered(int number) {
   char text[37];
@@ -108,67 +106,14 @@ QImage fixtureIcon() {
   return image;
 }
 
-class TranscriptTimelineTest : public test::SettingsViewTest {
+class TranscriptTimelineTest : public test::TranscriptHistoryViewTest {
  protected:
   TranscriptTimelineTest() {
-    queue.virtualClock().setNow(kNow);
     const auto iconPath = folder / "notes-icon.png";
     fixtureIcon().save(QString::fromStdString(iconPath.string()));
     workspace.installApplication("com.example.notes", "/Applications/Notes.app");
     workspace.setApplicationIcon("/Applications/Notes.app",
                                  lumaro::platform::ApplicationIconFile{iconPath});
-  }
-
-  TranscriptHistorySectionModel& section() {
-    if (!section_) {
-      section_ = std::make_unique<TranscriptHistorySectionModel>(
-          TranscriptHistorySectionModel::Services{.coordinator = coordinator,
-                                                  .settings = *settings,
-                                                  .texts = texts,
-                                                  .mainQueue = queue,
-                                                  .clock = queue.clock(),
-                                                  .shared = transcriptHistory,
-                                                  .pasteboard = pasteboard});
-    }
-    return *section_;
-  }
-  TranscriptTimelineContext context() { return {section(), texts, images}; }
-
-  // The widget alone in a host of the given width, at its natural height, in the appearance.
-  template <class Widget>
-  Widget* host(Widget* widget, Appearance appearance = Appearance::light,
-               double width = kTimelineWidth) {
-    host_ = std::make_unique<QWidget>();
-    setEnvironment(host_.get(), {appearance, K4T4TTheme::accent, true});
-    widget->setParent(host_.get());
-    Stack::vertical(host_.get(), 0, Qt::Alignment()).add(widget);
-    width_ = width;
-    layOut();
-    return widget;
-  }
-  void layOut() {
-    QApplication::processEvents();
-    const int width = points(width_);
-    host_->resize(width, host_->layout()->hasHeightForWidth()
-                             ? host_->layout()->totalHeightForWidth(width)
-                             : host_->sizeHint().height());
-    host_->show();
-    QApplication::processEvents();
-    if (QWidget* focused = QApplication::focusWidget()) {
-      focused->clearFocus();
-    }
-  }
-
-  void expectMatchesReference(const std::string& name, Appearance appearance) {
-    const std::string full = name + (appearance == Appearance::dark ? "-dark" : "-light");
-    SCOPED_TRACE(full);
-    layOut();
-    const QImage image = renderWidget(host_.get(), kTimelineScale,
-                                      toQColor(K4T4TTheme::pageBackground.resolved(appearance)))
-                             .convertToFormat(QImage::Format_ARGB32);
-    lumaro::test::expectMatchesReferenceImage(
-        image, "tests/Kestrune/settings_window/views/references/" + full + ".png",
-        lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR"));
   }
 
   static std::vector<std::string> symbolsOf(const TranscriptEntryRow& row) {
@@ -190,11 +135,6 @@ class TranscriptTimelineTest : public test::SettingsViewTest {
     coordinator.assets = {recording(1, kNow.addingSeconds(-60), 2500, "Notes", "com.example.notes"),
                           recording(3, kNow.addingSeconds(-600), 1500)};
   }
-
-  TranscriptApplicationIconImages images{applicationLocations};
-  std::unique_ptr<QWidget> host_;
-  double width_ = kTimelineWidth;
-  std::unique_ptr<TranscriptHistorySectionModel> section_;
 };
 
 // ---- Rows ----
