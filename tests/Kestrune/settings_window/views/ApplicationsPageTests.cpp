@@ -372,6 +372,38 @@ TEST_F(ApplicationsPageTest, ABindingRowIsTitledByTheButtonAndTheTrigger) {
             displayName(B::ok, texts) + " · " + texts.text("trigger.double_click"));
 }
 
+TEST_F(ApplicationsPageTest, TheFocusCardShowsThePlacesOfItsStrategy) {
+  struct Case {
+    const char* name;
+    S strategy;
+    bool recordedInput;
+    ApplicationFocusCardPlaces expected;
+  };
+  const std::vector<Case> cases{
+      {"none", S::none, false, {}},
+      {"shortcut: the editor and back, no learning",
+       S::keyboardShortcut,
+       true,
+       {.shortcutEditor = true}},
+      {"recorded without an input: the learn hint",
+       S::recordedAccessibility,
+       false,
+       {.inputTargetLearning = true, .learnHint = true}},
+      {"recorded with an input: no hint",
+       S::recordedAccessibility,
+       true,
+       {.inputTargetLearning = true}},
+  };
+  for (const Case& c : cases) {
+    CustomApplicationProfile shown = editor;
+    shown.focusStrategy = c.strategy;
+    if (c.recordedInput) {
+      shown.accessibilityTarget = AccessibilityFocusTarget{.role = "AXTextArea"};
+    }
+    EXPECT_EQ(applicationFocusCardPlaces(shown), c.expected) << c.name;
+  }
+}
+
 // The test button, through the application's injector over the simulated desktop.
 class ApplicationTestButtonTest : public ApplicationsPageTest {
  protected:
