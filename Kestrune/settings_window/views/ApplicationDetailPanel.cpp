@@ -389,6 +389,8 @@ void ApplicationDetailPanel::makeBody() {
   scrollCard_ = new ApplicationSectionCard;
   scrollCard_->setObjectName("applicationScrollRegionCard");
   fillPlace(scrollCard_, scrollRegion_, true, &ApplicationDetailPanelSlots::scrollRegionEditor);
+  // An empty card is not shown.
+  scrollCard_->setVisible(scrollRegion_.widget != nullptr);
 
   auto* bindingsCard = new ApplicationSectionCard;
   bindingsCard->setObjectName("applicationBindingsCard");

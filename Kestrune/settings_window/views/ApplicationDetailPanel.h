@@ -20,9 +20,10 @@
 // the learning editor with the learn hint or the shortcut editor with the back button or the
 // shortcut hint with the use button, and the test button), the scroll-region card and the
 // bindings card. The editors of the shortcut, the learning and the scroll region are places
-// filled by `ApplicationDetailPanelSlots`. A choice that names no profile shows only the
-// not-configured text. The panel is made anew for another profile and otherwise brought up to
-// date in place, so the editors in its places keep their state.
+// filled by `ApplicationDetailPanelSlots`; the scroll-region card shows only with its editor. A
+// choice that names no profile shows only the not-configured text. The panel is made anew for
+// another profile and otherwise brought up to date in place, so the editors in its places keep
+// their state.
 
 #include <QPointer>
 #include <QWidget>

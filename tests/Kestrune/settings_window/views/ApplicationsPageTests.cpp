@@ -384,21 +384,19 @@ TEST_F(ApplicationsPageTest, TheFocusCardShowsThePlacesOfItsStrategy) {
       {"shortcut: the editor and back, no learning",
        S::keyboardShortcut,
        true,
-       {.shortcutEditor = true}},
+       {false, false, true}},
       {"recorded without an input: the learn hint",
        S::recordedAccessibility,
        false,
-       {.inputTargetLearning = true, .learnHint = true}},
-      {"recorded with an input: no hint",
-       S::recordedAccessibility,
-       true,
-       {.inputTargetLearning = true}},
+       {true, true, false}},
+      {"recorded with an input: no hint", S::recordedAccessibility, true, {true, false, false}},
   };
   for (const Case& c : cases) {
     CustomApplicationProfile shown = editor;
     shown.focusStrategy = c.strategy;
     if (c.recordedInput) {
-      shown.accessibilityTarget = AccessibilityFocusTarget{.role = "AXTextArea"};
+      shown.accessibilityTarget =
+          AccessibilityFocusTarget{"AXTextArea", "", "", "", "", "", "", "", std::nullopt};
     }
     EXPECT_EQ(applicationFocusCardPlaces(shown), c.expected) << c.name;
   }
