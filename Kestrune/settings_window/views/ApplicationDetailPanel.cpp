@@ -87,15 +87,7 @@ void ApplicationSectionCard::paintEvent(QPaintEvent*) {
 // ---- ApplicationFocusOption ----
 
 ApplicationFocusOption::ApplicationFocusOption(const std::string& title, QWidget* parent)
-    : SelectionTile(
-          SelectionTileLook{
-              .selectedFill = kApplicationDetailAccent.withOpacity(0.12),
-              .fill = kApplicationDetailPrimary.withOpacity(0.04),
-              .selectedStroke = kApplicationDetailAccent.withOpacity(0.5),
-              .stroke = kApplicationDetailMuted.withOpacity(0.16),
-              .cornerRadius = 8,
-          },
-          parent) {
+    : SelectionTile(profileSelectionLook(), parent) {
   setObjectName("applicationFocusOption");
   symbol_ = new SymbolImage("circle", {13}, kApplicationDetailPrimary);
   title_ = new Text(title, {13});
