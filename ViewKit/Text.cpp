@@ -60,6 +60,11 @@ void Text::setAlignment(Qt::Alignment alignment) {
   update();
 }
 
+void Text::setTruncation(Truncation truncation) {
+  truncation_ = truncation;
+  update();
+}
+
 void Text::setOnTap(std::function<void()> onTap) {
   onTap_ = std::move(onTap);
   setAttribute(Qt::WA_TransparentForMouseEvents, !onTap_);
@@ -72,8 +77,10 @@ void Text::changed() {
 
 QStringList Text::layoutLines(double width) const {
   const QFontMetricsF metrics(font());
+  const Qt::TextElideMode elision =
+      truncation_ == Truncation::middle ? Qt::ElideMiddle : Qt::ElideRight;
   if (lineLimit_ == 1) {
-    return {metrics.elidedText(text_, Qt::ElideRight, width)};
+    return {metrics.elidedText(text_, elision, width)};
   }
   QTextLayout layout(text_, font());
   QTextOption option;
@@ -88,9 +95,9 @@ QStringList Text::layoutLines(double width) const {
     }
     line.setLineWidth(width);
     if (lineLimit_ > 0 && lines.size() == lineLimit_ - 1) {
-      // The last allowed line takes the rest of the text, cut at the tail.
+      // The last allowed line takes the rest of the text, cut as asked.
       const QString rest = text_.mid(line.textStart()).simplified();
-      lines.push_back(metrics.elidedText(rest, Qt::ElideRight, width));
+      lines.push_back(metrics.elidedText(rest, elision, width));
       break;
     }
     lines.push_back(text_.mid(line.textStart(), line.textLength()).trimmed());

@@ -85,6 +85,7 @@ std::unique_ptr<SettingsView> ApplicationShellController::makeSettingsView(
               },
           .alerts = *host.alerts,
           .fileWriter = *host.fileWriter,
+          .keyboardInjector = &application.keyboardInjector(),
       },
       std::move(options));
 }

@@ -1,6 +1,7 @@
 #include "Kestrune/settings_window/SettingsApplicationProfiles.h"
 
 #include "Foundation/EnumTable.h"
+#include "Kestrune/keyboard_output/KeyboardInjector.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsApplicationTargetPicker.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
@@ -19,7 +20,8 @@ SettingsApplicationProfiles::SettingsApplicationProfiles(SettingsView& view)
                 .section = view.navigation(),
                 .mapping = view.mapping(),
                 .editor = view.mappingEditor(),
-                .settings = view.services().settings} {}
+                .settings = view.services().settings,
+                .injector = view.services().keyboardInjector} {}
 
 std::optional<lumaro::Uuid> SettingsApplicationProfiles::resolvedApplicationProfileID() const {
   if (const auto& chosen = services_.applications.applicationDetailProfileID.get()) {
@@ -56,6 +58,12 @@ void SettingsApplicationProfiles::useApplicationFocusShortcut(const lumaro::Uuid
 void SettingsApplicationProfiles::leaveApplicationFocusShortcut(const lumaro::Uuid& profileID) {
   writeFocusStrategy(profileID, CustomApplicationFocusStrategy::recordedAccessibility);
   endShortcutCapture();
+}
+
+void SettingsApplicationProfiles::testApplicationProfile(const CustomApplicationProfile& shown) {
+  if (services_.injector != nullptr) {
+    services_.injector->send(ButtonAction::openCustomApplication, std::nullopt, shown, true);
+  }
 }
 
 std::vector<ApplicationBindingRef> SettingsApplicationProfiles::applicationBindings(

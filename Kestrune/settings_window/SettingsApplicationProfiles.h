@@ -21,6 +21,7 @@
 namespace kestrune {
 
 class AppSettings;
+class KeyboardInjector;
 class SettingsApplicationTargetPicker;
 class SettingsMappingEditor;
 class SettingsMappingPage;
@@ -48,6 +49,8 @@ class SettingsApplicationProfiles final {
     SettingsMappingPage& mapping;
     SettingsMappingEditor& editor;
     AppSettings& settings;
+    // Performs the test button's action; none: the test does nothing.
+    KeyboardInjector* injector = nullptr;
   };
 
   explicit SettingsApplicationProfiles(Services services) : services_(services) {}
@@ -75,6 +78,10 @@ class SettingsApplicationProfiles final {
   // The back button: the stored profile focuses the recorded input (never none); then a running
   // shortcut capture ends.
   void leaveApplicationFocusShortcut(const lumaro::Uuid& profileID);
+  // The test button: the application of the profile as shown is opened (or found in front) and
+  // focused as its strategy says, at once, as a remote button bound to it would do it; the
+  // outcome is only logged. A newer test, or any newer opening, stops this one's pending focus.
+  void testApplicationProfile(const CustomApplicationProfile& shown);
 
   // ---- The bindings and the removal ----
 

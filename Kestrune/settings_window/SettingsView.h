@@ -44,6 +44,7 @@ namespace kestrune {
 
 class AppSettings;
 class ButtonProfileImportRequestStore;
+class KeyboardInjector;
 class LocalizationStore;
 class LoginItemService;
 class MacroFeatureCatalog;
@@ -129,6 +130,11 @@ struct SettingsViewServices {
   lumaro::platform::Alerts& alerts;
   // Puts an exported file in place whole.
   lumaro::FileWriter& fileWriter;
+
+  // ---- The applications page ----
+  // The application's own injector, which performs the test button's open-and-focus action as a
+  // remote button bound to the profile would; none: the test button does nothing.
+  KeyboardInjector* keyboardInjector = nullptr;
 };
 
 class SettingsView final {

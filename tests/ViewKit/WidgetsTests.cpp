@@ -37,6 +37,20 @@ TEST(TextTests, ShowsMarkupVerbatimOnOneLineCutAtTheTail) {
   EXPECT_TRUE(lines[0].endsWith(QChar(0x2026)));
 }
 
+TEST(TextTests, MiddleTruncationKeepsTheStartAndTheEnd) {
+  Text text("Living room remote with a very long name indeed", {13, FontWeight::semibold});
+  text.setTruncation(Truncation::middle);
+  text.resize(120, 16);
+  const QStringList lines = text.displayedLines();
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].startsWith("Liv")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].endsWith("eed")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].contains(QChar(0x2026)));
+  // A text that fits is not cut.
+  text.setText("Notes");
+  EXPECT_EQ(text.displayedLines(), QStringList{"Notes"});
+}
+
 TEST(TextTests, LineLimitCutsTheLastAllowedLine) {
   Text text("one two three four five six seven eight nine ten eleven twelve thirteen", {12});
   text.setLineLimit(2);

@@ -3,6 +3,7 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvas.h"
 #include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/views/ApplicationsPage.h"
 #include "Kestrune/settings_window/views/ChromecastMappingPage.h"
 #include "Kestrune/settings_window/views/ConnectionPage.h"
 #include "Kestrune/settings_window/views/HardwareMappingPagePresenter.h"
@@ -62,6 +63,10 @@ SettingsFramedPage SettingsWindowPages::statisticsPage(SettingsPageContext& cont
 
 SettingsFramedPage SettingsWindowPages::transcriptHistoryPage(SettingsPageContext& context) {
   return makeTranscriptsPage(context);
+}
+
+SettingsFramedPage SettingsWindowPages::applicationsPage(SettingsPageContext& context) {
+  return makeApplicationsPage(context, applicationSlots_);
 }
 
 }  // namespace kestrune

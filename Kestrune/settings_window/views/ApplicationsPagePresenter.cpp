@@ -65,6 +65,16 @@ std::optional<std::string> applicationRemoveBlockedText(std::size_t bindingCount
                          {static_cast<std::int64_t>(bindingCount)});
 }
 
+ApplicationFocusCardPlaces applicationFocusCardPlaces(const CustomApplicationProfile& profile) {
+  const bool recorded =
+      profile.focusStrategy == CustomApplicationFocusStrategy::recordedAccessibility;
+  return {
+      .inputTargetLearning = recorded,
+      .learnHint = recorded && !profile.accessibilityTarget,
+      .shortcutEditor = profile.focusStrategy == CustomApplicationFocusStrategy::keyboardShortcut,
+  };
+}
+
 std::string applicationRemoveConfirmTitle(const CustomApplicationProfile& profile,
                                           const LocalizationStore& texts) {
   return texts.formatted("custom_application.remove_confirm_title", {profile.displayName});

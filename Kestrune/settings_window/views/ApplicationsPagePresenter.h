@@ -49,6 +49,20 @@ std::string applicationBindingTitle(const ApplicationBindingRef& binding, const 
 std::optional<std::string> applicationRemoveBlockedText(std::size_t bindingCount,
                                                         const LocalizationStore& texts);
 
+// What the detail panel's focus card shows between its options and the test button.
+struct ApplicationFocusCardPlaces {
+  // The input-target learning editor, while the profile focuses the recorded input; the learn
+  // hint under it while no input is recorded yet.
+  bool inputTargetLearning = false;
+  bool learnHint = false;
+  // The shortcut editor with the back button, while the profile focuses with its shortcut;
+  // otherwise the shortcut hint with the use button.
+  bool shortcutEditor = false;
+  friend bool operator==(const ApplicationFocusCardPlaces&,
+                         const ApplicationFocusCardPlaces&) = default;
+};
+ApplicationFocusCardPlaces applicationFocusCardPlaces(const CustomApplicationProfile& profile);
+
 // The removal confirmation's title, naming the profile.
 std::string applicationRemoveConfirmTitle(const CustomApplicationProfile& profile,
                                           const LocalizationStore& texts);

@@ -60,16 +60,18 @@ void SelectionTile::paintEvent(QPaintEvent*) {
   }
 }
 
+SelectionTileLook profileSelectionLook() {
+  return {
+      .selectedFill = ColorSpec::system(SystemColor::accent, 0.12),
+      .fill = ColorSpec::system(SystemColor::primary, 0.04),
+      .selectedStroke = ColorSpec::system(SystemColor::accent, 0.5),
+      .stroke = ColorSpec::system(SystemColor::secondary, 0.16),
+      .cornerRadius = ProfileSelectionMetrics::cornerRadius,
+  };
+}
+
 ProfileSelectionButton::ProfileSelectionButton(QWidget* parent)
-    : SelectionTile(
-          SelectionTileLook{
-              .selectedFill = ColorSpec::system(SystemColor::accent, 0.12),
-              .fill = ColorSpec::system(SystemColor::primary, 0.04),
-              .selectedStroke = ColorSpec::system(SystemColor::accent, 0.5),
-              .stroke = ColorSpec::system(SystemColor::secondary, 0.16),
-              .cornerRadius = ProfileSelectionMetrics::cornerRadius,
-          },
-          parent) {
+    : SelectionTile(profileSelectionLook(), parent) {
   using M = ProfileSelectionMetrics;
   setObjectName("profileSelectionButton");
   symbol_ = new lumaro::viewkit::SymbolImage(profileSelectionSymbol(false), {M::fontSize},

@@ -46,6 +46,10 @@ class SelectionTile : public QAbstractButton {
   bool selected_ = false;
 };
 
+// The profile selection row's fill and outline, which the applications page's focus options
+// share.
+SelectionTileLook profileSelectionLook();
+
 class ProfileSelectionButton final : public SelectionTile {
  public:
   explicit ProfileSelectionButton(QWidget* parent = nullptr);

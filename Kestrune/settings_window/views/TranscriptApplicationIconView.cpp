@@ -35,7 +35,9 @@ std::string keyOf(const lumaro::platform::ApplicationIcon& icon) {
       icon);
 }
 
-QImage read(const lumaro::platform::ApplicationIcon& icon) {
+}  // namespace
+
+QImage applicationIconPixels(const lumaro::platform::ApplicationIcon& icon) {
   if (const auto* file = std::get_if<lumaro::platform::ApplicationIconFile>(&icon)) {
     QImageReader reader(QString::fromStdString(file->path.string()));
     return reader.read();
@@ -48,8 +50,6 @@ QImage read(const lumaro::platform::ApplicationIcon& icon) {
   return themed.pixmap(kThemeIconPixels, kThemeIconPixels).toImage();
 }
 
-}  // namespace
-
 std::optional<QImage> TranscriptApplicationIconImages::image(std::string_view bundleIdentifier) {
   const auto icon = icons_.icon(bundleIdentifier);
   if (!icon) {
@@ -59,7 +59,7 @@ std::optional<QImage> TranscriptApplicationIconImages::image(std::string_view bu
   if (const auto found = images_.find(key); found != images_.end()) {
     return found->second;
   }
-  QImage pixels = read(*icon);
+  QImage pixels = applicationIconPixels(*icon);
   if (pixels.isNull()) {
     return std::nullopt;
   }
@@ -70,9 +70,18 @@ std::optional<QImage> TranscriptApplicationIconImages::image(std::string_view bu
 TranscriptApplicationIconView::TranscriptApplicationIconView(
     TranscriptApplicationIconImages& images, const std::string& bundleIdentifier, double size,
     QWidget* parent)
-    : QWidget(parent), size_(size), image_(images.image(bundleIdentifier)) {
+    : TranscriptApplicationIconView(images.image(bundleIdentifier), size, parent) {}
+
+TranscriptApplicationIconView::TranscriptApplicationIconView(std::optional<QImage> image,
+                                                             double size, QWidget* parent)
+    : QWidget(parent), size_(size), image_(std::move(image)) {
   lumaro::viewkit::setFixedFrame(this, size, size);
   lumaro::viewkit::setAccessibilityHidden(this, true);
+}
+
+void TranscriptApplicationIconView::setImage(std::optional<QImage> image) {
+  image_ = std::move(image);
+  update();
 }
 
 void TranscriptApplicationIconView::paintEvent(QPaintEvent*) {

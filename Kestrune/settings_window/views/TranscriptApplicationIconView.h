@@ -6,7 +6,8 @@
 // square. The pixels are read from the icon the workspace names (an image file or an icon of
 // the desktop's theme) once and kept in `TranscriptApplicationIconImages`, which keeps only
 // icons it could read, so an application installed later shows at the next rebuild. The views'
-// root owns the images; the view is hidden from accessibility. Main thread only.
+// root owns the images; the view is hidden from accessibility. The applications page's rows show
+// the same frame over pixels they read afresh at each rebuild. Main thread only.
 
 #include <QImage>
 #include <QWidget>
@@ -15,9 +16,15 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/workspace/ApplicationBundle.h"
+
 namespace kestrune {
 
 class TranscriptApplicationIconCache;
+
+// The pixels of an icon the workspace names: the image file read, or the theme's icon drawn;
+// a null image when there is none.
+QImage applicationIconPixels(const lumaro::platform::ApplicationIcon& icon);
 
 class TranscriptApplicationIconImages final {
  public:
@@ -43,6 +50,11 @@ class TranscriptApplicationIconView final : public QWidget {
   TranscriptApplicationIconView(TranscriptApplicationIconImages& images,
                                 const std::string& bundleIdentifier, double size,
                                 QWidget* parent = nullptr);
+  // The same frame over pixels read by the caller; none shows the placeholder.
+  TranscriptApplicationIconView(std::optional<QImage> image, double size,
+                                QWidget* parent = nullptr);
+
+  void setImage(std::optional<QImage> image);
 
   bool showsPlaceholder() const { return !image_; }
 

@@ -33,6 +33,7 @@
 #include "tests/support/keyboard_output/FakeComposerFocusAccess.h"
 #include "tests/support/keyboard_output/FakeKeyEventPoster.h"
 #include "tests/support/keyboard_output/FakeKeyboardScroller.h"
+#include "tests/support/keyboard_output/SimulatedDesktopInjector.h"
 #include "tests/support/keyboard_output/VirtualThreadPause.h"
 
 namespace kestrune {
@@ -43,120 +44,10 @@ using lumaro::platform::EventType;
 using lumaro::platform::InputEvent;
 using lumaro::platform::WindowInfo;
 using lumaro::platform::WindowInfoValue;
-
-constexpr std::int32_t kInjectorBenchOwnPid = 100;
-constexpr std::int32_t kInjectorBenchAppPid = 200;
-constexpr const char* kInjectorBenchBundle = "com.example.notes";
-constexpr const char* kInjectorBenchOwnBundle = "/Applications/Kestrune.app";
-
-// "key_down 59 0x40000", "system 0x100a00", "scroll -3 at 500,450", each "marked" when it carries
-// the application's marker.
-std::string describeInjectorEvent(const InputEvent& event) {
-  std::string text;
-  char number[32];
-  if (event.type == EventType::systemDefined && event.systemDefined) {
-    std::snprintf(number, sizeof number, "%#llx",
-                  static_cast<unsigned long long>(event.systemDefined->data1));
-    text = std::string("system ") + number;
-  } else if (event.type == EventType::scrollWheel) {
-    text = "scroll " +
-           std::to_string(event.integerValue(lumaro::platform::EventField::scrollWheelDeltaAxis1)) +
-           " at " + std::to_string(static_cast<int>(event.location.x)) + "," +
-           std::to_string(static_cast<int>(event.location.y));
-  } else {
-    text = test::describePostedKey(event);
-  }
-  return (isApplicationEvent(event) ? "marked " : "") + text;
-}
-
-// The parts of the injector's outward road that a test replaces by a fake; each one left null is
-// the host's, built by the bench over the simulated desktop.
-struct InjectorFakes {
-  ApplicationLauncher* launcher = nullptr;
-  ComposerFocusAccess* composerFocus = nullptr;
-  KeyEventPoster* keys = nullptr;
-  KeyboardScroller* scroller = nullptr;
-};
-
-// The injector over the simulated desktop: a notes application in front, trusted, every pause
-// of a chord and every posted event written to one timeline, and every line to the log.
-struct InjectorBench {
-  lumaro::VirtualMainQueue main;
-  lumaro::VirtualWorkQueue focusQueue{main.virtualClock()};
-  lumaro::VirtualWorkQueue pageQueue{main.virtualClock()};
-  lumaro::VirtualWorkQueue holdQueue{main.virtualClock()};
-  lumaro::platform::SimAccessibility ax;
-  lumaro::platform::SimWorkspace workspace;
-  lumaro::platform::SimInputSession events;
-  lumaro::platform::SimChildProcesses processes;
-  lumaro::platform::SimWindowList windows{&ax};
-  lumaro::ScopedLogCapture log;
-  std::vector<std::string> timeline;
-  KeyboardContext keyboard{
-      {.events = events,
-       .clock = main.clock(),
-       .newOperationID = [] { return *lumaro::Uuid::parse(test::kSequenceOperationID); },
-       .focusQueue = focusQueue,
-       .holdQueue = holdQueue,
-       .pageScrollQueue = pageQueue,
-       .logger = lumaro::sharedLineLogger()}};
-  AccessibilityFocusing focusing{{ax, workspace, events, keyboard.eventTapRunLoop()}};
-  std::shared_ptr<ComposerFocusRequests> composer = ComposerFocusRequests::create(
-      {ax, workspace, events, focusing, processes, focusQueue, main, {}, kInjectorBenchOwnPid, {}});
-  std::shared_ptr<ApplicationOpening> opening = ApplicationOpening::create(
-      {ax, workspace, keyboard.focusRequests(), focusing, *composer, focusQueue, main,
-       [this](std::uint16_t key, std::uint64_t flags) { keyboard.postKeyPress(key, flags); }});
-  test::VirtualThreadPause regionPause;
-  ScrollRegionInjector scrollRegions{
-      {ax,
-       workspace,
-       events,
-       main.clock(),
-       pageQueue,
-       keyboard.pageScrollGeneration(),
-       regionPause,
-       kInjectorBenchOwnPid,
-       [](PageWheelCompletion& completion, lumaro::Duration) { return completion.result(); },
-       {}}};
-  ScrollRegionTargetStore targets;
-  test::VirtualThreadPause chordPause;
-  WorkspaceApplicationLauncher hostLauncher{workspace, *opening, kInjectorBenchOwnBundle};
-  FrontmostComposerFocusAccess hostComposerFocus{keyboard, *composer, ax};
-  SessionKeyEventPoster hostKeys{keyboard, lumaro::sharedLineLogger()};
-  FrontmostWindowScroller hostScroller{{events, scrollRegions, targets, ax, workspace, windows}};
-  KeyboardInjector injector;
-
-  explicit InjectorBench(InjectorFakes fakes = {})
-      : injector({keyboard, *opening, fakes.launcher ? *fakes.launcher : hostLauncher, *opening,
-                  fakes.composerFocus ? *fakes.composerFocus : hostComposerFocus,
-                  fakes.keys ? *fakes.keys : hostKeys,
-                  fakes.scroller ? *fakes.scroller : hostScroller, chordPause,
-                  lumaro::sharedLineLogger()}) {
-    workspace.launchApplication({kInjectorBenchAppPid, kInjectorBenchBundle, "Notes"});
-    workspace.activateApplication(kInjectorBenchAppPid);
-    ax.setTrusted(true);
-    events.whenPosted(
-        [this](const InputEvent& event) { timeline.push_back(describeInjectorEvent(event)); });
-    chordPause.atPause = [this](lumaro::Duration pause) {
-      timeline.push_back(
-          "pause " +
-          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(pause).count()) +
-          " ms");
-    };
-  }
-
-  bool send(ButtonAction action, std::optional<CustomKeyboardShortcut> shortcut = std::nullopt) {
-    return injector.send(action, shortcut, std::nullopt, false);
-  }
-
-  std::vector<std::string> posted() const {
-    std::vector<std::string> described;
-    for (const auto& post : events.posts()) {
-      described.push_back(describeInjectorEvent(post.event));
-    }
-    return described;
-  }
-};
+using test::InjectorBench;
+using test::InjectorFakes;
+using test::kInjectorBenchAppPid;
+using test::kInjectorBenchOwnBundle;
 
 const std::string kInjectorMediaPrefix = std::string("SYSTEM MEDIA operation_id=") +
                                          test::kSequenceOperationID +

@@ -16,6 +16,7 @@
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/views/ApplicationTargetPickerPresenter.h"
 #include "Kestrune/settings_window/views/ApplicationsPagePresenter.h"
+#include "tests/support/keyboard_output/SimulatedDesktopInjector.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
 namespace kestrune::test {
@@ -369,6 +370,125 @@ TEST_F(ApplicationsPageTest, ABindingRowIsTitledByTheButtonAndTheTrigger) {
             displayName(B::back, texts) + " · " + texts.text("trigger.long_press"));
   EXPECT_EQ(applicationBindingTitle({B::ok, T::doubleClick}, texts),
             displayName(B::ok, texts) + " · " + texts.text("trigger.double_click"));
+}
+
+TEST_F(ApplicationsPageTest, TheFocusCardShowsThePlacesOfItsStrategy) {
+  struct Case {
+    const char* name;
+    S strategy;
+    bool recordedInput;
+    ApplicationFocusCardPlaces expected;
+  };
+  const std::vector<Case> cases{
+      {"none", S::none, false, {}},
+      {"shortcut: the editor and back, no learning",
+       S::keyboardShortcut,
+       true,
+       {false, false, true}},
+      {"recorded without an input: the learn hint",
+       S::recordedAccessibility,
+       false,
+       {true, true, false}},
+      {"recorded with an input: no hint", S::recordedAccessibility, true, {true, false, false}},
+  };
+  for (const Case& c : cases) {
+    CustomApplicationProfile shown = editor;
+    shown.focusStrategy = c.strategy;
+    if (c.recordedInput) {
+      shown.accessibilityTarget =
+          AccessibilityFocusTarget{"AXTextArea", "", "", "", "", "", "", "", std::nullopt};
+    }
+    EXPECT_EQ(applicationFocusCardPlaces(shown), c.expected) << c.name;
+  }
+}
+
+// The test button, through the application's injector over the simulated desktop.
+class ApplicationTestButtonTest : public ApplicationsPageTest {
+ protected:
+  static constexpr std::int32_t kApplicationsTestedPid = 300;
+
+  ApplicationTestButtonTest() {
+    keyboardInjector = &desktop.injector;
+    makeView();
+    desktop.workspace.installApplication(editor.bundleIdentifier, editor.applicationPath);
+  }
+
+  void editorInFront() {
+    desktop.workspace.launchApplication(
+        {kApplicationsTestedPid, editor.bundleIdentifier, editor.displayName});
+    desktop.workspace.activateApplication(kApplicationsTestedPid);
+  }
+  // Every opening ends and every focus attempt runs out.
+  void runOut() {
+    desktop.workspace.deliverCallbacks();
+    lumaro::VirtualWorkQueue::advanceAll(desktop.main, {&desktop.focusQueue},
+                                         std::chrono::seconds(30));
+  }
+  std::vector<std::string> applicationLines() { return desktop.log.linesStartingWith("APP "); }
+
+  test::InjectorBench desktop;
+};
+
+TEST_F(ApplicationTestButtonTest, AnApplicationInFrontIsNotReopened) {
+  editorInFront();
+  page().testApplicationProfile(editor);
+  runOut();
+  EXPECT_EQ(applicationLines(),
+            (std::vector<std::string>{"APP ACTION skipped bundle=org.example.Editor "
+                                      "reason=already_frontmost custom=true"}))
+      << "focus none: nothing beyond the skip";
+  EXPECT_TRUE(desktop.workspace.openRequests().empty());
+}
+
+TEST_F(ApplicationTestButtonTest, AnUnlocatableApplicationIsOnlyLogged) {
+  CustomApplicationProfile gone = applicationProfile(9, "Gone", "org.example.Gone");
+  gone.focusStrategy = S::recordedAccessibility;
+  page().testApplicationProfile(gone);
+  runOut();
+  EXPECT_EQ(
+      applicationLines(),
+      (std::vector<std::string>{"APP ACTION unavailable bundle=org.example.Gone custom=true"}));
+  EXPECT_TRUE(desktop.workspace.openRequests().empty());
+}
+
+TEST_F(ApplicationTestButtonTest, AnApplicationBehindIsOpenedAndFocusedWithItsShortcut) {
+  CustomApplicationProfile shown = editor;
+  shown.focusStrategy = S::keyboardShortcut;
+  shown.focusShortcut = CustomKeyboardShortcut{3, 0, "F"};
+  page().testApplicationProfile(shown);
+  runOut();
+  ASSERT_EQ(desktop.workspace.openRequests().size(), 1u);
+  EXPECT_EQ(desktop.workspace.openRequests()[0].location, editor.applicationPath);
+  EXPECT_TRUE(desktop.workspace.openRequests()[0].activates);
+  EXPECT_FALSE(desktop.workspace.openRequests()[0].createsNewApplicationInstance);
+  const auto lines = applicationLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "APP ACTION opened bundle=org.example.Editor custom=true");
+  EXPECT_EQ(lines[1].rfind("APP FOCUS succeeded bundle=org.example.Editor", 0), 0u) << lines[1];
+}
+
+TEST_F(ApplicationTestButtonTest, ASecondPressStopsTheFirstPressesPendingFocus) {
+  // No recorded input: each press keeps trying to focus until its attempts run out.
+  editorInFront();
+  CustomApplicationProfile shown = editor;
+  shown.focusStrategy = S::recordedAccessibility;
+  page().testApplicationProfile(shown);
+  desktop.focusQueue.runDue();
+  ASSERT_GT(desktop.focusQueue.pendingCount(), 0u) << "the first press is still trying";
+  page().testApplicationProfile(shown);
+  runOut();
+  EXPECT_EQ(desktop.log.linesStartingWith("APP ACTION skipped").size(), 2u);
+  EXPECT_EQ(desktop.log.linesStartingWith("APP FOCUS failed").size(), 1u)
+      << "only the second press tries to the end";
+}
+
+TEST_F(ApplicationTestButtonTest, WithoutAnInjectorTheButtonDoesNothing) {
+  keyboardInjector = nullptr;
+  makeView();
+  editorInFront();
+  page().testApplicationProfile(editor);
+  runOut();
+  EXPECT_TRUE(applicationLines().empty());
 }
 
 }  // namespace
