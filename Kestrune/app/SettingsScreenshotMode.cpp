@@ -368,7 +368,8 @@ lumaro::Expected<void, RenderingError> renderAll(const RenderRequest& request,
                          .recordingAssetsRoot = storage / "recordings"});
   const SuiteDisposal disposal{*suite};
   AppSettings& settings = application->settings();
-  settings.applicationLanguage = request.language;
+  // Through the texts, which read the setting once, as it is made.
+  application->localization().select(request.language);
   settings.completeOnboarding();
 
   const lumaro::Date now = hostRef.clock.now();

@@ -15,6 +15,7 @@
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/app/LinuxHost.h"
+#include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/AppIconIdentifier.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsView.h"
@@ -231,6 +232,7 @@ class RecordingSurface final : public SettingsScreenshotSurface {
     const auto view = page.makeView();
     events.push_back("capture " + page.file.filename().string() + " " +
                      view->navigation().selectedSection.get().rawValue);
+    languages.push_back(page.localization.language());
     if (page.section.rawValue == failingPage) {
       return lumaro::unexpected(RenderingError{Kind::pngCreationFailed, {}});
     }
@@ -243,6 +245,7 @@ class RecordingSurface final : public SettingsScreenshotSurface {
   }
 
   std::vector<std::string> events;
+  std::vector<AppLanguage> languages;
   std::string failingPage;
 };
 
@@ -306,6 +309,7 @@ TEST_F(SettingsScreenshotRunTest, capturesEverySettingsPageInOrderAndLeavesNoSui
                                  "restore",
                              }));
   EXPECT_TRUE(leftSuites().empty());
+  EXPECT_EQ(surface_.languages, std::vector<AppLanguage>(6, AppLanguage::simplifiedChinese));
   // The storage folder stays, named by a UUID, with the two stores' roots.
   std::vector<fs::path> storage;
   for (const auto& entry : fs::directory_iterator(output())) {
