@@ -14,8 +14,8 @@
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/files/Files.h"
-#include "Kestrune/app/views/SettingsWindowPages.h"
 #include "Kestrune/app/qt/SidebarScreenshotProvider.h"
+#include "Kestrune/app/views/SettingsWindowPages.h"
 #include "Kestrune/notices/NoticeCenter.h"
 #include "Kestrune/notices/views/NoticeHost.h"
 #include "Kestrune/settings/AppIconIdentifier.h"
@@ -128,16 +128,16 @@ lumaro::Expected<void, RenderingError> QtSettingsScreenshotSurface::capture(
   PageWindow shown(Qt::Window | Qt::FramelessWindowHint,
                    SettingsScreenshotRenderer::kCaptureWindowTitle);
   shown.window.setAttribute(Qt::WA_ShowWithoutActivating);
-  shown.root = new ScreenshotPageView(page.makeView(), icons_->catalog(), page, size, &shown.window);
+  shown.root =
+      new ScreenshotPageView(page.makeView(), icons_->catalog(), page, size, &shown.window);
   appearance_.applyTo(*shown.root);
   shown.window.layout()->addWidget(shown.root);
   shown.window.resize(size);
   shown.window.show();
   page.showNotice();
-  mainQueue_.runUntil(
-      mainQueue_.clock().uptime() +
-          lumaro::fromSeconds(SettingsScreenshotRenderer::kCaptureSettleSeconds),
-      [] { return false; });
+  mainQueue_.runUntil(mainQueue_.clock().uptime() +
+                          lumaro::fromSeconds(SettingsScreenshotRenderer::kCaptureSettleSeconds),
+                      [] { return false; });
 
   const auto png = captureWindowPng(shown.window, size);
   if (!png) {
@@ -147,10 +147,11 @@ lumaro::Expected<void, RenderingError> QtSettingsScreenshotSurface::capture(
                                                  : RenderingError::Kind::bitmapCreationFailed,
                                              {}});
   }
-  const auto written = lumaro::writeFileAtomically(
-      page.file, std::span(reinterpret_cast<const std::uint8_t*>(png->constData()),
-                           static_cast<std::size_t>(png->size())),
-      0644);
+  const auto written =
+      lumaro::writeFileAtomically(page.file,
+                                  std::span(reinterpret_cast<const std::uint8_t*>(png->constData()),
+                                            static_cast<std::size_t>(png->size())),
+                                  0644);
   shown.close(page.notices);
   if (!written) {
     return lumaro::unexpected(
@@ -182,9 +183,12 @@ void QtSettingsScreenshotSurface::review(const ScreenshotPage& page) {
   QObject::connect(quit, &QShortcut::activated, [] { QCoreApplication::exit(0); });
   lumaro::platform::SignalSources signals({SIGTERM, SIGINT}, mainQueue_,
                                           [](int) { QCoreApplication::exit(0); });
+  const bool quitOnLastWindowClosed = QApplication::quitOnLastWindowClosed();
+  QApplication::setQuitOnLastWindowClosed(false);
   reviewWindow_ = &shown.window;
   QApplication::exec();
   reviewWindow_ = nullptr;
+  QApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed);
   signals.cancel();
   shown.close(page.notices);
 }
@@ -215,16 +219,16 @@ lumaro::Expected<void, std::string> QtDeveloperModes::renderSettingsScreenshots(
   }
   QtSettingsScreenshotSurface surface((*session)->mainQueue(),
                                       bundle_.resourceFolder().value_or(std::filesystem::path()));
-  const auto rendered = renderAll(*request, RenderServices{
-                                                .host = (*session)->takeHost(),
-                                                .log = (*session)->takeLog(),
-                                                .workQueues = (*session)->workQueues(),
-                                                .bootSession = lumaro::platform::systemBootSession(),
-                                                .calendar = lumaro::platform::Calendar::current(),
-                                                .sidebarProviders =
-                                                    SidebarScreenshotProvider::registry(),
-                                                .surface = surface,
-                                            });
+  const auto rendered =
+      renderAll(*request, RenderServices{
+                              .host = (*session)->takeHost(),
+                              .log = (*session)->takeLog(),
+                              .workQueues = (*session)->workQueues(),
+                              .bootSession = lumaro::platform::systemBootSession(),
+                              .calendar = lumaro::platform::Calendar::current(),
+                              .sidebarProviders = SidebarScreenshotProvider::registry(),
+                              .surface = surface,
+                          });
   if (!rendered) {
     return lumaro::unexpected(rendered.error().description());
   }

@@ -22,7 +22,8 @@ class MainQueue;
 
 namespace kestrune {
 
-class QtSettingsScreenshotSurface final : public SettingsScreenshotRenderer::SettingsScreenshotSurface {
+class QtSettingsScreenshotSurface final
+    : public SettingsScreenshotRenderer::SettingsScreenshotSurface {
  public:
   // `mainQueue` runs each page's settle time; the icons come from `resourceFolder`.
   QtSettingsScreenshotSurface(lumaro::MainQueue& mainQueue,

@@ -81,8 +81,8 @@ QPalette screenshotPalette(lumaro::viewkit::Appearance appearance) {
   using lumaro::viewkit::ColorSpec;
   using lumaro::viewkit::SystemColor;
   const auto colour = [appearance](SystemColor color, double opacity = 1.0) {
-    return lumaro::viewkit::toQColor(lumaro::viewkit::resolve(
-        ColorSpec::system(color, opacity), appearance, K4T4TTheme::accent));
+    return lumaro::viewkit::toQColor(lumaro::viewkit::resolve(ColorSpec::system(color, opacity),
+                                                              appearance, K4T4TTheme::accent));
   };
   const auto accent = lumaro::viewkit::toQColor(K4T4TTheme::accent.resolved(appearance));
   QPalette palette;

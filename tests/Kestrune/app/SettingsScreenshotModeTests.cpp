@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -217,6 +218,23 @@ TEST(SettingsScreenshotPages, mappingFixturesNeedAStorageRootStrictlyInsideTheOu
 
 // ---- The run ----
 
+// A supplemental provider with one page, registered under the name the integration looks up.
+class SettingsScreenshotOnePageProvider final : public SupplementalSettingsProvider {
+ public:
+  std::optional<std::any> pages(std::string_view) override {
+    return std::vector<SupplementalSettingsPageDescription>{
+        {{"id", "layout-fixture"}, {"title", "Layout"}, {"systemImage", "square"}}};
+  }
+  bool answersPageViews() const override { return false; }
+  std::any pageView(std::string_view, std::string_view) override { return {}; }
+};
+const SupplementalSettingsProviderRegistration kSettingsScreenshotOnePageRegistry[] = {
+    {"LumaroSupplementalSettingsProvider",
+     []() -> std::unique_ptr<SupplementalSettingsProvider> {
+       return std::make_unique<SettingsScreenshotOnePageProvider>();
+     }},
+};
+
 // Records what the run asks of the toolkit, and what the isolated state is at each capture.
 class RecordingSurface final : public SettingsScreenshotSurface {
  public:
@@ -233,6 +251,8 @@ class RecordingSurface final : public SettingsScreenshotSurface {
     events.push_back("capture " + page.file.filename().string() + " " +
                      view->navigation().selectedSection.get().rawValue);
     languages.push_back(page.localization.language());
+    supplementalPages.push_back(
+        view->services().supplementalSettings.pages(page.localization.locale().identifier).size());
     if (page.section.rawValue == failingPage) {
       return lumaro::unexpected(RenderingError{Kind::pngCreationFailed, {}});
     }
@@ -246,6 +266,7 @@ class RecordingSurface final : public SettingsScreenshotSurface {
 
   std::vector<std::string> events;
   std::vector<AppLanguage> languages;
+  std::vector<std::size_t> supplementalPages;
   std::string failingPage;
 };
 
@@ -271,7 +292,7 @@ class SettingsScreenshotRunTest : public testing::Test {
                                    .workQueues = lumaro::threadWorkQueues(),
                                    .bootSession = std::nullopt,
                                    .calendar = lumaro::platform::Calendar::current(),
-                                   .sidebarProviders = {},
+                                   .sidebarProviders = kSettingsScreenshotOnePageRegistry,
                                    .surface = surface_,
                                });
   }
@@ -345,6 +366,14 @@ TEST_F(SettingsScreenshotRunTest, theSectionPicksThePagesAndAPageOfNoneCapturesN
   ASSERT_TRUE(run({{"KESTRUNE_SETTINGS_SCREENSHOT_SECTION", "permissions"}}).has_value());
   EXPECT_EQ(surface_.events,
             (std::vector<std::string>{"icon faceted-duck", "appearance other", "restore"}));
+}
+
+TEST_F(SettingsScreenshotRunTest, theSidebarFixtureAddsItsPagesWhateverItsValue) {
+  ASSERT_TRUE(run({{"KESTRUNE_SETTINGS_SCREENSHOT_SECTION", "about"}}).has_value());
+  ASSERT_TRUE(run({{"KESTRUNE_SETTINGS_SCREENSHOT_SECTION", "about"},
+                   {"KESTRUNE_SETTINGS_SCREENSHOT_SIDEBAR_FIXTURE", ""}})
+                  .has_value());
+  EXPECT_EQ(surface_.supplementalPages, (std::vector<std::size_t>{0, 1}));
 }
 
 TEST_F(SettingsScreenshotRunTest, theReviewShowsTheSectionWithTheReviewMinimum) {
