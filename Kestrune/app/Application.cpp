@@ -62,13 +62,18 @@ Application::Application(std::unique_ptr<Host> host, const lumaro::WorkQueueFact
 
 Application::Application(std::unique_ptr<Host> host, std::unique_ptr<ApplicationLog> log,
                          const lumaro::WorkQueueFactory& workQueues,
-                         std::function<void()> quitEventLoop)
+                         std::function<void()> quitEventLoop, ApplicationOptions options)
     : host_(std::move(host)),
       quitEventLoop_(std::move(quitEventLoop)),
       log_(log ? std::move(log) : std::make_unique<ApplicationLog>(*host_, workQueues)),
       logger_(log_->logger.get()) {
-  standardDefaults_ = std::make_unique<lumaro::platform::UserDefaults>(
-      *host_->defaults, host_->bundle.identifierOrDefault());
+  if (options.defaults != nullptr) {
+    standardDefaults_ = options.defaults;
+  } else {
+    ownDefaults_ = std::make_unique<lumaro::platform::UserDefaults>(
+        *host_->defaults, host_->bundle.identifierOrDefault());
+    standardDefaults_ = ownDefaults_.get();
+  }
   scrollRegionTargets_ = std::make_unique<ScrollRegionTargetStore>();
   settings_ = std::make_unique<AppSettings>(
       AppSettings::Services{*standardDefaults_, *scrollRegionTargets_, *logger_, *host_->random,
@@ -126,17 +131,24 @@ Application::Application(std::unique_ptr<Host> host, std::unique_ptr<Application
       .ownBundleURL = std::move(ownBundle),
   });
   // One transcript archive and one recording store serve the whole run, over the user's
-  // support folder, deleting into the user's trash.
+  // support folder unless the options name their roots, deleting into the user's trash.
   auto localStoreFiles = std::make_shared<LocalStoreFileManager>(host_->trash.get());
   transcriptArchiveQueue_ = workQueues(TranscriptArchiveStore::queueLabel);
   recordingAssetsQueue_ = workQueues(RecordingAssetStore::queueLabel);
   transcriptArchive_ = std::make_unique<TranscriptArchiveStore>(
       TranscriptArchiveStore::Options{
-          TranscriptArchiveStore::defaultRootDirectoryURL(host_->paths), localStoreFiles, {}},
+          options.transcriptArchiveRoot
+              ? options.transcriptArchiveRoot
+              : TranscriptArchiveStore::defaultRootDirectoryURL(host_->paths),
+          localStoreFiles,
+          {}},
       *transcriptArchiveQueue_, lumaro::sharedLineLogger());
   recordingAssets_ = std::make_unique<RecordingAssetStore>(
-      RecordingAssetStore::Options{
-          RecordingAssetStore::defaultRootDirectoryURL(host_->paths), localStoreFiles, {}},
+      RecordingAssetStore::Options{options.recordingAssetsRoot
+                                       ? options.recordingAssetsRoot
+                                       : RecordingAssetStore::defaultRootDirectoryURL(host_->paths),
+                                   localStoreFiles,
+                                   {}},
       *recordingAssetsQueue_, *host_->random);
   permissionQueue_ = workQueues(RuntimePermissionReader::queueLabel);
   permissionReader_ = RuntimePermissionReader::system(*permissionQueue_, host_->mainQueue(),

@@ -14,8 +14,10 @@
 // A later long-lived object joins as a member after the ones it needs, built in the
 // constructor in that order (members are destroyed in reverse).
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "Foundation/dispatch/WorkQueue.h"
@@ -82,12 +84,24 @@ struct ApplicationLog {
   std::unique_ptr<lumaro::ScopedLogSink> sink;
 };
 
+// Where a run keeps its state apart from the user's: the defaults of the application's domain
+// and the roots of the transcript archive and the recording store. Each default is the user's
+// own (the standard defaults named by the bundle identifier, the stores' default roots in the
+// support folder).
+struct ApplicationOptions {
+  // Stands for the application's domain; outlives the application.
+  lumaro::platform::UserDefaults* defaults = nullptr;
+  std::optional<std::filesystem::path> transcriptArchiveRoot;
+  std::optional<std::filesystem::path> recordingAssetsRoot;
+};
+
 class Application final {
  public:
   // Builds the object graph over the host, whose main queue is attached, and its log, with its
   // serial queues from `workQueues` (the root's). `quitEventLoop` asks the event loop to return.
   Application(std::unique_ptr<Host> host, std::unique_ptr<ApplicationLog> log,
-              const lumaro::WorkQueueFactory& workQueues, std::function<void()> quitEventLoop);
+              const lumaro::WorkQueueFactory& workQueues, std::function<void()> quitEventLoop,
+              ApplicationOptions options = {});
   // The same with a log made here.
   Application(std::unique_ptr<Host> host, const lumaro::WorkQueueFactory& workQueues,
               std::function<void()> quitEventLoop);
@@ -101,6 +115,8 @@ class Application final {
 
   const Host& host() const { return *host_; }
   AppLogger& logger() { return *logger_; }
+  // The defaults of the application's domain: the standard defaults, or the ones the options
+  // gave.
   lumaro::platform::UserDefaults& standardDefaults() { return *standardDefaults_; }
   AppSettings& settings() { return *settings_; }
   LocalizationStore& localization() { return *localization_; }
@@ -138,8 +154,9 @@ class Application final {
   std::function<void()> quitEventLoop_;
   std::unique_ptr<ApplicationLog> log_;
   AppLogger* logger_;
-  // The application's own domain, named by the bundle identifier.
-  std::unique_ptr<lumaro::platform::UserDefaults> standardDefaults_;
+  // The application's own domain, named by the bundle identifier, unless the options gave one.
+  std::unique_ptr<lumaro::platform::UserDefaults> ownDefaults_;
+  lumaro::platform::UserDefaults* standardDefaults_;
   std::unique_ptr<ScrollRegionTargetStore> scrollRegionTargets_;
   std::unique_ptr<AppSettings> settings_;
   std::unique_ptr<LocalizationStore> localization_;

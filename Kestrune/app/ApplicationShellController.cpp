@@ -7,6 +7,7 @@
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/ApplicationShortcuts.h"
 #include "Kestrune/app/Host.h"
+#include "Kestrune/app/SettingsViewAssembly.h"
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/localization/LocalizationStore.h"

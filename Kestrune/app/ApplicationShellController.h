@@ -38,6 +38,7 @@ class OnboardingController;
 class SearchFocusCoordinator;
 class SettingsNavigationStore;
 class SettingsView;
+struct SettingsViewShared;
 
 class ApplicationShellController final : public ApplicationShell,
                                          public ShellEvents,
@@ -144,8 +145,6 @@ class ApplicationShellController final : public ApplicationShell,
     std::size_t batteryRows = 0;
   };
 
-  struct SettingsWindowServices;
-
   bool configureStatusItem();
   bool removeStatusItem();
   void rebuildStatusMenu();
@@ -176,7 +175,8 @@ class ApplicationShellController final : public ApplicationShell,
   lumaro::Subscription findValidation_;
   std::unique_ptr<OnboardingServices> onboardingServices_;
   ButtonProfileImportRequestStore* importRequests_ = nullptr;
-  std::unique_ptr<SettingsWindowServices> settingsWindowServices_;
+  // What every settings content of the window shares.
+  std::unique_ptr<SettingsViewShared> settingsWindowServices_;
   lumaro::Signal<> becameActive_;
   lumaro::Signal<std::optional<std::string>> launchDeepLinkReceived_;
 

@@ -3,8 +3,8 @@
 // The developer modes of the application's executable, run in place of the application. The
 // agent configuration command runs over a host of its own, made from the process's environment
 // and bundle, with a main queue that no event loop drives: no Qt application, window, status
-// item or coordinator is made. The screenshot renderers are not part of this build. Main thread
-// only.
+// item or coordinator is made. The screenshot renderers draw with the toolkit: the shell's Qt
+// part fills them in (QtDeveloperModes); here they are unavailable. Main thread only.
 
 #include <filesystem>
 #include <optional>

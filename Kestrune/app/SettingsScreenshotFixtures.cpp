@@ -82,11 +82,7 @@ constexpr int kSecondOfSilence = 16'000;
 
 std::optional<std::string> variable(const lumaro::platform::EnvironmentVariables& variables,
                                     std::string_view name) {
-  const auto found = variables.find(std::string(kVariablePrefix) + std::string(name));
-  if (found == variables.end()) {
-    return std::nullopt;
-  }
-  return found->second;
+  return screenshotVariable(variables, name);
 }
 
 bool flag(const lumaro::platform::EnvironmentVariables& variables, std::string_view name) {
@@ -191,6 +187,15 @@ lumaro::Expected<void, HistoryError> append(TranscriptArchiveStore& store,
 }
 
 }  // namespace
+
+std::optional<std::string> screenshotVariable(
+    const lumaro::platform::EnvironmentVariables& variables, std::string_view name) {
+  const auto found = variables.find(std::string(kVariablePrefix) + std::string(name));
+  if (found == variables.end()) {
+    return std::nullopt;
+  }
+  return found->second;
+}
 
 FixtureVariables FixtureVariables::read(const lumaro::platform::EnvironmentVariables& variables) {
   FixtureVariables read;

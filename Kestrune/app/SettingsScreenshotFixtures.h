@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "Foundation/Expected.h"
@@ -47,6 +48,10 @@ class TextLookup;
 struct SettingsSection;
 
 namespace SettingsScreenshotRenderer {
+
+// The variable "KESTRUNE_SETTINGS_SCREENSHOT_<name>"; none when it is not set.
+std::optional<std::string> screenshotVariable(
+    const lumaro::platform::EnvironmentVariables& variables, std::string_view name);
 
 // The fixture variables of one run ("KESTRUNE_SETTINGS_SCREENSHOT_" and the name). A flag is on
 // only when its value is exactly "1"; a value that names no known model, button, action, hold

@@ -186,8 +186,12 @@ class QtMainQueue::Dispatcher final : public QObject {
   std::vector<NestedPass*> passes_;  // innermost last
 };
 
-QtMainQueue::QtMainQueue()
-    : owner_(std::this_thread::get_id()), dispatcher_(std::make_unique<Dispatcher>(clock_)) {}
+QtMainQueue::QtMainQueue() : QtMainQueue(systemClock_) {}
+
+QtMainQueue::QtMainQueue(const lumaro::Clock& clock)
+    : clock_(clock),
+      owner_(std::this_thread::get_id()),
+      dispatcher_(std::make_unique<Dispatcher>(clock_)) {}
 
 QtMainQueue::~QtMainQueue() = default;
 

@@ -15,7 +15,11 @@ namespace kestrune {
 
 class QtMainQueue final : public lumaro::MainQueue {
  public:
+  // Measures on the system's clock.
   QtMainQueue();
+  // Measures on `clock`, whose uptime must follow real time; it outlives the queue. (A run drawn
+  // for a reference image shows a fixed wall time.)
+  explicit QtMainQueue(const lumaro::Clock& clock);
   // Cancels the work still queued.
   ~QtMainQueue() override;
   QtMainQueue(const QtMainQueue&) = delete;
@@ -35,7 +39,8 @@ class QtMainQueue final : public lumaro::MainQueue {
   lumaro::WorkItem add(lumaro::Duration delay, std::optional<lumaro::Duration> interval,
                        std::function<void()> work);
 
-  lumaro::SystemClock clock_;
+  lumaro::SystemClock systemClock_;
+  const lumaro::Clock& clock_;
   std::thread::id owner_;
   std::unique_ptr<Dispatcher> dispatcher_;
 };

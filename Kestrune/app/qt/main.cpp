@@ -8,12 +8,12 @@
 
 #include "Foundation/Time.h"
 #include "Kestrune/app/ApplicationShellController.h"
-#include "Kestrune/app/DeveloperModeRunner.h"
 #include "Kestrune/app/InstanceFolderRunningCopies.h"
 #include "Kestrune/app/ProcessEntry.h"
 #include "Kestrune/app/qt/QtAlerts.h"
 #include "Kestrune/app/qt/QtMainQueue.h"
 #include "Kestrune/app/qt/QtPasteboard.h"
+#include "Kestrune/app/qt/QtSettingsScreenshots.h"
 #include "Kestrune/app/qt/QtShellSurfaces.h"
 #include "Platform/boot/BootSession.h"
 #include "Platform/bundle/BundleInformation.h"
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
 
   lumaro::SystemClock clock;
   // The developer modes make what they need from the same environment and bundle.
-  kestrune::DeveloperModeRunner developerModes(clock, process, bundle);
+  kestrune::QtDeveloperModes developerModes(clock, process, bundle);
   // The shell's surfaces make their widgets only once the Qt application exists, and go before
   // it.
   auto surfaces = std::make_unique<kestrune::QtShellSurfaces>(bundle.resourceFolder());
