@@ -134,6 +134,7 @@ class SettingsViewTest : public ::testing::Test {
                                               .shortcutCapture = shortcutCapture,
                                               .alerts = alerts,
                                               .fileWriter = fileWriter,
+                                              .applicationDesktop = applicationDesktop,
                                           },
                                           std::move(options));
     calls.clear();
@@ -199,6 +200,8 @@ class SettingsViewTest : public ::testing::Test {
   // scripted, and the export's writer.
   lumaro::platform::SimAlerts alerts;
   ScriptedFileWriter fileWriter;
+  // What the applications page's input and scroll-region editors reach; none locates nothing.
+  std::optional<SettingsApplicationDesktop> applicationDesktop;
   std::unique_ptr<SettingsView> view;
 
  private:
