@@ -46,13 +46,7 @@ ColorSpec editorToneColor(ApplicationEditorTone tone) {
 
 Button* editorButton(const std::string& title, CompatibilityButtonStyle style,
                      const SettingsView& view, QWidget* parent) {
-  auto* button =
-      new Button(style == CompatibilityButtonStyle::prominent ? ButtonStyle::borderedProminent
-                                                              : ButtonStyle::bordered,
-                 parent);
-  button->setTitle(title);
-  compatibilityButtonStyle(button, style, view.renderingPolicy());
-  return button;
+  return compatibilityButton(title, style, view.renderingPolicy(), parent);
 }
 
 // 12 pt in the secondary colour, on as many lines as it needs.
@@ -145,26 +139,11 @@ void ApplicationShortcutEditor::clearBody() {
 void ApplicationShortcutEditor::showRecording() {
   clearBody();
   SettingsView& view = context_.view;
-  const auto& texts = view.services().texts;
-  recordingRow_ = new RoundedFill(ColorSpec::system(SystemColor::accent, 0.10),
-                                  InlineShortcutEditorMetrics::recordingRowCornerRadius, body_);
+  recordingRow_ = shortcutRecordingRow(view, cancel_, body_);
   recordingRow_->setObjectName("applicationShortcutRecordingRow");
-  constexpr FontSpec promptFont{13, FontWeight::semibold};
-  auto* symbol =
-      new SymbolImage("keyboard.fill", promptFont, ColorSpec::system(SystemColor::accent));
-  auto* prompt = new Text(texts.text("shortcut.editor.recording_prompt"), promptFont);
-  prompt->setColor(ColorSpec::system(SystemColor::accent));
-  prompt->setLineLimit(0);
-  cancel_ = editorButton(texts.text("common.action.cancel"), CompatibilityButtonStyle::standard,
-                         view, nullptr);
   cancel_->setObjectName("applicationShortcutCancel");
   cancel_->setAction(
       [&view] { SettingsApplicationShortcutEditor(view).cancelApplicationShortcutRecording(); });
-  Stack::horizontal(recordingRow_, 10, Qt::AlignVCenter, Insets::all(12))
-      .add(symbol)
-      .add(prompt, 1)
-      .spacer(10)
-      .add(cancel_);
   body_->layout()->addWidget(recordingRow_);
   recordingRow_->show();
 
@@ -197,20 +176,9 @@ void ApplicationShortcutEditor::showIdle() {
   const ApplicationShortcutEditorLayout& layout = shown_;
 
   auto* row = new QWidget(body_);
-  field_ = new RoundedFill(ColorSpec::system(SystemColor::quaternaryFill),
-                           InlineShortcutEditorMetrics::fieldCornerRadius, row);
+  field_ = kestrune::shortcutField(layout.fieldSymbol, layout.fieldTitle, layout.hasShortcut,
+                                   fieldTitle_, row);
   field_->setObjectName("applicationShortcutField");
-  field_->setMinimumHeight(points(InlineShortcutEditorMetrics::fieldMinimumHeight));
-  constexpr FontSpec fieldFont{16, FontWeight::semibold};
-  auto* symbol = new SymbolImage(
-      layout.fieldSymbol, fieldFont,
-      ColorSpec::system(layout.hasShortcut ? SystemColor::green : SystemColor::secondary), field_);
-  fieldTitle_ = new Text(layout.fieldTitle, fieldFont, field_);
-  fieldTitle_->setColor(
-      ColorSpec::system(layout.hasShortcut ? SystemColor::primary : SystemColor::secondary));
-  Stack::horizontal(field_, 8, Qt::AlignVCenter, Insets::symmetric(12, 0))
-      .add(symbol)
-      .add(fieldTitle_, 1);
 
   const lumaro::Uuid profileID = profile_.id;
   record_ = editorButton(texts.text(layout.recordTitleKey), CompatibilityButtonStyle::prominent,
