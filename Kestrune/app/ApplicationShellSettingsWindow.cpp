@@ -7,8 +7,11 @@
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/ApplicationShellController.h"
 #include "Kestrune/app/Host.h"
+#include "Kestrune/app/KeyboardActionOutput.h"
 #include "Kestrune/diagnostics/AppLogger.h"
+#include "Kestrune/keyboard_output/AccessibilityFocusing.h"
 #include "Kestrune/keyboard_output/KeyboardContext.h"
+#include "Kestrune/keyboard_output/ScrollRegionInjector.h"
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
@@ -40,6 +43,40 @@ struct ApplicationShellController::SettingsWindowServices {
 
 void ApplicationShellController::makeSettingsWindowServices() {
   settingsWindowServices_ = std::make_unique<SettingsWindowServices>(*model_, *application_);
+}
+
+SettingsApplicationDesktop ApplicationShellController::applicationDesktop() {
+  Application& application = *application_;
+  const Host& host = application.host();
+  KeyboardActionOutput& output = application.keyboardActionOutput();
+  ScrollRegionInjector& scrolling = output.scrollRegions();
+  return SettingsApplicationDesktop{
+      .accessibility = *host.accessibility,
+      .workspace = *host.workspace,
+      .opening = output.opening(),
+      .globalEvents = *host.globalEvents,
+      .events = *host.inputEvents,
+      .captureFocusedInput =
+          [&focusing = output.focusing()](std::string_view bundleIdentifier) {
+            return focusing.captureFocusedAccessibilityTarget(bundleIdentifier);
+          },
+      .captureScrollRegion =
+          [&scrolling](std::string_view bundleIdentifier,
+                       const lumaro::platform::ScreenPoint& point) {
+            return scrolling.discovery().captureTarget(bundleIdentifier, {point.x, point.y});
+          },
+      .scrollPage =
+          [&scrolling](ScrollPageDirection direction,
+                       const std::optional<ScrollRegionTarget>& learned) {
+            return scrolling.scrollPage(direction, learned, true);
+          },
+      .scrollToEdge =
+          [&scrolling](ScrollEdge edge, const std::optional<ScrollRegionTarget>& learned) {
+            return scrolling.scrollToEdge(edge, learned);
+          },
+      .activateApplication = [this] { activateApplication(); },
+      .scrollTestQueue = application.scrollTestQueue(),
+  };
 }
 
 std::unique_ptr<SettingsView> ApplicationShellController::makeSettingsView(
@@ -85,6 +122,7 @@ std::unique_ptr<SettingsView> ApplicationShellController::makeSettingsView(
               },
           .alerts = *host.alerts,
           .fileWriter = *host.fileWriter,
+          .applicationDesktop = applicationDesktop(),
       },
       std::move(options));
 }

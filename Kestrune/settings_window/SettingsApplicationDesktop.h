@@ -10,11 +10,13 @@
 #include <optional>
 #include <string_view>
 
-#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/keyboard/ScrollPageOutcome.h"
 #include "Kestrune/keyboard/ScrollRegionTarget.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 
+namespace lumaro {
+class WorkQueue;
+}
 namespace lumaro::platform {
 class Accessibility;
 class GlobalEventMonitor;
@@ -51,8 +53,8 @@ struct SettingsApplicationDesktop {
       scrollToEdge;
   // Brings this application to the front.
   std::function<void()> activateApplication;
-  // Makes the queue the test scrolls block.
-  lumaro::WorkQueueFactory workQueues;
+  // Where the test scrolls block, one after another.
+  lumaro::WorkQueue& scrollTestQueue;
 };
 
 }  // namespace kestrune

@@ -208,18 +208,19 @@ void SettingsScrollRegionEditor::runTest(const CustomApplicationProfile& profile
             return;
           }
           // The scroll blocks while it pages and checks the movement.
-          testQueue().postAfter(kTestDelay, [this, alive, &mainQueue, profileID, scroll, message] {
-            const ScrollPageResult result = scroll();
-            mainQueue.post([this, alive, profileID, message, result] {
-              if (!alive) {
-                return;
-              }
-              setMessage(profileID, message(result));
-              if (services_.desktop->activateApplication) {
-                services_.desktop->activateApplication();
-              }
-            });
-          });
+          services_.desktop->scrollTestQueue.postAfter(
+              kTestDelay, [this, alive, &mainQueue, profileID, scroll, message] {
+                const ScrollPageResult result = scroll();
+                mainQueue.post([this, alive, profileID, message, result] {
+                  if (!alive) {
+                    return;
+                  }
+                  setMessage(profileID, message(result));
+                  if (services_.desktop->activateApplication) {
+                    services_.desktop->activateApplication();
+                  }
+                });
+              });
         });
       });
 }
@@ -257,13 +258,6 @@ void SettingsScrollRegionEditor::setCountdown(const lumaro::Uuid& profileID,
     return;
   }
   services_.applications.scrollRegionCountdowns = std::move(countdowns);
-}
-
-lumaro::WorkQueue& SettingsScrollRegionEditor::testQueue() {
-  if (!testQueue_) {
-    testQueue_ = services_.desktop->workQueues("Lumaro.ScrollRegionTest");
-  }
-  return *testQueue_;
 }
 
 }  // namespace kestrune

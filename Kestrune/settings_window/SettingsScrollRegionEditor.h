@@ -7,7 +7,7 @@
 // is in scrollRegionCountdowns. While learning opens the application a global monitor listens
 // for the user's first left click in another application; it is removed at the capture or on
 // an open error. Open completions hop to the main queue; the countdown's ticks are main-queue
-// items; the test scrolls block a work queue of their own and hop back. A run goes on while the
+// items; the test scrolls block the desktop's test queue and hop back. A run goes on while the
 // window is closed; destroying the role ends every run and removes every monitor. Writes re-read
 // the profile by its id. Main queue only.
 
@@ -24,8 +24,7 @@
 
 namespace lumaro {
 class MainQueue;
-class WorkQueue;
-}  // namespace lumaro
+}
 
 namespace kestrune {
 
@@ -86,12 +85,10 @@ class SettingsScrollRegionEditor final {
   void setMessage(const lumaro::Uuid& profileID, std::string_view message);
   void removeMessage(const lumaro::Uuid& profileID);
   void setCountdown(const lumaro::Uuid& profileID, std::optional<int> secondsLeft);
-  lumaro::WorkQueue& testQueue();
 
   Services services_;
   // The runs whose monitor may still be installed.
   std::vector<Session> sessions_;
-  std::unique_ptr<lumaro::WorkQueue> testQueue_;
   // Declared last: ends first.
   lumaro::LifetimeToken lifetime_;
 };

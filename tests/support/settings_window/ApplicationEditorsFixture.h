@@ -24,7 +24,6 @@
 #include "Platform/child_process/sim/SimChildProcesses.h"
 #include "Platform/events/sim/SimGlobalEventMonitor.h"
 #include "Platform/events/sim/SimInputSession.h"
-#include "tests/support/VirtualWorkQueueSet.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
 namespace kestrune::test {
@@ -74,22 +73,20 @@ class ApplicationEditorsTest : public SettingsViewTest {
               return scrollResult;
             },
         .activateApplication = [this] { ++activations; },
-        .workQueues = workQueues.factory(),
+        .scrollTestQueue = scrollTestQueue,
     });
     settings->customApplicationProfiles = {editor, mail};
   }
   // The window goes before the desktop it holds.
   ~ApplicationEditorsTest() override { view.reset(); }
 
-  // Moves the clock and runs the main queue, the focus queue and the test scrolls' queues.
+  // Moves the clock and runs the main queue, the focus queue and the test scrolls' queue.
   void advance(lumaro::Duration by) {
     const lumaro::Duration step = std::chrono::milliseconds(10);
     lumaro::Duration done{};
     do {
-      std::vector<lumaro::VirtualWorkQueue*> queues = workQueues.queues();
-      queues.push_back(&focusQueue);
       const lumaro::Duration next = std::min(step, by - done);
-      lumaro::VirtualWorkQueue::advanceAll(queue, queues, next);
+      lumaro::VirtualWorkQueue::advanceAll(queue, {&focusQueue, &scrollTestQueue}, next);
       done += next;
     } while (done < by);
   }
@@ -107,7 +104,7 @@ class ApplicationEditorsTest : public SettingsViewTest {
   lumaro::platform::SimInputSession events;
   lumaro::platform::SimChildProcesses processes;
   lumaro::platform::SimGlobalEventMonitor globalEvents{queue};
-  lumaro::test::VirtualWorkQueueSet workQueues{queue.virtualClock()};
+  lumaro::VirtualWorkQueue scrollTestQueue{queue.virtualClock()};
   EventTapRunLoop runLoop;
   AccessibilityFocusing focusing{{ax, workspace, events, runLoop}};
   ApplicationFocusRequestGate gate;
