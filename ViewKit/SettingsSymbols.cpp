@@ -205,6 +205,17 @@ const std::vector<Glyph>& settingsGlyphs() {
            }
          }
        }},
+      // A recording waiting for its capture: a stopwatch's dial with its crown and one hand.
+      {"timer", 24,
+       [](GlyphPainter& g) {
+         QPainterPath dial;
+         dial.addEllipse(QPointF(12, 13.5), 8.5, 8.5);
+         g.strokePath(dial, 0.8);
+         g.line({10, 2.6}, {14, 2.6}, 0.8);
+         g.line({12, 2.6}, {12, 5}, 0.8);
+         g.line({12, 13.5}, {15.6, 9.9}, 0.8);
+         g.circle({12, 13.5}, 1.2, true);
+       }},
   };
   return table;
 }

@@ -130,6 +130,7 @@ Application::Application(std::unique_ptr<Host> host, std::unique_ptr<Application
       .ownProcessIdentifier = static_cast<std::int32_t>(::getpid()),
       .ownBundleURL = std::move(ownBundle),
   });
+  scrollTestQueue_ = workQueues("Kestrune.settings-scroll-test");
   // One transcript archive and one recording store serve the whole run, over the user's
   // support folder unless the options name their roots, deleting into the user's trash.
   auto localStoreFiles = std::make_shared<LocalStoreFileManager>(host_->trash.get());

@@ -138,6 +138,10 @@ class Application final {
   ThreadPause& threadPause() { return *threadPause_; }
   // Performs the buttons' actions: keys, shortcuts, scrolls and the opening of applications.
   KeyboardInjector& keyboardInjector();
+  // The instances the injector is built over, for the settings window's application editors.
+  KeyboardActionOutput& keyboardActionOutput() { return *actionOutput_; }
+  // Where the settings window's scroll tests block.
+  lumaro::WorkQueue& scrollTestQueue() { return *scrollTestQueue_; }
   TranscriptArchiveStore& transcriptArchive() { return *transcriptArchive_; }
   RecordingAssetStore& recordingAssets() { return *recordingAssets_; }
   RuntimePermissionPoll& permissionPoll() { return *permissionPoll_; }
@@ -178,6 +182,7 @@ class Application final {
   // The real pause between the edges of posted keys.
   std::unique_ptr<ThreadPause> threadPause_;
   std::unique_ptr<KeyboardActionOutput> actionOutput_;
+  std::unique_ptr<lumaro::WorkQueue> scrollTestQueue_;
   // The local stores' queues, made here and outliving the stores.
   std::unique_ptr<lumaro::WorkQueue> transcriptArchiveQueue_;
   std::unique_ptr<lumaro::WorkQueue> recordingAssetsQueue_;

@@ -38,6 +38,7 @@ class OnboardingController;
 class SearchFocusCoordinator;
 class SettingsNavigationStore;
 class SettingsView;
+struct SettingsApplicationDesktop;
 struct SettingsViewShared;
 
 class ApplicationShellController final : public ApplicationShell,
@@ -160,6 +161,8 @@ class ApplicationShellController final : public ApplicationShell,
                                         std::optional<std::size_t> button);
   void makeOnboardingServices();
   void makeSettingsWindowServices();
+  // What the settings window's application editors open, watch, capture and scroll with.
+  SettingsApplicationDesktop applicationDesktop();
   void endBindingEditing();
   void showAbout();
   void showLog();

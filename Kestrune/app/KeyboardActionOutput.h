@@ -66,6 +66,10 @@ class KeyboardActionOutput final {
   KeyboardActionOutput& operator=(const KeyboardActionOutput&) = delete;
 
   KeyboardInjector& injector() { return *injector_; }
+  // What the settings window's application editors open, capture and scroll with.
+  ApplicationOpening& opening() { return *opening_; }
+  AccessibilityFocusing& focusing() { return *focusing_; }
+  ScrollRegionInjector& scrollRegions() { return *scrollRegions_; }
 
  private:
   std::unique_ptr<AccessibilityFocusing> focusing_;

@@ -126,7 +126,7 @@ struct PageWindow {
   InertEntryPoints entryPoints;
 
   SettingsViewWindow window() {
-    return SettingsViewWindow{importRequests, navigation, becameActive, entryPoints};
+    return SettingsViewWindow{importRequests, navigation, becameActive, entryPoints, std::nullopt};
   }
 };
 

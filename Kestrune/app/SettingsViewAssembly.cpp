@@ -62,6 +62,7 @@ std::unique_ptr<SettingsView> makeSettingsView(Application& application, Setting
           .alerts = *host.alerts,
           .fileWriter = *host.fileWriter,
           .keyboardInjector = &application.keyboardInjector(),
+          .applicationDesktop = window.applicationDesktop,
       },
       std::move(options));
 }

@@ -4,10 +4,11 @@
 // content of one window shares (the port over the coordinator, the supplemental pages, the look
 // the window draws in, the transcript history's formatters and applications' locations) and
 // what each window gives its contents (the import requests, the navigation, the activation
-// signal and the entry points). The shell's settings window and the settings screenshot mode
-// make their views here. Main queue only.
+// signal, the entry points and the desktop the applications page's editors reach). The shell's
+// settings window and the settings screenshot mode make their views here. Main queue only.
 
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "Foundation/Signal.h"
@@ -46,6 +47,8 @@ struct SettingsViewWindow {
   SettingsNavigationStore& navigation;
   lumaro::Signal<>& becameActive;
   SettingsEntryPoints& entryPoints;
+  // What the applications page's editors open, watch and capture with; none locates nothing.
+  std::optional<SettingsApplicationDesktop> applicationDesktop;
 };
 
 // A settings content view over the application, with the options it opens with.

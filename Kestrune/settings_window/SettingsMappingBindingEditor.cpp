@@ -14,20 +14,6 @@
 
 namespace kestrune {
 
-namespace {
-
-std::string_view failureName(ShortcutCaptureStartFailure failure) {
-  switch (failure) {
-    case ShortcutCaptureStartFailure::accessibilityPermissionRequired:
-      return "accessibilityPermissionRequired";
-    case ShortcutCaptureStartFailure::eventTapUnavailable:
-      return "eventTapUnavailable";
-  }
-  return "eventTapUnavailable";
-}
-
-}  // namespace
-
 void SettingsMappingBindingEditor::selectMappingFilter(MappingActionFilter filter) {
   SettingsMappingPage& page = services_.page;
   if (page.mappingActionFilter.get() == filter) {
@@ -102,7 +88,8 @@ void SettingsMappingBindingEditor::shortcutCaptured(const ShortcutEditingTarget&
 
 void SettingsMappingBindingEditor::shortcutCaptureFailed(const ShortcutEditingTarget& target,
                                                          ShortcutCaptureStartFailure failure) {
-  lumaro::writeLog("SHORTCUT CAPTURE failed reason=" + std::string(failureName(failure)));
+  lumaro::writeLog("SHORTCUT CAPTURE failed reason=" +
+                   std::string(shortcutCaptureFailureName(failure)));
   services_.page.shortcutCaptureFeedback =
       ShortcutCaptureFeedback{target.id(), ShortcutCaptureFeedback::Failed{failure}};
   services_.page.shortcutCaptureTarget = std::nullopt;

@@ -8,6 +8,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
+#include "Kestrune/settings_window/SettingsApplicationInputLearning.h"
 #include "Kestrune/settings_window/SettingsChromecastMapping.h"
 #include "Kestrune/settings_window/SettingsConfigurationFiles.h"
 #include "Kestrune/settings_window/SettingsHardwareMapping.h"
@@ -17,6 +18,7 @@
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsPermissions.h"
+#include "Kestrune/settings_window/SettingsScrollRegionEditor.h"
 #include "Kestrune/settings_window/SettingsStatisticsCalendar.h"
 #include "Kestrune/settings_window/SettingsStatisticsFigures.h"
 #include "Platform/bundle/BundleInformation.h"
@@ -126,6 +128,20 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           .settings = services_.settings,
           .texts = services_.texts,
       });
+  const SettingsApplicationDesktop* desktop =
+      services_.applicationDesktop ? &*services_.applicationDesktop : nullptr;
+  inputLearning_ = std::make_unique<SettingsApplicationInputLearning>(
+      SettingsApplicationInputLearning::Services{.applications = *applications_,
+                                                 .settings = services_.settings,
+                                                 .coordinator = services_.coordinator,
+                                                 .mainQueue = services_.mainQueue,
+                                                 .desktop = desktop});
+  scrollRegionEditor_ = std::make_unique<SettingsScrollRegionEditor>(
+      SettingsScrollRegionEditor::Services{.applications = *applications_,
+                                           .settings = services_.settings,
+                                           .coordinator = services_.coordinator,
+                                           .mainQueue = services_.mainQueue,
+                                           .desktop = desktop});
   statisticsCalendar_->relayChanges(stateChanged_, stateRelays_);
   section_->relayChanges(stateChanged_, stateRelays_);
   mapping_->relayChanges(stateChanged_, stateRelays_);

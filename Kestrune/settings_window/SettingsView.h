@@ -22,6 +22,7 @@
 #include "Foundation/Signal.h"
 #include "Kestrune/keyboard_output/ShortcutCaptureMonitor.h"
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
+#include "Kestrune/settings_window/SettingsApplicationDesktop.h"
 #include "Kestrune/settings_window/SettingsPageRouter.h"
 #include "Kestrune/settings_window/SettingsViewOptions.h"
 #include "Kestrune/settings_window/TranscriptHistoryShared.h"
@@ -52,6 +53,7 @@ class MacroFeatureIntegration;
 class PrivateFeatureIntegration;
 class SettingsAboutActions;
 class SettingsAboutPage;
+class SettingsApplicationInputLearning;
 class SettingsChromecastMapping;
 class SettingsConnectionPage;
 class SettingsConfigurationFiles;
@@ -63,6 +65,7 @@ class SettingsMappingEditor;
 class SettingsMappingPage;
 class SettingsNavigationStore;
 class SettingsPermissions;
+class SettingsScrollRegionEditor;
 class SettingsStatisticsCalendar;
 class SettingsStatisticsFigures;
 class SettingsVisualRenderingPolicy;
@@ -135,6 +138,10 @@ struct SettingsViewServices {
   // The application's own injector, which performs the test button's open-and-focus action as a
   // remote button bound to the profile would; none: the test button does nothing.
   KeyboardInjector* keyboardInjector = nullptr;
+
+  // ---- The applications page's input and scroll-region editors ----
+  // What they open, watch and capture; none: no application can be located.
+  std::optional<SettingsApplicationDesktop> applicationDesktop;
 };
 
 class SettingsView final {
@@ -171,6 +178,10 @@ class SettingsView final {
   SettingsAboutActions& aboutActions() { return *aboutActions_; }
   // The Chromecast mapping page's titles, summaries, reserved controls and canvas callbacks.
   SettingsChromecastMapping& chromecastMapping() { return *chromecastMapping_; }
+  // The applications page's recording and test of a profile's text input.
+  SettingsApplicationInputLearning& applicationInputLearning() { return *inputLearning_; }
+  // The applications page's scroll-region learning, tests and reset.
+  SettingsScrollRegionEditor& scrollRegionEditor() { return *scrollRegionEditor_; }
 
   // ---- What the pages read ----
 
@@ -260,6 +271,9 @@ class SettingsView final {
   std::unique_ptr<SettingsStatisticsFigures> statisticsFigures_;
   std::unique_ptr<SettingsStatisticsCalendar> statisticsCalendar_;
   std::unique_ptr<SettingsChromecastMapping> chromecastMapping_;
+  // Their runs end, and their monitors go, with the window.
+  std::unique_ptr<SettingsApplicationInputLearning> inputLearning_;
+  std::unique_ptr<SettingsScrollRegionEditor> scrollRegionEditor_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.
   SettingsSection handledSection_;

@@ -5,6 +5,7 @@
 // application's recording. Plain values; any thread.
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "Kestrune/localization/LocalizedMessage.h"
@@ -52,6 +53,9 @@ struct ShortcutCaptureFeedback {
 
   friend bool operator==(const ShortcutCaptureFeedback&, const ShortcutCaptureFeedback&) = default;
 };
+
+// The failure's case name, as the recording's log lines give it ("eventTapUnavailable").
+std::string_view shortcutCaptureFailureName(ShortcutCaptureStartFailure failure);
 
 // Where the recording or test of a custom application's focus target stands.
 enum class CustomApplicationLearningState {

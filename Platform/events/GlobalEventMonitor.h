@@ -31,6 +31,10 @@ class GlobalEventMonitor {
   // Calls `handler` each time a left, right or other mouse button goes down in any
   // application; absent when the system refuses the monitor.
   virtual std::optional<EventMonitorToken> addMouseDownMonitor(std::function<void()> handler) = 0;
+  // Calls `handler` each time the left mouse button goes down in another application; absent
+  // when the system refuses the monitor.
+  virtual std::optional<EventMonitorToken> addLeftMouseDownMonitor(
+      std::function<void()> handler) = 0;
   // Removes a monitor; no call reaches its handler afterwards. An unknown token does nothing.
   virtual void removeMonitor(EventMonitorToken token) = 0;
 };

@@ -3,16 +3,17 @@
 // The pages the settings window shows in its page area: the connection page, the hardware
 // mapping page over the remote mapping canvas for a Siri Remote, another remote or no remote,
 // the same page over the HCI button panel and the Chromecast canvas for the Chromecast remote,
-// and the about, statistics, transcripts and applications pages (the application detail panel's
-// editor places still empty); every other page is still its slot's empty page. The mapping page's
-// header holds the remote selector in its horizontal form, its filter bar the filter chips, its
-// binding editor the action editor panel with the application target picker, its hold editor slot
-// the hold editor, its button-speed tab the gesture timing section and its voice slot the voice
-// settings panel; its other slots (the toolbar and the panel's macro list) are empty for now. The
-// remote photos are read from the localisation store's resource bundle. Main thread only.
+// and the about, statistics, transcripts and applications pages (with the application detail
+// panel's shortcut, input-target and scroll-region editors); every other page is still its slot's
+// empty page. The mapping page's header holds the remote selector in its horizontal form, its
+// filter bar the filter chips, its binding editor the action editor panel with the application
+// target picker, its hold editor slot the hold editor, its button-speed tab the gesture timing
+// section and its voice slot the voice settings panel; its other slots (the toolbar and the panel's
+// macro list) are empty for now. The remote photos are read from the localisation store's resource
+// bundle. Main thread only.
 
 #include "Kestrune/remote_profiles/views/MappingRemotePhoto.h"
-#include "Kestrune/settings_window/views/ApplicationDetailPanelSlots.h"
+#include "Kestrune/settings_window/views/ApplicationEditors.h"
 #include "Kestrune/settings_window/views/HardwareMappingPage.h"
 #include "Kestrune/settings_window/views/MappingBindingEditorSlots.h"
 #include "Kestrune/settings_window/views/SettingsPageSlots.h"
@@ -45,7 +46,7 @@ class SettingsWindowPages final : public SettingsPageSlots {
   MappingRemoteImageResource images_;
   MappingSlots mappingSlots_;
   // The application detail panel's places filled so far: none.
-  ApplicationDetailPanelSlots applicationSlots_;
+  ApplicationEditorSlots applicationSlots_;
 };
 
 }  // namespace kestrune

@@ -128,24 +128,10 @@ void InlineShortcutEditor::showListening() {
   clearBody();
 
   SettingsView& view = context_.view;
-  const auto& texts = view.services().texts;
-  recordingRow_ = new RoundedFill(ColorSpec::system(SystemColor::accent, 0.10),
-                                  InlineShortcutEditorMetrics::recordingRowCornerRadius, body_);
+  recordingRow_ = shortcutRecordingRow(view, cancel_, body_);
   recordingRow_->setObjectName("shortcutRecordingRow");
-  constexpr FontSpec promptFont{13, FontWeight::semibold};
-  auto* symbol =
-      new SymbolImage("keyboard.fill", promptFont, ColorSpec::system(SystemColor::accent));
-  auto* prompt = new Text(texts.text("shortcut.editor.recording_prompt"), promptFont);
-  prompt->setColor(ColorSpec::system(SystemColor::accent));
-  prompt->setLineLimit(0);
-  cancel_ = standardBindingEditorButton(texts.text("common.action.cancel"), view);
   cancel_->setObjectName("shortcutRecordingCancel");
   cancel_->setAction([&view] { view.bindingEditor().cancelShortcutRecording(); });
-  Stack::horizontal(recordingRow_, 10, Qt::AlignVCenter, Insets::all(12))
-      .add(symbol)
-      .add(prompt, 1)
-      .spacer(10)
-      .add(cancel_);
 
   const ShortcutEditingTarget target = target_;
   auto onCapture = [&view, target](CustomKeyboardShortcut shortcut) {
@@ -204,21 +190,9 @@ void InlineShortcutEditor::refreshEditingRow() {
   const InlineShortcutEditorLayout& layout = shown_;
 
   auto* row = new QWidget(editingRowHolder_);
-  field_ = new RoundedFill(ColorSpec::system(SystemColor::quaternaryFill),
-                           InlineShortcutEditorMetrics::fieldCornerRadius, row);
+  field_ = kestrune::shortcutField(layout.fieldSymbol, layout.fieldTitle, layout.hasShortcut,
+                                   fieldTitle_, row);
   field_->setObjectName("shortcutField");
-  field_->setMinimumHeight(points(InlineShortcutEditorMetrics::fieldMinimumHeight));
-  constexpr FontSpec fieldFont{16, FontWeight::semibold};
-  const ColorSpec fieldColor =
-      ColorSpec::system(layout.hasShortcut ? SystemColor::primary : SystemColor::secondary);
-  auto* symbol = new SymbolImage(
-      layout.fieldSymbol, fieldFont,
-      ColorSpec::system(layout.hasShortcut ? SystemColor::green : SystemColor::secondary), field_);
-  fieldTitle_ = new Text(layout.fieldTitle, fieldFont, field_);
-  fieldTitle_->setColor(fieldColor);
-  Stack::horizontal(field_, 8, Qt::AlignVCenter, Insets::symmetric(12, 0))
-      .add(symbol)
-      .add(fieldTitle_, 1);
   setPlainToolTip(field_, layout.fieldTooltip);
 
   const ShortcutEditingTarget target = target_;

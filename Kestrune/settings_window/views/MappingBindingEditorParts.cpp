@@ -3,11 +3,13 @@
 #include <QLayout>
 #include <QPainter>
 
+#include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Layout.h"
 #include "ViewKit/Style.h"
+#include "ViewKit/SymbolImage.h"
 #include "ViewKit/Text.h"
 
 namespace kestrune {
@@ -61,6 +63,43 @@ void takeItems(QLayout* layout) {
 }
 
 }  // namespace
+
+RoundedFill* shortcutRecordingRow(const SettingsView& view, Button*& cancel, QWidget* parent) {
+  const auto& texts = view.services().texts;
+  auto* row = new RoundedFill(ColorSpec::system(SystemColor::accent, 0.10),
+                              InlineShortcutEditorMetrics::recordingRowCornerRadius, parent);
+  constexpr FontSpec promptFont{13, FontWeight::semibold};
+  auto* symbol =
+      new SymbolImage("keyboard.fill", promptFont, ColorSpec::system(SystemColor::accent));
+  auto* prompt = new Text(texts.text("shortcut.editor.recording_prompt"), promptFont);
+  prompt->setColor(ColorSpec::system(SystemColor::accent));
+  prompt->setLineLimit(0);
+  cancel = standardBindingEditorButton(texts.text("common.action.cancel"), view);
+  Stack::horizontal(row, 10, Qt::AlignVCenter, Insets::all(12))
+      .add(symbol)
+      .add(prompt, 1)
+      .spacer(10)
+      .add(cancel);
+  return row;
+}
+
+RoundedFill* shortcutField(std::string_view symbol, const std::string& title, bool hasShortcut,
+                           Text*& titleText, QWidget* parent) {
+  auto* field = new RoundedFill(ColorSpec::system(SystemColor::quaternaryFill),
+                                InlineShortcutEditorMetrics::fieldCornerRadius, parent);
+  field->setMinimumHeight(points(InlineShortcutEditorMetrics::fieldMinimumHeight));
+  constexpr FontSpec fieldFont{16, FontWeight::semibold};
+  auto* image = new SymbolImage(
+      symbol, fieldFont,
+      ColorSpec::system(hasShortcut ? SystemColor::green : SystemColor::secondary), field);
+  titleText = new Text(title, fieldFont, field);
+  titleText->setColor(
+      ColorSpec::system(hasShortcut ? SystemColor::primary : SystemColor::secondary));
+  Stack::horizontal(field, 8, Qt::AlignVCenter, Insets::symmetric(12, 0))
+      .add(image)
+      .add(titleText, 1);
+  return field;
+}
 
 void clearChildren(QWidget* widget) {
   if (QLayout* layout = widget->layout()) {

@@ -7,12 +7,14 @@
 #include <QWidget>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ViewKit/Color.h"
 
 namespace lumaro::viewkit {
 class Button;
-}
+class Text;
+}  // namespace lumaro::viewkit
 
 namespace kestrune {
 
@@ -72,6 +74,18 @@ lumaro::viewkit::Button* standardBindingEditorButton(const std::string& title,
                                                      const SettingsView& view,
                                                      QWidget* parent = nullptr,
                                                      double fontSize = 13);
+
+// The shortcut editors' recording row: the keyboard and the recording prompt, 13 pt semibold in
+// the accent colour, and Cancel, 12 in on a rounded rectangle tinted with the accent. Its Cancel
+// button is handed out.
+RoundedFill* shortcutRecordingRow(const SettingsView& view, lumaro::viewkit::Button*& cancel,
+                                  QWidget* parent);
+
+// The shortcut editors' field: the symbol and the title at 16 pt semibold, green and primary
+// while a shortcut is stored, else secondary, on a rounded quaternary fill at least 42 high. Its
+// title is handed out.
+RoundedFill* shortcutField(std::string_view symbol, const std::string& title, bool hasShortcut,
+                           lumaro::viewkit::Text*& titleText, QWidget* parent);
 
 // Takes every widget and layout item out of the widget's layout (which stays); the widgets go
 // once whatever runs in them has returned.

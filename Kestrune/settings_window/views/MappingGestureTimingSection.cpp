@@ -39,13 +39,7 @@ std::string gestureBoundText(std::int64_t value) {
 
 Button* gestureSectionButton(const std::string& title, CompatibilityButtonStyle style,
                              const SettingsView& view, QWidget* parent) {
-  auto* button =
-      new Button(style == CompatibilityButtonStyle::prominent ? ButtonStyle::borderedProminent
-                                                              : ButtonStyle::bordered,
-                 parent);
-  button->setTitle(title);
-  compatibilityButtonStyle(button, style, view.renderingPolicy());
-  return button;
+  return compatibilityButton(title, style, view.renderingPolicy(), parent);
 }
 
 // A rounded card with the primary colour faintly filled, outlined when asked.

@@ -23,6 +23,18 @@ void compatibilityButtonStyle(lumaro::viewkit::Button* button, CompatibilityButt
   }
 }
 
+lumaro::viewkit::Button* compatibilityButton(std::string_view title, CompatibilityButtonStyle style,
+                                             const SettingsVisualRenderingPolicy& policy,
+                                             QWidget* parent) {
+  auto* button = new lumaro::viewkit::Button(style == CompatibilityButtonStyle::prominent
+                                                 ? ButtonStyle::borderedProminent
+                                                 : ButtonStyle::bordered,
+                                             parent);
+  button->setTitle(title);
+  compatibilityButtonStyle(button, style, policy);
+  return button;
+}
+
 QWidget* compatibilityGlassContainer(QWidget* content, double /*spacing*/,
                                      const SettingsVisualRenderingPolicy& policy) {
   if (policy.usesGlassContainer()) {

@@ -6,6 +6,8 @@
 // glass materials, so each block keeps the choice of look and draws the plain one in both.
 // Main thread only.
 
+#include <string_view>
+
 #include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
 
 class QAbstractScrollArea;
@@ -20,6 +22,11 @@ namespace kestrune {
 // Bordered (prominent) styles in the plain look, glass (prominent) ones in the modern look.
 void compatibilityButtonStyle(lumaro::viewkit::Button* button, CompatibilityButtonStyle style,
                               const SettingsVisualRenderingPolicy& policy);
+
+// A button with the title in the style: prominent for a panel's main action, standard elsewhere.
+lumaro::viewkit::Button* compatibilityButton(std::string_view title, CompatibilityButtonStyle style,
+                                             const SettingsVisualRenderingPolicy& policy,
+                                             QWidget* parent = nullptr);
 
 // Groups the panels of a page, `spacing` apart in the modern look: the content itself, placed
 // where the caller puts the container.

@@ -21,6 +21,7 @@ struct X11GlobalEventMonitor::State {
   // Main queue only.
   std::map<std::uint64_t, std::function<void(std::uint64_t)>> modifierFlagsHandlers;
   std::map<std::uint64_t, std::function<void()>> mouseDownHandlers;
+  std::map<std::uint64_t, std::function<void()>> leftMouseDownHandlers;
   std::uint64_t nextToken = 1;
 
   // On the reader thread.
@@ -48,11 +49,17 @@ struct X11GlobalEventMonitor::State {
       });
     } else if (event.type == EventType::leftMouseDown || event.type == EventType::rightMouseDown ||
                event.type == EventType::otherMouseDown) {
-      mainQueue.post([weak] {
+      mainQueue.post([weak, left = event.type == EventType::leftMouseDown] {
         if (auto state = weak.lock()) {
           const auto handlers = state->mouseDownHandlers;
           for (const auto& [token, handler] : handlers) {
             if (state->mouseDownHandlers.contains(token)) {
+              handler();
+            }
+          }
+          const auto leftHandlers = left ? state->leftMouseDownHandlers : decltype(handlers){};
+          for (const auto& [token, handler] : leftHandlers) {
+            if (state->leftMouseDownHandlers.contains(token)) {
               handler();
             }
           }
@@ -102,9 +109,20 @@ std::optional<EventMonitorToken> X11GlobalEventMonitor::addMouseDownMonitor(
   return EventMonitorToken{token};
 }
 
+std::optional<EventMonitorToken> X11GlobalEventMonitor::addLeftMouseDownMonitor(
+    std::function<void()> handler) {
+  if (!listen()) {
+    return std::nullopt;
+  }
+  const std::uint64_t token = state_->nextToken++;
+  state_->leftMouseDownHandlers.emplace(token, std::move(handler));
+  return EventMonitorToken{token};
+}
+
 void X11GlobalEventMonitor::removeMonitor(EventMonitorToken token) {
   state_->modifierFlagsHandlers.erase(token.value);
   state_->mouseDownHandlers.erase(token.value);
+  state_->leftMouseDownHandlers.erase(token.value);
 }
 
 }  // namespace lumaro::platform

@@ -34,6 +34,7 @@ class X11GlobalEventMonitor final : public GlobalEventMonitor {
   std::optional<EventMonitorToken> addModifierFlagsMonitor(
       std::function<void(std::uint64_t modifierFlags)> handler) override;
   std::optional<EventMonitorToken> addMouseDownMonitor(std::function<void()> handler) override;
+  std::optional<EventMonitorToken> addLeftMouseDownMonitor(std::function<void()> handler) override;
   void removeMonitor(EventMonitorToken token) override;
 
   struct State;

@@ -11,6 +11,7 @@ namespace lumaro::platform {
 struct SimGlobalEventMonitor::State {
   std::map<std::uint64_t, std::function<void(std::uint64_t)>> modifierFlagsHandlers;
   std::map<std::uint64_t, std::function<void()>> mouseDownHandlers;
+  std::map<std::uint64_t, std::function<void()>> leftMouseDownHandlers;
   std::uint64_t nextToken = 1;
   bool refusing = false;
 };
@@ -40,9 +41,20 @@ std::optional<EventMonitorToken> SimGlobalEventMonitor::addMouseDownMonitor(
   return EventMonitorToken{token};
 }
 
+std::optional<EventMonitorToken> SimGlobalEventMonitor::addLeftMouseDownMonitor(
+    std::function<void()> handler) {
+  if (state_->refusing) {
+    return std::nullopt;
+  }
+  const std::uint64_t token = state_->nextToken++;
+  state_->leftMouseDownHandlers.emplace(token, std::move(handler));
+  return EventMonitorToken{token};
+}
+
 void SimGlobalEventMonitor::removeMonitor(EventMonitorToken token) {
   state_->modifierFlagsHandlers.erase(token.value);
   state_->mouseDownHandlers.erase(token.value);
+  state_->leftMouseDownHandlers.erase(token.value);
 }
 
 void SimGlobalEventMonitor::changeModifierFlags(std::uint64_t modifierFlags) {
@@ -63,20 +75,26 @@ void SimGlobalEventMonitor::changeModifierFlags(std::uint64_t modifierFlags) {
 }
 
 void SimGlobalEventMonitor::clickMouse(MouseButtonKind button) {
-  // Left, right and other buttons all reach the same monitors.
-  static_cast<void>(button);
-  for (const auto& [token, handler] : state_->mouseDownHandlers) {
-    mainQueue_.post([weak = std::weak_ptr<State>(state_), token] {
-      auto state = weak.lock();
-      if (!state) {
-        return;
-      }
-      auto found = state->mouseDownHandlers.find(token);
-      if (found != state->mouseDownHandlers.end()) {
-        auto handler = found->second;
-        handler();
-      }
-    });
+  using Handlers = std::map<std::uint64_t, std::function<void()>>;
+  const auto deliver = [this](const Handlers& handlers, Handlers State::*kind) {
+    for (const auto& [token, handler] : handlers) {
+      mainQueue_.post([weak = std::weak_ptr<State>(state_), token, kind] {
+        auto state = weak.lock();
+        if (!state) {
+          return;
+        }
+        auto found = ((*state).*kind).find(token);
+        if (found != ((*state).*kind).end()) {
+          // A copy: the handler may remove its own monitor.
+          auto handler = found->second;
+          handler();
+        }
+      });
+    }
+  };
+  deliver(state_->mouseDownHandlers, &State::mouseDownHandlers);
+  if (button == MouseButtonKind::left) {
+    deliver(state_->leftMouseDownHandlers, &State::leftMouseDownHandlers);
   }
 }
 
@@ -85,7 +103,8 @@ void SimGlobalEventMonitor::refuseInstallation(bool refusing) {
 }
 
 std::size_t SimGlobalEventMonitor::installedMonitorCount() const {
-  return state_->modifierFlagsHandlers.size() + state_->mouseDownHandlers.size();
+  return state_->modifierFlagsHandlers.size() + state_->mouseDownHandlers.size() +
+         state_->leftMouseDownHandlers.size();
 }
 
 }  // namespace lumaro::platform

@@ -30,13 +30,15 @@ class SimGlobalEventMonitor final : public GlobalEventMonitor {
   std::optional<EventMonitorToken> addModifierFlagsMonitor(
       std::function<void(std::uint64_t modifierFlags)> handler) override;
   std::optional<EventMonitorToken> addMouseDownMonitor(std::function<void()> handler) override;
+  std::optional<EventMonitorToken> addLeftMouseDownMonitor(std::function<void()> handler) override;
   void removeMonitor(EventMonitorToken token) override;
 
   // The user's modifier flags become `modifierFlags`: each monitor installed now gets them on a
   // later turn of the main queue, unless it is removed first.
   void changeModifierFlags(std::uint64_t modifierFlags);
-  // A mouse button goes down: each mouse-down monitor installed now hears of it on a later turn
-  // of the main queue, unless it is removed first.
+  // A mouse button goes down in another application: each mouse-down monitor installed now (each
+  // left-button one for the left button) hears of it on a later turn of the main queue, unless
+  // it is removed first.
   void clickMouse(MouseButtonKind button = MouseButtonKind::left);
   // While set, installing a monitor is refused.
   void refuseInstallation(bool refusing);

@@ -205,12 +205,15 @@ TYPED_TEST(EventsContractTest, theMouseDownMonitorHearsClicksUntilItIsRemoved) {
   const auto keptToken = this->backend_.monitors().addMouseDownMonitor([&kept] { ++kept; });
   const auto removedToken =
       this->backend_.monitors().addMouseDownMonitor([&removed] { ++removed; });
-  ASSERT_TRUE(keptToken && removedToken);
+  int left = 0;
+  const auto leftToken = this->backend_.monitors().addLeftMouseDownMonitor([&left] { ++left; });
+  ASSERT_TRUE(keptToken && removedToken && leftToken);
   this->backend_.monitors().removeMonitor(*removedToken);
   this->backend_.userClick();
-  ASSERT_TRUE(this->eventually([&] { return kept == 1; }));
+  ASSERT_TRUE(this->eventually([&] { return kept == 1 && left == 1; }));
   EXPECT_EQ(removed, 0);
   this->backend_.monitors().removeMonitor(*keptToken);
+  this->backend_.monitors().removeMonitor(*leftToken);
 }
 
 TYPED_TEST(EventsContractTest, keyEventsReadAsTheLayoutTypesThem) {

@@ -91,5 +91,26 @@ TEST_F(SimGlobalEventMonitorTest, ClicksReachMouseDownMonitorsOnlyUntilRemoved) 
   EXPECT_FALSE(events.addMouseDownMonitor([] {}));
 }
 
+TEST_F(SimGlobalEventMonitorTest, LeftButtonMonitorsHearOnlyTheLeftButton) {
+  int clicks = 0;
+  const auto token = events.addLeftMouseDownMonitor([&] { ++clicks; });
+  ASSERT_TRUE(token);
+  events.clickMouse(MouseButtonKind::right);
+  events.clickMouse(MouseButtonKind::other);
+  queue.runDue();
+  EXPECT_EQ(clicks, 0);
+  events.clickMouse(MouseButtonKind::left);
+  queue.runDue();
+  EXPECT_EQ(clicks, 1);
+
+  events.clickMouse(MouseButtonKind::left);
+  events.removeMonitor(*token);
+  queue.runDue();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(events.installedMonitorCount(), 0u);
+  events.refuseInstallation(true);
+  EXPECT_FALSE(events.addLeftMouseDownMonitor([] {}));
+}
+
 }  // namespace
 }  // namespace lumaro::platform

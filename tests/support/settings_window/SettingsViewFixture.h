@@ -135,6 +135,7 @@ class SettingsViewTest : public ::testing::Test {
                                               .alerts = alerts,
                                               .fileWriter = fileWriter,
                                               .keyboardInjector = keyboardInjector,
+                                              .applicationDesktop = applicationDesktop,
                                           },
                                           std::move(options));
     calls.clear();
@@ -202,6 +203,9 @@ class SettingsViewTest : public ::testing::Test {
   ScriptedFileWriter fileWriter;
   // What the applications page's test button sends through; none sends nothing.
   KeyboardInjector* keyboardInjector = nullptr;
+
+  // What the applications page's input and scroll-region editors reach; none locates nothing.
+  std::optional<SettingsApplicationDesktop> applicationDesktop;
   std::unique_ptr<SettingsView> view;
 
  private:

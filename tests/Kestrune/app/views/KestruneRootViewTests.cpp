@@ -103,6 +103,7 @@ class KestruneRootViewTest : public testing::Test {
             .shortcutCapture = std::nullopt,
             .alerts = *host.alerts,
             .fileWriter = *host.fileWriter,
+            .applicationDesktop = std::nullopt,
         },
         std::move(options));
   }

@@ -298,7 +298,9 @@ TEST_F(SettingsWindowContentTest, ASupplementalPageFillsTheAreaWithoutFrameOrFal
                                                              services.hostTimeZoneIdentifier,
                                                              services.shortcutCapture,
                                                              services.alerts,
-                                                             services.fileWriter},
+                                                             services.fileWriter,
+                                                             services.keyboardInjector,
+                                                             services.applicationDesktop},
                                         options);
   window = std::make_unique<QWidget>();
   content = new SettingsWindowContent(*view, icons, slots, window.get());

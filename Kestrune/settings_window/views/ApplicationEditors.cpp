@@ -1,0 +1,395 @@
+#include "Kestrune/settings_window/views/ApplicationEditors.h"
+
+#include <QLayout>
+
+#include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings_window/SettingsApplicationInputLearning.h"
+#include "Kestrune/settings_window/SettingsApplicationShortcutEditor.h"
+#include "Kestrune/settings_window/SettingsMappingPage.h"
+#include "Kestrune/settings_window/SettingsPageStates.h"
+#include "Kestrune/settings_window/SettingsScrollRegionEditor.h"
+#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/views/InlineShortcutEditor.h"
+#include "Kestrune/settings_window/views/MappingBindingEditorParts.h"
+#include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
+#include "Kestrune/settings_window/views/ShortcutCaptureView.h"
+#include "ViewKit/Annotations.h"
+#include "ViewKit/Button.h"
+#include "ViewKit/Layout.h"
+#include "ViewKit/Style.h"
+#include "ViewKit/SymbolImage.h"
+#include "ViewKit/Text.h"
+
+namespace kestrune {
+
+using namespace lumaro::viewkit;
+
+namespace {
+
+constexpr double kEditorsSpacing = 10;
+constexpr FontSpec kEditorsSmallFont{12};
+constexpr FontSpec kEditorsStatusFont{12, FontWeight::medium};
+
+ColorSpec editorToneColor(ApplicationEditorTone tone) {
+  switch (tone) {
+    case ApplicationEditorTone::green:
+      return ColorSpec::system(SystemColor::green);
+    case ApplicationEditorTone::orange:
+      return ColorSpec::system(SystemColor::orange);
+    case ApplicationEditorTone::red:
+      return ColorSpec::system(SystemColor::red);
+  }
+  return ColorSpec::system(SystemColor::green);
+}
+
+Button* editorButton(const std::string& title, CompatibilityButtonStyle style,
+                     const SettingsView& view, QWidget* parent) {
+  return compatibilityButton(title, style, view.renderingPolicy(), parent);
+}
+
+// 12 pt in the secondary colour, on as many lines as it needs.
+Text* editorHelpText(const std::string& text, QWidget* parent) {
+  auto* help = new Text(text, kEditorsSmallFont, parent);
+  help->setColor(ColorSpec::system(SystemColor::secondary));
+  help->setLineLimit(0);
+  return help;
+}
+
+std::optional<CustomApplicationProfile> storedProfile(const SettingsView& view,
+                                                      const CustomApplicationProfile& shown) {
+  return view.services().settings.customApplicationProfile(shown.id);
+}
+
+}  // namespace
+
+ApplicationEditorLabelView::ApplicationEditorLabelView(const ApplicationEditorLabel& label,
+                                                       const std::string& text, QWidget* parent)
+    : QWidget(parent), label_(label) {
+  const ColorSpec color = editorToneColor(label.tone);
+  text_ = new Text(text, kEditorsStatusFont, this);
+  text_->setColor(color);
+  text_->setLineLimit(0);
+  auto stack = Stack::horizontal(this, 5, Qt::AlignTop);
+  if (!label.symbol.empty()) {
+    stack.add(new SymbolImage(label.symbol, kEditorsStatusFont, color, this));
+  }
+  stack.add(text_, 1);
+  setAccessibilityLabel(this, text);
+}
+
+// ---- The focus shortcut editor ----
+
+ApplicationShortcutEditor::ApplicationShortcutEditor(SettingsPageContext& context,
+                                                     const CustomApplicationProfile& profile,
+                                                     QWidget* parent)
+    : QWidget(parent), context_(context), profile_(profile) {
+  setObjectName("applicationShortcutEditor");
+  const auto& texts = context_.view.services().texts;
+  instructions_ =
+      editorHelpText(texts.text("custom_application.shortcut.editor_instructions"), this);
+  body_ = new QWidget(this);
+  Stack::vertical(body_, kEditorsSpacing, {});
+  Stack::vertical(this, kEditorsSpacing, {}).add(instructions_).add(body_);
+  following_ = context_.rebuilt.connect([this] { refresh(); });
+  refresh();
+}
+
+ApplicationShortcutEditor::~ApplicationShortcutEditor() {
+  lifetime_.end();
+  following_ = {};
+  // The recording field stops its monitor as it goes.
+  delete captureField_;
+}
+
+void ApplicationShortcutEditor::refresh() {
+  SettingsView& view = context_.view;
+  if (auto stored = storedProfile(view, profile_)) {
+    profile_ = std::move(*stored);
+  }
+  const auto layout = applicationShortcutEditorLayout(
+      profile_, view.applications().applicationShortcutCaptureProfileID.get(),
+      view.mapping().shortcutCaptureFeedback.get(), view.services().texts);
+  const bool modeChanged = !built_ || layout.recording != shown_.recording;
+  const bool changed = modeChanged || layout != shown_;
+  shown_ = layout;
+  built_ = true;
+  if (modeChanged && layout.recording) {
+    showRecording();
+  } else if (changed && !layout.recording) {
+    showIdle();
+  }
+}
+
+void ApplicationShortcutEditor::clearBody() {
+  // The recording field goes at once, and its monitor with it.
+  delete captureField_;
+  captureField_ = nullptr;
+  clearChildren(body_);
+  recordingRow_ = nullptr;
+  cancel_ = nullptr;
+  field_ = nullptr;
+  fieldTitle_ = nullptr;
+  record_ = nullptr;
+  clear_ = nullptr;
+  feedback_ = nullptr;
+}
+
+void ApplicationShortcutEditor::showRecording() {
+  clearBody();
+  SettingsView& view = context_.view;
+  recordingRow_ = shortcutRecordingRow(view, cancel_, body_);
+  recordingRow_->setObjectName("applicationShortcutRecordingRow");
+  cancel_->setObjectName("applicationShortcutCancel");
+  cancel_->setAction(
+      [&view] { SettingsApplicationShortcutEditor(view).cancelApplicationShortcutRecording(); });
+  body_->layout()->addWidget(recordingRow_);
+  recordingRow_->show();
+
+  const lumaro::Uuid profileID = profile_.id;
+  auto onCapture = [&view, profileID](CustomKeyboardShortcut shortcut) {
+    SettingsApplicationShortcutEditor(view).applicationShortcutCaptured(profileID, shortcut);
+  };
+  auto onFailure = [&view, profileID](ShortcutCaptureStartFailure failure) {
+    SettingsApplicationShortcutEditor(view).applicationShortcutCaptureFailed(profileID, failure);
+  };
+  if (const auto& dependencies = view.services().shortcutCapture) {
+    captureField_ = new ShortcutCaptureView(*dependencies, onCapture, onFailure, body_);
+    captureField_->setFixedHeight(points(1));
+    body_->layout()->addWidget(captureField_);
+    captureField_->show();
+  } else {
+    // Nothing to record over: the recording fails as without a tap, a turn later.
+    view.services().mainQueue.post([this, onFailure, alive = lifetime_.watch()] {
+      if (alive && shown_.recording) {
+        onFailure(ShortcutCaptureStartFailure::eventTapUnavailable);
+      }
+    });
+  }
+}
+
+void ApplicationShortcutEditor::showIdle() {
+  clearBody();
+  SettingsView& view = context_.view;
+  const auto& texts = view.services().texts;
+  const ApplicationShortcutEditorLayout& layout = shown_;
+
+  auto* row = new QWidget(body_);
+  field_ = kestrune::shortcutField(layout.fieldSymbol, layout.fieldTitle, layout.hasShortcut,
+                                   fieldTitle_, row);
+  field_->setObjectName("applicationShortcutField");
+
+  const lumaro::Uuid profileID = profile_.id;
+  record_ = editorButton(texts.text(layout.recordTitleKey), CompatibilityButtonStyle::prominent,
+                         view, row);
+  record_->setObjectName("applicationShortcutRecord");
+  record_->setAction([&view, profileID] {
+    SettingsApplicationShortcutEditor(view).startApplicationShortcutRecording(profileID);
+  });
+  clear_ = editorButton(texts.text("common.action.clear"), CompatibilityButtonStyle::standard, view,
+                        row);
+  clear_->setObjectName("applicationShortcutClear");
+  clear_->setEnabled(layout.clearEnabled);
+  clear_->setAction([this, &view] {
+    SettingsApplicationShortcutEditor(view).clearApplicationShortcut(profile_);
+  });
+  Stack::horizontal(row, 10, Qt::AlignVCenter).add(field_, 1).add(record_).add(clear_);
+  body_->layout()->addWidget(row);
+  row->show();
+
+  if (layout.feedback) {
+    feedback_ = new ShortcutFeedbackLabel(*layout.feedback, texts, body_);
+    body_->layout()->addWidget(feedback_);
+    feedback_->show();
+  }
+}
+
+// ---- The input-target editor ----
+
+ApplicationInputLearningEditor::ApplicationInputLearningEditor(
+    SettingsPageContext& context, const CustomApplicationProfile& profile, QWidget* parent)
+    : QWidget(parent), context_(context), profile_(profile) {
+  setObjectName("applicationInputLearningEditor");
+  SettingsView& view = context_.view;
+  const auto& texts = view.services().texts;
+  help_ = editorHelpText(texts.text("custom_application.accessibility.learn_help"), this);
+  auto* row = new QWidget(this);
+  record_ = editorButton(texts.text("custom_application.accessibility.learn"),
+                         CompatibilityButtonStyle::prominent, view, row);
+  record_->setObjectName("applicationInputRecord");
+  const lumaro::Uuid profileID = profile_.id;
+  record_->setAction([&view, profileID] {
+    view.applicationInputLearning().recordCustomApplicationInput(profileID);
+  });
+  test_ = editorButton(texts.text("custom_application.accessibility.test"),
+                       CompatibilityButtonStyle::standard, view, row);
+  test_->setObjectName("applicationInputTest");
+  test_->setAction(
+      [this, &view] { view.applicationInputLearning().testCustomApplicationInput(profile_); });
+  status_ = new Text("", kEditorsStatusFont, row);
+  status_->setLineLimit(0);
+  Stack::horizontal(row, 10, Qt::AlignVCenter).add(record_).add(test_).add(status_, 1);
+  progressHolder_ = new QWidget(this);
+  Stack::vertical(progressHolder_, 0, {});
+  Stack::vertical(this, kEditorsSpacing, {}).add(help_).add(row).add(progressHolder_);
+  following_.push_back(context_.rebuilt.connect([this] { refresh(); }));
+  following_.push_back(
+      view.services().settings.portableTransferPendingChanged.connect([this] { refresh(); }));
+  refresh();
+}
+
+void ApplicationInputLearningEditor::refresh() {
+  SettingsView& view = context_.view;
+  if (auto stored = storedProfile(view, profile_)) {
+    profile_ = std::move(*stored);
+  }
+  const auto layout = applicationInputLearningLayout(
+      profile_, view.applications().customApplicationLearningStates.get(),
+      view.applicationInputLearning().pendingVerification());
+  if (built_ && layout == shown_) {
+    return;
+  }
+  const auto& texts = view.services().texts;
+  record_->setEnabled(layout.recordEnabled);
+  test_->setEnabled(layout.testEnabled);
+  status_->setText(texts.text(layout.status.textKey));
+  status_->setColor(editorToneColor(layout.status.tone));
+  if (!built_ || layout.progress != shown_.progress) {
+    delete progress_;
+    progress_ = nullptr;
+    progressHolder_->setVisible(layout.progress.has_value());
+    if (layout.progress) {
+      progress_ = new ApplicationEditorLabelView(
+          *layout.progress, texts.text(layout.progress->textKey), progressHolder_);
+      progress_->setObjectName("applicationInputProgress");
+      progressHolder_->layout()->addWidget(progress_);
+    }
+  }
+  shown_ = layout;
+  built_ = true;
+}
+
+// ---- The scroll-region editor ----
+
+ScrollRegionEditor::ScrollRegionEditor(SettingsPageContext& context,
+                                       const CustomApplicationProfile& profile, QWidget* parent)
+    : QWidget(parent), context_(context), profile_(profile) {
+  setObjectName("scrollRegionEditor");
+  SettingsView& view = context_.view;
+  const auto& texts = view.services().texts;
+  const auto button = [&](std::string_view key, CompatibilityButtonStyle style, QWidget* row,
+                          const char* name) {
+    auto* made = editorButton(texts.text(key), style, view, row);
+    made->setObjectName(name);
+    return made;
+  };
+  const auto editor = [&view] -> SettingsScrollRegionEditor& { return view.scrollRegionEditor(); };
+
+  auto* titleRow = new QWidget(this);
+  auto* title = new Text(texts.text("scroll_region.title"), {14, FontWeight::semibold}, titleRow);
+  status_ = new Text("", kEditorsStatusFont, titleRow);
+  Stack::horizontal(titleRow, 8, Qt::AlignVCenter).add(title).add(status_).spacer();
+
+  auto* help = editorHelpText(texts.text("scroll_region.help"), this);
+
+  auto* actions = new QWidget(this);
+  learn_ = button("scroll_region.learn", CompatibilityButtonStyle::prominent, actions,
+                  "scrollRegionLearn");
+  learn_->setAction([this, editor] { editor().learnScrollRegion(profile_); });
+  countdown_ = new Text("", kEditorsStatusFont, actions);
+  countdown_->setColor(ColorSpec::system(SystemColor::secondary));
+  pageUp_ = button("scroll_region.test_up", CompatibilityButtonStyle::standard, actions,
+                   "scrollRegionPageUp");
+  pageUp_->setAction(
+      [this, editor] { editor().testScrollRegion(profile_, ScrollPageDirection::up); });
+  pageDown_ = button("scroll_region.test_down", CompatibilityButtonStyle::standard, actions,
+                     "scrollRegionPageDown");
+  pageDown_->setAction(
+      [this, editor] { editor().testScrollRegion(profile_, ScrollPageDirection::down); });
+  reset_ = button("scroll_region.clear", CompatibilityButtonStyle::standard, actions,
+                  "scrollRegionReset");
+  reset_->setAction([this, editor] { editor().resetScrollRegion(profile_); });
+  Stack::horizontal(actions, 10, Qt::AlignVCenter)
+      .add(learn_)
+      .add(countdown_)
+      .spacer()
+      .add(pageUp_)
+      .add(pageDown_)
+      .add(reset_);
+
+  auto* edges = new QWidget(this);
+  auto* edgeTitle = new Text(texts.text("scroll_region.edge_title"), kEditorsSmallFont, edges);
+  edgeTitle->setColor(ColorSpec::system(SystemColor::secondary));
+  edgeTop_ = button("scroll_region.edge_top", CompatibilityButtonStyle::standard, edges,
+                    "scrollRegionEdgeTop");
+  edgeTop_->setAction([this, editor] { editor().testScrollEdge(profile_, ScrollEdge::top); });
+  edgeBottom_ = button("scroll_region.edge_bottom", CompatibilityButtonStyle::standard, edges,
+                       "scrollRegionEdgeBottom");
+  edgeBottom_->setAction([this, editor] { editor().testScrollEdge(profile_, ScrollEdge::bottom); });
+  Stack::horizontal(edges, 10, Qt::AlignVCenter)
+      .add(edgeTitle)
+      .add(edgeTop_)
+      .add(edgeBottom_)
+      .spacer();
+
+  message_ = new Text("", kEditorsStatusFont, this);
+  message_->setLineLimit(0);
+  Stack::vertical(this, kEditorsSpacing, {})
+      .add(titleRow)
+      .add(help)
+      .add(actions)
+      .add(edges)
+      .add(message_);
+  following_ = context_.rebuilt.connect([this] { refresh(); });
+  refresh();
+}
+
+void ScrollRegionEditor::refresh() {
+  SettingsView& view = context_.view;
+  if (auto stored = storedProfile(view, profile_)) {
+    profile_ = std::move(*stored);
+  }
+  const auto& texts = view.services().texts;
+  const auto& page = view.applications();
+  auto layout = scrollRegionEditorLayout(profile_, page.scrollRegionCountdowns.get(),
+                                         page.scrollRegionMessages.get(), texts);
+  if (built_ && layout == shown_) {
+    return;
+  }
+  status_->setText(texts.text(layout.status.textKey));
+  status_->setColor(editorToneColor(layout.status.tone));
+  learn_->setEnabled(layout.learnEnabled);
+  countdown_->setVisible(layout.countdown.has_value());
+  countdown_->setText(layout.countdown.value_or(""));
+  reset_->setVisible(layout.resetTitleKey.has_value());
+  if (layout.resetTitleKey) {
+    reset_->setTitle(texts.text(*layout.resetTitleKey));
+  }
+  message_->setVisible(layout.message.has_value());
+  if (layout.message) {
+    message_->setText(texts.text(layout.message->textKey));
+    message_->setColor(editorToneColor(layout.message->tone));
+  }
+  shown_ = std::move(layout);
+  built_ = true;
+}
+
+// ---- The detail panel's places ----
+
+QWidget* ApplicationEditorSlots::shortcutEditor(SettingsPageContext& context,
+                                                const CustomApplicationProfile& profile) {
+  return new ApplicationShortcutEditor(context, profile);
+}
+
+QWidget* ApplicationEditorSlots::inputTargetLearning(SettingsPageContext& context,
+                                                     const CustomApplicationProfile& profile) {
+  return new ApplicationInputLearningEditor(context, profile);
+}
+
+QWidget* ApplicationEditorSlots::scrollRegionEditor(SettingsPageContext& context,
+                                                    const CustomApplicationProfile& profile) {
+  return new ScrollRegionEditor(context, profile);
+}
+
+}  // namespace kestrune
