@@ -6,8 +6,8 @@
 // hides its pages and when a file opened in the Finder waits for the window. A facade over role
 // objects, one per page family, each owning its fields (reached through navigation(),
 // mapping(), connection(), applications(), statistics(), about(), permissions(),
-// hardwareMapping(), bindingEditor(), aboutActions(), chromecastMapping(), and the
-// configuration files behind the about page's export and import); every field is published and
+// hardwareMapping(), bindingEditor(), aboutActions(), chromecastMapping(), mappingProfiles(), and
+// the configuration files behind the about page's export and import); every field is published and
 // stateChanged() follows them all. The window makes one per content and drops it with the
 // content; the services outlive it. Main queue only.
 
@@ -30,6 +30,7 @@
 namespace lumaro {
 class FileWriter;
 class MainQueue;
+class NotificationCenter;
 }  // namespace lumaro
 namespace lumaro::platform {
 class Accessibility;
@@ -48,6 +49,7 @@ class LocalizationStore;
 class LoginItemService;
 class MacroFeatureCatalog;
 class MacroFeatureIntegration;
+class NoticeCenter;
 class PrivateFeatureIntegration;
 class SettingsAboutActions;
 class SettingsAboutPage;
@@ -60,6 +62,7 @@ class SettingsHardwareMapping;
 class SettingsMappingBindingEditor;
 class SettingsMappingEditor;
 class SettingsMappingPage;
+class SettingsMappingProfiles;
 class SettingsNavigationStore;
 class SettingsPermissions;
 class SettingsStatisticsCalendar;
@@ -129,6 +132,13 @@ struct SettingsViewServices {
   lumaro::platform::Alerts& alerts;
   // Puts an exported file in place whole.
   lumaro::FileWriter& fileWriter;
+
+  // ---- The mapping profiles and the macro choices ----
+  // Shows the outcome of saving a mapping as a profile; none shows nothing.
+  NoticeCenter* notices = nullptr;
+  // Carries the macro search field's registration and the find command's focus request; none:
+  // the field neither registers nor takes the request.
+  lumaro::NotificationCenter* notifications = nullptr;
 };
 
 class SettingsView final {
@@ -165,6 +175,8 @@ class SettingsView final {
   SettingsAboutActions& aboutActions() { return *aboutActions_; }
   // The Chromecast mapping page's titles, summaries, reserved controls and canvas callbacks.
   SettingsChromecastMapping& chromecastMapping() { return *chromecastMapping_; }
+  // The mapping page's profile toolbar and the saving of its mapping as a profile.
+  SettingsMappingProfiles& mappingProfiles() { return *mappingProfiles_; }
 
   // ---- What the pages read ----
 
@@ -254,6 +266,7 @@ class SettingsView final {
   std::unique_ptr<SettingsStatisticsFigures> statisticsFigures_;
   std::unique_ptr<SettingsStatisticsCalendar> statisticsCalendar_;
   std::unique_ptr<SettingsChromecastMapping> chromecastMapping_;
+  std::unique_ptr<SettingsMappingProfiles> mappingProfiles_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.
   SettingsSection handledSection_;

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "Foundation/Log.h"
+#include "Foundation/NotificationCenter.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/files/Files.h"
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/notices/NoticeCenter.h"
 #include "Kestrune/settings/LoginItemService.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings/PrivateFeatureIntegration.h"
@@ -134,6 +136,8 @@ class SettingsViewTest : public ::testing::Test {
                                               .shortcutCapture = shortcutCapture,
                                               .alerts = alerts,
                                               .fileWriter = fileWriter,
+                                              .notices = &notices,
+                                              .notifications = &notifications,
                                           },
                                           std::move(options));
     calls.clear();
@@ -199,6 +203,10 @@ class SettingsViewTest : public ::testing::Test {
   // scripted, and the export's writer.
   lumaro::platform::SimAlerts alerts;
   ScriptedFileWriter fileWriter;
+  // The window's notice centre, over the settings' defaults and the virtual queue, and the
+  // notifications its search fields register on and take focus requests from.
+  NoticeCenter notices{domain.defaults, queue};
+  lumaro::NotificationCenter notifications;
   std::unique_ptr<SettingsView> view;
 
  private:
