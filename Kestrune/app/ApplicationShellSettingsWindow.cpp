@@ -85,6 +85,8 @@ std::unique_ptr<SettingsView> ApplicationShellController::makeSettingsView(
               },
           .alerts = *host.alerts,
           .fileWriter = *host.fileWriter,
+          .notices = &application.notices(),
+          .notifications = &application.notificationCenter(),
       },
       std::move(options));
 }

@@ -52,6 +52,7 @@ struct MappingSaveAsProfileSheetMetrics {
   static constexpr double titleSize = 15;
   static constexpr double blockSpacing = 6;
   static constexpr double lineSize = 12;
+  static constexpr double nameFieldSize = 13;
   // The scope grid: adaptive columns of at least 82, 6 apart both ways; a row's symbol in a
   // 12-wide frame 4 before its name, inside 7 by 3 on a rounded rectangle of radius 5.
   static constexpr double scopeColumnMinimumWidth = 82;
