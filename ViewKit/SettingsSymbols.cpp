@@ -216,6 +216,18 @@ const std::vector<Glyph>& settingsGlyphs() {
          g.line({12, 13.5}, {15.6, 9.9}, 0.8);
          g.circle({12, 13.5}, 1.2, true);
        }},
+      // A stack of three layers seen from above: a flat square on top, the edges of two below.
+      {"square.stack.3d.up", 24,
+       [](GlyphPainter& g) {
+         QPainterPath top(QPointF(12, 2.5));
+         top.lineTo(21.5, 7.5);
+         top.lineTo(12, 12.5);
+         top.lineTo(2.5, 7.5);
+         top.closeSubpath();
+         g.strokePath(top, 0.85);
+         g.polyline({{2.5, 12}, {12, 17}, {21.5, 12}}, 0.85);
+         g.polyline({{2.5, 16.5}, {12, 21.5}, {21.5, 16.5}}, 0.85);
+       }},
   };
   return table;
 }

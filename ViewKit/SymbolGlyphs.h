@@ -96,8 +96,8 @@ const std::vector<Glyph>& voiceToolGlyphs();
 
 // The glyphs of the settings window's sections: a grid of tiles, a filled speech bubble, a person
 // in a circle, sparkles, a command sign, grouped rectangles, a quotation, a half-filled shield, a
-// plain square, a filled keyboard (alone and with a tick badge) and a lock with a warning badge
-// (SettingsSymbols.cpp).
+// plain square, a filled keyboard (alone and with a tick badge), a lock with a warning badge, an
+// application's tile and a stack of three layers (SettingsSymbols.cpp).
 const std::vector<Glyph>& settingsGlyphs();
 
 // The glyphs of the about page: a figure with open arms, two chasing arrows, a page of text,

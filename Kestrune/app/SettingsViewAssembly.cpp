@@ -63,6 +63,8 @@ std::unique_ptr<SettingsView> makeSettingsView(Application& application, Setting
           .fileWriter = *host.fileWriter,
           .keyboardInjector = &application.keyboardInjector(),
           .applicationDesktop = window.applicationDesktop,
+          .notices = &application.notices(),
+          .notifications = &application.notificationCenter(),
       },
       std::move(options));
 }

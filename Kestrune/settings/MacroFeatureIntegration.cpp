@@ -6,7 +6,14 @@
 
 namespace kestrune {
 
-MacroFeatureIntegration::MacroFeatureIntegration(std::string_view /*localeIdentifier*/) {}
+MacroFeatureIntegration::MacroFeatureIntegration(std::string_view /*localeIdentifier*/) {
+  const auto relay = [this](const auto&... properties) {
+    (relays_.push_back(properties.onWillChange([this](const auto&) { objectWillChange.emit(); })),
+     ...);
+  };
+  relay(mappingImportGeneration, isFeatureVisible, isButtonProfilesVisible, shouldShowEnrollment,
+        isEditorActive);
+}
 
 void MacroFeatureIntegration::attachBindings(
     AppSettings& settings, const std::function<void(std::optional<lumaro::Uuid>)>&) {

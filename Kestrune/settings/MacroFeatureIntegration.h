@@ -44,6 +44,9 @@ class MacroFeatureIntegration final : public MacroFeatureCatalog {
   bool enrollmentRevealRequested = false;
   bool isPortableEditorActive = false;
   bool isBindingEditorActive = false;
+  // Raised before any published flag or the import generation changes, as AppSettings'
+  // objectWillChange; what the hook lists (mapping profiles, macros) changes only with it.
+  lumaro::Signal<> objectWillChange;
 
   // Installs the store's two override hooks, both answering that nothing is overridden, in
   // place of any earlier ones. They hold nothing of this object, so they keep answering after
@@ -72,6 +75,9 @@ class MacroFeatureIntegration final : public MacroFeatureCatalog {
   // When the settings window closes or the application is hidden: the binding editor ends and
   // the editor flag follows the portable editor.
   void endBindingEditing();
+
+ private:
+  std::vector<lumaro::Subscription> relays_;
 };
 
 }  // namespace kestrune

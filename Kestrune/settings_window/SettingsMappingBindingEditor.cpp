@@ -116,6 +116,21 @@ void SettingsMappingBindingEditor::shortcutEditorPresented() {
       });
 }
 
+void SettingsMappingBindingEditor::chooseMappingMacro(const ShortcutEditingTarget& target,
+                                                      const ConfiguredButtonAction& configured,
+                                                      const std::string& macroID) {
+  ConfiguredButtonAction chosen = configured;
+  chosen.action = ButtonAction::combinationAction;
+  chosen.macroID = macroID;
+  services_.editor.saveMappingBinding(chosen, target.button, target.trigger);
+}
+
+void SettingsMappingBindingEditor::manageMappingMacros() {
+  services_.page.mappingActionFilter = MappingActionFilter::combinations;
+  services_.page.mappingMacroSearch = std::string();
+  services_.section.selectedSection = SettingsSection{"macros"};
+}
+
 void SettingsMappingBindingEditor::endShortcutCaptures() {
   services_.page.shortcutCaptureTarget = std::nullopt;
   services_.applications.applicationShortcutCaptureProfileID = std::nullopt;

@@ -12,6 +12,7 @@
 // lumaro::writeLog. Main queue only.
 
 #include <optional>
+#include <string>
 
 #include "Foundation/LifetimeToken.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
@@ -30,6 +31,7 @@ namespace kestrune {
 
 class SettingsMappingEditor;
 class SettingsMappingPage;
+struct ConfiguredButtonAction;
 struct CustomKeyboardShortcut;
 struct SettingsApplicationsPage;
 struct SettingsSectionState;
@@ -96,6 +98,15 @@ class SettingsMappingBindingEditor final {
   // The editor was shown, or its navigation identifier changed while shown: a main-queue post
   // logs the completion of the request under the identifier current now.
   void shortcutEditorPresented();
+
+  // ---- The macro choices ----
+
+  // A macro card: the binding in force with the macro as its action (its shortcut and
+  // application kept) is written, even when it is already the binding.
+  void chooseMappingMacro(const ShortcutEditingTarget& target,
+                          const ConfiguredButtonAction& configured, const std::string& macroID);
+  // Manage macros: the combinations chip, an empty macro search, and the macros section.
+  void manageMappingMacros();
 
   // ---- The window ----
 

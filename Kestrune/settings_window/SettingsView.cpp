@@ -15,6 +15,7 @@
 #include "Kestrune/settings_window/SettingsMappingBindingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
+#include "Kestrune/settings_window/SettingsMappingProfiles.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsPermissions.h"
@@ -142,6 +143,18 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
                                            .coordinator = services_.coordinator,
                                            .mainQueue = services_.mainQueue,
                                            .desktop = desktop});
+
+  mappingProfiles_ = std::make_unique<SettingsMappingProfiles>(SettingsMappingProfiles::Services{
+      .page = *mapping_,
+      .editor = *mappingEditor_,
+      .settings = services_.settings,
+      .macroFeature = services_.macroFeature,
+      .catalog = services_.macroCatalog ? *services_.macroCatalog : services_.macroFeature,
+      .texts = services_.texts,
+      .mainQueue = services_.mainQueue,
+      .random = services_.random,
+      .notices = services_.notices,
+  });
   statisticsCalendar_->relayChanges(stateChanged_, stateRelays_);
   section_->relayChanges(stateChanged_, stateRelays_);
   mapping_->relayChanges(stateChanged_, stateRelays_);

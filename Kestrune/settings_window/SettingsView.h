@@ -6,8 +6,8 @@
 // hides its pages and when a file opened in the Finder waits for the window. A facade over role
 // objects, one per page family, each owning its fields (reached through navigation(),
 // mapping(), connection(), applications(), statistics(), about(), permissions(),
-// hardwareMapping(), bindingEditor(), aboutActions(), chromecastMapping(), and the
-// configuration files behind the about page's export and import); every field is published and
+// hardwareMapping(), bindingEditor(), aboutActions(), chromecastMapping(), mappingProfiles(), and
+// the configuration files behind the about page's export and import); every field is published and
 // stateChanged() follows them all. The window makes one per content and drops it with the
 // content; the services outlive it. Main queue only.
 
@@ -31,6 +31,7 @@
 namespace lumaro {
 class FileWriter;
 class MainQueue;
+class NotificationCenter;
 }  // namespace lumaro
 namespace lumaro::platform {
 class Accessibility;
@@ -50,6 +51,7 @@ class LocalizationStore;
 class LoginItemService;
 class MacroFeatureCatalog;
 class MacroFeatureIntegration;
+class NoticeCenter;
 class PrivateFeatureIntegration;
 class SettingsAboutActions;
 class SettingsAboutPage;
@@ -63,6 +65,7 @@ class SettingsHardwareMapping;
 class SettingsMappingBindingEditor;
 class SettingsMappingEditor;
 class SettingsMappingPage;
+class SettingsMappingProfiles;
 class SettingsNavigationStore;
 class SettingsPermissions;
 class SettingsScrollRegionEditor;
@@ -142,6 +145,13 @@ struct SettingsViewServices {
   // ---- The applications page's input and scroll-region editors ----
   // What they open, watch and capture; none: no application can be located.
   std::optional<SettingsApplicationDesktop> applicationDesktop;
+
+  // ---- The mapping profiles and the macro choices ----
+  // Shows the outcome of saving a mapping as a profile; none shows nothing.
+  NoticeCenter* notices = nullptr;
+  // Carries the macro search field's registration and the find command's focus request; none:
+  // the field neither registers nor takes the request.
+  lumaro::NotificationCenter* notifications = nullptr;
 };
 
 class SettingsView final {
@@ -182,6 +192,9 @@ class SettingsView final {
   SettingsApplicationInputLearning& applicationInputLearning() { return *inputLearning_; }
   // The applications page's scroll-region learning, tests and reset.
   SettingsScrollRegionEditor& scrollRegionEditor() { return *scrollRegionEditor_; }
+
+  // The mapping page's profile toolbar and the saving of its mapping as a profile.
+  SettingsMappingProfiles& mappingProfiles() { return *mappingProfiles_; }
 
   // ---- What the pages read ----
 
@@ -274,6 +287,8 @@ class SettingsView final {
   // Their runs end, and their monitors go, with the window.
   std::unique_ptr<SettingsApplicationInputLearning> inputLearning_;
   std::unique_ptr<SettingsScrollRegionEditor> scrollRegionEditor_;
+
+  std::unique_ptr<SettingsMappingProfiles> mappingProfiles_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.
   SettingsSection handledSection_;

@@ -8,9 +8,9 @@
 // empty page. The mapping page's header holds the remote selector in its horizontal form, its
 // filter bar the filter chips, its binding editor the action editor panel with the application
 // target picker, its hold editor slot the hold editor, its button-speed tab the gesture timing
-// section and its voice slot the voice settings panel; its other slots (the toolbar and the panel's
-// macro list) are empty for now. The remote photos are read from the localisation store's resource
-// bundle. Main thread only.
+// section, its voice slot the voice settings panel, its toolbar the mapping profile toolbar and
+// the panel's combinations the macro choices. The remote photos are read from the localisation
+// store's resource bundle. Main thread only.
 
 #include "Kestrune/remote_profiles/views/MappingRemotePhoto.h"
 #include "Kestrune/settings_window/views/ApplicationEditors.h"

@@ -5,8 +5,19 @@
 #include "Kestrune/settings_window/views/MappingBindingEditorPanel.h"
 #include "Kestrune/settings_window/views/MappingGestureTimingSection.h"
 #include "Kestrune/settings_window/views/MappingHoldEditorPanel.h"
+#include "Kestrune/settings_window/views/MappingMacroChoices.h"
+#include "Kestrune/settings_window/views/MappingProfileToolbar.h"
 
 namespace kestrune {
+
+QWidget* MappingBindingEditorSlots::profileToolbar(SettingsPageContext& context) {
+  return new MappingProfileToolbar(context);
+}
+
+QWidget* MappingBindingEditorSlots::macroList(SettingsPageContext& context,
+                                              const ShortcutEditingTarget& target) {
+  return new MappingMacroChoices(context, target);
+}
 
 QWidget* MappingBindingEditorSlots::actionFilterControl(SettingsPageContext& context) {
   return new MappingActionFilterControl(context);

@@ -1,9 +1,9 @@
 #pragma once
 
-// The hardware mapping page's binding editor slots as the settings window fills them: the
-// filter chip row, the action editor of a target (MappingBindingEditorPanel) with the custom
-// application target picker, the hold editor of a button and the gesture timing section. The
-// panel's macro list is an empty widget until it is filled. Main thread only.
+// The hardware mapping page's slots as the settings window fills them: the profile toolbar, the
+// filter chip row, the action editor of a target (MappingBindingEditorPanel) with its macro
+// choices and the custom application target picker, the hold editor of a button and the gesture
+// timing section. Main thread only.
 
 #include "Kestrune/settings_window/views/HardwareMappingPage.h"
 
@@ -11,13 +11,14 @@ namespace kestrune {
 
 class MappingBindingEditorSlots : public HardwareMappingPageSlots {
  public:
+  QWidget* profileToolbar(SettingsPageContext& context) override;
   QWidget* actionFilterControl(SettingsPageContext& context) override;
   QWidget* actionEditor(SettingsPageContext& context, const ShortcutEditingTarget& target) override;
 
   // The binding editor's parts of other editors: the macro list in the combinations section,
   // and the custom application target picker below the sections. Each returns a new widget
   // following the window itself, or none for an empty slot.
-  virtual QWidget* macroList(SettingsPageContext&, const ShortcutEditingTarget&) { return nullptr; }
+  virtual QWidget* macroList(SettingsPageContext& context, const ShortcutEditingTarget& target);
   virtual QWidget* customApplicationPicker(SettingsPageContext& context,
                                            const ShortcutEditingTarget& target);
 

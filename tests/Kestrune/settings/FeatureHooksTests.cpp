@@ -76,6 +76,25 @@ TEST(FeatureHooks, SavingAMappingAsAProfileAlwaysFails) {
   EXPECT_TRUE(domain.recording.operations().empty());
 }
 
+TEST(FeatureHooks, EveryFlagAnnouncesItsChangeBeforeItIsStored) {
+  MacroFeatureIntegration macros("en_US");
+  std::vector<bool> stillOld;
+  auto following = macros.objectWillChange.connect([&] {
+    stillOld.push_back(macros.mappingImportGeneration.get() == 0 &&
+                       !macros.isFeatureVisible.get() && !macros.isButtonProfilesVisible.get() &&
+                       !macros.shouldShowEnrollment.get() && !macros.isEditorActive.get());
+  });
+  macros.mappingImportGeneration = 1;
+  macros.mappingImportGeneration = 0;
+  for (auto* flag : {&macros.isFeatureVisible, &macros.isButtonProfilesVisible,
+                     &macros.shouldShowEnrollment, &macros.isEditorActive}) {
+    *flag = true;
+    *flag = false;
+  }
+  EXPECT_EQ(stillOld,
+            (std::vector<bool>{true, false, true, false, true, false, true, false, true, false}));
+}
+
 TEST(FeatureHooks, OnlyAnEditableOrInheritedBindingMayBeWritten) {
   MappingBindingDisplay editable;
   editable.isEditable = true;

@@ -5,7 +5,7 @@ that writes them.
 Reads a file of log lines (one test's, in order) and checks every line that begins with
 "BUTTON CONFIGURATION":
 
-- the line fits one of the five templates below, field by field in their order;
+- the line fits one of the seven templates below, field by field in their order;
 - every operation identifier is a UUID in its upper-case canonical text;
 - each operation (binding write or hold write) has exactly one requested line, then exactly one
   completed line, and no identifier is used by two operations;
@@ -13,7 +13,10 @@ Reads a file of log lines (one test's, in order) and checks every line that begi
 - a hold write caused by a binding write names that write after "parent_operation_id=" and runs
   between the write's requested and completed lines; a hold write of its own names "none";
 - a "hold_reconcile" line names a binding write that is still running and follows a hold write
-  that it caused, whose result it repeats.
+  that it caused, whose result it repeats;
+- saving the mapping as a profile is an operation of its own: "create" of the scope "base" or
+  "copy" of the scope "profile", completed with the same action word and a saved or failed
+  result.
 
 It checks as well the binding editor's lines that begin with "BUTTON MAPPING" (the request to
 open the custom shortcut editor from the basic keys, and the editor's completion each time it is
@@ -60,6 +63,12 @@ TEMPLATES = {
     "hold_completed": template(
         f"operation_id={ID}", "scope=base", f"button={BUTTON}", "action=hold", f"mode={MODE}",
         "phase=completed", f"result={RESULT}", f"reason={REASON}"),
+    "profile_requested": template(
+        f"operation_id={ID}", r"scope=(?P<scope>base|profile)", r"action=(?P<action>create|copy)",
+        "phase=requested", "result=requested"),
+    "profile_completed": template(
+        f"operation_id={ID}", r"action=(?P<action>create|copy)", "phase=completed",
+        r"result=(?P<result>saved|failed)", f"reason={REASON}"),
     "hold_reconcile": template(
         f"operation_id={ID}", "action=hold_reconcile", f"trigger={TRIGGER}",
         f"previous={MODE}", "phase=completed", f"result={RESULT}"),
@@ -107,7 +116,7 @@ class Operations:
     """What the lines so far have opened and closed."""
 
     def __init__(self):
-        self.kind = {}        # id -> "write" or "hold"
+        self.kind = {}        # id -> "write", "hold" or "profile"
         self.open = {}        # id -> fields of the requested line, while running
         self.closed = set()
         self.last_caused = {}  # write id -> result of the last hold write it caused
@@ -116,7 +125,10 @@ class Operations:
         identifier = fields["id"]
         if not canonical(identifier):
             return f"operation_id {identifier} is not an upper-case canonical UUID"
-        if kind in ("write_requested", "hold_requested"):
+        if kind == "profile_requested" and {"base": "create", "profile": "copy"}[
+                fields["scope"]] != fields["action"]:
+            return f"scope {fields['scope']} with action {fields['action']}"
+        if kind in ("write_requested", "hold_requested", "profile_requested"):
             if identifier in self.kind:
                 return f"operation_id {identifier} is used by a second operation"
             self.kind[identifier] = kind.split("_")[0]
@@ -144,7 +156,10 @@ class Operations:
             return f"result {fields['result']} with reason {fields['reason']}"
         requested = self.open.pop(identifier)
         self.closed.add(identifier)
-        if wanted == "hold":
+        if wanted == "profile":
+            if requested["action"] != fields["action"]:
+                return "a profile creation completes with another action than it requested"
+        elif wanted == "hold":
             if (requested["button"], requested["mode"]) != (fields["button"], fields["mode"]):
                 return "a hold write completes for another button or mode than it requested"
             if requested["parent"] != "none":

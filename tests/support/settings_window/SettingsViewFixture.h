@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "Foundation/Log.h"
+#include "Foundation/NotificationCenter.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/files/Files.h"
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/notices/NoticeCenter.h"
 #include "Kestrune/settings/LoginItemService.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings/PrivateFeatureIntegration.h"
@@ -136,6 +138,9 @@ class SettingsViewTest : public ::testing::Test {
                                               .fileWriter = fileWriter,
                                               .keyboardInjector = keyboardInjector,
                                               .applicationDesktop = applicationDesktop,
+
+                                              .notices = &notices,
+                                              .notifications = &notifications,
                                           },
                                           std::move(options));
     calls.clear();
@@ -206,6 +211,11 @@ class SettingsViewTest : public ::testing::Test {
 
   // What the applications page's input and scroll-region editors reach; none locates nothing.
   std::optional<SettingsApplicationDesktop> applicationDesktop;
+
+  // The window's notice centre, over the settings' defaults and the virtual queue, and the
+  // notifications its search fields register on and take focus requests from.
+  NoticeCenter notices{domain.defaults, queue};
+  lumaro::NotificationCenter notifications;
   std::unique_ptr<SettingsView> view;
 
  private:

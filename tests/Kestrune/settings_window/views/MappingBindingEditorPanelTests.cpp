@@ -29,6 +29,7 @@
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/views/InlineShortcutEditor.h"
 #include "Kestrune/settings_window/views/MappingBindingEditorSlots.h"
+#include "Kestrune/settings_window/views/MappingMacroChoices.h"
 #include "Kestrune/settings_window/views/ShortcutCaptureView.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
@@ -337,7 +338,7 @@ TEST_F(MappingBindingEditorPanelTest, GridColumnsAreAtLeast148Wide8ApartAndTheSl
   view->mapping().mappingActionFilter = F::combinations;
   auto panel = showPanel(okSingle);
   ASSERT_NE(panel->macroList(), nullptr);
-  EXPECT_EQ(panel->macroList()->objectName(), "mappingMacroListSlot");
+  EXPECT_NE(dynamic_cast<MappingMacroChoices*>(panel->macroList()), nullptr);
   EXPECT_EQ(panel->card(A::combinationAction), nullptr);
 }
 

@@ -300,7 +300,9 @@ TEST_F(SettingsWindowContentTest, ASupplementalPageFillsTheAreaWithoutFrameOrFal
                                                              services.alerts,
                                                              services.fileWriter,
                                                              services.keyboardInjector,
-                                                             services.applicationDesktop},
+                                                             services.applicationDesktop,
+                                                             services.notices,
+                                                             services.notifications},
                                         options);
   window = std::make_unique<QWidget>();
   content = new SettingsWindowContent(*view, icons, slots, window.get());
