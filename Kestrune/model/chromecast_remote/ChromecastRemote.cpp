@@ -150,11 +150,6 @@ void ChromecastRemote::installCallbacks() {
       hidPresenceDidChange(present);
     }
   };
-  chromecast.onLog = [alive = lifetime_.watch()](std::string line) {
-    if (alive) {
-      lumaro::writeLog(std::move(line));
-    }
-  };
   chromecast.onK4HCIStatus = [this, alive = lifetime_.watch()](K4T4THCIStatus status) {
     if (alive) {
       updateK4HCIStatus(status);
