@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Foundation/Bytes.h"
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Kestrune/chromecast_driver/K4T4TVoiceSession.h"
 #include "fuzz/FuzzBytes.h"
@@ -30,11 +31,19 @@ void voiceFuzzCheck(bool condition) {
     std::abort();
 }
 
+// Every line the session logs is one of its own.
+class VoiceFuzzLogCheck final : public lumaro::LogSink {
+ public:
+  void write(std::string line) override { voiceFuzzCheck(line.starts_with("K4T4T ")); }
+};
+
 }  // namespace
 
 LUMARO_FUZZ_TARGET(k4t4t_voice_session)(const std::uint8_t* data, std::size_t size) {
   lumaro::fuzz::FuzzBytes bytes(data, size);
   VoiceFuzzStreams streams;
+  VoiceFuzzLogCheck logCheck;
+  const lumaro::ScopedLogSink logGuard(logCheck);
   kestrune::K4T4TVoiceSession* current = nullptr;
   kestrune::K4T4TVoiceSession session(kestrune::K4T4TVoiceSession::Callbacks{
       .onWrite = [](const lumaro::Bytes& message) { voiceFuzzCheck(message.size() == 2); },
@@ -54,7 +63,6 @@ LUMARO_FUZZ_TARGET(k4t4t_voice_session)(const std::uint8_t* data, std::size_t si
           [&](std::span<const std::int16_t> pcm, std::int64_t generation) {
             voiceFuzzCheck(streams.open && generation == streams.generation && !pcm.empty());
           },
-      .onLog = [](const std::string& line) { voiceFuzzCheck(line.starts_with("K4T4T ")); },
   });
   current = &session;
 

@@ -194,13 +194,13 @@ bool removeIfStale(const fs::path& path, Date cutoff) {
 
 }  // namespace
 
-std::size_t removeStaleTemporaryFiles(const fs::path& folder) {
+std::size_t removeStaleTemporaryFiles(const fs::path& folder, const Clock& clock) {
   std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), &::closedir);
   if (!directory) {
     return 0;
   }
-  // File times are wall time, so this compares them with the system's wall clock.
-  const Date cutoff = SystemClock().now().addingSeconds(-toSeconds(kStaleTemporaryFileAge));
+  // File times are wall time, so this compares them with the clock's wall time.
+  const Date cutoff = clock.now().addingSeconds(-toSeconds(kStaleTemporaryFileAge));
   std::size_t removed = 0;
   while (const dirent* item = ::readdir(directory.get())) {
     if (isTemporaryFileName(item->d_name) && removeIfStale(folder / item->d_name, cutoff)) {

@@ -130,10 +130,11 @@ bool isTemporaryFileName(std::string_view name);
 inline constexpr Duration kStaleTemporaryFileAge = fromSeconds(60);
 
 // Removes the temporary files in `folder` that no writer holds and that were last changed more
-// than kStaleTemporaryFileAge before now (the file system's wall time). A store calls it once
-// when it first opens its folder in a process; process ids in the names prove nothing, since
-// they are reused. Best effort: entries it cannot inspect stay. Returns how many it removed.
-std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder);
+// than kStaleTemporaryFileAge before the clock's wall time (file times are wall time). A store
+// calls it once when it first opens its folder in a process, with its own clock; process ids in
+// the names prove nothing, since they are reused. Best effort: entries it cannot inspect stay.
+// Returns how many it removed.
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder, const Clock& clock);
 
 // The stores' way to put a file on disk; tests inject one that fails.
 class FileWriter {

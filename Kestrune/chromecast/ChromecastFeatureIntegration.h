@@ -126,7 +126,6 @@ class ChromecastFeatureIntegration {
   std::function<void(K4T4THCIStatus)> onK4HCIStatus;
   // Decoded samples and their count.
   std::function<void(std::span<const std::int16_t>, std::int64_t)> onSamples;
-  std::function<void(std::string)> onLog;
 };
 
 // An inert facade, for a coordinator made without the Chromecast driver: disabled, with no HCI

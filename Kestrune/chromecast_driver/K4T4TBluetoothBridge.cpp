@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/bluetooth/ATVVProtocol.h"
 #include "Platform/bluetooth/Gatt.h"
@@ -68,9 +69,7 @@ K4T4TBluetoothBridge::K4T4TBluetoothBridge(lumaro::platform::BluetoothLowEnergy&
     if (onSamples)
       onSamples(samples, generation);
   };
-  callbacks.onLog = [this](std::string line) { log(std::move(line)); };
   voice_ = std::make_unique<K4T4TVoiceSession>(std::move(callbacks));
-  hid_->onLog = [this](std::string line) { log(std::move(line)); };
 }
 
 K4T4TBluetoothBridge::~K4T4TBluetoothBridge() {
@@ -98,8 +97,7 @@ void K4T4TBluetoothBridge::setStatus(ChromecastLinkStatus status) {
 }
 
 void K4T4TBluetoothBridge::log(std::string line) const {
-  if (onLog)
-    onLog(std::move(line));
+  lumaro::writeLog(std::move(line));
 }
 
 lumaro::MonotonicTime K4T4TBluetoothBridge::uptime() const {

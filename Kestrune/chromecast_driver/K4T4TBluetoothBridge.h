@@ -26,7 +26,6 @@
 
 #include "Foundation/Bytes.h"
 #include "Foundation/LifetimeToken.h"
-#include "Foundation/Log.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/chromecast/ChromecastDeclaredCapabilities.h"
@@ -120,8 +119,6 @@ class K4T4TBluetoothBridge final : public ChromecastBluetoothBridge,
   std::function<void()> onVoiceStart;
   std::function<void(const ChromecastVoiceEndReason&)> onVoiceStop;
   std::function<void(std::span<const std::int16_t>, std::int64_t generation)> onSamples;
-  // Lines of the bridge, its voice session and its HID monitor.
-  lumaro::LineLogger onLog;
 
   // Central events.
   void centralDidUpdateState(lumaro::platform::BluetoothCentral& central) override;

@@ -55,10 +55,6 @@ K4T4TChromecastFeature::K4T4TChromecastFeature(Environment environment)
     if (owner && onSamples)
       onSamples(samples, generation);
   };
-  bridge_->onLog = [this, owner](std::string line) {
-    if (owner && onLog)
-      onLog(std::move(line));
-  };
   bridge_->hidMonitor().onEventWithLayout = [this, owner](const ChromecastRemoteControlEvent& event,
                                                           K4T4THIDLayout layout) {
     if (!owner)

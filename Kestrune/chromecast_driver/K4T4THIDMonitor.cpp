@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Foundation/EnumTable.h"
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/hid_manager/HidRunLoop.h"
@@ -386,9 +387,7 @@ void K4T4THIDMonitor::send(ChromecastRemoteControl control, ChromecastRemoteCont
 }
 
 void K4T4THIDMonitor::log(std::string line) const {
-  if (onLog) {
-    onLog(std::move(line));
-  }
+  lumaro::writeLog(std::move(line));
 }
 
 }  // namespace kestrune

@@ -19,7 +19,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
@@ -119,7 +118,6 @@ class K4T4THIDMonitor final : public ChromecastHIDMonitor {
   std::function<void()> onUnmappedInput;
   // The raw value of the control a session learns; none when the session ends.
   std::function<void(const std::optional<std::string>&)> onLearningChange;
-  lumaro::LineLogger onLog;
 
  private:
   static void deviceMatched(void* context, std::int32_t result,

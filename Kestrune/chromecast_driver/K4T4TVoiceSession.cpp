@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "Foundation/Log.h"
 #include "Kestrune/bluetooth/PCMPostprocessor.h"
 #include "Kestrune/chromecast_driver/K4T4TIdentityText.h"
 
@@ -35,8 +36,7 @@ std::int64_t elapsedMilliseconds(lumaro::MonotonicTime from, lumaro::MonotonicTi
 }  // namespace
 
 K4T4TVoiceSession::K4T4TVoiceSession(Callbacks callbacks) : callbacks_(std::move(callbacks)) {
-  assert(callbacks_.onWrite && callbacks_.onStart && callbacks_.onStop && callbacks_.onSamples &&
-         callbacks_.onLog);
+  assert(callbacks_.onWrite && callbacks_.onStart && callbacks_.onStop && callbacks_.onSamples);
 }
 
 bool K4T4TVoiceSession::acceptCapabilities(std::span<const std::uint8_t> message) {
@@ -53,7 +53,7 @@ bool K4T4TVoiceSession::acceptCapabilities(std::span<const std::uint8_t> message
     return false;
   parsed->frameSize = frameSize;
   capabilities_ = parsed;
-  callbacks_.onLog("K4T4T CAPS phase=ready codec=2 frame_bytes=" + std::to_string(frameSize));
+  lumaro::writeLog("K4T4T CAPS phase=ready codec=2 frame_bytes=" + std::to_string(frameSize));
   return true;
 }
 
@@ -95,7 +95,7 @@ void K4T4TVoiceSession::streamStart(std::span<const std::uint8_t> message,
   }
   const std::uint8_t stream = message[3];
   if (cancelledSessionID_ == stream) {
-    callbacks_.onLog("K4T4T VOICE phase=ignored reason=cancelled_stream_start generation=" +
+    lumaro::writeLog("K4T4T VOICE phase=ignored reason=cancelled_stream_start generation=" +
                      std::to_string(generation_));
     callbacks_.onWrite({ATVVProtocol::microphoneCloseType, stream});
     return;
@@ -153,7 +153,7 @@ void K4T4TVoiceSession::extend() {
   if (!active_ || stopDeadline_ || !capabilities_)
     return;
   callbacks_.onWrite({ATVVProtocol::microphoneExtendType, sessionID_});
-  callbacks_.onLog("K4T4T VOICE phase=sustained generation=" + std::to_string(generation_));
+  lumaro::writeLog("K4T4T VOICE phase=sustained generation=" + std::to_string(generation_));
 }
 
 void K4T4TVoiceSession::cancel(std::string_view reason, lumaro::MonotonicTime now,
@@ -213,7 +213,7 @@ void K4T4TVoiceSession::finish(const ChromecastVoiceEndReason& reason, lumaro::M
   line += " samples=" + std::to_string(samples_);
   line += " audio_interrupted_samples=" + std::to_string(interrupted);
   line += " elapsed_ms=" + std::to_string(elapsedMilliseconds(startedAt_, now));
-  callbacks_.onLog(std::move(line));
+  lumaro::writeLog(std::move(line));
   callbacks_.onStop(reason);
 }
 
@@ -228,7 +228,7 @@ void K4T4TVoiceSession::begin(lumaro::MonotonicTime now) {
   accumulator_.takePending();
   pendingSync_.reset();
   decoder_.reset();
-  callbacks_.onLog("K4T4T VOICE phase=started generation=" + std::to_string(generation_));
+  lumaro::writeLog("K4T4T VOICE phase=started generation=" + std::to_string(generation_));
   callbacks_.onStart();
 }
 
@@ -244,7 +244,7 @@ void K4T4TVoiceSession::decodeFrame(std::span<const std::uint8_t> frame,
   samples_ += static_cast<std::int64_t>(pcm.size());
   if (!firstPCM_) {
     firstPCM_ = true;
-    callbacks_.onLog(
+    lumaro::writeLog(
         "K4T4T AUDIO phase=first_pcm generation=" + std::to_string(generation_) +
         " trigger_down_to_first_pcm_ms=" + std::to_string(elapsedMilliseconds(startedAt_, now)));
   }

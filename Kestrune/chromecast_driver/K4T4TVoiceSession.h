@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "Foundation/Bytes.h"
-#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Kestrune/bluetooth/ATVVProtocol.h"
 #include "Kestrune/bluetooth/FrameAccumulator.h"
@@ -37,7 +36,6 @@ class K4T4TVoiceSession final {
     std::function<void(const ChromecastVoiceEndReason&)> onStop;
     // Decoded audio of the stream with the given generation.
     std::function<void(std::span<const std::int16_t>, std::int64_t generation)> onSamples;
-    lumaro::LineLogger onLog;
   };
 
   // The longest audio notification decoded; a longer one is dropped whole.

@@ -120,7 +120,7 @@ void LogSegmentFiles::startUp() {
     report("session_file_create_failed " + logtext::errorFields(systemError(folder.error())));
     return;
   }
-  lumaro::removeStaleTemporaryFiles(folder_);
+  lumaro::removeStaleTemporaryFiles(folder_, clock_);
   if (!publicKey_()) {
     startPlaintext(missingKeyReason, {});
     return;

@@ -46,7 +46,7 @@ PublicDiagnosticEventStore::PublicDiagnosticEventStore(fs::path fileURL, const l
       ttl_(ttl),
       clock_(clock),
       writer_(writer ? std::move(writer) : std::make_unique<lumaro::AtomicFileWriter>()) {
-  lumaro::removeStaleTemporaryFiles(fileURL_.parent_path());
+  lumaro::removeStaleTemporaryFiles(fileURL_.parent_path(), clock_);
   if (auto contents = lumaro::readFile(fileURL_)) {
     const std::string_view text(reinterpret_cast<const char*>(contents->data()), contents->size());
     if (auto stored = lumaro::json::decode<std::vector<Record>>(text)) {

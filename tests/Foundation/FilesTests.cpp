@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/dispatch/VirtualMainQueue.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -51,8 +52,14 @@ TEST(AtomicWrite, MissingFolderIsAnErrorWithItsStep) {
 using test::namesIn;
 
 // Sets a file's modification time `seconds` into the past, as a killed writer's file ages.
+// The wall time the sweep's tests run at.
+const VirtualClock& sweepClock() {
+  static const VirtualClock clock;
+  return clock;
+}
+
 void age(const std::filesystem::path& path, double seconds) {
-  test::setModificationDate(path, SystemClock().now().addingSeconds(-seconds));
+  test::setModificationDate(path, sweepClock().now().addingSeconds(-seconds));
 }
 
 bool lockedElsewhere(const std::filesystem::path& path) {
@@ -137,7 +144,7 @@ TEST(TemporaryFileSweep, RemovesOnlyUnheldTemporaryFilesOlderThanAMinute) {
   ASSERT_TRUE(live);
   age(live->path(), 120);
 
-  EXPECT_EQ(removeStaleTemporaryFiles(folder.path()), 2u);
+  EXPECT_EQ(removeStaleTemporaryFiles(folder.path(), sweepClock()), 2u);
   std::vector<std::string> expected{".dir.tmp-1-2-3",
                                     ".link.tmp-1-2-3",
                                     live->path().filename().string(),
@@ -146,7 +153,7 @@ TEST(TemporaryFileSweep, RemovesOnlyUnheldTemporaryFilesOlderThanAMinute) {
                                     "store.json.tmp-999999-0-1"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(namesIn(folder.path()), expected);
-  EXPECT_EQ(removeStaleTemporaryFiles(folder / "absent"), 0u);
+  EXPECT_EQ(removeStaleTemporaryFiles(folder / "absent", sweepClock()), 0u);
 }
 
 TEST(OpenNoFollow, RefusesASymbolicLink) {

@@ -290,7 +290,7 @@ class AtomicFileStore final : public Store {
     if (auto created = lumaro::createDirectories(options_.folder, 0700); !created) {
       fail(created.error().description());
     }
-    lumaro::removeStaleTemporaryFiles(options_.folder);
+    lumaro::removeStaleTemporaryFiles(options_.folder, clock_);
     return file();
   }
 
@@ -305,6 +305,7 @@ class AtomicFileStore final : public Store {
   fs::path file() const { return options_.folder / "value.txt"; }
 
   Options& options_;
+  const lumaro::SystemClock clock_;
   std::unique_ptr<lumaro::FileWriter> writer_;
 };
 

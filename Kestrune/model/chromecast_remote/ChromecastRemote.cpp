@@ -81,6 +81,18 @@ ChromecastRemote::ChromecastRemote(Services services, const BridgeAppModelPublis
 
 ChromecastRemote::~ChromecastRemote() {
   lifetime_.end();
+  if (feature_) {
+    ChromecastFeatureIntegration& chromecast = *feature_;
+    chromecast.onStatusChange = nullptr;
+    chromecast.onDeclaredCapabilitiesChange = nullptr;
+    chromecast.onVoiceStart = nullptr;
+    chromecast.onVoiceSustain = nullptr;
+    chromecast.onVoiceStop = nullptr;
+    chromecast.onSamples = nullptr;
+    chromecast.onControlEvent = nullptr;
+    chromecast.onHIDPresenceChange = nullptr;
+    chromecast.onK4HCIStatus = nullptr;
+  }
 }
 
 ChromecastFeatureIntegration& ChromecastRemote::feature() {
@@ -93,39 +105,20 @@ ChromecastFeatureIntegration& ChromecastRemote::feature() {
 void ChromecastRemote::installCallbacks() {
   // The coordinator's steps 6 to 17, on the facade made here.
   ChromecastFeatureIntegration& chromecast = feature();
-  chromecast.onStatusChange = [this, alive = lifetime_.watch()](const ChromecastLinkStatus& s) {
-    if (alive) {
-      handleStatusChange(s);
-    }
+  chromecast.onStatusChange = [this](const ChromecastLinkStatus& s) { handleStatusChange(s); };
+  chromecast.onDeclaredCapabilitiesChange = [this](ChromecastDeclaredCapabilities capabilities) {
+    declaredCapabilitiesDidChange(capabilities);
   };
-  chromecast.onDeclaredCapabilitiesChange =
-      [this, alive = lifetime_.watch()](ChromecastDeclaredCapabilities capabilities) {
-        if (alive) {
-          declaredCapabilitiesDidChange(capabilities);
-        }
-      };
-  chromecast.onVoiceStart = [this, alive = lifetime_.watch()] {
-    if (alive) {
-      port_.voiceDidStart();
-    }
+  chromecast.onVoiceStart = [this] { port_.voiceDidStart(); };
+  chromecast.onVoiceSustain = [] {
+    lumaro::writeLog("CHROMECAST VOICE phase=sustain result=no_visible_change");
   };
-  chromecast.onVoiceSustain = [alive = lifetime_.watch()] {
-    if (alive) {
-      lumaro::writeLog("CHROMECAST VOICE phase=sustain result=no_visible_change");
-    }
-  };
-  chromecast.onVoiceStop = [this, alive = lifetime_.watch()](const ChromecastVoiceEndReason& r) {
-    if (alive) {
-      port_.endVoice(r);
-    }
-  };
-  chromecast.onSamples = [this, alive = lifetime_.watch()](std::span<const std::int16_t> samples,
-                                                           std::int64_t /*count*/) {
-    if (alive) {
-      port_.voiceSamples(samples);
-    }
+  chromecast.onVoiceStop = [this](const ChromecastVoiceEndReason& r) { port_.endVoice(r); };
+  chromecast.onSamples = [this](std::span<const std::int16_t> samples, std::int64_t /*count*/) {
+    port_.voiceSamples(samples);
   };
   // 12 and 13, on the facade and on its HID monitor alike.
+  // Copies of these may outlive the facade, so they keep a guard.
   const ChromecastPrepareNativeInput prepare =
       [this, alive = lifetime_.watch()](const std::vector<std::uint64_t>& sources) {
         return alive && port_.prepareNativeKeys(sources);
@@ -139,27 +132,11 @@ void ChromecastRemote::installCallbacks() {
   chromecast.feature().hid().prepareNativeInput = prepare;
   chromecast.restoreNativeInput = restore;
   chromecast.feature().hid().restoreNativeInput = restore;
-  chromecast.onControlEvent = [this,
-                               alive = lifetime_.watch()](const ChromecastRemoteControlEvent& e) {
-    if (alive) {
-      handleControlEvent(e);
-    }
+  chromecast.onControlEvent = [this](const ChromecastRemoteControlEvent& e) {
+    handleControlEvent(e);
   };
-  chromecast.onHIDPresenceChange = [this, alive = lifetime_.watch()](bool present) {
-    if (alive) {
-      hidPresenceDidChange(present);
-    }
-  };
-  chromecast.onLog = [alive = lifetime_.watch()](std::string line) {
-    if (alive) {
-      lumaro::writeLog(std::move(line));
-    }
-  };
-  chromecast.onK4HCIStatus = [this, alive = lifetime_.watch()](K4T4THCIStatus status) {
-    if (alive) {
-      updateK4HCIStatus(status);
-    }
-  };
+  chromecast.onHIDPresenceChange = [this](bool present) { hidPresenceDidChange(present); };
+  chromecast.onK4HCIStatus = [this](K4T4THCIStatus status) { updateK4HCIStatus(status); };
 }
 
 void ChromecastRemote::declaredCapabilitiesDidChange(ChromecastDeclaredCapabilities capabilities) {

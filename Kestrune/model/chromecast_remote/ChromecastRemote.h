@@ -70,7 +70,8 @@ class ChromecastRemote {
 
   ChromecastRemote(Services services, const BridgeAppModelPublished& published, Writes writes,
                    ChromecastRemotePort& port);
-  // The facade's callbacks find the role gone from the start of its end.
+  // Empties the facade's event slots first, so that nothing the facade does on its way down
+  // reaches the role; those callbacks therefore hold no lifetime guard.
   ~ChromecastRemote();
   ChromecastRemote(const ChromecastRemote&) = delete;
   ChromecastRemote& operator=(const ChromecastRemote&) = delete;
@@ -165,8 +166,8 @@ class ChromecastRemote {
   K4T4THCIStartupAuthorization startupAuthorization_;
   std::optional<bool> hidPresent_;
 
-  // For the facade's callbacks and the actions its buttons' interactions keep, which may be
-  // called while they go down with the role. Declared last: ends first.
+  // For the actions its buttons' interactions keep and the native-input callbacks, whose copies
+  // may be called while they go down with the role or after. Declared last: ends first.
   lumaro::LifetimeToken lifetime_;
 };
 

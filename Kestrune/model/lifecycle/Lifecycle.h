@@ -19,10 +19,24 @@ class Workspace;
 
 namespace kestrune {
 
-class BridgeAppModelTestPeer;
 class LifecyclePort;
 
-class Lifecycle {
+// What the voice road's tests reach of the lifecycle: a started coordinator without the start's
+// side effects. The lifecycle implements it with a private member; a test converts the role to
+// this port.
+class LifecycleTestPort {
+ public:
+  LifecycleTestPort(const LifecycleTestPort&) = delete;
+  LifecycleTestPort& operator=(const LifecycleTestPort&) = delete;
+
+  virtual void markStarted() = 0;
+
+ protected:
+  LifecycleTestPort() = default;
+  ~LifecycleTestPort() = default;
+};
+
+class Lifecycle final : public LifecycleTestPort {
  public:
   // Each reference outlives the role.
   struct Services {
@@ -49,9 +63,7 @@ class Lifecycle {
   bool followsTermination() const { return terminationObserver_.isActive(); }
 
  private:
-  // The voice road's tests arrange a started coordinator without the start's side effects.
-  friend class BridgeAppModelTestPeer;
-  void markStarted() { started_ = true; }
+  void markStarted() override { started_ = true; }
 
   lumaro::MainQueue& mainQueue_;
   lumaro::platform::Workspace& workspace_;

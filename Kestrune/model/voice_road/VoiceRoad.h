@@ -21,6 +21,7 @@
 #include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
+#include "Kestrune/model/voice_road/VoiceRoadTestPort.h"
 #include "Kestrune/voice_session/VoiceFunctionKeyLatch.h"
 
 namespace lumaro {
@@ -72,7 +73,7 @@ struct VoiceKeySessionState;
 struct VoiceStartInputs;
 struct VoiceStartPreparation;
 
-class VoiceRoad {
+class VoiceRoad final : public VoiceRoadTestPort {
  public:
   // The published properties the role alone writes.
   struct Writes {
@@ -186,8 +187,14 @@ class VoiceRoad {
   void forgetVoiceSessionUsage();
 
  private:
-  // The coordinator's tests reach the state and the inner steps that the operations above do not.
-  friend class BridgeAppModelTestPeer;
+  // ---- What the coordinator's tests reach through the test port ----
+
+  VoiceKeySessionState& voiceKeyState() override { return *voiceKey_; }
+  CompanionVoiceState& companionState() override { return *companion_; }
+  BluetoothVoiceState& bluetoothVoiceState() override { return *bluetoothVoice_; }
+  SiriRemoteState& siriRemoteState() override { return *siriRemote_; }
+  ChromecastVoiceState& chromecastState() override { return *chromecast_; }
+  VoicePreroll& voicePreroll() override { return *preroll_; }
 
   AppSettings& settings() const;
   void recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest request);
@@ -199,40 +206,40 @@ class VoiceRoad {
   // nothing had to be posted; false when the press was refused or the event could not be posted,
   // with the latch as it was before the call.
   bool updateVoiceKeyState(bool streaming, bool forceSoftware, VoiceFunctionKeyLatch::Owner owner,
-                           std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic);
+                           std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) override;
   // Posts the Fn key's release once more when a remote's voice stops, in case the remote never
   // sent its own; nothing for the other modes.
   void forceHardwareVoiceKeyRelease(VoiceKeyMode mode,
-                                    std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic);
+                                    std::shared_ptr<ATVVAudioDiagnostics> audioDiagnostic) override;
   // Opens the one voice session unless one is open; the operation links the session to the
   // stream diagnostics that started it.
-  void beginVoiceSessionIfNeeded(std::optional<std::uint64_t> audioDiagnosticOperationID);
+  void beginVoiceSessionIfNeeded(std::optional<std::uint64_t> audioDiagnosticOperationID) override;
   // Closes the session once no voice source is busy any more; `flushAudio` also drops what the
   // output still holds.
-  void endVoiceSessionIfNeeded(bool flushAudio);
+  void endVoiceSessionIfNeeded(bool flushAudio) override;
   // Arms the session-length warnings of a remote model that has them.
-  void startVoiceSessionWarningTracking(XiaomiRemoteModel model);
+  void startVoiceSessionWarningTracking(XiaomiRemoteModel model) override;
   void runVoiceSessionWarningTick(std::uint64_t generation, XiaomiRemoteModel model);
   // Undoes a start refused after it acted: what it marked as running is unmarked and, when it
   // armed one, its wait ends with the audio held reported lost with `cause`.
   void rollBackVoiceStart(VoiceStartSource source, bool armedWait, std::string_view cause);
   // Whose voice the session is, for the usage statistics.
-  UsageEventSource currentVoiceUsageSource() const;
+  UsageEventSource currentVoiceUsageSource() const override;
   // Counts one routed batch in the usage ledger and the session's delivery record.
-  void recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryRoute route);
+  void recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryRoute route) override;
   // Records a finished voice session as a public event.
   void recordVoiceSessionCompletion(std::string operationID, std::string source,
                                     std::optional<std::string> remoteModelFamily,
                                     std::optional<lumaro::Date> startedAt,
                                     std::int64_t receivedSamples, std::int64_t failureCount,
-                                    std::string stopReason);
+                                    std::string stopReason) override;
   // What the Fn-tap session does through the voice road; each answers neutrally once it is
   // gone.
-  VoiceFnTapOperations voiceFnTapOperations();
+  VoiceFnTapOperations voiceFnTapOperations() override;
   void enqueueVoiceFnTapAudio(std::vector<std::int16_t> samples);
   void handleVoiceFnTapFailure(VoiceFnTapFailure failure);
-  void handleVoiceInputDestinationState(const VoiceInputDestinationState& state);
-  void handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption);
+  void handleVoiceInputDestinationState(const VoiceInputDestinationState& state) override;
+  void handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption) override;
 
   // ---- The Bluetooth voice ----
 
@@ -257,7 +264,7 @@ class VoiceRoad {
                                   const std::optional<lumaro::Uuid>& profileID, bool waitsForOutput,
                                   std::vector<std::int16_t> earlyAudio);
   // Routes the command audio held back for the voice key once the key is down.
-  void flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge);
+  void flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge) override;
   // Delivers one batch of the active device: recording, Fn-tap session or output.
   void routeBluetoothVoiceSamples(std::span<const std::int16_t> samples,
                                   XiaomiBluetoothBridge& bridge, const lumaro::Uuid& identifier);
@@ -279,7 +286,7 @@ class VoiceRoad {
       std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion);
   void logMobileVoiceAudioSummary(MobileVoiceSource source, std::string_view reason);
   // The output configured for a start that waited for it.
-  void finishMobileVoiceConfiguration(MobileVoiceSource source, bool success);
+  void finishMobileVoiceConfiguration(MobileVoiceSource source, bool success) override;
   // Arms the stop of a watch voice that sends no audio; nothing for the other sources.
   void scheduleMobileVoiceNoAudioRecoveryIfNeeded(MobileVoiceSource source);
   void recoverSilentWatchVoice();
@@ -304,7 +311,7 @@ class VoiceRoad {
   void flushChromecastAudioPreroll();
   void completeChromecastVoiceStop(std::uint64_t operation, std::int64_t deliveryGeneration,
                                    const ChromecastVoiceEndReason& reason,
-                                   VirtualAudioDrainOutcome outcome);
+                                   VirtualAudioDrainOutcome outcome) override;
   bool beginChromecastFunctionKeyDrive();
   void runChromecastFunctionKeyTapRelease();
   // True when the voice key ended up released.

@@ -56,7 +56,7 @@ Expected<PreferencesFolder::Lock, DefaultsError> PreferencesFolder::lock(std::st
     }
   }
   if (!std::exchange(swept_, true)) {
-    removeStaleTemporaryFiles(folder_);
+    removeStaleTemporaryFiles(folder_, SystemClock());
   }
   return Lock(std::move(descriptor));
 }

@@ -4,7 +4,8 @@
 // which every process takes around reading, merging and replacing a domain file. Writes go
 // through the injected FileWriter (atomic replacement); an unparsable file is moved aside to
 // "<domain>.plist.corrupt" (or ".corrupt-2", ...), never overwritten. The first lock taken
-// also sweeps the temporary files that killed writers left. Any thread, but one object is used
+// also sweeps the temporary files that killed writers left, by the system's wall clock, which
+// the file times are in. Any thread, but one object is used
 // by one thread at a time.
 
 #include <filesystem>

@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Platform/bluetooth/sim/ImaAdpcmEncoder.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth/sim/SimChromecastVoiceRemote.h"
@@ -65,7 +66,7 @@ SimChromecastVoiceRemote::Setup googleRemote() {
   return SimChromecastVoiceRemote::google(googleRemoteID);
 }
 
-class K4T4TBluetoothBridgeTest : public ::testing::Test {
+class K4T4TBluetoothBridgeTest : public ::testing::Test, public lumaro::LogSink {
  protected:
   K4T4TBluetoothBridgeTest() {
     bridge = std::make_unique<K4T4TBluetoothBridge>(bluetooth, host.queue, host.defaults, host.hid);
@@ -84,14 +85,6 @@ class K4T4TBluetoothBridgeTest : public ::testing::Test {
     };
     bridge->onSamples = [this](std::span<const std::int16_t> samples, std::int64_t) {
       received.insert(received.end(), samples.begin(), samples.end());
-    };
-    bridge->onLog = [this](std::string line) {
-      // The voice session's and HID monitor's own lines are their tests' business, apart from
-      // the capabilities.
-      if (line.starts_with("K4T4T VOICE") || line.starts_with("K4T4T AUDIO") ||
-          line.starts_with("K4T4T HID"))
-        return;
-      timeline.push_back("log " + line);
     };
   }
 
@@ -126,6 +119,18 @@ class K4T4TBluetoothBridgeTest : public ::testing::Test {
   std::unique_ptr<K4T4TBluetoothBridge> bridge;
   Timeline timeline;
   std::vector<std::int16_t> received;
+
+ private:
+  // The bridge's log lines join the timeline. The voice session's and HID monitor's own lines
+  // are their tests' business, apart from the capabilities.
+  void write(std::string line) override {
+    if (line.starts_with("K4T4T VOICE") || line.starts_with("K4T4T AUDIO") ||
+        line.starts_with("K4T4T HID"))
+      return;
+    timeline.push_back("log " + line);
+  }
+
+  lumaro::ScopedLogSink logSink_{*this};
 };
 
 const Timeline connectedRun = {"status searching", "status connecting",

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Foundation/EnumTable.h"
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
@@ -68,7 +69,8 @@ std::string edgeText(const ChromecastRemoteControlEvent& event, K4T4THIDLayout l
   return text + " " + std::string(lumaro::toRaw(layout));
 }
 
-class K4T4THIDMonitorTest : public ::testing::Test {
+// The monitor's log lines are kept while a test runs.
+class K4T4THIDMonitorTest : public ::testing::Test, public lumaro::LogSink {
  protected:
   void makeMonitor() {
     monitor = std::make_unique<K4T4THIDMonitor>(defaults, hid, queue);
@@ -90,7 +92,6 @@ class K4T4THIDMonitorTest : public ::testing::Test {
     monitor->onLearningChange = [this](const std::optional<std::string>& control) {
       learningChanges.push_back(control.value_or("none"));
     };
-    monitor->onLog = [this](std::string line) { lines.push_back(std::move(line)); };
   }
 
   void startMonitor() {
@@ -135,6 +136,11 @@ class K4T4THIDMonitorTest : public ::testing::Test {
   std::vector<std::string> learningChanges;
   std::vector<std::string> lines;
   std::unique_ptr<K4T4THIDMonitor> monitor;
+
+ private:
+  void write(std::string line) override { lines.push_back(std::move(line)); }
+
+  lumaro::ScopedLogSink logSink_{*this};
 };
 
 TEST(K4T4THIDMonitorTables, LogTokensHashUnicodeScalars) {

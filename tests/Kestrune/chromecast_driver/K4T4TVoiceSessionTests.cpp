@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Foundation/Bytes.h"
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Kestrune/chromecast_driver/K4T4TVoiceSession.h"
 #include "tests/support/KnownAnswers.h"
@@ -66,8 +67,8 @@ std::string spacedHex(const Bytes& bytes) {
   return text;
 }
 
-// A session whose callbacks land, in order, on one list of events.
-class VoiceSessionRecorder {
+// A session whose callbacks and log lines land, in order, on one list of events.
+class VoiceSessionRecorder final : public lumaro::LogSink {
  public:
   VoiceSessionRecorder()
       : session(K4T4TVoiceSession::Callbacks{
@@ -86,7 +87,6 @@ class VoiceSessionRecorder {
                   if (afterSamples)
                     afterSamples();
                 },
-            .onLog = [this](std::string line) { events.push_back("log " + line); },
         }) {}
 
   // The events since the last call.
@@ -100,9 +100,12 @@ class VoiceSessionRecorder {
     take();
   }
 
+  void write(std::string line) override { events.push_back("log " + line); }
+
   std::vector<std::string> events;
   std::vector<std::int16_t> samples;
   std::function<void()> afterSamples;
+  lumaro::ScopedLogSink logSink{*this};
   K4T4TVoiceSession session;
 };
 

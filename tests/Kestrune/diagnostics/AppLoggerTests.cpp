@@ -94,7 +94,8 @@ class SteppingClock final : public lumaro::Clock {
   mutable std::atomic<int> readings_{0};
 };
 
-// The start-up's line at 0 s, then one clock reading per message, in order.
+// The sweep of the log folder reads the clock first (0 s), then the start-up's line (1 s), then
+// one reading per message, in order.
 TEST_F(AppLoggerTests, repeatFoldingWritesExactRecordsAndSequenceNumbers) {
   const SteppingClock clock;
   auto configuration = this->configuration(false);
@@ -108,12 +109,12 @@ TEST_F(AppLoggerTests, repeatFoldingWritesExactRecordsAndSequenceNumbers) {
   EXPECT_EQ(
       readLines(plaintextLog()),
       (Lines{
-          "2026-05-09T06:13:20.000Z pid=4242 ver=1.4.0 build=140 seq=0 LOGGING "
+          "2026-05-09T06:13:21.000Z pid=4242 ver=1.4.0 build=140 seq=0 LOGGING "
           "mode=plaintext reason=encryption_public_key_missing\n",
-          "2026-05-09T06:13:21.000Z pid=4242 ver=1.4.0 build=140 seq=1 HID FILTER usage=0x0C\n",
-          "2026-05-09T06:13:23.000Z pid=4242 ver=1.4.0 build=140 seq=2 LOG REPEAT repeat_count=2 "
-          "first_at_ms=1778307202000 last_at_ms=1778307203000 state=HID FILTER usage=0x0C\n",
-          "2026-05-09T06:13:24.000Z pid=4242 ver=1.4.0 build=140 seq=3 APP READY\n"}));
+          "2026-05-09T06:13:22.000Z pid=4242 ver=1.4.0 build=140 seq=1 HID FILTER usage=0x0C\n",
+          "2026-05-09T06:13:24.000Z pid=4242 ver=1.4.0 build=140 seq=2 LOG REPEAT repeat_count=2 "
+          "first_at_ms=1778307203000 last_at_ms=1778307204000 state=HID FILTER usage=0x0C\n",
+          "2026-05-09T06:13:25.000Z pid=4242 ver=1.4.0 build=140 seq=3 APP READY\n"}));
 }
 
 TEST_F(AppLoggerTests, flushAndReleaseWriteWhatFoldingHoldsBack) {

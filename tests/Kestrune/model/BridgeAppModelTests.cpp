@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -186,14 +187,17 @@ TEST(BridgeAppModelTest, everyPublishedChangeIsAnnouncedBeforeItIsStored) {
 
 TEST(BridgeAppModelTest, makesEachOfItsQueuesByItsLabelInOrder) {
   BridgeAppModelTestbed bed;
+  // The testbed's own queue and the application's come first.
+  const std::size_t madeBefore = bed.workQueues().labels().size();
   bed.makeModel();
-  // The first is the testbed's own, for the simulated players' callbacks.
-  EXPECT_EQ(bed.workQueues().labels(),
+  const std::vector<std::string> labels = bed.workQueues().labels();
+  EXPECT_EQ(std::vector<std::string>(labels.begin() + static_cast<std::ptrdiff_t>(madeBefore),
+                                     labels.end()),
             (std::vector<std::string>{
-                "Lumaro.sim.audioPlayer", "Lumaro.macMicrophone.capture",
-                "Kestrune.transcriptArchive.operations", "Kestrune.recordingPlayback.diagnostics",
-                "Kestrune.audioOutput.engine", "Kestrune.audioPreparation",
-                "Kestrune.audioHardware", "Kestrune.recordingAssets.reload"}));
+                "Lumaro.macMicrophone.capture", "Kestrune.transcriptArchive.operations",
+                "Kestrune.recordingPlayback.diagnostics", "Kestrune.audioOutput.engine",
+                "Kestrune.audioPreparation", "Kestrune.audioHardware",
+                "Kestrune.recordingAssets.reload"}));
 }
 
 TEST(BridgeAppModelTest, externalActionsGoToAnInjectedSender) {

@@ -1,9 +1,9 @@
 #pragma once
 
 // The one way the coordinator's tests reach inside it: its published properties as its roles
-// assign them, and the voice road's state and inner steps that its operations do not reach. The
-// rest, the voice road's own operations and queries included, goes through the coordinator's
-// public members and roles().
+// assign them, and, through the voice road's test port, the road's state and inner steps that its
+// operations do not reach. The rest, the voice road's own operations and queries included, goes
+// through the coordinator's public members and roles().
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +28,7 @@
 #include "Kestrune/model/voice_road/BluetoothVoiceState.h"
 #include "Kestrune/model/voice_road/VoicePreroll.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
+#include "Kestrune/model/voice_road/VoiceRoadTestPort.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
@@ -49,15 +50,18 @@ class BridgeAppModelTestPeer {
 
   // The voice road's state, for the cases that arrange or read what its operations and queries
   // do not reach: a press still waiting, a latch with no key held, a delivery generation.
-  VoiceKeySessionState& voiceKey() { return *voiceRoad().voiceKey_; }
-  CompanionVoiceState& companion() { return *voiceRoad().companion_; }
-  BluetoothVoiceState& bluetooth() { return *voiceRoad().bluetoothVoice_; }
-  SiriRemoteState& siriRemote() { return *voiceRoad().siriRemote_; }
-  ChromecastVoiceState& chromecast() { return *voiceRoad().chromecast_; }
-  VoicePreroll& preroll() { return *voiceRoad().preroll_; }
+  VoiceKeySessionState& voiceKey() { return voiceRoad().voiceKeyState(); }
+  CompanionVoiceState& companion() { return voiceRoad().companionState(); }
+  BluetoothVoiceState& bluetooth() { return voiceRoad().bluetoothVoiceState(); }
+  SiriRemoteState& siriRemote() { return voiceRoad().siriRemoteState(); }
+  ChromecastVoiceState& chromecast() { return voiceRoad().chromecastState(); }
+  VoicePreroll& preroll() { return voiceRoad().voicePreroll(); }
 
   // A started coordinator without the start's side effects, for the voice road's tests.
-  void markStarted() { model_.roles().lifecycle.markStarted(); }
+  void markStarted() {
+    LifecycleTestPort& lifecycle = model_.roles().lifecycle;
+    lifecycle.markStarted();
+  }
 
   // The voice road's inner steps, for the cases that take one of them alone.
   void finishMobileVoiceConfiguration(MobileVoiceSource source, bool success) {
@@ -91,9 +95,7 @@ class BridgeAppModelTestPeer {
   void startVoiceSessionWarningTracking(XiaomiRemoteModel model) {
     voiceRoad().startVoiceSessionWarningTracking(model);
   }
-  UsageEventSource currentVoiceUsageSource() const {
-    return model_.roles().voiceRoad.currentVoiceUsageSource();
-  }
+  UsageEventSource currentVoiceUsageSource() { return voiceRoad().currentVoiceUsageSource(); }
   VoiceFnTapOperations voiceFnTapOperations() { return voiceRoad().voiceFnTapOperations(); }
   void handleVoiceInputDestinationState(const VoiceInputDestinationState& state) {
     voiceRoad().handleVoiceInputDestinationState(state);
@@ -112,7 +114,8 @@ class BridgeAppModelTestPeer {
   }
 
  private:
-  VoiceRoad& voiceRoad() { return model_.roles().voiceRoad; }
+  // The voice road through the port its tests use; the peer is no friend of any role.
+  VoiceRoadTestPort& voiceRoad() { return model_.roles().voiceRoad; }
 
   BridgeAppModel& model_;
 };

@@ -1,10 +1,11 @@
 #pragma once
 
 // A coordinator on the simulated host, on virtual time: the application's object graph over
-// makeSimHost in a temporary folder, driven by a VirtualMainQueue, with the coordinator's work
-// queues made virtual by label, a scriptable Chromecast facade and the user defaults in memory
-// behind a recorder of the keys read and written. A test arranges the settings and the user
-// defaults first, then makes the coordinator with the boot session and audio devices it wants.
+// makeSimHost in a temporary folder, driven by a VirtualMainQueue, with the application's and the
+// coordinator's work queues made virtual by label (no thread of their own), a scriptable Chromecast
+// facade and the user defaults in memory behind a recorder of the keys read and written. A test
+// arranges the settings and the user defaults first, then makes the coordinator with the boot
+// session and audio devices it wants.
 
 #include <chrono>
 #include <cstdint>
@@ -89,8 +90,7 @@ class BridgeAppModelTestbed {
     auto recorder = std::make_unique<lumaro::test::RecordingDefaultsBackend>(storedDefaults_);
     defaultsRecorder_ = recorder.get();
     host->defaults.set(std::move(recorder), "in_memory");
-    application_ =
-        std::make_unique<Application>(std::move(host), lumaro::threadWorkQueues(), [] {});
+    application_ = std::make_unique<Application>(std::move(host), workQueues_.factory(), [] {});
   }
   BridgeAppModelTestbed(const BridgeAppModelTestbed&) = delete;
   BridgeAppModelTestbed& operator=(const BridgeAppModelTestbed&) = delete;
