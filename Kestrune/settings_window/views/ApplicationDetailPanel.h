@@ -25,6 +25,7 @@
 // another profile and otherwise brought up to date in place, so the editors in its places keep
 // their state.
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -35,8 +36,6 @@
 #include "Kestrune/settings_window/SettingsApplicationProfiles.h"
 #include "Kestrune/settings_window/views/ProfileSelectionButton.h"
 #include "Kestrune/settings_window/views/SettingsPageSlots.h"
-
-class QMessageBox;
 
 namespace lumaro::viewkit {
 class Button;

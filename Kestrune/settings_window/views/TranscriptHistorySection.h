@@ -24,6 +24,7 @@
 // to reload; while a deletion waits it shows the window-modal confirmation, whose answer the
 // section carries out.
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -35,7 +36,6 @@
 #include "Kestrune/settings_window/views/TranscriptHistoryTimeline.h"
 
 class QAbstractAnimation;
-class QMessageBox;
 class QPropertyAnimation;
 
 namespace lumaro::viewkit {

@@ -39,8 +39,8 @@
 #include "ViewKit/SymbolImage.h"
 #include "ViewKit/Text.h"
 #include "ViewKit/Toggle.h"
+#include "tests/Kestrune/settings_window/views/TranscriptHistoryViewFixture.h"
 #include "tests/support/QtReferenceImage.h"
-#include "tests/support/settings_window/TranscriptHistoryViewFixture.h"
 
 namespace kestrune {
 namespace {

@@ -23,8 +23,8 @@
 #include "ViewKit/Style.h"
 #include "ViewKit/SymbolImage.h"
 #include "ViewKit/Text.h"
+#include "tests/Kestrune/settings_window/views/TranscriptHistoryViewFixture.h"
 #include "tests/support/QtReferenceImage.h"
-#include "tests/support/settings_window/TranscriptHistoryViewFixture.h"
 
 namespace kestrune {
 namespace {
