@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
 #include <QPalette>
 #include <QWidget>
@@ -59,6 +60,9 @@ class OnboardingScreenshotRenderTest : public testing::Test {
     attachMainQueue(*host, queue_, nullptr, nullptr, lumaro::threadWorkQueues());
     auto log = std::make_unique<ApplicationLog>(*host, lumaro::threadWorkQueues());
     const QPalette before = QApplication::palette();
+    // The mode applies no application icon: the pane shows none, whatever earlier tests set.
+    const QIcon icon = QApplication::windowIcon();
+    QApplication::setWindowIcon(QIcon());
     const auto rendered =
         OnboardingScreenshotRenderer::renderAll(output(), appearance,
                                                 OnboardingScreenshotRenderer::RenderServices{
@@ -68,6 +72,7 @@ class OnboardingScreenshotRenderTest : public testing::Test {
                                                     .bootSession = std::nullopt,
                                                     .surface = surface_,
                                                 });
+    QApplication::setWindowIcon(icon);
     EXPECT_TRUE(QApplication::palette() == before) << "the look was not restored";
     EXPECT_EQ(leftSuites(), std::vector<std::string>{});
     return rendered;
