@@ -126,6 +126,8 @@ class OnboardingController final {
     // The guide step shown and the screenshot zoomed when the window opens.
     std::optional<int> selectedInputMethodGuideStep;
     std::optional<std::string> zoomedGuideImageResourceName;
+    // The phone app's installation counts as confirmed when the window opens.
+    bool didConfirmPhoneAppInstalled = false;
     // The control sources the remote-availability page offers, in its order.
     std::vector<OnboardingControlSource> selectableControlSources{
         OnboardingControlSource::xiaomiRemote, OnboardingControlSource::chromecastRemote};

@@ -38,6 +38,7 @@ OnboardingController::OnboardingController(Dependencies dependencies, Options op
   state_.voiceKeyMigrationSource = settings.pendingOnboardingVoiceKeyMigration.get();
   state_.selectedInputMethodGuideStep = options_.selectedInputMethodGuideStep;
   state_.zoomedGuideImageResourceName = options_.zoomedGuideImageResourceName;
+  state_.didConfirmPhoneAppInstalled = options_.didConfirmPhoneAppInstalled;
   state_.voiceTranscriptDeadlineToken = lumaro::platform::randomUuid(dependencies_.random);
   const OnboardingControlSource source = settings.onboardingControlSource.get();
   state_.showAlternativeControlSources = source == OnboardingControlSource::appleCompanion ||

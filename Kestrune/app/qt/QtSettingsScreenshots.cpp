@@ -14,6 +14,7 @@
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/files/Files.h"
+#include "Kestrune/app/qt/QtOnboardingScreenshots.h"
 #include "Kestrune/app/qt/SidebarScreenshotProvider.h"
 #include "Kestrune/app/views/SettingsWindowPages.h"
 #include "Kestrune/notices/NoticeCenter.h"
@@ -237,7 +238,29 @@ lumaro::Expected<void, std::string> QtDeveloperModes::renderSettingsScreenshots(
 
 lumaro::Expected<void, std::string> QtDeveloperModes::renderOnboardingScreenshots(
     const std::filesystem::path& folder, std::optional<std::string> appearance) {
-  return runner_.renderOnboardingScreenshots(folder, std::move(appearance));
+  // Nothing is made before the arguments are known to be good.
+  if (auto parsed = OnboardingScreenshotRenderer::checkArguments(appearance, process_.variables);
+      !parsed) {
+    return lumaro::unexpected(parsed.error().description());
+  }
+  auto session = ScreenshotSession::start(clock_, process_, bundle_);
+  if (!session) {
+    return lumaro::unexpected(session.error());
+  }
+  QtOnboardingScreenshotSurface surface((*session)->mainQueue());
+  const auto rendered = OnboardingScreenshotRenderer::renderAll(
+      folder, appearance,
+      OnboardingScreenshotRenderer::RenderServices{
+          .host = (*session)->takeHost(),
+          .log = (*session)->takeLog(),
+          .workQueues = (*session)->workQueues(),
+          .bootSession = lumaro::platform::systemBootSession(),
+          .surface = surface,
+      });
+  if (!rendered) {
+    return lumaro::unexpected(rendered.error().description());
+  }
+  return {};
 }
 
 }  // namespace kestrune

@@ -2,7 +2,7 @@
 
 // The settings screenshot mode over Qt: each page in a frameless window of the screenshot's size,
 // drawn and written as PNG, or one review window over the event loop; and the developer modes of
-// the executable with this mode filled in. Main thread only.
+// the executable with both screenshot modes filled in. Main thread only.
 
 #include <filesystem>
 #include <memory>
@@ -49,8 +49,8 @@ class QtSettingsScreenshotSurface final
   QWidget* reviewWindow_ = nullptr;
 };
 
-// The executable's developer modes: the settings screenshots drawn here, the others as the
-// Qt-free runner has them.
+// The executable's developer modes: the settings and onboarding screenshots drawn here, the
+// agent configuration command as the Qt-free runner has it.
 class QtDeveloperModes final : public DeveloperModes {
  public:
   // `clock` is the process entry's and outlives the modes.

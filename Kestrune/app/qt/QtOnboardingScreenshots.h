@@ -1,0 +1,42 @@
+#pragma once
+
+// The onboarding screenshot mode over Qt: each page's onboarding view in a titled window of its
+// own, made key and shown, drawn whole and written as PNG. The offscreen platform draws no frame
+// around a window, so the window's widget is the whole capture. Main thread only.
+
+#include <functional>
+
+#include "Kestrune/app/OnboardingScreenshotMode.h"
+#include "Kestrune/app/qt/ScreenshotSession.h"
+
+class QWidget;
+
+namespace lumaro {
+class MainQueue;
+}  // namespace lumaro
+
+namespace kestrune {
+
+class QtOnboardingScreenshotSurface final
+    : public OnboardingScreenshotRenderer::OnboardingScreenshotSurface {
+ public:
+  // `mainQueue` runs each page's settle time.
+  explicit QtOnboardingScreenshotSurface(lumaro::MainQueue& mainQueue);
+
+  void setAppearance(OnboardingScreenshotRenderer::ScreenshotAppearance appearance) override;
+  void restoreAppearance() override;
+  lumaro::Expected<void, OnboardingScreenshotRenderer::RenderingError> capture(
+      const OnboardingScreenshotRenderer::ScreenshotPage& page) override;
+
+  // Called with each page's window just before it is drawn (tests look at it there).
+  void setBeforeDrawing(std::function<void(QWidget& window)> beforeDrawing) {
+    beforeDrawing_ = std::move(beforeDrawing);
+  }
+
+ private:
+  lumaro::MainQueue& mainQueue_;
+  ScreenshotAppearance appearance_;
+  std::function<void(QWidget&)> beforeDrawing_;
+};
+
+}  // namespace kestrune
