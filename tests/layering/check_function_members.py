@@ -51,7 +51,7 @@ def line_of(text: str, offset: int) -> int:
 def function_type(aliases: set[str]) -> re.Pattern:
     names = "|".join(sorted(re.escape(a) for a in aliases)) or r"(?!x)x"
     # The type, then the member's name, then its initializer if any, ending the statement.
-    return re.compile(r"(?:(?:const\s+)?std::function\s*<(?:[^;{}]*?)>|(?:\w+::)*(?:" + names +
+    return re.compile(r"(?:(?:const\s+)?std::function\s*<(?:[^;{}]*?)>|\b(?:\w+::)*(?:" + names +
                       r"))\s+(\w+)\s*(?:(?:=|\{)[\s\S]*)?;$")
 
 
@@ -143,6 +143,10 @@ SELF_TEST_CASES = [
                         "  struct Callbacks {\n    std::function<void()> onStart;\n  };\n"
                         " private:\n  Callbacks callbacks_;\n};\n"},
      set(), [("Kestrune/d/D.h:5", PUBLIC_FUNCTION_RULE)]),
+    # An alias names a whole type: a type whose name only ends in it is another type.
+    ({"Kestrune/e/E.h": "using Slot = std::function<void()>;\n"
+                        "struct E {\n  TimerSlot pending;\n  Slot onFire;\n};\n"},
+     set(), [("Kestrune/e/E.h:4", PUBLIC_FUNCTION_RULE)]),
 ]
 
 
