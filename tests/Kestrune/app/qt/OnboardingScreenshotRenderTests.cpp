@@ -22,8 +22,11 @@
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/app/qt/QtMainQueue.h"
+#include "Kestrune/hid/RuntimePermissionPoll.h"
+#include "Kestrune/onboarding/PermissionStatusProbe.h"
 #include "tests/support/QtReferenceImage.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/VirtualWorkQueueSet.h"
 
 namespace kestrune {
 namespace {
@@ -68,7 +71,7 @@ class OnboardingScreenshotRenderTest : public testing::Test {
                                                 OnboardingScreenshotRenderer::RenderServices{
                                                     .host = std::move(host),
                                                     .log = std::move(log),
-                                                    .workQueues = lumaro::threadWorkQueues(),
+                                                    .workQueues = heldPermissionQueues(),
                                                     .bootSession = std::nullopt,
                                                     .surface = surface_,
                                                 });
@@ -103,6 +106,18 @@ class OnboardingScreenshotRenderTest : public testing::Test {
     return left;
   }
 
+  // The permission reads answer on queues the test never runs: every page shows the
+  // permissions as not yet read, however soon a thread would have answered.
+  lumaro::WorkQueueFactory heldPermissionQueues() {
+    return [this, threads = lumaro::threadWorkQueues()](std::string_view label) {
+      if (label == RuntimePermissionReader::queueLabel ||
+          label == PermissionStatusProbe::queueLabel) {
+        return heldQueues_.factory()(label);
+      }
+      return threads(label);
+    };
+  }
+
   fs::path output() const { return folder_.path() / "shots"; }
   fs::path hostRoot() const { return folder_.path() / "host"; }
   static fs::path resources() { return lumaro::test::sourceRoot() / "Kestrune/resources"; }
@@ -110,6 +125,8 @@ class OnboardingScreenshotRenderTest : public testing::Test {
   lumaro::test::TemporaryFolder folder_;
   OnboardingScreenshotFixedWallClock clock_;
   QtMainQueue queue_{clock_};
+  lumaro::VirtualClock heldClock_;
+  lumaro::test::VirtualWorkQueueSet heldQueues_{heldClock_};
   QtOnboardingScreenshotSurface surface_{queue_};
 };
 
