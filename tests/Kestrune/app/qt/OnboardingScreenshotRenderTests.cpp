@@ -22,8 +22,6 @@
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/app/qt/QtMainQueue.h"
-#include "Kestrune/hid/RuntimePermissionPoll.h"
-#include "Kestrune/onboarding/PermissionStatusProbe.h"
 #include "tests/support/QtReferenceImage.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/VirtualWorkQueueSet.h"
@@ -71,7 +69,7 @@ class OnboardingScreenshotRenderTest : public testing::Test {
                                                 OnboardingScreenshotRenderer::RenderServices{
                                                     .host = std::move(host),
                                                     .log = std::move(log),
-                                                    .workQueues = heldPermissionQueues(),
+                                                    .workQueues = heldWorkQueues(),
                                                     .bootSession = std::nullopt,
                                                     .surface = surface_,
                                                 });
@@ -106,17 +104,9 @@ class OnboardingScreenshotRenderTest : public testing::Test {
     return left;
   }
 
-  // The permission reads answer on queues the test never runs: every page shows the
-  // permissions as not yet read, however soon a thread would have answered.
-  lumaro::WorkQueueFactory heldPermissionQueues() {
-    return [this, threads = lumaro::threadWorkQueues()](std::string_view label) {
-      if (label == RuntimePermissionReader::queueLabel ||
-          label == PermissionStatusProbe::queueLabel) {
-        return heldQueues_.factory()(label);
-      }
-      return threads(label);
-    };
-  }
+  // The application's work queues are never run while the pages are drawn: what a page shows
+  // does not hang on how soon a thread answers (a permission read, an input-source check).
+  lumaro::WorkQueueFactory heldWorkQueues() { return heldQueues_.factory(); }
 
   fs::path output() const { return folder_.path() / "shots"; }
   fs::path hostRoot() const { return folder_.path() / "host"; }
