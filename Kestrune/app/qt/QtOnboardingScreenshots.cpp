@@ -42,18 +42,7 @@ QtOnboardingScreenshotSurface::QtOnboardingScreenshotSurface(lumaro::MainQueue& 
 
 void QtOnboardingScreenshotSurface::setAppearance(
     OnboardingScreenshotRenderer::ScreenshotAppearance appearance) {
-  using OnboardingScreenshotRenderer::ScreenshotAppearance;
-  switch (appearance) {
-    case ScreenshotAppearance::light:
-      appearance_.set(lumaro::viewkit::Appearance::light);
-      return;
-    case ScreenshotAppearance::dark:
-      appearance_.set(lumaro::viewkit::Appearance::dark);
-      return;
-    case ScreenshotAppearance::system:
-      appearance_.set(std::nullopt);
-      return;
-  }
+  appearance_.choose(appearance);
 }
 
 void QtOnboardingScreenshotSurface::restoreAppearance() {

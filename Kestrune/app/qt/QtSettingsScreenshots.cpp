@@ -105,18 +105,7 @@ void QtSettingsScreenshotSurface::applyApplicationIcon(const AppIconIdentifier& 
 
 void QtSettingsScreenshotSurface::setAppearance(
     SettingsScreenshotRenderer::ScreenshotAppearance appearance) {
-  using SettingsScreenshotRenderer::ScreenshotAppearance;
-  switch (appearance) {
-    case ScreenshotAppearance::light:
-      appearance_.set(lumaro::viewkit::Appearance::light);
-      return;
-    case ScreenshotAppearance::dark:
-      appearance_.set(lumaro::viewkit::Appearance::dark);
-      return;
-    case ScreenshotAppearance::system:
-      appearance_.set(std::nullopt);
-      return;
-  }
+  appearance_.choose(appearance);
 }
 
 void QtSettingsScreenshotSurface::restoreAppearance() {

@@ -74,6 +74,17 @@ class ScreenshotAppearance final {
  public:
   // Remembers the application's palette and sets the one of `appearance`.
   void set(std::optional<lumaro::viewkit::Appearance> appearance);
+  // Sets the look a screenshot mode's choice names: light, dark, or the system's (none set).
+  template <class Choice>
+  void choose(Choice choice) {
+    if (choice == Choice::light) {
+      set(lumaro::viewkit::Appearance::light);
+    } else if (choice == Choice::dark) {
+      set(lumaro::viewkit::Appearance::dark);
+    } else {
+      set(std::nullopt);
+    }
+  }
   // Puts the remembered palette back; nothing when none was set.
   void restore();
   // Gives the root of a page the appearance, with the theme's accent.
