@@ -29,6 +29,13 @@ LineLogger sharedLineLogger() {
   return [](std::string line) { writeLog(std::move(line)); };
 }
 
+void PrefixedLog::write(std::string_view line) const {
+  std::string text;
+  text.reserve(prefix_.size() + line.size());
+  text.append(prefix_).append(line);
+  writeLog(std::move(text));
+}
+
 ScopedLogSink::ScopedLogSink(LogSink& sink) {
   std::unique_lock lock(sinkMutex());
   previous_ = installedSink();

@@ -32,6 +32,19 @@ using LineLogger = std::function<void(std::string line)>;
 // writeLog() as a LineLogger.
 LineLogger sharedLineLogger();
 
+// The lines of a component that puts its own words in front of each (an area, an operation's
+// number): formats them and writes through writeLog(). A value, copied freely; any thread.
+class PrefixedLog {
+ public:
+  explicit PrefixedLog(std::string prefix) : prefix_(std::move(prefix)) {}
+
+  void write(std::string_view line) const;
+  const std::string& prefix() const { return prefix_; }
+
+ private:
+  std::string prefix_;
+};
+
 // Installs a sink for as long as the guard lives and restores the previous one afterwards.
 // The sink must outlive the guard.
 class ScopedLogSink {

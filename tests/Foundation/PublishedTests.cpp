@@ -126,5 +126,15 @@ TEST(Log, CaptureGuardsNestAndRestoreThePreviousSink) {
   EXPECT_EQ(outer.lines(), (std::vector<std::string>{"APP START", "APP STOP"}));
 }
 
+TEST(Log, APrefixedLogPutsItsWordsBeforeEachLine) {
+  ScopedLogCapture capture;
+  const PrefixedLog log("HID APP SWITCHER EVENT ");
+  const PrefixedLog copy = log;
+  log.write("open");
+  copy.write(std::string("close"));
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{"HID APP SWITCHER EVENT open",
+                                                       "HID APP SWITCHER EVENT close"}));
+}
+
 }  // namespace
 }  // namespace lumaro
