@@ -55,7 +55,7 @@ struct RemoteButtonInteractionController::Interaction {
 
 RemoteButtonInteractionController::RemoteButtonInteractionController(lumaro::MainQueue& mainQueue,
                                                                      IdentifierSource newIdentifier)
-    : mainQueue_(mainQueue), newIdentifier_(std::move(newIdentifier)) {}
+    : newIdentifier_(std::move(newIdentifier)), queued_(mainQueue) {}
 
 RemoteButtonInteractionController::~RemoteButtonInteractionController() {
   cancelAll("disposed");
@@ -345,12 +345,8 @@ void RemoteButtonInteractionController::finish(const InteractionPtr& interaction
 RemoteButtonInteractionController::Task RemoteButtonInteractionController::schedule(
     const InteractionPtr& interaction, std::uint64_t delay, std::optional<std::uint64_t> every,
     Step step) {
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   std::weak_ptr<Interaction> weakInteraction = interaction;
-  auto work = [this, alive, weakInteraction, step = std::move(step)] {
-    if (!alive.alive()) {
-      return;
-    }
+  auto work = [this, weakInteraction, step = std::move(step)] {
     InteractionPtr current = weakInteraction.lock();
     if (!current || !isCurrent(*current)) {
       return;
@@ -358,9 +354,9 @@ RemoteButtonInteractionController::Task RemoteButtonInteractionController::sched
     step(*this, current);
   };
   if (every) {
-    return mainQueue_.scheduleRepeating(hidDelay(delay), hidDelay(*every), std::move(work));
+    return queued_.scheduleRepeating(hidDelay(delay), hidDelay(*every), std::move(work));
   }
-  return mainQueue_.postAfter(hidDelay(delay), std::move(work));
+  return queued_.postAfter(hidDelay(delay), std::move(work));
 }
 
 bool RemoteButtonInteractionController::isCurrent(const Interaction& interaction) const {

@@ -17,18 +17,14 @@
 #include <string_view>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
-
-namespace lumaro {
-class MainQueue;
-}
 
 namespace kestrune {
 
@@ -97,10 +93,10 @@ class RemoteButtonInteractionController final {
                 std::optional<std::uint64_t> every, Step step);
   bool isCurrent(const Interaction& interaction) const;
 
-  lumaro::MainQueue& mainQueue_;
   IdentifierSource newIdentifier_;
   std::map<RemoteButton, InteractionPtr> interactions_;
-  lumaro::LifetimeToken lifetime_;
+  // The timers' work; declared last, so it ends first.
+  lumaro::MainQueueScope queued_;
 };
 
 }  // namespace kestrune

@@ -48,7 +48,8 @@ SiriRemoteAppSwitcher::SiriRemoteAppSwitcher(Services services)
     : mainQueue_(services.mainQueue),
       workspace_(services.workspace),
       accessibility_(services.accessibility),
-      windowList_(services.windowList) {
+      windowList_(services.windowList),
+      queued_(services.mainQueue) {
   // The session belongs to the switcher: its lines name the switcher's operation.
   session_ = std::make_unique<AppSwitcherSession>(
       [&events = services.inputEvents](std::uint16_t keyCode, bool keyDown, std::uint64_t flags) {
@@ -131,12 +132,9 @@ void SiriRemoteAppSwitcher::finish(std::string_view reason, bool confirmed) {
                      switcherFlag(confirmed) + " origin=" + switcherBundleText(origin) +
                      " current=" + switcherBundleText(current) + activity + " " + summaryText);
     if (confirmed) {
-      mainQueue_.post(
-          [this, alive = lifetime_.watch(), operationID = *operationID, origin, summaryText] {
-            if (alive) {
-              scheduleVisibilityProbe(operationID, origin, summaryText, 0, std::nullopt);
-            }
-          });
+      queued_.post([this, operationID = *operationID, origin, summaryText] {
+        scheduleVisibilityProbe(operationID, origin, summaryText, 0, std::nullopt);
+      });
     } else {
       lumaro::writeLog("APPLE REMOTE APP SWITCHER operation_id=" + *operationID +
                        " phase=terminal terminal_result=" +
@@ -183,13 +181,11 @@ void SiriRemoteAppSwitcher::scheduleVisibilityProbe(
   }
   if (probeIndex + 1 < kSwitcherProbeDelays.size()) {
     // A chain is not tied to an operation: a later switcher leaves it running.
-    (void)mainQueue_.postAfter(
-        kSwitcherProbeDelays[probeIndex + 1] - kSwitcherProbeDelays[probeIndex],
-        [this, alive = lifetime_.watch(), operationID, origin, summary, probeIndex, target] {
-          if (alive) {
-            scheduleVisibilityProbe(operationID, origin, summary, probeIndex + 1, target);
-          }
-        });
+    (void)queued_.postAfter(kSwitcherProbeDelays[probeIndex + 1] - kSwitcherProbeDelays[probeIndex],
+                            [this, operationID, origin, summary, probeIndex, target] {
+                              scheduleVisibilityProbe(operationID, origin, summary, probeIndex + 1,
+                                                      target);
+                            });
     return;
   }
   lumaro::writeLog(head + " phase=terminal terminal_result=" + terminal +

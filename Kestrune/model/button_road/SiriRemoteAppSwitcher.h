@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 
 namespace lumaro {
 class MainQueue;
@@ -97,7 +97,7 @@ class SiriRemoteAppSwitcher {
   std::unique_ptr<AppSwitcherSession> session_;
   // For the probes, which are posted without a slot: a chain is not tied to an operation.
   // Declared last: ends first.
-  lumaro::LifetimeToken lifetime_;
+  lumaro::MainQueueScope queued_;
 };
 
 }  // namespace kestrune
