@@ -50,6 +50,24 @@ class CountingSuppressor final : public kestrune::KeyboardEventSuppressor {
   mutable std::mutex mutex_;
 };
 
+// Hands each report to the main queue as the monitor does; the rest never happens here.
+class QueueingReceiver final : public kestrune::HIDReportIntake::Receiver {
+ public:
+  QueueingReceiver(lumaro::MainQueue& queue, std::size_t& handed)
+      : queue_(queue), handed_(handed) {}
+  void report(kestrune::HIDReportIntake::Report report) override {
+    queue_.post(
+        [&handed = handed_, report = std::move(report)] { handed += report.data.size() > 0; });
+  }
+  void deviceMatched(std::int32_t, std::shared_ptr<lumaro::platform::HidDevice>) override {}
+  void deviceRemoved(std::shared_ptr<lumaro::platform::HidDevice>) override {}
+  void deviceCallbackRecovery() override {}
+
+ private:
+  lumaro::MainQueue& queue_;
+  std::size_t& handed_;
+};
+
 void reportCallbackCost(benchmark::State& state) {
   lumaro::VirtualMainQueue queue;
   lumaro::platform::SimHidDeviceLister lister;
@@ -65,16 +83,11 @@ void reportCallbackCost(benchmark::State& state) {
   lumaro::VirtualClock& arrivals = queue.virtualClock();
   std::size_t handed = 0;
 
-  kestrune::HIDReportIntake::HandOffs handOffs;
-  handOffs.report = [&queue, &handed](kestrune::HIDReportIntake::Report report) {
-    queue.post([&handed, report = std::move(report)] { handed += report.data.size() > 0; });
-  };
-  auto intake = std::make_shared<kestrune::HIDReportIntake>(
-      kestrune::HIDReportIntake::Dependencies{.hid = hid,
-                                              .suppressor = suppressor,
-                                              .clock = arrivals,
-                                              .diagnosticLogger = [](std::string) {},
-                                              .handOffs = std::move(handOffs)});
+  auto intake = std::make_shared<kestrune::HIDReportIntake>(kestrune::HIDReportIntake::Dependencies{
+      .hid = hid,
+      .suppressor = suppressor,
+      .clock = arrivals,
+      .receiver = std::make_shared<QueueingReceiver>(queue, handed)});
   intake->registerDevice(remote,
                          [&queue] { return lumaro::platform::HidRunLoop::onMainQueue(queue); });
   intake->prearmSession().begin(

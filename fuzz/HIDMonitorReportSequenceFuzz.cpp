@@ -34,23 +34,18 @@ lumaro::fuzz::FuzzSettingsStore& sequenceFuzzStore() {
 // The harness's host with permissions granted; its fake coordinator performs every action.
 struct SequenceFuzzRun {
   kestrune::test::HIDMonitorHarness harness{sequenceFuzzStore().settings()};
-  std::vector<std::string> diagnostics;
   std::unique_ptr<kestrune::HIDRemoteMonitor> monitor;
 
   SequenceFuzzRun() {
     kestrune::HIDReportRunLoop::ThreadHooks threadHooks;
     threadHooks.threadAvailable = [] { return false; };
-    monitor = std::make_unique<kestrune::HIDRemoteMonitor>(
-        harness.dependencies(), harness.services(),
-        [this](std::string line) { diagnostics.push_back(std::move(line)); },
-        std::move(threadHooks));
-    kestrune::HIDRemoteMonitorCallbacks callbacks;
     // Every press belongs to one profile, so bindings and gestures run.
-    callbacks.onButtonPressed = [](auto, const std::string&, kestrune::RemoteButton) {
+    harness.listener.onButtonPressed = [](auto, const std::string&, kestrune::RemoteButton) {
       return std::optional(
-          kestrune::HIDRemoteMonitorCallbacks::PressAnswer{kestrune::test::profileUuid(1), true});
+          kestrune::HIDRemoteMonitorListener::PressAnswer{kestrune::test::profileUuid(1), true});
     };
-    monitor->setCallbacks(std::move(callbacks));
+    monitor = std::make_unique<kestrune::HIDRemoteMonitor>(
+        harness.dependencies(), harness.services(), harness.listener, std::move(threadHooks));
   }
 };
 
@@ -129,10 +124,11 @@ LUMARO_FUZZ_TARGET(hid_monitor_report_sequence)(const std::uint8_t* data, std::s
   }
   const std::size_t performedAtStop = harness.actions.performed.size();
   const std::size_t callsAtStop = harness.suppressor.calls().size();
-  const std::size_t linesAtStop = run.diagnostics.size();
+  const std::size_t linesAtStop = harness.log.lines().size();
   harness.queue.advance(lumaro::fromSeconds(600));
   if (harness.actions.performed.size() != performedAtStop ||
-      harness.suppressor.calls().size() != callsAtStop || run.diagnostics.size() != linesAtStop) {
+      harness.suppressor.calls().size() != callsAtStop ||
+      harness.log.lines().size() != linesAtStop) {
     std::abort();
   }
   return 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/Signal.h"
 #include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Kestrune/keyboard_output/AppSwitcherRecords.h"
 
@@ -52,8 +53,8 @@ struct HIDAppSwitcherState {
   std::optional<HIDRemoteScheduledTask> singleWindowTask;
   std::optional<HIDRemoteScheduledTask> foregroundTask;
   std::optional<HIDRemoteScheduledTask> pendingPickerEntry;
-  // Removes the installed mouse-click observer.
-  std::function<void()> dismissRemover;
+  // Holds the installed mouse-click observer; resetting it removes the observer.
+  lumaro::Subscription dismissObserver;
 
   AppSwitcherDiagnosticPolicy diagnostics;
   // The Dock's window count rose above the baseline; an arrow moved the selection.

@@ -3,7 +3,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "Foundation/dispatch/MainQueue.h"
+#include "Foundation/Log.h"
 
 namespace kestrune {
 
@@ -28,11 +28,8 @@ void cancelAllFallbackTimers(std::map<RemoteButton, HIDRemoteScheduledTask>& tim
 
 HIDFallbackGestures::HIDFallbackGestures(lumaro::MainQueue& mainQueue,
                                          RemoteButtonGestureRecognizer recognizer,
-                                         TriggerPerformer perform, lumaro::LineLogger log)
-    : mainQueue_(mainQueue),
-      recognizer_(std::move(recognizer)),
-      perform_(std::move(perform)),
-      log_(std::move(log)) {}
+                                         TriggerPerformer perform)
+    : recognizer_(std::move(recognizer)), perform_(std::move(perform)), queued_(mainQueue) {}
 
 HIDFallbackGestures::~HIDFallbackGestures() {
   cancelAllFallbackTimers(doubleClickTimers_);
@@ -58,8 +55,9 @@ bool HIDFallbackGestures::processGestureCommands(const std::vector<Command>& com
           } else if constexpr (std::is_same_v<Step, C::CancelLongPressTimeout>) {
             cancelFallbackTimer(longPressTimers_, step.button);
           } else {
-            log_("HID GESTURE button=" + std::string(lumaro::toRaw(step.button)) +
-                 " trigger=" + std::string(lumaro::toRaw(step.trigger)) + " path=recognizer");
+            lumaro::writeLog("HID GESTURE button=" + std::string(lumaro::toRaw(step.button)) +
+                             " trigger=" + std::string(lumaro::toRaw(step.trigger)) +
+                             " path=recognizer");
             return perform_ && perform_(step.button, step.trigger);
           }
           return true;
@@ -104,12 +102,8 @@ void HIDFallbackGestures::longPressTimerFired(RemoteButton button) {
 HIDRemoteScheduledTask HIDFallbackGestures::schedule(
     std::uint64_t milliseconds, void (HIDFallbackGestures::*fired)(RemoteButton),
     RemoteButton button) {
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  return mainQueue_.postAfter(hidDelay(milliseconds), [alive, this, fired, button] {
-    if (alive.alive()) {
-      (this->*fired)(button);
-    }
-  });
+  return queued_.postAfter(hidDelay(milliseconds),
+                           [this, fired, button] { (this->*fired)(button); });
 }
 
 }  // namespace kestrune

@@ -13,14 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
-#include "Foundation/Log.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
-
-namespace lumaro {
-class MainQueue;
-}
 
 namespace kestrune {
 
@@ -33,10 +28,10 @@ class HIDFallbackGestures final {
   static constexpr std::uint64_t kDoubleClickTimeoutMilliseconds = 300;
   static constexpr std::uint64_t kLongPressTimeoutMilliseconds = 550;
 
-  // The queue must outlive this object; the recognizer starts in the state given. `log` takes
-  // the gesture lines, as the monitor's diagnostic logger does.
+  // The queue must outlive this object; the recognizer starts in the state given. The gesture
+  // lines go to the log.
   HIDFallbackGestures(lumaro::MainQueue& mainQueue, RemoteButtonGestureRecognizer recognizer,
-                      TriggerPerformer perform, lumaro::LineLogger log);
+                      TriggerPerformer perform);
   HIDFallbackGestures(const HIDFallbackGestures&) = delete;
   HIDFallbackGestures& operator=(const HIDFallbackGestures&) = delete;
   // Cancels both kinds of timer.
@@ -66,13 +61,12 @@ class HIDFallbackGestures final {
                                   void (HIDFallbackGestures::*fired)(RemoteButton),
                                   RemoteButton button);
 
-  lumaro::MainQueue& mainQueue_;
   RemoteButtonGestureRecognizer recognizer_;
   TriggerPerformer perform_;
-  lumaro::LineLogger log_;
   std::map<RemoteButton, HIDRemoteScheduledTask> doubleClickTimers_;
   std::map<RemoteButton, HIDRemoteScheduledTask> longPressTimers_;
-  lumaro::LifetimeToken lifetime_;
+  // The timers' work; declared last, so it ends first.
+  lumaro::MainQueueScope queued_;
 };
 
 }  // namespace kestrune

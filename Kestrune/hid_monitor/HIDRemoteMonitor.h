@@ -19,9 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
-#include "Foundation/Log.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/hid/HIDReportDeduplicationCache.h"
 #include "Kestrune/hid/HIDReportRunLoop.h"
 #include "Kestrune/hid/RuntimePermissionPoll.h"
@@ -53,8 +52,14 @@ class AppSwitcherSession;
 class HIDReportIntake;
 class KeyboardEventSuppressor;
 
-// What the monitor tells the coordinator; each is called on the main queue, only when set.
-struct HIDRemoteMonitorCallbacks {
+class HIDRemoteMonitor;
+
+// What a monitor tells the coordinator and asks of it, on the main queue. Every monitor has one,
+// for its whole life; a monitor going away tells it nothing more.
+class HIDRemoteMonitorListener {
+ public:
+  virtual ~HIDRemoteMonitorListener() = default;
+
   using ProfileID = std::optional<lumaro::Uuid>;
   // The profile a press belongs to and whether its mapped action may run.
   struct PressAnswer {
@@ -62,23 +67,29 @@ struct HIDRemoteMonitorCallbacks {
     bool shouldPerformAction = true;
   };
 
-  // Right after every change of `status`.
-  std::function<void(const LocalizedMessage&)> onStatus;
+  // Right after every change of the monitor's status.
+  virtual void hidMonitorStatusDidChange(HIDRemoteMonitor& monitor,
+                                         const LocalizedMessage& status) = 0;
   // The buttons down after each processed report.
-  std::function<void(ProfileID, const std::set<RemoteButton>&)> onActiveButtons;
+  virtual void hidMonitorActiveButtonsDidChange(ProfileID profileID,
+                                                const std::set<RemoteButton>& buttons) = 0;
   // A press edge of a device with a known fingerprint; no answer lets the action run.
-  std::function<std::optional<PressAnswer>(ProfileID, const std::string& fingerprint, RemoteButton)>
-      onButtonPressed;
+  virtual std::optional<PressAnswer> hidMonitorButtonPressed(HIDRemoteMonitor& monitor,
+                                                             ProfileID profileID,
+                                                             const std::string& fingerprint,
+                                                             RemoteButton button) = 0;
   // A press or release edge offered to the coordinator, with the edge time in milliseconds;
   // true consumes it.
-  std::function<bool(ProfileID, RemoteButton, RemoteButtonPhase, std::int64_t milliseconds)>
-      onRuntimeButton;
+  virtual bool hidMonitorRuntimeButton(ProfileID profileID, RemoteButton button,
+                                       RemoteButtonPhase phase, std::int64_t milliseconds) = 0;
   // Whether the coordinator owns the button.
-  std::function<bool(ProfileID, RemoteButton)> claimsRuntimeButton;
-  std::function<void()> onNativeMappingVerificationFailed;
-  std::function<void(ProfileID)> onInputReset;
+  virtual bool hidMonitorClaimsRuntimeButton(ProfileID profileID, RemoteButton button) = 0;
+  virtual void hidMonitorNativeMappingVerificationFailed() = 0;
+  virtual void hidMonitorInputDidReset(ProfileID profileID) = 0;
   // A configured action that the coordinator performs itself.
-  std::function<void(ProfileID, ButtonAction)> onInternalAction;
+  virtual void hidMonitorInternalAction(ProfileID profileID, ButtonAction action) = 0;
+  // Fingerprints the monitor must not take, asked afresh at each use.
+  virtual std::set<std::string> hidMonitorExcludedFingerprints(const HIDRemoteMonitor& monitor) = 0;
 };
 
 class HIDRemoteMonitor final {
@@ -89,8 +100,6 @@ class HIDRemoteMonitor final {
     // The profile whose bindings apply and the device it is bound to; both none for discovery.
     std::optional<lumaro::Uuid> profileID;
     std::optional<std::string> targetFingerprint;
-    // Fingerprints this monitor must not take, asked afresh at each use.
-    std::function<std::set<std::string>()> excludedFingerprints;
     // Shared with the coordinator unless `ownsEventSuppressor`.
     KeyboardEventSuppressor& eventSuppressor;
     bool ownsEventSuppressor = false;
@@ -108,15 +117,15 @@ class HIDRemoteMonitor final {
     RemoteButtonInteractionController::IdentifierSource newIdentifier;
   };
 
-  // `diagnosticLogger` takes the monitor's diagnostic lines, also on the report thread.
+  // The listener outlives the monitor.
   HIDRemoteMonitor(Dependencies dependencies, HIDRemoteMonitorServices services,
-                   lumaro::LineLogger diagnosticLogger,
+                   HIDRemoteMonitorListener& listener,
                    HIDReportRunLoop::ThreadHooks reportThreadHooks = {});
   HIDRemoteMonitor(const HIDRemoteMonitor&) = delete;
   HIDRemoteMonitor& operator=(const HIDRemoteMonitor&) = delete;
   // A running monitor is stopped first (up to a second's wait for the report thread); then the
   // report thread is stopped with half a second's wait. The retired report buffers are freed
-  // only when that thread was joined. A stopped monitor calls nothing on its way out.
+  // only when that thread was joined. The listener hears nothing from a monitor going away.
   ~HIDRemoteMonitor();
 
   // Brings the HID path up, after a full stop(): checks the mode and both permissions, starts
@@ -159,8 +168,8 @@ class HIDRemoteMonitor final {
   bool isKarabinerElementsRunning() const;
 
   const LocalizedMessage& status() const { return status_; }
-  void setCallbacks(HIDRemoteMonitorCallbacks callbacks) { callbacks_ = std::move(callbacks); }
-  const HIDRemoteMonitorCallbacks& callbacks() const { return callbacks_; }
+  // The coordinator's side that this monitor tells, as the monitor would tell it.
+  HIDRemoteMonitorListener& listener() const { return *listener_; }
 
   const std::optional<lumaro::Uuid>& profileID() const { return dependencies_.profileID; }
   // Binds a discovery monitor to the profile its first device was adopted into.
@@ -217,6 +226,7 @@ class HIDRemoteMonitor final {
   void publishStatus(LocalizedMessage status);
   void log(std::string line) const;
 
+  class ReportReceiver;
   // Where the report thread's hand-offs land, on the main queue, while the monitor lives.
   void deviceDidMatchOnMain(std::int32_t result,
                             const std::shared_ptr<lumaro::platform::HidDevice>& device);
@@ -313,7 +323,6 @@ class HIDRemoteMonitor final {
   // the operation runs only while the monitor lives.
   void replaceAppSwitcherTask(std::optional<HIDRemoteScheduledTask>& slot,
                               std::uint64_t afterMilliseconds, std::function<void()> operation);
-  std::function<void()> whileMonitorAlive(std::function<void()> operation) const;
   // Switcher state reset by resetInputState(): the session's own keys, then every task.
   void resetAppSwitcherState();
   // Every switcher task cancelled, the mouse observer removed, the run's applications cleared.
@@ -341,8 +350,7 @@ class HIDRemoteMonitor final {
 
   Dependencies dependencies_;
   HIDRemoteMonitorServices services_;
-  lumaro::LineLogger diagnosticLogger_;
-  HIDRemoteMonitorCallbacks callbacks_;
+  HIDRemoteMonitorListener* listener_;
   std::unique_ptr<RemoteButtonInteractionController> buttonInteractions_;
   HIDButtonState buttons_;
   std::unique_ptr<HIDFallbackGestures> fallbackGestures_;
@@ -373,8 +381,8 @@ class HIDRemoteMonitor final {
   // The application switcher: its key driver, and the run and follow-ups around it.
   std::unique_ptr<AppSwitcherSession> appSwitcherSession_;
   HIDAppSwitcherState appSwitcher_;
-  // Every main-queue hop holds this weakly; declared last, so it goes first.
-  lumaro::LifetimeToken lifetime_;
+  // Every main-queue hop and timer of the monitor's own; declared last, so it ends first.
+  lumaro::MainQueueScope queued_;
 };
 
 }  // namespace kestrune

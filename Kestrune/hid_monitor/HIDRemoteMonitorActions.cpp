@@ -56,9 +56,7 @@ bool HIDRemoteMonitor::performConfiguredAction(
   }
   if (configured.action == ButtonAction::toggleLongRecording ||
       configured.action == ButtonAction::openCommonPhrases) {
-    if (callbacks_.onInternalAction) {
-      callbacks_.onInternalAction(profileID, configured.action);
-    }
+    listener_->hidMonitorInternalAction(profileID, configured.action);
     lumaro::writeLog("HID BUTTON " + fields + " action=" + action);
     return true;
   }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/keyboard_output/AppSwitcherSession.h"
@@ -50,27 +51,20 @@ void HIDRemoteMonitor::makeAppSwitcherSession() {
         return keys.postKeyState(keyCode, keyDown, flags);
       },
       dependencies_.mainQueue, keys,
-      [this](std::string line) { log("HID APP SWITCHER EVENT " + line); });
+      [events = lumaro::PrefixedLog("HID APP SWITCHER EVENT ")](const std::string& line) {
+        events.write(line);
+      });
 }
 
 bool HIDRemoteMonitor::isAppSwitcherActive() const {
   return appSwitcherSession_->isActive();
 }
 
-std::function<void()> HIDRemoteMonitor::whileMonitorAlive(std::function<void()> operation) const {
-  return [alive = lifetime_.watch(), operation = std::move(operation)] {
-    if (alive.alive()) {
-      operation();
-    }
-  };
-}
-
 void HIDRemoteMonitor::replaceAppSwitcherTask(std::optional<HIDRemoteScheduledTask>& slot,
                                               std::uint64_t afterMilliseconds,
                                               std::function<void()> operation) {
   app_switcher_text::cancelTask(slot);
-  slot = dependencies_.mainQueue.postAfter(hidDelay(afterMilliseconds),
-                                           whileMonitorAlive(std::move(operation)));
+  slot = queued_.postAfter(hidDelay(afterMilliseconds), std::move(operation));
 }
 
 void HIDRemoteMonitor::armAppSwitcherTimeout() {
@@ -124,22 +118,21 @@ void HIDRemoteMonitor::startAppSwitcherLifecycle() {
   appSwitcher_.hasNavigated = false;
   appSwitcher_.diagnostics = {};
   installAppSwitcherDismissObserver();
-  appSwitcher_.frontmostMonitor = dependencies_.mainQueue.scheduleRepeating(
-      hidDelay(kSwitcherStatePollMs), hidDelay(kSwitcherStatePollMs),
-      whileMonitorAlive([this] { pollAppSwitcherState(); }));
+  appSwitcher_.frontmostMonitor =
+      queued_.scheduleRepeating(hidDelay(kSwitcherStatePollMs), hidDelay(kSwitcherStatePollMs),
+                                [this] { pollAppSwitcherState(); });
 }
 
 void HIDRemoteMonitor::installAppSwitcherDismissObserver() {
-  if (auto remover = std::exchange(appSwitcher_.dismissRemover, nullptr)) {
-    remover();
-  }
-  auto handler = whileMonitorAlive([this] {
+  appSwitcher_.dismissObserver.reset();
+  // The observer is removed when the run ends, or with the monitor: no click reaches it later.
+  auto handler = [this] {
     if (isAppSwitcherActive()) {
       finishAppSwitcherLifecycle("mouse_click", false, true);
     }
-  });
+  };
   if (auto remover = services_.switcherDismissObserver.install(std::move(handler))) {
-    appSwitcher_.dismissRemover = std::move(*remover);
+    appSwitcher_.dismissObserver = lumaro::Subscription(std::move(*remover));
   }
 }
 
@@ -244,9 +237,9 @@ void HIDRemoteMonitor::startAppSwitcherRepeat(std::uint16_t usage, RemoteButton 
     found->second.cancel();
     buttons_.repeatTimers.erase(found);
   }
-  buttons_.repeatTimers[usage] = dependencies_.mainQueue.scheduleRepeating(
+  buttons_.repeatTimers[usage] = queued_.scheduleRepeating(
       hidDelay(kSwitcherRepeatDelayMs), hidDelay(kSwitcherRepeatIntervalMs),
-      whileMonitorAlive([this, usage, button] { runAppSwitcherRepeat(usage, button); }));
+      [this, usage, button] { runAppSwitcherRepeat(usage, button); });
 }
 
 void HIDRemoteMonitor::runAppSwitcherRepeat(std::uint16_t usage, RemoteButton button) {
@@ -369,9 +362,7 @@ void HIDRemoteMonitor::finishAppSwitcherLifecycle(const std::string& reason, boo
                                                   bool switcherAlreadyDismissed) {
   app_switcher_text::cancelTask(appSwitcher_.timeout);
   app_switcher_text::cancelTask(appSwitcher_.frontmostMonitor);
-  if (auto remover = std::exchange(appSwitcher_.dismissRemover, nullptr)) {
-    remover();
-  }
+  appSwitcher_.dismissObserver.reset();
   appSwitcher_.dockWindowBaseline.reset();
   if (appSwitcherSession_->isActive()) {
     appSwitcherSession_->dismiss(switcherAlreadyDismissed);
@@ -410,9 +401,7 @@ void HIDRemoteMonitor::resetAppSwitcherTimers() {
         &appSwitcher_.pendingPickerEntry, &appSwitcher_.arrowCheck, &appSwitcher_.openProbe}) {
     app_switcher_text::cancelTask(*slot);
   }
-  if (auto remover = std::exchange(appSwitcher_.dismissRemover, nullptr)) {
-    remover();
-  }
+  appSwitcher_.dismissObserver.reset();
   appSwitcher_.dockWindowBaseline.reset();
   appSwitcher_.targetApplication.reset();
   appSwitcher_.pendingLayerClose.reset();

@@ -122,13 +122,10 @@ void HIDRemoteMonitor::scheduleNonRepeatableRelease(RemoteButton button) {
   if (auto pending = timers.find(button); pending != timers.end()) {
     pending->second.cancel();
   }
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  timers[button] = dependencies_.mainQueue.postAfter(
-      hidDelay(hid_button_usage::kStableReleaseMilliseconds), [alive, this, button] {
-        if (alive.alive()) {
-          buttons_.nonRepeatableReleaseTimers.erase(button);
-          buttons_.nonRepeatablePressedButtons.erase(button);
-        }
+  timers[button] =
+      queued_.postAfter(hidDelay(hid_button_usage::kStableReleaseMilliseconds), [this, button] {
+        buttons_.nonRepeatableReleaseTimers.erase(button);
+        buttons_.nonRepeatablePressedButtons.erase(button);
       });
 }
 
@@ -174,9 +171,7 @@ void HIDRemoteMonitor::resetGestureRecognition() {
 }
 
 void HIDRemoteMonitor::resetInputState() {
-  if (callbacks_.onInputReset) {
-    callbacks_.onInputReset(dependencies_.profileID);
-  }
+  listener_->hidMonitorInputDidReset(dependencies_.profileID);
   resetAppSwitcherState();
   for (std::uint16_t usage :
        hid_button_usage::usagesMinus(buttons_.activeUsages, buttons_.nativePassthroughUsages)) {
@@ -193,9 +188,7 @@ void HIDRemoteMonitor::resetInputState() {
   buttons_.lastPhysicalReleaseAt.clear();
   resetGestureRecognition();
   buttons_.activeUsages.clear();
-  if (callbacks_.onActiveButtons) {
-    callbacks_.onActiveButtons(dependencies_.profileID, {});
-  }
+  listener_->hidMonitorActiveButtonsDidChange(dependencies_.profileID, {});
 }
 
 void HIDRemoteMonitor::cancelPendingButtonActions() {

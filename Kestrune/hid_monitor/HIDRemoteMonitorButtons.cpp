@@ -67,9 +67,7 @@ void HIDRemoteMonitor::process(const std::set<std::uint16_t>& usages,
     }
   }
   buttons_.activeUsages = usages;
-  if (callbacks_.onActiveButtons) {
-    callbacks_.onActiveButtons(dependencies_.profileID, buttons(usages));
-  }
+  listener_->hidMonitorActiveButtonsDidChange(dependencies_.profileID, buttons(usages));
 
   for (std::uint16_t usage : pressed) {
     if (auto button = hid_button_usage::buttonOfUsage(usage)) {
@@ -146,8 +144,7 @@ HIDPressOpening HIDRemoteMonitor::readPressOpening(RemoteButton button) const {
                            (migrated && std::ranges::find(*migrated, raw) != migrated->end());
     opening.modeOverridden = settings.interactionModeOverride &&
                              settings.interactionModeOverride(profileID, button).has_value();
-    opening.claimedByCoordinator =
-        callbacks_.claimsRuntimeButton && callbacks_.claimsRuntimeButton(profileID, button);
+    opening.claimedByCoordinator = listener_->hidMonitorClaimsRuntimeButton(profileID, button);
   }
   return opening;
 }
@@ -155,9 +152,9 @@ HIDPressOpening HIDRemoteMonitor::readPressOpening(RemoteButton button) const {
 HIDPressCoordinatorAnswer HIDRemoteMonitor::askCoordinatorAboutPress(
     RemoteButton button, std::uint64_t timestampNanoseconds) {
   bool shouldPerform = true;
-  if (deviceFingerprint_ && callbacks_.onButtonPressed) {
-    if (auto answer =
-            callbacks_.onButtonPressed(dependencies_.profileID, *deviceFingerprint_, button)) {
+  if (deviceFingerprint_) {
+    if (auto answer = listener_->hidMonitorButtonPressed(*this, dependencies_.profileID,
+                                                         *deviceFingerprint_, button)) {
       if (!dependencies_.profileID) {
         dependencies_.profileID = answer->profileID;
       }
@@ -168,8 +165,7 @@ HIDPressCoordinatorAnswer HIDRemoteMonitor::askCoordinatorAboutPress(
   if (!dependencies_.profileID || !shouldPerform) {
     return HIDPressCoordinatorAnswer::unclaimed;
   }
-  if (callbacks_.onRuntimeButton &&
-      callbacks_.onRuntimeButton(
+  if (listener_->hidMonitorRuntimeButton(
           dependencies_.profileID, button, RemoteButtonPhase::press,
           static_cast<std::int64_t>(timestampNanoseconds /
                                     hid_button_usage::kNanosecondsPerMillisecond))) {
@@ -292,10 +288,10 @@ void HIDRemoteMonitor::runPressInteraction(const hid_press_route::ToInteraction&
   log("HID GESTURE button=" + raw + " path=raw mode=" +
       (snapshot.mode ? std::string(lumaro::toRaw(*snapshot.mode)) : std::string("invalid")) +
       " external_result=unknown");
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  auto valid = [alive, this, button, capturedProfile = dependencies_.profileID,
+  // The interaction controller is the monitor's own: these go with it.
+  auto valid = [this, button, capturedProfile = dependencies_.profileID,
                 capturedFrontmost = facts.opening.frontmost, snapshot] {
-    if (!alive.alive() || dependencies_.profileID != capturedProfile) {
+    if (dependencies_.profileID != capturedProfile) {
       return false;
     }
     if (!services_.system.runtimePermissions()) {
@@ -306,9 +302,8 @@ void HIDRemoteMonitor::runPressInteraction(const hid_press_route::ToInteraction&
     }
     return interactionSnapshot(button, dependencies_.profileID).hasSameBinding(snapshot);
   };
-  auto perform = [alive, this, button](ButtonTrigger trigger,
-                                       const ConfiguredButtonAction& configured) {
-    return alive.alive() && performConfiguredAction(button, trigger, configured);
+  auto perform = [this, button](ButtonTrigger trigger, const ConfiguredButtonAction& configured) {
+    return performConfiguredAction(button, trigger, configured);
   };
   HIDMonitorActionHandlers& actions = services_.actions;
   auto beginHold = [&actions](const ConfiguredButtonAction& configured) {
@@ -338,8 +333,7 @@ bool HIDRemoteMonitor::handleRelease(std::uint16_t usage, std::uint64_t timestam
   if (!button) {
     return true;
   }
-  if (callbacks_.onRuntimeButton &&
-      callbacks_.onRuntimeButton(
+  if (listener_->hidMonitorRuntimeButton(
           dependencies_.profileID, *button, RemoteButtonPhase::release,
           static_cast<std::int64_t>(timestampNanoseconds /
                                     hid_button_usage::kNanosecondsPerMillisecond))) {

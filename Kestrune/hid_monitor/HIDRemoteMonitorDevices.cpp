@@ -79,8 +79,7 @@ void HIDRemoteMonitor::deviceDidMatchOnMain(std::int32_t result,
     return;
   }
   const auto fingerprint = HIDRemoteMonitor::fingerprint(*device);
-  const auto excluded = dependencies_.excludedFingerprints ? dependencies_.excludedFingerprints()
-                                                           : std::set<std::string>{};
+  const auto excluded = listener_->hidMonitorExcludedFingerprints(*this);
   const auto& target = dependencies_.targetFingerprint;
   std::string_view reason;
   if (!fingerprint) {
@@ -203,9 +202,7 @@ bool HIDRemoteMonitor::prepareNativeKeyMapping() {
   }
   publishStatus(hid_monitor_status::nativeMappingFailed());
   log("HID DEVICE rejected reason=native_mapping_not_verified");
-  if (callbacks_.onNativeMappingVerificationFailed) {
-    callbacks_.onNativeMappingVerificationFailed();
-  }
+  listener_->hidMonitorNativeMappingVerificationFailed();
   return false;
 }
 

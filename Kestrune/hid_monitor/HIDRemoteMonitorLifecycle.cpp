@@ -163,18 +163,17 @@ void HIDRemoteMonitor::startPermissionMonitor() {
     permissionPollSubscription_->cancel();
     permissionPollSubscription_.reset();
   }
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  permissionPollSubscription_ =
-      dependencies_.permissionPoll.subscribe(true, [alive, this](bool granted) {
-        if (!alive.alive() || !manager_) {
-          return;
-        }
-        permissionsGranted_ = granted;
-        refreshPrearmRouting();
-        if (!granted) {
-          releaseForRevokedPermissions();
-        }
-      });
+  // The subscription is the monitor's own: the poll calls no handler of a monitor gone.
+  permissionPollSubscription_ = dependencies_.permissionPoll.subscribe(true, [this](bool granted) {
+    if (!manager_) {
+      return;
+    }
+    permissionsGranted_ = granted;
+    refreshPrearmRouting();
+    if (!granted) {
+      releaseForRevokedPermissions();
+    }
+  });
 }
 
 void HIDRemoteMonitor::releaseForRevokedPermissions() {

@@ -57,8 +57,7 @@ void HIDRemoteMonitor::handleReportOnMain(const std::shared_ptr<HidDevice>& send
   }
   const auto decision =
       routeHIDReport(fingerprint(*sender), deviceFingerprint_, dependencies_.targetFingerprint,
-                     dependencies_.excludedFingerprints ? dependencies_.excludedFingerprints()
-                                                        : std::set<std::string>{});
+                     listener_->hidMonitorExcludedFingerprints(*this));
   if (const auto* rejected = std::get_if<HIDReportRoutingRejected>(&decision)) {
     log("HID REPORT rejected reason=" + std::string(rejected->reason) + pathField);
     return;
@@ -153,9 +152,7 @@ void HIDRemoteMonitor::processBackOnly(const std::set<std::uint16_t>& usages) {
   const bool backNewlyDown =
       usages.contains(kReportBackUsage) && !buttons_.activeUsages.contains(kReportBackUsage);
   buttons_.activeUsages = usages;
-  if (callbacks_.onActiveButtons) {
-    callbacks_.onActiveButtons(dependencies_.profileID, buttons(usages));
-  }
+  listener_->hidMonitorActiveButtonsDidChange(dependencies_.profileID, buttons(usages));
   if (!backNewlyDown) {
     return;
   }

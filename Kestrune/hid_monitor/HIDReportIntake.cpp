@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "Foundation/Log.h"
 #include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_buttons/RemoteHIDReportParser.h"
@@ -76,27 +77,25 @@ void HIDReportIntake::deviceReportCallback(void* context, std::int32_t result,
 void HIDReportIntake::deviceMatchedCallback(void* context, std::int32_t result,
                                             lumaro::platform::HidManager*,
                                             const std::shared_ptr<HidDevice>& device) {
-  if (auto intake = intakeFromContext(context);
-      intake && intake->dependencies_.handOffs.deviceMatched) {
-    intake->dependencies_.handOffs.deviceMatched(result, device);
+  if (auto intake = intakeFromContext(context)) {
+    intake->dependencies_.receiver->deviceMatched(result, device);
   }
 }
 
 void HIDReportIntake::deviceRemovedCallback(void* context, std::int32_t,
                                             lumaro::platform::HidManager*,
                                             const std::shared_ptr<HidDevice>& device) {
-  if (auto intake = intakeFromContext(context);
-      intake && intake->dependencies_.handOffs.deviceRemoved) {
-    intake->dependencies_.handOffs.deviceRemoved(device);
+  if (auto intake = intakeFromContext(context)) {
+    intake->dependencies_.receiver->deviceRemoved(device);
   }
 }
 
 void HIDReportIntake::reject(std::string_view reason, std::int32_t result, std::ptrdiff_t bytes,
                              HIDReportCallbackPath path) const {
-  dependencies_.diagnosticLogger("HID REPORT callback_rejected reason=" + std::string(reason) +
-                                 " result=" + std::to_string(result) +
-                                 " bytes=" + std::to_string(std::max<std::ptrdiff_t>(bytes, 0)) +
-                                 " path=" + std::string(lumaro::toRaw(path)));
+  lumaro::writeLog("HID REPORT callback_rejected reason=" + std::string(reason) +
+                   " result=" + std::to_string(result) +
+                   " bytes=" + std::to_string(std::max<std::ptrdiff_t>(bytes, 0)) +
+                   " path=" + std::string(lumaro::toRaw(path)));
 }
 
 void HIDReportIntake::process(std::int32_t result, const std::shared_ptr<HidDevice>& sender,
@@ -137,9 +136,7 @@ void HIDReportIntake::process(std::int32_t result, const std::shared_ptr<HidDevi
 
   prearmManagedNativeEvents(*sender, reportID, data);
 
-  if (dependencies_.handOffs.report) {
-    dependencies_.handOffs.report(Report{sender, reportID, std::move(data), timestamp, path});
-  }
+  dependencies_.receiver->report(Report{sender, reportID, std::move(data), timestamp, path});
 }
 
 void HIDReportIntake::recordPathReport(HIDReportCallbackPath path, bool duplicate,
@@ -147,7 +144,7 @@ void HIDReportIntake::recordPathReport(HIDReportCallbackPath path, bool duplicat
   // The device callback is only registered anew where devices have callbacks of their own.
   const bool recoveryEnabled = dependencies_.hid.supportsDeviceReportCallbacks();
   const auto events = pathHealth_.record(path, duplicate, now, recoveryEnabled);
-  auto write = [this](std::string line) { dependencies_.diagnosticLogger(std::move(line)); };
+  auto write = [](std::string line) { lumaro::writeLog(std::move(line)); };
   for (const auto& event : events) {
     std::visit(
         IntakePathEventVisitor{
@@ -164,9 +161,7 @@ void HIDReportIntake::recordPathReport(HIDReportCallbackPath path, bool duplicat
               write("HID REPORT PATH watchdog result=candidate reason=device_silent attempt=" +
                     std::to_string(candidate.attempt) +
                     " manager_reports=" + std::to_string(candidate.managerReports));
-              if (dependencies_.handOffs.deviceCallbackRecovery) {
-                dependencies_.handOffs.deviceCallbackRecovery();
-              }
+              dependencies_.receiver->deviceCallbackRecovery();
             },
             [&](const hid_path_event::RecoveryExhausted& exhausted) {
               write("HID REPORT PATH watchdog result=exhausted reason=device_silent attempts=" +

@@ -3,16 +3,17 @@
 // Everything of a HID monitor that the report thread touches, in one object: the plain
 // callbacks the HID layer calls (with this object as their context), the registrations of the
 // per-device report callbacks with their buffers and the identities the report thread checks,
-// the deduplication cache, the prearm session, the monitor's diagnostic logger and the clock. A
-// report is checked, stamped, deduplicated when its device has a callback of its own, may pre-arm
-// the key suppressor, and is handed on, one hand-off per report in callback order.
+// the deduplication cache, the prearm session and the clock; its diagnostic lines go to the log.
+// A report is checked, stamped, deduplicated when its device has a callback of its own, may
+// pre-arm the key suppressor, and is handed on to the receiver, one hand-off per report in
+// callback order.
 //
 // Shared ownership: the monitor owns it, and each callback holds it for the length of the call,
-// so a callback already inside it when the monitor goes keeps it alive. The hand-offs must be
-// callable for as long as the object lives. Threads: the callbacks run on the loop the HID layer
-// calls them on; registration and the prearm session's begin, end and refresh on the main queue.
-// Locks: the registrations' lock and the cache's lock are never held together or with another;
-// the session's lock comes before the suppressor's.
+// so a callback already inside it when the monitor goes keeps it alive; the intake shares its
+// receiver, which is so kept alive for as long as the intake. Threads: the callbacks run on the
+// loop the HID layer calls them on; registration and the prearm session's begin, end and refresh on
+// the main queue. Locks: the registrations' lock and the cache's lock are never held together or
+// with another; the session's lock comes before the suppressor's.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Kestrune/hid/HIDReportClock.h"
 #include "Kestrune/hid/HIDReportDeduplicationCache.h"
@@ -49,13 +49,15 @@ class HIDReportIntake final : public std::enable_shared_from_this<HIDReportIntak
   };
 
   // Where the intake hands things on; called on the thread of the callback.
-  struct HandOffs {
-    std::function<void(Report)> report;
-    std::function<void(std::int32_t result, std::shared_ptr<lumaro::platform::HidDevice>)>
-        deviceMatched;
-    std::function<void(std::shared_ptr<lumaro::platform::HidDevice>)> deviceRemoved;
+  class Receiver {
+   public:
+    virtual ~Receiver() = default;
+    virtual void report(Report report) = 0;
+    virtual void deviceMatched(std::int32_t result,
+                               std::shared_ptr<lumaro::platform::HidDevice> device) = 0;
+    virtual void deviceRemoved(std::shared_ptr<lumaro::platform::HidDevice> device) = 0;
     // The device path fell silent: its callback should be registered anew.
-    std::function<void()> deviceCallbackRecovery;
+    virtual void deviceCallbackRecovery() = 0;
   };
 
   struct Dependencies {
@@ -65,9 +67,8 @@ class HIDReportIntake final : public std::enable_shared_from_this<HIDReportIntak
     KeyboardEventSuppressor& suppressor;
     // Read on the report thread for the time a report arrives; must outlive the intake.
     const lumaro::Clock& clock;
-    // The monitor's diagnostic logger, called on the report thread; required.
-    lumaro::LineLogger diagnosticLogger;
-    HandOffs handOffs;
+    // Required.
+    std::shared_ptr<Receiver> receiver;
   };
 
   // Report buffers of per-device callbacks: at least this size, this size when unknown.

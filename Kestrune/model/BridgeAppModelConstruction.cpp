@@ -272,7 +272,6 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .permissionPoll = dependencies_.permissionPoll,
           .hidMonitorHost = dependencies_.hidMonitorHost,
           .hidReportThreadHooks = dependencies_.hidReportThreadHooks,
-          .sharedLog = dependencies_.sharedLog,
           .preferredLanguageTexts = dependencies_.preferredLanguageTexts,
           .notices = dependencies_.notices,
           .customApplicationURLResolver = dependencies_.customApplicationURLResolver,

@@ -59,7 +59,6 @@ ButtonRoad::ButtonRoad(Services services, const BridgeAppModelPublished& publish
       permissionPoll_(services.permissionPoll),
       hidMonitorHost_(services.hidMonitorHost),
       hidReportThreadHooks_(std::move(services.hidReportThreadHooks)),
-      sharedLog_(std::move(services.sharedLog)),
       preferredLanguageTexts_(services.preferredLanguageTexts),
       notices_(services.notices),
       customApplicationURLResolver_(std::move(services.customApplicationURLResolver)),
@@ -74,7 +73,8 @@ ButtonRoad::ButtonRoad(Services services, const BridgeAppModelPublished& publish
       chromecastNativeKeyMapper_(std::move(services.chromecastNativeKeyMapper)),
       hidEventSuppressor_(std::move(services.hidEventSuppressor)),
       appSwitcher_(std::move(services.appSwitcher)),
-      siriRemoteCursorFeedback_(std::move(services.siriRemoteCursorFeedback)) {}
+      siriRemoteCursorFeedback_(std::move(services.siriRemoteCursorFeedback)),
+      queued_(services.mainQueue) {}
 
 // The monitors and the interaction controllers are complete here.
 ButtonRoad::~ButtonRoad() = default;

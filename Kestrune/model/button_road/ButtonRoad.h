@@ -24,6 +24,7 @@
 #include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/model/BridgeAppModelDependencies.h"
@@ -39,6 +40,7 @@ class CoordinatorDiagnosticRecorder;
 class HIDMonitorActionHandlers;
 class HIDMonitorNativeKeys;
 class HIDRemoteMonitor;
+class HIDRemoteMonitorListener;
 class KeyboardEventTapSuppressor;
 
 class RemoteButtonInteractionController;
@@ -71,7 +73,6 @@ class ButtonRoad {
     RuntimePermissionPoll& permissionPoll;
     HIDRemoteMonitorHost& hidMonitorHost;
     HIDReportRunLoop::ThreadHooks hidReportThreadHooks;
-    lumaro::LineLogger sharedLog;
     // The in-app notice of a failed action, in the system's preferred languages.
     const TextLookup& preferredLanguageTexts;
     NoticeCenter& notices;
@@ -332,6 +333,7 @@ class ButtonRoad {
 
  private:
   class HIDActionHandlers;
+  class HIDMonitorEvents;
   struct HIDPressAnswer {
     lumaro::Uuid profileID;
     bool shouldPerformAction = true;
@@ -352,10 +354,9 @@ class ButtonRoad {
   // operation allows it; what each monitor's callbacks do.
   std::unique_ptr<HIDRemoteMonitor> makeHIDMonitor(
       const std::optional<lumaro::Uuid>& profileID,
-      const std::optional<std::string>& targetFingerprint,
-      std::function<std::set<std::string>()> excludedFingerprints = {});
+      const std::optional<std::string>& targetFingerprint);
   void startHIDDiscoveryIfNeeded(bool allowBackOnly);
-  void installHIDMonitorCallbacks(HIDRemoteMonitor& monitor);
+  HIDRemoteMonitorListener& hidMonitorListener();
   void handleHIDMonitorStatus(const std::optional<lumaro::Uuid>& profileID,
                               const LocalizedMessage& status);
   HIDPressAnswer handleHIDButtonPressed(HIDRemoteMonitor& monitor,
@@ -385,7 +386,6 @@ class ButtonRoad {
   RuntimePermissionPoll& permissionPoll_;
   HIDRemoteMonitorHost& hidMonitorHost_;
   HIDReportRunLoop::ThreadHooks hidReportThreadHooks_;
-  lumaro::LineLogger sharedLog_;
   const TextLookup& preferredLanguageTexts_;
   NoticeCenter& notices_;
   CustomApplicationURLResolver customApplicationURLResolver_;
@@ -404,11 +404,12 @@ class ButtonRoad {
   std::unique_ptr<SiriRemoteAppSwitcher> appSwitcher_;
   std::unique_ptr<SiriRemoteCursorFeedbackController> siriRemoteCursorFeedback_;
 
-  // What every HID monitor calls on the role, and the remote's native keys as every monitor
-  // prepares and restores them; made on first use, before the monitors, so that they outlive
-  // them.
+  // What every HID monitor calls on the role, the remote's native keys as every monitor
+  // prepares and restores them, and what the monitors tell the role; made on first use, before
+  // the monitors, so that they outlive them.
   std::unique_ptr<HIDMonitorActionHandlers> hidActionHandlers_;
   std::unique_ptr<HIDMonitorNativeKeys> hidNativeKeys_;
+  std::unique_ptr<HIDRemoteMonitorListener> hidMonitorEvents_;
   // One monitor per remote device, and the one that finds new ones.
   std::map<std::string, std::unique_ptr<HIDRemoteMonitor>> hidMonitors_;
   std::unique_ptr<HIDRemoteMonitor> discoveryHIDMonitor_;
@@ -439,9 +440,10 @@ class ButtonRoad {
   lumaro::TimerSlot longRecordingOpenTimer_;
   lumaro::TimerSlot longRecordingCloseTimer_;
 
-  // For what the monitors, the interaction controllers and the tap session call back while they
-  // go down with the role, and for the notice posted without a slot. Declared last: ends first.
+  // For what the monitors and the interaction controllers call back while they go down with the
+  // role; and the notice, posted without a slot. Declared last: they end first.
   lumaro::LifetimeToken lifetime_;
+  lumaro::MainQueueScope queued_;
 };
 
 }  // namespace kestrune

@@ -93,8 +93,10 @@ std::optional<std::int32_t> frontmostProcess(const lumaro::platform::Workspace& 
 
 }  // namespace
 
-// The button road's side of every Xiaomi HID monitor, which it owns; inert once the road is
-// going away.
+// The button road's side of every Xiaomi HID monitor, which it owns, and the hold ending of its
+// configured interactions; inert once the road is going away. The one guard the road keeps: the
+// monitors and the controllers end their held keys as they go down with the road, after the
+// roles the road reaches have gone, and nothing of that may reach the road.
 class ButtonRoad::HIDActionHandlers final : public HIDMonitorActionHandlers {
  public:
   explicit HIDActionHandlers(ButtonRoad& road) : road_(road), alive_(road.lifetime_.watch()) {}
@@ -224,10 +226,9 @@ void ButtonRoad::handleConfiguredButtonInteraction(RemoteButtonPhase phase, Remo
       .frontmostProcess = frontmostProcess(workspace),
   };
 
-  auto valid = [this, alive = lifetime_.watch(), edge = std::move(edge)] {
-    if (!alive) {
-      return false;
-    }
+  // The controllers are the road's own: these go with it. A held key is let go through the
+  // monitors' handlers, which stay inert while the road goes away.
+  auto valid = [this, edge = std::move(edge)] {
     if (edge.needsAccessibility && !platform_.accessibility.isProcessTrusted()) {
       return false;
     }
@@ -239,13 +240,11 @@ void ButtonRoad::handleConfiguredButtonInteraction(RemoteButtonPhase phase, Remo
     }
     return buttonInteractionSnapshot(edge.button, edge.profileID).hasSameBinding(edge.snapshot);
   };
-  auto beginHold = [this, alive = lifetime_.watch()](const ConfiguredButtonAction& configured) {
-    return alive && beginConfiguredHold(configured);
+  auto beginHold = [this](const ConfiguredButtonAction& configured) {
+    return beginConfiguredHold(configured);
   };
-  auto endHold = [this, alive = lifetime_.watch()](const std::string& reason) {
-    if (alive) {
-      endConfiguredHold(reason);
-    }
+  auto endHold = [&handlers = hidMonitorActionHandlers()](const std::string& reason) {
+    handlers.endHold(reason);
   };
   controller->handle(
       phase, button, [&adjusted] { return adjusted; }, std::move(valid), std::move(perform),
@@ -327,10 +326,7 @@ bool ButtonRoad::performButtonProfileBoundAction(const std::optional<lumaro::Uui
 void ButtonRoad::presentButtonActionFailureNotice() {
   // Shown on a later turn of the main queue: the caller never waits for the notice, and a
   // notice centre observer never runs inside a button callback.
-  mainQueue_.post([this, alive = lifetime_.watch()] {
-    if (!alive) {
-      return;
-    }
+  queued_.post([this] {
     const TextLookup& texts = preferredLanguageTexts_;
     Notice notice;
     notice.id = lumaro::platform::randomUuid(random_);

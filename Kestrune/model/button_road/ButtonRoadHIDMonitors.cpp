@@ -44,22 +44,16 @@ namespace {
 // The Xiaomi remote's native keys for every monitor: silenced by the coordinator's mapper.
 class CoordinatorNativeKeys final : public HIDMonitorNativeKeys {
  public:
-  CoordinatorNativeKeys(RemoteNativeKeyMapper& mapper, lumaro::LifetimeToken::Watch alive)
-      : mapper_(mapper), alive_(std::move(alive)) {}
+  explicit CoordinatorNativeKeys(RemoteNativeKeyMapper& mapper) : mapper_(mapper) {}
 
   HIDNativeKeyPreparation prepare() override {
-    return alive_ && mapper_.prepare({}) ? HIDNativeKeyPreparation::verified
-                                         : HIDNativeKeyPreparation::notVerified;
+    return mapper_.prepare({}) ? HIDNativeKeyPreparation::verified
+                               : HIDNativeKeyPreparation::notVerified;
   }
-  void restore() override {
-    if (alive_) {
-      mapper_.restore();
-    }
-  }
+  void restore() override { mapper_.restore(); }
 
  private:
   RemoteNativeKeyMapper& mapper_;
-  lumaro::LifetimeToken::Watch alive_;
 };
 
 // The Siri Remotes and the Chromecast remote have adapters of their own.
@@ -94,7 +88,7 @@ std::string inputSourceKey(const std::optional<lumaro::Uuid>& profileID) {
 HIDMonitorNativeKeys& ButtonRoad::hidMonitorNativeKeys() {
   auto& keys = hidNativeKeys_;
   if (!keys) {
-    keys = std::make_unique<CoordinatorNativeKeys>(*remoteNativeKeyMapper_, lifetime_.watch());
+    keys = std::make_unique<CoordinatorNativeKeys>(*remoteNativeKeyMapper_);
   }
   return *keys;
 }
@@ -133,33 +127,19 @@ void ButtonRoad::startHIDDiscoveryIfNeeded(bool allowBackOnly) {
   if ((!settings_.customMappingEnabled.get() && !allowBackOnly) || discoveryHIDMonitor_) {
     return;
   }
-  discoveryHIDMonitor_ =
-      makeHIDMonitor(std::nullopt, std::nullopt, [this, alive = lifetime_.watch()] {
-        std::set<std::string> known;
-        if (alive) {
-          for (const auto& [fingerprint, monitor] : hidMonitors_) {
-            known.insert(fingerprint);
-          }
-        }
-        return known;
-      });
+  discoveryHIDMonitor_ = makeHIDMonitor(std::nullopt, std::nullopt);
   discoveryHIDMonitor_->start(hidPowerKeySuppressed_, std::nullopt, allowBackOnly);
 }
 
 std::unique_ptr<HIDRemoteMonitor> ButtonRoad::makeHIDMonitor(
     const std::optional<lumaro::Uuid>& profileID,
-    const std::optional<std::string>& targetFingerprint,
-    std::function<std::set<std::string>()> excludedFingerprints) {
-  if (!excludedFingerprints) {
-    excludedFingerprints = [] { return std::set<std::string>{}; };
-  }
+    const std::optional<std::string>& targetFingerprint) {
   const BridgeAppModelPlatform& platform = platform_;
   auto monitor = std::make_unique<HIDRemoteMonitor>(
       HIDRemoteMonitor::Dependencies{
           .settings = settings_,
           .profileID = profileID,
           .targetFingerprint = targetFingerprint,
-          .excludedFingerprints = std::move(excludedFingerprints),
           .eventSuppressor = *hidEventSuppressor_,
           .ownsEventSuppressor = false,
           .directionalNativeFallback = false,
@@ -169,69 +149,76 @@ std::unique_ptr<HIDRemoteMonitor> ButtonRoad::makeHIDMonitor(
           .mainQueue = mainQueue_,
           .newIdentifier = [&random = random_] { return lumaro::platform::randomUuid(random); },
       },
-      hidMonitorHost_.services(hidMonitorActionHandlers(), hidMonitorNativeKeys()), sharedLog_,
-      hidReportThreadHooks_);
-  installHIDMonitorCallbacks(*monitor);
+      hidMonitorHost_.services(hidMonitorActionHandlers(), hidMonitorNativeKeys()),
+      hidMonitorListener(), hidReportThreadHooks_);
   return monitor;
 }
 
-// Each callback belongs to the monitor it names, so the monitor is alive whenever one runs.
-void ButtonRoad::installHIDMonitorCallbacks(HIDRemoteMonitor& monitor) {
-  using ProfileID = HIDRemoteMonitorCallbacks::ProfileID;
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  HIDRemoteMonitor* const owner = &monitor;
-  HIDRemoteMonitorCallbacks callbacks;
-  callbacks.onNativeMappingVerificationFailed = [this, alive] {
-    if (alive) {
-      scheduleHIDMappingRecoveryIfNeeded(false, false);
+// What every Xiaomi HID monitor tells the road and asks of it. The road owns the monitors, which
+// go before this, and a monitor going away tells it nothing.
+class ButtonRoad::HIDMonitorEvents final : public HIDRemoteMonitorListener {
+ public:
+  explicit HIDMonitorEvents(ButtonRoad& road) : road_(road) {}
+
+  void hidMonitorStatusDidChange(HIDRemoteMonitor& monitor,
+                                 const LocalizedMessage& status) override {
+    road_.handleHIDMonitorStatus(monitor.profileID(), status);
+  }
+  void hidMonitorActiveButtonsDidChange(ProfileID profileID,
+                                        const std::set<RemoteButton>& buttons) override {
+    if (profileID == road_.settings_.selectedRemoteProfileID.get()) {
+      road_.writes_.activeRemoteButtons = buttons;
     }
-  };
-  callbacks.claimsRuntimeButton = [this, alive](ProfileID profileID, RemoteButton) {
-    return alive && claimsButtonGestureLearning(profileID);
-  };
-  callbacks.onRuntimeButton = [this, alive](ProfileID profileID, RemoteButton button,
-                                            RemoteButtonPhase phase, std::int64_t milliseconds) {
-    return alive && handleButtonGestureLearning(phase, button, profileID, milliseconds);
-  };
-  callbacks.onInputReset = [this, alive](ProfileID profileID) {
-    if (alive && profileID == buttonGestureLearningProfileID_) {
-      cancelButtonGestureLearning("hid_input_reset");
+  }
+  std::optional<PressAnswer> hidMonitorButtonPressed(HIDRemoteMonitor& monitor, ProfileID profileID,
+                                                     const std::string& fingerprint,
+                                                     RemoteButton button) override {
+    const HIDPressAnswer answer =
+        road_.handleHIDButtonPressed(monitor, profileID, fingerprint, button);
+    return PressAnswer{answer.profileID, answer.shouldPerformAction};
+  }
+  bool hidMonitorRuntimeButton(ProfileID profileID, RemoteButton button, RemoteButtonPhase phase,
+                               std::int64_t milliseconds) override {
+    return road_.handleButtonGestureLearning(phase, button, profileID, milliseconds);
+  }
+  bool hidMonitorClaimsRuntimeButton(ProfileID profileID, RemoteButton) override {
+    return road_.claimsButtonGestureLearning(profileID);
+  }
+  void hidMonitorNativeMappingVerificationFailed() override {
+    road_.scheduleHIDMappingRecoveryIfNeeded(false, false);
+  }
+  void hidMonitorInputDidReset(ProfileID profileID) override {
+    if (profileID == road_.buttonGestureLearningProfileID_) {
+      road_.cancelButtonGestureLearning("hid_input_reset");
     }
-  };
-  callbacks.onStatus = [this, alive, owner](const LocalizedMessage& status) {
-    if (alive) {
-      handleHIDMonitorStatus(owner->profileID(), status);
-    }
-  };
-  callbacks.onActiveButtons = [this, alive](ProfileID profileID,
-                                            const std::set<RemoteButton>& buttons) {
-    if (alive && profileID == settings_.selectedRemoteProfileID.get()) {
-      writes_.activeRemoteButtons = buttons;
-    }
-  };
-  callbacks.onButtonPressed =
-      [this, alive, owner](
-          ProfileID profileID, const std::string& fingerprint,
-          RemoteButton button) -> std::optional<HIDRemoteMonitorCallbacks::PressAnswer> {
-    if (!alive) {
-      if (!profileID) {
-        return std::nullopt;
-      }
-      return HIDRemoteMonitorCallbacks::PressAnswer{*profileID, true};
-    }
-    const HIDPressAnswer answer = handleHIDButtonPressed(*owner, profileID, fingerprint, button);
-    return HIDRemoteMonitorCallbacks::PressAnswer{answer.profileID, answer.shouldPerformAction};
-  };
-  callbacks.onInternalAction = [this, alive](ProfileID profileID, ButtonAction action) {
-    if (!alive) {
-      return;
-    }
+  }
+  void hidMonitorInternalAction(ProfileID profileID, ButtonAction action) override {
     if (profileID) {
-      port_.selectRemoteProfile(*profileID);
+      road_.port_.selectRemoteProfile(*profileID);
     }
-    performInternalAction(action, inputSourceKey(profileID));
-  };
-  monitor.setCallbacks(std::move(callbacks));
+    road_.performInternalAction(action, inputSourceKey(profileID));
+  }
+  // A monitor made for discovery (without a target) leaves the remotes that have a monitor of
+  // their own alone, also once it was adopted.
+  std::set<std::string> hidMonitorExcludedFingerprints(const HIDRemoteMonitor& monitor) override {
+    std::set<std::string> known;
+    if (!monitor.targetFingerprint()) {
+      for (const auto& [fingerprint, owned] : road_.hidMonitors_) {
+        known.insert(fingerprint);
+      }
+    }
+    return known;
+  }
+
+ private:
+  ButtonRoad& road_;
+};
+
+HIDRemoteMonitorListener& ButtonRoad::hidMonitorListener() {
+  if (!hidMonitorEvents_) {
+    hidMonitorEvents_ = std::make_unique<HIDMonitorEvents>(*this);
+  }
+  return *hidMonitorEvents_;
 }
 
 void ButtonRoad::handleHIDMonitorStatus(const std::optional<lumaro::Uuid>& profileID,

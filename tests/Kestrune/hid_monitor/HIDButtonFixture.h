@@ -2,7 +2,8 @@
 
 // A HID remote monitor bound to one profile, fed report usages directly on the virtual clock,
 // over the fake services of tests/support. Everything it does lands in one timeline stamped with
-// milliseconds since the start: the shared log ("log: "), its diagnostic lines (unmarked),
+// milliseconds since the start: the log ("log: "), the monitor's diagnostic lines among it
+// (unmarked),
 // key-suppressor arms, performed actions, holds and the coordinator callbacks. Report time stamps
 // read the queue's clock, which the monitor reads too. The switcher's keys are refused unless a
 // test lets them through.
@@ -29,6 +30,8 @@
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/hid_monitor/FakeHIDMonitorServices.h"
 #include "tests/support/hid_monitor/HIDMonitorDependencies.h"
+#include "tests/support/hid_monitor/MonitorDiagnosticLines.h"
+#include "tests/support/hid_monitor/ScriptedHIDMonitorListener.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune::test {
@@ -76,8 +79,8 @@ class HIDButtonFixture : public ::testing::Test,
                                  .switcherWindows = switcherWindows,
                                  .switcherReaders = switcherReaders,
                                  .switcherDismissObserver = switcherDismissObserver},
-        [this](std::string line) { note(line); });
-    HIDRemoteMonitorCallbacks callbacks;
+        listener);
+    ScriptedHIDMonitorListener& callbacks = listener;
     callbacks.onStatus = [this](const LocalizedMessage& status) { note("status " + status.key); };
     callbacks.onActiveButtons = [this](auto, const std::set<RemoteButton>& buttons) {
       activeButtons = buttons;
@@ -92,7 +95,6 @@ class HIDButtonFixture : public ::testing::Test,
       return consumedEdges.contains(raw(button) + " " + raw(phase));
     };
     callbacks.claimsRuntimeButton = [this](auto, RemoteButton) { return claimsButtons; };
-    made->setCallbacks(std::move(callbacks));
     return made;
   }
 
@@ -101,8 +103,8 @@ class HIDButtonFixture : public ::testing::Test,
     return std::string(lumaro::toRaw(value));
   }
 
-  // The log sink: shared-log lines.
-  void write(std::string line) override { note("log: " + line); }
+  // The log sink: the monitor's diagnostic lines unmarked, every other line marked "log: ".
+  void write(std::string line) override { note(isMonitorDiagnostic(line) ? line : "log: " + line); }
 
   // The key suppressor: arms by edge and button.
   bool start() override { return true; }
@@ -182,6 +184,7 @@ class HIDButtonFixture : public ::testing::Test,
   std::vector<std::string> timeline;
   std::set<RemoteButton> activeButtons;
   int activeButtonCalls = 0;
+  ScriptedHIDMonitorListener listener;
   std::unique_ptr<HIDRemoteMonitor> monitor;
 };
 

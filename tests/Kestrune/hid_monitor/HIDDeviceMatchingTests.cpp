@@ -10,6 +10,7 @@
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
 #include "tests/support/hid_monitor/HIDMonitorHarness.h"
+#include "tests/support/hid_monitor/MonitorDiagnosticLines.h"
 
 namespace kestrune {
 namespace {
@@ -66,23 +67,20 @@ class HIDDeviceMatchingTest : public ::testing::Test, protected test::HIDMonitor
                                                           : Preparation::notVerified;
     auto parts = dependencies();
     parts.targetFingerprint = setup.target;
-    parts.excludedFingerprints = [excluded = setup.excluded] { return excluded; };
-    auto monitor = std::make_unique<HIDRemoteMonitor>(
-        std::move(parts), services(),
-        [this](std::string line) { diagnostics.push_back(std::move(line)); },
-        withoutReportThread());
-    HIDRemoteMonitorCallbacks callbacks;
+    auto monitor = std::make_unique<HIDRemoteMonitor>(std::move(parts), services(), listener,
+                                                      withoutReportThread());
+    test::ScriptedHIDMonitorListener& callbacks = listener;
+    callbacks.excludedFingerprints = [excluded = setup.excluded] { return excluded; };
     callbacks.onStatus = [this](const LocalizedMessage& status) { statuses.push_back(status.key); };
     callbacks.onInputReset = [this](auto) { ++inputResets; };
     callbacks.onNativeMappingVerificationFailed = [this] { ++verificationFailures; };
     callbacks.onButtonPressed = [this](auto, const std::string&, RemoteButton)
-        -> std::optional<HIDRemoteMonitorCallbacks::PressAnswer> { return pressAnswer; };
+        -> std::optional<HIDRemoteMonitorListener::PressAnswer> { return pressAnswer; };
     callbacks.onRuntimeButton = [this](auto profile, RemoteButton, RemoteButtonPhase,
                                        std::int64_t) {
       runtimeProfiles.push_back(profile);
       return false;
     };
-    monitor->setCallbacks(std::move(callbacks));
     return monitor;
   }
 
@@ -101,20 +99,31 @@ class HIDDeviceMatchingTest : public ::testing::Test, protected test::HIDMonitor
     hid.simulateReport(device, 1, bytes, 1);
     queue.runDue();
   }
-  std::vector<std::string> sharedHID() const { return linesStartingWith("HID"); }
+  // The HID lines of the log but the monitor's own diagnostics.
+  std::vector<std::string> sharedHID() const {
+    std::vector<std::string> found;
+    std::ranges::copy_if(linesStartingWith("HID"), std::back_inserter(found),
+                         [](const std::string& line) { return !test::isMonitorDiagnostic(line); });
+    return found;
+  }
   std::vector<std::string> diagnosticsStartingWith(std::string_view prefix) const {
     std::vector<std::string> found;
-    std::ranges::copy_if(diagnostics, std::back_inserter(found),
+    std::ranges::copy_if(diagnostics(), std::back_inserter(found),
                          [&](const std::string& line) { return line.starts_with(prefix); });
     return found;
   }
   std::string lastStatus() const { return statuses.empty() ? "" : statuses.back(); }
 
-  std::vector<std::string> diagnostics;
+  // The monitor's diagnostic lines in the log since the last clearDiagnostics().
+  std::vector<std::string> diagnostics() const {
+    return test::monitorDiagnostics(log.lines(), diagnosticsFrom_);
+  }
+  void clearDiagnostics() { diagnosticsFrom_ = log.lines().size(); }
+  std::size_t diagnosticsFrom_ = 0;
   // The coordinator's calls (FakeHIDMonitorActionHandlers).
   std::vector<std::string> actionCalls;
   std::vector<std::optional<lumaro::Uuid>> runtimeProfiles;
-  std::optional<HIDRemoteMonitorCallbacks::PressAnswer> pressAnswer;
+  std::optional<HIDRemoteMonitorListener::PressAnswer> pressAnswer;
   int inputResets = 0;
   int verificationFailures = 0;
 };
@@ -151,7 +160,7 @@ TEST_F(HIDDeviceMatchingTest, EachRejectedMatchLeavesTheRemoteClosed) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    diagnostics.clear();
+    clearDiagnostics();
     statuses.clear();
     auto monitor = build(row.setup);
     monitor->start(true, row.allowList, false);
@@ -189,7 +198,7 @@ TEST_F(HIDDeviceMatchingTest, ABoundMonitorServesOneRemoteAndIgnoresTheNext) {
             std::vector<std::string>{"HID DEVICE rejected reason=active_device_exists"});
   EXPECT_EQ(hid.openMode(second), std::nullopt);
   // A report of the other remote is refused even though it routes nowhere else.
-  diagnostics.clear();
+  clearDiagnostics();
   report(second, kMatchOkDown);
   EXPECT_EQ(diagnosticsStartingWith("HID REPORT rejected"),
             std::vector<std::string>{
@@ -297,7 +306,7 @@ TEST_F(HIDDeviceMatchingTest, AProbeRefusedWithExclusiveAccessSaysSoInBothLogs) 
 
 TEST_F(HIDDeviceMatchingTest, DiscoveryWaitsForAKnownButtonThenTakesTheProbeAndItsProfile) {
   hid.setDeviceReportCallbacksSupported(false);
-  pressAnswer = HIDRemoteMonitorCallbacks::PressAnswer{test::profileUuid(5), true};
+  pressAnswer = HIDRemoteMonitorListener::PressAnswer{test::profileUuid(5), true};
   auto monitor = build();
   monitor->start(true, std::nullopt, false);
   auto remote = attach("XM-1");
@@ -323,7 +332,7 @@ TEST_F(HIDDeviceMatchingTest, DiscoveryWaitsForAKnownButtonThenTakesTheProbeAndI
                                      "source=device id=1 bytes=7 usage_count=1 path=manager"});
   EXPECT_TRUE(sharedHID().empty());
 
-  diagnostics.clear();
+  clearDiagnostics();
   report(remote, kMatchOkDown);
   // Taken, then the press performs the profile's action for OK.
   EXPECT_EQ(sharedHID(), (std::vector<std::string>{
@@ -380,10 +389,11 @@ TEST_F(HIDDeviceMatchingTest, ReportsTheMonitorMustNotServeAreDropped) {
     hid.scriptDeviceOpen(remote, HidOpenMode::shared, kHidExclusiveAccess);
     hid.scriptDeviceOpen(remote, HidOpenMode::seized, kHidExclusiveAccess);
     queue.runDue();
-    diagnostics.clear();
+    clearDiagnostics();
     report(remote, kMatchOkDown);
-    EXPECT_EQ(diagnostics, std::vector<std::string>{
-                               "HID REPORT rejected reason=device_activation_failed path=manager"});
+    EXPECT_EQ(diagnostics(),
+              std::vector<std::string>{
+                  "HID REPORT rejected reason=device_activation_failed path=manager"});
     monitor->stop();
     hid.removeRemote(remote);
   }
@@ -392,9 +402,9 @@ TEST_F(HIDDeviceMatchingTest, ReportsTheMonitorMustNotServeAreDropped) {
     auto monitor = build();
     monitor->start(true, std::set<std::uint32_t>{7}, false);
     auto remote = attach("XM-1", 42);
-    diagnostics.clear();
+    clearDiagnostics();
     report(remote, kMatchOkDown);
-    EXPECT_EQ(diagnostics,
+    EXPECT_EQ(diagnostics(),
               std::vector<std::string>{"HID REPORT rejected reason=unsafe_location report_id=1 "
                                        "bytes=7 has_location=true allowlist_configured=true "
                                        "path=manager"});
@@ -409,9 +419,9 @@ TEST_F(HIDDeviceMatchingTest, ReportsTheMonitorMustNotServeAreDropped) {
     report(remote, kMatchOkDown);
     ASSERT_EQ(lastStatus(), "button_mapping.status.connected_fallback");
     settings->customMappingEnabled = false;
-    diagnostics.clear();
+    clearDiagnostics();
     report(remote, kMatchNothingDown);
-    EXPECT_EQ(diagnostics,
+    EXPECT_EQ(diagnostics(),
               std::vector<std::string>{"HID REPORT rejected reason=mapping_disabled path=device"});
     settings->customMappingEnabled = true;
     monitor->stop();
@@ -424,7 +434,7 @@ TEST_F(HIDDeviceMatchingTest, ReportsTheMonitorMustNotServeAreDropped) {
     auto remote = attach("XM-1");
     accessibility.setTrusted(false);
     log.clear();
-    diagnostics.clear();
+    clearDiagnostics();
     report(remote, kMatchOkDown);
     EXPECT_EQ(diagnosticsStartingWith("HID REPORT rejected"),
               std::vector<std::string>{
@@ -547,7 +557,7 @@ class HIDPathHealthScenarioTest : public HIDDeviceMatchingTest {
     remote = hid.attachRemote(properties);
     queue.runDue();
     ASSERT_TRUE(hid.hasDeviceReportCallback(remote));
-    diagnostics.clear();
+    clearDiagnostics();
   }
   void TearDown() override { monitor->stop(); }
 
@@ -558,7 +568,9 @@ class HIDPathHealthScenarioTest : public HIDDeviceMatchingTest {
       const auto usage = static_cast<std::uint8_t>(second % 2 == 0 ? 0x28 : 0);
       hid.simulateReport(remote, 1, {1, usage, 0, 0, 0, 0, 0}, 1);
       queue.runDue();
-      for (auto& line : std::exchange(diagnostics, {})) {
+      const auto written = diagnostics();
+      clearDiagnostics();
+      for (const auto& line : written) {
         if (line.starts_with("HID REPORT PATH")) {
           pathLines.push_back(std::to_string(second) + " " + line);
         }

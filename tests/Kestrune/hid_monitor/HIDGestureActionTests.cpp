@@ -98,11 +98,9 @@ class HIDFallbackGesturesTest : public test::HIDButtonFixture {
  public:
   std::unique_ptr<HIDFallbackGestures> makeFallback(RemoteButtonGestureRecognizer recognizer) {
     return std::make_unique<HIDFallbackGestures>(
-        queue, std::move(recognizer),
-        [this](RemoteButton button, ButtonTrigger trigger) {
+        queue, std::move(recognizer), [this](RemoteButton button, ButtonTrigger trigger) {
           return monitor->performConfiguredAction(button, trigger, std::nullopt);
-        },
-        [this](std::string line) { note(line); });
+        });
   }
 };
 

@@ -21,6 +21,7 @@
 #include "Platform/text/TextServices.h"
 #include "tests/support/BluezMock.h"
 #include "tests/support/hid_monitor/HIDMonitorHarness.h"
+#include "tests/support/hid_monitor/MonitorDiagnosticLines.h"
 #include "tests/support/umockdev/HidTestbed.h"
 
 namespace kestrune {
@@ -71,13 +72,7 @@ class HIDRemoteMonitorHidrawTest : public ::testing::Test,
   std::unique_ptr<HIDRemoteMonitor> boundMonitor() {
     auto parts = dependencies();
     parts.targetFingerprint = remoteFingerprint();
-    auto monitor = std::make_unique<HIDRemoteMonitor>(
-        std::move(parts), services(),
-        [this](std::string line) { diagnostics.push_back(std::move(line)); });
-    HIDRemoteMonitorCallbacks callbacks;
-    callbacks.onStatus = [this](const LocalizedMessage& status) { statuses.push_back(status.key); };
-    monitor->setCallbacks(std::move(callbacks));
-    return monitor;
+    return std::make_unique<HIDRemoteMonitor>(std::move(parts), services(), listener);
   }
 
   bool logged(std::string_view line) {
@@ -85,15 +80,14 @@ class HIDRemoteMonitorHidrawTest : public ::testing::Test,
   }
   bool diagnosed(std::string_view prefix) {
     return drainUntil([&] {
-      return std::ranges::any_of(diagnostics, [&](const auto& d) { return d.starts_with(prefix); });
+      return std::ranges::any_of(test::monitorDiagnostics(log.lines()),
+                                 [&](const auto& d) { return d.starts_with(prefix); });
     });
   }
   void send(std::vector<std::uint8_t> report) {
     testbed->sendReport(remote.hidraw, std::move(report));
     ASSERT_TRUE(drainUntil([&] { return testbed->waitingReports(remote.hidraw) == 0; }));
   }
-
-  std::vector<std::string> diagnostics;
 };
 
 TEST_F(HIDRemoteMonitorHidrawTest, SeizesTheRemoteReadsAClickAndDisconnectsOnRemoval) {

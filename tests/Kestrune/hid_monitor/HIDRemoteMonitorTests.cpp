@@ -17,6 +17,7 @@
 #include "tests/support/hid_monitor/FakeHIDMonitorServices.h"
 #include "tests/support/hid_monitor/HIDMonitorDependencies.h"
 #include "tests/support/hid_monitor/RecordingEventSuppressor.h"
+#include "tests/support/hid_monitor/ScriptedHIDMonitorListener.h"
 #include "tests/support/keyboard_output/VirtualThreadPause.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
 
@@ -48,8 +49,8 @@ class HIDRemoteMonitorTest : public ::testing::Test {
         test::hidMonitorDependencies({*settings, suppressor, poll, hid, accessibility, queue});
     dependencies.profileID = test::profileUuid(1);
     dependencies.targetFingerprint = std::string(64, 'a');
-    return std::make_unique<HIDRemoteMonitor>(
-        std::move(dependencies), host.services(actions, nativeKeys), lumaro::sharedLineLogger());
+    return std::make_unique<HIDRemoteMonitor>(std::move(dependencies),
+                                              host.services(actions, nativeKeys), listener);
   }
 
   lumaro::VirtualMainQueue queue;
@@ -68,6 +69,7 @@ class HIDRemoteMonitorTest : public ::testing::Test {
   test::SettingsDomain domain;
   std::unique_ptr<AppSettings> settings = domain.load();
   test::RecordingEventSuppressor suppressor;
+  test::ScriptedHIDMonitorListener listener;
   int queries = 0;
   RuntimePermissionPoll poll{queue, [this](bool, auto) { ++queries; }, [](std::string) {}};
 };
@@ -75,9 +77,7 @@ class HIDRemoteMonitorTest : public ::testing::Test {
 TEST_F(HIDRemoteMonitorTest, ANewMonitorReadsDisabledAndPublishesNothing) {
   auto monitor = makeMonitor();
   int statuses = 0;
-  HIDRemoteMonitorCallbacks callbacks;
-  callbacks.onStatus = [&](const LocalizedMessage&) { ++statuses; };
-  monitor->setCallbacks(std::move(callbacks));
+  listener.onStatus = [&](const LocalizedMessage&) { ++statuses; };
   queue.advance(lumaro::fromSeconds(5));
 
   EXPECT_EQ(monitor->status(), (LocalizedMessage{"button_mapping.status.disabled", {}}));

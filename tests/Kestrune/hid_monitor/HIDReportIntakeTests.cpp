@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/TaskLoop.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
@@ -29,22 +30,30 @@ HidDeviceProperties intakeRemoteProperties(std::string serial, std::int64_t loca
   return properties;
 }
 
+// Keeps each report handed on; the other hand-offs play no part in these cases.
+class IntakeTestReceiver final : public HIDReportIntake::Receiver {
+ public:
+  explicit IntakeTestReceiver(std::vector<HIDReportIntake::Report>& handed) : handed_(handed) {}
+  void report(HIDReportIntake::Report report) override { handed_.push_back(std::move(report)); }
+  void deviceMatched(std::int32_t, std::shared_ptr<HidDevice>) override {}
+  void deviceRemoved(std::shared_ptr<HidDevice>) override {}
+  void deviceCallbackRecovery() override {}
+
+ private:
+  std::vector<HIDReportIntake::Report>& handed_;
+};
+
 // An intake on its own, fed by calling its callbacks as the HID layer would, on the test's
 // thread; what it hands on is kept in order.
 class HIDReportIntakeTest : public ::testing::Test {
  protected:
   HIDReportIntakeTest() {
     suppressor.start();
-    HIDReportIntake::HandOffs handOffs;
-    handOffs.report = [this](HIDReportIntake::Report report) {
-      handed.push_back(std::move(report));
-    };
-    intake = std::make_shared<HIDReportIntake>(HIDReportIntake::Dependencies{
-        .hid = hid,
-        .suppressor = suppressor,
-        .clock = clock,
-        .diagnosticLogger = [this](std::string line) { lines.push_back(std::move(line)); },
-        .handOffs = std::move(handOffs)});
+    intake = std::make_shared<HIDReportIntake>(
+        HIDReportIntake::Dependencies{.hid = hid,
+                                      .suppressor = suppressor,
+                                      .clock = clock,
+                                      .receiver = std::make_shared<IntakeTestReceiver>(handed)});
   }
 
   void managerReport(std::int32_t result, const std::shared_ptr<HidDevice>& sender,
@@ -83,7 +92,7 @@ class HIDReportIntakeTest : public ::testing::Test {
   lumaro::platform::SimHidManagerSystem hid{lister};
   test::RecordingEventSuppressor suppressor;
   lumaro::VirtualClock clock{lumaro::Date{}, lumaro::uptimeAt(lumaro::fromSeconds(5))};
-  std::vector<std::string> lines;
+  lumaro::ScopedLogCapture log;
   std::vector<HIDReportIntake::Report> handed;
   std::shared_ptr<HIDReportIntake> intake;
   std::shared_ptr<HidDevice> remote = hid.attachRemote(intakeRemoteProperties("XM-1", 42));
@@ -101,20 +110,21 @@ TEST_F(HIDReportIntakeTest, RejectsFailedEmptyAndSenderlessCallbacks) {
   HIDReportIntake::managerReportCallback(nullptr, 0, remote, HidReportType::input, 1, bytes.data(),
                                          3, 0);
 
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "HID REPORT callback_rejected reason=io_error result=-536870212 bytes=3 "
-                       "path=manager",
-                       "HID REPORT callback_rejected reason=io_error result=-536870212 bytes=0 "
-                       "path=manager",
-                       "HID REPORT callback_rejected reason=missing_sender result=0 bytes=3 "
-                       "path=manager",
-                       "HID REPORT callback_rejected reason=empty_report result=0 bytes=0 "
-                       "path=manager",
-                       "HID REPORT callback_rejected reason=empty_report result=0 bytes=0 "
-                       "path=manager",
-                       "HID REPORT callback_rejected reason=empty_report result=0 bytes=0 "
-                       "path=device",
-                   }));
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{
+                "HID REPORT callback_rejected reason=io_error result=-536870212 bytes=3 "
+                "path=manager",
+                "HID REPORT callback_rejected reason=io_error result=-536870212 bytes=0 "
+                "path=manager",
+                "HID REPORT callback_rejected reason=missing_sender result=0 bytes=3 "
+                "path=manager",
+                "HID REPORT callback_rejected reason=empty_report result=0 bytes=0 "
+                "path=manager",
+                "HID REPORT callback_rejected reason=empty_report result=0 bytes=0 "
+                "path=manager",
+                "HID REPORT callback_rejected reason=empty_report result=0 bytes=0 "
+                "path=device",
+            }));
   EXPECT_TRUE(handed.empty());
 }
 
@@ -135,7 +145,7 @@ TEST_F(HIDReportIntakeTest, HandsOnACopyStampedWithTheTimeBaseInCallbackOrder) {
   EXPECT_EQ(handed[0].path, HIDReportCallbackPath::manager);
   EXPECT_EQ(handed[1].data[0], 0x81);
   EXPECT_EQ(handed[1].timestampNanoseconds, 250000U);
-  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(HIDReportIntakeTest, DeduplicatesOnlyDevicesWithTheirOwnCallbackOnTheClockAtArrival) {

@@ -37,6 +37,7 @@
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/defaults/PropertyList.h"
+#include "tests/support/hid_monitor/HIDMonitorCalls.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -224,8 +225,8 @@ TEST_F(BridgeAppModelLifecycleTest, StopLeavesEveryRoadStoppedAndTheMappingsRest
   // The selected remote's monitor reports a held button; the Chromecast remote's buttons are
   // ready.
   testbed.settings().selectRemoteProfile(*testbed.settings().profileID(std::string_view("remote")));
-  buttons().hidMonitor("remote")->callbacks().onActiveButtons(
-      testbed.settings().selectedRemoteProfileID.get(), {RemoteButton::ok});
+  test::HIDMonitorCalls(*buttons().hidMonitor("remote"))
+      .onActiveButtons(testbed.settings().selectedRemoteProfileID.get(), {RemoteButton::ok});
   ASSERT_EQ(published().activeRemoteButtons.get(), std::set<RemoteButton>{RemoteButton::ok});
   buttons().markRemoteButtonsReady(remote);
   published().isPlayingTestTone = true;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The one way tests and fuzz targets fill a HID remote monitor's dependencies from the parts of
-// a simulated host they hold: bound to no profile and no device, excluding no device, sharing
+// a simulated host they hold: bound to no profile and no device, sharing
 // the suppressor, and numbering its button interactions with profile 99's identifier. A caller
 // changes the fields its case needs.
 
@@ -29,18 +29,16 @@ struct HIDMonitorParts {
 };
 
 inline HIDRemoteMonitor::Dependencies hidMonitorDependencies(const HIDMonitorParts& parts) {
-  return HIDRemoteMonitor::Dependencies{
-      .settings = parts.settings,
-      .profileID = std::nullopt,
-      .targetFingerprint = std::nullopt,
-      .excludedFingerprints = [] { return std::set<std::string>{}; },
-      .eventSuppressor = parts.suppressor,
-      .ownsEventSuppressor = false,
-      .permissionPoll = parts.poll,
-      .hid = parts.hid,
-      .accessibility = parts.accessibility,
-      .mainQueue = parts.queue,
-      .newIdentifier = [] { return profileUuid(99); }};
+  return HIDRemoteMonitor::Dependencies{.settings = parts.settings,
+                                        .profileID = std::nullopt,
+                                        .targetFingerprint = std::nullopt,
+                                        .eventSuppressor = parts.suppressor,
+                                        .ownsEventSuppressor = false,
+                                        .permissionPoll = parts.poll,
+                                        .hid = parts.hid,
+                                        .accessibility = parts.accessibility,
+                                        .mainQueue = parts.queue,
+                                        .newIdentifier = [] { return profileUuid(99); }};
 }
 
 }  // namespace kestrune::test

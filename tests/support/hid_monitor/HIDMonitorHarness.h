@@ -30,6 +30,7 @@
 #include "tests/support/hid_monitor/FakeHIDMonitorServices.h"
 #include "tests/support/hid_monitor/HIDMonitorDependencies.h"
 #include "tests/support/hid_monitor/RecordingEventSuppressor.h"
+#include "tests/support/hid_monitor/ScriptedHIDMonitorListener.h"
 #include "tests/support/keyboard_output/VirtualThreadPause.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
 
@@ -77,15 +78,8 @@ class HIDMonitorHarness {
     if (!reportThread) {
       threadHooks.loopAvailable = [](std::uint64_t) { return false; };
     }
-    auto monitor = std::make_unique<HIDRemoteMonitor>(
-        dependencies(), services(), lumaro::sharedLineLogger(), std::move(threadHooks));
-    HIDRemoteMonitorCallbacks callbacks;
-    callbacks.onStatus = [this](const LocalizedMessage& status) { statuses.push_back(status.key); };
-    callbacks.onActiveButtons = [this](auto, const auto&) { ++coordinatorCalls; };
-    callbacks.onInputReset = [this](auto) { ++coordinatorCalls; };
-    callbacks.onNativeMappingVerificationFailed = [this] { ++coordinatorCalls; };
-    monitor->setCallbacks(std::move(callbacks));
-    return monitor;
+    return std::make_unique<HIDRemoteMonitor>(dependencies(), services(), listener,
+                                              std::move(threadHooks));
   }
 
   // The host's services with the fake coordinator's handlers and native keys.
@@ -158,6 +152,15 @@ class HIDMonitorHarness {
       [](std::string line) { lumaro::writeLog(std::move(line)); }};
   std::vector<std::string> statuses;
   int coordinatorCalls = 0;
+  // The coordinator's side: it notes the statuses and counts the other calls.
+  ScriptedHIDMonitorListener listener = [this] {
+    ScriptedHIDMonitorListener made;
+    made.onStatus = [this](const LocalizedMessage& status) { statuses.push_back(status.key); };
+    made.onActiveButtons = [this](auto, const auto&) { ++coordinatorCalls; };
+    made.onInputReset = [this](auto) { ++coordinatorCalls; };
+    made.onNativeMappingVerificationFailed = [this] { ++coordinatorCalls; };
+    return made;
+  }();
 };
 
 }  // namespace kestrune::test

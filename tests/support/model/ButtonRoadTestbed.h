@@ -66,7 +66,6 @@ class ButtonRoadTestbed {
             .permissionPoll = dependencies.permissionPoll,
             .hidMonitorHost = dependencies.hidMonitorHost,
             .hidReportThreadHooks = dependencies.hidReportThreadHooks,
-            .sharedLog = dependencies.sharedLog,
             .preferredLanguageTexts = dependencies.preferredLanguageTexts,
             .notices = dependencies.notices,
             .customApplicationURLResolver = dependencies.customApplicationURLResolver,

@@ -21,6 +21,7 @@
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "tests/support/hid_monitor/HIDMonitorCalls.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 #include "tests/support/model/ButtonRoadTestbed.h"
 
@@ -80,8 +81,8 @@ class ButtonRoadHIDMonitorTest : public ::testing::Test {
   kestrune::test::RecordingButtonRoadPort& port() { return buttons.port(); }
   BridgeAppModelPublished& published() { return buttons.published(); }
   std::set<std::string> monitoredFingerprints() { return road().hidMonitorFingerprints(); }
-  const HIDRemoteMonitorCallbacks& monitorOf(const std::string& fingerprint) {
-    return road().hidMonitor(fingerprint)->callbacks();
+  kestrune::test::HIDMonitorCalls monitorOf(const std::string& fingerprint) {
+    return kestrune::test::HIDMonitorCalls(*road().hidMonitor(fingerprint));
   }
   HIDRemoteMonitor* discoveryMonitor() { return road().discoveryHIDMonitor(); }
 
@@ -164,8 +165,8 @@ TEST_F(ButtonRoadHIDMonitorTest, AnUnknownRemotesFirstPressAdoptsItAndRebuildsOn
   ASSERT_NE(discovery, nullptr);
   log.clear();
 
-  const auto answer =
-      discovery->callbacks().onButtonPressed(std::nullopt, "beef", RemoteButton::ok);
+  const auto answer = kestrune::test::HIDMonitorCalls(*discovery)
+                          .onButtonPressed(std::nullopt, "beef", RemoteButton::ok);
 
   ASSERT_TRUE(answer.has_value());
   EXPECT_TRUE(answer->shouldPerformAction);
@@ -196,7 +197,8 @@ TEST_F(ButtonRoadHIDMonitorTest, DuringVoiceTheRebuildWaitsForTheVoiceStop) {
   published().isStreaming = true;
   log.clear();
 
-  discoveryMonitor()->callbacks().onButtonPressed(std::nullopt, "beef", RemoteButton::ok);
+  kestrune::test::HIDMonitorCalls(*discoveryMonitor())
+      .onButtonPressed(std::nullopt, "beef", RemoteButton::ok);
   testbed.mainQueue().runDue();
 
   EXPECT_EQ(log.linesStartingWith("HID MONITOR REBUILD"),
@@ -242,13 +244,13 @@ TEST_F(ButtonRoadHIDMonitorTest, AStatusChangesReadinessAndOnlyTheSelectedRemote
   monitorOf("aa01").onStatus(connected);
   EXPECT_EQ(published().hidStatus.get(), connected);
   const LocalizedMessage waiting{"button_mapping.status.waiting_for_device", {}};
-  discoveryMonitor()->callbacks().onStatus(waiting);
+  kestrune::test::HIDMonitorCalls(*discoveryMonitor()).onStatus(waiting);
   EXPECT_EQ(published().hidStatus.get(), waiting) << "discovery always speaks";
 
   // With a Siri Remote selected, its own line stands.
   testbed.settings().selectRemoteProfile(kMonitoredSiriRemote);
   const LocalizedMessage siriLine = published().hidStatus.get();
-  discoveryMonitor()->callbacks().onStatus(connected);
+  kestrune::test::HIDMonitorCalls(*discoveryMonitor()).onStatus(connected);
   monitorOf("aa01").onStatus(LocalizedMessage{"button_mapping.status.disabled", {}});
   EXPECT_EQ(published().hidStatus.get(), siriLine);
 }
@@ -352,7 +354,8 @@ TEST_F(ButtonRoadHIDMonitorTest, AnInternalActionSelectsItsRemoteFirst) {
             Lines{"LONG RECORDING ignored feature_enabled=false"});
 
   // A monitor without a remote selects nothing.
-  discoveryMonitor()->callbacks().onInternalAction(std::nullopt, ButtonAction::toggleLongRecording);
+  kestrune::test::HIDMonitorCalls(*discoveryMonitor())
+      .onInternalAction(std::nullopt, ButtonAction::toggleLongRecording);
   EXPECT_EQ(port().callsStartingWith("selectRemoteProfile"), selected);
 }
 
@@ -362,8 +365,8 @@ TEST_F(ButtonRoadHIDMonitorTest, EdgesGoToLearningAndAFailedVerificationToRecove
   published().connectedRemoteProfileIDs = std::set<Uuid>{kMonitoredSelectedRemote};
   road().startHIDMonitors(false);
   ASSERT_TRUE(road().startButtonGestureLearning());
-  const HIDRemoteMonitorCallbacks& learned = monitorOf("aa01");
-  const HIDRemoteMonitorCallbacks& other = monitorOf("aa02");
+  const kestrune::test::HIDMonitorCalls learned = monitorOf("aa01");
+  const kestrune::test::HIDMonitorCalls other = monitorOf("aa02");
 
   EXPECT_TRUE(learned.claimsRuntimeButton(kMonitoredSelectedRemote, RemoteButton::ok));
   EXPECT_FALSE(other.claimsRuntimeButton(kMonitoredOtherRemote, RemoteButton::ok));

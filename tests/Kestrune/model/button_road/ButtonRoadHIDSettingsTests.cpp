@@ -18,6 +18,7 @@
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "tests/support/PlainTextLog.h"
+#include "tests/support/hid_monitor/HIDMonitorCalls.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 #include "tests/support/model/ButtonRoadTestbed.h"
 
@@ -34,7 +35,7 @@ ButtonRoad& roadShowing(Testbed& bed, test::ButtonRoadTestbed& buttons, const ch
   ButtonRoad& road = buttons.make();
   road.startHIDMonitors(false);
   bed.mainQueue().runDue();
-  road.hidMonitor("aa01")->callbacks().onStatus(LocalizedMessage{hidStatus, {}});
+  test::HIDMonitorCalls(*road.hidMonitor("aa01")).onStatus(LocalizedMessage{hidStatus, {}});
   return road;
 }
 
