@@ -85,8 +85,14 @@ std::int32_t HidrawDevice::open(HidOpenMode mode) {
       releaseHidrawIfUnused();
     }
   }
-  environment_.wakeReader();
+  wakeReader();
   return code;
+}
+
+void HidrawDevice::wakeReader() const {
+  if (auto reader = environment_.reader.lock()) {
+    reader->wakeReader();
+  }
 }
 
 std::int32_t HidrawDevice::close() {
@@ -100,7 +106,7 @@ std::int32_t HidrawDevice::close() {
     releaseHidrawIfUnused();
     attached = attached_;
   }
-  environment_.wakeReader();
+  wakeReader();
   return attached ? kHidSuccess : kHidNoDevice;
 }
 

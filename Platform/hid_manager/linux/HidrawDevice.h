@@ -32,11 +32,19 @@ struct NodeRecord {
 // The event nodes ("/dev/input/eventN") whose hid parent is the hid device at `hidSyspath`.
 std::vector<std::string> eventNodesOf(const std::string& hidSyspath);
 
-// What a device needs of its system: the key-release wait and a wake-up of the reader thread.
+// The system's reader thread, which a device wakes when what it must read has changed.
+class ReaderWake {
+ public:
+  virtual ~ReaderWake() = default;
+  virtual void wakeReader() const = 0;
+};
+
+// What a device needs of its system: the key-release wait and the reader thread to wake, while
+// the system lives.
 struct DeviceEnvironment {
   Duration keyReleaseWait;
   Duration keyReleasePoll;
-  std::function<void()> wakeReader;
+  std::weak_ptr<const ReaderWake> reader;
 };
 
 class HidrawDevice final : public HidDevice {
@@ -79,6 +87,8 @@ class HidrawDevice final : public HidDevice {
   bool grabPending();
 
   const NodeRecord record_;
+  void wakeReader() const;
+
   const DeviceEnvironment environment_;
   mutable std::mutex mutex_;
   bool attached_ = true;

@@ -74,6 +74,7 @@ std::vector<NodeRecord> presentNodes() {
 
 struct HidrawHidManagerSystem::Shared final
     : public HidManagerBackend,
+      public hidraw::ReaderWake,
       public std::enable_shared_from_this<HidrawHidManagerSystem::Shared> {
   explicit Shared(Options options, FileDescriptor wake)
       : options(std::move(options)), wake(std::move(wake)) {}
@@ -90,7 +91,7 @@ struct HidrawHidManagerSystem::Shared final
   bool exited = false;
   std::condition_variable exitedSignal;
 
-  void wakeReader() const {
+  void wakeReader() const override {
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(wake.get(), &one, sizeof one);
   }
@@ -117,14 +118,10 @@ struct HidrawHidManagerSystem::Shared final
     if (devices.contains(record.hidSyspath)) {
       return;
     }
-    std::weak_ptr<const Shared> weak = shared_from_this();
     auto device = std::make_shared<HidrawDevice>(
         std::move(record),
-        hidraw::DeviceEnvironment{options.keyReleaseWait, options.keyReleasePoll, [weak] {
-                                    if (auto shared = weak.lock()) {
-                                      shared->wakeReader();
-                                    }
-                                  }});
+        hidraw::DeviceEnvironment{options.keyReleaseWait, options.keyReleasePoll,
+                                  std::weak_ptr<const hidraw::ReaderWake>(shared_from_this())});
     devices.emplace(device->record().hidSyspath, device);
     for (const auto& route : liveRoutes()) {
       std::lock_guard routeLock(route->mutex);
