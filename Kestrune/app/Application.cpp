@@ -159,8 +159,7 @@ Application::Application(std::unique_ptr<Host> host, std::unique_ptr<Application
       [reader = permissionReader_.get()](
           bool needsAccessibility, std::function<void(RuntimePermissionSnapshot)> completion) {
         reader->query(needsAccessibility, std::move(completion));
-      },
-      lumaro::sharedLineLogger());
+      });
   hidMonitorHost_ = std::make_unique<HIDRemoteMonitorHost>(HIDRemoteMonitorPlatform{
       .hid = *host_->hidManagers,
       .accessibility = *host_->accessibility,

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/hid/HIDRemoteScheduling.h"
 #include "Platform/accessibility/Accessibility.h"
@@ -54,8 +55,8 @@ void RuntimePermissionReader::query(bool needsAccessibility,
 }
 
 struct RuntimePermissionPoll::Core : std::enable_shared_from_this<Core> {
-  Core(lumaro::MainQueue& mainQueue, PermissionQuery query, lumaro::LineLogger logger)
-      : mainQueue(mainQueue), permissionQuery(std::move(query)), logger(std::move(logger)) {}
+  Core(lumaro::MainQueue& mainQueue, PermissionQuery query)
+      : mainQueue(mainQueue), permissionQuery(std::move(query)) {}
 
   struct Subscriber {
     bool needsAccessibility = false;
@@ -66,7 +67,6 @@ struct RuntimePermissionPoll::Core : std::enable_shared_from_this<Core> {
 
   lumaro::MainQueue& mainQueue;
   PermissionQuery permissionQuery;
-  lumaro::LineLogger logger;
 
   std::mutex lock;
   std::map<std::uint64_t, Subscriber> subscribers;  // by token, in subscription order
@@ -76,7 +76,7 @@ struct RuntimePermissionPoll::Core : std::enable_shared_from_this<Core> {
   std::uint64_t generation = 0;
   bool queryInFlight = false;
 
-  void log(std::string line) const { logger(std::move(line)); }
+  static void log(std::string line) { lumaro::writeLog(std::move(line)); }
 
   std::uint64_t subscribe(bool needsAccessibility, Handler handler) {
     std::unique_lock guard(lock);
@@ -210,9 +210,8 @@ struct RuntimePermissionPoll::Core : std::enable_shared_from_this<Core> {
 };
 
 RuntimePermissionPoll::RuntimePermissionPoll(lumaro::MainQueue& mainQueue,
-                                             PermissionQuery permissionQuery,
-                                             lumaro::LineLogger logger)
-    : core_(std::make_shared<Core>(mainQueue, std::move(permissionQuery), std::move(logger))) {}
+                                             PermissionQuery permissionQuery)
+    : core_(std::make_shared<Core>(mainQueue, std::move(permissionQuery))) {}
 
 RuntimePermissionPoll::~RuntimePermissionPoll() {
   core_->stopTimer();

@@ -6,7 +6,7 @@
 // composition root and passed by reference. The first answer comes from the first tick, one
 // second after the timer starts, never from inside subscribe(). Each timer start is a
 // generation: an answer of an earlier one is logged as stale and dropped. Subscribe, cancel,
-// ticks and answers on the main queue; handlers and the logger are called without the lock held,
+// ticks and answers on the main queue; handlers and the log are called without the lock held,
 // so a handler may cancel its own subscription.
 
 #include <cstdint>
@@ -17,7 +17,6 @@
 #include <string>
 #include <string_view>
 
-#include "Foundation/Log.h"
 #include "Foundation/dispatch/WorkQueue.h"
 
 namespace lumaro {
@@ -77,9 +76,8 @@ class RuntimePermissionPoll final {
       bool needsAccessibility, std::function<void(RuntimePermissionSnapshot)> completion)>;
   using Handler = std::function<void(bool granted)>;
 
-  // The queue must outlive the poll and every subscription. Every line goes to `logger`.
-  RuntimePermissionPoll(lumaro::MainQueue& mainQueue, PermissionQuery permissionQuery,
-                        lumaro::LineLogger logger);
+  // The queue must outlive the poll and every subscription. Its lines go to the log.
+  RuntimePermissionPoll(lumaro::MainQueue& mainQueue, PermissionQuery permissionQuery);
   RuntimePermissionPoll(const RuntimePermissionPoll&) = delete;
   RuntimePermissionPoll& operator=(const RuntimePermissionPoll&) = delete;
   // Stops the timer; subscriptions that remain are harmless and hear nothing more.

@@ -132,8 +132,7 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
 
   // 6. The voice-function mapper over the Xiaomi remote's services.
   auto voiceFunctionMapper = std::make_unique<RemoteVoiceFunctionMapper>(
-      RemoteVoiceFunctionMapper::xiaomiServiceProvider(platform.hidEventSystem),
-      dependencies_.sharedLog);
+      RemoteVoiceFunctionMapper::xiaomiServiceProvider(platform.hidEventSystem));
 
   // 7. The three native-key mappers, each reading its recovery record as it is made.
   std::unique_ptr<RemoteNativeKeyMapper> remoteNativeKeyMapper =
@@ -428,7 +427,7 @@ std::unique_ptr<RemoteNativeKeyMapper> BridgeAppModel::makeNativeKeyMapper(
     const RemoteNativeKeyFamily& family) const {
   return kestrune::makeNativeKeyMapper(family, dependencies_.platform.hidEventSystem,
                                        dependencies_.platform.standardDefaults,
-                                       dependencies_.bootSession, dependencies_.sharedLog);
+                                       dependencies_.bootSession);
 }
 
 }  // namespace kestrune

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "Foundation/Log.h"
 #include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
@@ -35,7 +36,7 @@ std::vector<HIDUsageMapping> concatenated(std::vector<HIDUsageMapping> first,
 RemoteNativeKeyMapper::RemoteNativeKeyMapper(
     std::string family, const std::vector<HIDUsageMapping>& mappings, std::string recoveryKey,
     RemoteVoiceServiceProvider serviceProvider, lumaro::platform::UserDefaults& defaults,
-    std::optional<std::string> bootSession, StateWriter writeState, lumaro::LineLogger logger)
+    std::optional<std::string> bootSession, StateWriter writeState)
     : family_(std::move(family)),
       services_(std::move(serviceProvider)),
       defaults_(defaults),
@@ -45,9 +46,6 @@ RemoteNativeKeyMapper::RemoteNativeKeyMapper(
     sources_.insert(mapping.source);
   }
   recordedSources_ = sources_;
-  logger_ = [sink = std::move(logger), suffix = " family=" + family_](std::string message) {
-    sink(std::move(message) + suffix);
-  };
   if (writeState) {
     writeState_ = std::move(writeState);
   } else {
@@ -167,16 +165,20 @@ bool RemoteNativeKeyMapper::writeOwned(const RemoteVoiceMappingService& service,
   return entriesMatch(ownedEntries(service.readMappings()), owned);
 }
 
+void RemoteNativeKeyMapper::log(std::string line) const {
+  lumaro::writeLog(std::move(line) + " family=" + family_);
+}
+
 bool RemoteNativeKeyMapper::prepare(const std::vector<std::uint64_t>& additionalSources) {
   isPrepared_ = false;
   sources_.insert(additionalSources.begin(), additionalSources.end());
   if (!recoveryAvailable_ || !bootSession_) {
-    logger_("HID NATIVE MAPPING phase=prepare result=failed reason=recovery_unavailable ");
+    log("HID NATIVE MAPPING phase=prepare result=failed reason=recovery_unavailable ");
     return false;
   }
   const std::vector<RemoteVoiceMappingService> services = services_();
   if (services.empty()) {
-    logger_("HID NATIVE MAPPING phase=prepare result=pending reason=no_service ");
+    log("HID NATIVE MAPPING phase=prepare result=pending reason=no_service ");
     return false;
   }
 
@@ -184,8 +186,7 @@ bool RemoteNativeKeyMapper::prepare(const std::vector<std::uint64_t>& additional
   std::map<std::uint64_t, std::vector<HIDUsageMapping>> snapshots;
   for (const RemoteVoiceMappingService& service : services) {
     if (!service.registryID || snapshots.contains(*service.registryID)) {
-      logger_(
-          "HID NATIVE MAPPING phase=prepare result=failed reason=service_identity_unavailable ");
+      log("HID NATIVE MAPPING phase=prepare result=failed reason=service_identity_unavailable ");
       return false;
     }
     const std::uint64_t registryID = *service.registryID;
@@ -200,7 +201,7 @@ bool RemoteNativeKeyMapper::prepare(const std::vector<std::uint64_t>& additional
   }
 
   if (!persist()) {
-    logger_("HID NATIVE MAPPING phase=prepare result=failed reason=recovery_write_failed ");
+    log("HID NATIVE MAPPING phase=prepare result=failed reason=recovery_write_failed ");
     return false;
   }
   recordedSources_ = sources_;
@@ -220,7 +221,7 @@ bool RemoteNativeKeyMapper::prepare(const std::vector<std::uint64_t>& additional
   }
 
   isPrepared_ = true;
-  logger_(fmt::format(
+  log(fmt::format(
       "HID NATIVE MAPPING phase=prepare result=verified reason=mapping_readback services={} "
       "native_delivery=unobserved",
       services.size()));
@@ -247,7 +248,7 @@ bool RemoteNativeKeyMapper::rollBack(
       ++restored;
     }
   }
-  logger_(fmt::format(
+  log(fmt::format(
       "HID NATIVE MAPPING phase=prepare result=failed reason=mapping_not_verified attempted={} "
       "restored={}",
       attempted.size(), restored));
@@ -257,7 +258,7 @@ bool RemoteNativeKeyMapper::rollBack(
 void RemoteNativeKeyMapper::restore() {
   isPrepared_ = false;
   if (!recoveryAvailable_ || !bootSession_) {
-    logger_("HID NATIVE MAPPING phase=restore result=failed reason=recovery_unavailable ");
+    log("HID NATIVE MAPPING phase=restore result=failed reason=recovery_unavailable ");
     return;
   }
   if (originals_.empty()) {
@@ -283,7 +284,7 @@ void RemoteNativeKeyMapper::restore() {
     }
   }
   const bool stored = persist();
-  logger_(fmt::format(
+  log(fmt::format(
       "HID NATIVE MAPPING phase=restore result={} reason={} restored={} failed={} pending={}",
       stored && failed == 0 ? "verified" : "failed",
       stored ? "mapping_readback" : "recovery_write_failed", restored, failed, originals_.size()));

@@ -52,13 +52,12 @@ class RemoteNativeKeyMapper final {
   static std::optional<std::string> systemBootSession();
 
   // `defaults` outlives the mapper. Without `writeState` the record is stored in `defaults`
-  // and synchronised. Every line goes to `logger` with " family=<family>" appended. Adopts a
+  // and synchronised. Every line goes to the log with " family=<family>" appended. Adopts a
   // stored record of the same boot session; restores nothing.
   RemoteNativeKeyMapper(std::string family, const std::vector<HIDUsageMapping>& mappings,
                         std::string recoveryKey, RemoteVoiceServiceProvider serviceProvider,
                         lumaro::platform::UserDefaults& defaults,
-                        std::optional<std::string> bootSession, StateWriter writeState,
-                        lumaro::LineLogger logger);
+                        std::optional<std::string> bootSession, StateWriter writeState);
   RemoteNativeKeyMapper(const RemoteNativeKeyMapper&) = delete;
   RemoteNativeKeyMapper& operator=(const RemoteNativeKeyMapper&) = delete;
 
@@ -107,7 +106,7 @@ class RemoteNativeKeyMapper final {
   std::string recoveryKey_;
   std::optional<std::string> bootSession_;
   StateWriter writeState_;
-  lumaro::LineLogger logger_;
+  void log(std::string line) const;
   std::map<std::uint64_t, std::vector<HIDUsageMapping>> originals_;
   bool recoveryAvailable_ = true;
   bool isPrepared_ = false;
@@ -124,12 +123,11 @@ RemoteNativeKeyFamily xiaomiNativeKeyFamily();
 RemoteNativeKeyFamily siriRemoteNativeKeyFamily();  // never matches a service
 RemoteNativeKeyFamily chromecastNativeKeyFamily();
 
-// A mapper of `family` over the system's services, with the default writer, logging to
-// `logger`. `system` and `defaults` outlive it.
+// A mapper of `family` over the system's services, with the default writer. `system` and
+// `defaults` outlive it.
 std::unique_ptr<RemoteNativeKeyMapper> makeNativeKeyMapper(const RemoteNativeKeyFamily& family,
                                                            lumaro::platform::HidEventSystem& system,
                                                            lumaro::platform::UserDefaults& defaults,
-                                                           std::optional<std::string> bootSession,
-                                                           lumaro::LineLogger logger);
+                                                           std::optional<std::string> bootSession);
 
 }  // namespace kestrune

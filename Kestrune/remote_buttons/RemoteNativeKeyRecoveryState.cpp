@@ -132,12 +132,11 @@ RemoteNativeKeyFamily chromecastNativeKeyFamily() {
 std::unique_ptr<RemoteNativeKeyMapper> makeNativeKeyMapper(const RemoteNativeKeyFamily& family,
                                                            lumaro::platform::HidEventSystem& system,
                                                            lumaro::platform::UserDefaults& defaults,
-                                                           std::optional<std::string> bootSession,
-                                                           lumaro::LineLogger logger) {
-  return std::make_unique<RemoteNativeKeyMapper>(
-      family.family, family.mappings, family.recoveryKey,
-      systemServiceProvider(system, family.services), defaults, std::move(bootSession),
-      RemoteNativeKeyMapper::StateWriter{}, std::move(logger));
+                                                           std::optional<std::string> bootSession) {
+  return std::make_unique<RemoteNativeKeyMapper>(family.family, family.mappings, family.recoveryKey,
+                                                 systemServiceProvider(system, family.services),
+                                                 defaults, std::move(bootSession),
+                                                 RemoteNativeKeyMapper::StateWriter{});
 }
 
 }  // namespace kestrune

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "Foundation/Log.h"
 namespace kestrune {
 
 namespace {
@@ -52,10 +53,8 @@ RemoteVoiceServiceProvider RemoteVoiceFunctionMapper::xiaomiServiceProvider(
   return systemServiceProvider(system, xiaomiRemoteServices());
 }
 
-RemoteVoiceFunctionMapper::RemoteVoiceFunctionMapper(RemoteVoiceServiceProvider serviceProvider,
-                                                     lumaro::LineLogger diagnosticLogger)
-    : serviceProvider_(std::move(serviceProvider)),
-      diagnosticLogger_(std::move(diagnosticLogger)) {}
+RemoteVoiceFunctionMapper::RemoteVoiceFunctionMapper(RemoteVoiceServiceProvider serviceProvider)
+    : serviceProvider_(std::move(serviceProvider)) {}
 
 void RemoteVoiceFunctionMapper::resetState() {
   voiceMappingReadbackMatched_.reset();
@@ -75,7 +74,7 @@ bool RemoteVoiceFunctionMapper::apply(bool suppressPowerKey, bool neutralizeVoic
   matchedServiceCount_ = static_cast<int>(services.size());
   if (services.empty()) {
     resetState();
-    diagnosticLogger_(fmt::format(
+    lumaro::writeLog(fmt::format(
         "VOICE FN MAPPING applied=false neutralized=false power_suppressed=false matched=0 "
         "operation_id={} phase=completed result=no_service voice_readback=unknown "
         "native_delivery=unknown",
@@ -178,7 +177,7 @@ bool RemoteVoiceFunctionMapper::apply(bool suppressPowerKey, bool neutralizeVoic
   const std::string scope = isPowerKeySuppressed_
                                 ? fmt::format("locations={}", powerSuppressedLocationIDs_->size())
                                 : std::string("none");
-  diagnosticLogger_(fmt::format(
+  lumaro::writeLog(fmt::format(
       "VOICE FN MAPPING applied={} neutralized={} power_suppressed={} suppression_scope={} "
       "matched={} applied={} operation_id={} voice_readback={} "
       "voice_readback_verified_services={} voice_readback_source=f5 native_delivery=unknown "
@@ -212,7 +211,7 @@ void RemoteVoiceFunctionMapper::rollback(
     }
   }
   resetState();
-  diagnosticLogger_(
+  lumaro::writeLog(
       fmt::format("VOICE FN MAPPING rollback matched={} applied={} restored={} operation_id={} "
                   "phase=completed result=rollback_writes_observed voice_readback=unknown "
                   "native_delivery=unknown",
@@ -254,7 +253,7 @@ void RemoteVoiceFunctionMapper::restore() {
   std::erase_if(originalMappings_,
                 [&refused](const auto& entry) { return !refused.contains(entry.first); });
   resetState();
-  diagnosticLogger_(
+  lumaro::writeLog(
       fmt::format("VOICE FN MAPPING restored={} operation_id={} phase=completed "
                   "result=restore_writes_observed native_delivery=unknown",
                   restored, mappingOperationID_));

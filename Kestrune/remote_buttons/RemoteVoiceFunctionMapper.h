@@ -33,9 +33,8 @@ class RemoteVoiceFunctionMapper final {
   // The default provider: the Xiaomi remote's services. `system` must outlive it.
   static RemoteVoiceServiceProvider xiaomiServiceProvider(lumaro::platform::HidEventSystem& system);
 
-  // Every line goes to `diagnosticLogger`.
-  RemoteVoiceFunctionMapper(RemoteVoiceServiceProvider serviceProvider,
-                            lumaro::LineLogger diagnosticLogger);
+  // Every line goes to the log.
+  explicit RemoteVoiceFunctionMapper(RemoteVoiceServiceProvider serviceProvider);
   RemoteVoiceFunctionMapper(const RemoteVoiceFunctionMapper&) = delete;
   RemoteVoiceFunctionMapper& operator=(const RemoteVoiceFunctionMapper&) = delete;
 
@@ -72,7 +71,6 @@ class RemoteVoiceFunctionMapper final {
                 const std::set<std::uint64_t>& newlyStoredRegistryIDs, int matchedCount);
 
   RemoteVoiceServiceProvider serviceProvider_;
-  lumaro::LineLogger diagnosticLogger_;
   std::uint64_t mappingOperationID_ = 0;
   std::optional<bool> voiceMappingReadbackMatched_;
   bool preservesPowerKeyMapping_ = false;

@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
@@ -41,20 +42,18 @@ class RuntimePermissionPollTest : public ::testing::Test {
 
   lumaro::VirtualMainQueue queue;
   std::deque<PendingQuery> queries;
-  Lines log;
+  lumaro::ScopedLogCapture capture;
   RuntimePermissionPoll poll{
-      queue,
-      [this](bool needsAccessibility, std::function<void(RuntimePermissionSnapshot)> done) {
+      queue, [this](bool needsAccessibility, std::function<void(RuntimePermissionSnapshot)> done) {
         queries.push_back({needsAccessibility, std::move(done)});
-      },
-      [this](std::string line) { log.push_back(std::move(line)); }};
+      }};
 };
 
 TEST_F(RuntimePermissionPollTest, TheFirstAnswerComesOneSecondAfterTheTimerStarts) {
   std::vector<bool> answers;
   auto subscription = poll.subscribe(true, recordInto(answers));
-  EXPECT_EQ(log, (Lines{"RUNTIME PERMISSION POLL phase=subscribed result=active "
-                        "subscriber_count=1 timer_started=true"}));
+  EXPECT_EQ(capture.lines(), (Lines{"RUNTIME PERMISSION POLL phase=subscribed result=active "
+                                    "subscriber_count=1 timer_started=true"}));
   EXPECT_TRUE(queries.empty()) << "nothing is asked inside subscribe";
 
   queue.advance(lumaro::fromMilliseconds(999));
@@ -78,7 +77,7 @@ TEST_F(RuntimePermissionPollTest, OneQueryAnswersEachSubscriberByWhatItNeeds) {
   std::vector<bool> inputOnly;
   auto first = poll.subscribe(true, recordInto(needsAccessibility));
   auto second = poll.subscribe(false, recordInto(inputOnly));
-  EXPECT_EQ(log.back(),
+  EXPECT_EQ(capture.lines().back(),
             "RUNTIME PERMISSION POLL phase=subscribed result=active subscriber_count=2 "
             "timer_started=false");
 
@@ -105,7 +104,7 @@ TEST_F(RuntimePermissionPollTest, AHandlerMayCancelItsOwnSubscription) {
   queue.advance(lumaro::fromSeconds(1));
   answer(true, false);
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(log.back(), kLastUnsubscribed);
+  EXPECT_EQ(capture.lines().back(), kLastUnsubscribed);
   queue.advance(lumaro::fromSeconds(5));
   EXPECT_TRUE(queries.empty()) << "the timer stopped with the last subscriber";
 }
@@ -114,12 +113,12 @@ TEST_F(RuntimePermissionPollTest, CancellingTheLastSubscriptionTwiceLogsOnce) {
   auto subscription = poll.subscribe(true, [](bool) {});
   queue.advance(lumaro::fromSeconds(1));
   answer(true, true);
-  log.clear();
+  capture.clear();
 
   subscription->cancel();
   subscription->cancel();
   subscription.reset();
-  EXPECT_EQ(log, (Lines{kLastUnsubscribed}));
+  EXPECT_EQ(capture.lines(), (Lines{kLastUnsubscribed}));
   EXPECT_EQ(queue.pendingCount(), 0U);
 }
 
@@ -127,7 +126,7 @@ TEST_F(RuntimePermissionPollTest, CancellingBeforeTheTimerRunsReportsItStoppedNo
   auto first = poll.subscribe(true, [](bool) {});
   auto second = poll.subscribe(false, [](bool) {});
   first->cancel();
-  EXPECT_EQ(log.back(),
+  EXPECT_EQ(capture.lines().back(),
             "RUNTIME PERMISSION POLL phase=unsubscribed result=active subscriber_count=1 "
             "timer_stopped=false");
 }
@@ -141,11 +140,11 @@ TEST_F(RuntimePermissionPollTest, AnAnswerOfAnEarlierGenerationChangesNothing) {
 
   // Within the same second: a new timer of a new generation.
   subscription = poll.subscribe(true, recordInto(answers));
-  EXPECT_EQ(log.back(),
+  EXPECT_EQ(capture.lines().back(),
             "RUNTIME PERMISSION POLL phase=subscribed result=active subscriber_count=1 "
             "timer_started=true");
   answer(false, false);
-  EXPECT_EQ(log.back(),
+  EXPECT_EQ(capture.lines().back(),
             "RUNTIME PERMISSION POLL phase=ignored reason=stale_generation generation=1");
   EXPECT_TRUE(answers.empty());
 

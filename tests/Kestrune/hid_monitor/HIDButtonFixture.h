@@ -104,7 +104,13 @@ class HIDButtonFixture : public ::testing::Test,
   }
 
   // The log sink: the monitor's diagnostic lines unmarked, every other line marked "log: ".
-  void write(std::string line) override { note(isMonitorDiagnostic(line) ? line : "log: " + line); }
+  // The permission poll's own lines stay out of it.
+  void write(std::string line) override {
+    if (line.starts_with("RUNTIME PERMISSION POLL")) {
+      return;
+    }
+    note(isMonitorDiagnostic(line) ? line : "log: " + line);
+  }
 
   // The key suppressor: arms by edge and button.
   bool start() override { return true; }
@@ -166,7 +172,7 @@ class HIDButtonFixture : public ::testing::Test,
   SettingsDomain domain;
   std::unique_ptr<AppSettings> settings =
       domain.loadWithProfiles({remoteProfile(1)}, profileUuid(1));
-  RuntimePermissionPoll poll{queue, [](bool, auto) {}, [](std::string) {}};
+  RuntimePermissionPoll poll{queue, [](bool, auto) {}};
   lumaro::ScopedLogSink logGuard{*this};
 
   // The monitor's services; `system` has another application frontmost.

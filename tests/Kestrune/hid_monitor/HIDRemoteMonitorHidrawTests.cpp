@@ -123,10 +123,10 @@ TEST_F(HIDRemoteMonitorHidrawTest, ReadsTheRemoteMonitoredWhileItsKeysAreGrabbed
 
 TEST_F(HIDRemoteMonitorHidrawTest, TheVoiceKeyIsMappedInTheKeymapAndGivenBack) {
   auto events = std::move(*lumaro::platform::EvdevHidEventSystem::make());
-  std::vector<std::string> lines;
-  RemoteVoiceFunctionMapper mapper(RemoteVoiceFunctionMapper::xiaomiServiceProvider(*events),
-                                   [&](std::string line) { lines.push_back(std::move(line)); });
+  lumaro::ScopedLogCapture mapperLog;
+  RemoteVoiceFunctionMapper mapper(RemoteVoiceFunctionMapper::xiaomiServiceProvider(*events));
   EXPECT_TRUE(mapper.apply(false, false, true));
+  const std::vector<std::string> lines = mapperLog.lines();
   ASSERT_EQ(lines.size(), 1U);
   EXPECT_NE(lines[0].find("matched=2 applied=2"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("voice_readback=matched"), std::string::npos) << lines[0];

@@ -71,7 +71,7 @@ class HIDRemoteMonitorTest : public ::testing::Test {
   test::RecordingEventSuppressor suppressor;
   test::ScriptedHIDMonitorListener listener;
   int queries = 0;
-  RuntimePermissionPoll poll{queue, [this](bool, auto) { ++queries; }, [](std::string) {}};
+  RuntimePermissionPoll poll{queue, [this](bool, auto) { ++queries; }};
 };
 
 TEST_F(HIDRemoteMonitorTest, ANewMonitorReadsDisabledAndPublishesNothing) {

@@ -35,8 +35,7 @@ struct Process {
           SimHidEventSystem& hid, std::optional<std::string> bootSession)
       : backend(preferences, writer),
         defaults(backend, kDomain),
-        mapper(makeNativeKeyMapper(xiaomiNativeKeyFamily(), hid, defaults, bootSession,
-                                   lumaro::sharedLineLogger())) {}
+        mapper(makeNativeKeyMapper(xiaomiNativeKeyFamily(), hid, defaults, bootSession)) {}
 
   PlistFileDefaultsBackend backend;
   UserDefaults defaults;
@@ -193,8 +192,7 @@ TEST_F(NativeKeyCrashRecoveryTest, RecordThatCannotReachTheFileStopsTheSilencing
   lumaro::test::FailingFileWriter failing;
   PlistFileDefaultsBackend backend(folder / "Preferences", failing);
   UserDefaults defaults(backend, kDomain);
-  auto mapper = makeNativeKeyMapper(xiaomiNativeKeyFamily(), remote.hid, defaults, kBoot,
-                                    lumaro::sharedLineLogger());
+  auto mapper = makeNativeKeyMapper(xiaomiNativeKeyFamily(), remote.hid, defaults, kBoot);
   EXPECT_FALSE(mapper->prepare({}));
   EXPECT_GE(failing.attempts(), 1);
   EXPECT_TRUE(remote.writes().empty());

@@ -48,8 +48,7 @@ class RemoteNativeKeyMapperTest : public ::testing::Test {
   std::unique_ptr<RemoteNativeKeyMapper> makeMapper(
       const RemoteNativeKeyFamily& family = xiaomiNativeKeyFamily(),
       std::optional<std::string> bootSession = kBoot) {
-    return makeNativeKeyMapper(family, remote.hid, defaults, std::move(bootSession),
-                               lumaro::sharedLineLogger());
+    return makeNativeKeyMapper(family, remote.hid, defaults, std::move(bootSession));
   }
   std::optional<std::string> storedRecord(const std::string& key = kXiaomiKey) const {
     auto data = defaults.data(key);
@@ -182,10 +181,9 @@ TEST_F(RemoteNativeKeyMapperTest, NothingIsWrittenWhenTheRecordCannotBeStored) {
   // A writer that reports failure is treated the same way.
   backend.failSynchronize(std::nullopt);
   log.clear();
-  RemoteNativeKeyMapper refusing(
-      "xiaomi", RemoteNativeKeyMapper::mappings(), kXiaomiKey,
-      systemServiceProvider(remote.hid, xiaomiRemoteServices()), defaults, kBoot,
-      [](const lumaro::Bytes&) { return false; }, lumaro::sharedLineLogger());
+  RemoteNativeKeyMapper refusing("xiaomi", RemoteNativeKeyMapper::mappings(), kXiaomiKey,
+                                 systemServiceProvider(remote.hid, xiaomiRemoteServices()),
+                                 defaults, kBoot, [](const lumaro::Bytes&) { return false; });
   EXPECT_FALSE(refusing.prepare({}));
   EXPECT_TRUE(remote.writes().empty());
   EXPECT_EQ(log.lines().size(), 1u);
@@ -231,8 +229,8 @@ TEST_F(RemoteNativeKeyMapperTest, RefusalsBeforeAnythingIsWritten) {
       fresh.addXiaomiService(registryID, 0x3A000001, Mappings{{usage(0x50), usage(0x52)}});
     }
     lumaro::ScopedLogCapture capture;
-    auto mapper = makeNativeKeyMapper(xiaomiNativeKeyFamily(), fresh.hid, freshDefaults,
-                                      c.bootSession, lumaro::sharedLineLogger());
+    auto mapper =
+        makeNativeKeyMapper(xiaomiNativeKeyFamily(), fresh.hid, freshDefaults, c.bootSession);
     EXPECT_FALSE(mapper->prepare({}));
     if (!c.bootSession) {
       mapper->restore();

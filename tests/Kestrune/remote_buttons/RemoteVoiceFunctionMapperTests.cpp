@@ -46,12 +46,10 @@ class RemoteVoiceFunctionMapperTest : public ::testing::Test {
 
  private:
   int providerCalls_ = 0;
-  RemoteVoiceFunctionMapper mapper_{
-      [this] {
-        ++providerCalls_;
-        return RemoteVoiceFunctionMapper::xiaomiServiceProvider(remote.hid)();
-      },
-      lumaro::sharedLineLogger()};
+  RemoteVoiceFunctionMapper mapper_{[this] {
+    ++providerCalls_;
+    return RemoteVoiceFunctionMapper::xiaomiServiceProvider(remote.hid)();
+  }};
 };
 
 TEST_F(RemoteVoiceFunctionMapperTest, VoiceKeyBecomesFnOnServicesWithoutMappingAndIsRestored) {

@@ -148,8 +148,7 @@ class HIDMonitorHarness {
   RecordingEventSuppressor suppressor;
   std::vector<std::function<void(RuntimePermissionSnapshot)>> pendingQueries;
   RuntimePermissionPoll poll{
-      queue, [this](bool, auto completion) { pendingQueries.push_back(std::move(completion)); },
-      [](std::string line) { lumaro::writeLog(std::move(line)); }};
+      queue, [this](bool, auto completion) { pendingQueries.push_back(std::move(completion)); }};
   std::vector<std::string> statuses;
   int coordinatorCalls = 0;
   // The coordinator's side: it notes the statuses and counts the other calls.

@@ -47,7 +47,7 @@ class ButtonRoadTestbed {
         bed_.settings(), dependencies.random, dependencies.events);
     const auto mapper = [&](const RemoteNativeKeyFamily& family) {
       return makeNativeKeyMapper(family, platform.hidEventSystem, platform.standardDefaults,
-                                 dependencies.bootSession, dependencies.sharedLog);
+                                 dependencies.bootSession);
     };
     ExternalActionSender performer =
         sender ? *sender
@@ -72,8 +72,7 @@ class ButtonRoadTestbed {
             .externalActionSender = std::move(performer),
             .diagnostics = *diagnostics_,
             .voiceFunctionMapper = std::make_unique<RemoteVoiceFunctionMapper>(
-                RemoteVoiceFunctionMapper::xiaomiServiceProvider(platform.hidEventSystem),
-                dependencies.sharedLog),
+                RemoteVoiceFunctionMapper::xiaomiServiceProvider(platform.hidEventSystem)),
             .remoteNativeKeyMapper = mapper(xiaomiNativeKeyFamily()),
             .siriNativeKeyMapper = mapper(siriRemoteNativeKeyFamily()),
             .chromecastNativeKeyMapper = mapper(chromecastNativeKeyFamily()),

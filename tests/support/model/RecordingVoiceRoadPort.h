@@ -53,9 +53,8 @@ class RecordingVoiceRoadPort final : public VoiceRoadPort {
             .clock = dependencies.mainQueue.clock(),
             .logger = dependencies.sharedLog,
         }),
-        mapper_(
-            RemoteVoiceFunctionMapper::xiaomiServiceProvider(dependencies.platform.hidEventSystem),
-            dependencies.sharedLog) {}
+        mapper_(RemoteVoiceFunctionMapper::xiaomiServiceProvider(
+            dependencies.platform.hidEventSystem)) {}
 
   bool systemSuspended = false;
   // Whether ensureVirtualAudioOutputReady finds the output ready.
