@@ -2,13 +2,13 @@
 
 // The owner of one Xiaomi remote's HID button path: it opens the remote's HID interface, reads
 // its reports on the report thread, turns button edges into presses, holds and repeats, performs
-// or hands on the configured actions and reports its state through `status` and the outward
-// callbacks. The coordinator builds one per Xiaomi remote profile with a device fingerprint and
+// or hands on the configured actions and reports its state through `status` and its listener.
+// The coordinator builds one per Xiaomi remote profile with a device fingerprint and
 // one discovery monitor without profile or fingerprint. This part of the class holds its
-// configuration, its services, its report thread, its status and the outward callbacks, how it
+// configuration, its services, its report thread, its status and its listener, how it
 // starts and stops, the report intake it shares with the report thread, the button state
-// machine and the configured actions. Main queue, except its diagnostic logger and the main
-// queue's clock, which the report thread calls too.
+// machine and the configured actions. Main queue, except its log lines and the main
+// queue's clock, which the report thread writes and reads too.
 
 #include <cstdint>
 #include <functional>

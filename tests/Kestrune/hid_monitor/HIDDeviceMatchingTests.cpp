@@ -521,6 +521,34 @@ TEST_F(HIDDeviceMatchingTest, VolumeUpIsArmedUnlessTheRemoteIsSeizedAndNeutralis
   }
 }
 
+// The owner of a monitor may be going away with it: a running monitor that goes closes its
+// devices but tells its listener nothing on the way out, where a stop tells of the input reset.
+TEST_F(HIDDeviceMatchingTest, AMonitorGoingAwayWhileRunningTellsItsListenerNothing) {
+  for (const bool stoppedFirst : {true, false}) {
+    SCOPED_TRACE(stoppedFirst ? "stopped, then gone" : "gone while running");
+    auto monitor = build();
+    monitor->start(true, std::nullopt, false);
+    auto remote = attach("XM-1");
+    report(remote, kMatchOkDown);
+    ASSERT_EQ(hid.openMode(remote), HidOpenMode::shared);
+    inputResets = 0;
+    statuses.clear();
+    runtimeProfiles.clear();
+
+    if (stoppedFirst) {
+      monitor->stop();
+    }
+    monitor.reset();
+    queue.runDue();
+
+    EXPECT_EQ(inputResets, stoppedFirst ? 1 : 0);
+    EXPECT_TRUE(statuses.empty());
+    EXPECT_EQ(hid.openMode(remote), std::nullopt);
+    hid.removeRemote(remote);
+    queue.runDue();
+  }
+}
+
 TEST_F(HIDDeviceMatchingTest, ASecondStartOrAStopClosesEveryDevice) {
   const auto properties = test::xiaomiRemoteProperties("XM-1");
   auto monitor = build();
