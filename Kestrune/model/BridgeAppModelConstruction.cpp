@@ -179,8 +179,7 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
       .windowList = platform.windowList,
   });
   appSwitcherFinishing_ = appSwitcher->finishing().connect([this] { (void)siriRemoteFeature(); });
-  auto siriRemoteCursorFeedback =
-      std::make_unique<SiriRemoteCursorFeedbackController>(lumaro::sharedLineLogger());
+  auto siriRemoteCursorFeedback = std::make_unique<SiriRemoteCursorFeedbackController>();
 
   // 10. The audio preparation queue, the output generations, the hardware listener's queue,
   //     then recovery, release, suspension, default-input and closed-display state.

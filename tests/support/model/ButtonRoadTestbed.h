@@ -95,8 +95,7 @@ class ButtonRoadTestbed {
                 .accessibility = platform.accessibility,
                 .windowList = platform.windowList,
             }),
-            .siriRemoteCursorFeedback =
-                std::make_unique<SiriRemoteCursorFeedbackController>(dependencies.sharedLog),
+            .siriRemoteCursorFeedback = std::make_unique<SiriRemoteCursorFeedbackController>(),
         },
         published_,
         ButtonRoad::Writes{
