@@ -168,7 +168,6 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .hardwareModifierState = keyboard.hardwareModifierState(),
           .observation = keyboard.observation(),
           .clock = clock_,
-          .logger = dependencies_.sharedLog,
       });
   auto appSwitcher = std::make_unique<SiriRemoteAppSwitcher>(SiriRemoteAppSwitcher::Services{
       .mainQueue = mainQueue_,

@@ -85,7 +85,6 @@ class ButtonRoadTestbed {
                     .hardwareModifierState = keyboard.hardwareModifierState(),
                     .observation = keyboard.observation(),
                     .clock = bed_.mainQueue().clock(),
-                    .logger = dependencies.sharedLog,
                 }),
             .appSwitcher = std::make_unique<SiriRemoteAppSwitcher>(SiriRemoteAppSwitcher::Services{
                 .mainQueue = bed_.mainQueue(),
