@@ -1,17 +1,19 @@
 // What one tapped key costs the native key suppressor on the system's input path: its decision
 // for a native event with 32 expectations pending and a second of arms (some 500 entries) in the
-// recent list, each line handed to a logger that queues it on a serial queue as the application's
-// logger does. Every round arms one key (untimed), then times the native down that meets the
-// newest expectation (a scan of all 32 and a swallow) and the native up of a remote key that
-// meets none (a miss that reads the whole recent list). Prints p50 and p99 over both kinds and
+// recent list, each line handed to a log sink that queues it on a serial queue as the
+// application's logger does. Every round arms one key (untimed), then times the native down that
+// meets the newest expectation (a scan of all 32 and a swallow) and the native up of a remote key
+// that meets none (a miss that reads the whole recent list). Prints p50 and p99 over both kinds and
 // the p99 against a 10 us budget.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/SerialQueue.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
@@ -39,6 +41,19 @@ InputEvent benchKey(std::uint16_t keyCode, bool down) {
   return event;
 }
 
+// Hands each line to a serial queue, as the application's logger does; counts them there.
+class QueuedLog final : public lumaro::LogSink {
+ public:
+  QueuedLog(lumaro::SerialQueue& queue, std::size_t& written) : queue_(queue), written_(written) {}
+  void write(std::string line) override {
+    queue_.async([&written = written_, line = std::move(line)] { written += !line.empty(); });
+  }
+
+ private:
+  lumaro::SerialQueue& queue_;
+  std::size_t& written_;
+};
+
 void suppressorDecisionCost(benchmark::State& state) {
   lumaro::SystemClock systemClock;
   lumaro::platform::SimInputSession session;
@@ -50,16 +65,15 @@ void suppressorDecisionCost(benchmark::State& state) {
   lumaro::VirtualClock uptimeClock;
   uptimeClock.setUptime(lumaro::uptimeAt(std::chrono::seconds(1000)));
 
+  QueuedLog log(logQueue, written);
+  const lumaro::ScopedLogSink logSink(log);
+
   kestrune::KeyboardEventTapSuppressor suppressor({
       .events = session,
       .eventTapRunLoop = runLoop,
       .hardwareModifierState = modifierState,
       .observation = observation,
       .clock = uptimeClock,
-      .logger =
-          [&logQueue, &written](std::string line) {
-            logQueue.async([&written, line = std::move(line)] { written += !line.empty(); });
-          },
   });
 
   std::vector<double> costs;

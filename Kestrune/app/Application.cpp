@@ -108,8 +108,7 @@ Application::Application(std::unique_ptr<Host> host, std::unique_ptr<Application
                              host_->random.get()] { return lumaro::platform::randomUuid(*random); },
       .focusQueue = *focusQueue_,
       .holdQueue = *holdQueue_,
-      .pageScrollQueue = *pageScrollQueue_,
-      .logger = lumaro::sharedLineLogger()});
+      .pageScrollQueue = *pageScrollQueue_});
   threadPause_ = std::make_unique<SleepingThreadPause>();
   // The folder of the executable is this application's bundle, as its information is read.
   std::optional<std::filesystem::path> ownBundle;

@@ -100,7 +100,10 @@ BridgeAppModelDependencies bridgeAppModelDependencies(Application& application,
         return makeChromecastFeature(application, workQueues);
       },
       .makeSiriRemoteFeature =
-          [] { return std::make_unique<SiriRemoteFeatureIntegration>(lumaro::sharedLineLogger()); },
+          [] {
+            return std::make_unique<SiriRemoteFeatureIntegration>(
+                decliningSiriRemoteFeatureListener());
+          },
       .makeWorkQueue = std::move(workQueues),
       .sharedLog = lumaro::sharedLineLogger(),
   };

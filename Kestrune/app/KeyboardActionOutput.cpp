@@ -62,7 +62,7 @@ KeyboardActionOutput::KeyboardActionOutput(Dependencies dependencies) {
                                                              dependencies.ownBundleURL);
   composerFocusAccess_ = std::make_unique<FrontmostComposerFocusAccess>(keyboard, *composerFocus_,
                                                                         dependencies.accessibility);
-  keys_ = std::make_unique<SessionKeyEventPoster>(keyboard, lumaro::sharedLineLogger());
+  keys_ = std::make_unique<SessionKeyEventPoster>(keyboard);
   scroller_ = std::make_unique<FrontmostWindowScroller>(FrontmostWindowScroller::Dependencies{
       .events = dependencies.events,
       .scrollRegions = *scrollRegions_,
@@ -80,7 +80,6 @@ KeyboardActionOutput::KeyboardActionOutput(Dependencies dependencies) {
       .keys = *keys_,
       .scroller = *scroller_,
       .pause = dependencies.pause,
-      .logger = lumaro::sharedLineLogger(),
   });
 }
 

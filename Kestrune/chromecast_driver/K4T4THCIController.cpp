@@ -41,12 +41,12 @@ void K4T4THCIController::start() {
                                                                     utility_, main_);
   configuration_ = helper;
   const auto owner = lifetime_.watch();
-  helper->onLeaseLost = [this, owner, attempt] {
+  leaseLost_ = helper->onLeaseLost().connect([this, owner, attempt] {
     if (!owner || attempt != captureGeneration_)
       return;
     stop();
     report(K4T4THCIStatus::captureFailed);
-  };
+  });
   report(K4T4THCIStatus::preparing);
   std::weak_ptr<AppleRemoteHCIConfigurationClient> weakHelper = helper;
   helper->prepare(true, [this, owner, attempt, weakHelper,

@@ -18,6 +18,7 @@
 #include "AppleRemotePacketLogger/AppleRemotePacketLoggerClient.h"
 #include "Foundation/Bytes.h"
 #include "Foundation/LifetimeToken.h"
+#include "Foundation/Signal.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
@@ -120,6 +121,8 @@ class K4T4THCIController final : public ChromecastHCIController {
   std::shared_ptr<QueueSide> queueSide_ = std::make_shared<QueueSide>();
 
   std::shared_ptr<AppleRemoteHCIConfigurationClient> configuration_;
+  // The lost lease of the latest helper.
+  lumaro::Subscription leaseLost_;
   std::unique_ptr<Client> client_;
   lumaro::TimerSlot identityRetry_;
   lumaro::TimerSlot holdTimeout_;

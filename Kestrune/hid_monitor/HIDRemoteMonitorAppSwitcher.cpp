@@ -45,15 +45,23 @@ bool switcherIsArrow(RemoteButton button) {
 }  // namespace
 
 void HIDRemoteMonitor::makeAppSwitcherSession() {
+  // The session's lines go to the monitor's log.
+  class MonitorEdgeLog final : public AppSwitcherSession::EdgeLog {
+   public:
+    explicit MonitorEdgeLog(const HIDRemoteMonitor& monitor) : monitor_(monitor) {}
+    void write(std::string_view line) override {
+      monitor_.log("HID APP SWITCHER EVENT " + std::string(line));
+    }
+
+   private:
+    const HIDRemoteMonitor& monitor_;
+  };
   HIDMonitorSwitcherKeys& keys = services_.switcherKeys;
   appSwitcherSession_ = std::make_unique<AppSwitcherSession>(
       [&keys](std::uint16_t keyCode, bool keyDown, std::uint64_t flags) {
         return keys.postKeyState(keyCode, keyDown, flags);
       },
-      dependencies_.mainQueue, keys,
-      [events = lumaro::PrefixedLog("HID APP SWITCHER EVENT ")](const std::string& line) {
-        events.write(line);
-      });
+      dependencies_.mainQueue, keys, std::make_unique<MonitorEdgeLog>(*this));
 }
 
 bool HIDRemoteMonitor::isAppSwitcherActive() const {

@@ -8,24 +8,22 @@
 namespace kestrune {
 
 AppSwitcherSession::AppSwitcherSession(KeyStatePoster keyStatePoster, lumaro::MainQueue& mainQueue,
-                                       ThreadPause& pause, lumaro::LineLogger diagnosticLogger)
+                                       ThreadPause& pause, std::unique_ptr<EdgeLog> log)
     : keyStatePoster_(std::move(keyStatePoster)),
       mainQueue_(mainQueue),
       pause_(pause),
-      diagnosticLogger_(std::move(diagnosticLogger)) {}
+      log_(std::move(log)) {}
 
 bool AppSwitcherSession::post(std::uint16_t keyCode, bool isDown, ModifierFlags flags,
                               std::string_view role) {
   const bool posted = keyStatePoster_(keyCode, isDown, flags.rawValue);
-  if (diagnosticLogger_) {
-    std::string line = "role=";
-    line += role;
-    line += " key_code=" + std::to_string(keyCode);
-    line += isDown ? " edge=down" : " edge=up";
-    line += flags.contains(ModifierFlags::command) ? " command=true" : " command=false";
-    line += posted ? " success=true" : " success=false";
-    diagnosticLogger_(std::move(line));
-  }
+  std::string line = "role=";
+  line += role;
+  line += " key_code=" + std::to_string(keyCode);
+  line += isDown ? " edge=down" : " edge=up";
+  line += flags.contains(ModifierFlags::command) ? " command=true" : " command=false";
+  line += posted ? " success=true" : " success=false";
+  log_->write(line);
   return posted;
 }
 

@@ -10,11 +10,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/keyboard/ModifierFlags.h"
@@ -48,11 +48,17 @@ class AppSwitcherSession final {
   static constexpr lumaro::Duration kOptionHoldDelay = std::chrono::milliseconds(60);
   static constexpr lumaro::Duration kOptionReleaseDelay = std::chrono::milliseconds(100);
 
-  // `pause` holds the calling thread between two edges. `diagnosticLogger` receives one line per
-  // posted edge; an empty one (a session whose owner keeps no such lines) writes none. The queue
-  // and the pause outlive the session.
+  // Writes the line of each edge the session posts, with its owner's words before it.
+  class EdgeLog {
+   public:
+    virtual ~EdgeLog() = default;
+    virtual void write(std::string_view line) = 0;
+  };
+
+  // `pause` holds the calling thread between two edges. The queue and the pause outlive the
+  // session.
   AppSwitcherSession(KeyStatePoster keyStatePoster, lumaro::MainQueue& mainQueue,
-                     ThreadPause& pause, lumaro::LineLogger diagnosticLogger);
+                     ThreadPause& pause, std::unique_ptr<EdgeLog> log);
   AppSwitcherSession(const AppSwitcherSession&) = delete;
   AppSwitcherSession& operator=(const AppSwitcherSession&) = delete;
 
@@ -63,7 +69,7 @@ class AppSwitcherSession final {
   }
   std::optional<bool> arrowNavigationSupported() const { return arrowNavigationSupported_; }
 
-  // Posts one edge through the poster and, with a logger, writes its line; the poster's result.
+  // Posts one edge through the poster and writes its line; the poster's result.
   bool post(std::uint16_t keyCode, bool isDown, ModifierFlags flags, std::string_view role);
 
   // Opens the switcher (Command held, Tab) or moves it one step.
@@ -98,7 +104,7 @@ class AppSwitcherSession final {
   KeyStatePoster keyStatePoster_;
   lumaro::MainQueue& mainQueue_;
   ThreadPause& pause_;
-  lumaro::LineLogger diagnosticLogger_;
+  std::unique_ptr<EdgeLog> log_;
   bool isWindowPickerActive_ = false;
   bool pickerHasHighlight_ = false;
   bool commandReleasePending_ = false;

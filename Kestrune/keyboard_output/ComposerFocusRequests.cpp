@@ -37,6 +37,12 @@ std::string composerLogBundle(std::string_view bundleIdentifier) {
 
 }  // namespace
 
+struct ComposerFocusRequests::Request {
+  std::uint64_t id = 0;
+  ApplicationFocusRequestGate* gate = nullptr;
+  Completion completion;
+};
+
 std::optional<AccessibilityRect> weChatComposerWindowFrame(
     const std::vector<WeChatWindow>& windows) {
   std::optional<AccessibilityRect> chosen;

@@ -113,11 +113,8 @@ class ComposerFocusRequests final : public std::enable_shared_from_this<Composer
   CmuxTerminalFocus& cmux() { return cmux_; }
 
  private:
-  struct Request {
-    std::uint64_t id = 0;
-    ApplicationFocusRequestGate* gate = nullptr;
-    Completion completion;
-  };
+  // A request with its gate and completion, as each of its attempts carries it.
+  struct Request;
 
   void runComposerAttempt(const std::string& bundleIdentifier, std::int32_t processIdentifier,
                           int attempt, const Request& request);

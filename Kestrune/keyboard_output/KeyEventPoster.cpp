@@ -1,8 +1,8 @@
 #include "Kestrune/keyboard_output/KeyEventPoster.h"
 
 #include <string>
-#include <utility>
 
+#include "Foundation/Log.h"
 #include "Kestrune/keyboard_output/ApplicationEventMarker.h"
 #include "Kestrune/keyboard_output/KeyboardActionTables.h"
 #include "Kestrune/keyboard_output/KeyboardContext.h"
@@ -17,9 +17,6 @@ using lumaro::platform::EventSourceState;
 using lumaro::platform::EventTapLocation;
 
 }  // namespace
-
-SessionKeyEventPoster::SessionKeyEventPoster(KeyboardContext& keyboard, lumaro::LineLogger logger)
-    : keyboard_(keyboard), logger_(std::move(logger)) {}
 
 bool SessionKeyEventPoster::postKeyPress(std::uint16_t keyCode, std::uint64_t flags) {
   return keyboard_.postKeyPress(keyCode, flags);
@@ -47,7 +44,7 @@ bool SessionKeyEventPoster::postSystemKey(std::int32_t keyType) {
                                   : std::string();
   const auto log = [&](const std::string& rest) {
     if (name) {
-      logger_(prefix + rest);
+      lumaro::writeLog(prefix + rest);
     }
   };
   log(" phase=requested post_tap=hid user_visible_result=unknown");

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-#include "Foundation/Log.h"
-
 namespace lumaro::platform {
 struct InputEvent;
 }
@@ -43,8 +41,7 @@ class SessionKeyEventPoster final : public KeyEventPoster {
   static constexpr std::int64_t kMediaKeyDown = 0xA00;
   static constexpr std::int64_t kMediaKeyUp = 0xB00;
 
-  // `logger`: where the lines of the track keys go.
-  SessionKeyEventPoster(KeyboardContext& keyboard, lumaro::LineLogger logger);
+  explicit SessionKeyEventPoster(KeyboardContext& keyboard) : keyboard_(keyboard) {}
 
   bool postKeyPress(std::uint16_t keyCode, std::uint64_t flags) override;
   bool postKeyEdge(std::uint16_t keyCode, bool keyDown, std::uint64_t flags) override;
@@ -54,7 +51,6 @@ class SessionKeyEventPoster final : public KeyEventPoster {
 
  private:
   KeyboardContext& keyboard_;
-  lumaro::LineLogger logger_;
 };
 
 }  // namespace kestrune

@@ -10,7 +10,6 @@ KeyboardContext::KeyboardContext(Dependencies dependencies)
     : events_(dependencies.events),
       clock_(dependencies.clock),
       newOperationID_(std::move(dependencies.newOperationID)),
-      logger_(std::move(dependencies.logger)),
       hardwareModifierState_(dependencies.clock),
       observation_(dependencies.clock),
       focusQueue_(dependencies.focusQueue),
@@ -20,7 +19,7 @@ KeyboardContext::KeyboardContext(Dependencies dependencies)
       [&events](std::uint16_t keyCode, bool keyDown, std::uint64_t flags, bool autorepeat) {
         return postHeldKeyState(events, keyCode, keyDown, flags, autorepeat);
       },
-      logger_, clock_, dependencies.holdQueue, newOperationID_});
+      clock_, dependencies.holdQueue, newOperationID_});
   eventTapRunLoop_ = std::make_unique<EventTapRunLoop>(dependencies.eventTapStartTimeout);
 }
 
@@ -43,7 +42,6 @@ ShortcutSequenceServices KeyboardContext::shortcutServices() {
       [&events](const lumaro::platform::InputEvent& event) {
         return events.post(lumaro::platform::EventTapLocation::hid, event);
       },
-      logger_,
       sequenceLock_,
       clock_,
       newOperationID_};

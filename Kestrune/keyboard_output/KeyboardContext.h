@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 
-#include "Foundation/Log.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/keyboard/ModifierFlags.h"
@@ -53,8 +52,6 @@ class KeyboardContext final {
     lumaro::WorkQueue& holdQueue;
     // Where the wheel chunks of page scrolls run one after another (kPageScrollQueueName).
     lumaro::WorkQueue& pageScrollQueue;
-    // The log of the hold-to-repeat keys and of the shortcut sequences.
-    lumaro::LineLogger logger;
     // How long the event-tap thread may take to start.
     lumaro::Duration eventTapStartTimeout = EventTapRunLoop::kStartTimeout;
   };
@@ -80,8 +77,8 @@ class KeyboardContext final {
   lumaro::WorkQueue& pageScrollQueue() { return pageScrollQueue_; }
   ScrollPageGeneration& pageScrollGeneration() { return pageScrollGeneration_; }
 
-  // The services of a shortcut sequence with their defaults: the hardware's flags, posting at
-  // the HID level, the context's logger.
+  // The services of a shortcut sequence with their defaults: the hardware's flags and posting at
+  // the HID level.
   ShortcutSequenceServices shortcutServices();
   bool sendShortcut(std::uint16_t keyCode, ModifierFlags modifiers);
   // The default key poster: a marked key down and key up with the flags.
@@ -91,7 +88,6 @@ class KeyboardContext final {
   lumaro::platform::InputSession& events_;
   const lumaro::Clock& clock_;
   std::function<lumaro::Uuid()> newOperationID_;
-  lumaro::LineLogger logger_;
   ShortcutHardwareModifierState hardwareModifierState_;
   ShortcutSessionObservation observation_;
   std::mutex sequenceLock_;

@@ -78,16 +78,12 @@ struct KeyboardEventTapSuppressor::Core {
   };
 
   Core(ShortcutHardwareModifierState& modifierState, ShortcutSessionObservation& sessionObservation,
-       const lumaro::Clock& uptimeClock, lumaro::LineLogger sink)
-      : hardwareModifierState(modifierState),
-        observation(sessionObservation),
-        clock(uptimeClock),
-        logger(std::move(sink)) {}
+       const lumaro::Clock& uptimeClock)
+      : hardwareModifierState(modifierState), observation(sessionObservation), clock(uptimeClock) {}
 
   ShortcutHardwareModifierState& hardwareModifierState;
   ShortcutSessionObservation& observation;
   const lumaro::Clock& clock;
-  const lumaro::LineLogger logger;
 
   std::mutex lock;
   std::vector<PendingEvent> pendingEvents;
@@ -103,7 +99,7 @@ struct KeyboardEventTapSuppressor::Core {
   std::vector<RecentArm> recentArmed;
   bool prearmEnabled = false;
 
-  void log(std::string line) const { logger(std::move(line)); }
+  static void log(std::string line) { lumaro::writeLog(std::move(line)); }
 
   // The expiries; each runs under the lock.
   void expirePending(MonotonicTime now) {
@@ -277,7 +273,7 @@ bool KeyboardEventTapSuppressor::Core::handle(std::uint32_t type, const InputEve
     return handleDisabled(type);
   }
   if (isApplicationEvent(event)) {
-    observation.observe(event, logger);
+    observation.observe(event);
     return false;
   }
   hardwareModifierState.observe(type, event);
@@ -389,7 +385,7 @@ KeyboardEventTapSuppressor::KeyboardEventTapSuppressor(Dependencies dependencies
     : events_(dependencies.events),
       eventTapRunLoop_(dependencies.eventTapRunLoop),
       core_(std::make_shared<Core>(dependencies.hardwareModifierState, dependencies.observation,
-                                   dependencies.clock, std::move(dependencies.logger))) {}
+                                   dependencies.clock)) {}
 
 KeyboardEventTapSuppressor::~KeyboardEventTapSuppressor() {
   stop();

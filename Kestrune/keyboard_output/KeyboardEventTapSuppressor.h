@@ -20,7 +20,6 @@
 #include <string>
 #include <utility>
 
-#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
 #include "Platform/events/InputEvent.h"
@@ -51,9 +50,6 @@ class KeyboardEventTapSuppressor final : public KeyboardEventSuppressor {
     ShortcutSessionObservation& observation;
     // Its uptime times every decision.
     const lumaro::Clock& clock;
-    // Where the "HID FILTER" lines go, and the observation's lines of this application's own
-    // events.
-    lumaro::LineLogger logger;
   };
 
   explicit KeyboardEventTapSuppressor(Dependencies dependencies);

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "Foundation/Log.h"
+
 namespace kestrune {
 
 namespace detail_keyboard_hold_execution {
@@ -38,7 +40,7 @@ struct KeyboardHoldExecution::Core {
     session.reset();
     const bool released =
         configuration.poster(held.target.keyCode, false, held.target.flags, false);
-    configuration.logger(
+    lumaro::writeLog(
         "BUTTON HOLD operation_id=" + held.id.uuidString() +
         " phase=hold_ended reason=" + std::string(reason) +
         " key=" + std::to_string(held.target.keyCode) + " repeats=" + std::to_string(held.repeats) +
@@ -80,7 +82,7 @@ bool KeyboardHoldExecution::begin(Target target) {
   const lumaro::Uuid id = core.configuration.newIdentifier();
   const lumaro::Date startedAt = core.configuration.clock.now();
   if (!core.configuration.poster(target.keyCode, true, target.flags, false)) {
-    core.configuration.logger(
+    lumaro::writeLog(
         "BUTTON HOLD operation_id=" + id.uuidString() +
         " phase=hold_failed reason=press_not_submitted key=" + std::to_string(target.keyCode));
     return false;
@@ -94,7 +96,7 @@ bool KeyboardHoldExecution::begin(Target target) {
           strong->repeatTick(id);
         }
       });
-  core.configuration.logger(
+  lumaro::writeLog(
       "BUTTON HOLD operation_id=" + id.uuidString() +
       " phase=hold_started key=" + std::to_string(target.keyCode) +
       " repeat_after_ms=" + std::to_string(core.configuration.initialRepeatDelayMilliseconds) +

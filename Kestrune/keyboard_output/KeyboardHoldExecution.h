@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 
-#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/WorkItem.h"
@@ -36,7 +35,6 @@ class KeyboardHoldExecution final {
                                     bool autorepeat)>;
   struct Configuration {
     Poster poster;
-    lumaro::LineLogger logger;
     // Wall time; must outlive the execution.
     const lumaro::Clock& clock;
     // Where the repeats tick; must outlive the execution.

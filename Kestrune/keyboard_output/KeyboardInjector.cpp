@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "Foundation/Log.h"
 #include "Kestrune/keyboard/KeyboardModifiers.h"
 #include "Kestrune/keyboard_output/ApplicationEventMarker.h"
 #include "Kestrune/keyboard_output/ApplicationLauncher.h"
@@ -38,8 +39,7 @@ KeyboardInjector::KeyboardInjector(Dependencies dependencies)
       composerFocus_(dependencies.composerFocus),
       keys_(dependencies.keys),
       scroller_(dependencies.scroller),
-      pause_(dependencies.pause),
-      logger_(std::move(dependencies.logger)) {}
+      pause_(dependencies.pause) {}
 
 bool KeyboardInjector::send(ButtonAction action,
                             const std::optional<CustomKeyboardShortcut>& shortcut,
@@ -51,11 +51,12 @@ bool KeyboardInjector::send(ButtonAction action,
     case ButtonAction::toggleLongRecording:
     case ButtonAction::openCommonPhrases:
       // The coordinator performs these itself.
-      logger_("INTERNAL ACTION ignored_by_keyboard action=" + std::string(lumaro::toRaw(action)));
+      lumaro::writeLog("INTERNAL ACTION ignored_by_keyboard action=" +
+                       std::string(lumaro::toRaw(action)));
       return true;
     case ButtonAction::openCustomApplication: {
       if (!applicationProfile) {
-        logger_("APP ACTION custom unavailable reason=profile_missing");
+        lumaro::writeLog("APP ACTION custom unavailable reason=profile_missing");
         return true;
       }
       const auto requestID = keyboard_.focusRequests().nextRequestID();
@@ -77,7 +78,7 @@ bool KeyboardInjector::send(ButtonAction action,
   }
   if (action == ButtonAction::customShortcut) {
     if (!shortcut) {
-      logger_("SHORTCUT ACTION ignored reason=not_configured");
+      lumaro::writeLog("SHORTCUT ACTION ignored reason=not_configured");
       return true;
     }
     if (auto standalone = matching(*shortcut)) {
@@ -151,12 +152,12 @@ bool KeyboardInjector::pressStandaloneModifier(const CustomKeyboardShortcut& sho
         std::chrono::duration_cast<std::chrono::milliseconds>(services.clock.uptime() - start)
             .count());
   };
-  logger_(prefix + " phase=requested standalone=true");
+  lumaro::writeLog(prefix + " phase=requested standalone=true");
   if (!composerFocus_.isAccessibilityTrusted()) {
-    logger_(prefix +
-            " phase=completed result=rejected reason=accessibility_denied "
-            "standalone=true elapsed_ms=" +
-            elapsedMs() + " user_visible_result=unknown");
+    lumaro::writeLog(prefix +
+                     " phase=completed result=rejected reason=accessibility_denied "
+                     "standalone=true elapsed_ms=" +
+                     elapsedMs() + " user_visible_result=unknown");
     return false;
   }
   auto& events = keyboard_.events();
@@ -180,10 +181,10 @@ bool KeyboardInjector::pressStandaloneModifier(const CustomKeyboardShortcut& sho
   const char* reason = !pressSubmitted     ? "press_not_submitted"
                        : !releaseSubmitted ? "release_not_submitted"
                                            : "none";
-  logger_(prefix + " phase=completed result=" + result + " reason=" + reason +
-          " standalone=true press_submitted=" + injectorBool(pressSubmitted) +
-          " release_submitted=" + injectorBool(releaseSubmitted) + " elapsed_ms=" + elapsedMs() +
-          " user_visible_result=unknown");
+  lumaro::writeLog(prefix + " phase=completed result=" + result + " reason=" + reason +
+                   " standalone=true press_submitted=" + injectorBool(pressSubmitted) +
+                   " release_submitted=" + injectorBool(releaseSubmitted) +
+                   " elapsed_ms=" + elapsedMs() + " user_visible_result=unknown");
   return pressSubmitted && releaseSubmitted;
 }
 
@@ -195,7 +196,6 @@ bool KeyboardInjector::sendCustomShortcut(const CustomKeyboardShortcut& shortcut
       defaults.modifierState,
       defaults.observation,
       [this](const InputEvent& event) { return keys_.postShortcutEvent(event); },
-      logger_,
       defaults.lock,
       defaults.clock,
       defaults.newOperationID};

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
@@ -47,9 +46,6 @@ class KeyboardInjector final {
     KeyboardScroller& scroller;
     // Holds the calling thread between the edges of a chord.
     ThreadPause& pause;
-    // The injector's own log: the reasons an action posted nothing, and the lines of a lone
-    // modifier key and of a configured shortcut.
-    lumaro::LineLogger logger;
   };
 
   explicit KeyboardInjector(Dependencies dependencies);
@@ -76,7 +72,6 @@ class KeyboardInjector final {
   KeyEventPoster& keys_;
   KeyboardScroller& scroller_;
   ThreadPause& pause_;
-  lumaro::LineLogger logger_;
 };
 
 }  // namespace kestrune

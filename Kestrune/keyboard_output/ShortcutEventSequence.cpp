@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 
+#include "Foundation/Log.h"
 #include "Kestrune/keyboard_output/ApplicationEventMarker.h"
 #include "Kestrune/keyboard_output/ShortcutHardwareModifierState.h"
 #include "Kestrune/keyboard_output/ShortcutSessionObservation.h"
@@ -94,7 +95,7 @@ class SequenceRun {
   }
 
   void log(const std::string& rest) const {
-    services_.logger("SHORTCUT SEQUENCE operation_id=" + operationID_ + rest);
+    lumaro::writeLog("SHORTCUT SEQUENCE operation_id=" + operationID_ + rest);
   }
 
   int submittedEvents() const { return submittedEvents_; }
@@ -199,13 +200,13 @@ bool ShortcutEventSequence::send(std::uint16_t keyCode, ModifierFlags modifiers,
                  " hardware_flags=" + sequenceFlags(hardwareFlags) +
                  " source_state=hid_system post_tap=hid";
   }
-  services.logger(requested);
+  lumaro::writeLog(std::move(requested));
 
   auto completed = [&](bool submitted, std::string_view reason, int submittedEvents,
                        bool cleanupFailed) {
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(services.clock.uptime() - started);
-    services.logger(
+    lumaro::writeLog(
         head + " phase=completed result=" + (submitted ? "submitted" : "failed") +
         " reason=" + std::string(reason) + " submitted_events=" + std::to_string(submittedEvents) +
         " cleanup_failed=" + sequenceBool(cleanupFailed) +

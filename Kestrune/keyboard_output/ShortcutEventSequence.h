@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/keyboard/ModifierFlags.h"
@@ -68,8 +67,6 @@ struct ShortcutSequenceServices {
   ShortcutSessionObservation& observation;
   // Posts one event; true when it was posted.
   std::function<bool(const lumaro::platform::InputEvent&)> eventPoster;
-  // Receives each finished line.
-  lumaro::LineLogger logger;
   // Serialises whole sequences; taken before the observation's lock.
   std::mutex& lock;
   // Uptime for the events' timestamps and the elapsed time.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "Foundation/Log.h"
 #include "Kestrune/keyboard_output/ApplicationEventMarker.h"
 #include "Kestrune/keyboard_output/ShortcutEventSequence.h"
 
@@ -65,8 +66,7 @@ void ShortcutSessionObservation::discard(const std::string& operationID, int eve
   });
 }
 
-void ShortcutSessionObservation::observe(const lumaro::platform::InputEvent& event,
-                                         const lumaro::LineLogger& logger) {
+void ShortcutSessionObservation::observe(const lumaro::platform::InputEvent& event) {
   if (!isApplicationEvent(event)) {
     return;
   }
@@ -84,13 +84,14 @@ void ShortcutSessionObservation::observe(const lumaro::platform::InputEvent& eve
   const std::string kindWord = observedKindWord(event.type, key.code);
   const std::string timestamp = std::to_string(event.timestamp);
   if (taken && now < taken->expiresAt && !taken->ambiguous) {
-    logger("SHORTCUT OBSERVATION operation_id=" + taken->operationID +
-           " phase=observed correlation=matched event_index=" + std::to_string(taken->eventIndex) +
-           " event_timestamp_ns=" + timestamp + " event_kind=" + kindWord +
-           " primary_kind=" + taken->primaryKind + " source=session_event_tap expected_flags=" +
-           std::to_string(taken->flags) + " event_flags=" + std::to_string(eventFlags) +
-           " flags_match=" + (taken->flags == eventFlags ? "true" : "false") +
-           " result=passed_through user_visible_result=unknown");
+    lumaro::writeLog("SHORTCUT OBSERVATION operation_id=" + taken->operationID +
+                     " phase=observed correlation=matched event_index=" +
+                     std::to_string(taken->eventIndex) + " event_timestamp_ns=" + timestamp +
+                     " event_kind=" + kindWord + " primary_kind=" + taken->primaryKind +
+                     " source=session_event_tap expected_flags=" + std::to_string(taken->flags) +
+                     " event_flags=" + std::to_string(eventFlags) +
+                     " flags_match=" + (taken->flags == eventFlags ? "true" : "false") +
+                     " result=passed_through user_visible_result=unknown");
     return;
   }
   if (event.type != lumaro::platform::EventType::keyDown &&
@@ -105,7 +106,7 @@ void ShortcutSessionObservation::observe(const lumaro::platform::InputEvent& eve
   if (!kind) {
     return;
   }
-  logger(
+  lumaro::writeLog(
       "SHORTCUT OBSERVATION operation_id=unknown phase=observed correlation=unavailable "
       "event_index=unknown event_timestamp_ns=" +
       timestamp + " event_kind=" + kindWord + " primary_kind=" + std::string(*kind) +

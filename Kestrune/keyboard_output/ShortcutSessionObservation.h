@@ -14,7 +14,6 @@
 #include <mutex>
 #include <string>
 
-#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Platform/events/InputEvent.h"
 
@@ -37,9 +36,9 @@ class ShortcutSessionObservation final {
                      int eventIndex, const std::string& primaryKind);
   // Forgets every registration of the operation's event (its post failed).
   void discard(const std::string& operationID, int eventIndex);
-  // Matches an event seen by the session tap and writes its line through `logger`. Events
-  // without the application's marker are ignored.
-  void observe(const lumaro::platform::InputEvent& event, const lumaro::LineLogger& logger);
+  // Matches an event seen by the session tap and writes its line. Events without the
+  // application's marker are ignored.
+  void observe(const lumaro::platform::InputEvent& event);
 
   std::size_t pendingCount() const;
 

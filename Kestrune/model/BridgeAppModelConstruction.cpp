@@ -167,7 +167,6 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .hardwareModifierState = keyboard.hardwareModifierState(),
           .observation = keyboard.observation(),
           .clock = clock_,
-          .logger = dependencies_.sharedLog,
       });
   auto appSwitcher = std::make_unique<SiriRemoteAppSwitcher>(SiriRemoteAppSwitcher::Services{
       .mainQueue = mainQueue_,
@@ -178,8 +177,7 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
       .windowList = platform.windowList,
   });
   appSwitcherFinishing_ = appSwitcher->finishing().connect([this] { (void)siriRemoteFeature(); });
-  auto siriRemoteCursorFeedback =
-      std::make_unique<SiriRemoteCursorFeedbackController>(lumaro::sharedLineLogger());
+  auto siriRemoteCursorFeedback = std::make_unique<SiriRemoteCursorFeedbackController>();
 
   // 10. The audio preparation queue, the output generations, the hardware listener's queue,
   //     then recovery, release, suspension, default-input and closed-display state.

@@ -4,6 +4,7 @@
 
 #include "AppleRemoteAudioCore/AppleRemoteOpusDecoder.h"
 #include "AppleRemotePacketLogger/AppleRemotePacketLoggerClient.h"
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/siri_remote/AppleRemoteHCIConfigurationClient.h"
@@ -21,15 +22,15 @@ std::int64_t wholeMillisecondsBetween(lumaro::MonotonicTime from, lumaro::Monoto
 
 }  // namespace
 
-AppleRemoteAudioClient::PacketState::PacketState(lumaro::LineLogger logger, lumaro::MainQueue& main,
+AppleRemoteAudioClient::PacketState::PacketState(lumaro::MainQueue& main,
                                                  const lumaro::Clock& clock)
-    : logger(std::move(logger)), main(main), clock(clock) {}
+    : main(main), clock(clock) {}
 
 AppleRemoteAudioClient::PacketState::~PacketState() {
   if (captureStopCompletions.empty()) {
     return;
   }
-  main.post([completions = std::move(captureStopCompletions)] {
+  main.post([completions = captureStopCompletions.take()] {
     for (const auto& completion : completions) {
       completion();
     }
@@ -37,16 +38,20 @@ AppleRemoteAudioClient::PacketState::~PacketState() {
 }
 
 AppleRemoteAudioClient::AppleRemoteAudioClient(
-    std::function<std::optional<std::filesystem::path>()> helperURL, lumaro::LineLogger logger,
-    lumaro::WorkQueue& packetQueue, lumaro::MainQueue& main, const lumaro::Clock& clock)
+    std::function<std::optional<std::filesystem::path>()> helperURL, lumaro::WorkQueue& packetQueue,
+    lumaro::MainQueue& main, const lumaro::Clock& clock)
     : helperURL_(std::move(helperURL)),
-      logger_(std::move(logger)),
       packetQueue_(packetQueue),
       main_(main),
-      packet_(std::make_shared<PacketState>(logger_, main, clock)) {}
+      packet_(std::make_shared<PacketState>(main, clock)),
+      mainScope_(main) {}
 
 AppleRemoteAudioClient::~AppleRemoteAudioClient() {
   stop();
+}
+
+std::function<void()> AppleRemoteAudioClient::captureEndedOnMain() {
+  return mainScope_.hop<>([this] { isCapturing_ = false; });
 }
 
 void AppleRemoteAudioClient::stop() {
@@ -78,9 +83,9 @@ void AppleRemoteAudioClient::stop() {
 }
 
 void AppleRemoteAudioClient::forceCompleteCaptureStop(std::string reason) {
-  // The block never touches the client itself: only its state, and the client's address and
-  // token for the main queue's part.
-  packetQueue_.post([client = this, alive = lifetime_.watch(), weak = std::weak_ptr(packet_),
+  // The block never touches the client itself: only its state, and the main queue's part
+  // through the client's scope.
+  packetQueue_.post([captureEnded = captureEndedOnMain(), weak = std::weak_ptr(packet_),
                      reason = std::move(reason)] {
     const std::shared_ptr<PacketState> state = weak.lock();
     if (!state) {
@@ -95,14 +100,13 @@ void AppleRemoteAudioClient::forceCompleteCaptureStop(std::string reason) {
     }
     state->captureStopping = true;
     state->captureStopAcknowledgedAt.reset();
-    completeCaptureStopOnQueue(*state, reason, client, alive);
+    completeCaptureStopOnQueue(*state, reason, captureEnded);
   });
 }
 
-void AppleRemoteAudioClient::completeCaptureStopOnQueue(PacketState& state,
-                                                        const std::string& reason,
-                                                        AppleRemoteAudioClient* client,
-                                                        const lumaro::LifetimeToken::Watch& alive) {
+void AppleRemoteAudioClient::completeCaptureStopOnQueue(
+    PacketState& state, const std::string& reason,
+    const std::function<void()>& captureEndedOnMain) {
   if (!state.captureStopping) {
     return;
   }
@@ -129,21 +133,21 @@ void AppleRemoteAudioClient::completeCaptureStopOnQueue(PacketState& state,
   state.pendingMainDeliveryBatchCount = 0;
   state.pendingMainDeliverySampleCount = 0;
   state.captureTailQuietReached = false;
-  std::vector<std::function<void()>> completions = std::exchange(state.captureStopCompletions, {});
+  std::vector<std::function<void()>> completions = state.captureStopCompletions.take();
 
-  state.logger("APPLE REMOTE AUDIO capture_stop phase=completed result=tail_settled completion=" +
-               std::string(forced ? "forced" : "normal") + " reason=" + reason +
-               " elapsed_ms=" + std::to_string(elapsedMs) +
-               " ack_ms=" + (ackMs ? std::to_string(*ackMs) : std::string("unknown")) +
-               " closing_samples=" + std::to_string(closingSamples) +
-               " pending_main_delivery_batches=" + std::to_string(pendingBatches) +
-               " pending_main_delivery_samples=" + std::to_string(pendingSamples));
+  lumaro::writeLog(
+      "APPLE REMOTE AUDIO capture_stop phase=completed result=tail_settled completion=" +
+      std::string(forced ? "forced" : "normal") + " reason=" + reason +
+      " elapsed_ms=" + std::to_string(elapsedMs) +
+      " ack_ms=" + (ackMs ? std::to_string(*ackMs) : std::string("unknown")) +
+      " closing_samples=" + std::to_string(closingSamples) +
+      " pending_main_delivery_batches=" + std::to_string(pendingBatches) +
+      " pending_main_delivery_samples=" + std::to_string(pendingSamples));
 
-  // The client is read on the main queue only, and only while its token says it lives.
-  state.main.post([client, alive, completions = std::move(completions)] {
-    if (alive) {
-      client->isCapturing_ = false;
-    }
+  // The capture flag is cleared first, and only while the client lives; the waiting callers are
+  // called in any case.
+  captureEndedOnMain();
+  state.main.post([completions = std::move(completions)] {
     for (const auto& completion : completions) {
       completion();
     }
@@ -176,11 +180,11 @@ void AppleRemoteAudioClient::stopPacketCaptureOnQueueAndLog(PacketState& state,
   if (!closed.wasActive) {
     return;
   }
-  state.logger("APPLE REMOTE AUDIO packet_stream phase=capture_stopped reason=" + reason +
-               " raw_packets=" + std::to_string(closed.rawPackets) +
-               " opus_packets=" + std::to_string(closed.opusPackets) +
-               " decoded_samples=" + std::to_string(closed.decodedSamples) +
-               " generation=" + std::to_string(closed.generation));
+  lumaro::writeLog("APPLE REMOTE AUDIO packet_stream phase=capture_stopped reason=" + reason +
+                   " raw_packets=" + std::to_string(closed.rawPackets) +
+                   " opus_packets=" + std::to_string(closed.opusPackets) +
+                   " decoded_samples=" + std::to_string(closed.decodedSamples) +
+                   " generation=" + std::to_string(closed.generation));
 }
 
 }  // namespace kestrune

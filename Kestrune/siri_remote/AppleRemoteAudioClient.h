@@ -9,7 +9,8 @@
 //
 // Threads: stop() and release on the main queue; everything about packets, the parser, the
 // decoder, the gate, the counters and the stop times runs on the packet queue, in a state block
-// that the blocks posted there hold weakly; waiting completions are called on the main queue.
+// that the blocks posted there hold weakly; waiting completions are called on the main queue,
+// also when the client has gone meanwhile.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,13 +19,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppleRemoteAudioCore/AppleRemoteXPCVoiceParser.h"
 #include "Foundation/Bytes.h"
-#include "Foundation/LifetimeToken.h"
-#include "Foundation/Log.h"
+#include "Foundation/Signal.h"
 #include "Foundation/Time.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 
 namespace lumaro {
 class MainQueue;
@@ -78,20 +80,32 @@ class AppleRemoteAudioHelperConnection {
   virtual void cancel() = 0;
 };
 
+// The callers waiting for a capture stop to complete, in the order they asked.
+class AppleRemoteCaptureStopWaiters {
+ public:
+  void add(std::function<void()> completion) { completions_.push_back(std::move(completion)); }
+  bool empty() const { return completions_.empty(); }
+  // Hands over every waiting completion, leaving none.
+  std::vector<std::function<void()>> take() { return std::exchange(completions_, {}); }
+
+ private:
+  std::vector<std::function<void()>> completions_;
+};
+
 class AppleRemoteAudioClient final {
  public:
   // The queues and the clock outlive the client; the packet queue is serial.
   AppleRemoteAudioClient(std::function<std::optional<std::filesystem::path>()> helperURL,
-                         lumaro::LineLogger logger, lumaro::WorkQueue& packetQueue,
-                         lumaro::MainQueue& main, const lumaro::Clock& clock);
+                         lumaro::WorkQueue& packetQueue, lumaro::MainQueue& main,
+                         const lumaro::Clock& clock);
   // Runs stop().
   ~AppleRemoteAudioClient();
   AppleRemoteAudioClient(const AppleRemoteAudioClient&) = delete;
   AppleRemoteAudioClient& operator=(const AppleRemoteAudioClient&) = delete;
 
-  // Set by the owner; called on the main queue.
-  std::function<void(std::span<const std::int16_t>)> onSamples;
-  std::function<void(const std::string&)> onStatus;
+  // What the client reports, on the main queue: each batch of decoded samples, and its status.
+  lumaro::Signal<std::span<const std::int16_t>>& onSamples() { return onSamples_; }
+  lumaro::Signal<std::string>& onStatus() { return onStatus_; }
 
   // Forces any capture stop to complete on the packet queue, then tears down the helper's pipe,
   // connection and process and stops both trace clients, here and now.
@@ -104,12 +118,11 @@ class AppleRemoteAudioClient final {
   // was released before its packet work ran), it hands them to the main queue, so no caller
   // waits forever.
   struct PacketState {
-    PacketState(lumaro::LineLogger logger, lumaro::MainQueue& main, const lumaro::Clock& clock);
+    PacketState(lumaro::MainQueue& main, const lumaro::Clock& clock);
     ~PacketState();
     PacketState(const PacketState&) = delete;
     PacketState& operator=(const PacketState&) = delete;
 
-    lumaro::LineLogger logger;
     lumaro::MainQueue& main;
     const lumaro::Clock& clock;
 
@@ -121,7 +134,7 @@ class AppleRemoteAudioClient final {
     std::int64_t staleDeliverySampleCount = 0;
     std::int64_t staleDeliveryLogCount = 0;
     bool captureStopping = false;
-    std::vector<std::function<void()>> captureStopCompletions;
+    AppleRemoteCaptureStopWaiters captureStopCompletions;
     std::uint64_t captureStopSequence = 0;
     std::optional<lumaro::MonotonicTime> captureStopRequestedAt;
     std::optional<lumaro::MonotonicTime> captureStopAcknowledgedAt;
@@ -143,14 +156,14 @@ class AppleRemoteAudioClient final {
   };
 
   void forceCompleteCaptureStop(std::string reason);
+  // Clears the capture flag on the main queue, while the client lives. Any thread.
+  std::function<void()> captureEndedOnMain();
   static void completeCaptureStopOnQueue(PacketState& state, const std::string& reason,
-                                         AppleRemoteAudioClient* client,
-                                         const lumaro::LifetimeToken::Watch& alive);
+                                         const std::function<void()>& captureEndedOnMain);
   static ClosedCapture stopPacketCaptureOnQueue(PacketState& state);
   static void stopPacketCaptureOnQueueAndLog(PacketState& state, const std::string& reason);
 
   std::function<std::optional<std::filesystem::path>()> helperURL_;
-  lumaro::LineLogger logger_;
   lumaro::WorkQueue& packetQueue_;
   lumaro::MainQueue& main_;
 
@@ -170,7 +183,11 @@ class AppleRemoteAudioClient final {
   // Shared with the packet queue's work, which holds it weakly: it lives as long as the client,
   // or as long as a block already running on the packet queue.
   std::shared_ptr<PacketState> packet_;
-  lumaro::LifetimeToken lifetime_;
+  lumaro::Signal<std::span<const std::int16_t>> onSamples_;
+  lumaro::Signal<std::string> onStatus_;
+  // What the packet queue's work hands back to the client on the main queue; ends first, so
+  // nothing of it finds the client gone.
+  lumaro::MainQueueScope mainScope_;
 };
 
 }  // namespace kestrune

@@ -107,17 +107,15 @@ struct AppleRemoteHCIConfigurationClient::State {
 AppleRemoteHCIConfigurationClient::AppleRemoteHCIConfigurationClient(
     lumaro::platform::ServiceConnector& connector, lumaro::platform::CodeSigning& signing,
     lumaro::WorkQueue& utility, lumaro::MainQueue& main)
-    : connector_(connector), signing_(signing), state_(std::make_shared<State>(utility, main)) {
-  state_->leaseLost = [&main, owner = lifetime_.watch(), this] {
-    main.post([owner, this] {
-      if (owner && onLeaseLost)
-        onLeaseLost();
-    });
-  };
+    : connector_(connector),
+      signing_(signing),
+      state_(std::make_shared<State>(utility, main)),
+      mainScope_(main) {
+  state_->leaseLost = mainScope_.hop<>([this] { onLeaseLost_.emit(); });
 }
 
 AppleRemoteHCIConfigurationClient::~AppleRemoteHCIConfigurationClient() {
-  lifetime_.end();
+  mainScope_.end();
   stop();
 }
 

@@ -10,7 +10,7 @@
 // Threads: prepare, seal and stop may be called from any thread; their completions run on
 // whatever thread delivers the answer (the connection's, or the utility queue for time-outs).
 // The lock guards the connection only and is never held across a request or a callback.
-// `onLeaseLost` runs on the main queue. The client is destroyed on the main queue.
+// `onLeaseLost` is emitted on the main queue. The client is destroyed on the main queue.
 
 #include <functional>
 #include <memory>
@@ -19,8 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "Foundation/LifetimeToken.h"
+#include "Foundation/Signal.h"
 #include "Foundation/Time.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Platform/code_signing/CodeSigning.h"
 #include "Platform/xpc/ServiceClient.h"
 
@@ -64,8 +65,8 @@ class AppleRemoteHCIConfigurationClient {
   AppleRemoteHCIConfigurationClient(const AppleRemoteHCIConfigurationClient&) = delete;
   AppleRemoteHCIConfigurationClient& operator=(const AppleRemoteHCIConfigurationClient&) = delete;
 
-  // Set by the owner before prepare; called on the main queue when the connection is lost.
-  std::function<void()> onLeaseLost;
+  // Emitted on the main queue when the connection is lost.
+  lumaro::Signal<>& onLeaseLost() { return onLeaseLost_; }
 
   // Opens the connection and asks for the live-button configuration. Completes at once, on the
   // caller's thread, when more than the buttons is asked for, the application's signature
@@ -91,8 +92,10 @@ class AppleRemoteHCIConfigurationClient {
   lumaro::platform::ServiceConnector& connector_;
   lumaro::platform::CodeSigning& signing_;
   std::shared_ptr<State> state_;
-  // Lets the main-queue notice of a lost lease find the client gone; ends first.
-  lumaro::LifetimeToken lifetime_;
+  lumaro::Signal<> onLeaseLost_;
+  // Carries the notice of a lost lease to the main queue; ends first, so a notice still queued
+  // when the client goes is dropped.
+  lumaro::MainQueueScope mainScope_;
 };
 
 }  // namespace kestrune

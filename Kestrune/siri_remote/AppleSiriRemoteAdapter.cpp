@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Foundation/EnumTable.h"
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/hid_manager/HidManager.h"
@@ -11,13 +12,11 @@ namespace kestrune {
 
 AppleSiriRemoteAdapter::AppleSiriRemoteAdapter(std::function<bool()> inputMonitoringGranted,
                                                PermissionStatusProbe* permissionStatusProbe,
-                                               lumaro::LineLogger logger, lumaro::MainQueue& main,
-                                               const lumaro::Clock& clock,
+                                               lumaro::MainQueue& main, const lumaro::Clock& clock,
                                                lumaro::platform::RandomSource& random)
     : lifecycleRouter_(std::make_unique<RemoteHardwareControlLifecycleRouter>()),
       inputMonitoringGranted_(std::move(inputMonitoringGranted)),
       permissionStatusProbe_(permissionStatusProbe),
-      logger_(std::move(logger)),
       main_(main),
       clock_(clock),
       random_(random),
@@ -48,10 +47,8 @@ void AppleSiriRemoteAdapter::stop(RemoteHardwareLifecycleCancellationReason reas
   // A connection callback may stop the adapter again, which empties the map under the walk.
   const auto fingerprints = fingerprintByIdentity_;
   for (const auto& [identity, fingerprint] : fingerprints) {
-    if (onConnection) {
-      onConnection(
-          Connection{.device = identity, .fingerprint = fingerprint, .isConnected = false});
-    }
+    onConnection_.emit(
+        Connection{.device = identity, .fingerprint = fingerprint, .isConnected = false});
   }
 
   interfaces_.clear();
@@ -69,7 +66,7 @@ void AppleSiriRemoteAdapter::stop(RemoteHardwareLifecycleCancellationReason reas
     manager_->unschedule(loop);
     manager_->close();
     manager_.reset();
-    logger_("APPLE REMOTE STOP reason=" + std::string(lumaro::toRaw(reason)));
+    lumaro::writeLog("APPLE REMOTE STOP reason=" + std::string(lumaro::toRaw(reason)));
   }
 }
 
@@ -85,12 +82,11 @@ void AppleSiriRemoteAdapter::emit(const std::vector<RemoteHardwareControlEvent>&
     }
     const std::string_view reasonText =
         event.cancellationReason ? lumaro::toRaw(*event.cancellationReason) : "unknown";
-    logger_("APPLE REMOTE CONTROL phase=cancelled control=" + event.controlID +
-            " reason=" + std::string(reasonText) + " sequence=" + std::to_string(event.sequence) +
-            " coalesced_events=" + std::to_string(coalesced));
-    if (onControlEvent) {
-      onControlEvent(event);
-    }
+    lumaro::writeLog("APPLE REMOTE CONTROL phase=cancelled control=" + event.controlID +
+                     " reason=" + std::string(reasonText) +
+                     " sequence=" + std::to_string(event.sequence) +
+                     " coalesced_events=" + std::to_string(coalesced));
+    onControlEvent_.emit(event);
   }
 }
 
@@ -118,12 +114,10 @@ void AppleSiriRemoteAdapter::cancelActiveTouch(RemoteHardwareLifecycleCancellati
   if (events.empty()) {
     return;
   }
-  logger_("APPLE REMOTE TOUCH phase=cancelled reason=" + std::string(lumaro::toRaw(reason)) +
-          " count=" + std::to_string(events.size()));
+  lumaro::writeLog("APPLE REMOTE TOUCH phase=cancelled reason=" +
+                   std::string(lumaro::toRaw(reason)) + " count=" + std::to_string(events.size()));
   for (const RemoteHardwareTouchEvent& event : events) {
-    if (onTouchEvent) {
-      onTouchEvent(event);
-    }
+    onTouchEvent_.emit(event);
   }
 }
 

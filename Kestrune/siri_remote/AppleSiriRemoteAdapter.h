@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "AppleRemoteSupport/AppleRemoteTouchSession.h"
-#include "Foundation/Log.h"
+#include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/WorkItem.h"
@@ -66,22 +66,21 @@ class AppleSiriRemoteAdapter final {
 
   // All outlive the adapter. The probe may be absent.
   AppleSiriRemoteAdapter(std::function<bool()> inputMonitoringGranted,
-                         PermissionStatusProbe* permissionStatusProbe, lumaro::LineLogger logger,
-                         lumaro::MainQueue& main, const lumaro::Clock& clock,
-                         lumaro::platform::RandomSource& random);
+                         PermissionStatusProbe* permissionStatusProbe, lumaro::MainQueue& main,
+                         const lumaro::Clock& clock, lumaro::platform::RandomSource& random);
   // Stops with the reason adapterStopped, then destroys the touch session.
   ~AppleSiriRemoteAdapter();
   AppleSiriRemoteAdapter(const AppleSiriRemoteAdapter&) = delete;
   AppleSiriRemoteAdapter& operator=(const AppleSiriRemoteAdapter&) = delete;
 
-  // Set by the owner; called on the main queue.
-  std::function<void(const Connection&)> onConnection;
-  std::function<void(const RemoteHardwareControlEvent&)> onControlEvent;
-  std::function<void(const RemoteHardwareTouchEvent&)> onTouchEvent;
+  // What the adapter reports, on the main queue.
+  lumaro::Signal<Connection>& onConnection() { return onConnection_; }
+  lumaro::Signal<RemoteHardwareControlEvent>& onControlEvent() { return onControlEvent_; }
+  lumaro::Signal<RemoteHardwareTouchEvent>& onTouchEvent() { return onTouchEvent_; }
 
   // Closes the devices and the manager, ends the touch session and cancels what is held:
   // control events first, then touch events, then disconnections, then the stop line. A second
-  // stop is quiet. `suppressNextRelease` is handed to the router. Callbacks may call stop again.
+  // stop is quiet. `suppressNextRelease` is handed to the router. Subscribers may call stop again.
   void stop(RemoteHardwareLifecycleCancellationReason reason, bool suppressNextRelease);
 
  private:
@@ -113,7 +112,6 @@ class AppleSiriRemoteAdapter final {
   std::unique_ptr<RemoteHardwareControlLifecycleRouter> lifecycleRouter_;
   std::function<bool()> inputMonitoringGranted_;
   PermissionStatusProbe* permissionStatusProbe_;
-  lumaro::LineLogger logger_;
   lumaro::MainQueue& main_;
   const lumaro::Clock& clock_;
   lumaro::platform::RandomSource& random_;
@@ -143,6 +141,10 @@ class AppleSiriRemoteAdapter final {
   std::uint64_t touchSequence_ = 0;
 
   std::map<ControlKey, int> coalescedControlReports_;
+
+  lumaro::Signal<Connection> onConnection_;
+  lumaro::Signal<RemoteHardwareControlEvent> onControlEvent_;
+  lumaro::Signal<RemoteHardwareTouchEvent> onTouchEvent_;
 };
 
 }  // namespace kestrune

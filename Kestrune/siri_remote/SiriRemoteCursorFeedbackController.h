@@ -1,15 +1,13 @@
 #pragma once
 
 // The state of the touch feedback overlay, owned by the coordinator for its whole life. It holds
-// the overlay's view state (from which whoever shows a panel makes the widget), its log sink and
-// the fields of showing, hiding and hover tracking at their initial values; nothing drives them
-// yet, so they keep those values. Main queue only.
+// the overlay's view state (from which whoever shows a panel makes the widget) and the fields of
+// showing, hiding and hover tracking at their initial values; nothing drives them yet, so they
+// keep those values. Main queue only.
 
 #include <cstdint>
 #include <optional>
-#include <utility>
 
-#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/siri_remote/SiriRemoteCursorFeedbackState.h"
@@ -43,13 +41,11 @@ struct SiriRemoteCursorFeedbackViewState {
 
 class SiriRemoteCursorFeedbackController final {
  public:
-  explicit SiriRemoteCursorFeedbackController(lumaro::LineLogger logger)
-      : logger_(std::move(logger)) {}
+  SiriRemoteCursorFeedbackController() = default;
   SiriRemoteCursorFeedbackController(const SiriRemoteCursorFeedbackController&) = delete;
   SiriRemoteCursorFeedbackController& operator=(const SiriRemoteCursorFeedbackController&) = delete;
 
   const SiriRemoteCursorFeedbackViewState& view() const { return view_; }
-  const lumaro::LineLogger& logger() const { return logger_; }
   const std::optional<lumaro::WorkItem>& hideWorkItem() const { return hideWorkItem_; }
   lumaro::MonotonicTime lastRenderUptime() const { return lastRenderUptime_; }
   bool isFeedbackVisible() const { return isFeedbackVisible_; }
@@ -67,7 +63,6 @@ class SiriRemoteCursorFeedbackController final {
 
  private:
   SiriRemoteCursorFeedbackViewState view_;
-  lumaro::LineLogger logger_;
   std::optional<lumaro::WorkItem> hideWorkItem_;
   lumaro::MonotonicTime lastRenderUptime_{};
   bool isFeedbackVisible_ = false;

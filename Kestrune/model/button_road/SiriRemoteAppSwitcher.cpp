@@ -51,16 +51,24 @@ SiriRemoteAppSwitcher::SiriRemoteAppSwitcher(Services services)
       windowList_(services.windowList),
       queued_(services.mainQueue) {
   // The session belongs to the switcher: its lines name the switcher's operation.
+  class OperationEdgeLog final : public AppSwitcherSession::EdgeLog {
+   public:
+    explicit OperationEdgeLog(const SiriRemoteAppSwitcher& switcher) : switcher_(switcher) {}
+    void write(std::string_view line) override {
+      const auto& operationID = switcher_.operationID_;
+      lumaro::writeLog("APPLE REMOTE APP SWITCHER EVENT operation_id=" +
+                       (operationID ? std::to_string(*operationID) : std::string("none")) + " " +
+                       std::string(line));
+    }
+
+   private:
+    const SiriRemoteAppSwitcher& switcher_;
+  };
   session_ = std::make_unique<AppSwitcherSession>(
       [&events = services.inputEvents](std::uint16_t keyCode, bool keyDown, std::uint64_t flags) {
         return postKeyState(events, keyCode, keyDown, flags);
       },
-      mainQueue_, services.pause,
-      [this](std::string line) {
-        lumaro::writeLog("APPLE REMOTE APP SWITCHER EVENT operation_id=" +
-                         (operationID_ ? std::to_string(*operationID_) : std::string("none")) +
-                         " " + line);
-      });
+      mainQueue_, services.pause, std::make_unique<OperationEdgeLog>(*this));
 }
 
 SiriRemoteAppSwitcher::~SiriRemoteAppSwitcher() = default;

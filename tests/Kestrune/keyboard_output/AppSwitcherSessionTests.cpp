@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -25,6 +26,16 @@ std::ostream& operator<<(std::ostream& out, const SwitcherEdge& edge) {
              << std::dec << " @" << edge.atMs << ")";
 }
 
+// Keeps each edge's line as the session writes it.
+class RecordedEdgeLog final : public AppSwitcherSession::EdgeLog {
+ public:
+  explicit RecordedEdgeLog(std::vector<std::string>& lines) : lines_(lines) {}
+  void write(std::string_view line) override { lines_.emplace_back(line); }
+
+ private:
+  std::vector<std::string>& lines_;
+};
+
 // A session on a virtual main queue whose taps advance the virtual clock, recording each edge
 // at its virtual time in milliseconds from the start; edges listed in `failing` are refused.
 struct SwitcherSessionRig {
@@ -39,7 +50,7 @@ struct SwitcherSessionRig {
         edges.push_back({key, down, flags, nowMs()});
         return !failing.contains({key, down});
       },
-      queue, pause, [this](std::string line) { lines.push_back(std::move(line)); });
+      queue, pause, std::make_unique<RecordedEdgeLog>(lines));
 
   std::int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(queue.virtualClock().uptime() -

@@ -116,8 +116,7 @@ TEST(KeyboardContextTest, SharesOneOfEachAndPostsThroughTheSession) {
                            .newOperationID = [] { return lumaro::Uuid(); },
                            .focusQueue = focusQueue,
                            .holdQueue = holdQueue,
-                           .pageScrollQueue = pageQueue,
-                           .logger = lumaro::sharedLineLogger()});
+                           .pageScrollQueue = pageQueue});
   EXPECT_NE(&context.focusRequests(), &context.frontmostFocusRequests());
   EXPECT_EQ(&context.focusQueue(), &focusQueue);
   EXPECT_EQ(&context.pageScrollQueue(), &pageQueue);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Kestrune/keyboard_output/ShortcutSessionObservation.h"
 #include "Platform/events/sim/SimInputSession.h"
 #include "tests/Kestrune/keyboard_output/KeyboardOutputFixture.h"
+#include "tests/support/ScopedLogForwarding.h"
 
 namespace kestrune {
 namespace {
@@ -66,13 +68,12 @@ class KeyboardEventTapSuppressorTest : public ::testing::Test {
   KeyboardEventTapSuppressorTest() { clock.setUptime(kOrigin); }
 
   std::unique_ptr<KeyboardEventTapSuppressor> makeSuppressor() {
-    return std::make_unique<KeyboardEventTapSuppressor>(KeyboardEventTapSuppressor::Dependencies{
-        .events = session,
-        .eventTapRunLoop = runLoop,
-        .hardwareModifierState = modifierState,
-        .observation = observation,
-        .clock = clock,
-        .logger = [this](std::string line) { log.write(std::move(line)); }});
+    return std::make_unique<KeyboardEventTapSuppressor>(
+        KeyboardEventTapSuppressor::Dependencies{.events = session,
+                                                 .eventTapRunLoop = runLoop,
+                                                 .hardwareModifierState = modifierState,
+                                                 .observation = observation,
+                                                 .clock = clock});
   }
   void startSuppressor() {
     ASSERT_TRUE(suppressor->start());
@@ -94,7 +95,8 @@ class KeyboardEventTapSuppressorTest : public ::testing::Test {
   EventTapRunLoop runLoop;
   ShortcutHardwareModifierState modifierState{clock};
   ShortcutSessionObservation observation{clock};
-  test::KeyboardTestLog log;
+  // The suppressor's lines, and the observation's of this application's own events.
+  test::KeyboardTestLog log{{"HID FILTER", "SHORTCUT OBSERVATION"}};
   std::unique_ptr<KeyboardEventTapSuppressor> suppressor = makeSuppressor();
 };
 
@@ -342,14 +344,13 @@ TEST_F(KeyboardEventTapSuppressorTest, StartFailuresLeaveNothingInstalled) {
 }
 
 TEST_F(KeyboardEventTapSuppressorTest, ActivationThatTimesOutReportsItsOwnFailure) {
-  lumaro::ScopedLogCapture shared;
   std::promise<void> release;
   ASSERT_TRUE(runLoop.thread().post([gate = release.get_future().share()] { gate.wait(); }));
   EXPECT_FALSE(suppressor->start());
   release.set_value();
+  EXPECT_EQ(log.linesStartingWith("EVENT TAP phase=failed action=activate").size(), 1u);
   EXPECT_EQ(takeLines(),
             Lines{"HID FILTER phase=start_failed reason=tap_activation_failed tap=session"});
-  EXPECT_EQ(shared.linesStartingWith("EVENT TAP phase=failed action=activate").size(), 1u);
   EXPECT_FALSE(suppressor->isRunning());
   EXPECT_EQ(session.validTapCount(), 0u);
 }
@@ -471,20 +472,24 @@ TEST(KeyboardEventTapSuppressorLifetimeTest, CallbackOutlivingTheSuppressorTouch
   std::promise<void> release;
   auto gate = release.get_future().share();
   std::atomic<int> lines{0};
-  auto suppressor =
-      std::make_unique<KeyboardEventTapSuppressor>(KeyboardEventTapSuppressor::Dependencies{
-          .events = session,
-          .eventTapRunLoop = runLoop,
-          .hardwareModifierState = modifierState,
-          .observation = observation,
-          .clock = clock,
-          .logger = [&entered, gate, &lines](std::string line) {
-            if (line.starts_with("HID FILTER miss") && lines++ == 0) {
-              entered.set_value();
-              gate.wait();
-            }
-          }});
-  lumaro::ScopedLogCapture shared;
+  std::mutex releaseLinesLock;
+  int releaseTimeouts = 0;
+  // Holds the tap thread in the middle of the suppressor's first miss line.
+  const lumaro::test::ScopedLogForwarding log{[&, gate](std::string line) {
+    if (line.starts_with("HID FILTER miss") && lines++ == 0) {
+      entered.set_value();
+      gate.wait();
+    } else if (line.starts_with("EVENT TAP phase=timed_out action=release")) {
+      const std::lock_guard lock(releaseLinesLock);
+      ++releaseTimeouts;
+    }
+  }};
+  auto suppressor = std::make_unique<KeyboardEventTapSuppressor>(
+      KeyboardEventTapSuppressor::Dependencies{.events = session,
+                                               .eventTapRunLoop = runLoop,
+                                               .hardwareModifierState = modifierState,
+                                               .observation = observation,
+                                               .clock = clock});
   ASSERT_TRUE(suppressor->start());
   suppressor->arm({kUpArrow}, RemoteEventEdge::down);
   std::thread typing([&session] { session.injectNativeEvent(suppressorKey(36, true)); });
@@ -492,7 +497,10 @@ TEST(KeyboardEventTapSuppressorLifetimeTest, CallbackOutlivingTheSuppressorTouch
   suppressor.reset();  // the release times out and falls back on this thread
   release.set_value();
   typing.join();
-  EXPECT_EQ(shared.linesStartingWith("EVENT TAP phase=timed_out action=release").size(), 1u);
+  {
+    const std::lock_guard lock(releaseLinesLock);
+    EXPECT_EQ(releaseTimeouts, 1);
+  }
   EXPECT_TRUE(session.injectNativeEvent(suppressorKey(126, true)));
   EXPECT_EQ(session.validTapCount(), 0u);
 }

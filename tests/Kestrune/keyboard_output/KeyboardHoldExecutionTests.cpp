@@ -10,6 +10,7 @@
 #include "Kestrune/keyboard_output/ApplicationEventMarker.h"
 #include "Kestrune/keyboard_output/KeyboardContext.h"
 #include "tests/Kestrune/keyboard_output/KeyboardOutputFixture.h"
+#include "tests/support/ScopedLogForwarding.h"
 #include "tests/support/VirtualTimeline.h"
 
 namespace kestrune {
@@ -35,8 +36,7 @@ class KeyboardHoldExecutionTest : public ::testing::Test {
               timeline.record(line);
               return true;
             },
-            [this](std::string line) { timeline.record(line); }, clock, holdQueue,
-            [this] { return holdIdentifier(++identifiers); }};
+            clock, holdQueue, [this] { return holdIdentifier(++identifiers); }};
   }
 
   static lumaro::Uuid holdIdentifier(int number) {
@@ -62,6 +62,7 @@ class KeyboardHoldExecutionTest : public ::testing::Test {
   lumaro::VirtualMainQueue queue{clock};
   lumaro::VirtualWorkQueue holdQueue{clock};
   lumaro::test::VirtualTimeline timeline{queue, {&holdQueue}};
+  lumaro::test::ScopedLogForwarding log{[this](std::string line) { timeline.record(line); }};
   std::set<int> failingPosts;
   int posts = 0;
   int identifiers = 0;
@@ -178,8 +179,7 @@ TEST(KeyboardContextHoldTest, DefaultPosterMarksHeldKeysAndTheirRepeats) {
                            .newOperationID = [] { return lumaro::Uuid(); },
                            .focusQueue = focusQueue,
                            .holdQueue = holdQueue,
-                           .pageScrollQueue = pageQueue,
-                           .logger = lumaro::sharedLineLogger()});
+                           .pageScrollQueue = pageQueue});
   lumaro::ScopedLogCapture log;
   ASSERT_TRUE(context.holdExecution().begin({124, 0xA00000}));
   lumaro::VirtualWorkQueue::advanceAll(queue, {&holdQueue}, lumaro::fromMilliseconds(350));

@@ -522,8 +522,7 @@ TEST(ScrollRegionInjector, ChunksRunOnTheContextsPageScrollQueueInRealTime) {
                            .newOperationID = [] { return lumaro::Uuid(); },
                            .focusQueue = focusQueue,
                            .holdQueue = holdQueue,
-                           .pageScrollQueue = pageQueue,
-                           .logger = lumaro::sharedLineLogger()});
+                           .pageScrollQueue = pageQueue});
   lumaro::platform::SimAccessibility ax;
   lumaro::platform::SimWorkspace workspace;
   workspace.launchApplication({kInjectorAppPid, "com.apple.Safari", "Safari"});

@@ -18,17 +18,17 @@ using lumaro::platform::InputEvent;
 class ShortcutSessionObservationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tap = bench.events.createTap(
-        EventTapLocation::session, lumaro::platform::EventTapOptions::active,
-        lumaro::platform::eventMaskBit(EventType::keyDown) |
-            lumaro::platform::eventMaskBit(EventType::keyUp) |
-            lumaro::platform::eventMaskBit(EventType::systemDefined),
-        [this](std::uint32_t, InputEvent& event) {
-          if (isApplicationEvent(event)) {
-            bench.observation.observe(event, [this](std::string line) { observed.write(line); });
-          }
-          return lumaro::platform::EventTapVerdict::pass;
-        });
+    tap =
+        bench.events.createTap(EventTapLocation::session, lumaro::platform::EventTapOptions::active,
+                               lumaro::platform::eventMaskBit(EventType::keyDown) |
+                                   lumaro::platform::eventMaskBit(EventType::keyUp) |
+                                   lumaro::platform::eventMaskBit(EventType::systemDefined),
+                               [this](std::uint32_t, InputEvent& event) {
+                                 if (isApplicationEvent(event)) {
+                                   bench.observation.observe(event);
+                                 }
+                                 return lumaro::platform::EventTapVerdict::pass;
+                               });
     source = tap->createLoopSource();
     ASSERT_TRUE(EventTapPort::activate(runLoop, *tap, *source));
   }
@@ -51,7 +51,8 @@ class ShortcutSessionObservationTest : public ::testing::Test {
   }
 
   test::ShortcutSequenceBench bench;
-  test::KeyboardTestLog observed;
+  // The observation's lines; installed after the bench's own log, it hears every line.
+  test::KeyboardTestLog observed{{"SHORTCUT OBSERVATION"}};
   EventTapRunLoop runLoop;
   std::unique_ptr<lumaro::platform::EventTap> tap;
   std::unique_ptr<lumaro::platform::EventTapLoopSource> source;

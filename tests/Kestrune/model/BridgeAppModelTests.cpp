@@ -78,7 +78,7 @@ TEST(BridgeAppModelTest, siriRemoteWaitsForTheUserOnlyWhenEnabledAndAskingForAct
   }
 }
 
-TEST(BridgeAppModelTest, holdsOneTouchFeedbackControllerInItsInitialStateLoggingToTheSharedLog) {
+TEST(BridgeAppModelTest, holdsOneTouchFeedbackControllerInItsInitialState) {
   BridgeAppModelTestbed bed;
   bed.makeModel();
   BridgeAppModelRoles roles = bed.roles();
@@ -93,11 +93,6 @@ TEST(BridgeAppModelTest, holdsOneTouchFeedbackControllerInItsInitialStateLogging
   EXPECT_FALSE(feedback.hoveredElement());
   EXPECT_EQ(feedback.hoveredElementDepth(), 0);
   EXPECT_EQ(feedback.lastRenderUptime(), lumaro::uptimeAt(lumaro::Duration::zero()));
-
-  // Captured over whatever sink the testbed's application installed.
-  lumaro::ScopedLogCapture log;
-  feedback.logger()("SIRI REMOTE FEEDBACK state=shown scale=1");
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"SIRI REMOTE FEEDBACK state=shown scale=1"});
 }
 
 TEST(BridgeAppModelTest, startsWithTheAudioDevicesItIsGiven) {

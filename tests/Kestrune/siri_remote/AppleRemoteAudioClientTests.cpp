@@ -19,6 +19,7 @@
 #include "Platform/environment/ProcessEnvironment.h"
 #include "Platform/packet_logger/sim/SimPacketLoggerService.h"
 #include "Platform/xpc/sim/SimServiceConnector.h"
+#include "tests/support/ScopedLogForwarding.h"
 #include "tests/support/siri_remote/AppleRemoteAudioClientTestPeer.h"
 
 namespace kestrune {
@@ -84,7 +85,7 @@ class AppleRemoteAudioClientTest : public ::testing::Test {
   // Callers waiting for the stop, as the packet queue adds them.
   void addWaitingCompletions() {
     for (const char* name : {"first", "second"}) {
-      peer.packetState().captureStopCompletions.push_back(
+      peer.packetState().captureStopCompletions.add(
           [this, name] { record.push_back(std::string("completion ") + name); });
     }
   }
@@ -93,9 +94,9 @@ class AppleRemoteAudioClientTest : public ::testing::Test {
   lumaro::VirtualMainQueue main{clock};
   lumaro::VirtualWorkQueue packetQueue{clock};
   std::vector<std::string> record;
+  lumaro::test::ScopedLogForwarding log{[this](std::string line) { record.push_back(line); }};
   std::unique_ptr<AppleRemoteAudioClient> client = std::make_unique<AppleRemoteAudioClient>(
-      [] { return std::nullopt; }, [this](const std::string& line) { record.push_back(line); },
-      packetQueue, main, clock);
+      [] { return std::nullopt; }, packetQueue, main, clock);
   AppleRemoteAudioClientTestPeer peer{*client};
 };
 
@@ -246,9 +247,8 @@ TEST_F(AppleRemoteAudioClientTest, WaitingCallersAreCalledInOrderAlsoWhenTheClie
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     record.clear();
-    client = std::make_unique<AppleRemoteAudioClient>(
-        [] { return std::nullopt; }, [this](const std::string& line) { record.push_back(line); },
-        packetQueue, main, clock);
+    client = std::make_unique<AppleRemoteAudioClient>([] { return std::nullopt; }, packetQueue,
+                                                      main, clock);
     peer = AppleRemoteAudioClientTestPeer(*client);
     arrangeActiveCapture();
     addWaitingCompletions();

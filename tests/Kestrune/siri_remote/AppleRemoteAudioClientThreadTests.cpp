@@ -11,6 +11,7 @@
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/siri_remote/AppleRemoteAudioClient.h"
+#include "tests/support/ScopedLogForwarding.h"
 #include "tests/support/siri_remote/AppleRemoteAudioClientTestPeer.h"
 
 namespace kestrune {
@@ -31,21 +32,20 @@ TEST(AppleRemoteAudioClientThreads, ReleasedWhileItsPacketBlockRuns) {
   {
     lumaro::SerialQueue queue("com.pw271x.Kestrune.appleRemote.audio.packets");
     lumaro::SerialWorkQueue packetQueue(queue);
-    auto client =
-        std::make_unique<AppleRemoteAudioClient>([] { return std::nullopt; },
-                                                 [&](const std::string& line) {
-                                                   std::unique_lock lock(mutex);
-                                                   lines.push_back(line);
-                                                   blockRunning = true;
-                                                   changed.notify_all();
-                                                   changed.wait(lock, [&] { return released; });
-                                                 },
-                                                 packetQueue, main, clock);
+    const lumaro::test::ScopedLogForwarding log{[&](std::string line) {
+      std::unique_lock lock(mutex);
+      lines.push_back(std::move(line));
+      blockRunning = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return released; });
+    }};
+    auto client = std::make_unique<AppleRemoteAudioClient>([] { return std::nullopt; }, packetQueue,
+                                                           main, clock);
     AppleRemoteAudioClientTestPeer peer(*client);
     int completions = 0;
     packetQueue.sync([&] {
       peer.packetState().packetCapturing = true;
-      peer.packetState().captureStopCompletions.push_back([&completions] { ++completions; });
+      peer.packetState().captureStopCompletions.add([&completions] { ++completions; });
     });
 
     client->stop();

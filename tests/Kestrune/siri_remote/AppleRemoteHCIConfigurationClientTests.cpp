@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Foundation/Log.h"
+#include "Foundation/Signal.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Platform/code_signing/sim/SimCodeSigning.h"
@@ -65,11 +66,12 @@ class HCIConfigurationClientTest : public ::testing::Test {
   lumaro::ScopedLogCapture log;
   std::unique_ptr<Client> client = std::make_unique<Client>(connector, signing, utility, main);
   int leaseLost = 0;
+  lumaro::Subscription leaseLosses;
   std::optional<Client::Result> prepared;
   std::optional<bool> sealed;
 
   void SetUp() override {
-    client->onLeaseLost = [this] { ++leaseLost; };
+    leaseLosses = client->onLeaseLost().connect([this] { ++leaseLost; });
   }
 };
 

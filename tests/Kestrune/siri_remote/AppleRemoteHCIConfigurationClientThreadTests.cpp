@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Foundation/Log.h"
+#include "Foundation/Signal.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/dispatch/VirtualWorkQueue.h"
 #include "Kestrune/siri_remote/AppleRemoteHCIConfigurationClient.h"
@@ -32,9 +33,10 @@ struct ThreadedHelperBench {
   std::unique_ptr<HelperClient> client =
       std::make_unique<HelperClient>(connector, signing, utility, main);
   std::atomic<int> leaseLost{0};
+  lumaro::Subscription leaseLosses;
 
   ThreadedHelperBench() {
-    client->onLeaseLost = [this] { ++leaseLost; };
+    leaseLosses = client->onLeaseLost().connect([this] { ++leaseLost; });
   }
   ~ThreadedHelperBench() {
     client.reset();

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "Foundation/EnumTable.h"
+#include "Foundation/Signal.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Platform/hid_devices/sim/SimHidDeviceLister.h"
 #include "Platform/hid_manager/sim/SimHidManagerSystem.h"
 #include "tests/support/GoldenFile.h"
+#include "tests/support/ScopedLogForwarding.h"
 #include "tests/support/VirtualTimeline.h"
 #include "tests/support/doubles/SequenceRandomSource.h"
 #include "tests/support/siri_remote/AppleSiriRemoteAdapterTestPeer.h"
@@ -139,24 +141,25 @@ void ignoreReport(void*, std::int32_t, const std::shared_ptr<HidDevice>&,
 class AppleSiriRemoteAdapterTest : public ::testing::Test {
  protected:
   AppleSiriRemoteAdapterTest() {
-    adapter->onConnection = [this](const AppleSiriRemoteAdapter::Connection& connection) {
-      timeline.record("connection " + identityText(connection.device) +
-                      " fingerprint=" + connection.fingerprint +
-                      (connection.isConnected ? " connected" : " disconnected"));
-    };
-    adapter->onControlEvent = [this](const RemoteHardwareControlEvent& event) {
+    connections = adapter->onConnection().connect(
+        [this](const AppleSiriRemoteAdapter::Connection& connection) {
+          timeline.record("connection " + identityText(connection.device) +
+                          " fingerprint=" + connection.fingerprint +
+                          (connection.isConnected ? " connected" : " disconnected"));
+        });
+    controls = adapter->onControlEvent().connect([this](const RemoteHardwareControlEvent& event) {
       timeline.record("control " + identityText(event.device) + " " + event.controlID + " " +
                       std::string(lumaro::toRaw(event.phase)) +
                       " sequence=" + std::to_string(event.sequence) +
                       " uptime=" + uptimeText(event.timestampUptime));
-    };
-    adapter->onTouchEvent = [this](const RemoteHardwareTouchEvent& event) {
+    });
+    touches = adapter->onTouchEvent().connect([this](const RemoteHardwareTouchEvent& event) {
       timeline.record("touch " + identityText(event.device) + " " +
                       std::string(lumaro::toRaw(event.phase)) +
                       " contacts=" + std::to_string(event.contacts.size()) +
                       " sequence=" + std::to_string(event.sequence) +
                       " uptime=" + uptimeText(event.timestampUptime));
-    };
+    });
   }
 
   std::function<void(const std::string&)> recorder() {
@@ -220,10 +223,16 @@ class AppleSiriRemoteAdapterTest : public ::testing::Test {
   lumaro::platform::SimHidManagerSystem hid{lister};
   std::vector<std::uint8_t> reportBuffer = std::vector<std::uint8_t>(64);
   TouchDeviceRecorder livingRoomTouch{"living-room", recorder()};
-  std::unique_ptr<AppleSiriRemoteAdapter> adapter = std::make_unique<AppleSiriRemoteAdapter>(
-      [] { return true; }, nullptr,
-      [this](const std::string& line) { timeline.record("log " + line); }, main, clock, random);
+  // The adapter's lines, in the timeline with its events; installed before the adapter, whose
+  // release writes too.
+  lumaro::test::ScopedLogForwarding log{
+      [this](std::string line) { timeline.record("log " + line); }};
+  std::unique_ptr<AppleSiriRemoteAdapter> adapter =
+      std::make_unique<AppleSiriRemoteAdapter>([] { return true; }, nullptr, main, clock, random);
   AppleSiriRemoteAdapterTestPeer peer{*adapter};
+  lumaro::Subscription connections;
+  lumaro::Subscription controls;
+  lumaro::Subscription touches;
 };
 
 TEST_F(AppleSiriRemoteAdapterTest, StopCancelsEverythingHeldThenClosesInOneReviewedOrder) {
@@ -335,11 +344,12 @@ TEST_F(AppleSiriRemoteAdapterTest, ACallbackThatStopsAgainLeavesOneStopLine) {
   openRemote(kLivingRoomRemote, 11);
   openRemote(kKitchenRemote, 12);
   int reports = 0;
-  adapter->onConnection = [&](const AppleSiriRemoteAdapter::Connection&) {
-    if (++reports == 1) {
-      adapter->stop(Reason::superseded, false);
-    }
-  };
+  const lumaro::Subscription stopping =
+      adapter->onConnection().connect([&](const AppleSiriRemoteAdapter::Connection&) {
+        if (++reports == 1) {
+          adapter->stop(Reason::superseded, false);
+        }
+      });
 
   adapter->stop(Reason::deviceDisconnected, false);
 

@@ -1,5 +1,5 @@
 // The touch feedback overlay's presentations as values, its page directions by raw value, and
-// the controller as it is made: every field at its initial value, and its sink passing lines on.
+// the controller as it is made: every field at its initial value.
 
 #include "Kestrune/siri_remote/SiriRemoteCursorFeedbackController.h"
 
@@ -39,7 +39,7 @@ TEST(SiriRemoteCursorFeedbackState, PageDirectionsDecodeByExactRawValue) {
 }
 
 TEST(SiriRemoteCursorFeedbackController, StartsHiddenWithThePointerRingAndNothingHovered) {
-  const SiriRemoteCursorFeedbackController controller([](std::string) {});
+  const SiriRemoteCursorFeedbackController controller;
   const SiriRemoteCursorFeedbackViewState::Frame frame{0, 0, 104, 104};
   EXPECT_EQ(controller.view().frame, frame);
   EXPECT_EQ(controller.view().presentation, State::pointer(1.0));
@@ -51,14 +51,6 @@ TEST(SiriRemoteCursorFeedbackController, StartsHiddenWithThePointerRingAndNothin
   EXPECT_EQ(controller.hoveredElementDepth(), 0);
   EXPECT_FALSE(controller.hoveredOwnWindow());
   EXPECT_FALSE(controller.hoveredCursorLocation());
-}
-
-TEST(SiriRemoteCursorFeedbackController, KeepsTheSinkItIsGiven) {
-  std::vector<std::string> lines;
-  const SiriRemoteCursorFeedbackController controller(
-      [&lines](std::string line) { lines.push_back(std::move(line)); });
-  controller.logger()("SIRI REMOTE FEEDBACK state=shown");
-  EXPECT_EQ(lines, std::vector<std::string>{"SIRI REMOTE FEEDBACK state=shown"});
 }
 
 }  // namespace

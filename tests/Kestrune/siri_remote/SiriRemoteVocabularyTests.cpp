@@ -1,10 +1,12 @@
 // The Siri Remote identity as a map key, its declared capabilities as a plain set of bits, the
-// feature's records and its empty slots.
+// feature's records, its signals and the questions it puts to its listener.
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Foundation/Log.h"
 #include "Kestrune/siri_remote/SiriRemoteControl.h"
@@ -77,22 +79,60 @@ TEST(SiriRemoteRecords, OptionalAndVariantFieldsTellAbsentFromZero) {
   EXPECT_NE(unknownLevel, empty);
 }
 
-TEST(SiriRemoteFeatureIntegration, StartsWithEverySlotEmpty) {
-  std::vector<std::string> lines;
-  const lumaro::LineLogger logger = [&lines](std::string line) { lines.push_back(line); };
-  const SiriRemoteFeatureIntegration feature(logger);
-  EXPECT_FALSE(feature.prepareNativeInput);
-  EXPECT_FALSE(feature.restoreNativeInput);
-  EXPECT_FALSE(feature.onConnection);
-  EXPECT_FALSE(feature.onDeclaredCapabilitiesChange);
-  EXPECT_FALSE(feature.onControlEvent);
-  EXPECT_FALSE(feature.onSamples);
-  EXPECT_FALSE(feature.onStatus);
-  EXPECT_FALSE(feature.onPowerSnapshot);
-  EXPECT_FALSE(feature.onTouchFeedback);
-  EXPECT_FALSE(feature.onContextualScroll);
-  EXPECT_FALSE(feature.onCenterTapConfirmation);
-  EXPECT_TRUE(lines.empty());
+// Answers as it is told and keeps the questions it was put, in order.
+class RecordingSiriRemoteListener final : public SiriRemoteFeatureListener {
+ public:
+  bool prepareNativeInput(const std::vector<std::uint64_t>& identifiers) override {
+    questions.push_back("prepare " + std::to_string(identifiers.size()));
+    return answer;
+  }
+  void restoreNativeInput() override { questions.emplace_back("restore"); }
+  bool onContextualScroll(double delta) override {
+    questions.push_back("scroll " + std::to_string(static_cast<int>(delta)));
+    return answer;
+  }
+  bool onCenterTapConfirmation(const SiriRemoteDeviceIdentity& device) override {
+    questions.push_back("centre tap " + device.instanceToken);
+    return answer;
+  }
+
+  bool answer = true;
+  std::vector<std::string> questions;
+};
+
+TEST(SiriRemoteFeatureIntegration, StartsWithNoSubscriberAndWritesNoLine) {
+  lumaro::ScopedLogCapture log;
+  RecordingSiriRemoteListener listener;
+  SiriRemoteFeatureIntegration feature(listener);
+  EXPECT_EQ(feature.onConnection().subscriberCount(), 0U);
+  EXPECT_EQ(feature.onDeclaredCapabilitiesChange().subscriberCount(), 0U);
+  EXPECT_EQ(feature.onControlEvent().subscriberCount(), 0U);
+  EXPECT_EQ(feature.onSamples().subscriberCount(), 0U);
+  EXPECT_EQ(feature.onStatus().subscriberCount(), 0U);
+  EXPECT_EQ(feature.onPowerSnapshot().subscriberCount(), 0U);
+  EXPECT_EQ(feature.onTouchFeedback().subscriberCount(), 0U);
+  EXPECT_TRUE(listener.questions.empty());
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(SiriRemoteFeatureIntegration, PutsEachQuestionToItsListenerAndReturnsTheAnswer) {
+  RecordingSiriRemoteListener listener;
+  SiriRemoteFeatureIntegration feature(listener);
+  EXPECT_TRUE(feature.prepareNativeInput({7, 9}));
+  feature.restoreNativeInput();
+  listener.answer = false;
+  EXPECT_FALSE(feature.onContextualScroll(-3));
+  EXPECT_FALSE(feature.onCenterTapConfirmation(SiriRemoteDeviceIdentity{"hid", "token-1"}));
+  EXPECT_EQ(listener.questions,
+            (std::vector<std::string>{"prepare 2", "restore", "scroll -3", "centre tap token-1"}));
+}
+
+TEST(SiriRemoteFeatureIntegration, TheApplicationsListenerDeclinesEveryQuestion) {
+  SiriRemoteFeatureIntegration feature(decliningSiriRemoteFeatureListener());
+  EXPECT_FALSE(feature.prepareNativeInput({1}));
+  feature.restoreNativeInput();
+  EXPECT_FALSE(feature.onContextualScroll(2));
+  EXPECT_FALSE(feature.onCenterTapConfirmation(SiriRemoteDeviceIdentity{"hid", "token-1"}));
 }
 
 }  // namespace

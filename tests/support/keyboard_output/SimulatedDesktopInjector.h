@@ -92,8 +92,7 @@ struct InjectorBench {
        .newOperationID = [] { return *lumaro::Uuid::parse(kSequenceOperationID); },
        .focusQueue = focusQueue,
        .holdQueue = holdQueue,
-       .pageScrollQueue = pageQueue,
-       .logger = lumaro::sharedLineLogger()}};
+       .pageScrollQueue = pageQueue}};
   AccessibilityFocusing focusing{{ax, workspace, events, keyboard.eventTapRunLoop()}};
   std::shared_ptr<ComposerFocusRequests> composer = ComposerFocusRequests::create(
       {ax, workspace, events, focusing, processes, focusQueue, main, {}, kInjectorBenchOwnPid, {}});
@@ -116,7 +115,7 @@ struct InjectorBench {
   VirtualThreadPause chordPause;
   WorkspaceApplicationLauncher hostLauncher{workspace, *opening, kInjectorBenchOwnBundle};
   FrontmostComposerFocusAccess hostComposerFocus{keyboard, *composer, ax};
-  SessionKeyEventPoster hostKeys{keyboard, lumaro::sharedLineLogger()};
+  SessionKeyEventPoster hostKeys{keyboard};
   FrontmostWindowScroller hostScroller{{events, scrollRegions, targets, ax, workspace, windows}};
   KeyboardInjector injector;
 
@@ -124,8 +123,7 @@ struct InjectorBench {
       : injector({keyboard, *opening, fakes.launcher ? *fakes.launcher : hostLauncher, *opening,
                   fakes.composerFocus ? *fakes.composerFocus : hostComposerFocus,
                   fakes.keys ? *fakes.keys : hostKeys,
-                  fakes.scroller ? *fakes.scroller : hostScroller, chordPause,
-                  lumaro::sharedLineLogger()}) {
+                  fakes.scroller ? *fakes.scroller : hostScroller, chordPause}) {
     workspace.launchApplication({kInjectorBenchAppPid, kInjectorBenchBundle, "Notes"});
     workspace.activateApplication(kInjectorBenchAppPid);
     ax.setTrusted(true);

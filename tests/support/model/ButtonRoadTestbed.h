@@ -83,7 +83,6 @@ class ButtonRoadTestbed {
                     .hardwareModifierState = keyboard.hardwareModifierState(),
                     .observation = keyboard.observation(),
                     .clock = bed_.mainQueue().clock(),
-                    .logger = dependencies.sharedLog,
                 }),
             .appSwitcher = std::make_unique<SiriRemoteAppSwitcher>(SiriRemoteAppSwitcher::Services{
                 .mainQueue = bed_.mainQueue(),
@@ -93,8 +92,7 @@ class ButtonRoadTestbed {
                 .accessibility = platform.accessibility,
                 .windowList = platform.windowList,
             }),
-            .siriRemoteCursorFeedback =
-                std::make_unique<SiriRemoteCursorFeedbackController>(dependencies.sharedLog),
+            .siriRemoteCursorFeedback = std::make_unique<SiriRemoteCursorFeedbackController>(),
         },
         published_,
         ButtonRoad::Writes{

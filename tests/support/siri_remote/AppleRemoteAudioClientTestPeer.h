@@ -25,8 +25,8 @@ class AppleRemoteAudioClientTestPeer {
   // Completes a capture stop on the packet queue as the client does once the stop was requested
   // (and maybe acknowledged), not forced.
   void completeCaptureStopOnQueue(const std::string& reason) {
-    AppleRemoteAudioClient::completeCaptureStopOnQueue(*client_->packet_, reason, client_,
-                                                       client_->lifetime_.watch());
+    AppleRemoteAudioClient::completeCaptureStopOnQueue(*client_->packet_, reason,
+                                                       client_->captureEndedOnMain());
   }
 
   void setProcess(std::unique_ptr<AppleRemoteAudioHelperProcess> process) {

@@ -93,7 +93,7 @@ TEST_F(SiriRemoteCursorFeedbackViewTests, ANewWidgetShowsThePointerRing) {
   const SiriRemoteCursorFeedbackView plain;
   EXPECT_EQ(plain.presentation(), State::pointer(1.0));
 
-  const SiriRemoteCursorFeedbackController controller([](std::string) {});
+  const SiriRemoteCursorFeedbackController controller;
   SiriRemoteCursorFeedbackView fromState(controller.view());
   EXPECT_EQ(fromState.presentation(), State::pointer(1.0));
   EXPECT_EQ(fromState.size(), QSize(104, 104));
