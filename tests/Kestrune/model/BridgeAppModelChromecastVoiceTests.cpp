@@ -108,11 +108,11 @@ class BridgeAppModelChromecastVoiceTest : public ::testing::Test {
     // However the output plays, a drain ends by its watchdog at the latest.
     advance(11s);
   }
-  void start() { bed.chromecast().onVoiceStart(); }
-  void stop(const Reason& reason) { bed.chromecast().onVoiceStop(reason); }
+  void start() { bed.chromecast().voiceStarted().emit(); }
+  void stop(const Reason& reason) { bed.chromecast().voiceStopped().emit(reason); }
   void send(std::size_t count, std::int16_t value = 100) {
     const std::vector<std::int16_t> samples(count, value);
-    bed.chromecast().onSamples(samples, 1);
+    bed.chromecast().samplesDecoded().emit(samples, 1);
   }
   Lines voiceLines() { return log.linesStartingWith("CHROMECAST VOICE"); }
   Lines audioLines() { return log.linesStartingWith("CHROMECAST AUDIO"); }
