@@ -320,8 +320,7 @@ void XiaomiBluetoothBridge::handleAudio(const lumaro::Bytes& value,
 
 std::shared_ptr<ATVVAudioDiagnostics> XiaomiBluetoothBridge::makeDiagnostics(
     const ATVVAudioDiagnostics* previous) {
-  auto made = ATVVAudioDiagnostics::make(services_.streams.next(), services_.queue,
-                                         lumaro::sharedLineLogger());
+  auto made = ATVVAudioDiagnostics::make(services_.streams.next(), services_.queue);
   if (previous) {
     made->inputs().precedingOperationID = previous->operationID();
     made->inputs().precedingStopAt = previous->stoppedAt();
