@@ -91,14 +91,15 @@ class BridgeAppModelChromecastVoiceTest : public ::testing::Test {
     settle();
     ASSERT_TRUE(ready);
   }
-  // A Xiaomi remote whose bridge has reported ready, and reports nothing further.
+  // A Xiaomi remote whose bridge has reported ready, and reports nothing further: the bridge is
+  // stopped first, so none of its own timers is left to report.
   void keepAXiaomiRemoteReady() {
     const lumaro::Uuid peripheral = *lumaro::Uuid::parse("5A1E0000-0000-4000-8000-0000000000C7");
     bed.model().connectBluetoothIdentifier(peripheral, false);
     XiaomiBluetoothBridge& bridge = *bed.roles().bluetoothRemotes.bluetoothBridge(peripheral);
+    bridge.stop();
     bed.roles().bluetoothRemotes.bluetoothBridgeDidChangeState(
         bridge, BluetoothBridgeState::Ready{"Xiaomi"});
-    bridge.setDelegate(nullptr);
     settle();
   }
   // Drains wait until playback resumes: the player keeps its buffers.
