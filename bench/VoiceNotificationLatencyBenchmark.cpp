@@ -75,6 +75,7 @@ class ArrivalDelegate final : public kestrune::XiaomiBluetoothBridgeDelegate {
     arrivedAt = Clock::now();
   }
   void bluetoothBridgeDidUpdateBatteryLevel(XiaomiBluetoothBridge&, std::optional<int>) override {}
+  void bluetoothBridgeDidAdoptCandidate(XiaomiBluetoothBridge&, const lumaro::Uuid&) override {}
   void bluetoothBridgeDidIdentifyRemoteModel(XiaomiBluetoothBridge&,
                                              kestrune::XiaomiRemoteModel) override {}
   void bluetoothBridgeDidUpdatePowerState(XiaomiBluetoothBridge&,
@@ -95,7 +96,7 @@ void notificationToDelegate(benchmark::State& state) {
   lumaro::platform::SimXiaomiVoiceRemote remote(host, {.identifier = identifier});
   XiaomiBluetoothBridge::Configuration configuration;
   configuration.targetIdentifier = identifier;
-  XiaomiBluetoothBridge bridge({host, queue, random, streams}, &delegate, std::move(configuration),
+  XiaomiBluetoothBridge bridge({host, queue, random, streams}, delegate, std::move(configuration),
                                recovery);
   bridge.start(false);
   queue.advance(lumaro::fromSeconds(1));

@@ -49,7 +49,7 @@ lumaro::platform::HidDeviceProperties monitorFuzzRemote(std::uint8_t pick) {
   }
 }
 
-struct MonitorFuzzRun {
+struct MonitorFuzzRun final : kestrune::ChromecastNativeInput {
   kestrune::test::K4T4THIDMonitorHost host;
   lumaro::VirtualMainQueue& queue = host.queue;
   lumaro::platform::SimHidManagerSystem& hid = host.hid;
@@ -59,31 +59,36 @@ struct MonitorFuzzRun {
   std::int64_t sequence = 0;
   bool present = false;
   bool prepareAnswer = true;
+  // Declared last: they end first, so the monitor's last edges on its way down reach nobody.
+  std::vector<lumaro::Subscription> subscriptions;
 
   MonitorFuzzRun() {
-    monitor = std::make_unique<K4T4THIDMonitor>(host.defaults, hid, queue);
-    monitor->prepareNativeInput = [this](const std::vector<std::uint64_t>&) {
-      monitorFuzzCheck(monitor->opened() && monitor->isPresent() &&
-                       (monitor->enabled() || monitor->learning()));
-      return prepareAnswer;
-    };
-    monitor->onEvent = [this](const ChromecastRemoteControlEvent& event) {
-      monitorFuzzCheck(event.sequence == ++sequence);
-      if (event.phase == ChromecastRemoteControlPhase::began) {
-        monitorFuzzCheck(!monitor->learning());
-        monitorFuzzCheck(held.insert(event.control).second);
-        monitorFuzzCheck(!event.cancellationReason);
-      } else {
-        monitorFuzzCheck(held.erase(event.control) == 1);
-        monitorFuzzCheck(event.cancellationReason.has_value() ==
-                         (event.phase == ChromecastRemoteControlPhase::cancelled));
-      }
-    };
-    monitor->onPresence = [this](bool value) {
+    monitor = std::make_unique<K4T4THIDMonitor>(host.defaults, hid, queue, *this);
+    subscriptions.push_back(
+        monitor->controlEvent().connect([this](const ChromecastRemoteControlEvent& event) {
+          monitorFuzzCheck(event.sequence == ++sequence);
+          if (event.phase == ChromecastRemoteControlPhase::began) {
+            monitorFuzzCheck(!monitor->learning());
+            monitorFuzzCheck(held.insert(event.control).second);
+            monitorFuzzCheck(!event.cancellationReason);
+          } else {
+            monitorFuzzCheck(held.erase(event.control) == 1);
+            monitorFuzzCheck(event.cancellationReason.has_value() ==
+                             (event.phase == ChromecastRemoteControlPhase::cancelled));
+          }
+        }));
+    subscriptions.push_back(monitor->presenceChanged().connect([this](bool value) {
       monitorFuzzCheck(value != present);
       present = value;
-    };
+    }));
   }
+
+  bool prepareNativeInput(const std::vector<std::uint64_t>&) override {
+    monitorFuzzCheck(monitor->opened() && monitor->isPresent() &&
+                     (monitor->enabled() || monitor->learning()));
+    return prepareAnswer;
+  }
+  void restoreNativeInput() override {}
 
   void checkHeld() const {
     monitorFuzzCheck(monitor->pressed().size() == held.size());

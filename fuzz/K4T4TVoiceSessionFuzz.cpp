@@ -37,6 +37,34 @@ class VoiceFuzzLogCheck final : public lumaro::LogSink {
   void write(std::string line) override { voiceFuzzCheck(line.starts_with("K4T4T ")); }
 };
 
+// Streams open and close in turn, and audio comes only inside one.
+class VoiceFuzzListener final : public kestrune::K4T4TVoiceSession::Listener {
+ public:
+  explicit VoiceFuzzListener(VoiceFuzzStreams& streams) : streams_(streams) {}
+
+  void writeVoiceMessage(const lumaro::Bytes& message) override {
+    voiceFuzzCheck(message.size() == 2);
+  }
+  void voiceDidStart() override {
+    voiceFuzzCheck(!streams_.open);
+    voiceFuzzCheck(session->generation() > streams_.generation);
+    streams_.open = true;
+    streams_.generation = session->generation();
+  }
+  void voiceDidStop(const kestrune::ChromecastVoiceEndReason&) override {
+    voiceFuzzCheck(streams_.open);
+    streams_.open = false;
+  }
+  void voiceDidDecode(std::span<const std::int16_t> pcm, std::int64_t generation) override {
+    voiceFuzzCheck(streams_.open && generation == streams_.generation && !pcm.empty());
+  }
+
+  const kestrune::K4T4TVoiceSession* session = nullptr;
+
+ private:
+  VoiceFuzzStreams& streams_;
+};
+
 }  // namespace
 
 LUMARO_FUZZ_TARGET(k4t4t_voice_session)(const std::uint8_t* data, std::size_t size) {
@@ -44,27 +72,9 @@ LUMARO_FUZZ_TARGET(k4t4t_voice_session)(const std::uint8_t* data, std::size_t si
   VoiceFuzzStreams streams;
   VoiceFuzzLogCheck logCheck;
   const lumaro::ScopedLogSink logGuard(logCheck);
-  kestrune::K4T4TVoiceSession* current = nullptr;
-  kestrune::K4T4TVoiceSession session(kestrune::K4T4TVoiceSession::Callbacks{
-      .onWrite = [](const lumaro::Bytes& message) { voiceFuzzCheck(message.size() == 2); },
-      .onStart =
-          [&] {
-            voiceFuzzCheck(!streams.open);
-            voiceFuzzCheck(current->generation() > streams.generation);
-            streams.open = true;
-            streams.generation = current->generation();
-          },
-      .onStop =
-          [&](const kestrune::ChromecastVoiceEndReason&) {
-            voiceFuzzCheck(streams.open);
-            streams.open = false;
-          },
-      .onSamples =
-          [&](std::span<const std::int16_t> pcm, std::int64_t generation) {
-            voiceFuzzCheck(streams.open && generation == streams.generation && !pcm.empty());
-          },
-  });
-  current = &session;
+  VoiceFuzzListener listener(streams);
+  kestrune::K4T4TVoiceSession session(listener);
+  listener.session = &session;
 
   std::int64_t milliseconds = 0;
   while (!bytes.done()) {

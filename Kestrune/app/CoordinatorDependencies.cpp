@@ -13,12 +13,14 @@
 namespace kestrune {
 
 std::unique_ptr<ChromecastFeatureIntegration> makeChromecastFeature(
-    Application& application, const lumaro::WorkQueueFactory& workQueues) {
+    Application& application, const lumaro::WorkQueueFactory& workQueues,
+    ChromecastNativeInput& nativeInput) {
   const Host& host = application.host();
   return std::make_unique<K4T4TChromecastFeature>(K4T4TChromecastFeature::Environment{
       .bluetooth = *host.bluetooth,
       .defaults = application.standardDefaults(),
       .hid = *host.hidManagers,
+      .nativeInput = nativeInput,
       .hciCandidate = host.bundle.hciCandidate(),
       .hci =
           K4T4THCIController::Environment{
@@ -95,9 +97,9 @@ BridgeAppModelDependencies bridgeAppModelDependencies(Application& application,
             return workspace.urlForApplication(bundleIdentifier);
           },
       .initialAudioDevices = {},
-      .makeChromecastFeature = [&application,
-                                workQueues]() -> std::unique_ptr<ChromecastFeatureIntegration> {
-        return makeChromecastFeature(application, workQueues);
+      .makeChromecastFeature = [&application, workQueues](ChromecastNativeInput& nativeInput)
+          -> std::unique_ptr<ChromecastFeatureIntegration> {
+        return makeChromecastFeature(application, workQueues, nativeInput);
       },
       .makeSiriRemoteFeature =
           [] {

@@ -15,13 +15,16 @@ namespace kestrune {
 
 class Application;
 class ChromecastFeatureIntegration;
+class ChromecastNativeInput;
 
 // The Chromecast remote's facade over the application's host: the driver's bridge on its
 // Bluetooth, HID and user defaults, the HCI button channel on its trace service, rights
 // database, helper connection and signing information, with queues from `workQueues`. The
-// bundle's "K4T4THCICandidate" flag says whether the channel may be used.
+// bundle's "K4T4THCICandidate" flag says whether the channel may be used. Its HID monitor has
+// the remote's native keys silenced through `nativeInput`, which outlives it.
 std::unique_ptr<ChromecastFeatureIntegration> makeChromecastFeature(
-    Application& application, const lumaro::WorkQueueFactory& workQueues);
+    Application& application, const lumaro::WorkQueueFactory& workQueues,
+    ChromecastNativeInput& nativeInput);
 
 // The coordinator's dependencies over `application`, which outlives the coordinator: no initial
 // audio devices, the coordinator's own action dispatcher, applications found through the

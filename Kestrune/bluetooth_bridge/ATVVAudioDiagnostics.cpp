@@ -1,5 +1,7 @@
 #include "Kestrune/bluetooth_bridge/ATVVAudioDiagnostics.h"
 
+#include "Foundation/Log.h"
+
 // Recording: the operations the bridge and the coordinator call, the probes and the windows.
 // The summary and its texts are in ATVVAudioDiagnosticsSummary.cpp.
 
@@ -31,17 +33,13 @@ constexpr std::size_t kControlTail = 8;
 namespace diag = atvv_diagnostics;
 
 std::shared_ptr<ATVVAudioDiagnostics> ATVVAudioDiagnostics::make(std::uint64_t operationID,
-                                                                 lumaro::MainQueue& queue,
-                                                                 lumaro::LineLogger log) {
-  return std::shared_ptr<ATVVAudioDiagnostics>(
-      new ATVVAudioDiagnostics(operationID, queue, std::move(log)));
+                                                                 lumaro::MainQueue& queue) {
+  return std::shared_ptr<ATVVAudioDiagnostics>(new ATVVAudioDiagnostics(operationID, queue));
 }
 
-ATVVAudioDiagnostics::ATVVAudioDiagnostics(std::uint64_t operationID, lumaro::MainQueue& queue,
-                                           lumaro::LineLogger log)
+ATVVAudioDiagnostics::ATVVAudioDiagnostics(std::uint64_t operationID, lumaro::MainQueue& queue)
     : operationID_(operationID),
       queue_(queue),
-      log_(std::move(log)),
       createdAt_(queue.clock().uptime()),
       lastProgressAt_(createdAt_) {}
 
@@ -77,10 +75,11 @@ void ATVVAudioDiagnostics::start(std::int64_t frameSamples, ATVVStreamOrigin ori
   streamOrigin_ = origin;
   windowStartAt_ = startedAt_;
   scheduleMainProbe();
-  log_(prefix() +
-       " phase=started callback_queue=main callback_wait_ms=unknown "
-       "transport_arrival=unknown stream_origin=" +
-       std::string(lumaro::toRaw(streamOrigin_)) + " frame_samples=" + diag::number(frameSamples));
+  lumaro::writeLog(prefix() +
+                   " phase=started callback_queue=main callback_wait_ms=unknown "
+                   "transport_arrival=unknown stream_origin=" +
+                   std::string(lumaro::toRaw(streamOrigin_)) +
+                   " frame_samples=" + diag::number(frameSamples));
   scheduleSilenceProbe();
 }
 
@@ -123,8 +122,9 @@ void ATVVAudioDiagnostics::receive(std::int64_t bytes, std::int64_t frameSize,
     silenceActive_ = false;
     if (!recoveryLogged_) {
       recoveryLogged_ = true;
-      log_(prefix() + " phase=receive_resumed result=callback_observed silence_episodes=" +
-           diag::number(silenceEpisodes_) + " transport_arrival=unknown");
+      lumaro::writeLog(prefix() +
+                       " phase=receive_resumed result=callback_observed silence_episodes=" +
+                       diag::number(silenceEpisodes_) + " transport_arrival=unknown");
     }
   }
   if (callbacks_ == 1) {
@@ -155,9 +155,9 @@ void ATVVAudioDiagnostics::handlerFinished(lumaro::MonotonicTime since) {
   previousSamples_ = decodedSamples_;
   lastProgressAt_ = at;
   ++progressLines_;
-  log_(prefix() + " phase=progress " + counts() +
-       " interval_coverage_pct=" + diag::oneDecimal(diag::coveragePercent(delta, span)) +
-       " interval_basis=main_callback_processing");
+  lumaro::writeLog(prefix() + " phase=progress " + counts() + " interval_coverage_pct=" +
+                   diag::oneDecimal(diag::coveragePercent(delta, span)) +
+                   " interval_basis=main_callback_processing");
 }
 
 void ATVVAudioDiagnostics::decoded(std::int64_t bytes, std::int64_t samples) {
@@ -170,10 +170,10 @@ void ATVVAudioDiagnostics::decoded(std::int64_t bytes, std::int64_t samples) {
   }
   firstPCMAt_ = lastPCMAt_;
   observedFnDownAt_ = inputs_.fnObservation ? inputs_.fnObservation().down : std::nullopt;
-  log_(prefix() + " phase=first_pcm stream_start_to_first_pcm_ms=" +
-       diag::number(
-           std::max<std::int64_t>(0, diag::ms(startedAt_.value_or(createdAt_), *firstPCMAt_))) +
-       " trigger_down_to_first_pcm_ms=unknown trigger_identity=unobserved");
+  lumaro::writeLog(prefix() + " phase=first_pcm stream_start_to_first_pcm_ms=" +
+                   diag::number(std::max<std::int64_t>(
+                       0, diag::ms(startedAt_.value_or(createdAt_), *firstPCMAt_))) +
+                   " trigger_down_to_first_pcm_ms=unknown trigger_identity=unobserved");
 }
 
 void ATVVAudioDiagnostics::reject(Drop kind, std::int64_t samples,
@@ -233,9 +233,10 @@ void ATVVAudioDiagnostics::softwareKey(ATVVKeyEdge edge, std::string_view mode,
     time = now();
   }
   if (firstReport) {
-    log_(prefix() + " phase=software_trigger edge=" + std::string(lumaro::toRaw(edge)) +
-         " mode=" + std::string(mode) + " result=" + std::string(lumaro::toRaw(result)) +
-         " target_response=unknown physical_trigger=unobserved");
+    lumaro::writeLog(prefix() + " phase=software_trigger edge=" + std::string(lumaro::toRaw(edge)) +
+                     " mode=" + std::string(mode) +
+                     " result=" + std::string(lumaro::toRaw(result)) +
+                     " target_response=unknown physical_trigger=unobserved");
   }
 }
 
@@ -251,8 +252,9 @@ void ATVVAudioDiagnostics::stop(ATVVStopReason reason) {
   checkpoint(*stoppedAt_, true);
   fnDownAtStop_ = inputs_.fnObservation ? inputs_.fnObservation().down : std::nullopt;
   stopReason_ = reason;
-  log_(prefix() + " phase=stopping reason=" + std::string(lumaro::toRaw(reason)) +
-       " audio_generation=" + diag::number(inputs_.audioGeneration) + " terminal_result=pending");
+  lumaro::writeLog(prefix() + " phase=stopping reason=" + std::string(lumaro::toRaw(reason)) +
+                   " audio_generation=" + diag::number(inputs_.audioGeneration) +
+                   " terminal_result=pending");
   // Not held in a slot, as the start check.
   queue_.postAfter(kSummaryDelay, [self = shared_from_this()] { self->finishIfObserved(); });
 }
@@ -298,13 +300,14 @@ void ATVVAudioDiagnostics::observeSilence(lumaro::MonotonicTime expected) {
     ++silenceEpisodes_;
     if (!silenceLogged_) {
       silenceLogged_ = true;
-      log_(prefix() +
-           " phase=receive_stalled result=observation_only reason=no_audio_callback "
-           "callback_age_ms=" +
-           diag::number(std::max<std::int64_t>(0, age)) +
-           " threshold_ms=2000 observation_lag_ms=" + diag::number(maxObservationLagMilliseconds_) +
-           " decoded_samples=" + diag::number(decodedSamples_) +
-           " business_action=none terminal_result=pending transport_arrival=unknown");
+      lumaro::writeLog(
+          prefix() +
+          " phase=receive_stalled result=observation_only reason=no_audio_callback "
+          "callback_age_ms=" +
+          diag::number(std::max<std::int64_t>(0, age)) +
+          " threshold_ms=2000 observation_lag_ms=" + diag::number(maxObservationLagMilliseconds_) +
+          " decoded_samples=" + diag::number(decodedSamples_) +
+          " business_action=none terminal_result=pending transport_arrival=unknown");
     }
   }
   scheduleSilenceProbe();

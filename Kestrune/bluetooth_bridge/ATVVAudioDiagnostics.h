@@ -109,10 +109,9 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
   };
 
   // Times the stream on the queue's clock and runs its probes and summary on the queue, which
-  // outlives the object. Every message goes to `log`.
+  // outlives the object. Every message goes to the log.
   static std::shared_ptr<ATVVAudioDiagnostics> make(std::uint64_t operationID,
-                                                    lumaro::MainQueue& queue,
-                                                    lumaro::LineLogger log);
+                                                    lumaro::MainQueue& queue);
 
   ATVVAudioDiagnostics(const ATVVAudioDiagnostics&) = delete;
   ATVVAudioDiagnostics& operator=(const ATVVAudioDiagnostics&) = delete;
@@ -143,7 +142,7 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
   // The first stop wins.
   void stop(ATVVStopReason reason);
   // Writes a line of the stream's owner where the stream's own messages go.
-  void log(std::string line) const { log_(std::move(line)); }
+  void log(std::string line) const { lumaro::writeLog(std::move(line)); }
 
  private:
   struct Window {
@@ -165,7 +164,7 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
   };
   using Counters = std::array<std::int64_t, 6>;
 
-  ATVVAudioDiagnostics(std::uint64_t operationID, lumaro::MainQueue& queue, lumaro::LineLogger log);
+  ATVVAudioDiagnostics(std::uint64_t operationID, lumaro::MainQueue& queue);
 
   lumaro::MonotonicTime now() const;
   bool hasStopped() const { return stoppedAt_.has_value(); }
@@ -191,8 +190,6 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
 
   const std::uint64_t operationID_;
   lumaro::MainQueue& queue_;
-  // Where the messages go.
-  const lumaro::LineLogger log_;
   const lumaro::MonotonicTime createdAt_;
   Inputs inputs_;
 

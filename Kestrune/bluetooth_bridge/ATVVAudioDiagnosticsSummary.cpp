@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Kestrune/bluetooth_bridge/ATVVAudioDiagnosticsText.h"
 #include "Kestrune/bluetooth_bridge/ATVVSummaryVerdict.h"
 
@@ -102,7 +103,7 @@ void ATVVAudioDiagnostics::finishIfObserved() {
   }
   isFinalized_ = true;
   const std::optional<lumaro::MonotonicTime> fnUp = observedFnUp();
-  log_(summaryLine(*verdict, playback, fnUp, at));
+  lumaro::writeLog(summaryLine(*verdict, playback, fnUp, at));
 }
 
 ATVVSummaryFacts ATVVAudioDiagnostics::summaryFacts(const std::optional<Playback>& playback,

@@ -83,7 +83,7 @@ void XiaomiPeripheralDelegateProxy::peripheralDidUpdateValue(
 // ---- Lifecycle ----
 
 XiaomiBluetoothBridge::XiaomiBluetoothBridge(Services services,
-                                             XiaomiBluetoothBridgeDelegate* delegate,
+                                             XiaomiBluetoothBridgeDelegate& delegate,
                                              Configuration configuration,
                                              RemoteConnectionRecovery& recovery)
     : services_(services),
@@ -91,7 +91,7 @@ XiaomiBluetoothBridge::XiaomiBluetoothBridge(Services services,
       targetIdentifier_(configuration.targetIdentifier),
       excludedIdentifiers_(std::move(configuration.excludedIdentifiers)),
       knownIdentifiers_(std::move(configuration.knownIdentifiers)),
-      discoveredCandidate_(std::move(configuration.discoveredCandidate)),
+      handsOverCandidates_(configuration.handsOverCandidates),
       recovery_(recovery) {}
 
 XiaomiBluetoothBridge::~XiaomiBluetoothBridge() {
@@ -114,9 +114,7 @@ void XiaomiBluetoothBridge::setState(BluetoothBridgeState state) {
     return;
   }
   state_ = std::move(state);
-  if (delegate_) {
-    delegate_->bluetoothBridgeDidChangeState(*this, state_);
-  }
+  delegate_.bluetoothBridgeDidChangeState(*this, state_);
 }
 
 lumaro::MonotonicTime XiaomiBluetoothBridge::uptime() const {
@@ -290,9 +288,8 @@ std::optional<std::string> XiaomiBluetoothBridge::currentSystemDeviceName() {
 }
 
 void XiaomiBluetoothBridge::handleNameUpdate(Peripheral& peripheral, std::uint64_t generation) {
-  if (shouldRun_ && &peripheral == peripheral_.get() && lifecycle_.is(Kind::ready, generation) &&
-      delegate_) {
-    delegate_->bluetoothBridgeDeviceNameDidChange(*this);
+  if (shouldRun_ && &peripheral == peripheral_.get() && lifecycle_.is(Kind::ready, generation)) {
+    delegate_.bluetoothBridgeDeviceNameDidChange(*this);
   }
 }
 

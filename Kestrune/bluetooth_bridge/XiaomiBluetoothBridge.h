@@ -84,7 +84,6 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
   using IdentifierSet = std::set<lumaro::Uuid>;
   // Asked again at every use.
   using Identifiers = std::function<IdentifierSet()>;
-  using CandidateHandler = std::function<void(const lumaro::Uuid&)>;
 
   // What every bridge runs on; all outlive the bridge. The queue's clock is the uptime clock
   // of every window and timer.
@@ -104,8 +103,8 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
     Identifiers excludedIdentifiers = [] { return IdentifierSet{}; };
     // Remembered remotes, adopted whatever their name.
     Identifiers knownIdentifiers = [] { return IdentifierSet{}; };
-    // When set, adopted candidates are handed over instead of connected.
-    CandidateHandler discoveredCandidate;
+    // Adopted candidates are handed to the delegate instead of connected.
+    bool handsOverCandidates = false;
   };
 
   // The GATT identifiers of the remote.
@@ -119,17 +118,14 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
   static lumaro::Uuid deviceInformationServiceUUID();
   static lumaro::Uuid modelNumberUUID();
 
-  // Starts nothing; the state is stopped, unreported. The delegate (may be null) and the
-  // recovery (the coordinator keeps one per remote across bridges) must outlive the bridge or,
-  // for the delegate, be replaced first.
-  XiaomiBluetoothBridge(Services services, XiaomiBluetoothBridgeDelegate* delegate,
+  // Starts nothing; the state is stopped, unreported. The delegate, which hears every report,
+  // and the recovery (the coordinator keeps one per remote across bridges) outlive the bridge.
+  XiaomiBluetoothBridge(Services services, XiaomiBluetoothBridgeDelegate& delegate,
                         Configuration configuration, RemoteConnectionRecovery& recovery);
   XiaomiBluetoothBridge(const XiaomiBluetoothBridge&) = delete;
   XiaomiBluetoothBridge& operator=(const XiaomiBluetoothBridge&) = delete;
   // Ends every timer, the central and its links without reporting anything.
   ~XiaomiBluetoothBridge() override;
-
-  void setDelegate(XiaomiBluetoothBridgeDelegate* delegate) { delegate_ = delegate; }
 
   // Public operations; none fails, and a call that does not apply now is ignored.
   // Runs the bridge: a discovery window, or a recovery window and a connection cycle.
@@ -380,11 +376,11 @@ class XiaomiBluetoothBridge final : public lumaro::platform::BluetoothCentralDel
   void stopBatteryPolling(std::string_view reason);
 
   Services services_;
-  XiaomiBluetoothBridgeDelegate* delegate_;
+  XiaomiBluetoothBridgeDelegate& delegate_;
   const std::optional<lumaro::Uuid> targetIdentifier_;
   const Identifiers excludedIdentifiers_;
   const Identifiers knownIdentifiers_;
-  const CandidateHandler discoveredCandidate_;
+  const bool handsOverCandidates_;
   RemoteConnectionRecovery& recovery_;
 
   std::string recoveryOperationID_ = "none";

@@ -46,15 +46,11 @@ bool deliversUpdates(const lumaro::platform::GattCharacteristic& characteristic)
 }  // namespace
 
 void XiaomiBluetoothBridge::reportBatteryLevel(std::optional<int> level) {
-  if (delegate_) {
-    delegate_->bluetoothBridgeDidUpdateBatteryLevel(*this, level);
-  }
+  delegate_.bluetoothBridgeDidUpdateBatteryLevel(*this, level);
 }
 
 void XiaomiBluetoothBridge::reportPowerState(std::optional<RemotePowerState> state) {
-  if (delegate_) {
-    delegate_->bluetoothBridgeDidUpdatePowerState(*this, state);
-  }
+  delegate_.bluetoothBridgeDidUpdatePowerState(*this, state);
 }
 
 bool XiaomiBluetoothBridge::subscribeBattery(const Characteristic& characteristic) {

@@ -400,9 +400,7 @@ void XiaomiBluetoothBridge::resetSession() {
   endStreamDiagnostics();
   if (voice_.streaming) {
     voice_.streaming = false;
-    if (delegate_) {
-      delegate_->bluetoothBridgeDidStopVoice(*this);
-    }
+    delegate_.bluetoothBridgeDidStopVoice(*this);
   }
   voice_.microphoneOpened = false;
   voice_.cancelledMicrophoneOpenAt.reset();

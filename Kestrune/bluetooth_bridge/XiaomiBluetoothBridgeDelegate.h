@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "Foundation/Uuid.h"
 #include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
 #include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
@@ -41,6 +42,10 @@ class XiaomiBluetoothBridgeDelegate {
   // The power state changed; absent when unknown.
   virtual void bluetoothBridgeDidUpdatePowerState(XiaomiBluetoothBridge& bridge,
                                                   std::optional<RemotePowerState> state) = 0;
+  // A bridge that hands its candidates over adopted the remote with this identifier, which it
+  // leaves to the receiver to connect.
+  virtual void bluetoothBridgeDidAdoptCandidate(XiaomiBluetoothBridge& bridge,
+                                                const lumaro::Uuid& identifier) = 0;
 };
 
 }  // namespace kestrune

@@ -212,9 +212,9 @@ bool XiaomiBluetoothBridge::considerCandidate(Central& central,
              " reason=" + std::string(lumaro::toRaw(ignored->reason)));
     return false;
   }
-  if (discoveredCandidate_) {
+  if (handsOverCandidates_) {
     if (!excludedIdentifiers_().contains(candidate.identifier)) {
-      discoveredCandidate_(candidate.identifier);
+      delegate_.bluetoothBridgeDidAdoptCandidate(*this, candidate.identifier);
     }
     return false;
   }

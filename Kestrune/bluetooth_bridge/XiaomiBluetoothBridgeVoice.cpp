@@ -214,9 +214,7 @@ void XiaomiBluetoothBridge::startStreaming(bool implicit) {
     return;  // a repeated start resets the decoding and reports nothing
   }
   voice_.streaming = true;
-  if (delegate_) {
-    delegate_->bluetoothBridgeDidStartVoice(*this);
-  }
+  delegate_.bluetoothBridgeDidStartVoice(*this);
   writeLog("ATVV STREAM START session=" + std::to_string(voice_.sessionID));
 }
 
@@ -239,9 +237,7 @@ void XiaomiBluetoothBridge::stopStreaming(BluetoothVoiceStopReason reason) {
   voice_.lastStopAt = services_.queue.clock().now();
   writeLog("ATVV STREAM STOP session=" + std::to_string(voice_.sessionID) + " reason=" +
            std::string(lumaro::toRaw(reason)) + " partial_frame_bytes=" + std::to_string(pending));
-  if (delegate_) {
-    delegate_->bluetoothBridgeDidStopVoice(*this);
-  }
+  delegate_.bluetoothBridgeDidStopVoice(*this);
 }
 
 // ---- Audio ----
@@ -310,9 +306,7 @@ void XiaomiBluetoothBridge::handleAudio(const lumaro::Bytes& value,
       audioDiagnostics_->decoded(static_cast<std::int64_t>(frame.size()),
                                  static_cast<std::int64_t>(pcm.size()));
     }
-    if (delegate_) {
-      delegate_->bluetoothBridgeDidDecode(*this, pcm);
-    }
+    delegate_.bluetoothBridgeDidDecode(*this, pcm);
   }
 }
 
@@ -320,8 +314,7 @@ void XiaomiBluetoothBridge::handleAudio(const lumaro::Bytes& value,
 
 std::shared_ptr<ATVVAudioDiagnostics> XiaomiBluetoothBridge::makeDiagnostics(
     const ATVVAudioDiagnostics* previous) {
-  auto made = ATVVAudioDiagnostics::make(services_.streams.next(), services_.queue,
-                                         lumaro::sharedLineLogger());
+  auto made = ATVVAudioDiagnostics::make(services_.streams.next(), services_.queue);
   if (previous) {
     made->inputs().precedingOperationID = previous->operationID();
     made->inputs().precedingStopAt = previous->stoppedAt();
@@ -379,9 +372,7 @@ void XiaomiBluetoothBridge::handleModelNumber(const lumaro::Bytes& value) {
   if (const auto entry = VoiceRemoteCatalog::entry(decoded)) {
     writeLog("BLE MODEL identified=" + std::string(lumaro::toRaw(entry->model)) +
              " modelNumber=" + logged);
-    if (delegate_) {
-      delegate_->bluetoothBridgeDidIdentifyRemoteModel(*this, entry->model);
-    }
+    delegate_.bluetoothBridgeDidIdentifyRemoteModel(*this, entry->model);
   } else {
     writeLog("BLE MODEL unrecognized modelNumber=" + logged);
   }

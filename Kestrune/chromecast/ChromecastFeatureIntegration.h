@@ -1,32 +1,28 @@
 #pragma once
 
 // The Chromecast remote's facade as the coordinator drives it: the driver's Bluetooth bridge
-// with its HID monitor, its HCI button channel, its voice session and the callback slots it
-// reports through. The coordinator owns one for its life and fills the slots when it is made;
-// every slot is called on the main queue. Main queue only.
+// with its HID monitor, its HCI button channel, its voice session and the signals it reports
+// through. The coordinator owns one for its life and subscribes when it is made; every signal is
+// raised on the main queue, and none while the facade goes down. Main queue only.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <set>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/chromecast/ChromecastDeclaredCapabilities.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
+#include "Kestrune/chromecast/ChromecastNativeInput.h"
 #include "Kestrune/chromecast/ChromecastRemoteControl.h"
 #include "Kestrune/chromecast/ChromecastVoiceEndReason.h"
 #include "Kestrune/chromecast/K4T4THCIStatus.h"
 
 namespace kestrune {
-
-// Silences the remote's native key events of these HID service sources; true when done.
-using ChromecastPrepareNativeInput = std::function<bool(const std::vector<std::uint64_t>&)>;
-// Gives the remote its native key events back.
-using ChromecastRestoreNativeInput = std::function<void()>;
 
 // The coordinator's view of the monitor that watches the remote's HID devices and its native
 // key events.
@@ -40,9 +36,6 @@ class ChromecastHIDMonitor {
   virtual bool running() const = 0;
   // Neutralises or restores the native key events to match its state.
   virtual void updateNativeInput() = 0;
-
-  ChromecastPrepareNativeInput prepareNativeInput;
-  ChromecastRestoreNativeInput restoreNativeInput;
 };
 
 // The coordinator's view of the driver's Bluetooth link to the remote.
@@ -114,18 +107,35 @@ class ChromecastFeatureIntegration {
   // The channel is held off while system audio is suspended.
   bool hciSuspended = false;
 
-  ChromecastPrepareNativeInput prepareNativeInput;
-  ChromecastRestoreNativeInput restoreNativeInput;
-  std::function<void(const ChromecastLinkStatus&)> onStatusChange;
-  std::function<void(ChromecastDeclaredCapabilities)> onDeclaredCapabilitiesChange;
-  std::function<void()> onVoiceStart;
-  std::function<void()> onVoiceSustain;
-  std::function<void(const ChromecastVoiceEndReason&)> onVoiceStop;
-  std::function<void(const ChromecastRemoteControlEvent&)> onControlEvent;
-  std::function<void(bool present)> onHIDPresenceChange;
-  std::function<void(K4T4THCIStatus)> onK4HCIStatus;
-  // Decoded samples and their count.
-  std::function<void(std::span<const std::int16_t>, std::int64_t)> onSamples;
+  // The bridge's link status changed.
+  lumaro::Signal<ChromecastLinkStatus>& statusChanged() { return statusChanged_; }
+  // What the remote declares it can deliver; none when its link goes.
+  lumaro::Signal<ChromecastDeclaredCapabilities>& declaredCapabilitiesChanged() {
+    return declaredCapabilitiesChanged_;
+  }
+  lumaro::Signal<>& voiceStarted() { return voiceStarted_; }
+  lumaro::Signal<>& voiceSustained() { return voiceSustained_; }
+  lumaro::Signal<ChromecastVoiceEndReason>& voiceStopped() { return voiceStopped_; }
+  // Decoded samples and the generation of their stream.
+  lumaro::Signal<std::span<const std::int16_t>, std::int64_t>& samplesDecoded() {
+    return samplesDecoded_;
+  }
+  // A control edge, from the HID monitor or the HCI channel, whichever the remote's buttons
+  // come from.
+  lumaro::Signal<ChromecastRemoteControlEvent>& controlEvent() { return controlEvent_; }
+  lumaro::Signal<bool>& hidPresenceChanged() { return hidPresenceChanged_; }
+  lumaro::Signal<K4T4THCIStatus>& k4HCIStatusChanged() { return k4HCIStatusChanged_; }
+
+ private:
+  lumaro::Signal<ChromecastLinkStatus> statusChanged_;
+  lumaro::Signal<ChromecastDeclaredCapabilities> declaredCapabilitiesChanged_;
+  lumaro::Signal<> voiceStarted_;
+  lumaro::Signal<> voiceSustained_;
+  lumaro::Signal<ChromecastVoiceEndReason> voiceStopped_;
+  lumaro::Signal<std::span<const std::int16_t>, std::int64_t> samplesDecoded_;
+  lumaro::Signal<ChromecastRemoteControlEvent> controlEvent_;
+  lumaro::Signal<bool> hidPresenceChanged_;
+  lumaro::Signal<K4T4THCIStatus> k4HCIStatusChanged_;
 };
 
 // An inert facade, for a coordinator made without the Chromecast driver: disabled, with no HCI

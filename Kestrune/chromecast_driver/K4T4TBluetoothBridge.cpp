@@ -50,30 +50,15 @@ lumaro::Uuid K4T4TBluetoothBridge::serialUUID() {
 K4T4TBluetoothBridge::K4T4TBluetoothBridge(lumaro::platform::BluetoothLowEnergy& bluetooth,
                                            lumaro::MainQueue& queue,
                                            lumaro::platform::UserDefaults& defaults,
-                                           lumaro::platform::HidManagerSystem& hid)
+                                           lumaro::platform::HidManagerSystem& hid,
+                                           ChromecastNativeInput& nativeInput)
     : bluetooth_(bluetooth),
       queue_(queue),
-      hid_(std::make_unique<K4T4THIDMonitor>(defaults, hid, queue)) {
-  // The session and the monitor are owned by the bridge and end with it.
-  K4T4TVoiceSession::Callbacks callbacks;
-  callbacks.onWrite = [this](const lumaro::Bytes& bytes) { write(bytes); };
-  callbacks.onStart = [this] {
-    if (onVoiceStart)
-      onVoiceStart();
-  };
-  callbacks.onStop = [this](const ChromecastVoiceEndReason& reason) {
-    if (onVoiceStop)
-      onVoiceStop(reason);
-  };
-  callbacks.onSamples = [this](std::span<const std::int16_t> samples, std::int64_t generation) {
-    if (onSamples)
-      onSamples(samples, generation);
-  };
-  voice_ = std::make_unique<K4T4TVoiceSession>(std::move(callbacks));
-}
+      hid_(std::make_unique<K4T4THIDMonitor>(defaults, hid, queue, nativeInput)),
+      voice_(
+          std::make_unique<K4T4TVoiceSession>(static_cast<K4T4TVoiceSession::Listener&>(*this))) {}
 
 K4T4TBluetoothBridge::~K4T4TBluetoothBridge() {
-  lifetime_.end();
   retry_.cancel();
   extend_.cancel();
   initializationTimeout_.cancel();
@@ -92,8 +77,7 @@ void K4T4TBluetoothBridge::setStatus(ChromecastLinkStatus status) {
   if (status == status_)
     return;
   status_ = std::move(status);
-  if (onStatus)
-    onStatus(ChromecastLinkStatus(status_));
+  statusChanged_.emit(ChromecastLinkStatus(status_));
 }
 
 void K4T4TBluetoothBridge::log(std::string line) const {
@@ -120,16 +104,11 @@ void K4T4TBluetoothBridge::start() {
     hid_->start();
   central_ = bluetooth_.makeCentral(this, {});
   ++centralSerial_;
+  // The timers are the bridge's own slots and end with it.
   retry_.replace(queue_.scheduleRepeating(kHousekeepingInterval, kHousekeepingInterval,
-                                          [this, watch = lifetime_.watch()] {
-                                            if (watch)
-                                              housekeeping();
-                                          }));
+                                          [this] { housekeeping(); }));
   extend_.replace(
-      queue_.scheduleRepeating(kExtendInterval, kExtendInterval, [this, watch = lifetime_.watch()] {
-        if (watch)
-          voice_->extend();
-      }));
+      queue_.scheduleRepeating(kExtendInterval, kExtendInterval, [this] { voice_->extend(); }));
 }
 
 void K4T4TBluetoothBridge::stop() {
@@ -205,9 +184,8 @@ void K4T4TBluetoothBridge::connect(const std::shared_ptr<Peripheral>& peripheral
   setStatus(ChromecastLinkStatus::Connecting{});
   central_->connect(*peripheral_);
   initializationTimeout_.replace(queue_.postAfter(
-      kInitializationTimeout,
-      [this, watch = lifetime_.watch(), attempt = std::weak_ptr<Peripheral>(peripheral)] {
-        if (!watch || peripheral_ != attempt.lock())
+      kInitializationTimeout, [this, attempt = std::weak_ptr<Peripheral>(peripheral)] {
+        if (peripheral_ != attempt.lock())
           return;
         fail("K4T4T LINK phase=failed reason=initialization_timeout");
       }));
@@ -220,8 +198,7 @@ void K4T4TBluetoothBridge::clearConnection() {
   // The MIC_CLOSE of an open stream still goes out on the old connection.
   voice_->cancel("disconnect", uptime(), 0);
   voice_->forgetConnection();
-  if (onCapabilities)
-    onCapabilities(ChromecastDeclaredCapabilities{});
+  capabilitiesChanged_.emit(ChromecastDeclaredCapabilities{});
   if (peripheral_) {
     peripheral_->setDelegate(nullptr);
     if (central_)
@@ -285,22 +262,37 @@ void K4T4TBluetoothBridge::disconnected(BluetoothCentral& central, const Periphe
     return;
   clearConnection();
   setStatus(ChromecastLinkStatus::Disconnected{});
-  reconnectWork_.replace(
-      queue_.postAfter(kReconnectDelay, [this, watch = lifetime_.watch(), serial = centralSerial_] {
-        if (watch && enabled_ && central_ && centralSerial_ == serial)
-          discover();
-      }));
+  reconnectWork_.replace(queue_.postAfter(kReconnectDelay, [this, serial = centralSerial_] {
+    if (enabled_ && central_ && centralSerial_ == serial)
+      discover();
+  }));
+}
+
+void K4T4TBluetoothBridge::writeVoiceMessage(const lumaro::Bytes& message) {
+  write(message);
+}
+
+void K4T4TBluetoothBridge::voiceDidStart() {
+  voiceStarted_.emit();
+}
+
+void K4T4TBluetoothBridge::voiceDidStop(const ChromecastVoiceEndReason& reason) {
+  voiceStopped_.emit(reason);
+}
+
+void K4T4TBluetoothBridge::voiceDidDecode(std::span<const std::int16_t> samples,
+                                          std::int64_t generation) {
+  samplesDecoded_.emit(samples, generation);
 }
 
 void K4T4TBluetoothBridge::armIdleTimeout() {
   idle_.cancel();
   if (!voice_->active() || voice_->stopDeadline())
     return;
-  idle_.replace(queue_.postAfter(
-      kIdleTimeout, [this, watch = lifetime_.watch(), generation = voice_->generation()] {
-        if (watch && voice_->active() && voice_->generation() == generation)
-          voice_->cancel("audio_timeout", uptime(), 0);
-      }));
+  idle_.replace(queue_.postAfter(kIdleTimeout, [this, generation = voice_->generation()] {
+    if (voice_->active() && voice_->generation() == generation)
+      voice_->cancel("audio_timeout", uptime(), 0);
+  }));
 }
 
 void K4T4TBluetoothBridge::armTailDrain() {
@@ -309,14 +301,13 @@ void K4T4TBluetoothBridge::armTailDrain() {
   if (!voice_->active() || !deadline)
     return;
   const lumaro::Duration left = std::max(*deadline - uptime(), lumaro::Duration::zero());
-  tail_.replace(
-      queue_.postAfter(left, [this, watch = lifetime_.watch(), generation = voice_->generation()] {
-        if (!watch || !voice_->active() || voice_->generation() != generation)
-          return;
-        tail_.cancel();
-        voice_->drain(uptime(), generation);
-        armTailDrain();
-      }));
+  tail_.replace(queue_.postAfter(left, [this, generation = voice_->generation()] {
+    if (!voice_->active() || voice_->generation() != generation)
+      return;
+    tail_.cancel();
+    voice_->drain(uptime(), generation);
+    armTailDrain();
+  }));
 }
 
 }  // namespace kestrune

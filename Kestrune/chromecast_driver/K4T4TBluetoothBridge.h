@@ -9,14 +9,13 @@
 // and input-monitoring access every 15 s, keeps an open microphone open every 50 s and reads the
 // remote's serial number for the HCI button channel on request. Only remotes the host holds a
 // bond with are connected: the identity texts are claims any device can make. Owns its HID
-// monitor and voice session; owned by the Chromecast feature facade. Main queue only: every slot
-// is raised synchronously from the call that causes it.
+// monitor and voice session; owned by the Chromecast feature facade. Main queue only: every
+// signal is raised synchronously from the call that causes it, and none while the bridge goes.
 //
 // The members are split by role: K4T4TBluetoothBridge.cpp (lifecycle, discovery, connection,
 // timers) and K4T4TBluetoothBridgeGatt.cpp (services, identity, negotiation, values, writes).
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -25,7 +24,7 @@
 #include <vector>
 
 #include "Foundation/Bytes.h"
-#include "Foundation/LifetimeToken.h"
+#include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/chromecast/ChromecastDeclaredCapabilities.h"
@@ -49,7 +48,8 @@ namespace kestrune {
 
 class K4T4TBluetoothBridge final : public ChromecastBluetoothBridge,
                                    public lumaro::platform::BluetoothCentralDelegate,
-                                   public lumaro::platform::BluetoothPeripheralDelegate {
+                                   public lumaro::platform::BluetoothPeripheralDelegate,
+                                   private K4T4TVoiceSession::Listener {
  public:
   // At most this many refused remotes are remembered.
   static constexpr std::size_t kRejectedLimit = 64;
@@ -73,12 +73,12 @@ class K4T4TBluetoothBridge final : public ChromecastBluetoothBridge,
   static lumaro::Uuid pnpIDUUID();
   static lumaro::Uuid serialUUID();
 
-  // Stopped, status disabled (unreported). All four outlive the bridge; centrals come from
-  // `bluetooth`, the HID monitor runs over `defaults` and `hid`, and every timer and uptime
-  // comes from `queue` and its clock.
+  // Stopped, status disabled (unreported). All five outlive the bridge; centrals come from
+  // `bluetooth`, the HID monitor runs over `defaults` and `hid` and asks `nativeInput` to
+  // silence the remote's keys, and every timer and uptime comes from `queue` and its clock.
   K4T4TBluetoothBridge(lumaro::platform::BluetoothLowEnergy& bluetooth, lumaro::MainQueue& queue,
                        lumaro::platform::UserDefaults& defaults,
-                       lumaro::platform::HidManagerSystem& hid);
+                       lumaro::platform::HidManagerSystem& hid, ChromecastNativeInput& nativeInput);
   K4T4TBluetoothBridge(const K4T4TBluetoothBridge&) = delete;
   K4T4TBluetoothBridge& operator=(const K4T4TBluetoothBridge&) = delete;
   // Ends the timers and work items and lets go of the central and the peripheral without
@@ -112,13 +112,19 @@ class K4T4TBluetoothBridge final : public ChromecastBluetoothBridge,
   // Identifiers of remotes the identity check refused; skipped until the owner empties it.
   std::set<lumaro::Uuid>& rejected() override { return rejected_; }
 
-  std::function<void(const ChromecastLinkStatus&)> onStatus;
+  // The published link status changed.
+  lumaro::Signal<ChromecastLinkStatus>& statusChanged() { return statusChanged_; }
   // A requested serial number read returned a usable value.
-  std::function<void(const lumaro::Bytes&)> onHCIIdentity;
-  std::function<void(ChromecastDeclaredCapabilities)> onCapabilities;
-  std::function<void()> onVoiceStart;
-  std::function<void(const ChromecastVoiceEndReason&)> onVoiceStop;
-  std::function<void(std::span<const std::int16_t>, std::int64_t generation)> onSamples;
+  lumaro::Signal<lumaro::Bytes>& hciIdentityRead() { return hciIdentityRead_; }
+  lumaro::Signal<ChromecastDeclaredCapabilities>& capabilitiesChanged() {
+    return capabilitiesChanged_;
+  }
+  lumaro::Signal<>& voiceStarted() { return voiceStarted_; }
+  lumaro::Signal<ChromecastVoiceEndReason>& voiceStopped() { return voiceStopped_; }
+  // Decoded samples and the generation of their stream.
+  lumaro::Signal<std::span<const std::int16_t>, std::int64_t>& samplesDecoded() {
+    return samplesDecoded_;
+  }
 
   // Central events.
   void centralDidUpdateState(lumaro::platform::BluetoothCentral& central) override;
@@ -177,6 +183,11 @@ class K4T4TBluetoothBridge final : public ChromecastBluetoothBridge,
   };
 
   // K4T4TBluetoothBridge.cpp
+  // The voice session's reports.
+  void writeVoiceMessage(const lumaro::Bytes& message) override;
+  void voiceDidStart() override;
+  void voiceDidStop(const ChromecastVoiceEndReason& reason) override;
+  void voiceDidDecode(std::span<const std::int16_t> samples, std::int64_t generation) override;
   void setStatus(ChromecastLinkStatus status);
   void log(std::string line) const;
   lumaro::MonotonicTime uptime() const;
@@ -202,6 +213,12 @@ class K4T4TBluetoothBridge final : public ChromecastBluetoothBridge,
 
   lumaro::platform::BluetoothLowEnergy& bluetooth_;
   lumaro::MainQueue& queue_;
+  lumaro::Signal<ChromecastLinkStatus> statusChanged_;
+  lumaro::Signal<lumaro::Bytes> hciIdentityRead_;
+  lumaro::Signal<ChromecastDeclaredCapabilities> capabilitiesChanged_;
+  lumaro::Signal<> voiceStarted_;
+  lumaro::Signal<ChromecastVoiceEndReason> voiceStopped_;
+  lumaro::Signal<std::span<const std::int16_t>, std::int64_t> samplesDecoded_;
   std::unique_ptr<K4T4THIDMonitor> hid_;
   std::unique_ptr<K4T4TVoiceSession> voice_;
 
@@ -218,14 +235,13 @@ class K4T4TBluetoothBridge final : public ChromecastBluetoothBridge,
   std::set<lumaro::Uuid> unbondedLogged_;
   ChromecastLinkStatus status_ = ChromecastLinkStatus::Disabled{};
 
-  // Timers; the destructor cancels them before anything else goes.
+  // Timers, whose bodies reach the bridge; the destructor cancels them before anything else goes.
   lumaro::TimerSlot retry_;
   lumaro::TimerSlot extend_;
   lumaro::TimerSlot initializationTimeout_;
   lumaro::TimerSlot reconnectWork_;
   lumaro::TimerSlot idle_;
   lumaro::TimerSlot tail_;
-  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

@@ -196,10 +196,9 @@ void K4T4TBluetoothBridge::controlValue(const lumaro::Bytes& value) {
     return;
   }
   initializationTimeout_.cancel();
-  if (onCapabilities)
-    onCapabilities(ChromecastDeclaredCapabilities::controlEdges |
-                   ChromecastDeclaredCapabilities::voiceStream);
-  // The slot may have stopped the bridge.
+  capabilitiesChanged_.emit(ChromecastDeclaredCapabilities::controlEdges |
+                            ChromecastDeclaredCapabilities::voiceStream);
+  // A subscriber may have stopped the bridge.
   if (!peripheral_)
     return;
   setStatus(ChromecastLinkStatus::Connected{peripheral_->name().value_or("Chromecast Remote")});
@@ -212,8 +211,7 @@ void K4T4TBluetoothBridge::serialValue(const Characteristic& characteristic,
       characteristic.handle != link_.serialCharacteristic->handle ||
       value.size() < kMinimumSerialBytes || value.size() > kMaximumSerialBytes)
     return;
-  if (onHCIIdentity)
-    onHCIIdentity(value);
+  hciIdentityRead_.emit(value);
 }
 
 void K4T4TBluetoothBridge::write(const lumaro::Bytes& bytes) {

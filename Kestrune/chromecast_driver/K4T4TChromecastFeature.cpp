@@ -26,68 +26,55 @@ K4T4TChromecastFeature::K4T4TChromecastFeature(Environment environment)
     : hciCandidate_(environment.hciCandidate) {
   lumaro::MainQueue& main = environment.hci.main;
   controller_ = std::make_unique<K4T4THCIController>(std::move(environment.hci));
-  bridge_ = std::make_unique<K4T4TBluetoothBridge>(environment.bluetooth, main,
-                                                   environment.defaults, environment.hid);
+  bridge_ = std::make_unique<K4T4TBluetoothBridge>(
+      environment.bluetooth, main, environment.defaults, environment.hid, environment.nativeInput);
   voice_ = std::make_unique<VoiceSessionView>(*bridge_);
-  const auto owner = lifetime_.watch();
 
-  bridge_->onStatus = [this, owner](const ChromecastLinkStatus& status) {
-    if (!owner)
-      return;
-    if (onStatusChange)
-      onStatusChange(status);
-    refreshHCIIdentity(status);
-  };
-  bridge_->onCapabilities = [this, owner](ChromecastDeclaredCapabilities capabilities) {
-    if (owner && onDeclaredCapabilitiesChange)
-      onDeclaredCapabilitiesChange(capabilities);
-  };
-  bridge_->onVoiceStart = [this, owner] {
-    if (owner && onVoiceStart)
-      onVoiceStart();
-  };
-  bridge_->onVoiceStop = [this, owner](const ChromecastVoiceEndReason& reason) {
-    if (owner && onVoiceStop)
-      onVoiceStop(reason);
-  };
-  bridge_->onSamples = [this, owner](std::span<const std::int16_t> samples,
-                                     std::int64_t generation) {
-    if (owner && onSamples)
-      onSamples(samples, generation);
-  };
-  bridge_->hidMonitor().onEventWithLayout = [this, owner](const ChromecastRemoteControlEvent& event,
-                                                          K4T4THIDLayout layout) {
-    if (!owner)
-      return;
-    // With the HCI channel requested, the jieli and automatic layouts' buttons come from the
-    // trace instead.
-    if (hciRequested && layout != K4T4THIDLayout::googleA0)
-      return;
-    if (onControlEvent)
-      onControlEvent(event);
-  };
-  bridge_->hidMonitor().onPresence = [this, owner](bool present) {
-    if (owner && onHIDPresenceChange)
-      onHIDPresenceChange(present);
-  };
-  bridge_->onHCIIdentity = [this, owner](const lumaro::Bytes& serial) {
-    if (owner && hciRequested)
+  // The components are the facade's own; the subscriptions end before them, so nothing they
+  // raise while they go down reaches the coordinator.
+  subscriptions_.push_back(
+      bridge_->statusChanged().connect([this](const ChromecastLinkStatus& status) {
+        statusChanged().emit(status);
+        refreshHCIIdentity(status);
+      }));
+  subscriptions_.push_back(
+      bridge_->capabilitiesChanged().connect([this](ChromecastDeclaredCapabilities capabilities) {
+        declaredCapabilitiesChanged().emit(capabilities);
+      }));
+  subscriptions_.push_back(bridge_->voiceStarted().connect([this] { voiceStarted().emit(); }));
+  subscriptions_.push_back(bridge_->voiceStopped().connect(
+      [this](const ChromecastVoiceEndReason& reason) { voiceStopped().emit(reason); }));
+  subscriptions_.push_back(bridge_->samplesDecoded().connect(
+      [this](std::span<const std::int16_t> samples, std::int64_t generation) {
+        samplesDecoded().emit(samples, generation);
+      }));
+  subscriptions_.push_back(bridge_->hidMonitor().controlEventWithLayout().connect(
+      [this](const ChromecastRemoteControlEvent& event, K4T4THIDLayout layout) {
+        // With the HCI channel requested, the jieli and automatic layouts' buttons come from
+        // the trace instead.
+        if (hciRequested && layout != K4T4THIDLayout::googleA0)
+          return;
+        controlEvent().emit(event);
+      }));
+  subscriptions_.push_back(bridge_->hidMonitor().presenceChanged().connect(
+      [this](bool present) { hidPresenceChanged().emit(present); }));
+  subscriptions_.push_back(bridge_->hciIdentityRead().connect([this](const lumaro::Bytes& serial) {
+    if (hciRequested)
       controller_->identify(serial);
-  };
-  controller_->requestIdentityRead = [this, owner] {
-    if (owner)
-      bridge_->requestHCIIdentityRead();
-  };
-  controller_->onControl = [this, owner](const ChromecastRemoteControlEvent& event) {
-    if (!owner || !hciRequested)
-      return;
-    const bool passes = event.phase == ChromecastRemoteControlPhase::cancelled ||
-                        (!hciSuspended && bridge_->supportsHCIButtonChannel());
-    if (passes && onControlEvent)
-      onControlEvent(event);
-  };
-  controller_->onStatus = [this, owner](K4T4THCIStatus status) {
-    if (!owner || !hciRequested)
+  }));
+  subscriptions_.push_back(
+      controller_->identityReadWanted().connect([this] { bridge_->requestHCIIdentityRead(); }));
+  subscriptions_.push_back(
+      controller_->controlEvent().connect([this](const ChromecastRemoteControlEvent& event) {
+        if (!hciRequested)
+          return;
+        const bool passes = event.phase == ChromecastRemoteControlPhase::cancelled ||
+                            (!hciSuspended && bridge_->supportsHCIButtonChannel());
+        if (passes)
+          controlEvent().emit(event);
+      }));
+  subscriptions_.push_back(controller_->statusChanged().connect([this](K4T4THCIStatus status) {
+    if (!hciRequested)
       return;
     switch (status) {
       case K4T4THCIStatus::helperUnavailable:
@@ -101,20 +88,17 @@ K4T4TChromecastFeature::K4T4TChromecastFeature(Environment environment)
         break;
     }
     reportHCI(status);
-  };
+  }));
 }
 
-K4T4TChromecastFeature::~K4T4TChromecastFeature() {
-  lifetime_.end();
-}
+K4T4TChromecastFeature::~K4T4TChromecastFeature() = default;
 
 ChromecastVoiceSession& K4T4TChromecastFeature::voiceSession() {
   return *voice_;
 }
 
 void K4T4TChromecastFeature::reportHCI(K4T4THCIStatus status) {
-  if (onK4HCIStatus)
-    onK4HCIStatus(status);
+  k4HCIStatusChanged().emit(status);
 }
 
 void K4T4TChromecastFeature::stopHCI(K4T4THCIStatus status) {

@@ -1,13 +1,14 @@
 #pragma once
 
 // The coordinator's one way to the Chromecast voice remote: it owns the Bluetooth bridge (with
-// its HID monitor and voice session) and the HCI button channel, forwards their callbacks to
-// its own slots and arbitrates between the two button paths. While the HCI channel is
+// its HID monitor and voice session) and the HCI button channel, forwards their signals to
+// its own and arbitrates between the two button paths. While the HCI channel is
 // requested, the HID edges of the jieli and automatic layouts give way to the trace's edges;
 // the facade also decides from the link status whether the channel may look for the remote's
 // serial number, and reports the channel's state. Main queue only.
 
 #include <memory>
+#include <vector>
 
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/chromecast_driver/K4T4TBluetoothBridge.h"
@@ -21,13 +22,16 @@ class K4T4TChromecastFeature final : public ChromecastFeatureIntegration {
     lumaro::platform::BluetoothLowEnergy& bluetooth;
     lumaro::platform::UserDefaults& defaults;
     lumaro::platform::HidManagerSystem& hid;
+    // Where the HID monitor has the remote's native keys silenced.
+    ChromecastNativeInput& nativeInput;
     // The bundle's "K4T4THCICandidate" flag.
     bool hciCandidate = false;
     K4T4THCIController::Environment hci;
   };
 
   explicit K4T4TChromecastFeature(Environment environment);
-  // Releases the slots and components; stops neither (the coordinator does at shutdown).
+  // Releases the components without raising anything; stops neither (the coordinator does at
+  // shutdown).
   ~K4T4TChromecastFeature() override;
 
   ChromecastBluetoothBridge& feature() override { return *bridge_; }
@@ -54,7 +58,8 @@ class K4T4TChromecastFeature final : public ChromecastFeatureIntegration {
   std::unique_ptr<K4T4THCIController> controller_;
   std::unique_ptr<K4T4TBluetoothBridge> bridge_;
   std::unique_ptr<VoiceSessionView> voice_;
-  lumaro::LifetimeToken lifetime_;
+  // To the components' signals; declared after them, so they end first.
+  std::vector<lumaro::Subscription> subscriptions_;
 };
 
 }  // namespace kestrune

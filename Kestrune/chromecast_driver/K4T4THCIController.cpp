@@ -29,8 +29,7 @@ K4T4THCIController::~K4T4THCIController() {
 }
 
 void K4T4THCIController::report(K4T4THCIStatus status) {
-  if (onStatus)
-    onStatus(status);
+  statusChanged_.emit(status);
 }
 
 void K4T4THCIController::start() {
@@ -40,16 +39,19 @@ void K4T4THCIController::start() {
   auto helper = std::make_shared<AppleRemoteHCIConfigurationClient>(helperConnector_, signing_,
                                                                     utility_, main_);
   configuration_ = helper;
-  const auto owner = lifetime_.watch();
-  leaseLost_ = helper->onLeaseLost().connect([this, owner, attempt] {
-    if (!owner || attempt != captureGeneration_)
+  // Ended with the controller or by stop(), which every helper this controller makes goes
+  // through.
+  leaseLost_ = helper->onLeaseLost().connect([this, attempt] {
+    if (attempt != captureGeneration_)
       return;
     stop();
     report(K4T4THCIStatus::captureFailed);
   });
   report(K4T4THCIStatus::preparing);
   std::weak_ptr<AppleRemoteHCIConfigurationClient> weakHelper = helper;
-  helper->prepare(true, [this, owner, attempt, weakHelper,
+  // The answer may come after the controller is gone; its lease must be released all the same,
+  // so this completion asks its guard instead of being dropped with the controller's work.
+  helper->prepare(true, [this, owner = lifetime_.watch(), attempt, weakHelper,
                          &main = main_](AppleRemoteHCIConfigurationClient::Result result) {
     main.post([this, owner, attempt, weakHelper, result = std::move(result)] {
       auto helper = weakHelper.lock();
@@ -72,8 +74,8 @@ void K4T4THCIController::start() {
 
 void K4T4THCIController::beginPackets(
     int attempt, const std::shared_ptr<AppleRemoteHCIConfigurationClient>& helper) {
-  const auto owner = lifetime_.watch();
-  auto current = [this, owner, attempt] { return owner && attempt == captureGeneration_; };
+  // The client is the controller's own: its posted callbacks end with it.
+  auto current = [this, attempt] { return attempt == captureGeneration_; };
   Client::Callbacks callbacks;
   std::weak_ptr<AppleRemoteHCIConfigurationClient> weakHelper = helper;
   callbacks.sealAuthorizationRight = [weakHelper](std::function<void(bool)> completion) {
@@ -91,10 +93,14 @@ void K4T4THCIController::beginPackets(
     if (!current() || step != Client::AuthorizationProgress::submitted)
       return;
     report(K4T4THCIStatus::waitingForStream);
-    if (targetAvailable_ && requestIdentityRead)
-      requestIdentityRead();
+    if (targetAvailable_)
+      identityReadWanted_.emit();
   };
-  callbacks.onPacket = [this, owner, attempt, side = queueSide_, &main = main_,
+  // Runs on the controller's queue, and may run once the controller is gone: what it finds
+  // crosses to the main queue through the controller's scope.
+  auto handOver = scope_.hop<ParserOutput>(
+      [this](ParserOutput output) { handleParserOutput(std::move(output)); });
+  callbacks.onPacket = [attempt, side = queueSide_, handOver,
                         &clock = main_.clock()](lumaro::Bytes record) {
     const bool boundBefore = side->parser.handle().has_value();
     auto edges = side->parser.consume(record, clock.uptime());
@@ -102,12 +108,8 @@ void K4T4THCIController::beginPackets(
     const bool conflict = side->parser.identityConflict();
     if (boundBefore == boundAfter && !conflict && edges.empty())
       return;
-    main.post([this, owner,
-               output = ParserOutput{attempt, side->epoch, conflict, boundBefore, boundAfter,
-                                     std::move(edges)}]() mutable {
-      if (owner)
-        handleParserOutput(std::move(output));
-    });
+    handOver(
+        ParserOutput{attempt, side->epoch, conflict, boundBefore, boundAfter, std::move(edges)});
   };
   client_ =
       std::make_unique<Client>(Client::Queues{*queue_, *authorizationQueue_, main_, main_.clock()},
@@ -224,16 +226,16 @@ void K4T4THCIController::verifyIdentity(int tries) {
     return;
   const int attempt = captureGeneration_;
   const int generation = identityGeneration_;
-  const auto owner = lifetime_.watch();
-  auto unchanged = [this, owner, attempt, generation] {
-    return owner && attempt == captureGeneration_ && generation == identityGeneration_;
+  auto unchanged = [this, attempt, generation] {
+    return attempt == captureGeneration_ && generation == identityGeneration_;
   };
-  queue_->post([side = queueSide_, &main = main_, unchanged, this] {
-    side->parser.beginIdentityWindow(main.clock().uptime());
-    main.post([unchanged, this] {
-      if (unchanged() && requestIdentityRead)
-        requestIdentityRead();
-    });
+  auto readWanted = scope_.hop<>([this, unchanged] {
+    if (unchanged())
+      identityReadWanted_.emit();
+  });
+  queue_->post([side = queueSide_, &clock = main_.clock(), readWanted] {
+    side->parser.beginIdentityWindow(clock.uptime());
+    readWanted();
   });
   identityRetry_.replace(main_.postAfter(tries > 0 ? identityRetryInterval : identityIdleInterval,
                                          [this, unchanged, tries] {
@@ -249,16 +251,11 @@ void K4T4THCIController::deliver(const K4T4THCIParser::Edge& edge) {
   ChromecastRemoteControlEvent event{edge.control, edge.phase, sequence_, std::nullopt};
   if (edge.phase == Phase::cancelled)
     event.cancellationReason = "invalid_release";
-  if (onControl)
-    onControl(event);
+  controlEvent_.emit(event);
   lumaro::writeLog("K4T4T HCI CONTROL phase=" + std::string(lumaro::toRaw(edge.phase)) +
                    " control=" + std::string(lumaro::toRaw(edge.control)));
   if (edge.phase == Phase::began) {
-    const auto owner = lifetime_.watch();
-    holdTimeout_.replace(main_.postAfter(holdTimeout, [this, owner] {
-      if (owner)
-        cancelPress("release_timeout");
-    }));
+    holdTimeout_.replace(main_.postAfter(holdTimeout, [this] { cancelPress("release_timeout"); }));
   }
 }
 
@@ -269,8 +266,7 @@ void K4T4THCIController::cancelPress(const char* reason) {
   const auto control = *pressed_;
   pressed_.reset();
   ++sequence_;
-  if (onControl)
-    onControl({control, Phase::cancelled, sequence_, std::string(reason)});
+  controlEvent_.emit({control, Phase::cancelled, sequence_, std::string(reason)});
 }
 
 void K4T4THCIController::stop() {
@@ -283,6 +279,7 @@ void K4T4THCIController::stop() {
   if (client)
     client->stop();
   client.reset();
+  leaseLost_.reset();
   if (helper) {
     // Released after the work already on the queue; the client then ends on the main queue.
     queue_->post([helper = std::move(helper), &main = main_]() mutable {

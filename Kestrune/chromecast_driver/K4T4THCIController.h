@@ -19,6 +19,7 @@
 #include "Foundation/Bytes.h"
 #include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
@@ -65,11 +66,11 @@ class K4T4THCIController final : public ChromecastHCIController {
   K4T4THCIController(const K4T4THCIController&) = delete;
   K4T4THCIController& operator=(const K4T4THCIController&) = delete;
 
-  // Main queue.
-  std::function<void(const ChromecastRemoteControlEvent&)> onControl;
-  std::function<void(K4T4THCIStatus)> onStatus;
+  // Raised on the main queue, never while the controller goes down.
+  lumaro::Signal<ChromecastRemoteControlEvent>& controlEvent() { return controlEvent_; }
+  lumaro::Signal<K4T4THCIStatus>& statusChanged() { return statusChanged_; }
   // The remote's serial number should be read now.
-  std::function<void()> requestIdentityRead;
+  lumaro::Signal<>& identityReadWanted() { return identityReadWanted_; }
 
   // Opens a new attempt; does nothing while one runs.
   void start() override;
@@ -134,7 +135,14 @@ class K4T4THCIController final : public ChromecastHCIController {
   bool isBound_ = false;
   bool streamReady_ = false;
   bool targetAvailable_ = false;
+  lumaro::Signal<ChromecastRemoteControlEvent> controlEvent_;
+  lumaro::Signal<K4T4THCIStatus> statusChanged_;
+  lumaro::Signal<> identityReadWanted_;
+  // For the helper's answer to a prepare, which must release a stale lease even once the
+  // controller is gone.
   lumaro::LifetimeToken lifetime_;
+  // The parser's findings and identity windows on their way back to the main queue.
+  lumaro::MainQueueScope scope_{main_};
 };
 
 }  // namespace kestrune

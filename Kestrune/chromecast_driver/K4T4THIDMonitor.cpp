@@ -46,10 +46,11 @@ K4T4THIDLayout deviceLayout(const HidDevice& device) {
 
 K4T4THIDMonitor::K4T4THIDMonitor(lumaro::platform::UserDefaults& defaults,
                                  lumaro::platform::HidManagerSystem& hid,
-                                 lumaro::MainQueue& mainQueue)
+                                 lumaro::MainQueue& mainQueue, ChromecastNativeInput& nativeInput)
     : defaults_(defaults),
       hid_(hid),
       mainQueue_(mainQueue),
+      nativeInput_(nativeInput),
       access_(hid.listenAccess()),
       learned_(loadLearned(defaults.object(kLearnedDefaultsKey))),
       nativeSources_(nativeSources(learned_)) {}
@@ -72,9 +73,7 @@ void K4T4THIDMonitor::stop() {
   running_ = false;
   learningTimeout_.cancel();
   learning_.reset();
-  if (onLearningChange) {
-    onLearningChange(std::nullopt);
-  }
+  learningChanged_.emit(std::nullopt);
   learningUsages_.clear();
   close();
 }
@@ -113,20 +112,18 @@ bool K4T4THIDMonitor::beginLearning(ChromecastRemoteControl control) {
     endLearning();
   }));
   log("K4T4T HID learning=started control=" + controlText(control));
-  if (onLearningChange) {
-    onLearningChange(controlText(control));
-  }
+  learningChanged_.emit(controlText(control));
   updateNativeInput();
   return true;
 }
 
 void K4T4THIDMonitor::updateNativeInput() {
   if (opened_ && present_ && (enabled_ || learning_)) {
-    nativeMappingPrepared_ = prepareNativeInput && prepareNativeInput(nativeSources_);
+    nativeMappingPrepared_ = nativeInput_.prepareNativeInput(nativeSources_);
     return;
   }
-  if (std::exchange(nativeMappingPrepared_, false) && restoreNativeInput) {
-    restoreNativeInput();
+  if (std::exchange(nativeMappingPrepared_, false)) {
+    nativeInput_.restoreNativeInput();
   }
 }
 
@@ -157,14 +154,12 @@ void K4T4THIDMonitor::close() {
   }
   opened_ = false;
   nativeMappingPrepared_ = false;
-  if (restoreNativeInput) {
-    restoreNativeInput();
-  }
+  nativeInput_.restoreNativeInput();
   devices_.removeAll();
   const bool wasPresent = std::exchange(present_, false);
   updateNativeInput();
-  if (wasPresent && onPresence) {
-    onPresence(false);
+  if (wasPresent) {
+    presenceChanged_.emit(false);
   }
   observedReportIDs_.clear();
   reportedUnmapped_.clear();
@@ -216,8 +211,8 @@ void K4T4THIDMonitor::add(const std::string& id, K4T4THIDLayout layout) {
   }
   const bool wasPresent = std::exchange(present_, true);
   updateNativeInput();
-  if (!wasPresent && onPresence) {
-    onPresence(true);
+  if (!wasPresent) {
+    presenceChanged_.emit(true);
   }
 }
 
@@ -234,8 +229,8 @@ void K4T4THIDMonitor::remove(const HidDevice& device) {
   const bool present = !devices_.empty();
   const bool changed = present != std::exchange(present_, present);
   updateNativeInput();
-  if (changed && onPresence) {
-    onPresence(present);
+  if (changed) {
+    presenceChanged_.emit(present);
   }
 }
 
@@ -247,7 +242,7 @@ void K4T4THIDMonitor::receive(std::uint32_t reportID, std::span<const std::uint8
   const std::string id = deviceID(device);
   const K4T4THIDLayout layout = deviceLayout(device);
   add(id, layout);
-  // A slot may have stopped the monitor.
+  // A subscriber may have stopped the monitor.
   if (!running_) {
     return;
   }
@@ -313,9 +308,7 @@ void K4T4THIDMonitor::endLearning() {
   learning_.reset();
   learningTimeout_.cancel();
   learningUsages_.clear();
-  if (onLearningChange) {
-    onLearningChange(std::nullopt);
-  }
+  learningChanged_.emit(std::nullopt);
   updateNativeInput();
 }
 
@@ -340,9 +333,7 @@ void K4T4THIDMonitor::reconcileControls(const std::optional<std::string>& reason
     }
     if (reportingDeviceID && reportedUnmapped_.insert(*reportingDeviceID).second) {
       log("K4T4T HID REPORT phase=decoded result=unmapped_control");
-      if (onUnmappedInput) {
-        onUnmappedInput();
-      }
+      unmappedInputSeen_.emit();
     }
   }
   if (learning_) {
@@ -378,12 +369,8 @@ void K4T4THIDMonitor::cancelPressed(const std::string& reason) {
 void K4T4THIDMonitor::send(ChromecastRemoteControl control, ChromecastRemoteControlPhase phase,
                            const std::optional<std::string>& reason, K4T4THIDLayout layout) {
   const ChromecastRemoteControlEvent event{control, phase, ++sequence_, reason};
-  if (onEvent) {
-    onEvent(event);
-  }
-  if (onEventWithLayout) {
-    onEventWithLayout(event, layout);
-  }
+  controlEvent_.emit(event);
+  controlEventWithLayout_.emit(event, layout);
 }
 
 void K4T4THIDMonitor::log(std::string line) const {

@@ -2,14 +2,13 @@
 
 // Watches the Chromecast voice remote's HID interfaces and turns their input reports into control
 // edges. It observes without seizing, so the system still gets the remote's native key events;
-// silencing them is asked of the owner through `prepareNativeInput` with the HID usages the
+// silencing them is asked of the coordinator's `ChromecastNativeInput` with the HID usages the
 // remote can send. Learned usages, persisted in the user defaults, map ahead of the fixed table.
 // Owned by the remote's Bluetooth bridge; main queue only: the HID manager is scheduled on the
-// main queue and every slot is called there, synchronously from the call that causes it.
+// main queue and every signal is raised there, synchronously from the call that causes it.
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
@@ -57,12 +57,13 @@ class K4T4THIDMonitor final : public ChromecastHIDMonitor {
   // A learning session that sees no complete press in this time ends without learning.
   static constexpr lumaro::Duration kLearningTimeout = std::chrono::seconds(10);
 
-  // Both outlive the monitor. Reads the learned table from `defaults`.
+  // All outlive the monitor. Reads the learned table from `defaults`.
   K4T4THIDMonitor(lumaro::platform::UserDefaults& defaults, lumaro::platform::HidManagerSystem& hid,
-                  lumaro::MainQueue& mainQueue);
+                  lumaro::MainQueue& mainQueue, ChromecastNativeInput& nativeInput);
   K4T4THIDMonitor(const K4T4THIDMonitor&) = delete;
   K4T4THIDMonitor& operator=(const K4T4THIDMonitor&) = delete;
-  // Stops a running monitor, so the manager calls nothing afterwards.
+  // Stops a running monitor, so the manager calls nothing afterwards: its last edges, presence
+  // and learning change are raised and native input is given back.
   ~K4T4THIDMonitor() override;
 
   // Opens the HID manager; nothing while running.
@@ -110,14 +111,16 @@ class K4T4THIDMonitor final : public ChromecastHIDMonitor {
   // can send, with the usages of `learned`.
   static std::vector<std::uint64_t> nativeSources(const LearnedTable& learned);
 
-  std::function<void(const ChromecastRemoteControlEvent&)> onEvent;
-  // Right after onEvent, with the layout of the device the edge comes from.
-  std::function<void(const ChromecastRemoteControlEvent&, K4T4THIDLayout)> onEventWithLayout;
-  std::function<void(bool present)> onPresence;
+  lumaro::Signal<ChromecastRemoteControlEvent>& controlEvent() { return controlEvent_; }
+  // Right after controlEvent, with the layout of the device the edge comes from.
+  lumaro::Signal<ChromecastRemoteControlEvent, K4T4THIDLayout>& controlEventWithLayout() {
+    return controlEventWithLayout_;
+  }
+  lumaro::Signal<bool>& presenceChanged() { return presenceChanged_; }
   // A device first sends a usage that maps to no control.
-  std::function<void()> onUnmappedInput;
+  lumaro::Signal<>& unmappedInputSeen() { return unmappedInputSeen_; }
   // The raw value of the control a session learns; none when the session ends.
-  std::function<void(const std::optional<std::string>&)> onLearningChange;
+  lumaro::Signal<std::optional<std::string>>& learningChanged() { return learningChanged_; }
 
  private:
   static void deviceMatched(void* context, std::int32_t result,
@@ -151,6 +154,12 @@ class K4T4THIDMonitor final : public ChromecastHIDMonitor {
   lumaro::platform::UserDefaults& defaults_;
   lumaro::platform::HidManagerSystem& hid_;
   lumaro::MainQueue& mainQueue_;
+  ChromecastNativeInput& nativeInput_;
+  lumaro::Signal<ChromecastRemoteControlEvent> controlEvent_;
+  lumaro::Signal<ChromecastRemoteControlEvent, K4T4THIDLayout> controlEventWithLayout_;
+  lumaro::Signal<bool> presenceChanged_;
+  lumaro::Signal<> unmappedInputSeen_;
+  lumaro::Signal<std::optional<std::string>> learningChanged_;
   std::unique_ptr<lumaro::platform::HidManager> manager_;
   bool enabled_ = false;
   bool running_ = false;

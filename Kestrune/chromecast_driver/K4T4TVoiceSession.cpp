@@ -1,7 +1,6 @@
 #include "Kestrune/chromecast_driver/K4T4TVoiceSession.h"
 
 #include <algorithm>
-#include <cassert>
 #include <string>
 #include <utility>
 
@@ -35,9 +34,7 @@ std::int64_t elapsedMilliseconds(lumaro::MonotonicTime from, lumaro::MonotonicTi
 
 }  // namespace
 
-K4T4TVoiceSession::K4T4TVoiceSession(Callbacks callbacks) : callbacks_(std::move(callbacks)) {
-  assert(callbacks_.onWrite && callbacks_.onStart && callbacks_.onStop && callbacks_.onSamples);
-}
+K4T4TVoiceSession::K4T4TVoiceSession(Listener& listener) : listener_(listener) {}
 
 bool K4T4TVoiceSession::acceptCapabilities(std::span<const std::uint8_t> message) {
   std::optional<ATVVCapabilities> parsed = ATVVCapabilities::parse(message);
@@ -97,7 +94,7 @@ void K4T4TVoiceSession::streamStart(std::span<const std::uint8_t> message,
   if (cancelledSessionID_ == stream) {
     lumaro::writeLog("K4T4T VOICE phase=ignored reason=cancelled_stream_start generation=" +
                      std::to_string(generation_));
-    callbacks_.onWrite({ATVVProtocol::microphoneCloseType, stream});
+    listener_.writeVoiceMessage({ATVVProtocol::microphoneCloseType, stream});
     return;
   }
   if (stopDeadline_)
@@ -114,7 +111,7 @@ void K4T4TVoiceSession::startSearch(lumaro::MonotonicTime now) {
     return;
   cancelledSessionID_.reset();
   begin(now);
-  callbacks_.onWrite({ATVVProtocol::microphoneOpenType, 0x00});
+  listener_.writeVoiceMessage({ATVVProtocol::microphoneOpenType, 0x00});
 }
 
 void K4T4TVoiceSession::audioSync(std::span<const std::uint8_t> message,
@@ -152,7 +149,7 @@ void K4T4TVoiceSession::audio(std::span<const std::uint8_t> notification,
 void K4T4TVoiceSession::extend() {
   if (!active_ || stopDeadline_ || !capabilities_)
     return;
-  callbacks_.onWrite({ATVVProtocol::microphoneExtendType, sessionID_});
+  listener_.writeVoiceMessage({ATVVProtocol::microphoneExtendType, sessionID_});
   lumaro::writeLog("K4T4T VOICE phase=sustained generation=" + std::to_string(generation_));
 }
 
@@ -162,7 +159,7 @@ void K4T4TVoiceSession::cancel(std::string_view reason, lumaro::MonotonicTime no
     return;
   cancelledSessionID_ = sessionID_;
   if (capabilities_)
-    callbacks_.onWrite({ATVVProtocol::microphoneCloseType, sessionID_});
+    listener_.writeVoiceMessage({ATVVProtocol::microphoneCloseType, sessionID_});
   finish(ChromecastVoiceEndReason::Cancelled{std::string(reason)}, now, interruptedSamples);
 }
 
@@ -214,7 +211,7 @@ void K4T4TVoiceSession::finish(const ChromecastVoiceEndReason& reason, lumaro::M
   line += " audio_interrupted_samples=" + std::to_string(interrupted);
   line += " elapsed_ms=" + std::to_string(elapsedMilliseconds(startedAt_, now));
   lumaro::writeLog(std::move(line));
-  callbacks_.onStop(reason);
+  listener_.voiceDidStop(reason);
 }
 
 void K4T4TVoiceSession::begin(lumaro::MonotonicTime now) {
@@ -229,7 +226,7 @@ void K4T4TVoiceSession::begin(lumaro::MonotonicTime now) {
   pendingSync_.reset();
   decoder_.reset();
   lumaro::writeLog("K4T4T VOICE phase=started generation=" + std::to_string(generation_));
-  callbacks_.onStart();
+  listener_.voiceDidStart();
 }
 
 void K4T4TVoiceSession::decodeFrame(std::span<const std::uint8_t> frame,
@@ -248,7 +245,7 @@ void K4T4TVoiceSession::decodeFrame(std::span<const std::uint8_t> frame,
         "K4T4T AUDIO phase=first_pcm generation=" + std::to_string(generation_) +
         " trigger_down_to_first_pcm_ms=" + std::to_string(elapsedMilliseconds(startedAt_, now)));
   }
-  callbacks_.onSamples(pcm, generation_);
+  listener_.voiceDidDecode(pcm, generation_);
 }
 
 void K4T4TVoiceSession::decodePending(lumaro::MonotonicTime now) {

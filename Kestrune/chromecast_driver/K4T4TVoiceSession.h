@@ -4,11 +4,10 @@
 // starts and ends, opens, extends and closes the remote's microphone, and turns the remote's
 // audio into 16 kHz mono signed 16-bit samples. It owns no timer and reads no clock: every call
 // that depends on time takes the uptime, and its owner (the remote's Bluetooth bridge) runs the
-// idle and tail timers that call back into it. Main queue only; callbacks are raised
-// synchronously from the call that causes them.
+// idle and tail timers that call back into it. Main queue only; its listener is
+// called synchronously from the call that causes each report.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,16 +25,21 @@ namespace kestrune {
 
 class K4T4TVoiceSession final {
  public:
-  // What the session tells its owner; the owner sets every slot before the first call.
-  struct Callbacks {
+  // What the session tells its owner, the remote's Bluetooth bridge; every call is made
+  // synchronously from the session's own work.
+  class Listener {
+   public:
     // A message for the remote's transmit characteristic.
-    std::function<void(const lumaro::Bytes&)> onWrite;
+    virtual void writeVoiceMessage(const lumaro::Bytes& message) = 0;
     // A stream began.
-    std::function<void()> onStart;
+    virtual void voiceDidStart() = 0;
     // The stream ended.
-    std::function<void(const ChromecastVoiceEndReason&)> onStop;
+    virtual void voiceDidStop(const ChromecastVoiceEndReason& reason) = 0;
     // Decoded audio of the stream with the given generation.
-    std::function<void(std::span<const std::int16_t>, std::int64_t generation)> onSamples;
+    virtual void voiceDidDecode(std::span<const std::int16_t> samples, std::int64_t generation) = 0;
+
+   protected:
+    ~Listener() = default;
   };
 
   // The longest audio notification decoded; a longer one is dropped whole.
@@ -45,7 +49,8 @@ class K4T4TVoiceSession final {
   // ... and is cut off when audio still arrives this long after the stop.
   static constexpr lumaro::Duration kTailLimit = std::chrono::seconds(1);
 
-  explicit K4T4TVoiceSession(Callbacks callbacks);
+  // The listener outlives the session.
+  explicit K4T4TVoiceSession(Listener& listener);
   K4T4TVoiceSession(const K4T4TVoiceSession&) = delete;
   K4T4TVoiceSession& operator=(const K4T4TVoiceSession&) = delete;
 
@@ -101,7 +106,7 @@ class K4T4TVoiceSession final {
     int stepIndex = 0;
   };
 
-  Callbacks callbacks_;
+  Listener& listener_;
   std::optional<ATVVCapabilities> capabilities_;
   bool active_ = false;
   std::int64_t generation_ = 0;

@@ -52,6 +52,7 @@ namespace kestrune {
 
 class AppSettings;
 class ChromecastFeatureIntegration;
+class ChromecastNativeInput;
 class CoreAudioDeviceCatalog;
 class HIDRemoteMonitorHost;
 class KeyboardContext;
@@ -163,8 +164,10 @@ struct BridgeAppModelDependencies {
   // The first value of the published output devices; the application passes none, since the
   // lists fill when the coordinator starts.
   std::vector<AudioDeviceInfo> initialAudioDevices;
-  // Make the Chromecast and Siri Remote facades, once each.
-  std::function<std::unique_ptr<ChromecastFeatureIntegration>()> makeChromecastFeature;
+  // Make the Chromecast and Siri Remote facades, once each; the Chromecast one over the native
+  // input the coordinator hands it.
+  std::function<std::unique_ptr<ChromecastFeatureIntegration>(ChromecastNativeInput&)>
+      makeChromecastFeature;
   std::function<std::unique_ptr<SiriRemoteFeatureIntegration>()> makeSiriRemoteFeature;
   // Makes each of the coordinator's serial work queues by its label.
   lumaro::WorkQueueFactory makeWorkQueue;

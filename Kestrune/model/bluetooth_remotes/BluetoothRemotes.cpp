@@ -77,11 +77,9 @@ std::unique_ptr<XiaomiBluetoothBridge> BluetoothRemotes::makeBluetoothBridge(
       }
       return known;
     };
-    configuration.discoveredCandidate = [this](const lumaro::Uuid& identifier) {
-      connectBluetoothIdentifier(identifier, false);
-    };
+    configuration.handsOverCandidates = true;
   }
-  XiaomiBluetoothBridgeDelegate* delegate = this;
+  XiaomiBluetoothBridgeDelegate& delegate = *this;
   auto bridge = std::make_unique<XiaomiBluetoothBridge>(
       XiaomiBluetoothBridge::Services{
           .bluetooth = bluetooth_,
@@ -183,15 +181,10 @@ void BluetoothRemotes::retireBluetoothBridge(std::unique_ptr<XiaomiBluetoothBrid
     bluetoothBridgeStates_.erase(serial->second);
     bluetoothBridgeSerials_.erase(serial);
   }
-  // Its stopped state and later reports reach nobody.
-  bridge->setDelegate(nullptr);
+  // Out of the registry, its stopped state and later reports speak for nobody.
   bridge->stop();
   retiredBluetoothBridges_.push_back(std::move(bridge));
-  mainQueue_.post([this, alive = lifetime_.watch()] {
-    if (alive) {
-      retiredBluetoothBridges_.clear();
-    }
-  });
+  mainQueueScope_.post([this] { retiredBluetoothBridges_.clear(); });
 }
 
 std::optional<lumaro::Uuid> BluetoothRemotes::bluetoothIdentifier(

@@ -24,6 +24,7 @@
 #include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/bluetooth_bridge/ATVVAudioDiagnostics.h"
 #include "Kestrune/bluetooth_bridge/BluetoothBridgeState.h"
@@ -133,6 +134,9 @@ class BluetoothRemotes final : public XiaomiBluetoothBridgeDelegate {
                                              XiaomiRemoteModel model) override;
   void bluetoothBridgeDidUpdatePowerState(XiaomiBluetoothBridge& bridge,
                                           std::optional<RemotePowerState> powerState) override;
+  // The discovery bridge's adopted remote is connected by a bridge of its own.
+  void bluetoothBridgeDidAdoptCandidate(XiaomiBluetoothBridge& bridge,
+                                        const lumaro::Uuid& identifier) override;
 
   // ---- The bridges ----
 
@@ -362,9 +366,12 @@ class BluetoothRemotes final : public XiaomiBluetoothBridgeDelegate {
   // Cancelled when the role goes: what it runs needs no lifetime check.
   lumaro::TimerSlot previousRemoteGraceWorkItem_;
 
-  // For the work posted to the main queue and the modal alert, which do not end with the role.
-  // Declared last: ends first.
+  // For the modal alert, whose nested run may end the coordinator while the alert's frame is
+  // still on the stack.
   lumaro::LifetimeToken lifetime_;
+  // The role's own work on the main queue: released bridges, the card's retry pause. Declared
+  // last: ends first, and what it still holds never runs.
+  lumaro::MainQueueScope mainQueueScope_{mainQueue_};
 };
 
 }  // namespace kestrune

@@ -181,11 +181,12 @@ void BluetoothRemotes::publishRemoteRecoveryStatus(const XiaomiBluetoothBridge& 
   const lumaro::Duration delay =
       std::max(*lastManualCompletion + RemoteConnectionRecovery::kManualCooldown - clock_.uptime(),
                lumaro::Duration::zero());
-  mainQueue_.postAfter(delay, [this, alive = lifetime_.watch()] {
-    if (alive) {
-      objectWillChange_.emit();
-    }
-  });
+  mainQueueScope_.postAfter(delay, [this] { objectWillChange_.emit(); });
+}
+
+void BluetoothRemotes::bluetoothBridgeDidAdoptCandidate(XiaomiBluetoothBridge& /*bridge*/,
+                                                        const lumaro::Uuid& identifier) {
+  connectBluetoothIdentifier(identifier, false);
 }
 
 void BluetoothRemotes::bluetoothBridgeDeviceNameDidChange(XiaomiBluetoothBridge& bridge) {
@@ -200,17 +201,25 @@ void BluetoothRemotes::bluetoothBridgeDeviceNameDidChange(XiaomiBluetoothBridge&
 
 // ---- The voice stream, for the voice road ----
 
+// A bridge taken out of the registry speaks for nobody here either.
+
 void BluetoothRemotes::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
-  port_.bridgeDidStartVoice(bridge);
+  if (bluetoothBridgeSerials_.contains(&bridge)) {
+    port_.bridgeDidStartVoice(bridge);
+  }
 }
 
 void BluetoothRemotes::bluetoothBridgeDidDecode(XiaomiBluetoothBridge& bridge,
                                                 std::span<const std::int16_t> samples) {
-  port_.bridgeDidDecode(bridge, samples);
+  if (bluetoothBridgeSerials_.contains(&bridge)) {
+    port_.bridgeDidDecode(bridge, samples);
+  }
 }
 
 void BluetoothRemotes::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) {
-  port_.bridgeDidStopVoice(bridge);
+  if (bluetoothBridgeSerials_.contains(&bridge)) {
+    port_.bridgeDidStopVoice(bridge);
+  }
 }
 
 // ---- Telemetry ----

@@ -81,62 +81,52 @@ ChromecastRemote::ChromecastRemote(Services services, const BridgeAppModelPublis
 
 ChromecastRemote::~ChromecastRemote() {
   lifetime_.end();
-  if (feature_) {
-    ChromecastFeatureIntegration& chromecast = *feature_;
-    chromecast.onStatusChange = nullptr;
-    chromecast.onDeclaredCapabilitiesChange = nullptr;
-    chromecast.onVoiceStart = nullptr;
-    chromecast.onVoiceSustain = nullptr;
-    chromecast.onVoiceStop = nullptr;
-    chromecast.onSamples = nullptr;
-    chromecast.onControlEvent = nullptr;
-    chromecast.onHIDPresenceChange = nullptr;
-    chromecast.onK4HCIStatus = nullptr;
-  }
+  // The facade goes first, while the role is whole: its HID monitor may still give the remote's
+  // native keys back on its way down.
+  subscriptions_.clear();
+  feature_.reset();
 }
 
 ChromecastFeatureIntegration& ChromecastRemote::feature() {
   if (!feature_) {
-    feature_ = makeFeature_();
+    feature_ = makeFeature_(static_cast<ChromecastNativeInput&>(*this));
   }
   return *feature_;
 }
 
+bool ChromecastRemote::prepareNativeInput(const std::vector<std::uint64_t>& sources) {
+  return port_.prepareNativeKeys(sources);
+}
+
+void ChromecastRemote::restoreNativeInput() {
+  port_.restoreNativeKeys();
+}
+
 void ChromecastRemote::installCallbacks() {
-  // The coordinator's steps 6 to 17, on the facade made here.
+  // The coordinator's steps 6 to 17, on the facade made here; the native input (12 and 13) is
+  // the role itself, handed to the facade as it is made.
   ChromecastFeatureIntegration& chromecast = feature();
-  chromecast.onStatusChange = [this](const ChromecastLinkStatus& s) { handleStatusChange(s); };
-  chromecast.onDeclaredCapabilitiesChange = [this](ChromecastDeclaredCapabilities capabilities) {
-    declaredCapabilitiesDidChange(capabilities);
-  };
-  chromecast.onVoiceStart = [this] { port_.voiceDidStart(); };
-  chromecast.onVoiceSustain = [] {
-    lumaro::writeLog("CHROMECAST VOICE phase=sustain result=no_visible_change");
-  };
-  chromecast.onVoiceStop = [this](const ChromecastVoiceEndReason& r) { port_.endVoice(r); };
-  chromecast.onSamples = [this](std::span<const std::int16_t> samples, std::int64_t /*count*/) {
-    port_.voiceSamples(samples);
-  };
-  // 12 and 13, on the facade and on its HID monitor alike.
-  // Copies of these may outlive the facade, so they keep a guard.
-  const ChromecastPrepareNativeInput prepare =
-      [this, alive = lifetime_.watch()](const std::vector<std::uint64_t>& sources) {
-        return alive && port_.prepareNativeKeys(sources);
-      };
-  const ChromecastRestoreNativeInput restore = [this, alive = lifetime_.watch()] {
-    if (alive) {
-      port_.restoreNativeKeys();
-    }
-  };
-  chromecast.prepareNativeInput = prepare;
-  chromecast.feature().hid().prepareNativeInput = prepare;
-  chromecast.restoreNativeInput = restore;
-  chromecast.feature().hid().restoreNativeInput = restore;
-  chromecast.onControlEvent = [this](const ChromecastRemoteControlEvent& e) {
-    handleControlEvent(e);
-  };
-  chromecast.onHIDPresenceChange = [this](bool present) { hidPresenceDidChange(present); };
-  chromecast.onK4HCIStatus = [this](K4T4THCIStatus status) { updateK4HCIStatus(status); };
+  subscriptions_.push_back(chromecast.statusChanged().connect(
+      [this](const ChromecastLinkStatus& s) { handleStatusChange(s); }));
+  subscriptions_.push_back(chromecast.declaredCapabilitiesChanged().connect(
+      [this](ChromecastDeclaredCapabilities capabilities) {
+        declaredCapabilitiesDidChange(capabilities);
+      }));
+  subscriptions_.push_back(chromecast.voiceStarted().connect([this] { port_.voiceDidStart(); }));
+  subscriptions_.push_back(chromecast.voiceSustained().connect(
+      [] { lumaro::writeLog("CHROMECAST VOICE phase=sustain result=no_visible_change"); }));
+  subscriptions_.push_back(chromecast.voiceStopped().connect(
+      [this](const ChromecastVoiceEndReason& r) { port_.endVoice(r); }));
+  subscriptions_.push_back(chromecast.samplesDecoded().connect(
+      [this](std::span<const std::int16_t> samples, std::int64_t /*count*/) {
+        port_.voiceSamples(samples);
+      }));
+  subscriptions_.push_back(chromecast.controlEvent().connect(
+      [this](const ChromecastRemoteControlEvent& e) { handleControlEvent(e); }));
+  subscriptions_.push_back(chromecast.hidPresenceChanged().connect(
+      [this](bool present) { hidPresenceDidChange(present); }));
+  subscriptions_.push_back(chromecast.k4HCIStatusChanged().connect(
+      [this](K4T4THCIStatus status) { updateK4HCIStatus(status); }));
 }
 
 void ChromecastRemote::declaredCapabilitiesDidChange(ChromecastDeclaredCapabilities capabilities) {

@@ -6,7 +6,8 @@
 // stands for the remote and whether its HID device is present; the HCI button channel's switch,
 // authorization and status, with its one start-up authorization; and the remote's control
 // edges, held controls and configured actions. Its voice goes to the voice road through its
-// port. Owned by the coordinator; main queue only.
+// port, and it is where the facade's HID monitor has the remote's native keys silenced. Owned by
+// the coordinator; main queue only.
 
 #include <cstdint>
 #include <functional>
@@ -16,12 +17,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/chromecast/ChromecastDeclaredCapabilities.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
+#include "Kestrune/chromecast/ChromecastNativeInput.h"
 #include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/model/PermissionRecords.h"
 
@@ -46,7 +49,7 @@ struct BridgeAppModelPublished;
 struct ChromecastRemoteControlEvent;
 struct ConfiguredButtonAction;
 
-class ChromecastRemote {
+class ChromecastRemote final : private ChromecastNativeInput {
  public:
   // Each outlives the role.
   struct Services {
@@ -54,8 +57,9 @@ class ChromecastRemote {
     MacroFeatureIntegration& macroFeature;
     lumaro::MainQueue& mainQueue;
     lumaro::platform::Accessibility& accessibility;
-    // Makes the facade, once.
-    std::function<std::unique_ptr<ChromecastFeatureIntegration>()> makeFeature;
+    // Makes the facade, once, over the native input it is given.
+    std::function<std::unique_ptr<ChromecastFeatureIntegration>(ChromecastNativeInput&)>
+        makeFeature;
     // The coordinator's change signal, raised before the HID device's presence changes.
     lumaro::Signal<>& objectWillChange;
   };
@@ -70,8 +74,8 @@ class ChromecastRemote {
 
   ChromecastRemote(Services services, const BridgeAppModelPublished& published, Writes writes,
                    ChromecastRemotePort& port);
-  // Empties the facade's event slots first, so that nothing the facade does on its way down
-  // reaches the role; those callbacks therefore hold no lifetime guard.
+  // Ends its subscriptions first, so that no signal of the facade on its way down reaches the
+  // role, then lets the facade go.
   ~ChromecastRemote();
   ChromecastRemote(const ChromecastRemote&) = delete;
   ChromecastRemote& operator=(const ChromecastRemote&) = delete;
@@ -149,25 +153,32 @@ class ChromecastRemote {
   void showScreenshotActiveControls(std::set<std::string> controls);
 
  private:
+  // The facade's HID monitor silences and gives back the remote's native keys through the
+  // button road.
+  bool prepareNativeInput(const std::vector<std::uint64_t>& sources) override;
+  void restoreNativeInput() override;
+
   AppSettings& settings_;
   MacroFeatureIntegration& macroFeature_;
   const lumaro::Clock& clock_;
   lumaro::platform::Accessibility& accessibility_;
-  std::function<std::unique_ptr<ChromecastFeatureIntegration>()> makeFeature_;
+  std::function<std::unique_ptr<ChromecastFeatureIntegration>(ChromecastNativeInput&)> makeFeature_;
   lumaro::Signal<>& objectWillChange_;
   const BridgeAppModelPublished& published_;
   Writes writes_;
   ChromecastRemotePort& port_;
 
   std::unique_ptr<ChromecastFeatureIntegration> feature_;
+  // To the facade's signals.
+  std::vector<lumaro::Subscription> subscriptions_;
   std::optional<lumaro::Uuid> profileID_;
   std::set<lumaro::Uuid> connectedProfileIDs_;
   std::set<std::string> pressedControls_;
   K4T4THCIStartupAuthorization startupAuthorization_;
   std::optional<bool> hidPresent_;
 
-  // For the actions its buttons' interactions keep and the native-input callbacks, whose copies
-  // may be called while they go down with the role or after. Declared last: ends first.
+  // For the actions its buttons' interactions keep: the button road holds them in interactions
+  // that may be called while they go down with the role or after. Declared last: ends first.
   lumaro::LifetimeToken lifetime_;
 };
 

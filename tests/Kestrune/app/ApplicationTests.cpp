@@ -33,6 +33,13 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
+// The Chromecast facade's native input, which these tests never reach.
+class ApplicationTestsNativeInput final : public ChromecastNativeInput {
+ public:
+  bool prepareNativeInput(const std::vector<std::uint64_t>&) override { return false; }
+  void restoreNativeInput() override {}
+};
+
 class ApplicationTest : public testing::Test {
  protected:
   // A process that asks for the simulated host in the temporary folder, with no log key, so
@@ -200,7 +207,8 @@ TEST_F(ApplicationTest, theChromecastFacadeIsTheDriversWithTheBundlesCandidateFl
     ASSERT_TRUE(host.has_value());
     Application application(std::move(*host), lumaro::threadWorkQueues(), [] {});
     lumaro::test::VirtualWorkQueueSet queues(queue.virtualClock());
-    const auto facade = makeChromecastFeature(application, queues.factory());
+    ApplicationTestsNativeInput nativeInput;
+    const auto facade = makeChromecastFeature(application, queues.factory(), nativeInput);
     ASSERT_NE(dynamic_cast<K4T4TChromecastFeature*>(facade.get()), nullptr);
     EXPECT_EQ(facade->hasK4HCICandidate(), c.candidate);
     ASSERT_FALSE(queues.labels().empty());

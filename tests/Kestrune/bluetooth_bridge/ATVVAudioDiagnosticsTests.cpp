@@ -46,9 +46,7 @@ struct OutputStandIn {
 
 class ATVVAudioDiagnosticsTest : public ::testing::Test {
  protected:
-  ATVVAudioDiagnosticsTest() {
-    diagnostics = ATVVAudioDiagnostics::make(kOperation, queue, lumaro::writeLog);
-  }
+  ATVVAudioDiagnosticsTest() { diagnostics = ATVVAudioDiagnostics::make(kOperation, queue); }
 
   lumaro::MonotonicTime now() const { return queue.clock().uptime(); }
   void advance(lumaro::Duration by) { queue.advance(by); }
@@ -263,7 +261,7 @@ TEST_F(ATVVAudioDiagnosticsTest, probesEndWithTheStreamWhileTheSummaryOutlivesIt
   advance(350ms);
   EXPECT_EQ(field(summary(), "reason"), "session_reset");
 
-  auto dropped = ATVVAudioDiagnostics::make(kOperation + 1, queue, lumaro::writeLog);
+  auto dropped = ATVVAudioDiagnostics::make(kOperation + 1, queue);
   dropped->start(kFrameSamples, ATVVStreamOrigin::hostRequested);
   dropped.reset();
   log.clear();
@@ -271,7 +269,7 @@ TEST_F(ATVVAudioDiagnosticsTest, probesEndWithTheStreamWhileTheSummaryOutlivesIt
   advance(20s);
   EXPECT_EQ(log.lines(), Lines{});
 
-  auto neverStarted = ATVVAudioDiagnostics::make(kOperation + 2, queue, lumaro::writeLog);
+  auto neverStarted = ATVVAudioDiagnostics::make(kOperation + 2, queue);
   neverStarted->receive(kFrameBytes, kFrameBytes, now());
   neverStarted.reset();
   advance(10s + 350ms);

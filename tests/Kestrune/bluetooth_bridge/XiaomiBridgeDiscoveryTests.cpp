@@ -208,7 +208,7 @@ TEST_F(XiaomiBridgeTest, theEndOfWindowSweepHandsOverARemoteTheSystemConnectedMe
 TEST_F(XiaomiBridgeTest, aDiscoveryBridgeWithoutAHandlerConnectsTheRemote) {
   Remote remote(bluetooth, {.identifier = kRemote});
   bridge = std::make_unique<XiaomiBluetoothBridge>(
-      services(), &timeline, XiaomiBluetoothBridge::Configuration{}, recovery);
+      services(), timeline, XiaomiBluetoothBridge::Configuration{}, recovery);
   bridge->start(false);
   at(1);
   EXPECT_EQ(timeline.texts("BLE CONNECTING"), Lines{"BLE CONNECTING operation_id=#1 source=scan"});

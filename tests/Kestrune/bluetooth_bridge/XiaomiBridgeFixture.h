@@ -77,7 +77,15 @@ class BridgeTimeline final : public XiaomiBluetoothBridgeDelegate, public lumaro
     static constexpr const char* names[] = {"on_battery", "external_power", "charging", "unknown"};
     add("report power " + std::string(state ? names[static_cast<int>(*state)] : "none"));
   }
+  // Kept in `handedOver`, and noted.
+  void bluetoothBridgeDidAdoptCandidate(XiaomiBluetoothBridge&,
+                                        const lumaro::Uuid& identifier) override {
+    handedOver.push_back(identifier);
+    add("note handed_over " + identifier.uuidString());
+  }
   void write(std::string line) override { add(line); }
+
+  std::vector<lumaro::Uuid> handedOver;
 
   // Everything so far.
   const Lines& all() const { return entries_; }
@@ -166,8 +174,8 @@ class XiaomiBridgeTest : public ::testing::Test {
                                        RemoteConnectionRecovery& itsRecovery) {
     XiaomiBluetoothBridge::Configuration configuration;
     configuration.targetIdentifier = target;
-    bridge = std::make_unique<XiaomiBluetoothBridge>(services(), &timeline,
-                                                     std::move(configuration), itsRecovery);
+    bridge = std::make_unique<XiaomiBluetoothBridge>(services(), timeline, std::move(configuration),
+                                                     itsRecovery);
     return *bridge;
   }
 
@@ -176,12 +184,9 @@ class XiaomiBridgeTest : public ::testing::Test {
     XiaomiBluetoothBridge::Configuration configuration;
     configuration.excludedIdentifiers = [this] { return excluded; };
     configuration.knownIdentifiers = [this] { return known; };
-    configuration.discoveredCandidate = [this](const lumaro::Uuid& identifier) {
-      handedOver.push_back(identifier);
-      timelineNote("handed_over " + identifier.uuidString());
-    };
-    bridge = std::make_unique<XiaomiBluetoothBridge>(services(), &timeline,
-                                                     std::move(configuration), recovery);
+    configuration.handsOverCandidates = true;
+    bridge = std::make_unique<XiaomiBluetoothBridge>(services(), timeline, std::move(configuration),
+                                                     recovery);
     return *bridge;
   }
 
@@ -207,7 +212,7 @@ class XiaomiBridgeTest : public ::testing::Test {
   lumaro::ScopedLogSink logGuard{timeline};
   XiaomiBluetoothBridge::IdentifierSet excluded;
   XiaomiBluetoothBridge::IdentifierSet known;
-  std::vector<lumaro::Uuid> handedOver;
+  std::vector<lumaro::Uuid>& handedOver = timeline.handedOver;
   // Declared last: destroyed first, while what it refers to is still there.
   std::unique_ptr<XiaomiBluetoothBridge> bridge;
 };

@@ -187,7 +187,7 @@ TEST_F(XiaomiBridgeTest, anUnusableCentralIsReleasedAndTheWindowBlocked) {
     Remote remote(host, {.identifier = kRemote});
     XiaomiBluetoothBridge::Configuration configuration;
     configuration.targetIdentifier = kRemote;
-    XiaomiBluetoothBridge profile({host, itsQueue, random, streams}, &itsTimeline,
+    XiaomiBluetoothBridge profile({host, itsQueue, random, streams}, itsTimeline,
                                   std::move(configuration), itsRecovery);
     profile.start(false);
     itsQueue.advance(lumaro::fromSeconds(1));

@@ -69,23 +69,29 @@ SimChromecastVoiceRemote::Setup googleRemote() {
 class K4T4TBluetoothBridgeTest : public ::testing::Test, public lumaro::LogSink {
  protected:
   K4T4TBluetoothBridgeTest() {
-    bridge = std::make_unique<K4T4TBluetoothBridge>(bluetooth, host.queue, host.defaults, host.hid);
-    bridge->onStatus = [this](const ChromecastLinkStatus& status) {
-      timeline.push_back("status " + statusText(status));
-    };
-    bridge->onCapabilities = [this](ChromecastDeclaredCapabilities capabilities) {
-      timeline.push_back("caps " + std::to_string(capabilities.rawValue));
-    };
-    bridge->onHCIIdentity = [this](const Bytes& serial) {
+    bridge = std::make_unique<K4T4TBluetoothBridge>(bluetooth, host.queue, host.defaults, host.hid,
+                                                    host.nativeInput);
+    statusSubscription =
+        bridge->statusChanged().connect([this](const ChromecastLinkStatus& status) {
+          timeline.push_back("status " + statusText(status));
+        });
+    subscriptions.push_back(
+        bridge->capabilitiesChanged().connect([this](ChromecastDeclaredCapabilities capabilities) {
+          timeline.push_back("caps " + std::to_string(capabilities.rawValue));
+        }));
+    subscriptions.push_back(bridge->hciIdentityRead().connect([this](const Bytes& serial) {
       timeline.push_back("serial " + std::to_string(serial.size()));
-    };
-    bridge->onVoiceStart = [this] { timeline.push_back("voice start"); };
-    bridge->onVoiceStop = [this](const ChromecastVoiceEndReason& reason) {
-      timeline.push_back("voice stop " + reason.logText());
-    };
-    bridge->onSamples = [this](std::span<const std::int16_t> samples, std::int64_t) {
-      received.insert(received.end(), samples.begin(), samples.end());
-    };
+    }));
+    subscriptions.push_back(
+        bridge->voiceStarted().connect([this] { timeline.push_back("voice start"); }));
+    subscriptions.push_back(
+        bridge->voiceStopped().connect([this](const ChromecastVoiceEndReason& reason) {
+          timeline.push_back("voice stop " + reason.logText());
+        }));
+    subscriptions.push_back(bridge->samplesDecoded().connect(
+        [this](std::span<const std::int16_t> samples, std::int64_t) {
+          received.insert(received.end(), samples.begin(), samples.end());
+        }));
   }
 
   // Runs what is due now and returns the timeline since the last look.
@@ -119,6 +125,8 @@ class K4T4TBluetoothBridgeTest : public ::testing::Test, public lumaro::LogSink 
   std::unique_ptr<K4T4TBluetoothBridge> bridge;
   Timeline timeline;
   std::vector<std::int16_t> received;
+  lumaro::Subscription statusSubscription;
+  std::vector<lumaro::Subscription> subscriptions;
 
  private:
   // The bridge's log lines join the timeline. The voice session's and HID monitor's own lines
@@ -385,11 +393,11 @@ TEST_F(K4T4TBluetoothBridgeTest, StopPublishesDisabledOnceAndIgnoresCallsFromIts
   EXPECT_EQ(settle(), connectedRun);
   EXPECT_EQ(bluetooth.liveCentralCount(), 1u);
 
-  bridge->onStatus = [this](const ChromecastLinkStatus& status) {
+  statusSubscription = bridge->statusChanged().connect([this](const ChromecastLinkStatus& status) {
     timeline.push_back("status " + statusText(status));
     bridge->stop();
     bridge->start();
-  };
+  });
   bridge->stop();
   EXPECT_EQ(settle(), (Timeline{"caps 0", "status disabled"}));
   EXPECT_FALSE(bridge->enabled());

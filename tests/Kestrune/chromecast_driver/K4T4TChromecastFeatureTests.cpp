@@ -27,10 +27,10 @@ const ChromecastLinkStatus linkConnected = ChromecastLinkStatus::Connected{"Chro
 class ChromecastFacadeTest : public ::testing::Test {
  protected:
   ChromecastFacadeTest() {
-    facade.onControlEvent = [this](const ChromecastRemoteControlEvent& event) {
-      passed.push_back(event);
-    };
-    facade.onK4HCIStatus = [this](Status status) { statuses.emplace_back(lumaro::toRaw(status)); };
+    eventSubscription = facade.controlEvent().connect(
+        [this](const ChromecastRemoteControlEvent& event) { passed.push_back(event); });
+    statusSubscription = facade.k4HCIStatusChanged().connect(
+        [this](Status status) { statuses.emplace_back(lumaro::toRaw(status)); });
   }
 
   void settle() { hci.settle(); }
@@ -41,27 +41,30 @@ class ChromecastFacadeTest : public ::testing::Test {
   K4T4TChromecastFeature facade{{.bluetooth = bluetooth,
                                  .defaults = host.defaults,
                                  .hid = host.hid,
+                                 .nativeInput = host.nativeInput,
                                  .hciCandidate = true,
                                  .hci = hci.environment()}};
   std::vector<ChromecastRemoteControlEvent> passed;
   std::vector<std::string> statuses;
+  lumaro::Subscription eventSubscription;
+  lumaro::Subscription statusSubscription;
 };
 
 TEST_F(ChromecastFacadeTest, HIDEdgesGiveWayToTheTraceOnlyWhileTheChannelIsRequested) {
   auto& hid = facade.bridge().hidMonitor();
   const ChromecastRemoteControlEvent edge{Control::up, Phase::began, 1, std::nullopt};
-  hid.onEventWithLayout(edge, K4T4THIDLayout::jieli);
-  hid.onEventWithLayout(edge, K4T4THIDLayout::automatic);
-  facade.controller().onControl(edge);
-  facade.controller().onStatus(Status::preparing);
+  hid.controlEventWithLayout().emit(edge, K4T4THIDLayout::jieli);
+  hid.controlEventWithLayout().emit(edge, K4T4THIDLayout::automatic);
+  facade.controller().controlEvent().emit(edge);
+  facade.controller().statusChanged().emit(Status::preparing);
   EXPECT_EQ(passed.size(), 2u) << "not requested: every HID edge, no HCI edge";
   EXPECT_TRUE(statuses.empty());
 
   passed.clear();
   facade.hciRequested = true;
-  hid.onEventWithLayout(edge, K4T4THIDLayout::jieli);
-  hid.onEventWithLayout(edge, K4T4THIDLayout::automatic);
-  hid.onEventWithLayout(edge, K4T4THIDLayout::googleA0);
+  hid.controlEventWithLayout().emit(edge, K4T4THIDLayout::jieli);
+  hid.controlEventWithLayout().emit(edge, K4T4THIDLayout::automatic);
+  hid.controlEventWithLayout().emit(edge, K4T4THIDLayout::googleA0);
   EXPECT_EQ(passed.size(), 1u) << "requested: only the googleA0 layout's";
 }
 
@@ -69,9 +72,9 @@ TEST_F(ChromecastFacadeTest, ASuspendedChannelStillReleasesAHeldControl) {
   facade.hciRequested = true;
   facade.hciSuspended = true;
   auto& controller = facade.controller();
-  controller.onControl({Control::up, Phase::began, 1, std::nullopt});
-  controller.onControl({Control::up, Phase::ended, 2, std::nullopt});
-  controller.onControl({Control::up, Phase::cancelled, 3, "release_timeout"});
+  controller.controlEvent().emit({Control::up, Phase::began, 1, std::nullopt});
+  controller.controlEvent().emit({Control::up, Phase::ended, 2, std::nullopt});
+  controller.controlEvent().emit({Control::up, Phase::cancelled, 3, "release_timeout"});
   ASSERT_EQ(passed.size(), 1u);
   EXPECT_EQ(passed.front().phase, Phase::cancelled);
 }
@@ -79,10 +82,11 @@ TEST_F(ChromecastFacadeTest, ASuspendedChannelStillReleasesAHeldControl) {
 TEST_F(ChromecastFacadeTest, ATerminalStatusEndsTheRequestBeforeItIsReported) {
   facade.hciRequested = true;
   bool requestedWhenReported = true;
-  facade.onK4HCIStatus = [&](Status) { requestedWhenReported = facade.hciRequested; };
-  facade.controller().onStatus(Status::captureFailed);
+  statusSubscription = facade.k4HCIStatusChanged().connect(
+      [&](Status) { requestedWhenReported = facade.hciRequested; });
+  facade.controller().statusChanged().emit(Status::captureFailed);
   EXPECT_FALSE(requestedWhenReported);
-  facade.controller().onControl({Control::up, Phase::cancelled, 1, "release_timeout"});
+  facade.controller().controlEvent().emit({Control::up, Phase::cancelled, 1, "release_timeout"});
   EXPECT_TRUE(passed.empty());
 }
 
@@ -191,9 +195,8 @@ TEST_F(ConnectedFacadeTest, ConnectedWhileSuspendedIdlesAReadyStream) {
 TEST_F(ChromecastFacadeTest, ReconnectRestartsTheBridgeAndForgetsRejectedRemotes) {
   facade.bridge().rejected().insert(*lumaro::Uuid::parse("1A2B3C4D-5E6F-4071-8293-A4B5C6D7E8F9"));
   std::vector<std::string> links;
-  facade.onStatusChange = [&](const ChromecastLinkStatus& status) {
-    links.push_back(status.localizationKey());
-  };
+  const lumaro::Subscription linkSubscription = facade.statusChanged().connect(
+      [&](const ChromecastLinkStatus& status) { links.push_back(status.localizationKey()); });
   facade.feature().start();
   settle();
   links.clear();

@@ -45,11 +45,12 @@ class HCIChannelTest : public ::testing::Test {
             return std::pair{true, "renewed"};
           return std::pair{true, "released"};
         });
-    controller.onStatus = [this](Status status) { statuses.emplace_back(lumaro::toRaw(status)); };
-    controller.onControl = [this](const ChromecastRemoteControlEvent& event) {
-      events.push_back(event);
-    };
-    controller.requestIdentityRead = [this] { reads.push_back(clock.uptime() - startedAt); };
+    subscriptions.push_back(controller.statusChanged().connect(
+        [this](Status status) { statuses.emplace_back(lumaro::toRaw(status)); }));
+    subscriptions.push_back(controller.controlEvent().connect(
+        [this](const ChromecastRemoteControlEvent& event) { events.push_back(event); }));
+    subscriptions.push_back(controller.identityReadWanted().connect(
+        [this] { reads.push_back(clock.uptime() - startedAt); }));
   }
   ~HCIChannelTest() override {
     controller.stop();
@@ -92,6 +93,7 @@ class HCIChannelTest : public ::testing::Test {
   std::vector<ChromecastRemoteControlEvent> events;
   std::vector<lumaro::Duration> reads;
   K4T4THCIController controller{host.environment()};
+  std::vector<lumaro::Subscription> subscriptions;
 };
 
 TEST_F(HCIChannelTest, OpensTheStreamBindsTheRemoteAndDeliversItsButtons) {

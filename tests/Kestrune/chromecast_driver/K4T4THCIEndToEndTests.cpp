@@ -34,12 +34,10 @@ constexpr std::uint16_t kUsageUp = 0x42;
 class HCIEndToEndTest : public ::testing::Test {
  protected:
   HCIEndToEndTest() {
-    facade.onK4HCIStatus = [this](K4T4THCIStatus status) {
-      statuses.emplace_back(lumaro::toRaw(status));
-    };
-    facade.onControlEvent = [this](const ChromecastRemoteControlEvent& event) {
-      events.push_back(event);
-    };
+    statusSubscription = facade.k4HCIStatusChanged().connect(
+        [this](K4T4THCIStatus status) { statuses.emplace_back(lumaro::toRaw(status)); });
+    eventSubscription = facade.controlEvent().connect(
+        [this](const ChromecastRemoteControlEvent& event) { events.push_back(event); });
     facade.feature().start();
     settle();
   }
@@ -83,11 +81,14 @@ class HCIEndToEndTest : public ::testing::Test {
   K4T4TChromecastFeature facade{{.bluetooth = bluetooth,
                                  .defaults = host.defaults,
                                  .hid = host.hid,
+                                 .nativeInput = host.nativeInput,
                                  .hciCandidate = true,
                                  .hci = hci.environment(helper.connector())}};
   lumaro::ScopedLogCapture log;
   Strings statuses;
   std::vector<ChromecastRemoteControlEvent> events;
+  lumaro::Subscription statusSubscription;
+  lumaro::Subscription eventSubscription;
 };
 
 TEST_F(HCIEndToEndTest, TheHelpersLeaseOpensTheTraceAndTheRemotesButtonsArrive) {
@@ -124,10 +125,10 @@ TEST_F(HCIEndToEndTest, TheSerialAnsweredOnASecondConnectionIsAConflict) {
   hci.trace.sendPacket(test::hciSerialReadRequest(kRemoteConnection + 1));
   hci.trace.sendPacket(test::hciSerialResponse(kRemoteConnection + 1, serial));
   bool requestedWhenReported = true;
-  facade.onK4HCIStatus = [&](K4T4THCIStatus status) {
+  statusSubscription = facade.k4HCIStatusChanged().connect([&](K4T4THCIStatus status) {
     statuses.emplace_back(lumaro::toRaw(status));
     requestedWhenReported = facade.hciRequested;
-  };
+  });
   settle();
   EXPECT_EQ(statuses.back(), "identity_conflict");
   EXPECT_FALSE(requestedWhenReported);

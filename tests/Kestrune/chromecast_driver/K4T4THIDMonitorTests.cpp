@@ -70,29 +70,36 @@ std::string edgeText(const ChromecastRemoteControlEvent& event, K4T4THIDLayout l
 }
 
 // The monitor's log lines are kept while a test runs.
-class K4T4THIDMonitorTest : public ::testing::Test, public lumaro::LogSink {
+// The monitor's native input is the fixture's, which records what is asked of it.
+class K4T4THIDMonitorTest : public ::testing::Test,
+                            public lumaro::LogSink,
+                            public ChromecastNativeInput {
  protected:
   void makeMonitor() {
-    monitor = std::make_unique<K4T4THIDMonitor>(defaults, hid, queue);
-    monitor->prepareNativeInput = [this](const std::vector<std::uint64_t>& sources) {
-      prepared.push_back(sources);
-      return prepareAnswer;
-    };
-    monitor->restoreNativeInput = [this] { ++restores; };
-    monitor->onEvent = [this](const ChromecastRemoteControlEvent& event) { pendingEvent = event; };
-    monitor->onEventWithLayout = [this](const ChromecastRemoteControlEvent& event,
-                                        K4T4THIDLayout layout) {
-      // Every edge reaches both slots, the layout one right after the other.
-      EXPECT_EQ(pendingEvent, event);
-      pendingEvent.reset();
-      edges.push_back(edgeText(event, layout));
-    };
-    monitor->onPresence = [this](bool present) { presence.push_back(present); };
-    monitor->onUnmappedInput = [this] { ++unmapped; };
-    monitor->onLearningChange = [this](const std::optional<std::string>& control) {
-      learningChanges.push_back(control.value_or("none"));
-    };
+    monitor = std::make_unique<K4T4THIDMonitor>(defaults, hid, queue, *this);
+    subscriptions.push_back(monitor->controlEvent().connect(
+        [this](const ChromecastRemoteControlEvent& event) { pendingEvent = event; }));
+    subscriptions.push_back(monitor->controlEventWithLayout().connect(
+        [this](const ChromecastRemoteControlEvent& event, K4T4THIDLayout layout) {
+          // Every edge reaches both signals, the layout one right after the other.
+          EXPECT_EQ(pendingEvent, event);
+          pendingEvent.reset();
+          edges.push_back(edgeText(event, layout));
+        }));
+    subscriptions.push_back(
+        monitor->presenceChanged().connect([this](bool present) { presence.push_back(present); }));
+    subscriptions.push_back(monitor->unmappedInputSeen().connect([this] { ++unmapped; }));
+    subscriptions.push_back(
+        monitor->learningChanged().connect([this](const std::optional<std::string>& control) {
+          learningChanges.push_back(control.value_or("none"));
+        }));
   }
+
+  bool prepareNativeInput(const std::vector<std::uint64_t>& sources) override {
+    prepared.push_back(sources);
+    return prepareAnswer;
+  }
+  void restoreNativeInput() override { ++restores; }
 
   void startMonitor() {
     makeMonitor();
@@ -136,6 +143,7 @@ class K4T4THIDMonitorTest : public ::testing::Test, public lumaro::LogSink {
   std::vector<std::string> learningChanges;
   std::vector<std::string> lines;
   std::unique_ptr<K4T4THIDMonitor> monitor;
+  std::vector<lumaro::Subscription> subscriptions;
 
  private:
   void write(std::string line) override { lines.push_back(std::move(line)); }
@@ -609,7 +617,7 @@ TEST_F(K4T4THIDMonitorTest, ALearningSessionBindsTheNextCompletePress) {
   EXPECT_EQ(edges, std::vector<std::string>{"select began 1 jieli"});
   monitor->setMappingEnabled(true);
   EXPECT_TRUE(std::ranges::binary_search(prepared.back(), kConsumerSelectAlternative));
-  EXPECT_EQ(K4T4THIDMonitor(defaults, hid, queue).learned(), learned);
+  EXPECT_EQ(K4T4THIDMonitor(defaults, hid, queue, *this).learned(), learned);
 }
 
 TEST_F(K4T4THIDMonitorTest, NothingBeginsWhileLearningAlsoWhenADeviceGoesAway) {

@@ -67,27 +67,25 @@ std::string spacedHex(const Bytes& bytes) {
   return text;
 }
 
-// A session whose callbacks and log lines land, in order, on one list of events.
-class VoiceSessionRecorder final : public lumaro::LogSink {
+// A session whose reports and log lines land, in order, on one list of events.
+class VoiceSessionRecorder final : public lumaro::LogSink, public K4T4TVoiceSession::Listener {
  public:
-  VoiceSessionRecorder()
-      : session(K4T4TVoiceSession::Callbacks{
-            .onWrite =
-                [this](const Bytes& bytes) { events.push_back("write " + spacedHex(bytes)); },
-            .onStart = [this] { events.push_back("start"); },
-            .onStop =
-                [this](const ChromecastVoiceEndReason& reason) {
-                  events.push_back("stop " + reason.logText());
-                },
-            .onSamples =
-                [this](std::span<const std::int16_t> pcm, std::int64_t generation) {
-                  events.push_back("samples generation=" + std::to_string(generation) +
-                                   " count=" + std::to_string(pcm.size()));
-                  samples.insert(samples.end(), pcm.begin(), pcm.end());
-                  if (afterSamples)
-                    afterSamples();
-                },
-        }) {}
+  VoiceSessionRecorder() : session(*this) {}
+
+  void writeVoiceMessage(const Bytes& bytes) override {
+    events.push_back("write " + spacedHex(bytes));
+  }
+  void voiceDidStart() override { events.push_back("start"); }
+  void voiceDidStop(const ChromecastVoiceEndReason& reason) override {
+    events.push_back("stop " + reason.logText());
+  }
+  void voiceDidDecode(std::span<const std::int16_t> pcm, std::int64_t generation) override {
+    events.push_back("samples generation=" + std::to_string(generation) +
+                     " count=" + std::to_string(pcm.size()));
+    samples.insert(samples.end(), pcm.begin(), pcm.end());
+    if (afterSamples)
+      afterSamples();
+  }
 
   // The events since the last call.
   std::vector<std::string> take() { return std::exchange(events, {}); }

@@ -207,10 +207,11 @@ TEST_F(BridgeReportRoadTest, TheLastRemoteLeavingReadyEndsTheTapSessionThenRelea
 }
 
 TEST_F(BridgeReportRoadTest, AReadyRemoteKeepsTheOutputUntilTheIdleRelease) {
+  // The bridge stays ready: stopped first, it has no timer of its own left to report.
+  bridgeOf(kRoadPeripheral).stop();
+  settle();
   configureOutput();
   report(kRoadPeripheral, RoadState::Ready{"MI RC"});
-  // The bridge stays ready: its own timers report nothing further.
-  bridgeOf(kRoadPeripheral).setDelegate(nullptr);
   settle();
   log.clear();
 

@@ -32,7 +32,9 @@ TEST(BridgeAppModelCallbacksTest, declaredCapabilitiesAreLoggedOnlyWhenTheyChang
   test::BridgeAppModelTestbed bed;
   BridgeAppModel& model = bed.makeModel();
   lumaro::ScopedLogCapture log;
-  auto& declare = bed.chromecast().onDeclaredCapabilitiesChange;
+  auto declare = [&](ChromecastDeclaredCapabilities capabilities) {
+    bed.chromecast().declaredCapabilitiesChanged().emit(capabilities);
+  };
   declare(ChromecastDeclaredCapabilities::voiceStream |
           ChromecastDeclaredCapabilities::toggleVoice);
   declare(ChromecastDeclaredCapabilities::voiceStream |
@@ -137,18 +139,11 @@ TEST(BridgeAppModelCallbacksTest, callbacksLeftBehindDoNothingOnceTheCoordinator
   bed.makeModel();
   bed.workQueues().runDue();
   bed.mainQueue().runDue();
-  ChromecastFeatureIntegration& facade = bed.chromecast();
-  const ChromecastPrepareNativeInput prepare = facade.prepareNativeInput;
-  const ChromecastPrepareNativeInput hidPrepare = bed.chromecast().hidMonitor().prepareNativeInput;
-  const ChromecastRestoreNativeInput restore = facade.restoreNativeInput;
   const auto listener = bed.roles().audioPath.audioHardwareListener();
   bed.destroyModel();
   bed.workQueues().runDue();
   bed.mainQueue().runDue();
 
-  EXPECT_FALSE(prepare({0x700000035}));
-  EXPECT_FALSE(hidPrepare({0x700000035}));
-  restore();
   listener({AudioHardwareProperty::devices});
   bed.settings().localTranscriptHistoryEnabled = true;
   bed.settings().localOriginalAudioRecordingEnabled = true;

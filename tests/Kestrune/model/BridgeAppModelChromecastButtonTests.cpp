@@ -53,7 +53,7 @@ class BridgeAppModelChromecastButtonTest : public ::testing::Test {
     ChromecastRemoteControlEvent event;
     event.control = control;
     event.phase = phase;
-    bed.chromecast().onControlEvent(event);
+    bed.chromecast().controlEvent().emit(event);
   }
   void prepareNativeKeys() {
     ASSERT_TRUE(bed.roles().buttonRoad.chromecastNativeKeyMapper().prepare({}));

@@ -91,14 +91,15 @@ class BridgeAppModelChromecastVoiceTest : public ::testing::Test {
     settle();
     ASSERT_TRUE(ready);
   }
-  // A Xiaomi remote whose bridge has reported ready, and reports nothing further.
+  // A Xiaomi remote whose bridge has reported ready, and reports nothing further: the bridge is
+  // stopped first, so none of its own timers is left to report.
   void keepAXiaomiRemoteReady() {
     const lumaro::Uuid peripheral = *lumaro::Uuid::parse("5A1E0000-0000-4000-8000-0000000000C7");
     bed.model().connectBluetoothIdentifier(peripheral, false);
     XiaomiBluetoothBridge& bridge = *bed.roles().bluetoothRemotes.bluetoothBridge(peripheral);
+    bridge.stop();
     bed.roles().bluetoothRemotes.bluetoothBridgeDidChangeState(
         bridge, BluetoothBridgeState::Ready{"Xiaomi"});
-    bridge.setDelegate(nullptr);
     settle();
   }
   // Drains wait until playback resumes: the player keeps its buffers.
@@ -108,11 +109,11 @@ class BridgeAppModelChromecastVoiceTest : public ::testing::Test {
     // However the output plays, a drain ends by its watchdog at the latest.
     advance(11s);
   }
-  void start() { bed.chromecast().onVoiceStart(); }
-  void stop(const Reason& reason) { bed.chromecast().onVoiceStop(reason); }
+  void start() { bed.chromecast().voiceStarted().emit(); }
+  void stop(const Reason& reason) { bed.chromecast().voiceStopped().emit(reason); }
   void send(std::size_t count, std::int16_t value = 100) {
     const std::vector<std::int16_t> samples(count, value);
-    bed.chromecast().onSamples(samples, 1);
+    bed.chromecast().samplesDecoded().emit(samples, 1);
   }
   Lines voiceLines() { return log.linesStartingWith("CHROMECAST VOICE"); }
   Lines audioLines() { return log.linesStartingWith("CHROMECAST AUDIO"); }

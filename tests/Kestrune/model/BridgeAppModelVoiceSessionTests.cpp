@@ -38,6 +38,8 @@ namespace {
 using Owner = VoiceFunctionKeyLatch::Owner;
 using Lines = std::vector<std::string>;
 
+constexpr std::uint64_t kVoiceSessionDiagnosticOperation = 7;
+
 class BridgeAppModelVoiceSessionTest : public ::testing::Test {
  protected:
   BridgeAppModelVoiceSessionTest() {
@@ -48,14 +50,21 @@ class BridgeAppModelVoiceSessionTest : public ::testing::Test {
   BridgeAppModelTestPeer peer() { return bed.peer(); }
   VoiceRoad& voiceRoad() { return bed.roles().voiceRoad; }
   VoiceKeySessionState& voiceKey() { return peer().voiceKey(); }
-  // A fresh stream diagnostic whose first report of each edge is a line of `diagnosticLines`.
+  // A fresh stream diagnostic whose first report of each edge is a line of diagnosticLines().
   std::shared_ptr<ATVVAudioDiagnostics> diagnostic() {
-    return ATVVAudioDiagnostics::make(7, bed.mainQueue(), [this](std::string line) {
-      const auto found = line.find("phase=software_trigger");
-      if (found != std::string::npos) {
-        diagnosticLines.push_back(line.substr(found));
+    return ATVVAudioDiagnostics::make(kVoiceSessionDiagnosticOperation, bed.mainQueue());
+  }
+  // The edges the diagnostic reported, from "phase=software_trigger" on.
+  Lines diagnosticLines() const {
+    Lines found;
+    for (const std::string& line :
+         log.linesStartingWith("ATVV AUDIO diagnostic operation_id=" +
+                               std::to_string(kVoiceSessionDiagnosticOperation) + " ")) {
+      if (const auto at = line.find("phase=software_trigger"); at != std::string::npos) {
+        found.push_back(line.substr(at));
       }
-    });
+    }
+    return found;
   }
   // Flags-changed events tell down from up by their flags alone.
   struct Post {
@@ -74,7 +83,6 @@ class BridgeAppModelVoiceSessionTest : public ::testing::Test {
 
   test::BridgeAppModelTestbed bed;
   lumaro::ScopedLogCapture log;
-  Lines diagnosticLines;
 };
 
 // ---- The voice key ----
@@ -86,7 +94,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, theFnKeyIsLeftToTheHardwareUnlessForced) 
   EXPECT_TRUE(posts().empty());
   EXPECT_FALSE(voiceRoad().voiceKeyHeld());
   EXPECT_EQ(voiceKey().heldVoiceKeyMode, std::nullopt);
-  EXPECT_EQ(diagnosticLines,
+  EXPECT_EQ(diagnosticLines(),
             (Lines{"phase=software_trigger edge=down mode=fn result=hardware_path_unobserved "
                    "target_response=unknown physical_trigger=unobserved",
                    "phase=software_trigger edge=up mode=fn result=hardware_path_unobserved "
@@ -134,9 +142,9 @@ TEST_F(BridgeAppModelVoiceSessionTest, twoOwnersShareOnePressAndTheLastReleaseLe
 
   EXPECT_TRUE(peer().updateVoiceKeyState(false, false, Owner::bluetooth, diagnostic()));
   EXPECT_EQ(posts().size(), 1U);
-  EXPECT_EQ(diagnosticLines, Lines{"phase=software_trigger edge=up mode=left_command "
-                                   "result=shared_latch_no_event target_response=unknown "
-                                   "physical_trigger=unobserved"});
+  EXPECT_EQ(diagnosticLines(), Lines{"phase=software_trigger edge=up mode=left_command "
+                                     "result=shared_latch_no_event target_response=unknown "
+                                     "physical_trigger=unobserved"});
 
   EXPECT_TRUE(peer().updateVoiceKeyState(false, true, Owner::chromecast));
   EXPECT_EQ(posts().back(), (Post{55, 0}));
@@ -156,9 +164,9 @@ TEST_F(BridgeAppModelVoiceSessionTest, aModifierPressWhoseInputMethodCannotBeMad
   EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::voiceKey));
   EXPECT_EQ(log.linesStartingWith("VOICE INPUT source_prepare_failed"),
             Lines{"VOICE INPUT source_prepare_failed mode=left_command"});
-  EXPECT_EQ(diagnosticLines, Lines{"phase=software_trigger edge=down mode=left_command "
-                                   "result=source_prepare_failed target_response=unknown "
-                                   "physical_trigger=unobserved"});
+  EXPECT_EQ(diagnosticLines(), Lines{"phase=software_trigger edge=down mode=left_command "
+                                     "result=source_prepare_failed target_response=unknown "
+                                     "physical_trigger=unobserved"});
 }
 
 TEST_F(BridgeAppModelVoiceSessionTest, aPendingPressRefusesAnotherAndIsCancelledByARelease) {
@@ -229,7 +237,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, theForcedFnReleaseIsSubmittedOnlyWhenPost
                    "reason=remote_timeout_commit target_response=unknown",
                    "VOICE KEY mode=fn edge=up failed reason=remote_timeout_commit",
                    "VOICE KEY mode=fn edge=up failed reason=remote_timeout_commit"}));
-  EXPECT_EQ(diagnosticLines,
+  EXPECT_EQ(diagnosticLines(),
             (Lines{"phase=software_trigger edge=up mode=fn result=event_submitted "
                    "target_response=unknown physical_trigger=unobserved",
                    "phase=software_trigger edge=up mode=fn result=event_submit_failed "

@@ -187,8 +187,8 @@ class BridgeAppModelTestbed {
     auto dependencies =
         bridgeAppModelDependencies(*application_, workQueues_.factory(), std::move(bootSession));
     keepMonitorsOnTheMainQueue(dependencies);
-    dependencies.makeChromecastFeature = [this] {
-      auto feature = std::make_unique<FakeChromecastFeature>();
+    dependencies.makeChromecastFeature = [this](ChromecastNativeInput& nativeInput) {
+      auto feature = std::make_unique<FakeChromecastFeature>(nativeInput);
       chromecast_ = feature.get();
       return feature;
     };

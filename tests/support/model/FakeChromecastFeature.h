@@ -1,8 +1,8 @@
 #pragma once
 
 // A Chromecast facade a test scripts: it reports the link status, HCI support and candidate flag
-// it is given, records each call made on it by name, and leaves the callback slots for the test
-// to fire.
+// it is given, records each call made on it by name, and leaves its signals for the test to
+// raise and the native input it was made over for the test to call.
 
 #include <cstdint>
 #include <set>
@@ -17,6 +17,12 @@ class FakeChromecastFeature final : public ChromecastFeatureIntegration,
                                     ChromecastBluetoothBridge,
                                     ChromecastVoiceSession {
  public:
+  explicit FakeChromecastFeature(ChromecastNativeInput& nativeInput) : nativeInput_(nativeInput) {}
+  // A facade whose native input nothing hears: for a test that never reaches it.
+  FakeChromecastFeature() : nativeInput_(unheardNativeInput_) {}
+
+  // What the HID monitor of a real facade would ask to silence and give back the native keys.
+  ChromecastNativeInput& nativeInput() { return nativeInput_; }
   void setStatus(ChromecastLinkStatus status) { status_ = std::move(status); }
   void setSupportsHCIButtonChannel(bool supports) { supportsHCI_ = supports; }
   void setHasK4HCICandidate(bool candidate) { candidate_ = candidate; }
@@ -64,6 +70,11 @@ class FakeChromecastFeature final : public ChromecastFeatureIntegration,
   void armTailDrain() override { calls_.push_back("voice.armTailDrain"); }
 
  private:
+  class UnheardNativeInput final : public ChromecastNativeInput {
+   public:
+    bool prepareNativeInput(const std::vector<std::uint64_t>&) override { return false; }
+    void restoreNativeInput() override {}
+  };
   class Monitor final : public ChromecastHIDMonitor {
    public:
     explicit Monitor(std::vector<std::string>& calls) : calls_(calls) {}
@@ -85,6 +96,8 @@ class FakeChromecastFeature final : public ChromecastFeatureIntegration,
     std::vector<std::string>& calls_;
   };
 
+  UnheardNativeInput unheardNativeInput_;
+  ChromecastNativeInput& nativeInput_;
   std::vector<std::string> calls_;
   Monitor hid_{calls_};
   Controller hci_{calls_};

@@ -163,7 +163,7 @@ TEST_F(BridgeReportTest, ABridgeTheRoleDoesNotKeepSpeaksForNobody) {
                                       .queue = testbed.mainQueue(),
                                       .random = *testbed.application().host().random,
                                       .streams = streams},
-      &remotes(), std::move(configuration), recovery);
+      remotes(), std::move(configuration), recovery);
   remotes().bluetoothBridgeDidChangeState(foreign, ReportState::Reconnecting{});
   delegate().bluetoothBridgeDidUpdateBatteryLevel(foreign, 40);
   EXPECT_EQ(remotes().readyBluetoothBridgeCount(), 1);

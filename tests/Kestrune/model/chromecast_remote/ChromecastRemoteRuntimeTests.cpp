@@ -17,6 +17,7 @@
 
 #include "Foundation/Log.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
+#include "Kestrune/chromecast/ChromecastNativeInput.h"
 #include "Kestrune/chromecast/ChromecastRemoteControl.h"
 #include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/model/PermissionRecords.h"
@@ -359,6 +360,18 @@ TEST_F(ChromecastRemoteRuntimeTest, AStoppedChannelIsStoppedBeforeTheStatusShows
   testbed.chromecast().hciRequested = true;
   remote().refreshK4HCIAvailability(kGranted);
   EXPECT_EQ(published().k4HCIStatus.get(), K4T4THCIStatus::permissionRequired);
+}
+
+TEST_F(ChromecastRemoteRuntimeTest, TheFacadeSilencesTheNativeKeysThroughTheButtonRoad) {
+  ChromecastNativeInput& nativeInput = testbed.chromecast().nativeInput();
+  port().calls.clear();
+  port().nativeKeysArePrepared = true;
+  EXPECT_TRUE(nativeInput.prepareNativeInput({0x700000035, 0xC00000041}));
+  port().nativeKeysArePrepared = false;
+  EXPECT_FALSE(nativeInput.prepareNativeInput({0x700000035}));
+  nativeInput.restoreNativeInput();
+  EXPECT_EQ(port().calls,
+            (Lines{"prepareNativeKeys 2", "prepareNativeKeys 1", "restoreNativeKeys"}));
 }
 
 TEST_F(ChromecastRemoteRuntimeTest, TheRuntimeFollowsTheSwitchOnlyWhileStarted) {
