@@ -30,6 +30,7 @@
 #include "tests/support/hid_monitor/FakeHIDMonitorServices.h"
 #include "tests/support/hid_monitor/HIDMonitorDependencies.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
+#include "tests/support/settings/StubSettingsFeatureHooks.h"
 
 namespace kestrune::test {
 
@@ -162,6 +163,8 @@ class HIDButtonFixture : public ::testing::Test,
   lumaro::platform::SimHidManagerSystem hid{lister};
   lumaro::platform::SimAccessibility accessibility;
   SettingsDomain domain;
+  // What a test's button profile answers, once installed in the settings.
+  StubButtonOverrides overrides;
   std::unique_ptr<AppSettings> settings =
       domain.loadWithProfiles({remoteProfile(1)}, profileUuid(1));
   RuntimePermissionPoll poll{queue, [](bool, auto) {}, [](std::string) {}};

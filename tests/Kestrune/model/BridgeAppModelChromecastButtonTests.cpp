@@ -29,6 +29,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
+#include "tests/support/settings/StubSettingsFeatureHooks.h"
 
 namespace kestrune {
 namespace {
@@ -170,13 +171,15 @@ TEST_F(BridgeAppModelChromecastButtonTest, aTriggerRunsTheCapturedOrLookedUpActi
         "trigger=singleClick"},
        1},
   };
+  test::StubButtonOverrides overrides;
+  settings().setButtonOverrides(&overrides);
   for (const ActionCase& row : cases) {
     SCOPED_TRACE(row.name);
     log.clear();
     const int promptsBefore = bed.accessibility().trustPromptCount();
     bed.accessibility().setTrusted(row.trusted);
-    settings().configuredActionOverride = [lookedUp = row.lookedUp](std::optional<lumaro::Uuid>,
-                                                                    RemoteButton, ButtonTrigger) {
+    overrides.configuredActionAnswer = [lookedUp = row.lookedUp](std::optional<lumaro::Uuid>,
+                                                                 RemoteButton, ButtonTrigger) {
       return lookedUp;
     };
     EXPECT_EQ(remote().performConfiguredAction(RemoteButton::ok, ButtonTrigger::singleClick,
