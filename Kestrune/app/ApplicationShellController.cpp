@@ -50,6 +50,9 @@ ApplicationShellController::ApplicationShellController(ShellSurfaces& surfaces)
 
 ApplicationShellController::~ApplicationShellController() {
   lifetime_.end();
+  if (scope_) {
+    scope_->end();
+  }
   statusItemWarningBlinkTimer_.cancel();
 }
 
@@ -57,6 +60,7 @@ void ApplicationShellController::attach(Application& application, BridgeAppModel
                                         ButtonProfileImportRequestStore& importRequests,
                                         std::function<void(std::string_view)> terminate) {
   application_ = &application;
+  scope_.emplace(application.host().mainQueue());
   model_ = &model;
   importRequests_ = &importRequests;
   terminate_ = std::move(terminate);
@@ -152,12 +156,9 @@ void ApplicationShellController::settingsWindowWillClose() {
 }
 
 void ApplicationShellController::settingsWindowMiniaturizedChanged(bool miniaturized) {
-  application_->host().mainQueue().post([this, alive = lifetime_.watch(), miniaturized] {
-    if (alive) {
-      surfaces_.applyApplicationIcon(
-          application_->settings().appIconIdentifier.get(),
-          miniaturized ? "window_miniaturized" : "window_deminiaturized");
-    }
+  scope_->post([this, miniaturized] {
+    surfaces_.applyApplicationIcon(application_->settings().appIconIdentifier.get(),
+                                   miniaturized ? "window_miniaturized" : "window_deminiaturized");
   });
 }
 

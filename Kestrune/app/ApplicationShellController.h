@@ -18,6 +18,7 @@
 #include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Time.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/app/ApplicationShell.h"
 #include "Kestrune/app/ShellSurfaces.h"
@@ -202,7 +203,11 @@ class ApplicationShellController final : public ApplicationShell,
   std::optional<StatusMenuOperation> activeStatusMenuOperation_;
 
   StartupPermissionNoticeSession startupPermissionNoticeSession_;
+  // The window's start of the coordinator and the permission sheet's answer come from the
+  // surfaces, which outlive the controller and answer at once, so they keep a watch.
   lumaro::LifetimeToken lifetime_;
+  // What the controller queues for itself once attached; it ends first in the destructor.
+  std::optional<lumaro::MainQueueScope> scope_;
 };
 
 }  // namespace kestrune

@@ -181,11 +181,7 @@ void ApplicationShellController::updateStatusItemWarningBlinking() {
   statusItemWarningBlinkVisible_ = true;
   surfaces_.setStatusItemAlpha(1.0);
   statusItemWarningBlinkTimer_.replace(application_->host().mainQueue().scheduleRepeating(
-      kWarningBlinkInterval, kWarningBlinkInterval, [this, alive = lifetime_.watch()] {
-        if (alive) {
-          handleStatusItemWarningBlink();
-        }
-      }));
+      kWarningBlinkInterval, kWarningBlinkInterval, [this] { handleStatusItemWarningBlink(); }));
 }
 
 void ApplicationShellController::handleStatusItemWarningBlink() {

@@ -66,7 +66,7 @@ KestruneAppDelegate::KestruneAppDelegate(Application& application, ApplicationSh
                                          lumaro::WorkQueueFactory workQueues,
                                          std::optional<std::string> bootSession,
                                          HIDReportRunLoop::ThreadHooks hidReportThreads)
-    : application_(application), shell_(shell) {
+    : application_(application), shell_(shell), scope_(application.host().mainQueue()) {
   auto dependencies =
       bridgeAppModelDependencies(application, std::move(workQueues), std::move(bootSession));
   dependencies.hidReportThreadHooks = std::move(hidReportThreads);
@@ -74,7 +74,7 @@ KestruneAppDelegate::KestruneAppDelegate(Application& application, ApplicationSh
 }
 
 KestruneAppDelegate::~KestruneAppDelegate() {
-  lifetime_.end();
+  scope_.end();
   workspaceAudioLifecycleObservers_.clear();
   subscriptions_.clear();
   terminationSignalSources_.reset();
@@ -131,19 +131,13 @@ void KestruneAppDelegate::applicationDidFinishLaunching() {
     lumaro::writeLog(*entry.recoveryLogLine);
   }
   if (entry.opensSettingsWindow) {
-    host.mainQueue().post([this, alive = lifetime_.watch()] {
-      if (alive) {
-        shell_.showSettingsWindow();
-      }
-    });
+    scope_.post([this] { shell_.showSettingsWindow(); });
   }
   if (deferred) {
-    application_.permissionStatusProbe().fetch(
-        [this, alive = lifetime_.watch()](PermissionStatusProbe::Snapshot snapshot) {
-          if (alive) {
-            shell_.runStartupPermissionCheck(snapshot);
-          }
-        });
+    application_.permissionStatusProbe().fetch(scope_.hop<PermissionStatusProbe::Snapshot>(
+        [this](PermissionStatusProbe::Snapshot snapshot) {
+          shell_.runStartupPermissionCheck(snapshot);
+        }));
   }
 }
 
@@ -191,8 +185,8 @@ void KestruneAppDelegate::observeAppIconPreference() {
   std::optional<AppIconIdentifier> applied;
   // The current choice arrives at once, so the icon is applied at launch; a repeat is not.
   subscriptions_.push_back(application_.settings().appIconIdentifier.subscribe(
-      [this, alive = lifetime_.watch(), applied](const AppIconIdentifier& choice) mutable {
-        if (alive && std::exchange(applied, choice) != choice) {
+      [this, applied](const AppIconIdentifier& choice) mutable {
+        if (std::exchange(applied, choice) != choice) {
           shell_.applyApplicationIcon(choice, "preference");
         }
       }));
@@ -201,25 +195,13 @@ void KestruneAppDelegate::observeAppIconPreference() {
 void KestruneAppDelegate::installTerminationSignalHandlers() {
   terminationSignalSources_ = std::make_unique<lumaro::platform::SignalSources>(
       std::vector<int>{SIGTERM, SIGINT}, application_.host().mainQueue(),
-      [this, alive = lifetime_.watch()](int signal) {
-        if (alive) {
-          terminate(terminationReason(signal));
-        }
-      });
+      [this](int signal) { terminate(terminationReason(signal)); });
 }
 
 void KestruneAppDelegate::observeModel() {
   const BridgeAppModelPublished& published = model_->published();
-  auto menuStatus = [this, alive = lifetime_.watch()](const auto&) {
-    if (alive) {
-      shell_.refreshMenuStatus();
-    }
-  };
-  auto presentation = [this, alive = lifetime_.watch()](const auto&) {
-    if (alive) {
-      refreshStatusItemPresentation();
-    }
-  };
+  auto menuStatus = [this](const auto&) { shell_.refreshMenuStatus(); };
+  auto presentation = [this](const auto&) { refreshStatusItemPresentation(); };
   subscriptions_.push_back(published.macMicrophoneState.onDidChange(menuStatus));
   subscriptions_.push_back(published.isConnected.onDidChange(presentation));
   subscriptions_.push_back(published.isPhoneRemoteConnected.onDidChange(presentation));
@@ -247,9 +229,9 @@ void KestruneAppDelegate::refreshStatusItemPresentation() {
 void KestruneAppDelegate::observeLocalization() {
   bool first = true;
   subscriptions_.push_back(application_.localization().subscribeLocale(
-      [this, alive = lifetime_.watch(), first](const lumaro::platform::Locale&) mutable {
+      [this, first](const lumaro::platform::Locale&) mutable {
         // The current locale arrives at once; only a change retitles the surfaces.
-        if (!alive || std::exchange(first, false)) {
+        if (std::exchange(first, false)) {
           return;
         }
         refreshStatusItemPresentation();
@@ -259,10 +241,7 @@ void KestruneAppDelegate::observeLocalization() {
 
 void KestruneAppDelegate::observePhoneRemoteButtonTitles() {
   AppSettings& settings = application_.settings();
-  auto push = [this, alive = lifetime_.watch()](const auto&) {
-    if (!alive) {
-      return;
-    }
+  auto push = [this](const auto&) {
     const AppSettings& current = application_.settings();
     model_->updatePhoneRemoteButtonTitles(
         current.buttonBindings.get(), current.buttonShortcuts.get(),
@@ -282,11 +261,8 @@ void KestruneAppDelegate::installWorkspaceAudioLifecycleObservers() {
   std::string events;
   for (const auto& [notification, event] : kWorkspaceAudioEvents) {
     observers.push_back(host.workspace->notificationCenter().addObserver(
-        notification, host.mainQueue(), [this, alive = lifetime_.watch(), event = event] {
-          if (alive) {
-            model_->handleSystemAudioLifecycle(event);
-          }
-        }));
+        notification, host.mainQueue(),
+        [this, event = event] { model_->handleSystemAudioLifecycle(event); }));
     events += (events.empty() ? "" : ",") + std::string(lumaro::toRaw(event));
   }
   workspaceAudioLifecycleObservers_ = std::move(observers);

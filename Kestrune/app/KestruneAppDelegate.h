@@ -4,8 +4,8 @@
 // the launch sequence once launching has finished, follows the coordinator into the status item
 // and menus, forwards the desktop's sleep, wake and session notices to it, and runs the orderly
 // termination that SIGTERM, SIGINT and Quit share. The process entry owns it beside the
-// application it is built over; main queue only. Every callback it hands out holds its lifetime
-// token.
+// application it is built over; main queue only. What it observes ends with it:
+// its subscriptions end in its destructor and what it queued for itself ends with its scope.
 
 #include <functional>
 #include <memory>
@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/app_links/LumaroDeepLinkRequest.h"
@@ -95,7 +95,8 @@ class KestruneAppDelegate final {
   std::vector<lumaro::Subscription> workspaceAudioLifecycleObservers_;
   bool terminating_ = false;
   bool terminated_ = false;
-  lumaro::LifetimeToken lifetime_;
+  // Last: what the delegate queued for itself ends first.
+  lumaro::MainQueueScope scope_;
 };
 
 }  // namespace kestrune

@@ -9,9 +9,9 @@
 #include <utility>
 #include <variant>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/ApplicationInstanceLock.h"
 #include "Kestrune/app/ApplicationShell.h"
@@ -320,26 +320,19 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
   loop.shell.attach(application, delegate.model(), delegate.buttonProfileImportRequests(),
                     [&delegate](std::string_view reason) { delegate.terminate(reason); });
   loop.shell.updateDockActivationPolicy("launch");
-  lumaro::LifetimeToken launching;
-  loop.observeActivation([&delegate, alive = launching.watch()] {
-    if (alive) {
-      delegate.applicationDidBecomeActive();
-    }
-  });
-  loop.mainQueue.post([&, alive = launching.watch()] {
-    if (!alive) {
-      return;
-    }
+  // What the launch hands the event loop ends before the delegate does.
+  lumaro::MainQueueScope launching(loop.mainQueue);
+  loop.observeActivation(launching.hop<>([&delegate] { delegate.applicationDidBecomeActive(); }));
+  launching.post([&] {
     delegate.applicationDidFinishLaunching();
     if (scripted) {
       scripted->runner.start();
     }
     copies->announceFinishedLaunching(loop.mainQueue,
-                                      [&delegate, alive](std::vector<std::string> activationItems) {
-                                        if (alive) {
-                                          delegate.handleActivation(activationItems);
-                                        }
-                                      });
+                                      launching.hop<std::vector<std::string>>(
+                                          [&delegate](std::vector<std::string> activationItems) {
+                                            delegate.handleActivation(activationItems);
+                                          }));
     if (!items.empty()) {
       delegate.openURLs(items);
     }

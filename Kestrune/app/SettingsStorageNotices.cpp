@@ -54,7 +54,7 @@ std::string logLine(const DefaultsFailure& failure) {
 }  // namespace
 
 SettingsStorageNotices::SettingsStorageNotices(Dependencies dependencies)
-    : dependencies_(dependencies) {
+    : dependencies_(dependencies), scope_(dependencies.mainQueue) {
   if (auto loaded = dependencies_.defaults.loadError()) {
     failed(DefaultsFailure{DefaultsOperation::load, std::move(*loaded)});
   }
@@ -68,11 +68,7 @@ void SettingsStorageNotices::failed(const DefaultsFailure& failure) {
   if (told || failure.error.domain != dependencies_.defaults.domainName()) {
     return;
   }
-  dependencies_.mainQueue.post([this, alive = lifetime_.watch(), operation = failure.operation] {
-    if (alive) {
-      tell(operation);
-    }
-  });
+  scope_.post([this, operation = failure.operation] { tell(operation); });
 }
 
 void SettingsStorageNotices::tell(DefaultsOperation operation) {

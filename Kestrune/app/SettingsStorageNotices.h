@@ -7,8 +7,8 @@
 // which happened before it was made, and hears every later failure the backend reports. The
 // application owns one, made after the notice centre; main queue only.
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Platform/defaults/DefaultsBackend.h"
 
 namespace lumaro {
@@ -52,7 +52,8 @@ class SettingsStorageNotices final {
   bool toldReset_ = false;
   bool toldSaveFailure_ = false;
   lumaro::Subscription failures_;
-  lumaro::LifetimeToken lifetime_;
+  // Last: the notices queued for a later turn end with the object.
+  lumaro::MainQueueScope scope_;
 };
 
 }  // namespace kestrune

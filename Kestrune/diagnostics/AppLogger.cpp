@@ -74,11 +74,9 @@ AppLogger::AppLogger(Configuration configuration)
   metadata.build = tokenOrUnknown(metadata.build);
   files_ = std::make_unique<LogSegmentFiles>(
       logURL_, std::move(metadata), correctedLimits(configuration),
-      LogSegmentFiles::Dependencies{
-          *fileManager_, clock_, configuration.random.get(),
-          [&reporter = failureReporter_](const std::string& text) { reporter.report(text); },
-          std::move(configuration.retirementHandler),
-          std::move(configuration.publicKeyDataProvider)});
+      LogSegmentFiles::Dependencies{*fileManager_, clock_, configuration.random.get(),
+                                    failureReporter_, std::move(configuration.retirementHandler),
+                                    std::move(configuration.publicKeyDataProvider)});
   folding_ = std::make_unique<LogRepeatFolding>(
       [files = files_.get()](const std::string& line, lumaro::Date date) {
         files->appendRecord(line, date);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "Platform/system_log/FailureReporter.h"
+
 namespace kestrune {
 
 namespace fs = std::filesystem;
@@ -47,11 +49,15 @@ LogSegmentFiles::LogSegmentFiles(fs::path logURL, AppLoggerMetadata metadata, Li
       files_(dependencies.files),
       clock_(dependencies.clock),
       random_(dependencies.random),
-      reportFailure_(std::move(dependencies.reportFailure)),
+      failureReporter_(dependencies.failureReporter),
       retire_(std::move(dependencies.retire)),
       publicKey_(std::move(dependencies.publicKey)),
       activeLogURL_(logURL_),
       sessionID_(DiagnosticLogEnvelope::sessionID(random_)) {}
+
+void LogSegmentFiles::report(const std::string& text) {
+  failureReporter_.report(text);
+}
 
 fs::path LogSegmentFiles::plaintextLogURL(const fs::path& logURL) {
   if (logURL.filename().string().starts_with(segmentPrefix)) {

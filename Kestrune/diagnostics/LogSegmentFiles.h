@@ -30,8 +30,9 @@
 #include "Kestrune/diagnostics/LogLineFormat.h"
 
 namespace lumaro::platform {
+class FailureReporter;
 class RandomSource;
-}
+}  // namespace lumaro::platform
 
 namespace kestrune {
 
@@ -59,7 +60,7 @@ class LogSegmentFiles final {
     LogFileManager& files;
     const lumaro::Clock& clock;
     lumaro::platform::RandomSource& random;  // session identifiers, keys and nonces
-    std::function<void(const std::string&)> reportFailure;
+    lumaro::platform::FailureReporter& failureReporter;
     RetirementHandler retire;
     PublicKeyProvider publicKey;
   };
@@ -123,7 +124,7 @@ class LogSegmentFiles final {
   lumaro::Expected<void, lumaro::SystemError> rotatePlaintextLog();
   void startPlaintext(std::string_view reason, std::string_view fields);
   std::uint64_t fileSize(const std::filesystem::path& path);
-  void report(const std::string& text) { reportFailure_(text); }
+  void report(const std::string& text);
 
   const std::filesystem::path logURL_;
   const std::filesystem::path folder_;
@@ -133,7 +134,7 @@ class LogSegmentFiles final {
   LogFileManager& files_;
   const lumaro::Clock& clock_;
   lumaro::platform::RandomSource& random_;
-  const std::function<void(const std::string&)> reportFailure_;
+  lumaro::platform::FailureReporter& failureReporter_;
   const RetirementHandler retire_;
   const PublicKeyProvider publicKey_;
 

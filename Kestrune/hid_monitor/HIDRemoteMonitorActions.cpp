@@ -38,10 +38,8 @@ bool HIDRemoteMonitor::performConfiguredAction(
     configured = *captured;
   } else {
     const AppSettings& settings = dependencies_.settings;
-    std::optional<ConfiguredButtonAction> overridden;
-    if (settings.configuredActionOverride) {
-      overridden = settings.configuredActionOverride(profileID, button, trigger);
-    }
+    const std::optional<ConfiguredButtonAction> overridden =
+        settings.configuredActionOverride(profileID, button, trigger);
     configured =
         (overridden ? *overridden : settings.configuredBaseAction(button, trigger, profileID))
             .normalizedForExecution();

@@ -136,8 +136,7 @@ RemoteButtonInteractionSnapshot HIDRemoteMonitor::interactionSnapshot(
     if (!services_.actions.hasOverrideBinding(profileID, button, trigger)) {
       return false;
     }
-    return !settings.configuredActionOverride ||
-           !settings.configuredActionOverride(profileID, button, trigger).has_value();
+    return !settings.configuredActionOverride(profileID, button, trigger).has_value();
   };
   auto snapshot = settings.interactionSnapshot(button, profileID, opaque);
   const auto frontmost = frontmostBundleIdentifier();

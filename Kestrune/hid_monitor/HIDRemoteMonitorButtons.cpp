@@ -32,8 +32,7 @@ constexpr std::array kEdgeVoiceUsageRows{EdgeVoiceUsageRow{0x3E, "f5"},
 // A button profile answers for the trigger.
 bool edgeOverrideAnswers(const AppSettings& settings, const std::optional<lumaro::Uuid>& profileID,
                          RemoteButton button, ButtonTrigger trigger) {
-  return settings.configuredActionOverride &&
-         settings.configuredActionOverride(profileID, button, trigger).has_value();
+  return settings.configuredActionOverride(profileID, button, trigger).has_value();
 }
 
 template <class... Handlers>
@@ -106,10 +105,8 @@ HIDPressBinding HIDRemoteMonitor::pressBinding(RemoteButton button) const {
     return services_.actions.hasOverrideBinding(profileID, button, trigger);
   };
   auto hasBinding = [&](ButtonTrigger trigger) {
-    std::optional<ConfiguredButtonAction> resolved;
-    if (settings.configuredActionOverride) {
-      resolved = settings.configuredActionOverride(profileID, button, trigger);
-    }
+    const std::optional<ConfiguredButtonAction> resolved =
+        settings.configuredActionOverride(profileID, button, trigger);
     const auto action =
         (resolved ? *resolved : settings.configuredBaseAction(button, trigger, profileID))
             .normalizedForExecution()
@@ -120,7 +117,7 @@ HIDPressBinding HIDRemoteMonitor::pressBinding(RemoteButton button) const {
           .hasLong = hasBinding(ButtonTrigger::longPress),
           .single = settings.action(button, profileID),
           .singleOverridePresent =
-              settings.configuredActionOverride
+              settings.hasButtonOverrides()
                   ? edgeOverrideAnswers(settings, profileID, button, ButtonTrigger::singleClick)
                   : hasOverrideBinding(ButtonTrigger::singleClick)};
 }
@@ -142,8 +139,7 @@ HIDPressOpening HIDRemoteMonitor::readPressOpening(RemoteButton button) const {
     const auto& migrated = interaction.migratedRepeatButtons;
     opening.modeImplicit = !interaction.modes.contains(raw) ||
                            (migrated && std::ranges::find(*migrated, raw) != migrated->end());
-    opening.modeOverridden = settings.interactionModeOverride &&
-                             settings.interactionModeOverride(profileID, button).has_value();
+    opening.modeOverridden = settings.interactionModeOverride(profileID, button).has_value();
     opening.claimedByCoordinator = listener_->hidMonitorClaimsRuntimeButton(profileID, button);
   }
   return opening;

@@ -444,8 +444,9 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   std::unique_ptr<SiriRemoteFeatureIntegration> siriRemoteFeature_;
 
-  // A watch of lifetime_ taken by the constructor, which other threads copy.
-  lumaro::LifetimeToken::Watch anyThreadWatch_;
+  // After the roles: ends before the button road it calls.
+  lumaro::Subscription interactionModeChanges_;
+
   // Declared last: ends first.
   lumaro::LifetimeToken lifetime_;
 };

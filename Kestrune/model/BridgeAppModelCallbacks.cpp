@@ -35,12 +35,10 @@ namespace kestrune {
 void BridgeAppModel::installCallbacks() {
   // 2. The application switcher's logger was given to it when it was made.
   // 3.
-  settings().onInteractionModeChanged =
-      [this, alive = lifetime_.watch()](std::optional<lumaro::Uuid> profile) {
-        if (alive) {
-          buttonRoad_->cancelButtonMappingInteractions(profile, true, "mapping_changed");
-        }
-      };
+  interactionModeChanges_ = settings().interactionModeChanged().connect(
+      [this](const std::optional<lumaro::Uuid>& profile) {
+        buttonRoad_->cancelButtonMappingInteractions(profile, true, "mapping_changed");
+      });
   dependencies_.macroFeature.attachBindings(settings(), [](std::optional<lumaro::Uuid>) {});
   // 5. The output's own engine changes reach the audio path, which installed it when it was made.
 

@@ -62,7 +62,6 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
     : dependencies_(std::move(dependencies)),
       mainQueue_(dependencies_.mainQueue),
       clock_(dependencies_.mainQueue.clock()) {
-  anyThreadWatch_ = lifetime_.watch();
   // The sender the caller chose, else this coordinator's own dispatcher: the keyboard and action
   // output the application built.
   ExternalActionSender externalActionSender =

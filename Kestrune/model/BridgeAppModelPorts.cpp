@@ -174,12 +174,11 @@ void BridgeAppModel::BluetoothRemotesPortAdapter::remotesDidConnect() {
 void BridgeAppModel::BluetoothRemotesPortAdapter::remotesDidDisconnect() {
   VoiceFnTapSessionController& tapSession = model_.voiceRoad_->voiceFnTapSession();
   tapSession.setSuspended(true);
-  tapSession.terminateCurrentSession(
-      true, false, [&model = model_, alive = model_.lifetime_.watch()] {
-        if (alive) {
-          model.audioPath_->releaseVirtualAudioOutputIfUnused("bluetooth_not_ready", false);
-        }
-      });
+  // The session is the voice road's, which ends with the coordinator: no completion of it
+  // outlives the audio path.
+  tapSession.terminateCurrentSession(true, false, [&model = model_] {
+    model.audioPath_->releaseVirtualAudioOutputIfUnused("bluetooth_not_ready", false);
+  });
 }
 
 void BridgeAppModel::BluetoothRemotesPortAdapter::bridgeDidStartVoice(
@@ -219,23 +218,6 @@ void BridgeAppModel::BluetoothRemotesPortAdapter::reconnectChromecastRemote() {
 }
 
 // ---- The button road ----
-
-namespace {
-
-// What the completion of another role's step needs: nothing once the coordinator is going away.
-std::function<void()> whileAlive(lumaro::LifetimeToken::Watch alive,
-                                 std::function<void()> completion) {
-  if (!completion) {
-    return {};
-  }
-  return [alive = std::move(alive), completion = std::move(completion)] {
-    if (alive) {
-      completion();
-    }
-  };
-}
-
-}  // namespace
 
 bool BridgeAppModel::ButtonRoadPortAdapter::started() const {
   return model_.lifecycle_->started();
@@ -340,8 +322,7 @@ void BridgeAppModel::ButtonRoadPortAdapter::enableVoiceFnTapSession() {
 
 void BridgeAppModel::ButtonRoadPortAdapter::disableVoiceFnTapSession(
     std::function<void()> completion) {
-  model_.voiceRoad_->disableVoiceFnTapSession(
-      whileAlive(model_.lifetime_.watch(), std::move(completion)));
+  model_.voiceRoad_->disableVoiceFnTapSession(std::move(completion));
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::showVoiceKeyMapping(bool mapped) {

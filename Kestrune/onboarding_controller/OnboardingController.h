@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Time.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/model/ButtonRecords.h"
@@ -478,7 +478,8 @@ class OnboardingController final {
   lumaro::TimerSlot runtimeRefreshTimer_;
   lumaro::TimerSlot permissionRefreshTimer_;
   std::vector<lumaro::Subscription> subscriptions_;
-  lumaro::LifetimeToken lifetime_;
+  // Last: what the controller queued for itself ends first.
+  lumaro::MainQueueScope scope_;
 };
 
 }  // namespace kestrune

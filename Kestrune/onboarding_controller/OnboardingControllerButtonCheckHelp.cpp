@@ -59,10 +59,7 @@ void OnboardingController::recheckSecureInput() {
       break;
   }
   // Leaving the page does not cancel the outcome; only the controller's end does.
-  dependencies_.mainQueue.postAfter(kSecureInputRecheckDelay, [this, watch = lifetime_.watch()] {
-    if (!watch) {
-      return;
-    }
+  scope_.postAfter(kSecureInputRecheckDelay, [this] {
     refreshSecureInputState();
     const char* result = !stepButtons().empty()           ? "button_received"
                          : shouldShowSecureInputWarning() ? "retry_required"

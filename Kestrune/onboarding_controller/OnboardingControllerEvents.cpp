@@ -54,17 +54,9 @@ void OnboardingController::appear() {
 
   lumaro::MainQueue& queue = dependencies_.mainQueue;
   runtimeRefreshTimer_.replace(queue.scheduleRepeating(
-      kRuntimeRefreshInterval, kRuntimeRefreshInterval, [this, watch = lifetime_.watch()] {
-        if (watch) {
-          runtimeRefreshTick();
-        }
-      }));
+      kRuntimeRefreshInterval, kRuntimeRefreshInterval, [this] { runtimeRefreshTick(); }));
   permissionRefreshTimer_.replace(queue.scheduleRepeating(
-      kPermissionRefreshInterval, kPermissionRefreshInterval, [this, watch = lifetime_.watch()] {
-        if (watch) {
-          permissionRefreshTick();
-        }
-      }));
+      kPermissionRefreshInterval, kPermissionRefreshInterval, [this] { permissionRefreshTick(); }));
 }
 
 void OnboardingController::observeEvents() {
@@ -135,18 +127,14 @@ void OnboardingController::failureReasonInputsChanged() {
   if (failureReasonCheck_.isPending()) {
     return;
   }
-  failureReasonCheck_.replace(dependencies_.mainQueue.postAfter(
-      lumaro::Duration::zero(), [this, watch = lifetime_.watch()] {
-        if (!watch) {
-          return;
-        }
-        const std::optional<FirstUseFailureReason> reason = failureReason();
-        if (reason == derivedFailureReason_) {
-          return;
-        }
-        derivedFailureReason_ = reason;
-        recordFailureTransition(reason);
-      }));
+  failureReasonCheck_.replace(dependencies_.mainQueue.postAfter(lumaro::Duration::zero(), [this] {
+    const std::optional<FirstUseFailureReason> reason = failureReason();
+    if (reason == derivedFailureReason_) {
+      return;
+    }
+    derivedFailureReason_ = reason;
+    recordFailureTransition(reason);
+  }));
 }
 
 void OnboardingController::runtimeRefreshTick() {

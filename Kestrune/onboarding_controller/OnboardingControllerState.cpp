@@ -27,7 +27,9 @@ bool fixedPathExists(const std::optional<std::filesystem::path>& root, std::stri
 }  // namespace
 
 OnboardingController::OnboardingController(Dependencies dependencies, Options options)
-    : dependencies_(std::move(dependencies)), options_(std::move(options)) {
+    : dependencies_(std::move(dependencies)),
+      options_(std::move(options)),
+      scope_(dependencies_.mainQueue) {
   siriRemotePackageInstalled_ = options_.siriRemotePackageInstalled.value_or(
       fixedPathExists(dependencies_.systemRoot, kSiriRemoteComponentReceipt));
   AppSettings& settings = dependencies_.settings;
@@ -46,7 +48,7 @@ OnboardingController::OnboardingController(Dependencies dependencies, Options op
 }
 
 OnboardingController::~OnboardingController() {
-  lifetime_.end();
+  scope_.end();
 }
 
 void OnboardingController::update(const std::function<void(OnboardingControllerState&)>& change) {

@@ -102,11 +102,7 @@ void OnboardingController::prepareForStep(OnboardingStep step) {
   settings.recordFirstUseEvent(FirstUseEventKind::entered, step, std::nullopt, std::nullopt,
                                std::nullopt, dependencies_.mainQueue.clock().now());
   update([](OnboardingControllerState& state) { state.lastRecordedFailure.reset(); });
-  dependencies_.mainQueue.post([this, watch = lifetime_.watch()] {
-    if (watch) {
-      recordFailureTransition(failureReason());
-    }
-  });
+  scope_.post([this] { recordFailureTransition(failureReason()); });
 }
 
 void OnboardingController::refreshPermissionStates() {
@@ -115,10 +111,7 @@ void OnboardingController::refreshPermissionStates() {
   }
   update([](OnboardingControllerState& state) { state.isPermissionQueryPending = true; });
   dependencies_.permissionProbe.fetch(
-      [this, watch = lifetime_.watch()](PermissionStatusProbe::Snapshot snapshot) {
-        if (!watch) {
-          return;
-        }
+      scope_.hop<PermissionStatusProbe::Snapshot>([this](PermissionStatusProbe::Snapshot snapshot) {
         update([&](OnboardingControllerState& state) {
           state.isPermissionQueryPending = false;
           const PermissionStatusProbe::Snapshot stored{
@@ -133,7 +126,7 @@ void OnboardingController::refreshPermissionStates() {
           state.inputMonitoringGranted = snapshot.inputMonitoring;
           state.accessibilityGranted = snapshot.accessibility;
         });
-      });
+      }));
 }
 
 void OnboardingController::refreshSelectedInputMethodStatus() {

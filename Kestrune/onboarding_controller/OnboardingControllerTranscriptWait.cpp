@@ -59,11 +59,7 @@ bool OnboardingController::transcriptionAppeared() const {
 }
 
 void OnboardingController::postVoiceTestCheck(lumaro::Duration delay, std::function<void()> work) {
-  dependencies_.mainQueue.postAfter(delay, [watch = lifetime_.watch(), work = std::move(work)] {
-    if (watch) {
-      work();
-    }
-  });
+  scope_.postAfter(delay, std::move(work));
 }
 
 void OnboardingController::scheduleTranscriptRecovery(std::int64_t attemptID,

@@ -163,19 +163,12 @@ void OnboardingController::launchSelectedVoiceTool(bool activates, std::string_v
   const OnboardingVoiceTool tool = dependencies_.settings.onboardingVoiceTool.get();
   // The workspace may answer on a queue of its own.
   dependencies_.voiceTools.launchApplication(
-      tool, activates,
-      [this, watch = lifetime_.watch(), &mainQueue = dependencies_.mainQueue, tool,
-       event = std::string(event)](bool launched) {
-        mainQueue.post([this, watch, tool, event, launched] {
-          if (!watch) {
-            return;
-          }
-          lumaro::writeLog("ONBOARDING VOICE_TOOL " + event +
-                           " tool=" + std::string(lumaro::toRaw(tool)) +
-                           " success=" + (launched ? "true" : "false"));
-          refreshSelectedVoiceToolRuntimeState();
-        });
-      });
+      tool, activates, scope_.hop<bool>([this, tool, event = std::string(event)](bool launched) {
+        lumaro::writeLog("ONBOARDING VOICE_TOOL " + event +
+                         " tool=" + std::string(lumaro::toRaw(tool)) +
+                         " success=" + (launched ? "true" : "false"));
+        refreshSelectedVoiceToolRuntimeState();
+      }));
 }
 
 std::map<OnboardingVoiceTool, OnboardingVoiceToolAvailability>

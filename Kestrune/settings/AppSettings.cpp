@@ -129,10 +129,25 @@ void AppSettings::observeStoredProperties() {
   observeOnboarding();
 }
 
-void AppSettings::interactionModeChanged() const {
-  if (onInteractionModeChanged) {
-    onInteractionModeChanged(selectedRemoteProfileID.get());
+void AppSettings::tellInteractionModeChanged() const {
+  interactionModeChanged_.emit(selectedRemoteProfileID.get());
+}
+
+std::optional<ConfiguredButtonAction> AppSettings::configuredActionOverride(
+    const std::optional<lumaro::Uuid>& profileID, RemoteButton button,
+    ButtonTrigger trigger) const {
+  if (buttonOverrides_ == nullptr) {
+    return std::nullopt;
   }
+  return buttonOverrides_->configuredAction(profileID, button, trigger);
+}
+
+std::optional<std::string> AppSettings::interactionModeOverride(
+    const std::optional<lumaro::Uuid>& profileID, RemoteButton button) const {
+  if (buttonOverrides_ == nullptr) {
+    return std::nullopt;
+  }
+  return buttonOverrides_->interactionMode(profileID, button);
 }
 
 }  // namespace kestrune

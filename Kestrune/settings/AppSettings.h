@@ -59,6 +59,7 @@
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppConfiguration.h"
 #include "Kestrune/settings/AppIconIdentifier.h"
+#include "Kestrune/settings/SettingsFeatureHooks.h"
 #include "Kestrune/settings/UsageStatistics.h"
 #include "Kestrune/settings/UsageStatisticsQueries.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
@@ -293,25 +294,29 @@ class AppSettings final : public ApplicationLanguageSetting {
   // the settings window reads it for its notice and may clear it.
   lumaro::Published<std::vector<std::string>> corruptedSettingKeys;
 
-  // Hooks.
   // Told the selected profile (or, for a change of selection, the one selected before) after a
   // change that can alter how that profile's buttons behave.
-  std::function<void(std::optional<lumaro::Uuid>)> onInteractionModeChanged;
-  // Asked first for a button's configured action and hold mode; an answer replaces the stored one.
-  std::function<std::optional<ConfiguredButtonAction>(std::optional<lumaro::Uuid>, RemoteButton,
-                                                      ButtonTrigger)>
-      configuredActionOverride;
-  std::function<std::optional<std::string>(std::optional<lumaro::Uuid>, RemoteButton)>
-      interactionModeOverride;
+  lumaro::Signal<std::optional<lumaro::Uuid>>& interactionModeChanged() {
+    return interactionModeChanged_;
+  }
 
-  // Supplement hooks: a feature's own data carried in complete configuration snapshots. None is
-  // installed in this system; a snapshot that carries a supplement is then refused.
-  std::function<lumaro::Expected<std::optional<lumaro::Bytes>, ConfigurationSupplementError>()>
-      configurationSupplementSnapshot;
-  std::function<lumaro::Expected<void, ConfigurationSupplementError>(const lumaro::Bytes&)>
-      configurationSupplementValidate;
-  std::function<lumaro::Expected<void, ConfigurationSupplementError>(const lumaro::Bytes&)>
-      configurationSupplementApply;
+  // The overrides a feature answers for a button before the stored values; none until a feature
+  // installs its own (null removes them). They outlive the settings or are removed first.
+  void setButtonOverrides(const ButtonOverrides* overrides) { buttonOverrides_ = overrides; }
+  bool hasButtonOverrides() const { return buttonOverrides_ != nullptr; }
+  // The installed overrides' answers; none without overrides.
+  std::optional<ConfiguredButtonAction> configuredActionOverride(
+      const std::optional<lumaro::Uuid>& profileID, RemoteButton button,
+      ButtonTrigger trigger) const;
+  std::optional<std::string> interactionModeOverride(const std::optional<lumaro::Uuid>& profileID,
+                                                     RemoteButton button) const;
+
+  // A feature's own data carried in complete configuration snapshots. None is installed in this
+  // system; a snapshot that carries a supplement is then refused. Null removes it; it outlives
+  // the settings or is removed first.
+  void setConfigurationSupplement(ConfigurationSupplement* supplement) {
+    configurationSupplement_ = supplement;
+  }
 
   // The personalised configuration (AppSettingsConfiguration.cpp): the user's own settings as
   // one document, pretty printed with sorted keys; nothing is filtered on export.
@@ -646,8 +651,8 @@ class AppSettings final : public ApplicationLanguageSetting {
   void observe(lumaro::Published<T>& property, Observer observer) {
     observers_.push_back(property.onDidChange(std::move(observer)));
   }
-  // Tells onInteractionModeChanged, when installed, the selected profile.
-  void interactionModeChanged() const;
+  // Tells the interaction mode's subscribers the selected profile.
+  void tellInteractionModeChanged() const;
 
   // Bindings (AppSettingsBindings.cpp).
   void saveBindings();
@@ -763,6 +768,9 @@ class AppSettings final : public ApplicationLanguageSetting {
   std::map<std::string, DailyUsageStatistics> dailyStatistics_;
   // Stores the deferred statistics once their delay has passed.
   lumaro::TimerSlot dailyStatisticsStore_;
+  lumaro::Signal<std::optional<lumaro::Uuid>> interactionModeChanged_;
+  const ButtonOverrides* buttonOverrides_ = nullptr;
+  ConfigurationSupplement* configurationSupplement_ = nullptr;
   // Carried from an assignment's announcement to its observer.
   std::optional<lumaro::Uuid> previouslySelectedProfileID_;
   bool interactionModesChanging_ = false;

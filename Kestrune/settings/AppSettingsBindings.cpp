@@ -85,13 +85,13 @@ std::map<RemoteButton, ButtonAction> AppSettings::defaultBindingsOverlaid(
 
 void AppSettings::observeBindings() {
   observe(unifiedBaseBindings, [this](const auto&) {
-    interactionModeChanged();
+    tellInteractionModeChanged();
     storeJson(key::unifiedBaseBindings, encodedJson(unifiedBaseBindings.get()));
   });
   // Each mirror: tell the hook, store the table, copy the tables into the selected profile.
   auto mirror = [this](auto& property, void (AppSettings::*store)()) {
     observe(property, [this, store](const auto&) {
-      interactionModeChanged();
+      tellInteractionModeChanged();
       (this->*store)();
       saveSelectedRemoteProfileMappings();
     });
@@ -242,10 +242,8 @@ ConfiguredButtonAction AppSettings::configuredBaseAction(
 ConfiguredButtonAction AppSettings::executedAction(const std::optional<Uuid>& profileID,
                                                    RemoteButton button,
                                                    ButtonTrigger trigger) const {
-  std::optional<ConfiguredButtonAction> overridden;
-  if (configuredActionOverride) {
-    overridden = configuredActionOverride(profileID, button, trigger);
-  }
+  const std::optional<ConfiguredButtonAction> overridden =
+      configuredActionOverride(profileID, button, trigger);
   return (overridden ? *overridden : configuredBaseAction(button, trigger, profileID))
       .normalizedForExecution();
 }

@@ -80,8 +80,8 @@ ConfigurationResult<lumaro::Bytes> AppSettings::portableLocalSnapshot() const {
   snapshot["selectedRemoteProfileID"] = selected ? selected->uuidString() : std::string();
   snapshot["pendingApplications"] = Json(std::vector<std::string>(pending.begin(), pending.end()));
   snapshot["preferences"] = std::move(*preferences);
-  if (configurationSupplementSnapshot) {
-    auto supplement = configurationSupplementSnapshot();
+  if (configurationSupplement_ != nullptr) {
+    auto supplement = configurationSupplement_->snapshot();
     if (!supplement) {
       return configurationFailure(supplement.error());
     }
@@ -202,10 +202,10 @@ ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
     supplement = lumaro::fromBase64(member->get_ref<const std::string&>());
   }
   if (supplement) {
-    if (!configurationSupplementValidate || !configurationSupplementApply) {
+    if (configurationSupplement_ == nullptr) {
       return configurationFailure(AppConfigurationError::unsupportedVersion);
     }
-    if (auto accepted = configurationSupplementValidate(*supplement); !accepted) {
+    if (auto accepted = configurationSupplement_->validate(*supplement); !accepted) {
       return configurationFailure(accepted.error());
     }
   }
@@ -333,15 +333,15 @@ ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
 
   if (supplement) {
     std::optional<lumaro::Bytes> current;
-    if (configurationSupplementSnapshot) {
-      auto taken = configurationSupplementSnapshot();
+    if (configurationSupplement_ != nullptr) {
+      auto taken = configurationSupplement_->snapshot();
       if (!taken) {
         return configurationFailure(taken.error());
       }
       current = std::move(*taken);
     }
     if (current != supplement) {
-      if (auto applied = configurationSupplementApply(*supplement); !applied) {
+      if (auto applied = configurationSupplement_->apply(*supplement); !applied) {
         return configurationFailure(applied.error());
       }
     }

@@ -49,7 +49,7 @@ void AppSettings::observeInteraction() {
       }));
   observe(interactionSettings, [this](const RemoteButtonInteractionSettings& settings) {
     if (interactionModesChanging_) {
-      interactionModeChanged();
+      tellInteractionModeChanged();
     }
     if (!writtenInteractionSettings_ || writtenInteractionSettings_->first != settings) {
       writtenInteractionSettings_.emplace(settings, encodedJson(settings));
@@ -71,7 +71,7 @@ void AppSettings::setHoldMode(RemoteButtonHoldMode mode, RemoteButton button) {
   const auto effective =
       isHoldDown(mode) && !allowsKeyHold(button) ? RemoteButtonHoldMode::once : mode;
   const std::string raw(lumaro::toRaw(button));
-  interactionModeChanged();
+  tellInteractionModeChanged();
   // The user's choice: the button is no longer one the migration gave its mode.
   auto settings = interactionSettings.get();
   if (settings.migratedRepeatButtons) {
@@ -248,7 +248,7 @@ RemoteButtonInteractionSnapshot AppSettings::interactionSnapshot(
   const std::string raw(lumaro::toRaw(button));
   const auto owner = profileID ? profileID : selectedRemoteProfileID.get();
   auto overriddenMode = [&]() -> std::optional<std::string> {
-    return interactionModeOverride ? interactionModeOverride(owner, button) : std::nullopt;
+    return interactionModeOverride(owner, button);
   };
   auto isOpaque = [&](ButtonTrigger trigger) { return opaque && opaque(trigger); };
 
@@ -263,10 +263,8 @@ RemoteButtonInteractionSnapshot AppSettings::interactionSnapshot(
   }
   // The override's answer, else the stored binding, as executedAction() gives them.
   auto executed = [&](ButtonTrigger trigger, ConfiguredButtonAction& binding) {
-    std::optional<ConfiguredButtonAction> overridden;
-    if (configuredActionOverride) {
-      overridden = configuredActionOverride(profileID, button, trigger);
-    }
+    const std::optional<ConfiguredButtonAction> overridden =
+        configuredActionOverride(profileID, button, trigger);
     return overridden ? overridden->normalizedForExecution() : std::move(binding);
   };
   const auto overridden = overriddenMode();

@@ -24,9 +24,7 @@ void AppSettings::observeRemoteProfiles() {
   observers_.push_back(selectedRemoteProfileID.onWillChange(
       [this](const auto&) { previouslySelectedProfileID_ = selectedRemoteProfileID.get(); }));
   observe(selectedRemoteProfileID, [this](const std::optional<Uuid>& id) {
-    if (onInteractionModeChanged) {
-      onInteractionModeChanged(previouslySelectedProfileID_);
-    }
+    interactionModeChanged_.emit(previouslySelectedProfileID_);
     if (id) {
       services_.defaults.set(key::selectedRemoteProfileID, id->uuidString());
     } else {

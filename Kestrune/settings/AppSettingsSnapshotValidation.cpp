@@ -244,10 +244,10 @@ ConfigurationResult<lumaro::Bytes> AppSettings::validatedCompleteConfigurationSn
       return invalid;
     }
     auto decoded = lumaro::fromBase64(supplement->get_ref<const std::string&>());
-    if (!decoded || !configurationSupplementValidate) {
+    if (!decoded || configurationSupplement_ == nullptr) {
       return configurationFailure(AppConfigurationError::unsupportedVersion);
     }
-    if (auto accepted = configurationSupplementValidate(*decoded); !accepted) {
+    if (auto accepted = configurationSupplement_->validate(*decoded); !accepted) {
       return configurationFailure(accepted.error());
     }
   }

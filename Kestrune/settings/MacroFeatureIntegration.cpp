@@ -15,16 +15,30 @@ MacroFeatureIntegration::MacroFeatureIntegration(std::string_view /*localeIdenti
         isEditorActive);
 }
 
+namespace {
+
+// The overrides of a system without macros or mapping profiles: nothing is overridden. One for
+// the process, so it answers for as long as any store asks.
+class NoMacroButtonOverrides final : public ButtonOverrides {
+ public:
+  std::optional<ConfiguredButtonAction> configuredAction(const std::optional<lumaro::Uuid>&,
+                                                         RemoteButton,
+                                                         ButtonTrigger) const override {
+    return std::nullopt;
+  }
+  std::optional<std::string> interactionMode(const std::optional<lumaro::Uuid>&,
+                                             RemoteButton) const override {
+    return std::nullopt;
+  }
+};
+
+const NoMacroButtonOverrides kNoMacroButtonOverrides;
+
+}  // namespace
+
 void MacroFeatureIntegration::attachBindings(
     AppSettings& settings, const std::function<void(std::optional<lumaro::Uuid>)>&) {
-  settings.interactionModeOverride = [](const std::optional<lumaro::Uuid>&,
-                                        RemoteButton) -> std::optional<std::string> {
-    return std::nullopt;
-  };
-  settings.configuredActionOverride = [](const std::optional<lumaro::Uuid>&, RemoteButton,
-                                         ButtonTrigger) -> std::optional<ConfiguredButtonAction> {
-    return std::nullopt;
-  };
+  settings.setButtonOverrides(&kNoMacroButtonOverrides);
 }
 
 std::vector<ButtonMappingProfile> MacroFeatureIntegration::mappingProfiles(

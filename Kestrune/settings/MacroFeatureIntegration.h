@@ -48,9 +48,9 @@ class MacroFeatureIntegration final : public MacroFeatureCatalog {
   // objectWillChange; what the hook lists (mapping profiles, macros) changes only with it.
   lumaro::Signal<> objectWillChange;
 
-  // Installs the store's two override hooks, both answering that nothing is overridden, in
-  // place of any earlier ones. They hold nothing of this object, so they keep answering after
-  // it is gone. The callback is neither kept nor called.
+  // Installs the store's button overrides, answering that nothing is overridden, in place of
+  // any earlier ones. They are the process's own, so they keep answering after this object is
+  // gone. The callback is neither kept nor called.
   void attachBindings(AppSettings& settings,
                       const std::function<void(std::optional<lumaro::Uuid>)>& onProfileChange);
 

@@ -43,26 +43,18 @@ void SettingsApplicationInputLearning::recordCustomApplicationInput(const lumaro
   }
   // The completion comes on the workspace's queue: only hop from there.
   desktop->opening.openApplication(
-      *location, [this, alive = lifetime_.watch(), &mainQueue = services_.mainQueue, profileID,
-                  bundleIdentifier = profile->bundleIdentifier](
-                     std::optional<std::int32_t>, std::optional<lumaro::SystemError> error) {
-        mainQueue.post(
-            [this, alive, &mainQueue, profileID, bundleIdentifier, failed = error.has_value()] {
-              if (!alive) {
-                return;
-              }
-              if (failed) {
-                setLearningState(services_.applications, profileID,
-                                 CustomApplicationLearningState::openFailed);
-                return;
-              }
-              mainQueue.postAfter(kCaptureDelay, [this, alive, profileID, bundleIdentifier] {
-                if (alive) {
-                  captureInput(profileID, bundleIdentifier);
-                }
-              });
-            });
-      });
+      *location, scope_.hop<std::optional<std::int32_t>, std::optional<lumaro::SystemError>>(
+                     [this, profileID, bundleIdentifier = profile->bundleIdentifier](
+                         std::optional<std::int32_t>, std::optional<lumaro::SystemError> error) {
+                       if (error) {
+                         setLearningState(services_.applications, profileID,
+                                          CustomApplicationLearningState::openFailed);
+                         return;
+                       }
+                       scope_.postAfter(kCaptureDelay, [this, profileID, bundleIdentifier] {
+                         captureInput(profileID, bundleIdentifier);
+                       });
+                     }));
 }
 
 void SettingsApplicationInputLearning::captureInput(const lumaro::Uuid& profileID,
@@ -88,14 +80,8 @@ void SettingsApplicationInputLearning::captureInput(const lumaro::Uuid& profileI
 void SettingsApplicationInputLearning::testCustomApplicationInput(
     const CustomApplicationProfile& profile) {
   // Early answers come at once, on this queue or the workspace's; every answer hops.
-  auto answer = [this, alive = lifetime_.watch(), &mainQueue = services_.mainQueue,
-                 profileID = profile.id](bool focused) {
-    mainQueue.post([this, alive, profileID, focused] {
-      if (alive) {
-        testAnswered(profileID, focused);
-      }
-    });
-  };
+  auto answer = scope_.hop<bool>(
+      [this, profileID = profile.id](bool focused) { testAnswered(profileID, focused); });
   const SettingsApplicationDesktop* desktop = services_.desktop;
   if (!desktop || !desktop->accessibility.isProcessTrusted()) {
     answer(false);

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 
 namespace lumaro {
 class MainQueue;
@@ -44,7 +44,7 @@ class SettingsApplicationInputLearning final {
   };
 
   explicit SettingsApplicationInputLearning(Services services) : services_(services) {}
-  ~SettingsApplicationInputLearning() { lifetime_.end(); }
+  ~SettingsApplicationInputLearning() { scope_.end(); }
   SettingsApplicationInputLearning(const SettingsApplicationInputLearning&) = delete;
   SettingsApplicationInputLearning& operator=(const SettingsApplicationInputLearning&) = delete;
 
@@ -62,8 +62,8 @@ class SettingsApplicationInputLearning final {
   void testAnswered(const lumaro::Uuid& profileID, bool focused);
 
   Services services_;
-  // Declared last: ends first.
-  lumaro::LifetimeToken lifetime_;
+  // Last: what it queued for itself ends first.
+  lumaro::MainQueueScope scope_{services_.mainQueue};
 };
 
 }  // namespace kestrune

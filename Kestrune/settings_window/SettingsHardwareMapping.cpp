@@ -70,7 +70,7 @@ std::string mappingActionDetail(
 }
 
 SettingsHardwareMapping::~SettingsHardwareMapping() {
-  lifetime_.end();
+  scope_.end();
   whileShown_.clear();
 }
 
@@ -222,12 +222,9 @@ void SettingsHardwareMapping::learningResultChanged(
 }
 
 void SettingsHardwareMapping::scrollLater(std::string_view anchor, bool animated) {
-  services_.mainQueue.post([this, alive = lifetime_.watch(),
-                            request = MappingScrollRequest{std::string(anchor), animated}] {
-    if (alive) {
-      scrollRequests_.push_back(request);
-      scrollRequested_.emit(scrollRequests_.back());
-    }
+  scope_.post([this, request = MappingScrollRequest{std::string(anchor), animated}] {
+    scrollRequests_.push_back(request);
+    scrollRequested_.emit(scrollRequests_.back());
   });
 }
 

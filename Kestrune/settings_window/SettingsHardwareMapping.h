@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/settings/MappingBindingDisplay.h"
@@ -154,8 +154,8 @@ class SettingsHardwareMapping final {
   std::optional<RemoteButtonGestureLearningResult> seenLearningResult_;
   std::optional<double> seenContentMinY_;
   std::vector<lumaro::Subscription> whileShown_;
-  // Declared last: ends first.
-  lumaro::LifetimeToken lifetime_;
+  // Last: what it queued for itself ends first.
+  lumaro::MainQueueScope scope_{services_.mainQueue};
 };
 
 }  // namespace kestrune

@@ -106,14 +106,10 @@ void SettingsMappingBindingEditor::shortcutPicked(const ShortcutEditingTarget& t
 }
 
 void SettingsMappingBindingEditor::shortcutEditorPresented() {
-  services_.mainQueue.post(
-      [alive = lifetime_.watch(), navigationID = services_.page.shortcutEditorNavigationID.get()] {
-        if (!alive) {
-          return;
-        }
-        lumaro::writeLog("BUTTON MAPPING operation_id=" + navigationID.uuidString() +
-                         " phase=completed action=open_custom_shortcuts result=editor_presented");
-      });
+  scope_.post([navigationID = services_.page.shortcutEditorNavigationID.get()] {
+    lumaro::writeLog("BUTTON MAPPING operation_id=" + navigationID.uuidString() +
+                     " phase=completed action=open_custom_shortcuts result=editor_presented");
+  });
 }
 
 void SettingsMappingBindingEditor::chooseMappingMacro(const ShortcutEditingTarget& target,

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "Foundation/LifetimeToken.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/settings_window/MappingActionFilter.h"
 #include "Kestrune/settings_window/SettingsWindowRecords.h"
@@ -52,7 +52,7 @@ class SettingsMappingBindingEditor final {
   };
 
   explicit SettingsMappingBindingEditor(Services services) : services_(services) {}
-  ~SettingsMappingBindingEditor() { lifetime_.end(); }
+  ~SettingsMappingBindingEditor() { scope_.end(); }
   SettingsMappingBindingEditor(const SettingsMappingBindingEditor&) = delete;
   SettingsMappingBindingEditor& operator=(const SettingsMappingBindingEditor&) = delete;
 
@@ -118,8 +118,8 @@ class SettingsMappingBindingEditor final {
   void saveShortcut(const ShortcutEditingTarget& target, const CustomKeyboardShortcut& shortcut);
 
   Services services_;
-  // Declared last: ends first.
-  lumaro::LifetimeToken lifetime_;
+  // Last: what it queued for itself ends first.
+  lumaro::MainQueueScope scope_{services_.mainQueue};
 };
 
 }  // namespace kestrune

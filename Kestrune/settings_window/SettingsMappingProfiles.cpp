@@ -71,7 +71,7 @@ std::string proposedMappingProfileName(const std::vector<ButtonMappingProfile>& 
 }
 
 SettingsMappingProfiles::~SettingsMappingProfiles() {
-  lifetime_.end();
+  scope_.end();
   whileShown_.clear();
 }
 
@@ -166,10 +166,7 @@ void SettingsMappingProfiles::checkHoldRetryLater() {
   if (std::exchange(holdRetryCheckPosted_, true)) {
     return;
   }
-  services_.mainQueue.post([this, alive = lifetime_.watch()] {
-    if (!alive) {
-      return;
-    }
+  scope_.post([this] {
     holdRetryCheckPosted_ = false;
     if (!isToolbarShown()) {
       return;

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
 #include "Kestrune/settings_window/ButtonMappingSaveState.h"
@@ -127,8 +127,8 @@ class SettingsMappingProfiles final {
   // A hold retry check is already posted.
   bool holdRetryCheckPosted_ = false;
   std::vector<lumaro::Subscription> whileShown_;
-  // Declared last: ends first.
-  lumaro::LifetimeToken lifetime_;
+  // Last: what it queued for itself ends first.
+  lumaro::MainQueueScope scope_{services_.mainQueue};
 };
 
 }  // namespace kestrune

@@ -63,7 +63,7 @@ std::string_view scrollRegionEdgeTestMessage(ScrollEdge edge, ScrollPageOutcome 
 SettingsScrollRegionEditor::SettingsScrollRegionEditor(Services services) : services_(services) {}
 
 SettingsScrollRegionEditor::~SettingsScrollRegionEditor() {
-  lifetime_.end();
+  scope_.end();
   for (const Session& session : sessions_) {
     ScrollRegionLearningSession::finish(*session, services_.desktop->globalEvents);
   }
@@ -95,21 +95,17 @@ void SettingsScrollRegionEditor::learnScrollRegion(const CustomApplicationProfil
 
   // The completion comes on the workspace's queue: only hop from there.
   desktop->opening.openApplication(
-      *location, [this, alive = lifetime_.watch(), &mainQueue = services_.mainQueue, profile,
-                  session](std::optional<std::int32_t>, std::optional<lumaro::SystemError> error) {
-        mainQueue.post([this, alive, profile, session, failed = error.has_value()] {
-          if (!alive) {
-            return;
-          }
-          if (failed) {
-            finish(session);
-            setCountdown(profile.id, std::nullopt);
-            setMessage(profile.id, kScrollLearnFailed);
-            return;
-          }
-          startScrollRegionCountdown(profile, session);
-        });
-      });
+      *location, scope_.hop<std::optional<std::int32_t>, std::optional<lumaro::SystemError>>(
+                     [this, profile, session](std::optional<std::int32_t>,
+                                              std::optional<lumaro::SystemError> error) {
+                       if (error) {
+                         finish(session);
+                         setCountdown(profile.id, std::nullopt);
+                         setMessage(profile.id, kScrollLearnFailed);
+                         return;
+                       }
+                       startScrollRegionCountdown(profile, session);
+                     }));
 }
 
 void SettingsScrollRegionEditor::startScrollRegionCountdown(const CustomApplicationProfile& profile,
@@ -120,17 +116,13 @@ void SettingsScrollRegionEditor::startScrollRegionCountdown(const CustomApplicat
 void SettingsScrollRegionEditor::countdownTick(const CustomApplicationProfile& profile,
                                                const Session& session, int secondsLeft) {
   setCountdown(profile.id, secondsLeft);
-  services_.mainQueue.postAfter(kCountdownTick,
-                                [this, alive = lifetime_.watch(), profile, session, secondsLeft] {
-                                  if (!alive) {
-                                    return;
-                                  }
-                                  if (session->point || secondsLeft <= 1) {
-                                    capture(profile, session);
-                                  } else {
-                                    countdownTick(profile, session, secondsLeft - 1);
-                                  }
-                                });
+  scope_.postAfter(kCountdownTick, [this, profile, session, secondsLeft] {
+    if (session->point || secondsLeft <= 1) {
+      capture(profile, session);
+    } else {
+      countdownTick(profile, session, secondsLeft - 1);
+    }
+  });
 }
 
 void SettingsScrollRegionEditor::capture(const CustomApplicationProfile& profile,
@@ -194,35 +186,25 @@ void SettingsScrollRegionEditor::runTest(const CustomApplicationProfile& profile
   removeMessage(profile.id);
   // The completion comes on the workspace's queue: only hop from there.
   desktop->opening.openApplication(
-      *location,
-      [this, alive = lifetime_.watch(), &mainQueue = services_.mainQueue, profileID = profile.id,
-       failedMessage, scroll = std::move(scroll), message = std::move(message)](
-          std::optional<std::int32_t>, std::optional<lumaro::SystemError> error) {
-        mainQueue.post([this, alive, &mainQueue, profileID, failedMessage, scroll, message,
-                        failed = error.has_value()] {
-          if (!alive) {
-            return;
-          }
-          if (failed) {
-            setMessage(profileID, failedMessage);
-            return;
-          }
-          // The scroll blocks while it pages and checks the movement.
-          services_.desktop->scrollTestQueue.postAfter(
-              kTestDelay, [this, alive, &mainQueue, profileID, scroll, message] {
-                const ScrollPageResult result = scroll();
-                mainQueue.post([this, alive, profileID, message, result] {
-                  if (!alive) {
-                    return;
-                  }
-                  setMessage(profileID, message(result));
-                  if (services_.desktop->activateApplication) {
-                    services_.desktop->activateApplication();
-                  }
-                });
-              });
-        });
-      });
+      *location, scope_.hop<std::optional<std::int32_t>, std::optional<lumaro::SystemError>>(
+                     [this, profileID = profile.id, failedMessage, scroll = std::move(scroll),
+                      message = std::move(message)](std::optional<std::int32_t>,
+                                                    std::optional<lumaro::SystemError> error) {
+                       if (error) {
+                         setMessage(profileID, failedMessage);
+                         return;
+                       }
+                       auto report = scope_.hop<ScrollPageResult>(
+                           [this, profileID, message](ScrollPageResult result) {
+                             setMessage(profileID, message(result));
+                             if (services_.desktop->activateApplication) {
+                               services_.desktop->activateApplication();
+                             }
+                           });
+                       // The scroll blocks while it pages and checks the movement.
+                       services_.desktop->scrollTestQueue.postAfter(
+                           kTestDelay, [scroll, report = std::move(report)] { report(scroll()); });
+                     }));
 }
 
 void SettingsScrollRegionEditor::resetScrollRegion(const CustomApplicationProfile& profile) {

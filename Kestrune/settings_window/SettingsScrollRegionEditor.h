@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/keyboard/ScrollPageOutcome.h"
 
 namespace lumaro {
@@ -89,8 +89,8 @@ class SettingsScrollRegionEditor final {
   Services services_;
   // The runs whose monitor may still be installed.
   std::vector<Session> sessions_;
-  // Declared last: ends first.
-  lumaro::LifetimeToken lifetime_;
+  // Last: what it queued for itself ends first.
+  lumaro::MainQueueScope scope_{services_.mainQueue};
 };
 
 }  // namespace kestrune

@@ -68,10 +68,8 @@ std::vector<ProfileMetric> SettingsStatisticsFigures::statisticsMetrics() const 
 ConfiguredButtonAction SettingsStatisticsFigures::rankedAction(RemoteButton button) const {
   const auto& settings = services_.settings;
   const auto profileID = settings.selectedRemoteProfileID.get();
-  std::optional<ConfiguredButtonAction> action;
-  if (settings.configuredActionOverride) {
-    action = settings.configuredActionOverride(profileID, button, ButtonTrigger::singleClick);
-  }
+  std::optional<ConfiguredButtonAction> action =
+      settings.configuredActionOverride(profileID, button, ButtonTrigger::singleClick);
   if (!action) {
     action = settings.configuredBaseAction(button, ButtonTrigger::singleClick, profileID);
   }

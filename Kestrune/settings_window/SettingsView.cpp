@@ -166,7 +166,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
 }
 
 SettingsView::~SettingsView() {
-  lifetime_.end();
+  scope_.end();
   whileShown_.clear();
 }
 

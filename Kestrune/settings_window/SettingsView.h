@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/keyboard_output/ShortcutCaptureMonitor.h"
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
 #include "Kestrune/settings_window/SettingsApplicationDesktop.h"
@@ -294,8 +294,8 @@ class SettingsView final {
   SettingsSection handledSection_;
   // What the content follows while it is shown.
   std::vector<lumaro::Subscription> whileShown_;
-  // Declared last: ends first.
-  lumaro::LifetimeToken lifetime_;
+  // Last: what it queued for itself ends first.
+  lumaro::MainQueueScope scope_{services_.mainQueue};
 };
 
 }  // namespace kestrune

@@ -89,11 +89,7 @@ void SettingsView::observeWhileShown() {
   // A request is routed a main-queue turn after it is published, once its publisher is done.
   whileShown_.push_back(services_.importRequests.pendingRequest.onDidChange(
       [this](const std::optional<ButtonProfileImportRequest>&) {
-        services_.mainQueue.post([this, alive = lifetime_.watch()] {
-          if (alive) {
-            routePendingButtonProfileImportIfNeeded();
-          }
-        });
+        scope_.post([this] { routePendingButtonProfileImportIfNeeded(); });
       }));
 }
 

@@ -62,7 +62,7 @@ TranscriptHistorySectionModel::TranscriptHistorySectionModel(Services services)
 }
 
 TranscriptHistorySectionModel::~TranscriptHistorySectionModel() {
-  lifetime_.end();
+  scope_.end();
   subscriptions_.clear();
 }
 
@@ -225,8 +225,8 @@ void TranscriptHistorySectionModel::copyTranscript(const TranscriptRecord& recor
   // Every copy posts its own clearing and none is cancelled: copying the same row twice keeps
   // the first clearing, which takes the mark away 1.5 s after the first copy, and a clearing
   // that finds another record marked leaves that one alone.
-  services_.mainQueue.postAfter(kCopyFeedback, [this, alive = lifetime_.watch(), id = record.id] {
-    if (alive && copiedRecordID.get() == id) {
+  scope_.postAfter(kCopyFeedback, [this, id = record.id] {
+    if (copiedRecordID.get() == id) {
       copiedRecordID = std::nullopt;
     }
   });
@@ -371,11 +371,9 @@ void TranscriptHistorySectionModel::scheduleReactions() {
     return;
   }
   reactionsScheduled_ = true;
-  services_.mainQueue.post([this, alive = lifetime_.watch()] {
-    if (alive) {
-      reactionsScheduled_ = false;
-      react();
-    }
+  scope_.post([this] {
+    reactionsScheduled_ = false;
+    react();
   });
 }
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/settings_window/TranscriptHistoryPresentation.h"
 #include "Kestrune/settings_window/TranscriptHistoryShared.h"
 
@@ -163,8 +163,8 @@ class TranscriptHistorySectionModel final {
   bool reactionsScheduled_ = false;
   std::optional<std::string> lastDisplayDiagnosticSignature_;
   std::vector<lumaro::Subscription> subscriptions_;
-  // Declared last: ends first.
-  lumaro::LifetimeToken lifetime_;
+  // Last: what it queued for itself ends first.
+  lumaro::MainQueueScope scope_{services_.mainQueue};
 };
 
 }  // namespace kestrune

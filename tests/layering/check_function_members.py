@@ -12,8 +12,7 @@ interface; a public `std::function` data member (or a member of an alias of one,
 The members that remain from before the rule are listed in function_members.allowed, one
 `path: Class::member` a line; the list only shrinks: a listed member that is gone fails too, so
 that its line is removed with it. A seam whose default is the system's own behaviour stays
-listed with a comment saying so. Kestrune/settings_window and ViewKit are outside the rule for
-now.
+listed with a comment saying so. ViewKit is outside the rule for now.
 
 Before the tree is checked, the rule runs over planted files (SELF_TEST_CASES), so that a rule
 that stopped matching fails here rather than passing quietly.
@@ -26,7 +25,7 @@ import re
 import sys
 
 ROOTS = ("Platform", "Kestrune")
-EXCLUDED = ("Kestrune/settings_window/",)
+EXCLUDED: tuple[str, ...] = ()
 
 PUBLIC_FUNCTION_RULE = "a public std::function member"
 STALE_ENTRY_RULE = "an allowed member that is gone (remove its line)"

@@ -152,10 +152,8 @@ HIDMonitorActionHandlers& ButtonRoad::hidMonitorActionHandlers() {
 ConfiguredButtonAction ButtonRoad::resolvedConfiguredAction(
     RemoteButton button, ButtonTrigger trigger,
     const std::optional<lumaro::Uuid>& profileID) const {
-  std::optional<ConfiguredButtonAction> resolved;
-  if (settings_.configuredActionOverride) {
-    resolved = settings_.configuredActionOverride(profileID, button, trigger);
-  }
+  std::optional<ConfiguredButtonAction> resolved =
+      settings_.configuredActionOverride(profileID, button, trigger);
   if (!resolved) {
     resolved = settings_.configuredBaseAction(button, trigger, profileID);
   }
@@ -203,8 +201,7 @@ void ButtonRoad::handleConfiguredButtonInteraction(RemoteButtonPhase phase, Remo
   const auto& migrated = adjusted.settings.migratedRepeatButtons;
   if (isCompanionSource(source) && migrated &&
       std::ranges::find(*migrated, lumaro::toRaw(button)) != migrated->end()) {
-    const auto& modeOverride = settings_.interactionModeOverride;
-    if (!modeOverride || !modeOverride(profileID, button)) {
+    if (!settings_.interactionModeOverride(profileID, button)) {
       adjusted.mode = RemoteButtonHoldMode::once;
     }
   }

@@ -143,10 +143,8 @@ bool ChromecastRemote::performConfiguredAction(
   if (captured) {
     chosen = *captured;
   } else {
-    std::optional<ConfiguredButtonAction> overridden;
-    if (settings_.configuredActionOverride) {
-      overridden = settings_.configuredActionOverride(profileID, button, trigger);
-    }
+    const std::optional<ConfiguredButtonAction> overridden =
+        settings_.configuredActionOverride(profileID, button, trigger);
     chosen = overridden ? *overridden : settings_.configuredBaseAction(button, trigger, profileID);
     if (chosen.action == ButtonAction::customShortcut && !chosen.shortcut) {
       chosen = ConfiguredButtonAction::disabled();

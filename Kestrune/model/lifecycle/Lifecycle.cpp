@@ -34,9 +34,8 @@ Lifecycle::Lifecycle(Services services, LifecyclePort& port)
       bundle_(services.bundle),
       port_(port) {}
 
-Lifecycle::~Lifecycle() {
-  lifetime_.end();
-}
+// The observers end with the role: a notice already queued for them does not run.
+Lifecycle::~Lifecycle() = default;
 
 void Lifecycle::startIfNeeded() {
   if (started_) {
@@ -47,19 +46,11 @@ void Lifecycle::startIfNeeded() {
 
   lumaro::platform::WorkspaceNotificationCenter& notices = workspace_.notificationCenter();
   for (WorkspaceNotification notification : kButtonLifecycleNotifications) {
-    buttonObservers_.push_back(
-        notices.addObserver(notification, mainQueue_, [this, alive = lifetime_.watch()] {
-          if (alive) {
-            port_.endButtonInteractions("environment_changed");
-          }
-        }));
+    buttonObservers_.push_back(notices.addObserver(
+        notification, mainQueue_, [this] { port_.endButtonInteractions("environment_changed"); }));
   }
-  terminationObserver_ = notices.addObserver(WorkspaceNotification::willTerminate, mainQueue_,
-                                             [this, alive = lifetime_.watch()] {
-                                               if (alive) {
-                                                 stop();
-                                               }
-                                             });
+  terminationObserver_ =
+      notices.addObserver(WorkspaceNotification::willTerminate, mainQueue_, [this] { stop(); });
 
   lumaro::writeLog("APP START version=" + bundle_.shortVersion().value_or("development"));
 }

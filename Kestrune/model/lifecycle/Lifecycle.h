@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 
 namespace lumaro {
@@ -73,9 +72,6 @@ class Lifecycle final : public LifecycleTestPort {
   bool started_ = false;
   lumaro::Subscription terminationObserver_;
   std::vector<lumaro::Subscription> buttonObservers_;
-
-  // For the observers' callbacks. Declared last: ends first.
-  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

@@ -36,7 +36,7 @@ int hardwareKeyPresses = 0;
 
 OnboardingTranscriptEditor::OnboardingTranscriptEditor(lumaro::MainQueue& mainQueue,
                                                        QWidget* parent)
-    : QPlainTextEdit(parent), mainQueue_(mainQueue) {
+    : QPlainTextEdit(parent), scope_(mainQueue) {
   setObjectName("onboarding.voice-test.transcript");
   // No frame or background of its own: the page draws the field's shape around it.
   setFrameShape(QFrame::NoFrame);
@@ -64,7 +64,7 @@ OnboardingTranscriptEditor::OnboardingTranscriptEditor(lumaro::MainQueue& mainQu
 }
 
 OnboardingTranscriptEditor::~OnboardingTranscriptEditor() {
-  lifetime_.end();
+  scope_.end();
 }
 
 bool OnboardingTranscriptEditor::isHandlingHardwareKeyPress() {
@@ -155,11 +155,7 @@ void OnboardingTranscriptEditor::publishFocusSnapshot() {
     return;
   }
   lastPublishedSnapshot_ = snapshot;
-  mainQueue_.post([this, watch = lifetime_.watch(), snapshot] {
-    if (watch && fields_.onFocusStateChanged) {
-      fields_.onFocusStateChanged(snapshot);
-    }
-  });
+  scope_.post([this, snapshot] { focusStateChanged_.emit(snapshot); });
 }
 
 void OnboardingTranscriptEditor::commitMarkedTextIfNeeded() {
@@ -182,9 +178,7 @@ void OnboardingTranscriptEditor::commitMarkedTextIfNeeded() {
 
 void OnboardingTranscriptEditor::textDidChange() {
   const std::string text = toPlainText().toStdString();
-  if (fields_.onTextStateChanged) {
-    fields_.onTextStateChanged(text);
-  }
+  textStateChanged_.emit(text);
   if (fields_.text.get && fields_.text.set && fields_.text.get() != text) {
     fields_.text.set(text);
   }

@@ -19,7 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "Foundation/LifetimeToken.h"
+#include "Foundation/Signal.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/onboarding_controller/OnboardingTranscriptFocusSnapshot.h"
 #include "ViewKit/Binding.h"
 
@@ -44,10 +45,6 @@ class OnboardingTranscriptEditor final : public QPlainTextEdit {
     bool isActive = false;
     // Each new value asks the editor to commit its preedit.
     std::int64_t commitRequest = 0;
-    // Told the editor's text after each edit and each commit.
-    std::function<void(std::string_view)> onTextStateChanged;
-    // Told each new focus snapshot.
-    std::function<void(OnboardingTranscriptFocusSnapshot)> onFocusStateChanged;
   };
 
   // The queue carries the snapshots; it outlives the editor.
@@ -68,6 +65,13 @@ class OnboardingTranscriptEditor final : public QPlainTextEdit {
   QString markedText() const;
   // The editor's focus as it stands now.
   OnboardingTranscriptFocusSnapshot focusSnapshot() const;
+
+  // The editor's text after each edit and each commit.
+  lumaro::Signal<std::string_view>& textStateChanged() { return textStateChanged_; }
+  // Each new focus snapshot, on a later turn of the main queue.
+  lumaro::Signal<OnboardingTranscriptFocusSnapshot>& focusStateChanged() {
+    return focusStateChanged_;
+  }
 
   // Whether an editor is handling a key press of the window system now: a key of the keyboard
   // (or one synthesised as such), as opposed to text an input method commits or the program
@@ -94,15 +98,17 @@ class OnboardingTranscriptEditor final : public QPlainTextEdit {
   // What the window's changes ask again: the focus request and the snapshot.
   void windowChanged();
 
-  lumaro::MainQueue& mainQueue_;
   Fields fields_;
+  lumaro::Signal<std::string_view> textStateChanged_;
+  lumaro::Signal<OnboardingTranscriptFocusSnapshot> focusStateChanged_;
   std::optional<std::int64_t> appliedFocusRequest_;
   std::optional<std::int64_t> appliedCommitRequest_;
   std::optional<OnboardingTranscriptFocusSnapshot> lastPublishedSnapshot_;
   // The binding's text is being put into the editor: no edit to report.
   bool settingText_ = false;
   lumaro::viewkit::Text* placeholder_ = nullptr;
-  lumaro::LifetimeToken lifetime_;
+  // Last: the snapshots still queued end with the editor.
+  lumaro::MainQueueScope scope_;
 };
 
 }  // namespace kestrune

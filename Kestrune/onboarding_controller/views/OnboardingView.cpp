@@ -106,7 +106,8 @@ OnboardingView::OnboardingView(std::unique_ptr<OnboardingController> controller,
       controller_(std::move(controller)),
       settings_(settings),
       localization_(localization),
-      shell_(std::move(shell)) {
+      shell_(std::move(shell)),
+      scope_(controller_->mainQueue()) {
   setObjectName("onboarding");
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   retired_ = new QWidget(this);
@@ -169,7 +170,7 @@ OnboardingView::OnboardingView(std::unique_ptr<OnboardingController> controller,
 }
 
 OnboardingView::~OnboardingView() {
-  lifetime_.end();
+  scope_.end();
   subscriptions_.clear();
 }
 
@@ -222,11 +223,9 @@ void OnboardingView::setNeedsRebuild() {
   if (std::exchange(rebuildPending_, true)) {
     return;
   }
-  controller_->mainQueue().post([this, watch = lifetime_.watch()] {
-    if (watch) {
-      rebuildPending_ = false;
-      rebuild();
-    }
+  scope_.post([this] {
+    rebuildPending_ = false;
+    rebuild();
   });
 }
 

@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRightPaneContent.h"
 #include "ViewKit/Color.h"
 
@@ -99,7 +99,8 @@ class OnboardingView final : public QWidget {
   // Whether the last build showed the secure-input warning.
   bool builtSecureInputWarning_ = false;
   std::vector<lumaro::Subscription> subscriptions_;
-  lumaro::LifetimeToken lifetime_;
+  // Last: a rebuild still queued ends with the view.
+  lumaro::MainQueueScope scope_;
 };
 
 }  // namespace kestrune

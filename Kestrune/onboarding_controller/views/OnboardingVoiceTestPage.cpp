@@ -346,6 +346,12 @@ OnboardingVoiceTestPage::OnboardingVoiceTestPage(OnboardingController& controlle
   transcriptArea_->setMinimumHeight(lumaro::viewkit::points(kTranscriptMinimumHeight));
   transcriptArea_->setMaximumHeight(lumaro::viewkit::points(kTranscriptMaximumHeight));
   editor_ = new OnboardingTranscriptEditor(controller.mainQueue(), transcriptArea_);
+  editorText_ = editor_->textStateChanged().connect(
+      [&controller](std::string_view text) { controller.captureVoiceTranscriptCandidate(text); });
+  editorFocus_ = editor_->focusStateChanged().connect(
+      [&controller](const OnboardingTranscriptFocusSnapshot& snapshot) {
+        controller.updateTranscriptFocus(snapshot);
+      });
   Stack::vertical(transcriptArea_, 0, Qt::Alignment()).add(editor_);
 
   Stack::vertical(this, kPageSpacing, Qt::Alignment())
@@ -392,14 +398,6 @@ void OnboardingVoiceTestPage::updateTranscriptArea(const OnboardingPageBuilder& 
       .focusRequest = state.transcriptFocusRequest,
       .isActive = page.settings().onboardingStep.get() == OnboardingStep::voiceTest,
       .commitRequest = state.transcriptCommitRequest,
-      .onTextStateChanged =
-          [&controller](std::string_view text) {
-            controller.captureVoiceTranscriptCandidate(text);
-          },
-      .onFocusStateChanged =
-          [&controller](OnboardingTranscriptFocusSnapshot snapshot) {
-            controller.updateTranscriptFocus(snapshot);
-          },
   });
 }
 

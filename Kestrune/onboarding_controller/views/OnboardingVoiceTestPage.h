@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <string>
 
+#include "Foundation/Signal.h"
+
 namespace lumaro::viewkit {
 class Surface;
 }
@@ -43,6 +45,9 @@ class OnboardingVoiceTestPage final : public QWidget {
   QWidget* status_ = nullptr;
   lumaro::viewkit::Surface* transcriptArea_ = nullptr;
   OnboardingTranscriptEditor* editor_ = nullptr;
+  // What the editor tells the controller; they end before the page's widgets go.
+  lumaro::Subscription editorText_;
+  lumaro::Subscription editorFocus_;
   QWidget* gainSlot_ = nullptr;
   QPointer<QWidget> gainCard_;
   // The language and locale the gain card's texts were looked up in.

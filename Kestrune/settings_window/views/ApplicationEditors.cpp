@@ -84,7 +84,10 @@ ApplicationEditorLabelView::ApplicationEditorLabelView(const ApplicationEditorLa
 ApplicationShortcutEditor::ApplicationShortcutEditor(SettingsPageContext& context,
                                                      const CustomApplicationProfile& profile,
                                                      QWidget* parent)
-    : QWidget(parent), context_(context), profile_(profile) {
+    : QWidget(parent),
+      context_(context),
+      profile_(profile),
+      scope_(context.view.services().mainQueue) {
   setObjectName("applicationShortcutEditor");
   const auto& texts = context_.view.services().texts;
   instructions_ =
@@ -97,7 +100,7 @@ ApplicationShortcutEditor::ApplicationShortcutEditor(SettingsPageContext& contex
 }
 
 ApplicationShortcutEditor::~ApplicationShortcutEditor() {
-  lifetime_.end();
+  scope_.end();
   following_ = {};
   // The recording field stops its monitor as it goes.
   delete captureField_;
@@ -161,8 +164,8 @@ void ApplicationShortcutEditor::showRecording() {
     captureField_->show();
   } else {
     // Nothing to record over: the recording fails as without a tap, a turn later.
-    view.services().mainQueue.post([this, onFailure, alive = lifetime_.watch()] {
-      if (alive && shown_.recording) {
+    scope_.post([this, onFailure] {
+      if (shown_.recording) {
         onFailure(ShortcutCaptureStartFailure::eventTapUnavailable);
       }
     });

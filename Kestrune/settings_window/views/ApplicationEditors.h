@@ -23,8 +23,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 #include "Kestrune/settings_window/views/ApplicationDetailPanelSlots.h"
 #include "Kestrune/settings_window/views/ApplicationEditorsPresenter.h"
@@ -96,8 +96,8 @@ class ApplicationShortcutEditor final : public QWidget {
   lumaro::viewkit::Button* clear_ = nullptr;
   ShortcutFeedbackLabel* feedback_ = nullptr;
   lumaro::Subscription following_;
-  // Declared last: ends first.
-  lumaro::LifetimeToken lifetime_;
+  // Last: what it queued for itself ends first.
+  lumaro::MainQueueScope scope_;
 };
 
 class ApplicationInputLearningEditor final : public QWidget {

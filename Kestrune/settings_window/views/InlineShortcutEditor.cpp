@@ -54,7 +54,10 @@ ShortcutFeedbackLabel::ShortcutFeedbackLabel(const ShortcutFeedbackLine& line,
 
 InlineShortcutEditor::InlineShortcutEditor(SettingsPageContext& context,
                                            ShortcutEditingTarget target, QWidget* parent)
-    : QWidget(parent), context_(context), target_(target) {
+    : QWidget(parent),
+      context_(context),
+      target_(target),
+      scope_(context.view.services().mainQueue) {
   setObjectName("inlineShortcutEditor");
   SettingsView& view = context_.view;
   hint_ = new Text(view.services().texts.text("shortcut.editor.click_first_help"), {12}, this);
@@ -73,7 +76,7 @@ InlineShortcutEditor::InlineShortcutEditor(SettingsPageContext& context,
 }
 
 InlineShortcutEditor::~InlineShortcutEditor() {
-  lifetime_.end();
+  scope_.end();
   following_ = {};
   // The recording field stops its monitor as it goes.
   delete captureField_;
@@ -147,8 +150,8 @@ void InlineShortcutEditor::showListening() {
     body_->layout()->addWidget(captureField_);
   } else {
     // Nothing to record over: the recording fails as without a tap, a turn later.
-    view.services().mainQueue.post([this, onFailure, alive = lifetime_.watch()] {
-      if (alive && shown_.listening) {
+    scope_.post([this, onFailure] {
+      if (shown_.listening) {
         onFailure(ShortcutCaptureStartFailure::eventTapUnavailable);
       }
     });

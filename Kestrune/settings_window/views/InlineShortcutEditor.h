@@ -12,9 +12,9 @@
 #include <QWidget>
 #include <optional>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/settings_window/SettingsWindowRecords.h"
 #include "Kestrune/settings_window/views/MappingBindingEditorPresenter.h"
 #include "Kestrune/settings_window/views/SettingsPageSlots.h"
@@ -96,8 +96,8 @@ class InlineShortcutEditor final : public QWidget {
   ShortcutFeedbackLabel* feedback_ = nullptr;
   KeyboardShortcutPicker* picker_ = nullptr;
   lumaro::Subscription following_;
-  // Declared last: ends first.
-  lumaro::LifetimeToken lifetime_;
+  // Last: what it queued for itself ends first.
+  lumaro::MainQueueScope scope_;
 };
 
 }  // namespace kestrune

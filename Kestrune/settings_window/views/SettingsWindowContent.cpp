@@ -37,7 +37,8 @@ SettingsWindowContent::SettingsWindowContent(SettingsView& view,
       sidebar_(new SettingsSidebar(
           [this](const SettingsSection& section) { view_.navigation().selectedSection = section; },
           this)),
-      pageArea_(new QWidget(this)) {
+      pageArea_(new QWidget(this)),
+      scope_(view.services().mainQueue) {
   setObjectName("settingsWindowContent");
   const auto& minimum = view_.minimumContentSize();
   setMinimumSize(points(minimum.width), points(minimum.height));
@@ -61,7 +62,7 @@ SettingsWindowContent::SettingsWindowContent(SettingsView& view,
 }
 
 SettingsWindowContent::~SettingsWindowContent() {
-  lifetime_.end();
+  scope_.end();
   subscriptions_.clear();
   if (alert_) {
     // Dropped unanswered with the content; the view's flag goes with the view.
@@ -105,11 +106,7 @@ void SettingsWindowContent::scheduleRebuild() {
   if (std::exchange(rebuildPending_, true)) {
     return;
   }
-  view_.services().mainQueue.post([this, alive = lifetime_.watch()] {
-    if (alive) {
-      rebuild(false);
-    }
-  });
+  scope_.post([this] { rebuild(false); });
 }
 
 void SettingsWindowContent::rebuild(bool appearing) {
@@ -194,11 +191,7 @@ QWidget* SettingsWindowContent::makePage(const SettingsPageRoute& route,
 }
 
 void SettingsWindowContent::runImportTask() {
-  view_.services().mainQueue.post([this, alive = lifetime_.watch()] {
-    if (alive) {
-      view_.consumePendingButtonProfileImportIfNeeded();
-    }
-  });
+  scope_.post([this] { view_.consumePendingButtonProfileImportIfNeeded(); });
 }
 
 void SettingsWindowContent::followPermissionAlert() {

@@ -19,8 +19,8 @@
 #include <optional>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings_window/views/SettingsPageSlots.h"
 #include "Kestrune/settings_window/views/SettingsWindowContentPresenter.h"
@@ -75,8 +75,8 @@ class SettingsWindowContent final : public QWidget {
   bool shown_ = false;
   bool rebuildPending_ = false;
   std::vector<lumaro::Subscription> subscriptions_;
-  // Declared last: ends first.
-  lumaro::LifetimeToken lifetime_;
+  // Last: what it queued for itself ends first.
+  lumaro::MainQueueScope scope_;
 };
 
 }  // namespace kestrune

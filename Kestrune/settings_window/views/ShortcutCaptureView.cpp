@@ -19,7 +19,7 @@ ShortcutCaptureView::ShortcutCaptureView(ShortcutCaptureMonitor::Dependencies de
 }
 
 ShortcutCaptureView::~ShortcutCaptureView() {
-  lifetime_.end();
+  scope_.end();
   if (monitor_) {
     monitor_->stop();
     monitor_.reset();
@@ -49,8 +49,8 @@ void ShortcutCaptureView::startMonitoring() {
   }
   const ShortcutCaptureStartFailure failure = started.error();
   monitor_.reset();
-  dependencies_.mainQueue.post([this, alive = lifetime_.watch(), failure] {
-    if (alive && onFailure_) {
+  scope_.post([this, failure] {
+    if (onFailure_) {
       onFailure_(failure);
     }
   });

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "Foundation/LifetimeToken.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/keyboard_output/ShortcutCaptureMonitor.h"
 
 namespace kestrune {
@@ -44,8 +44,8 @@ class ShortcutCaptureView final : public QWidget {
   FailureHandler onFailure_;
   std::unique_ptr<ShortcutCaptureMonitor> monitor_;
   bool started_ = false;
-  // Declared last: ends first.
-  lumaro::LifetimeToken lifetime_;
+  // Last: what it queued for itself ends first.
+  lumaro::MainQueueScope scope_{dependencies_.mainQueue};
 };
 
 }  // namespace kestrune

@@ -124,9 +124,13 @@ PlistFileDefaultsBackend::PlistFileDefaultsBackend(std::filesystem::path prefere
                                                    FileWriter& writer, WriteBehind writeBehind)
     : PlistFileDefaultsBackend(std::move(preferencesFolder), writer) {
   writeBehind_.emplace(writeBehind);
+  scope_.emplace(writeBehind.mainQueue);
 }
 
 PlistFileDefaultsBackend::~PlistFileDefaultsBackend() {
+  if (scope_) {
+    scope_->end();
+  }
   // Every pending change is written now and waited for; a failure is still reported.
   std::vector<WriteOutcome> outcomes;
   for (auto& [name, domain] : domains_) {
@@ -284,29 +288,23 @@ void PlistFileDefaultsBackend::changed(std::string_view name, Domain& domain, Ch
   };
   WriteBehind& behind = *writeBehind_;
   if (behind.writeQueue == nullptr) {
-    domain.pendingWrite.replace(behind.mainQueue.postAfter(
-        behind.delay, [this, alive = lifetime_.watch(), writeDomain = std::move(writeDomain)] {
-          if (!alive) {
-            return;
-          }
+    // The slot is the domain's: the write ends with the backend.
+    domain.pendingWrite.replace(
+        behind.mainQueue.postAfter(behind.delay, [this, writeDomain = std::move(writeDomain)] {
           if (auto outcome = writeDomain()) {
             (void)apply(std::move(*outcome));
           }
         }));
     return;
   }
+  auto applyOnMainQueue =
+      scope_->hop<WriteOutcome>([this](WriteOutcome outcome) { (void)apply(std::move(outcome)); });
   domain.pendingWrite.replace(behind.writeQueue->postAfter(
-      behind.delay, [this, alive = lifetime_.watch(), &mainQueue = behind.mainQueue,
-                     writeDomain = std::move(writeDomain)] {
-        auto outcome = writeDomain();
-        if (!outcome) {
-          return;
+      behind.delay,
+      [writeDomain = std::move(writeDomain), applyOnMainQueue = std::move(applyOnMainQueue)] {
+        if (auto outcome = writeDomain()) {
+          applyOnMainQueue(std::move(*outcome));
         }
-        mainQueue.post([this, alive, outcome = std::move(*outcome)]() mutable {
-          if (alive) {
-            (void)apply(std::move(outcome));
-          }
-        });
       }));
 }
 

@@ -22,8 +22,8 @@
 #include <optional>
 #include <string>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/dispatch/MainQueue.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Platform/defaults/DefaultsBackend.h"
@@ -122,7 +122,9 @@ class PlistFileDefaultsBackend final : public DefaultsBackend {
   std::map<std::string, Domain, std::less<>> domains_;
   // Shared with the work posted to the write queue, which may run after the backend ends.
   std::shared_ptr<Writes> writes_;
-  LifetimeToken lifetime_;
+  // With a write queue: the written domains' outcomes hop back through it, and those still
+  // queued end with the backend.
+  std::optional<MainQueueScope> scope_;
 };
 
 }  // namespace lumaro::platform

@@ -33,6 +33,7 @@
 #include "tests/support/hid_monitor/MonitorDiagnosticLines.h"
 #include "tests/support/hid_monitor/ScriptedHIDMonitorListener.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
+#include "tests/support/settings/StubSettingsFeatureHooks.h"
 
 namespace kestrune::test {
 
@@ -170,6 +171,8 @@ class HIDButtonFixture : public ::testing::Test,
   lumaro::platform::SimHidManagerSystem hid{lister};
   lumaro::platform::SimAccessibility accessibility;
   SettingsDomain domain;
+  // What a test's button profile answers, once installed in the settings.
+  StubButtonOverrides overrides;
   std::unique_ptr<AppSettings> settings =
       domain.loadWithProfiles({remoteProfile(1)}, profileUuid(1));
   RuntimePermissionPoll poll{queue, [](bool, auto) {}};

@@ -109,7 +109,8 @@ TEST_F(HIDButtonStateMachineTest, SomeBindingsLetAQuickSecondPressThrough) {
     bind(B::ok, T::singleClick, row.single);
     settings->buttonRapidPressEnabled = std::map<RemoteButton, bool>{{B::ok, row.rapidPress}};
     if (row.overrideDouble) {
-      settings->configuredActionOverride =
+      settings->setButtonOverrides(&overrides);
+      overrides.configuredActionAnswer =
           [](auto, RemoteButton, ButtonTrigger trigger) -> std::optional<ConfiguredButtonAction> {
         if (trigger == T::doubleClick) {
           return ConfiguredButtonAction::disabled();
@@ -117,7 +118,7 @@ TEST_F(HIDButtonStateMachineTest, SomeBindingsLetAQuickSecondPressThrough) {
         return std::nullopt;
       };
     } else {
-      settings->configuredActionOverride = nullptr;
+      settings->setButtonOverrides(nullptr);
     }
     monitor = makeMonitor(test::profileUuid(1));
     actions.performed.clear();
@@ -209,7 +210,8 @@ TEST_F(HIDButtonStateMachineTest, TheCoordinatorMayTakeAPressEdge) {
 }
 
 TEST_F(HIDButtonStateMachineTest, ASingleClickOverrideIsRoutedAndPerformed) {
-  settings->configuredActionOverride =
+  settings->setButtonOverrides(&overrides);
+  overrides.configuredActionAnswer =
       [](auto, RemoteButton button,
          ButtonTrigger trigger) -> std::optional<ConfiguredButtonAction> {
     if (button == B::ok && trigger == T::singleClick) {
@@ -274,7 +276,8 @@ TEST_F(HIDButtonStateMachineTest, AResetSwallowsTheUpOfKeysOnlyWhereTheSystemMis
 class HIDHoldTargetTest : public test::HIDButtonFixture {
  public:
   HIDHoldTargetTest() {
-    settings->interactionModeOverride = [](auto, RemoteButton button) {
+    settings->setButtonOverrides(&overrides);
+    overrides.interactionModeAnswer = [](auto, RemoteButton button) {
       return button == B::left ? std::optional<std::string>("singleHold") : std::nullopt;
     };
     bind(B::left, A::commandCopy);
@@ -426,7 +429,8 @@ INSTANTIATE_TEST_SUITE_P(
             false},
         PassthroughCase{"hold_mode_overridden",
                         [](Fixture& f) {
-                          f.settings->interactionModeOverride = [](auto, RemoteButton) {
+                          f.settings->setButtonOverrides(&f.overrides);
+                          f.overrides.interactionModeAnswer = [](auto, RemoteButton) {
                             return std::optional<std::string>("once");
                           };
                         },

@@ -193,7 +193,7 @@ TEST_F(XiaomiVoiceRoadTest, anAcceptedStreamPressesTheKeyAndOpensTheSession) {
   EXPECT_TRUE(voiceRoad().isActiveBluetoothVoiceDevice(kRemoteA));
   EXPECT_TRUE(voiceRoad().bluetoothVoiceActive());
   EXPECT_EQ(voiceKey().heldVoiceKeyMode, VoiceKeyMode::leftCommand);
-  EXPECT_TRUE(peer().published().isStreaming.get());
+  EXPECT_TRUE(peer().model().published().isStreaming.get());
   EXPECT_EQ(streamLines(), (VoiceLines{"ATVV STREAM accepted trace=1 model=rc001 operation_id=" +
                                        std::to_string(bridge.audioDiagnostics()->operationID())}));
 }
@@ -213,7 +213,7 @@ TEST_F(XiaomiVoiceRoadTest, aRecordingMacMicrophoneRefusesTheStartBeforeAnything
             ATVVStartRejection::macMicrophoneBusy);
   EXPECT_FALSE(voiceRoad().voiceKeyHeld());
   EXPECT_FALSE(voiceKey().heldVoiceKeyMode.has_value());
-  EXPECT_FALSE(peer().published().isStreaming.get());
+  EXPECT_FALSE(peer().model().published().isStreaming.get());
   EXPECT_FALSE(stream().activeBluetoothVoiceDeviceIdentifier.has_value());
   EXPECT_FALSE(anyHas(publicVoiceEvents(), "phase=rejected"));
 }
@@ -356,7 +356,7 @@ TEST_F(XiaomiVoiceRoadTest, anUntrustedProcessCannotPressTheModifierKey) {
   EXPECT_TRUE(anyHas(publicVoiceEvents(), "reason=voice_key_press_failed"));
   EXPECT_FALSE(voiceRoad().bluetoothVoiceActive());
   EXPECT_FALSE(stream().activeBluetoothVoiceDeviceIdentifier.has_value());
-  EXPECT_FALSE(peer().published().isStreaming.get());
+  EXPECT_FALSE(peer().model().published().isStreaming.get());
 }
 
 TEST_F(XiaomiVoiceRoadTest, aHeldKeyIsLetGoOfBeforeANewStreamPressesItAgain) {
@@ -399,7 +399,7 @@ TEST_F(XiaomiVoiceRoadTest, aStartAcceptedWhileTheOutputConfiguresRoutesItsEarly
   // Accepted at once: key, session and warnings; the audio waits.
   EXPECT_TRUE(voiceRoad().bluetoothVoiceActive());
   EXPECT_EQ(voiceKey().heldVoiceKeyMode, VoiceKeyMode::leftCommand);
-  EXPECT_TRUE(peer().published().isStreaming.get());
+  EXPECT_TRUE(peer().model().published().isStreaming.get());
   EXPECT_EQ(voiceKey().voiceSessionWarningTasks.size(), 2u);
   EXPECT_EQ(log.linesStartingWith("SYSTEM AUDIO voice_start_recovery"),
             (VoiceLines{"SYSTEM AUDIO voice_start_recovery configured=pending suspended=false "
@@ -449,7 +449,7 @@ TEST_F(XiaomiVoiceRoadTest, aFailedConfigurationRefusesTheStreamAndStopsIt) {
             ATVVStartRejection::audioOutputUnavailable);
   EXPECT_EQ(closeRequests(), 1u);
   EXPECT_FALSE(voiceRoad().bluetoothVoiceActive());
-  EXPECT_FALSE(peer().published().isStreaming.get());
+  EXPECT_FALSE(peer().model().published().isStreaming.get());
   EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::bluetooth), 0u);
   EXPECT_EQ(log.linesStartingWith("VOICE KEY tail_release"),
             (VoiceLines{"VOICE KEY tail_release trace=1 completion=normal"}));
@@ -919,7 +919,7 @@ TEST_F(XiaomiVoiceRoadTest, theStopSummarisesTheStreamAndItsTail) {
   EXPECT_FALSE(stream().activeBluetoothVoiceTraceID.has_value());
   EXPECT_FALSE(stream().bluetoothVoiceTraceStartedAt.has_value());
   EXPECT_TRUE(stream().bluetoothVoiceTailDiagnostics.recentSamples.empty());
-  EXPECT_FALSE(peer().published().isStreaming.get()) << "the session ends at the stop";
+  EXPECT_FALSE(peer().model().published().isStreaming.get()) << "the session ends at the stop";
   runFor(std::chrono::seconds(2));
   EXPECT_EQ(log.linesStartingWith("AUDIO PLAYBACK drained"),
             (VoiceLines{"AUDIO PLAYBACK drained trace=1 model=rc001 pending_buffers=0"}));

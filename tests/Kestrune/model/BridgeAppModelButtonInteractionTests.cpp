@@ -89,7 +89,7 @@ TEST_F(BridgeAppModelButtonInteractionTest, AMappingChangeOfNoProfileCancelsWhat
   log.clear();
 
   // As the settings store reports an edited mapping of no profile.
-  testbed.settings().onInteractionModeChanged(std::nullopt);
+  testbed.settings().interactionModeChanged().emit(std::nullopt);
 
   EXPECT_EQ(buttons().configuredButtonInteractionCount(), 1U);
   EXPECT_TRUE(buttons().hasConfiguredButtonInteraction("chromecast:owned"));
@@ -165,12 +165,12 @@ TEST_F(BridgeAppModelButtonInteractionTest, LearningRefusesAnUnusableRemoteAndCh
       }
     }
     const RemoteButtonGestureLearningStatus before =
-        peer().published().buttonGestureLearningStatus.get();
+        peer().model().published().buttonGestureLearningStatus.get();
     lumaro::ScopedLogCapture capture;
 
     EXPECT_FALSE(testbed.model().startButtonGestureLearning());
 
-    EXPECT_EQ(peer().published().buttonGestureLearningStatus.get(), before);
+    EXPECT_EQ(peer().model().published().buttonGestureLearningStatus.get(), before);
     EXPECT_EQ(buttons().buttonGestureLearningProfileID(), std::nullopt);
     const Lines lines = capture.lines();
     ASSERT_EQ(lines.size(), 1U);
@@ -196,8 +196,8 @@ TEST_F(BridgeAppModelButtonInteractionTest, StartingAgainRestartsWithANewIdentif
 
     EXPECT_EQ(buttons().configuredButtonInteractionCount(), 0U);
     EXPECT_EQ(buttons().buttonGestureLearningProfileID(), selected);
-    EXPECT_EQ(peer().published().buttonGestureLearningResult.get(), std::nullopt);
-    EXPECT_EQ(peer().published().buttonGestureLearningStatus.get(),
+    EXPECT_EQ(peer().model().published().buttonGestureLearningResult.get(), std::nullopt);
+    EXPECT_EQ(peer().model().published().buttonGestureLearningStatus.get(),
               RemoteButtonGestureLearner::startingRun(XiaomiRemoteModel::rc001).status);
     const std::string id = buttons().buttonGestureLearningOperationID().value();
     identifiers.push_back(id);
@@ -223,10 +223,10 @@ TEST_F(BridgeAppModelButtonInteractionTest, RestoringReplacesOnlyAnotherModelsRe
   StoredButtonGestureLearning other = stored;
   other.singleClickMilliseconds = 120;
   testbed.model().restoreButtonGestureLearning(other, XiaomiRemoteModel::rc001);
-  EXPECT_EQ(peer().published().buttonGestureLearningStatus.get(), shown);
+  EXPECT_EQ(peer().model().published().buttonGestureLearningStatus.get(), shown);
 
   testbed.model().restoreButtonGestureLearning(other, XiaomiRemoteModel::rc003);
-  EXPECT_EQ(peer().published().buttonGestureLearningStatus.get(),
+  EXPECT_EQ(peer().model().published().buttonGestureLearningStatus.get(),
             RemoteButtonGestureLearningStatus::restored(other, XiaomiRemoteModel::rc003));
 }
 

@@ -29,6 +29,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
+#include "tests/support/settings/StubSettingsFeatureHooks.h"
 
 namespace kestrune {
 namespace {
@@ -85,13 +86,13 @@ TEST_F(BridgeAppModelChromecastButtonTest, theOnboardingControlsPageShowsPresses
   edge(ChromecastRemoteControl::select, Phase::began);
   EXPECT_EQ(log.linesStartingWith("ONBOARDING CONTROLS"),
             Lines{"ONBOARDING CONTROLS button=ok source=chromecast action=suppressed"});
-  EXPECT_EQ(peer().published().activeChromecastControlIDs.get(), std::set<std::string>{"select"});
-  EXPECT_EQ(peer().published().lastRemoteButtonPress.get(), RemoteButton::ok);
+  EXPECT_EQ(peer().model().published().activeChromecastControlIDs.get(), std::set<std::string>{"select"});
+  EXPECT_EQ(peer().model().published().lastRemoteButtonPress.get(), RemoteButton::ok);
   ASSERT_TRUE(remote().profileID().has_value());
   EXPECT_EQ(settings().selectedRemoteProfileID.get(), remote().profileID());
 
   edge(ChromecastRemoteControl::select, Phase::ended);
-  EXPECT_TRUE(peer().published().activeChromecastControlIDs->empty());
+  EXPECT_TRUE(peer().model().published().activeChromecastControlIDs->empty());
   EXPECT_TRUE(actionLines().empty());
   EXPECT_TRUE(log.linesStartingWith("CHROMECAST BUTTON").empty());
 }
@@ -102,7 +103,7 @@ TEST_F(BridgeAppModelChromecastButtonTest, noActionRunsUntilTheNativeKeysAreRema
   edge(ChromecastRemoteControl::down, Phase::began);
   edge(ChromecastRemoteControl::down, Phase::ended);
   EXPECT_EQ(actionLines(), Lines(2, "CHROMECAST ACTION rejected reason=native_input_not_verified"));
-  EXPECT_TRUE(peer().published().remoteButtonReadiness->empty());
+  EXPECT_TRUE(peer().model().published().remoteButtonReadiness->empty());
   EXPECT_TRUE(log.linesStartingWith("CHROMECAST BUTTON").empty());
 
   // Remapped: a press shows the buttons ready and reaches the binding editor's capture, which
@@ -111,8 +112,8 @@ TEST_F(BridgeAppModelChromecastButtonTest, noActionRunsUntilTheNativeKeysAreRema
   log.clear();
   edge(ChromecastRemoteControl::down, Phase::began);
   const lumaro::Uuid profile = *remote().profileID();
-  EXPECT_EQ(peer().published().remoteButtonReadiness->at(profile), RemoteFunctionReadiness::ready);
-  EXPECT_EQ(peer().published().activeChromecastControlIDs.get(), std::set<std::string>{"down"});
+  EXPECT_EQ(peer().model().published().remoteButtonReadiness->at(profile), RemoteFunctionReadiness::ready);
+  EXPECT_EQ(peer().model().published().activeChromecastControlIDs.get(), std::set<std::string>{"down"});
   EXPECT_TRUE(actionLines().empty());
   EXPECT_EQ(log.linesStartingWith("CHROMECAST BUTTON"),
             Lines{"CHROMECAST BUTTON button=down phase=press path=binding_editor_capture"});
@@ -170,13 +171,15 @@ TEST_F(BridgeAppModelChromecastButtonTest, aTriggerRunsTheCapturedOrLookedUpActi
         "trigger=singleClick"},
        1},
   };
+  test::StubButtonOverrides overrides;
+  settings().setButtonOverrides(&overrides);
   for (const ActionCase& row : cases) {
     SCOPED_TRACE(row.name);
     log.clear();
     const int promptsBefore = bed.accessibility().trustPromptCount();
     bed.accessibility().setTrusted(row.trusted);
-    settings().configuredActionOverride = [lookedUp = row.lookedUp](std::optional<lumaro::Uuid>,
-                                                                    RemoteButton, ButtonTrigger) {
+    overrides.configuredActionAnswer = [lookedUp = row.lookedUp](std::optional<lumaro::Uuid>,
+                                                                 RemoteButton, ButtonTrigger) {
       return lookedUp;
     };
     EXPECT_EQ(remote().performConfiguredAction(RemoteButton::ok, ButtonTrigger::singleClick,
@@ -218,13 +221,13 @@ TEST_F(BridgeAppModelChromecastButtonTest, theChannelNeverStartsDuringVoiceOrWit
   // A session still draining its audio.
   peer().chromecast().chromecastVoiceStopping = true;
   bed.model().setK4HCIEnabled(true);
-  EXPECT_EQ(peer().published().k4HCIStatus.get(), K4T4THCIStatus::audioBusy);
+  EXPECT_EQ(peer().model().published().k4HCIStatus.get(), K4T4THCIStatus::audioBusy);
 
   // Accessibility missing.
   peer().chromecast().chromecastVoiceStopping = false;
   bed.accessibility().setTrusted(false);
   remote().authorizeK4HCI(std::nullopt);
-  EXPECT_EQ(peer().published().k4HCIStatus.get(), K4T4THCIStatus::permissionRequired);
+  EXPECT_EQ(peer().model().published().k4HCIStatus.get(), K4T4THCIStatus::permissionRequired);
   EXPECT_FALSE(bed.chromecast().hciRequested);
   EXPECT_FALSE(remote().startupAuthorizationAttempted());
 

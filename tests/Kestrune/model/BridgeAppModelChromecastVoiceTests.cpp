@@ -155,7 +155,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, aPressWhileDrainingContinuesTheSession
             Lines{"CHROMECAST VOICE phase=resumed result=continued_session reason=rapid_repress"});
   EXPECT_TRUE(voiceRoad().voiceActivity().chromecastVoiceActive);
   EXPECT_FALSE(voiceRoad().voiceActivity().chromecastVoiceStopping);
-  EXPECT_TRUE(peer().published().isChromecastVoiceActive.get());
+  EXPECT_TRUE(peer().model().published().isChromecastVoiceActive.get());
   EXPECT_EQ(remote().activeChromecastVoiceOperationID, "chromecast_voice_1");
   EXPECT_EQ(remote().chromecastVoiceStopOperation, stopOperation + 1);
   const Lines events = bed.publicEvents("voice");
@@ -257,12 +257,12 @@ TEST_F(BridgeAppModelChromecastVoiceTest, theSessionStaysOpenWhileTheVoiceDrains
   send(3200);
   stop(Reason::HoldRelease{});
   settle();
-  EXPECT_TRUE(peer().published().isStreaming.get());
+  EXPECT_TRUE(peer().model().published().isStreaming.get());
   EXPECT_TRUE(peer().voiceKey().voiceSessionID.has_value());
   EXPECT_TRUE(log.linesStartingWith("RECORDING ASSET saved").empty());
 
   resumePlayback();
-  EXPECT_FALSE(peer().published().isStreaming.get());
+  EXPECT_FALSE(peer().model().published().isStreaming.get());
   EXPECT_FALSE(voiceRoad().voiceActivity().chromecastVoiceStopping);
   EXPECT_FALSE(remote().activeChromecastVoiceOperationID.has_value());
   bool ended = false;
@@ -444,7 +444,7 @@ TEST(BridgeAppModelChromecastDriverVoiceTest, theRemotesVoiceReachesTheVirtualOu
   bed.mainQueue().advance(1s);
   settle();
   ASSERT_TRUE(std::holds_alternative<ChromecastLinkStatus::Connected>(
-      peer.published().chromecastStatus->value));
+      peer.model().published().chromecastStatus->value));
 
   constexpr std::size_t kSampleCount = 16000;
   std::vector<std::int16_t> tone(kSampleCount);

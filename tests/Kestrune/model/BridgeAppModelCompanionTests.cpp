@@ -230,7 +230,7 @@ TEST_F(BridgeAppModelCompanionTest,
                    "MOBILE VOICE audio_dropped reason=source_mismatch requested=watch "
                    "active=iphone count=20"}));
   EXPECT_EQ(peer().companion().mobileVoiceAudioReceivedBatchCount, 0);
-  EXPECT_FALSE(peer().published().hasReceivedCurrentVoiceSamples.get());
+  EXPECT_FALSE(peer().model().published().hasReceivedCurrentVoiceSamples.get());
 }
 
 TEST_F(BridgeAppModelCompanionTest, audioOfTheActiveSourceIsBufferedOrPlayedWithRunningTotals) {
@@ -255,15 +255,15 @@ TEST_F(BridgeAppModelCompanionTest, audioOfTheActiveSourceIsBufferedOrPlayedWith
                    "MOBILE VOICE audio source=iphone batches=1 samples=4 nonzero=2 peak=400 "
                    "rms=250 accepted=false enqueue_failures=1 pending_buffers=0"}));
   EXPECT_EQ(companion.mobileVoiceAudioReceivedBatchCount, 3);
-  EXPECT_TRUE(peer().published().hasReceivedCurrentVoiceSamples.get());
+  EXPECT_TRUE(peer().model().published().hasReceivedCurrentVoiceSamples.get());
   EXPECT_EQ(voiceRoad().voiceAudioDeliveryDiagnostic().enqueueFailures, 1);
 }
 
 TEST_F(BridgeAppModelCompanionTest, aReleaseWithNoDeviceAndNothingQueuedNeedsNoDrain) {
   peer().published().isAudioOutputReady = true;
   bed.roles().audioPath.releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
-  EXPECT_FALSE(peer().published().isAudioOutputReady.get());
-  EXPECT_EQ(peer().published().testToneStatus.get().key, "audio.output.none_or_unavailable");
+  EXPECT_FALSE(peer().model().published().isAudioOutputReady.get());
+  EXPECT_EQ(peer().model().published().testToneStatus.get().key, "audio.output.none_or_unavailable");
   EXPECT_FALSE(bed.roles().audioPath.pendingVirtualAudioRelease());
   EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE").empty());
 }
@@ -365,7 +365,7 @@ TEST_F(BridgeAppModelCompanionTest, aConnectionReportIssuedBeforeAStopIsDropped)
   bed.model().disablePhoneRemoteConnection();
   runMainQueue();
 
-  EXPECT_FALSE(peer().published().isPhoneRemoteConnected.get());
+  EXPECT_FALSE(peer().model().published().isPhoneRemoteConnected.get());
   const Lines dropped = log.linesStartingWith("NEARBY REMOTE callback");
   ASSERT_FALSE(dropped.empty());
   EXPECT_NE(dropped.back().find("phase=ignored result=ignored reason=stale_generation"),
@@ -376,12 +376,12 @@ TEST_F(BridgeAppModelCompanionTest, disablingThePhoneRemoteTwiceLogsOnce) {
   runNearbyServers();
   companions().watchBluetoothServer().onConnectionStateChange(true);
   runMainQueue();
-  ASSERT_TRUE(peer().published().isWatchRemoteConnected.get());
+  ASSERT_TRUE(peer().model().published().isWatchRemoteConnected.get());
   log.clear();
   bed.model().disablePhoneRemoteConnection();
   bed.model().disablePhoneRemoteConnection();
   EXPECT_EQ(log.linesStartingWith("PHONE REMOTE"), Lines{"PHONE REMOTE disabled_by_user"});
-  EXPECT_FALSE(peer().published().isWatchRemoteConnected.get());
+  EXPECT_FALSE(peer().model().published().isWatchRemoteConnected.get());
 }
 
 TEST_F(BridgeAppModelCompanionTest, stoppingTheServersEndsWatchVoiceAndResetsNearbyGestures) {
@@ -418,7 +418,7 @@ TEST_F(BridgeAppModelCompanionTest, everyCompanionButtonCallbackIsAnsweredOnce) 
   companions().phoneRemoteServer().onCommand(core::RemoteButton::ok, record);
   runMainQueue();
   EXPECT_EQ(answers, (std::vector{false, false}));
-  EXPECT_FALSE(peer().published().lastMobileRemoteButtonObservation.get());
+  EXPECT_FALSE(peer().model().published().lastMobileRemoteButtonObservation.get());
 
   std::vector<RemoteVoiceStartResult> starts;
   companions().watchBluetoothServer().onVoiceStartResult(
@@ -435,14 +435,14 @@ TEST_F(BridgeAppModelCompanionTest, theWatchsButtonsCountUnderTheNearbyPhone) {
       [&](bool answer) { answers.push_back(answer); });
   runMainQueue();
   ASSERT_EQ(answers.size(), 1U);
-  EXPECT_EQ(peer().published().lastMobileRemoteButtonObservation.get(),
+  EXPECT_EQ(peer().model().published().lastMobileRemoteButtonObservation.get(),
             (MobileRemoteButtonObservation{UsageEventSource::nearbyPhone, RemoteButton::menu}));
 
   companions().webRemoteClient().onCommand(core::RemoteButton::tv,
                                            [&](bool a) { answers.push_back(a); });
   runMainQueue();
   EXPECT_EQ(answers.size(), 2U);
-  EXPECT_EQ(peer().published().lastMobileRemoteButtonObservation.get(),
+  EXPECT_EQ(peer().model().published().lastMobileRemoteButtonObservation.get(),
             (MobileRemoteButtonObservation{UsageEventSource::webRemote, RemoteButton::tv}));
 }
 
@@ -533,7 +533,7 @@ TEST_F(BridgeAppModelCompanionTest, aSiriRemoteStreamingOrStoppingVoiceIsNotActi
   peer().siriRemote().appleRemoteVoiceDevices.clear();
   peer().siriRemote().appleRemoteVoiceStopping = true;
   bed.model().activateSiriRemoteFromCard();
-  EXPECT_FALSE(peer().published().isStreaming.get());
+  EXPECT_FALSE(peer().model().published().isStreaming.get());
   EXPECT_TRUE(log.lines().empty());
   EXPECT_TRUE(bed.alerts().shown().empty());
 }

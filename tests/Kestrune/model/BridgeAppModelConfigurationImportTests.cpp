@@ -18,6 +18,7 @@
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
+#include "tests/support/settings/StubSettingsFeatureHooks.h"
 
 namespace kestrune {
 namespace {
@@ -118,20 +119,22 @@ TEST_F(BridgeAppModelConfigurationImportTest, AFailedRestoreIsRolledBack) {
       {"the apply fails once", 1, "apply 1 failed"},
       {"the rollback fails as well", 2, "apply 2 failed"},
   };
+  test::StubConfigurationSupplement supplement;
+  settings().setConfigurationSupplement(&supplement);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The feature's data as it stands; an apply that fails has half changed it already.
     std::string featureData;
     int applies = 0;
-    settings().configurationSupplementSnapshot =
+    supplement.snapshotAnswer =
         [&]() -> lumaro::Expected<std::optional<lumaro::Bytes>, ConfigurationSupplementError> {
       return lumaro::bytesOf(featureData);
     };
-    settings().configurationSupplementValidate =
+    supplement.validateAnswer =
         [](const lumaro::Bytes&) -> lumaro::Expected<void, ConfigurationSupplementError> {
       return {};
     };
-    settings().configurationSupplementApply =
+    supplement.applyAnswer =
         [&](const lumaro::Bytes& data) -> lumaro::Expected<void, ConfigurationSupplementError> {
       featureData = lumaro::stringOf(data);
       if (++applies <= c.failingApplies) {

@@ -259,7 +259,7 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
     // An idle session left enabled by an earlier run.
     bed.roles().voiceRoad.voiceFnTapSession().setEnabled(true);
     peer.published().isStreaming = c.streaming;
-    const LocalizedMessage statusBefore = peer.published().voiceShortcutStatus.get();
+    const LocalizedMessage statusBefore = peer.model().published().voiceShortcutStatus.get();
     lumaro::ScopedLogCapture log;
 
     bed.model().applyHIDSettings(c.fallback, false);
@@ -267,7 +267,7 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
     EXPECT_EQ(bed.settings().voiceKeyMode.get(), c.voiceKeyAfter);
     EXPECT_EQ(bed.settings().voiceFnTapModeEnabled.get(), c.tapModeAfter);
     EXPECT_EQ(bed.roles().voiceRoad.voiceFnTapSession().isEnabled(), c.tapSessionEnabled);
-    EXPECT_EQ(peer.published().voiceShortcutStatus->key, c.status.value_or(statusBefore.key));
+    EXPECT_EQ(peer.model().published().voiceShortcutStatus->key, c.status.value_or(statusBefore.key));
     EXPECT_EQ(voiceKeyLines(log), c.lines);
     EXPECT_EQ(
         bed.roles().buttonRoad.appliedHIDPermissions(),

@@ -95,8 +95,8 @@ TEST_F(BridgeAppModelMacMicrophoneTest, ASwitchOnWhileAXiaomiStartIsPendingIsRef
   testbed.mainQueue().runDue();
   EXPECT_EQ(session.state(), MacMicrophoneSessionState::failed(MacMicrophoneFailure::busy));
   // The coordinator mirrors the session's state and mode.
-  EXPECT_EQ(peer().published().macMicrophoneState.get(), session.state());
-  EXPECT_EQ(peer().published().macMicrophoneEnabled.get(), session.isEnabled());
+  EXPECT_EQ(peer().model().published().macMicrophoneState.get(), session.state());
+  EXPECT_EQ(peer().model().published().macMicrophoneEnabled.get(), session.isEnabled());
 }
 
 TEST_F(BridgeAppModelMacMicrophoneTest, ADrainWhileAnotherSourceIsActiveAnswersTrueAtOnce) {

@@ -97,7 +97,7 @@ TEST_F(BridgeAppModelMobileVoiceTest, theWatchIsBusyWhileThePhoneStreams) {
   ASSERT_EQ(answers, std::vector{true});
   EXPECT_EQ(lifecycle().activeSource, Source::nearbyPhone);
   EXPECT_EQ(peer().companion().activeMobileVoiceOperationID, "mobile_voice_1");
-  EXPECT_TRUE(peer().published().isStreaming.get());
+  EXPECT_TRUE(peer().model().published().isStreaming.get());
 
   voiceRoad().requestPhoneVoiceStart(Source::nearbyWatch,
                                      [&](bool started) { answers.push_back(started); });
@@ -132,7 +132,7 @@ TEST_F(BridgeAppModelMobileVoiceTest, aKeyThatCannotBePressedAnswersUnavailableA
   bed.accessibility().setTrusted(false);
   EXPECT_EQ(voiceRoad().startPhoneVoice(Source::web), RemoteVoiceStartResult::unavailable);
   EXPECT_FALSE(voiceRoad().mobileVoiceActive());
-  EXPECT_FALSE(peer().published().isStreaming.get());
+  EXPECT_FALSE(peer().model().published().isStreaming.get());
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
             Lines{"MOBILE VOICE start_rejected reason=function_key requested=web"});
   const Lines events = publicEvents();
@@ -140,7 +140,7 @@ TEST_F(BridgeAppModelMobileVoiceTest, aKeyThatCannotBePressedAnswersUnavailableA
   EXPECT_TRUE(hasFields(
       events[0], {"phase=failed", "result=failed", "reason=voice_key_press_failed", "source=web"}))
       << events[0];
-  EXPECT_FALSE(peer().published().isAudioOutputReady.get())
+  EXPECT_FALSE(peer().model().published().isAudioOutputReady.get())
       << "released with mobile_voice_function_key_failed";
 
   // The Mac microphone presses no key, so it starts without trust.

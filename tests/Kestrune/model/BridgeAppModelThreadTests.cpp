@@ -110,7 +110,7 @@ TEST(BridgeAppModelThreadTest, theAudioStartUpRunsOffTheMainQueueWhileEventsArri
   done = true;
   worker.join();
   bed.mainQueue().runDue();
-  EXPECT_TRUE(bed.peer().published().isAudioOutputReady.get());
+  EXPECT_TRUE(bed.peer().model().published().isAudioOutputReady.get());
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ TEST_F(VoiceRoadTest, aRemoteThatDropsOutMidPhraseStillLetsTheKeyGoAndEndsTheSes
 
   EXPECT_FALSE(voiceRoad().bluetoothVoiceActive());
   EXPECT_FALSE(peer().voiceKey().heldVoiceKeyMode.has_value());
-  EXPECT_FALSE(peer().published().isStreaming.get());
+  EXPECT_FALSE(peer().model().published().isStreaming.get());
   const auto posts = road.bed().inputEvents().posts();
   ASSERT_FALSE(posts.empty());
   EXPECT_TRUE(isRightOption(posts.back().event, 0));
@@ -249,7 +249,7 @@ class MacMicrophoneRoadTest : public ::testing::Test {
         *road.bed().application().host().audioCapture);
   }
   MacMicrophoneSessionState::Phase phase() {
-    return peer().published().macMicrophoneState.get().phase();
+    return peer().model().published().macMicrophoneState.get().phase();
   }
   // The user's own voice key, as the keyboard sends it.
   void voiceKey(bool down) {
@@ -270,7 +270,7 @@ TEST_F(MacMicrophoneRoadTest, aHoldPlaysTheMicrophoneIntoTheOutputAndDrainsItAtR
   using Phase = MacMicrophoneSessionState::Phase;
   road.model().toggleMacMicrophone(MacMicrophoneEntry::statusMenu);
   ASSERT_TRUE(road.runUntil([&] { return phase() == Phase::armed; }, std::chrono::seconds(5)))
-      << peer().published().macMicrophoneState.get().statusKey();
+      << peer().model().published().macMicrophoneState.get().statusKey();
 
   voiceKey(true);
   ASSERT_TRUE(road.runUntil([&] { return phase() == Phase::recording; }, std::chrono::seconds(5)))

@@ -102,11 +102,11 @@ TEST_F(BridgeAppModelVoiceSessionTest, theFnKeyIsLeftToTheHardwareUnlessForced) 
 
   EXPECT_TRUE(peer().updateVoiceKeyState(true, true, Owner::chromecast));
   EXPECT_EQ(voiceKey().heldVoiceKeyMode, VoiceKeyMode::function);
-  EXPECT_FALSE(peer().published().isVoiceTriggerEnabled.get());
-  EXPECT_EQ(peer().published().voiceShortcutStatus.get().key, "voice_button.status.fn_pressed");
+  EXPECT_FALSE(peer().model().published().isVoiceTriggerEnabled.get());
+  EXPECT_EQ(peer().model().published().voiceShortcutStatus.get().key, "voice_button.status.fn_pressed");
   EXPECT_TRUE(peer().updateVoiceKeyState(false, true, Owner::chromecast));
   EXPECT_EQ(posts(), (std::vector<Post>{{63, 0x800000}, {63, 0}}));
-  EXPECT_EQ(peer().published().voiceShortcutStatus.get().key, "voice_button.status.fn_released");
+  EXPECT_EQ(peer().model().published().voiceShortcutStatus.get().key, "voice_button.status.fn_released");
   EXPECT_EQ(log.linesStartingWith("VOICE KEY"),
             (Lines{"VOICE KEY mode=fn edge=down result=event_submitted target_response=unknown",
                    "VOICE KEY mode=fn edge=up result=event_submitted target_response=unknown"}));
@@ -185,7 +185,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, aPendingPressRefusesAnotherAndIsCancelled
   EXPECT_EQ(voiceKey().pendingVoiceKeyMode, std::nullopt);
   EXPECT_FALSE(peer().preroll().waits(VoicePreroll::Road::voiceKey));
   EXPECT_EQ(peer().preroll().heldSampleCount(VoicePreroll::Road::voiceKey), 0U);
-  EXPECT_TRUE(peer().published().isVoiceTriggerEnabled.get());
+  EXPECT_TRUE(peer().model().published().isVoiceTriggerEnabled.get());
   EXPECT_EQ(log.linesStartingWith("VOICE KEY"),
             (Lines{"VOICE KEY start_rejected reason=pending_down owner=chromecast",
                    "VOICE KEY mode=left_command pending_down_cancelled"}));
@@ -250,10 +250,10 @@ TEST_F(BridgeAppModelVoiceSessionTest, aSecondBeginKeepsTheSessionAndItsGenerati
   peer().beginVoiceSessionIfNeeded(std::nullopt);
   const std::optional<lumaro::Uuid> session = voiceKey().voiceSessionID;
   ASSERT_TRUE(session);
-  EXPECT_TRUE(peer().published().isStreaming.get());
+  EXPECT_TRUE(peer().model().published().isStreaming.get());
   EXPECT_EQ(voiceRoad().voiceAudioDeliveryDiagnostic().generation, 1);
   EXPECT_EQ(voiceRoad().voiceAudioDeliveryDiagnostic().source, "unknown");
-  EXPECT_EQ(peer().published().activeVoiceSource.get(), UsageEventSource::unknown);
+  EXPECT_EQ(peer().model().published().activeVoiceSource.get(), UsageEventSource::unknown);
 
   peer().beginVoiceSessionIfNeeded(5);
   EXPECT_EQ(voiceKey().voiceSessionID, session);
@@ -303,7 +303,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, anySessionEndLetsTheChromecastSessionGoAf
   companion.mobileVoiceLifecycle.activeSource.reset();
   peer().chromecast().chromecastVoiceStopping = true;
   peer().endVoiceSessionIfNeeded(true);
-  EXPECT_TRUE(peer().published().isStreaming.get());
+  EXPECT_TRUE(peer().model().published().isStreaming.get());
   EXPECT_TRUE(bed.chromecast().calls().empty());
 
   peer().chromecast().chromecastVoiceStopping = false;
@@ -312,12 +312,12 @@ TEST_F(BridgeAppModelVoiceSessionTest, anySessionEndLetsTheChromecastSessionGoAf
   bed.settings().chromecastHCIButtonsEnabled = true;
   bed.settings().chromecastEnabled = false;
   bed.peer().markStarted();
-  ASSERT_EQ(peer().published().k4HCIStatus.get(), K4T4THCIStatus::disabled);
+  ASSERT_EQ(peer().model().published().k4HCIStatus.get(), K4T4THCIStatus::disabled);
   peer().endVoiceSessionIfNeeded(true);
-  EXPECT_EQ(peer().published().k4HCIStatus.get(), K4T4THCIStatus::mappingRequired);
+  EXPECT_EQ(peer().model().published().k4HCIStatus.get(), K4T4THCIStatus::mappingRequired);
 
-  EXPECT_FALSE(peer().published().isStreaming.get());
-  EXPECT_EQ(peer().published().activeVoiceSource.get(), std::nullopt);
+  EXPECT_FALSE(peer().model().published().isStreaming.get());
+  EXPECT_EQ(peer().model().published().activeVoiceSource.get(), std::nullopt);
   EXPECT_EQ(voiceKey().voiceSessionID, std::nullopt);
   const VoiceAudioDeliveryDiagnostic& delivery = voiceKey().voiceAudioDeliveryDiagnostic;
   EXPECT_TRUE(delivery.sessionEnded);
@@ -356,11 +356,11 @@ TEST_F(BridgeAppModelVoiceSessionTest, theUsageSourceFollowsTheBusySource) {
 TEST_F(BridgeAppModelVoiceSessionTest, aLongRc001SessionWarnsOnceThenTurnsCritical) {
   peer().startVoiceSessionWarningTracking(XiaomiRemoteModel::rc001);
   bed.mainQueue().advance(std::chrono::seconds(52));
-  EXPECT_EQ(peer().published().voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::none);
+  EXPECT_EQ(peer().model().published().voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::none);
   bed.mainQueue().advance(std::chrono::seconds(1));
-  EXPECT_EQ(peer().published().voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::warning);
+  EXPECT_EQ(peer().model().published().voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::warning);
   bed.mainQueue().advance(std::chrono::seconds(7));
-  EXPECT_EQ(peer().published().voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::critical);
+  EXPECT_EQ(peer().model().published().voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::critical);
   EXPECT_EQ(bed.alerts().alertSoundCount(), 1);
   EXPECT_EQ(log.linesStartingWith("UI VOICE_WARNING"),
             (Lines{"UI VOICE_WARNING phase=completed result=system_alert_sound model=rc001 "
@@ -376,7 +376,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, otherModelsAndCancelledTrackingNeverWarn)
   peer().startVoiceSessionWarningTracking(XiaomiRemoteModel::chromecastVoiceRemote);
   EXPECT_TRUE(voiceKey().voiceSessionWarningTasks.empty());
   bed.mainQueue().advance(std::chrono::seconds(60));
-  EXPECT_EQ(peer().published().voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::none);
+  EXPECT_EQ(peer().model().published().voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::none);
   EXPECT_EQ(bed.alerts().alertSoundCount(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/settings/SettingsStoreFixture.h"
+#include "tests/support/settings/StubSettingsFeatureHooks.h"
 
 namespace kestrune {
 namespace {
@@ -135,7 +136,8 @@ TEST_F(AppSettingsBindings, ABindingOfAnotherProfileChangesOnlyTheUnifiedList) {
   settings->interactionSettings.set({300, 550, {{"ok", "repeatSingle"}}, std::nullopt});
   domain.recording.clear();
   std::vector<std::optional<Uuid>> told;
-  settings->onInteractionModeChanged = [&](std::optional<Uuid> id) { told.push_back(id); };
+  const lumaro::Subscription hearing = settings->interactionModeChanged().connect(
+      [&](std::optional<Uuid> id) { told.push_back(id); });
 
   settings->setBaseBinding(configured(A::commandCopy), B::ok, T::singleClick, profileUuid(2));
   EXPECT_EQ(operations(),
@@ -254,8 +256,10 @@ TEST_F(AppSettingsBindings, PerButtonWritersChangeOneTableAndCopyItIntoTheProfil
 
 TEST_F(AppSettingsBindings, TheOverrideAnswersBeforeTheStoredBindings) {
   std::vector<std::optional<Uuid>> asked;
-  settings->configuredActionOverride = [&](std::optional<Uuid> id, B button,
-                                           T trigger) -> std::optional<ConfiguredButtonAction> {
+  test::StubButtonOverrides overrides;
+  settings->setButtonOverrides(&overrides);
+  overrides.configuredActionAnswer = [&](std::optional<Uuid> id, B button,
+                                         T trigger) -> std::optional<ConfiguredButtonAction> {
     asked.push_back(id);
     if (button == B::ok && trigger == T::singleClick) {
       return configured(A::customShortcut);  // without a shortcut: nothing

@@ -6,6 +6,7 @@
 
 #include "Foundation/Log.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
+#include "tests/support/settings/StubSettingsFeatureHooks.h"
 
 namespace kestrune {
 namespace {
@@ -53,7 +54,8 @@ TEST(AppSettingsHoldModes, HoldDownModesRunOnlyOnLeftAndRight) {
     SettingsDomain domain;
     auto settings = domain.load();
     std::vector<std::optional<Uuid>> told;
-    settings->onInteractionModeChanged = [&](std::optional<Uuid> id) { told.push_back(id); };
+    const lumaro::Subscription hearing = settings->interactionModeChanged().connect(
+        [&](std::optional<Uuid> id) { told.push_back(id); });
     const std::string operation = nextOperationId(domain);
     lumaro::ScopedLogCapture log;
 
@@ -154,7 +156,9 @@ TEST(AppSettingsSnapshot, TheOverrideHoldsAKeyDownDespiteTheVeto) {
 
   std::vector<std::optional<Uuid>> asked;
   std::optional<std::string> answer = "singleHold";
-  settings->interactionModeOverride = [&](std::optional<Uuid> id, B) {
+  test::StubButtonOverrides overrides;
+  settings->setButtonOverrides(&overrides);
+  overrides.interactionModeAnswer = [&](std::optional<Uuid> id, B) {
     asked.push_back(id);
     return answer;
   };

@@ -154,7 +154,8 @@ TEST_F(AppSettingsPreferences, EndingTheExperimentSwitchesItOffAndDropsTheBackup
 
 TEST_F(AppSettingsPreferences, MirrorChangesReachTheSelectedProfileAndTheHook) {
   std::vector<std::optional<lumaro::Uuid>> told;
-  settings->onInteractionModeChanged = [&](std::optional<lumaro::Uuid> id) { told.push_back(id); };
+  const lumaro::Subscription hearing = settings->interactionModeChanged().connect(
+      [&](std::optional<lumaro::Uuid> id) { told.push_back(id); });
   const auto selected = settings->selectedRemoteProfileID.get();
 
   auto bindings = settings->buttonBindings.get();

@@ -102,7 +102,8 @@ TEST(AppSettingsDeduplication, CollapseKeepsTheConnectedProfileAndMovesTheSelect
   auto settings =
       domain.loadWithProfiles({remoteProfile(4), selected, connected, third}, profileUuid(1));
   std::vector<std::optional<Uuid>> told;
-  settings->onInteractionModeChanged = [&](std::optional<Uuid> id) { told.push_back(id); };
+  const lumaro::Subscription hearing = settings->interactionModeChanged().connect(
+      [&](std::optional<Uuid> id) { told.push_back(id); });
   lumaro::ScopedLogCapture log;
 
   const auto replacements = settings->collapseDuplicateRemoteProfiles({profileUuid(2)});

@@ -146,7 +146,8 @@ TEST(AppSettingsRegistry, SelectingAProfileLoadsItsTablesIntoTheMirrors) {
   auto settings = domain.loadWithProfiles({timed, bindsOne}, std::nullopt);
   settings->selectRemoteProfile(profileUuid(1));
   std::vector<std::optional<Uuid>> told;
-  settings->onInteractionModeChanged = [&](std::optional<Uuid> id) { told.push_back(id); };
+  const lumaro::Subscription hearing = settings->interactionModeChanged().connect(
+      [&](std::optional<Uuid> id) { told.push_back(id); });
   const auto stored = settings->remoteDeviceProfiles.get();
   domain.recording.clear();
 

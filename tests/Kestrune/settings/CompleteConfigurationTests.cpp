@@ -19,6 +19,7 @@
 #include "Platform/defaults/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
+#include "tests/support/settings/StubSettingsFeatureHooks.h"
 
 namespace kestrune {
 namespace {
@@ -494,15 +495,17 @@ TEST_F(CompleteConfiguration, ApplyingTakesTheConfigurationAsItStands) {
 TEST_F(CompleteConfiguration, TheCallerRollsBackARestoreWhoseSupplementFails) {
   lumaro::Bytes featureData = lumaro::bytesOf(R"({"phrases":["hello"]})");
   bool applyFails = true;
-  settings->configurationSupplementSnapshot =
+  test::StubConfigurationSupplement supplement;
+  settings->setConfigurationSupplement(&supplement);
+  supplement.snapshotAnswer =
       [&]() -> lumaro::Expected<std::optional<lumaro::Bytes>, ConfigurationSupplementError> {
     return featureData;
   };
-  settings->configurationSupplementValidate =
+  supplement.validateAnswer =
       [](const lumaro::Bytes&) -> lumaro::Expected<void, ConfigurationSupplementError> {
     return {};
   };
-  settings->configurationSupplementApply =
+  supplement.applyAnswer =
       [&](const lumaro::Bytes& data) -> lumaro::Expected<void, ConfigurationSupplementError> {
     if (applyFails) {
       return lumaro::Unexpected<ConfigurationSupplementError>({"phrases are locked"});
@@ -516,7 +519,9 @@ TEST_F(CompleteConfiguration, TheCallerRollsBackARestoreWhoseSupplementFails) {
   auto source = other.load();
   source->showDockIcon = false;
   source->siriRemoteEnabled = true;
-  source->configurationSupplementSnapshot = settings->configurationSupplementSnapshot;
+  test::StubConfigurationSupplement sourceSupplement;
+  sourceSupplement.snapshotAnswer = supplement.snapshotAnswer;
+  source->setConfigurationSupplement(&sourceSupplement);
   featureData = lumaro::bytesOf(R"({"phrases":["bonjour"]})");
   const Json complete = parsedJson(*source->completeConfigurationSnapshot());
   EXPECT_EQ(complete["commonPhrases"], (Json{{"phrases", {"bonjour"}}}));

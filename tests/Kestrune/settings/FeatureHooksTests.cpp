@@ -51,8 +51,7 @@ TEST(FeatureHooks, AttachedOverridesLeaveTheStoredBindingsInForceAfterTheHooksAr
     MacroFeatureIntegration macros("en_US");
     macros.attachBindings(*settings, [&](std::optional<lumaro::Uuid>) { profileChanged = true; });
   }
-  ASSERT_TRUE(settings->configuredActionOverride);
-  ASSERT_TRUE(settings->interactionModeOverride);
+  ASSERT_TRUE(settings->hasButtonOverrides());
   for (auto button : lumaro::allCases<RemoteButton>()) {
     EXPECT_EQ(settings->interactionModeOverride(std::nullopt, button), std::nullopt);
     EXPECT_EQ(settings->interactionSnapshot(button, std::nullopt), snapshots.at(button));

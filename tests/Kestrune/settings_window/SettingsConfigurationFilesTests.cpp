@@ -15,6 +15,7 @@
 #include "Foundation/files/Files.h"
 #include "Foundation/json/Json.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
+#include "tests/support/settings/StubSettingsFeatureHooks.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
 namespace kestrune::test {
@@ -151,7 +152,9 @@ TEST_F(SettingsConfigurationFilesTest, AnExportThatCannotBePreparedOrWrittenFail
 
   // A feature's data that cannot be taken: no panel is shown.
   log.clear();
-  settings->configurationSupplementSnapshot =
+  StubConfigurationSupplement supplement;
+  settings->setConfigurationSupplement(&supplement);
+  supplement.snapshotAnswer =
       []() -> lumaro::Expected<std::optional<lumaro::Bytes>, ConfigurationSupplementError> {
     return lumaro::Unexpected<ConfigurationSupplementError>({"locked"});
   };

@@ -7,6 +7,7 @@
 
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
+#include "tests/support/settings/StubSettingsFeatureHooks.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
 namespace kestrune {
@@ -108,7 +109,9 @@ TEST_F(SettingsStatisticsFiguresTest, ActionRowsFollowTheSelectedProfilesSingleC
   press(RemoteButton::menu, kMondayAfternoon, 1);
   // Up and down both copy; home does nothing; menu is a shortcut with none recorded; ok keeps
   // its stored action.
-  settings->configuredActionOverride =
+  test::StubButtonOverrides overrides;
+  settings->setButtonOverrides(&overrides);
+  overrides.configuredActionAnswer =
       [](std::optional<lumaro::Uuid>, RemoteButton button,
          ButtonTrigger trigger) -> std::optional<ConfiguredButtonAction> {
     EXPECT_EQ(trigger, ButtonTrigger::singleClick);

@@ -25,6 +25,7 @@
 #include "Platform/bundle/BundleInformation.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 #include "tests/support/model/ButtonRoadTestbed.h"
+#include "tests/support/settings/StubSettingsFeatureHooks.h"
 
 namespace kestrune {
 namespace {
@@ -141,7 +142,9 @@ TEST_F(ConfiguredButtonTest, aBlockedHoldDownModeRunsAsOnce) {
   // The mode hook asks for singleHold on a button whose single click is no arrow: nothing to
   // hold down. The settings keep a hook's hold-down mode; the press runs once.
   bind(RemoteButton::right, ButtonTrigger::singleClick, bound(ButtonAction::playPause));
-  settings().interactionModeOverride = [](std::optional<lumaro::Uuid>, RemoteButton button) {
+  test::StubButtonOverrides overrides;
+  settings().setButtonOverrides(&overrides);
+  overrides.interactionModeAnswer = [](std::optional<lumaro::Uuid>, RemoteButton button) {
     return button == RemoteButton::right ? std::optional<std::string>("singleHold") : std::nullopt;
   };
   ASSERT_EQ(settings().interactionSnapshot(RemoteButton::right, std::nullopt).mode,
@@ -183,7 +186,9 @@ TEST_F(ConfiguredButtonTest, theModeHookDecidesACompanionButtonsMode) {
   bind(RemoteButton::up, ButtonTrigger::singleClick, bound(ButtonAction::arrowUp));
   storeModes({{"up", "once"}}, std::vector<std::string>{"up"});
   std::string answer;
-  settings().interactionModeOverride = [&answer](std::optional<lumaro::Uuid>, RemoteButton) {
+  test::StubButtonOverrides overrides;
+  settings().setButtonOverrides(&overrides);
+  overrides.interactionModeAnswer = [&answer](std::optional<lumaro::Uuid>, RemoteButton) {
     return std::optional(answer);
   };
 

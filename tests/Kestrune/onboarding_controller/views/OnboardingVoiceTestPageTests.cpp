@@ -106,13 +106,17 @@ class OnboardingTranscriptEditorTest : public test::OnboardingWindowTest {
   }
 
   void update() {
+    if (!textHeard_.isActive()) {
+      textHeard_ = editor_->textStateChanged().connect(
+          [this](std::string_view text) { reported_.emplace_back(text); });
+      focusHeard_ = editor_->focusStateChanged().connect(
+          [this](const Snapshot& snapshot) { snapshots_.push_back(snapshot); });
+    }
     editor_->updateFields({
         .text = lumaro::viewkit::Binding<std::string>::over(text_),
         .focusRequest = focusRequest_,
         .isActive = active_,
         .commitRequest = commitRequest_,
-        .onTextStateChanged = [this](std::string_view text) { reported_.emplace_back(text); },
-        .onFocusStateChanged = [this](Snapshot snapshot) { snapshots_.push_back(snapshot); },
     });
   }
   void settle() {
@@ -130,6 +134,8 @@ class OnboardingTranscriptEditorTest : public test::OnboardingWindowTest {
   std::int64_t commitRequest_ = 0;
   Lines reported_;
   std::vector<Snapshot> snapshots_;
+  lumaro::Subscription textHeard_;
+  lumaro::Subscription focusHeard_;
 };
 
 TEST_F(OnboardingTranscriptEditorTest, aRequestWithoutAWindowIsAppliedOnceWhenShownInFront) {
@@ -625,7 +631,6 @@ class OnboardingVoiceTestRenderTest : public OnboardingVoiceTestPageTest,
                                       public ::testing::WithParamInterface<Appearance> {
  protected:
   OnboardingVoiceTestRenderTest() { appearance_ = GetParam(); }
-
 };
 
 TEST_P(OnboardingVoiceTestRenderTest, voiceTestWindowIdle) {
