@@ -134,16 +134,13 @@ void AppLogger::flush() {
   });
 }
 
-// The caller's whole cost: one short lock and, when no drain is queued yet, one post.
+// The caller's whole cost: one short lock and, when no drain is scheduled yet, one delayed
+// post, the only one in a burst that wakes the queue's thread.
 void AppLogger::enqueue(Work work) {
-  bool schedule = false;
-  {
-    std::lock_guard lock(pendingMutex_);
-    pending_.push_back(std::move(work));
-    schedule = !std::exchange(drainScheduled_, true);
-  }
-  if (schedule) {
-    queue_->post([this] { drain(); });
+  std::lock_guard lock(pendingMutex_);
+  pending_.push_back(std::move(work));
+  if (!std::exchange(drainScheduled_, true)) {
+    scheduledDrain_ = queue_->postAfter(drainDelay, [this] { drain(); });
   }
 }
 
@@ -153,6 +150,7 @@ void AppLogger::drain() {
       std::lock_guard lock(pendingMutex_);
       if (pending_.empty()) {
         drainScheduled_ = false;
+        scheduledDrain_.cancel();
         return;
       }
       std::swap(pending_, processing_);
