@@ -1,13 +1,13 @@
 #pragma once
 
-// The one diagnostic logger of the application. Components hand it one-line messages (an
-// upper-case area and event word, then key=value fields), public diagnostic events and, rarely,
-// a multi-line summary. Callers never wait: each call is queued for the logger's work queue
-// (the composition root's "Kestrune.logger") and returns at once; only flush() waits. The queue
-// is handed the calls of a burst at once, drainDelay after the first of them, so that a burst
-// of lines wakes the queue's thread once rather than once a line. On the queue
-// every message is made single-line, folded (LogRepeatFolding) and appended as one record to the
-// current log segment, encrypted for the configured public key or in plain text without one
+// The one diagnostic logger of the application. Components hand it one-line messages (an upper-case
+// area and event word, then key=value fields), public diagnostic events and, rarely, a multi-line
+// summary. Callers never wait: each call is queued for the logger's work queue (the composition
+// root's "Kestrune.logger") and returns at once; only flush() waits. The queue is handed the calls
+// of a burst at once, drainDelay after the first of them, so that a burst of lines wakes the
+// queue's thread once rather than once a line; each call keeps the time it was made at. On the
+// queue every message is made single-line, folded (LogRepeatFolding) and appended as one record to
+// the current log segment, encrypted for the configured public key or in plain text without one
 // (LogSegmentFiles). Problems of the logger itself go to the failure reporter, never to a caller.
 //
 // It is the process's log sink: the composition root installs it for lumaro::writeLog(), so
@@ -160,7 +160,9 @@ class AppLogger final : public lumaro::LogSink,
     std::vector<std::string> pieces;
   };
   // One queued call: a message, an event or a summary.
+  // One call, dated when it was made: the queue writes it later.
   struct Work {
+    lumaro::Date date;
     std::string message;
     std::unique_ptr<PublicDiagnosticEvent> event;
     std::unique_ptr<Summary> summary;
@@ -169,8 +171,8 @@ class AppLogger final : public lumaro::LogSink,
   void enqueue(Work work);
   void drain();
   void perform(Work& work);
-  void recordOnQueue(const PublicDiagnosticEvent& event);
-  void summaryOnQueue(const Summary& summary);
+  void recordOnQueue(const PublicDiagnosticEvent& event, lumaro::Date date);
+  void summaryOnQueue(const Summary& summary, lumaro::Date date);
   void flushOnQueue();
 
   const std::filesystem::path logURL_;

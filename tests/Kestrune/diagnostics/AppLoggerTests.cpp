@@ -135,6 +135,8 @@ TEST_F(AppLoggerTests, aBurstOfLinesIsWrittenByOneScheduledDrain) {
   const Lines messages = plaintextMessages();
   EXPECT_EQ(Lines(messages.begin() + 1, messages.end()),
             (Lines{"BLE SCANNING", "HID PERMISSIONS ok", "APP READY"}));
+  // Each line keeps the time it was written at, not the later time the queue wrote it.
+  EXPECT_EQ(readLines(plaintextLog()).back().substr(0, 24), "2026-05-09T06:13:20.000Z");
 
   logger->write("APP QUIT");
   logger.reset();
