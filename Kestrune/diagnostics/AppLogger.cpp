@@ -103,14 +103,14 @@ void AppLogger::write(std::string message) {
   if (!isEnabled_) {
     return;
   }
-  enqueue(Work{std::move(message), nullptr, nullptr});
+  enqueue(Work{{}, std::move(message), nullptr, nullptr});
 }
 
 void AppLogger::record(const PublicDiagnosticEvent& event) {
   if (!isEnabled_) {
     return;
   }
-  enqueue(Work{{}, std::make_unique<PublicDiagnosticEvent>(event), nullptr});
+  enqueue(Work{{}, {}, std::make_unique<PublicDiagnosticEvent>(event), nullptr});
 }
 
 void AppLogger::writeDiagnosticSummary(std::string_view summary, std::string_view event) {
@@ -119,7 +119,7 @@ void AppLogger::writeDiagnosticSummary(std::string_view summary, std::string_vie
   }
   auto pieces = std::make_unique<Summary>(
       Summary{logtext::singleLine(event), logtext::summaryPieces(summary)});
-  enqueue(Work{{}, nullptr, std::move(pieces)});
+  enqueue(Work{{}, {}, nullptr, std::move(pieces)});
 }
 
 void AppLogger::flush() {
@@ -132,16 +132,15 @@ void AppLogger::flush() {
   });
 }
 
-// The caller's whole cost: one short lock and, when no drain is queued yet, one post.
+// The caller's whole cost: one short lock with a clock read and, when no drain is scheduled yet,
+// one delayed post, the only one in a burst that wakes the queue's thread.
 void AppLogger::enqueue(Work work) {
-  bool schedule = false;
-  {
-    std::lock_guard lock(pendingMutex_);
-    pending_.push_back(std::move(work));
-    schedule = !std::exchange(drainScheduled_, true);
-  }
-  if (schedule) {
-    queue_->post([this] { drain(); });
+  std::lock_guard lock(pendingMutex_);
+  // Dated under the lock, so that the dates follow the order the calls are written in.
+  work.date = clock_.now();
+  pending_.push_back(std::move(work));
+  if (!std::exchange(drainScheduled_, true)) {
+    scheduledDrain_ = queue_->postAfter(drainDelay, [this] { drain(); });
   }
 }
 
@@ -151,6 +150,7 @@ void AppLogger::drain() {
       std::lock_guard lock(pendingMutex_);
       if (pending_.empty()) {
         drainScheduled_ = false;
+        scheduledDrain_.cancel();
         return;
       }
       std::swap(pending_, processing_);
@@ -164,17 +164,15 @@ void AppLogger::drain() {
 
 void AppLogger::perform(Work& work) {
   if (work.event) {
-    recordOnQueue(*work.event);
+    recordOnQueue(*work.event, work.date);
   } else if (work.summary) {
-    summaryOnQueue(*work.summary);
+    summaryOnQueue(*work.summary, work.date);
   } else {
-    const lumaro::Date date = clock_.now();
-    folding_->write(logtext::singleLine(work.message), date);
+    folding_->write(logtext::singleLine(work.message), work.date);
   }
 }
 
-void AppLogger::recordOnQueue(const PublicDiagnosticEvent& event) {
-  const lumaro::Date date = clock_.now();
+void AppLogger::recordOnQueue(const PublicDiagnosticEvent& event, lumaro::Date date) {
   folding_->flushObservationRepeats(date);
   folding_->flushRepeats();
   folding_->forgetLastMessage();
@@ -184,13 +182,12 @@ void AppLogger::recordOnQueue(const PublicDiagnosticEvent& event) {
                               logtext::errorFields(systemError(stored.error())));
     }
   }
-  files_->appendRecord(logtext::singleLine(event.canonicalLine()), clock_.now());
+  files_->appendRecord(logtext::singleLine(event.canonicalLine()), date);
 }
 
-void AppLogger::summaryOnQueue(const Summary& summary) {
+void AppLogger::summaryOnQueue(const Summary& summary, lumaro::Date date) {
   folding_->flushRepeats();
   folding_->forgetLastMessage();
-  const lumaro::Date date = clock_.now();
   folding_->flushObservationRepeats(date);
   files_->appendRecord(summary.event + " BEGIN", date);
   for (const auto& piece : summary.pieces) {

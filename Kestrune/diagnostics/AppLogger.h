@@ -1,11 +1,13 @@
 #pragma once
 
-// The one diagnostic logger of the application. Components hand it one-line messages (an
-// upper-case area and event word, then key=value fields), public diagnostic events and, rarely,
-// a multi-line summary. Callers never wait: each call is queued for the logger's work queue
-// (the composition root's "Kestrune.logger") and returns at once; only flush() waits. On the queue
-// every message is made single-line, folded (LogRepeatFolding) and appended as one record to the
-// current log segment, encrypted for the configured public key or in plain text without one
+// The one diagnostic logger of the application. Components hand it one-line messages (an upper-case
+// area and event word, then key=value fields), public diagnostic events and, rarely, a multi-line
+// summary. Callers never wait: each call is queued for the logger's work queue (the composition
+// root's "Kestrune.logger") and returns at once; only flush() waits. The queue is handed the calls
+// of a burst at once, drainDelay after the first of them, so that a burst of lines wakes the
+// queue's thread once rather than once a line; each call keeps the time it was made at. On the
+// queue every message is made single-line, folded (LogRepeatFolding) and appended as one record to
+// the current log segment, encrypted for the configured public key or in plain text without one
 // (LogSegmentFiles). Problems of the logger itself go to the failure reporter, never to a caller.
 //
 // It is the process's log sink: the composition root installs it for lumaro::writeLog(), so
@@ -25,6 +27,7 @@
 #include "Foundation/Bytes.h"
 #include "Foundation/Log.h"
 #include "Foundation/Time.h"
+#include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/diagnostics/DiagnosticSummarySink.h"
 #include "Kestrune/diagnostics/LogFileManager.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
@@ -57,6 +60,10 @@ class AppLogger final : public lumaro::LogSink,
   using PublicKeyProvider = LogSegmentFiles::PublicKeyProvider;
 
   static constexpr std::string_view queueLabel = "Kestrune.logger";
+  // How long queued calls may wait for the queue: the first call of a burst schedules its
+  // writing this long ahead, and the calls made meanwhile are written with it. flush() and the
+  // destructor write everything queued at once.
+  static constexpr lumaro::Duration drainDelay = std::chrono::milliseconds(5);
 
   // What the logger is made with. The work queue, the clock, the random source, the failure
   // reporter and the retirement handler are the composition root's to choose; the queue, the
@@ -153,7 +160,9 @@ class AppLogger final : public lumaro::LogSink,
     std::vector<std::string> pieces;
   };
   // One queued call: a message, an event or a summary.
+  // One call, dated when it was made: the queue writes it later.
   struct Work {
+    lumaro::Date date;
     std::string message;
     std::unique_ptr<PublicDiagnosticEvent> event;
     std::unique_ptr<Summary> summary;
@@ -162,8 +171,8 @@ class AppLogger final : public lumaro::LogSink,
   void enqueue(Work work);
   void drain();
   void perform(Work& work);
-  void recordOnQueue(const PublicDiagnosticEvent& event);
-  void summaryOnQueue(const Summary& summary);
+  void recordOnQueue(const PublicDiagnosticEvent& event, lumaro::Date date);
+  void summaryOnQueue(const Summary& summary, lumaro::Date date);
   void flushOnQueue();
 
   const std::filesystem::path logURL_;
@@ -182,6 +191,9 @@ class AppLogger final : public lumaro::LogSink,
   std::mutex pendingMutex_;
   std::vector<Work> pending_;
   bool drainScheduled_ = false;
+  // The drain scheduled for the pending calls; cancelled by whichever drain empties them, so
+  // none is left behind when the logger ends.
+  lumaro::WorkItem scheduledDrain_;
 
   // The queue's, once enabled; the destructor hands the queue its last work and waits for it.
   lumaro::WorkQueue* queue_ = nullptr;

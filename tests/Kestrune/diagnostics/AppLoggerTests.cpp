@@ -117,6 +117,34 @@ TEST_F(AppLoggerTests, repeatFoldingWritesExactRecordsAndSequenceNumbers) {
           "2026-05-09T06:13:25.000Z pid=4242 ver=1.4.0 build=140 seq=3 APP READY\n"}));
 }
 
+// A burst of lines is handed to the queue once, the drain delay after its first line, in order;
+// a flush or the logger's end writes at once and leaves no drain scheduled.
+TEST_F(AppLoggerTests, aBurstOfLinesIsWrittenByOneScheduledDrain) {
+  auto logger = makeLogger(false);
+  logger->flush();
+  const std::size_t scheduledBefore = queue_.pendingCount();
+  logger->write("BLE SCANNING");
+  logger->write("HID PERMISSIONS ok");
+  logger->write("APP READY");
+  EXPECT_EQ(queue_.pendingCount(), scheduledBefore + 1);
+  clock_.advance(AppLogger::drainDelay - lumaro::fromMilliseconds(1));
+  queue_.runDue();
+  EXPECT_EQ(plaintextMessages().size(), 1u);
+  clock_.advance(lumaro::fromMilliseconds(1));
+  queue_.runDue();
+  const Lines messages = plaintextMessages();
+  EXPECT_EQ(Lines(messages.begin() + 1, messages.end()),
+            (Lines{"BLE SCANNING", "HID PERMISSIONS ok", "APP READY"}));
+  // Each line keeps the time it was written at, not the later time the queue wrote it.
+  EXPECT_EQ(readLines(plaintextLog()).back().substr(0, 24), "2026-05-09T06:13:20.000Z");
+
+  logger->write("APP QUIT");
+  logger.reset();
+  EXPECT_EQ(plaintextMessages().back(), "APP QUIT");
+  clock_.advance(AppLogger::drainDelay);
+  EXPECT_EQ(queue_.runDue(), 0u);
+}
+
 TEST_F(AppLoggerTests, flushAndReleaseWriteWhatFoldingHoldsBack) {
   auto logger = makeLogger(false);
   logger->flush();
