@@ -353,7 +353,6 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .devices = dependencies_.audioDevices,
           .audioHardware = platform.audioHardware,
           .microphoneAuthorization = platform.microphoneAuthorization,
-          .sharedLog = dependencies_.sharedLog,
           .captureQueue = std::move(macMicrophoneCaptureQueue),
           .voiceKeyMonitor = std::move(macMicrophoneVoiceKeyMonitor),
           .capture = std::move(macMicrophoneCapture),
