@@ -1,7 +1,9 @@
 #pragma once
 
-// The shapes of the callback slots that the companion endpoints share. A slot whose arguments end
-// in a completion is answered exactly once by whoever fills it.
+// What the companion endpoints tell the application and ask of it: one listener each, given to
+// the endpoint when it is made and outliving it. An endpoint calls its listener synchronously,
+// in order, on the thread that drives it; a call whose arguments end in a completion is answered
+// exactly once by the listener, at once or later.
 
 #include <cstdint>
 #include <functional>
@@ -17,28 +19,67 @@
 namespace lumaro_mac_remote_core {
 
 using BoolCompletion = std::function<void(bool)>;
-
-// A device asks to be allowed; the completion answers true when the user allows it.
-using ApprovalRequestSlot = std::function<void(
-    const std::string& deviceName, const std::string& pairingCode,
-    const std::optional<std::string>& identityFingerprint, BoolCompletion completion)>;
-// The web remote's approval request, which carries no identity.
-using WebApprovalRequestSlot = std::function<void(
-    const std::string& deviceName, const std::string& pairingCode, BoolCompletion completion)>;
-using IdentityTrustSlot = std::function<bool(const std::string& identityFingerprint)>;
-using CommandSlot = std::function<void(RemoteButton button, BoolCompletion completion)>;
-using ButtonEventSlot =
-    std::function<void(RemoteButton button, RemoteButtonPhase phase, BoolCompletion completion)>;
-using VoiceStartSlot = std::function<void(BoolCompletion completion)>;
-using VoiceStartResultSlot =
-    std::function<void(std::function<void(RemoteVoiceStartResult)> completion)>;
-// A batch of 16 kHz mono 16-bit voice samples.
-using AudioSlot = std::function<void(std::vector<std::int16_t> samples)>;
-using ConnectionStateSlot = std::function<void(bool connected)>;
-using InvitationSlot = std::function<void(const std::optional<PhoneRemoteInvitation>& invitation)>;
-using SessionStateSlot = std::function<void(const WebRemoteSessionState& state)>;
+using VoiceStartResultCompletion = std::function<void(RemoteVoiceStartResult)>;
 
 // Button raw value to the title the remote shows for it.
 using ButtonTitles = std::map<std::string, std::string>;
+
+// The listener of a nearby (watch or phone) server.
+class NearbyRemoteListener {
+ public:
+  // Whether a device that presents this identity is trusted without asking; answers at once.
+  virtual bool isIdentityTrusted(const std::string& identityFingerprint) = 0;
+  // A device asks to be allowed; the completion answers true when the user allows it.
+  virtual void approvalRequested(const std::string& deviceName, const std::string& pairingCode,
+                                 const std::optional<std::string>& identityFingerprint,
+                                 BoolCompletion completion) = 0;
+  // The device gave up asking.
+  virtual void approvalCancelled() = 0;
+  // A button's command; the completion answers whether it was carried out.
+  virtual void command(RemoteButton button, BoolCompletion completion) = 0;
+  // A button's press or release; the completion answers whether it was handled.
+  virtual void buttonEvent(RemoteButton button, RemoteButtonPhase phase,
+                           BoolCompletion completion) = 0;
+  // Every button the device held counts as released.
+  virtual void buttonEventsReset() = 0;
+  // The device asks to start its voice.
+  virtual void voiceStartRequested(VoiceStartResultCompletion completion) = 0;
+  virtual void voiceStopped() = 0;
+  // A batch of 16 kHz mono 16-bit voice samples.
+  virtual void audioReceived(std::vector<std::int16_t> samples) = 0;
+  virtual void connectionStateChanged(bool connected) = 0;
+
+ protected:
+  ~NearbyRemoteListener() = default;
+};
+
+// The phone server's listener: a nearby server's, and the invitation a phone finds it by.
+class PhoneRemoteListener : public NearbyRemoteListener {
+ public:
+  virtual void invitationChanged(const std::optional<PhoneRemoteInvitation>& invitation) = 0;
+
+ protected:
+  ~PhoneRemoteListener() = default;
+};
+
+// The web relay client's listener. Its approval request carries no identity, and its voice start
+// needs to know only whether the voice started.
+class WebRemoteRelayListener {
+ public:
+  virtual void stateChanged(const WebRemoteSessionState& state) = 0;
+  virtual void approvalRequested(const std::string& deviceName, const std::string& pairingCode,
+                                 BoolCompletion completion) = 0;
+  virtual void approvalCancelled() = 0;
+  virtual void command(RemoteButton button, BoolCompletion completion) = 0;
+  virtual void buttonEvent(RemoteButton button, RemoteButtonPhase phase,
+                           BoolCompletion completion) = 0;
+  virtual void buttonEventsReset() = 0;
+  virtual void voiceStartRequested(BoolCompletion completion) = 0;
+  virtual void voiceStopped() = 0;
+  virtual void audioReceived(std::vector<std::int16_t> samples) = 0;
+
+ protected:
+  ~WebRemoteRelayListener() = default;
+};
 
 }  // namespace lumaro_mac_remote_core
