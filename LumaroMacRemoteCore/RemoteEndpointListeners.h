@@ -24,16 +24,11 @@ using VoiceStartResultCompletion = std::function<void(RemoteVoiceStartResult)>;
 // Button raw value to the title the remote shows for it.
 using ButtonTitles = std::map<std::string, std::string>;
 
-// The listener of a nearby (watch or phone) server.
-class NearbyRemoteListener {
+// What every companion endpoint reports: the buttons and the voice of its device, and the end of
+// an approval the device asked for.
+class CompanionRemoteListener {
  public:
-  // Whether a device that presents this identity is trusted without asking; answers at once.
-  virtual bool isIdentityTrusted(const std::string& identityFingerprint) = 0;
-  // A device asks to be allowed; the completion answers true when the user allows it.
-  virtual void approvalRequested(const std::string& deviceName, const std::string& pairingCode,
-                                 const std::optional<std::string>& identityFingerprint,
-                                 BoolCompletion completion) = 0;
-  // The device gave up asking.
+  // The device gave up asking to be allowed.
   virtual void approvalCancelled() = 0;
   // A button's command; the completion answers whether it was carried out.
   virtual void command(RemoteButton button, BoolCompletion completion) = 0;
@@ -42,11 +37,25 @@ class NearbyRemoteListener {
                            BoolCompletion completion) = 0;
   // Every button the device held counts as released.
   virtual void buttonEventsReset() = 0;
-  // The device asks to start its voice.
-  virtual void voiceStartRequested(VoiceStartResultCompletion completion) = 0;
   virtual void voiceStopped() = 0;
   // A batch of 16 kHz mono 16-bit voice samples.
   virtual void audioReceived(std::vector<std::int16_t> samples) = 0;
+
+ protected:
+  ~CompanionRemoteListener() = default;
+};
+
+// The listener of a nearby (watch or phone) server.
+class NearbyRemoteListener : public CompanionRemoteListener {
+ public:
+  // Whether a device that presents this identity is trusted without asking; answers at once.
+  virtual bool isIdentityTrusted(const std::string& identityFingerprint) = 0;
+  // A device asks to be allowed; the completion answers true when the user allows it.
+  virtual void approvalRequested(const std::string& deviceName, const std::string& pairingCode,
+                                 const std::optional<std::string>& identityFingerprint,
+                                 BoolCompletion completion) = 0;
+  // The device asks to start its voice.
+  virtual void voiceStartRequested(VoiceStartResultCompletion completion) = 0;
   virtual void connectionStateChanged(bool connected) = 0;
 
  protected:
@@ -64,19 +73,12 @@ class PhoneRemoteListener : public NearbyRemoteListener {
 
 // The web relay client's listener. Its approval request carries no identity, and its voice start
 // needs to know only whether the voice started.
-class WebRemoteRelayListener {
+class WebRemoteRelayListener : public CompanionRemoteListener {
  public:
   virtual void stateChanged(const WebRemoteSessionState& state) = 0;
   virtual void approvalRequested(const std::string& deviceName, const std::string& pairingCode,
                                  BoolCompletion completion) = 0;
-  virtual void approvalCancelled() = 0;
-  virtual void command(RemoteButton button, BoolCompletion completion) = 0;
-  virtual void buttonEvent(RemoteButton button, RemoteButtonPhase phase,
-                           BoolCompletion completion) = 0;
-  virtual void buttonEventsReset() = 0;
   virtual void voiceStartRequested(BoolCompletion completion) = 0;
-  virtual void voiceStopped() = 0;
-  virtual void audioReceived(std::vector<std::int16_t> samples) = 0;
 
  protected:
   ~WebRemoteRelayListener() = default;
