@@ -13,6 +13,7 @@
 #include "LumaroMacRemoteCore/PhoneRemoteServer.h"
 #include "LumaroMacRemoteCore/WatchBluetoothRemoteServer.h"
 #include "LumaroMacRemoteCore/WebRemoteRelayClient.h"
+#include "tests/support/LogIntoTimeline.h"
 
 namespace lumaro_mac_remote_core {
 namespace {
@@ -71,22 +72,11 @@ class EndpointRecorder final : public PhoneRemoteListener, public WebRemoteRelay
   EndpointTimeline& timeline_;
 };
 
-// The log's lines go into the same timeline as the listener's calls, in order.
-class EndpointTimelineLog final : public lumaro::LogSink {
- public:
-  explicit EndpointTimelineLog(EndpointTimeline& timeline) : timeline_(timeline) {}
-  void write(std::string line) override { timeline_.push_back(std::move(line)); }
-
- private:
-  EndpointTimeline& timeline_;
-};
-
 class CompanionRemoteEndpointTest : public ::testing::Test {
  protected:
   EndpointTimeline timeline;
   EndpointRecorder recorder{timeline};
-  EndpointTimelineLog sink{timeline};
-  lumaro::ScopedLogSink logGuard{sink};
+  lumaro::test::LogIntoTimeline log{timeline};
 };
 
 TEST_F(CompanionRemoteEndpointTest, ThePhoneServerReportsItselfUnavailableAndStopsInOrder) {

@@ -16,21 +16,12 @@
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "LumaroMacRemoteCore/PhoneRemoteServer.h"
+#include "tests/support/LogIntoTimeline.h"
 
 namespace kestrune {
 namespace {
 
 using GateTimeline = std::vector<std::string>;
-
-// The log's lines go into the same timeline as the start and stop, in order.
-class GateTimelineLog final : public lumaro::LogSink {
- public:
-  explicit GateTimelineLog(GateTimeline& timeline) : timeline_(timeline) {}
-  void write(std::string line) override { timeline_.push_back(std::move(line)); }
-
- private:
-  GateTimeline& timeline_;
-};
 
 class NearbyRemoteGateBench : public ::testing::Test {
  public:
@@ -58,8 +49,7 @@ class NearbyRemoteGateBench : public ::testing::Test {
 
   lumaro::VirtualMainQueue queue;
   GateTimeline timeline;
-  GateTimelineLog log{timeline};
-  lumaro::ScopedLogSink logGuard{log};
+  lumaro::test::LogIntoTimeline log{timeline};
   std::function<void()> duringStart;
   std::function<void()> duringStop;
   std::unique_ptr<NearbyRemoteLifecycle> gate;

@@ -17,6 +17,7 @@
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "tests/support/LogIntoTimeline.h"
 
 namespace kestrune {
 
@@ -31,16 +32,6 @@ using namespace std::chrono_literals;
 using SessionFailure = MacMicrophoneFailure;
 using SessionState = MacMicrophoneSessionState;
 using SessionTimeline = std::vector<std::string>;
-
-// The log's lines go into the same timeline as the operations, in order.
-class SessionTimelineLog final : public lumaro::LogSink {
- public:
-  explicit SessionTimelineLog(SessionTimeline& timeline) : timeline_(timeline) {}
-  void write(std::string line) override { timeline_.push_back(std::move(line)); }
-
- private:
-  SessionTimeline& timeline_;
-};
 
 class MacMicrophoneSessionBench : public ::testing::Test, public MacMicrophoneSessionOperations {
  public:
@@ -109,8 +100,7 @@ class MacMicrophoneSessionBench : public ::testing::Test, public MacMicrophoneSe
   lumaro::VirtualMainQueue queue;
   bool busy = false;
   SessionTimeline timeline;
-  SessionTimelineLog log{timeline};
-  lumaro::ScopedLogSink logGuard{log};
+  lumaro::test::LogIntoTimeline log{timeline};
   std::vector<SessionState> states;
   std::function<void(std::optional<SessionFailure>)> pendingPrepare;
   std::function<void(std::optional<SessionFailure>)> pendingCapture;
