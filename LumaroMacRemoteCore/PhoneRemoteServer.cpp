@@ -1,33 +1,19 @@
 #include "LumaroMacRemoteCore/PhoneRemoteServer.h"
 
-#include <utility>
+#include "Foundation/Log.h"
 
 namespace lumaro_mac_remote_core {
 
-PhoneRemoteServer::PhoneRemoteServer(lumaro::LineLogger logger) : logger_(std::move(logger)) {}
-
 void PhoneRemoteServer::start() {
-  if (logger_) {
-    logger_("PHONE REMOTE unavailable_public_build");
-  }
-  if (onConnectionStateChange) {
-    onConnectionStateChange(false);
-  }
-  if (onInvitationChange) {
-    onInvitationChange(std::nullopt);
-  }
+  lumaro::writeLog("PHONE REMOTE unavailable_public_build");
+  listener_.connectionStateChanged(false);
+  listener_.invitationChanged(std::nullopt);
 }
 
 void PhoneRemoteServer::stop() {
-  if (onButtonEventsReset) {
-    onButtonEventsReset();
-  }
-  if (onConnectionStateChange) {
-    onConnectionStateChange(false);
-  }
-  if (onInvitationChange) {
-    onInvitationChange(std::nullopt);
-  }
+  listener_.buttonEventsReset();
+  listener_.connectionStateChanged(false);
+  listener_.invitationChanged(std::nullopt);
 }
 
 void PhoneRemoteServer::updateButtonTitles(const ButtonTitles&) {}

@@ -1,28 +1,17 @@
 #include "LumaroMacRemoteCore/WatchBluetoothRemoteServer.h"
 
-#include <utility>
+#include "Foundation/Log.h"
 
 namespace lumaro_mac_remote_core {
 
-WatchBluetoothRemoteServer::WatchBluetoothRemoteServer(lumaro::LineLogger logger)
-    : logger_(std::move(logger)) {}
-
 void WatchBluetoothRemoteServer::start() {
-  if (logger_) {
-    logger_("WATCH BLE unavailable_public_build");
-  }
-  if (onConnectionStateChange) {
-    onConnectionStateChange(false);
-  }
+  lumaro::writeLog("WATCH BLE unavailable_public_build");
+  listener_.connectionStateChanged(false);
 }
 
 void WatchBluetoothRemoteServer::stop() {
-  if (onButtonEventsReset) {
-    onButtonEventsReset();
-  }
-  if (onConnectionStateChange) {
-    onConnectionStateChange(false);
-  }
+  listener_.buttonEventsReset();
+  listener_.connectionStateChanged(false);
 }
 
 void WatchBluetoothRemoteServer::updateButtonTitles(const ButtonTitles&) {}

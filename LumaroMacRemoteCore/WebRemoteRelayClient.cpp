@@ -4,18 +4,12 @@ namespace lumaro_mac_remote_core {
 
 void WebRemoteRelayClient::start(const WebRemoteSessionAuthorization&, std::string_view,
                                  const std::optional<std::string>&, const ButtonTitles&) {
-  if (onStateChange) {
-    onStateChange(WebRemoteSessionState{WebRemoteSessionState::Unavailable{}});
-  }
+  listener_.stateChanged(WebRemoteSessionState{WebRemoteSessionState::Unavailable{}});
 }
 
 void WebRemoteRelayClient::stop() {
-  if (onButtonEventsReset) {
-    onButtonEventsReset();
-  }
-  if (onStateChange) {
-    onStateChange(WebRemoteSessionState{WebRemoteSessionState::Disabled{}});
-  }
+  listener_.buttonEventsReset();
+  listener_.stateChanged(WebRemoteSessionState{WebRemoteSessionState::Disabled{}});
 }
 
 void WebRemoteRelayClient::updateButtonTitles(const ButtonTitles&) {}

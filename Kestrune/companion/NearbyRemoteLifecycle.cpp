@@ -4,18 +4,21 @@
 
 #include <utility>
 
+#include "Foundation/Log.h"
+
 namespace kestrune {
 
 NearbyRemoteLifecycle::NearbyRemoteLifecycle(lumaro::MainQueue& mainQueue,
                                              std::function<void()> start,
-                                             std::function<void()> stop, lumaro::LineLogger log)
+                                             std::function<void()> stop)
     : mainQueue_(mainQueue),
       start_(std::move(start)),
       stop_(std::move(stop)),
-      log_(std::move(log)) {}
+      shared_(std::make_shared<Shared>()) {}
 
 NearbyRemoteLifecycle::~NearbyRemoteLifecycle() {
-  lifetime_.end();
+  std::lock_guard guard(shared_->lock);
+  shared_->ended = true;
 }
 
 NearbyRemoteLifecycle::Transition NearbyRemoteLifecycle::decide(State& state, bool enabled,
@@ -60,110 +63,95 @@ NearbyRemoteLifecycle::Transition NearbyRemoteLifecycle::decide(State& state, bo
 void NearbyRemoteLifecycle::update(bool enabled, bool hasActiveVoice, std::string_view reason) {
   Transition transition;
   {
-    std::lock_guard guard(lock_);
-    transition = decide(state_, enabled, hasActiveVoice);
+    std::lock_guard guard(shared_->lock);
+    transition = decide(shared_->state, enabled, hasActiveVoice);
   }
   carryOut(transition, reason);
 }
 
 void NearbyRemoteLifecycle::carryOut(const Transition& transition, std::string_view reason) {
   if (const auto* start = std::get_if<StartTransition>(&transition)) {
-    writeLine(fmt::format(
+    lumaro::writeLog(fmt::format(
         "NEARBY REMOTE lifecycle generation={} phase=submitted result=start_requested reason={} "
         "system_sleeping=false",
         start->generation, reason));
-    if (start_) {
-      start_();
-    }
+    start_();
   } else if (const auto* stop = std::get_if<StopTransition>(&transition)) {
-    writeLine(fmt::format(
+    lumaro::writeLog(fmt::format(
         "NEARBY REMOTE lifecycle generation={} phase=submitted result=stop_requested reason={} "
         "system_sleeping={}",
         stop->generation, reason, stop->systemSleeping));
-    if (stop_) {
-      stop_();
-    }
+    stop_();
   } else if (const auto* restart = std::get_if<RestartTransition>(&transition)) {
-    writeLine(
+    lumaro::writeLog(
         fmt::format("NEARBY REMOTE lifecycle generation={} phase=submitted result=stop_requested "
                     "reason={}_restart wake_restart_attempt={}/{} system_sleeping=false",
                     restart->generation, reason, restart->attempt, maxWakeRestartsPerSleep));
-    if (stop_) {
-      stop_();
-    }
+    stop_();
     std::uint64_t startGeneration = 0;
     {
-      std::lock_guard guard(lock_);
-      startGeneration = ++state_.currentGeneration;
-      state_.running = true;
+      std::lock_guard guard(shared_->lock);
+      startGeneration = ++shared_->state.currentGeneration;
+      shared_->state.running = true;
     }
-    writeLine(
+    lumaro::writeLog(
         fmt::format("NEARBY REMOTE lifecycle generation={} phase=submitted result=start_requested "
                     "reason={}_restart wake_restart_attempt={}/{} system_sleeping=false",
                     startGeneration, reason, restart->attempt, maxWakeRestartsPerSleep));
-    if (start_) {
-      start_();
-    }
+    start_();
   }
 }
 
 void NearbyRemoteLifecycle::deliver(std::function<void()> onIgnored, std::function<void()> action) {
   const std::uint64_t captured = snapshotGeneration();
-  // The watch, tested on the main queue where the gate is destroyed, says whether `this` is
-  // still there.
-  mainQueue_.post([this, gate = lifetime_.watch(), captured, onIgnored = std::move(onIgnored),
-                   action = std::move(action)] {
-    if (!gate) {
-      if (onIgnored) {
-        onIgnored();
-      }
-      return;
-    }
-    bool current = false;
-    {
-      std::lock_guard guard(lock_);
-      current = state_.running && state_.currentGeneration == captured;
-    }
-    if (current) {
-      if (action) {
-        action();
-      }
-      return;
-    }
-    writeLine(fmt::format(
-        "NEARBY REMOTE callback generation={} phase=ignored result=ignored reason=stale_generation",
-        captured));
-    if (onIgnored) {
-      onIgnored();
-    }
-  });
+  // The shared state, read on the main queue where the gate is destroyed, says whether the gate
+  // is still there.
+  mainQueue_.post(
+      [shared = shared_, captured, onIgnored = std::move(onIgnored), action = std::move(action)] {
+        bool ended = false;
+        bool current = false;
+        {
+          std::lock_guard guard(shared->lock);
+          ended = shared->ended;
+          current = shared->state.running && shared->state.currentGeneration == captured;
+        }
+        if (current && !ended) {
+          if (action) {
+            action();
+          }
+          return;
+        }
+        if (!ended) {
+          lumaro::writeLog(
+              fmt::format("NEARBY REMOTE callback generation={} phase=ignored "
+                          "result=ignored reason=stale_generation",
+                          captured));
+        }
+        if (onIgnored) {
+          onIgnored();
+        }
+      });
 }
 
 void NearbyRemoteLifecycle::systemWillSleep() {
-  std::lock_guard guard(lock_);
-  state_.systemSleeping = true;
-  state_.wakeRestartsThisSleep = 0;
+  std::lock_guard guard(shared_->lock);
+  shared_->state.systemSleeping = true;
+  shared_->state.wakeRestartsThisSleep = 0;
 }
 
 void NearbyRemoteLifecycle::systemDidWake() {
-  std::lock_guard guard(lock_);
-  state_.systemSleeping = false;
+  std::lock_guard guard(shared_->lock);
+  shared_->state.systemSleeping = false;
 }
 
 std::uint64_t NearbyRemoteLifecycle::snapshotGeneration() const {
-  std::lock_guard guard(lock_);
-  return state_.currentGeneration;
+  std::lock_guard guard(shared_->lock);
+  return shared_->state.currentGeneration;
 }
 
 bool NearbyRemoteLifecycle::isCurrent(std::uint64_t generation) const {
-  std::lock_guard guard(lock_);
-  return state_.running && state_.currentGeneration == generation;
-}
-
-void NearbyRemoteLifecycle::writeLine(std::string line) const {
-  if (log_) {
-    log_(std::move(line));
-  }
+  std::lock_guard guard(shared_->lock);
+  return shared_->state.running && shared_->state.currentGeneration == generation;
 }
 
 }  // namespace kestrune

@@ -6,6 +6,7 @@
 // through for a voice session, restart transitions, numbers each with a generation and logs it.
 // Server callbacks pass through deliver(), which drops those issued before the latest transition
 // or after a stop. The gate knows nothing of the servers: it calls the closures it is given.
+// Its lines go to the process log.
 //
 // Owned by the coordinator. update(), systemWillSleep(), systemDidWake() and isCurrent() are
 // main queue only; deliver() and snapshotGeneration() any thread. One lock guards the state and
@@ -14,13 +15,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "Foundation/LifetimeToken.h"
-#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 
 namespace kestrune {
@@ -30,10 +30,10 @@ class NearbyRemoteLifecycle final {
   // At most one wake restart between a system-will-sleep notice and the next.
   static constexpr int maxWakeRestartsPerSleep = 1;
 
-  // `start` starts the nearby servers, `stop` stops them, `log` takes each finished line. Starts
-  // nothing and logs nothing.
+  // `start` starts the nearby servers, `stop` stops them; both are required. Starts nothing and
+  // logs nothing.
   NearbyRemoteLifecycle(lumaro::MainQueue& mainQueue, std::function<void()> start,
-                        std::function<void()> stop, lumaro::LineLogger log);
+                        std::function<void()> stop);
   NearbyRemoteLifecycle(const NearbyRemoteLifecycle&) = delete;
   NearbyRemoteLifecycle& operator=(const NearbyRemoteLifecycle&) = delete;
   // Runs no closure; delivered work still queued runs its fallback.
@@ -84,15 +84,19 @@ class NearbyRemoteLifecycle final {
   // Moves the state and says what to carry out; under the lock.
   static Transition decide(State& state, bool enabled, bool hasActiveVoice);
   void carryOut(const Transition& transition, std::string_view reason);
-  void writeLine(std::string line) const;
+
+  // What the gate and its queued deliveries share: the deliveries may run after the gate is gone.
+  struct Shared {
+    std::mutex lock;
+    State state;
+    // The gate is gone: queued deliveries answer through their fallbacks, without a line.
+    bool ended = false;
+  };
 
   lumaro::MainQueue& mainQueue_;
   const std::function<void()> start_;
   const std::function<void()> stop_;
-  const lumaro::LineLogger log_;
-  mutable std::mutex lock_;
-  State state_;
-  lumaro::LifetimeToken lifetime_;
+  const std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace kestrune

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/MainQueue.h"
 
@@ -29,13 +30,23 @@ long long macMicrophoneWholeMilliseconds(lumaro::Duration span) {
 
 }  // namespace
 
-MacMicrophoneSessionController::MacMicrophoneSessionController(Callbacks callbacks,
-                                                               lumaro::MainQueue& mainQueue,
-                                                               const lumaro::Clock& clock)
-    : callbacks_(std::move(callbacks)), mainQueue_(mainQueue), clock_(clock) {}
+MacMicrophoneSessionController::MacMicrophoneSessionController(
+    MacMicrophoneSessionOperations& operations, lumaro::MainQueue& mainQueue,
+    const lumaro::Clock& clock)
+    : operations_(operations), mainQueue_(mainQueue), clock_(clock) {}
 
 MacMicrophoneSessionController::~MacMicrophoneSessionController() {
   cancelDeadline();
+}
+
+template <class... Args>
+std::function<void(Args...)> MacMicrophoneSessionController::completionOf(
+    void (MacMicrophoneSessionController::*step)(std::uint64_t, Args...), std::uint64_t operation) {
+  return [this, alive = lifetime_.watch(), step, operation](Args... args) {
+    if (alive) {
+      (this->*step)(operation, std::move(args)...);
+    }
+  };
 }
 
 bool MacMicrophoneSessionController::isCurrent(std::uint64_t operation, SessionPhase phase) const {
@@ -44,9 +55,7 @@ bool MacMicrophoneSessionController::isCurrent(std::uint64_t operation, SessionP
 
 void MacMicrophoneSessionController::enter(MacMicrophoneSessionState state) {
   state_ = state;
-  if (onStateChange) {
-    onStateChange(state_);
-  }
+  operations_.stateChanged(state_);
 }
 
 void MacMicrophoneSessionController::cancelDeadline() {
@@ -56,8 +65,8 @@ void MacMicrophoneSessionController::cancelDeadline() {
 void MacMicrophoneSessionController::toggle(MacMicrophoneEntry entry) {
   const std::string_view token = lumaro::toRaw(entry);
   if (state_.phase() == SessionPhase::stopping) {
-    callbacks_.log("MAC MICROPHONE operation_id=" + std::to_string(operationID_) +
-                   " phase=rejected reason=stopping entry=" + std::string(token));
+    lumaro::writeLog("MAC MICROPHONE operation_id=" + std::to_string(operationID_) +
+                     " phase=rejected reason=stopping entry=" + std::string(token));
     return;
   }
   if (!isEnabled_) {
@@ -72,20 +81,20 @@ void MacMicrophoneSessionController::toggle(MacMicrophoneEntry entry) {
   captureRequested_ = false;
   if (state_.phase() == SessionPhase::armed) {
     enter(MacMicrophoneSessionState::idle());
-    callbacks_.log("MAC MICROPHONE operation_id=" + std::to_string(operationID_) +
-                   " phase=disabled result=idle entry=" + std::string(token));
-    callbacks_.finish();
+    lumaro::writeLog("MAC MICROPHONE operation_id=" + std::to_string(operationID_) +
+                     " phase=disabled result=idle entry=" + std::string(token));
+    operations_.finish();
     return;
   }
   stop(std::nullopt);
 }
 
 void MacMicrophoneSessionController::beginPreparation(std::string_view entry, bool selectionOnly) {
-  if (callbacks_.isBusy()) {
+  if (operations_.isBusy()) {
     captureRequested_ = false;
     isEnabled_ = false;
     enter(MacMicrophoneSessionState::failed(MacMicrophoneFailure::busy));
-    callbacks_.log("MAC MICROPHONE phase=rejected reason=busy entry=" + std::string(entry));
+    lumaro::writeLog("MAC MICROPHONE phase=rejected reason=busy entry=" + std::string(entry));
     return;
   }
   const std::uint64_t operation = ++operationID_;
@@ -95,21 +104,15 @@ void MacMicrophoneSessionController::beginPreparation(std::string_view entry, bo
   firstNonzeroPCMLogged_ = false;
   activeTriggerDownAt_ = selectionOnly ? std::nullopt : requestedTriggerDownAt_;
   enter(MacMicrophoneSessionState::preparing());
-  callbacks_.log("MAC MICROPHONE operation_id=" + std::to_string(operation) +
-                 " phase=requested entry=" + std::string(entry) +
-                 " selection_only=" + macMicrophoneBoolText(selectionOnly));
+  lumaro::writeLog("MAC MICROPHONE operation_id=" + std::to_string(operation) +
+                   " phase=requested entry=" + std::string(entry) +
+                   " selection_only=" + macMicrophoneBoolText(selectionOnly));
 
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  deadline_.replace(mainQueue_.postAfter(kPreparationTimeoutDelay, [this, alive, operation] {
-    if (alive.alive()) {
-      preparationTimedOut(operation);
-    }
-  }));
-  callbacks_.prepare([this, alive, operation](std::optional<MacMicrophoneFailure> failure) {
-    if (alive.alive()) {
-      preparationCompleted(operation, failure);
-    }
-  });
+  // The deadline's slot is the controller's: cancelled with it.
+  deadline_.replace(mainQueue_.postAfter(kPreparationTimeoutDelay,
+                                         [this, operation] { preparationTimedOut(operation); }));
+  operations_.prepare(
+      completionOf(&MacMicrophoneSessionController::preparationCompleted, operation));
 }
 
 void MacMicrophoneSessionController::preparationTimedOut(std::uint64_t operation) {
@@ -132,19 +135,15 @@ void MacMicrophoneSessionController::preparationCompleted(
   if (selectionOnly && !captureRequested_) {
     cancelDeadline();
     enter(MacMicrophoneSessionState::armed());
-    callbacks_.log("MAC MICROPHONE operation_id=" + std::to_string(operation) +
-                   " phase=armed result=waiting_for_voice_key capture_running=false");
+    lumaro::writeLog("MAC MICROPHONE operation_id=" + std::to_string(operation) +
+                     " phase=armed result=waiting_for_voice_key capture_running=false");
     return;
   }
   if (selectionOnly) {
     activeTriggerDownAt_ = requestedTriggerDownAt_;
   }
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  callbacks_.startCapture([this, alive, operation](std::optional<MacMicrophoneFailure> result) {
-    if (alive.alive()) {
-      captureCompleted(operation, result);
-    }
-  });
+  operations_.startCapture(
+      completionOf(&MacMicrophoneSessionController::captureCompleted, operation));
 }
 
 void MacMicrophoneSessionController::captureCompleted(std::uint64_t operation,
@@ -158,10 +157,10 @@ void MacMicrophoneSessionController::captureCompleted(std::uint64_t operation,
   }
   cancelDeadline();
   enter(MacMicrophoneSessionState::recording());
-  callbacks_.log("MAC MICROPHONE operation_id=" + std::to_string(operation) +
-                 " phase=started result=capturing mode=physical_voice_key "
-                 "voice_key_injection=none key_event_passthrough=true target_activation=none "
-                 "target_response=unknown");
+  lumaro::writeLog("MAC MICROPHONE operation_id=" + std::to_string(operation) +
+                   " phase=started result=capturing mode=physical_voice_key "
+                   "voice_key_injection=none key_event_passthrough=true target_activation=none "
+                   "target_response=unknown");
 }
 
 void MacMicrophoneSessionController::handleVoiceKey(bool pressed, VoiceGestureMode gesture,
@@ -170,9 +169,9 @@ void MacMicrophoneSessionController::handleVoiceKey(bool pressed, VoiceGestureMo
     return;
   }
   voiceKeyPressed_ = pressed;
-  callbacks_.log("MAC MICROPHONE operation_id=" + std::to_string(operationID_) +
-                 " phase=voice_key edge=" + (pressed ? "down" : "up") +
-                 " gesture=" + std::string(lumaro::toRaw(gesture)) + " target_response=unknown");
+  lumaro::writeLog("MAC MICROPHONE operation_id=" + std::to_string(operationID_) +
+                   " phase=voice_key edge=" + (pressed ? "down" : "up") +
+                   " gesture=" + std::string(lumaro::toRaw(gesture)) + " target_response=unknown");
   if (gesture == VoiceGestureMode::hold) {
     captureRequested_ = pressed;
   } else if (!pressed) {
@@ -207,16 +206,11 @@ void MacMicrophoneSessionController::stop(std::optional<MacMicrophoneFailure> fa
     terminalFailure_ = failure;
     cancelDeadline();
     enter(MacMicrophoneSessionState::stopping());
-    callbacks_.log("MAC MICROPHONE operation_id=" + std::to_string(operationID_) +
-                   " phase=stopping reason=" +
-                   (failure ? std::string(lumaro::toRaw(*failure)) : std::string("user_stop")));
-    const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-    const std::uint64_t operation = operationID_;
-    callbacks_.stopCapture([this, alive, operation] {
-      if (alive.alive()) {
-        stopCaptureCompleted(operation);
-      }
-    });
+    lumaro::writeLog("MAC MICROPHONE operation_id=" + std::to_string(operationID_) +
+                     " phase=stopping reason=" +
+                     (failure ? std::string(lumaro::toRaw(*failure)) : std::string("user_stop")));
+    operations_.stopCapture(
+        completionOf(&MacMicrophoneSessionController::stopCaptureCompleted, operationID_));
     return;
   }
   if (phase == SessionPhase::stopping) {
@@ -227,10 +221,10 @@ void MacMicrophoneSessionController::stop(std::optional<MacMicrophoneFailure> fa
   }
   if (phase == SessionPhase::armed && failure) {
     enter(MacMicrophoneSessionState::failed(*failure));
-    callbacks_.finish();
-    callbacks_.log("MAC MICROPHONE operation_id=" + std::to_string(operationID_) +
-                   " phase=completed result=failed reason=" + std::string(lumaro::toRaw(*failure)) +
-                   " capture_running=false");
+    operations_.finish();
+    lumaro::writeLog("MAC MICROPHONE operation_id=" + std::to_string(operationID_) +
+                     " phase=completed result=failed reason=" +
+                     std::string(lumaro::toRaw(*failure)) + " capture_running=false");
   }
 }
 
@@ -238,19 +232,14 @@ void MacMicrophoneSessionController::stopCaptureCompleted(std::uint64_t operatio
   if (!isCurrent(operation, SessionPhase::stopping)) {
     return;
   }
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  callbacks_.drain([this, alive, operation](bool drained) {
-    if (alive.alive()) {
-      drainCompleted(operation, drained);
-    }
-  });
+  operations_.drain(completionOf(&MacMicrophoneSessionController::drainCompleted, operation));
 }
 
 void MacMicrophoneSessionController::drainCompleted(std::uint64_t operation, bool drained) {
   if (!isCurrent(operation, SessionPhase::stopping)) {
     return;
   }
-  callbacks_.finish();
+  operations_.finish();
   MacMicrophoneSessionState next;
   std::string result;
   std::string completion;
@@ -271,11 +260,11 @@ void MacMicrophoneSessionController::drainCompleted(std::uint64_t operation, boo
     reason = lumaro::toRaw(failure);
   }
   enter(next);
-  callbacks_.log("MAC MICROPHONE operation_id=" + std::to_string(operation) +
-                 " phase=completed result=" + result + " completion=" + completion +
-                 " reason=" + reason + " elapsed_ms=" +
-                 std::to_string(macMicrophoneWholeMilliseconds(clock_.uptime() - startedAt_)) +
-                 " target_response=unknown");
+  lumaro::writeLog("MAC MICROPHONE operation_id=" + std::to_string(operation) +
+                   " phase=completed result=" + result + " completion=" + completion +
+                   " reason=" + reason + " elapsed_ms=" +
+                   std::to_string(macMicrophoneWholeMilliseconds(clock_.uptime() - startedAt_)) +
+                   " target_response=unknown");
   if (isEnabled_ && captureRequested_) {
     beginPreparation(kVoiceKeyAfterDrainEntry, false);
   }
@@ -293,10 +282,10 @@ void MacMicrophoneSessionController::observePCM(std::span<const std::int16_t> sa
     return;
   }
   firstNonzeroPCMLogged_ = true;
-  callbacks_.log("MAC MICROPHONE operation_id=" + std::to_string(operationID_) +
-                 " phase=first_effective_pcm trigger_down_to_first_pcm_ms=" +
-                 std::to_string(macMicrophoneWholeMilliseconds(at - *activeTriggerDownAt_)) +
-                 " target_response=unknown");
+  lumaro::writeLog("MAC MICROPHONE operation_id=" + std::to_string(operationID_) +
+                   " phase=first_effective_pcm trigger_down_to_first_pcm_ms=" +
+                   std::to_string(macMicrophoneWholeMilliseconds(at - *activeTriggerDownAt_)) +
+                   " target_response=unknown");
 }
 
 void MacMicrophoneSessionController::shutdown() {
@@ -311,10 +300,10 @@ void MacMicrophoneSessionController::shutdown() {
   const std::uint64_t previous = operationID_++;
   cancelDeadline();
   enter(MacMicrophoneSessionState::failed(MacMicrophoneFailure::interrupted));
-  callbacks_.stopCapture([] {});
-  callbacks_.log("MAC MICROPHONE operation_id=" + std::to_string(previous) +
-                 " phase=completed result=failed completion=forced reason=app_stop "
-                 "target_response=unknown");
+  operations_.stopCapture([] {});
+  lumaro::writeLog("MAC MICROPHONE operation_id=" + std::to_string(previous) +
+                   " phase=completed result=failed completion=forced reason=app_stop "
+                   "target_response=unknown");
 }
 
 }  // namespace kestrune

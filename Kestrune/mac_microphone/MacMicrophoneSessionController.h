@@ -3,11 +3,11 @@
 // The state machine of the Mac microphone voice mode: switched on from the settings window, the
 // status menu or the hot key, it prepares, waits armed for the user's own voice key, records
 // while the user's gesture asks for it, then stops capture, drains the voice output and returns
-// to armed. It owns no device: every effect is a callback given at construction, and its one
-// timer, the preparation deadline, runs on the main queue. Operations are numbered so that a late
-// completion of an earlier operation is ignored; every completion and the deadline hold the
-// controller weakly. The coordinator owns it. Main queue only: the callbacks are called
-// synchronously from it and complete on it.
+// to armed. It owns no device: every effect is an operation of its owner, and its one timer, the
+// preparation deadline, runs on the main queue and ends with it. Operations are numbered so that
+// a late completion of an earlier operation is ignored; every completion holds the controller
+// weakly. Its lines go to the process log. The coordinator owns it. Main queue only: the owner's
+// operations are called synchronously from it and complete on it.
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +17,6 @@
 #include <string>
 
 #include "Foundation/LifetimeToken.h"
-#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
@@ -31,42 +30,47 @@ class MainQueue;
 
 namespace kestrune {
 
-class MacMicrophoneSessionController final {
+// What the session asks of its owner: every effect of the mode, and every state it enters. Each
+// completion is answered once, on the main queue, at once or later.
+class MacMicrophoneSessionOperations {
  public:
   using FailureCompletion = std::function<void(std::optional<MacMicrophoneFailure>)>;
 
-  struct Callbacks {
-    // True when another voice activity makes the Mac microphone unusable now; answers at once.
-    std::function<bool()> isBusy;
-    // Readies everything the mode needs; completes once with nothing or the failure.
-    std::function<void(FailureCompletion)> prepare;
-    // Starts capture and the voice road; completes once with nothing or the failure.
-    std::function<void(FailureCompletion)> startCapture;
-    // Stops capture; completes once when it is released.
-    std::function<void(std::function<void()>)> stopCapture;
-    // Stops the voice road and drains its output; completes once, true when the drain ended
-    // normally.
-    std::function<void(std::function<void(bool)>)> drain;
-    // Releases what the session held; synchronous.
-    std::function<void()> finish;
-    // Takes one log line.
-    lumaro::LineLogger log;
-  };
+  // True when another voice activity makes the Mac microphone unusable now; answers at once.
+  virtual bool isBusy() = 0;
+  // Readies everything the mode needs; completes once with nothing or the failure.
+  virtual void prepare(FailureCompletion completion) = 0;
+  // Starts capture and the voice road; completes once with nothing or the failure.
+  virtual void startCapture(FailureCompletion completion) = 0;
+  // Stops capture; completes once when it is released.
+  virtual void stopCapture(std::function<void()> completion) = 0;
+  // Stops the voice road and drains its output; completes once, true when the drain ended
+  // normally.
+  virtual void drain(std::function<void(bool)> completion) = 0;
+  // Releases what the session held; synchronous.
+  virtual void finish() = 0;
+  // Told of every state entered, synchronously.
+  virtual void stateChanged(const MacMicrophoneSessionState& state) = 0;
+
+ protected:
+  ~MacMicrophoneSessionOperations() = default;
+};
+
+class MacMicrophoneSessionController final {
+ public:
+  using FailureCompletion = MacMicrophoneSessionOperations::FailureCompletion;
 
   // How long a preparation may take before it is stopped as timed out.
   static constexpr double kPreparationTimeout = 30.0;
 
-  // The queue (of the deadline) and the clock (uptime of operations and first samples) outlive
-  // the controller.
-  MacMicrophoneSessionController(Callbacks callbacks, lumaro::MainQueue& mainQueue,
-                                 const lumaro::Clock& clock);
+  // The operations, the queue (of the deadline) and the clock (uptime of operations and first
+  // samples) outlive the controller.
+  MacMicrophoneSessionController(MacMicrophoneSessionOperations& operations,
+                                 lumaro::MainQueue& mainQueue, const lumaro::Clock& clock);
   MacMicrophoneSessionController(const MacMicrophoneSessionController&) = delete;
   MacMicrophoneSessionController& operator=(const MacMicrophoneSessionController&) = delete;
   // Cancels the deadline; completions that arrive later do nothing.
   ~MacMicrophoneSessionController();
-
-  // Told of every state entered, synchronously; set by the owner after construction.
-  std::function<void(const MacMicrophoneSessionState&)> onStateChange;
 
   const MacMicrophoneSessionState& state() const { return state_; }
   bool isEnabled() const { return isEnabled_; }
@@ -95,8 +99,14 @@ class MacMicrophoneSessionController final {
   void enter(MacMicrophoneSessionState state);
   void cancelDeadline();
   bool isCurrent(std::uint64_t operation, MacMicrophoneSessionState::Phase phase) const;
+  // The completion of a step of the operation: runs `step` while the controller lives. The owner
+  // may answer after the controller is gone; the answer then does nothing.
+  template <class... Args>
+  std::function<void(Args...)> completionOf(
+      void (MacMicrophoneSessionController::*step)(std::uint64_t, Args...),
+      std::uint64_t operation);
 
-  Callbacks callbacks_;
+  MacMicrophoneSessionOperations& operations_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
   MacMicrophoneSessionState state_;
@@ -111,6 +121,7 @@ class MacMicrophoneSessionController final {
   lumaro::MonotonicTime startedAt_{};
   lumaro::TimerSlot deadline_;
   std::optional<MacMicrophoneFailure> terminalFailure_;
+  // Tells a completion that the controller is gone.
   lumaro::LifetimeToken lifetime_;
 };
 

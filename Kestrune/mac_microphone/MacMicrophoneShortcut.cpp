@@ -43,15 +43,6 @@ std::uint32_t hotKeyModifiersFor(ModifierFlags flags) {
 
 }  // namespace
 
-HotKeyStatus macMicrophoneHotKeyHandler(const lumaro::platform::HotKeyEvent& event,
-                                        MacMicrophoneShortcut* shortcut,
-                                        const lumaro::LifetimeToken::Watch& alive) {
-  if (shortcut == nullptr || !alive.alive()) {
-    return lumaro::platform::kEventNotHandledError;
-  }
-  return shortcut->handle(event);
-}
-
 MacMicrophoneShortcut::MacMicrophoneShortcut(lumaro::platform::GlobalHotKeys& hotKeys)
     : hotKeys_(hotKeys) {}
 
@@ -82,13 +73,11 @@ bool MacMicrophoneShortcut::registerShortcut(
     return false;
   }
 
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
+  // The installation is the shortcut's: removed with it, the handler is never asked again.
   auto installed = hotKeys_.installApplicationHandler(
       {{lumaro::platform::kEventClassKeyboard, lumaro::platform::kEventHotKeyPressed},
        {lumaro::platform::kEventClassKeyboard, lumaro::platform::kEventHotKeyReleased}},
-      [this, alive](const lumaro::platform::HotKeyEvent& event) {
-        return macMicrophoneHotKeyHandler(event, this, alive);
-      });
+      [this](const lumaro::platform::HotKeyEvent& event) { return handle(event); });
   if (!installed) {
     return false;
   }
@@ -118,9 +107,7 @@ HotKeyStatus MacMicrophoneShortcut::handle(const lumaro::platform::HotKeyEvent& 
     isPressed_ = false;
   } else if (!isPressed_) {
     isPressed_ = true;
-    if (onPress) {
-      onPress();
-    }
+    pressed_.emit();
   }
   return lumaro::platform::kHotKeyNoError;
 }

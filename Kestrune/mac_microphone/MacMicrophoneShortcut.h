@@ -1,17 +1,16 @@
 #pragma once
 
 // The system-wide hot key that toggles the Mac microphone: one user-chosen key combination,
-// registered with the system's hot keys, calling back once per press. The handler holds the
-// shortcut weakly: one that is gone answers that it did not handle the event. Created once by
-// the coordinator. Main queue only: registration comes from it and the system delivers hot-key
+// registered with the system's hot keys, announcing each press. The shortcut owns its handler's
+// installation: the handler goes with it and is never asked afterwards. Created once by the
+// coordinator. Main queue only: registration comes from it and the system delivers hot-key
 // events on the main thread.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
-#include "Foundation/LifetimeToken.h"
+#include "Foundation/Signal.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Platform/hot_keys/GlobalHotKeys.h"
 
@@ -28,8 +27,8 @@ class MacMicrophoneShortcut final {
   // Unregisters the hot key and removes the handler.
   ~MacMicrophoneShortcut();
 
-  // Called on each new press of the hot key.
-  std::function<void()> onPress;
+  // Each new press of the hot key.
+  lumaro::Signal<>& pressed() { return pressed_; }
 
   // Replaces the hot key with the shortcut; none clears it and answers true. False when the
   // shortcut is refused (a key code of 128 or more, a lone modifier key, no Control, Option or
@@ -49,13 +48,7 @@ class MacMicrophoneShortcut final {
   std::unique_ptr<lumaro::platform::HotKeyHandlerInstallation> handler_;
   std::unique_ptr<lumaro::platform::HotKeyRegistration> hotKey_;
   bool isPressed_ = false;
-  lumaro::LifetimeToken lifetime_;
+  lumaro::Signal<> pressed_;
 };
-
-// The registered handler: passes the event to the shortcut while it exists, else answers that
-// it did not handle it.
-lumaro::platform::HotKeyStatus macMicrophoneHotKeyHandler(
-    const lumaro::platform::HotKeyEvent& event, MacMicrophoneShortcut* shortcut,
-    const lumaro::LifetimeToken::Watch& alive);
 
 }  // namespace kestrune

@@ -86,9 +86,7 @@ void observeVoiceKeyEvent(const std::shared_ptr<MonitorShared>& shared, std::uin
         return;
       }
     }
-    if (alive->owner->onEdge) {
-      alive->owner->onEdge(pressed, uptime);
-    }
+    alive->owner->edge().emit(pressed, uptime);
   });
 }
 

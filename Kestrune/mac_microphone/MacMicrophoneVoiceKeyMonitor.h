@@ -5,7 +5,7 @@
 // listen-only tap sits at the head of the HID level, else of the session level, on the shared
 // event-tap thread. Every stop advances a generation that cuts off edges seen before it but not
 // yet delivered. Created once by the coordinator. start() and stop() run on the main queue,
-// the tap's callback on the event-tap thread; edges reach onEdge on the main queue. The tap's
+// the tap's callback on the event-tap thread; edges are announced on the main queue. The tap's
 // callback holds the monitor's state weakly, since a release that timed out may leave one
 // running after the monitor is gone.
 
@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "Foundation/EnumTable.h"
+#include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 
@@ -53,8 +54,8 @@ class MacMicrophoneVoiceKeyMonitor final {
   // Stops the tap.
   ~MacMicrophoneVoiceKeyMonitor();
 
-  // Called on the main queue with pressed (true) or released and the uptime of the edge.
-  std::function<void(bool pressed, lumaro::MonotonicTime uptime)> onEdge;
+  // Each edge, on the main queue: pressed (true) or released, and the uptime of the edge.
+  lumaro::Signal<bool, lumaro::MonotonicTime>& edge() { return edge_; }
 
   // True when a tap for the mode is listening afterwards; a tap for another mode is stopped
   // first, one for the same mode kept.
@@ -73,6 +74,7 @@ class MacMicrophoneVoiceKeyMonitor final {
   lumaro::platform::InputSession& events_;
   EventTapRunLoop& eventTapRunLoop_;
   std::function<bool()> listenAccessGranted_;
+  lumaro::Signal<bool, lumaro::MonotonicTime> edge_;
   std::shared_ptr<Shared> shared_;
 };
 

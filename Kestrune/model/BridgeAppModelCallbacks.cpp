@@ -45,8 +45,7 @@ void BridgeAppModel::installCallbacks() {
   // 6 to 17, on the Chromecast remote's facade, which it makes here.
   chromecastRemote_->installCallbacks();
 
-  // 18 to 47.
-  companionRemotes_->installCallbacks();
+  // 18 to 47: the companion remotes' endpoints report to the listeners they were made with.
   // 48 and 49.
   recordingsAndTranscripts_->followSwitches();
 }

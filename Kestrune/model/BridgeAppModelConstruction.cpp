@@ -40,9 +40,6 @@
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceInputDestinationCoordinator.h"
 #include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
-#include "LumaroMacRemoteCore/PhoneRemoteServer.h"
-#include "LumaroMacRemoteCore/WatchBluetoothRemoteServer.h"
-#include "LumaroMacRemoteCore/WebRemoteRelayClient.h"
 #include "Platform/hid_manager/HidManager.h"
 
 namespace kestrune {
@@ -122,12 +119,7 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
       .logger = dependencies_.sharedLog,
   });
 
-  // 5. No recording plays; the companion servers, each writing its lines unchanged.
-  auto phoneRemoteServer =
-      std::make_unique<lumaro_mac_remote_core::PhoneRemoteServer>(dependencies_.sharedLog);
-  auto watchBluetoothServer =
-      std::make_unique<lumaro_mac_remote_core::WatchBluetoothRemoteServer>(dependencies_.sharedLog);
-  auto webRemoteClient = std::make_unique<lumaro_mac_remote_core::WebRemoteRelayClient>();
+  // 5. No recording plays; the companion remotes make their servers themselves.
 
   // 6. The voice-function mapper over the Xiaomi remote's services.
   auto voiceFunctionMapper = std::make_unique<RemoteVoiceFunctionMapper>(
@@ -311,7 +303,7 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .chromecastDeclaredCapabilities = published_->chromecastDeclaredCapabilities,
       },
       *chromecastRemotePort_);
-  // The companion remotes, over the servers made above.
+  // The companion remotes, with the servers they make.
   companionRemotesPort_ = std::make_unique<CompanionRemotesPortAdapter>(*this);
   companionRemotes_ = std::make_unique<CompanionRemotes>(
       CompanionRemotes::Services{
@@ -323,10 +315,6 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .accessibility = platform.accessibility,
           .processId = dependencies_.process.processId,
           .localization = dependencies_.localization,
-          .sharedLog = dependencies_.sharedLog,
-          .phoneRemoteServer = std::move(phoneRemoteServer),
-          .watchBluetoothServer = std::move(watchBluetoothServer),
-          .webRemoteClient = std::move(webRemoteClient),
       },
       *published_,
       CompanionRemotes::Writes{
@@ -348,7 +336,6 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .devices = dependencies_.audioDevices,
           .audioHardware = platform.audioHardware,
           .microphoneAuthorization = platform.microphoneAuthorization,
-          .sharedLog = dependencies_.sharedLog,
           .captureQueue = std::move(macMicrophoneCaptureQueue),
           .voiceKeyMonitor = std::move(macMicrophoneVoiceKeyMonitor),
           .capture = std::move(macMicrophoneCapture),

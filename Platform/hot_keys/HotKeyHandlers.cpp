@@ -54,23 +54,33 @@ std::unique_ptr<HotKeyHandlerInstallation> HotKeyHandlerList::install(
 }
 
 HotKeyStatus HotKeyHandlerList::send(const HotKeyEvent& event) const {
-  std::vector<std::shared_ptr<const HotKeyEventHandler>> handlers;
+  std::vector<std::pair<std::uint64_t, std::shared_ptr<const HotKeyEventHandler>>> handlers;
   {
     std::lock_guard lock(shared_->mutex);
     for (const auto& handler : shared_->handlers) {
       if (std::ranges::find(handler.types, event.type) != handler.types.end()) {
-        handlers.push_back(handler.handler);
+        handlers.emplace_back(handler.number, handler.handler);
       }
     }
   }
   HotKeyStatus status = kEventNotHandledError;
-  for (const auto& handler : handlers) {
+  for (const auto& [number, handler] : handlers) {
+    // One removed meanwhile (by a handler asked before it, say) is not asked.
+    if (!isInstalled(number)) {
+      continue;
+    }
     status = (*handler)(event);
     if (status != kEventNotHandledError) {
       break;
     }
   }
   return status;
+}
+
+bool HotKeyHandlerList::isInstalled(std::uint64_t number) const {
+  std::lock_guard lock(shared_->mutex);
+  return std::ranges::any_of(shared_->handlers,
+                             [number](const auto& handler) { return handler.number == number; });
 }
 
 std::size_t HotKeyHandlerList::size() const {

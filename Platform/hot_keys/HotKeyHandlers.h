@@ -25,13 +25,16 @@ class HotKeyHandlerList {
                                                      HotKeyEventHandler handler);
   // Sends the event to the handlers of its type, newest first, until one takes it; the answer
   // of the last handler asked, or kEventNotHandledError when none was. Handlers may install and
-  // remove handlers meanwhile.
+  // remove handlers meanwhile: one installed meanwhile first hears the next event, one removed
+  // meanwhile is not asked.
   HotKeyStatus send(const HotKeyEvent& event) const;
   std::size_t size() const;
 
   struct Shared;
 
  private:
+  bool isInstalled(std::uint64_t number) const;
+
   std::shared_ptr<Shared> shared_;
 };
 

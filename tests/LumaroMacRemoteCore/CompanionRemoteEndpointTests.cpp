@@ -1,14 +1,19 @@
-// The phone, watch and web endpoints: which slots each operation calls, in which order, and what
-// it logs, with every slot filled by a recorder and with none filled.
+// The phone, watch and web endpoints: which listener calls each operation makes, in which order,
+// and what it logs.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Foundation/Log.h"
 
 #include "LumaroMacRemoteCore/PhoneRemoteServer.h"
 #include "LumaroMacRemoteCore/WatchBluetoothRemoteServer.h"
 #include "LumaroMacRemoteCore/WebRemoteRelayClient.h"
+#include "tests/support/LogIntoTimeline.h"
 
 namespace lumaro_mac_remote_core {
 namespace {
@@ -25,45 +30,57 @@ std::string describe(const WebRemoteSessionState& state) {
   return "state other";
 }
 
-// Fills the slots that the phone and watch servers share with recorders into `timeline`.
-template <class Server>
-void recordNearbySlots(Server& server, EndpointTimeline& timeline) {
-  server.onApprovalRequested = [&timeline](const std::string&, const std::string&,
-                                           const std::optional<std::string>&, BoolCompletion) {
-    timeline.push_back("approval requested");
-  };
-  server.onApprovalCancelled = [&timeline] { timeline.push_back("approval cancelled"); };
-  server.isIdentityTrusted = [&timeline](const std::string&) {
-    timeline.push_back("identity trusted?");
+// Records every call of the phone, watch and web listeners into `timeline`.
+class EndpointRecorder final : public PhoneRemoteListener, public WebRemoteRelayListener {
+ public:
+  explicit EndpointRecorder(EndpointTimeline& timeline) : timeline_(timeline) {}
+
+  bool isIdentityTrusted(const std::string&) override {
+    timeline_.push_back("identity trusted?");
     return true;
-  };
-  server.onCommand = [&timeline](RemoteButton, BoolCompletion) { timeline.push_back("command"); };
-  server.onButtonEvent = [&timeline](RemoteButton, RemoteButtonPhase, BoolCompletion) {
-    timeline.push_back("button event");
-  };
-  server.onButtonEventsReset = [&timeline] { timeline.push_back("button reset"); };
-  server.onVoiceStart = [&timeline](BoolCompletion) { timeline.push_back("voice start"); };
-  server.onVoiceStartResult = [&timeline](std::function<void(RemoteVoiceStartResult)>) {
-    timeline.push_back("voice start result");
-  };
-  server.onVoiceStop = [&timeline] { timeline.push_back("voice stop"); };
-  server.onAudio = [&timeline](std::vector<std::int16_t>) { timeline.push_back("audio"); };
-  server.onConnectionStateChange = [&timeline](bool connected) {
-    timeline.push_back(connected ? "connected" : "not connected");
-  };
-}
+  }
+  void approvalRequested(const std::string&, const std::string&, const std::optional<std::string>&,
+                         BoolCompletion) override {
+    timeline_.push_back("approval requested");
+  }
+  void approvalRequested(const std::string&, const std::string&, BoolCompletion) override {
+    timeline_.push_back("approval requested");
+  }
+  void approvalCancelled() override { timeline_.push_back("approval cancelled"); }
+  void command(RemoteButton, BoolCompletion) override { timeline_.push_back("command"); }
+  void buttonEvent(RemoteButton, RemoteButtonPhase, BoolCompletion) override {
+    timeline_.push_back("button event");
+  }
+  void buttonEventsReset() override { timeline_.push_back("button reset"); }
+  void voiceStartRequested(VoiceStartResultCompletion) override {
+    timeline_.push_back("voice start result");
+  }
+  void voiceStartRequested(BoolCompletion) override { timeline_.push_back("voice start"); }
+  void voiceStopped() override { timeline_.push_back("voice stop"); }
+  void audioReceived(std::vector<std::int16_t>) override { timeline_.push_back("audio"); }
+  void connectionStateChanged(bool connected) override {
+    timeline_.push_back(connected ? "connected" : "not connected");
+  }
+  void invitationChanged(const std::optional<PhoneRemoteInvitation>& invitation) override {
+    timeline_.push_back(invitation ? "invitation" : "no invitation");
+  }
+  void stateChanged(const WebRemoteSessionState& state) override {
+    timeline_.push_back(describe(state));
+  }
 
-lumaro::LineLogger recordLines(EndpointTimeline& timeline) {
-  return [&timeline](std::string line) { timeline.push_back(std::move(line)); };
-}
+ private:
+  EndpointTimeline& timeline_;
+};
 
-TEST(PhoneRemoteServer, ReportsItselfUnavailableAndStopsInOrder) {
+class CompanionRemoteEndpointTest : public ::testing::Test {
+ protected:
   EndpointTimeline timeline;
-  PhoneRemoteServer server(recordLines(timeline));
-  recordNearbySlots(server, timeline);
-  server.onInvitationChange = [&timeline](const std::optional<PhoneRemoteInvitation>& invitation) {
-    timeline.push_back(invitation ? "invitation" : "no invitation");
-  };
+  EndpointRecorder recorder{timeline};
+  lumaro::test::LogIntoTimeline log{timeline};
+};
+
+TEST_F(CompanionRemoteEndpointTest, ThePhoneServerReportsItselfUnavailableAndStopsInOrder) {
+  PhoneRemoteServer server(recorder);
 
   // Twice each, in any order: the same effects every time.
   for (int round = 0; round < 2; ++round) {
@@ -81,10 +98,8 @@ TEST(PhoneRemoteServer, ReportsItselfUnavailableAndStopsInOrder) {
   EXPECT_TRUE(timeline.empty());
 }
 
-TEST(WatchBluetoothRemoteServer, ReportsItselfUnavailableAndStopsInOrder) {
-  EndpointTimeline timeline;
-  WatchBluetoothRemoteServer server(recordLines(timeline));
-  recordNearbySlots(server, timeline);
+TEST_F(CompanionRemoteEndpointTest, TheWatchServerReportsItselfUnavailableAndStopsInOrder) {
+  WatchBluetoothRemoteServer server(recorder);
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -100,25 +115,8 @@ TEST(WatchBluetoothRemoteServer, ReportsItselfUnavailableAndStopsInOrder) {
   EXPECT_TRUE(timeline.empty());
 }
 
-TEST(WebRemoteRelayClient, StartReportsUnavailableAndStopResetsThenDisables) {
-  EndpointTimeline timeline;
-  WebRemoteRelayClient client;
-  client.onStateChange = [&timeline](const WebRemoteSessionState& state) {
-    timeline.push_back(describe(state));
-  };
-  client.onApprovalRequested = [&timeline](const std::string&, const std::string&, BoolCompletion) {
-    timeline.push_back("approval requested");
-  };
-  client.onApprovalCancelled = [&timeline] { timeline.push_back("approval cancelled"); };
-  client.onCommand = [&timeline](RemoteButton, BoolCompletion) { timeline.push_back("command"); };
-  client.onButtonEvent = [&timeline](RemoteButton, RemoteButtonPhase, BoolCompletion) {
-    timeline.push_back("button event");
-  };
-  client.onButtonEventsReset = [&timeline] { timeline.push_back("button reset"); };
-  client.onVoiceStart = [&timeline](BoolCompletion) { timeline.push_back("voice start"); };
-  client.onVoiceStop = [&timeline] { timeline.push_back("voice stop"); };
-  client.onAudio = [&timeline](std::vector<std::int16_t>) { timeline.push_back("audio"); };
-
+TEST_F(CompanionRemoteEndpointTest, TheWebClientStartReportsUnavailableAndStopResetsThenDisables) {
+  WebRemoteRelayClient client(recorder);
   const WebRemoteSessionAuthorization authorization{WebRemoteSessionAuthorization::CloudflareV1{
       "wss://relay/session", "session", "creator", "https://join", "1234", lumaro::Date{5000}}};
   client.start(authorization, "Studio Mac", "2.0.0", {{"ok", "Select"}});
@@ -132,19 +130,19 @@ TEST(WebRemoteRelayClient, StartReportsUnavailableAndStopResetsThenDisables) {
   EXPECT_TRUE(timeline.empty());
 }
 
-TEST(CompanionRemoteEndpoints, WithoutSlotsOnlyTheServersLog) {
-  EndpointTimeline timeline;
-  PhoneRemoteServer phone(recordLines(timeline));
-  WatchBluetoothRemoteServer watch(recordLines(timeline));
-  WebRemoteRelayClient web;
+TEST_F(CompanionRemoteEndpointTest, OnlyTheNearbyServersLogAndOnlyWhenStarting) {
+  PhoneRemoteServer phone(recorder);
+  WatchBluetoothRemoteServer watch(recorder);
+  WebRemoteRelayClient web(recorder);
+  lumaro::ScopedLogCapture log;
   phone.start();
   phone.stop();
   watch.start();
   watch.stop();
   web.start({}, "Studio Mac", std::nullopt, {});
   web.stop();
-  EXPECT_EQ(timeline, (EndpointTimeline{"PHONE REMOTE unavailable_public_build",
-                                        "WATCH BLE unavailable_public_build"}));
+  EXPECT_EQ(log.lines(), (EndpointTimeline{"PHONE REMOTE unavailable_public_build",
+                                           "WATCH BLE unavailable_public_build"}));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // web remotes, the onboarding's control sources, and the companion buttons, run through the
 // configured actions with one gesture recognizer per usage source and fixed double-click and
 // long-press windows, with the short titles a phone remote shows. Their voice goes to the voice
-// road through the port. Owned by the coordinator; main queue only.
+// road through the port. The role makes its endpoints and is their listener: what a phone, a watch
+// or a browser reports enters through the role's listener for that endpoint. Owned by the
+// coordinator; main queue only.
 
 #include <cstdint>
 #include <functional>
@@ -18,9 +20,9 @@
 #include <vector>
 
 #include "Foundation/LifetimeToken.h"
-#include "Foundation/Log.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/companion/PhoneRemoteSessionState.h"
 #include "Kestrune/model/ButtonRecords.h"
@@ -36,11 +38,15 @@ namespace lumaro::platform {
 class Accessibility;
 class Alerts;
 class Workspace;
+struct AlertContent;
 }  // namespace lumaro::platform
 namespace lumaro_mac_remote_core {
+class NearbyRemoteListener;
+class PhoneRemoteListener;
 class PhoneRemoteServer;
 class WatchBluetoothRemoteServer;
 class WebRemoteRelayClient;
+class WebRemoteRelayListener;
 }  // namespace lumaro_mac_remote_core
 
 namespace kestrune {
@@ -64,7 +70,7 @@ struct CustomKeyboardShortcut;
 
 class CompanionRemotes {
  public:
-  // Each reference outlives the role; the servers are the role's from now on.
+  // Each reference outlives the role.
   struct Services {
     AppSettings& settings;
     MacroFeatureIntegration& macroFeature;
@@ -76,10 +82,6 @@ class CompanionRemotes {
     std::int32_t processId;
     // The texts of the approval dialogs.
     const LocalizationStore& localization;
-    lumaro::LineLogger sharedLog;
-    std::unique_ptr<lumaro_mac_remote_core::PhoneRemoteServer> phoneRemoteServer;
-    std::unique_ptr<lumaro_mac_remote_core::WatchBluetoothRemoteServer> watchBluetoothServer;
-    std::unique_ptr<lumaro_mac_remote_core::WebRemoteRelayClient> webRemoteClient;
   };
 
   // The published properties the role alone writes.
@@ -95,21 +97,18 @@ class CompanionRemotes {
         lastMobileRemoteButtonObservation;
   };
 
+  // Makes the phone and watch servers and the web relay client, each reporting to its listener.
   CompanionRemotes(Services services, const BridgeAppModelPublished& published, Writes writes,
                    CompanionRemotesPort& port);
-  // What the servers call back while they go down with the role finds it gone.
   ~CompanionRemotes();
   CompanionRemotes(const CompanionRemotes&) = delete;
   CompanionRemotes& operator=(const CompanionRemotes&) = delete;
 
-  // Installs the phone, watch and web remotes' callbacks, in their order.
-  void installCallbacks();
-  // The endpoints.
-  lumaro_mac_remote_core::PhoneRemoteServer& phoneRemoteServer() { return *phoneRemoteServer_; }
-  lumaro_mac_remote_core::WatchBluetoothRemoteServer& watchBluetoothServer() {
-    return *watchBluetoothServer_;
-  }
-  lumaro_mac_remote_core::WebRemoteRelayClient& webRemoteClient() { return *webRemoteClient_; }
+  // What the phone server, the watch server and the web relay client report to: a peer's report
+  // enters the role here, as the endpoint passes it on.
+  lumaro_mac_remote_core::PhoneRemoteListener& phoneRemoteListener();
+  lumaro_mac_remote_core::NearbyRemoteListener& watchRemoteListener();
+  lumaro_mac_remote_core::WebRemoteRelayListener& webRemoteListener();
 
   // ---- The gate of the nearby servers ----
 
@@ -179,11 +178,23 @@ class CompanionRemotes {
   }
 
  private:
+  // The listeners of the endpoints: the phone's and the watch's, which differ only in the voice
+  // source and phrase source they report under, and the web relay client's.
+  class NearbyRemoteEvents;
+  class WebRemoteEvents;
+
   // The gate's stop: forgets the nearby remotes' state, gestures and voice, then stops both.
   void stopNearbyServers();
-  // Runs a nearby server's callback on the main queue while the servers still run in the
+  // Runs a nearby server's report on the main queue while the servers still run in the
   // generation of now; `onIgnored` otherwise.
   void deliverNearbyRemoteEvent(std::function<void()> onIgnored, std::function<void()> action);
+  // Shows an approval dialog in its modal run; its answer, and whether the role is still there
+  // when the run ends (the run serves events, and one of them may end the coordinator).
+  struct ApprovalRun {
+    bool roleRemains = false;
+    std::optional<std::size_t> answer;
+  };
+  ApprovalRun runApprovalModal(const lumaro::platform::AlertContent& content);
   // A companion button event, noted as seen on its press.
   bool receiveCompanionButtonEvent(RemoteButton button, RemoteButtonPhase phase,
                                    UsageEventSource source, std::string_view phraseSource);
@@ -225,11 +236,14 @@ class CompanionRemotes {
   lumaro::platform::Accessibility& accessibility_;
   std::int32_t processId_;
   const LocalizationStore& localization_;
-  lumaro::LineLogger sharedLog_;
   const BridgeAppModelPublished& published_;
   Writes writes_;
   CompanionRemotesPort& port_;
 
+  // The listeners first: the endpoints report to them until the endpoints go.
+  std::unique_ptr<NearbyRemoteEvents> phoneEvents_;
+  std::unique_ptr<NearbyRemoteEvents> watchEvents_;
+  std::unique_ptr<WebRemoteEvents> webEvents_;
   std::unique_ptr<lumaro_mac_remote_core::PhoneRemoteServer> phoneRemoteServer_;
   std::unique_ptr<lumaro_mac_remote_core::WatchBluetoothRemoteServer> watchBluetoothServer_;
   std::unique_ptr<lumaro_mac_remote_core::WebRemoteRelayClient> webRemoteClient_;
@@ -245,9 +259,11 @@ class CompanionRemotes {
   std::map<MobileButtonGestureKey, lumaro::TimerSlot> mobileDoubleClickTimers_;
   std::map<MobileButtonGestureKey, lumaro::TimerSlot> mobileLongPressTimers_;
 
-  // For the servers' callbacks, the gate's and the posted approval steps, which do not end with
-  // the role. Declared last: ends first.
+  // Tells an approval's modal run that the role went during it.
   lumaro::LifetimeToken lifetime_;
+  // The steps the role queues for itself: the web relay client's reports, the approval requests
+  // and the web dismissal. Declared last: ends first.
+  lumaro::MainQueueScope scope_;
 };
 
 }  // namespace kestrune

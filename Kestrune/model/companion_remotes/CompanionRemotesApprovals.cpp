@@ -58,6 +58,14 @@ void CompanionRemotes::activateOwnApplication() {
   workspace_.activate(processId_, false);
 }
 
+CompanionRemotes::ApprovalRun CompanionRemotes::runApprovalModal(
+    const lumaro::platform::AlertContent& content) {
+  // Read after the run, when `this` may be gone: the one thing that outlives the role here.
+  const lumaro::LifetimeToken::Watch role = lifetime_.watch();
+  const std::optional<std::size_t> answer = alerts_.runModal(content);
+  return {.roleRemains = role.alive(), .answer = answer};
+}
+
 void CompanionRemotes::runPhoneApprovalDialog(std::string deviceName, std::string pairingCode,
                                               std::optional<std::string> identityFingerprint,
                                               std::uint64_t generation,
@@ -76,13 +84,13 @@ void CompanionRemotes::runPhoneApprovalDialog(std::string deviceName, std::strin
   };
   PhoneApprovalAlert alert;
   phoneApprovalAlert_ = &alert;
-  const auto alive = lifetime_.watch();
-  const std::optional<std::size_t> answer = alerts_.runModal(content);
+  const ApprovalRun run = runApprovalModal(content);
   // The modal run serves events: the coordinator, the lifecycle or the switch may have changed.
-  if (!alive) {
+  if (!run.roleRemains) {
     completion(false);
     return;
   }
+  const std::optional<std::size_t> answer = run.answer;
   if (phoneApprovalAlert_ != &alert) {
     completion(false);
     return;
@@ -120,14 +128,13 @@ void CompanionRemotes::runWebApprovalDialog(std::string deviceName, std::string 
   };
   WebApprovalAlert alert;
   webApprovalAlert_ = &alert;
-  const auto alive = lifetime_.watch();
-  const std::optional<std::size_t> answer = alerts_.runModal(content);
-  if (!alive || webApprovalAlert_ != &alert) {
+  const ApprovalRun run = runApprovalModal(content);
+  if (!run.roleRemains || webApprovalAlert_ != &alert) {
     completion(false);
     return;
   }
   webApprovalAlert_ = nullptr;
-  completion(answer == 0);
+  completion(run.answer == 0);
 }
 
 }  // namespace kestrune

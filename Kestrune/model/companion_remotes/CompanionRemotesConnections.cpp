@@ -1,8 +1,9 @@
-// The companion remotes' connections: the callbacks of the phone and watch servers and of the
+// The companion remotes' connections: the listeners of the phone and watch servers and of the
 // web relay client, the gate that starts and stops the nearby servers, the approval requests,
 // the user's switches for the phone and web remotes, and which onboarding control source is
-// connected; and the role's stop. Every server callback that arrives after the role is gone, or
-// (through the gate) after the servers moved on, gets its negative answer.
+// connected; and the role's stop. A nearby server's report that arrives (through the gate) after
+// the servers moved on gets its negative answer; what the role queued for itself ends with it,
+// as do the endpoints that asked.
 
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 
@@ -57,40 +58,189 @@ std::optional<RemoteButtonPhase> applicationPhase(core::RemoteButtonPhase phase)
   return std::nullopt;
 }
 
-// What the phone and the watch servers report, filled the same way for each; the invitation
-// only the phone has.
-struct NearbyServerCallbacks {
-  core::IdentityTrustSlot isIdentityTrusted;
-  core::ConnectionStateSlot onConnectionStateChange;
-  core::InvitationSlot onInvitationChange;
-  std::function<void()> onApprovalCancelled;
-  core::ApprovalRequestSlot onApprovalRequested;
-  core::CommandSlot onCommand;
-  core::ButtonEventSlot onButtonEvent;
-  std::function<void()> onButtonEventsReset;
-  core::VoiceStartResultSlot onVoiceStartResult;
-  std::function<void()> onVoiceStop;
-  core::AudioSlot onAudio;
+}  // namespace
+
+// ---- The endpoints' listeners ----
+
+// A phone's or a watch's reports. The server calls on the main queue, and is the role's: it
+// never calls after the role is gone. Each report passes the gate.
+class CompanionRemotes::NearbyRemoteEvents final : public core::PhoneRemoteListener {
+ public:
+  NearbyRemoteEvents(CompanionRemotes& remotes, MobileVoiceSource voiceSource,
+                     std::string phraseSource)
+      : remotes_(remotes), voiceSource_(voiceSource), phraseSource_(std::move(phraseSource)) {}
+
+  bool isIdentityTrusted(const std::string& identity) override {
+    return remotes_.settings_.trustedPhoneIdentityFingerprints.get().contains(identity);
+  }
+
+  void connectionStateChanged(bool connected) override {
+    remotes_.deliverNearbyRemoteEvent(
+        {}, [&remotes = remotes_, voiceSource = voiceSource_, connected] {
+          if (voiceSource == MobileVoiceSource::nearbyWatch) {
+            remotes.writes_.isWatchRemoteConnected = connected;
+            remotes.updateNearbyRemoteLifecycle("watch_connection_changed");
+          } else {
+            remotes.writes_.isPhoneRemoteConnected = connected;
+            remotes.updateNearbyRemoteLifecycle("phone_connection_changed");
+          }
+        });
+  }
+
+  void invitationChanged(const std::optional<core::PhoneRemoteInvitation>& invitation) override {
+    remotes_.deliverNearbyRemoteEvent({}, [&remotes = remotes_, invitation] {
+      remotes.writes_.phoneRemoteInvitation = invitation;
+    });
+  }
+
+  void approvalCancelled() override {
+    remotes_.deliverNearbyRemoteEvent({}, [&remotes = remotes_] { remotes.cancelPhoneApproval(); });
+  }
+
+  void approvalRequested(const std::string& deviceName, const std::string& pairingCode,
+                         const std::optional<std::string>& identityFingerprint,
+                         core::BoolCompletion completion) override {
+    remotes_.requestPhoneApproval(deviceName, pairingCode, identityFingerprint,
+                                  remotes_.nearbyRemoteLifecycle().snapshotGeneration(),
+                                  std::move(completion));
+  }
+
+  void command(core::RemoteButton companionButton, core::BoolCompletion completion) override {
+    const std::optional<RemoteButton> button = applicationButton(companionButton);
+    if (!button) {
+      completion(false);
+      return;
+    }
+    remotes_.deliverNearbyRemoteEvent(
+        [completion] { completion(false); },
+        [&remotes = remotes_, button = *button, phraseSource = phraseSource_, completion] {
+          remotes.writes_.lastMobileRemoteButtonObservation =
+              MobileRemoteButtonObservation{UsageEventSource::nearbyPhone, button};
+          completion(
+              remotes.performPhoneCommand(button, UsageEventSource::nearbyPhone, phraseSource));
+        });
+  }
+
+  void buttonEvent(core::RemoteButton companionButton, core::RemoteButtonPhase companionPhase,
+                   core::BoolCompletion completion) override {
+    const std::optional<RemoteButton> button = applicationButton(companionButton);
+    const std::optional<RemoteButtonPhase> phase = applicationPhase(companionPhase);
+    if (!button || !phase) {
+      completion(false);
+      return;
+    }
+    remotes_.deliverNearbyRemoteEvent(
+        [completion] { completion(false); },
+        [&remotes = remotes_, button = *button, phase = *phase, phraseSource = phraseSource_,
+         completion] {
+          completion(remotes.receiveCompanionButtonEvent(
+              button, phase, UsageEventSource::nearbyPhone, phraseSource));
+        });
+  }
+
+  void buttonEventsReset() override {
+    remotes_.deliverNearbyRemoteEvent({}, [&remotes = remotes_, phraseSource = phraseSource_] {
+      remotes.resetMobileButtonGestures(UsageEventSource::nearbyPhone, phraseSource);
+    });
+  }
+
+  void voiceStartRequested(core::VoiceStartResultCompletion completion) override {
+    remotes_.deliverNearbyRemoteEvent(
+        [completion] { completion(RemoteVoiceStartResult::unavailable); },
+        [&remotes = remotes_, voiceSource = voiceSource_, completion] {
+          remotes.port_.requestVoiceStart(voiceSource, completion);
+        });
+  }
+
+  void voiceStopped() override {
+    remotes_.deliverNearbyRemoteEvent({}, [&remotes = remotes_, voiceSource = voiceSource_] {
+      remotes.port_.stopVoice(voiceSource, "voice_stop");
+    });
+  }
+
+  void audioReceived(std::vector<std::int16_t> samples) override {
+    remotes_.deliverNearbyRemoteEvent(
+        {}, [&remotes = remotes_, voiceSource = voiceSource_, samples = std::move(samples)] {
+          remotes.port_.receiveAudio(samples, voiceSource);
+        });
+  }
+
+ private:
+  CompanionRemotes& remotes_;
+  const MobileVoiceSource voiceSource_;
+  const std::string phraseSource_;
 };
 
-template <class Server>
-void installNearbyServerCallbacks(Server& server, NearbyServerCallbacks callbacks) {
-  server.isIdentityTrusted = std::move(callbacks.isIdentityTrusted);
-  server.onConnectionStateChange = std::move(callbacks.onConnectionStateChange);
-  if constexpr (requires { server.onInvitationChange; }) {
-    server.onInvitationChange = std::move(callbacks.onInvitationChange);
-  }
-  server.onApprovalCancelled = std::move(callbacks.onApprovalCancelled);
-  server.onApprovalRequested = std::move(callbacks.onApprovalRequested);
-  server.onCommand = std::move(callbacks.onCommand);
-  server.onButtonEvent = std::move(callbacks.onButtonEvent);
-  server.onButtonEventsReset = std::move(callbacks.onButtonEventsReset);
-  server.onVoiceStartResult = std::move(callbacks.onVoiceStartResult);
-  server.onVoiceStop = std::move(callbacks.onVoiceStop);
-  server.onAudio = std::move(callbacks.onAudio);
-}
+// The web relay client's reports: its state and approvals at once, the rest on a later turn of
+// the main queue, without the gate.
+class CompanionRemotes::WebRemoteEvents final : public core::WebRemoteRelayListener {
+ public:
+  explicit WebRemoteEvents(CompanionRemotes& remotes) : remotes_(remotes) {}
 
-}  // namespace
+  void stateChanged(const core::WebRemoteSessionState& state) override {
+    remotes_.writes_.webRemoteState = state;
+  }
+
+  void approvalCancelled() override { remotes_.cancelWebApproval(); }
+
+  void approvalRequested(const std::string& deviceName, const std::string& pairingCode,
+                         core::BoolCompletion completion) override {
+    remotes_.requestWebApproval(deviceName, pairingCode, std::move(completion));
+  }
+
+  void command(core::RemoteButton companionButton, core::BoolCompletion completion) override {
+    remotes_.scope_.post([&remotes = remotes_, button = applicationButton(companionButton),
+                          completion = std::move(completion)] {
+      if (!button) {
+        completion(false);
+        return;
+      }
+      remotes.writes_.lastMobileRemoteButtonObservation =
+          MobileRemoteButtonObservation{UsageEventSource::webRemote, *button};
+      completion(remotes.performPhoneCommand(*button, UsageEventSource::webRemote, {}));
+    });
+  }
+
+  void buttonEvent(core::RemoteButton companionButton, core::RemoteButtonPhase companionPhase,
+                   core::BoolCompletion completion) override {
+    remotes_.scope_.post([&remotes = remotes_, button = applicationButton(companionButton),
+                          phase = applicationPhase(companionPhase),
+                          completion = std::move(completion)] {
+      if (!button || !phase) {
+        completion(false);
+        return;
+      }
+      completion(
+          remotes.receiveCompanionButtonEvent(*button, *phase, UsageEventSource::webRemote, {}));
+    });
+  }
+
+  void buttonEventsReset() override {
+    remotes_.scope_.post([&remotes = remotes_] {
+      remotes.resetMobileButtonGestures(UsageEventSource::webRemote, {});
+    });
+  }
+
+  void voiceStartRequested(core::BoolCompletion completion) override {
+    remotes_.scope_.post([&remotes = remotes_, completion = std::move(completion)] {
+      remotes.port_.requestVoiceStart(MobileVoiceSource::web, completion);
+    });
+  }
+
+  void voiceStopped() override {
+    remotes_.scope_.post(
+        [&remotes = remotes_] { remotes.port_.stopVoice(MobileVoiceSource::web, "voice_stop"); });
+  }
+
+  void audioReceived(std::vector<std::int16_t> samples) override {
+    remotes_.scope_.post([&remotes = remotes_, samples = std::move(samples)] {
+      remotes.port_.receiveAudio(samples, MobileVoiceSource::web);
+    });
+  }
+
+ private:
+  CompanionRemotes& remotes_;
+};
 
 CompanionRemotes::CompanionRemotes(Services services, const BridgeAppModelPublished& published,
                                    Writes writes, CompanionRemotesPort& port)
@@ -103,16 +253,33 @@ CompanionRemotes::CompanionRemotes(Services services, const BridgeAppModelPublis
       accessibility_(services.accessibility),
       processId_(services.processId),
       localization_(services.localization),
-      sharedLog_(std::move(services.sharedLog)),
       published_(published),
       writes_(writes),
       port_(port),
-      phoneRemoteServer_(std::move(services.phoneRemoteServer)),
-      watchBluetoothServer_(std::move(services.watchBluetoothServer)),
-      webRemoteClient_(std::move(services.webRemoteClient)) {}
+      phoneEvents_(std::make_unique<NearbyRemoteEvents>(*this, MobileVoiceSource::nearbyPhone, "")),
+      // The watch names itself as the phrase source.
+      watchEvents_(
+          std::make_unique<NearbyRemoteEvents>(*this, MobileVoiceSource::nearbyWatch, "watch")),
+      webEvents_(std::make_unique<WebRemoteEvents>(*this)),
+      phoneRemoteServer_(std::make_unique<core::PhoneRemoteServer>(*phoneEvents_)),
+      watchBluetoothServer_(std::make_unique<core::WatchBluetoothRemoteServer>(*watchEvents_)),
+      webRemoteClient_(std::make_unique<core::WebRemoteRelayClient>(*webEvents_)),
+      scope_(services.mainQueue) {}
 
 CompanionRemotes::~CompanionRemotes() {
   lifetime_.end();
+}
+
+core::PhoneRemoteListener& CompanionRemotes::phoneRemoteListener() {
+  return *phoneEvents_;
+}
+
+core::NearbyRemoteListener& CompanionRemotes::watchRemoteListener() {
+  return *watchEvents_;
+}
+
+core::WebRemoteRelayListener& CompanionRemotes::webRemoteListener() {
+  return *webEvents_;
 }
 
 void CompanionRemotes::stop() {
@@ -129,22 +296,14 @@ void CompanionRemotes::stop() {
 
 NearbyRemoteLifecycle& CompanionRemotes::nearbyRemoteLifecycle() {
   if (!nearbyRemoteLifecycle_) {
+    // The gate is the role's and goes with it.
     nearbyRemoteLifecycle_ = std::make_unique<NearbyRemoteLifecycle>(
         mainQueue_,
-        [this, alive = lifetime_.watch()] {
-          if (alive) {
-            phoneRemoteServer_->start();
-          }
-          if (alive) {
-            watchBluetoothServer_->start();
-          }
+        [this] {
+          phoneRemoteServer_->start();
+          watchBluetoothServer_->start();
         },
-        [this, alive = lifetime_.watch()] {
-          if (alive) {
-            stopNearbyServers();
-          }
-        },
-        sharedLog_);
+        [this] { stopNearbyServers(); });
   }
   return *nearbyRemoteLifecycle_;
 }
@@ -172,205 +331,6 @@ void CompanionRemotes::deliverNearbyRemoteEvent(std::function<void()> onIgnored,
   nearbyRemoteLifecycle().deliver(std::move(onIgnored), std::move(action));
 }
 
-// ---- The endpoints' callbacks ----
-
-void CompanionRemotes::installCallbacks() {
-  // The parts the phone and the watch share; the watch names itself as the phrase source.
-  const auto nearbyCallbacks = [this](MobileVoiceSource voiceSource, std::string phraseSource) {
-    const auto alive = lifetime_.watch();
-    NearbyServerCallbacks callbacks;
-    // On the caller's thread, which is the main queue for every endpoint of this system.
-    callbacks.isIdentityTrusted = [this, alive = lifetime_.watch()](const std::string& identity) {
-      return alive && settings_.trustedPhoneIdentityFingerprints.get().contains(identity);
-    };
-    callbacks.onConnectionStateChange = [this, alive, voiceSource](bool connected) {
-      if (!alive) {
-        return;
-      }
-      deliverNearbyRemoteEvent({}, [this, voiceSource, connected] {
-        if (voiceSource == MobileVoiceSource::nearbyWatch) {
-          writes_.isWatchRemoteConnected = connected;
-          updateNearbyRemoteLifecycle("watch_connection_changed");
-        } else {
-          writes_.isPhoneRemoteConnected = connected;
-          updateNearbyRemoteLifecycle("phone_connection_changed");
-        }
-      });
-    };
-    callbacks.onInvitationChange =
-        [this, alive](const std::optional<core::PhoneRemoteInvitation>& invitation) {
-          if (alive) {
-            deliverNearbyRemoteEvent(
-                {}, [this, invitation] { writes_.phoneRemoteInvitation = invitation; });
-          }
-        };
-    callbacks.onApprovalCancelled = [this, alive] {
-      if (alive) {
-        deliverNearbyRemoteEvent({}, [this] { cancelPhoneApproval(); });
-      }
-    };
-    callbacks.onApprovalRequested =
-        [this, alive](const std::string& deviceName, const std::string& pairingCode,
-                      const std::optional<std::string>& identityFingerprint,
-                      core::BoolCompletion completion) {
-          if (!alive) {
-            completion(false);
-            return;
-          }
-          requestPhoneApproval(deviceName, pairingCode, identityFingerprint,
-                               nearbyRemoteLifecycle().snapshotGeneration(), std::move(completion));
-        };
-    callbacks.onCommand = [this, alive, phraseSource](core::RemoteButton companionButton,
-                                                      core::BoolCompletion completion) {
-      const std::optional<RemoteButton> button = applicationButton(companionButton);
-      if (!alive || !button) {
-        completion(false);
-        return;
-      }
-      deliverNearbyRemoteEvent(
-          [completion] { completion(false); },
-          [this, button = *button, phraseSource, completion] {
-            writes_.lastMobileRemoteButtonObservation =
-                MobileRemoteButtonObservation{UsageEventSource::nearbyPhone, button};
-            completion(performPhoneCommand(button, UsageEventSource::nearbyPhone, phraseSource));
-          });
-    };
-    callbacks.onButtonEvent = [this, alive, phraseSource](core::RemoteButton companionButton,
-                                                          core::RemoteButtonPhase companionPhase,
-                                                          core::BoolCompletion completion) {
-      const std::optional<RemoteButton> button = applicationButton(companionButton);
-      const std::optional<RemoteButtonPhase> phase = applicationPhase(companionPhase);
-      if (!alive || !button || !phase) {
-        completion(false);
-        return;
-      }
-      deliverNearbyRemoteEvent([completion] { completion(false); },
-                               [this, button = *button, phase = *phase, phraseSource, completion] {
-                                 completion(receiveCompanionButtonEvent(
-                                     button, phase, UsageEventSource::nearbyPhone, phraseSource));
-                               });
-    };
-    callbacks.onButtonEventsReset = [this, alive, phraseSource] {
-      if (alive) {
-        deliverNearbyRemoteEvent({}, [this, phraseSource] {
-          resetMobileButtonGestures(UsageEventSource::nearbyPhone, phraseSource);
-        });
-      }
-    };
-    callbacks.onVoiceStartResult = [this, alive, voiceSource](
-                                       std::function<void(RemoteVoiceStartResult)> completion) {
-      if (!alive) {
-        completion(RemoteVoiceStartResult::unavailable);
-        return;
-      }
-      deliverNearbyRemoteEvent(
-          [completion] { completion(RemoteVoiceStartResult::unavailable); },
-          [this, voiceSource, completion] { port_.requestVoiceStart(voiceSource, completion); });
-    };
-    callbacks.onVoiceStop = [this, alive, voiceSource] {
-      if (alive) {
-        deliverNearbyRemoteEvent(
-            {}, [this, voiceSource] { port_.stopVoice(voiceSource, "voice_stop"); });
-      }
-    };
-    callbacks.onAudio = [this, alive, voiceSource](std::vector<std::int16_t> samples) {
-      if (alive) {
-        deliverNearbyRemoteEvent({}, [this, voiceSource, samples = std::move(samples)] {
-          port_.receiveAudio(samples, voiceSource);
-        });
-      }
-    };
-    return callbacks;
-  };
-  // 18 to 28.
-  installNearbyServerCallbacks(*phoneRemoteServer_,
-                               nearbyCallbacks(MobileVoiceSource::nearbyPhone, {}));
-  // 29 to 38.
-  installNearbyServerCallbacks(*watchBluetoothServer_,
-                               nearbyCallbacks(MobileVoiceSource::nearbyWatch, "watch"));
-
-  // 39 to 47: the web relay client, through the main queue without the gate.
-  core::WebRemoteRelayClient& web = *webRemoteClient_;
-  const auto onMain = [this](std::function<void(bool alive)> work) {
-    mainQueue_.post([alive = lifetime_.watch(), work = std::move(work)] { work(bool(alive)); });
-  };
-  web.onStateChange = [this, alive = lifetime_.watch()](const core::WebRemoteSessionState& state) {
-    if (alive) {
-      writes_.webRemoteState = state;
-    }
-  };
-  web.onApprovalCancelled = [this, alive = lifetime_.watch()] {
-    if (alive) {
-      cancelWebApproval();
-    }
-  };
-  web.onApprovalRequested = [this, alive = lifetime_.watch()](const std::string& deviceName,
-                                                              const std::string& pairingCode,
-                                                              core::BoolCompletion completion) {
-    if (!alive) {
-      completion(false);
-      return;
-    }
-    requestWebApproval(deviceName, pairingCode, std::move(completion));
-  };
-  web.onCommand = [this, onMain](core::RemoteButton companionButton,
-                                 core::BoolCompletion completion) {
-    onMain([this, button = applicationButton(companionButton),
-            completion = std::move(completion)](bool alive) {
-      if (!alive || !button) {
-        completion(false);
-        return;
-      }
-      writes_.lastMobileRemoteButtonObservation =
-          MobileRemoteButtonObservation{UsageEventSource::webRemote, *button};
-      completion(performPhoneCommand(*button, UsageEventSource::webRemote, {}));
-    });
-  };
-  web.onButtonEvent = [this, onMain](core::RemoteButton companionButton,
-                                     core::RemoteButtonPhase companionPhase,
-                                     core::BoolCompletion completion) {
-    onMain([this, button = applicationButton(companionButton),
-            phase = applicationPhase(companionPhase),
-            completion = std::move(completion)](bool alive) {
-      if (!alive || !button || !phase) {
-        completion(false);
-        return;
-      }
-      completion(receiveCompanionButtonEvent(*button, *phase, UsageEventSource::webRemote, {}));
-    });
-  };
-  web.onButtonEventsReset = [this, onMain] {
-    onMain([this](bool alive) {
-      if (alive) {
-        resetMobileButtonGestures(UsageEventSource::webRemote, {});
-      }
-    });
-  };
-  web.onVoiceStart = [this, onMain](core::BoolCompletion completion) {
-    onMain([this, completion = std::move(completion)](bool alive) {
-      if (!alive) {
-        completion(false);
-        return;
-      }
-      port_.requestVoiceStart(MobileVoiceSource::web, completion);
-    });
-  };
-  web.onVoiceStop = [this, onMain] {
-    onMain([this](bool alive) {
-      if (alive) {
-        port_.stopVoice(MobileVoiceSource::web, "voice_stop");
-      }
-    });
-  };
-  web.onAudio = [this, onMain](std::vector<std::int16_t> samples) {
-    onMain([this, samples = std::move(samples)](bool alive) {
-      if (alive) {
-        port_.receiveAudio(samples, MobileVoiceSource::web);
-      }
-    });
-  };
-}
-
 bool CompanionRemotes::receiveCompanionButtonEvent(RemoteButton button, RemoteButtonPhase phase,
                                                    UsageEventSource source,
                                                    std::string_view phraseSource) {
@@ -386,11 +346,10 @@ void CompanionRemotes::requestPhoneApproval(std::string deviceName, std::string 
                                             std::optional<std::string> identityFingerprint,
                                             std::uint64_t generation,
                                             std::function<void(bool)> completion) {
-  mainQueue_.post([this, alive = lifetime_.watch(), deviceName = std::move(deviceName),
-                   pairingCode = std::move(pairingCode),
-                   identityFingerprint = std::move(identityFingerprint), generation,
-                   completion = std::move(completion)]() mutable {
-    if (!alive || !nearbyRemoteLifecycle().isCurrent(generation) ||
+  scope_.post([this, deviceName = std::move(deviceName), pairingCode = std::move(pairingCode),
+               identityFingerprint = std::move(identityFingerprint), generation,
+               completion = std::move(completion)]() mutable {
+    if (!nearbyRemoteLifecycle().isCurrent(generation) ||
         !writes_.isPhoneRemoteConnectionEnabled.get()) {
       completion(false);
       return;
@@ -402,13 +361,8 @@ void CompanionRemotes::requestPhoneApproval(std::string deviceName, std::string 
 
 void CompanionRemotes::requestWebApproval(std::string deviceName, std::string pairingCode,
                                           std::function<void(bool)> completion) {
-  mainQueue_.post([this, alive = lifetime_.watch(), deviceName = std::move(deviceName),
-                   pairingCode = std::move(pairingCode),
-                   completion = std::move(completion)]() mutable {
-    if (!alive) {
-      completion(false);
-      return;
-    }
+  scope_.post([this, deviceName = std::move(deviceName), pairingCode = std::move(pairingCode),
+               completion = std::move(completion)]() mutable {
     runWebApprovalDialog(std::move(deviceName), std::move(pairingCode), std::move(completion));
   });
 }
@@ -421,8 +375,8 @@ void CompanionRemotes::cancelPhoneApproval() {
 }
 
 void CompanionRemotes::cancelWebApproval() {
-  mainQueue_.post([this, alive = lifetime_.watch()] {
-    if (alive && std::exchange(webApprovalAlert_, nullptr) != nullptr) {
+  scope_.post([this] {
+    if (std::exchange(webApprovalAlert_, nullptr) != nullptr) {
       alerts_.dismissModal();
     }
   });

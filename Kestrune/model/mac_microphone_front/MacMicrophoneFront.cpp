@@ -33,6 +33,38 @@
 
 namespace kestrune {
 
+// The session's operations, carried out by the role. The session is the role's and calls
+// synchronously, so each runs while the role lives.
+class MacMicrophoneFront::SessionOperations final : public MacMicrophoneSessionOperations {
+ public:
+  explicit SessionOperations(MacMicrophoneFront& front) : front_(front) {}
+
+  bool isBusy() override { return front_.busy(); }
+  void prepare(FailureCompletion completion) override { front_.prepare(std::move(completion)); }
+  void startCapture(FailureCompletion completion) override {
+    front_.startCapture(std::move(completion));
+  }
+  void stopCapture(std::function<void()> completion) override {
+    front_.capture_->stop(std::move(completion));
+  }
+  void drain(std::function<void(bool)> completion) override { front_.drain(std::move(completion)); }
+  void finish() override { front_.port_.releaseOutputIfUnused("mac_microphone_stopped"); }
+  void stateChanged(const MacMicrophoneSessionState& state) override {
+    if (!front_.session_) {
+      return;
+    }
+    front_.writes_.macMicrophoneState = state;
+    const bool enabled = front_.session_->isEnabled();
+    front_.writes_.macMicrophoneEnabled = enabled;
+    if (!enabled) {
+      front_.voiceKeyMonitor_->stop();
+    }
+  }
+
+ private:
+  MacMicrophoneFront& front_;
+};
+
 MacMicrophoneFront::MacMicrophoneFront(Services services, const BridgeAppModelPublished& published,
                                        Writes writes, MacMicrophoneFrontPort& port)
     : settings_(services.settings),
@@ -41,27 +73,24 @@ MacMicrophoneFront::MacMicrophoneFront(Services services, const BridgeAppModelPu
       devices_(services.devices),
       audioHardware_(services.audioHardware),
       microphoneAuthorization_(services.microphoneAuthorization),
-      sharedLog_(std::move(services.sharedLog)),
       published_(published),
       writes_(writes),
       port_(port),
       captureQueue_(std::move(services.captureQueue)),
       voiceKeyMonitor_(std::move(services.voiceKeyMonitor)),
       capture_(std::move(services.capture)),
-      hotKey_(std::move(services.hotKey)) {
-  anyThreadWatch_ = lifetime_.watch();
-}
+      hotKey_(std::move(services.hotKey)),
+      sessionOperations_(std::make_unique<SessionOperations>(*this)),
+      scope_(services.mainQueue) {}
 
 MacMicrophoneFront::~MacMicrophoneFront() {
   lifetime_.end();
 }
 
 void MacMicrophoneFront::start() {
-  hotKey_->onPress = [this, alive = lifetime_.watch()] {
-    if (alive) {
-      toggle(MacMicrophoneEntry::shortcut);
-    }
-  };
+  // The hot key is the role's: it announces no press after the role is gone.
+  hotKeySubscription_ =
+      hotKey_->pressed().connect([this] { toggle(MacMicrophoneEntry::shortcut); });
   shortcutSubscription_ = settings_.macMicrophoneShortcut.subscribe(
       [this](const std::optional<CustomKeyboardShortcut>& shortcut) {
         writes_.macMicrophoneShortcutAvailable = hotKey_->registerShortcut(shortcut);
@@ -83,12 +112,11 @@ void MacMicrophoneFront::toggle(MacMicrophoneEntry entry) {
     }
     const VoiceKeyMode mode = settings_.voiceKeyMode.get();
     const VoiceGestureMode gesture = voiceGesture();
-    voiceKeyMonitor_->onEdge = [this, alive = lifetime_.watch(), gesture](
-                                   bool pressed, lumaro::MonotonicTime uptime) {
-      if (alive) {
-        session().handleVoiceKey(pressed, gesture, uptime);
-      }
-    };
+    // The key monitor is the role's: its edges end with it.
+    voiceKeySubscription_ = voiceKeyMonitor_->edge().connect(
+        [this, gesture](bool pressed, lumaro::MonotonicTime uptime) {
+          session().handleVoiceKey(pressed, gesture, uptime);
+        });
     monitoredMode_ = mode;
     monitoredGesture_ = gesture;
   }
@@ -180,59 +208,8 @@ MacMicrophoneSessionController& MacMicrophoneFront::session() {
   if (session_) {
     return *session_;
   }
-  using FailureCompletion = MacMicrophoneSessionController::FailureCompletion;
-  MacMicrophoneSessionController::Callbacks callbacks{
-      .isBusy = [this, alive = lifetime_.watch()] { return !alive || busy(); },
-      .prepare =
-          [this, alive = lifetime_.watch()](FailureCompletion completion) {
-            if (alive) {
-              prepare(std::move(completion));
-            }
-          },
-      .startCapture =
-          [this, alive = lifetime_.watch()](FailureCompletion completion) {
-            if (alive) {
-              startCapture(std::move(completion));
-            }
-          },
-      .stopCapture =
-          [this, alive = lifetime_.watch()](std::function<void()> completion) {
-            if (!alive) {
-              completion();
-              return;
-            }
-            capture_->stop(std::move(completion));
-          },
-      .drain =
-          [this, alive = lifetime_.watch()](std::function<void(bool)> completion) {
-            if (!alive) {
-              completion(true);
-              return;
-            }
-            drain(std::move(completion));
-          },
-      .finish =
-          [this, alive = lifetime_.watch()] {
-            if (alive) {
-              port_.releaseOutputIfUnused("mac_microphone_stopped");
-            }
-          },
-      .log = sharedLog_,
-  };
   session_ =
-      std::make_unique<MacMicrophoneSessionController>(std::move(callbacks), mainQueue_, clock_);
-  session_->onStateChange = [this,
-                             alive = lifetime_.watch()](const MacMicrophoneSessionState& state) {
-    if (!alive || !session_) {
-      return;
-    }
-    writes_.macMicrophoneState = state;
-    const bool enabled = session_->isEnabled();
-    writes_.macMicrophoneEnabled = enabled;
-    if (!enabled) {
-      voiceKeyMonitor_->stop();
-    }
-  };
+      std::make_unique<MacMicrophoneSessionController>(*sessionOperations_, mainQueue_, clock_);
   return *session_;
 }
 
@@ -275,16 +252,10 @@ void MacMicrophoneFront::prepare(
   lumaro::writeLog("MAC MICROPHONE operation_id=" + std::to_string(operationID) +
                    " phase=permission_requested");
   // The answer may come on any thread; it continues on the main queue.
-  lumaro::MainQueue& mainQueue = mainQueue_;
-  authorization.requestAccess([this, alive = anyThreadWatch_, &mainQueue, operationID,
-                               completion = std::move(completion)](bool granted) mutable {
-    mainQueue.post(
-        [this, alive, granted, operationID, completion = std::move(completion)]() mutable {
-          if (alive) {
-            continuePreparation(granted, operationID, std::move(completion));
-          }
-        });
-  });
+  authorization.requestAccess(
+      scope_.hop<bool>([this, operationID, completion = std::move(completion)](bool granted) {
+        continuePreparation(granted, operationID, completion);
+      }));
 }
 
 void MacMicrophoneFront::continuePreparation(
@@ -344,16 +315,20 @@ void MacMicrophoneFront::startCapture(
       " phase=route_ready voice_operation_id=" + port_.voiceOperationID().value_or("none") +
       " mode=physical_voice_key voice_key_injection=none key_event_passthrough=true"
       " target_activation=none target_response=unknown");
+  // Batches and failures reach the main queue in their order with the capture's completions, on
+  // the turn the capture queued them; one queued before the capture went with the role finds
+  // the role gone.
+  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   capture_->start(
       std::move(*input), operationID,
-      [this, alive = lifetime_.watch()](const MacMicrophoneCapture::Samples& samples) {
+      [this, alive](const MacMicrophoneCapture::Samples& samples) {
         if (!alive) {
           return;
         }
         session().observePCM(samples, clock_.uptime());
         port_.deliverAudio(samples);
       },
-      [this, alive = lifetime_.watch()](MacMicrophoneFailure failure) {
+      [this, alive](MacMicrophoneFailure failure) {
         if (alive) {
           session().stop(failure);
         }

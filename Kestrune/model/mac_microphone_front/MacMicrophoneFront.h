@@ -14,8 +14,8 @@
 #include <string>
 
 #include "Foundation/LifetimeToken.h"
-#include "Foundation/Log.h"
 #include "Foundation/Signal.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
@@ -55,7 +55,6 @@ class MacMicrophoneFront {
     CoreAudioDeviceCatalog& devices;
     lumaro::platform::AudioHardware& audioHardware;
     lumaro::platform::MicrophoneAuthorization& microphoneAuthorization;
-    lumaro::LineLogger sharedLog;
     std::unique_ptr<lumaro::WorkQueue> captureQueue;
     std::unique_ptr<MacMicrophoneVoiceKeyMonitor> voiceKeyMonitor;
     std::unique_ptr<MacMicrophoneCapture> capture;
@@ -73,8 +72,7 @@ class MacMicrophoneFront {
 
   MacMicrophoneFront(Services services, const BridgeAppModelPublished& published, Writes writes,
                      MacMicrophoneFrontPort& port);
-  // What the session, the capture and the authorization answer after the role is gone finds it
-  // gone.
+  // What the capture and the authorization answer after the role is gone does nothing.
   ~MacMicrophoneFront();
   MacMicrophoneFront(const MacMicrophoneFront&) = delete;
   MacMicrophoneFront& operator=(const MacMicrophoneFront&) = delete;
@@ -131,13 +129,15 @@ class MacMicrophoneFront {
   const std::optional<VoiceKeyMode>& monitoredMode() const { return monitoredMode_; }
 
  private:
+  // The operations the session asks of the role.
+  class SessionOperations;
+
   AppSettings& settings_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
   CoreAudioDeviceCatalog& devices_;
   lumaro::platform::AudioHardware& audioHardware_;
   lumaro::platform::MicrophoneAuthorization& microphoneAuthorization_;
-  lumaro::LineLogger sharedLog_;
   const BridgeAppModelPublished& published_;
   Writes writes_;
   MacMicrophoneFrontPort& port_;
@@ -146,18 +146,21 @@ class MacMicrophoneFront {
   std::unique_ptr<MacMicrophoneVoiceKeyMonitor> voiceKeyMonitor_;
   std::unique_ptr<MacMicrophoneCapture> capture_;
   std::unique_ptr<MacMicrophoneShortcut> hotKey_;
+  std::unique_ptr<SessionOperations> sessionOperations_;
   std::unique_ptr<MacMicrophoneSessionController> session_;
 
   std::optional<VoiceKeyMode> monitoredMode_;
   std::optional<VoiceGestureMode> monitoredGesture_;
   lumaro::Subscription shortcutSubscription_;
+  lumaro::Subscription hotKeySubscription_;
+  lumaro::Subscription voiceKeySubscription_;
   std::function<void(bool)> drainCompletion_;
 
-  // A watch of lifetime_ taken by the constructor, which the permission's answer copies on
-  // whatever thread it comes.
-  lumaro::LifetimeToken::Watch anyThreadWatch_;
-  // For the collaborators' callbacks. Declared last: ends first.
+  // Tells the capture's batches and failures, which its queue may still hand to the main queue
+  // after the capture went with the role, that the role is gone.
   lumaro::LifetimeToken lifetime_;
+  // The permission's answer, which may come on any thread. Declared last: ends first.
+  lumaro::MainQueueScope scope_;
 };
 
 }  // namespace kestrune

@@ -42,7 +42,7 @@ void SimServiceClientConnection::send(std::string_view selector, ServiceReply re
       immediate = responder(selector);
     if (!immediate) {
       lock.lock();
-      pending_.push_back({std::string(selector), std::move(reply), std::move(onError)});
+      pending_.emplace_back(std::string(selector), std::move(reply), std::move(onError));
       return;
     }
   }
@@ -64,10 +64,8 @@ bool SimServiceClientConnection::finish(bool interrupted) {
     failed.swap(pending_);
     handler = interrupted ? interruption_ : invalidation_;
   }
-  for (auto& request : failed) {
-    if (request.onError)
-      request.onError();
-  }
+  for (auto& request : failed)
+    request.fail();
   if (handler)
     handler();
   return true;
@@ -99,17 +97,17 @@ std::vector<std::string> SimServiceClientConnection::sentSelectors() const {
 }
 
 bool SimServiceClientConnection::answer(std::string_view selector, bool ok, std::string detail) {
-  ServiceReply reply;
+  std::optional<Pending> request;
   {
     std::lock_guard lock(mutex_);
     auto found = std::ranges::find_if(
-        pending_, [&](const Pending& request) { return request.selector == selector; });
+        pending_, [&](const Pending& waiting) { return waiting.selector() == selector; });
     if (found == pending_.end())
       return false;
-    reply = std::move(found->reply);
+    request.emplace(std::move(*found));
     pending_.erase(found);
   }
-  reply(ok, std::move(detail));
+  request->answer(ok, std::move(detail));
   return true;
 }
 

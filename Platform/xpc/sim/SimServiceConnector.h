@@ -41,10 +41,23 @@ class SimServiceClientConnection final : public ServiceClientConnection {
 
  private:
   friend class SimServiceConnector;
-  struct Pending {
-    std::string selector;
-    ServiceReply reply;
-    std::function<void()> onError;
+  // A request waiting for its answer: the reply and the error handler its sender gave, one of
+  // which runs, once.
+  class Pending {
+   public:
+    Pending(std::string selector, ServiceReply reply, std::function<void()> onError)
+        : selector_(std::move(selector)), reply_(std::move(reply)), onError_(std::move(onError)) {}
+    const std::string& selector() const { return selector_; }
+    void answer(bool ok, std::string detail) { reply_(ok, std::move(detail)); }
+    void fail() {
+      if (onError_)
+        onError_();
+    }
+
+   private:
+    std::string selector_;
+    ServiceReply reply_;
+    std::function<void()> onError_;
   };
   // Ends the connection once; false when it had already ended.
   bool finish(bool interrupted);

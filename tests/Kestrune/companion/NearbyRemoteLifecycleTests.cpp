@@ -6,13 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "LumaroMacRemoteCore/PhoneRemoteServer.h"
+#include "tests/support/LogIntoTimeline.h"
 
 namespace kestrune {
 namespace {
@@ -20,7 +24,7 @@ namespace {
 using GateTimeline = std::vector<std::string>;
 
 class NearbyRemoteGateBench : public ::testing::Test {
- protected:
+ public:
   NearbyRemoteGateBench()
       : gate(std::make_unique<NearbyRemoteLifecycle>(
             queue,
@@ -35,8 +39,7 @@ class NearbyRemoteGateBench : public ::testing::Test {
               if (duringStop) {
                 duringStop();
               }
-            },
-            [this](std::string line) { timeline.push_back(std::move(line)); })) {}
+            })) {}
 
   // Delivers a callback that notes in the timeline whether it ran or was ignored.
   void deliverNoted(const std::string& name) {
@@ -46,9 +49,51 @@ class NearbyRemoteGateBench : public ::testing::Test {
 
   lumaro::VirtualMainQueue queue;
   GateTimeline timeline;
+  lumaro::test::LogIntoTimeline log{timeline};
   std::function<void()> duringStart;
   std::function<void()> duringStop;
   std::unique_ptr<NearbyRemoteLifecycle> gate;
+};
+
+// The phone server's listener wired through the gate as the coordinator wires it: what the
+// server reports is delivered, noted as run or ignored; `notesInvitations` says whether the
+// invitation is too.
+class GateWiredPhoneListener final : public lumaro_mac_remote_core::PhoneRemoteListener {
+ public:
+  GateWiredPhoneListener(NearbyRemoteGateBench& bench, bool notesInvitations)
+      : bench_(bench), notesInvitations_(notesInvitations) {}
+
+  bool isIdentityTrusted(const std::string&) override { return false; }
+  void approvalRequested(const std::string&, const std::string&, const std::optional<std::string>&,
+                         lumaro_mac_remote_core::BoolCompletion completion) override {
+    completion(false);
+  }
+  void approvalCancelled() override {}
+  void command(lumaro_mac_remote_core::RemoteButton,
+               lumaro_mac_remote_core::BoolCompletion completion) override {
+    completion(false);
+  }
+  void buttonEvent(lumaro_mac_remote_core::RemoteButton, lumaro_mac_remote_core::RemoteButtonPhase,
+                   lumaro_mac_remote_core::BoolCompletion completion) override {
+    completion(false);
+  }
+  void buttonEventsReset() override { bench_.deliverNoted("button reset"); }
+  void voiceStartRequested(lumaro_mac_remote_core::VoiceStartResultCompletion completion) override {
+    completion(lumaro_mac_remote_core::RemoteVoiceStartResult::unavailable);
+  }
+  void voiceStopped() override {}
+  void audioReceived(std::vector<std::int16_t>) override {}
+  void connectionStateChanged(bool) override { bench_.deliverNoted("connection"); }
+  void invitationChanged(
+      const std::optional<lumaro_mac_remote_core::PhoneRemoteInvitation>&) override {
+    if (notesInvitations_) {
+      bench_.deliverNoted("invitation");
+    }
+  }
+
+ private:
+  NearbyRemoteGateBench& bench_;
+  bool notesInvitations_;
 };
 
 struct GateScenario {
@@ -188,8 +233,7 @@ TEST_F(NearbyRemoteGateBench, UpdatesTurnIntoNumberedTransitions) {
     SCOPED_TRACE(scenario.name);
     timeline.clear();
     NearbyRemoteLifecycle fresh(
-        queue, [this] { timeline.push_back("start"); }, [this] { timeline.push_back("stop"); },
-        [this](std::string line) { timeline.push_back(std::move(line)); });
+        queue, [this] { timeline.push_back("start"); }, [this] { timeline.push_back("stop"); });
     scenario.steps(fresh);
     EXPECT_EQ(timeline, scenario.expected);
     EXPECT_EQ(fresh.snapshotGeneration(), scenario.generation);
@@ -207,12 +251,8 @@ TEST_F(NearbyRemoteGateBench, CurrentOnlyWhileRunningInTheGeneration) {
 }
 
 TEST_F(NearbyRemoteGateBench, CallbacksRaisedInsideStopAreIgnored) {
-  // The phone server wired through the gate as the coordinator wires it.
-  lumaro_mac_remote_core::PhoneRemoteServer server(
-      [this](std::string line) { timeline.push_back(std::move(line)); });
-  server.onButtonEventsReset = [this] { deliverNoted("button reset"); };
-  server.onConnectionStateChange = [this](bool) { deliverNoted("connection"); };
-  server.onInvitationChange = [this](const auto&) { deliverNoted("invitation"); };
+  GateWiredPhoneListener listener(*this, true);
+  lumaro_mac_remote_core::PhoneRemoteServer server(listener);
   duringStart = [&server] { server.start(); };
   duringStop = [&server] { server.stop(); };
 
@@ -231,10 +271,8 @@ TEST_F(NearbyRemoteGateBench, CallbacksRaisedInsideStopAreIgnored) {
 }
 
 TEST_F(NearbyRemoteGateBench, AWakeRestartDropsTheCallbacksOfItsStopHalfOnly) {
-  lumaro_mac_remote_core::PhoneRemoteServer server(
-      [this](std::string line) { timeline.push_back(std::move(line)); });
-  server.onButtonEventsReset = [this] { deliverNoted("button reset"); };
-  server.onConnectionStateChange = [this](bool) { deliverNoted("connection"); };
+  GateWiredPhoneListener listener(*this, false);
+  lumaro_mac_remote_core::PhoneRemoteServer server(listener);
   duringStart = [&server] { server.start(); };
   duringStop = [&server] { server.stop(); };
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/companion/NearbyRemoteLifecycle.h"
 
@@ -23,9 +24,10 @@ constexpr int kCallbacksPerThread = 400;
 
 TEST(NearbyRemoteLifecycleThreads, AnswersEveryCallbackOnceInDeliverOrder) {
   lumaro::VirtualMainQueue queue;
-  std::atomic<int> logged{0};
+  // The gate's lines.
+  lumaro::ScopedLogCapture log;
   auto gate = std::make_unique<NearbyRemoteLifecycle>(
-      queue, [] {}, [] {}, [&logged](std::string) { ++logged; });
+      queue, [] {}, [] {});
   const std::thread::id mainThread = std::this_thread::get_id();
 
   // Main queue only: what each thread's callbacks answered, by sequence number.
@@ -72,7 +74,7 @@ TEST(NearbyRemoteLifecycleThreads, AnswersEveryCallbackOnceInDeliverOrder) {
 
   EXPECT_FALSE(offMain);
   EXPECT_FALSE(generationWentBack);
-  EXPECT_GT(logged.load(), 0);
+  EXPECT_FALSE(log.linesStartingWith("NEARBY REMOTE").empty());
   for (int server = 0; server < kServerThreads; ++server) {
     SCOPED_TRACE(server);
     ASSERT_EQ(answered[server].size(), static_cast<std::size_t>(kCallbacksPerThread));

@@ -1,5 +1,5 @@
-// The Mac microphone session's state machine on the virtual main queue: every callback it calls
-// and every line it logs go into one timeline; the test completes the callbacks by hand.
+// The Mac microphone session's state machine on the virtual main queue: every operation it asks
+// for and every line it logs go into one timeline; the test completes the operations by hand.
 
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 
@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "Foundation/EnumTable.h"
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "tests/support/LogIntoTimeline.h"
 
 namespace kestrune {
 
@@ -31,33 +33,27 @@ using SessionFailure = MacMicrophoneFailure;
 using SessionState = MacMicrophoneSessionState;
 using SessionTimeline = std::vector<std::string>;
 
-class MacMicrophoneSessionBench : public ::testing::Test {
+class MacMicrophoneSessionBench : public ::testing::Test, public MacMicrophoneSessionOperations {
  public:
-  MacMicrophoneSessionBench() {
-    MacMicrophoneSessionController::Callbacks callbacks;
-    callbacks.isBusy = [this] { return busy; };
-    callbacks.prepare = [this](MacMicrophoneSessionController::FailureCompletion completion) {
-      timeline.push_back("prepare");
-      pendingPrepare = std::move(completion);
-    };
-    callbacks.startCapture = [this](MacMicrophoneSessionController::FailureCompletion completion) {
-      timeline.push_back("startCapture");
-      pendingCapture = std::move(completion);
-    };
-    callbacks.stopCapture = [this](std::function<void()> completion) {
-      timeline.push_back("stopCapture");
-      pendingStopCapture = std::move(completion);
-    };
-    callbacks.drain = [this](std::function<void(bool)> completion) {
-      timeline.push_back("drain");
-      pendingDrain = std::move(completion);
-    };
-    callbacks.finish = [this] { timeline.push_back("finish"); };
-    callbacks.log = [this](std::string line) { timeline.push_back(std::move(line)); };
-    controller = std::make_unique<MacMicrophoneSessionController>(std::move(callbacks), queue,
-                                                                  queue.clock());
-    controller->onStateChange = [this](const SessionState& state) { states.push_back(state); };
+  bool isBusy() override { return busy; }
+  void prepare(FailureCompletion completion) override {
+    timeline.push_back("prepare");
+    pendingPrepare = std::move(completion);
   }
+  void startCapture(FailureCompletion completion) override {
+    timeline.push_back("startCapture");
+    pendingCapture = std::move(completion);
+  }
+  void stopCapture(std::function<void()> completion) override {
+    timeline.push_back("stopCapture");
+    pendingStopCapture = std::move(completion);
+  }
+  void drain(std::function<void(bool)> completion) override {
+    timeline.push_back("drain");
+    pendingDrain = std::move(completion);
+  }
+  void finish() override { timeline.push_back("finish"); }
+  void stateChanged(const SessionState& state) override { states.push_back(state); }
 
   lumaro::MonotonicTime now() const { return queue.clock().uptime(); }
 
@@ -104,12 +100,14 @@ class MacMicrophoneSessionBench : public ::testing::Test {
   lumaro::VirtualMainQueue queue;
   bool busy = false;
   SessionTimeline timeline;
+  lumaro::test::LogIntoTimeline log{timeline};
   std::vector<SessionState> states;
   std::function<void(std::optional<SessionFailure>)> pendingPrepare;
   std::function<void(std::optional<SessionFailure>)> pendingCapture;
   std::function<void()> pendingStopCapture;
   std::function<void(bool)> pendingDrain;
-  std::unique_ptr<MacMicrophoneSessionController> controller;
+  std::unique_ptr<MacMicrophoneSessionController> controller =
+      std::make_unique<MacMicrophoneSessionController>(*this, queue, queue.clock());
 };
 
 TEST(MacMicrophoneSessionStateTest, StatusKeysNameThePhaseOrTheFailure) {

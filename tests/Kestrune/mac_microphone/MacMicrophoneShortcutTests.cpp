@@ -38,10 +38,6 @@ const ModifierFlags kShortcutCommandShiftFlags = ModifierFlags::command |
 
 class MacMicrophoneShortcutBench : public ::testing::Test {
  public:
-  MacMicrophoneShortcutBench() {
-    shortcut->onPress = [this] { ++presses; };
-  }
-
   void registerCommandShiftM() {
     ASSERT_TRUE(shortcut->registerShortcut(shortcutOf(kShortcutKeyM, kShortcutCommandShiftFlags)));
   }
@@ -51,6 +47,7 @@ class MacMicrophoneShortcutBench : public ::testing::Test {
   std::unique_ptr<MacMicrophoneShortcut> shortcut =
       std::make_unique<MacMicrophoneShortcut>(hotKeys);
   int presses = 0;
+  lumaro::Subscription pressing = shortcut->pressed().connect([this] { ++presses; });
 };
 
 TEST_F(MacMicrophoneShortcutBench, RegistersCommandShiftLetterWithTheSystemsModifierBits) {
@@ -178,11 +175,23 @@ TEST_F(MacMicrophoneShortcutBench, ReleaseRemovesEverythingAndAStaleHandlerPasse
   shortcut.reset();
   EXPECT_TRUE(hotKeys.registeredHotKeys().empty());
   EXPECT_EQ(hotKeys.installedHandlerCount(), 0U);
-  const lumaro::LifetimeToken::Watch gone;
-  EXPECT_EQ(macMicrophoneHotKeyHandler(HotKeyEvent{{kEventClassKeyboard, kEventHotKeyPressed},
-                                                   MacMicrophoneShortcut::kHotKeyID},
-                                       nullptr, gone),
+  EXPECT_EQ(hotKeys.sendEvent(HotKeyEvent{{kEventClassKeyboard, kEventHotKeyPressed},
+                                          MacMicrophoneShortcut::kHotKeyID}),
             kEventNotHandledError);
+  EXPECT_EQ(presses, 0);
+}
+
+TEST_F(MacMicrophoneShortcutBench, AShortcutEndedByANewerHandlerDuringAnEventIsNotAsked) {
+  registerCommandShiftM();
+  // Newer than the shortcut's handler, so asked first: it ends the shortcut and passes the event.
+  auto newer = hotKeys.installApplicationHandler({{kEventClassKeyboard, kEventHotKeyPressed}},
+                                                 [this](const HotKeyEvent&) {
+                                                   shortcut.reset();
+                                                   return kEventNotHandledError;
+                                                 });
+  ASSERT_TRUE(newer);
+  EXPECT_EQ(hotKeys.pressHotKey(kShortcutKeyM, kShortcutCommandShift), kEventNotHandledError);
+  EXPECT_EQ(presses, 0);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ TEST(MacMicrophoneVoiceKeyMonitorStressTest, StartsAndStopsWhileTheKeyIsTyped) {
   auto monitor =
       std::make_unique<MacMicrophoneVoiceKeyMonitor>(MacMicrophoneVoiceKeyMonitor::Dependencies{
           events, runLoop, queue, queue.clock(), [] { return true; }});
-  monitor->onEdge = [&edges](bool pressed, lumaro::MonotonicTime) { edges.push_back(pressed); };
+  const lumaro::Subscription edgeSubscription = monitor->edge().connect(
+      [&edges](bool pressed, lumaro::MonotonicTime) { edges.push_back(pressed); });
 
   std::atomic<bool> typing{true};
   std::thread device([&] {

@@ -45,9 +45,9 @@ InputEvent voiceKeyFlagsChanged(std::uint16_t keyCode, std::uint64_t flags) {
 class VoiceKeyMonitorBench : public ::testing::Test {
  public:
   VoiceKeyMonitorBench() {
-    monitor->onEdge = [this](bool pressed, lumaro::MonotonicTime uptime) {
+    edgeSubscription = monitor->edge().connect([this](bool pressed, lumaro::MonotonicTime uptime) {
       edges.emplace_back(pressed, uptime);
-    };
+    });
   }
   ~VoiceKeyMonitorBench() override { unblockTapThread(); }
 
@@ -84,6 +84,7 @@ class VoiceKeyMonitorBench : public ::testing::Test {
   bool gateOpened = false;
   std::vector<VoiceKeyEdge> edges;
   std::unique_ptr<MacMicrophoneVoiceKeyMonitor> monitor = makeMonitor();
+  lumaro::Subscription edgeSubscription;
 };
 
 TEST_F(VoiceKeyMonitorBench, ListensForFlagsChangesAtTheHeadOfTheHidLevel) {

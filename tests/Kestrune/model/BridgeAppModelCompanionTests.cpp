@@ -45,10 +45,8 @@
 #include "Kestrune/siri_remote/SiriRemoteDeviceIdentity.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
 #include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
-#include "LumaroMacRemoteCore/PhoneRemoteServer.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
-#include "LumaroMacRemoteCore/WatchBluetoothRemoteServer.h"
-#include "LumaroMacRemoteCore/WebRemoteRelayClient.h"
+#include "LumaroMacRemoteCore/RemoteEndpointListeners.h"
 #include "LumaroMacRemoteCore/WebRemoteSessionState.h"
 #include "tests/support/PlainTextLog.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
@@ -308,19 +306,19 @@ TEST_F(BridgeAppModelCompanionTest, aTargetChangeDuringPhoneVoiceBeginsThePhoneS
 // ---- Connections ----
 
 TEST_F(BridgeAppModelCompanionTest, theWebRemoteIsRefusedWithoutStartingTheRelay) {
-  int relayReports = 0;
-  companions().webRemoteClient().onStateChange = [&](const core::WebRemoteSessionState&) {
-    ++relayReports;
-  };
+  // Every state published: the role's own, and each one the relay client reports.
+  int stateReports = 0;
+  const lumaro::Subscription reports = peer().published().webRemoteState.onDidChange(
+      [&](const core::WebRemoteSessionState&) { ++stateReports; });
   bed.model().enableWebRemoteConnection();
-  EXPECT_EQ(relayReports, 0);
+  EXPECT_EQ(stateReports, 1) << "the role's refusal alone: the relay is not started";
   EXPECT_TRUE(bed.model().webRemoteState().is<core::WebRemoteSessionState::Unavailable>());
   EXPECT_EQ(log.linesStartingWith("WEB REMOTE"),
             Lines{"WEB REMOTE phase=rejected reason=backend_not_included"});
   EXPECT_EQ(bed.model().webRemoteServiceEnvironment(), "local");
 
   bed.model().disableWebRemoteConnection();
-  EXPECT_EQ(relayReports, 1) << "the stopped client reports itself disabled";
+  EXPECT_EQ(stateReports, 3) << "the stopped client reports itself disabled, then the role";
   EXPECT_TRUE(bed.model().webRemoteState().is<core::WebRemoteSessionState::Disabled>());
   EXPECT_EQ(companions().webRemoteSessionGeneration(), 1U);
 }
@@ -361,7 +359,7 @@ TEST_F(BridgeAppModelCompanionTest, aPendingNearbyStartKeepsTheServersThroughASl
 
 TEST_F(BridgeAppModelCompanionTest, aConnectionReportIssuedBeforeAStopIsDropped) {
   runNearbyServers();
-  companions().phoneRemoteServer().onConnectionStateChange(true);
+  companions().phoneRemoteListener().connectionStateChanged(true);
   bed.model().disablePhoneRemoteConnection();
   runMainQueue();
 
@@ -374,7 +372,7 @@ TEST_F(BridgeAppModelCompanionTest, aConnectionReportIssuedBeforeAStopIsDropped)
 
 TEST_F(BridgeAppModelCompanionTest, disablingThePhoneRemoteTwiceLogsOnce) {
   runNearbyServers();
-  companions().watchBluetoothServer().onConnectionStateChange(true);
+  companions().watchRemoteListener().connectionStateChanged(true);
   runMainQueue();
   ASSERT_TRUE(peer().model().published().isWatchRemoteConnected.get());
   log.clear();
@@ -411,17 +409,17 @@ TEST_F(BridgeAppModelCompanionTest, everyCompanionButtonCallbackIsAnsweredOnce) 
   std::vector<bool> answers;
   const auto record = [&](bool answer) { answers.push_back(answer); };
   // A value outside the named buttons has no counterpart.
-  companions().phoneRemoteServer().onCommand(static_cast<core::RemoteButton>(42), record);
+  companions().phoneRemoteListener().command(static_cast<core::RemoteButton>(42), record);
   EXPECT_EQ(answers, std::vector{false});
 
   // The gate is not running: the command is ignored.
-  companions().phoneRemoteServer().onCommand(core::RemoteButton::ok, record);
+  companions().phoneRemoteListener().command(core::RemoteButton::ok, record);
   runMainQueue();
   EXPECT_EQ(answers, (std::vector{false, false}));
   EXPECT_FALSE(peer().model().published().lastMobileRemoteButtonObservation.get());
 
   std::vector<RemoteVoiceStartResult> starts;
-  companions().watchBluetoothServer().onVoiceStartResult(
+  companions().watchRemoteListener().voiceStartRequested(
       [&](RemoteVoiceStartResult r) { starts.push_back(r); });
   runMainQueue();
   EXPECT_EQ(starts, std::vector{RemoteVoiceStartResult::unavailable});
@@ -430,15 +428,15 @@ TEST_F(BridgeAppModelCompanionTest, everyCompanionButtonCallbackIsAnsweredOnce) 
 TEST_F(BridgeAppModelCompanionTest, theWatchsButtonsCountUnderTheNearbyPhone) {
   runNearbyServers();
   std::vector<bool> answers;
-  companions().watchBluetoothServer().onButtonEvent(
-      core::RemoteButton::menu, core::RemoteButtonPhase::press,
-      [&](bool answer) { answers.push_back(answer); });
+  companions().watchRemoteListener().buttonEvent(core::RemoteButton::menu,
+                                                 core::RemoteButtonPhase::press,
+                                                 [&](bool answer) { answers.push_back(answer); });
   runMainQueue();
   ASSERT_EQ(answers.size(), 1U);
   EXPECT_EQ(peer().model().published().lastMobileRemoteButtonObservation.get(),
             (MobileRemoteButtonObservation{UsageEventSource::nearbyPhone, RemoteButton::menu}));
 
-  companions().webRemoteClient().onCommand(core::RemoteButton::tv,
+  companions().webRemoteListener().command(core::RemoteButton::tv,
                                            [&](bool a) { answers.push_back(a); });
   runMainQueue();
   EXPECT_EQ(answers.size(), 2U);
@@ -447,11 +445,11 @@ TEST_F(BridgeAppModelCompanionTest, theWatchsButtonsCountUnderTheNearbyPhone) {
 }
 
 TEST_F(BridgeAppModelCompanionTest, anIdentityIsTrustedOnceItsFingerprintIs) {
-  core::PhoneRemoteServer& phone = companions().phoneRemoteServer();
+  core::PhoneRemoteListener& phone = companions().phoneRemoteListener();
   EXPECT_FALSE(phone.isIdentityTrusted("SHA256:abc"));
   bed.settings().trustedPhoneIdentityFingerprints = std::set<std::string>{"SHA256:abc"};
   EXPECT_TRUE(phone.isIdentityTrusted("SHA256:abc"));
-  EXPECT_TRUE(companions().watchBluetoothServer().isIdentityTrusted("SHA256:abc"));
+  EXPECT_TRUE(companions().watchRemoteListener().isIdentityTrusted("SHA256:abc"));
 }
 
 TEST_F(BridgeAppModelCompanionTest, anApprovalOfAnOldGenerationOrWhileDisabledIsRefused) {

@@ -1,17 +1,14 @@
 #pragma once
 
 // The coordinator's companion remotes alone, on the simulated host of a coordinator testbed and
-// its virtual time: made of what the coordinator would make them of (the phone and watch servers
-// and the web relay client), over a recording fake of their port and published properties of
-// their own, which a test sets as the other roles would.
+// its virtual time: made as the coordinator makes them (with their phone and watch servers and
+// web relay client), over a recording fake of their port and published properties of their own,
+// which a test sets as the other roles would.
 
 #include <memory>
 
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "LumaroMacRemoteCore/PhoneRemoteServer.h"
-#include "LumaroMacRemoteCore/WatchBluetoothRemoteServer.h"
-#include "LumaroMacRemoteCore/WebRemoteRelayClient.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 #include "tests/support/model/RecordingCompanionRemotesPort.h"
 
@@ -28,7 +25,7 @@ class CompanionRemotesTestbed {
     bed_.mainQueue().runDue();
   }
 
-  // Makes the role (replacing one made before), with its callbacks installed.
+  // Makes the role (replacing one made before).
   CompanionRemotes& make() {
     remotes_.reset();
     dependencies_ = std::make_unique<BridgeAppModelDependencies>(bed_.dependencies());
@@ -43,13 +40,6 @@ class CompanionRemotesTestbed {
             .accessibility = dependencies.platform.accessibility,
             .processId = dependencies.process.processId,
             .localization = dependencies.localization,
-            .sharedLog = dependencies.sharedLog,
-            .phoneRemoteServer =
-                std::make_unique<lumaro_mac_remote_core::PhoneRemoteServer>(dependencies.sharedLog),
-            .watchBluetoothServer =
-                std::make_unique<lumaro_mac_remote_core::WatchBluetoothRemoteServer>(
-                    dependencies.sharedLog),
-            .webRemoteClient = std::make_unique<lumaro_mac_remote_core::WebRemoteRelayClient>(),
         },
         published_,
         CompanionRemotes::Writes{
@@ -62,7 +52,6 @@ class CompanionRemotesTestbed {
             .lastMobileRemoteButtonObservation = published_.lastMobileRemoteButtonObservation,
         },
         port_);
-    remotes_->installCallbacks();
     return *remotes_;
   }
 

@@ -56,7 +56,6 @@ class MacMicrophoneFrontTestbed {
             .devices = dependencies.audioDevices,
             .audioHardware = platform.audioHardware,
             .microphoneAuthorization = platform.microphoneAuthorization,
-            .sharedLog = dependencies.sharedLog,
             .captureQueue = std::move(queue),
             .voiceKeyMonitor = std::make_unique<MacMicrophoneVoiceKeyMonitor>(
                 MacMicrophoneVoiceKeyMonitor::Dependencies{
