@@ -381,7 +381,6 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .random = dependencies_.random,
           .processId = dependencies_.process.processId,
           .makeWorkQueue = dependencies_.makeWorkQueue,
-          .sharedLog = dependencies_.sharedLog,
           .archiveQueue = std::move(transcriptArchiveQueue),
           .playbackDiagnosticQueue = std::move(recordingPlaybackDiagnosticQueue),
           .reloadQueue = dependencies_.makeWorkQueue(kRecordingReloadQueueLabel),

@@ -136,7 +136,7 @@ class RecordingVoiceRoadPort final : public VoiceRoadPort {
               .writerQueues = dependencies_.makeWorkQueue,
               .currentCalendar = {},
           },
-          [] { return false; }, [](const RecordingAssetManifest&) {}, dependencies_.sharedLog);
+          [] { return false; }, [](const RecordingAssetManifest&) {});
     }
     return *recording_;
   }
@@ -145,8 +145,7 @@ class RecordingVoiceRoadPort final : public VoiceRoadPort {
       transcriptCapture_ = std::make_unique<TranscriptCaptureCoordinator>(
           TranscriptCaptureCoordinator::Timing{}, [] { return false; }, dependencies_.mainQueue,
           dependencies_.mainQueue.clock(),
-          [] { return std::optional<TranscriptCaptureSnapshot>(); }, [](CapturedTranscript) {},
-          dependencies_.sharedLog);
+          [] { return std::optional<TranscriptCaptureSnapshot>(); }, [](CapturedTranscript) {});
     }
     return *transcriptCapture_;
   }
