@@ -475,8 +475,12 @@ void VirtualAudioOutput::State::completeDrainRequests(std::vector<DrainRequest> 
     if (!request.requestedOnMainThread || onMainQueue()) {
       request.completion(ending.outcome);
     } else {
-      mainQueue.post([completion = std::move(request.completion), outcome = ending.outcome] {
-        completion(outcome);
+      // Like the rest of the output's work, it does nothing once the output is gone.
+      mainQueue.post([weak = weak_from_this(), completion = std::move(request.completion),
+                      outcome = ending.outcome] {
+        if (weak.lock()) {
+          completion(outcome);
+        }
       });
     }
   }
