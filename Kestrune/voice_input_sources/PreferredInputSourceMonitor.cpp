@@ -83,11 +83,9 @@ void PreferredInputSourceMonitor::start() {
   if (monitor_) {
     return;
   }
-  monitor_ = operations_.installMonitor([this, alive = lifetime_.watch()](bool functionKeyDown) {
-    if (alive.alive()) {
-      handleFunctionKeyPressed(functionKeyDown);
-    }
-  });
+  // The monitor is removed when this one stops or goes: the handler needs no guard.
+  monitor_ = operations_.installMonitor(
+      [this](bool functionKeyDown) { handleFunctionKeyPressed(functionKeyDown); });
 }
 
 void PreferredInputSourceMonitor::stop(bool preservingExplicitVoiceSession) {
