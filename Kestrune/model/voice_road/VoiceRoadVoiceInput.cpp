@@ -63,11 +63,9 @@ DesktopAccessibility desktopOf(const BridgeAppModelDependencies& dependencies) {
 PreferredInputSourceMonitor& VoiceRoad::preferredInputSourceMonitor() {
   if (!preferredInputSourceMonitor_) {
     preferredInputSourceMonitor_ = std::make_unique<PreferredInputSourceMonitor>(
-        PreferredInputSourceMonitor::systemOperations(
-            [this] { return settings().onboardingVoiceTool.get(); },
-            OnboardingInputSourceSwitcher(dependencies_.platform.inputSources),
-            dependencies_.platform.globalEvents, mainQueue_, dependencies_.sharedLog),
-        clock_);
+        [this] { return settings().onboardingVoiceTool.get(); },
+        OnboardingInputSourceSwitcher(dependencies_.platform.inputSources),
+        dependencies_.platform.globalEvents, mainQueue_, clock_);
   }
   return *preferredInputSourceMonitor_;
 }
