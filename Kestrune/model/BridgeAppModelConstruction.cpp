@@ -120,7 +120,6 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
       .engineQueue = *audioOutputEngineQueue,
       .mainQueue = mainQueue_,
       .clock = clock_,
-      .logger = dependencies_.sharedLog,
   });
 
   // 5. No recording plays; the companion servers, each writing its lines unchanged.

@@ -51,7 +51,6 @@ class RecordingVoiceRoadPort final : public VoiceRoadPort {
             .engineQueue = *engineQueue_,
             .mainQueue = dependencies.mainQueue,
             .clock = dependencies.mainQueue.clock(),
-            .logger = dependencies.sharedLog,
         }),
         mapper_(
             RemoteVoiceFunctionMapper::xiaomiServiceProvider(dependencies.platform.hidEventSystem),
