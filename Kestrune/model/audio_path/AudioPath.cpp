@@ -413,12 +413,16 @@ void AudioPath::scheduleAudioRecovery(std::string reason, std::string details) {
 const std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>&
 AudioPath::audioHardwareListener() {
   if (!audioHardwareListener_) {
-    // Called on the hardware queue: it holds only the hop to the main queue.
-    audioHardwareListener_ = [recover = scope_.hop<std::string>([this](std::string names) {
-      coalesceAudioRecovery("hardware_change", "properties=" + names);
-    })](const std::vector<lumaro::platform::AudioHardwareProperty>& changed) {
-      recover(audioHardwarePropertyNames(changed));
-    };
+    // Called on the hardware queue: it holds only the watch and the hop to the main queue, and
+    // posts nothing once the audio path is gone.
+    audioHardwareListener_ =
+        [alive = anyThreadWatch_, recover = scope_.hop<std::string>([this](std::string names) {
+          coalesceAudioRecovery("hardware_change", "properties=" + names);
+        })](const std::vector<lumaro::platform::AudioHardwareProperty>& changed) {
+          if (alive) {
+            recover(audioHardwarePropertyNames(changed));
+          }
+        };
   }
   return audioHardwareListener_;
 }

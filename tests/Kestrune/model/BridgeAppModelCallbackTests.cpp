@@ -152,8 +152,6 @@ TEST(BridgeAppModelCallbacksTest, callbacksLeftBehindDoNothingOnceTheCoordinator
   listener({AudioHardwareProperty::devices});
   bed.settings().localTranscriptHistoryEnabled = true;
   bed.settings().localOriginalAudioRecordingEnabled = true;
-  // What a hop still hands to the main queue runs nothing and queues nothing more.
-  bed.mainQueue().runDue();
   EXPECT_EQ(bed.mainQueue().pendingCount(), 0u);
   EXPECT_EQ(bed.workQueues().runDue(), 0u);
 }
