@@ -142,7 +142,7 @@ Application::Application(std::unique_ptr<Host> host, std::unique_ptr<Application
               : TranscriptArchiveStore::defaultRootDirectoryURL(host_->paths),
           localStoreFiles,
           {}},
-      *transcriptArchiveQueue_, lumaro::sharedLineLogger());
+      *transcriptArchiveQueue_);
   recordingAssets_ = std::make_unique<RecordingAssetStore>(
       RecordingAssetStore::Options{options.recordingAssetsRoot
                                        ? options.recordingAssetsRoot

@@ -40,8 +40,7 @@ VirtualAudioOutput::State::State(Services services)
       engines(services.engines),
       engineQueue(services.engineQueue),
       mainQueue(services.mainQueue),
-      clock(services.clock),
-      logger(std::move(services.logger)) {}
+      clock(services.clock) {}
 
 VirtualAudioOutput::State::OutputState VirtualAudioOutput::State::outputStateCopy() const {
   std::lock_guard lock(outputStateLock);
@@ -102,23 +101,23 @@ void VirtualAudioOutput::configureAsync(std::string deviceUID,
   }
   const lumaro::MonotonicTime requestedAt = state_->clock.uptime();
   const std::string id = std::to_string(operationID);
-  state_->logger("AUDIO CONFIGURE operation_id=" + id +
-                 " phase=requested result=pending queue=audio_output");
+  lumaro::writeLog("AUDIO CONFIGURE operation_id=" + id +
+                   " phase=requested result=pending queue=audio_output");
   state_->engineQueue.post([weak = std::weak_ptr<State>(state_), deviceUID = std::move(deviceUID),
                             completion = std::move(completion), operationID, id, requestedAt] {
     auto state = weak.lock();
     if (!state) {
       return;
     }
-    state->logger("AUDIO CONFIGURE operation_id=" + id +
-                  " phase=started result=pending queue=audio_output queue_wait_ms=" +
-                  std::to_string(elapsedMilliseconds(requestedAt, state->clock.uptime())));
+    lumaro::writeLog("AUDIO CONFIGURE operation_id=" + id +
+                     " phase=started result=pending queue=audio_output queue_wait_ms=" +
+                     std::to_string(elapsedMilliseconds(requestedAt, state->clock.uptime())));
     const bool ready = state->configureOnEngineQueue(deviceUID, operationID);
     const std::string word = ready ? "ready" : "failed";
-    state->logger("AUDIO CONFIGURE operation_id=" + id + " phase=completed result=" + word +
-                  " reason=" + (ready ? word : "configure_failed") + " status_key=" +
-                  state->outputStateCopy().status.key + " queue=audio_output elapsed_ms=" +
-                  std::to_string(elapsedMilliseconds(requestedAt, state->clock.uptime())));
+    lumaro::writeLog("AUDIO CONFIGURE operation_id=" + id + " phase=completed result=" + word +
+                     " reason=" + (ready ? word : "configure_failed") + " status_key=" +
+                     state->outputStateCopy().status.key + " queue=audio_output elapsed_ms=" +
+                     std::to_string(elapsedMilliseconds(requestedAt, state->clock.uptime())));
     if (completion) {
       completion(ready);
     }
@@ -131,9 +130,9 @@ bool VirtualAudioOutput::State::configureOnEngineQueue(const std::string& device
   const lumaro::MonotonicTime start = clock.uptime();
   auto elapsed = [&] { return std::to_string(elapsedMilliseconds(start, clock.uptime())); };
   auto stage = [&](std::string_view name) {
-    logger("AUDIO CONFIGURE operation_id=" + std::to_string(operationID) +
-           " phase=applying result=pending stage=" + std::string(name) +
-           " queue=audio_output elapsed_ms=" + elapsed());
+    lumaro::writeLog("AUDIO CONFIGURE operation_id=" + std::to_string(operationID) +
+                     " phase=applying result=pending stage=" + std::string(name) +
+                     " queue=audio_output elapsed_ms=" + elapsed());
   };
   const std::string previous = diagnosticState();
 
@@ -142,8 +141,9 @@ bool VirtualAudioOutput::State::configureOnEngineQueue(const std::string& device
 
   if (deviceUID.empty()) {
     setStatus(LocalizedMessage{"audio.output.none_selected", {}});
-    logger("AUDIO CONFIGURE skipped reason=no_selected_device queue=audio_output elapsed_ms=" +
-           elapsed() + " previous={" + previous + "}");
+    lumaro::writeLog(
+        "AUDIO CONFIGURE skipped reason=no_selected_device queue=audio_output elapsed_ms=" +
+        elapsed() + " previous={" + previous + "}");
     return false;
   }
 
@@ -156,7 +156,7 @@ bool VirtualAudioOutput::State::configureOnEngineQueue(const std::string& device
   const auto found = std::ranges::find(devices, deviceUID, &AudioDeviceInfo::uid);
   if (found == devices.end()) {
     setStatus(LocalizedMessage{"audio.output.selected_unavailable", {}});
-    logger(
+    lumaro::writeLog(
         "AUDIO CONFIGURE failed reason=selected_device_unavailable queue=audio_output "
         "elapsed_ms=" +
         elapsed() + " available={" + CoreAudioDeviceCatalog::outputDevicesDiagnostic(devices) +
@@ -165,8 +165,8 @@ bool VirtualAudioOutput::State::configureOnEngineQueue(const std::string& device
   }
   const AudioDeviceInfo device = *found;
   const std::string target = audioDeviceLogText(device);
-  logger("AUDIO CONFIGURE begin queue=audio_output target={" + target +
-         "} elapsed_ms=" + elapsed() + " previous={" + previous + "}");
+  lumaro::writeLog("AUDIO CONFIGURE begin queue=audio_output target={" + target +
+                   "} elapsed_ms=" + elapsed() + " previous={" + previous + "}");
 
   stage("repair_audibility");
   const auto repair = catalog.applyVirtualAudioDeviceLevel(device, kTargetVolume);
@@ -177,18 +177,18 @@ bool VirtualAudioOutput::State::configureOnEngineQueue(const std::string& device
       std::lock_guard lock(outputLevelLock);
       percent = outputLevelPercent;
     }
-    logger("AUDIO AUDIBILITY repair device_kind=" + kind +
-           " unmute_attempted=" + boolText(repair.unmuteAttempted) +
-           " volume_adjustment_attempted=" + boolText(repair.volumeAdjustmentAttempted) +
-           " write_failed=" + boolText(repair.writeFailed) +
-           " user_volume_percent=" + std::to_string(std::llround(percent)) + " before={" +
-           repair.before.diagnostic(kTargetVolume) + "} after={" +
-           repair.after.diagnostic(kTargetVolume) +
-           "} result=" + (repair.isReady() ? "ready" : "not_applied"));
+    lumaro::writeLog("AUDIO AUDIBILITY repair device_kind=" + kind +
+                     " unmute_attempted=" + boolText(repair.unmuteAttempted) +
+                     " volume_adjustment_attempted=" + boolText(repair.volumeAdjustmentAttempted) +
+                     " write_failed=" + boolText(repair.writeFailed) +
+                     " user_volume_percent=" + std::to_string(std::llround(percent)) + " before={" +
+                     repair.before.diagnostic(kTargetVolume) + "} after={" +
+                     repair.after.diagnostic(kTargetVolume) +
+                     "} result=" + (repair.isReady() ? "ready" : "not_applied"));
   }
   if (!repair.isReady()) {
     setStatus(LocalizedMessage{"audio.output.selected_unavailable", {}});
-    logger(
+    lumaro::writeLog(
         "AUDIO CONFIGURE failed reason=virtual_device_level_not_applied queue=audio_output "
         "elapsed_ms=" +
         elapsed() + " target_volume_scalar=1.0 device_kind=" + kind);
@@ -201,17 +201,18 @@ bool VirtualAudioOutput::State::configureOnEngineQueue(const std::string& device
   stage("open_output_unit");
   if (!newEngine->hasOutputUnit()) {
     setStatus(LocalizedMessage{"audio.output.core_audio_open_failed", {}});
-    logger("AUDIO CONFIGURE failed reason=no_output_unit queue=audio_output elapsed_ms=" +
-           elapsed() + " target={" + target + "}");
+    lumaro::writeLog("AUDIO CONFIGURE failed reason=no_output_unit queue=audio_output elapsed_ms=" +
+                     elapsed() + " target={" + target + "}");
     return false;
   }
 
   stage("select_device");
   if (const std::int32_t status = newEngine->setCurrentDevice(device.id); status != 0) {
     setStatus(LocalizedMessage{"audio.output.select_failed", {std::to_string(status)}});
-    logger("AUDIO CONFIGURE failed reason=set_current_device queue=audio_output elapsed_ms=" +
-           elapsed() + " target={" + target + "} " +
-           AppLogger::errorFields("os_status", status, "error"));
+    lumaro::writeLog(
+        "AUDIO CONFIGURE failed reason=set_current_device queue=audio_output elapsed_ms=" +
+        elapsed() + " target={" + target + "} " +
+        AppLogger::errorFields("os_status", status, "error"));
     return false;
   }
 
@@ -221,9 +222,9 @@ bool VirtualAudioOutput::State::configureOnEngineQueue(const std::string& device
   stage("start_engine");
   if (auto started = newEngine->start(); !started) {
     setStatus(LocalizedMessage{"audio.output.start_failed", {started.error().text}});
-    logger("AUDIO ERROR start_failed " + logtext::errorFields(started.error()) +
-           " queue=audio_output elapsed_ms=" + elapsed() + " target={" + target + "} state={" +
-           diagnosticState() + "}");
+    lumaro::writeLog("AUDIO ERROR start_failed " + logtext::errorFields(started.error()) +
+                     " queue=audio_output elapsed_ms=" + elapsed() + " target={" + target +
+                     "} state={" + diagnosticState() + "}");
     return false;
   }
 
@@ -232,8 +233,8 @@ bool VirtualAudioOutput::State::configureOnEngineQueue(const std::string& device
     newEngine->player().stop();
     newEngine->stop();
     setStatus(LocalizedMessage{"audio.output.selected_unavailable", {}});
-    logger("AUDIO ERROR player_start_exception queue=audio_output elapsed_ms=" + elapsed() +
-           " target={" + target + "}");
+    lumaro::writeLog("AUDIO ERROR player_start_exception queue=audio_output elapsed_ms=" +
+                     elapsed() + " target={" + target + "}");
     return false;
   }
 
@@ -253,8 +254,8 @@ bool VirtualAudioOutput::State::configureOnEngineQueue(const std::string& device
   }
   observeConfigurationChanges();
   setStatus(LocalizedMessage{"audio.output.current_format", {device.name}});
-  logger("AUDIO READY target={" + target + "} elapsed_ms=" + elapsed() +
-         " queue=audio_output state={" + diagnosticState() + "}");
+  lumaro::writeLog("AUDIO READY target={" + target + "} elapsed_ms=" + elapsed() +
+                   " queue=audio_output state={" + diagnosticState() + "}");
   return true;
 }
 
@@ -351,24 +352,25 @@ void VirtualAudioOutput::State::recordPendingDeliveriesAsInterrupted() {
 void VirtualAudioOutput::State::observeConfigurationChanges() {
   const std::uint64_t generation = ++engineConfigurationGeneration;
   const std::uint64_t serial = engineSerial;
-  engineConfigurationObserver = engine->observeConfigurationChanges([weak = weak_from_this(),
-                                                                     generation, serial] {
-    auto state = weak.lock();
-    if (!state) {
-      return;
-    }
-    state->engineQueue.post([weak, generation, serial] {
-      auto state = weak.lock();
-      if (!state || !state->engine || state->engineSerial != serial ||
-          state->engineConfigurationGeneration != generation) {
-        return;
-      }
-      state->refreshOutputStateOnEngineQueue();
-      state->logger("AUDIO ENGINE configuration_changed generation=" + std::to_string(generation) +
-                    " phase=observed result=pending queue=audio_output");
-      state->callOnConfigurationChange();
-    });
-  });
+  engineConfigurationObserver =
+      engine->observeConfigurationChanges([weak = weak_from_this(), generation, serial] {
+        auto state = weak.lock();
+        if (!state) {
+          return;
+        }
+        state->engineQueue.post([weak, generation, serial] {
+          auto state = weak.lock();
+          if (!state || !state->engine || state->engineSerial != serial ||
+              state->engineConfigurationGeneration != generation) {
+            return;
+          }
+          state->refreshOutputStateOnEngineQueue();
+          lumaro::writeLog(
+              "AUDIO ENGINE configuration_changed generation=" + std::to_string(generation) +
+              " phase=observed result=pending queue=audio_output");
+          state->callOnConfigurationChange();
+        });
+      });
 }
 
 void VirtualAudioOutput::State::removeEngineConfigurationObserver() {
@@ -453,14 +455,15 @@ std::string VirtualAudioOutput::diagnosticState() const {
 void VirtualAudioOutput::State::logDrainEnd(const DrainRequest& request, std::string_view phase,
                                             const DrainEnding& ending,
                                             lumaro::MonotonicTime now) const {
-  logger("AUDIO DRAIN operation_id=" + std::to_string(request.operationID) +
-         " source=" + request.source + " phase=" + std::string(phase) +
-         " result=" + std::string(ending.result) + " reason=" + std::string(ending.reason) +
-         " elapsed_ms=" + std::to_string(elapsedMilliseconds(request.startedAtUptime, now)) +
-         " pending_buffers=" + std::to_string(ending.pendingBuffers) +
-         " pending_samples=" + std::to_string(ending.pendingSamples) +
-         " interrupted_buffers=" + std::to_string(ending.interruptedBuffers) +
-         " interrupted_samples=" + std::to_string(ending.interruptedSamples));
+  lumaro::writeLog(
+      "AUDIO DRAIN operation_id=" + std::to_string(request.operationID) +
+      " source=" + request.source + " phase=" + std::string(phase) +
+      " result=" + std::string(ending.result) + " reason=" + std::string(ending.reason) +
+      " elapsed_ms=" + std::to_string(elapsedMilliseconds(request.startedAtUptime, now)) +
+      " pending_buffers=" + std::to_string(ending.pendingBuffers) +
+      " pending_samples=" + std::to_string(ending.pendingSamples) +
+      " interrupted_buffers=" + std::to_string(ending.interruptedBuffers) +
+      " interrupted_samples=" + std::to_string(ending.interruptedSamples));
 }
 
 void VirtualAudioOutput::State::completeDrainRequests(std::vector<DrainRequest> requests,
@@ -475,8 +478,12 @@ void VirtualAudioOutput::State::completeDrainRequests(std::vector<DrainRequest> 
     if (!request.requestedOnMainThread || onMainQueue()) {
       request.completion(ending.outcome);
     } else {
-      mainQueue.post([completion = std::move(request.completion), outcome = ending.outcome] {
-        completion(outcome);
+      // Like the rest of the output's work, it does nothing once the output is gone.
+      mainQueue.post([weak = weak_from_this(), completion = std::move(request.completion),
+                      outcome = ending.outcome] {
+        if (weak.lock()) {
+          completion(outcome);
+        }
       });
     }
   }

@@ -23,7 +23,6 @@
 #include <string>
 #include <string_view>
 
-#include "Foundation/Log.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/VirtualAudioPlayback.h"
 #include "Kestrune/localization/LocalizedMessage.h"
@@ -53,8 +52,6 @@ class VirtualAudioOutput final {
     lumaro::MainQueue& mainQueue;
     // Uptime for elapsed times and deadlines, wall time for the rejection log's pace.
     const lumaro::Clock& clock;
-    // The sink of the configuration and drain lines.
-    lumaro::LineLogger logger;
   };
 
   // The label of the engine queue the composition root makes for the output.

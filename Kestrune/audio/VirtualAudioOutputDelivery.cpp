@@ -226,11 +226,12 @@ VirtualAudioDrainHandle VirtualAudioOutput::endSessionAfterDraining(
     timeout =
         std::max<std::int64_t>(static_cast<std::int64_t>(std::trunc(*maximumDelay * 1000)), 0);
   }
-  state.logger("AUDIO DRAIN operation_id=" + std::to_string(request.operationID) +
-               " source=" + request.source +
-               " phase=requested result=pending pending_buffers=" + std::to_string(pendingBuffers) +
-               " pending_samples=" + std::to_string(pendingSamples) + " timeout_ms=" +
-               std::to_string(timeout) + " joined_existing=" + (open > 0 ? "true" : "false"));
+  lumaro::writeLog(
+      "AUDIO DRAIN operation_id=" + std::to_string(request.operationID) +
+      " source=" + request.source + " phase=requested result=pending pending_buffers=" +
+      std::to_string(pendingBuffers) + " pending_samples=" + std::to_string(pendingSamples) +
+      " timeout_ms=" + std::to_string(timeout) +
+      " joined_existing=" + (open > 0 ? "true" : "false"));
 
   if (pendingBuffers > 0) {
     // A request without a deadline still ends: its audio may never play (a stalled device).

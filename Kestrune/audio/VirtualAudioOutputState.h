@@ -75,7 +75,6 @@ struct VirtualAudioOutput::State : std::enable_shared_from_this<State> {
   lumaro::WorkQueue& engineQueue;
   lumaro::MainQueue& mainQueue;
   const lumaro::Clock& clock;
-  lumaro::LineLogger logger;
 
   // Engine queue only.
   std::unique_ptr<lumaro::platform::AudioOutputEngine> engine;

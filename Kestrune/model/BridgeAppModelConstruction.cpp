@@ -116,7 +116,6 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
       .engineQueue = *audioOutputEngineQueue,
       .mainQueue = mainQueue_,
       .clock = clock_,
-      .logger = dependencies_.sharedLog,
   });
 
   // 5. No recording plays; the companion remotes make their servers themselves.
@@ -363,7 +362,6 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
           .random = dependencies_.random,
           .processId = dependencies_.process.processId,
           .makeWorkQueue = dependencies_.makeWorkQueue,
-          .sharedLog = dependencies_.sharedLog,
           .archiveQueue = std::move(transcriptArchiveQueue),
           .playbackDiagnosticQueue = std::move(recordingPlaybackDiagnosticQueue),
           .reloadQueue = dependencies_.makeWorkQueue(kRecordingReloadQueueLabel),

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/keyboard/ModifierFlags.h"
 
@@ -27,37 +28,6 @@ std::string raw(OnboardingVoiceTool tool) {
 
 }  // namespace
 
-PreferredInputSourceMonitor::Operations PreferredInputSourceMonitor::systemOperations(
-    std::function<OnboardingVoiceTool()> voiceTool, OnboardingInputSourceSwitcher switcher,
-    lumaro::platform::GlobalEventMonitor& events, lumaro::MainQueue& mainQueue,
-    lumaro::LineLogger logger) {
-  Operations operations;
-  operations.voiceTool = std::move(voiceTool);
-  operations.prepareInputSource = [switcher](OnboardingVoiceTool tool) {
-    return switcher.prepareForVoiceSession(tool);
-  };
-  operations.currentInputSourceID = [switcher] { return switcher.currentInputSourceID(); };
-  operations.restoreInputSource = [switcher](const std::string& identifier) {
-    return switcher.selectEnabledInputSource(identifier);
-  };
-  operations.waitForInputSourceActivation = [&mainQueue](const std::string& target,
-                                                         const SourceReader& reader,
-                                                         const ContinueCondition& shouldContinue) {
-    return waitForActivation(mainQueue, target, reader, shouldContinue);
-  };
-  operations.installMonitor = [&events](std::function<void(bool)> handler) {
-    return events.addModifierFlagsMonitor(
-        [handler = std::move(handler)](std::uint64_t modifierFlags) {
-          handler(ModifierFlags{modifierFlags}.contains(ModifierFlags::function));
-        });
-  };
-  operations.removeMonitor = [&events](lumaro::platform::EventMonitorToken token) {
-    events.removeMonitor(token);
-  };
-  operations.logger = std::move(logger);
-  return operations;
-}
-
 bool PreferredInputSourceMonitor::waitForActivation(lumaro::MainQueue& mainQueue,
                                                     const std::string& target,
                                                     const SourceReader& reader,
@@ -71,9 +41,15 @@ bool PreferredInputSourceMonitor::waitForActivation(lumaro::MainQueue& mainQueue
   return holds(shouldContinue) && reader() == target;
 }
 
-PreferredInputSourceMonitor::PreferredInputSourceMonitor(Operations operations,
-                                                         const lumaro::Clock& clock)
-    : operations_(std::move(operations)), clock_(clock) {}
+PreferredInputSourceMonitor::PreferredInputSourceMonitor(
+    std::function<OnboardingVoiceTool()> voiceTool, OnboardingInputSourceSwitcher switcher,
+    lumaro::platform::GlobalEventMonitor& events, lumaro::MainQueue& mainQueue,
+    const lumaro::Clock& clock)
+    : voiceTool_(std::move(voiceTool)),
+      switcher_(std::move(switcher)),
+      events_(events),
+      mainQueue_(mainQueue),
+      clock_(clock) {}
 
 PreferredInputSourceMonitor::~PreferredInputSourceMonitor() {
   stop(false);
@@ -83,10 +59,9 @@ void PreferredInputSourceMonitor::start() {
   if (monitor_) {
     return;
   }
-  monitor_ = operations_.installMonitor([this, alive = lifetime_.watch()](bool functionKeyDown) {
-    if (alive.alive()) {
-      handleFunctionKeyPressed(functionKeyDown);
-    }
+  // The monitor is removed when this one stops or goes: the handler needs no guard.
+  monitor_ = events_.addModifierFlagsMonitor([this](std::uint64_t modifierFlags) {
+    handleFunctionKeyPressed(ModifierFlags{modifierFlags}.contains(ModifierFlags::function));
   });
 }
 
@@ -98,7 +73,7 @@ void PreferredInputSourceMonitor::stop(bool preservingExplicitVoiceSession) {
     finishManagedInputSourceSession("monitor_stop", std::nullopt);
   }
   if (auto token = std::exchange(monitor_, std::nullopt)) {
-    operations_.removeMonitor(*token);
+    events_.removeMonitor(*token);
   }
   functionKeyIsPressed_ = false;
 }
@@ -108,10 +83,10 @@ void PreferredInputSourceMonitor::handleFunctionKeyPressed(bool pressed) {
     return;
   }
   functionKeyIsPressed_ = pressed;
-  const OnboardingVoiceTool tool = operations_.voiceTool();
+  const OnboardingVoiceTool tool = voiceTool_();
   if (inputSourceIdentifier(tool) || managedInputSourceSession_) {
-    log(std::string("VOICE INPUT function_key edge=") + (pressed ? "down" : "up") +
-        " tool=" + raw(tool));
+    lumaro::writeLog(std::string("VOICE INPUT function_key edge=") + (pressed ? "down" : "up") +
+                     " tool=" + raw(tool));
   }
   if (pressed) {
     lastFunctionKeyDownAt_ = clock_.uptime();
@@ -137,10 +112,11 @@ bool PreferredInputSourceMonitor::beginVoiceSession() {
 
 bool PreferredInputSourceMonitor::beginVoiceSession(
     std::string_view reason, Owner owner, const ContinueCondition& activationShouldContinue) {
-  const OnboardingVoiceTool tool = operations_.voiceTool();
+  const OnboardingVoiceTool tool = voiceTool_();
   const auto target = inputSourceIdentifier(tool);
   if (target || managedInputSourceSession_) {
-    log("VOICE INPUT session edge=down reason=" + std::string(reason) + " tool=" + raw(tool));
+    lumaro::writeLog("VOICE INPUT session edge=down reason=" + std::string(reason) +
+                     " tool=" + raw(tool));
   }
   if (!target) {
     return true;
@@ -159,7 +135,7 @@ bool PreferredInputSourceMonitor::joinSession(OnboardingVoiceTool tool, const st
     reject("target_changed");
     return false;
   }
-  const auto current = operations_.currentInputSourceID();
+  const auto current = switcher_.currentInputSourceID();
   if (session.activationPending) {
     // The switch is still under way: the source may be the target already or still the
     // previous one (both unreadable counts as the previous one), but not a third.
@@ -186,16 +162,17 @@ bool PreferredInputSourceMonitor::joinSession(OnboardingVoiceTool tool, const st
 bool PreferredInputSourceMonitor::openSession(OnboardingVoiceTool tool, const std::string& target,
                                               Owner owner,
                                               const ContinueCondition& activationShouldContinue) {
-  const auto current = operations_.currentInputSourceID();
+  const auto current = switcher_.currentInputSourceID();
   if (current == target) {
     // Nothing is switched, so nothing will be put back.
-    log("VOICE INPUT source_prepare tool=" + raw(tool) + " result=selected managed=false");
+    lumaro::writeLog("VOICE INPUT source_prepare tool=" + raw(tool) +
+                     " result=selected managed=false");
     return true;
   }
-  const SwitchResult result = operations_.prepareInputSource(tool);
+  const SwitchResult result = switcher_.prepareForVoiceSession(tool);
   const bool managed = result == SwitchResult::selected && current.has_value();
-  log("VOICE INPUT source_prepare tool=" + raw(tool) +
-      " result=" + std::string(lumaro::toRaw(result)) + " managed=" + (managed ? "true" : "false"));
+  lumaro::writeLog("VOICE INPUT source_prepare tool=" + raw(tool) + " result=" +
+                   std::string(lumaro::toRaw(result)) + " managed=" + (managed ? "true" : "false"));
   if (result != SwitchResult::selected) {
     return false;
   }
@@ -211,11 +188,11 @@ bool PreferredInputSourceMonitor::completeExplicitActivation(
     const std::string& target, const ContinueCondition& activationShouldContinue,
     OnboardingVoiceTool selectedVoiceTool) {
   // The wait runs the main queue, where the session may change, end, or lose its monitor: the
-  // operations are copied first, and everything is read afresh afterwards.
+  // queue and the reader are taken first, and everything is read afresh afterwards.
   const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  const auto wait = operations_.waitForInputSourceActivation;
-  const auto reader = operations_.currentInputSourceID;
-  const bool activated = wait(target, reader, activationShouldContinue);
+  lumaro::MainQueue& queue = mainQueue_;
+  const SourceReader reader = [switcher = switcher_] { return switcher.currentInputSourceID(); };
+  const bool activated = waitForActivation(queue, target, reader, activationShouldContinue);
   if (!alive.alive()) {
     return false;
   }
@@ -230,7 +207,7 @@ bool PreferredInputSourceMonitor::completeExplicitActivation(
   }
   const std::string word =
       holds(activationShouldContinue) ? "activation_timeout" : "activation_cancelled";
-  log("VOICE INPUT source_prepare tool=" + raw(selectedVoiceTool) + " result=" + word);
+  lumaro::writeLog("VOICE INPUT source_prepare tool=" + raw(selectedVoiceTool) + " result=" + word);
   if (session) {
     session->activationPending = false;
   }
@@ -253,23 +230,19 @@ void PreferredInputSourceMonitor::finishManagedInputSourceSession(std::string_vi
   if (!ended.previousInputSourceID) {
     return;
   }
-  const auto current = operations_.currentInputSourceID();
+  const auto current = switcher_.currentInputSourceID();
   if (current == ended.targetInputSourceID || current == ended.previousInputSourceID) {
-    const SwitchResult result = operations_.restoreInputSource(*ended.previousInputSourceID);
-    log("VOICE INPUT source_restore result=" + std::string(lumaro::toRaw(result)) +
-        " reason=" + std::string(reason));
+    const SwitchResult result = switcher_.selectEnabledInputSource(*ended.previousInputSourceID);
+    lumaro::writeLog("VOICE INPUT source_restore result=" + std::string(lumaro::toRaw(result)) +
+                     " reason=" + std::string(reason));
   } else {
-    log("VOICE INPUT source_restore skipped reason=user_changed session_reason=" +
-        std::string(reason));
+    lumaro::writeLog("VOICE INPUT source_restore skipped reason=user_changed session_reason=" +
+                     std::string(reason));
   }
 }
 
 void PreferredInputSourceMonitor::reject(std::string_view reason) {
-  log("VOICE INPUT session_rejected reason=" + std::string(reason));
-}
-
-void PreferredInputSourceMonitor::log(std::string line) const {
-  operations_.logger(std::move(line));
+  lumaro::writeLog("VOICE INPUT session_rejected reason=" + std::string(reason));
 }
 
 }  // namespace kestrune

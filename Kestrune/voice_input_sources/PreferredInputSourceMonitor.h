@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "Foundation/LifetimeToken.h"
-#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
@@ -37,44 +36,21 @@ class PreferredInputSourceMonitor final {
   // Whether waiting for an activation may go on; an empty condition always holds.
   using ContinueCondition = std::function<bool()>;
 
-  // Everything the monitor does to the world, fixed at construction.
-  struct Operations {
-    // The voice tool the user chose.
-    std::function<OnboardingVoiceTool()> voiceTool;
-    // Makes the tool's input method current, never enabling it.
-    std::function<SwitchResult(OnboardingVoiceTool)> prepareInputSource;
-    SourceReader currentInputSourceID;
-    // Makes the enabled source with this identifier current again.
-    std::function<SwitchResult(const std::string& identifier)> restoreInputSource;
-    // Waits, within a bound and while the condition holds, until the reader gives the target;
-    // true when it does and the condition still holds.
-    std::function<bool(const std::string& target, const SourceReader& reader,
-                       const ContinueCondition& shouldContinue)>
-        waitForInputSourceActivation;
-    // Installs the Fn monitor; its handler gets whether Fn is down. None when refused.
-    std::function<std::optional<lumaro::platform::EventMonitorToken>(
-        std::function<void(bool functionKeyDown)> handler)>
-        installMonitor;
-    std::function<void(lumaro::platform::EventMonitorToken)> removeMonitor;
-    lumaro::LineLogger logger;
-  };
-
-  // The application's operations: the switcher's input sources, the waiting described at
-  // waitForActivation on `mainQueue`, a global modifier-flags monitor of `events`, and
-  // `logger`. The switcher's sources, `events` and `mainQueue` must outlive the monitor.
-  static Operations systemOperations(std::function<OnboardingVoiceTool()> voiceTool,
-                                     OnboardingInputSourceSwitcher switcher,
-                                     lumaro::platform::GlobalEventMonitor& events,
-                                     lumaro::MainQueue& mainQueue, lumaro::LineLogger logger);
-
   // Waits at most 0.5 s on the queue's monotonic clock, running the main queue in 0.02 s slices
   // and testing the condition and the reader between slices.
   static bool waitForActivation(lumaro::MainQueue& mainQueue, const std::string& target,
                                 const SourceReader& reader,
                                 const ContinueCondition& shouldContinue);
 
-  // `clock` stamps the diagnostic Fn times and must outlive the monitor.
-  PreferredInputSourceMonitor(Operations operations, const lumaro::Clock& clock);
+  // `voiceTool` reads the voice tool the user chose. The switcher's sources make the tool's
+  // input method current (never enabling it) and put the previous one back; `events` carries the
+  // Fn monitor; an explicit session waits on `mainQueue` as waitForActivation says; `clock`
+  // stamps the diagnostic Fn times. The sources, `events`, `mainQueue` and `clock` outlive the
+  // monitor. Lines go to lumaro::writeLog.
+  PreferredInputSourceMonitor(std::function<OnboardingVoiceTool()> voiceTool,
+                              OnboardingInputSourceSwitcher switcher,
+                              lumaro::platform::GlobalEventMonitor& events,
+                              lumaro::MainQueue& mainQueue, const lumaro::Clock& clock);
   PreferredInputSourceMonitor(const PreferredInputSourceMonitor&) = delete;
   PreferredInputSourceMonitor& operator=(const PreferredInputSourceMonitor&) = delete;
   // Stops as stop(false) does: every owner lets go and the monitor is removed.
@@ -128,9 +104,11 @@ class PreferredInputSourceMonitor final {
                                   const ContinueCondition& activationShouldContinue,
                                   OnboardingVoiceTool selectedVoiceTool);
   void reject(std::string_view reason);
-  void log(std::string line) const;
 
-  Operations operations_;
+  std::function<OnboardingVoiceTool()> voiceTool_;
+  OnboardingInputSourceSwitcher switcher_;
+  lumaro::platform::GlobalEventMonitor& events_;
+  lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
   std::optional<lumaro::platform::EventMonitorToken> monitor_;
   bool functionKeyIsPressed_ = false;

@@ -24,18 +24,17 @@ struct RecordingAssetCoordinator::Shared {
     std::string bundleIdentifier;
   };
 
-  Shared(RecordingAssetStore& store, OnCommit onCommit, lumaro::LineLogger log)
-      : store(store), onCommit(std::move(onCommit)), log(std::move(log)) {}
+  Shared(RecordingAssetStore& store, OnCommit onCommit)
+      : store(store), onCommit(std::move(onCommit)) {}
 
   RecordingAssetStore& store;
   const OnCommit onCommit;
-  const lumaro::LineLogger log;
 
   std::mutex mutex;
   bool coordinatorAlive = true;
   std::map<lumaro::Uuid, PendingApplication> pendingApplicationMetadata;
 
-  void write(std::string line) const { log(std::move(line)); }
+  static void write(std::string line) { lumaro::writeLog(std::move(line)); }
   std::optional<PendingApplication> takePending(const lumaro::Uuid& sessionID) {
     std::lock_guard lock(mutex);
     const auto found = pendingApplicationMetadata.find(sessionID);
@@ -49,10 +48,10 @@ struct RecordingAssetCoordinator::Shared {
 };
 
 RecordingAssetCoordinator::RecordingAssetCoordinator(Services services, IsEnabled isEnabled,
-                                                     OnCommit onCommit, lumaro::LineLogger log)
+                                                     OnCommit onCommit)
     : services_(std::move(services)),
       isEnabled_(std::move(isEnabled)),
-      shared_(std::make_shared<Shared>(services_.store, std::move(onCommit), std::move(log))) {
+      shared_(std::make_shared<Shared>(services_.store, std::move(onCommit))) {
   if (!services_.currentCalendar) {
     services_.currentCalendar = [] { return lumaro::platform::Calendar::current(); };
   }

@@ -58,9 +58,8 @@ class RecordingAssetCoordinator final {
     CurrentCalendar currentCalendar;
   };
 
-  // `log` takes one line per call, from any thread.
-  RecordingAssetCoordinator(Services services, IsEnabled isEnabled, OnCommit onCommit,
-                            lumaro::LineLogger log);
+  // Lines go to lumaro::writeLog, from any thread.
+  RecordingAssetCoordinator(Services services, IsEnabled isEnabled, OnCommit onCommit);
   ~RecordingAssetCoordinator();
   RecordingAssetCoordinator(const RecordingAssetCoordinator&) = delete;
   RecordingAssetCoordinator& operator=(const RecordingAssetCoordinator&) = delete;

@@ -107,13 +107,11 @@ lumaro::SystemError logError(const TranscriptArchiveStore::Error& error) {
       error);
 }
 
-TranscriptArchiveStore::TranscriptArchiveStore(Options options, lumaro::WorkQueue& queue,
-                                               lumaro::LineLogger log)
+TranscriptArchiveStore::TranscriptArchiveStore(Options options, lumaro::WorkQueue& queue)
     : root_(std::move(options.rootDirectoryURL)),
       fileManager_(options.fileManager ? std::move(options.fileManager)
                                        : std::make_shared<LocalStoreFileManager>()),
       trashItem_(std::move(options.trashItem)),
-      log_(std::move(log)),
       queue_(queue) {}
 
 TranscriptArchiveStore::~TranscriptArchiveStore() = default;
@@ -133,11 +131,11 @@ TranscriptArchiveStore::Result<void> TranscriptArchiveStore::append(
   queue_.sync([&] {
     result = appendOnQueue(record);
     if (!result) {
-      log_(std::string(kArchiveLogPrefix) +
-           "append_failed reason=" + failureReason(result.error()) +
-           " application_key=" + logtext::stableToken(record.applicationKey) +
-           " date=" + logtext::stableToken(record.localDateKey) + " " +
-           logtext::errorFields(logError(result.error())));
+      lumaro::writeLog(std::string(kArchiveLogPrefix) +
+                       "append_failed reason=" + failureReason(result.error()) +
+                       " application_key=" + logtext::stableToken(record.applicationKey) +
+                       " date=" + logtext::stableToken(record.localDateKey) + " " +
+                       logtext::errorFields(logError(result.error())));
     }
   });
   return result;
@@ -255,8 +253,8 @@ TranscriptArchiveStore::loadAllOnQueue() {
       const std::string dateKey = fs::path(child.name).stem().string();
       const std::string fields = "application_key=" + entry.name + " date=" + dateKey;
       if (!TranscriptRecord::isValidLocalDateKey(dateKey)) {
-        log_(std::string(kArchiveLogPrefix) +
-             "read_skipped reason=invalid_date application_key=" + entry.name);
+        lumaro::writeLog(std::string(kArchiveLogPrefix) +
+                         "read_skipped reason=invalid_date application_key=" + entry.name);
         continue;
       }
       auto file = readDayFile(folder / child.name);
@@ -264,17 +262,18 @@ TranscriptArchiveStore::loadAllOnQueue() {
         file = archiveFailure(TranscriptArchiveStoreError::unsupportedFormat);
       }
       if (!file) {
-        log_(std::string(kArchiveLogPrefix) + "read_failed reason=decode " + fields + " " +
-             logtext::errorFields(logError(file.error())));
+        lumaro::writeLog(std::string(kArchiveLogPrefix) + "read_failed reason=decode " + fields +
+                         " " + logtext::errorFields(logError(file.error())));
         continue;
       }
       if (file->applicationKey != entry.name) {
-        log_(std::string(kArchiveLogPrefix) + "read_skipped reason=application_key_mismatch " +
-             fields);
+        lumaro::writeLog(std::string(kArchiveLogPrefix) +
+                         "read_skipped reason=application_key_mismatch " + fields);
         continue;
       }
       if (file->localDateKey != dateKey) {
-        log_(std::string(kArchiveLogPrefix) + "read_skipped reason=date_mismatch " + fields);
+        lumaro::writeLog(std::string(kArchiveLogPrefix) + "read_skipped reason=date_mismatch " +
+                         fields);
         continue;
       }
       std::size_t skipped = 0;
@@ -287,8 +286,8 @@ TranscriptArchiveStore::loadAllOnQueue() {
         }
       }
       if (skipped > 0) {
-        log_(std::string(kArchiveLogPrefix) + "records_skipped reason=invalid_record " + fields +
-             " count=" + std::to_string(skipped));
+        lumaro::writeLog(std::string(kArchiveLogPrefix) + "records_skipped reason=invalid_record " +
+                         fields + " count=" + std::to_string(skipped));
       }
     }
   }

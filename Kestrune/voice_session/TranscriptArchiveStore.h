@@ -62,9 +62,9 @@ class TranscriptArchiveStore final {
     TrashItem trashItem;
   };
 
-  // `queue` runs every operation, one at a time, and outlives the store; `log` receives the
-  // store's diagnostic lines on that queue. Touches no file.
-  TranscriptArchiveStore(Options options, lumaro::WorkQueue& queue, lumaro::LineLogger log);
+  // `queue` runs every operation, one at a time, and outlives the store; the store's diagnostic
+  // lines go to lumaro::writeLog on that queue. Touches no file.
+  TranscriptArchiveStore(Options options, lumaro::WorkQueue& queue);
   ~TranscriptArchiveStore();
   TranscriptArchiveStore(const TranscriptArchiveStore&) = delete;
   TranscriptArchiveStore& operator=(const TranscriptArchiveStore&) = delete;
@@ -121,7 +121,6 @@ class TranscriptArchiveStore final {
   const std::optional<std::filesystem::path> root_;
   const std::shared_ptr<LocalStoreFileManager> fileManager_;
   const TrashItem trashItem_;
-  const lumaro::LineLogger log_;
   lumaro::WorkQueue& queue_;
 };
 

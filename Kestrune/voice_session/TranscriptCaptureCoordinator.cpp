@@ -30,17 +30,15 @@ std::string retryText(bool retry) {
 TranscriptCaptureCoordinator::TranscriptCaptureCoordinator(
     Timing timing, std::function<bool()> isEnabled, lumaro::MainQueue& mainQueue,
     const lumaro::Clock& clock, SnapshotSource snapshot,
-    std::function<void(CapturedTranscript)> onCapture, lumaro::LineLogger log)
+    std::function<void(CapturedTranscript)> onCapture)
     : timing_(timing),
       isEnabled_(std::move(isEnabled)),
       mainQueue_(mainQueue),
       clock_(clock),
       snapshot_(std::move(snapshot)),
-      onCapture_(std::move(onCapture)),
-      log_(std::move(log)) {}
+      onCapture_(std::move(onCapture)) {}
 
 TranscriptCaptureCoordinator::~TranscriptCaptureCoordinator() {
-  lifetime_.end();
   for (lumaro::TimerSlot* timer : {&initialSnapshotTimer_, &pollTimer_, &timeoutTimer_}) {
     timer->cancel();
   }
@@ -87,7 +85,7 @@ void TranscriptCaptureCoordinator::startSession(lumaro::Uuid sessionID, lumaro::
                                                 UsageEventSource source) {
   settleExistingSessionBeforeNextStart();
   if (!isEnabled()) {
-    log_("TRANSCRIPT CAPTURE skipped reason=feature_disabled");
+    lumaro::writeLog("TRANSCRIPT CAPTURE skipped reason=feature_disabled");
     return;
   }
   const std::uint64_t generation = ++generation_;
@@ -105,10 +103,10 @@ void TranscriptCaptureCoordinator::startSession(lumaro::Uuid sessionID, lumaro::
   if (snapshot && snapshot->isSafeEditableDestination) {
     activate(pending, std::move(*snapshot), false);
   } else if (snapshot) {
-    log_("TRANSCRIPT CAPTURE skipped reason=unsafe_destination");
+    lumaro::writeLog("TRANSCRIPT CAPTURE skipped reason=unsafe_destination");
   } else {
     pendingSession_ = pending;
-    log_("TRANSCRIPT CAPTURE waiting reason=initial_focus_unavailable");
+    lumaro::writeLog("TRANSCRIPT CAPTURE waiting reason=initial_focus_unavailable");
     scheduleInitialSnapshotRetry(generation);
   }
 }
@@ -131,7 +129,7 @@ void TranscriptCaptureCoordinator::cancel(std::string_view reason) {
   const bool hadSession = pendingSession_ || activeSession_;
   clearState();
   if (hadSession) {
-    log_("TRANSCRIPT CAPTURE canceled reason=" + std::string(reason));
+    lumaro::writeLog("TRANSCRIPT CAPTURE canceled reason=" + std::string(reason));
   }
 }
 
@@ -191,12 +189,12 @@ void TranscriptCaptureCoordinator::retryInitialSnapshot(std::uint64_t generation
     activate(*pendingSession_, std::move(*snapshot), true);
   } else if (snapshot) {
     clearState();
-    log_("TRANSCRIPT CAPTURE skipped reason=unsafe_destination");
+    lumaro::writeLog("TRANSCRIPT CAPTURE skipped reason=unsafe_destination");
   } else if (clock_.uptime() < pendingSession_->snapshotDeadline) {
     scheduleInitialSnapshotRetry(generation);
   } else {
     clearState();
-    log_("TRANSCRIPT CAPTURE skipped reason=initial_focus_unavailable");
+    lumaro::writeLog("TRANSCRIPT CAPTURE skipped reason=initial_focus_unavailable");
   }
 }
 
@@ -213,7 +211,7 @@ void TranscriptCaptureCoordinator::activate(const PendingSession& pending,
   session.endedAt = pending.endedAt;
   pendingSession_.reset();
   activeSession_ = std::move(session);
-  log_("TRANSCRIPT CAPTURE target_ready retry=" + retryText(recoveredAfterRetry));
+  lumaro::writeLog("TRANSCRIPT CAPTURE target_ready retry=" + retryText(recoveredAfterRetry));
   if (activeSession_->endedAt) {
     scheduleFinishedSession(activeSession_->generation);
   }
@@ -251,8 +249,9 @@ void TranscriptCaptureCoordinator::poll(std::uint64_t generation) {
   if (!snapshot) {
     if (!session.loggedSnapshotUnavailableAfterFinish) {
       session.loggedSnapshotUnavailableAfterFinish = true;
-      log_("TRANSCRIPT CAPTURE waiting reason=snapshot_unavailable_after_finish retry_ms=" +
-           std::to_string(std::llround(timing_.pollInterval * 1000)));
+      lumaro::writeLog(
+          "TRANSCRIPT CAPTURE waiting reason=snapshot_unavailable_after_finish retry_ms=" +
+          std::to_string(std::llround(timing_.pollInterval * 1000)));
     }
     schedulePoll(generation);
     return;
@@ -345,9 +344,9 @@ void TranscriptCaptureCoordinator::complete(std::string_view reason) {
                                 session.acceptedChange->newText};
   clearState();
   // The bundle identifier comes from whatever window had the focus: only a safe token is logged.
-  log_("TRANSCRIPT CAPTURE saved reason=" + std::string(reason) +
-       " bundle=" + logtext::stableToken(transcript.bundleIdentifier) +
-       " characters=" + std::to_string(text::characterCount(transcript.text)));
+  lumaro::writeLog("TRANSCRIPT CAPTURE saved reason=" + std::string(reason) +
+                   " bundle=" + logtext::stableToken(transcript.bundleIdentifier) +
+                   " characters=" + std::to_string(text::characterCount(transcript.text)));
   if (onCapture_) {
     onCapture_(std::move(transcript));
   }
@@ -364,13 +363,8 @@ void TranscriptCaptureCoordinator::clearState() {
 
 void TranscriptCaptureCoordinator::later(lumaro::TimerSlot& timer, double delay,
                                          std::function<void()> operation) {
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  timer.replace(
-      mainQueue_.postAfter(voiceFnTapDelay(delay), [alive, operation = std::move(operation)] {
-        if (alive.alive()) {
-          operation();
-        }
-      }));
+  // The slots are the coordinator's own and cancel with it.
+  timer.replace(mainQueue_.postAfter(voiceFnTapDelay(delay), std::move(operation)));
 }
 
 std::optional<TranscriptCaptureSnapshot> TranscriptCaptureCoordinator::readSnapshot() const {

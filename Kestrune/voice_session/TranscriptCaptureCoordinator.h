@@ -16,7 +16,6 @@
 #include <string>
 #include <string_view>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
@@ -49,12 +48,11 @@ class TranscriptCaptureCoordinator final {
 
   // `isEnabled` tells whether capturing is switched on; the timers run on `mainQueue`; `clock`
   // gives the uptime; both outlive the coordinator. `onCapture` receives each saved transcript
-  // after its line is logged. Every line goes to `log`.
+  // after its line is logged. Lines go to lumaro::writeLog.
   TranscriptCaptureCoordinator(Timing timing, std::function<bool()> isEnabled,
                                lumaro::MainQueue& mainQueue, const lumaro::Clock& clock,
                                SnapshotSource snapshot,
-                               std::function<void(CapturedTranscript)> onCapture,
-                               lumaro::LineLogger log);
+                               std::function<void(CapturedTranscript)> onCapture);
   TranscriptCaptureCoordinator(const TranscriptCaptureCoordinator&) = delete;
   TranscriptCaptureCoordinator& operator=(const TranscriptCaptureCoordinator&) = delete;
   // Cancels the timers; logs nothing and hands nothing over.
@@ -130,15 +128,12 @@ class TranscriptCaptureCoordinator final {
   const lumaro::Clock& clock_;
   SnapshotSource snapshot_;
   std::function<void(CapturedTranscript)> onCapture_;
-  lumaro::LineLogger log_;
   std::uint64_t generation_ = 0;
   std::optional<PendingSession> pendingSession_;
   std::optional<ActiveSession> activeSession_;
   lumaro::TimerSlot initialSnapshotTimer_;
   lumaro::TimerSlot pollTimer_;
   lumaro::TimerSlot timeoutTimer_;
-  // Timers hold this weakly and do nothing once it is gone.
-  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
 
@@ -14,47 +15,21 @@ static_assert(VoiceFnTapSessionController::kDrainTimeout * 1000 == kDrainTimeout
 constexpr lumaro::Duration kDrainTimeoutDelay =
     lumaro::fromSeconds(VoiceFnTapSessionController::kDrainTimeout);
 
-// Fills the operations a caller left empty with ones that do nothing harmful.
-VoiceFnTapSessionController::Operations withSafeDefaults(
-    VoiceFnTapSessionController::Operations operations) {
-  if (!operations.destinationReadiness) {
-    operations.destinationReadiness = [](auto) { return VoiceInputDestinationWait::immediate(); };
-  }
-  if (!operations.setFunctionKeyPressed) {
-    operations.setFunctionKeyPressed = [](bool) { return false; };
-  }
-  if (!operations.enqueueAudio) {
-    operations.enqueueAudio = [](auto) {};
-  }
-  if (!operations.drainAudio) {
-    operations.drainAudio = [](std::uint64_t, auto) {};
-  }
-  if (!operations.onFailure) {
-    operations.onFailure = [](VoiceFnTapFailure) {};
-  }
-  return operations;
-}
-
 std::string drainLinePrefix(std::uint64_t operationID) {
   return "VOICE FN TAP drain operation_id=" + std::to_string(operationID) + " ";
 }
 
 }  // namespace
 
-VoiceFnTapSessionController::VoiceFnTapSessionController(Operations operations,
-                                                         lumaro::LineLogger logger,
+VoiceFnTapSessionController::VoiceFnTapSessionController(Operations& operations,
                                                          lumaro::MainQueue& mainQueue,
                                                          const lumaro::Clock& clock, Timing timing)
-    : operations_(withSafeDefaults(std::move(operations))),
-      logger_(std::move(logger)),
-      mainQueue_(mainQueue),
-      clock_(clock),
-      timing_(timing) {}
+    : operations_(operations), mainQueue_(mainQueue), clock_(clock), timing_(timing) {}
 
 VoiceFnTapSessionController::~VoiceFnTapSessionController() {
-  // First cut the completions off, so that a destination wait answering as it is given up
-  // finds nothing to call.
-  lifetime_.end();
+  // First make every session stale, so that a destination wait answering as it is given up
+  // finds nothing to do; the timers end with their slots.
+  ++generation_;
   cancelScheduledTasks();
   releaseHeldKey();
 }
@@ -84,7 +59,7 @@ bool VoiceFnTapSessionController::receive(std::vector<std::int16_t> samples) {
     return true;
   }
   if (phase_.is<Phase::Active>()) {
-    operations_.enqueueAudio(std::move(samples));
+    operations_.enqueueTapSessionAudio(std::move(samples));
     return true;
   }
   if (phase_.is<Phase::Idle>()) {
@@ -166,13 +141,8 @@ void VoiceFnTapSessionController::beginSession(std::optional<PendingVoice> prelo
   preRoll_ = preloaded ? std::move(preloaded->samples) : std::vector<std::int16_t>{};
   remoteEnded_ = preloaded && preloaded->ended;
 
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  VoiceInputDestinationWait answer =
-      operations_.destinationReadiness([this, alive, g](VoiceInputDestinationWaitResult result) {
-        if (alive.alive()) {
-          destinationAnswered(g, result);
-        }
-      });
+  VoiceInputDestinationWait answer = operations_.destinationReadiness(
+      [this, g](VoiceInputDestinationWaitResult result) { destinationAnswered(g, result); });
   const bool stillStarting = isIn<Phase::Starting>(g);
   if (auto* waiting = std::get_if<VoiceInputDestinationWait::Waiting>(&answer.value)) {
     if (stillStarting) {
@@ -210,13 +180,8 @@ void VoiceFnTapSessionController::abandonStart(std::uint64_t generation) {
 }
 
 void VoiceFnTapSessionController::scheduleStartTap(std::uint64_t generation) {
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  startDelayTimer_.replace(
-      mainQueue_.postAfter(voiceFnTapDelay(timing_.startDelay), [this, alive, generation] {
-        if (alive.alive()) {
-          beginStartTap(generation);
-        }
-      }));
+  startDelayTimer_.replace(mainQueue_.postAfter(voiceFnTapDelay(timing_.startDelay),
+                                                [this, generation] { beginStartTap(generation); }));
 }
 
 void VoiceFnTapSessionController::beginStartTap(std::uint64_t generation) {
@@ -237,7 +202,7 @@ void VoiceFnTapSessionController::startTapCompleted(std::uint64_t generation, bo
   }
   phase_ = Phase{Phase::Active{generation}};
   if (!preRoll_.empty()) {
-    operations_.enqueueAudio(std::exchange(preRoll_, {}));
+    operations_.enqueueTapSessionAudio(std::exchange(preRoll_, {}));
   }
   if (remoteEnded_) {
     beginDrain(generation);
@@ -254,9 +219,8 @@ void VoiceFnTapSessionController::performFunctionKeyTap(std::uint64_t generation
     return;
   }
   functionKeyIsPressed_ = true;
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  auto keyUp = [this, alive, generation, completion = std::move(completion)] {
-    if (!alive.alive() || !isCurrent(generation)) {
+  auto keyUp = [this, generation, completion = std::move(completion)] {
+    if (!isCurrent(generation)) {
       return;
     }
     const bool released = operations_.setFunctionKeyPressed(false);
@@ -273,29 +237,22 @@ void VoiceFnTapSessionController::beginDrain(std::uint64_t generation) {
   phase_ = Phase{Phase::Draining{generation}};
   drainOperationID_ = generation;
   drainStartedAtUptime_ = clock_.uptime();
-  logger_(drainLinePrefix(generation) +
-          "phase=requested result=pending timeout_ms=" + std::to_string(kDrainTimeoutMilliseconds));
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  drainTimeoutTimer_.replace(mainQueue_.postAfter(kDrainTimeoutDelay, [this, alive, generation] {
-    if (alive.alive()) {
-      resolveDrain(generation, "timed_out");
-    }
-  }));
-  operations_.drainAudio(generation, [this, alive, generation] {
-    if (alive.alive()) {
-      resolveDrain(generation, "answered");
-    }
-  });
+  lumaro::writeLog(drainLinePrefix(generation) + "phase=requested result=pending timeout_ms=" +
+                   std::to_string(kDrainTimeoutMilliseconds));
+  drainTimeoutTimer_.replace(mainQueue_.postAfter(
+      kDrainTimeoutDelay, [this, generation] { resolveDrain(generation, "timed_out"); }));
+  operations_.drainTapSessionAudio(generation,
+                                   [this, generation] { resolveDrain(generation, "answered"); });
 }
 
 void VoiceFnTapSessionController::resolveDrain(std::uint64_t generation, std::string_view trigger) {
   if (!isIn<Phase::Draining>(generation)) {
-    logger_(drainLinePrefix(generation) +
-            "phase=ignored result=stale trigger=" + std::string(trigger));
+    lumaro::writeLog(drainLinePrefix(generation) +
+                     "phase=ignored result=stale trigger=" + std::string(trigger));
     return;
   }
-  logger_(drainLinePrefix(generation) + "phase=resolved result=" + std::string(trigger) +
-          " elapsed_ms=" + std::to_string(elapsedMilliseconds()));
+  lumaro::writeLog(drainLinePrefix(generation) + "phase=resolved result=" + std::string(trigger) +
+                   " elapsed_ms=" + std::to_string(elapsedMilliseconds()));
   beginStopTap(generation);
 }
 
@@ -339,7 +296,7 @@ void VoiceFnTapSessionController::fail(VoiceFnTapFailure failure) {
   releaseHeldKey();
   logDrainTerminalIfNeeded("failed", lumaro::toRaw(failure));
   resetSessionState();
-  operations_.onFailure(failure);
+  operations_.tapSessionFailed(failure);
   runIdleCompletions();
 }
 
@@ -388,7 +345,7 @@ void VoiceFnTapSessionController::tapAtOnce() {
     tapped = releaseHeldKey();
   }
   if (!tapped) {
-    operations_.onFailure(VoiceFnTapFailure::stopTapFailed);
+    operations_.tapSessionFailed(VoiceFnTapFailure::stopTapFailed);
   }
 }
 
@@ -411,9 +368,9 @@ void VoiceFnTapSessionController::logDrainTerminalIfNeeded(std::string_view resu
   if (!drainOperationID_ || !drainStartedAtUptime_) {
     return;
   }
-  logger_(drainLinePrefix(*drainOperationID_) + "phase=completed result=" + std::string(result) +
-          " reason=" + std::string(reason) +
-          " elapsed_ms=" + std::to_string(elapsedMilliseconds()));
+  lumaro::writeLog(
+      drainLinePrefix(*drainOperationID_) + "phase=completed result=" + std::string(result) +
+      " reason=" + std::string(reason) + " elapsed_ms=" + std::to_string(elapsedMilliseconds()));
 }
 
 std::int64_t VoiceFnTapSessionController::elapsedMilliseconds() const {

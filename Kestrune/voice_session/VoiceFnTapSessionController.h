@@ -18,8 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
-#include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/voice_session/VoiceFnTapSession.h"
@@ -31,20 +29,31 @@ class MainQueue;
 
 namespace kestrune {
 
-// What the tap session does through its owner. An operation left empty does nothing harmful:
-// readiness answers immediate, a key post fails and a drain never answers.
-struct VoiceFnTapOperations {
+// What the tap session does through its owner, which implements it and outlives the controller.
+// A completion handed out is called at most once, on the main queue, and never after the
+// controller is gone.
+class VoiceFnTapOperations {
+ public:
   using WaitCompletion = std::function<void(VoiceInputDestinationWaitResult)>;
 
+  virtual ~VoiceFnTapOperations() = default;
+
   // Whether the focused field may receive text now; a `waiting` answer is completed later.
-  std::function<VoiceInputDestinationWait(WaitCompletion)> destinationReadiness;
+  virtual VoiceInputDestinationWait destinationReadiness(WaitCompletion completion) = 0;
   // Posts the Fn key down (true) or up; true when the event was posted.
-  std::function<bool(bool pressed)> setFunctionKeyPressed;
+  virtual bool setFunctionKeyPressed(bool pressed) = 0;
   // Hands samples to the virtual audio output.
-  std::function<void(std::vector<std::int16_t>)> enqueueAudio;
+  virtual void enqueueTapSessionAudio(std::vector<std::int16_t> samples) = 0;
   // Plays out what the output holds, then calls the completion once.
-  std::function<void(std::uint64_t operationID, std::function<void()> completion)> drainAudio;
-  std::function<void(VoiceFnTapFailure)> onFailure;
+  virtual void drainTapSessionAudio(std::uint64_t operationID,
+                                    std::function<void()> completion) = 0;
+  // A tap failed: the session has ended and the controller is disabled.
+  virtual void tapSessionFailed(VoiceFnTapFailure failure) = 0;
+
+ protected:
+  VoiceFnTapOperations() = default;
+  VoiceFnTapOperations(const VoiceFnTapOperations&) = default;
+  VoiceFnTapOperations& operator=(const VoiceFnTapOperations&) = default;
 };
 
 class VoiceFnTapSessionController final {
@@ -60,11 +69,10 @@ class VoiceFnTapSessionController final {
   using Phase = VoiceFnTapPhase;
   using PendingVoice = VoiceFnTapPendingVoice;
 
-  // `logger` takes each diagnostic line. The timers run on `mainQueue`; the clock gives the
-  // drain's elapsed time. Both outlive the controller.
-  VoiceFnTapSessionController(Operations operations, lumaro::LineLogger logger,
-                              lumaro::MainQueue& mainQueue, const lumaro::Clock& clock,
-                              Timing timing = {});
+  // Lines go to lumaro::writeLog. The timers run on `mainQueue`; the clock gives the drain's
+  // elapsed time. The operations, the queue and the clock outlive the controller.
+  VoiceFnTapSessionController(Operations& operations, lumaro::MainQueue& mainQueue,
+                              const lumaro::Clock& clock, Timing timing = {});
   VoiceFnTapSessionController(const VoiceFnTapSessionController&) = delete;
   VoiceFnTapSessionController& operator=(const VoiceFnTapSessionController&) = delete;
   // Cancels every timer and releases a key that is still down; runs no completion.
@@ -130,8 +138,7 @@ class VoiceFnTapSessionController final {
     return current != nullptr && current->generation == generation && isCurrent(generation);
   }
 
-  Operations operations_;
-  lumaro::LineLogger logger_;
+  Operations& operations_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
   Timing timing_;
@@ -154,8 +161,6 @@ class VoiceFnTapSessionController final {
   bool suppressAudioUntilRemoteStop_ = false;
   std::optional<std::uint64_t> drainOperationID_;
   std::optional<lumaro::MonotonicTime> drainStartedAtUptime_;
-  // Timers and completions hold this weakly and do nothing once it is gone.
-  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

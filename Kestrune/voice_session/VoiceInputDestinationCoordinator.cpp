@@ -40,13 +40,11 @@ struct VoiceInputDestinationCoordinator::PendingRequest {
 VoiceInputDestinationCoordinator::VoiceInputDestinationCoordinator(double pollInterval,
                                                                    double maximumWait,
                                                                    lumaro::MainQueue& mainQueue,
-                                                                   SnapshotSource snapshot,
-                                                                   StateHandler onStateChange)
+                                                                   SnapshotSource snapshot)
     : pollInterval_(voiceFnTapDelay(pollInterval)),
       maximumWait_(voiceFnTapDelay(maximumWait)),
       mainQueue_(mainQueue),
-      snapshot_(std::move(snapshot)),
-      onStateChange_(std::move(onStateChange)) {}
+      snapshot_(std::move(snapshot)) {}
 
 VoiceInputDestinationCoordinator::~VoiceInputDestinationCoordinator() {
   lifetime_.end();
@@ -78,9 +76,8 @@ std::uint64_t VoiceInputDestinationCoordinator::beginTargetSwitch(
   }
   pendingRequest_ = std::move(request);
 
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  timeoutTimer_.replace(mainQueue_.postAfter(maximumWait_, [this, alive, id] {
-    if (!alive.alive() || !pendingRequest_ || pendingRequest_->id != id) {
+  timeoutTimer_.replace(mainQueue_.postAfter(maximumWait_, [this, id] {
+    if (!pendingRequest_ || pendingRequest_->id != id) {
       return;
     }
     completePending(
@@ -125,9 +122,7 @@ VoiceInputDestinationWait VoiceInputDestinationCoordinator::waitUntilReady(
   }
   const std::uint64_t id = pendingRequest_->id;
   pendingRequest_->waiter = std::move(completion);
-  if (onStateChange_) {
-    onStateChange_(VoiceInputDestinationState::waiting());
-  }
+  stateChanged_.emit(VoiceInputDestinationState::waiting());
   schedulePoll(id);
   const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
   return VoiceInputDestinationWait::waiting([this, alive, id] {
@@ -180,12 +175,7 @@ VoiceInputDestinationCoordinator::Evaluation VoiceInputDestinationCoordinator::e
 }
 
 void VoiceInputDestinationCoordinator::schedulePoll(std::uint64_t requestID) {
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  pollTimer_.replace(mainQueue_.postAfter(pollInterval_, [this, alive, requestID] {
-    if (alive.alive()) {
-      poll(requestID);
-    }
-  }));
+  pollTimer_.replace(mainQueue_.postAfter(pollInterval_, [this, requestID] { poll(requestID); }));
 }
 
 void VoiceInputDestinationCoordinator::poll(std::uint64_t requestID) {
@@ -223,16 +213,12 @@ void VoiceInputDestinationCoordinator::completePending(VoiceInputDestinationWait
     if (!waiter) {
       return;
     }
-    if (onStateChange_) {
-      onStateChange_(VoiceInputDestinationState::cancelled(cancelled->reason));
-    }
+    stateChanged_.emit(VoiceInputDestinationState::cancelled(cancelled->reason));
     waiter(result);
     return;
   }
   lumaro::writeLog("VOICE DESTINATION ready request=" + id);
-  if (onStateChange_) {
-    onStateChange_(VoiceInputDestinationState::ready());
-  }
+  stateChanged_.emit(VoiceInputDestinationState::ready());
   if (waiter) {
     waiter(result);
   }

@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "Foundation/LifetimeToken.h"
+#include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/voice_session/VoiceInputDestinationSnapshot.h"
@@ -63,14 +64,12 @@ struct VoiceInputDestinationIntent {
 class VoiceInputDestinationCoordinator final {
  public:
   using SnapshotSource = std::function<VoiceInputDestinationSnapshot()>;
-  using StateHandler = std::function<void(VoiceInputDestinationState)>;
   using WaitCompletion = std::function<void(VoiceInputDestinationWaitResult)>;
 
   // The owner polls every 0.05 s and lets a switch live 5.0 s (both in seconds); the timers
   // run on `mainQueue`, which outlives the coordinator. Lines go to lumaro::writeLog.
   VoiceInputDestinationCoordinator(double pollInterval, double maximumWait,
-                                   lumaro::MainQueue& mainQueue, SnapshotSource snapshot,
-                                   StateHandler onStateChange);
+                                   lumaro::MainQueue& mainQueue, SnapshotSource snapshot);
   VoiceInputDestinationCoordinator(const VoiceInputDestinationCoordinator&) = delete;
   VoiceInputDestinationCoordinator& operator=(const VoiceInputDestinationCoordinator&) = delete;
   // Cancels the timers; calls no waiter and logs nothing.
@@ -92,6 +91,9 @@ class VoiceInputDestinationCoordinator final {
   // The identifier of the switch being waited for, if any.
   std::optional<std::uint64_t> pendingRequestID() const;
 
+  // A voice start began waiting, and how a wait somebody waited for ended.
+  lumaro::Signal<VoiceInputDestinationState>& stateChanged() { return stateChanged_; }
+
  private:
   struct PendingRequest;
   enum class Verdict { ready, keepWaiting };
@@ -106,12 +108,13 @@ class VoiceInputDestinationCoordinator final {
   lumaro::Duration maximumWait_;
   lumaro::MainQueue& mainQueue_;
   SnapshotSource snapshot_;
-  StateHandler onStateChange_;
+  lumaro::Signal<VoiceInputDestinationState> stateChanged_;
   std::uint64_t generation_ = 0;
   std::unique_ptr<PendingRequest> pendingRequest_;
   lumaro::TimerSlot timeoutTimer_;
   lumaro::TimerSlot pollTimer_;
-  // Timers and the wait's give-up hold this weakly and do nothing once it is gone.
+  // The wait's give-up holds this weakly and does nothing once it is gone: the waiter may keep
+  // it longer than the coordinator lives.
   lumaro::LifetimeToken lifetime_;
 };
 

@@ -1,5 +1,6 @@
 #include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/voice_session/VoiceFnTapScheduledTask.h"
 #include "Platform/text/Utf16.h"
@@ -11,16 +12,13 @@ namespace text = lumaro::platform::text;
 VoiceTargetActivityMonitor::VoiceTargetActivityMonitor(double pollInterval,
                                                        lumaro::MainQueue& mainQueue,
                                                        SnapshotSource snapshot,
-                                                       InterruptionHandler onInterruption,
-                                                       lumaro::LineLogger log)
+                                                       InterruptionHandler onInterruption)
     : pollInterval_(voiceFnTapDelay(pollInterval)),
       mainQueue_(mainQueue),
       snapshot_(std::move(snapshot)),
-      onInterruption_(std::move(onInterruption)),
-      log_(std::move(log)) {}
+      onInterruption_(std::move(onInterruption)) {}
 
 VoiceTargetActivityMonitor::~VoiceTargetActivityMonitor() {
-  lifetime_.end();
   pollTimer_.cancel();
 }
 
@@ -28,13 +26,13 @@ void VoiceTargetActivityMonitor::start() {
   stop();
   std::optional<TranscriptCaptureSnapshot> initial = snapshot_ ? snapshot_() : std::nullopt;
   if (!initial || !initial->isSafeEditableDestination) {
-    log_("VOICE TARGET MONITOR skipped reason=initial_target_unavailable");
+    lumaro::writeLog("VOICE TARGET MONITOR skipped reason=initial_target_unavailable");
     return;
   }
   baseline_ = initial;
   previous_ = std::move(initial);
   isRunning_ = true;
-  log_("VOICE TARGET MONITOR started");
+  lumaro::writeLog("VOICE TARGET MONITOR started");
   schedulePoll();
 }
 
@@ -46,7 +44,7 @@ void VoiceTargetActivityMonitor::stop() {
   baseline_.reset();
   previous_.reset();
   isRunning_ = false;
-  log_("VOICE TARGET MONITOR stopped");
+  lumaro::writeLog("VOICE TARGET MONITOR stopped");
 }
 
 bool VoiceTargetActivityMonitor::isSelectedTextDeletion(const TranscriptCaptureSnapshot& from,
@@ -66,12 +64,7 @@ bool VoiceTargetActivityMonitor::isSelectedTextDeletion(const TranscriptCaptureS
 }
 
 void VoiceTargetActivityMonitor::schedulePoll() {
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  pollTimer_.replace(mainQueue_.postAfter(pollInterval_, [this, alive] {
-    if (alive.alive()) {
-      poll();
-    }
-  }));
+  pollTimer_.replace(mainQueue_.postAfter(pollInterval_, [this] { poll(); }));
 }
 
 void VoiceTargetActivityMonitor::poll() {
@@ -105,7 +98,7 @@ void VoiceTargetActivityMonitor::interrupt(VoiceTargetActivityInterruption reaso
     return;
   }
   stop();
-  log_("VOICE TARGET MONITOR interrupted reason=" + std::string(lumaro::toRaw(reason)));
+  lumaro::writeLog("VOICE TARGET MONITOR interrupted reason=" + std::string(lumaro::toRaw(reason)));
   if (onInterruption_) {
     onInterruption_(reason);
   }

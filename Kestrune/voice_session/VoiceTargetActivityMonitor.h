@@ -16,7 +16,6 @@
 #include <utility>
 
 #include "Foundation/EnumTable.h"
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Log.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
@@ -41,10 +40,9 @@ class VoiceTargetActivityMonitor final {
   using InterruptionHandler = std::function<void(VoiceTargetActivityInterruption)>;
 
   // The coordinator polls every 0.15 s (`pollInterval` is in seconds); polls run on
-  // `mainQueue`, which outlives the monitor. Every line goes to `log`.
+  // `mainQueue`, which outlives the monitor. Lines go to lumaro::writeLog.
   VoiceTargetActivityMonitor(double pollInterval, lumaro::MainQueue& mainQueue,
-                             SnapshotSource snapshot, InterruptionHandler onInterruption,
-                             lumaro::LineLogger log);
+                             SnapshotSource snapshot, InterruptionHandler onInterruption);
   VoiceTargetActivityMonitor(const VoiceTargetActivityMonitor&) = delete;
   VoiceTargetActivityMonitor& operator=(const VoiceTargetActivityMonitor&) = delete;
   // Cancels the pending poll; logs nothing.
@@ -73,13 +71,10 @@ class VoiceTargetActivityMonitor final {
   lumaro::MainQueue& mainQueue_;
   SnapshotSource snapshot_;
   InterruptionHandler onInterruption_;
-  lumaro::LineLogger log_;
   lumaro::TimerSlot pollTimer_;
   std::optional<TranscriptCaptureSnapshot> baseline_;
   std::optional<TranscriptCaptureSnapshot> previous_;
   bool isRunning_ = false;
-  // Polls hold this weakly and do nothing once it is gone.
-  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

@@ -82,19 +82,6 @@ std::string recoveryReasonText(const VirtualAudioSelectionRecoveryDecision& deci
   return decision.reason ? std::string(lumaro::toRaw(*decision.reason)) : "none";
 }
 
-// Hands a recovery request to the main queue; callable from any thread, since it touches only
-// the queue and the watch until the work runs there.
-void postAudioRecovery(lumaro::MainQueue& mainQueue, lumaro::LifetimeToken::Watch alive,
-                       AudioPath* path, std::string reason, std::string details,
-                       void (AudioPath::*step)(std::string, std::string)) {
-  mainQueue.post([alive = std::move(alive), path, reason = std::move(reason),
-                  details = std::move(details), step]() mutable {
-    if (alive) {
-      (path->*step)(std::move(reason), std::move(details));
-    }
-  });
-}
-
 }  // namespace
 
 AudioPath::AudioPath(Services services, const BridgeAppModelPublished& published, Writes writes,
@@ -111,20 +98,20 @@ AudioPath::AudioPath(Services services, const BridgeAppModelPublished& published
       engineQueue_(std::move(services.engineQueue)),
       output_(std::move(services.output)),
       preparationQueue_(std::move(services.preparationQueue)),
-      hardwareListenerQueue_(std::move(services.hardwareListenerQueue)) {
+      hardwareListenerQueue_(std::move(services.hardwareListenerQueue)),
+      scope_(services.mainQueue) {
   anyThreadWatch_ = lifetime_.watch();
   writes_.audioDevices = std::move(services.initialDevices);
   // From the output's engine queue.
-  output_->setOnConfigurationChange([this, &mainQueue = mainQueue_, alive = anyThreadWatch_] {
-    postAudioRecovery(mainQueue, alive, this, "engine_configuration_change", "",
-                      &AudioPath::coalesceAudioRecovery);
-  });
+  output_->setOnConfigurationChange(
+      scope_.hop<>([this] { coalesceAudioRecovery("engine_configuration_change", ""); }));
 }
 
 AudioPath::~AudioPath() {
-  // Completions still queued on the work queues, the hardware queue or the main queue find the
-  // audio path gone from here on.
+  // Jobs still queued on the work queues find the audio path gone from here on, and what is
+  // queued for the main queue is dropped.
   lifetime_.end();
+  scope_.end();
 }
 
 // ---- Start-up and stop ----
@@ -418,21 +405,22 @@ void AudioPath::stopObservingAudioHardware() {
 }
 
 void AudioPath::scheduleAudioRecovery(std::string reason, std::string details) {
-  postAudioRecovery(mainQueue_, anyThreadWatch_, this, std::move(reason), std::move(details),
-                    &AudioPath::coalesceAudioRecovery);
+  scope_.post([this, reason = std::move(reason), details = std::move(details)]() mutable {
+    coalesceAudioRecovery(std::move(reason), std::move(details));
+  });
 }
 
 const std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>&
 AudioPath::audioHardwareListener() {
   if (!audioHardwareListener_) {
-    // Called on the hardware queue: it holds only the main queue and the watch.
+    // Called on the hardware queue: it holds only the watch and the hop to the main queue, and
+    // posts nothing once the audio path is gone.
     audioHardwareListener_ =
-        [this, &mainQueue = mainQueue_, alive = lifetime_.watch()](
-            const std::vector<lumaro::platform::AudioHardwareProperty>& changed) {
+        [alive = anyThreadWatch_, recover = scope_.hop<std::string>([this](std::string names) {
+          coalesceAudioRecovery("hardware_change", "properties=" + names);
+        })](const std::vector<lumaro::platform::AudioHardwareProperty>& changed) {
           if (alive) {
-            postAudioRecovery(mainQueue, alive, this, "hardware_change",
-                              "properties=" + audioHardwarePropertyNames(changed),
-                              &AudioPath::coalesceAudioRecovery);
+            recover(audioHardwarePropertyNames(changed));
           }
         };
   }

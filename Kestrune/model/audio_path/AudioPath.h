@@ -20,6 +20,7 @@
 #include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Time.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/SystemAudioSuspensionState.h"
@@ -316,11 +317,14 @@ class AudioPath final {
   lumaro::TimerSlot idleVirtualAudioReleaseWorkItem_;
   lumaro::TimerSlot closedDisplayRemoteInputTimer_;
 
-  // A watch of lifetime_ taken by the constructor, which other threads copy.
+  // The jobs on the preparation queue and the output's engine queue skip their work once the
+  // audio path is gone: they test this watch of lifetime_, taken by the constructor, off the
+  // main queue.
   lumaro::LifetimeToken::Watch anyThreadWatch_;
-  // For the output's completions, the work queues and the hardware queue, which do not end with
-  // the audio path. Declared last: ends first.
   lumaro::LifetimeToken lifetime_;
+  // What the work queues, the engine queue and the hardware queue hand to the main queue, and
+  // the audio path's own posts. Declared last: ends first.
+  lumaro::MainQueueScope scope_;
 };
 
 }  // namespace kestrune

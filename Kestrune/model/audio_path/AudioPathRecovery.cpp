@@ -218,11 +218,7 @@ void AudioPath::runAudioRecovery(std::uint64_t generation, const std::string& re
   const auto finish = [this, generation, effective, startedAt] {
     finishAudioRecovery(generation, effective, startedAt);
   };
-  reconfigureForAudioRecovery("recovery_" + effective, [this, alive = lifetime_.watch(), finish] {
-    if (alive) {
-      finish();
-    }
-  });
+  reconfigureForAudioRecovery("recovery_" + effective, finish);
 }
 
 void AudioPath::reconfigureForAudioRecovery(std::string configurationReason,
@@ -346,12 +342,9 @@ void AudioPath::runAudioRecoveryRetry(std::uint64_t generation, std::int64_t att
       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(delay).count()) +
       " reason=" + reason + " state={" + output_->diagnosticState() + "}");
   audioRecoveryInFlightGeneration_ = generation;
-  reconfigureForAudioRecovery("recovery_retry",
-                              [this, alive = lifetime_.watch(), generation, attempt, reason] {
-                                if (alive) {
-                                  finishAudioRecoveryRetry(generation, attempt, reason);
-                                }
-                              });
+  reconfigureForAudioRecovery("recovery_retry", [this, generation, attempt, reason] {
+    finishAudioRecoveryRetry(generation, attempt, reason);
+  });
 }
 
 void AudioPath::finishAudioRecoveryRetry(std::uint64_t generation, std::int64_t attempt,

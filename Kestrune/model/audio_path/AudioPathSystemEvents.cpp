@@ -249,16 +249,11 @@ void AudioPath::updateClosedDisplayRemoteInputMonitoring() {
     return;
   }
   // Each tick reconciles the lid and lets the timer go once nothing needs it.
-  closedDisplayRemoteInputTimer_.replace(
-      mainQueue_.scheduleRepeating(kClosedDisplayMonitorInterval, kClosedDisplayMonitorInterval,
-                                   [this, alive = lifetime_.watch(), &mainQueue = mainQueue_] {
-                                     // A posted tick is not the timer's: it checks the watch.
-                                     mainQueue.post([this, alive] {
-                                       if (alive) {
-                                         updateClosedDisplayRemoteInputMonitoring();
-                                       }
-                                     });
-                                   }));
+  closedDisplayRemoteInputTimer_.replace(mainQueue_.scheduleRepeating(
+      kClosedDisplayMonitorInterval, kClosedDisplayMonitorInterval, [this] {
+        // A posted tick is not the timer's: it ends with the scope.
+        scope_.post([this] { updateClosedDisplayRemoteInputMonitoring(); });
+      }));
 }
 
 }  // namespace kestrune

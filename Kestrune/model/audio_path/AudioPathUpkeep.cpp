@@ -90,11 +90,7 @@ void AudioPath::configureOutputForWaitingVoiceStart(const std::string& reason,
   }
   lumaro::writeLog("AUDIO HEALTH stale reason=" + reason + " state={" + output_->diagnosticState() +
                    "}");
-  configureVirtualAudioOutput(reason, [alive = lifetime_.watch(), finish](bool ready) {
-    if (alive) {
-      finish(ready);
-    }
-  });
+  configureVirtualAudioOutput(reason, std::move(finish));
 }
 
 void AudioPath::configureVirtualAudioOutput(std::string reason,
@@ -112,20 +108,12 @@ void AudioPath::configureVirtualAudioOutput(std::string reason,
   output_->setOutputLevelPercent(settings_.outputVolumePercent.get());
   cancelTestToneIfNeeded(LocalizedMessage{"audio.test_tone.cancelled_device_changed", {}},
                          "device_reconfigure");
-  lumaro::MainQueue& mainQueue = mainQueue_;
+  // Completed on the engine queue; finished on the main queue while the audio path lives.
   output_->configureAsync(
-      std::move(deviceUID),
-      [this, alive = anyThreadWatch_, &mainQueue, generation, reason = std::move(reason),
-       completion = std::move(completion)](bool success) mutable {
-        mainQueue.post([this, alive, generation, reason = std::move(reason),
-                        completion = std::move(completion), success] {
-          if (alive) {
-            finishVirtualAudioConfiguration(generation, reason, success, completion);
-          } else if (completion) {
-            completion(false);
-          }
-        });
-      });
+      std::move(deviceUID), scope_.hop<bool>([this, generation, reason = std::move(reason),
+                                              completion = std::move(completion)](bool success) {
+        finishVirtualAudioConfiguration(generation, reason, success, completion);
+      }));
 }
 
 void AudioPath::finishVirtualAudioConfiguration(std::uint64_t generation, const std::string& reason,
@@ -249,13 +237,11 @@ void AudioPath::resumeVirtualAudioOutputIfNeeded(const std::string& reason) {
                      " already_ready=true state={" + output_->diagnosticState() + "}");
     return;
   }
-  configureVirtualAudioOutput(reason, [this, alive = lifetime_.watch(), reason](bool configured) {
-    if (alive) {
-      lumaro::writeLog("SYSTEM AUDIO resume_completed reason=" + reason +
-                       " configured=" + logtext::flag(configured) +
-                       " selected_available=" + logtext::flag(selectedAudioDeviceIsAvailable()) +
-                       " state={" + output_->diagnosticState() + "}");
-    }
+  configureVirtualAudioOutput(reason, [this, reason](bool configured) {
+    lumaro::writeLog("SYSTEM AUDIO resume_completed reason=" + reason +
+                     " configured=" + logtext::flag(configured) +
+                     " selected_available=" + logtext::flag(selectedAudioDeviceIsAvailable()) +
+                     " state={" + output_->diagnosticState() + "}");
   });
 }
 
@@ -295,12 +281,11 @@ void AudioPath::releaseVirtualAudioOutputIfUnused(std::string_view reason,
   output_->endSessionAfterDraining(
       std::string(VirtualAudioOutput::kReleaseDrainSource), generation,
       kReleaseDrainMaximumDelaySeconds,
-      [this, alive = lifetime_.watch(), generation, allowingIdleBridgeRelease,
+      // The output is the audio path's own: its drains end with it.
+      [this, generation, allowingIdleBridgeRelease,
        reason = std::string(reason)](VirtualAudioDrainOutcome outcome) mutable {
-        if (alive) {
-          finishVirtualAudioRelease(outcome, generation, allowingIdleBridgeRelease,
-                                    std::move(reason));
-        }
+        finishVirtualAudioRelease(outcome, generation, allowingIdleBridgeRelease,
+                                  std::move(reason));
       });
 }
 

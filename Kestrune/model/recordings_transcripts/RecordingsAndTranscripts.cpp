@@ -51,25 +51,12 @@ constexpr TranscriptCaptureCoordinator::Timing kTranscriptCaptureTiming{
     .totalTimeout = 8.0,
 };
 
-// Publishes a reloaded list on the main queue, unless the coordinator is gone or the list is
-// the one already published.
-template <class Record>
-void publishIfChanged(lumaro::MainQueue& mainQueue, lumaro::LifetimeToken::Watch alive,
-                      lumaro::Published<std::vector<Record>>& published,
-                      std::vector<Record> loaded) {
-  mainQueue.post([alive = std::move(alive), &published, loaded = std::move(loaded)]() mutable {
-    if (alive && published.get() != loaded) {
-      published = std::move(loaded);
-    }
-  });
-}
-
-// Loads every stored record off the main queue and publishes them; a failed load is logged under
-// the store's log prefix and leaves the published list as it is.
+// Loads every stored record off the main queue and hands them to `publish`; a failed load is
+// logged under the store's log prefix and leaves the published list as it is.
 template <class Store, class Record>
-void reloadAndPublish(Store& store, std::string_view logPrefix, lumaro::MainQueue& mainQueue,
+void reloadAndPublish(Store& store, std::string_view logPrefix,
                       const lumaro::LifetimeToken::Watch& alive,
-                      lumaro::Published<std::vector<Record>>& published) {
+                      const std::function<void(std::vector<Record>)>& publish) {
   if (!alive) {
     return;
   }
@@ -79,7 +66,7 @@ void reloadAndPublish(Store& store, std::string_view logPrefix, lumaro::MainQueu
                      logtext::errorFields(logError(loaded.error()), "error"));
     return;
   }
-  publishIfChanged(mainQueue, alive, published, std::move(*loaded));
+  publish(std::move(*loaded));
 }
 
 // Where a fresh start failed, and why.
@@ -147,17 +134,29 @@ RecordingsAndTranscripts::RecordingsAndTranscripts(Services services, Writes wri
       random_(services.random),
       processId_(services.processId),
       makeWorkQueue_(std::move(services.makeWorkQueue)),
-      sharedLog_(std::move(services.sharedLog)),
       writes_(writes),
       port_(port),
       archiveQueue_(std::move(services.archiveQueue)),
       playbackDiagnosticQueue_(std::move(services.playbackDiagnosticQueue)),
-      reloadQueue_(std::move(services.reloadQueue)) {
+      reloadQueue_(std::move(services.reloadQueue)),
+      scope_(services.mainQueue) {
   anyThreadWatch_ = lifetime_.watch();
 }
 
 RecordingsAndTranscripts::~RecordingsAndTranscripts() {
   lifetime_.end();
+  scope_.end();
+}
+
+template <class Record>
+std::function<void(std::vector<Record>)> RecordingsAndTranscripts::publishing(
+    lumaro::Published<std::vector<Record>>& published) {
+  // Only a list that differs from the one published is published.
+  return scope_.hop<std::vector<Record>>([&published](std::vector<Record> loaded) {
+    if (published.get() != loaded) {
+      published = std::move(loaded);
+    }
+  });
 }
 
 void RecordingsAndTranscripts::stop() {
@@ -182,27 +181,27 @@ void RecordingsAndTranscripts::stopPlayback(std::string_view reason) {
 void RecordingsAndTranscripts::updateTranscriptArchive(ArchiveJob job) {
   // The job touches only what outlives the coordinator: the archive and the main queue; the
   // records are reached on the main queue while the coordinator lives.
-  archiveQueue_->post([&store = transcriptArchive_, &mainQueue = mainQueue_,
-                       &records = writes_.transcriptRecords, alive = anyThreadWatch_,
-                       job = std::move(job)] {
-    if (!alive) {
-      return;
-    }
-    if (job(store)) {
-      lumaro::writeLog("TRANSCRIPT ARCHIVE update_failed");
-      return;
-    }
-    auto loaded = store.loadAll();
-    if (!loaded) {
-      lumaro::writeLog("TRANSCRIPT ARCHIVE update_failed");
-      return;
-    }
-    mainQueue.post([alive, &records, loaded = std::move(*loaded)]() mutable {
-      if (alive) {
-        records = std::move(loaded);
-      }
-    });
-  });
+  archiveQueue_->post(
+      [&store = transcriptArchive_, alive = anyThreadWatch_,
+       publish = scope_.hop<std::vector<TranscriptRecord>>(
+           [&records = writes_.transcriptRecords](std::vector<TranscriptRecord> loaded) {
+             records = std::move(loaded);
+           }),
+       job = std::move(job)] {
+        if (!alive) {
+          return;
+        }
+        if (job(store)) {
+          lumaro::writeLog("TRANSCRIPT ARCHIVE update_failed");
+          return;
+        }
+        auto loaded = store.loadAll();
+        if (!loaded) {
+          lumaro::writeLog("TRANSCRIPT ARCHIVE update_failed");
+          return;
+        }
+        publish(std::move(*loaded));
+      });
 }
 
 TranscriptCaptureCoordinator& RecordingsAndTranscripts::transcriptCapture() {
@@ -213,18 +212,10 @@ TranscriptCaptureCoordinator& RecordingsAndTranscripts::transcriptCapture() {
         .ownProcessIdentifier = processId_,
     };
     transcriptCapture_ = std::make_unique<TranscriptCaptureCoordinator>(
-        kTranscriptCaptureTiming,
-        [this, alive = lifetime_.watch()] {
-          return alive && settings_.localTranscriptHistoryEnabled.get();
-        },
+        kTranscriptCaptureTiming, [this] { return settings_.localTranscriptHistoryEnabled.get(); },
         mainQueue_, mainQueue_.clock(),
         [desktop] { return TranscriptCaptureSnapshot::system(desktop); },
-        [this, alive = lifetime_.watch()](CapturedTranscript transcript) {
-          if (alive) {
-            archiveCapturedTranscript(transcript);
-          }
-        },
-        sharedLog_);
+        [this](CapturedTranscript transcript) { archiveCapturedTranscript(transcript); });
   }
   return *transcriptCapture_;
 }
@@ -239,34 +230,26 @@ RecordingAssetCoordinator& RecordingsAndTranscripts::recording() {
             .writerQueues = makeWorkQueue_,
             .currentCalendar = {},
         },
-        [this, alive = lifetime_.watch()] {
-          return alive && settings_.localOriginalAudioRecordingEnabled.get();
-        },
+        [this] { return settings_.localOriginalAudioRecordingEnabled.get(); },
         // A writer's queue commits; the reload starts from the main queue.
-        [this, &mainQueue = mainQueue_, alive = lifetime_.watch()](const RecordingAssetManifest&) {
-          mainQueue.post([this, alive] {
-            if (alive) {
-              refreshRecordingAssets();
-            }
-          });
-        },
-        sharedLog_);
+        [refresh = scope_.hop<>([this] { refreshRecordingAssets(); })](
+            const RecordingAssetManifest&) { refresh(); });
   }
   return *recording_;
 }
 
 void RecordingsAndTranscripts::refreshTranscriptRecords() {
   // The job touches only what outlives the coordinator: the archive and the main queue.
-  archiveQueue_->post([&store = transcriptArchive_, &mainQueue = mainQueue_,
-                       &records = writes_.transcriptRecords, alive = lifetime_.watch()] {
-    reloadAndPublish(store, "TRANSCRIPT ARCHIVE", mainQueue, alive, records);
+  archiveQueue_->post([&store = transcriptArchive_, alive = anyThreadWatch_,
+                       publish = publishing(writes_.transcriptRecords)] {
+    reloadAndPublish(store, "TRANSCRIPT ARCHIVE", alive, publish);
   });
 }
 
 void RecordingsAndTranscripts::refreshRecordingAssets() {
-  reloadQueue_->post([&store = recordingAssets_, &mainQueue = mainQueue_,
-                      &assets = writes_.recordingAssets, alive = lifetime_.watch()] {
-    reloadAndPublish(store, "RECORDING ASSET", mainQueue, alive, assets);
+  reloadQueue_->post([&store = recordingAssets_, alive = anyThreadWatch_,
+                      publish = publishing(writes_.recordingAssets)] {
+    reloadAndPublish(store, "RECORDING ASSET", alive, publish);
   });
 }
 
@@ -301,8 +284,8 @@ void RecordingsAndTranscripts::archiveCapturedTranscript(const CapturedTranscrip
 void RecordingsAndTranscripts::followSwitches() {
   // Each switch acts on a change of its value only, the first delivery included.
   historySwitch_ = settings_.localTranscriptHistoryEnabled.subscribe(
-      [this, alive = lifetime_.watch(), last = std::optional<bool>()](bool enabled) mutable {
-        if (!alive || last == enabled) {
+      [this, last = std::optional<bool>()](bool enabled) mutable {
+        if (last == enabled) {
           return;
         }
         last = enabled;
@@ -314,8 +297,8 @@ void RecordingsAndTranscripts::followSwitches() {
         }
       });
   recordingSwitch_ = settings_.localOriginalAudioRecordingEnabled.subscribe(
-      [this, alive = lifetime_.watch(), last = std::optional<bool>()](bool enabled) mutable {
-        if (!alive || last == enabled) {
+      [this, last = std::optional<bool>()](bool enabled) mutable {
+        if (last == enabled) {
           return;
         }
         last = enabled;
@@ -359,14 +342,8 @@ void RecordingsAndTranscripts::play(const RecordingAssetManifest& manifest) {
     const std::uint64_t serial = ++playerSerial_;
     player_ = std::move(*player);
     // The player may report its end on any thread.
-    player_->setFinishedHandler(
-        [this, &mainQueue = mainQueue_, alive = anyThreadWatch_, serial](bool successfully) {
-          mainQueue.post([this, alive, serial, successfully] {
-            if (alive) {
-              playerDidFinish(serial, successfully);
-            }
-          });
-        });
+    player_->setFinishedHandler(scope_.hop<bool>(
+        [this, serial](bool successfully) { playerDidFinish(serial, successfully); }));
     prepared = player_->prepareToPlay();
     writes_.recordingPlaybackAssetID = manifest.id;
     if (!player_->play()) {
@@ -422,7 +399,7 @@ void RecordingsAndTranscripts::playerDidFinish(std::uint64_t playerSerial, bool 
 }
 
 void RecordingsAndTranscripts::logPlaybackIntegrity(const RecordingAssetManifest& manifest) {
-  playbackDiagnosticQueue_->post([&store = recordingAssets_, alive = lifetime_.watch(), manifest] {
+  playbackDiagnosticQueue_->post([&store = recordingAssets_, alive = anyThreadWatch_, manifest] {
     if (!alive) {
       return;
     }
@@ -496,9 +473,9 @@ void RecordingsAndTranscripts::deleteAllRecordings() {
 
 void RecordingsAndTranscripts::deleteRecordingsOffMain(
     std::string failureLine, std::function<bool(RecordingAssetStore&)> deletion) {
-  reloadQueue_->post([this, alive = anyThreadWatch_, &store = recordingAssets_,
-                      &mainQueue = mainQueue_, failureLine = std::move(failureLine),
-                      deletion = std::move(deletion)] {
+  reloadQueue_->post([alive = anyThreadWatch_, &store = recordingAssets_,
+                      refresh = scope_.hop<>([this] { refreshRecordingAssets(); }),
+                      failureLine = std::move(failureLine), deletion = std::move(deletion)] {
     if (!alive) {
       return;
     }
@@ -506,11 +483,7 @@ void RecordingsAndTranscripts::deleteRecordingsOffMain(
       lumaro::writeLog(failureLine);
       return;
     }
-    mainQueue.post([this, alive] {
-      if (alive) {
-        refreshRecordingAssets();
-      }
-    });
+    refresh();
   });
 }
 

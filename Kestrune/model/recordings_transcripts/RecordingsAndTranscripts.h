@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "Foundation/LifetimeToken.h"
-#include "Foundation/Log.h"
 #include "Foundation/Signal.h"
 #include "Foundation/SystemError.h"
 #include "Foundation/Uuid.h"
+#include "Foundation/dispatch/MainQueueScope.h"
 #include "Foundation/dispatch/WorkQueue.h"
 
 namespace lumaro {
@@ -57,7 +57,6 @@ class RecordingsAndTranscripts {
     lumaro::platform::RandomSource& random;
     int processId;
     lumaro::WorkQueueFactory makeWorkQueue;
-    lumaro::LineLogger sharedLog;
     // Where the archive changes and reloads; where a failed playback's file is checked; where
     // the stored recordings are deleted and reloaded.
     std::unique_ptr<lumaro::WorkQueue> archiveQueue;
@@ -137,6 +136,11 @@ class RecordingsAndTranscripts {
   void logPlaybackIntegrity(const RecordingAssetManifest& manifest);
   // Runs a deletion of stored recordings on the reload queue; a failure logs the line, a
   // success reloads the published list.
+  // Publishes a reloaded list on the main queue while the role lives, unless it is the one
+  // already published. Made on the main queue; called from any thread.
+  template <class Record>
+  std::function<void(std::vector<Record>)> publishing(
+      lumaro::Published<std::vector<Record>>& published);
   void deleteRecordingsOffMain(std::string failureLine,
                                std::function<bool(RecordingAssetStore&)> deletion);
 
@@ -149,7 +153,6 @@ class RecordingsAndTranscripts {
   lumaro::platform::RandomSource& random_;
   int processId_;
   lumaro::WorkQueueFactory makeWorkQueue_;
-  lumaro::LineLogger sharedLog_;
   Writes writes_;
   RecordingsAndTranscriptsPort& port_;
 
@@ -166,10 +169,13 @@ class RecordingsAndTranscripts {
   lumaro::Subscription historySwitch_;
   lumaro::Subscription recordingSwitch_;
 
-  // A watch of lifetime_ taken by the constructor, which other threads copy.
+  // The jobs on the work queues skip their work once the role is gone: they test this watch of
+  // lifetime_, taken by the constructor, off the main queue.
   lumaro::LifetimeToken::Watch anyThreadWatch_;
-  // For the collaborators' callbacks. Declared last: ends first.
   lumaro::LifetimeToken lifetime_;
+  // What the work queues, the writers and the player hand back to the main queue. Declared
+  // last: ends first.
+  lumaro::MainQueueScope scope_;
 };
 
 }  // namespace kestrune

@@ -69,6 +69,15 @@ VoiceRoad::~VoiceRoad() {
   }
 }
 
+std::function<void(VirtualAudioDrainOutcome)> VoiceRoad::whenDrained(
+    std::function<void(VirtualAudioDrainOutcome)> body) const {
+  return [alive = lifetime_.watch(), body = std::move(body)](VirtualAudioDrainOutcome outcome) {
+    if (alive) {
+      body(outcome);
+    }
+  };
+}
+
 AppSettings& VoiceRoad::settings() const {
   return dependencies_.settings;
 }

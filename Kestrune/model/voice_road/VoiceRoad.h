@@ -22,6 +22,7 @@
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/model/voice_road/VoiceRoadTestPort.h"
+#include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceFunctionKeyLatch.h"
 
 namespace lumaro {
@@ -67,13 +68,12 @@ struct LocalizedMessage;
 struct SiriRemoteState;
 struct VirtualAudioActivity;
 struct VoiceAudioDeliveryDiagnostic;
-struct VoiceFnTapOperations;
 struct VoiceInputDestinationState;
 struct VoiceKeySessionState;
 struct VoiceStartInputs;
 struct VoiceStartPreparation;
 
-class VoiceRoad final : public VoiceRoadTestPort {
+class VoiceRoad final : public VoiceRoadTestPort, private VoiceFnTapOperations {
  public:
   // The published properties the role alone writes.
   struct Writes {
@@ -233,10 +233,13 @@ class VoiceRoad final : public VoiceRoadTestPort {
                                     std::optional<lumaro::Date> startedAt,
                                     std::int64_t receivedSamples, std::int64_t failureCount,
                                     std::string stopReason) override;
-  // What the Fn-tap session does through the voice road; each answers neutrally once it is
-  // gone.
-  VoiceFnTapOperations voiceFnTapOperations() override;
-  void enqueueVoiceFnTapAudio(std::vector<std::int16_t> samples);
+  // What the Fn-tap session does through the voice road, which owns it.
+  VoiceFnTapOperations& voiceFnTapOperations() override { return *this; }
+  VoiceInputDestinationWait destinationReadiness(WaitCompletion completion) override;
+  bool setFunctionKeyPressed(bool pressed) override;
+  void enqueueTapSessionAudio(std::vector<std::int16_t> samples) override;
+  void drainTapSessionAudio(std::uint64_t operationID, std::function<void()> completion) override;
+  void tapSessionFailed(VoiceFnTapFailure failure) override;
   void handleVoiceFnTapFailure(VoiceFnTapFailure failure);
   void handleVoiceInputDestinationState(const VoiceInputDestinationState& state) override;
   void handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption) override;
@@ -317,6 +320,11 @@ class VoiceRoad final : public VoiceRoadTestPort {
   // True when the voice key ended up released.
   bool finishChromecastFunctionKeyDrive();
 
+  // The completion of a drain of the output, run only while the voice road lives: the output
+  // outlives the road, and completes a drain ended off the main queue on a later turn of it.
+  std::function<void(VirtualAudioDrainOutcome)> whenDrained(
+      std::function<void(VirtualAudioDrainOutcome)> body) const;
+
   // ---- Services, port and state ----
 
   BridgeAppModelDependencies& dependencies_;
@@ -340,8 +348,11 @@ class VoiceRoad final : public VoiceRoadTestPort {
   std::unique_ptr<VoiceInputDestinationCoordinator> voiceInputDestinationCoordinator_;
   std::unique_ptr<VoiceFnTapSessionController> voiceFnTapSession_;
   std::unique_ptr<VoiceTargetActivityMonitor> voiceTargetActivityMonitor_;
+  // Ends before the helpers above, so that none of them reaches the road while it goes.
+  lumaro::Subscription destinationStateChanges_;
 
-  // Declared last: ends first.
+  // The drains' completions and the stream diagnostics' readings hold this weakly: both may be
+  // called after the road is gone. Declared last: ends first.
   lumaro::LifetimeToken lifetime_;
 };
 

@@ -265,11 +265,9 @@ void VoiceRoad::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) {
   const std::uint64_t bridgeSerial = port_.bluetoothBridgeSerial(bridge).value_or(0);
   port_.output().endSessionAfterDraining(
       "bluetooth_voice_stop", trace, std::nullopt,
-      [this, alive = lifetime_.watch(), bridgeSerial, trace](VirtualAudioDrainOutcome outcome) {
-        if (alive) {
-          finishBluetoothVoiceDrain(bridgeSerial, trace, outcome);
-        }
-      });
+      whenDrained([this, bridgeSerial, trace](VirtualAudioDrainOutcome outcome) {
+        finishBluetoothVoiceDrain(bridgeSerial, trace, outcome);
+      }));
 
   // The output's counters of the session's generation, since the session began.
   const VoiceAudioDeliveryDiagnostic& delivery = voiceKey.voiceAudioDeliveryDiagnostic;

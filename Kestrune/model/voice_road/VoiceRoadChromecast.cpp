@@ -327,12 +327,9 @@ void VoiceRoad::endChromecastVoice(const ChromecastVoiceEndReason& reason) {
                    " pending_samples=" + std::to_string(snapshot.pendingSamples));
   remote.chromecastStopDrain = port_.output().endSessionAfterDraining(
       "chromecast", operation, std::nullopt,
-      [this, alive = lifetime_.watch(), operation, generation,
-       reason](VirtualAudioDrainOutcome outcome) {
-        if (alive) {
-          completeChromecastVoiceStop(operation, generation, reason, outcome);
-        }
-      });
+      whenDrained([this, operation, generation, reason](VirtualAudioDrainOutcome outcome) {
+        completeChromecastVoiceStop(operation, generation, reason, outcome);
+      }));
 }
 
 void VoiceRoad::completeChromecastVoiceStop(std::uint64_t operation,

@@ -177,12 +177,10 @@ void VoiceRoad::stopPhoneVoice(MobileVoiceSource source, std::string_view reason
     const std::uint64_t generation = begin->generation;
     port_.output().endSessionAfterDraining(
         token, generation, kCompanionDrainMaximumDelaySeconds,
-        [this, alive = lifetime_.watch(), source, generation,
-         reason = std::string(reason)](VirtualAudioDrainOutcome outcome) mutable {
-          if (alive) {
-            finishPhoneVoiceStop(outcome, source, generation, std::move(reason));
-          }
-        });
+        whenDrained([this, source, generation,
+                     reason = std::string(reason)](VirtualAudioDrainOutcome outcome) {
+          finishPhoneVoiceStop(outcome, source, generation, reason);
+        }));
     return;
   }
   if (std::holds_alternative<Disposition::NotActive>(disposition.value)) {

@@ -190,13 +190,10 @@ void VoiceRoad::finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome, MobileVoi
   lumaro::writeLog("MOBILE VOICE stopped source=" + token);
 
   if (restarting) {
-    startPhoneVoiceAfterAudioReady(source, [this, alive = lifetime_.watch(),
-                                            token](RemoteVoiceStartResult result) {
+    // Answered before the call returns.
+    startPhoneVoiceAfterAudioReady(source, [this, token](RemoteVoiceStartResult result) {
       lumaro::writeLog("MOBILE VOICE restart_completed source=" + token +
                        " result=" + std::string(startResultName(result)));
-      if (!alive) {
-        return;
-      }
       if (auto waiting = std::exchange(companion_->pendingMobileVoiceRestartCompletion, nullptr)) {
         waiting(result);
       }

@@ -33,7 +33,7 @@ struct ChromecastVoiceEndReason;
 struct ChromecastVoiceState;
 struct CompanionVoiceState;
 struct SiriRemoteState;
-struct VoiceFnTapOperations;
+class VoiceFnTapOperations;
 struct VoiceInputDestinationState;
 struct VoiceKeySessionState;
 
@@ -69,7 +69,7 @@ class VoiceRoadTestPort {
                                             std::optional<lumaro::Date> startedAt,
                                             std::int64_t receivedSamples, std::int64_t failureCount,
                                             std::string stopReason) = 0;
-  virtual VoiceFnTapOperations voiceFnTapOperations() = 0;
+  virtual VoiceFnTapOperations& voiceFnTapOperations() = 0;
   virtual void handleVoiceInputDestinationState(const VoiceInputDestinationState& state) = 0;
   virtual void handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption) = 0;
   virtual void flushPendingCommandVoiceAudio(XiaomiBluetoothBridge& bridge) = 0;

@@ -63,13 +63,9 @@ DesktopAccessibility desktopOf(const BridgeAppModelDependencies& dependencies) {
 PreferredInputSourceMonitor& VoiceRoad::preferredInputSourceMonitor() {
   if (!preferredInputSourceMonitor_) {
     preferredInputSourceMonitor_ = std::make_unique<PreferredInputSourceMonitor>(
-        PreferredInputSourceMonitor::systemOperations(
-            [this, alive = lifetime_.watch()] {
-              return alive ? settings().onboardingVoiceTool.get() : OnboardingVoiceTool::unselected;
-            },
-            OnboardingInputSourceSwitcher(dependencies_.platform.inputSources),
-            dependencies_.platform.globalEvents, mainQueue_, dependencies_.sharedLog),
-        clock_);
+        [this] { return settings().onboardingVoiceTool.get(); },
+        OnboardingInputSourceSwitcher(dependencies_.platform.inputSources),
+        dependencies_.platform.globalEvents, mainQueue_, clock_);
   }
   return *preferredInputSourceMonitor_;
 }
@@ -80,11 +76,10 @@ VoiceInputDestinationCoordinator& VoiceRoad::voiceInputDestinationCoordinator() 
         kDestinationPollInterval, kDestinationMaximumWait, mainQueue_,
         [desktop = desktopOf(dependencies_)] {
           return VoiceInputDestinationSnapshot::system(desktop);
-        },
-        [this, alive = lifetime_.watch()](VoiceInputDestinationState state) {
-          if (alive) {
-            handleVoiceInputDestinationState(state);
-          }
+        });
+    destinationStateChanges_ = voiceInputDestinationCoordinator_->stateChanged().connect(
+        [this](const VoiceInputDestinationState& state) {
+          handleVoiceInputDestinationState(state);
         });
   }
   return *voiceInputDestinationCoordinator_;
@@ -93,7 +88,7 @@ VoiceInputDestinationCoordinator& VoiceRoad::voiceInputDestinationCoordinator() 
 VoiceFnTapSessionController& VoiceRoad::voiceFnTapSession() {
   if (!voiceFnTapSession_) {
     voiceFnTapSession_ = std::make_unique<VoiceFnTapSessionController>(
-        voiceFnTapOperations(), dependencies_.sharedLog, mainQueue_, clock_, kVoiceFnTapTiming);
+        voiceFnTapOperations(), mainQueue_, clock_, kVoiceFnTapTiming);
   }
   return *voiceFnTapSession_;
 }
@@ -103,61 +98,36 @@ VoiceTargetActivityMonitor& VoiceRoad::voiceTargetActivityMonitor() {
     voiceTargetActivityMonitor_ = std::make_unique<VoiceTargetActivityMonitor>(
         kVoiceTargetPollInterval, mainQueue_,
         [desktop = desktopOf(dependencies_)] { return TranscriptCaptureSnapshot::system(desktop); },
-        [this, alive = lifetime_.watch()](VoiceTargetActivityInterruption interruption) {
-          if (alive) {
-            handleVoiceTargetInterruption(interruption);
-          }
-        },
-        dependencies_.sharedLog);
+        [this](VoiceTargetActivityInterruption interruption) {
+          handleVoiceTargetInterruption(interruption);
+        });
   }
   return *voiceTargetActivityMonitor_;
 }
 
-VoiceFnTapOperations VoiceRoad::voiceFnTapOperations() {
-  return VoiceFnTapOperations{
-      .destinationReadiness =
-          [this, alive = lifetime_.watch()](VoiceFnTapOperations::WaitCompletion completion) {
-            if (!alive) {
-              return VoiceInputDestinationWait::immediate();
-            }
-            return voiceInputDestinationCoordinator().waitUntilReady(std::move(completion));
-          },
-      // Needs nothing of the coordinator: only the process's trust and the event services.
-      .setFunctionKeyPressed =
-          [&accessibility = dependencies_.platform.accessibility,
-           &events = dependencies_.platform.inputEvents](bool pressed) {
-            return accessibility.isProcessTrusted() && postFunctionKeyState(events, pressed);
-          },
-      .enqueueAudio =
-          [this, alive = lifetime_.watch()](std::vector<std::int16_t> samples) {
-            if (alive) {
-              enqueueVoiceFnTapAudio(std::move(samples));
-            }
-          },
-      .drainAudio =
-          [this, alive = lifetime_.watch()](std::uint64_t operationID,
-                                            std::function<void()> completion) {
-            if (!alive) {
-              completion();
-              return;
-            }
-            port_.output().endSessionAfterDraining(
-                "voice_fn_tap", operationID, kVoiceFnTapDrainMaximumDelay,
-                [operationID,
-                 completion = std::move(completion)](VirtualAudioDrainOutcome outcome) {
-                  lumaro::writeLog(
-                      "VOICE FN TAP playback_stop operation_id=" + std::to_string(operationID) +
-                      " phase=completed result=" + std::string(lumaro::toRaw(outcome)));
-                  completion();
-                });
-          },
-      .onFailure =
-          [this, alive = lifetime_.watch()](VoiceFnTapFailure failure) {
-            if (alive) {
-              handleVoiceFnTapFailure(failure);
-            }
-          },
-  };
+VoiceInputDestinationWait VoiceRoad::destinationReadiness(WaitCompletion completion) {
+  return voiceInputDestinationCoordinator().waitUntilReady(std::move(completion));
+}
+
+// Needs nothing of the coordinator: only the process's trust and the event services.
+bool VoiceRoad::setFunctionKeyPressed(bool pressed) {
+  return dependencies_.platform.accessibility.isProcessTrusted() &&
+         postFunctionKeyState(dependencies_.platform.inputEvents, pressed);
+}
+
+void VoiceRoad::tapSessionFailed(VoiceFnTapFailure failure) {
+  handleVoiceFnTapFailure(failure);
+}
+
+void VoiceRoad::drainTapSessionAudio(std::uint64_t operationID, std::function<void()> completion) {
+  port_.output().endSessionAfterDraining(
+      "voice_fn_tap", operationID, kVoiceFnTapDrainMaximumDelay,
+      whenDrained([operationID,
+                   completion = std::move(completion)](VirtualAudioDrainOutcome outcome) {
+        lumaro::writeLog("VOICE FN TAP playback_stop operation_id=" + std::to_string(operationID) +
+                         " phase=completed result=" + std::string(lumaro::toRaw(outcome)));
+        completion();
+      }));
 }
 
 void VoiceRoad::handleVoiceInputDestinationState(const VoiceInputDestinationState& state) {
@@ -179,7 +149,7 @@ void VoiceRoad::handleVoiceInputDestinationState(const VoiceInputDestinationStat
   writes_.voiceShortcutStatus = LocalizedMessage{key, {}};
 }
 
-void VoiceRoad::enqueueVoiceFnTapAudio(std::vector<std::int16_t> samples) {
+void VoiceRoad::enqueueTapSessionAudio(std::vector<std::int16_t> samples) {
   VoiceAudioDeliveryDiagnostic& diagnostic = voiceKey_->voiceAudioDeliveryDiagnostic;
   const std::int64_t generation = diagnostic.generation;
   if (port_.output().enqueue(samples, generation)) {

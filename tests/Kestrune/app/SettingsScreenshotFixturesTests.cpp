@@ -285,7 +285,7 @@ struct HistoryBench {
   MainQueueWriterQueues writerQueues{mainQueue};
   const nlohmann::json& history = vectors()["history"];
   Calendar calendar = calendarIn(history["zone"]);
-  TranscriptArchiveStore transcripts{{folder / "transcripts", nullptr, {}}, storeQueue, {}};
+  TranscriptArchiveStore transcripts{{folder / "transcripts", nullptr, {}}, storeQueue};
   RecordingAssetStore recordings{{folder / "recordings", nullptr, {}}, storeQueue, random};
 
   shot::HistoryServices services() {

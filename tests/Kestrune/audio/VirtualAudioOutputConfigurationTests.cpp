@@ -126,15 +126,15 @@ TEST_F(VirtualAudioOutputConfigurationTest, eachOutcomeGivesItsStatusAndLogLine)
     ASSERT_EQ(hardware.addDevice(test::dunsaloDevice()), 2U);
     lumaro::platform::SimAudioOutputEngineFactory engines(hardware, mainQueue, playerCallbacks);
     CoreAudioDeviceCatalog catalog(hardware, collator);
-    std::vector<std::string> lines;
-    VirtualAudioOutput output({catalog, engines, engineQueue, mainQueue, mainQueue.clock(),
-                               [&lines](std::string line) { lines.push_back(std::move(line)); }});
+    const lumaro::ScopedLogCapture log;
+    VirtualAudioOutput output({catalog, engines, engineQueue, mainQueue, mainQueue.clock()});
     if (test.arrange) {
       test.arrange(hardware, engines);
     }
     std::optional<bool> ready;
     output.configureAsync(test.uid, [&ready](bool result) { ready = result; });
     settle();
+    const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(ready, test.ready);
     EXPECT_EQ(output.status(), test.status);
     EXPECT_EQ(output.isReady(), test.ready);

@@ -334,9 +334,6 @@ TEST_F(VirtualAudioOutputDeliveryTest, pendingAudioIsLoggedAsDrainedOrInterrupte
             (std::vector<std::string>{"AUDIO PLAYBACK drained stop=1 pending_buffers=0",
                                       "AUDIO PLAYBACK drained stop=2 pending_buffers=0",
                                       "AUDIO PLAYBACK interrupted stop=3"}));
-  // None of these lines reaches the injected logger.
-  EXPECT_TRUE(loggerLines("AUDIO PLAYBACK").empty());
-  EXPECT_TRUE(loggerLines("AUDIO WRITE").empty());
 }
 
 TEST_F(VirtualAudioOutputDeliveryTest, aBatchDiscardedBeforeItReachesThePlayerCountsOnce) {

@@ -3,8 +3,7 @@
 // The virtual audio output over the simulated hardware and engines, with its engine queue and
 // the players' callback queue on the virtual clock of the main queue, which also times the
 // simulated playback. Nothing runs until the test settles the queues or moves the clock, and then
-// everything runs on the test's thread. The injected logger's lines and the process log's lines
-// are kept apart.
+// everything runs on the test's thread. The process log is kept while the fixture lives.
 
 #include <gtest/gtest.h>
 
@@ -36,13 +35,10 @@ class VirtualAudioOutputFixture : public ::testing::Test {
     output = makeOutput();
   }
 
-  // An output over the fixture's engines and queues that logs into `lines`.
+  // An output over the fixture's engines and queues.
   std::unique_ptr<VirtualAudioOutput> makeOutput() {
-    return std::make_unique<VirtualAudioOutput>(VirtualAudioOutput::Services{
-        catalog, engines, engineQueue, mainQueue, mainQueue.clock(), [this](std::string line) {
-          std::lock_guard lock(linesMutex);
-          lines.push_back(std::move(line));
-        }});
+    return std::make_unique<VirtualAudioOutput>(
+        VirtualAudioOutput::Services{catalog, engines, engineQueue, mainQueue, mainQueue.clock()});
   }
 
   // Configures for the device, runs the queues, and gives whether it ended ready.
@@ -70,25 +66,11 @@ class VirtualAudioOutputFixture : public ::testing::Test {
     return mainQueue.isCurrent() && !engineQueue.isCurrent() && !playerCallbacks.isCurrent();
   }
 
-  std::vector<std::string> loggerLines() {
-    std::lock_guard lock(linesMutex);
-    return lines;
-  }
-  // The injected logger's lines that begin with `prefix`.
+  // The log's lines that begin with `prefix`.
   std::vector<std::string> loggerLines(std::string_view prefix) {
-    std::vector<std::string> found;
-    for (std::string& line : loggerLines()) {
-      if (line.starts_with(prefix)) {
-        found.push_back(std::move(line));
-      }
-    }
-    return found;
+    return processLog.linesStartingWith(prefix);
   }
-  void clearLines() {
-    std::lock_guard lock(linesMutex);
-    lines.clear();
-    processLog.clear();
-  }
+  void clearLines() { processLog.clear(); }
 
   std::vector<std::int16_t> batch(std::size_t count, std::int16_t value = 1000) {
     return std::vector<std::int16_t>(count, value);
@@ -108,8 +90,6 @@ class VirtualAudioOutputFixture : public ::testing::Test {
   lumaro::platform::text::NumericCollator collator;
   CoreAudioDeviceCatalog catalog{hardware, collator};
   lumaro::platform::SimAudioOutputEngineFactory engines{hardware, mainQueue, playerCallbacks};
-  std::mutex linesMutex;
-  std::vector<std::string> lines;
   lumaro::platform::AudioObjectId dunsalo = 0;
   std::unique_ptr<VirtualAudioOutput> output;
 };

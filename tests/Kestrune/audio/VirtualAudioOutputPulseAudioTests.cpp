@@ -47,8 +47,7 @@ TEST(VirtualAudioOutputOnPulseAudio, spokenVoiceIsRecordedBackFromTheVirtualDevi
   CoreAudioDeviceCatalog catalog(hardware, collator);
   lumaro::VirtualMainQueue mainQueue;
   lumaro::VirtualWorkQueue engineQueue{mainQueue.virtualClock()};
-  VirtualAudioOutput output(
-      {catalog, engines, engineQueue, mainQueue, mainQueue.clock(), [](std::string) {}});
+  VirtualAudioOutput output({catalog, engines, engineQueue, mainQueue, mainQueue.clock()});
 
   std::optional<bool> configured;
   output.configureAsync("Dunsalo2ch_UID", [&](bool ready) { configured = ready; });

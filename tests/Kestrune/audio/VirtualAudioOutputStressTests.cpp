@@ -81,9 +81,8 @@ class VirtualAudioOutputStressTest : public ::testing::Test {
   lumaro::platform::text::NumericCollator collator;
   CoreAudioDeviceCatalog catalog{hardware, collator};
   lumaro::platform::SimAudioOutputEngineFactory engines{hardware, mainQueue, playerCallbacks};
-  std::unique_ptr<VirtualAudioOutput> output =
-      std::make_unique<VirtualAudioOutput>(VirtualAudioOutput::Services{
-          catalog, engines, engineQueue, mainQueue, mainQueue.clock(), [](std::string) {}});
+  std::unique_ptr<VirtualAudioOutput> output = std::make_unique<VirtualAudioOutput>(
+      VirtualAudioOutput::Services{catalog, engines, engineQueue, mainQueue, mainQueue.clock()});
 };
 
 TEST_F(VirtualAudioOutputStressTest, everyBufferIsCountedOnceWhateverTheThreadsDo) {

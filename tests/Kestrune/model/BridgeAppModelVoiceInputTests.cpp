@@ -67,7 +67,7 @@ TEST(BridgeAppModelVoiceInputTest, destinationStatesShowOnlyInTapMode) {
 TEST(BridgeAppModelVoiceInputTest, theSoftwareFnKeyPostsFlagEdgesOnlyWhenTrusted) {
   test::BridgeAppModelTestbed bed;
   bed.makeModel();
-  const VoiceFnTapOperations operations = bed.peer().voiceFnTapOperations();
+  VoiceFnTapOperations& operations = bed.peer().voiceFnTapOperations();
   bed.accessibility().setTrusted(false);
   EXPECT_FALSE(operations.setFunctionKeyPressed(true));
   EXPECT_TRUE(bed.inputEvents().posts().empty());
@@ -94,7 +94,7 @@ TEST(BridgeAppModelVoiceInputTest, aRefusedEnqueueCountsTheSessionOnlyWhenOneRun
     auto peer = bed.peer();
     peer.voiceKey().voiceAudioDeliveryDiagnostic.generation = generation;
     // The output is not configured, so it refuses every batch.
-    peer.voiceFnTapOperations().enqueueAudio(std::vector<std::int16_t>(160, 1));
+    peer.voiceFnTapOperations().enqueueTapSessionAudio(std::vector<std::int16_t>(160, 1));
     EXPECT_EQ(peer.bluetooth().bluetoothVoiceEnqueueFailureCount, 1);
     EXPECT_EQ(peer.voiceKey().voiceAudioDeliveryDiagnostic.enqueueFailures, generation > 0 ? 1 : 0);
   }
@@ -107,7 +107,7 @@ TEST(BridgeAppModelVoiceInputTest, aFailedTapSwitchesTheTapModeOff) {
   auto peer = bed.peer();
   bed.roles().voiceRoad.voiceFnTapSession().setEnabled(true);
   lumaro::ScopedLogCapture log;
-  peer.voiceFnTapOperations().onFailure(VoiceFnTapFailure::startTapFailed);
+  peer.voiceFnTapOperations().tapSessionFailed(VoiceFnTapFailure::startTapFailed);
   EXPECT_EQ(
       log.linesStartingWith("VOICE FN TAP failed"),
       std::vector<std::string>{"VOICE FN TAP failed reason=start_tap_failed fallback=hardware_fn"});
@@ -131,7 +131,7 @@ TEST(BridgeAppModelVoiceInputTest, aDrainTheOutputCannotFinishIsForcedAfterItsLi
   ASSERT_TRUE(bed.roles().audioPath.output().enqueue(std::vector<std::int16_t>(320, 1), 1));
   lumaro::ScopedLogCapture log;
   int completions = 0;
-  bed.peer().voiceFnTapOperations().drainAudio(7, [&] { ++completions; });
+  bed.peer().voiceFnTapOperations().drainTapSessionAudio(7, [&] { ++completions; });
   bed.mainQueue().advance(std::chrono::milliseconds(749));
   bed.workQueues().runDue();
   bed.mainQueue().runDue();
@@ -161,21 +161,6 @@ TEST(BridgeAppModelVoiceInputTest, interruptionsStopOnlyCompanionVoice) {
             std::vector<std::string>{
                 "MOBILE VOICE target_interrupted source=watch reason=selected_text_deleted"});
   EXPECT_EQ(peer.companion().mobileVoiceLifecycle.activeSource, std::nullopt);
-}
-
-TEST(BridgeAppModelVoiceInputTest, tapOperationsAnswerNeutrallyOnceTheCoordinatorIsGone) {
-  test::BridgeAppModelTestbed bed;
-  bed.makeModel();
-  const VoiceFnTapOperations operations = bed.peer().voiceFnTapOperations();
-  bed.destroyModel();
-  const VoiceInputDestinationWait wait = operations.destinationReadiness([](auto) {});
-  EXPECT_TRUE(std::holds_alternative<VoiceInputDestinationWait::Immediate>(wait.value));
-  int completions = 0;
-  operations.drainAudio(1, [&] { ++completions; });
-  EXPECT_EQ(completions, 1);
-  operations.enqueueAudio(std::vector<std::int16_t>(16, 1));
-  operations.onFailure(VoiceFnTapFailure::stopTapFailed);
-  EXPECT_FALSE(bed.settings().voiceFnTapModeEnabled.get());
 }
 
 }  // namespace

@@ -132,11 +132,9 @@ struct InputSourceWorld : lumaro::LogSink {
   Tool tool = Tool::doubao;
   Timeline timeline;
   std::unique_ptr<PreferredInputSourceMonitor> monitor =
-      std::make_unique<PreferredInputSourceMonitor>(
-          PreferredInputSourceMonitor::systemOperations([this] { return tool; },
-                                                        OnboardingInputSourceSwitcher(sources),
-                                                        events, queue, lumaro::sharedLineLogger()),
-          queue.clock());
+      std::make_unique<PreferredInputSourceMonitor>([this] { return tool; },
+                                                    OnboardingInputSourceSwitcher(sources), events,
+                                                    queue, queue.clock());
 };
 
 TEST(PreferredInputSourceMonitor, ToolsThatAreNotInputMethodsChangeNoSourceAndLogNothing) {

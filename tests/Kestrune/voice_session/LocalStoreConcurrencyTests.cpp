@@ -33,8 +33,7 @@ TEST(LocalStoreConcurrency, AppendsFromSeveralThreadsToOneDayFileAreAllKept) {
   localstore_test::LocalStoreHome home;
   lumaro::ThreadWorkQueue queue{std::string(TranscriptArchiveStore::queueLabel)};
   TranscriptArchiveStore store(
-      {TranscriptArchiveStore::defaultRootDirectoryURL(home.paths), home.fileManager, {}}, queue,
-      lumaro::sharedLineLogger());
+      {TranscriptArchiveStore::defaultRootDirectoryURL(home.paths), home.fileManager, {}}, queue);
   home.fileManager->watchQueue(queue);
   std::vector<std::thread> callers;
   for (int caller = 0; caller < kConcurrentCallers; ++caller) {

@@ -36,10 +36,11 @@ lumaro::Uuid recordingCoordinatorSession(int n) {
   return *lumaro::Uuid::parse(text);
 }
 
-// The log lines in the order they came.
-class RecordingLogLines {
+// The log lines in the order they came, while it lives.
+class RecordingLogLines final : public lumaro::LogSink {
  public:
-  void write(std::string line) { lines_.push_back(std::move(line)); }
+  RecordingLogLines() : guard_(*this) {}
+  void write(std::string line) override { lines_.push_back(std::move(line)); }
   // The `count`-th line (from 1) that starts with the prefix; empty when there is none.
   std::string line(const std::string& prefix, int count = 1) const {
     int seen = 0;
@@ -54,6 +55,7 @@ class RecordingLogLines {
 
  private:
   std::vector<std::string> lines_;
+  lumaro::ScopedLogSink guard_;
 };
 
 std::vector<std::int16_t> recordingBatch(std::size_t count, std::int16_t value = 1000) {
@@ -93,8 +95,7 @@ class RecordingAssetCoordinatorTest : public ::testing::Test {
         RecordingAssetCoordinator::Services{store, audioFiles, clock, writerQueues.factory(),
                                             [] { return shanghai(); }},
         [this] { return enabled; },
-        [this](const RecordingAssetManifest& manifest) { commits.push_back(manifest); },
-        [this](std::string line) { log.write(std::move(line)); });
+        [this](const RecordingAssetManifest& manifest) { commits.push_back(manifest); });
   }
 
   static lumaro::platform::Calendar shanghai() {

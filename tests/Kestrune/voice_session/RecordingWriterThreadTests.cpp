@@ -78,10 +78,11 @@ TEST(VoiceRecordingWriterThread, BatchesAreWrittenInOrderOnTheWritersOwnThread) 
   }
 }
 
-// The log lines as they come, from any thread.
-class ThreadedLogLines {
+// The log lines as they come, from any thread, while it lives.
+class ThreadedLogLines final : public lumaro::LogSink {
  public:
-  void write(std::string line) {
+  ThreadedLogLines() : guard_(*this) {}
+  void write(std::string line) override {
     std::lock_guard lock(mutex_);
     lines_.push_back(std::move(line));
   }
@@ -93,6 +94,7 @@ class ThreadedLogLines {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
+  lumaro::ScopedLogSink guard_;
 };
 
 // The clock of a coordinator that is destroyed while its writer is inside a write: it tells when
@@ -171,8 +173,7 @@ TEST(RecordingAssetCoordinatorLifetime, DestructionDuringAWriteWaitsForTheWriter
       RecordingAssetCoordinator::Services{
           store, audioFiles, *clock, lumaro::threadWorkQueues(),
           [] { return lumaro::platform::Calendar::gregorian("Asia/Shanghai").value(); }},
-      [] { return true; }, [](const RecordingAssetManifest&) { FAIL() << "nothing is committed"; },
-      [&log](std::string line) { log.write(std::move(line)); });
+      [] { return true; }, [](const RecordingAssetManifest&) { FAIL() << "nothing is committed"; });
   coordinator->start(*lumaro::Uuid::parse("9B2C7A10-1D2E-4F30-8A41-000000000001"), clock->now(),
                      UsageEventSource::bluetoothRemote, std::nullopt, 3);
   coordinator->append(std::vector<std::int16_t>(1600, 1000));

@@ -72,12 +72,23 @@ TranscriptDayFile dayFileAt(const fs::path& path) {
   return lumaro::json::decodeText<TranscriptDayFile>(textOf(path)).value();
 }
 
+// Keeps the lines of the process log while it lives, as a list a test compares and clears; the
+// store writes them on its queue while the test waits for it.
+class ArchiveLogLines final : public lumaro::LogSink {
+ public:
+  ArchiveLogLines() : guard_(*this) {}
+  void write(std::string line) override { lines.push_back(std::move(line)); }
+
+  std::vector<std::string> lines;
+
+ private:
+  lumaro::ScopedLogSink guard_;
+};
+
 class TranscriptArchiveStoreTest : public ::testing::Test {
  protected:
   TranscriptArchiveStore makeStore(TranscriptArchiveStore::TrashItem trashItem = {}) {
-    return TranscriptArchiveStore(
-        {root, home.fileManager, std::move(trashItem)}, home.storeQueue,
-        [this](std::string line) { logLines.push_back(std::move(line)); });
+    return TranscriptArchiveStore({root, home.fileManager, std::move(trashItem)}, home.storeQueue);
   }
   fs::path dayFilePath(std::string_view key = kNotesKey, std::string_view day = "2024-01-05") {
     return root / std::string(key) / (std::string(day) + ".json");
@@ -85,7 +96,9 @@ class TranscriptArchiveStoreTest : public ::testing::Test {
 
   LocalStoreHome home;
   fs::path root = *TranscriptArchiveStore::defaultRootDirectoryURL(home.paths);
-  std::vector<std::string> logLines;
+  // The process log's lines while the fixture lives.
+  ArchiveLogLines archiveLog;
+  std::vector<std::string>& logLines = archiveLog.lines;
 };
 
 TEST_F(TranscriptArchiveStoreTest, TheDefaultRootLiesInTheSupportFolderAndNeedsOne) {
@@ -166,8 +179,7 @@ TEST_F(TranscriptArchiveStoreTest, AFolderThatIsALinkOutOfTheTreeIsNeitherWritte
 }
 
 TEST_F(TranscriptArchiveStoreTest, AppendsWithoutARootFail) {
-  TranscriptArchiveStore store({std::nullopt, home.fileManager, {}}, home.storeQueue,
-                               lumaro::sharedLineLogger());
+  TranscriptArchiveStore store({std::nullopt, home.fileManager, {}}, home.storeQueue);
   const auto appended = store.append(archiveRecord(1, 100));
   ASSERT_FALSE(appended);
   EXPECT_TRUE(std::holds_alternative<lumaro::FileError>(appended.error()));
@@ -323,8 +335,7 @@ TEST_F(TranscriptArchiveStoreTest, WithoutARootEverythingIsEmptyAndDeletesDoNoth
   for (const std::optional<fs::path>& absentRoot :
        {std::optional<fs::path>(root), std::optional<fs::path>()}) {
     SCOPED_TRACE(absentRoot ? "missing folder" : "no support folder");
-    TranscriptArchiveStore store({absentRoot, home.fileManager, {}}, home.storeQueue,
-                                 lumaro::sharedLineLogger());
+    TranscriptArchiveStore store({absentRoot, home.fileManager, {}}, home.storeQueue);
     EXPECT_EQ(store.loadAll(), TranscriptArchiveStore::Result<std::vector<TranscriptRecord>>());
     EXPECT_TRUE(store.deleteRecord(archiveUuid(1)));
     EXPECT_TRUE(store.deleteApplication(kNotesKey));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "tests/Kestrune/voice_session/TimelineLogSink.h"
 #include "tests/support/VirtualTimeline.h"
 
 namespace kestrune {
@@ -65,6 +66,7 @@ class TranscriptCaptureFixture : public ::testing::Test {
 
   lumaro::VirtualMainQueue queue;
   lumaro::test::VirtualTimeline timeline{queue};
+  test::TimelineLogSink log{timeline};
   std::optional<TranscriptCaptureSnapshot> field = emptyChatField();
   bool enabled = true;
   int reads = 0;
@@ -79,8 +81,7 @@ class TranscriptCaptureFixture : public ::testing::Test {
           [this](CapturedTranscript transcript) {
             timeline.record("capture " + transcript.text);
             captures.push_back(std::move(transcript));
-          },
-          [this](std::string line) { timeline.record(line); });
+          });
 };
 
 TEST_F(TranscriptCaptureFixture, HelloTypedIntoAnEmptyFieldIsSavedOnceStableWithTheCaretBehindIt) {

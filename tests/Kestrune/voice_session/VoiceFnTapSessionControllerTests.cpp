@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "tests/Kestrune/voice_session/TimelineLogSink.h"
 #include "tests/support/VirtualTimeline.h"
 
 namespace kestrune {
@@ -35,11 +36,15 @@ class TapSessionFixture : public ::testing::Test {
  protected:
   enum class Destination { immediate, waiting, cancelled };
 
-  TapSessionFixture() {
-    VoiceFnTapSessionController::Operations operations;
-    operations.destinationReadiness = [this](VoiceFnTapSessionController::WaitCompletion done) {
-      timeline.record("destination asked");
-      switch (destination) {
+  // What the controller does through its owner, written into the timeline; the destination, the
+  // key posts and the drain answer as each test scripts them.
+  class ScriptedOperations final : public VoiceFnTapOperations {
+   public:
+    explicit ScriptedOperations(TapSessionFixture& test) : test_(test) {}
+
+    VoiceInputDestinationWait destinationReadiness(WaitCompletion done) override {
+      test_.timeline.record("destination asked");
+      switch (test_.destination) {
         case Destination::immediate:
           return VoiceInputDestinationWait::immediate();
         case Destination::cancelled:
@@ -47,35 +52,42 @@ class TapSessionFixture : public ::testing::Test {
         case Destination::waiting:
           break;
       }
-      waiter = std::move(done);
+      test_.waiter = std::move(done);
       // Like the real wait: giving up an unanswered wait answers it with `superseded`; once
       // answered, giving up does nothing.
-      return VoiceInputDestinationWait::waiting([this] {
-        if (waiter) {
-          timeline.record("destination wait cancelled");
-          answerDestination(VoiceInputDestinationWaitResult::cancelled(Cancellation::superseded));
+      return VoiceInputDestinationWait::waiting([&test = test_] {
+        if (test.waiter) {
+          test.timeline.record("destination wait cancelled");
+          test.answerDestination(
+              VoiceInputDestinationWaitResult::cancelled(Cancellation::superseded));
         }
       });
-    };
-    operations.setFunctionKeyPressed = [this](bool pressed) {
-      const bool fails = pressed ? failKeyDown : failKeyUp;
-      timeline.record(std::string(pressed ? "key down" : "key up") + (fails ? " failed" : ""));
+    }
+    bool setFunctionKeyPressed(bool pressed) override {
+      const bool fails = pressed ? test_.failKeyDown : test_.failKeyUp;
+      test_.timeline.record(std::string(pressed ? "key down" : "key up") +
+                            (fails ? " failed" : ""));
       return !fails;
-    };
-    operations.enqueueAudio = [this](Samples samples) {
-      timeline.record("enqueue " + std::to_string(samples.size()) + " " +
-                      std::to_string(samples.front()) + ".." + std::to_string(samples.back()));
-    };
-    operations.drainAudio = [this](std::uint64_t operationID, std::function<void()> done) {
-      timeline.record("drain " + std::to_string(operationID));
-      drainAnswers.push_back(std::move(done));
-    };
-    operations.onFailure = [this](VoiceFnTapFailure failure) {
-      timeline.record("failure " + std::string(lumaro::toRaw(failure)));
-    };
-    controller = std::make_unique<VoiceFnTapSessionController>(
-        std::move(operations), [this](std::string line) { timeline.record(line); }, queue,
-        queue.clock());
+    }
+    void enqueueTapSessionAudio(Samples samples) override {
+      test_.timeline.record("enqueue " + std::to_string(samples.size()) + " " +
+                            std::to_string(samples.front()) + ".." +
+                            std::to_string(samples.back()));
+    }
+    void drainTapSessionAudio(std::uint64_t operationID, std::function<void()> done) override {
+      test_.timeline.record("drain " + std::to_string(operationID));
+      test_.drainAnswers.push_back(std::move(done));
+    }
+    void tapSessionFailed(VoiceFnTapFailure failure) override {
+      test_.timeline.record("failure " + std::string(lumaro::toRaw(failure)));
+    }
+
+   private:
+    TapSessionFixture& test_;
+  };
+
+  TapSessionFixture() {
+    controller = std::make_unique<VoiceFnTapSessionController>(operations, queue, queue.clock());
     controller->setEnabled(true);
   }
 
@@ -102,11 +114,13 @@ class TapSessionFixture : public ::testing::Test {
 
   lumaro::VirtualMainQueue queue;
   lumaro::test::VirtualTimeline timeline{queue};
+  test::TimelineLogSink log{timeline};
   Destination destination = Destination::immediate;
   VoiceFnTapSessionController::WaitCompletion waiter;
   bool failKeyDown = false;
   bool failKeyUp = false;
   std::vector<std::function<void()>> drainAnswers;
+  ScriptedOperations operations{*this};
   std::unique_ptr<VoiceFnTapSessionController> controller;
 };
 
@@ -500,11 +514,11 @@ TEST_F(TapSessionFixture, AFailedExtraTapReportsTheStopTapFailure) {
   EXPECT_EQ(timeline.lines, (Timeline{"400 key down failed", "400 failure stop_tap_failed"}));
 }
 
-TEST_F(TapSessionFixture, LateCallbacksAfterTheControllerIsGoneDoNothing) {
+// The owner hands no completion back once the controller is gone; its timers end with it.
+TEST_F(TapSessionFixture, TimersOfAControllerThatIsGoneDoNothing) {
   runUntilDraining();
   controller.reset();
   timeline.lines.clear();
-  answerDrain();
   timeline.at(5000);
   EXPECT_TRUE(timeline.lines.empty());
 }

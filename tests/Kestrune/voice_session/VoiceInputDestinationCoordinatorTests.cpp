@@ -100,15 +100,14 @@ class DestinationWaitFixture : public ::testing::Test, protected LoggedTimeline 
   VoiceInputDestinationSnapshot focused = field(kNotes, "300:11");
   int reads = 0;
   std::unique_ptr<VoiceInputDestinationCoordinator> coordinator =
-      std::make_unique<VoiceInputDestinationCoordinator>(
-          0.05, 5.0, queue,
-          [this] {
-            ++reads;
-            return focused;
-          },
-          [this](VoiceInputDestinationState state) {
-            timeline.record("state " + describe(state));
-          });
+      std::make_unique<VoiceInputDestinationCoordinator>(0.05, 5.0, queue, [this] {
+        ++reads;
+        return focused;
+      });
+  lumaro::Subscription states =
+      coordinator->stateChanged().connect([this](const VoiceInputDestinationState& state) {
+        timeline.record("state " + describe(state));
+      });
 };
 
 TEST_F(DestinationWaitFixture, WithNothingPendingAVoiceStartGoesAheadSilently) {
@@ -235,7 +234,7 @@ TEST_F(DestinationWaitFixture, AShortcutFollowsTheFieldOrTheApplicationItBringsT
     LoggedTimeline run;
     auto& rowTimeline = run.timeline;
     VoiceInputDestinationSnapshot now = row.initial;
-    VoiceInputDestinationCoordinator wait(0.05, 5.0, run.queue, [&] { return now; }, {});
+    VoiceInputDestinationCoordinator wait(0.05, 5.0, run.queue, [&] { return now; });
     wait.beginTargetSwitch(VoiceInputDestinationIntent::shortcut());
     wait.waitUntilReady({});
     for (const Step& step : row.steps) {
@@ -351,9 +350,12 @@ TEST_F(DestinationWaitFixture, TheOwnersCallsEndOnlyTheRequestTheyName) {
     SCOPED_TRACE(row.what);
     LoggedTimeline run;
     auto& rowTimeline = run.timeline;
-    VoiceInputDestinationCoordinator wait(
-        0.05, 5.0, run.queue, [] { return field(kNotes, "300:1"); },
-        [&](VoiceInputDestinationState state) { rowTimeline.record("state " + describe(state)); });
+    VoiceInputDestinationCoordinator wait(0.05, 5.0, run.queue,
+                                          [] { return field(kNotes, "300:1"); });
+    const lumaro::Subscription states =
+        wait.stateChanged().connect([&](const VoiceInputDestinationState& state) {
+          rowTimeline.record("state " + describe(state));
+        });
     wait.beginTargetSwitch(VoiceInputDestinationIntent::application(kSafari));
     if (row.waited) {
       wait.waitUntilReady([&](VoiceInputDestinationWaitResult result) {
@@ -414,8 +416,11 @@ TEST(DestinationWaitOnTheDesktop, ThisApplicationInFrontTimesOut) {
   accessibility.focus(accessibility.addElement(100, {{"AXRole", {std::string("AXTextField")}}}));
   const DesktopAccessibility desktop{accessibility, workspace, 100};
   VoiceInputDestinationCoordinator coordinator(
-      0.05, 5.0, run.queue, [&] { return VoiceInputDestinationSnapshot::system(desktop); },
-      [&](VoiceInputDestinationState state) { timeline.record("state " + describe(state)); });
+      0.05, 5.0, run.queue, [&] { return VoiceInputDestinationSnapshot::system(desktop); });
+  const lumaro::Subscription states =
+      coordinator.stateChanged().connect([&](const VoiceInputDestinationState& state) {
+        timeline.record("state " + describe(state));
+      });
   coordinator.beginTargetSwitch(VoiceInputDestinationIntent::application("com.k4t4t.Kestrune"));
   coordinator.waitUntilReady({});
   timeline.at(6000);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "tests/Kestrune/voice_session/TimelineLogSink.h"
 #include "tests/support/VirtualTimeline.h"
 
 namespace kestrune {
@@ -37,6 +38,7 @@ class TargetMonitorFixture : public ::testing::Test {
  protected:
   lumaro::VirtualMainQueue queue;
   lumaro::test::VirtualTimeline timeline{queue};
+  test::TimelineLogSink log{timeline};
   std::optional<TranscriptCaptureSnapshot> field = helloWorld();
   int reads = 0;
   std::unique_ptr<VoiceTargetActivityMonitor> monitor =
@@ -48,8 +50,7 @@ class TargetMonitorFixture : public ::testing::Test {
           },
           [this](VoiceTargetActivityInterruption reason) {
             timeline.record("interruption " + std::string(lumaro::toRaw(reason)));
-          },
-          [this](std::string line) { timeline.record(line); });
+          });
 };
 
 TEST_F(TargetMonitorFixture, ATargetThatIsMissingOrUnsafeAtTheStartIsNeverWatched) {

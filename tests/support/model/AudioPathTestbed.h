@@ -45,7 +45,6 @@ class AudioPathTestbed {
         .engineQueue = *engineQueue,
         .mainQueue = bed_.mainQueue(),
         .clock = bed_.mainQueue().clock(),
-        .logger = dependencies.sharedLog,
     });
     path_ = std::make_unique<AudioPath>(
         AudioPath::Services{

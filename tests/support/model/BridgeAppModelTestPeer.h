@@ -96,7 +96,7 @@ class BridgeAppModelTestPeer {
     voiceRoad().startVoiceSessionWarningTracking(model);
   }
   UsageEventSource currentVoiceUsageSource() { return voiceRoad().currentVoiceUsageSource(); }
-  VoiceFnTapOperations voiceFnTapOperations() { return voiceRoad().voiceFnTapOperations(); }
+  VoiceFnTapOperations& voiceFnTapOperations() { return voiceRoad().voiceFnTapOperations(); }
   void handleVoiceInputDestinationState(const VoiceInputDestinationState& state) {
     voiceRoad().handleVoiceInputDestinationState(state);
   }

@@ -51,7 +51,6 @@ class RecordingVoiceRoadPort final : public VoiceRoadPort {
             .engineQueue = *engineQueue_,
             .mainQueue = dependencies.mainQueue,
             .clock = dependencies.mainQueue.clock(),
-            .logger = dependencies.sharedLog,
         }),
         mapper_(RemoteVoiceFunctionMapper::xiaomiServiceProvider(
             dependencies.platform.hidEventSystem)) {}
@@ -135,7 +134,7 @@ class RecordingVoiceRoadPort final : public VoiceRoadPort {
               .writerQueues = dependencies_.makeWorkQueue,
               .currentCalendar = {},
           },
-          [] { return false; }, [](const RecordingAssetManifest&) {}, dependencies_.sharedLog);
+          [] { return false; }, [](const RecordingAssetManifest&) {});
     }
     return *recording_;
   }
@@ -144,8 +143,7 @@ class RecordingVoiceRoadPort final : public VoiceRoadPort {
       transcriptCapture_ = std::make_unique<TranscriptCaptureCoordinator>(
           TranscriptCaptureCoordinator::Timing{}, [] { return false; }, dependencies_.mainQueue,
           dependencies_.mainQueue.clock(),
-          [] { return std::optional<TranscriptCaptureSnapshot>(); }, [](CapturedTranscript) {},
-          dependencies_.sharedLog);
+          [] { return std::optional<TranscriptCaptureSnapshot>(); }, [](CapturedTranscript) {});
     }
     return *transcriptCapture_;
   }

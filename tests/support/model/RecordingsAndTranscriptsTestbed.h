@@ -41,7 +41,6 @@ class RecordingsAndTranscriptsTestbed {
             .random = dependencies.random,
             .processId = dependencies.process.processId,
             .makeWorkQueue = dependencies.makeWorkQueue,
-            .sharedLog = dependencies.sharedLog,
             .archiveQueue = dependencies.makeWorkQueue("Kestrune.transcriptArchive.operations"),
             .playbackDiagnosticQueue =
                 dependencies.makeWorkQueue("Kestrune.recordingPlayback.diagnostics"),
