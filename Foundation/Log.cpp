@@ -25,10 +25,6 @@ void writeLog(std::string line) {
   }
 }
 
-LineLogger sharedLineLogger() {
-  return [](std::string line) { writeLog(std::move(line)); };
-}
-
 void PrefixedLog::write(std::string_view line) const {
   std::string text;
   text.reserve(prefix_.size() + line.size());

@@ -4,7 +4,6 @@
 // through writeLog(); the composition root installs the sink (the application's logger) at
 // start-up, and tests capture lines with a ScopedLogCapture. Any thread.
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,15 +21,6 @@ class LogSink {
 
 // Writes one line to the installed sink; without a sink the line is dropped.
 void writeLog(std::string line);
-
-// A component's own log: the components that are given a logger of their own when they are built
-// (an area prefix, an operation number, a store's diagnostics) take one of these; everything else
-// writes through writeLog(). The composition root passes `sharedLineLogger()` or a function over
-// it; tests pass a function that keeps the lines.
-using LineLogger = std::function<void(std::string line)>;
-
-// writeLog() as a LineLogger.
-LineLogger sharedLineLogger();
 
 // The lines of a component that puts its own words in front of each (an area, an operation's
 // number): formats them and writes through writeLog(). A value, copied freely; any thread.

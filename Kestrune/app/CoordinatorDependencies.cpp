@@ -107,7 +107,6 @@ BridgeAppModelDependencies bridgeAppModelDependencies(Application& application,
                 decliningSiriRemoteFeatureListener());
           },
       .makeWorkQueue = std::move(workQueues),
-      .sharedLog = lumaro::sharedLineLogger(),
   };
 }
 

@@ -171,8 +171,6 @@ struct BridgeAppModelDependencies {
   std::function<std::unique_ptr<SiriRemoteFeatureIntegration>()> makeSiriRemoteFeature;
   // Makes each of the coordinator's serial work queues by its label.
   lumaro::WorkQueueFactory makeWorkQueue;
-  // The shared logger, as the collaborators that take a logger write to it.
-  lumaro::LineLogger sharedLog;
 };
 
 }  // namespace kestrune

@@ -3,7 +3,8 @@
 
 A component tells the world through the Signals it owns or through one required listener
 interface; a public `std::function` data member (or a member of an alias of one, such as
-`lumaro::LineLogger`) is a callback that anyone may set, replace or leave empty. The rule:
+`using Callback = std::function<...>`) is a callback that anyone may set, replace or leave
+empty. The rule:
 
 - PUBLIC_FUNCTION_RULE: a header under Platform/ or Kestrune/ declares a public data member whose
   type is `std::function<...>` or an alias of it, in a class or struct. Members of a struct count
