@@ -20,7 +20,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/companion/PhoneRemoteSessionState.h"
@@ -446,9 +445,6 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   // After the roles: ends before the button road it calls.
   lumaro::Subscription interactionModeChanges_;
-
-  // Declared last: ends first.
-  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

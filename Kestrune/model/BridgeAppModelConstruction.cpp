@@ -378,8 +378,6 @@ BridgeAppModel::BridgeAppModel(BridgeAppModelDependencies dependencies)
 }
 
 BridgeAppModel::~BridgeAppModel() {
-  // Callbacks left in collaborators that outlive this coordinator find it gone from here on.
-  lifetime_.end();
   publishedRelays_.clear();
 }
 

@@ -283,13 +283,8 @@ std::string BridgeAppModel::ButtonRoadPortAdapter::audioOutputDiagnosticState() 
 
 void BridgeAppModel::ButtonRoadPortAdapter::configureAudioOutput(
     std::string reason, std::function<void(bool ready)> completion) {
-  model_.audioPath_->configureVirtualAudioOutput(
-      std::move(reason),
-      [alive = model_.lifetime_.watch(), completion = std::move(completion)](bool ready) {
-        if (alive) {
-          completion(ready);
-        }
-      });
+  // The audio path answers through its own scope, so no answer comes after the coordinator.
+  model_.audioPath_->configureVirtualAudioOutput(std::move(reason), std::move(completion));
 }
 
 void BridgeAppModel::ButtonRoadPortAdapter::voiceKeySettingsWillApply() {
@@ -604,13 +599,8 @@ std::string BridgeAppModel::MacMicrophoneFrontPortAdapter::outputDiagnosticState
 
 void BridgeAppModel::MacMicrophoneFrontPortAdapter::configureOutput(
     std::string reason, std::function<void(bool ready)> completion) {
-  model_.audioPath_->configureVirtualAudioOutput(
-      std::move(reason),
-      [alive = model_.lifetime_.watch(), completion = std::move(completion)](bool ready) {
-        if (alive) {
-          completion(ready);
-        }
-      });
+  // The audio path answers through its own scope, so no answer comes after the coordinator.
+  model_.audioPath_->configureVirtualAudioOutput(std::move(reason), std::move(completion));
 }
 
 void BridgeAppModel::MacMicrophoneFrontPortAdapter::releaseOutputIfUnused(std::string_view reason) {
