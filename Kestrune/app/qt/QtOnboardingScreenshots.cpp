@@ -83,9 +83,7 @@ lumaro::Expected<void, OnboardingShotError> QtOnboardingScreenshotSurface::captu
   if (!window.isWindow() || view->window() != &window) {
     return lumaro::unexpected(OnboardingShotError{OnboardingShotError::Kind::missingFrameView, {}});
   }
-  if (beforeDrawing_) {
-    beforeDrawing_(window);
-  }
+  beforeDrawing_.emit(&window);
   // The whole window, at whatever size it has.
   const auto png = captureWindowPng(window, window.size());
   window.hide();

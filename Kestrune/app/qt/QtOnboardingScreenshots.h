@@ -4,8 +4,7 @@
 // own, made key and shown, drawn whole and written as PNG. The offscreen platform draws no frame
 // around a window, so the window's widget is the whole capture. Main thread only.
 
-#include <functional>
-
+#include "Foundation/Signal.h"
 #include "Kestrune/app/OnboardingScreenshotMode.h"
 #include "Kestrune/app/qt/ScreenshotSession.h"
 
@@ -28,15 +27,13 @@ class QtOnboardingScreenshotSurface final
   lumaro::Expected<void, OnboardingScreenshotRenderer::RenderingError> capture(
       const OnboardingScreenshotRenderer::ScreenshotPage& page) override;
 
-  // Called with each page's window just before it is drawn (tests look at it there).
-  void setBeforeDrawing(std::function<void(QWidget& window)> beforeDrawing) {
-    beforeDrawing_ = std::move(beforeDrawing);
-  }
+  // Each page's window, just before it is drawn (tests look at it there).
+  lumaro::Signal<QWidget*>& beforeDrawing() { return beforeDrawing_; }
 
  private:
   lumaro::MainQueue& mainQueue_;
   ScreenshotAppearance appearance_;
-  std::function<void(QWidget&)> beforeDrawing_;
+  lumaro::Signal<QWidget*> beforeDrawing_;
 };
 
 }  // namespace kestrune

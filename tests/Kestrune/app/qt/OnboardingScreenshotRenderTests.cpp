@@ -126,9 +126,9 @@ TEST_F(OnboardingScreenshotRenderTest, theNinePagesInChineseAndLightInTitledWind
   std::ofstream(output() / "05-audio.png") << "stale";
   std::vector<std::string> titles;
   std::vector<QSize> minimumSizes;
-  surface_.setBeforeDrawing([&](QWidget& window) {
-    titles.push_back(window.windowTitle().toStdString());
-    minimumSizes.push_back(window.minimumSize());
+  const lumaro::Subscription looking = surface_.beforeDrawing().connect([&](QWidget* window) {
+    titles.push_back(window->windowTitle().toStdString());
+    minimumSizes.push_back(window->minimumSize());
   });
   ASSERT_TRUE(render({}).has_value());
   EXPECT_EQ(titles, std::vector<std::string>(9, "k4t4t"));
