@@ -53,8 +53,6 @@ class MainQueueScope {
   void end();
   bool ended() const { return !state_->live; }
 
-  MainQueue& queue() const { return queue_; }
-
  private:
   // Read and written on the main queue only: bodies run there, and the scope ends there.
   struct State {
