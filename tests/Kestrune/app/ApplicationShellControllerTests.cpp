@@ -15,6 +15,8 @@
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -142,8 +144,15 @@ class ApplicationShellControllerTest : public testing::Test {
   }
 
   AppSettings& settings() { return testbed_.settings(); }
-  BridgeAppModelPublished& published() {
-    return BridgeAppModelTestPeer(testbed_.model()).published();
+  const BridgeAppModelPublished& published() { return testbed_.model().published(); }
+  // The voice road opens and closes its session as a voice source does.
+  void setVoiceStreaming(bool streaming) {
+    BridgeAppModelTestPeer peer(testbed_.model());
+    if (streaming) {
+      peer.beginVoiceSessionIfNeeded(std::nullopt);
+    } else {
+      peer.endVoiceSessionIfNeeded(false);
+    }
   }
   Lines logged(std::string_view prefix) const { return log_.linesStartingWith(prefix); }
   // The log line with its timing field taken out, which virtual time keeps at 0 anyway.
@@ -443,12 +452,12 @@ TEST_F(ApplicationShellControllerTest, theMenuOperationsAreLoggedFromOpenToClose
 TEST_F(ApplicationShellControllerTest, theStatusLinesFollowTheCoordinator) {
   controller_.applyStatusBarIconVisibility(true, "launch");
   const auto& texts = testbed_.application().localization();
-  published().audioStatus = LocalizedMessage{"audio.output.none_selected", {}};
-  published().isStreaming = true;
+  ASSERT_EQ(published().audioStatus.get(), (LocalizedMessage{"audio.output.none_selected", {}}));
+  setVoiceStreaming(true);
   controller_.refreshMenuStatus();
   EXPECT_EQ(statusEntry(MenuEntryRole::audioLine)->title,
             texts.text("connection.status.voice_active"));
-  published().isStreaming = false;
+  setVoiceStreaming(false);
   controller_.refreshMenuStatus();
   EXPECT_EQ(statusEntry(MenuEntryRole::audioLine)->title, texts.text("audio.output.none_selected"));
   EXPECT_FALSE(statusEntry(MenuEntryRole::connectionLine)->enabled);
@@ -456,8 +465,8 @@ TEST_F(ApplicationShellControllerTest, theStatusLinesFollowTheCoordinator) {
   // Without a Mac input device the switch is hidden; while stopping it is disabled and inert.
   const MenuEntry* microphone = statusEntry(MenuEntryRole::macMicrophone);
   EXPECT_TRUE(microphone->hidden);
-  published().macMicrophoneEnabled = true;
-  published().macMicrophoneState = MacMicrophoneSessionState::stopping();
+  testbed_.roles().macMicrophoneFront.showScreenshotState(MacMicrophoneSessionState::stopping(),
+                                                          true);
   controller_.refreshMenuStatus();
   microphone = statusEntry(MenuEntryRole::macMicrophone);
   EXPECT_TRUE(microphone->checked);
@@ -472,8 +481,9 @@ TEST_F(ApplicationShellControllerTest, batteryRowsAreInsertedBeforeTheAudioLineA
   remote.id = *lumaro::Uuid::parse("6F1F5A3E-2B1C-4D5E-8F90-A1B2C3D4E5F6");
   remote.model = XiaomiRemoteModel::rc003;
   settings().remoteDeviceProfiles = std::vector{remote};
-  published().connectedRemoteProfileIDs = std::set{remote.id};
-  published().remoteBatteryLevels = std::map<lumaro::Uuid, int>{{remote.id, 80}};
+  testbed_.roles().bluetoothRemotes.showScreenshotConnectedProfiles(std::set{remote.id});
+  testbed_.roles().bluetoothRemotes.showScreenshotTelemetry(
+      {}, std::map<lumaro::Uuid, int>{{remote.id, 80}}, std::nullopt);
   controller_.applyStatusBarIconVisibility(true, "launch");
   const auto menu = surfaces_.statusMenuID;
   controller_.statusMenuWillOpen(menu, StatusMenuOpenSource::leftClick);

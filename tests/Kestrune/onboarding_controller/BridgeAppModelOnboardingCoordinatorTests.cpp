@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "Foundation/EnumTable.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/voice_road/ChromecastVoiceState.h"
 #include "Kestrune/model/voice_road/SiriRemoteState.h"
+#include "LumaroMacRemoteCore/RemoteEndpointListeners.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -32,21 +35,30 @@ TEST(BridgeAppModelOnboardingCoordinator, answersWhetherEachControlSourceIsConne
       std::vector{test::remoteProfile(xiaomi, XiaomiRemoteModel::unknown),
                   test::remoteProfile(chromecast, XiaomiRemoteModel::chromecastVoiceRemote)};
   BridgeAppModel& model = bed.makeModel();
-  BridgeAppModelTestPeer peer = bed.peer();
   BridgeAppModelOnboardingCoordinator port(model);
 
   const std::function<void()> arrangements[] = {
       [] {},
       [&] {
-        peer.published().connectedRemoteProfileIDs = std::set{chromecast, deleted};
+        bed.roles().bluetoothRemotes.showScreenshotConnectedProfiles(std::set{chromecast, deleted});
       },
       [&] { EXPECT_EQ(bed.roles().chromecastRemote.ensureProfile(), chromecast); },
-      [&] { peer.published().connectedRemoteProfileIDs = std::set{xiaomi}; },
-      [&] { peer.published().isWatchRemoteConnected = true; },
+      [&] { bed.roles().bluetoothRemotes.showScreenshotConnectedProfiles(std::set{xiaomi}); },
+      [&] {
+        // The running watch server reports its peer.
+        CompanionRemotes& companions = bed.roles().companionRemotes;
+        companions.enablePhoneRemoteConnection();
+        model.startIfNeeded();
+        companions.updateNearbyRemoteLifecycle("phone_connection_changed");
+        bed.mainQueue().runDue();
+        companions.watchRemoteListener().connectionStateChanged(true);
+        bed.mainQueue().runDue();
+        EXPECT_TRUE(model.published().isWatchRemoteConnected.get());
+      },
       [&] { model.enableWebRemoteConnection(); },
       [&] {
-        peer.published().webRemoteState =
-            core::WebRemoteSessionState{core::WebRemoteSessionState::Connected{}};
+        model.setWebRemoteState(
+            core::WebRemoteSessionState{core::WebRemoteSessionState::Connected{}});
       },
   };
   int step = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Kestrune/app/Application.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
+#include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
 #include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/companion/PhoneRemoteSessionState.h"
@@ -20,12 +22,18 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/PermissionRecords.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
+#include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/RecordingAssetManifest.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
+#include "Platform/workspace/Workspace.h"
+#include "tests/support/hid_monitor/HIDMonitorCalls.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {
@@ -236,14 +244,16 @@ TEST_F(BridgeAppModelSettingsCoordinatorTest, PermissionRequestsAskTheSystemAndO
 }
 
 TEST_F(BridgeAppModelSettingsCoordinatorTest, TheConnectionPageReadsWhatTheCoordinatorPublishes) {
-  auto& assigned = testbed.peer().published();
+  // What the audio path, the Mac microphone and the Chromecast remote publish, each through its
+  // own role.
   const AudioDeviceInfo microphone{7, "mic-uid", "Studio Mic"};
-  assigned.macMicrophoneDevices = {microphone};
-  assigned.macMicrophoneState = MacMicrophoneSessionState::failed(MacMicrophoneFailure::noAudio);
-  assigned.macMicrophoneEnabled = true;
-  assigned.audioDevices = {{8, "BlackHole2ch_UID", "BlackHole 2ch"}};
-  assigned.audioStatus = LocalizedMessage{"audio.output.current_format", {"BlackHole 2ch"}};
-  assigned.chromecastStatus = ChromecastLinkStatus::Connected{"Remote"};
+  AudioPath& audio = testbed.roles().audioPath;
+  audio.showScreenshotMicrophoneInputs({microphone});
+  testbed.roles().macMicrophoneFront.showScreenshotState(
+      MacMicrophoneSessionState::failed(MacMicrophoneFailure::noAudio), true);
+  audio.showScreenshotOutputs({{8, "BlackHole2ch_UID", "BlackHole 2ch"}},
+                              LocalizedMessage{"audio.output.current_format", {"BlackHole 2ch"}});
+  model().chromecastFeature().statusChanged().emit(ChromecastLinkStatus::Connected{"Remote"});
   testbed.settings().macMicrophoneInputUID = "mic-uid";
   const LocalizationStore& texts = testbed.application().localization();
 
@@ -265,14 +275,32 @@ TEST_F(BridgeAppModelSettingsCoordinatorTest, TheConnectionPageReadsWhatTheCoord
 }
 
 TEST_F(BridgeAppModelSettingsCoordinatorTest, TheVoiceKeyWarningReachesTheWindowAsItsOwnValue) {
-  auto& assigned = testbed.peer().published();
   EXPECT_EQ(port().voiceKeyCompatibilityWarning(), std::nullopt);
-  assigned.voiceKeyCompatibilityWarning = VoiceKeyCompatibilityWarning::karabiner;
+  // A connected remote whose HID monitor finds its device held by another tool, Karabiner-Elements
+  // running.
+  testbed.settings().customMappingEnabled = true;
+  const lumaro::Uuid remote = testbed.settings().registerHIDRemote("aa01");
+  testbed.settings().selectRemoteProfile(remote);
+  testbed.workspace().launchApplication(
+      lumaro::platform::RunningApplication{.processIdentifier = 7,
+                                           .bundleIdentifier = "org.pqrs.Karabiner-Elements",
+                                           .localizedName = "Karabiner-Elements"});
+  ButtonRoad& buttons = testbed.roles().buttonRoad;
+  buttons.startHIDMonitors(false);
+  testbed.mainQueue().runDue();
+  BluetoothRemotes& remotes = testbed.roles().bluetoothRemotes;
+  const LocalizedMessage connection = published().connectionStatus.get();
+  remotes.showScreenshotConnection(std::set{remote}, connection);
+  test::HIDMonitorCalls monitor(*buttons.hidMonitor("aa01"));
+  monitor.onStatus(LocalizedMessage{"button_mapping.error.exclusive_access.karabiner", {}});
+  port().refreshVoiceKeyCompatibilityWarning();
   EXPECT_EQ(port().voiceKeyCompatibilityWarning(), ConnectionVoiceKeyWarning::karabiner);
-  assigned.voiceKeyCompatibilityWarning = VoiceKeyCompatibilityWarning::otherInputTool;
+  monitor.onStatus(LocalizedMessage{"button_mapping.error.exclusive_access", {}});
+  port().refreshVoiceKeyCompatibilityWarning();
   EXPECT_EQ(port().voiceKeyCompatibilityWarning(), ConnectionVoiceKeyWarning::otherInputTool);
 
   // Nothing connected: the recomputation clears it.
+  remotes.showScreenshotConnection({}, connection);
   port().refreshVoiceKeyCompatibilityWarning();
   EXPECT_EQ(port().voiceKeyCompatibilityWarning(), std::nullopt);
 }
