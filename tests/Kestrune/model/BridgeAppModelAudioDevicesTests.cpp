@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -93,8 +94,7 @@ class AudioDevicesTest : public ::testing::Test {
     return names;
   }
   DeviceLines inputLines() { return log.linesStartingWith("MAC MICROPHONE INPUT"); }
-  BridgeAppModelTestPeer peer() { return testbed.peer(); }
-  BridgeAppModelPublished& published() { return peer().published(); }
+  const BridgeAppModelPublished& published() { return testbed.model().published(); }
   AppSettings& settings() { return testbed.settings(); }
   devices_audio::SimAudioHardware& hardware() { return testbed.audioHardware(); }
 
@@ -201,8 +201,10 @@ TEST_F(AudioDevicesTest, TheButtonTitleNamesTheChosenInput) {
   const LocalizationStore& texts = testbed.application().localization();
   EXPECT_EQ(testbed.model().macMicrophoneButtonTitle(texts),
             texts.formatted("audio.mac_microphone.start", {std::string("USB Microphone")}));
+  testbed.model().toggleMacMicrophone(MacMicrophoneEntry::statusMenu);
+  settle();
+  ASSERT_TRUE(published().macMicrophoneEnabled.get());
   settings().macMicrophoneInputUID = std::string("unplugged-mic");
-  published().macMicrophoneEnabled = true;
   EXPECT_EQ(
       testbed.model().macMicrophoneButtonTitle(texts),
       texts.formatted("audio.mac_microphone.stop", {texts.text("audio.mac_microphone.input")}));
@@ -276,8 +278,11 @@ TEST_F(AudioDevicesPreparationTest, AnOutputNeitherOursNorBlackHoleIsRefused) {
   speakers.name = "Speakers";
   speakers.output.streams = {2};
   hardware().addDevice(speakers);
-  published().audioDevices =
-      std::vector<AudioDeviceInfo>{AudioDeviceInfo{.id = 9, .uid = "speakers", .name = "Speakers"}};
+  testbed.model().refreshAudioDevices();
+  settle();
+  ASSERT_TRUE(
+      std::ranges::any_of(published().audioDevices.get(),
+                          [](const AudioDeviceInfo& device) { return device.uid == "speakers"; }));
   settings().selectedAudioDeviceUID = std::string("speakers");
   settle();
   MacMicrophoneSessionController& session = pressVoiceKey();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,9 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/voice_road/BluetoothVoiceState.h"
 #include "Kestrune/model/voice_road/CompanionVoiceState.h"
@@ -129,6 +132,12 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
     return bridge;
   }
   VoiceRemote& remote(std::size_t index) { return *remotes.at(index); }
+  // The Bluetooth remotes show a remote connected, or none, without a bridge of their own.
+  void showConnected(bool connected) {
+    bed.roles().bluetoothRemotes.showScreenshotConnection(
+        connected ? std::set<lumaro::Uuid>{kRemoteA} : std::set<lumaro::Uuid>{},
+        peer().model().published().connectionStatus.get());
+  }
   // The long recording's two switches, so that applied HID settings leave it running.
   void enableLongRecording() {
     bed.settings().customMappingEnabled = true;
@@ -204,7 +213,7 @@ TEST_F(XiaomiVoiceRoadTest, aRecordingMacMicrophoneRefusesTheStartBeforeAnything
   configureOutput();
   neutralizeVoiceKey();
   XiaomiBluetoothBridge& bridge = connect(kRemoteA);
-  peer().published().macMicrophoneState = MacMicrophoneSessionState::recording();
+  bed.roles().macMicrophoneFront.showScreenshotState(MacMicrophoneSessionState::recording(), false);
   log.clear();
   startStream(0);
   EXPECT_EQ(streamLines(), (VoiceLines{"ATVV STREAM phase=rejected reason=mac_microphone_busy"}));
@@ -686,8 +695,8 @@ TEST_F(XiaomiVoiceRoadTest, aLongRecordingIsRefusedWhileAnotherVoiceRunsOrNoRemo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    peer().published().isConnected = c.connected;
-    peer().published().isAudioOutputReady = true;
+    showConnected(c.connected);
+    ASSERT_TRUE(peer().model().published().isAudioOutputReady.get());
     voiceKey().bluetoothVoiceActive = c.bluetoothVoice;
     peer().companion().mobileVoiceLifecycle.activeSource =
         c.mobileVoice ? std::optional(MobileVoiceSource::nearbyPhone) : std::nullopt;
@@ -702,7 +711,7 @@ TEST_F(XiaomiVoiceRoadTest, aLongRecordingIsRefusedWhileAnotherVoiceRunsOrNoRemo
 
 TEST_F(XiaomiVoiceRoadTest, aLongRecordingWithoutABridgeForTheSelectedRemoteIsRejectedAtOnce) {
   configureOutput();
-  peer().published().isConnected = true;
+  showConnected(true);
   log.clear();
   EXPECT_FALSE(buttons().toggleLongRecording());
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),

@@ -66,7 +66,7 @@ class BridgeReportRoadTest : public ::testing::Test {
   BridgeAppModel& model() { return testbed.model(); }
   BridgeAppModelTestPeer peer() { return testbed.peer(); }
   VoiceRoad& voiceRoad() { return testbed.roles().voiceRoad; }
-  BridgeAppModelPublished& published() { return peer().published(); }
+  const BridgeAppModelPublished& published() { return testbed.model().published(); }
   AppSettings& settings() { return testbed.settings(); }
   void settle() {
     while (testbed.workQueues().runDue() + testbed.mainQueue().runDue() > 0) {
@@ -124,8 +124,9 @@ TEST_F(BridgeReportRoadTest, TheStreamingRemoteLeavingReadyEndsItsVoice) {
   voiceKey.voiceKeyLatch.owners.insert(VoiceFunctionKeyLatch::Owner::bluetooth);
   voiceKey.heldVoiceKeyMode = VoiceKeyMode::leftCommand;
   voiceKey.bluetoothVoiceActive = true;
-  voiceKey.voiceSessionID = kRoadProfile;
-  published().isStreaming = true;
+  // The voice road opens the session as an accepted stream does.
+  peer().beginVoiceSessionIfNeeded(std::nullopt);
+  ASSERT_TRUE(published().isStreaming.get());
   peer().bluetooth().activeBluetoothVoiceDeviceIdentifier = kRoadPeripheral;
   log.clear();
 

@@ -8,11 +8,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Foundation/Log.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/voice_road/ChromecastVoiceState.h"
@@ -161,7 +163,8 @@ TEST_F(BridgeAppModelButtonInteractionTest, LearningRefusesAnUnusableRemoteAndCh
       const lumaro::Uuid selected = profile(*c.selectedModel);
       testbed.settings().selectRemoteProfile(selected);
       if (c.connected) {
-        peer().published().connectedRemoteProfileIDs = std::set<lumaro::Uuid>{selected};
+        testbed.roles().bluetoothRemotes.showScreenshotConnectedProfiles(
+            std::set<lumaro::Uuid>{selected});
       }
     }
     const RemoteButtonGestureLearningStatus before =
@@ -184,8 +187,18 @@ TEST_F(BridgeAppModelButtonInteractionTest, LearningRefusesAnUnusableRemoteAndCh
 TEST_F(BridgeAppModelButtonInteractionTest, StartingAgainRestartsWithANewIdentifier) {
   const lumaro::Uuid selected = profile(XiaomiRemoteModel::rc001);
   testbed.settings().selectRemoteProfile(selected);
-  peer().published().connectedRemoteProfileIDs = std::set<lumaro::Uuid>{selected};
-  peer().published().buttonGestureLearningResult = RemoteButtonGestureLearningResult{};
+  testbed.roles().bluetoothRemotes.showScreenshotConnectedProfiles(
+      std::set<lumaro::Uuid>{selected});
+  // A run finished before shows its result: a single click, a double click and a long press.
+  ASSERT_TRUE(testbed.model().startButtonGestureLearning());
+  for (const auto& [pressAt, releaseAt] : {std::pair{1000, 1080}, std::pair{2000, 2050},
+                                           std::pair{2200, 2250}, std::pair{3000, 3600}}) {
+    ASSERT_TRUE(buttons().handleButtonGestureLearning(RemoteButtonPhase::press, RemoteButton::ok,
+                                                      selected, pressAt));
+    ASSERT_TRUE(buttons().handleButtonGestureLearning(RemoteButtonPhase::release, RemoteButton::ok,
+                                                      selected, releaseAt));
+  }
+  ASSERT_TRUE(peer().model().published().buttonGestureLearningResult->has_value());
 
   std::vector<std::string> identifiers;
   for (int run = 0; run < 2; ++run) {
@@ -218,7 +231,8 @@ TEST_F(BridgeAppModelButtonInteractionTest, RestoringReplacesOnlyAnotherModelsRe
   stored.doubleClickMilliseconds = 240;
   stored.longPressMilliseconds = 520;
   const auto shown = RemoteButtonGestureLearningStatus::restored(stored, XiaomiRemoteModel::rc001);
-  peer().published().buttonGestureLearningStatus = shown;
+  testbed.model().restoreButtonGestureLearning(stored, XiaomiRemoteModel::rc001);
+  ASSERT_EQ(peer().model().published().buttonGestureLearningStatus.get(), shown);
 
   StoredButtonGestureLearning other = stored;
   other.singleClickMilliseconds = 120;
@@ -235,7 +249,7 @@ TEST_F(BridgeAppModelButtonInteractionTest, SelectingAnotherRemoteCancelsTheLear
   const lumaro::Uuid learned = profile(XiaomiRemoteModel::rc003);
   const lumaro::Uuid unlearned = profile(XiaomiRemoteModel::rc001);
   testbed.settings().selectRemoteProfile(learned);
-  peer().published().connectedRemoteProfileIDs = std::set<lumaro::Uuid>{learned};
+  testbed.roles().bluetoothRemotes.showScreenshotConnectedProfiles(std::set<lumaro::Uuid>{learned});
   BridgeAppModel& model = testbed.model();
   ASSERT_TRUE(model.startButtonGestureLearning());
   model.selectRemoteProfile(learned);

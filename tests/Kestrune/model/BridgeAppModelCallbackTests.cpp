@@ -106,10 +106,11 @@ TEST(BridgeAppModelCallbacksTest, voiceCapabilitiesFollowTheSelectedRemote) {
       bed.settings().selectRemoteProfile(profile);
     }
     BridgeAppModel& model = bed.makeModel();
-    auto peer = bed.peer();
-    peer.published().chromecastDeclaredCapabilities =
-        ChromecastDeclaredCapabilities(c.chromecastDeclared);
-    peer.published().siriDeclaredCapabilities = SiriRemoteDeclaredCapabilities(c.siriDeclared);
+    // The Chromecast remote declares its capabilities through its facade; nothing in the system
+    // declares a Siri Remote's.
+    model.chromecastFeature().declaredCapabilitiesChanged().emit(
+        ChromecastDeclaredCapabilities(c.chromecastDeclared));
+    bed.peer().declareSiriRemoteCapabilities(SiriRemoteDeclaredCapabilities(c.siriDeclared));
     EXPECT_EQ(model.selectedRemoteVoiceCapabilities(), c.expected);
   }
 }

@@ -26,6 +26,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/voice_road/BluetoothVoiceState.h"
 #include "Kestrune/model/voice_road/ChromecastVoiceState.h"
@@ -129,7 +130,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, aBusyMacMicrophoneRefusesTheStart) {
   for (const MacMicrophoneSessionState& state :
        {MacMicrophoneSessionState::preparing(), MacMicrophoneSessionState::recording(),
         MacMicrophoneSessionState::stopping()}) {
-    peer().published().macMicrophoneState = state;
+    bed.roles().macMicrophoneFront.showScreenshotState(state, false);
     start();
   }
   EXPECT_EQ(voiceLines(), Lines(3, "CHROMECAST VOICE phase=rejected reason=mac_microphone_busy"));

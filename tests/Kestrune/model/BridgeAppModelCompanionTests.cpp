@@ -26,8 +26,10 @@
 #include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
+#include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/voice_road/ChromecastVoiceState.h"
 #include "Kestrune/model/voice_road/CompanionVoiceState.h"
@@ -154,11 +156,11 @@ TEST_F(BridgeAppModelCompanionTest, aStartDuringTheStopWaitsAndAStopBeforeThenAn
 TEST_F(BridgeAppModelCompanionTest, aStartIsBusyWhileTheMacMicrophoneOrAnotherSourceWorks) {
   std::vector<RemoteVoiceStartResult> answers;
   const auto record = [&](RemoteVoiceStartResult r) { answers.push_back(r); };
-  peer().published().macMicrophoneState = MacMicrophoneSessionState::recording();
+  bed.roles().macMicrophoneFront.showScreenshotState(MacMicrophoneSessionState::recording(), false);
   voiceRoad().requestPhoneVoiceStart(MobileVoiceSource::web, record);
   EXPECT_TRUE(log.lines().empty()) << "refused without a line";
 
-  peer().published().macMicrophoneState = MacMicrophoneSessionState::idle();
+  bed.roles().macMicrophoneFront.showScreenshotState(MacMicrophoneSessionState::idle(), false);
   startVoice(MobileVoiceSource::nearbyWatch);
   voiceRoad().requestPhoneVoiceStart(MobileVoiceSource::nearbyPhone, record);
 
@@ -258,10 +260,12 @@ TEST_F(BridgeAppModelCompanionTest, audioOfTheActiveSourceIsBufferedOrPlayedWith
 }
 
 TEST_F(BridgeAppModelCompanionTest, aReleaseWithNoDeviceAndNothingQueuedNeedsNoDrain) {
-  peer().published().isAudioOutputReady = true;
+  // Ready is shown while no device was configured.
+  bed.roles().audioPath.showScreenshotOutputReady();
   bed.roles().audioPath.releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);
   EXPECT_FALSE(peer().model().published().isAudioOutputReady.get());
-  EXPECT_EQ(peer().model().published().testToneStatus.get().key, "audio.output.none_or_unavailable");
+  EXPECT_EQ(peer().model().published().testToneStatus.get().key,
+            "audio.output.none_or_unavailable");
   EXPECT_FALSE(bed.roles().audioPath.pendingVirtualAudioRelease());
   EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE").empty());
 }
@@ -308,7 +312,7 @@ TEST_F(BridgeAppModelCompanionTest, aTargetChangeDuringPhoneVoiceBeginsThePhoneS
 TEST_F(BridgeAppModelCompanionTest, theWebRemoteIsRefusedWithoutStartingTheRelay) {
   // Every state published: the role's own, and each one the relay client reports.
   int stateReports = 0;
-  const lumaro::Subscription reports = peer().published().webRemoteState.onDidChange(
+  const lumaro::Subscription reports = bed.model().published().webRemoteState.onDidChange(
       [&](const core::WebRemoteSessionState&) { ++stateReports; });
   bed.model().enableWebRemoteConnection();
   EXPECT_EQ(stateReports, 1) << "the role's refusal alone: the relay is not started";
@@ -478,22 +482,24 @@ TEST_F(BridgeAppModelCompanionTest, aControlSourceIsConnectedByItsOwnState) {
   BridgeAppModel& model = bed.model();
   using S = OnboardingControlSource;
 
-  peer().published().connectedRemoteProfileIDs = std::set{chromecast, deleted};
+  bed.roles().bluetoothRemotes.showScreenshotConnectedProfiles(std::set{chromecast, deleted});
   EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::xiaomiRemote));
   EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::chromecastRemote));
   ASSERT_EQ(bed.roles().chromecastRemote.ensureProfile(), chromecast);
   EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::chromecastRemote));
-  peer().published().connectedRemoteProfileIDs = std::set{xiaomi};
+  bed.roles().bluetoothRemotes.showScreenshotConnectedProfiles(std::set{xiaomi});
   EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::xiaomiRemote)) << "model unknown counts";
 
   EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::siriRemote));
   EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::appleCompanion));
-  peer().published().isWatchRemoteConnected = true;
+  // The running watch server reports its peer; the report reaches the role on the main queue.
+  runNearbyServers();
+  companions().watchRemoteListener().connectionStateChanged(true);
+  runMainQueue();
   EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::appleCompanion));
   model.enableWebRemoteConnection();
   EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::webRemote));
-  peer().published().webRemoteState =
-      core::WebRemoteSessionState{core::WebRemoteSessionState::Connected{}};
+  model.setWebRemoteState(core::WebRemoteSessionState{core::WebRemoteSessionState::Connected{}});
   EXPECT_TRUE(model.isOnboardingControlSourceConnected(S::webRemote));
   EXPECT_FALSE(model.isOnboardingControlSourceConnected(S::unselected));
 }

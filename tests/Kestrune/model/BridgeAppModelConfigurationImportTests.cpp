@@ -18,6 +18,7 @@
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
+#include "tests/support/model/CoordinatorStates.h"
 #include "tests/support/settings/StubSettingsFeatureHooks.h"
 
 namespace kestrune {
@@ -35,7 +36,6 @@ class BridgeAppModelConfigurationImportTest : public ::testing::Test {
   }
   ~BridgeAppModelConfigurationImportTest() override { testbed.destroyModel(); }
 
-  BridgeAppModelTestPeer peer() { return testbed.peer(); }
   VoiceRoad& voiceRoad() { return testbed.roles().voiceRoad; }
   BridgeAppModel& model() { return testbed.model(); }
   AppSettings& settings() { return testbed.settings(); }
@@ -57,8 +57,9 @@ class BridgeAppModelConfigurationImportTest : public ::testing::Test {
 
 TEST_F(BridgeAppModelConfigurationImportTest, AFileKeepingTheVoiceKeyIsImportedDuringVoice) {
   const lumaro::Bytes file = exportedWithVoiceKey(VoiceKeyMode::function);
-  peer().published().isStreaming = true;
+  ASSERT_TRUE(kestrune::test::startPhoneVoice(testbed));
   voiceRoad().preferredInputSourceMonitor().setExplicitVoiceSessionActivationPending(true);
+  log.clear();
 
   ASSERT_TRUE(model().importConfiguration(file));
 
@@ -71,7 +72,8 @@ TEST_F(BridgeAppModelConfigurationImportTest, AFileKeepingTheVoiceKeyIsImportedD
 TEST_F(BridgeAppModelConfigurationImportTest, AVoiceKeyChangeWaitsUntilVoiceHasEnded) {
   const lumaro::Bytes file = exportedWithVoiceKey(VoiceKeyMode::leftOption);
   settings().showDockIcon = false;  // to see that nothing was imported
-  peer().published().isStreaming = true;
+  ASSERT_TRUE(kestrune::test::startPhoneVoice(testbed));
+  log.clear();
 
   EXPECT_TRUE(
       isRefusal(model().importConfiguration(file), AppConfigurationError::unsafeVoiceKeyChange));
@@ -81,7 +83,7 @@ TEST_F(BridgeAppModelConfigurationImportTest, AVoiceKeyChangeWaitsUntilVoiceHasE
   EXPECT_FALSE(settings().showDockIcon.get());
   EXPECT_TRUE(log.linesStartingWith("HID LOCATION_GATING").empty());
 
-  peer().published().isStreaming = false;
+  kestrune::test::stopPhoneVoice(testbed);
   voiceRoad().preferredInputSourceMonitor().setExplicitVoiceSessionActivationPending(true);
   ASSERT_TRUE(model().importConfiguration(file));
   EXPECT_EQ(settings().voiceKeyMode.get(), VoiceKeyMode::leftOption);
@@ -100,12 +102,13 @@ TEST_F(BridgeAppModelConfigurationImportTest, ARestoreIsRefusedWithComponentsOrD
                         AppConfigurationError::unsupportedVersion));
 
   backup.components.reset();
-  peer().published().isStreaming = true;
+  ASSERT_TRUE(kestrune::test::startPhoneVoice(testbed));
+  log.clear();
   EXPECT_TRUE(isRefusal(model().restoreCompleteConfiguration(backup),
                         AppConfigurationError::unsafeVoiceKeyChange));
   EXPECT_TRUE(log.linesStartingWith("CONFIGURATION IMPORT").empty());
 
-  peer().published().isStreaming = false;
+  kestrune::test::stopPhoneVoice(testbed);
   EXPECT_TRUE(model().restoreCompleteConfiguration(backup));
 }
 

@@ -258,7 +258,10 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
     mapperAnswers(bed, c.mapping);
     // An idle session left enabled by an earlier run.
     bed.roles().voiceRoad.voiceFnTapSession().setEnabled(true);
-    peer.published().isStreaming = c.streaming;
+    if (c.streaming) {
+      // Voice streams: the voice road has opened its session.
+      peer.beginVoiceSessionIfNeeded(std::nullopt);
+    }
     const LocalizedMessage statusBefore = peer.model().published().voiceShortcutStatus.get();
     lumaro::ScopedLogCapture log;
 
@@ -267,7 +270,8 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
     EXPECT_EQ(bed.settings().voiceKeyMode.get(), c.voiceKeyAfter);
     EXPECT_EQ(bed.settings().voiceFnTapModeEnabled.get(), c.tapModeAfter);
     EXPECT_EQ(bed.roles().voiceRoad.voiceFnTapSession().isEnabled(), c.tapSessionEnabled);
-    EXPECT_EQ(peer.model().published().voiceShortcutStatus->key, c.status.value_or(statusBefore.key));
+    EXPECT_EQ(peer.model().published().voiceShortcutStatus->key,
+              c.status.value_or(statusBefore.key));
     EXPECT_EQ(voiceKeyLines(log), c.lines);
     EXPECT_EQ(
         bed.roles().buttonRoad.appliedHIDPermissions(),

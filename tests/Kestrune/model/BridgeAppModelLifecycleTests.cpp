@@ -17,6 +17,7 @@
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/audio/VirtualAudioOutput.h"
+#include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
@@ -39,6 +40,7 @@
 #include "Platform/defaults/PropertyList.h"
 #include "tests/support/hid_monitor/HIDMonitorCalls.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
+#include "tests/support/model/CoordinatorStates.h"
 
 namespace kestrune {
 namespace {
@@ -57,7 +59,7 @@ class BridgeAppModelLifecycleTest : public ::testing::Test {
 
   BridgeAppModel& model() { return testbed.model(); }
   BridgeAppModelTestPeer peer() { return testbed.peer(); }
-  BridgeAppModelPublished& published() { return peer().published(); }
+  const BridgeAppModelPublished& published() { return testbed.model().published(); }
   void post(WorkspaceNotification notification) {
     testbed.workspace().notificationCenter().post(notification);
     testbed.mainQueue().runDue();
@@ -197,8 +199,9 @@ TEST_F(BridgeAppModelLifecycleTest, StoppingTwiceLogsOnceAndRepeatsOnlyTheFirstG
 
   model().startIfNeeded();
   model().stop();
-  const lumaro::Uuid asset = lumaro::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F").value();
-  published().recordingPlaybackAssetID = asset;
+  model().playRecording(
+      kestrune::test::storedRecording(testbed, "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
+  ASSERT_TRUE(published().recordingPlaybackAssetID.get().has_value());
   HIDRemoteMonitor& monitor = addMonitorHoldingOK();
   model().stop();
 
@@ -214,14 +217,21 @@ TEST_F(BridgeAppModelLifecycleTest, StoppingTwiceLogsOnceAndRepeatsOnlyTheFirstG
 TEST_F(BridgeAppModelLifecycleTest, StopLeavesEveryRoadStoppedAndTheMappingsRestored) {
   // Without a boot session each native mapper says so when it is asked to restore.
   testbed.makeModel(std::nullopt);
+  testbed.settings().selectedAudioDeviceUID = std::string(lumaro::platform::kDunsaloDeviceUID);
   model().startIfNeeded();
+  kestrune::test::settleCoordinator(testbed);
+  // A long rc001 voice session has reached its warning.
+  peer().startVoiceSessionWarningTracking(XiaomiRemoteModel::rc001);
+  testbed.mainQueue().advance(std::chrono::seconds(53));
+  ASSERT_EQ(published().voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::warning);
   addMonitorHoldingOK();
   const lumaro::Uuid remote = lumaro::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F").value();
-  published().chromecastStatus = ChromecastLinkStatus::Connected{"Remote"};
-  published().webRemoteState = lumaro_mac_remote_core::WebRemoteSessionState{
-      lumaro_mac_remote_core::WebRemoteSessionState::Connected{"Phone"}};
-  published().phoneRemoteState = PhoneRemoteSessionState::unavailable;
-  published().isAudioOutputReady = true;
+  model().chromecastFeature().statusChanged().emit(ChromecastLinkStatus::Connected{"Remote"});
+  model().setWebRemoteState(lumaro_mac_remote_core::WebRemoteSessionState{
+      lumaro_mac_remote_core::WebRemoteSessionState::Connected{"Phone"}});
+  model().setPhoneRemoteState(PhoneRemoteSessionState::unavailable);
+  ASSERT_TRUE(kestrune::test::configureVoiceOutput(testbed));
+  ASSERT_TRUE(published().isAudioOutputReady.get());
   // The selected remote's monitor reports a held button; the Chromecast remote's buttons are
   // ready.
   testbed.settings().selectRemoteProfile(*testbed.settings().profileID(std::string_view("remote")));
@@ -229,8 +239,7 @@ TEST_F(BridgeAppModelLifecycleTest, StopLeavesEveryRoadStoppedAndTheMappingsRest
       .onActiveButtons(testbed.settings().selectedRemoteProfileID.get(), {RemoteButton::ok});
   ASSERT_EQ(published().activeRemoteButtons.get(), std::set<RemoteButton>{RemoteButton::ok});
   buttons().markRemoteButtonsReady(remote);
-  published().isPlayingTestTone = true;
-  published().voiceSessionWarningLevel = VoiceSessionWarningLevel::warning;
+  peer().showTestTonePlaying();
   // The key mapping's recovery is at its second attempt.
   buttons().scheduleHIDMappingRecoveryIfNeeded(false, false);
   testbed.mainQueue().advance(std::chrono::milliseconds(500));

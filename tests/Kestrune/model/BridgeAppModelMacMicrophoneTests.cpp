@@ -30,7 +30,9 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 #include "Platform/audio/MicrophoneAuthorization.h"
+#include "Platform/audio/sim/SimAudioHardware.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
+#include "tests/support/model/CoordinatorStates.h"
 
 namespace kestrune {
 namespace {
@@ -49,8 +51,12 @@ TEST_F(BridgeAppModelMacMicrophoneTest, AnyOtherVoiceActivityMakesTheMicrophoneB
     std::function<void(BridgeAppModelTestPeer&)> arrange;
   };
   const Case cases[] = {
-      {"voice streaming", [](auto& p) { p.published().isStreaming = true; }},
-      {"test tone", [](auto& p) { p.published().isPlayingTestTone = true; }},
+      {"voice streaming",
+       [this](auto& p) {
+         p.markStarted();
+         ASSERT_TRUE(test::startPhoneVoice(testbed));
+       }},
+      {"test tone", [](auto& p) { p.showTestTonePlaying(); }},
       {"audio suspended",
        [](auto& p) {
          p.model().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::sessionDidResignActive);
@@ -204,9 +210,16 @@ TEST_F(BridgeAppModelMacMicrophonePreparationTest, ADecidedPermissionAnswersWith
 
 TEST_F(BridgeAppModelMacMicrophoneTest, ACaptureWithoutTheChosenInputIsRefused) {
   std::vector<std::optional<MacMicrophoneFailure>> failures;
+  // The audio path lists the one microphone the host has; another is chosen.
+  lumaro::platform::SimAudioDevice microphone;
+  microphone.uid = "built-in-microphone";
+  microphone.name = "Built-in Microphone";
+  microphone.input.streams = {1};
+  testbed.audioHardware().addDevice(microphone);
+  testbed.roles().audioPath.publishAudioDevices({});
+  test::settleCoordinator(testbed);
+  ASSERT_EQ(testbed.model().published().macMicrophoneDevices->size(), 1U);
   testbed.settings().macMicrophoneInputUID = std::string("usb-microphone");
-  peer().published().macMicrophoneDevices = std::vector<AudioDeviceInfo>{
-      AudioDeviceInfo{.uid = "built-in-microphone", .name = "Built-in Microphone"}};
   testbed.roles().macMicrophoneFront.startCapture(
       [&](auto failure) { failures.push_back(failure); });
   EXPECT_EQ(failures, std::vector<std::optional<MacMicrophoneFailure>>{

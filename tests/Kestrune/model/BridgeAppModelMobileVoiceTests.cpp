@@ -23,6 +23,7 @@
 #include "Kestrune/model/VoiceKeySessionPreservationPolicy.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/voice_road/CompanionVoiceState.h"
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
@@ -120,7 +121,7 @@ TEST_F(BridgeAppModelMobileVoiceTest, theWatchIsBusyWhileThePhoneStreams) {
 }
 
 TEST_F(BridgeAppModelMobileVoiceTest, aWebStartWhileTheMacMicrophonePreparesIsRefusedSilently) {
-  peer().published().macMicrophoneState = MacMicrophoneSessionState::preparing();
+  bed.roles().macMicrophoneFront.showScreenshotState(MacMicrophoneSessionState::preparing(), false);
   std::vector<bool> answers;
   voiceRoad().requestPhoneVoiceStart(Source::web,
                                      [&](bool started) { answers.push_back(started); });

@@ -31,6 +31,7 @@
 #include "tests/support/PulseAudioTestServer.h"
 #include "tests/support/ToolOutput.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
+#include "tests/support/model/CoordinatorStates.h"
 
 namespace kestrune {
 namespace {
@@ -43,18 +44,7 @@ class RecordingPlaybackTest : public ::testing::Test {
 
   // A committed recording of `frames` simulated 16 kHz frames.
   RecordingAssetManifest storedRecording(const char* session, std::size_t frames = 8000) {
-    RecordingAssetStore& store = bed.application().recordingAssets();
-    auto draft = store.begin(*lumaro::Uuid::parse(session), bed.mainQueue().clock().now(),
-                             UsageEventSource::nearbyPhone, lumaro::platform::Calendar::current());
-    EXPECT_TRUE(draft.has_value());
-    auto file = bed.audioFiles().createForWriting(draft->temporaryMediaURL, {});
-    EXPECT_TRUE(file.has_value());
-    EXPECT_TRUE((*file)->write(std::vector<float>(frames, 0.25f)).has_value());
-    EXPECT_TRUE((*file)->close().has_value());
-    auto manifest = store.commit(*draft, bed.mainQueue().clock().now(), draft->temporaryMediaURL,
-                                 std::nullopt, std::nullopt);
-    EXPECT_TRUE(manifest.has_value());
-    return *manifest;
+    return test::storedRecording(bed, session, frames);
   }
   std::filesystem::path mediaOf(const RecordingAssetManifest& manifest) {
     return *bed.application().recordingAssets().mediaURL(manifest);
@@ -65,7 +55,7 @@ class RecordingPlaybackTest : public ::testing::Test {
       bed.mainQueue().runDue();
     }
   }
-  BridgeAppModelPublished& published() { return bed.peer().published(); }
+  const BridgeAppModelPublished& published() { return bed.model().published(); }
   PlaybackLines recordingLines() { return log.linesStartingWith("RECORDING ASSET"); }
 
   test::BridgeAppModelTestbed bed;
@@ -312,7 +302,7 @@ class RecordingPlaybackOnPulseAudioTest : public ::testing::Test {
         },
         std::chrono::milliseconds(8000));
   }
-  BridgeAppModelPublished& published() { return bed->peer().published(); }
+  const BridgeAppModelPublished& published() { return bed->model().published(); }
   PlaybackLines recordingLines() { return log->linesStartingWith("RECORDING ASSET"); }
   bool finishedLogged() {
     const PlaybackLines lines = recordingLines();

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,10 +18,15 @@
 #include <vector>
 
 #include "Foundation/Log.h"
+#include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
+#include "Kestrune/chromecast/ChromecastLinkStatus.h"
+#include "Kestrune/companion/PhoneRemoteSessionState.h"
 #include "Kestrune/model/BridgeAppModelRoles.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
+#include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
@@ -163,21 +170,44 @@ TEST(BridgeAppModelTest, publishedPropertiesStartAtTheirInitialValues) {
   EXPECT_FALSE(p.recordingPlaybackAssetID->has_value());
 }
 
-TEST(BridgeAppModelTest, everyPublishedChangeIsAnnouncedBeforeItIsStored) {
+// Runs `change` and expects the property to change, announced by the coordinator while the
+// property still held its old value: an observer of the announcement reads the state before.
+template <class T, class Change>
+void expectAnnouncedBeforeStored(BridgeAppModel& model, const lumaro::Published<T>& property,
+                                 Change&& change) {
+  const T before = property.get();
+  std::vector<std::string> events;
+  auto announcement = model.objectWillChange().connect(
+      [&] { events.emplace_back(property.get() == before ? "will" : "will after"); });
+  auto stored = property.onDidChange([&](const T&) { events.emplace_back("stored"); });
+  change();
+  EXPECT_NE(property.get(), before);
+  const auto first = std::find(events.begin(), events.end(), "stored");
+  ASSERT_NE(first, events.end());
+  ASSERT_NE(first, events.begin());
+  EXPECT_EQ(*std::prev(first), "will");
+}
+
+TEST(BridgeAppModelTest, aPublishedChangeIsAnnouncedBeforeItIsStored) {
   BridgeAppModelTestbed bed;
   BridgeAppModel& model = bed.makeModel();
-  auto peer = bed.peer();
-  BridgeAppModelPublished::forEachProperty(
-      peer.published(), [&](std::string_view name, auto& property) {
-        SCOPED_TRACE(std::string(name));
-        std::vector<std::string> events;
-        auto announcement = model.objectWillChange().connect([&] { events.push_back("will"); });
-        auto stored = property.onDidChange([&](const auto&) { events.push_back("stored"); });
-        // An assignment of the same value is announced too.
-        auto value = property.get();
-        property = std::move(value);
-        EXPECT_EQ(events, (std::vector<std::string>{"will", "stored"}));
-      });
+  const BridgeAppModelPublished& published = model.published();
+  SCOPED_TRACE("companion remotes");
+  expectAnnouncedBeforeStored(model, published.phoneRemoteState, [&] {
+    model.setPhoneRemoteState(PhoneRemoteSessionState::unavailable);
+  });
+  SCOPED_TRACE("Chromecast remote");
+  expectAnnouncedBeforeStored(model, published.chromecastStatus, [&] {
+    model.chromecastFeature().statusChanged().emit(ChromecastLinkStatus::Connected{"Remote"});
+  });
+  SCOPED_TRACE("Mac microphone");
+  expectAnnouncedBeforeStored(model, published.macMicrophoneState, [&] {
+    bed.roles().macMicrophoneFront.showScreenshotState(MacMicrophoneSessionState::recording(),
+                                                       false);
+  });
+  SCOPED_TRACE("audio path");
+  expectAnnouncedBeforeStored(model, published.isAudioOutputReady,
+                              [&] { bed.roles().audioPath.showScreenshotOutputReady(); });
 }
 
 TEST(BridgeAppModelTest, makesEachOfItsQueuesByItsLabelInOrder) {

@@ -31,7 +31,7 @@ class BridgeAppModelVoiceKeyReleaseTest : public ::testing::Test {
   BridgeAppModelVoiceKeyReleaseTest() { testbed.makeModel(); }
 
   VoiceKeySessionState& voiceKey() { return peer().voiceKey(); }
-  BridgeAppModelPublished& published() { return peer().published(); }
+  const BridgeAppModelPublished& published() { return testbed.model().published(); }
   BridgeAppModelTestPeer peer() { return testbed.peer(); }
   VoiceRoad& voiceRoad() { return testbed.roles().voiceRoad; }
   bool release() { return voiceRoad().releaseVoiceKeyIfNeeded(nullptr); }

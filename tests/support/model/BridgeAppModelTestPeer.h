@@ -1,9 +1,10 @@
 #pragma once
 
-// The one way the coordinator's tests reach inside it: its published properties as its roles
-// assign them, and, through the voice road's test port, the road's state and inner steps that its
-// operations do not reach. The rest, the voice road's own operations and queries included, goes
-// through the coordinator's public members and roles().
+// The one way the coordinator's tests reach inside it: the two published properties no operation
+// changes, a started coordinator without the start's side effects, and, through the voice road's
+// test port, the road's state and inner steps that its operations do not reach. The rest, the
+// voice road's own operations and queries included, goes through the coordinator's public
+// members, roles() and the simulated host.
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "Kestrune/model/voice_road/VoiceRoadTestPort.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
+#include "Kestrune/siri_remote/SiriRemoteDeclaredCapabilities.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 
 namespace kestrune {
@@ -41,11 +43,13 @@ class BridgeAppModelTestPeer {
 
   BridgeAppModel& model() { return model_; }
 
-  // The published properties, assignable as the coordinator's roles assign them. The coordinator
-  // made them mutable and hands them out read-only; tests set the other roles' properties a voice
-  // case starts from.
-  BridgeAppModelPublished& published() {
-    return const_cast<BridgeAppModelPublished&>(model_.published());
+  // The two published properties that no operation of the system changes, yet that the
+  // coordinator reads: a test tone that plays (the stop cancels it) and what a Siri Remote
+  // declared (the voice controls read it). Every other published property is reached through
+  // the coordinator's public members, its roles' operations or the simulated host.
+  void showTestTonePlaying() { published().isPlayingTestTone = true; }
+  void declareSiriRemoteCapabilities(SiriRemoteDeclaredCapabilities capabilities) {
+    published().siriDeclaredCapabilities = capabilities;
   }
 
   // The voice road's state, for the cases that arrange or read what its operations and queries
@@ -114,6 +118,9 @@ class BridgeAppModelTestPeer {
   }
 
  private:
+  BridgeAppModelPublished& published() {
+    return const_cast<BridgeAppModelPublished&>(model_.published());
+  }
   // The voice road through the port its tests use; the peer is no friend of any role.
   VoiceRoadTestPort& voiceRoad() { return model_.roles().voiceRoad; }
 
