@@ -103,7 +103,7 @@ AudioPath::AudioPath(Services services, const BridgeAppModelPublished& published
   anyThreadWatch_ = lifetime_.watch();
   writes_.audioDevices = std::move(services.initialDevices);
   // From the output's engine queue.
-  output_->setOnConfigurationChange(
+  outputConfigurationChanges_ = output_->observeConfigurationChanges(
       scope_.hop<>([this] { coalesceAudioRecovery("engine_configuration_change", ""); }));
 }
 

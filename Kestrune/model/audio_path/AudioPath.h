@@ -287,6 +287,7 @@ class AudioPath final {
 
   std::unique_ptr<lumaro::WorkQueue> engineQueue_;
   std::unique_ptr<VirtualAudioOutput> output_;
+  lumaro::Subscription outputConfigurationChanges_;
   std::unique_ptr<lumaro::WorkQueue> preparationQueue_;
   std::unique_ptr<lumaro::WorkQueue> hardwareListenerQueue_;
 
