@@ -61,10 +61,20 @@ MacMicrophoneCapture::State::FailureCallback MacMicrophoneCapture::State::curren
   return fail;
 }
 
+void MacMicrophoneCapture::State::toOwner(std::function<void(const State&)> report) const {
+  mainQueue.post([weak = weak_from_this(), report = std::move(report)] {
+    const auto state = weak.lock();
+    if (state && !state->captureGone) {
+      report(*state);
+    }
+  });
+}
+
 MacMicrophoneCapture::MacMicrophoneCapture(Services services)
     : state_(std::make_shared<State>(std::move(services))) {}
 
 MacMicrophoneCapture::~MacMicrophoneCapture() {
+  state_->captureGone = true;
   std::lock_guard lock(state_->ingressLock);
   state_->acceptingBuffers = false;
   state_->queue.post([state = state_] { state->teardown(); });
@@ -163,7 +173,7 @@ void MacMicrophoneCapture::State::deliverBatch(Samples samples) {
         " samples=" + std::to_string(samples.size()));
   }
   receivedSamples += static_cast<std::int64_t>(samples.size());
-  mainQueue.post([callback = deliver, samples = std::move(samples)] {
+  toOwner([callback = deliver, samples = std::move(samples)](const State&) {
     if (callback) {
       callback(samples);
     }
@@ -192,11 +202,9 @@ void MacMicrophoneCapture::State::firstPCMWatchdogFired(std::uint64_t forOperati
   }
   firstPCMWatchdog = lumaro::WorkItem();
   log("phase=failed reason=no_audio");
-  mainQueue.post([weak = weak_from_this()] {
-    if (auto state = weak.lock()) {
-      if (auto callback = state->currentFail()) {
-        callback(MacMicrophoneFailure::noAudio);
-      }
+  toOwner([](const State& state) {
+    if (auto callback = state.currentFail()) {
+      callback(MacMicrophoneFailure::noAudio);
     }
   });
 }
@@ -208,7 +216,7 @@ void MacMicrophoneCapture::State::reportFailure() {
   conversionFailed = true;
   cancelWatchdog();
   log("phase=failed reason=conversion_or_copy");
-  mainQueue.post([callback = currentFail()] {
+  toOwner([callback = currentFail()](const State&) {
     if (callback) {
       callback(MacMicrophoneFailure::capture);
     }
@@ -217,11 +225,9 @@ void MacMicrophoneCapture::State::reportFailure() {
 
 void MacMicrophoneCapture::State::reportAVCaptureFailure() {
   log("phase=failed reason=sample_format");
-  mainQueue.post([weak = weak_from_this()] {
-    if (auto state = weak.lock()) {
-      if (auto callback = state->currentFail()) {
-        callback(MacMicrophoneFailure::capture);
-      }
+  toOwner([](const State& state) {
+    if (auto callback = state.currentFail()) {
+      callback(MacMicrophoneFailure::capture);
     }
   });
 }
@@ -238,7 +244,7 @@ void MacMicrophoneCapture::State::handleConfigurationChange(std::uint64_t notifi
       " selected_device_id=" + std::to_string(chosenDeviceID) +
       " current_device_id=" + (current ? std::to_string(*current) : "unknown"));
   if (failed) {
-    mainQueue.post([onFailure] {
+    toOwner([onFailure](const State&) {
       if (onFailure) {
         onFailure(MacMicrophoneFailure::capture);
       }

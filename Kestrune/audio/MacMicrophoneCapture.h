@@ -58,7 +58,8 @@ class MacMicrophoneCapture final {
   static constexpr lumaro::Duration kFirstPCMWatchdogDelay = std::chrono::seconds(2);
 
   explicit MacMicrophoneCapture(Services services);
-  // Releases what is held on the capture queue without logging; no callback runs afterwards.
+  // Releases what is held on the capture queue without logging. No batch or failure reaches the
+  // owner afterwards, also none queued before; completions already asked for still run once.
   ~MacMicrophoneCapture();
   MacMicrophoneCapture(const MacMicrophoneCapture&) = delete;
   MacMicrophoneCapture& operator=(const MacMicrophoneCapture&) = delete;

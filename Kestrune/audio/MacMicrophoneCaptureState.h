@@ -3,6 +3,8 @@
 // The state behind MacMicrophoneCapture and the steps that run on its queue. Private to the
 // capture's files.
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -44,6 +46,9 @@ struct MacMicrophoneCapture::State : std::enable_shared_from_this<State> {
   void complete(const Completion& completion, std::optional<MacMicrophoneFailure> failure) const;
   void setFail(FailureCallback fail);
   FailureCallback currentFail() const;
+  // Runs `report` (a batch or a failure for the owner) on the main queue, unless the capture is
+  // gone by then.
+  void toOwner(std::function<void(const State&)> report) const;
 
   // The capture queue.
   void startStep(const AudioDeviceInfo& input, std::uint64_t operationID, SamplesCallback onSamples,
@@ -95,7 +100,6 @@ struct MacMicrophoneCapture::State : std::enable_shared_from_this<State> {
   std::unique_ptr<lumaro::platform::AudioCaptureSession> captureSession;
   lumaro::platform::AudioDataOutput* captureOutput = nullptr;  // owned by captureSession
   std::shared_ptr<MacMicrophoneAudioCaptureDelegate> captureDelegate;
-  SamplesCallback deliver;
   lumaro::Subscription configurationObserver;
   lumaro::WorkItem firstPCMWatchdog;
   std::uint64_t operationID = 0;
@@ -103,6 +107,13 @@ struct MacMicrophoneCapture::State : std::enable_shared_from_this<State> {
   std::int64_t receivedSamples = 0;
   bool conversionFailed = false;
 
+  // Set on the main queue when the capture goes: batches and failures still queued for the
+  // owner are dropped from then on.
+  std::atomic<bool> captureGone{false};
+
+ private:
+  // The running operation's receivers, as start() was given them. The capture queue only.
+  SamplesCallback deliver;
   // Set on the capture queue, read on the main queue when a late report runs.
   mutable std::mutex failLock;
   FailureCallback fail;

@@ -63,14 +63,28 @@ bool VirtualAudioOutput::State::onMainQueue() const {
   return mainQueue.isCurrent() && !engineQueue.isCurrent();
 }
 
+std::uint64_t VirtualAudioOutput::State::addConfigurationObserver(std::function<void()> observer) {
+  std::lock_guard lock(observersLock);
+  const std::uint64_t key = ++nextConfigurationObserver;
+  configurationObservers.emplace(key, std::move(observer));
+  return key;
+}
+
+void VirtualAudioOutput::State::removeConfigurationObserver(std::uint64_t key) {
+  std::lock_guard lock(observersLock);
+  configurationObservers.erase(key);
+}
+
 void VirtualAudioOutput::State::callOnConfigurationChange() {
-  std::function<void()> callback;
+  std::vector<std::function<void()>> observers;
   {
-    std::lock_guard lock(callbackLock);
-    callback = onConfigurationChange;
+    std::lock_guard lock(observersLock);
+    for (const auto& [key, observer] : configurationObservers) {
+      observers.push_back(observer);
+    }
   }
-  if (callback) {
-    callback();
+  for (const auto& observer : observers) {
+    observer();
   }
 }
 
@@ -87,9 +101,14 @@ VirtualAudioOutput::~VirtualAudioOutput() {
   });
 }
 
-void VirtualAudioOutput::setOnConfigurationChange(std::function<void()> onConfigurationChange) {
-  std::lock_guard lock(state_->callbackLock);
-  state_->onConfigurationChange = std::move(onConfigurationChange);
+lumaro::Subscription VirtualAudioOutput::observeConfigurationChanges(
+    std::function<void()> observer) {
+  const std::uint64_t key = state_->addConfigurationObserver(std::move(observer));
+  return lumaro::Subscription([weak = std::weak_ptr<State>(state_), key] {
+    if (auto state = weak.lock()) {
+      state->removeConfigurationObserver(key);
+    }
+  });
 }
 
 void VirtualAudioOutput::configureAsync(std::string deviceUID,
@@ -472,19 +491,20 @@ void VirtualAudioOutput::State::completeDrainRequests(std::vector<DrainRequest> 
   for (DrainRequest& request : requests) {
     request.timer.cancel();
     logDrainEnd(request, "completed", ending, now);
-    if (!request.completion) {
+    auto completion = request.takeCompletion();
+    if (!completion) {
       continue;
     }
     if (!request.requestedOnMainThread || onMainQueue()) {
-      request.completion(ending.outcome);
+      completion(ending.outcome);
     } else {
       // Like the rest of the output's work, it does nothing once the output is gone.
-      mainQueue.post([weak = weak_from_this(), completion = std::move(request.completion),
-                      outcome = ending.outcome] {
-        if (weak.lock()) {
-          completion(outcome);
-        }
-      });
+      mainQueue.post(
+          [weak = weak_from_this(), completion = std::move(completion), outcome = ending.outcome] {
+            if (weak.lock()) {
+              completion(outcome);
+            }
+          });
     }
   }
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/Signal.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/VirtualAudioPlayback.h"
 #include "Kestrune/localization/LocalizedMessage.h"
@@ -74,9 +75,11 @@ class VirtualAudioOutput final {
   // the main queue the state reads not ready at once and the stop follows on the engine queue;
   // elsewhere it waits for the stop.
   void stop();
-  // Called on the engine queue after an engine configuration change was observed, and after a
-  // failed player restart. Set once, before the first configuration.
-  void setOnConfigurationChange(std::function<void()> onConfigurationChange);
+  // Calls `observer` on the engine queue after an engine configuration change was observed, and
+  // after a failed player restart, until the subscription ends. Any thread; an observer may
+  // still be called while its subscription ends on another thread (a hop to the owner's queue
+  // is safe there).
+  [[nodiscard]] lumaro::Subscription observeConfigurationChanges(std::function<void()> observer);
 
   // Percent of the voice's level, 0 … 1000 (100 as it is); NaN and infinities count as 100.
   // Buffers built afterwards use it. Any thread.

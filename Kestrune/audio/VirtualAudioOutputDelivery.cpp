@@ -191,9 +191,8 @@ VirtualAudioDrainHandle VirtualAudioOutput::endSessionAfterDraining(
     std::string source, std::optional<std::uint64_t> operationID,
     std::optional<double> maximumDelay, std::function<void(VirtualAudioDrainOutcome)> completion) {
   State& state = *state_;
-  State::DrainRequest request;
-  request.source = std::move(source);
-  request.completion = std::move(completion);
+  VirtualAudioDrainHandle handle;
+  std::uint64_t requestOperationID = 0;
   std::int64_t pendingBuffers = 0;
   std::int64_t pendingSamples = 0;
   std::size_t open = 0;
@@ -201,10 +200,8 @@ VirtualAudioDrainHandle VirtualAudioOutput::endSessionAfterDraining(
   {
     std::lock_guard lock(state.playbackLock);
     ++state.nextDrainOperationID;
-    request.operationID = operationID.value_or(state.nextDrainOperationID);
-    request.handle = {++state.nextDrainHandle};
-    request.startedAtUptime = state.clock.uptime();
-    request.requestedOnMainThread = state.onMainQueue();
+    requestOperationID = operationID.value_or(state.nextDrainOperationID);
+    handle = {++state.nextDrainHandle};
     pendingBuffers = state.pendingVoiceBufferCount;
     pendingSamples = state.pendingVoiceSampleCount;
     open = state.drainRequests.size();
@@ -212,26 +209,19 @@ VirtualAudioDrainHandle VirtualAudioOutput::endSessionAfterDraining(
       ++state.drainGeneration;
     }
     generation = state.drainGeneration;
-    state.drainRequests.push_back({request.handle,
-                                   request.source,
-                                   request.operationID,
-                                   request.startedAtUptime,
-                                   request.requestedOnMainThread,
-                                   std::move(request.completion),
-                                   {}});
+    state.drainRequests.emplace_back(handle, source, requestOperationID, state.clock.uptime(),
+                                     state.onMainQueue(), std::move(completion));
   }
-  const VirtualAudioDrainHandle handle = request.handle;
   std::int64_t timeout = -1;
   if (maximumDelay) {
     timeout =
         std::max<std::int64_t>(static_cast<std::int64_t>(std::trunc(*maximumDelay * 1000)), 0);
   }
   lumaro::writeLog(
-      "AUDIO DRAIN operation_id=" + std::to_string(request.operationID) +
-      " source=" + request.source + " phase=requested result=pending pending_buffers=" +
-      std::to_string(pendingBuffers) + " pending_samples=" + std::to_string(pendingSamples) +
-      " timeout_ms=" + std::to_string(timeout) +
-      " joined_existing=" + (open > 0 ? "true" : "false"));
+      "AUDIO DRAIN operation_id=" + std::to_string(requestOperationID) + " source=" + source +
+      " phase=requested result=pending pending_buffers=" + std::to_string(pendingBuffers) +
+      " pending_samples=" + std::to_string(pendingSamples) + " timeout_ms=" +
+      std::to_string(timeout) + " joined_existing=" + (open > 0 ? "true" : "false"));
 
   if (pendingBuffers > 0) {
     // A request without a deadline still ends: its audio may never play (a stalled device).

@@ -4,7 +4,7 @@
 // sources (configuration and stopping; delivery and draining). Private to the output.
 //
 // Locks: playbackLock guards the playback and drain fields, outputLevelLock the level,
-// outputStateLock the bound state, callbackLock the configuration-change callback. None is held
+// outputStateLock the bound state, observersLock the configuration-change observers. None is held
 // while another is taken, nor while logging, calling a completion or the engine, nor while the
 // catalogue's property lock is taken.
 
@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Foundation/Signal.h"
@@ -41,15 +42,33 @@ struct VirtualAudioOutput::State : std::enable_shared_from_this<State> {
         "default_input={unknown} default_output={unknown} default_system_output={unknown}";
   };
 
+  // An open drain request. Its completion is the caller's, handed back once when it ends.
   struct DrainRequest {
+    DrainRequest(VirtualAudioDrainHandle handle, std::string source, std::uint64_t operationID,
+                 lumaro::MonotonicTime startedAtUptime, bool requestedOnMainThread,
+                 std::function<void(VirtualAudioDrainOutcome)> completion)
+        : handle(handle),
+          source(std::move(source)),
+          operationID(operationID),
+          startedAtUptime(startedAtUptime),
+          requestedOnMainThread(requestedOnMainThread),
+          completion_(std::move(completion)) {}
+
+    // The completion, the first time; none afterwards, nor when the caller gave none.
+    std::function<void(VirtualAudioDrainOutcome)> takeCompletion() {
+      return std::exchange(completion_, nullptr);
+    }
+
     VirtualAudioDrainHandle handle;
     std::string source;
     std::uint64_t operationID = 0;
     lumaro::MonotonicTime startedAtUptime{};
     bool requestedOnMainThread = false;
-    std::function<void(VirtualAudioDrainOutcome)> completion;
     // Its deadline or watchdog, if it has one.
     lumaro::WorkItem timer;
+
+   private:
+    std::function<void(VirtualAudioDrainOutcome)> completion_;
   };
 
   struct PendingDeliveryCounters {
@@ -112,13 +131,14 @@ struct VirtualAudioOutput::State : std::enable_shared_from_this<State> {
   mutable std::mutex outputStateLock;
   OutputState outputState;
 
-  mutable std::mutex callbackLock;
-  std::function<void()> onConfigurationChange;
-
   OutputState outputStateCopy() const;
   void setStatus(LocalizedMessage status);
   std::string diagnosticState() const;
   std::string basicDiagnosticState() const;
+  // Any thread. The observers of configuration changes, each named by its key.
+  std::uint64_t addConfigurationObserver(std::function<void()> observer);
+  void removeConfigurationObserver(std::uint64_t key);
+  // Engine queue. Calls every observer.
   void callOnConfigurationChange();
   // True while the calling thread runs the main queue's own work: the engine queue's work is
   // never the main queue's, even where one thread runs both.
@@ -165,6 +185,11 @@ struct VirtualAudioOutput::State : std::enable_shared_from_this<State> {
   void logDrainEnd(const DrainRequest& request, std::string_view phase, const DrainEnding& ending,
                    lumaro::MonotonicTime now) const;
   void completeDrainRequests(std::vector<DrainRequest> requests, const DrainEnding& ending);
+
+ private:
+  mutable std::mutex observersLock;
+  std::map<std::uint64_t, std::function<void()>> configurationObservers;
+  std::uint64_t nextConfigurationObserver = 0;
 };
 
 // Whole milliseconds from `from` to `to`, truncated toward zero and never below 0.

@@ -1,8 +1,27 @@
 #include "Platform/audio/AudioListenerSet.h"
 
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace lumaro::platform {
+
+struct AudioListenerSet::State {
+  // One installed listener: its property, the delivery and callback its installer handed over,
+  // and the flag its handle clears.
+  struct Entry {
+    AudioHardwareProperty property;
+    AudioListenerDelivery delivery;
+    std::shared_ptr<const AudioHardwareListenerCallback> callback;
+    std::shared_ptr<std::atomic<bool>> active;
+  };
+
+  std::mutex mutex;
+  std::map<std::uint64_t, Entry> entries;
+  std::uint64_t next = 1;
+};
 
 AudioListenerSet::AudioListenerSet() : state_(std::make_shared<State>()) {}
 
@@ -24,8 +43,9 @@ AudioHardwareListener AudioListenerSet::add(AudioHardwareProperty property,
     key = state_->next++;
     state_->entries.emplace(
         key,
-        Entry{property, std::move(delivery),
-              std::make_shared<const AudioHardwareListenerCallback>(std::move(callback)), active});
+        State::Entry{property, std::move(delivery),
+                     std::make_shared<const AudioHardwareListenerCallback>(std::move(callback)),
+                     active});
   }
   std::weak_ptr<State> weakState = state_;
   return AudioHardwareListener(active, [weakState, key] {
@@ -37,7 +57,7 @@ AudioHardwareListener AudioListenerSet::add(AudioHardwareProperty property,
 }
 
 void AudioListenerSet::notify(const std::vector<AudioHardwareProperty>& changed) {
-  std::vector<Entry> due;
+  std::vector<State::Entry> due;
   {
     std::lock_guard lock(state_->mutex);
     for (const auto& [key, entry] : state_->entries) {
@@ -49,7 +69,7 @@ void AudioListenerSet::notify(const std::vector<AudioHardwareProperty>& changed)
       }
     }
   }
-  for (Entry& entry : due) {
+  for (State::Entry& entry : due) {
     entry.delivery([callback = entry.callback, active = entry.active, property = entry.property] {
       if (active->load()) {
         (*callback)({property});

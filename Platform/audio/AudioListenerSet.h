@@ -5,9 +5,8 @@
 // callback itself. A call runs only while its handle is installed, also one handed over before
 // the handle was removed. Any thread.
 
-#include <map>
+#include <cstddef>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "Platform/audio/AudioHardware.h"
@@ -29,18 +28,8 @@ class AudioListenerSet final {
   std::size_t size() const;
 
  private:
-  struct Entry {
-    AudioHardwareProperty property;
-    AudioListenerDelivery delivery;
-    std::shared_ptr<const AudioHardwareListenerCallback> callback;
-    std::shared_ptr<std::atomic<bool>> active;
-  };
-  // Shared with the handles, which may outlive the set.
-  struct State {
-    std::mutex mutex;
-    std::map<std::uint64_t, Entry> entries;
-    std::uint64_t next = 1;
-  };
+  // The installed listeners, shared with the handles, which may outlive the set.
+  struct State;
   std::shared_ptr<State> state_;
 };
 

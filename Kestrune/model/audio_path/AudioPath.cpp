@@ -100,17 +100,16 @@ AudioPath::AudioPath(Services services, const BridgeAppModelPublished& published
       preparationQueue_(std::move(services.preparationQueue)),
       hardwareListenerQueue_(std::move(services.hardwareListenerQueue)),
       scope_(services.mainQueue) {
-  anyThreadWatch_ = lifetime_.watch();
   writes_.audioDevices = std::move(services.initialDevices);
   // From the output's engine queue.
-  output_->setOnConfigurationChange(
+  outputConfigurationChanges_ = output_->observeConfigurationChanges(
       scope_.hop<>([this] { coalesceAudioRecovery("engine_configuration_change", ""); }));
 }
 
 AudioPath::~AudioPath() {
   // Jobs still queued on the work queues find the audio path gone from here on, and what is
   // queued for the main queue is dropped.
-  lifetime_.end();
+  jobs_.end();
   scope_.end();
 }
 
@@ -126,11 +125,8 @@ void AudioPath::startAudioSubsystem() {
   };
   audioStartupPending_ = true;
   lumaro::writeLog("AUDIO STARTUP scheduled id=" + std::to_string(identifier));
-  preparationQueue_->post([this, alive = anyThreadWatch_, request = std::move(request)] {
-    if (alive) {
-      runAudioStartup(request);
-    }
-  });
+  jobs_.post(*preparationQueue_,
+             [this, request = std::move(request)] { runAudioStartup(request); });
 }
 
 void AudioPath::runAudioStartup(const AudioStartupRequest& request) {
@@ -158,32 +154,24 @@ void AudioPath::runAudioStartup(const AudioStartupRequest& request) {
   }
   lumaro::writeLog("AUDIO REBIND begin reason=startup state={" + output_->diagnosticState() + "}");
   std::string deviceUID = decision.uid.value_or("");
-  lumaro::MainQueue& mainQueue = mainQueue_;
-  output_->configureAsync(
-      std::move(deviceUID),
-      [this, alive = anyThreadWatch_, &mainQueue, request, decision = std::move(decision),
-       outputs = std::move(outputs)](bool success) mutable {
-        if (!alive) {
-          return;
-        }
-        AudioStartupResult result{
-            .success = success,
-            .status = output_->status(),
-            .ready = output_->isReady(),
-            .testToneStatus = {},
-            .decision = std::move(decision),
-            .outputs = std::move(outputs),
-        };
-        result.testToneStatus = result.ready
-                                    ? LocalizedMessage{"audio.test_tone.ready", {}}
-                                    : LocalizedMessage{"audio.output.none_or_unavailable", {}};
-        mainQueue.post(
-            [this, alive, request = std::move(request), result = std::move(result)]() mutable {
-              if (alive) {
-                finishAudioStartup(std::move(request), std::move(result));
-              }
-            });
-      });
+  // On the output's engine queue.
+  auto configured = jobs_.callback<bool>([this, request, decision = std::move(decision),
+                                          outputs = std::move(outputs)](bool success) mutable {
+    AudioStartupResult result{
+        .success = success,
+        .status = output_->status(),
+        .ready = output_->isReady(),
+        .testToneStatus = {},
+        .decision = std::move(decision),
+        .outputs = std::move(outputs),
+    };
+    result.testToneStatus = result.ready ? LocalizedMessage{"audio.test_tone.ready", {}}
+                                         : LocalizedMessage{"audio.output.none_or_unavailable", {}};
+    scope_.post([this, request = std::move(request), result = std::move(result)]() mutable {
+      finishAudioStartup(std::move(request), std::move(result));
+    });
+  });
+  output_->configureAsync(std::move(deviceUID), std::move(configured));
 }
 
 void AudioPath::finishAudioStartup(AudioStartupRequest request, AudioStartupResult result) {
@@ -192,11 +180,7 @@ void AudioPath::finishAudioStartup(AudioStartupRequest request, AudioStartupResu
     // preparation. After a restart the newer run's configuration has replaced it on the engine
     // queue, and a stop now would cut the output the newer run publishes as ready.
     if (!port_.started()) {
-      preparationQueue_->post([this, alive = anyThreadWatch_] {
-        if (alive) {
-          output_->stop();
-        }
-      });
+      jobs_.post(*preparationQueue_, [this] { output_->stop(); });
     }
     return;
   }
@@ -258,11 +242,7 @@ void AudioPath::releaseOutputForStop(bool startupWasPending) {
   managedDefaultInputTransition_.reset();
   if (startupWasPending) {
     // Behind the start-up work already queued, rather than racing it.
-    preparationQueue_->post([this, alive = anyThreadWatch_] {
-      if (alive) {
-        output_->stop();
-      }
-    });
+    jobs_.post(*preparationQueue_, [this] { output_->stop(); });
   } else {
     output_->stop();
   }
@@ -291,10 +271,7 @@ std::string AudioPath::audioDevicesDiagnostic(const std::vector<AudioDeviceInfo>
 
 void AudioPath::publishAudioDevices(std::vector<AudioDeviceInfo> outputs) {
   writes_.audioDevices = std::move(outputs);
-  preparationQueue_->post([this, alive = anyThreadWatch_, &mainQueue = mainQueue_] {
-    if (!alive) {
-      return;
-    }
+  jobs_.post(*preparationQueue_, [this] {
     namespace transport = lumaro::platform::AudioTransportType;
     CoreAudioDeviceCatalog& catalog = devices_;
     std::vector<AudioDeviceInfo> inputs;
@@ -325,11 +302,9 @@ void AudioPath::publishAudioDevices(std::vector<AudioDeviceInfo> outputs) {
       defaultInput = std::move(selection->device);
       source = lumaro::toRaw(selection->source);
     }
-    mainQueue.post([this, alive, inputs = std::move(inputs), defaultInput = std::move(defaultInput),
-                    source]() mutable {
-      if (alive) {
-        publishMacMicrophoneInputs(std::move(inputs), std::move(defaultInput), source);
-      }
+    scope_.post([this, inputs = std::move(inputs), defaultInput = std::move(defaultInput),
+                 source]() mutable {
+      publishMacMicrophoneInputs(std::move(inputs), std::move(defaultInput), source);
     });
   });
 }
@@ -413,16 +388,15 @@ void AudioPath::scheduleAudioRecovery(std::string reason, std::string details) {
 const std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>&
 AudioPath::audioHardwareListener() {
   if (!audioHardwareListener_) {
-    // Called on the hardware queue: it holds only the watch and the hop to the main queue, and
-    // posts nothing once the audio path is gone.
+    // Called on the hardware queue: it holds only the hop to the main queue, and posts nothing
+    // once the audio path is gone.
     audioHardwareListener_ =
-        [alive = anyThreadWatch_, recover = scope_.hop<std::string>([this](std::string names) {
-          coalesceAudioRecovery("hardware_change", "properties=" + names);
-        })](const std::vector<lumaro::platform::AudioHardwareProperty>& changed) {
-          if (alive) {
-            recover(audioHardwarePropertyNames(changed));
-          }
-        };
+        jobs_.callback<const std::vector<lumaro::platform::AudioHardwareProperty>&>(
+            [recover = scope_.hop<std::string>([this](std::string names) {
+              coalesceAudioRecovery("hardware_change", "properties=" + names);
+            })](const std::vector<lumaro::platform::AudioHardwareProperty>& changed) {
+              recover(audioHardwarePropertyNames(changed));
+            });
   }
   return audioHardwareListener_;
 }

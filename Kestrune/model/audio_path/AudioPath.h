@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/MainQueueScope.h"
 #include "Foundation/dispatch/WorkItem.h"
+#include "Foundation/dispatch/WorkQueueScope.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/SystemAudioSuspensionState.h"
 #include "Kestrune/localization/LocalizedMessage.h"
@@ -287,6 +287,7 @@ class AudioPath final {
 
   std::unique_ptr<lumaro::WorkQueue> engineQueue_;
   std::unique_ptr<VirtualAudioOutput> output_;
+  lumaro::Subscription outputConfigurationChanges_;
   std::unique_ptr<lumaro::WorkQueue> preparationQueue_;
   std::unique_ptr<lumaro::WorkQueue> hardwareListenerQueue_;
 
@@ -317,11 +318,9 @@ class AudioPath final {
   lumaro::TimerSlot idleVirtualAudioReleaseWorkItem_;
   lumaro::TimerSlot closedDisplayRemoteInputTimer_;
 
-  // The jobs on the preparation queue and the output's engine queue skip their work once the
-  // audio path is gone: they test this watch of lifetime_, taken by the constructor, off the
-  // main queue.
-  lumaro::LifetimeToken::Watch anyThreadWatch_;
-  lumaro::LifetimeToken lifetime_;
+  // The jobs on the preparation queue, and the callbacks the output and the hardware call on
+  // their queues, skip their work once the audio path is gone.
+  lumaro::WorkQueueScope jobs_;
   // What the work queues, the engine queue and the hardware queue hand to the main queue, and
   // the audio path's own posts. Declared last: ends first.
   lumaro::MainQueueScope scope_;

@@ -62,10 +62,7 @@ std::string recoveryHealthFields(const VirtualAudioOutputDiagnosticSnapshot& sna
 void AudioPath::refreshAudioDevices() {
   const std::uint64_t identifier = ++audioDeviceRefreshGeneration_;
   lumaro::writeLog("AUDIO DEVICES refresh_requested id=" + std::to_string(identifier));
-  preparationQueue_->post([this, alive = anyThreadWatch_, &mainQueue = mainQueue_, identifier] {
-    if (!alive) {
-      return;
-    }
+  jobs_.post(*preparationQueue_, [this, identifier] {
     CoreAudioDeviceCatalog& catalog = devices_;
     std::vector<AudioDeviceInfo> outputs;
     {
@@ -73,9 +70,9 @@ void AudioPath::refreshAudioDevices() {
       outputs = catalog.devicesLocked(lumaro::platform::AudioScope::output);
     }
     std::string diagnostic = audioDevicesDiagnostic(outputs);
-    mainQueue.post([this, alive, identifier, outputs = std::move(outputs),
-                    diagnostic = std::move(diagnostic)]() mutable {
-      if (!alive || !port_.started() || identifier != audioDeviceRefreshGeneration_) {
+    scope_.post([this, identifier, outputs = std::move(outputs),
+                 diagnostic = std::move(diagnostic)]() mutable {
+      if (!port_.started() || identifier != audioDeviceRefreshGeneration_) {
         return;
       }
       publishAudioDevices(std::move(outputs));

@@ -14,6 +14,7 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/CoreAudioDeviceCatalog.h"
 #include "Kestrune/audio/MacMicrophoneCapture.h"
@@ -83,9 +84,7 @@ MacMicrophoneFront::MacMicrophoneFront(Services services, const BridgeAppModelPu
       sessionOperations_(std::make_unique<SessionOperations>(*this)),
       scope_(services.mainQueue) {}
 
-MacMicrophoneFront::~MacMicrophoneFront() {
-  lifetime_.end();
-}
+MacMicrophoneFront::~MacMicrophoneFront() = default;
 
 void MacMicrophoneFront::start() {
   // The hot key is the role's: it announces no press after the role is gone.
@@ -316,23 +315,15 @@ void MacMicrophoneFront::startCapture(
       " mode=physical_voice_key voice_key_injection=none key_event_passthrough=true"
       " target_activation=none target_response=unknown");
   // Batches and failures reach the main queue in their order with the capture's completions, on
-  // the turn the capture queued them; one queued before the capture went with the role finds
-  // the role gone.
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
+  // the turn the capture queued them; the capture drops those still queued when it goes with
+  // the role.
   capture_->start(
       std::move(*input), operationID,
-      [this, alive](const MacMicrophoneCapture::Samples& samples) {
-        if (!alive) {
-          return;
-        }
+      [this](const MacMicrophoneCapture::Samples& samples) {
         session().observePCM(samples, clock_.uptime());
         port_.deliverAudio(samples);
       },
-      [this, alive](MacMicrophoneFailure failure) {
-        if (alive) {
-          session().stop(failure);
-        }
-      },
+      [this](MacMicrophoneFailure failure) { session().stop(failure); },
       std::move(completion));
 }
 

@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
@@ -144,6 +143,8 @@ class MacMicrophoneFront {
 
   std::unique_ptr<lumaro::WorkQueue> captureQueue_;
   std::unique_ptr<MacMicrophoneVoiceKeyMonitor> voiceKeyMonitor_;
+  // Its batches and failures reach the role on the main queue, and none after it went with the
+  // role.
   std::unique_ptr<MacMicrophoneCapture> capture_;
   std::unique_ptr<MacMicrophoneShortcut> hotKey_;
   std::unique_ptr<SessionOperations> sessionOperations_;
@@ -155,10 +156,6 @@ class MacMicrophoneFront {
   lumaro::Subscription hotKeySubscription_;
   lumaro::Subscription voiceKeySubscription_;
   std::function<void(bool)> drainCompletion_;
-
-  // Tells the capture's batches and failures, which its queue may still hand to the main queue
-  // after the capture went with the role, that the role is gone.
-  lumaro::LifetimeToken lifetime_;
   // The permission's answer, which may come on any thread. Declared last: ends first.
   lumaro::MainQueueScope scope_;
 };

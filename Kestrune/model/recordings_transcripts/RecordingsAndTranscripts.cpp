@@ -55,11 +55,7 @@ constexpr TranscriptCaptureCoordinator::Timing kTranscriptCaptureTiming{
 // logged under the store's log prefix and leaves the published list as it is.
 template <class Store, class Record>
 void reloadAndPublish(Store& store, std::string_view logPrefix,
-                      const lumaro::LifetimeToken::Watch& alive,
                       const std::function<void(std::vector<Record>)>& publish) {
-  if (!alive) {
-    return;
-  }
   auto loaded = store.loadAll();
   if (!loaded) {
     lumaro::writeLog(std::string(logPrefix) + " load_failed reason=load_all " +
@@ -139,12 +135,10 @@ RecordingsAndTranscripts::RecordingsAndTranscripts(Services services, Writes wri
       archiveQueue_(std::move(services.archiveQueue)),
       playbackDiagnosticQueue_(std::move(services.playbackDiagnosticQueue)),
       reloadQueue_(std::move(services.reloadQueue)),
-      scope_(services.mainQueue) {
-  anyThreadWatch_ = lifetime_.watch();
-}
+      scope_(services.mainQueue) {}
 
 RecordingsAndTranscripts::~RecordingsAndTranscripts() {
-  lifetime_.end();
+  jobs_.end();
   scope_.end();
 }
 
@@ -181,27 +175,24 @@ void RecordingsAndTranscripts::stopPlayback(std::string_view reason) {
 void RecordingsAndTranscripts::updateTranscriptArchive(ArchiveJob job) {
   // The job touches only what outlives the coordinator: the archive and the main queue; the
   // records are reached on the main queue while the coordinator lives.
-  archiveQueue_->post(
-      [&store = transcriptArchive_, alive = anyThreadWatch_,
-       publish = scope_.hop<std::vector<TranscriptRecord>>(
-           [&records = writes_.transcriptRecords](std::vector<TranscriptRecord> loaded) {
-             records = std::move(loaded);
-           }),
-       job = std::move(job)] {
-        if (!alive) {
-          return;
-        }
-        if (job(store)) {
-          lumaro::writeLog("TRANSCRIPT ARCHIVE update_failed");
-          return;
-        }
-        auto loaded = store.loadAll();
-        if (!loaded) {
-          lumaro::writeLog("TRANSCRIPT ARCHIVE update_failed");
-          return;
-        }
-        publish(std::move(*loaded));
-      });
+  jobs_.post(*archiveQueue_,
+             [&store = transcriptArchive_,
+              publish = scope_.hop<std::vector<TranscriptRecord>>(
+                  [&records = writes_.transcriptRecords](std::vector<TranscriptRecord> loaded) {
+                    records = std::move(loaded);
+                  }),
+              job = std::move(job)] {
+               if (job(store)) {
+                 lumaro::writeLog("TRANSCRIPT ARCHIVE update_failed");
+                 return;
+               }
+               auto loaded = store.loadAll();
+               if (!loaded) {
+                 lumaro::writeLog("TRANSCRIPT ARCHIVE update_failed");
+                 return;
+               }
+               publish(std::move(*loaded));
+             });
 }
 
 TranscriptCaptureCoordinator& RecordingsAndTranscripts::transcriptCapture() {
@@ -240,17 +231,17 @@ RecordingAssetCoordinator& RecordingsAndTranscripts::recording() {
 
 void RecordingsAndTranscripts::refreshTranscriptRecords() {
   // The job touches only what outlives the coordinator: the archive and the main queue.
-  archiveQueue_->post([&store = transcriptArchive_, alive = anyThreadWatch_,
-                       publish = publishing(writes_.transcriptRecords)] {
-    reloadAndPublish(store, "TRANSCRIPT ARCHIVE", alive, publish);
-  });
+  jobs_.post(*archiveQueue_,
+             [&store = transcriptArchive_, publish = publishing(writes_.transcriptRecords)] {
+               reloadAndPublish(store, "TRANSCRIPT ARCHIVE", publish);
+             });
 }
 
 void RecordingsAndTranscripts::refreshRecordingAssets() {
-  reloadQueue_->post([&store = recordingAssets_, alive = anyThreadWatch_,
-                      publish = publishing(writes_.recordingAssets)] {
-    reloadAndPublish(store, "RECORDING ASSET", alive, publish);
-  });
+  jobs_.post(*reloadQueue_,
+             [&store = recordingAssets_, publish = publishing(writes_.recordingAssets)] {
+               reloadAndPublish(store, "RECORDING ASSET", publish);
+             });
 }
 
 void RecordingsAndTranscripts::archiveCapturedTranscript(const CapturedTranscript& transcript) {
@@ -399,10 +390,7 @@ void RecordingsAndTranscripts::playerDidFinish(std::uint64_t playerSerial, bool 
 }
 
 void RecordingsAndTranscripts::logPlaybackIntegrity(const RecordingAssetManifest& manifest) {
-  playbackDiagnosticQueue_->post([&store = recordingAssets_, alive = anyThreadWatch_, manifest] {
-    if (!alive) {
-      return;
-    }
+  jobs_.post(*playbackDiagnosticQueue_, [&store = recordingAssets_, manifest] {
     const auto diagnostics = store.integrityDiagnostics(manifest);
     if (!diagnostics) {
       lumaro::writeLog("RECORDING ASSET playback_integrity_failed " + recordFields(manifest) + " " +
@@ -473,12 +461,9 @@ void RecordingsAndTranscripts::deleteAllRecordings() {
 
 void RecordingsAndTranscripts::deleteRecordingsOffMain(
     std::string failureLine, std::function<bool(RecordingAssetStore&)> deletion) {
-  reloadQueue_->post([alive = anyThreadWatch_, &store = recordingAssets_,
-                      refresh = scope_.hop<>([this] { refreshRecordingAssets(); }),
-                      failureLine = std::move(failureLine), deletion = std::move(deletion)] {
-    if (!alive) {
-      return;
-    }
+  jobs_.post(*reloadQueue_, [&store = recordingAssets_,
+                             refresh = scope_.hop<>([this] { refreshRecordingAssets(); }),
+                             failureLine = std::move(failureLine), deletion = std::move(deletion)] {
     if (!deletion(store)) {
       lumaro::writeLog(failureLine);
       return;

@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/SystemError.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/MainQueueScope.h"
 #include "Foundation/dispatch/WorkQueue.h"
+#include "Foundation/dispatch/WorkQueueScope.h"
 
 namespace lumaro {
 class MainQueue;
@@ -169,10 +169,8 @@ class RecordingsAndTranscripts {
   lumaro::Subscription historySwitch_;
   lumaro::Subscription recordingSwitch_;
 
-  // The jobs on the work queues skip their work once the role is gone: they test this watch of
-  // lifetime_, taken by the constructor, off the main queue.
-  lumaro::LifetimeToken::Watch anyThreadWatch_;
-  lumaro::LifetimeToken lifetime_;
+  // The jobs on the work queues skip their work once the role is gone.
+  lumaro::WorkQueueScope jobs_;
   // What the work queues, the writers and the player hand back to the main queue. Declared
   // last: ends first.
   lumaro::MainQueueScope scope_;

@@ -43,9 +43,19 @@ std::uint64_t microseconds(Duration duration) {
       std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
 }
 
-Expected<BluezBus::Reply, BluezBus::CallError> callError(std::string name, std::string message) {
+BluezBus::CallOutcome callError(std::string name, std::string message) {
   return unexpected(BluezBus::CallError{std::move(name), std::move(message)});
 }
+
+// A backend's call with what its caller handed over to hear the answer: the completion (none
+// when nobody waits) and, for a call that acquires a notification socket, the socket's readers.
+struct BluezCallRequest {
+  BluezBus::Call call{};
+  std::function<void(const BluezBus::CallOutcome&)> done{};
+  bool acquires = false;
+  std::function<void(const Bytes&)> onPacket{};
+  std::function<void()> onHangup{};
+};
 
 }  // namespace
 
@@ -386,77 +396,83 @@ struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
     return 0;
   }
 
+  // Any thread: hands a backend's call to the bus thread.
+  void request(BluezCallRequest request) {
+    perform([this, request = std::move(request)]() mutable { sendCall(std::move(request)); });
+  }
+
   // A backend's call, on the bus thread.
-  void sendCall(Call call) {
+  void sendCall(BluezCallRequest request) {
+    const Call& call = request.call;
     sd_bus_message* raw = nullptr;
     if (!bus || sd_bus_message_new_method_call(bus.get(), &raw, kService, call.path.c_str(),
                                                call.interface.c_str(), call.member.c_str()) < 0) {
-      finish(call, callError("org.freedesktop.DBus.Error.Disconnected",
-                             "The system bus cannot be reached."));
+      finish(request, callError("org.freedesktop.DBus.Error.Disconnected",
+                                "The system bus cannot be reached."));
       return;
     }
     sd_bus_support::MessageHandle message(raw);
     if (bluez_bus::appendArguments(raw, call.arguments) < 0) {
-      finish(call,
+      finish(request,
              callError("org.freedesktop.DBus.Error.InvalidArgs", "The arguments cannot be sent."));
       return;
     }
     const Duration timeout = call.timeout;
     send(std::move(message), timeout,
-         [this, call = std::move(call)](sd_bus_message* reply) { answer(call, reply); });
+         [this, request = std::move(request)](sd_bus_message* reply) { answer(request, reply); });
   }
 
-  void answer(const Call& call, sd_bus_message* reply) {
+  void answer(const BluezCallRequest& request, sd_bus_message* reply) {
     if (reply == nullptr) {
-      finish(call, callError("org.freedesktop.DBus.Error.Disconnected",
-                             "The system bus cannot be reached."));
+      finish(request, callError("org.freedesktop.DBus.Error.Disconnected",
+                                "The system bus cannot be reached."));
       return;
     }
     if (sd_bus_message_is_method_error(reply, nullptr)) {
       const sd_bus_error* error = sd_bus_message_get_error(reply);
-      finish(call, callError(error && error->name ? error->name : "",
-                             error && error->message ? error->message : ""));
+      finish(request, callError(error && error->name ? error->name : "",
+                                error && error->message ? error->message : ""));
       return;
     }
     const auto malformed = callError("org.freedesktop.DBus.Error.InvalidSignature",
                                      "The answer is not of the expected type.");
     Reply result;
-    if (call.shape == ReplyShape::bytes) {
-      const void* data = nullptr;
-      std::size_t size = 0;
-      if (!sd_bus_message_has_signature(reply, "ay") ||
-          sd_bus_message_read_array(reply, 'y', &data, &size) < 0) {
-        finish(call, malformed);
-        return;
-      }
-      const auto* bytes = static_cast<const std::uint8_t*>(data);
-      result.bytes = size == 0 ? Bytes{} : Bytes(bytes, bytes + size);
-    } else if (call.shape == ReplyShape::stream) {
+    if (request.acquires) {
       int fd = -1;
       std::uint16_t mtu = 0;
       if (!sd_bus_message_has_signature(reply, "hq") ||
           sd_bus_message_read(reply, "hq", &fd, &mtu) < 0) {
-        finish(call, malformed);
+        finish(request, malformed);
         return;
       }
       const int owned = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
       if (owned < 0) {
-        finish(call, callError("org.freedesktop.DBus.Error.Failed",
-                               "The notification socket cannot be kept."));
+        finish(request, callError("org.freedesktop.DBus.Error.Failed",
+                                  "The notification socket cannot be kept."));
         return;
       }
       const std::uint64_t id = nextId++;
-      streams.emplace(id, Stream{owned, call.onPacket, call.onHangup});
+      streams.emplace(id, Stream{owned, request.onPacket, request.onHangup});
       result.stream = id;
+    } else if (request.call.shape == ReplyShape::bytes) {
+      const void* data = nullptr;
+      std::size_t size = 0;
+      if (!sd_bus_message_has_signature(reply, "ay") ||
+          sd_bus_message_read_array(reply, 'y', &data, &size) < 0) {
+        finish(request, malformed);
+        return;
+      }
+      const auto* bytes = static_cast<const std::uint8_t*>(data);
+      result.bytes = size == 0 ? Bytes{} : Bytes(bytes, bytes + size);
     }
-    finish(call, result);
+    finish(request, result);
   }
 
-  void finish(const Call& call, Expected<Reply, CallError> outcome) {
-    if (!call.done) {
+  void finish(const BluezCallRequest& request, CallOutcome outcome) {
+    if (!request.done) {
       return;
     }
-    deliver([done = call.done, outcome = std::move(outcome)](Shared&) { done(outcome); });
+    deliver([done = request.done, outcome = std::move(outcome)](Shared&) { done(outcome); });
   }
 
   void closeStream(std::uint64_t id) {
@@ -504,9 +520,20 @@ Subscription BluezBus::subscribe(std::function<void(const BluezUpdate&)> subscri
 }
 
 void BluezBus::call(Call call) {
-  shared_->perform([shared = shared_.get(), call = std::move(call)]() mutable {
-    shared->sendCall(std::move(call));
-  });
+  shared_->request(BluezCallRequest{.call = std::move(call)});
+}
+
+void BluezBus::call(Call call, std::function<void(const CallOutcome&)> done) {
+  shared_->request(BluezCallRequest{.call = std::move(call), .done = std::move(done)});
+}
+
+void BluezBus::acquire(Call call, std::function<void(const CallOutcome&)> done,
+                       std::function<void(const Bytes&)> onPacket, std::function<void()> onHangup) {
+  shared_->request(BluezCallRequest{.call = std::move(call),
+                                    .done = std::move(done),
+                                    .acquires = true,
+                                    .onPacket = std::move(onPacket),
+                                    .onHangup = std::move(onHangup)});
 }
 
 void BluezBus::closeStream(std::uint64_t stream) {

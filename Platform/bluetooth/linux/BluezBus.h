@@ -55,9 +55,8 @@ class BluezBus final {
 
   // What a call's answer is read as.
   enum class ReplyShape {
-    none,    // nothing is read
-    bytes,   // "ay"
-    stream,  // "hq": an acquired notification socket, read by the bus thread from then on
+    none,   // nothing is read
+    bytes,  // "ay"
   };
 
   struct CallError {
@@ -66,9 +65,10 @@ class BluezBus final {
   };
   struct Reply {
     std::optional<Bytes> bytes;
-    // The acquired socket, to be closed with closeStream().
+    // The socket acquire() got, to be closed with closeStream().
     std::optional<std::uint64_t> stream;
   };
+  using CallOutcome = Expected<Reply, CallError>;
 
   struct Call {
     std::string path{};
@@ -77,13 +77,6 @@ class BluezBus final {
     Arguments arguments{};
     ReplyShape shape = ReplyShape::none;
     Duration timeout = std::chrono::seconds(25);
-    // The outcome, on the main queue on a later turn; may be empty. An answer that is not of
-    // the expected shape is an error ("org.freedesktop.DBus.Error.InvalidSignature").
-    std::function<void(const Expected<Reply, CallError>&)> done{};
-    // An acquired socket's packets (one notification each) and its hang-up, on the main queue
-    // after `done`, until the socket is closed.
-    std::function<void(const Bytes&)> onPacket{};
-    std::function<void()> onHangup{};
   };
 
   // Starts the thread, which connects, and returns at once: the cache reads as loading until
@@ -99,8 +92,18 @@ class BluezBus final {
   // Each update once it is applied to the cache, as applyBluezUpdate() left it.
   [[nodiscard]] Subscription subscribe(std::function<void(const BluezUpdate&)> subscriber);
 
-  // Sends a method call to org.bluez.
+  // Sends a method call to org.bluez whose answer nobody waits for.
   void call(Call call);
+  // Sends a method call to org.bluez; `done` gets the outcome on the main queue on a later turn.
+  // An answer that is not of the call's shape is an error
+  // ("org.freedesktop.DBus.Error.InvalidSignature").
+  void call(Call call, std::function<void(const CallOutcome&)> done);
+  // Sends a call answered with a notification socket ("hq", as AcquireNotify answers), whatever
+  // the call's shape: `done` gets the socket as the reply's stream. From then on each packet
+  // (one notification) reaches `onPacket` and the socket's end `onHangup`, on the main queue
+  // after `done`, until the socket is closed.
+  void acquire(Call call, std::function<void(const CallOutcome&)> done,
+               std::function<void(const Bytes&)> onPacket, std::function<void()> onHangup);
   // Closes an acquired socket; nothing more is delivered from it.
   void closeStream(std::uint64_t stream);
 

@@ -201,7 +201,7 @@ class World : public std::enable_shared_from_this<World> {
   std::optional<AdvertisementData> advertisementOf(const DevicePath& device) const;
   void issueConnect(const DevicePath& device);
   void connectAnswered(const DevicePath& device, std::uint64_t generation,
-                       const Expected<BluezBus::Reply, BluezBus::CallError>& outcome);
+                       const BluezBus::CallOutcome& outcome);
   void completeConnection(CentralId central, const DevicePath& device, std::uint64_t epoch);
   void finishCancel(CentralId central, const DevicePath& device, std::uint64_t epoch);
   // Ends the central's link without a report. When it was the device's last link and this
@@ -224,10 +224,10 @@ class World : public std::enable_shared_from_this<World> {
                        std::optional<std::vector<Uuid>> filter);
   void servicesResolved(const DevicePath& device);
   void readAnswered(CentralId central, const DevicePath& device, Handle handle, std::uint64_t epoch,
-                    const Expected<BluezBus::Reply, BluezBus::CallError>& outcome);
+                    const BluezBus::CallOutcome& outcome);
   void startSubscription(const DevicePath& device, const CharacteristicEntry& characteristic);
   void subscriptionAnswered(const DevicePath& device, Handle handle, std::uint64_t generation,
-                            const Expected<BluezBus::Reply, BluezBus::CallError>& outcome);
+                            const BluezBus::CallOutcome& outcome);
   // Ends the subscription when no central holds or waits for it any more.
   void releaseSubscription(const DevicePath& device, Handle handle);
   // The host ended the notifications: every central that had them hears so.

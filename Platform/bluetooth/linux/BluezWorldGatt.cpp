@@ -16,7 +16,7 @@ bool wanted(const std::optional<std::vector<Uuid>>& filter, const Uuid& uuid) {
   return !filter || std::find(filter->begin(), filter->end(), uuid) != filter->end();
 }
 
-using Outcome = Expected<BluezBus::Reply, BluezBus::CallError>;
+using Outcome = BluezBus::CallOutcome;
 
 SystemError failure(const Outcome& outcome, BluezOperation operation) {
   return bluezCallError(outcome.error().name, outcome.error().message, operation);
@@ -190,17 +190,16 @@ void World::read(CentralId centralId, const DevicePath& device, Handle handle) {
     return;
   }
   ++devices_[device].reads[handle].count;
-  bus_->call(
-      {.path = entry->path,
-       .interface = kBluezCharacteristicInterface,
-       .member = "ReadValue",
-       .arguments = BluezBus::EmptyOptions{},
-       .shape = BluezBus::ReplyShape::bytes,
-       .done = [weak = weak_from_this(), centralId, device, handle, epoch](const Outcome& outcome) {
-         if (const auto world = weak.lock()) {
-           world->readAnswered(centralId, device, handle, epoch, outcome);
-         }
-       }});
+  bus_->call({.path = entry->path,
+              .interface = kBluezCharacteristicInterface,
+              .member = "ReadValue",
+              .arguments = BluezBus::EmptyOptions{},
+              .shape = BluezBus::ReplyShape::bytes},
+             [weak = weak_from_this(), centralId, device, handle, epoch](const Outcome& outcome) {
+               if (const auto world = weak.lock()) {
+                 world->readAnswered(centralId, device, handle, epoch, outcome);
+               }
+             });
 }
 
 void World::readAnswered(CentralId centralId, const DevicePath& device, Handle handle,
@@ -278,12 +277,12 @@ void World::write(CentralId centralId, const DevicePath& device, Handle handle, 
     bus_->call({.path = entry->path,
                 .interface = kBluezCharacteristicInterface,
                 .member = "WriteValue",
-                .arguments = BluezBus::WriteArguments{std::move(value), "command"},
-                .done = [weak = weak_from_this(), device](const Outcome&) {
-                  if (const auto world = weak.lock()) {
-                    world->writeWithoutResponseAnswered(device);
-                  }
-                }});
+                .arguments = BluezBus::WriteArguments{std::move(value), "command"}},
+               [weak = weak_from_this(), device](const Outcome&) {
+                 if (const auto world = weak.lock()) {
+                   world->writeWithoutResponseAnswered(device);
+                 }
+               });
     return;
   }
   const auto answered = [weak = weak_from_this(), centralId, device, handle,
@@ -310,14 +309,14 @@ void World::write(CentralId centralId, const DevicePath& device, Handle handle, 
     answered(bluetoothAttributeError(GattAttributeError::writeNotPermitted));
     return;
   }
-  bus_->call({.path = entry->path,
-              .interface = kBluezCharacteristicInterface,
-              .member = "WriteValue",
-              .arguments = BluezBus::WriteArguments{std::move(value), "request"},
-              .done = [answered](const Outcome& outcome) {
-                answered(outcome ? std::nullopt
-                                 : std::optional(failure(outcome, BluezOperation::write)));
-              }});
+  bus_->call(
+      {.path = entry->path,
+       .interface = kBluezCharacteristicInterface,
+       .member = "WriteValue",
+       .arguments = BluezBus::WriteArguments{std::move(value), "request"}},
+      [answered](const Outcome& outcome) {
+        answered(outcome ? std::nullopt : std::optional(failure(outcome, BluezOperation::write)));
+      });
 }
 
 bool World::canSendWriteWithoutResponse(CentralId centralId, const DevicePath& device) {

@@ -103,7 +103,7 @@ void World::updateDiscovery() {
   const std::uint64_t generation = discoveryGeneration_;
   const std::string adapter = *adapter_;
   const auto started = [weak = weak_from_this(), generation,
-                        wanted](const Expected<BluezBus::Reply, BluezBus::CallError>& outcome) {
+                        wanted](const BluezBus::CallOutcome& outcome) {
     const auto world = weak.lock();
     if (!world || world->discoveryGeneration_ != generation) {
       return;
@@ -117,29 +117,28 @@ void World::updateDiscovery() {
     world->appliedFilter_ = wanted;
     world->updateDiscovery();
   };
-  bus_->call({.path = adapter,
-              .interface = kBluezAdapterInterface,
-              .member = "SetDiscoveryFilter",
-              .arguments = BluezBus::DiscoveryFilter{wanted},
-              .done = [weak = weak_from_this(), generation, wanted, adapter,
-                       started](const Expected<BluezBus::Reply, BluezBus::CallError>& outcome) {
-                const auto world = weak.lock();
-                if (!world || world->discoveryGeneration_ != generation || !world->bus_) {
-                  return;
-                }
-                if (!outcome) {
-                  writeLog("BLUEZ DISCOVERY phase=failed step=filter error_name=" +
-                           outcome.error().name);
-                }
-                if (world->discovering_) {
-                  started(BluezBus::Reply{});
-                  return;
-                }
-                world->bus_->call({.path = adapter,
-                                   .interface = kBluezAdapterInterface,
-                                   .member = "StartDiscovery",
-                                   .done = started});
-              }});
+  bus_->call(
+      {.path = adapter,
+       .interface = kBluezAdapterInterface,
+       .member = "SetDiscoveryFilter",
+       .arguments = BluezBus::DiscoveryFilter{wanted}},
+      [weak = weak_from_this(), generation, wanted, adapter,
+       started](const BluezBus::CallOutcome& outcome) {
+        const auto world = weak.lock();
+        if (!world || world->discoveryGeneration_ != generation || !world->bus_) {
+          return;
+        }
+        if (!outcome) {
+          writeLog("BLUEZ DISCOVERY phase=failed step=filter error_name=" + outcome.error().name);
+        }
+        if (world->discovering_) {
+          started(BluezBus::Reply{});
+          return;
+        }
+        world->bus_->call(
+            {.path = adapter, .interface = kBluezAdapterInterface, .member = "StartDiscovery"},
+            started);
+      });
 }
 
 void World::heard(const DevicePath& device) {
@@ -224,16 +223,16 @@ void World::issueConnect(const DevicePath& device) {
   bus_->call({.path = device,
               .interface = kBluezDeviceInterface,
               .member = "Connect",
-              .timeout = kConnectTimeout,
-              .done = [weak = weak_from_this(), device, generation](const auto& outcome) {
-                if (const auto world = weak.lock()) {
-                  world->connectAnswered(device, generation, outcome);
-                }
-              }});
+              .timeout = kConnectTimeout},
+             [weak = weak_from_this(), device, generation](const BluezBus::CallOutcome& outcome) {
+               if (const auto world = weak.lock()) {
+                 world->connectAnswered(device, generation, outcome);
+               }
+             });
 }
 
 void World::connectAnswered(const DevicePath& device, std::uint64_t generation,
-                            const Expected<BluezBus::Reply, BluezBus::CallError>& outcome) {
+                            const BluezBus::CallOutcome& outcome) {
   const auto record = devices_.find(device);
   if (record == devices_.end() || record->second.connectGeneration != generation ||
       !record->second.connectInFlight) {
@@ -346,9 +345,11 @@ bool World::releaseLink(CentralId centralId, const DevicePath& device,
   ++record->second.connectGeneration;
   BluezBus::Call call{.path = device, .interface = kBluezDeviceInterface, .member = "Disconnect"};
   if (disconnected) {
-    call.done = [disconnected = std::move(disconnected)](const auto&) { disconnected(); };
+    bus_->call(std::move(call), [disconnected = std::move(disconnected)](
+                                    const BluezBus::CallOutcome&) { disconnected(); });
+  } else {
+    bus_->call(std::move(call));
   }
-  bus_->call(std::move(call));
   return true;
 }
 

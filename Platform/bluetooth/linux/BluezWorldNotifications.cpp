@@ -14,7 +14,7 @@ namespace lumaro::platform::bluez_ble {
 
 namespace {
 
-using NotifyOutcome = Expected<BluezBus::Reply, BluezBus::CallError>;
+using NotifyOutcome = BluezBus::CallOutcome;
 
 }  // namespace
 
@@ -71,21 +71,15 @@ void World::startSubscription(const DevicePath& device, const CharacteristicEntr
   subscription.acquired = characteristic.acquirable;
   const std::uint64_t generation = subscription.generation = nextSubscription_++;
   const Handle handle = characteristic.handle;
-  BluezBus::Call call{
-      .path = characteristic.path,
-      .interface = kBluezCharacteristicInterface,
-      .member = "StartNotify",
-      .done = [weak = weak_from_this(), device, handle, generation](const NotifyOutcome& outcome) {
-        if (const auto world = weak.lock()) {
-          world->subscriptionAnswered(device, handle, generation, outcome);
-        }
-      }};
+  auto answered = [weak = weak_from_this(), device, handle,
+                   generation](const NotifyOutcome& outcome) {
+    if (const auto world = weak.lock()) {
+      world->subscriptionAnswered(device, handle, generation, outcome);
+    }
+  };
   if (characteristic.acquirable) {
     // One read of the acquired socket is one notification; its end is the notifications' end.
-    call.member = "AcquireNotify";
-    call.arguments = BluezBus::EmptyOptions{};
-    call.shape = BluezBus::ReplyShape::stream;
-    call.onPacket = [weak = weak_from_this(), device, handle, generation](const Bytes& value) {
+    auto onPacket = [weak = weak_from_this(), device, handle, generation](const Bytes& value) {
       const auto world = weak.lock();
       if (!world) {
         return;
@@ -99,13 +93,22 @@ void World::startSubscription(const DevicePath& device, const CharacteristicEntr
         world->notified(device, handle, value);
       }
     };
-    call.onHangup = [weak = weak_from_this(), device, handle, generation] {
+    auto onHangup = [weak = weak_from_this(), device, handle, generation] {
       if (const auto world = weak.lock()) {
         world->subscriptionEnded(device, handle, generation);
       }
     };
+    bus_->acquire({.path = characteristic.path,
+                   .interface = kBluezCharacteristicInterface,
+                   .member = "AcquireNotify",
+                   .arguments = BluezBus::EmptyOptions{}},
+                  std::move(answered), std::move(onPacket), std::move(onHangup));
+    return;
   }
-  bus_->call(std::move(call));
+  bus_->call({.path = characteristic.path,
+              .interface = kBluezCharacteristicInterface,
+              .member = "StartNotify"},
+             std::move(answered));
 }
 
 void World::subscriptionAnswered(const DevicePath& device, Handle handle, std::uint64_t generation,

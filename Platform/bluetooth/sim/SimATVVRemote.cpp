@@ -83,18 +83,15 @@ SimATVVRemote::SimATVVRemote(SimBluetoothLowEnergy& host, Presence presence,
   voice_.command = peripheral_.addCharacteristic(voice, commandUuid(), commandProperties);
   voice_.audio = peripheral_.addCharacteristic(voice, audioUuid(), GattProperty::notify);
   voice_.control = peripheral_.addCharacteristic(voice, controlUuid(), GattProperty::notify);
-  peripheral_.onWrite(
+  writes_ = peripheral_.writeReceived().connect(
       [this](std::uint16_t handle, const Bytes& value, GattWriteType) { received(handle, value); });
-  peripheral_.onLinkChange([this](bool linked) { linkChanged(linked); });
-  peripheral_.onSubscriptionChange(
+  links_ = peripheral_.linkChanged().connect([this](bool linked) { linkChanged(linked); });
+  subscriptions_ = peripheral_.subscriptionChanged().connect(
       [this](std::uint16_t handle, bool subscribed) { subscriptionChanged(handle, subscribed); });
 }
 
 SimATVVRemote::~SimATVVRemote() {
   pump_.cancel();
-  peripheral_.onWrite(nullptr);
-  peripheral_.onLinkChange(nullptr);
-  peripheral_.onSubscriptionChange(nullptr);
 }
 
 void SimATVVRemote::appear() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Foundation/Bytes.h"
+#include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/WorkItem.h"
@@ -198,6 +199,10 @@ class SimATVVRemote {
   bool poweredOn_ = true;
   bool asleep_ = false;
   TimerSlot pump_;
+  // What the device hears reaches the remote while it lives. Declared last: they end first.
+  Subscription writes_;
+  Subscription links_;
+  Subscription subscriptions_;
 };
 
 }  // namespace lumaro::platform

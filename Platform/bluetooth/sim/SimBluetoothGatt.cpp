@@ -165,10 +165,7 @@ void World::read(CentralId centralId, DeviceId deviceId, Handle handle) {
       return;
     }
     ++reached->reads[handle];
-    if (reached->onRead) {
-      auto reaction = reached->onRead;
-      reaction(handle, error ? std::nullopt : value);
-    }
+    reached->readReceived.emit(handle, error ? std::nullopt : value);
     live = world.liveLink(centralId, deviceId, epoch);
     if (!live) {
       return;
@@ -247,10 +244,7 @@ void World::write(CentralId centralId, DeviceId deviceId, Handle handle, Bytes v
     }
     if (!error) {
       reached->writes.at(index).delivered = true;
-      if (reached->onWrite) {
-        auto reaction = reached->onWrite;
-        reaction(handle, value, type);
-      }
+      reached->writeReceived.emit(handle, value, type);
     }
     if (type == GattWriteType::withoutResponse || !world.liveLink(centralId, deviceId, epoch)) {
       return;
@@ -276,9 +270,8 @@ void World::setNotifying(CentralId centralId, DeviceId deviceId, Handle handle, 
   }
   const bool after = anySubscribed(deviceId, handle);
   DeviceRecord* owner = device(deviceId);
-  if (before != after && owner && owner->onSubscriptionChange) {
-    auto reaction = owner->onSubscriptionChange;
-    reaction(handle, after);
+  if (before != after && owner) {
+    owner->subscriptionChanged.emit(handle, after);
   }
 }
 

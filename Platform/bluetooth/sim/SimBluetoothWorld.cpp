@@ -440,10 +440,7 @@ void World::updateLinked(DeviceId deviceId) {
     return;
   }
   target->reportedLinked = now;
-  if (target->onLinkChange) {
-    auto reaction = target->onLinkChange;
-    reaction(now);
-  }
+  target->linkChanged.emit(now);
 }
 
 // ---- Devices ----

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Foundation/Bytes.h"
+#include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Platform/bluetooth/BluetoothLowEnergy.h"
@@ -74,10 +75,11 @@ struct DeviceRecord {
   std::vector<SimPeripheral::Write> writes;
   std::map<Handle, int> reads;  // read requests that reached the device, by characteristic
 
-  std::function<void(Handle, const Bytes&, GattWriteType)> onWrite;
-  std::function<void(Handle, const std::optional<Bytes>&)> onRead;
-  std::function<void(bool)> onLinkChange;
-  std::function<void(Handle, bool)> onSubscriptionChange;
+  // What the device hears of the centrals' requests and its links, as SimPeripheral shows it.
+  Signal<Handle, Bytes, GattWriteType> writeReceived;
+  Signal<Handle, std::optional<Bytes>> readReceived;
+  Signal<bool> linkChanged;
+  Signal<Handle, bool> subscriptionChanged;
 
   const ServiceRecord* service(Handle handle) const;
   CharacteristicRecord* characteristic(Handle handle);

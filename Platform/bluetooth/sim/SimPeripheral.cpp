@@ -11,12 +11,6 @@ SimPeripheral::SimPeripheral(SimBluetoothLowEnergy& host, Uuid identifier)
     : world_(host.world_), device_(world_->addDevice(identifier)), identifier_(identifier) {}
 
 SimPeripheral::~SimPeripheral() {
-  auto& record = world_->devices.at(device_);
-  // The device's own reactions end with it.
-  record.onWrite = nullptr;
-  record.onRead = nullptr;
-  record.onLinkChange = nullptr;
-  record.onSubscriptionChange = nullptr;
   world_->removeDevice(device_);
 }
 
@@ -129,22 +123,20 @@ void SimPeripheral::disconnect(const SystemError& reason) {
   world_->endLinks(device_, reason);
 }
 
-void SimPeripheral::onWrite(
-    std::function<void(std::uint16_t, const Bytes&, GattWriteType)> reaction) {
-  world_->devices.at(device_).onWrite = std::move(reaction);
+Signal<std::uint16_t, Bytes, GattWriteType>& SimPeripheral::writeReceived() {
+  return world_->devices.at(device_).writeReceived;
 }
 
-void SimPeripheral::onRead(
-    std::function<void(std::uint16_t, const std::optional<Bytes>&)> reaction) {
-  world_->devices.at(device_).onRead = std::move(reaction);
+Signal<std::uint16_t, std::optional<Bytes>>& SimPeripheral::readReceived() {
+  return world_->devices.at(device_).readReceived;
 }
 
-void SimPeripheral::onLinkChange(std::function<void(bool)> reaction) {
-  world_->devices.at(device_).onLinkChange = std::move(reaction);
+Signal<bool>& SimPeripheral::linkChanged() {
+  return world_->devices.at(device_).linkChanged;
 }
 
-void SimPeripheral::onSubscriptionChange(std::function<void(std::uint16_t, bool)> reaction) {
-  world_->devices.at(device_).onSubscriptionChange = std::move(reaction);
+Signal<std::uint16_t, bool>& SimPeripheral::subscriptionChanged() {
+  return world_->devices.at(device_).subscriptionChanged;
 }
 
 void SimPeripheral::failNextConnection(const SystemError& error) {

@@ -7,13 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Foundation/Bytes.h"
+#include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Platform/bluetooth/BluetoothLowEnergy.h"
@@ -88,20 +88,16 @@ class SimPeripheral {
   // disconnection with `reason`. Connection requests keep waiting.
   void disconnect(const SystemError& reason);
 
-  // What the device does with the centrals' requests.
-  void onWrite(
-      std::function<void(std::uint16_t characteristic, const Bytes& value, GattWriteType type)>
-          reaction);
-  // Called when a central's read request reaches the device, with the value it answers (none
-  // when the read fails).
-  void onRead(std::function<void(std::uint16_t characteristic, const std::optional<Bytes>& answer)>
-                  reaction);
-  // Called when the device becomes linked to the host at all, and when its last link ends.
-  void onLinkChange(std::function<void(bool linked)> reaction);
-  // Called when the first central switches notifications of a characteristic on, and when the
-  // last switches them off (or its link ends).
-  void onSubscriptionChange(
-      std::function<void(std::uint16_t characteristic, bool subscribed)> reaction);
+  // What the device hears of the centrals, for what reacts as the device: each write that
+  // reaches it (characteristic, value, type).
+  Signal<std::uint16_t, Bytes, GattWriteType>& writeReceived();
+  // Each read request that reaches it, with the value it answers (none when the read fails).
+  Signal<std::uint16_t, std::optional<Bytes>>& readReceived();
+  // It became linked to the host at all (true), or its last link ended (false).
+  Signal<bool>& linkChanged();
+  // The first central switched notifications of a characteristic on (true), or the last
+  // switched them off or its link ended (false).
+  Signal<std::uint16_t, bool>& subscriptionChanged();
 
   // Faults on demand; each "next" fault hits one request, then the device behaves again.
   void failNextConnection(const SystemError& error);

@@ -1,8 +1,9 @@
 // The Mac microphone capture on simulated hardware and virtual time: which road an input takes,
 // how its device is resolved, every start failure's log line and report, batches on the main
 // queue with the first one logged, the 2.0 s watchdog, running failures reported once or every
-// time, configuration changes judged against the chosen device, and stop's ordering: flushed
-// samples first, then the release line and the completion, nothing afterwards.
+// time, configuration changes judged against the chosen device, stop's ordering: flushed
+// samples first, then the release line and the completion, nothing afterwards, and nothing but
+// completions once the capture is gone.
 
 #include "Kestrune/audio/MacMicrophoneCapture.h"
 
@@ -243,6 +244,28 @@ TEST_F(MacMicrophoneCaptureTest, CaptureSessionPassesMonoPCMAndReportsOtherForma
             "phase=completed result=released samples=3 conversion_failed=false completion=normal");
   EXPECT_EQ(f.captureSystem.runningSessions(), 0U);
   EXPECT_FALSE(f.captureSystem.hasDelegate());
+}
+
+TEST_F(MacMicrophoneCaptureTest, OnceTheCaptureIsGoneOnlyItsCompletionsReachTheOwner) {
+  f.start(f.headset, 4);
+  f.settle();
+  // The capture queue hands a failure, a batch and then the stop's completion to the main
+  // queue, which has not run them when the capture goes.
+  const auto runCaptureQueue = [&] {
+    while (f.queue.runDue() > 0) {
+    }
+  };
+  f.captureSystem.simulateSampleBuffer(SimAudioCaptureSystem::float32({0.5F, 0.25F}));
+  f.captureSystem.simulateSampleBuffer(SimAudioCaptureSystem::pcm16({5, 6, 7}));
+  runCaptureQueue();
+  f.stop();
+  runCaptureQueue();
+  ASSERT_TRUE(f.logged("operation_id=4 phase=failed reason=sample_format"));
+  ASSERT_TRUE(f.logged("operation_id=4 phase=first_pcm elapsed_ms=0 samples=3"));
+  f.capture.reset();
+  f.settle();
+  EXPECT_EQ(f.heard, (std::vector<std::string>{"completion op=4 running", "stopped"}));
+  EXPECT_TRUE(f.received.empty());
 }
 
 TEST_F(MacMicrophoneCaptureTest, ConfigurationChangesAreJudgedAgainstTheChosenDevice) {

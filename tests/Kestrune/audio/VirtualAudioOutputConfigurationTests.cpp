@@ -247,7 +247,7 @@ TEST_F(VirtualAudioOutputConfigurationTest, consecutiveConfigurationsEachBuildAN
 TEST_F(VirtualAudioOutputConfigurationTest, aConfigurationChangeRefreshesTheStateAndTellsTheOwner) {
   int changes = 0;
   bool onEngineQueue = true;
-  output->setOnConfigurationChange([&] {
+  const lumaro::Subscription observing = output->observeConfigurationChanges([&] {
     onEngineQueue = onEngineQueue && engineQueue.isCurrent();
     ++changes;
   });
@@ -272,7 +272,7 @@ TEST_F(VirtualAudioOutputConfigurationTest, aConfigurationChangeRefreshesTheStat
 
 TEST_F(VirtualAudioOutputConfigurationTest, aNoticeOfAnEarlierEngineIsIgnored) {
   int changes = 0;
-  output->setOnConfigurationChange([&] { ++changes; });
+  const lumaro::Subscription observing = output->observeConfigurationChanges([&] { ++changes; });
   ASSERT_TRUE(configure());
   // The reconfiguration is queued on the engine queue before the first engine's notice.
   output->configureAsync("Dunsalo2ch_UID", {});
@@ -365,7 +365,7 @@ TEST_F(VirtualAudioOutputConfigurationTest, stoppingWithTwoBuffersPendingInterru
 
 TEST_F(VirtualAudioOutputConfigurationTest, aPlayerThatCannotRestartStopsTheOutput) {
   int changes = 0;
-  output->setOnConfigurationChange([&] { ++changes; });
+  const lumaro::Subscription observing = output->observeConfigurationChanges([&] { ++changes; });
   ASSERT_TRUE(configure());
   ASSERT_TRUE(output->enqueue(batch(320), 1));
   engines.refusePlayerStart(true);

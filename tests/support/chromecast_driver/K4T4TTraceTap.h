@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Foundation/Signal.h"
 #include "Platform/bluetooth/sim/SimChromecastVoiceRemote.h"
 #include "Platform/packet_logger/sim/SimPacketLoggerService.h"
 #include "tests/support/chromecast_driver/K4T4THCITrace.h"
@@ -20,7 +21,7 @@ class K4T4TTraceTap {
   K4T4TTraceTap(lumaro::platform::SimChromecastVoiceRemote& remote,
                 lumaro::platform::SimPacketLoggerService& trace, std::uint16_t connectionHandle)
       : remote_(remote), trace_(trace), handle_(connectionHandle) {
-    remote_.peripheral().onRead(
+    reads_ = remote_.peripheral().readReceived().connect(
         [this](std::uint16_t characteristic, const std::optional<lumaro::Bytes>& answer) {
           if (characteristic != remote_.handles().serialNumber || !answer || missesReads_)
             return;
@@ -28,7 +29,6 @@ class K4T4TTraceTap {
           trace_.sendPacket(hciSerialResponse(handle_, *answer));
         });
   }
-  ~K4T4TTraceTap() { remote_.peripheral().onRead(nullptr); }
   K4T4TTraceTap(const K4T4TTraceTap&) = delete;
   K4T4TTraceTap& operator=(const K4T4TTraceTap&) = delete;
 
@@ -44,6 +44,7 @@ class K4T4TTraceTap {
   lumaro::platform::SimPacketLoggerService& trace_;
   std::uint16_t handle_;
   bool missesReads_ = false;
+  lumaro::Subscription reads_;
 };
 
 }  // namespace kestrune::test
