@@ -56,6 +56,8 @@ lumaro::json::DecodeResult<LocalUsageArchive> decodeJson(std::string_view text,
 // "2024-03-09": the year, month and day of a date in the calendar and its time zone, each
 // field the calendar cannot give written as 0.
 std::string usageDayKey(lumaro::Date date, const lumaro::platform::Calendar& calendar);
+// The same key from components already read.
+std::string usageDayKey(const lumaro::platform::CalendarComponents& components);
 
 class LocalUsageLedger final {
  public:
