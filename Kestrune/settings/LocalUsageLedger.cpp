@@ -293,7 +293,23 @@ std::string usageDayKey(const lumaro::platform::CalendarComponents& components) 
 }
 
 std::string LocalUsageLedger::day(lumaro::Date date) const {
-  return calendar_ ? usageDayKey(date, *calendar_) : std::string();
+  if (!calendar_) {
+    return {};
+  }
+  const auto within = [date](lumaro::Date start, lumaro::Date end) {
+    return !(date < start) && date < end;
+  };
+  if (knownDay_ && within(knownDay_->start, knownDay_->end)) {
+    return knownDay_->key;
+  }
+  std::string key = usageDayKey(date, *calendar_);
+  const auto start = calendar_->startOfDay(date);
+  const auto next = start ? calendar_->addingDays(*start, 1) : std::nullopt;
+  const auto end = next ? calendar_->startOfDay(*next) : std::nullopt;
+  if (start && end && within(*start, *end)) {
+    knownDay_ = KnownDay{*start, *end, key};
+  }
+  return key;
 }
 
 std::string LocalUsageLedger::dayBefore(lumaro::Date date, int days) const {
