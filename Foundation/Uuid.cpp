@@ -1,7 +1,6 @@
 #include "Foundation/Uuid.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "Foundation/Bytes.h"
 
@@ -16,13 +15,23 @@ bool isDash(std::size_t index) {
   return std::find(kDashes.begin(), kDashes.end(), index) != kDashes.end();
 }
 
-std::string canonicalLowercase(const Uuid::Bytes& bytes) {
-  std::string text = toHex(bytes);
-  for (std::size_t dash : kDashes) {
-    text.insert(dash, 1, '-');
+// The canonical 8-4-4-4-12 text in the given digits, written in one pass into one allocation:
+// identifiers are formatted on the button road, once or twice a press.
+std::string canonicalText(const Uuid::Bytes& bytes, const char (&digits)[17]) {
+  std::string text(36, '-');
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (std::find(kDashes.begin(), kDashes.end(), at) != kDashes.end()) {
+      ++at;
+    }
+    text[at++] = digits[bytes[i] >> 4];
+    text[at++] = digits[bytes[i] & 0xF];
   }
   return text;
 }
+
+constexpr char kLowerDigits[] = "0123456789abcdef";
+constexpr char kUpperDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
@@ -56,14 +65,11 @@ Uuid Uuid::fromRandomBytes(Bytes random) {
 }
 
 std::string Uuid::uuidString() const {
-  std::string text = canonicalLowercase(bytes_);
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
+  return canonicalText(bytes_, kUpperDigits);
 }
 
 std::string Uuid::lowercaseString() const {
-  return canonicalLowercase(bytes_);
+  return canonicalText(bytes_, kLowerDigits);
 }
 
 }  // namespace lumaro

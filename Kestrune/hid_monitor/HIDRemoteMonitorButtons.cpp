@@ -284,9 +284,10 @@ void HIDRemoteMonitor::runPressInteraction(const hid_press_route::ToInteraction&
   log("HID GESTURE button=" + raw + " path=raw mode=" +
       (snapshot.mode ? std::string(lumaro::toRaw(*snapshot.mode)) : std::string("invalid")) +
       " external_result=unknown");
-  // The interaction controller is the monitor's own: these go with it.
+  // The interaction controller is the monitor's own: these go with it. The check keeps its own
+  // copy of the snapshot, which an init-capture lets move into the controller's function.
   auto valid = [this, button, capturedProfile = dependencies_.profileID,
-                capturedFrontmost = facts.opening.frontmost, snapshot] {
+                capturedFrontmost = facts.opening.frontmost, bound = snapshot] {
     if (dependencies_.profileID != capturedProfile) {
       return false;
     }
@@ -296,7 +297,7 @@ void HIDRemoteMonitor::runPressInteraction(const hid_press_route::ToInteraction&
     if (frontmostBundleIdentifier() != capturedFrontmost) {
       return false;
     }
-    return interactionSnapshot(button, dependencies_.profileID).hasSameBinding(snapshot);
+    return interactionSnapshot(button, dependencies_.profileID).hasSameBinding(bound);
   };
   auto perform = [this, button](ButtonTrigger trigger, const ConfiguredButtonAction& configured) {
     return performConfiguredAction(button, trigger, configured);

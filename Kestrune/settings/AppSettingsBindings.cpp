@@ -29,6 +29,27 @@ std::optional<typename Map::mapped_type> entry(const Map& map, const Key& key) {
   return found == map.end() ? std::nullopt : std::optional(found->second);
 }
 
+// The selected profile's binding as its mirrors hold it, read where no unified binding answers;
+// the mirror already carries the default table. Presses read it: nothing is copied but the
+// binding returned.
+ConfiguredButtonAction mirroredBaseAction(const AppSettings& settings, RemoteButton button,
+                                          ButtonTrigger trigger) {
+  if (trigger != ButtonTrigger::singleClick) {
+    const auto& secondary = settings.secondaryButtonBindings.get();
+    const auto triggers = secondary.find(button);
+    if (triggers == secondary.end()) {
+      return ConfiguredButtonAction::disabled();
+    }
+    const auto found = triggers->second.find(trigger);
+    return found == triggers->second.end() ? ConfiguredButtonAction::disabled() : found->second;
+  }
+  ConfiguredButtonAction single;
+  single.action = entry(settings.buttonBindings.get(), button).value_or(ButtonAction::disabled);
+  single.shortcut = entry(settings.buttonShortcuts.get(), button);
+  single.applicationProfileID = entry(settings.buttonApplicationProfileIDs.get(), button);
+  return single;
+}
+
 // One assignment of the table with the entry set, or removed for nothing.
 template <class Value>
 void assignEntry(lumaro::Published<std::map<RemoteButton, Value>>& table, RemoteButton button,
@@ -199,17 +220,7 @@ ConfiguredButtonAction AppSettings::configuredBaseAction(RemoteButton button,
   if (auto shared = unifiedBinding(std::nullopt, button, trigger)) {
     return *shared;
   }
-  if (trigger != ButtonTrigger::singleClick) {
-    auto triggers = entry(secondaryButtonBindings.get(), button);
-    return triggers ? entry(*triggers, trigger).value_or(ConfiguredButtonAction::disabled())
-                    : ConfiguredButtonAction::disabled();
-  }
-  // The mirror already carries the default table.
-  ConfiguredButtonAction single;
-  single.action = entry(buttonBindings.get(), button).value_or(ButtonAction::disabled);
-  single.shortcut = entry(buttonShortcuts.get(), button);
-  single.applicationProfileID = entry(buttonApplicationProfileIDs.get(), button);
-  return single;
+  return mirroredBaseAction(*this, button, trigger);
 }
 
 ConfiguredButtonAction AppSettings::configuredBaseAction(
@@ -222,7 +233,11 @@ ConfiguredButtonAction AppSettings::configuredBaseAction(
   }
   const auto* profile = unselectedProfile(profileID);
   if (!profile) {
-    return configuredBaseAction(button, trigger);
+    // The selected profile's own and the shared bindings were asked just now: only its mirrors
+    // are left to read.
+    return profileID && profileID == selectedRemoteProfileID.get()
+               ? mirroredBaseAction(*this, button, trigger)
+               : configuredBaseAction(button, trigger);
   }
   const auto& mappings = profile->mappings;
   if (trigger != ButtonTrigger::singleClick) {

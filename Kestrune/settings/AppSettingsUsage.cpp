@@ -68,7 +68,8 @@ void AppSettings::recordButtonPress(const std::optional<UsageControl>& control,
   if (totalButtonPressCount.get() != std::numeric_limits<std::uint64_t>::max()) {
     totalButtonPressCount = totalButtonPressCount.get() + 1;
   }
-  auto& bucket = dailyStatistics_[dayKey(at, calendar)];
+  const lumaro::platform::CalendarComponents components = calendar.components(at);
+  auto& bucket = dailyStatistics_[usageDayKey(components)];
   bucket.buttonPressCount = usageCountSum(bucket.buttonPressCount, 1);
   auto& metadata = bucket.metadata;
   recordUsageProvenance(metadata, at, at, calendar);
@@ -76,7 +77,7 @@ void AppSettings::recordButtonPress(const std::optional<UsageControl>& control,
   if (control) {
     incrementUsageCount(metadata.buttonPressCountByControl, usageControlText(*control));
   }
-  incrementUsageCount(metadata.buttonPressCountByHour, std::int64_t{calendar.components(at).hour});
+  incrementUsageCount(metadata.buttonPressCountByHour, std::int64_t{components.hour});
   storeDailyStatisticsBehind();
 }
 

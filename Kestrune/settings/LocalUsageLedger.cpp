@@ -267,7 +267,25 @@ std::optional<lumaro::platform::PropertyList> LocalUsageLedger::encodedArchive()
 }
 
 std::string usageDayKey(lumaro::Date date, const lumaro::platform::Calendar& calendar) {
-  const auto components = calendar.components(date);
+  return usageDayKey(calendar.components(date));
+}
+
+std::string usageDayKey(const lumaro::platform::CalendarComponents& components) {
+  const auto inRange = [](int value, int limit) { return value >= 0 && value < limit; };
+  if (inRange(components.year, 10000) && inRange(components.month, 100) &&
+      inRange(components.day, 100)) {
+    // Every press writes its day's key: the common case without the format machinery.
+    std::string text = "0000-00-00";
+    const auto digits = [&text](std::size_t end, int value, int width) {
+      for (int i = 1; i <= width; ++i, value /= 10) {
+        text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+      }
+    };
+    digits(4, components.year, 4);
+    digits(7, components.month, 2);
+    digits(10, components.day, 2);
+    return text;
+  }
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", components.year, components.month,
                 components.day);
@@ -275,7 +293,23 @@ std::string usageDayKey(lumaro::Date date, const lumaro::platform::Calendar& cal
 }
 
 std::string LocalUsageLedger::day(lumaro::Date date) const {
-  return calendar_ ? usageDayKey(date, *calendar_) : std::string();
+  if (!calendar_) {
+    return {};
+  }
+  const auto within = [date](lumaro::Date start, lumaro::Date end) {
+    return !(date < start) && date < end;
+  };
+  if (knownDay_ && within(knownDay_->start, knownDay_->end)) {
+    return knownDay_->key;
+  }
+  std::string key = usageDayKey(date, *calendar_);
+  const auto start = calendar_->startOfDay(date);
+  const auto next = start ? calendar_->addingDays(*start, 1) : std::nullopt;
+  const auto end = next ? calendar_->startOfDay(*next) : std::nullopt;
+  if (start && end && within(*start, *end)) {
+    knownDay_ = KnownDay{*start, *end, key};
+  }
+  return key;
 }
 
 std::string LocalUsageLedger::dayBefore(lumaro::Date date, int days) const {

@@ -56,6 +56,8 @@ lumaro::json::DecodeResult<LocalUsageArchive> decodeJson(std::string_view text,
 // "2024-03-09": the year, month and day of a date in the calendar and its time zone, each
 // field the calendar cannot give written as 0.
 std::string usageDayKey(lumaro::Date date, const lumaro::platform::Calendar& calendar);
+// The same key from components already read.
+std::string usageDayKey(const lumaro::platform::CalendarComponents& components);
 
 class LocalUsageLedger final {
  public:
@@ -107,8 +109,17 @@ class LocalUsageLedger final {
   // The key of the day `days` calendar days before the date's.
   std::string dayBefore(lumaro::Date date, int days) const;
 
+  // The last day worked out and the dates that fall on it: presses come in bursts, and each
+  // would otherwise ask the calendar again for the same day.
+  struct KnownDay {
+    lumaro::Date start;
+    lumaro::Date end;  // the next day's start
+    std::string key;
+  };
+
   lumaro::platform::UserDefaults& defaults_;
   std::optional<lumaro::platform::Calendar> calendar_;
+  mutable std::optional<KnownDay> knownDay_;
   std::optional<LocalUsageArchive> archive_;
   std::optional<lumaro::Date> sessionStart_;
   std::uint64_t sessionSamples_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <mutex>
 #include <set>
 #include <string>
@@ -107,7 +108,7 @@ struct SimInputSession::Shared {
   }
 
   // Runs the event through the taps of the locations in order; true when none swallowed it.
-  bool deliver(std::vector<EventTapLocation> locations, InputEvent event) {
+  bool deliver(std::initializer_list<EventTapLocation> locations, InputEvent event) {
     for (auto location : locations) {
       for (const auto& tap : tapsAt(location)) {
         LoopThread* loop = tap->currentLoop();
@@ -135,7 +136,8 @@ struct SimInputSession::Shared {
         if (exchange->verdict == EventTapVerdict::swallow) {
           return false;
         }
-        event = exchange->event;
+        // The tap has answered: nothing touches the exchange any more.
+        event = std::move(exchange->event);
       }
     }
     std::lock_guard lock(mutex);
