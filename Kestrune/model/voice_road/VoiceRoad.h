@@ -236,6 +236,7 @@ class VoiceRoad final : public VoiceRoadTestPort, private VoiceFnTapOperations {
   // What the Fn-tap session does through the voice road, which owns it.
   VoiceFnTapOperations& voiceFnTapOperations() override { return *this; }
   VoiceInputDestinationWait destinationReadiness(WaitCompletion completion) override;
+  void giveUpDestinationWait(std::uint64_t requestID) override;
   bool setFunctionKeyPressed(bool pressed) override;
   void enqueueTapSessionAudio(std::vector<std::int16_t> samples) override;
   void drainTapSessionAudio(std::uint64_t operationID, std::function<void()> completion) override;
