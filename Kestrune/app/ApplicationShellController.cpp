@@ -49,7 +49,6 @@ ApplicationShellController::ApplicationShellController(ShellSurfaces& surfaces)
     : surfaces_(surfaces) {}
 
 ApplicationShellController::~ApplicationShellController() {
-  lifetime_.end();
   if (scope_) {
     scope_->end();
   }
@@ -123,12 +122,8 @@ void ApplicationShellController::showSettingsWindow(std::optional<SettingsSectio
       .localization = application_->localization(),
       .preferredLanguageTexts = application_->preferredLanguageTexts(),
       .defaults = application_->standardDefaults(),
-      .startCoordinator =
-          [this, alive = lifetime_.watch()] {
-            if (alive) {
-              model_->startIfNeeded();
-            }
-          },
+      // The window's content is made over the application and let go before it goes.
+      .startCoordinator = [&model = *model_] { model.startIfNeeded(); },
       .makeOnboardingController = [this] { return makeOnboardingController(); },
       .makeSettingsView =
           [this](std::optional<SettingsSection> section) {
@@ -414,12 +409,14 @@ void ApplicationShellController::presentStartupPermissionNotice(
   const auto alert = plan.makeAlert([&texts](std::string_view key) { return texts.text(key); });
   lumaro::writeLog("APP STARTUP_PERMISSION_NOTICE phase=presented missing_count=" +
                    std::to_string(plan.issues.size()));
-  surfaces_.beginSettingsWindowSheet(
-      alert, [this, alive = lifetime_.watch(), plan](std::optional<std::size_t> button) {
-        if (alive) {
-          respondToStartupPermissionNotice(plan, button);
-        }
-      });
+  presentedStartupPermissionNotice_ = plan;
+  surfaces_.beginSettingsWindowSheet(alert);
+}
+
+void ApplicationShellController::settingsWindowSheetEnded(std::optional<std::size_t> button) {
+  if (presentedStartupPermissionNotice_) {
+    respondToStartupPermissionNotice(*presentedStartupPermissionNotice_, button);
+  }
 }
 
 void ApplicationShellController::respondToStartupPermissionNotice(

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/MainQueueScope.h"
@@ -99,6 +98,8 @@ class ApplicationShellController final : public ApplicationShell,
   bool handleKeyPress(const ShortcutKeyPress& press) override;
   void settingsWindowWillClose() override;
   void settingsWindowMiniaturizedChanged(bool miniaturized) override;
+  // The startup permission notice's answer.
+  void settingsWindowSheetEnded(std::optional<std::size_t> button) override;
 
   // Shows the settings window; the initial section counts only when the window is made now.
   void showSettingsWindow(std::optional<SettingsSection> initialSection);
@@ -203,9 +204,8 @@ class ApplicationShellController final : public ApplicationShell,
   std::optional<StatusMenuOperation> activeStatusMenuOperation_;
 
   StartupPermissionNoticeSession startupPermissionNoticeSession_;
-  // The window's start of the coordinator and the permission sheet's answer come from the
-  // surfaces, which outlive the controller and answer at once, so they keep a watch.
-  lumaro::LifetimeToken lifetime_;
+  // The notice the settings window's sheet shows, once presented.
+  std::optional<StartupPermissionNoticePlan> presentedStartupPermissionNotice_;
   // What the controller queues for itself once attached; it ends first in the destructor.
   std::optional<lumaro::MainQueueScope> scope_;
 };

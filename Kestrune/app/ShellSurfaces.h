@@ -109,11 +109,9 @@ class ShellSurfaces {
   virtual void showHiddenApplicationWindows() = 0;
   // The focused control performs the edit command (undo, cut, select all, ...).
   virtual void performEditAction(MenuAction action) = 0;
-  // A window-modal warning dialog on the settings window; `completion` gets the chosen
-  // button's index, none when the dialog ended without an answer.
-  virtual void beginSettingsWindowSheet(
-      const lumaro::platform::AlertContent& alert,
-      std::function<void(std::optional<std::size_t>)> completion) = 0;
+  // A window-modal warning dialog on the settings window; its end goes to ShellEvents (at once
+  // when there is no window to hold it).
+  virtual void beginSettingsWindowSheet(const lumaro::platform::AlertContent& alert) = 0;
   // An application-modal alert, run to its end.
   virtual void runAlert(const lumaro::platform::AlertContent& alert) = 0;
 
@@ -135,6 +133,9 @@ class ShellEvents {
   virtual bool handleKeyPress(const struct ShortcutKeyPress& press) = 0;
   virtual void settingsWindowWillClose() = 0;
   virtual void settingsWindowMiniaturizedChanged(bool miniaturized) = 0;
+  // The settings window's sheet ended: the chosen button's index, none when it ended without an
+  // answer.
+  virtual void settingsWindowSheetEnded(std::optional<std::size_t> button) = 0;
 };
 
 }  // namespace kestrune

@@ -43,6 +43,16 @@ ATVVAudioDiagnostics::ATVVAudioDiagnostics(std::uint64_t operationID, lumaro::Ma
       createdAt_(queue.clock().uptime()),
       lastProgressAt_(createdAt_) {}
 
+std::optional<ATVVAudioDiagnostics::Playback> ATVVAudioDiagnostics::playback() const {
+  const std::shared_ptr<const Readings> readings = inputs_.readings.lock();
+  return readings ? readings->playback(*this) : std::nullopt;
+}
+
+ATVVAudioDiagnostics::KeyObservation ATVVAudioDiagnostics::voiceKeyEdges() const {
+  const std::shared_ptr<const Readings> readings = inputs_.readings.lock();
+  return readings ? readings->voiceKeyEdges() : KeyObservation{};
+}
+
 lumaro::MonotonicTime ATVVAudioDiagnostics::now() const {
   return queue_.clock().uptime();
 }
@@ -169,7 +179,7 @@ void ATVVAudioDiagnostics::decoded(std::int64_t bytes, std::int64_t samples) {
     return;
   }
   firstPCMAt_ = lastPCMAt_;
-  observedFnDownAt_ = inputs_.fnObservation ? inputs_.fnObservation().down : std::nullopt;
+  observedFnDownAt_ = voiceKeyEdges().down;
   lumaro::writeLog(prefix() + " phase=first_pcm stream_start_to_first_pcm_ms=" +
                    diag::number(std::max<std::int64_t>(
                        0, diag::ms(startedAt_.value_or(createdAt_), *firstPCMAt_))) +
@@ -250,7 +260,7 @@ void ATVVAudioDiagnostics::stop(ATVVStopReason reason) {
   lastCallbackAtStop_ = lastCallbackAt_;
   lastPCMAtStop_ = lastPCMAt_;
   checkpoint(*stoppedAt_, true);
-  fnDownAtStop_ = inputs_.fnObservation ? inputs_.fnObservation().down : std::nullopt;
+  fnDownAtStop_ = voiceKeyEdges().down;
   stopReason_ = reason;
   lumaro::writeLog(prefix() + " phase=stopping reason=" + std::string(lumaro::toRaw(reason)) +
                    " audio_generation=" + diag::number(inputs_.audioGeneration) +
@@ -341,14 +351,12 @@ void ATVVAudioDiagnostics::checkpoint(lumaro::MonotonicTime at, bool force) {
                 .gap = windowCallbackGap_,
                 .scheduled = std::nullopt,
                 .played = std::nullopt};
-  if (inputs_.playback) {
-    if (const auto playback = inputs_.playback(); playback && playback->sessionIsolated) {
-      const auto& counters = playback->output.counters;
-      window.scheduled = std::max<std::int64_t>(
-          0, counters.scheduledSamples - inputs_.countersAtStart.scheduledSamples);
-      window.played =
-          std::max<std::int64_t>(0, counters.playedSamples - inputs_.countersAtStart.playedSamples);
-    }
+  if (const auto playback = this->playback(); playback && playback->sessionIsolated) {
+    const auto& counters = playback->output.counters;
+    window.scheduled = std::max<std::int64_t>(
+        0, counters.scheduledSamples - inputs_.countersAtStart.scheduledSamples);
+    window.played =
+        std::max<std::int64_t>(0, counters.playedSamples - inputs_.countersAtStart.playedSamples);
   }
   ++windowCount_;
   if (firstWindows_.size() < kFirstWindows) {

@@ -4,7 +4,7 @@
 // audio output has played (or failed to play) its decoded audio. It only counts, time-stamps and
 // writes a few one-line messages, ending with one summary line; it never changes the voice road.
 // The bridge feeds it every notification, frame and control message; the coordinator reports
-// what became of the samples and installs the playback and voice-key observations.
+// what became of the samples and hands it the readings of the playback and the voice key.
 //
 // Shared: the bridge holds the current object and the coordinator reads it, while the 10 s start
 // check, the summary and its retries hold it until they have run, so that a stream the bridge has
@@ -15,7 +15,6 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -81,6 +80,21 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
     std::optional<lumaro::MonotonicTime> down;
     std::optional<lumaro::MonotonicTime> up;
   };
+  // What the stream reads of the voice road when it needs it: the output's delivery state for
+  // the stream's audio generation, and the last hardware voice-key edges. The road keeps the
+  // object and the stream holds it weakly, so a stream summarised after the road has gone reads
+  // nothing (no playback, no edges).
+  class Readings {
+   public:
+    virtual std::optional<Playback> playback(const ATVVAudioDiagnostics& stream) const = 0;
+    virtual KeyObservation voiceKeyEdges() const = 0;
+
+   protected:
+    Readings() = default;
+    Readings(const Readings&) = default;
+    Readings& operator=(const Readings&) = default;
+    ~Readings() = default;
+  };
   // Fields the bridge and the coordinator write directly. The texts are theirs, written as given:
   // the stream's configuration fields, where the voice-key observation reads from and the
   // voice-key context fields.
@@ -100,11 +114,13 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
     std::int64_t routedSamples = 0;
     std::int64_t bufferedSamples = 0;
     std::int64_t enqueueFailures = 0;
-    std::function<std::optional<Playback>()> playback;
-    std::function<KeyObservation()> fnObservation;
+    // None until the coordinator hands its readings over.
+    std::weak_ptr<const Readings> readings;
     std::string fnObservationSource = "unknown";
     std::string voiceKeyContextFields = "voice_key_context=unobserved";
     std::int64_t audioGeneration = 0;
+    // The output held nothing of that generation when the stream started.
+    bool outputIdleAtStart = false;
     VirtualAudioPlaybackCounters countersAtStart;
   };
 
@@ -121,6 +137,9 @@ class ATVVAudioDiagnostics final : public std::enable_shared_from_this<ATVVAudio
   std::uint64_t operationID() const { return operationID_; }
   std::optional<lumaro::MonotonicTime> stoppedAt() const { return stoppedAt_; }
   bool isFinalized() const { return isFinalized_; }
+  // The voice road's readings now: none, and no edges, without them or once the road has gone.
+  std::optional<Playback> playback() const;
+  KeyObservation voiceKeyEdges() const;
 
   // Recording operations.
   // The stream started (once; later calls count as duplicates).

@@ -93,7 +93,7 @@ void ATVVAudioDiagnostics::finishIfObserved() {
   if (isFinalized_ || !hasStopped()) {
     return;
   }
-  const std::optional<Playback> playback = inputs_.playback ? inputs_.playback() : std::nullopt;
+  const std::optional<Playback> playback = this->playback();
   const lumaro::MonotonicTime at = now();
   const ATVVSummaryJudgement judgement = judgeATVVStream(summaryFacts(playback, at));
   const auto* verdict = std::get_if<ATVVSummaryVerdict>(&judgement);
@@ -122,11 +122,8 @@ ATVVSummaryFacts ATVVAudioDiagnostics::summaryFacts(const std::optional<Playback
 }
 
 std::optional<lumaro::MonotonicTime> ATVVAudioDiagnostics::observedFnUp() const {
-  if (!inputs_.fnObservation) {
-    return std::nullopt;
-  }
   // The release belongs to the press held at the stop.
-  const KeyObservation keys = inputs_.fnObservation();
+  const KeyObservation keys = voiceKeyEdges();
   return keys.down == fnDownAtStop_ ? keys.up : std::nullopt;
 }
 

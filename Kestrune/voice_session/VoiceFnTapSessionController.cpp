@@ -146,9 +146,10 @@ void VoiceFnTapSessionController::beginSession(std::optional<PendingVoice> prelo
   const bool stillStarting = isIn<Phase::Starting>(g);
   if (auto* waiting = std::get_if<VoiceInputDestinationWait::Waiting>(&answer.value)) {
     if (stillStarting) {
-      giveUpDestinationWait_ = std::move(waiting->giveUp);
-    } else if (waiting->giveUp) {
-      waiting->giveUp();  // the wait was answered during the call
+      destinationWaitRequest_ = waiting->requestID;
+    } else {
+      // The session left its start during the call; the wait may have been answered already.
+      operations_.giveUpDestinationWait(waiting->requestID);
     }
   } else if (std::holds_alternative<VoiceInputDestinationWait::Immediate>(answer.value)) {
     if (stillStarting) {
@@ -321,8 +322,8 @@ void VoiceFnTapSessionController::runIdleCompletions() {
 
 void VoiceFnTapSessionController::cancelScheduledTasks() {
   // Taken first: giving up a destination wait may answer it at once.
-  if (auto giveUp = std::exchange(giveUpDestinationWait_, nullptr)) {
-    giveUp();
+  if (const auto request = std::exchange(destinationWaitRequest_, std::nullopt)) {
+    operations_.giveUpDestinationWait(*request);
   }
   startDelayTimer_.cancel();
   keyUpTimer_.cancel();

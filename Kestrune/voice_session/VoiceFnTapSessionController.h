@@ -40,6 +40,9 @@ class VoiceFnTapOperations {
 
   // Whether the focused field may receive text now; a `waiting` answer is completed later.
   virtual VoiceInputDestinationWait destinationReadiness(WaitCompletion completion) = 0;
+  // Gives up the wait of a `waiting` answer: it ends at once (superseded) unless it has been
+  // answered already.
+  virtual void giveUpDestinationWait(std::uint64_t requestID) = 0;
   // Posts the Fn key down (true) or up; true when the event was posted.
   virtual bool setFunctionKeyPressed(bool pressed) = 0;
   // Hands samples to the virtual audio output.
@@ -152,7 +155,7 @@ class VoiceFnTapSessionController final {
   std::optional<PendingVoice> pendingVoice_;
   // The session's destination wait, and its timers: the start delay, the key-up of the tap in
   // progress and the drain's upper bound.
-  std::function<void()> giveUpDestinationWait_;
+  std::optional<std::uint64_t> destinationWaitRequest_;
   lumaro::TimerSlot startDelayTimer_;
   lumaro::TimerSlot keyUpTimer_;
   lumaro::TimerSlot drainTimeoutTimer_;

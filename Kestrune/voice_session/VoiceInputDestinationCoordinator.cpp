@@ -47,7 +47,6 @@ VoiceInputDestinationCoordinator::VoiceInputDestinationCoordinator(double pollIn
       snapshot_(std::move(snapshot)) {}
 
 VoiceInputDestinationCoordinator::~VoiceInputDestinationCoordinator() {
-  lifetime_.end();
   timeoutTimer_.cancel();
   pollTimer_.cancel();
 }
@@ -124,13 +123,14 @@ VoiceInputDestinationWait VoiceInputDestinationCoordinator::waitUntilReady(
   pendingRequest_->waiter = std::move(completion);
   stateChanged_.emit(VoiceInputDestinationState::waiting());
   schedulePoll(id);
-  const lumaro::LifetimeToken::Watch alive = lifetime_.watch();
-  return VoiceInputDestinationWait::waiting([this, alive, id] {
-    if (alive.alive() && pendingRequest_ && pendingRequest_->id == id) {
-      completePending(VoiceInputDestinationWaitResult::cancelled(
-          VoiceInputDestinationCancellation::superseded));
-    }
-  });
+  return VoiceInputDestinationWait::waiting(id);
+}
+
+void VoiceInputDestinationCoordinator::giveUp(std::uint64_t requestID) {
+  if (pendingRequest_ && pendingRequest_->id == requestID) {
+    completePending(
+        VoiceInputDestinationWaitResult::cancelled(VoiceInputDestinationCancellation::superseded));
+  }
 }
 
 std::optional<std::uint64_t> VoiceInputDestinationCoordinator::pendingRequestID() const {

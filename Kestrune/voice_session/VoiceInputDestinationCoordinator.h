@@ -15,7 +15,6 @@
 #include <string>
 #include <variant>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
@@ -87,6 +86,9 @@ class VoiceInputDestinationCoordinator final {
   // only when the answer is `waiting`; a later call replaces an earlier waiter, which is then
   // never called. Giving up the wait ends the request (superseded).
   VoiceInputDestinationWait waitUntilReady(WaitCompletion completion);
+  // The waiter of that request gives its wait up: ends the request (superseded) if it is still
+  // the pending one.
+  void giveUp(std::uint64_t requestID);
 
   // The identifier of the switch being waited for, if any.
   std::optional<std::uint64_t> pendingRequestID() const;
@@ -113,9 +115,6 @@ class VoiceInputDestinationCoordinator final {
   std::unique_ptr<PendingRequest> pendingRequest_;
   lumaro::TimerSlot timeoutTimer_;
   lumaro::TimerSlot pollTimer_;
-  // The wait's give-up holds this weakly and does nothing once it is gone: the waiter may keep
-  // it longer than the coordinator lives.
-  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

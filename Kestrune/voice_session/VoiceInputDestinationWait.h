@@ -2,11 +2,10 @@
 
 // The answers of the wait for a safe text field before voice starts: why a wait was cancelled,
 // the immediate answer a voice start gets, the later answer a waiting start receives, and the
-// state reported to the wait's owner. Plain values; main queue only (a waiting answer carries the
-// operation that gives the wait up).
+// state reported to the wait's owner. Plain values.
 
 #include <array>
-#include <functional>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -28,10 +27,11 @@ struct VoiceInputDestinationWait {
   struct Cancelled {
     VoiceInputDestinationCancellation reason;
   };
-  // The later answer comes through the completion. `giveUp` ends the wait at once, as
-  // superseded; once the wait has been answered it does nothing.
+  // The later answer comes through the completion. The waiter gives the wait up by its
+  // request (VoiceInputDestinationCoordinator::giveUp), which ends it at once, as superseded;
+  // once the wait has been answered that does nothing.
   struct Waiting {
-    std::function<void()> giveUp;
+    std::uint64_t requestID = 0;
   };
   struct Immediate {};
 
@@ -40,9 +40,7 @@ struct VoiceInputDestinationWait {
   static VoiceInputDestinationWait cancelled(VoiceInputDestinationCancellation reason) {
     return {Cancelled{reason}};
   }
-  static VoiceInputDestinationWait waiting(std::function<void()> giveUp) {
-    return {Waiting{std::move(giveUp)}};
-  }
+  static VoiceInputDestinationWait waiting(std::uint64_t requestID) { return {Waiting{requestID}}; }
   static VoiceInputDestinationWait immediate() { return {Immediate{}}; }
 };
 

@@ -496,11 +496,12 @@ void QtShellSurfaces::performEditAction(MenuAction action) {
   }
 }
 
-void QtShellSurfaces::beginSettingsWindowSheet(
-    const lumaro::platform::AlertContent& alert,
-    std::function<void(std::optional<std::size_t>)> completion) {
+void QtShellSurfaces::beginSettingsWindowSheet(const lumaro::platform::AlertContent& alert) {
+  if (!events_) {
+    return;
+  }
   if (!window_) {
-    completion(std::nullopt);
+    events_->settingsWindowSheetEnded(std::nullopt);
     return;
   }
   auto* box = new QMessageBox(window_);
@@ -515,16 +516,17 @@ void QtShellSurfaces::beginSettingsWindowSheet(
     box->setDefaultButton(buttons->front());
   }
   box->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(box, &QMessageBox::finished, context_.get(),
-                   [box, buttons, completion = std::move(completion)](int) {
-                     std::optional<std::size_t> chosen;
-                     for (std::size_t index = 0; index < buttons->size(); ++index) {
-                       if (box->clickedButton() == (*buttons)[index]) {
-                         chosen = index;
-                       }
-                     }
-                     completion(chosen);
-                   });
+  QObject::connect(box, &QMessageBox::finished, context_.get(), [this, box, buttons](int) {
+    std::optional<std::size_t> chosen;
+    for (std::size_t index = 0; index < buttons->size(); ++index) {
+      if (box->clickedButton() == (*buttons)[index]) {
+        chosen = index;
+      }
+    }
+    if (events_) {
+      events_->settingsWindowSheetEnded(chosen);
+    }
+  });
   box->open();
 }
 

@@ -63,9 +63,7 @@ class QtShellSurfaces final : public ShellSurfaces {
   void hideApplicationWindows() override;
   void showHiddenApplicationWindows() override;
   void performEditAction(MenuAction action) override;
-  void beginSettingsWindowSheet(
-      const lumaro::platform::AlertContent& alert,
-      std::function<void(std::optional<std::size_t>)> completion) override;
+  void beginSettingsWindowSheet(const lumaro::platform::AlertContent& alert) override;
   void runAlert(const lumaro::platform::AlertContent& alert) override;
   void openURL(const std::string& url) override;
   void openFolder(const std::filesystem::path& folder) override;

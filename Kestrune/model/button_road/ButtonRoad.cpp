@@ -76,8 +76,16 @@ ButtonRoad::ButtonRoad(Services services, const BridgeAppModelPublished& publish
       siriRemoteCursorFeedback_(std::move(services.siriRemoteCursorFeedback)),
       queued_(services.mainQueue) {}
 
-// The monitors and the interaction controllers are complete here.
-ButtonRoad::~ButtonRoad() = default;
+// The monitors and the interaction controllers are complete here. They go first, while the road
+// is whole: on their way down they end their held keys through the road's handlers, which let
+// the keyboard's hold go and reach nothing else. The other members then go in reverse order.
+ButtonRoad::~ButtonRoad() {
+  queued_.end();
+  std::exchange(configuredButtonInteractions_, {}).clear();
+  configuredButtonInteractionOwners_.clear();
+  discoveryHIDMonitor_.reset();
+  std::exchange(hidMonitors_, {}).clear();
+}
 
 void ButtonRoad::restoreNativeKeys() {
   voiceFunctionMapper_->restore();

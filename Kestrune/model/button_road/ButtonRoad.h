@@ -21,7 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/MainQueueScope.h"
@@ -107,8 +106,8 @@ class ButtonRoad {
 
   ButtonRoad(Services services, const BridgeAppModelPublished& published, Writes writes,
              ButtonRoadPort& port);
-  // Its timers and work items end with it; the monitors go before the mappers and the
-  // suppressor they use.
+  // Its timers and work items end with it; the interaction controllers and the monitors go
+  // first, before the mappers and the suppressor they use.
   ~ButtonRoad();
   ButtonRoad(const ButtonRoad&) = delete;
   ButtonRoad& operator=(const ButtonRoad&) = delete;
@@ -440,9 +439,7 @@ class ButtonRoad {
   lumaro::TimerSlot longRecordingOpenTimer_;
   lumaro::TimerSlot longRecordingCloseTimer_;
 
-  // For what the monitors and the interaction controllers call back while they go down with the
-  // role; and the notice, posted without a slot. Declared last: they end first.
-  lumaro::LifetimeToken lifetime_;
+  // The notice, posted without a slot. Declared last: ends first.
   lumaro::MainQueueScope queued_;
 };
 

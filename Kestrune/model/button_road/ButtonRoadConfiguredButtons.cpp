@@ -94,30 +94,22 @@ std::optional<std::int32_t> frontmostProcess(const lumaro::platform::Workspace& 
 }  // namespace
 
 // The button road's side of every Xiaomi HID monitor, which it owns, and the hold ending of its
-// configured interactions; inert once the road is going away. The one guard the road keeps: the
-// monitors and the controllers end their held keys as they go down with the road, after the
-// roles the road reaches have gone, and nothing of that may reach the road.
+// configured interactions. The road ends the monitors and the controllers first as it goes, so
+// their last calls (the held keys they end) find it whole.
 class ButtonRoad::HIDActionHandlers final : public HIDMonitorActionHandlers {
  public:
-  explicit HIDActionHandlers(ButtonRoad& road) : road_(road), alive_(road.lifetime_.watch()) {}
+  explicit HIDActionHandlers(ButtonRoad& road) : road_(road) {}
 
   bool performAction(RemoteButton, ButtonTrigger,
                      const ConfiguredButtonAction& configured) override {
-    return alive_ && road_.performExternalConfiguredAction(configured);
+    return road_.performExternalConfiguredAction(configured);
   }
   bool beginHold(const ConfiguredButtonAction& configured) override {
-    return alive_ && road_.beginConfiguredHold(configured);
+    return road_.beginConfiguredHold(configured);
   }
-  void endHold(std::string_view reason) override {
-    if (alive_) {
-      road_.endConfiguredHold(reason);
-    }
-  }
+  void endHold(std::string_view reason) override { road_.endConfiguredHold(reason); }
   std::optional<HoldTargetActions> holdTargets(const ProfileID& profileID,
                                                RemoteButton button) const override {
-    if (!alive_) {
-      return std::nullopt;
-    }
     return HoldTargetActions{
         .single = road_.resolvedConfiguredAction(button, ButtonTrigger::singleClick, profileID),
         .longPress = road_.resolvedConfiguredAction(button, ButtonTrigger::longPress, profileID),
@@ -125,9 +117,6 @@ class ButtonRoad::HIDActionHandlers final : public HIDMonitorActionHandlers {
   }
   bool performOverrideAction(const ProfileID& profileID, RemoteButton button,
                              ButtonTrigger trigger) override {
-    if (!alive_) {
-      return false;
-    }
     const std::string source = "hid:" + (profileID ? profileID->uuidString() : "unassigned");
     return road_.performButtonProfileBoundAction(profileID, button, trigger, source);
   }
@@ -138,7 +127,6 @@ class ButtonRoad::HIDActionHandlers final : public HIDMonitorActionHandlers {
 
  private:
   ButtonRoad& road_;
-  lumaro::LifetimeToken::Watch alive_;
 };
 
 HIDMonitorActionHandlers& ButtonRoad::hidMonitorActionHandlers() {
@@ -223,8 +211,8 @@ void ButtonRoad::handleConfiguredButtonInteraction(RemoteButtonPhase phase, Remo
       .frontmostProcess = frontmostProcess(workspace),
   };
 
-  // The controllers are the road's own: these go with it. A held key is let go through the
-  // monitors' handlers, which stay inert while the road goes away.
+  // The controllers are the road's own and go first as it goes: these go with them. A held key
+  // is let go through the monitors' handlers.
   auto valid = [this, edge = std::move(edge)] {
     if (edge.needsAccessibility && !platform_.accessibility.isProcessTrusted()) {
       return false;

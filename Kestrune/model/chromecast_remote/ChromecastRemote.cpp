@@ -80,8 +80,13 @@ ChromecastRemote::ChromecastRemote(Services services, const BridgeAppModelPublis
       port_(port) {}
 
 ChromecastRemote::~ChromecastRemote() {
-  lifetime_.end();
-  // The facade goes first, while the role is whole: its HID monitor may still give the remote's
+  // The interactions its buttons started in the button road, which outlives the role, keep the
+  // role's actions: they end first (as they would when the road goes), so none is performed
+  // later.
+  if (profileID_) {
+    port_.cancelConfiguredButtonInteractions("chromecast:" + profileID_->uuidString(), "disposed");
+  }
+  // The facade goes next, while the role is whole: its HID monitor may still give the remote's
   // native keys back on its way down.
   subscriptions_.clear();
   feature_.reset();

@@ -19,7 +19,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Foundation/LifetimeToken.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/chromecast/ChromecastDeclaredCapabilities.h"
@@ -74,8 +73,9 @@ class ChromecastRemote final : private ChromecastNativeInput {
 
   ChromecastRemote(Services services, const BridgeAppModelPublished& published, Writes writes,
                    ChromecastRemotePort& port);
-  // Ends its subscriptions first, so that no signal of the facade on its way down reaches the
-  // role, then lets the facade go.
+  // Ends the configured interactions of its buttons (the port outlives the role), then its
+  // subscriptions, so that no signal of the facade on its way down reaches the role, then lets
+  // the facade go.
   ~ChromecastRemote();
   ChromecastRemote(const ChromecastRemote&) = delete;
   ChromecastRemote& operator=(const ChromecastRemote&) = delete;
@@ -176,10 +176,6 @@ class ChromecastRemote final : private ChromecastNativeInput {
   std::set<std::string> pressedControls_;
   K4T4THCIStartupAuthorization startupAuthorization_;
   std::optional<bool> hidPresent_;
-
-  // For the actions its buttons' interactions keep: the button road holds them in interactions
-  // that may be called while they go down with the role or after. Declared last: ends first.
-  lumaro::LifetimeToken lifetime_;
 };
 
 }  // namespace kestrune

@@ -123,9 +123,8 @@ void ChromecastRemote::handleButton(RemoteButton button, RemoteButtonPhase phase
   }
   port_.handleConfiguredButtonInteraction(
       phase, button, profileID, chromecastActionSource(profileID),
-      [this, alive = lifetime_.watch(), button, profileID](ButtonTrigger trigger,
-                                                           const ConfiguredButtonAction& action) {
-        return alive && performConfiguredAction(button, trigger, profileID, action);
+      [this, button, profileID](ButtonTrigger trigger, const ConfiguredButtonAction& action) {
+        return performConfiguredAction(button, trigger, profileID, action);
       });
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
@@ -20,10 +21,30 @@ enum class RemoteVoiceStartResult;
 
 namespace kestrune {
 
+// The answer a phone's or watch's start waits for while its restart is deferred to the end of
+// the stop in progress: kept until the restart has run or is called off, then given once.
+class MobileVoiceRestartAnswer {
+ public:
+  using Completion = std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)>;
+
+  // Replaces a start that waited before, which then gets no answer.
+  void wait(Completion completion) { completion_ = std::move(completion); }
+  bool isWaiting() const { return static_cast<bool>(completion_); }
+  // Answers the start that waits, if one does; from then on none waits.
+  void answer(lumaro_mac_remote_core::RemoteVoiceStartResult result) {
+    if (Completion completion = std::exchange(completion_, nullptr)) {
+      completion(result);
+    }
+  }
+
+ private:
+  Completion completion_;
+};
+
 struct CompanionVoiceState {
   MobileVoiceLifecycleState mobileVoiceLifecycle;
-  std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)>
-      pendingMobileVoiceRestartCompletion;
+  // Set and cleared with the lifecycle's pending restart source.
+  MobileVoiceRestartAnswer pendingMobileVoiceRestart;
   lumaro::TimerSlot mobileVoiceNoAudioRecoveryTimer;
   int mobileVoiceAudioBatchCount = 0;
   int mobileVoiceAudioReceivedBatchCount = 0;

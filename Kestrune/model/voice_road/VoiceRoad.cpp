@@ -256,12 +256,12 @@ void VoiceRoad::endCompanionVoiceForStop() {
   companion.mobileVoiceAudioReceivedBatchCount = 0;
   companion.activeMobileVoiceOperationID.reset();
   companion.activeMobileVoiceStartedAt.reset();
-  auto restartCompletion = std::exchange(companion.pendingMobileVoiceRestartCompletion, nullptr);
+  MobileVoiceRestartAnswer restart = std::exchange(companion.pendingMobileVoiceRestart, {});
   preroll_->cancel(VoicePreroll::Road::companion, "app_stop");
-  // The restart source and its completion are set and cleared together, so a completion is
-  // answered whenever one waits.
-  if (hadRestartSource && restartCompletion) {
-    restartCompletion(lumaro_mac_remote_core::RemoteVoiceStartResult::unavailable);
+  // The restart source and its answer are set and cleared together, so a start is answered
+  // whenever one waits.
+  if (hadRestartSource) {
+    restart.answer(lumaro_mac_remote_core::RemoteVoiceStartResult::unavailable);
   }
 }
 

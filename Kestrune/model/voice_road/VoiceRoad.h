@@ -236,6 +236,7 @@ class VoiceRoad final : public VoiceRoadTestPort, private VoiceFnTapOperations {
   // What the Fn-tap session does through the voice road, which owns it.
   VoiceFnTapOperations& voiceFnTapOperations() override { return *this; }
   VoiceInputDestinationWait destinationReadiness(WaitCompletion completion) override;
+  void giveUpDestinationWait(std::uint64_t requestID) override;
   bool setFunctionKeyPressed(bool pressed) override;
   void enqueueTapSessionAudio(std::vector<std::int16_t> samples) override;
   void drainTapSessionAudio(std::uint64_t operationID, std::function<void()> completion) override;
@@ -245,6 +246,9 @@ class VoiceRoad final : public VoiceRoadTestPort, private VoiceFnTapOperations {
   void handleVoiceTargetInterruption(VoiceTargetActivityInterruption interruption) override;
 
   // ---- The Bluetooth voice ----
+
+  // What the stream diagnostics read of the road (VoiceRoadBluetoothStart.cpp).
+  class StreamReadings;
 
   // What a start of the device finds; the device is unknown when the bridge names none.
   VoiceStartInputs bluetoothStartInputs(const std::optional<lumaro::Uuid>& identifier) const;
@@ -350,9 +354,12 @@ class VoiceRoad final : public VoiceRoadTestPort, private VoiceFnTapOperations {
   std::unique_ptr<VoiceTargetActivityMonitor> voiceTargetActivityMonitor_;
   // Ends before the helpers above, so that none of them reaches the road while it goes.
   lumaro::Subscription destinationStateChanges_;
+  // Made for the first accepted stream; the streams' diagnostics hold it weakly and may outlive
+  // the road, so it goes before the state it reads.
+  std::shared_ptr<const StreamReadings> streamReadings_;
 
-  // The drains' completions and the stream diagnostics' readings hold this weakly: both may be
-  // called after the road is gone. Declared last: ends first.
+  // The drains' completions hold this weakly: they may be called after the road is gone.
+  // Declared last: ends first.
   lumaro::LifetimeToken lifetime_;
 };
 

@@ -67,6 +67,44 @@ bool usesHardwareVoiceKey(VoiceKeyMode mode, bool fnTapMode) {
 
 }  // namespace
 
+// The output's delivery of a stream's generation, read from the output and the road's record of
+// which streams' audio each generation carried; and the hardware voice key's edges.
+class VoiceRoad::StreamReadings final : public ATVVAudioDiagnostics::Readings {
+ public:
+  explicit StreamReadings(const VoiceRoad& road) : road_(road) {}
+
+  std::optional<ATVVAudioDiagnostics::Playback> playback(
+      const ATVVAudioDiagnostics& stream) const override {
+    const ATVVAudioDiagnostics::Inputs& inputs = stream.inputs();
+    const std::int64_t generation = inputs.audioGeneration;
+    VirtualAudioOutput& output = road_.port_.output();
+    const BluetoothVoiceState& state = *road_.bluetoothVoice_;
+    ATVVAudioDiagnostics::Playback playback;
+    playback.output = output.diagnosticSnapshot(generation);
+    if (const auto timing = output.atvvPlaybackTiming(generation)) {
+      playback.firstPlayedAt = timing->firstPlayedAt;
+      playback.lastPlayedAt = timing->lastPlayedAt;
+      playback.maxQueueWaitMilliseconds = timing->maxQueueWaitMilliseconds;
+    }
+    const auto& shared = state.sharedBluetoothAudioDiagnosticGenerations;
+    const bool shares = std::find(shared.begin(), shared.end(), generation) != shared.end();
+    playback.sessionIsolated =
+        inputs.outputIdleAtStart && !shares &&
+        (state.latestBluetoothAudioDiagnosticOperationID == stream.operationID() ||
+         road_.voiceKey_->voiceAudioDeliveryDiagnostic.generation != generation);
+    return playback;
+  }
+
+  ATVVAudioDiagnostics::KeyObservation voiceKeyEdges() const override {
+    const ShortcutHardwareModifierState::FunctionKeyEdges edges =
+        road_.dependencies_.keyboard.hardwareModifierState().functionKeyEdges();
+    return {.down = edges.lastDown, .up = edges.lastUp};
+  }
+
+ private:
+  const VoiceRoad& road_;
+};
+
 VoiceStartInputs VoiceRoad::bluetoothStartInputs(
     const std::optional<lumaro::Uuid>& identifier) const {
   const BluetoothVoiceState& stream = *bluetoothVoice_;
@@ -341,36 +379,13 @@ void VoiceRoad::runAcceptedBluetoothStream(XiaomiBluetoothBridge& bridge,
   if (diagnostics) {
     ATVVAudioDiagnostics::Inputs& inputs = diagnostics->inputs();
     inputs.audioGeneration = generation;
-    inputs.playback = [this, alive = lifetime_.watch(), generation, startedIdle,
-                       op]() -> std::optional<ATVVAudioDiagnostics::Playback> {
-      if (!alive) {
-        return std::nullopt;
-      }
-      const BluetoothVoiceState& state = *bluetoothVoice_;
-      ATVVAudioDiagnostics::Playback playback;
-      playback.output = port_.output().diagnosticSnapshot(generation);
-      if (const auto timing = port_.output().atvvPlaybackTiming(generation)) {
-        playback.firstPlayedAt = timing->firstPlayedAt;
-        playback.lastPlayedAt = timing->lastPlayedAt;
-        playback.maxQueueWaitMilliseconds = timing->maxQueueWaitMilliseconds;
-      }
-      const auto& shared = state.sharedBluetoothAudioDiagnosticGenerations;
-      const bool shares = std::find(shared.begin(), shared.end(), generation) != shared.end();
-      playback.sessionIsolated = startedIdle && !shares &&
-                                 (state.latestBluetoothAudioDiagnosticOperationID == op ||
-                                  voiceKey_->voiceAudioDeliveryDiagnostic.generation != generation);
-      return playback;
-    };
-    inputs.fnObservation = [this, alive = lifetime_.watch()] {
-      if (!alive) {
-        return ATVVAudioDiagnostics::KeyObservation{};
-      }
-      const ShortcutHardwareModifierState::FunctionKeyEdges edges =
-          dependencies_.keyboard.hardwareModifierState().functionKeyEdges();
-      return ATVVAudioDiagnostics::KeyObservation{.down = edges.lastDown, .up = edges.lastUp};
-    };
+    inputs.outputIdleAtStart = startedIdle;
+    if (!streamReadings_) {
+      streamReadings_ = std::make_shared<const StreamReadings>(*this);
+    }
+    inputs.readings = streamReadings_;
     inputs.fnObservationSource = "session_tap_unattributed";
-    const std::optional<ATVVAudioDiagnostics::Playback> atStart = inputs.playback();
+    const std::optional<ATVVAudioDiagnostics::Playback> atStart = diagnostics->playback();
     inputs.countersAtStart = atStart ? atStart->output.counters : VirtualAudioPlaybackCounters{};
 
     if (!diagnostics->isFinalized()) {

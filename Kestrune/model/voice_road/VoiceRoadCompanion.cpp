@@ -77,7 +77,7 @@ void VoiceRoad::requestPhoneVoiceStart(MobileVoiceSource source,
     lifecycle.pendingRestartSource = source;
     // A completion kept from before is replaced; the restart source and its completion are set
     // and cleared together, so none is waiting here.
-    companion.pendingMobileVoiceRestartCompletion = std::move(completion);
+    companion.pendingMobileVoiceRestart.wait(std::move(completion));
     lumaro::writeLog("MOBILE VOICE restart_deferred source=" + std::string(logToken(source)));
     return;
   }
@@ -199,9 +199,7 @@ void VoiceRoad::stopPhoneVoice(MobileVoiceSource source, std::string_view reason
   }
   const auto& stopping = std::get<Disposition::AlreadyStopping>(disposition.value);
   if (stopping.cancelledRestart) {
-    if (auto restart = std::exchange(companion.pendingMobileVoiceRestartCompletion, nullptr)) {
-      restart(RemoteVoiceStartResult::unavailable);
-    }
+    companion.pendingMobileVoiceRestart.answer(RemoteVoiceStartResult::unavailable);
     lumaro::writeLog("MOBILE VOICE restart_cancelled source=" + token +
                      " reason=stop_before_ready");
   }

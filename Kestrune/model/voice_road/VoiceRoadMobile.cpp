@@ -194,9 +194,7 @@ void VoiceRoad::finishPhoneVoiceStop(VirtualAudioDrainOutcome outcome, MobileVoi
     startPhoneVoiceAfterAudioReady(source, [this, token](RemoteVoiceStartResult result) {
       lumaro::writeLog("MOBILE VOICE restart_completed source=" + token +
                        " result=" + std::string(startResultName(result)));
-      if (auto waiting = std::exchange(companion_->pendingMobileVoiceRestartCompletion, nullptr)) {
-        waiting(result);
-      }
+      companion_->pendingMobileVoiceRestart.answer(result);
     });
     return;
   }

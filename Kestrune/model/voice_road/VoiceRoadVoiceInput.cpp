@@ -109,6 +109,11 @@ VoiceInputDestinationWait VoiceRoad::destinationReadiness(WaitCompletion complet
   return voiceInputDestinationCoordinator().waitUntilReady(std::move(completion));
 }
 
+// A wait was handed out, so the coordinator is there; the tap session goes before it.
+void VoiceRoad::giveUpDestinationWait(std::uint64_t requestID) {
+  voiceInputDestinationCoordinator_->giveUp(requestID);
+}
+
 // Needs nothing of the coordinator: only the process's trust and the event services.
 bool VoiceRoad::setFunctionKeyPressed(bool pressed) {
   return dependencies_.platform.accessibility.isProcessTrusted() &&

@@ -92,11 +92,8 @@ class RecordingSurfaces final : public ShellSurfaces {
   void hideApplicationWindows() override { ++hides; }
   void showHiddenApplicationWindows() override { ++unhides; }
   void performEditAction(MenuAction) override {}
-  void beginSettingsWindowSheet(
-      const lumaro::platform::AlertContent& alert,
-      std::function<void(std::optional<std::size_t>)> completion) override {
+  void beginSettingsWindowSheet(const lumaro::platform::AlertContent& alert) override {
     sheets.push_back(alert);
-    sheetCompletion = std::move(completion);
   }
   void runAlert(const lumaro::platform::AlertContent& alert) override { alerts.push_back(alert); }
   void openURL(const std::string& url) override { openedURLs.push_back(url); }
@@ -129,7 +126,6 @@ class RecordingSurfaces final : public ShellSurfaces {
   std::vector<MenuDescription> applicationMenus;
   std::vector<MenuEntry> goMenu;
   std::vector<lumaro::platform::AlertContent> sheets;
-  std::function<void(std::optional<std::size_t>)> sheetCompletion;
   std::vector<lumaro::platform::AlertContent> alerts;
   Lines openedURLs;
   std::vector<std::filesystem::path> openedFolders;
@@ -546,12 +542,12 @@ TEST_F(ApplicationShellControllerTest, theNoticeShowsOncePerRunOnTheAboutSection
   EXPECT_EQ(surfaces_.sheets.size(), 1u);
 
   // "Later" keeps the prompts waiting.
-  surfaces_.sheetCompletion(1);
+  controller_.settingsWindowSheetEnded(1);
   EXPECT_TRUE(testbed_.model().automaticHIDPermissionRequestsDeferred());
   EXPECT_EQ(testbed_.hidManagers().listenAccessRequestCount(), 0);
 
   // "Authorize" asks for the first issue, Input Monitoring, alone.
-  surfaces_.sheetCompletion(0);
+  controller_.settingsWindowSheetEnded(0);
   EXPECT_FALSE(testbed_.model().automaticHIDPermissionRequestsDeferred());
   EXPECT_EQ(testbed_.hidManagers().listenAccessRequestCount(), 1);
   EXPECT_EQ(testbed_.accessibility().trustPromptCount(), 0);
@@ -572,10 +568,10 @@ TEST_F(ApplicationShellControllerTest, authorizingEndsTheDeferralAndTheThirdButt
   controller_.runStartupPermissionCheck(snapshot);
   ASSERT_EQ(surfaces_.sheets.size(), 1u);
   EXPECT_EQ(surfaces_.sheets[0].buttons.size(), 3u);
-  surfaces_.sheetCompletion(2);
+  controller_.settingsWindowSheetEnded(2);
   EXPECT_TRUE(testbed_.model().automaticHIDPermissionRequestsDeferred());
   EXPECT_EQ(surfaces_.openedURLs, (Lines{std::string(StartupPermissionNoticePlan::setupGuideURL)}));
-  surfaces_.sheetCompletion(0);
+  controller_.settingsWindowSheetEnded(0);
   EXPECT_FALSE(testbed_.model().automaticHIDPermissionRequestsDeferred());
   EXPECT_EQ(surfaces_.openedURLs.size(), 1u);
 }

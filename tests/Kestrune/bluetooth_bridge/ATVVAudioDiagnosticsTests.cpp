@@ -34,14 +34,17 @@ constexpr std::uint64_t kOperation = 7;
 constexpr std::int64_t kFrameBytes = 120;
 constexpr std::int64_t kFrameSamples = 240;
 
-// What the coordinator's playback callback reads of the output, set by the test.
-struct OutputStandIn {
-  ATVVAudioDiagnostics::Playback playback;
-  bool installed = true;
+// What the voice road's readings give the stream, set by the test: the output's delivery and
+// the voice key's edges.
+struct RoadReadingsStandIn final : ATVVAudioDiagnostics::Readings {
+  ATVVAudioDiagnostics::Playback delivery;
+  ATVVAudioDiagnostics::KeyObservation keys;
 
-  std::optional<ATVVAudioDiagnostics::Playback> read() const {
-    return installed ? std::optional(playback) : std::nullopt;
+  std::optional<ATVVAudioDiagnostics::Playback> playback(
+      const ATVVAudioDiagnostics&) const override {
+    return delivery;
   }
+  ATVVAudioDiagnostics::KeyObservation voiceKeyEdges() const override { return keys; }
 };
 
 class ATVVAudioDiagnosticsTest : public ::testing::Test {
@@ -60,15 +63,14 @@ class ATVVAudioDiagnosticsTest : public ::testing::Test {
                               .scheduledSamples = 4800,
                               .playedBuffers = 10,
                               .playedSamples = 4800};
-    output.playback.output = {.selectedDeviceKind = VirtualAudioDeviceDiagnosticKind::dunsalo2ch,
-                              .actualDeviceKind = VirtualAudioDeviceDiagnosticKind::dunsalo2ch,
-                              .engineRunning = true,
-                              .playerPlaying = true,
-                              .boundToSelectedDevice = true,
-                              .counters = inputs.countersAtStart};
-    output.playback.sessionIsolated = true;
-    inputs.playback = [this] { return output.read(); };
-    inputs.fnObservation = [this] { return keys; };
+    road->delivery.output = {.selectedDeviceKind = VirtualAudioDeviceDiagnosticKind::dunsalo2ch,
+                             .actualDeviceKind = VirtualAudioDeviceDiagnosticKind::dunsalo2ch,
+                             .engineRunning = true,
+                             .playerPlaying = true,
+                             .boundToSelectedDevice = true,
+                             .counters = inputs.countersAtStart};
+    road->delivery.sessionIsolated = true;
+    inputs.readings = road;
     inputs.fnObservationSource = "hid_monitor";
     inputs.voiceKeyContextFields = "voice_key_context=bluetooth mode=hold";
   }
@@ -84,19 +86,19 @@ class ATVVAudioDiagnosticsTest : public ::testing::Test {
     for (std::int64_t i = 0; i < frames; ++i) {
       diagnostics->decoded(kFrameBytes, kFrameSamples);
       inputs.routedSamples += kFrameSamples;
-      output.playback.output.counters.scheduledSamples += kFrameSamples;
-      output.playback.output.pendingSamples += kFrameSamples;
+      road->delivery.output.counters.scheduledSamples += kFrameSamples;
+      road->delivery.output.pendingSamples += kFrameSamples;
     }
     diagnostics->handlerFinished(at);
   }
   // The output plays everything it holds.
   void playOut() {
-    auto& snapshot = output.playback.output;
+    auto& snapshot = road->delivery.output;
     snapshot.counters.playedSamples += snapshot.pendingSamples;
     snapshot.pendingSamples = 0;
-    output.playback.lastPlayedAt = now();
-    if (!output.playback.firstPlayedAt) {
-      output.playback.firstPlayedAt = now();
+    road->delivery.lastPlayedAt = now();
+    if (!road->delivery.firstPlayedAt) {
+      road->delivery.firstPlayedAt = now();
     }
   }
 
@@ -129,8 +131,7 @@ class ATVVAudioDiagnosticsTest : public ::testing::Test {
 
   lumaro::VirtualMainQueue queue;
   lumaro::ScopedLogCapture log;
-  OutputStandIn output;
-  ATVVAudioDiagnostics::KeyObservation keys;
+  std::shared_ptr<RoadReadingsStandIn> road = std::make_shared<RoadReadingsStandIn>();
   std::shared_ptr<ATVVAudioDiagnostics> diagnostics;
 };
 
@@ -140,7 +141,7 @@ std::string goldenPath(const char* name) {
 
 TEST_F(ATVVAudioDiagnosticsTest, aStreamThatPlaysOutIsSummarisedAsNormalOnceTheOutputIsDone) {
   installCoordinator();
-  keys.down = now() - 200ms;
+  road->keys.down = now() - 200ms;
   diagnostics->start(kFrameSamples, ATVVStreamOrigin::hostRequested);
   diagnostics->control(Control::start, now());
   // The voice key's press fails once, then goes through: one line, the later result kept.
@@ -154,7 +155,7 @@ TEST_F(ATVVAudioDiagnosticsTest, aStreamThatPlaysOutIsSummarisedAsNormalOnceTheO
     }
   }
   diagnostics->control(Control::stop, now());
-  keys.up = now();
+  road->keys.up = now();
   diagnostics->softwareKey(ATVVKeyEdge::up, "hold", ATVVSoftwareKeyResult::eventSubmitted);
   diagnostics->stop(ATVVStopReason::remoteStop);
   // The output still plays the tail: the summary waits for it.
@@ -245,6 +246,23 @@ TEST_F(ATVVAudioDiagnosticsTest, aStreamOtherThanARemoteStopIsSummarisedAtOnce) 
   diagnostics->stop(ATVVStopReason::startRejected);
   advance(350ms);
   EXPECT_EQ(field(summary(), "completion"), "forced");
+  EXPECT_EQ(field(summary(), "observed_result"), "output_unknown");
+}
+
+// The road keeps its readings; a stream summarised after the road has gone reads neither the
+// output nor the voice key, as a stream without readings.
+TEST_F(ATVVAudioDiagnosticsTest, aStreamWhoseRoadHasGoneReadsNothing) {
+  installCoordinator();
+  diagnostics->start(kFrameSamples, ATVVStreamOrigin::hostRequested);
+  road->keys.down = now();
+  notification(4);
+  ASSERT_TRUE(diagnostics->playback());
+  EXPECT_EQ(diagnostics->voiceKeyEdges().down, now());
+  road.reset();
+  EXPECT_FALSE(diagnostics->playback());
+  EXPECT_FALSE(diagnostics->voiceKeyEdges().down);
+  diagnostics->stop(ATVVStopReason::remoteStop);
+  advance(10s + 350ms);
   EXPECT_EQ(field(summary(), "observed_result"), "output_unknown");
 }
 

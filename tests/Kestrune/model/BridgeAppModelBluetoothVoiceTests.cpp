@@ -777,7 +777,7 @@ TEST_F(XiaomiVoiceRoadTest, streamsThatShareTheSessionsGenerationAreNeitherIsola
   startStream(0);
   const std::shared_ptr<ATVVAudioDiagnostics> first = bridge.audioDiagnostics();
   const int generation = voiceKey().voiceAudioDeliveryGeneration;
-  ASSERT_TRUE(first->inputs().playback()->sessionIsolated) << "alone so far";
+  ASSERT_TRUE(first->playback()->sessionIsolated) << "alone so far";
   // A phone keeps the session open across the stop.
   ASSERT_EQ(voiceRoad().startPhoneVoice(MobileVoiceSource::nearbyPhone),
             lumaro_mac_remote_core::RemoteVoiceStartResult::started);
@@ -788,8 +788,8 @@ TEST_F(XiaomiVoiceRoadTest, streamsThatShareTheSessionsGenerationAreNeitherIsola
   ASSERT_NE(first, second);
   EXPECT_EQ(voiceKey().voiceAudioDeliveryGeneration, generation);
   EXPECT_EQ(stream().sharedBluetoothAudioDiagnosticGenerations, std::vector<int>{generation});
-  EXPECT_FALSE(first->inputs().playback()->sessionIsolated);
-  EXPECT_FALSE(second->inputs().playback()->sessionIsolated);
+  EXPECT_FALSE(first->playback()->sessionIsolated);
+  EXPECT_FALSE(second->playback()->sessionIsolated);
   EXPECT_EQ(second->inputs().audioGeneration, generation);
   peer().companion().mobileVoiceLifecycle.activeSource.reset();
 }

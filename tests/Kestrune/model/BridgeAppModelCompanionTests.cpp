@@ -141,7 +141,7 @@ TEST_F(BridgeAppModelCompanionTest, aStartDuringTheStopWaitsAndAStopBeforeThenAn
   voiceRoad().stopPhoneVoice(MobileVoiceSource::nearbyPhone, "voice_stop");
 
   EXPECT_EQ(answers, std::vector{RemoteVoiceStartResult::unavailable});
-  EXPECT_FALSE(peer().companion().pendingMobileVoiceRestartCompletion);
+  EXPECT_FALSE(peer().companion().pendingMobileVoiceRestart.isWaiting());
   EXPECT_EQ(log.linesStartingWith("MOBILE VOICE"),
             (Lines{"MOBILE VOICE audio_summary source=iphone reason=voice_stop batches=0 samples=0 "
                    "nonzero=0 peak=0 rms=0 enqueue_failures=0 source_mismatches=0 "

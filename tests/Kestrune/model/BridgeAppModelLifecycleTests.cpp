@@ -326,15 +326,14 @@ TEST_F(BridgeAppModelLifecycleTest, APendingRestartIsAnsweredUnavailableOnlyWith
     if (withSource) {
       companion.mobileVoiceLifecycle.pendingRestartSource = MobileVoiceSource::nearbyPhone;
     }
-    companion.pendingMobileVoiceRestartCompletion = [&](RemoteVoiceStartResult result) {
-      answers.push_back(result);
-    };
+    companion.pendingMobileVoiceRestart.wait(
+        [&](RemoteVoiceStartResult result) { answers.push_back(result); });
     const std::uint64_t stopGeneration = companion.mobileVoiceLifecycle.stopGeneration;
 
     model().stop();
     EXPECT_EQ(answers, withSource ? std::vector{RemoteVoiceStartResult::unavailable}
                                   : std::vector<RemoteVoiceStartResult>{});
-    EXPECT_FALSE(companion.pendingMobileVoiceRestartCompletion);
+    EXPECT_FALSE(companion.pendingMobileVoiceRestart.isWaiting());
     MobileVoiceLifecycleState ended;
     ended.stopGeneration = stopGeneration + 1;
     EXPECT_EQ(companion.mobileVoiceLifecycle, ended);

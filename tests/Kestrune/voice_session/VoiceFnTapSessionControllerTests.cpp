@@ -18,6 +18,8 @@ using Cancellation = VoiceInputDestinationCancellation;
 using Phase = VoiceFnTapSessionController::Phase;
 using Samples = std::vector<std::int16_t>;
 using Timeline = std::vector<std::string>;
+// The request the scripted destination names in its waiting answers.
+constexpr std::uint64_t kScriptedWaitRequest = 41;
 
 std::string drainLine(int operationID, const std::string& rest) {
   return "VOICE FN TAP drain operation_id=" + std::to_string(operationID) + " " + rest;
@@ -53,15 +55,17 @@ class TapSessionFixture : public ::testing::Test {
           break;
       }
       test_.waiter = std::move(done);
-      // Like the real wait: giving up an unanswered wait answers it with `superseded`; once
-      // answered, giving up does nothing.
-      return VoiceInputDestinationWait::waiting([&test = test_] {
-        if (test.waiter) {
-          test.timeline.record("destination wait cancelled");
-          test.answerDestination(
-              VoiceInputDestinationWaitResult::cancelled(Cancellation::superseded));
-        }
-      });
+      return VoiceInputDestinationWait::waiting(kScriptedWaitRequest);
+    }
+    // Like the real wait: giving up an unanswered wait answers it with `superseded`; once
+    // answered, giving up does nothing.
+    void giveUpDestinationWait(std::uint64_t requestID) override {
+      EXPECT_EQ(requestID, kScriptedWaitRequest);
+      if (test_.waiter) {
+        test_.timeline.record("destination wait cancelled");
+        test_.answerDestination(
+            VoiceInputDestinationWaitResult::cancelled(Cancellation::superseded));
+      }
     }
     bool setFunctionKeyPressed(bool pressed) override {
       const bool fails = pressed ? test_.failKeyDown : test_.failKeyUp;

@@ -292,12 +292,13 @@ TEST_F(DestinationWaitFixture, GivingUpTheWaitEndsItsRequestOnly) {
   coordinator->beginTargetSwitch(VoiceInputDestinationIntent::application(kSafari));
   auto answer = wait();
   timeline.at(200);
-  const auto& giveUp = std::get<VoiceInputDestinationWait::Waiting>(answer.value).giveUp;
-  giveUp();
+  const std::uint64_t request =
+      std::get<VoiceInputDestinationWait::Waiting>(answer.value).requestID;
+  coordinator->giveUp(request);
   timeline.at(300);
-  giveUp();  // the request has ended: nothing
+  coordinator->giveUp(request);  // the request has ended: nothing
   coordinator->beginTargetSwitch(VoiceInputDestinationIntent::application(kSafari));
-  giveUp();  // the wait of an earlier request: nothing
+  coordinator->giveUp(request);  // the wait of an earlier request: nothing
   timeline.at(6000);
   EXPECT_EQ(timeline.lines,
             (Timeline{

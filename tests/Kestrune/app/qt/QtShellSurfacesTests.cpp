@@ -101,6 +101,9 @@ class RecordingEvents final : public ShellEvents {
   void settingsWindowMiniaturizedChanged(bool minimized) override {
     lines.push_back(minimized ? "minimized" : "restored");
   }
+  void settingsWindowSheetEnded(std::optional<std::size_t> button) override {
+    lines.push_back("sheet " + (button ? std::to_string(*button) : std::string("none")));
+  }
   Lines lines;
 };
 
@@ -203,10 +206,8 @@ TEST_F(QtShellSurfacesTest, theWindowKeepsItsSizeAcrossRuns) {
 
 TEST_F(QtShellSurfacesTest, theSheetAnswersWithTheChosenButtonInPlainText) {
   ASSERT_TRUE(surfaces_.showSettingsWindow(contents()));
-  std::optional<std::optional<std::size_t>> answer;
   surfaces_.beginSettingsWindowSheet(
-      {"<b>Title</b>", "<i>Lines</i>", {"Grant", "Later", "Guide"}, {}},
-      [&](std::optional<std::size_t> chosen) { answer = chosen; });
+      {"<b>Title</b>", "<i>Lines</i>", {"Grant", "Later", "Guide"}, {}});
   auto* box = surfaces_.settingsWindow()->findChild<QMessageBox*>();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->windowModality(), Qt::WindowModal);
@@ -219,8 +220,7 @@ TEST_F(QtShellSurfacesTest, theSheetAnswersWithTheChosenButtonInPlainText) {
       button->click();
     }
   }
-  ASSERT_TRUE(answer.has_value());
-  EXPECT_EQ(*answer, std::optional<std::size_t>(2));
+  EXPECT_EQ(events_.lines, (Lines{"sheet 2"}));
 }
 
 TEST_F(QtShellSurfacesTest, theKeyMonitorHandsKeyPressesToTheShell) {

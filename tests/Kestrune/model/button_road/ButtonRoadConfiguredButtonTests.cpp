@@ -23,6 +23,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Platform/bundle/BundleInformation.h"
+#include "Platform/events/InputEvent.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 #include "tests/support/model/ButtonRoadTestbed.h"
 #include "tests/support/settings/StubSettingsFeatureHooks.h"
@@ -369,6 +370,27 @@ TEST_F(ConfiguredButtonTest, aHoldPressesTheArrowWithTheShortcutsNormalFlags) {
   EXPECT_TRUE(road().beginConfiguredHold(bound(ButtonAction::arrowUp)));
   EXPECT_EQ(bed.inputEvents().posts().back().event.keyCode(), 126);
   road().endConfiguredHold("released");
+}
+
+// The interactions go first when the road goes, while it is whole: a key held down then is let
+// go rather than left down.
+TEST_F(ConfiguredButtonTest, aKeyHeldWhenTheRoadGoesIsLetGo) {
+  bind(RemoteButton::left, ButtonTrigger::singleClick, bound(ButtonAction::arrowLeft));
+  storeModes({{"left", "singleHold"}});
+  road().handleConfiguredButtonInteraction(
+      RemoteButtonPhase::press, RemoteButton::left, std::nullopt,
+      "chromecast:" + kChromecastProfile.uuidString(),
+      [](ButtonTrigger, const ConfiguredButtonAction&) { return true; });
+  bed.mainQueue().advance(lumaro::fromMilliseconds(100));
+  const KeyboardHoldExecution& hold = bed.application().keyboard().holdExecution();
+  ASSERT_TRUE(hold.isHolding());
+
+  buttons.make();
+  EXPECT_FALSE(hold.isHolding());
+  const auto posts = bed.inputEvents().posts();
+  ASSERT_FALSE(posts.empty());
+  EXPECT_EQ(posts.back().event.keyCode(), 123);
+  EXPECT_EQ(posts.back().event.type, lumaro::platform::EventType::keyUp);
 }
 
 // ---- External actions ----

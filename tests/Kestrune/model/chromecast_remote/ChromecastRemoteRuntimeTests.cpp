@@ -236,6 +236,21 @@ TEST_F(ChromecastRemoteRuntimeTest, AResetWithNothingHeldStillCancelsTheInteract
   EXPECT_TRUE(log.linesStartingWith("CHROMECAST CONTROL").empty());
 }
 
+// The button road outlives the role and holds the actions of the interactions its buttons
+// started: those end as the role goes; a role that never had a profile started none.
+TEST_F(ChromecastRemoteRuntimeTest, TheRoleEndsItsButtonsInteractionsAsItGoes) {
+  const lumaro::Uuid profile = remote().ensureProfile();
+  port().calls.clear();
+  chromecast.make();
+  EXPECT_EQ(port().callsStartingWith("cancelConfigured"),
+            (Lines{"cancelConfiguredButtonInteractions chromecast:" + profile.uuidString() +
+                   " disposed"}));
+
+  port().calls.clear();
+  chromecast.make();
+  EXPECT_EQ(port().callsStartingWith("cancelConfigured"), Lines{});
+}
+
 TEST_F(ChromecastRemoteRuntimeTest, TheStartUpAuthorizationStartsTheChannelOnce) {
   channelReady();
   const lumaro::Uuid profile = connectedProfileWithAHeldControl();
