@@ -61,14 +61,28 @@ void ChromecastMappingContent::refresh() {
   canvas_->setInputs(chromecastMappingCanvasInputs(view_));
 }
 
-HardwareMappingCanvas chromecastMappingPageCanvas(SettingsView& view,
-                                                  const TextLookup& preferredLanguageTexts) {
-  return {
-      [&view, &preferredLanguageTexts]() -> QWidget* {
-        return new ChromecastMappingContent(view, preferredLanguageTexts);
-      },
-      [](QWidget* shown) { static_cast<ChromecastMappingContent*>(shown)->refresh(); },
-  };
+namespace {
+
+class ChromecastMappingPageCanvas final : public HardwareMappingCanvas {
+ public:
+  ChromecastMappingPageCanvas(SettingsView& view, const TextLookup& preferredLanguageTexts)
+      : view_(view), preferredLanguageTexts_(preferredLanguageTexts) {}
+
+  QWidget* make() override { return new ChromecastMappingContent(view_, preferredLanguageTexts_); }
+  void refresh(QWidget* canvas) override {
+    static_cast<ChromecastMappingContent*>(canvas)->refresh();
+  }
+
+ private:
+  SettingsView& view_;
+  const TextLookup& preferredLanguageTexts_;
+};
+
+}  // namespace
+
+std::unique_ptr<HardwareMappingCanvas> chromecastMappingPageCanvas(
+    SettingsView& view, const TextLookup& preferredLanguageTexts) {
+  return std::make_unique<ChromecastMappingPageCanvas>(view, preferredLanguageTexts);
 }
 
 }  // namespace kestrune

@@ -7,6 +7,7 @@
 // takes the window's inputs again at each refresh. Main thread only.
 
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "Kestrune/settings_window/views/HardwareMappingPage.h"
@@ -42,7 +43,7 @@ class ChromecastMappingContent final : public QWidget {
 };
 
 // The hardware mapping page's canvas for the Chromecast remote: a ChromecastMappingContent.
-HardwareMappingCanvas chromecastMappingPageCanvas(SettingsView& view,
-                                                  const TextLookup& preferredLanguageTexts);
+std::unique_ptr<HardwareMappingCanvas> chromecastMappingPageCanvas(
+    SettingsView& view, const TextLookup& preferredLanguageTexts);
 
 }  // namespace kestrune

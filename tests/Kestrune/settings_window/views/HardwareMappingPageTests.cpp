@@ -20,6 +20,7 @@
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings_window/SettingsHardwareMapping.h"
 #include "Kestrune/settings_window/views/PageHeader.h"
+#include "Kestrune/settings_window/views/RemoteMappingPageCanvas.h"
 #include "Kestrune/settings_window/views/SettingsWindowContent.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "ViewKit/Environment.h"
@@ -96,16 +97,8 @@ class MappingPages final : public SettingsPageSlots {
       : slots_(slots), images_(images) {}
 
   QWidget* mappingPage(SettingsPageContext& context, SettingsMappingPageVariant) override {
-    SettingsView& view = context.view;
-    HardwareMappingCanvas canvas{
-        [this, &view]() -> QWidget* {
-          return new RemoteMappingCanvas(images_, view.services().texts, mappingCanvasInputs(view));
-        },
-        [&view](QWidget* canvas) {
-          static_cast<RemoteMappingCanvas*>(canvas)->setInputs(mappingCanvasInputs(view));
-        },
-    };
-    return new HardwareMappingPage(context, slots_, std::move(canvas), false);
+    return new HardwareMappingPage(context, slots_, remoteMappingPageCanvas(context.view, images_),
+                                   false);
   }
 
  private:
