@@ -12,10 +12,13 @@ namespace {
 class RemoteMappingPageCanvas final : public HardwareMappingCanvas {
  public:
   RemoteMappingPageCanvas(SettingsView& view, MappingRemoteImageResource& images)
-      : view_(view), images_(images) {}
+      : view_(view), images_(images), source_(view) {}
 
   QWidget* make() override {
-    return new RemoteMappingCanvas(images_, view_.services().texts, mappingCanvasInputs(view_));
+    auto* canvas = new RemoteMappingCanvas(images_, view_.services().texts, source_,
+                                           mappingCanvasInputs(view_));
+    requests_ = followMappingCanvasRequests(view_, *canvas);
+    return canvas;
   }
   void refresh(QWidget* canvas) override {
     static_cast<RemoteMappingCanvas*>(canvas)->setInputs(mappingCanvasInputs(view_));
@@ -24,6 +27,9 @@ class RemoteMappingPageCanvas final : public HardwareMappingCanvas {
  private:
   SettingsView& view_;
   MappingRemoteImageResource& images_;
+  const SettingsMappingCanvasSource source_;
+  // The requests of the canvas made last.
+  std::vector<lumaro::Subscription> requests_;
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
 // The hardware mapping page's canvas for a remote with buttons to map: the remote mapping canvas
-// bound to the window, its inputs taken again at each refresh. Main thread only.
+// bound to the window, reading the window through one source, its requests answered by the
+// window, its inputs taken again at each refresh. Main thread only.
 
 #include <memory>
 

@@ -270,7 +270,7 @@ TEST_F(HardwareMappingPageTest, APickedTriggerScrollsTheFilterBarToTheTopOverAQu
   slots.filled = true;
   slots.gestureTimingHeight = 900;
   HardwareMappingPage& shown = show();
-  canvas()->inputs().onEdit(B::down, T::longPress);
+  canvas()->editRequested().emit(B::down, T::longPress);
   settle();
   QVariantAnimation* animation = shown.scrollAnimation();
   ASSERT_NE(animation, nullptr);
@@ -327,13 +327,13 @@ TEST_F(HardwareMappingPageTest, OpeningOnTheGestureTimingSectionWithAnEditorEnds
 TEST_F(HardwareMappingPageTest, TheHoldEditorAndTheVoicePanelHaveTheirAnchors) {
   slots.filled = true;
   HardwareMappingPage& shown = show();
-  canvas()->inputs().onEditHold(B::volumeUp);
+  canvas()->holdEditRequested().emit(B::volumeUp);
   settle();
   finishAnimation();
   EXPECT_NE(shown.anchor("mapping-hold-editor"), nullptr);
   EXPECT_EQ(scrollValue(), topAligned("mapping-hold-editor"));
   EXPECT_GT(scrollValue(), 0);
-  canvas()->inputs().onVoiceSettings();
+  canvas()->voiceSettingsRequested().emit();
   settle();
   finishAnimation();
   EXPECT_EQ(shown.anchor("mapping-hold-editor"), nullptr);
