@@ -18,12 +18,13 @@ using lumaro::viewkit::Stack;
 ChromecastMappingContent::ChromecastMappingContent(SettingsView& view,
                                                    const TextLookup& preferredLanguageTexts,
                                                    QWidget* parent)
-    : QWidget(parent), view_(view) {
+    : QWidget(parent), view_(view), source_(view) {
   setObjectName("chromecastMappingContent");
   const LocalizationStore& texts = view.services().texts;
   canvas_ = new ChromecastMappingCanvas([&texts] { return texts.resourceBundle(); },
-                                        preferredLanguageTexts, chromecastMappingCanvasInputs(view),
-                                        this);
+                                        preferredLanguageTexts, source_,
+                                        chromecastMappingCanvasInputs(view), this);
+  requests_ = followChromecastCanvasRequests(view, *canvas_);
   Stack::vertical(this, HardwareMappingPageMetrics::contentSpacing, Qt::Alignment()).add(canvas_);
   refreshHCIControls();
 }
