@@ -29,13 +29,32 @@ ChromecastMappingContent::ChromecastMappingContent(SettingsView& view,
   refreshHCIControls();
 }
 
+namespace {
+
+// The window's coordinator and stored switch, as the HCI panel reads and drives them.
+class WindowHCIChannel final : public K4T4THCIControlsChannel {
+ public:
+  explicit WindowHCIChannel(SettingsView& view) : view_(view) {}
+
+  K4T4THCIControlsInputs read() const override {
+    const SettingsCoordinator& coordinator = view_.services().coordinator;
+    return {.candidate = coordinator.hasK4HCICandidate(),
+            .enabled = view_.services().settings.chromecastHCIButtonsEnabled.get(),
+            .canUse = coordinator.canUseK4HCI(),
+            .requested = coordinator.hciRequested(),
+            .status = coordinator.k4HCIStatus().get()};
+  }
+  void setEnabled(bool enabled) override { view_.services().coordinator.setK4HCIEnabled(enabled); }
+  void authorize() override { view_.services().coordinator.authorizeK4HCI(); }
+
+ private:
+  SettingsView& view_;
+};
+
+}  // namespace
+
 K4T4THCIControlsInputs ChromecastMappingContent::readHCIControls() const {
-  const SettingsCoordinator& coordinator = view_.services().coordinator;
-  return {.candidate = coordinator.hasK4HCICandidate(),
-          .enabled = view_.services().settings.chromecastHCIButtonsEnabled.get(),
-          .canUse = coordinator.canUseK4HCI(),
-          .requested = coordinator.hciRequested(),
-          .status = coordinator.k4HCIStatus().get()};
+  return WindowHCIChannel(view_).read();
 }
 
 void ChromecastMappingContent::refreshHCIControls() {
@@ -45,13 +64,8 @@ void ChromecastMappingContent::refreshHCIControls() {
   }
   shownHCIControls_ = inputs;
   delete hciControls_;
-  SettingsView& view = view_;
-  hciControls_ = makeK4T4THCIControls(
-      {.read = [this] { return readHCIControls(); },
-       .setEnabled =
-           [&view](bool enabled) { view.services().coordinator.setK4HCIEnabled(enabled); },
-       .authorize = [&view] { view.services().coordinator.authorizeK4HCI(); }},
-      view.services().texts, this);
+  hciControls_ =
+      makeK4T4THCIControls(std::make_unique<WindowHCIChannel>(view_), view_.services().texts, this);
   if (hciControls_ != nullptr) {
     static_cast<QBoxLayout*>(layout())->insertWidget(0, hciControls_);
   }
