@@ -333,6 +333,11 @@ lumaro::Expected<RenderRequest, RenderingError> RenderRequest::parse(
   return RenderRequest{std::move(folder), *parsedSize, *parsedAppearance, *parsedLanguage};
 }
 
+void showPageNotice(const ScreenshotPage& page) {
+  showNoticeFixtureIfNeeded(page.notice, page.section, page.localization, page.notices,
+                            page.random);
+}
+
 lumaro::Expected<void, RenderingError> renderAll(const RenderRequest& request,
                                                  RenderServices services) {
   std::unique_ptr<Host> host = std::move(services.host);
@@ -423,13 +428,10 @@ lumaro::Expected<void, RenderingError> renderAll(const RenderRequest& request,
             [&application, &shared, &window, options = viewOptions(switches, section, review)] {
               return makeSettingsView(*application, shared, window.window(), options);
             },
-        .showNotice =
-            [&application, &hostRef, notice = switches.notice, section] {
-              showNoticeFixtureIfNeeded(notice, section, application->localization(),
-                                        application->notices(), *hostRef.random);
-            },
+        .notice = switches.notice,
         .localization = application->localization(),
         .notices = application->notices(),
+        .random = *hostRef.random,
     };
   };
   if (fixtures.interactive) {

@@ -29,6 +29,10 @@
 #include "Platform/calendar/Calendar.h"
 #include "Platform/environment/ProcessEnvironment.h"
 
+namespace lumaro::platform {
+class RandomSource;
+}  // namespace lumaro::platform
+
 namespace kestrune {
 
 class LocalizationStore;
@@ -139,12 +143,17 @@ struct ScreenshotPage {
   std::filesystem::path file;
   // Makes the page's view, once.
   std::function<std::unique_ptr<SettingsView>()> makeView;
-  // Shows the page's notice fixture, if any.
-  std::function<void()> showNotice;
-  // The texts and the notices the content shows; outlive the page.
+  // The notice fixture the run names, if any (see showPageNotice).
+  std::optional<std::string> notice;
+  // The texts and the notices the content shows, and the source of the notices' identifiers;
+  // outlive the page.
   LocalizationStore& localization;
   NoticeCenter& notices;
+  lumaro::platform::RandomSource& random;
 };
+
+// Shows the page's notice fixture, if any; the surface calls it once the page's window is shown.
+void showPageNotice(const ScreenshotPage& page);
 
 // The toolkit's part of the run.
 class SettingsScreenshotSurface {

@@ -3,7 +3,6 @@
 // A short in-app notice and its vocabulary: the tier that ranks it, where it is placed, the view
 // it may point at, its one button and how it leaves. Plain values, copied freely; any thread.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -26,11 +25,11 @@ struct NoticeAnchorID {
   friend auto operator<=>(const NoticeAnchorID&, const NoticeAnchorID&) = default;
 };
 
-// The notice's one button: an already localised title and what pressing it does, on the main
-// queue. Pressing it neither waits for the work nor dismisses the notice.
+// The notice's one button: its already localised title. The view that shows it tells its owner
+// of a press (the notice centre tells its subscribers, for the notice it shows); pressing it
+// neither waits for the work nor dismisses the notice.
 struct NoticeAction {
   std::string title;
-  std::function<void()> perform;
 };
 
 struct Notice {

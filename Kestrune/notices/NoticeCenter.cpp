@@ -53,6 +53,10 @@ void NoticeCenter::dismiss(std::optional<lumaro::Uuid> id) {
   current_.set(std::nullopt);
 }
 
+void NoticeCenter::pressAction(const lumaro::Uuid& id) {
+  actionPressed_.emit(id);
+}
+
 lumaro::Subscription NoticeCenter::subscribeCurrent(
     std::function<void(const std::optional<Notice>&)> observer) const {
   return current_.subscribe(std::move(observer));

@@ -35,6 +35,11 @@ class NoticeCenter final {
   // Takes the current notice away when `id` is none or names it; otherwise does nothing.
   void dismiss(std::optional<lumaro::Uuid> id);
 
+  // The user pressed the button of the notice `id`: tells actionPressed().
+  void pressAction(const lumaro::Uuid& id);
+  // The notices whose button the user pressed, by identifier.
+  lumaro::Signal<lumaro::Uuid>& actionPressed() { return actionPressed_; }
+
   const std::optional<Notice>& current() const { return current_.get(); }
   // Called with the current notice at once, then with every assignment.
   [[nodiscard]] lumaro::Subscription subscribeCurrent(
@@ -49,6 +54,7 @@ class NoticeCenter final {
   lumaro::platform::UserDefaults& defaults_;
   lumaro::MainQueue& mainQueue_;
   lumaro::Published<std::optional<Notice>> current_;
+  lumaro::Signal<lumaro::Uuid> actionPressed_;
   // The pending automatic dismissal; cancelled with the centre.
   lumaro::TimerSlot dismissTask_;
 };

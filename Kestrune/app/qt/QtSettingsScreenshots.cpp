@@ -124,7 +124,7 @@ lumaro::Expected<void, RenderingError> QtSettingsScreenshotSurface::capture(
   shown.window.layout()->addWidget(shown.root);
   shown.window.resize(size);
   shown.window.show();
-  page.showNotice();
+  SettingsScreenshotRenderer::showPageNotice(page);
   mainQueue_.runUntil(mainQueue_.clock().uptime() +
                           lumaro::fromSeconds(SettingsScreenshotRenderer::kCaptureSettleSeconds),
                       [] { return false; });
@@ -165,7 +165,7 @@ void QtSettingsScreenshotSurface::review(const ScreenshotPage& page) {
   shown.window.show();
   shown.window.raise();
   shown.window.activateWindow();
-  page.showNotice();
+  SettingsScreenshotRenderer::showPageNotice(page);
 
   // Nothing in the window ends the run: the application's Quit and the terminate signals do.
   auto* quit = new QShortcut(QKeySequence::Quit, &shown.window);

@@ -1,14 +1,13 @@
 #include "Kestrune/app/views/SettingsWindowPages.h"
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/remote_profiles/views/RemoteMappingCanvas.h"
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/ApplicationsPage.h"
 #include "Kestrune/settings_window/views/ChromecastMappingPage.h"
 #include "Kestrune/settings_window/views/ConnectionPage.h"
-#include "Kestrune/settings_window/views/HardwareMappingPagePresenter.h"
 #include "Kestrune/settings_window/views/MappingVoiceSettingsPanel.h"
 #include "Kestrune/settings_window/views/RemoteDeviceSelector.h"
+#include "Kestrune/settings_window/views/RemoteMappingPageCanvas.h"
 #include "Kestrune/settings_window/views/SettingsAboutPageContent.h"
 #include "Kestrune/settings_window/views/StatisticsPage.h"
 #include "Kestrune/settings_window/views/TranscriptsPage.h"
@@ -41,16 +40,8 @@ QWidget* SettingsWindowPages::mappingPage(SettingsPageContext& context,
     return new HardwareMappingPage(context, mappingSlots_,
                                    chromecastMappingPageCanvas(view, localization_), false);
   }
-  HardwareMappingCanvas canvas{
-      [this, &view]() -> QWidget* {
-        return new RemoteMappingCanvas(images_, view.services().texts, mappingCanvasInputs(view));
-      },
-      [&view](QWidget* shown) {
-        static_cast<RemoteMappingCanvas*>(shown)->setInputs(mappingCanvasInputs(view));
-      },
-  };
-  // The Siri Remote's scroll-arrow option is never offered on this page.
-  return new HardwareMappingPage(context, mappingSlots_, std::move(canvas), false);
+  return new HardwareMappingPage(context, mappingSlots_, remoteMappingPageCanvas(view, images_),
+                                 false);
 }
 
 SettingsFramedPage SettingsWindowPages::aboutPage(SettingsPageContext& context) {

@@ -17,11 +17,6 @@ lumaro::viewkit::Button* makeNoticeActionButton(const NoticeAction& action,
   title->setColor(titleColor);
   lumaro::viewkit::Stack::horizontal(button, 0, Qt::AlignCenter, padding).add(title);
   lumaro::viewkit::setAccessibilityLabel(button, action.title);
-  button->setAction([perform = action.perform] {
-    if (perform) {
-      perform();
-    }
-  });
   return button;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
 // The button of a notice card: the action's title, 12.5 points semibold, in a plain button
-// padded as the card asks; pressing it runs the action at once on the main thread. Main thread
-// only.
+// padded as the card asks; the card gives it its action. Main thread only.
 
 #include "Kestrune/notices/Notice.h"
 #include "ViewKit/Color.h"

@@ -72,8 +72,9 @@ NoticeBubble::NoticeBubble(NoticeBubbleState state, const TextLookup& texts, QWi
     action_ = makeNoticeActionButton(*state_.action, white,
                                      lumaro::viewkit::Insets::symmetric(11, 5), this);
     action_->setBackground(white.withOpacity(0.17), 9);
+    action_->setAction([this] { actionPressed_.emit(); });
   }
-  if (state_.onClose) {
+  if (state_.closable) {
     close_ = new lumaro::viewkit::Button(lumaro::viewkit::ButtonStyle::plain, this);
     close_->setObjectName("notice.close");
     close_->setFocusEffectEnabled(false);
@@ -82,7 +83,7 @@ NoticeBubble::NoticeBubble(NoticeBubbleState state, const TextLookup& texts, QWi
     lumaro::viewkit::Stack::horizontal(close_, 0, Qt::AlignCenter).add(mark);
     lumaro::viewkit::setFixedFrame(close_, kCloseButtonSide, kCloseButtonSide);
     lumaro::viewkit::setAccessibilityLabel(close_, texts.text(kNoticeDismissKey));
-    close_->setAction([onClose = state_.onClose] { onClose(); });
+    close_->setAction([this] { closeRequested_.emit(); });
   }
   lumaro::viewkit::setAccessibilityLabel(
       this, noticeAccessibilityText(state_.tier, state_.title, state_.text,
@@ -91,7 +92,7 @@ NoticeBubble::NoticeBubble(NoticeBubbleState state, const TextLookup& texts, QWi
 }
 
 void NoticeBubble::layoutForOfferedWidth(std::optional<double> offeredWidth) {
-  const NoticeInsets insets = bubbleInsets(static_cast<bool>(state_.onClose));
+  const NoticeInsets insets = bubbleInsets(state_.closable);
   const double horizontal = insets.left + insets.right;
   const double iconWidth = icon_ ? icon_->sizeHint().width() + kBubbleIconSpacing : 0;
   double ideal = iconWidth + title_->sizeHint().width();

@@ -7,10 +7,10 @@
 // drawn. The notice host builds it; main thread only.
 
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <string>
 
+#include "Foundation/Signal.h"
 #include "Kestrune/notices/Notice.h"
 #include "Kestrune/notices/views/NoticePresenter.h"
 
@@ -30,8 +30,8 @@ struct NoticeBubbleState {
   std::optional<std::string> text;
   std::optional<NoticeAction> action;
   std::optional<NoticeTail> tail;
-  // Present: the close button is shown and runs it.
-  std::function<void()> onClose;
+  // The close button is shown; it tells closeRequested().
+  bool closable = false;
   // A localisation key whose text leads a tip's accessibility text.
   std::optional<std::string> accessibilityPrefix;
 };
@@ -54,6 +54,10 @@ class NoticeBubble final : public QWidget {
   QSizeF cardSize() const { return card_; }
 
   const NoticeBubbleState& state() const { return state_; }
+  // The action's button was pressed.
+  lumaro::Signal<>& actionPressed() { return actionPressed_; }
+  // The close button was pressed.
+  lumaro::Signal<>& closeRequested() { return closeRequested_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -66,6 +70,8 @@ class NoticeBubble final : public QWidget {
   lumaro::viewkit::Text* body_ = nullptr;
   lumaro::viewkit::Button* action_ = nullptr;
   lumaro::viewkit::Button* close_ = nullptr;
+  lumaro::Signal<> actionPressed_;
+  lumaro::Signal<> closeRequested_;
 };
 
 }  // namespace kestrune

@@ -48,6 +48,7 @@ void retireBubble(NoticeBubble* bubble) {
 }  // namespace
 
 void NoticeHost::showNotice(const std::optional<Notice>& notice) {
+  bubbleRequests_.clear();
   retireBubble(std::exchange(bubble_, nullptr));
   notice_ = notice;
   if (!notice_) {
@@ -59,10 +60,12 @@ void NoticeHost::showNotice(const std::optional<Notice>& notice) {
   state.title = notice_->title;
   state.text = notice_->text;
   state.action = notice_->action;
-  if (notice_->dismissible) {
-    state.onClose = [&center = center_, id = notice_->id] { center.dismiss(id); };
-  }
+  state.closable = notice_->dismissible;
   bubble_ = new NoticeBubble(std::move(state), texts_, this);
+  bubbleRequests_.push_back(bubble_->closeRequested().connect(
+      [&center = center_, id = notice_->id] { center.dismiss(id); }));
+  bubbleRequests_.push_back(bubble_->actionPressed().connect(
+      [&center = center_, id = notice_->id] { center.pressAction(id); }));
   bubble_->setObjectName("noticeBubble");
   show();
   raise();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <map>
+#include <vector>
 
 #include "Foundation/Signal.h"
 #include "Kestrune/notices/Notice.h"
@@ -42,6 +43,8 @@ class NoticeHost final : public QWidget {
   std::map<NoticeAnchorID, QPointer<QWidget>> anchors_;
   std::optional<Notice> notice_;
   NoticeBubble* bubble_ = nullptr;
+  // The shown bubble's close and action, answered for its notice.
+  std::vector<lumaro::Subscription> bubbleRequests_;
   // The last measured card size; zero until the first bubble was measured, never reset.
   QSizeF measured_;
   lumaro::Subscription subscription_;

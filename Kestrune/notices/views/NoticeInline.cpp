@@ -62,6 +62,7 @@ NoticeInline::NoticeInline(NoticeTier tier, std::string title, std::optional<std
   }
   if (action) {
     action_ = makeNoticeActionButton(*action, accent, Insets{2, 0, 2, 0}, this);
+    action_->setAction([this] { actionPressed_.emit(); });
   }
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);

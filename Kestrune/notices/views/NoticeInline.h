@@ -3,12 +3,13 @@
 // The notice card a settings page places in its own layout: the tier's icon, a title, an
 // optional explanation and an optional button, on the tier's surface with its border, read by
 // accessibility as one element. It keeps no state and knows no notice centre; the page decides
-// when it shows. Main thread only.
+// when it shows, and hears its button through `actionPressed`. Main thread only.
 
 #include <QWidget>
 #include <optional>
 #include <string>
 
+#include "Foundation/Signal.h"
 #include "Kestrune/notices/Notice.h"
 
 namespace lumaro::viewkit {
@@ -29,6 +30,8 @@ class NoticeInline final : public QWidget {
                QWidget* parent = nullptr);
 
   NoticeTier tier() const { return tier_; }
+  // The button was pressed.
+  lumaro::Signal<>& actionPressed() { return actionPressed_; }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -47,6 +50,7 @@ class NoticeInline final : public QWidget {
   lumaro::viewkit::Text* title_ = nullptr;
   lumaro::viewkit::Text* detail_ = nullptr;
   lumaro::viewkit::Button* action_ = nullptr;
+  lumaro::Signal<> actionPressed_;
 };
 
 }  // namespace kestrune

@@ -125,6 +125,20 @@ void audioContent(const OnboardingPageBuilder& page, Stack& column) {
   }
 }
 
+namespace {
+
+// Keeps the controller's answers to the gain slider while the slider stands.
+class GainSliderFollower final : public QObject {
+ public:
+  GainSliderFollower(std::vector<lumaro::Subscription> followed, QObject* slider)
+      : QObject(slider), followed_(std::move(followed)) {}
+
+ private:
+  std::vector<lumaro::Subscription> followed_;
+};
+
+}  // namespace
+
 QWidget* onboardingGainCard(const OnboardingPageBuilder& page, QWidget* parent) {
   OnboardingController& controller = page.controller();
   Surface* card = outlinedSurface(12, ColorSpec::system(SystemColor::accent, 0.07),
@@ -146,19 +160,20 @@ QWidget* onboardingGainCard(const OnboardingPageBuilder& page, QWidget* parent) 
   auto* slider = new OutputVolumeSlider(
       {
           .level = page.settings().outputVolumePercent,
-          .update =
-              [&controller](double percent) {
-                controller.coordinator().updateOutputVolumePercent(percent);
-              },
           .labelWidth = 44,
           .valueWidth = 54,
           .spacing = 12,
           .labelFont = {12, FontWeight::medium},
           .accessibilityIdentifier = std::string(OnboardingGainCard::sliderIdentifier),
-          .onEditingChanged =
-              [&controller](bool editing) { controller.logOnboardingVolumeEditing(editing); },
       },
       page.localization(), card);
+  std::vector<lumaro::Subscription> followed;
+  followed.push_back(slider->levelChangeRequested().connect([&controller](double percent) {
+    controller.coordinator().updateOutputVolumePercent(percent);
+  }));
+  followed.push_back(slider->editingChanged().connect(
+      [&controller](bool editing) { controller.logOnboardingVolumeEditing(editing); }));
+  new GainSliderFollower(std::move(followed), slider);
 
   Stack::vertical(card, 5, Qt::Alignment(), Insets::all(8)).add(title).add(detail).add(slider);
 

@@ -156,22 +156,32 @@ void addSecureInputWarningIfDue(const OnboardingPageBuilder& page, Stack& column
   }
 }
 
+// The onboarding's coordinator and the stored switch, as the HCI panel reads and drives them.
+class OnboardingHCIChannel final : public K4T4THCIControlsChannel {
+ public:
+  OnboardingHCIChannel(OnboardingCoordinator& coordinator, const AppSettings& settings)
+      : coordinator_(coordinator), settings_(settings) {}
+
+  K4T4THCIControlsInputs read() const override {
+    return {.candidate = coordinator_.hasK4HCICandidate(),
+            .enabled = settings_.chromecastHCIButtonsEnabled.get(),
+            .canUse = coordinator_.canUseK4HCI(),
+            .requested = coordinator_.hciRequested(),
+            .status = coordinator_.k4HCIStatus().get()};
+  }
+  void setEnabled(bool enabled) override { coordinator_.setK4HCIEnabled(enabled); }
+  void authorize() override { coordinator_.authorizeK4HCI(); }
+
+ private:
+  OnboardingCoordinator& coordinator_;
+  const AppSettings& settings_;
+};
+
 // The HCI button panel over the coordinator's channel and the stored switch; nothing while the
 // build carries no channel candidate.
 void addK4HCIControls(const OnboardingPageBuilder& page, Stack& column) {
-  OnboardingCoordinator& coordinator = page.controller().coordinator();
-  const AppSettings& settings = page.settings();
   QWidget* panel = makeK4T4THCIControls(
-      {.read =
-           [&coordinator, &settings] {
-             return K4T4THCIControlsInputs{.candidate = coordinator.hasK4HCICandidate(),
-                                           .enabled = settings.chromecastHCIButtonsEnabled.get(),
-                                           .canUse = coordinator.canUseK4HCI(),
-                                           .requested = coordinator.hciRequested(),
-                                           .status = coordinator.k4HCIStatus().get()};
-           },
-       .setEnabled = [&coordinator](bool enabled) { coordinator.setK4HCIEnabled(enabled); },
-       .authorize = [&coordinator] { coordinator.authorizeK4HCI(); }},
+      std::make_unique<OnboardingHCIChannel>(page.controller().coordinator(), page.settings()),
       page.localization(), OnboardingPageBuilder::host(column));
   if (panel != nullptr) {
     column.add(panel);

@@ -80,12 +80,7 @@ RemoteDeviceCard::RemoteDeviceCard(Services services, RemoteDeviceCardInputs inp
 
   enableButton_->setObjectName("enableButton");
   enableButton_->setTint(ColorSpec::system(SystemColor::accent));
-  enableButton_->setAction([this] {
-    if (inputs_.onEnable) {
-      auto onEnable = inputs_.onEnable;
-      onEnable();
-    }
-  });
+  enableButton_->setAction([this] { enableRequested().emit(); });
 
   systemName_->setObjectName("systemName");
   systemName_->setColor(ColorSpec::system(SystemColor::secondary));
@@ -101,12 +96,7 @@ RemoteDeviceCard::RemoteDeviceCard(Services services, RemoteDeviceCardInputs inp
   connectionButton_->setControlSize(ControlSize::small);
   compatibilityButtonStyle(connectionButton_, CompatibilityButtonStyle::standard,
                            services_.visualPolicy);
-  connectionButton_->setAction([this] {
-    if (inputs_.onConnect) {
-      auto onConnect = inputs_.onConnect;
-      onConnect();
-    }
-  });
+  connectionButton_->setAction([this] { connectionRequested().emit(inputs_.status); });
 
   auto content = Stack::vertical(this, 4, Qt::AlignLeft, Insets::symmetric(11, 8));
   content.layout()->addStretch(1);
@@ -132,10 +122,7 @@ void RemoteDeviceCard::setInputs(RemoteDeviceCardInputs inputs) {
 }
 
 void RemoteDeviceCard::select() {
-  if (inputs_.onSelect) {
-    auto onSelect = inputs_.onSelect;
-    onSelect();
-  }
+  selectRequested().emit();
 }
 
 void RemoteDeviceCard::refresh() {

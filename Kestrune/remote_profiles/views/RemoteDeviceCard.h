@@ -2,8 +2,9 @@
 
 // The fixed 232 × 72 card that stands for one remembered remote on the connection page: model
 // and system names, the status line, the battery and up to two buttons. It shows its inputs
-// and calls their callbacks; it never reads the model. New inputs update the existing card, so
-// its hover state and its status line's settling survive them. Main thread only.
+// and tells its owner of the clicks through its requests; it never reads the model. New inputs
+// update the existing card, so its hover state and its status line's settling survive them. Main
+// thread only.
 
 #include <memory>
 
@@ -26,7 +27,7 @@ class RemoteDeviceCardStatusReadout;
 class SettingsVisualRenderingPolicy;
 class TextLookup;
 
-class RemoteDeviceCard final : public lumaro::viewkit::Surface {
+class RemoteDeviceCard final : public lumaro::viewkit::Surface, public RemoteDeviceCardRequests {
  public:
   static constexpr double kWidth = 232;
   static constexpr double kHeight = 72;

@@ -2,14 +2,14 @@
 
 // The device card's inputs and its decisions, without Qt: the status line's indicator, colours
 // and text, the battery's colour, symbol and text, the charging badge, and the card's surface,
-// tint, border and shadow by selection, status and hover. Plain values and pure functions;
-// main queue (the callbacks are called there).
+// tint, border and shadow by selection, status and hover; and the requests a card tells. Plain
+// values and pure functions; main queue.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "Foundation/Signal.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
 #include "ViewKit/Color.h"
@@ -32,9 +32,22 @@ struct RemoteDeviceCardInputs {
   std::optional<std::string> connectionTitle;  // shown verbatim; absent: no button
   bool actionsDisabled = false;
   bool connectionDisabled = false;
-  std::function<void()> onSelect;
-  std::function<void()> onEnable;
-  std::function<void()> onConnect;
+};
+
+// What a card tells its owner of the user's clicks; on the main queue.
+class RemoteDeviceCardRequests {
+ public:
+  // The card, its name, its system name or its status line: select the card's remote.
+  lumaro::Signal<>& selectRequested() { return selectRequested_; }
+  // The enable button.
+  lumaro::Signal<>& enableRequested() { return enableRequested_; }
+  // The connection button, with the status the card showed when it was pressed.
+  lumaro::Signal<RemoteDeviceCardStatus>& connectionRequested() { return connectionRequested_; }
+
+ private:
+  lumaro::Signal<> selectRequested_;
+  lumaro::Signal<> enableRequested_;
+  lumaro::Signal<RemoteDeviceCardStatus> connectionRequested_;
 };
 
 lumaro::viewkit::ColorSpec statusColor(RemoteDeviceCardStatus status);

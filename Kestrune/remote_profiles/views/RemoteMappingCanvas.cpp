@@ -84,18 +84,19 @@ class RemoteMappingCanvas::ConnectorLayer final : public QWidget {
 };
 
 RemoteMappingCanvas::RemoteMappingCanvas(MappingRemoteImageResource& images,
-                                         const TextLookup& texts, RemoteMappingCanvasInputs inputs,
-                                         QWidget* parent)
+                                         const TextLookup& texts,
+                                         const RemoteMappingCanvasSource& source,
+                                         RemoteMappingCanvasInputs inputs, QWidget* parent)
     : QWidget(parent),
       texts_(texts),
+      source_(source),
       inputs_(std::move(inputs)),
       photo_(new MappingRemotePhoto(images, texts, this)),
       connectors_(new ConnectorLayer(this)) {
-  const auto refreshAll = [this] { refresh(); };
   for (const auto& placement : RemoteMappingLayout::buttonPlacements()) {
-    cards_[placement.button] = new MappingCard(placement.button, texts_, inputs_, refreshAll, this);
+    cards_[placement.button] = new MappingCard(placement.button, texts_, *this);
   }
-  voiceCard_ = new VoiceCard(texts_, inputs_, refreshAll, this);
+  voiceCard_ = new VoiceCard(texts_, *this);
   setMinimumHeight(points(RemoteMappingLayout::kCanvasHeight + kBleed));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   refresh();

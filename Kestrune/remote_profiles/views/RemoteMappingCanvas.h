@@ -2,8 +2,8 @@
 
 // The heart of the button-mapping page: the remote's photo, a card beside it for each of the
 // twelve mapped buttons and one for the voice button, and a connector from each button's spot
-// on the photo to its card. It owns no data: every text and state comes from its inputs, and
-// clicks go back through their callbacks. It is 570 points high and takes the width it is
+// on the photo to its card. It owns no data: every text and state comes from its inputs and its
+// source, and clicks go to its owner as requests. It is 570 points high and takes the width it is
 // given; it reserves `kBleed` points more to the left, right and bottom so that the cards
 // reaching past the 570-point canvas, and the shadows, are never cut. Main thread only.
 
@@ -21,19 +21,22 @@ class MappingRemotePhoto;
 class TextLookup;
 class VoiceCard;
 
-class RemoteMappingCanvas final : public QWidget {
+class RemoteMappingCanvas final : public QWidget, public RemoteMappingCanvasRequests {
  public:
   static constexpr double kBleed = 8;
 
+  // The images, the texts and the source outlive the canvas.
   RemoteMappingCanvas(MappingRemoteImageResource& images, const TextLookup& texts,
-                      RemoteMappingCanvasInputs inputs, QWidget* parent = nullptr);
+                      const RemoteMappingCanvasSource& source, RemoteMappingCanvasInputs inputs,
+                      QWidget* parent = nullptr);
   ~RemoteMappingCanvas() override;
 
   void setInputs(RemoteMappingCanvasInputs inputs);
-  // Reads the inputs again (the selection binding, the callbacks' texts) and redraws.
+  // Reads the selection binding and the source again and redraws.
   void refresh();
 
   const RemoteMappingCanvasInputs& inputs() const { return inputs_; }
+  const RemoteMappingCanvasSource& source() const { return source_; }
   RemoteMappingCanvasMetrics metrics() const;
   MappingCard* card(RemoteButton button) const;
   VoiceCard* voiceCard() const { return voiceCard_; }
@@ -53,6 +56,7 @@ class RemoteMappingCanvas final : public QWidget {
   void layoutChildren();
 
   const TextLookup& texts_;
+  const RemoteMappingCanvasSource& source_;
   RemoteMappingCanvasInputs inputs_;
   MappingRemotePhoto* photo_;
   ConnectorLayer* connectors_;

@@ -2,14 +2,15 @@
 
 // The decisions of the mapping canvas's cards, without Qt: the look of a button card by its
 // state (selected, active, reserved), the look of the voice card, the tooltip texts and the
-// trigger titles. Plain values and pure functions; main queue (texts come from the store).
+// trigger titles; and the canvas's inputs, the source it reads and the requests it tells. Plain
+// values and pure functions; main queue (texts come from the store).
 
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "Foundation/Signal.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
@@ -27,23 +28,45 @@ enum class RemoteMappingActionSource {
   unavailable,
 };
 
-// Everything the mapping page hands the canvas; the canvas owns no data. Every callback is
-// called on the main queue during refresh or on a click and must return quickly.
+// The values the mapping page hands the canvas; the canvas owns no data.
 struct RemoteMappingCanvasInputs {
-  // The highlighted card; clicks on a card, a tile or a chip write it before any callback.
+  // The highlighted card; clicks on a card, a tile or a chip write it before any request.
   lumaro::viewkit::Binding<RemoteButton> selectedButton;
   std::set<RemoteButton> activeButtons;  // held down on the remote now
   bool voiceActive = false;
   std::optional<XiaomiRemoteModel> remoteModel;  // chooses the photo
-  std::function<std::string(RemoteButton, ButtonTrigger)> actionSummary;
-  std::function<std::string(RemoteButton)> holdSummary;
-  std::function<std::string(RemoteButton, ButtonTrigger)> actionDetail;  // may be empty
-  std::function<RemoteMappingActionSource(RemoteButton, ButtonTrigger)>
-      actionSource;  // may be empty
-  std::function<void(RemoteButton, ButtonTrigger)> onEdit;
-  std::function<void(RemoteButton)> onEditHold;
-  std::function<void()> onVoiceSettings;
-  std::set<RemoteButton> reservedButtons;  // dimmed, taking no clicks
+  std::set<RemoteButton> reservedButtons;        // dimmed, taking no clicks
+};
+
+// What the canvas reads of each button's bindings, afresh at every refresh; on the main queue,
+// returning quickly. Outlives the canvas.
+class RemoteMappingCanvasSource {
+ public:
+  virtual ~RemoteMappingCanvasSource() = default;
+
+  virtual std::string actionSummary(RemoteButton button, ButtonTrigger trigger) const = 0;
+  virtual std::string holdSummary(RemoteButton button) const = 0;
+  // Empty when the tile's help has nothing to add.
+  virtual std::string actionDetail(RemoteButton button, ButtonTrigger trigger) const = 0;
+  virtual RemoteMappingActionSource actionSource(RemoteButton button,
+                                                 ButtonTrigger trigger) const = 0;
+};
+
+// What the canvas tells its owner of the user's clicks, each after the click wrote the selection;
+// on the main queue.
+class RemoteMappingCanvasRequests {
+ public:
+  // A trigger tile: edit the button's binding for the trigger.
+  lumaro::Signal<RemoteButton, ButtonTrigger>& editRequested() { return editRequested_; }
+  // A hold chip: edit the button's hold behaviour.
+  lumaro::Signal<RemoteButton>& holdEditRequested() { return holdEditRequested_; }
+  // The voice card: open the voice settings.
+  lumaro::Signal<>& voiceSettingsRequested() { return voiceSettingsRequested_; }
+
+ private:
+  lumaro::Signal<RemoteButton, ButtonTrigger> editRequested_;
+  lumaro::Signal<RemoteButton> holdEditRequested_;
+  lumaro::Signal<> voiceSettingsRequested_;
 };
 
 // The photo resource for the model: its catalogue photo; the RC003 photo for an absent model

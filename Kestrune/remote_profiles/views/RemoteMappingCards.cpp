@@ -1,6 +1,7 @@
 #include "Kestrune/remote_profiles/views/RemoteMappingCards.h"
 
 #include "Kestrune/localization/TextLookup.h"
+#include "Kestrune/remote_profiles/views/RemoteMappingCanvas.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
@@ -56,14 +57,11 @@ Button* makeChip(QWidget* parent, Text*& text, FontSpec font) {
 
 }  // namespace
 
-MappingCard::MappingCard(RemoteButton button, const TextLookup& texts,
-                         const RemoteMappingCanvasInputs& inputs,
-                         std::function<void()> refreshCanvas, QWidget* parent)
-    : Surface(parent),
+MappingCard::MappingCard(RemoteButton button, const TextLookup& texts, RemoteMappingCanvas& canvas)
+    : Surface(&canvas),
       button_(button),
       texts_(texts),
-      inputs_(inputs),
-      refreshCanvas_(std::move(refreshCanvas)),
+      canvas_(canvas),
       name_(new Text("", {13, FontWeight::semibold}, this)),
       holdChip_(makeChip(this, holdText_, {12, FontWeight::semibold})) {
   setObjectName(QStringLiteral("mappingCard.%1").arg(toQString(lumaro::toRaw(button))));
@@ -74,14 +72,8 @@ MappingCard::MappingCard(RemoteButton button, const TextLookup& texts,
   holdChip_->setObjectName("holdChip");
   holdChip_->setBackground(ColorSpec::system(SystemColor::quaternaryFill), 5.0);
   holdChip_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  holdChip_->setAction([this] {
-    selectThen([this] {
-      if (inputs_.onEditHold) {
-        auto onEditHold = inputs_.onEditHold;
-        onEditHold(button_);
-      }
-    });
-  });
+  holdChip_->setAction(
+      [this] { selectThen([this] { canvas_.holdEditRequested().emit(button_); }); });
   name_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
   auto content = Stack::vertical(this, 5, Qt::AlignLeft, Insets::symmetric(9, 6));
@@ -108,17 +100,12 @@ MappingCard::MappingCard(RemoteButton button, const TextLookup& texts,
     auto stack = Stack::vertical(tile.button, 1, Qt::AlignHCenter, Insets::symmetric(0, 5));
     stack.add(tile.title).add(line);
     tile.button->setAction([this, trigger] {
-      selectThen([this, trigger] {
-        if (inputs_.onEdit) {
-          auto onEdit = inputs_.onEdit;
-          onEdit(button_, trigger);
-        }
-      });
+      selectThen([this, trigger] { canvas_.editRequested().emit(button_, trigger); });
     });
     row.add(tile.button, 1);
   }
   content.add(row);
-  setOnTap([this] { selectThen({}); });
+  setOnTap([this] { selectThen([] {}); });
   refresh();
 }
 
@@ -132,22 +119,21 @@ SymbolImage* MappingCard::inheritedLink(ButtonTrigger trigger) const {
   return tiles_[indexOf(trigger)].link;
 }
 
-void MappingCard::selectThen(const std::function<void()>& callback) {
-  if (inputs_.selectedButton.set) {
-    inputs_.selectedButton.set(button_);
+template <class Request>
+void MappingCard::selectThen(Request request) {
+  if (const auto& selection = canvas_.inputs().selectedButton; selection.set) {
+    selection.set(button_);
   }
-  if (callback) {
-    callback();
-  }
-  if (refreshCanvas_) {
-    refreshCanvas_();
-  }
+  request();
+  canvas_.refresh();
 }
 
 void MappingCard::refresh() {
-  const bool selected = inputs_.selectedButton.get && inputs_.selectedButton.get() == button_;
-  look_ = mappingCardLook(selected, inputs_.activeButtons.contains(button_),
-                          inputs_.reservedButtons.contains(button_));
+  const RemoteMappingCanvasInputs& inputs = canvas_.inputs();
+  const RemoteMappingCanvasSource& source = canvas_.source();
+  const bool selected = inputs.selectedButton.get && inputs.selectedButton.get() == button_;
+  look_ = mappingCardLook(selected, inputs.activeButtons.contains(button_),
+                          inputs.reservedButtons.contains(button_));
   setSurfaceStyle(cardStyle(look_.tint, look_.border, look_.borderWidth, look_.shadowRadius));
   setContentOpacity(look_.opacity);
   setAttribute(Qt::WA_TransparentForMouseEvents, !look_.takesClicks);
@@ -155,7 +141,7 @@ void MappingCard::refresh() {
   const std::string name = displayName(button_, texts_);
   name_->setText(name);
   setAccessibilityLabel(this, name);
-  const std::string hold = inputs_.holdSummary ? inputs_.holdSummary(button_) : std::string();
+  const std::string hold = source.holdSummary(button_);
   holdText_->setText(hold);
   setPlainToolTip(holdChip_, holdChipToolTip(name, hold));
 
@@ -163,24 +149,17 @@ void MappingCard::refresh() {
     Tile& tile = tiles_[indexOf(trigger)];
     const std::string title = texts_.text(triggerTitleKey(trigger));
     tile.title->setText(title);
-    tile.summary->setText(inputs_.actionSummary ? inputs_.actionSummary(button_, trigger)
-                                                : std::string());
-    const std::optional<RemoteMappingActionSource> source =
-        inputs_.actionSource ? std::optional(inputs_.actionSource(button_, trigger)) : std::nullopt;
-    tile.link->setVisible(showsInheritedLink(source));
+    tile.summary->setText(source.actionSummary(button_, trigger));
+    tile.link->setVisible(showsInheritedLink(source.actionSource(button_, trigger)));
     setAccessibilityLabel(tile.link, texts_.text("button_mapping.binding.inherited"));
-    const std::string detail =
-        inputs_.actionDetail ? inputs_.actionDetail(button_, trigger) : std::string();
-    setPlainToolTip(tile.button, actionHelp(name, title, detail));
+    setPlainToolTip(tile.button, actionHelp(name, title, source.actionDetail(button_, trigger)));
   }
 }
 
-VoiceCard::VoiceCard(const TextLookup& texts, const RemoteMappingCanvasInputs& inputs,
-                     std::function<void()> refreshCanvas, QWidget* parent)
-    : Surface(parent),
+VoiceCard::VoiceCard(const TextLookup& texts, RemoteMappingCanvas& canvas)
+    : Surface(&canvas),
       texts_(texts),
-      inputs_(inputs),
-      refreshCanvas_(std::move(refreshCanvas)),
+      canvas_(canvas),
       microphone_(
           new SymbolImage(kVoiceButtonSymbol, {13}, ColorSpec::dynamic(K4T4TTheme::accent), this)),
       chip_(makeChip(this, chipText_, {12, FontWeight::semibold})) {
@@ -208,19 +187,14 @@ VoiceCard::VoiceCard(const TextLookup& texts, const RemoteMappingCanvasInputs& i
                                   texts_.text("button_mapping.voice_button.fixed") + ", " +
                                   texts_.text("button_mapping.voice_button.detail"));
   setOnTap([this] {
-    if (inputs_.onVoiceSettings) {
-      auto onVoiceSettings = inputs_.onVoiceSettings;
-      onVoiceSettings();
-    }
-    if (refreshCanvas_) {
-      refreshCanvas_();
-    }
+    canvas_.voiceSettingsRequested().emit();
+    canvas_.refresh();
   });
   refresh();
 }
 
 void VoiceCard::refresh() {
-  look_ = voiceCardLook(inputs_.voiceActive);
+  look_ = voiceCardLook(canvas_.inputs().voiceActive);
   setSurfaceStyle(cardStyle(look_.liveLayer, look_.border, look_.borderWidth, look_.shadowRadius));
   microphone_->setColor(look_.tint);
   chipText_->setColor(look_.tint);

@@ -1,12 +1,11 @@
 #pragma once
 
 // The cards of the mapping canvas: one per mapped button, with its name, hold chip and three
-// trigger tiles, and the card of the fixed voice button. Each reads the canvas's inputs afresh
-// on every refresh; a click writes the selection first, then calls the callback, then asks the
-// canvas to refresh. Owned by the canvas; main thread only.
+// trigger tiles, and the card of the fixed voice button. Each reads the canvas's inputs and
+// source afresh on every refresh; a click writes the selection first, then tells the canvas's
+// request, then asks the canvas to refresh. Owned by the canvas; main thread only.
 
 #include <array>
-#include <functional>
 
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvasPresenter.h"
 #include "ViewKit/Surface.h"
@@ -19,12 +18,12 @@ class Text;
 
 namespace kestrune {
 
+class RemoteMappingCanvas;
 class TextLookup;
 
 class MappingCard final : public lumaro::viewkit::Surface {
  public:
-  MappingCard(RemoteButton button, const TextLookup& texts, const RemoteMappingCanvasInputs& inputs,
-              std::function<void()> refreshCanvas, QWidget* parent);
+  MappingCard(RemoteButton button, const TextLookup& texts, RemoteMappingCanvas& canvas);
 
   void refresh();
   RemoteButton button() const { return button_; }
@@ -43,12 +42,13 @@ class MappingCard final : public lumaro::viewkit::Surface {
     lumaro::viewkit::Text* summary = nullptr;
   };
 
-  void selectThen(const std::function<void()>& callback);
+  // Writes the selection, then tells the request, if any, then refreshes the canvas.
+  template <class Request>
+  void selectThen(Request request);
 
   RemoteButton button_;
   const TextLookup& texts_;
-  const RemoteMappingCanvasInputs& inputs_;
-  std::function<void()> refreshCanvas_;
+  RemoteMappingCanvas& canvas_;
   MappingCardLook look_;
   lumaro::viewkit::Text* name_;
   lumaro::viewkit::Button* holdChip_;
@@ -58,16 +58,14 @@ class MappingCard final : public lumaro::viewkit::Surface {
 
 class VoiceCard final : public lumaro::viewkit::Surface {
  public:
-  VoiceCard(const TextLookup& texts, const RemoteMappingCanvasInputs& inputs,
-            std::function<void()> refreshCanvas, QWidget* parent);
+  VoiceCard(const TextLookup& texts, RemoteMappingCanvas& canvas);
 
   void refresh();
   const VoiceCardLook& look() const { return look_; }
 
  private:
   const TextLookup& texts_;
-  const RemoteMappingCanvasInputs& inputs_;
-  std::function<void()> refreshCanvas_;
+  RemoteMappingCanvas& canvas_;
   VoiceCardLook look_;
   lumaro::viewkit::SymbolImage* microphone_;
   lumaro::viewkit::Button* chip_;

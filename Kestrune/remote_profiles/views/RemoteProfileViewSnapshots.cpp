@@ -36,7 +36,8 @@ QImage renderDeviceCard(const RemoteDeviceCardInputs& inputs, lumaro::MainQueue&
   return renderOnPage(page, style);
 }
 
-QImage renderMappingCanvas(const RemoteMappingCanvasInputs& inputs, double width,
+QImage renderMappingCanvas(const RemoteMappingCanvasInputs& inputs,
+                           const RemoteMappingCanvasSource& source, double width,
                            MappingRemoteImageResource& images, const TextLookup& texts,
                            const SnapshotStyle& style) {
   QWidget page;
@@ -44,7 +45,7 @@ QImage renderMappingCanvas(const RemoteMappingCanvasInputs& inputs, double width
   const double inset = std::max(0.0, style.margin - bleed);
   page.resize(points(width + 2 * bleed + 2 * inset),
               points(RemoteMappingLayout::kCanvasHeight + bleed + 2 * inset + bleed));
-  auto* canvas = new RemoteMappingCanvas(images, texts, inputs, &page);
+  auto* canvas = new RemoteMappingCanvas(images, texts, source, inputs, &page);
   canvas->setGeometry(points(inset), points(inset + bleed), points(width + 2 * bleed),
                       points(RemoteMappingLayout::kCanvasHeight + bleed));
   return renderOnPage(page, style);

@@ -32,7 +32,8 @@ QImage renderDeviceCard(const RemoteDeviceCardInputs& inputs, lumaro::MainQueue&
                         const TextLookup& texts, const SettingsVisualRenderingPolicy& policy,
                         const SnapshotStyle& style);
 
-QImage renderMappingCanvas(const RemoteMappingCanvasInputs& inputs, double width,
+QImage renderMappingCanvas(const RemoteMappingCanvasInputs& inputs,
+                           const RemoteMappingCanvasSource& source, double width,
                            MappingRemoteImageResource& images, const TextLookup& texts,
                            const SnapshotStyle& style);
 

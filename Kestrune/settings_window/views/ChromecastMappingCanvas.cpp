@@ -124,13 +124,11 @@ void ChromecastTriggerRow::refresh(const std::string& title,
 
 // ---- A card ----
 
-ChromecastControlCard::ChromecastControlCard(std::string controlID,
-                                             const ChromecastMappingCanvasInputs& inputs,
-                                             std::function<void()> refreshCanvas, QWidget* parent)
+ChromecastControlCard::ChromecastControlCard(std::string controlID, ChromecastMappingCanvas& canvas,
+                                             QWidget* parent)
     : Surface(parent),
       id_(std::move(controlID)),
-      inputs_(inputs),
-      refreshCanvas_(std::move(refreshCanvas)),
+      canvas_(canvas),
       title_(new Text("", {13.5, FontWeight::semibold}, this)),
       pill_(new Surface(this)),
       pillText_(new Text("", {12}, pill_)) {
@@ -176,28 +174,28 @@ ChromecastTriggerRow* ChromecastControlCard::row(std::string_view trigger) const
 }
 
 void ChromecastControlCard::refresh() {
-  const bool selected = inputs_.selectedControlID.get && inputs_.selectedControlID.get() == id_;
-  const bool active = inputs_.activeControlIDs.contains(id_);
-  reserved_ = inputs_.systemReservedControlIDs.contains(id_);
+  const ChromecastMappingCanvasInputs& inputs = canvas_.inputs();
+  const ChromecastMappingCanvasSource& source = canvas_.source();
+  const bool selected = inputs.selectedControlID.get && inputs.selectedControlID.get() == id_;
+  const bool active = inputs.activeControlIDs.contains(id_);
+  reserved_ = inputs.systemReservedControlIDs.contains(id_);
   look_ = chromecastCardLook(selected, active, isHovered(), reserved_);
   setSurfaceStyle(cardStyle(chromecastCardLook(selected, active, false, reserved_)));
   setHoverStyle(cardStyle(chromecastCardLook(selected, active, true, reserved_)));
   setContentOpacity(look_.opacity);
   setAttribute(Qt::WA_TransparentForMouseEvents, !look_.takesClicks);
 
-  const std::string title = inputs_.buttonTitle ? inputs_.buttonTitle(id_) : id_;
+  const std::string title = source.buttonTitle(id_);
   title_->setText(title);
   title_->setColor(look_.titleColor);
   setAccessibilitySelected(title_, selected);
   setAccessibilityLabel(this, title);
 
-  hold_ = inputs_.holdSummary ? inputs_.holdSummary(id_) : ChromecastMappingSlotSummary{};
+  hold_ = source.holdSummary(id_);
   refreshPill();
   for (ChromecastTriggerRow* row : rows_) {
     const std::string& trigger = row->trigger();
-    row->refresh(inputs_.triggerTitle ? inputs_.triggerTitle(trigger) : trigger,
-                 inputs_.actionSummary ? inputs_.actionSummary(id_, trigger)
-                                       : ChromecastMappingSlotSummary{},
+    row->refresh(source.triggerTitle(trigger), source.actionSummary(id_, trigger),
                  hoveredTrigger_ == trigger);
   }
 }
@@ -222,54 +220,39 @@ void ChromecastControlCard::rowHoverChanged(std::string_view trigger, bool enter
   refresh();
 }
 
-void ChromecastControlCard::select() {
-  selectThen({});
-}
-
-void ChromecastControlCard::rowClicked(const std::string& trigger) {
-  selectThen([this, &trigger] {
-    if (inputs_.onEdit) {
-      auto onEdit = inputs_.onEdit;
-      onEdit(id_, trigger);
-    }
-  });
-}
-
-void ChromecastControlCard::holdPillClicked() {
-  selectThen([this] {
-    if (inputs_.onEditHold) {
-      auto onEditHold = inputs_.onEditHold;
-      onEditHold(id_);
-    }
-  });
-}
-
-void ChromecastControlCard::selectThen(const std::function<void()>& callback) {
+template <class Request>
+void ChromecastControlCard::selectThen(Request request) {
   // A reserved card ignores every click, on itself and on its parts alike.
   if (reserved_) {
     return;
   }
   const std::string id = id_;
-  if (inputs_.selectedControlID.set) {
-    inputs_.selectedControlID.set(id);
+  if (const auto& selection = canvas_.inputs().selectedControlID; selection.set) {
+    selection.set(id);
   }
-  if (callback) {
-    callback();
-  }
-  if (refreshCanvas_) {
-    refreshCanvas_();
-  }
+  request();
+  canvas_.refresh();
+}
+
+void ChromecastControlCard::select() {
+  selectThen([] {});
+}
+
+void ChromecastControlCard::rowClicked(const std::string& trigger) {
+  selectThen([this, &trigger] { canvas_.editRequested().emit(id_, trigger); });
+}
+
+void ChromecastControlCard::holdPillClicked() {
+  selectThen([this] { canvas_.holdEditRequested().emit(id_); });
 }
 
 // ---- The voice banner ----
 
 ChromecastVoiceBanner::ChromecastVoiceBanner(
-    const ChromecastMappingCanvasInputs& inputs,
-    const RemoteCatalogPhoto::BundleResolver& resolveBundle,
-    const TextLookup& preferredLanguageTexts, std::function<void()> refreshCanvas, QWidget* parent)
-    : Surface(parent),
-      inputs_(inputs),
-      refreshCanvas_(std::move(refreshCanvas)),
+    ChromecastMappingCanvas& canvas, const RemoteCatalogPhoto::BundleResolver& resolveBundle,
+    const TextLookup& preferredLanguageTexts)
+    : Surface(&canvas),
+      canvas_(canvas),
       photo_(new ChromecastConnectionPhoto(resolveBundle, preferredLanguageTexts, this)),
       voiceCard_(new Surface(this)),
       tile_(new Surface(voiceCard_)),
@@ -342,36 +325,31 @@ ChromecastVoiceBanner::ChromecastVoiceBanner(
     refresh();
   });
   setOnTap([this] {
-    if (inputs_.onVoiceSettings) {
-      auto onVoiceSettings = inputs_.onVoiceSettings;
-      onVoiceSettings();
-    }
-    if (refreshCanvas_) {
-      refreshCanvas_();
-    }
+    canvas_.voiceSettingsRequested().emit();
+    canvas_.refresh();
   });
   refresh();
 }
 
 void ChromecastVoiceBanner::refresh() {
-  look_ = chromecastVoiceBannerLook(inputs_.voiceActive, hovered_);
-  voiceCard_->setSurfaceStyle(
-      voiceCardStyle(chromecastVoiceBannerLook(inputs_.voiceActive, false)));
-  voiceCard_->setHoverStyle(voiceCardStyle(chromecastVoiceBannerLook(inputs_.voiceActive, true)));
+  const ChromecastMappingCanvasInputs& inputs = canvas_.inputs();
+  look_ = chromecastVoiceBannerLook(inputs.voiceActive, hovered_);
+  voiceCard_->setSurfaceStyle(voiceCardStyle(chromecastVoiceBannerLook(inputs.voiceActive, false)));
+  voiceCard_->setHoverStyle(voiceCardStyle(chromecastVoiceBannerLook(inputs.voiceActive, true)));
   SurfaceStyle tile;
   tile.cornerRadius = CastCanvas::iconTileRadius;
   tile.fills = {look_.tileFill};
   tile_->setSurfaceStyle(tile);
   icon_->setName(look_.symbol);
   icon_->setColor(look_.tint);
-  title_->setText(inputs_.labels.voiceTitle);
-  badgeText_->setText(inputs_.labels.voiceFixed);
+  title_->setText(inputs.labels.voiceTitle);
+  badgeText_->setText(inputs.labels.voiceFixed);
   badgeText_->setColor(look_.tint);
-  detail_->setText(inputs_.labels.voiceDetail);
+  detail_->setText(inputs.labels.voiceDetail);
   chevron_->setColor(look_.chevronColor);
   badge_->setBackground(look_.badgeFill, std::nullopt);
-  setAccessibilityLabel(this, inputs_.labels.voiceTitle + ", " + inputs_.labels.voiceFixed + ", " +
-                                  inputs_.labels.voiceDetail);
+  setAccessibilityLabel(this, inputs.labels.voiceTitle + ", " + inputs.labels.voiceFixed + ", " +
+                                  inputs.labels.voiceDetail);
 }
 
 // ---- The grid ----
@@ -459,15 +437,14 @@ class ChromecastMappingCanvas::Grid final : public QWidget {
 
 ChromecastMappingCanvas::ChromecastMappingCanvas(
     const RemoteCatalogPhoto::BundleResolver& resolveBundle,
-    const TextLookup& preferredLanguageTexts, ChromecastMappingCanvasInputs inputs, QWidget* parent)
-    : QWidget(parent), inputs_(std::move(inputs)) {
+    const TextLookup& preferredLanguageTexts, const ChromecastMappingCanvasSource& source,
+    ChromecastMappingCanvasInputs inputs, QWidget* parent)
+    : QWidget(parent), source_(source), inputs_(std::move(inputs)) {
   setObjectName("chromecastMappingCanvas");
-  const auto refreshAll = [this] { refresh(); };
-  banner_ =
-      new ChromecastVoiceBanner(inputs_, resolveBundle, preferredLanguageTexts, refreshAll, this);
+  banner_ = new ChromecastVoiceBanner(*this, resolveBundle, preferredLanguageTexts);
   grid_ = new Grid(this);
   for (const std::string& id : chromecastCanvasControlIDs()) {
-    cards_.push_back(new ChromecastControlCard(id, inputs_, refreshAll, grid_));
+    cards_.push_back(new ChromecastControlCard(id, *this, grid_));
   }
   grid_->setCards(cards_);
   Stack::vertical(this, CastCanvas::stackSpacing, Qt::Alignment(),

@@ -5,8 +5,9 @@
 // control, as many columns of at least 230 points as the width holds. A card shows its title,
 // its hold pill and its three trigger rows; it lights up while its control is held down, follows
 // the pointer, and is dimmed and deaf to clicks while reserved. It owns no mapping data: every
-// text and state comes from its inputs, and clicks go back through their callbacks after the
-// selection is written. Each look is ChromecastMappingCanvasPresenter's. Main thread only.
+// text and state comes from its inputs and its source, and clicks go to its owner as requests
+// after the selection is written. Each look is ChromecastMappingCanvasPresenter's. Main thread
+// only.
 
 #include <QWidget>
 #include <map>
@@ -28,6 +29,7 @@ class Text;
 namespace kestrune {
 
 class ChromecastControlCard;
+class ChromecastMappingCanvas;
 class TextLookup;
 
 // One trigger row of a card: its title, the dot of a configured slot and the slot's summary.
@@ -53,8 +55,7 @@ class ChromecastTriggerRow final : public lumaro::viewkit::Surface {
 
 class ChromecastControlCard final : public lumaro::viewkit::Surface {
  public:
-  ChromecastControlCard(std::string controlID, const ChromecastMappingCanvasInputs& inputs,
-                        std::function<void()> refreshCanvas, QWidget* parent);
+  ChromecastControlCard(std::string controlID, ChromecastMappingCanvas& canvas, QWidget* parent);
 
   void refresh();
 
@@ -76,12 +77,14 @@ class ChromecastControlCard final : public lumaro::viewkit::Surface {
   void select();
 
  private:
-  void selectThen(const std::function<void()>& callback);
+  // Unless reserved: writes the selection, then tells the request, if any, then refreshes the
+  // canvas.
+  template <class Request>
+  void selectThen(Request request);
   void refreshPill();
 
   std::string id_;
-  const ChromecastMappingCanvasInputs& inputs_;
-  std::function<void()> refreshCanvas_;
+  ChromecastMappingCanvas& canvas_;
   ChromecastCardLook look_;
   ChromecastHoldPillLook pillLook_;
   ChromecastMappingSlotSummary hold_;
@@ -96,10 +99,9 @@ class ChromecastControlCard final : public lumaro::viewkit::Surface {
 // The banner: a plate holding the photo and the voice card; the whole plate is the button.
 class ChromecastVoiceBanner final : public lumaro::viewkit::Surface {
  public:
-  ChromecastVoiceBanner(const ChromecastMappingCanvasInputs& inputs,
+  ChromecastVoiceBanner(ChromecastMappingCanvas& canvas,
                         const RemoteCatalogPhoto::BundleResolver& resolveBundle,
-                        const TextLookup& preferredLanguageTexts,
-                        std::function<void()> refreshCanvas, QWidget* parent);
+                        const TextLookup& preferredLanguageTexts);
 
   void refresh();
   const ChromecastVoiceBannerLook& look() const { return look_; }
@@ -110,8 +112,7 @@ class ChromecastVoiceBanner final : public lumaro::viewkit::Surface {
   ChromecastConnectionPhoto* photo() const { return photo_; }
 
  private:
-  const ChromecastMappingCanvasInputs& inputs_;
-  std::function<void()> refreshCanvas_;
+  ChromecastMappingCanvas& canvas_;
   ChromecastVoiceBannerLook look_;
   bool hovered_ = false;
   ChromecastConnectionPhoto* photo_;
@@ -125,19 +126,22 @@ class ChromecastVoiceBanner final : public lumaro::viewkit::Surface {
   lumaro::viewkit::SymbolImage* chevron_;
 };
 
-class ChromecastMappingCanvas final : public QWidget {
+class ChromecastMappingCanvas final : public QWidget, public ChromecastMappingCanvasRequests {
  public:
-  // The texts name the photo for accessibility in the user's preferred languages.
+  // The texts name the photo for accessibility in the user's preferred languages. The texts and
+  // the source outlive the canvas.
   ChromecastMappingCanvas(const RemoteCatalogPhoto::BundleResolver& resolveBundle,
                           const TextLookup& preferredLanguageTexts,
+                          const ChromecastMappingCanvasSource& source,
                           ChromecastMappingCanvasInputs inputs, QWidget* parent = nullptr);
   ~ChromecastMappingCanvas() override;
 
   void setInputs(ChromecastMappingCanvasInputs inputs);
-  // Reads the inputs again (the selection binding, the providers) and redraws.
+  // Reads the selection binding and the source again and redraws.
   void refresh();
 
   const ChromecastMappingCanvasInputs& inputs() const { return inputs_; }
+  const ChromecastMappingCanvasSource& source() const { return source_; }
   ChromecastVoiceBanner* banner() const { return banner_; }
   ChromecastControlCard* card(std::string_view controlID) const;
   const std::vector<ChromecastControlCard*>& cards() const { return cards_; }
@@ -147,6 +151,7 @@ class ChromecastMappingCanvas final : public QWidget {
  private:
   class Grid;
 
+  const ChromecastMappingCanvasSource& source_;
   ChromecastMappingCanvasInputs inputs_;
   ChromecastVoiceBanner* banner_;
   Grid* grid_;

@@ -40,25 +40,41 @@ ChromecastMappingCanvasInputs chromecastMappingCanvasInputs(SettingsView& view) 
   inputs.labels = {.voiceTitle = texts.text("chromecast.mapping.voice.title"),
                    .voiceFixed = texts.text("chromecast.mapping.voice.fixed"),
                    .voiceDetail = texts.text("chromecast.mapping.voice.detail")};
-  inputs.buttonTitle = [&chromecast](const std::string& id) {
-    return chromecast.chromecastButtonTitle(id);
-  };
-  inputs.triggerTitle = [&chromecast](const std::string& trigger) {
-    return chromecast.chromecastTriggerTitle(trigger);
-  };
-  inputs.actionSummary = [&chromecast](const std::string& id, const std::string& trigger) {
-    return chromecast.chromecastActionSummary(id, trigger);
-  };
-  inputs.holdSummary = [&chromecast](const std::string& id) {
-    return chromecast.chromecastHoldSummary(id);
-  };
-  inputs.onEdit = [&chromecast](const std::string& id, const std::string& trigger) {
-    chromecast.editChromecastAction(id, trigger);
-  };
-  inputs.onEditHold = [&chromecast](const std::string& id) { chromecast.editChromecastHold(id); };
   inputs.systemReservedControlIDs = chromecast.chromecastReservedControlIDs();
-  inputs.onVoiceSettings = [&chromecast] { chromecast.presentChromecastVoiceSettings(); };
   return inputs;
+}
+
+std::string SettingsChromecastCanvasSource::buttonTitle(const std::string& controlID) const {
+  return view_.chromecastMapping().chromecastButtonTitle(controlID);
+}
+
+std::string SettingsChromecastCanvasSource::triggerTitle(const std::string& trigger) const {
+  return view_.chromecastMapping().chromecastTriggerTitle(trigger);
+}
+
+ChromecastMappingSlotSummary SettingsChromecastCanvasSource::actionSummary(
+    const std::string& controlID, const std::string& trigger) const {
+  return view_.chromecastMapping().chromecastActionSummary(controlID, trigger);
+}
+
+ChromecastMappingSlotSummary SettingsChromecastCanvasSource::holdSummary(
+    const std::string& controlID) const {
+  return view_.chromecastMapping().chromecastHoldSummary(controlID);
+}
+
+std::vector<lumaro::Subscription> followChromecastCanvasRequests(
+    SettingsView& view, ChromecastMappingCanvasRequests& canvas) {
+  std::vector<lumaro::Subscription> followed;
+  followed.push_back(canvas.editRequested().connect(
+      [&view](const std::string& controlID, const std::string& trigger) {
+        view.chromecastMapping().editChromecastAction(controlID, trigger);
+      }));
+  followed.push_back(canvas.holdEditRequested().connect([&view](const std::string& controlID) {
+    view.chromecastMapping().editChromecastHold(controlID);
+  }));
+  followed.push_back(canvas.voiceSettingsRequested().connect(
+      [&view] { view.chromecastMapping().presentChromecastVoiceSettings(); }));
+  return followed;
 }
 
 std::vector<std::string> chromecastCanvasControlIDs() {

@@ -1,21 +1,21 @@
 #pragma once
 
-// The decisions of the Chromecast mapping canvas, without Qt: the canvas's inputs (bound to the
-// window's state, or given by a test), its fixed metrics and hover durations, how many columns
-// of cards fit a width, and every look by state: a card (selected, active, hovered, reserved), a
-// trigger row and the hold pill (configured, hovered), and the voice banner (voice active,
-// hovered); and which trigger row stays highlighted when the pointer moves between rows. Plain
-// values and pure functions; main queue (texts come from the store).
+// The decisions of the Chromecast mapping canvas, without Qt: the canvas's inputs, source and
+// requests (bound to the window's state, or given by a test), its fixed metrics and hover
+// durations, how many columns of cards fit a width, and every look by state: a card (selected,
+// active, hovered, reserved), a trigger row and the hold pill (configured, hovered), and the voice
+// banner (voice active, hovered); and which trigger row stays highlighted when the pointer moves
+// between rows. Plain values and pure functions; main queue (texts come from the store).
 
 #include <array>
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Foundation/Signal.h"
 #include "Kestrune/settings_window/SettingsChromecastMapping.h"
 #include "ViewKit/Binding.h"
 #include "ViewKit/Color.h"
@@ -25,7 +25,7 @@ namespace kestrune {
 
 class SettingsView;
 
-// The trigger slots of every card, in their order; the strings the callbacks receive.
+// The trigger slots of every card, in their order; the strings the source and requests carry.
 inline constexpr std::array<std::string_view, 3> kChromecastCanvasTriggers{
     "singleClick", "doubleClick", "longPress"};
 
@@ -38,9 +38,8 @@ struct ChromecastMappingCanvasLabels {
                          const ChromecastMappingCanvasLabels&) = default;
 };
 
-// Everything the page hands the canvas; the canvas owns no mapping data. Controls are named by
-// their canvas identifiers, triggers by their raw values. Every callback runs on the main queue
-// and returns quickly.
+// The values the page hands the canvas; the canvas owns no mapping data. Controls are named by
+// their canvas identifiers, triggers by their raw values.
 struct ChromecastMappingCanvasInputs {
   // The selected card; a click on a card, its title, a row or its pill writes it first.
   lumaro::viewkit::Binding<std::string> selectedControlID;
@@ -48,21 +47,64 @@ struct ChromecastMappingCanvasInputs {
   std::set<std::string> activeControlIDs;
   bool voiceActive = false;
   ChromecastMappingCanvasLabels labels;
-  std::function<std::string(const std::string&)> buttonTitle;
-  std::function<std::string(const std::string&)> triggerTitle;
-  std::function<ChromecastMappingSlotSummary(const std::string&, const std::string&)> actionSummary;
-  std::function<ChromecastMappingSlotSummary(const std::string&)> holdSummary;
-  std::function<void(const std::string&, const std::string&)> onEdit;
-  std::function<void(const std::string&)> onEditHold;
   // Dimmed and taking no clicks.
   std::set<std::string> systemReservedControlIDs;
-  std::function<void()> onVoiceSettings;
+};
+
+// What the canvas reads of each control's bindings, afresh at every refresh; on the main queue,
+// returning quickly. Outlives the canvas.
+class ChromecastMappingCanvasSource {
+ public:
+  virtual ~ChromecastMappingCanvasSource() = default;
+
+  virtual std::string buttonTitle(const std::string& controlID) const = 0;
+  virtual std::string triggerTitle(const std::string& trigger) const = 0;
+  virtual ChromecastMappingSlotSummary actionSummary(const std::string& controlID,
+                                                     const std::string& trigger) const = 0;
+  virtual ChromecastMappingSlotSummary holdSummary(const std::string& controlID) const = 0;
+};
+
+// What the canvas tells its owner of the user's clicks, each after the click wrote the selection;
+// on the main queue.
+class ChromecastMappingCanvasRequests {
+ public:
+  // A trigger row: edit the control's binding for the trigger.
+  lumaro::Signal<std::string, std::string>& editRequested() { return editRequested_; }
+  // A hold pill: edit the control's hold behaviour.
+  lumaro::Signal<std::string>& holdEditRequested() { return holdEditRequested_; }
+  // The voice banner: open or close the voice settings.
+  lumaro::Signal<>& voiceSettingsRequested() { return voiceSettingsRequested_; }
+
+ private:
+  lumaro::Signal<std::string, std::string> editRequested_;
+  lumaro::Signal<std::string> holdEditRequested_;
+  lumaro::Signal<> voiceSettingsRequested_;
 };
 
 // The canvas bound to the window: its selection, the coordinator's held controls and voice
-// session, the banner's texts and the Chromecast page's providers, reserve and callbacks. The
-// view outlives the inputs.
+// session, the banner's texts and the Chromecast page's reserve. The view outlives the inputs.
 ChromecastMappingCanvasInputs chromecastMappingCanvasInputs(SettingsView& view);
+
+// What the canvas reads of the window: the Chromecast page's titles and summaries. The view
+// outlives the source.
+class SettingsChromecastCanvasSource final : public ChromecastMappingCanvasSource {
+ public:
+  explicit SettingsChromecastCanvasSource(SettingsView& view) : view_(view) {}
+
+  std::string buttonTitle(const std::string& controlID) const override;
+  std::string triggerTitle(const std::string& trigger) const override;
+  ChromecastMappingSlotSummary actionSummary(const std::string& controlID,
+                                             const std::string& trigger) const override;
+  ChromecastMappingSlotSummary holdSummary(const std::string& controlID) const override;
+
+ private:
+  SettingsView& view_;
+};
+
+// The window's answers to the canvas's requests while the subscriptions last: the Chromecast page
+// edits the action or the hold, or presents the voice settings. The view outlives them.
+std::vector<lumaro::Subscription> followChromecastCanvasRequests(
+    SettingsView& view, ChromecastMappingCanvasRequests& canvas);
 
 // The cards' identifiers, in the remote's control order.
 std::vector<std::string> chromecastCanvasControlIDs();

@@ -4,11 +4,16 @@
 // the HCI button panel, only while the build carries the channel, above the Chromecast canvas.
 // The panel is made anew whenever what it reads (the stored switch, the channel's status, whether
 // it can be used and whether its start is requested) differs from what it shows; the canvas
-// takes the window's inputs again at each refresh. Main thread only.
+// reads the window through one source, its requests answered by the window, and takes the
+// window's inputs again at each refresh. Main thread only.
 
 #include <QWidget>
+#include <memory>
 #include <optional>
+#include <vector>
 
+#include "Foundation/Signal.h"
+#include "Kestrune/settings_window/views/ChromecastMappingCanvasPresenter.h"
 #include "Kestrune/settings_window/views/HardwareMappingPage.h"
 #include "Kestrune/settings_window/views/K4T4THCIControlsPresenter.h"
 #include "Kestrune/settings_window/views/RemotePhotos.h"
@@ -36,13 +41,15 @@ class ChromecastMappingContent final : public QWidget {
   void refreshHCIControls();
 
   SettingsView& view_;
+  const SettingsChromecastCanvasSource source_;
   QWidget* hciControls_ = nullptr;
   std::optional<K4T4THCIControlsInputs> shownHCIControls_;
   ChromecastMappingCanvas* canvas_;
+  std::vector<lumaro::Subscription> requests_;
 };
 
 // The hardware mapping page's canvas for the Chromecast remote: a ChromecastMappingContent.
-HardwareMappingCanvas chromecastMappingPageCanvas(SettingsView& view,
-                                                  const TextLookup& preferredLanguageTexts);
+std::unique_ptr<HardwareMappingCanvas> chromecastMappingPageCanvas(
+    SettingsView& view, const TextLookup& preferredLanguageTexts);
 
 }  // namespace kestrune

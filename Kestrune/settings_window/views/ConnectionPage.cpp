@@ -278,18 +278,16 @@ AudioSettingsPanel::AudioSettingsPanel(SettingsPageContext& context, QWidget* pa
   slider_ = new OutputVolumeSlider(
       OutputVolumeSlider::Fields{
           .level = view.services().settings.outputVolumePercent,
-          .update =
-              [&view = context_.view](double percent) {
-                ConnectionPagePresenter(view).outputVolumeChanged(percent);
-              },
           .labelWidth = kSliderLabelWidth,
           .valueWidth = kSliderValueWidth,
           .spacing = kSliderSpacing,
           .labelFont = TextStyle::body,
           .accessibilityIdentifier = std::string(kSliderIdentifier),
-          .onEditingChanged = {},
       },
       texts, level);
+  sliderLevel_ = slider_->levelChangeRequested().connect([&view = context_.view](double percent) {
+    ConnectionPagePresenter(view).outputVolumeChanged(percent);
+  });
   Stack::vertical(level, 5, Qt::AlignLeft)
       .add(slider_)
       .add(Stack::vertical(nullptr, 0, Qt::AlignLeft, Insets{0, 106, 0, 0})

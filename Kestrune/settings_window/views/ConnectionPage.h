@@ -107,6 +107,8 @@ class AudioSettingsPanel final : public QWidget {
   QComboBox* picker_ = nullptr;
   QWidget* notice_ = nullptr;
   OutputVolumeSlider* slider_ = nullptr;
+  // The slider's new values, written through the window.
+  lumaro::Subscription sliderLevel_;
   lumaro::viewkit::Text* status_ = nullptr;
   lumaro::viewkit::Button* refresh_ = nullptr;
   lumaro::Subscription rebuilt_;

@@ -124,8 +124,8 @@ QWidget* anchored(QWidget* content, std::string_view anchor, double spacing = 0)
 
 HardwareMappingPage::HardwareMappingPage(SettingsPageContext& context,
                                          HardwareMappingPageSlots& slots,
-                                         HardwareMappingCanvas canvas, bool includeSiriScrollArrow,
-                                         QWidget* parent)
+                                         std::unique_ptr<HardwareMappingCanvas> canvas,
+                                         bool includeSiriScrollArrow, QWidget* parent)
     : QWidget(parent),
       context_(context),
       slots_(slots),
@@ -199,6 +199,8 @@ HardwareMappingPage::~HardwareMappingPage() {
   if (shown_) {
     context_.view.hardwareMapping().pageHidden();
   }
+  // The canvas reads through its maker: it goes before the maker does.
+  delete scrollView_->takeWidget();
 }
 
 void HardwareMappingPage::showEvent(QShowEvent* event) {
@@ -263,7 +265,7 @@ void HardwareMappingPage::makeContent() {
   hint_->hide();
   importHolder_ = makeHolder(content);
   corruptedHolder_ = makeHolder(content);
-  canvas_ = canvasMaker_.make ? canvasMaker_.make() : nullptr;
+  canvas_ = canvasMaker_ ? canvasMaker_->make() : nullptr;
   if (!canvas_) {
     canvas_ = new QWidget;
   }
@@ -323,8 +325,8 @@ void HardwareMappingPage::refreshContent() {
       corruptedSettingsNoticeLines(services.settings.corruptedSettingKeys.get(), services.texts),
       "mappingCorruptedNotice");
 
-  if (canvasMaker_.refresh) {
-    canvasMaker_.refresh(canvas_);
+  if (canvasMaker_) {
+    canvasMaker_->refresh(canvas_);
   }
   refreshEditorArea();
 

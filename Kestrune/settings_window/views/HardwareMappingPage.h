@@ -15,7 +15,7 @@
 // follows the window through the context's `rebuilt` signal. Main thread only.
 
 #include <QWidget>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,11 +68,16 @@ class HardwareMappingPageSlots {
   }
 };
 
-// The canvas the page shows: made with each new scroll content, brought up to date after each
-// rebuild of the window.
-struct HardwareMappingCanvas {
-  std::function<QWidget*()> make;
-  std::function<void(QWidget*)> refresh;
+// The canvas the page shows, owned by the page: made with each new scroll content, brought up to
+// date after each rebuild of the window.
+class HardwareMappingCanvas {
+ public:
+  virtual ~HardwareMappingCanvas() = default;
+
+  // A new canvas for a new scroll content; the page places it.
+  virtual QWidget* make() = 0;
+  // Brings `canvas`, the one made last, up to date with the window.
+  virtual void refresh(QWidget* canvas) = 0;
 };
 
 class HardwareMappingPage final : public QWidget {
@@ -80,8 +85,9 @@ class HardwareMappingPage final : public QWidget {
   static constexpr int kScrollMilliseconds = 250;
 
   // The context's view and signal, and the slots, outlive the page; the context is copied.
+  // Without a canvas an empty widget stands in its place.
   HardwareMappingPage(SettingsPageContext& context, HardwareMappingPageSlots& slots,
-                      HardwareMappingCanvas canvas, bool includeSiriScrollArrow,
+                      std::unique_ptr<HardwareMappingCanvas> canvas, bool includeSiriScrollArrow,
                       QWidget* parent = nullptr);
   ~HardwareMappingPage() override;
 
@@ -132,7 +138,7 @@ class HardwareMappingPage final : public QWidget {
 
   SettingsPageContext context_;
   HardwareMappingPageSlots& slots_;
-  HardwareMappingCanvas canvasMaker_;
+  std::unique_ptr<HardwareMappingCanvas> canvasMaker_;
   const bool includeSiriScrollArrow_;
 
   QWidget* headerBand_;

@@ -68,8 +68,6 @@ RemoteMappingActionSource mappingActionSource(
 
 RemoteMappingCanvasInputs mappingCanvasInputs(SettingsView& view) {
   SettingsMappingPage& page = view.mapping();
-  SettingsMappingEditor& editor = view.mappingEditor();
-  SettingsHardwareMapping& mapping = view.hardwareMapping();
   const auto& services = view.services();
   const auto profile = services.settings.selectedRemoteProfile();
   const bool profileEdited = page.editingMappingProfileID.get().has_value();
@@ -82,29 +80,46 @@ RemoteMappingCanvasInputs mappingCanvasInputs(SettingsView& view) {
   inputs.activeButtons = services.coordinator.activeRemoteButtons().get();
   inputs.voiceActive = services.coordinator.isStreaming().get();
   inputs.remoteModel = profile ? std::optional(profile->model) : std::nullopt;
-  inputs.actionSummary = [&editor](RemoteButton button, ButtonTrigger trigger) {
-    return editor.mappingActionSummary(button, trigger, std::nullopt);
-  };
-  inputs.holdSummary = [&editor, &page](RemoteButton button) {
-    return editor.mappingHoldSummary(button, page.editingMappingProfileID.get(), false);
-  };
-  inputs.actionDetail = [&mapping](RemoteButton button, ButtonTrigger trigger) {
-    return mapping.mappingActionDetail(button, trigger);
-  };
-  inputs.actionSource = [&editor, &page](RemoteButton button, ButtonTrigger trigger) {
-    return mappingActionSource(page.editingMappingProfileID.get().has_value(),
-                               editor.mappingDisplayConfiguration(button, trigger));
-  };
-  inputs.onEdit = [&mapping](RemoteButton button, ButtonTrigger trigger) {
-    mapping.editTrigger(button, trigger);
-  };
-  inputs.onEditHold = [&mapping](RemoteButton button) { mapping.editHold(button); };
-  inputs.onVoiceSettings = [&editor] { editor.presentMappingVoiceSettings(); };
   if (profileEdited) {
     const auto all = lumaro::allCases<RemoteButton>();
     inputs.reservedButtons = std::set<RemoteButton>(all.begin(), all.end());
   }
   return inputs;
+}
+
+std::string SettingsMappingCanvasSource::actionSummary(RemoteButton button,
+                                                       ButtonTrigger trigger) const {
+  return view_.mappingEditor().mappingActionSummary(button, trigger, std::nullopt);
+}
+
+std::string SettingsMappingCanvasSource::holdSummary(RemoteButton button) const {
+  return view_.mappingEditor().mappingHoldSummary(
+      button, view_.mapping().editingMappingProfileID.get(), false);
+}
+
+std::string SettingsMappingCanvasSource::actionDetail(RemoteButton button,
+                                                      ButtonTrigger trigger) const {
+  return view_.hardwareMapping().mappingActionDetail(button, trigger);
+}
+
+RemoteMappingActionSource SettingsMappingCanvasSource::actionSource(RemoteButton button,
+                                                                    ButtonTrigger trigger) const {
+  return mappingActionSource(view_.mapping().editingMappingProfileID.get().has_value(),
+                             view_.mappingEditor().mappingDisplayConfiguration(button, trigger));
+}
+
+std::vector<lumaro::Subscription> followMappingCanvasRequests(SettingsView& view,
+                                                              RemoteMappingCanvasRequests& canvas) {
+  std::vector<lumaro::Subscription> followed;
+  followed.push_back(
+      canvas.editRequested().connect([&view](RemoteButton button, ButtonTrigger trigger) {
+        view.hardwareMapping().editTrigger(button, trigger);
+      }));
+  followed.push_back(canvas.holdEditRequested().connect(
+      [&view](RemoteButton button) { view.hardwareMapping().editHold(button); }));
+  followed.push_back(canvas.voiceSettingsRequested().connect(
+      [&view] { view.mappingEditor().presentMappingVoiceSettings(); }));
+  return followed;
 }
 
 std::optional<std::string> mappingProfileHint(SettingsView& view) {

@@ -2,7 +2,8 @@
 
 // The decisions of the hardware mapping page, without Qt: its fixed metrics, which parts of the
 // binding editor a filter shows, which editor the page shows, where a canvas entry's binding
-// comes from, the canvas's inputs bound to the window's state, the profile hint and the lines of
+// comes from, the canvas's inputs, source and requests bound to the window's state, the profile
+// hint and the lines of
 // the configuration-import and corrupted-settings notices. Plain values and pure functions over
 // the window; main queue (texts come from the store).
 
@@ -73,10 +74,30 @@ MappingEditorArea mappingEditorArea(bool hasEditingTarget, bool hasHoldEditingBu
 RemoteMappingActionSource mappingActionSource(
     bool profileEdited, const MappingDisplayValue<MappingBindingDisplay>& display);
 
-// The canvas bound to the window: its selection, the coordinator's held buttons and voice, the
-// selected remote's model, the texts of the mapping editor and the page's selection callbacks;
-// every button reserved while a mapping profile is edited. The view outlives the inputs.
+// The canvas bound to the window: its selection, the coordinator's held buttons and voice and the
+// selected remote's model; every button reserved while a mapping profile is edited. The view
+// outlives the inputs.
 RemoteMappingCanvasInputs mappingCanvasInputs(SettingsView& view);
+
+// What the canvas reads of the window: the mapping editor's summaries and details, and where each
+// binding comes from. The view outlives the source.
+class SettingsMappingCanvasSource final : public RemoteMappingCanvasSource {
+ public:
+  explicit SettingsMappingCanvasSource(SettingsView& view) : view_(view) {}
+
+  std::string actionSummary(RemoteButton button, ButtonTrigger trigger) const override;
+  std::string holdSummary(RemoteButton button) const override;
+  std::string actionDetail(RemoteButton button, ButtonTrigger trigger) const override;
+  RemoteMappingActionSource actionSource(RemoteButton button, ButtonTrigger trigger) const override;
+
+ private:
+  SettingsView& view_;
+};
+
+// The window's answers to the canvas's requests while the subscriptions last: the page edits the
+// trigger or the hold, or presents the voice settings. The view outlives them.
+std::vector<lumaro::Subscription> followMappingCanvasRequests(SettingsView& view,
+                                                              RemoteMappingCanvasRequests& canvas);
 
 // The profile hint: only while a mapping profile is edited and a button is profile-scoped.
 std::optional<std::string> mappingProfileHint(SettingsView& view);

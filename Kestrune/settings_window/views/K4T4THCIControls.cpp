@@ -27,7 +27,13 @@ namespace {
 
 class K4T4THCIPanel final : public CardPanel {
  public:
-  K4T4THCIPanel(QWidget* content, QWidget* parent) : CardPanel(k4HCIPanelLook(), content, parent) {}
+  K4T4THCIPanel(std::unique_ptr<K4T4THCIControlsChannel> channel, QWidget* content, QWidget* parent)
+      : CardPanel(k4HCIPanelLook(), content, parent), channel_(std::move(channel)) {}
+  // The controls read and drive the channel: they go first.
+  ~K4T4THCIPanel() override { delete content(); }
+
+ private:
+  std::unique_ptr<K4T4THCIControlsChannel> channel_;
 };
 
 // Secondary text at 12 on as many lines as it needs.
@@ -41,9 +47,10 @@ Text* secondaryText(const std::string& text, int lineLimit, QWidget* parent) {
 
 }  // namespace
 
-QWidget* makeK4T4THCIControls(const K4T4THCIControlsActions& actions, const TextLookup& texts,
-                              QWidget* parent) {
-  const K4T4THCIControlsLayout layout = k4HCIControlsLayout(actions.read());
+QWidget* makeK4T4THCIControls(std::unique_ptr<K4T4THCIControlsChannel> channel,
+                              const TextLookup& texts, QWidget* parent) {
+  K4T4THCIControlsChannel& hci = *channel;
+  const K4T4THCIControlsLayout layout = k4HCIControlsLayout(hci.read());
   if (!layout.visible) {
     return nullptr;
   }
@@ -57,7 +64,7 @@ QWidget* makeK4T4THCIControls(const K4T4THCIControlsActions& actions, const Text
   // The value shown is the one read at this build; a click passes its negation on and leaves
   // the stored switch to the coordinator.
   toggle->setIsOn({[on = layout.switchOn] { return on; },
-                   [setEnabled = actions.setEnabled](const bool& value) { setEnabled(value); }});
+                   [&hci](const bool& value) { hci.setEnabled(value); }});
   toggle->setEnabled(layout.switchEnabled);
   auto* label = new Text(texts.text(kK4HCIEnabledKey), {13, FontWeight::semibold}, toggle);
   label->setObjectName("label");
@@ -76,14 +83,12 @@ QWidget* makeK4T4THCIControls(const K4T4THCIControlsActions& actions, const Text
     lumaro::viewkit::setAccessibilityIdentifier(authorize, kK4HCIAuthorizeIdentifier);
     authorize->setControlSize(lumaro::viewkit::ControlSize::small);
     authorize->setTitle(texts.text(kK4HCIAuthorizeKey));
-    QObject::connect(authorize, &Button::clicked, authorize,
-                     [read = actions.read, start = actions.authorize] {
-                       // Drawn a while ago: the switch, the channel or a request may have
-                       // changed since.
-                       if (k4HCIAuthorizeAllowed(read())) {
-                         start();
-                       }
-                     });
+    QObject::connect(authorize, &Button::clicked, authorize, [&hci] {
+      // Drawn a while ago: the switch, the channel or a request may have changed since.
+      if (k4HCIAuthorizeAllowed(hci.read())) {
+        hci.authorize();
+      }
+    });
     rows.layout()->addWidget(authorize, 0, Qt::AlignLeft);
   }
 
@@ -91,7 +96,7 @@ QWidget* makeK4T4THCIControls(const K4T4THCIControlsActions& actions, const Text
   help->setObjectName("help");
   rows.add(help);
 
-  auto* panel = new K4T4THCIPanel(content, parent);
+  auto* panel = new K4T4THCIPanel(std::move(channel), content, parent);
   panel->setObjectName("chromecast.hci");
   return panel;
 }

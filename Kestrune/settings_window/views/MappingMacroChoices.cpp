@@ -241,7 +241,8 @@ void MappingMacroChoices::rebuild() {
   if (shown_.missingMacro) {
     warning_ = new NoticeInline(NoticeTier::warning, texts.text("button_mapping.macro_unavailable"),
                                 texts.text("button_mapping.macro_unavailable.detail"),
-                                NoticeAction{shown_.manageTitle, manage}, texts);
+                                NoticeAction{shown_.manageTitle}, texts);
+    warningActionPressed_ = warning_->actionPressed().connect(manage);
     warning_->setObjectName("mappingMacroUnavailable");
     footer_->layout()->addWidget(warning_);
   } else {

@@ -79,6 +79,7 @@ class MappingMacroChoices final : public QWidget {
   std::vector<MappingMacroCard*> cards_;
   lumaro::viewkit::Button* manage_ = nullptr;
   NoticeInline* warning_ = nullptr;
+  lumaro::Subscription warningActionPressed_;
   bool registered_ = false;
   lumaro::Subscription following_;
   lumaro::Subscription focusRequests_;

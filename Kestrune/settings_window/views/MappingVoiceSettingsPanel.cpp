@@ -127,9 +127,9 @@ void MappingVoiceSettingsPanel::makeContent(const MappingVoiceSettingsPresentati
     notice_ = new NoticeInline(
         NoticeTier::warning, presenter.mismatchTitle(*shown.mismatchMode),
         texts.text("connection.voice_key_mode.unverified_detail"),
-        NoticeAction{texts.text("connection.voice_key_mode.mismatch.action"),
-                     [&view] { MappingVoiceSettingsPresenter(view).mismatchActionPressed(); }},
-        texts, voiceKey);
+        NoticeAction{texts.text("connection.voice_key_mode.mismatch.action")}, texts, voiceKey);
+    noticeActionPressed_ = notice_->actionPressed().connect(
+        [&view] { MappingVoiceSettingsPresenter(view).mismatchActionPressed(); });
     notice_->setObjectName("mappingVoiceKeyMismatchNotice");
     noticeAction_ = notice_->findChild<Button*>();
     voiceKeyColumn.add(notice_);

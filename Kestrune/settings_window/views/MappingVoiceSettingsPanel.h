@@ -59,6 +59,7 @@ class MappingVoiceSettingsPanel final : public QWidget {
   std::vector<lumaro::viewkit::Button*> segments_;
   NoticeInline* notice_ = nullptr;
   lumaro::viewkit::Button* noticeAction_ = nullptr;
+  lumaro::Subscription noticeActionPressed_;
   ChromecastVoiceModeControl* chromecast_ = nullptr;
   QWidget* fnTap_ = nullptr;
   lumaro::viewkit::Toggle* fnTapSwitch_ = nullptr;

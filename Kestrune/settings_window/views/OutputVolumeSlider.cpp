@@ -32,8 +32,9 @@ OutputVolumeSlider::OutputVolumeSlider(Fields fields, const TextLookup& texts, Q
   slider_->setObjectName(identifier);
   lumaro::viewkit::setAccessibilityIdentifier(slider_, fields.accessibilityIdentifier);
   const lumaro::Published<double>& level = fields.level;
-  slider_->bind({[&level] { return level.get(); }, std::move(fields.update)});
-  slider_->setOnEditingChanged(std::move(fields.onEditingChanged));
+  slider_->bind({[&level] { return level.get(); },
+                 [this](const double& percent) { levelChangeRequested_.emit(percent); }});
+  slider_->setOnEditingChanged([this](bool editing) { editingChanged_.emit(editing); });
 
   FontSpec valueFont = lumaro::viewkit::TextStyle::body;
   valueFont.design = FontDesign::monospaced;

@@ -3,22 +3,16 @@
 // The output level control of the settings window's audio panel and of the onboarding's gain
 // card: in one row, centred vertically, the label "audio.volume.title", a slider over 0 … 1000
 // percent in steps of 20, and the level as a whole percent in the monospaced body font. The row
-// shows the stored level and follows its changes; the slider writes only through `update`,
-// never into the level itself. Its drag's start and end go to `onEditingChanged` when one is
-// given. The level and the texts outlive the row. Main thread only.
+// shows the stored level and follows its changes; the slider's new values go to its owner
+// through `levelChangeRequested`, never into the level itself, and its drag's start and end
+// through `editingChanged`. The level and the texts outlive the row. Main thread only.
 
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "Foundation/Signal.h"
 #include "ViewKit/Font.h"
-
-namespace lumaro {
-template <class T>
-class Published;
-class Subscription;
-}  // namespace lumaro
 
 namespace lumaro::viewkit {
 class Slider;
@@ -34,8 +28,6 @@ class OutputVolumeSlider final : public QWidget {
   struct Fields {
     // The stored level in percent, shown and followed.
     const lumaro::Published<double>& level;
-    // Receives each new value of the slider.
-    std::function<void(double)> update;
     // The widths of the label and value columns, and the spacing between the three columns.
     double labelWidth = 0;
     double valueWidth = 0;
@@ -43,12 +35,15 @@ class OutputVolumeSlider final : public QWidget {
     lumaro::viewkit::FontSpec labelFont;
     // The slider's identifier and object name.
     std::string accessibilityIdentifier;
-    // Told true when a drag begins and false when it ends; none tells nothing.
-    std::function<void(bool)> onEditingChanged;
   };
 
   OutputVolumeSlider(Fields fields, const TextLookup& texts, QWidget* parent = nullptr);
   ~OutputVolumeSlider() override;
+
+  // Each new value of the slider, in percent.
+  lumaro::Signal<double>& levelChangeRequested() { return levelChangeRequested_; }
+  // True when a drag begins, false when it ends.
+  lumaro::Signal<bool>& editingChanged() { return editingChanged_; }
 
   lumaro::viewkit::Slider* slider() const { return slider_; }
   // The value column's text, as drawn.
@@ -59,6 +54,8 @@ class OutputVolumeSlider final : public QWidget {
 
   lumaro::viewkit::Slider* slider_;
   lumaro::viewkit::Text* value_;
+  lumaro::Signal<double> levelChangeRequested_;
+  lumaro::Signal<bool> editingChanged_;
   std::unique_ptr<lumaro::Subscription> levelChanged_;
 };
 

@@ -312,6 +312,7 @@ void DevicesPanel::refresh() {
     if (std::ranges::any_of(listed, [&](const auto& profile) { return profile.id == id; })) {
       kept.emplace(id, card);
     } else {
+      historyCardRequests_.erase(card);
       delete card;
     }
   }
@@ -350,6 +351,8 @@ void DevicesPanel::refresh() {
         card->setInputs(std::move(inputs[index]));
       } else {
         card = new RemoteDeviceCard(services, std::move(inputs[index]), history_);
+        historyCardRequests_[card] =
+            followRemoteCardRequests(*card, listed[index].id, view.services().coordinator);
       }
       historyCards_.push_back(card);
       historyCardIDs_.emplace(card, listed[index].id);

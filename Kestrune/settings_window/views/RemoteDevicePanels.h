@@ -117,6 +117,8 @@ class DevicesPanel final : public QWidget {
   // The cards listed, kept while their remote stays listed.
   std::vector<RemoteDeviceCard*> historyCards_;
   std::map<RemoteDeviceCard*, lumaro::Uuid> historyCardIDs_;
+  // The window's answers to each card's requests, ended with the card.
+  std::map<RemoteDeviceCard*, std::vector<lumaro::Subscription>> historyCardRequests_;
   lumaro::viewkit::Text* historyEmpty_ = nullptr;
   QWidget* block_ = nullptr;
   lumaro::viewkit::Text* blockText_ = nullptr;

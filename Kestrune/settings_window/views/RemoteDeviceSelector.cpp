@@ -103,6 +103,7 @@ void RemoteDeviceSelector::refresh() {
   // Cards whose remote left go; the others take their new values.
   for (auto it = cards_.begin(); it != cards_.end();) {
     if (std::ranges::find(order, it->first) == order.end()) {
+      cardRequests_.erase(it->first);
       delete it->second;
       it = cards_.erase(it);
     } else {
@@ -119,6 +120,8 @@ void RemoteDeviceSelector::refresh() {
       auto* card = new RemoteDeviceCard(services, std::move(inputs[index]), cardHost_);
       card->setObjectName(QString::fromStdString("remoteCard." + order[index].uuidString()));
       cards_.emplace(order[index], card);
+      cardRequests_[order[index]] =
+          followRemoteCardRequests(*card, order[index], view.services().coordinator);
     }
   }
   // Laid out again: the cards in order, or the empty state in their place.

@@ -63,6 +63,8 @@ class RemoteDeviceSelector final : public QWidget {
   QWidget* emptyState_ = nullptr;
   std::vector<lumaro::Uuid> order_;
   std::map<lumaro::Uuid, RemoteDeviceCard*> cards_;
+  // The window's answers to each card's requests, ended with the card.
+  std::map<lumaro::Uuid, std::vector<lumaro::Subscription>> cardRequests_;
   lumaro::Subscription rebuilt_;
 };
 

@@ -51,8 +51,7 @@ ColorSpec blue() {
 RemoteDeviceCardInputs remoteDeviceCardInputs(const RemoteDeviceProfile& profile, bool history,
                                               const RemoteCardReadings& readings,
                                               const RemoteCardAnswers& answers,
-                                              const TextLookup& texts,
-                                              SettingsCoordinator& actions) {
+                                              const TextLookup& texts) {
   const bool connected = readings.connectedProfileIDs.contains(profile.id);
   const bool connecting = answers.status == RemoteDeviceCardStatus::connecting;
   const std::optional<int> level =
@@ -84,19 +83,28 @@ RemoteDeviceCardInputs remoteDeviceCardInputs(const RemoteDeviceProfile& profile
   }
   inputs.actionsDisabled = readings.isStreaming || readings.siriRemoteIsVoiceSource;
   inputs.connectionDisabled = !connecting && !answers.canConnect;
-  inputs.onSelect = [&actions, id = profile.id] {
-    actions.noteManualRemoteProfileSelection();
-    actions.selectRemoteProfile(id);
-  };
-  inputs.onEnable = [&actions] { actions.activateSiriRemoteFromCard(); };
-  inputs.onConnect = [&actions, id = profile.id, connecting] {
-    if (connecting) {
-      actions.cancelRemoteConnection(id);
-    } else {
-      actions.connectRemoteProfile(id);
-    }
-  };
   return inputs;
+}
+
+std::vector<lumaro::Subscription> followRemoteCardRequests(RemoteDeviceCardRequests& card,
+                                                           const lumaro::Uuid& profileID,
+                                                           SettingsCoordinator& actions) {
+  std::vector<lumaro::Subscription> followed;
+  followed.push_back(card.selectRequested().connect([&actions, profileID] {
+    actions.noteManualRemoteProfileSelection();
+    actions.selectRemoteProfile(profileID);
+  }));
+  followed.push_back(
+      card.enableRequested().connect([&actions] { actions.activateSiriRemoteFromCard(); }));
+  followed.push_back(
+      card.connectionRequested().connect([&actions, profileID](RemoteDeviceCardStatus shown) {
+        if (shown == RemoteDeviceCardStatus::connecting) {
+          actions.cancelRemoteConnection(profileID);
+        } else {
+          actions.connectRemoteProfile(profileID);
+        }
+      }));
+  return followed;
 }
 
 std::string remoteModelName(const RemoteDeviceProfile& profile, const TextLookup& texts) {
@@ -158,8 +166,7 @@ RemoteCardAnswers RemoteDevicesPresenter::answers(const RemoteDeviceProfile& pro
 
 RemoteDeviceCardInputs RemoteDevicesPresenter::cardInputs(const RemoteDeviceProfile& profile,
                                                           bool history) const {
-  return remoteDeviceCardInputs(profile, history, readings(), answers(profile, history), texts_,
-                                coordinator_);
+  return remoteDeviceCardInputs(profile, history, readings(), answers(profile, history), texts_);
 }
 
 std::vector<RemoteDeviceCardInputs> RemoteDevicesPresenter::cardInputs(
@@ -168,8 +175,8 @@ std::vector<RemoteDeviceCardInputs> RemoteDevicesPresenter::cardInputs(
   std::vector<RemoteDeviceCardInputs> cards;
   cards.reserve(profiles.size());
   for (const RemoteDeviceProfile& profile : profiles) {
-    cards.push_back(remoteDeviceCardInputs(profile, history, read, answers(profile, history),
-                                           texts_, coordinator_));
+    cards.push_back(
+        remoteDeviceCardInputs(profile, history, read, answers(profile, history), texts_));
   }
   return cards;
 }

@@ -49,14 +49,18 @@ struct RemoteCardAnswers {
   bool canConnect = true;
 };
 
-// The card of a profile, `history` for the remembered remotes of the devices panel. The actions
-// call `actions` with the profile the card was built for; a history card built while connecting
-// cancels, any other connects.
+// The card of a profile, `history` for the remembered remotes of the devices panel.
 RemoteDeviceCardInputs remoteDeviceCardInputs(const RemoteDeviceProfile& profile, bool history,
                                               const RemoteCardReadings& readings,
                                               const RemoteCardAnswers& answers,
-                                              const TextLookup& texts,
-                                              SettingsCoordinator& actions);
+                                              const TextLookup& texts);
+
+// The window's answers to the requests of the card of `profileID` while the subscriptions last:
+// the remote selected by hand, the Siri Remote enabled, and the remote connected, or its
+// connection cancelled when the card showed it connecting. `actions` outlives them.
+std::vector<lumaro::Subscription> followRemoteCardRequests(RemoteDeviceCardRequests& card,
+                                                           const lumaro::Uuid& profileID,
+                                                           SettingsCoordinator& actions);
 
 // The text of the model's key ("remote.device.model.<raw value>").
 std::string remoteModelName(const RemoteDeviceProfile& profile, const TextLookup& texts);

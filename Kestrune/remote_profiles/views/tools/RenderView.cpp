@@ -57,6 +57,28 @@ class BundleTexts final : public TextLookup {
   std::string language_;
 };
 
+// The canvas's texts for a look at its layout: the OK key's name on every single click, a dash
+// elsewhere, every hold once, every binding the base mapping's.
+class SampleCanvasSource final : public RemoteMappingCanvasSource {
+ public:
+  explicit SampleCanvasSource(const TextLookup& texts) : texts_(texts) {}
+
+  std::string actionSummary(RemoteButton, ButtonTrigger trigger) const override {
+    return trigger == ButtonTrigger::singleClick ? texts_.text("remote.button.full.ok")
+                                                 : std::string("\u2014");
+  }
+  std::string holdSummary(RemoteButton) const override {
+    return texts_.text("button_mapping.hold_mode.once");
+  }
+  std::string actionDetail(RemoteButton, ButtonTrigger) const override { return {}; }
+  RemoteMappingActionSource actionSource(RemoteButton, ButtonTrigger) const override {
+    return RemoteMappingActionSource::base;
+  }
+
+ private:
+  const TextLookup& texts_;
+};
+
 struct Arguments {
   std::string view;
   std::map<std::string, std::string> options;
@@ -176,14 +198,10 @@ int main(int argc, char** argv) {
     in.reservedButtons = buttons(arguments->option("--reserved"));
     in.voiceActive = arguments->flag("--voice");
     in.remoteModel = fromRaw<XiaomiRemoteModel>(arguments->option("--model"));
-    in.actionSummary = [&texts](RemoteButton, ButtonTrigger trigger) {
-      return trigger == ButtonTrigger::singleClick ? texts.text("remote.button.full.ok")
-                                                   : std::string("\u2014");
-    };
-    in.holdSummary = [&texts](RemoteButton) { return texts.text("button_mapping.hold_mode.once"); };
+    const SampleCanvasSource source(texts);
     MappingRemoteImageResource images([bundle] { return *bundle; });
-    image = renderMappingCanvas(in, std::stod(arguments->option("--width").value_or("860")), images,
-                                texts, style);
+    image = renderMappingCanvas(in, source, std::stod(arguments->option("--width").value_or("860")),
+                                images, texts, style);
   }
   const std::filesystem::path out = *arguments->option("--out");
   if (!lumaro::viewkit::writePng(image, out)) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QWindow>
 #include <cmath>
@@ -99,7 +100,7 @@ TEST_F(NoticeViewsTests, BubblesShowTheirPartsAndInsets) {
   // leaves room for the close button.
   NoticeBubbleState closable =
       bubbleState(NoticeTier::warning, "Button action failed", kLongNoticeText);
-  closable.onClose = [] {};
+  closable.closable = true;
   NoticeBubble withClose(closable, texts_);
   EXPECT_EQ(withClose.cardSize().width(), 360);
   const QRect text = withClose.findChild<QWidget*>("notice.text")->geometry();
@@ -123,8 +124,10 @@ TEST_F(NoticeViewsTests, BubblesShowTheirPartsAndInsets) {
 TEST_F(NoticeViewsTests, PressingTheActionRunsItAndKeepsTheNotice) {
   int performed = 0;
   NoticeBubbleState state = bubbleState(NoticeTier::tip, "Saved");
-  state.action = NoticeAction{"Undo", [&performed] { ++performed; }};
+  state.action = NoticeAction{"Undo"};
   NoticeBubble bubble(state, texts_);
+  const lumaro::Subscription pressed =
+      bubble.actionPressed().connect([&performed] { ++performed; });
   bubble.show();
   auto* action = bubble.findChild<QWidget*>("notice.action");
   ASSERT_NE(action, nullptr);
@@ -203,10 +206,11 @@ TEST_F(NoticeHostTests, TheCloseButtonRemovesExactlyItsNotice) {
   EXPECT_EQ(host_->bubble()->findChild<QWidget*>("notice.close"), nullptr);
 
   center_.show(notice(2, NoticeTier::warning, NoticePosition::top, true));
-  const auto closeFirst = host_->bubble()->state().onClose;
-  ASSERT_TRUE(closeFirst);
+  const QPointer<NoticeBubble> first = host_->bubble();
+  ASSERT_TRUE(first->state().closable);
   center_.show(notice(3, NoticeTier::warning, NoticePosition::top, true));
-  closeFirst();  // a late close of the replaced notice
+  ASSERT_TRUE(first);              // retired, not yet gone
+  first->closeRequested().emit();  // a late close of the replaced notice
   ASSERT_TRUE(center_.current());
   EXPECT_EQ(center_.current()->title, "Notice 3");
 
@@ -217,6 +221,22 @@ TEST_F(NoticeHostTests, TheCloseButtonRemovesExactlyItsNotice) {
   QApplication::processEvents();
   EXPECT_FALSE(center_.current());
   EXPECT_EQ(host_->bubble(), nullptr);
+}
+
+TEST_F(NoticeHostTests, TheActionIsToldThroughTheCentreWithItsNotice) {
+  std::vector<lumaro::Uuid> pressed;
+  const lumaro::Subscription heard = center_.actionPressed().connect(
+      [&pressed](const lumaro::Uuid& id) { pressed.push_back(id); });
+  Notice undo = notice(4, NoticeTier::tip, NoticePosition::top, false);
+  undo.action = NoticeAction{"Undo"};
+  center_.show(undo);
+  auto* action = host_->bubble()->findChild<QWidget*>("notice.action");
+  ASSERT_NE(action, nullptr);
+  QTest::mouseClick(window_.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    action->mapTo(&window_, action->rect().center()));
+  QApplication::processEvents();
+  EXPECT_EQ(pressed, std::vector{undo.id});
+  EXPECT_EQ(center_.current()->id, undo.id);
 }
 
 TEST_F(NoticeViewsTests, InlineCardsReadOneText) {
@@ -240,16 +260,16 @@ TEST_F(NoticeViewsTests, RendersEveryTierInBothAppearances) {
 
       NoticeBubbleState state =
           bubbleState(tier, "Button action failed", "Check the mapping and try again.");
-      state.action = NoticeAction{"Open Settings", [] {}};
+      state.action = NoticeAction{"Open Settings"};
       state.tail = NoticeTail{Edge::bottom};
-      state.onClose = [] {};
+      state.closable = true;
       NoticeBubble bubble(state, texts_);
       lumaro::viewkit::setEnvironment(&bubble, {.appearance = appearance});
       expectMatchesReference(lumaro::viewkit::renderWidget(&bubble, 2.0, background),
                              "bubble-" + suffix);
 
       NoticeInline card(tier, "Button action failed", "Check the mapping and try again.",
-                        NoticeAction{"Retry", [] {}}, texts_);
+                        NoticeAction{"Retry"}, texts_);
       card.resize(420, card.heightForWidth(420));
       lumaro::viewkit::setEnvironment(&card, {.appearance = appearance});
       expectMatchesReference(lumaro::viewkit::renderWidget(&card, 2.0, background),

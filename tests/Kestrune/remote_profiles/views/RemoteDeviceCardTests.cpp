@@ -33,14 +33,16 @@ class RemoteDeviceCardTests : public ::testing::Test {
     in.showsBattery = true;
     in.enableTitle = "Enable";
     in.connectionTitle = "Disconnect";
-    in.onSelect = [this] { calls_.push_back("select"); };
-    in.onEnable = [this] { calls_.push_back("enable"); };
-    in.onConnect = [this] { calls_.push_back("connect"); };
     return in;
   }
 
+  // The card, each of its requests recorded as one call.
   RemoteDeviceCard* makeCard(RemoteDeviceCardInputs in, bool reduceMotion = false) {
     auto* card = new RemoteDeviceCard({queue_, texts_, policy_}, std::move(in), &host_);
+    requests_.push_back(card->selectRequested().connect([this] { calls_.push_back("select"); }));
+    requests_.push_back(card->enableRequested().connect([this] { calls_.push_back("enable"); }));
+    requests_.push_back(card->connectionRequested().connect(
+        [this](RemoteDeviceCardStatus) { calls_.push_back("connect"); }));
     card->move(20, 20);
     host_.resize(272, 112);
     test::showOffscreen(&host_, Appearance::light, reduceMotion);
@@ -59,6 +61,7 @@ class RemoteDeviceCardTests : public ::testing::Test {
   SettingsVisualRenderingPolicy policy_{{}, false};
   QWidget host_;
   std::vector<std::string> calls_;
+  std::vector<lumaro::Subscription> requests_;
 };
 
 TEST_F(RemoteDeviceCardTests, EveryPartCallsItsCallback) {

@@ -27,6 +27,27 @@ std::string triggerName(ButtonTrigger trigger) {
   return std::string(lumaro::toRaw(trigger));
 }
 
+// Summaries named after the button and trigger; Back has a detail; OK's long press is inherited
+// until a test says otherwise, every other binding the profile's own.
+class ScriptedCanvasSource final : public RemoteMappingCanvasSource {
+ public:
+  std::string actionSummary(RemoteButton button, ButtonTrigger trigger) const override {
+    return std::string(lumaro::toRaw(button)) + "/" + triggerName(trigger);
+  }
+  std::string holdSummary(RemoteButton) const override { return "Once"; }
+  std::string actionDetail(RemoteButton button, ButtonTrigger) const override {
+    return button == RemoteButton::back ? std::string("Goes back") : std::string();
+  }
+  RemoteMappingActionSource actionSource(RemoteButton button,
+                                         ButtonTrigger trigger) const override {
+    return button == RemoteButton::ok && trigger == ButtonTrigger::longPress
+               ? okLongPress
+               : RemoteMappingActionSource::explicit_;
+  }
+
+  RemoteMappingActionSource okLongPress = RemoteMappingActionSource::inherited;
+};
+
 class RemoteMappingCanvasTests : public ::testing::Test {
  protected:
   RemoteMappingCanvasInputs inputs() {
@@ -36,32 +57,23 @@ class RemoteMappingCanvasTests : public ::testing::Test {
                            selected_ = button;
                            calls_.push_back("select " + std::string(lumaro::toRaw(button)));
                          }};
-    in.actionSummary = [](RemoteButton button, ButtonTrigger trigger) {
-      return std::string(lumaro::toRaw(button)) + "/" + triggerName(trigger);
-    };
-    in.holdSummary = [](RemoteButton) { return std::string("Once"); };
-    in.actionDetail = [](RemoteButton button, ButtonTrigger) {
-      return button == RemoteButton::back ? std::string("Goes back") : std::string();
-    };
-    in.actionSource = [](RemoteButton button, ButtonTrigger trigger) {
-      return button == RemoteButton::ok && trigger == ButtonTrigger::longPress
-                 ? RemoteMappingActionSource::inherited
-                 : RemoteMappingActionSource::explicit_;
-    };
-    in.onEdit = [this](RemoteButton button, ButtonTrigger trigger) {
-      calls_.push_back("edit " + std::string(lumaro::toRaw(button)) + " " + triggerName(trigger) +
-                       " selected " + std::string(lumaro::toRaw(selected_)));
-    };
-    in.onEditHold = [this](RemoteButton button) {
-      calls_.push_back("hold " + std::string(lumaro::toRaw(button)) + " selected " +
-                       std::string(lumaro::toRaw(selected_)));
-    };
-    in.onVoiceSettings = [this] { calls_.push_back("voice"); };
     return in;
   }
 
+  // The canvas over the scripted source, its requests recorded as calls.
   RemoteMappingCanvas* makeCanvas(RemoteMappingCanvasInputs in) {
-    auto* canvas = new RemoteMappingCanvas(images_, texts_, std::move(in), &host_);
+    auto* canvas = new RemoteMappingCanvas(images_, texts_, source_, std::move(in), &host_);
+    requests_.push_back(canvas->editRequested().connect([this](RemoteButton button,
+                                                               ButtonTrigger trigger) {
+      calls_.push_back("edit " + std::string(lumaro::toRaw(button)) + " " + triggerName(trigger) +
+                       " selected " + std::string(lumaro::toRaw(selected_)));
+    }));
+    requests_.push_back(canvas->holdEditRequested().connect([this](RemoteButton button) {
+      calls_.push_back("hold " + std::string(lumaro::toRaw(button)) + " selected " +
+                       std::string(lumaro::toRaw(selected_)));
+    }));
+    requests_.push_back(
+        canvas->voiceSettingsRequested().connect([this] { calls_.push_back("voice"); }));
     canvas->setGeometry(0, 0, 860 + 2 * RemoteMappingCanvas::kBleed, 578);
     host_.resize(canvas->size());
     test::showOffscreen(&host_);
@@ -70,9 +82,11 @@ class RemoteMappingCanvasTests : public ::testing::Test {
 
   MappingRemoteImageResource images_{projectResources};
   test::TestTextTable texts_ = test::viewTexts();
+  ScriptedCanvasSource source_;
   QWidget host_;
   RemoteButton selected_ = RemoteButton::power;
   std::vector<std::string> calls_;
+  std::vector<lumaro::Subscription> requests_;
 };
 
 TEST_F(RemoteMappingCanvasTests, ClickingACardOnlySelectsItsButton) {
@@ -137,9 +151,8 @@ TEST_F(RemoteMappingCanvasTests, TilesShowSummariesAndTheInheritedLink) {
   EXPECT_TRUE(ok->inheritedLink(ButtonTrigger::longPress)->isVisible());
   EXPECT_FALSE(ok->inheritedLink(ButtonTrigger::singleClick)->isVisible());
   EXPECT_EQ(accessibilityLabel(ok->inheritedLink(ButtonTrigger::longPress)), "Inherited");
-  auto in = inputs();
-  in.actionSource = nullptr;
-  canvas->setInputs(in);
+  source_.okLongPress = RemoteMappingActionSource::base;
+  canvas->refresh();
   EXPECT_FALSE(ok->inheritedLink(ButtonTrigger::longPress)->isVisible());
 }
 
@@ -176,7 +189,7 @@ TEST_F(RemoteMappingCanvasTests, PhotoFallsBackToRC003AndThenToThePlaceholder) {
   EXPECT_FALSE(canvas->photo()->showsPlaceholder());
 
   MappingRemoteImageResource empty{[] { return lumaro::platform::ResourceBundle(); }};
-  RemoteMappingCanvas bare(empty, texts_, inputs());
+  RemoteMappingCanvas bare(empty, texts_, source_, inputs());
   EXPECT_TRUE(bare.photo()->showsPlaceholder());
 }
 

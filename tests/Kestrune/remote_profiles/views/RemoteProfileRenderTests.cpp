@@ -36,6 +36,27 @@ double luminance(QRgb pixel) {
   return 0.2126 * qRed(pixel) + 0.7152 * qGreen(pixel) + 0.0722 * qBlue(pixel);
 }
 
+// The rendered canvas's bindings: OK returns, Up repeats, Back's long press is inherited.
+class RenderedCanvasSource final : public RemoteMappingCanvasSource {
+ public:
+  std::string actionSummary(RemoteButton button, ButtonTrigger trigger) const override {
+    if (trigger == ButtonTrigger::singleClick) {
+      return button == RemoteButton::ok ? "Return" : "Default";
+    }
+    return trigger == ButtonTrigger::doubleClick ? "None" : "Mission Control";
+  }
+  std::string holdSummary(RemoteButton button) const override {
+    return button == RemoteButton::up ? "Repeat" : "Once";
+  }
+  std::string actionDetail(RemoteButton, ButtonTrigger) const override { return {}; }
+  RemoteMappingActionSource actionSource(RemoteButton button,
+                                         ButtonTrigger trigger) const override {
+    return button == RemoteButton::back && trigger == ButtonTrigger::longPress
+               ? RemoteMappingActionSource::inherited
+               : RemoteMappingActionSource::base;
+  }
+};
+
 class RemoteProfileRenderTests : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directories(renderFolder()); }
@@ -166,28 +187,15 @@ TEST_F(RemoteProfileRenderTests, MappingCanvas) {
   in.activeButtons = {RemoteButton::menu};
   in.reservedButtons = {RemoteButton::home};
   in.remoteModel = XiaomiRemoteModel::rc001;
-  in.actionSummary = [](RemoteButton button, ButtonTrigger trigger) -> std::string {
-    if (trigger == ButtonTrigger::singleClick) {
-      return button == RemoteButton::ok ? "Return" : "Default";
-    }
-    return trigger == ButtonTrigger::doubleClick ? "None" : "Mission Control";
-  };
-  in.holdSummary = [](RemoteButton button) {
-    return std::string(button == RemoteButton::up ? "Repeat" : "Once");
-  };
-  in.actionSource = [](RemoteButton button, ButtonTrigger trigger) {
-    return button == RemoteButton::back && trigger == ButtonTrigger::longPress
-               ? RemoteMappingActionSource::inherited
-               : RemoteMappingActionSource::base;
-  };
+  const RenderedCanvasSource source;
   for (Appearance appearance : {Appearance::light, Appearance::dark}) {
     in.voiceActive = appearance == Appearance::dark;
-    const QImage image = renderMappingCanvas(in, 860, images, texts_, {appearance});
+    const QImage image = renderMappingCanvas(in, source, 860, images, texts_, {appearance});
     expectMatchesReference(image, "canvas-rc001-" + appearanceName(appearance));
     EXPECT_EQ(image.width(), (860 + 2 * 16) * 2);
   }
   in.remoteModel = XiaomiRemoteModel::rc003;
-  expectMatchesReference(renderMappingCanvas(in, 800, images, texts_, {Appearance::light}),
+  expectMatchesReference(renderMappingCanvas(in, source, 800, images, texts_, {Appearance::light}),
                          "canvas-rc003-800-light");
 }
 

@@ -184,18 +184,21 @@ TEST_F(ChromecastCanvasInputsTest, TheInputsReadTheWindowAndTheCoordinator) {
   EXPECT_EQ(inputs.selectedControlID(), "select");
   inputs.selectedControlID.set("mute");
   EXPECT_EQ(view->mapping().selectedChromecastControlID.get(), "mute");
-  EXPECT_EQ(inputs.buttonTitle("menu"), "menu");
-  EXPECT_EQ(inputs.triggerTitle("longPress"), texts.text("trigger.long_press"));
-  EXPECT_EQ(inputs.holdSummary("menu").text, texts.text("button_mapping.hold.entry"));
-  EXPECT_EQ(inputs.actionSummary("select", "singleClick").text,
+  const SettingsChromecastCanvasSource source(*view);
+  EXPECT_EQ(source.buttonTitle("menu"), "menu");
+  EXPECT_EQ(source.triggerTitle("longPress"), texts.text("trigger.long_press"));
+  EXPECT_EQ(source.holdSummary("menu").text, texts.text("button_mapping.hold.entry"));
+  EXPECT_EQ(source.actionSummary("select", "singleClick").text,
             view->mappingEditor().mappingActionSummary(RemoteButton::ok, ButtonTrigger::singleClick,
                                                        std::nullopt));
-  inputs.onEdit("back", "doubleClick");
+  ChromecastMappingCanvasRequests canvas;
+  const auto followed = followChromecastCanvasRequests(*view, canvas);
+  canvas.editRequested().emit("back", "doubleClick");
   EXPECT_EQ(view->mapping().mappingEditingTarget.get(),
             (ShortcutEditingTarget{RemoteButton::back, ButtonTrigger::doubleClick}));
-  inputs.onEditHold("back");
+  canvas.holdEditRequested().emit("back");
   EXPECT_EQ(view->mapping().mappingHoldEditingButton.get(), RemoteButton::back);
-  inputs.onVoiceSettings();
+  canvas.voiceSettingsRequested().emit();
   EXPECT_TRUE(view->mapping().isMappingVoiceSettingsPresented.get());
   EXPECT_TRUE(inputs.systemReservedControlIDs.empty());
 

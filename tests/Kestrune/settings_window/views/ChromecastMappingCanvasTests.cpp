@@ -64,38 +64,50 @@ void click(QWidget* widget) {
   QApplication::processEvents();
 }
 
+// Titles made of the identifiers; a slot is configured when the test lists it, and one control's
+// hold repeats.
+class ScriptedChromecastSource final : public ChromecastMappingCanvasSource {
+ public:
+  std::string buttonTitle(const std::string& id) const override { return "Title " + id; }
+  std::string triggerTitle(const std::string& trigger) const override { return "T " + trigger; }
+  Summary actionSummary(const std::string& id, const std::string& trigger) const override {
+    return configured.contains(id + "/" + trigger) ? Summary{"Escape", true, std::nullopt}
+                                                   : Summary{"None", false, std::nullopt};
+  }
+  Summary holdSummary(const std::string& id) const override {
+    return id == heldID ? Summary{"Repeat", true, "Repeat while held"}
+                        : Summary{"Hold", false, std::nullopt};
+  }
+
+  std::set<std::string> configured{"select/singleClick"};
+  std::string heldID = "up";
+};
+
 class ChromecastMappingCanvasTest : public ::testing::Test {
  protected:
-  // The canvas over inputs that record every callback as one line.
   ChromecastMappingCanvasInputs recordingInputs() {
     ChromecastMappingCanvasInputs inputs;
     inputs.selectedControlID = Binding<std::string>::over(selected);
     inputs.labels = {"Voice", "Fixed", "Hold to talk."};
-    inputs.buttonTitle = [](const std::string& id) { return "Title " + id; };
-    inputs.triggerTitle = [](const std::string& trigger) { return "T " + trigger; };
-    inputs.actionSummary = [this](const std::string& id, const std::string& trigger) {
-      return configured.contains(id + "/" + trigger) ? Summary{"Escape", true, std::nullopt}
-                                                     : Summary{"None", false, std::nullopt};
-    };
-    inputs.holdSummary = [this](const std::string& id) {
-      return id == heldID ? Summary{"Repeat", true, "Repeat while held"}
-                          : Summary{"Hold", false, std::nullopt};
-    };
-    inputs.onEdit = [this](const std::string& id, const std::string& trigger) {
-      calls.push_back("edit " + id + " " + trigger + " (selected " + selected + ")");
-    };
-    inputs.onEditHold = [this](const std::string& id) {
-      calls.push_back("hold " + id + " (selected " + selected + ")");
-    };
-    inputs.onVoiceSettings = [this] { calls.push_back("voice"); };
     return inputs;
   }
 
+  // The canvas over the scripted source, each of its requests recorded as one line.
   ChromecastMappingCanvas& show(ChromecastMappingCanvasInputs inputs, double width = 760,
                                 bool reduceMotion = true) {
+    requests.clear();
     window = std::make_unique<QWidget>();
     setEnvironment(window.get(), {Appearance::light, K4T4TTheme::accent, reduceMotion});
-    canvas = new ChromecastMappingCanvas(resources, texts, std::move(inputs), window.get());
+    canvas = new ChromecastMappingCanvas(resources, texts, source, std::move(inputs), window.get());
+    requests.push_back(
+        canvas->editRequested().connect([this](const std::string& id, const std::string& trigger) {
+          calls.push_back("edit " + id + " " + trigger + " (selected " + selected + ")");
+        }));
+    requests.push_back(canvas->holdEditRequested().connect([this](const std::string& id) {
+      calls.push_back("hold " + id + " (selected " + selected + ")");
+    }));
+    requests.push_back(
+        canvas->voiceSettingsRequested().connect([this] { calls.push_back("voice"); }));
     Stack::vertical(window.get(), 0, {}).add(canvas);
     window->resize(static_cast<int>(width), 1000);
     window->show();
@@ -104,13 +116,13 @@ class ChromecastMappingCanvasTest : public ::testing::Test {
   }
 
   std::string selected = "select";
-  std::set<std::string> configured{"select/singleClick"};
-  std::string heldID = "up";
+  ScriptedChromecastSource source;
   std::vector<std::string> calls;
   KeyTexts texts;
   RemoteCatalogPhoto::BundleResolver resources = [] { return kestrune::resources(); };
   std::unique_ptr<QWidget> window;
   ChromecastMappingCanvas* canvas = nullptr;
+  std::vector<lumaro::Subscription> requests;
 };
 
 TEST_F(ChromecastMappingCanvasTest, FourteenCardsInOrderInAsManyColumnsAsFit) {

@@ -20,6 +20,7 @@
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings_window/SettingsHardwareMapping.h"
 #include "Kestrune/settings_window/views/PageHeader.h"
+#include "Kestrune/settings_window/views/RemoteMappingPageCanvas.h"
 #include "Kestrune/settings_window/views/SettingsWindowContent.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "ViewKit/Environment.h"
@@ -96,16 +97,8 @@ class MappingPages final : public SettingsPageSlots {
       : slots_(slots), images_(images) {}
 
   QWidget* mappingPage(SettingsPageContext& context, SettingsMappingPageVariant) override {
-    SettingsView& view = context.view;
-    HardwareMappingCanvas canvas{
-        [this, &view]() -> QWidget* {
-          return new RemoteMappingCanvas(images_, view.services().texts, mappingCanvasInputs(view));
-        },
-        [&view](QWidget* canvas) {
-          static_cast<RemoteMappingCanvas*>(canvas)->setInputs(mappingCanvasInputs(view));
-        },
-    };
-    return new HardwareMappingPage(context, slots_, std::move(canvas), false);
+    return new HardwareMappingPage(context, slots_, remoteMappingPageCanvas(context.view, images_),
+                                   false);
   }
 
  private:
@@ -277,7 +270,7 @@ TEST_F(HardwareMappingPageTest, APickedTriggerScrollsTheFilterBarToTheTopOverAQu
   slots.filled = true;
   slots.gestureTimingHeight = 900;
   HardwareMappingPage& shown = show();
-  canvas()->inputs().onEdit(B::down, T::longPress);
+  canvas()->editRequested().emit(B::down, T::longPress);
   settle();
   QVariantAnimation* animation = shown.scrollAnimation();
   ASSERT_NE(animation, nullptr);
@@ -334,13 +327,13 @@ TEST_F(HardwareMappingPageTest, OpeningOnTheGestureTimingSectionWithAnEditorEnds
 TEST_F(HardwareMappingPageTest, TheHoldEditorAndTheVoicePanelHaveTheirAnchors) {
   slots.filled = true;
   HardwareMappingPage& shown = show();
-  canvas()->inputs().onEditHold(B::volumeUp);
+  canvas()->holdEditRequested().emit(B::volumeUp);
   settle();
   finishAnimation();
   EXPECT_NE(shown.anchor("mapping-hold-editor"), nullptr);
   EXPECT_EQ(scrollValue(), topAligned("mapping-hold-editor"));
   EXPECT_GT(scrollValue(), 0);
-  canvas()->inputs().onVoiceSettings();
+  canvas()->voiceSettingsRequested().emit();
   settle();
   finishAnimation();
   EXPECT_EQ(shown.anchor("mapping-hold-editor"), nullptr);

@@ -29,14 +29,23 @@ using lumaro::viewkit::Toggle;
 
 class K4T4THCIControlsTest : public ::testing::Test {
  protected:
+  // Reads the test's inputs and records what the panel asks.
+  class RecordingChannel final : public K4T4THCIControlsChannel {
+   public:
+    explicit RecordingChannel(K4T4THCIControlsTest& test) : test_(test) {}
+    K4T4THCIControlsInputs read() const override { return test_.inputs_; }
+    void setEnabled(bool enabled) override { test_.switched_.push_back(enabled); }
+    void authorize() override { ++test_.authorizations_; }
+
+   private:
+    K4T4THCIControlsTest& test_;
+  };
+
   // The panel over the inputs as they are when it is built; the test may change them after.
   QWidget* build() {
     host_ = std::make_unique<QWidget>();
     QWidget* panel =
-        makeK4T4THCIControls({.read = [this] { return inputs_; },
-                              .setEnabled = [this](bool enabled) { switched_.push_back(enabled); },
-                              .authorize = [this] { ++authorizations_; }},
-                             texts_, host_.get());
+        makeK4T4THCIControls(std::make_unique<RecordingChannel>(*this), texts_, host_.get());
     if (panel != nullptr) {
       panel->resize(360, panel->heightForWidth(360) > 0 ? panel->heightForWidth(360)
                                                         : panel->sizeHint().height());

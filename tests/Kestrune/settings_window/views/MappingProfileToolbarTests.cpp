@@ -108,7 +108,7 @@ class MappingProfileToolbarTest : public test::SettingsViewTest {
 
 TEST_F(MappingProfileToolbarTest, TheMappingPageShowsTheToolbarOnlyWhileProfilesAre) {
   MappingBindingEditorSlots slots;
-  auto& page = host(new HardwareMappingPage(*context, slots, {}, false), 760);
+  auto& page = host(new HardwareMappingPage(*context, slots, nullptr, false), 760);
   EXPECT_NE(dynamic_cast<MappingProfileToolbar*>(page.profileToolbar()), nullptr);
   EXPECT_TRUE(view->mappingProfiles().isToolbarShown());
   macroFeature.isButtonProfilesVisible = false;

@@ -30,23 +30,24 @@ using lumaro::viewkit::Slider;
 
 class OutputVolumeSliderTest : public ::testing::Test {
  protected:
-  OutputVolumeSlider& make(std::function<void(bool)> onEditingChanged = {}) {
+  // The row, its new values written into the level; `onEditingChanged` hears its drags.
+  OutputVolumeSlider& make(std::function<void(bool)> onEditingChanged = [](bool) {}) {
+    followed_.clear();
     row_ = std::make_unique<OutputVolumeSlider>(
         OutputVolumeSlider::Fields{
             .level = level_,
-            .update =
-                [this](double percent) {
-                  written_.push_back(percent);
-                  level_ = percent;
-                },
             .labelWidth = 92,
             .valueWidth = 54,
             .spacing = 14,
             .labelFont = lumaro::viewkit::TextStyle::body,
             .accessibilityIdentifier = "output.volume",
-            .onEditingChanged = std::move(onEditingChanged),
         },
         texts_);
+    followed_.push_back(row_->levelChangeRequested().connect([this](double percent) {
+      written_.push_back(percent);
+      level_ = percent;
+    }));
+    followed_.push_back(row_->editingChanged().connect(std::move(onEditingChanged)));
     row_->resize(400, row_->sizeHint().height());
     return *row_;
   }
@@ -83,6 +84,7 @@ class OutputVolumeSliderTest : public ::testing::Test {
   std::vector<double> written_;
   test::TestTextTable texts_{{"audio.volume.title", "Volume"}};
   std::unique_ptr<OutputVolumeSlider> row_;
+  std::vector<lumaro::Subscription> followed_;
 };
 
 TEST(OutputVolumeSliderPresenter, theValueIsAWholePercentRoundedHalvesAwayFromZero) {

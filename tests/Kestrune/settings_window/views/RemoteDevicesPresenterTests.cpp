@@ -102,7 +102,9 @@ TEST_F(RemoteDevicesPresenterTest, AHistoryCardCancelsWhileConnectingAndConnects
   EXPECT_FALSE(history.connectionDisabled) << "cancel stays usable";
   EXPECT_FALSE(history.selected);
   EXPECT_FALSE(history.settlesTransientStatus);
-  history.onConnect();
+  RemoteDeviceCardRequests shown;
+  const auto followed = followRemoteCardRequests(shown, uuid(1), coordinator);
+  shown.connectionRequested().emit(history.status);
   EXPECT_EQ(calls.back(), "cancelRemoteConnection(" + uuid(1).uuidString() + ")");
 
   coordinator.cardStatuses[uuid(1)] = Status::disconnected;
@@ -112,7 +114,7 @@ TEST_F(RemoteDevicesPresenterTest, AHistoryCardCancelsWhileConnectingAndConnects
   coordinator.unconnectable.clear();
   history = card(1, true);
   EXPECT_FALSE(history.connectionDisabled);
-  history.onConnect();
+  shown.connectionRequested().emit(history.status);
   EXPECT_EQ(calls.back(), "connectRemoteProfile(" + uuid(1).uuidString() + ")");
 }
 
@@ -131,7 +133,9 @@ TEST_F(RemoteDevicesPresenterTest, TheSelectedProfilesSelectorCardIsSelectedAndS
   EXPECT_FALSE(card(1, true).selected);
 
   calls.clear();
-  selector.onSelect();
+  RemoteDeviceCardRequests shown;
+  const auto followed = followRemoteCardRequests(shown, uuid(1), coordinator);
+  shown.selectRequested().emit();
   EXPECT_EQ(calls, (std::vector<std::string>{"noteManualRemoteProfileSelection",
                                              "selectRemoteProfile(" + uuid(1).uuidString() + ")"}));
 }
@@ -155,7 +159,9 @@ TEST_F(RemoteDevicesPresenterTest, CardDetailsNamesAndActivation) {
   coordinator.activationNeeded = true;
   siri = card(2, false);
   EXPECT_EQ(siri.enableTitle, text("siri_remote.activation.enable"));
-  siri.onEnable();
+  RemoteDeviceCardRequests shown;
+  const auto followed = followRemoteCardRequests(shown, uuid(2), coordinator);
+  shown.enableRequested().emit();
   EXPECT_EQ(calls.back(), "activateSiriRemoteFromCard");
 }
 

@@ -328,8 +328,9 @@ TEST_F(SettingsHardwareMappingTest, WithoutAProfileEveryEntryIsTheBaseMapping) {
   const RemoteMappingCanvasInputs inputs = mappingCanvasInputs(*view);
   EXPECT_TRUE(inputs.reservedButtons.empty());
   EXPECT_EQ(inputs.remoteModel, XiaomiRemoteModel::rc001);
+  const SettingsMappingCanvasSource source(*view);
   for (const B button : lumaro::allCases<B>()) {
-    EXPECT_EQ(inputs.actionSource(button, T::doubleClick), Source::base);
+    EXPECT_EQ(source.actionSource(button, T::doubleClick), Source::base);
   }
   const MappingBindingDisplay shown{configured(ButtonAction::commandCopy), "Copy", "Copy text",
                                     true};
@@ -395,7 +396,8 @@ TEST_F(SettingsHardwareMappingTest, EditingAProfileReservesEveryButtonAndHintsIt
   EXPECT_EQ(inputs.reservedButtons.size(), lumaro::allCases<B>().size());
   EXPECT_EQ(inputs.reservedButtons.size(), 17u);
   // The store's binding is the profile's explicit one here.
-  EXPECT_EQ(inputs.actionSource(B::ok, T::singleClick), Source::explicit_);
+  EXPECT_EQ(SettingsMappingCanvasSource(*view).actionSource(B::ok, T::singleClick),
+            Source::explicit_);
   const std::string names = view->mappingEditor().profileScopedButtonNames();
   ASSERT_FALSE(names.empty());
   EXPECT_EQ(mappingProfileHint(*view),
@@ -408,7 +410,7 @@ TEST_F(SettingsHardwareMappingTest, EditingAProfileReservesEveryButtonAndHintsIt
   EXPECT_EQ(mappingProfileHint(*view), std::nullopt);
 }
 
-TEST_F(SettingsHardwareMappingTest, TheCanvasCallbacksWriteThePagesState) {
+TEST_F(SettingsHardwareMappingTest, TheCanvasRequestsWriteThePagesState) {
   showPage();
   coordinator.activeButtons = {B::up};
   coordinator.streaming = true;
@@ -417,15 +419,18 @@ TEST_F(SettingsHardwareMappingTest, TheCanvasCallbacksWriteThePagesState) {
   EXPECT_TRUE(inputs.voiceActive);
   inputs.selectedButton.set(B::back);
   EXPECT_EQ(page().selectedRemoteButton.get(), B::back);
-  inputs.onEdit(B::home, T::longPress);
+  RemoteMappingCanvasRequests canvas;
+  const auto followed = followMappingCanvasRequests(*view, canvas);
+  canvas.editRequested().emit(B::home, T::longPress);
   EXPECT_EQ(page().mappingEditingTarget.get(), (ShortcutEditingTarget{B::home, T::longPress}));
-  inputs.onEditHold(B::home);
+  canvas.holdEditRequested().emit(B::home);
   EXPECT_EQ(page().mappingHoldEditingButton.get(), B::home);
-  inputs.onVoiceSettings();
+  canvas.voiceSettingsRequested().emit();
   EXPECT_TRUE(page().isMappingVoiceSettingsPresented.get());
-  EXPECT_EQ(inputs.actionSummary(B::ok, T::singleClick),
+  const SettingsMappingCanvasSource source(*view);
+  EXPECT_EQ(source.actionSummary(B::ok, T::singleClick),
             view->mappingEditor().mappingActionSummary(B::ok, T::singleClick, std::nullopt));
-  EXPECT_EQ(inputs.actionDetail(B::ok, T::singleClick), "");
+  EXPECT_EQ(source.actionDetail(B::ok, T::singleClick), "");
 
   settings->selectedRemoteProfileID = std::nullopt;
   EXPECT_EQ(mappingCanvasInputs(*view).remoteModel, std::nullopt);
