@@ -123,7 +123,6 @@ void ApplicationShellController::showSettingsWindow(std::optional<SettingsSectio
       .preferredLanguageTexts = application_->preferredLanguageTexts(),
       .defaults = application_->standardDefaults(),
       // The window's content is made over the application and let go before it goes.
-      .startCoordinator = [&model = *model_] { model.startIfNeeded(); },
       .makeOnboardingController = [this] { return makeOnboardingController(); },
       .makeSettingsView =
           [this](std::optional<SettingsSection> section) {
@@ -411,6 +410,10 @@ void ApplicationShellController::presentStartupPermissionNotice(
                    std::to_string(plan.issues.size()));
   presentedStartupPermissionNotice_ = plan;
   surfaces_.beginSettingsWindowSheet(alert);
+}
+
+void ApplicationShellController::coordinatorStartRequested() {
+  model_->startIfNeeded();
 }
 
 void ApplicationShellController::settingsWindowSheetEnded(std::optional<std::size_t> button) {

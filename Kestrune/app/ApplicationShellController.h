@@ -100,6 +100,7 @@ class ApplicationShellController final : public ApplicationShell,
   void settingsWindowMiniaturizedChanged(bool miniaturized) override;
   // The startup permission notice's answer.
   void settingsWindowSheetEnded(std::optional<std::size_t> button) override;
+  void coordinatorStartRequested() override;
 
   // Shows the settings window; the initial section counts only when the window is made now.
   void showSettingsWindow(std::optional<SettingsSection> initialSection);

@@ -44,8 +44,6 @@ struct SettingsWindowContents {
   const TextLookup& preferredLanguageTexts;
   // Where the window keeps its frame between runs, under "NSWindow Frame KestruneSettings".
   lumaro::platform::UserDefaults& defaults;
-  // The coordinator's start, which the root view asks for as onboarding advances.
-  std::function<void()> startCoordinator;
   // Makes the onboarding window's controller; the root view holds one while the onboarding
   // page is shown.
   std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController;
@@ -136,6 +134,9 @@ class ShellEvents {
   // The settings window's sheet ended: the chosen button's index, none when it ended without an
   // answer.
   virtual void settingsWindowSheetEnded(std::optional<std::size_t> button) = 0;
+  // The settings window's root asks for the coordinator's start as onboarding advances (nothing
+  // once it has started).
+  virtual void coordinatorStartRequested() = 0;
 };
 
 }  // namespace kestrune

@@ -422,8 +422,9 @@ bool QtShellSurfaces::showSettingsWindow(const SettingsWindowContents& contents)
     }
     window_->setCentralWidget(new KestruneRootView(
         contents.settings, contents.notices, contents.localization, contents.preferredLanguageTexts,
-        contents.startCoordinator, contents.makeOnboardingController, contents.makeSettingsView,
-        appIcons_->catalog(), contents.initialSection, window_));
+        [&events = *events_] { events.coordinatorStartRequested(); },
+        contents.makeOnboardingController, contents.makeSettingsView, appIcons_->catalog(),
+        contents.initialSection, window_));
     if (!pendingMenus_.empty()) {
       setApplicationMenu(pendingMenus_);
     }

@@ -104,6 +104,7 @@ class RecordingEvents final : public ShellEvents {
   void settingsWindowSheetEnded(std::optional<std::size_t> button) override {
     lines.push_back("sheet " + (button ? std::to_string(*button) : std::string("none")));
   }
+  void coordinatorStartRequested() override { lines.push_back("start coordinator"); }
   Lines lines;
 };
 
@@ -117,7 +118,6 @@ class QtShellSurfacesTest : public testing::Test {
             application.localization(),
             application.preferredLanguageTexts(),
             application.standardDefaults(),
-            [] {},
             [this] {
               onboarding_.makeController();
               return std::move(onboarding_.controller);
