@@ -323,8 +323,7 @@ void MacMicrophoneFront::startCapture(
         session().observePCM(samples, clock_.uptime());
         port_.deliverAudio(samples);
       },
-      [this](MacMicrophoneFailure failure) { session().stop(failure); },
-      std::move(completion));
+      [this](MacMicrophoneFailure failure) { session().stop(failure); }, std::move(completion));
 }
 
 }  // namespace kestrune
