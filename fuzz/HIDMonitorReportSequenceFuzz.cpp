@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
+#include "Kestrune/keyboard_output/AppSwitcherSession.h"
 #include "fuzz/FuzzBytes.h"
 #include "fuzz/FuzzSettingsStore.h"
 #include "fuzz/FuzzTarget.h"
@@ -125,11 +127,22 @@ LUMARO_FUZZ_TARGET(hid_monitor_report_sequence)(const std::uint8_t* data, std::s
   const std::size_t performedAtStop = harness.actions.performed.size();
   const std::size_t callsAtStop = harness.suppressor.calls().size();
   const std::size_t linesAtStop = harness.log.lines().size();
+  // A switcher confirmed just before the stop still holds Option: its release is the one thing
+  // that may follow, and it only lets keys go.
+  const bool releasePending = run.monitor->appSwitcherSession().hasPendingRelease();
   harness.queue.advance(lumaro::fromSeconds(600));
   if (harness.actions.performed.size() != performedAtStop ||
       harness.suppressor.calls().size() != callsAtStop ||
-      harness.log.lines().size() != linesAtStop) {
+      run.monitor->appSwitcherSession().hasPendingRelease()) {
     std::abort();
+  }
+  const auto& lines = harness.log.lines();
+  for (std::size_t index = linesAtStop; index < lines.size(); ++index) {
+    const std::string_view line = lines[index];
+    if (!releasePending || !line.starts_with("HID APP SWITCHER EVENT role=") ||
+        !line.contains(" edge=up ")) {
+      std::abort();
+    }
   }
   return 0;
 }

@@ -235,6 +235,25 @@ TEST_F(HIDAppSwitcherTest, AConfirmReleasesOptionItselfAndTheWatchdogStaysQuiet)
   expectGolden("ConfirmWatchdogQuiet");
 }
 
+TEST_F(HIDAppSwitcherTest, AStopRightAfterAConfirmStillLetsCommandAndOptionGo) {
+  open();
+  click(1000, test::usage::ok);
+  monitor->stop();
+  const auto linesAtStop = timeline.size();
+  at(30000);
+  EXPECT_EQ(
+      SwitcherLines(timeline.begin() + static_cast<std::ptrdiff_t>(linesAtStop), timeline.end()),
+      (SwitcherLines{
+          "1060 key 55 up 0x80000",
+          "1060 HID APP SWITCHER EVENT role=command key_code=55 edge=up command=false "
+          "success=true",
+          "1160 key 58 up 0x0",
+          "1160 HID APP SWITCHER EVENT role=option key_code=58 edge=up command=false "
+          "success=true",
+      }));
+  EXPECT_FALSE(monitor->appSwitcherSession().hasPendingRelease());
+}
+
 TEST_F(HIDAppSwitcherTest, ALostOptionStepLeavesTheWatchdogToReleaseTheModifiers) {
   timers.droppedDelays = {lumaro::fromMilliseconds(60)};
   open();
