@@ -31,6 +31,7 @@
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/settings/AppConfiguration.h"
 #include "Platform/calendar/Calendar.h"
+#include "Platform/crypto/BufferedRandomSource.h"
 
 namespace kestrune {
 
@@ -379,7 +380,9 @@ class ButtonRoad {
   MacroFeatureIntegration& macroFeature_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
-  lumaro::platform::RandomSource& random_;
+  // Every random value the road draws is an identifier (interactions, notices, learning runs):
+  // drawn a block at a time from the host's generator, not one draw a press.
+  lumaro::platform::BufferedRandomSource random_;
   const BridgeAppModelPlatform& platform_;
   KeyboardContext& keyboard_;
   RuntimePermissionPoll& permissionPoll_;

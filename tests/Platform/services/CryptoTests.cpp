@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "Foundation/Bytes.h"
 #include "Platform/crypto/AesGcm.h"
+#include "Platform/crypto/BufferedRandomSource.h"
 #include "Platform/crypto/Hkdf.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/crypto/Sha256.h"
@@ -57,6 +59,32 @@ TEST(RandomSourceTest, UuidsAreVersionFourAndSystemBytesVary) {
   EXPECT_NE(randomBytes(system, 32), randomBytes(system, 32));
   EXPECT_NE(randomUuid(system), randomUuid(system));
   EXPECT_EQ(randomUuid(system).uuidString()[14], '4');
+}
+
+TEST(RandomSourceTest, ABufferedSourceHandsOutItsSourcesBytesInOrderOneBlockPerDraw) {
+  constexpr std::size_t block = BufferedRandomSource::kBlockSize;
+  Bytes script(3 * block);
+  for (std::size_t index = 0; index < script.size(); ++index) {
+    script[index] = static_cast<std::uint8_t>(index * 7 + index / 256);
+  }
+  const auto scriptAt = [&script](std::size_t from, std::size_t count) {
+    return Bytes(script.begin() + static_cast<std::ptrdiff_t>(from),
+                 script.begin() + static_cast<std::ptrdiff_t>(from + count));
+  };
+  ScriptedRandomSource scripted(script);
+  BufferedRandomSource buffered(scripted);
+
+  // Small draws come from one block, a draw across its end goes on into the next, and a draw
+  // of a block or more comes straight from the source.
+  EXPECT_EQ(randomUuid(buffered).uuidString()[14], '4');
+  EXPECT_EQ(scripted.drawn(), block);
+  EXPECT_EQ(randomBytes(buffered, block - 22), scriptAt(16, block - 22));
+  EXPECT_EQ(scripted.drawn(), block);
+  EXPECT_EQ(randomBytes(buffered, 20), scriptAt(block - 6, 20));
+  EXPECT_EQ(scripted.drawn(), 2 * block);
+  EXPECT_EQ(randomBytes(buffered, block), scriptAt(2 * block, block));
+  EXPECT_EQ(randomBytes(buffered, 10), scriptAt(block + 14, 10));
+  EXPECT_EQ(scripted.drawn(), 3 * block);
 }
 
 // RFC 7748, section 6.1.
