@@ -1,6 +1,8 @@
 #include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "Foundation/Log.h"
@@ -17,9 +19,21 @@ constexpr std::int64_t kImmediateRepeatMilliseconds = 350;
 }  // namespace
 
 struct RemoteButtonInteractionController::Interaction {
+  Interaction(lumaro::Uuid identifier, RemoteButton pressed,
+              RemoteButtonInteractionSnapshot captured)
+      : id(identifier),
+        button(pressed),
+        kept(std::make_unique<const RemoteButtonInteractionSnapshot>(std::move(captured))),
+        snapshot(*kept) {}
+
   lumaro::Uuid id;
   RemoteButton button;
-  RemoteButtonInteractionSnapshot snapshot;  // captured at the first press, never refreshed
+  // Allocated on its own: with the snapshot inside, an interaction is past the size (about
+  // 1 KiB) that the C library's allocator serves from its per-thread cache, and each allocation
+  // of that size first sweeps the allocator's small free lists, which cost more than the rest
+  // of the allocation.
+  std::unique_ptr<const RemoteButtonInteractionSnapshot> kept;
+  const RemoteButtonInteractionSnapshot& snapshot;  // captured at the first press, never refreshed
   ValidityCheck valid;
   ActionPerformer perform;
   HoldStarter beginHold;
@@ -115,10 +129,8 @@ void RemoteButtonInteractionController::press(RemoteButton button, const Snapsho
     return;
   }
 
-  auto interaction = std::make_shared<Interaction>();
-  interaction->id = newIdentifier_();
-  interaction->button = button;
-  interaction->snapshot = snapshot();
+  const lumaro::Uuid id = newIdentifier_();
+  auto interaction = std::make_shared<Interaction>(id, button, snapshot());
   interaction->valid = std::move(valid);
   interaction->perform = std::move(perform);
   interaction->beginHold = std::move(beginHold);
