@@ -278,9 +278,10 @@ class HIDRemoteMonitor final {
   HIDPressCoordinatorAnswer askCoordinatorAboutPress(RemoteButton button,
                                                      std::uint64_t timestampNanoseconds);
   HIDPressRouting readPressRouting(RemoteButton button);
-  [[nodiscard]] bool runPressRoute(const HIDPressRoute& route, const HIDPressFacts& facts,
+  // A route to an interaction moves the routing's snapshot into the interaction it starts.
+  [[nodiscard]] bool runPressRoute(const HIDPressRoute& route, HIDPressFacts& facts,
                                    std::uint16_t usage);
-  void runPressInteraction(const hid_press_route::ToInteraction& route, const HIDPressFacts& facts);
+  void runPressInteraction(const hid_press_route::ToInteraction& route, HIDPressFacts& facts);
   void cancelLatchRelease(RemoteButton button);
   // Updates the edge times and answers the timing suffix of the edge line.
   std::string recordPhysicalEdgeTiming(const std::set<std::uint16_t>& pressed,

@@ -192,7 +192,7 @@ HIDPressRouting HIDRemoteMonitor::readPressRouting(RemoteButton button) {
 
 // ---- Carrying a route out ----
 
-bool HIDRemoteMonitor::runPressRoute(const HIDPressRoute& route, const HIDPressFacts& facts,
+bool HIDRemoteMonitor::runPressRoute(const HIDPressRoute& route, HIDPressFacts& facts,
                                      std::uint16_t usage) {
   using namespace hid_press_route;
   const RemoteButton button = facts.opening.button;
@@ -263,7 +263,7 @@ void HIDRemoteMonitor::cancelLatchRelease(RemoteButton button) {
 }
 
 void HIDRemoteMonitor::runPressInteraction(const hid_press_route::ToInteraction& route,
-                                           const HIDPressFacts& facts) {
+                                           HIDPressFacts& facts) {
   using hid_press_route::Latch;
   const RemoteButton button = facts.opening.button;
   const std::string raw(lumaro::toRaw(button));
@@ -280,7 +280,7 @@ void HIDRemoteMonitor::runPressInteraction(const hid_press_route::ToInteraction&
     buttons_.nonRepeatablePressedButtons.insert(button);
   }
 
-  const RemoteButtonInteractionSnapshot& snapshot = facts.routing.snapshot;
+  RemoteButtonInteractionSnapshot& snapshot = facts.routing.snapshot;
   log("HID GESTURE button=" + raw + " path=raw mode=" +
       (snapshot.mode ? std::string(lumaro::toRaw(*snapshot.mode)) : std::string("invalid")) +
       " external_result=unknown");
@@ -308,9 +308,10 @@ void HIDRemoteMonitor::runPressInteraction(const hid_press_route::ToInteraction&
   };
   // A held key is let go whatever became of the monitor: the handlers outlive it.
   auto endHold = [&actions](const std::string& reason) { actions.endHold(reason); };
+  // The interaction takes the routing's snapshot itself, not a copy.
   buttonInteractions().handle(
-      RemoteButtonPhase::press, button, [&snapshot] { return snapshot; }, std::move(valid),
-      std::move(perform), std::move(beginHold), std::move(endHold));
+      RemoteButtonPhase::press, button, [&snapshot] { return std::move(snapshot); },
+      std::move(valid), std::move(perform), std::move(beginHold), std::move(endHold));
 }
 
 bool HIDRemoteMonitor::handleRelease(std::uint16_t usage, std::uint64_t timestampNanoseconds) {
