@@ -231,9 +231,10 @@ void ButtonRoad::handleConfiguredButtonInteraction(RemoteButtonPhase phase, Remo
   auto endHold = [&handlers = hidMonitorActionHandlers()](const std::string& reason) {
     handlers.endHold(reason);
   };
+  // A press that starts an interaction takes the adjusted snapshot itself, not a copy.
   controller->handle(
-      phase, button, [&adjusted] { return adjusted; }, std::move(valid), std::move(perform),
-      std::move(beginHold), std::move(endHold));
+      phase, button, [&adjusted] { return std::move(adjusted); }, std::move(valid),
+      std::move(perform), std::move(beginHold), std::move(endHold));
 }
 
 bool ButtonRoad::beginConfiguredHold(const ConfiguredButtonAction& configured) {
