@@ -11,6 +11,7 @@
 #include "Foundation/EnumTable.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/SystemAudioSuspensionState.h"
+#include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/companion/NearbyRemoteLifecycle.h"
@@ -25,6 +26,7 @@
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/lifecycle/Lifecycle.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
@@ -35,6 +37,7 @@
 #include "Kestrune/voice_session/UsageEventSource.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceInputDestinationCoordinator.h"
+#include "LumaroMacRemoteCore/RemoteButton.h"
 
 namespace kestrune {
 
